@@ -108,7 +108,6 @@ public:
 private:
     void timerCallback () override;
 
-    float scale () const;
     bool isOver (juce::Rectangle<float> r) const { return ! r.isEmpty () && r.contains (mouse); }
     void apply ()
     {

@@ -1,4 +1,5 @@
 // The header band: what changes only with the layout, the skin or the scale (gradient, widget
+#include "settings/UiScale.h"
 // shadows, transport backdrop, product mark, version) is painted once into an image; the state
 // label is painted on every frame.
 #include "appearance/Theme.h"
@@ -116,7 +117,7 @@ void EditorHeader::paintLayers (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const int W = window.getWidth (), H = window.getHeight ();
     const int hh = (int) (48.0f * s);
     const auto T = skin.topBarBackground ();
@@ -248,7 +249,7 @@ void EditorHeader::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const int W = window.getWidth (), H = window.getHeight ();
     const int hh = (int) (48.0f * s);
     const auto T = skin.topBarBackground ();

@@ -10,7 +10,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int W = getWidth (), H = getHeight ();
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     auto px = [] (float v) { return (int) v; };
 
     modals.fitToWindow ();
@@ -91,7 +91,7 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
         statusBar.setVisible (false);
         return;
     }
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const int barH = (int) (22.0f * s), lift = (int) (20.0f * s);
     const int x = roll.getX () + statusAnchor.getX ();
     const int y = roll.getY () + statusAnchor.getY () + (statusAnchor.getHeight () - barH) / 2 - lift;

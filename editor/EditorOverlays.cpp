@@ -76,7 +76,7 @@ void QuirkstaveAudioProcessorEditor::paintPillCalloutBody (juce::Graphics& g)
     if (AppSettings::instance ().pillCalloutDismissed || ! header.outputModePill.isVisible ()
         || header.outputModePill.getBounds ().isEmpty () || activeTab != pianoRoll || isModalOverlayShowing ())
         return;
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const auto pill = header.outputModePill.getBounds ().toFloat ();
     const float right = pill.getX () - 10.0f * s - 7.0f * s;
     const float leftLimit =
@@ -180,7 +180,7 @@ void QuirkstaveAudioProcessorEditor::paintPerformanceOverlay (juce::Graphics& g)
 
     float load = 0.0f;
     const auto text = performanceOverlayText (load);
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const auto font = appFont (11.0f);
     const int lines = 1 + text.retainCharacters ("\n").length ();
     const float lineHeight = font.getHeight ();

@@ -86,8 +86,7 @@ bool EditorTick::followHeader ()
     const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.isHostPlaying ();
     if (assignIfChanged (playingSeen, std::pair{ownPlaying, hostPlaying}))
     {
-        w.repaint (0, 0, w.getWidth (),
-                   juce::roundToInt (48.0f * (float) AppSettings::instance ().uiScalePercent () / 100.0f));
+        w.repaint (0, 0, w.getWidth (), juce::roundToInt (uiScaled (48.0f)));
         changed = true;
     }
 

@@ -3,6 +3,7 @@
 #include "model/Arrangement.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/paint/PaintHelpers.h"
+#include "settings/UiScale.h"
 #include "ui/IconPaths.h"
 #include "ui/UiFonts.h"
 
@@ -384,7 +385,7 @@ juce::Colour pairIconColour (bool on)
 
 float pairIconSize (const juce::Component& c)
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     return juce::jmin ((float) c.getHeight () - 8.0f * s, 16.0f * s);
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The tempo display of the header and its tap pad.
 #include "appearance/Theme.h"
 #include "editor/HeaderWidgets.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
@@ -19,7 +20,7 @@ double clampBpm (double v) noexcept
 
 float zoneWidth () noexcept
 {
-    return 22.0f * currentUiScale ();
+    return 22.0f * uiScaleFactor ();
 }
 } // namespace
 
@@ -238,7 +239,7 @@ void BpmDisplay::finishEditing (bool commit)
 void BpmDisplay::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
-    const float u = currentUiScale (), z = zoneWidth ();
+    const float u = uiScaleFactor (), z = zoneWidth ();
     const float w = juce::jmax ((float) getWidth () - 1.0f, 0.0f), h = juce::jmax ((float) getHeight () - 1.0f, 0.0f);
     const bool over = isMouseOver (false);
     const auto mouse = over ? getMouseXYRelative ().toFloat () : juce::Point<float> ();

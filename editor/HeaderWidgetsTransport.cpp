@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "editor/HeaderWidgets.h"
 #include "roll/paint/PaintHelpers.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
@@ -146,7 +147,7 @@ void RecordButton::paint (juce::Graphics& g)
 {
     const bool hover = isMouseOver (false);
     paintedHover = hover;
-    const float W = inner (getWidth ()), H = inner (getHeight ()), s = currentUiScale ();
+    const float W = inner (getWidth ()), H = inner (getHeight ()), s = uiScaleFactor ();
     if (! flat)
     {
         const auto fill =
@@ -298,7 +299,7 @@ void LoopButton::paint (juce::Graphics& g)
 {
     const auto accent = Theme::get ().accent ();
     const bool hover = isMouseOver (false);
-    const float W = inner (getWidth ()), H = inner (getHeight ()), s = currentUiScale ();
+    const float W = inner (getWidth ()), H = inner (getHeight ()), s = uiScaleFactor ();
     const auto colour =
         loopOn ? (hover ? lightened (accent, 0.7692308f) : accent) : juce::Colour (hover ? 0xffcbd5e1u : 0xff8fa0b5u);
     const auto m = glyphFor (W, H, s);

@@ -1,5 +1,6 @@
 #include "editor/ModeOnboardingDialog.h"
 #include "appearance/Theme.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
@@ -66,7 +67,7 @@ void ModeOnboardingDialog::mouseDown (const juce::MouseEvent& e)
 
 void ModeOnboardingDialog::paint (juce::Graphics& g)
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     g.fillAll (juce::Colour (0xb8060a12));
 

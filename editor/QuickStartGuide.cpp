@@ -21,7 +21,7 @@ bool QuirkstaveAudioProcessorEditor::quickStartShownInProcess = false;
 void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const float t = juce::jlimit (0.0f, 1.0f, quickStartProgress);
     const float a = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
     const auto q = quickStartLayout (getWidth (), getHeight (), s);
@@ -136,7 +136,7 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 bool QuirkstaveAudioProcessorEditor::isQuickStartHotspot (juce::Point<float> p) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto q = quickStartLayout (getWidth (), getHeight (), currentUiScale ());
+    const auto q = quickStartLayout (getWidth (), getHeight (), uiScaleFactor ());
     return QuickStartLayout::inside (q.button, p) || QuickStartLayout::inside (q.tickHotArea, p);
 }
 
@@ -145,7 +145,7 @@ void QuirkstaveAudioProcessorEditor::handleQuickStartClick (juce::Point<float> p
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! quickStartOverlayShown)
         return;
-    const auto q = quickStartLayout (getWidth (), getHeight (), currentUiScale ());
+    const auto q = quickStartLayout (getWidth (), getHeight (), uiScaleFactor ());
     if (QuickStartLayout::inside (q.button, p))
         closeQuickStart ();
     else if (QuickStartLayout::inside (q.tickHotArea, p))
@@ -243,7 +243,7 @@ void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& settings = AppSettings::instance ();
     mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
-                                            settings.mixerPanelX, settings.mixerPanelY, currentUiScale ()));
+                                            settings.mixerPanelX, settings.mixerPanelY, uiScaleFactor ()));
 }
 
 } // namespace quirkstave

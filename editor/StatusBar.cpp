@@ -1,6 +1,7 @@
 #include "editor/StatusBar.h"
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
@@ -124,7 +125,7 @@ void StatusBar::paint (juce::Graphics& g)
         widestCard = 0.0f;
         return;
     }
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     if (shownGlyph == noteGlyph ())
         paintNoteCard (g, s, cardOpacity ());
     else

@@ -151,8 +151,7 @@ void QuirkstaveAudioProcessorEditor::setEditorResizeLimits (int wantWidth, int w
     std::optional<juce::Rectangle<int>> usable;
     if (display != nullptr)
         usable = display->userArea;
-    const auto l = windowfit::resizeLimits (
-        usable, displayUnion (), (float) AppSettings::instance ().uiScalePercent () / 100.0f, wantWidth, wantHeight);
+    const auto l = windowfit::resizeLimits (usable, displayUnion (), uiScaleFactor (), wantWidth, wantHeight);
     setResizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
 }
 

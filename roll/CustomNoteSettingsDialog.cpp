@@ -18,7 +18,7 @@ void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top
 
 int noteSettingsDialogHeight (bool autoColour)
 {
-    return (int) ((autoColour ? 260.0f : 190.0f) * (float) AppSettings::instance ().uiScalePercent () / 100.0f);
+    return (int) uiScaled (autoColour ? 260.0f : 190.0f);
 }
 
 CustomNoteSettingsDialog::CustomNoteSettingsDialog (int note, const juce::String& label, const juce::String& customName,
@@ -36,11 +36,6 @@ CustomNoteSettingsDialog::CustomNoteSettingsDialog (int note, const juce::String
     addAndMakeVisible (nameEditor);
 }
 
-float CustomNoteSettingsDialog::scale () const noexcept
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 void CustomNoteSettingsDialog::resized ()
 {
     layout ();
@@ -48,7 +43,7 @@ void CustomNoteSettingsDialog::resized ()
 
 void CustomNoteSettingsDialog::layout ()
 {
-    const float s = scale (), W = (float) getWidth (), H = (float) getHeight ();
+    const float s = uiScaleFactor (), W = (float) getWidth (), H = (float) getHeight ();
     nameEditor.setBounds (juce::Rectangle<float> (16.0f * s, 72.0f * s, W - 32.0f * s, 24.0f * s).toNearestInt ());
     toggleRect = {16.0f * s, 103.0f * s, 90.0f * s, 22.0f * s};
     for (size_t i = 0; i < swatchRects.size (); ++i)
@@ -65,7 +60,7 @@ void CustomNoteSettingsDialog::layout ()
 void CustomNoteSettingsDialog::paint (juce::Graphics& g)
 {
     layout ();
-    const float s = scale (), W = (float) getWidth ();
+    const float s = uiScaleFactor (), W = (float) getWidth ();
     const auto accent = Theme::get ().accent ();
     const auto bounds = getLocalBounds ().toFloat ();
 

@@ -53,7 +53,6 @@ public:
     std::array<juce::Rectangle<float>, 12> swatchRects{};
 
 private:
-    float scale () const noexcept;
     void layout ();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomNoteSettingsDialog)

@@ -62,7 +62,7 @@ void RollLaunchers::showKeyboardMidiDialog ()
         roll.repaint ();
     };
 
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = uiScaleFactor ();
     const int w = (int) (380.0f * s), h = (int) (420.0f * s);
     dialog->setBounds (juce::jmax (10, roll.getWidth () - w - 20), juce::jmax (30, roll.getHeight () - h - 70), w, h);
     roll.addAndMakeVisible (*dialog);
@@ -102,7 +102,7 @@ void RollLaunchers::openTuneDialog (std::unique_ptr<TuneDialog> dialog)
         if (alive != nullptr)
             roll.showToast (text, milliseconds);
     };
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = uiScaleFactor ();
     const int w = (int) std::floor (460.0f * s), h = (int) std::floor (480.0f * s);
     dialog->setBounds (juce::jmax (10, roll.getWidth () - w - 20), juce::jmax (30, (roll.getHeight () - h) / 2), w, h);
     dialog->setVisible (true);

@@ -111,7 +111,7 @@ void positionEquationDialog (PianoRollEditor& roll)
     auto* p = panel (roll);
     if (p == nullptr)
         return;
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = uiScaleFactor ();
     int w = (int) (460.0f * s);
     int h = p->wantedHeight ();
     int x = p->getX (), y = p->getY ();

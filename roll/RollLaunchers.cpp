@@ -165,7 +165,7 @@ void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
 
 void RollLaunchers::placeDialog (juce::Component& dialog, int width, int height)
 {
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const int w = (int) ((float) width * s), h = (int) ((float) height * s);
     dialog.setBounds (std::max (10, roll.getWidth () - w - 20), std::max (30, roll.getHeight () - h - 70), w, h);
     roll.addAndMakeVisible (dialog);
@@ -980,7 +980,7 @@ void RollLaunchers::showGrooveDialog ()
     dialog->onBake = [this] { commitGroove (false); };
     dialog->onCancel = [this] { cancelGroove (); };
 
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const int w = (int) (520.0f * s), h = (int) (286.0f * s);
     const int rw = roll.getWidth (), rh = roll.getHeight ();
     const int y0 = (int) (0.62 * rh);
@@ -1127,7 +1127,7 @@ void RollLaunchers::showQuantizeDialog ()
         roll.syncFromModel ();
     };
 
-    const float s = std::max ((float) AppSettings::instance ().uiScalePercent () / 100.0f, 0.5f);
+    const float s = uiScaleFactor ();
     const int w = (int) (568.0f * s), h = (int) (300.0f * s);
     const int rw = roll.getWidth (), rh = roll.getHeight ();
     const int y0 = (int) (0.62 * rh);
@@ -1525,7 +1525,7 @@ void RollLaunchers::showArpDialog ()
     dialog->onApply = [this] { arpApply (); };
     dialog->onCancel = [this] { arpCancel (); };
 
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const int w = (int) (460.0f * s), h = (int) (420.0f * s);
     int x = 2 * roll.getWidth () / 3 - w / 2;
     x = x < 10 ? 10 : std::min (x, std::max (10, roll.getWidth () - w - 10));
@@ -1862,7 +1862,7 @@ void RollLaunchers::showScaleHighlightDialog ()
         roll.repaint ();
     };
 
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     auto heightFor = [s, twelve = dialog->twelveNoteGrid] (bool on)
     { return (int) ((float) ScaleHighlightDialog::logicalHeightFor (on, twelve) * s); };
     dialog->onScaleSwitch = [this, heightFor] (bool on)
@@ -2154,7 +2154,7 @@ void RollLaunchers::showOscilloscope ()
     if (auto* host = roll.getHost ())
         scope->bpm = host->tempoBpm ();
 
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const auto area = roll.rollView.geometry.noteArea ();
     const int c = (int) (26.0f * s) * (int) windows.oscilloscopes.size ();
     const int w = std::min ((int) area.getWidth () - (int) (40.0f * s), (int) (420.0f * s));

@@ -224,7 +224,7 @@ void RollModals::paintPlayback (juce::Graphics& g)
         playbackScrolls = false;
         return;
     }
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
     const float rollW = (float) roll.getWidth (), rollH = (float) roll.getHeight ();
@@ -345,7 +345,7 @@ void drawExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
         return;
     const auto& d = roll.design.expressionDefaults;
     const bool manual = d.mode == 1;
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
     const auto titleFont = appBoldFont (18.0f), labelFont = makeUiFont (10.0f), descriptionFont = appFont (10.5f),
@@ -481,7 +481,7 @@ void paintCamera (PianoRollEditor& roll, juce::Graphics& g)
     if (! roll.panels.cameraSettingsOpen)
         return;
     auto& settings = AppSettings::instance ();
-    const float s = (float) settings.uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor (settings);
     const auto accent = Theme::get ().accent ();
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
     const auto H = [s] (float n) { return n * s; };

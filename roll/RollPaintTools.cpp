@@ -136,12 +136,11 @@ void RollPaintTools::paintBrushPanel (juce::Graphics& g)
     if (view.currentTool != 4 || fullModalOpen (view))
         return;
     const auto& settings = AppSettings::instance ();
-    const float percent = (float) settings.uiScalePercent ();
-    const float s = std::max (percent / 100.0f, 1.0f);
+    const float s = std::max (uiScaleFactor (), 1.0f); // never below its design size
     const float d = 20.0f * s, w = 236.0f * s, h = 129.0f * s + 93.0f;
     const float width = (float) roll.getWidth (), height = (float) roll.getHeight ();
     const float header = (float) view.geometry.headerHeight;
-    const float maxX = std::max (0.0f, std::max (width - std::ceil (52.0f * percent / 100.0f), 1.0f) - w);
+    const float maxX = std::max (0.0f, std::max (width - std::ceil (uiScaled (52.0f)), 1.0f) - w);
     const float x = juce::jlimit (0.0f, maxX, width - w - 52.0f * s + brushPanelOffset.x);
     const float y = juce::jlimit (header, std::max (height - 60.0f, header), header + 6.0f + brushPanelOffset.y);
     const juce::Rectangle<float> panel (x, y, w, h);

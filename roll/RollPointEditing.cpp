@@ -308,7 +308,7 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
 {
     if (! isSetPitchOpen () || pitchField == nullptr)
         return;
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const auto bounds = roll.getLocalBounds ().toFloat ();
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
     const auto accent = Theme::get ().accent ();

@@ -822,7 +822,7 @@ void PreferencesClicks::listOldFoldersSoon ()
 
 float PreferencesClicks::drawPreferenceRows (juce::Graphics& g, float x, float width, float top, bool measureOnly)
 {
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     Rows rows{g, *this, roll, measureOnly, s, x, width, top, roll.getMouseXYRelative ().toFloat ()};
     return rows.run (tab);
 }
@@ -834,7 +834,7 @@ void PreferencesClicks::paint (juce::Graphics& g)
         layout = {};
         return;
     }
-    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
     const auto mouse = roll.getMouseXYRelative ().toFloat ();
     const float viewW = (float) roll.getWidth (), viewH = (float) roll.getHeight ();

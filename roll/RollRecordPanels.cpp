@@ -337,7 +337,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
         if (std::none_of (lanes.begin (), lanes.end (), [&] (const auto& l) { return l.cc == suggestion.second; }))
             offered.push_back (suggestion);
 
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = uiScaleFactor ();
     const float r = 20.0f * s, p = 12.0f * s, w = 250.0f * s;
     const int k = (int) offered.size ();
     const float S = k > 0 ? 15.0f * s + (float) ((k + 1) / 2) * r : 0.0f;

@@ -42,7 +42,7 @@ int RollSimplify::shownLane () const
 
 juce::Rectangle<int> RollSimplify::pitchSimplifyDialogBounds () const
 {
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = uiScaleFactor ();
     const int w = (int) (440.0f * s), h = PitchSimplifyDialog::preferredHeight ();
     const int x = roll.getWidth () - w - 20, y = roll.getHeight () - h - 70;
     return {x >= 10 ? x : 10, y >= 30 ? y : 30, w, h};
@@ -50,7 +50,7 @@ juce::Rectangle<int> RollSimplify::pitchSimplifyDialogBounds () const
 
 juce::Rectangle<int> RollSimplify::simplifyDialogBounds () const
 {
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = uiScaleFactor ();
     const int w = (int) (340.0f * s), h = (int) (196.0f * s);
     const int W = roll.getWidth (), H = roll.getHeight ();
     const int x = juce::jlimit (0, std::max (0, W - w), (W - w) / 2);

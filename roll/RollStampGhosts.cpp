@@ -1,4 +1,5 @@
 #include "roll/RollStampGhosts.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "model/ChopExpansion.h"
@@ -340,7 +341,7 @@ bool paintHoverHint (PianoRollEditor& roll, const StampPalette& palette, juce::G
                      juce::Colour accent)
 {
     const auto& view = roll.rollView;
-    const float s = StampPalette::scale ();
+    const float s = uiScaleFactor ();
 
     if (roll.clicks.stamp.placementArmed || roll.stampSound.chordIntervals.size () < 2
         || palette.addChordButton.contains (at))
@@ -394,7 +395,7 @@ void paintBuildPreview (PianoRollEditor& roll, StampPalette& palette, juce::Grap
 
     const auto ghost = buildChordGhost (roll, *target);
     const auto colour = chordColour (roll, accent);
-    const float s = StampPalette::scale ();
+    const float s = uiScaleFactor ();
     const auto targetRect = noteRect (roll, *target);
 
     if (chordOnNoteArpeggiates (roll))

@@ -117,7 +117,7 @@ void RollTriggerPanel::showTriggerList ()
 void RollTriggerPanel::placeDocked ()
 {
     auto& w = *triggerWindow;
-    const int width = (int) (492.0f * currentUiScale ());
+    const int width = (int) (492.0f * uiScaleFactor ());
     w.setBounds (roll.getWidth () - width - 52, (roll.getHeight () - w.getHeight ()) / 2, width, w.getHeight ());
 }
 

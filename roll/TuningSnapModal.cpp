@@ -181,7 +181,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         m.listRead = true;
     }
 
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = uiScaleFactor ();
     const float W = (float) roll.getWidth (), H = (float) roll.getHeight ();
     const auto& snap = roll.getTuneSnap ();
     const int division = roll.snapEdoDivisions ();

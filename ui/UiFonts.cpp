@@ -19,7 +19,7 @@ juce::Typeface::Ptr makeTypeface (UiFace face)
 
 juce::Font fontFor (UiFace face, float height, float factor)
 {
-    const float scaled = height * factor * (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const float scaled = uiScaled (height * factor);
     juce::Font font (uiTypeface (face));
     font.setHeight (juce::jlimit (0.1f, 10000.0f, std::isfinite (scaled) ? scaled : 0.1f));
     font.setExtraKerningFactor (0.01f);
@@ -92,11 +92,6 @@ juce::Typeface::Ptr uiTypeface (UiFace face)
 juce::Typeface::Ptr appTypeface ()
 {
     return uiTypeface (UiFace::juraMedium);
-}
-
-float currentUiScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
 }
 
 juce::Font appFont (float height)

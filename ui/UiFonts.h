@@ -32,10 +32,7 @@ juce::Typeface::Ptr uiTypeface (UiFace face);
 /** Jura Medium, the face of appFont. */
 juce::Typeface::Ptr appTypeface ();
 
-/** AppSettings::uiScalePercent / 100 (0.75..2). Message thread. */
-float currentUiScale ();
-
-/** Fonts at a design height (100 % scale) multiplied by the UI scale. The Saira faces are in
+/** Fonts at a design height (100 % scale) multiplied by the UI scale (settings/UiScale.h). The Saira faces are in
     addition multiplied by 1.14, which brings the condensed face to the Jura faces' visual size.
     Message thread. */
 juce::Font appFont (float height);     // Jura Medium

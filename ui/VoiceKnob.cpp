@@ -1,4 +1,5 @@
 #include "ui/VoiceKnob.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
@@ -110,7 +111,7 @@ void VoiceKnob::paint (juce::Graphics& g)
                 cy - std::cos (angle) * outer, juce::jmax (1.6f * k, 1.6f));
 
     // Text: the value while hot, else the label.
-    const float u = juce::jmax (0.01f, currentUiScale ());
+    const float u = uiScaleFactor ();
     g.setFont (appBoldFont (juce::jmax (9.0f * s / u, 7.0f)));
     const juce::Rectangle<int> textArea (0, h - geo.textHeight, w, geo.textHeight);
     if (hot)

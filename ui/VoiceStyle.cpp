@@ -1,5 +1,6 @@
 #include "ui/VoiceStyle.h"
 #include "appearance/Theme.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave::VoiceStyle
@@ -181,7 +182,7 @@ void AudioSetupLnF::drawButtonBackground (juce::Graphics& g, juce::Button& b, co
 
 juce::Font AudioSetupLnF::getTextButtonFont (juce::TextButton&, int h)
 {
-    return appBoldFont (textButtonFontHeight (h, currentUiScale ()));
+    return appBoldFont (textButtonFontHeight (h, uiScaleFactor ()));
 }
 
 void AudioSetupLnF::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked,
@@ -228,7 +229,7 @@ void AudioSetupLnF::drawComboBox (juce::Graphics& g, int w, int h, bool, int, in
 
 juce::Font AudioSetupLnF::getComboBoxFont (juce::ComboBox& box)
 {
-    return appFont (comboFontHeight (box.getHeight (), currentUiScale ()));
+    return appFont (comboFontHeight (box.getHeight (), uiScaleFactor ()));
 }
 
 void AudioSetupLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -242,7 +243,7 @@ void AudioSetupLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& labe
 
 juce::Font AudioSetupLnF::getLabelFont (juce::Label& label)
 {
-    return appFont (labelFontHeight (label.getHeight (), currentUiScale ()));
+    return appFont (labelFontHeight (label.getHeight (), uiScaleFactor ()));
 }
 
 //==================================================================================================

@@ -1,4 +1,5 @@
 #include "hosting/views/FxMixerPanel.h"
+#include "settings/UiScale.h"
 
 #include "hosting/SynthHost.h"
 #include "hosting/views/DetachedSynthWindow.h"
@@ -329,7 +330,7 @@ void FxMixerPanel::toggleBypass (int row)
 
 juce::Rectangle<int> FxMixerPanel::rowArea (int row) const
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const int top = juce::roundToInt ((float) titleHeight * s), h = juce::roundToInt ((float) rowHeight * s);
     // The generator comes first: it acts on the notes before the instrument plays them.
     const int place = row == FxChain::numSlots ? 0 : row + 1;
@@ -356,7 +357,7 @@ int FxMixerPanel::visibleSlotRows () const
 
 int FxMixerPanel::getPreferredHeight () const
 {
-    return (int) ((float) (44 * visibleSlotRows () + 247) * currentUiScale ()) + 30 * extraRows;
+    return (int) ((float) (44 * visibleSlotRows () + 247) * uiScaleFactor ()) + 30 * extraRows;
 }
 
 juce::PopupMenu FxMixerPanel::slotMenu (int slot) const
@@ -435,7 +436,7 @@ int FxMixerPanel::automateSlotMix (int slot)
 
 void FxMixerPanel::resized ()
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const int t = juce::roundToInt ((float) titleHeight * s);
     closeButton.setBounds (getWidth () - t, 2, t - 4, t - 4);
     const int shown = visibleSlotRows ();
@@ -486,7 +487,7 @@ void FxMixerPanel::paint (juce::Graphics& g)
 {
     if (! isTimerRunning ())
         startTimer (pollMs);
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     g.setColour (juce::Colour (0xf00c1120));
     g.fillRoundedRectangle (getLocalBounds ().toFloat (), 6.0f * s);
     g.setColour (juce::Colour (0xff2c3750));
@@ -587,7 +588,7 @@ void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
                 return;
             }
     }
-    draggingPanel = e.y < juce::roundToInt ((float) titleHeight * currentUiScale ());
+    draggingPanel = e.y < juce::roundToInt ((float) titleHeight * uiScaleFactor ());
     dragStart = getPosition ();
     dragStartScreen = e.getScreenPosition ();
 }

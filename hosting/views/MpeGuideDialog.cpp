@@ -1,4 +1,5 @@
 #include "hosting/views/MpeGuideDialog.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
@@ -14,7 +15,7 @@ class StepList : public juce::Component
 public:
     explicit StepList (juce::StringArray stepTexts) : steps (std::move (stepTexts))
     {
-        const float s = currentUiScale ();
+        const float s = uiScaleFactor ();
         const auto layout = makeLayout (juce::Colours::white);
         setSize ((int) std::ceil (width * s), (int) std::ceil (layout.getHeight ()) + (int) (4.0f * s));
     }
@@ -27,7 +28,7 @@ public:
 private:
     juce::TextLayout makeLayout (juce::Colour colour) const
     {
-        const float s = currentUiScale ();
+        const float s = uiScaleFactor ();
         juce::AttributedString text;
         text.setWordWrap (juce::AttributedString::byWord);
         text.setLineSpacing (6.0f * s);

@@ -1,4 +1,5 @@
 #include "hosting/views/ParamMappingStrip.h"
+#include "settings/UiScale.h"
 
 #include "hosting/SynthHost.h"
 #include "processor/FxChain.h"
@@ -281,7 +282,7 @@ void ParamMappingStrip::setFloating (bool isFloating)
 
 void ParamMappingStrip::resized ()
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     auto area = getLocalBounds ().reduced (juce::roundToInt (6.0f * s), juce::roundToInt (6.0f * s));
     const int gap = juce::roundToInt (6.0f * s);
     for (auto* b : {&detachButton, &fitButton, &midiButton, &checkMpeButton, &newSynthButton, &automationButton})
@@ -312,7 +313,7 @@ void ParamMappingStrip::paint (juce::Graphics& g)
     }
     if (synthName.isEmpty ())
         return;
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const int pad = juce::roundToInt (8.0f * s);
     g.setFont (appBoldFont (13.0f));
     g.setColour (juce::Colour (0xffe6eaf0));

@@ -1,4 +1,5 @@
 #include "hosting/views/SynthListBox.h"
+#include "settings/UiScale.h"
 
 #include <utility>
 
@@ -9,7 +10,7 @@ namespace quirkstave
 
 float SynthListBox::scaledRowHeight () const
 {
-    return rowHeight * currentUiScale ();
+    return rowHeight * uiScaleFactor ();
 }
 
 void SynthListBox::setEntries (std::vector<PluginScanner::PluginEntry> list)
@@ -41,7 +42,7 @@ int SynthListBox::getNeededHeight () const
 
 void SynthListBox::paint (juce::Graphics& g)
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     for (int i = 0; i < (int) entries.size (); ++i)
     {
         const auto& e = entries[(size_t) i];
@@ -157,7 +158,7 @@ void SynthBrowser::setEntries (const std::vector<PluginScanner::PluginEntry>& al
 
 void SynthBrowser::resized ()
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const int heading = juce::roundToInt (24.0f * s), gap = juce::roundToInt (10.0f * s);
     auto area = getLocalBounds ();
     const int w = (area.getWidth () - gap * (columns - 1)) / columns;
@@ -175,7 +176,7 @@ void SynthBrowser::resized ()
 
 void SynthBrowser::paint (juce::Graphics& g)
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     g.setFont (makeUiFont (10.5f));
     for (int c = 0; c < columns; ++c)
     {

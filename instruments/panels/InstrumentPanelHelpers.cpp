@@ -71,7 +71,7 @@ void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, juce:
 
 juce::Font scaledUiFont (const juce::Font& font)
 {
-    const float factor = std::max ((float) AppSettings::instance ().uiScalePercent () / 100.0f, 0.5f);
+    const float factor = uiScaleFactor ();
     return font.withHeight (font.getHeight () / factor);
 }
 

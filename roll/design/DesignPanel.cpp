@@ -28,11 +28,6 @@ float tabRowHeight (float s)
 
 DesignPanel::DesignPanel (PianoRollEditor& r) : roll (r) {}
 
-float DesignPanel::scale () const
-{
-    return uiScaleFactor ();
-}
-
 void DesignPanel::show ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -84,7 +79,7 @@ void DesignPanel::paint (juce::Graphics& g)
     edgeControls (roll).barGroupsSwitch = {};
     if (! open)
         return;
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float T = tabRowHeight (s);
     const float W = 480.0f * s;
     const float rollW = (float) roll.getWidth (), rollH = (float) roll.getHeight ();
@@ -255,7 +250,7 @@ void DesignPanel::paintFooter (juce::Graphics& g, float s)
     g.drawText ("UI Scale", juce::Rectangle<float> (innerLeft, rowTop, innerWidth * 0.5f, rowH),
                 juce::Justification::centredLeft, false);
 
-    const int current = juce::jlimit (75, 200, AppSettings::instance ().uiScalePercent ());
+    const int current = AppSettings::instance ().uiScalePercent ();
     const float segW = 42.0f * s;
     const float left = innerLeft + innerWidth - 6.0f * segW;
     for (int i = 0; i < 6; ++i)
@@ -297,7 +292,7 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     // The hex entry closes, unapplied, at a press anywhere but on itself.
     if (! areas.hexField.contains (p))
         roll.closeHexColourEntry (false);
-    if (p.y < areas.bounds.getY () + 44.0f * scale ())
+    if (p.y < areas.bounds.getY () + 44.0f * uiScaleFactor ())
     {
         dragging = Drag::panel;
         grabOffset = p - offset;

@@ -115,7 +115,6 @@ private:
     int pickerComponent = 0;
     bool savePending = false;
 
-    float scale () const;
     void paintFrame (juce::Graphics& g, float s, float T);
     void paintTabs (juce::Graphics& g, float s, float tabTop, float T);
     void paintFooter (juce::Graphics& g, float s);

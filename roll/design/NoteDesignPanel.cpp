@@ -49,11 +49,6 @@ NoteDesignPanel::~NoteDesignPanel ()
     *alive = false;
 }
 
-float NoteDesignPanel::scale () const
-{
-    return uiScaleFactor ();
-}
-
 const NoteData* NoteDesignPanel::targetNote () const
 {
     if (design.targetNoteId < 0)
@@ -167,7 +162,7 @@ void NoteDesignPanel::close ()
 void NoteDesignPanel::paintPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool active,
                                  const juce::Font& font, bool first, bool last) const
 {
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
     const bool hot = hovered (r);
     const auto path = partlyRoundedRect (r, 3.0f * s, first, last, first, last);
@@ -201,7 +196,7 @@ void NoteDesignPanel::paintPitchRangeGuides (juce::Graphics& g)
         return;
     const auto& geometry = roll.getGeometry ();
     const auto area = geometry.noteArea ();
-    const float s = scale (), bottom = (float) roll.getHeight ();
+    const float s = uiScaleFactor (), bottom = (float) roll.getHeight ();
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (
         juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), bottom - area.getY ()).toNearestInt ());
@@ -243,7 +238,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     if (design.tab > 1 || design.tab < 0)
         design.tab = 0;
 
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
     const auto accent = Theme::get ().accent ();
     const auto titleFont = appBoldFont (18.0f), body = appFont (11.0f), bold12 = appBoldFont (12.0f),
@@ -847,7 +842,7 @@ bool NoteDesignPanel::wheel (juce::Point<float> p, float deltaY)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open || ! layout.card.contains (p))
         return false;
-    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * scale ());
+    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * uiScaleFactor ());
     roll.repaint ();
     return true;
 }
@@ -917,7 +912,7 @@ int NoteDesignPanel::hitPitchRangeHandle (juce::Point<float> p) const
     const auto area = roll.getGeometry ().noteArea ();
     if (p.x < area.getX () || p.x > area.getRight ())
         return 0;
-    const float reach = 6.0f * scale ();
+    const float reach = 6.0f * uiScaleFactor ();
     const float low = std::abs (p.y - roll.pitchRowCentreY (design.pitchColourRangeMin));
     const float high = std::abs (p.y - roll.pitchRowCentreY (design.pitchColourRangeMax));
     if (low <= reach && low <= high)

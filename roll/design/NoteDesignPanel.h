@@ -182,7 +182,6 @@ private:
     };
     SavedLabelRepaint savedLabelRepaint{roll};
 
-    float scale () const;
     bool hovered (juce::Rectangle<float> r) const { return r.contains (hoverPoint); }
     // Painting (NoteDesignPanel.cpp, NoteDesignSections.cpp).
     void paintPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool active,

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/design/NoteDesignPanel.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 #include <algorithm>
@@ -77,7 +78,7 @@ bool widthHasNothingToFollow (const NoteData& note, const std::vector<CCAutomati
 
 float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
 {
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float thin = juce::jmax (0.8f, 0.8f * s);
     const auto accent = Theme::get ().accent ();
     const auto card = layout.card;
@@ -195,7 +196,7 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
 
 float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
 {
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
     const auto accent = Theme::get ().accent ();
     const auto card = layout.card;
@@ -437,7 +438,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
 
 float NoteDesignPanel::paintShapeSections (juce::Graphics& g, float y)
 {
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float line = juce::jmax (1.0f, s);
     const auto accent = Theme::get ().accent ();
     const auto card = layout.card;

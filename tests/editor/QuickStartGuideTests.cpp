@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowPlacement.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/UiScale.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "ui/UiFonts.h"
 
@@ -26,7 +27,7 @@ struct CardFixture
     juce::Point<float> centreOf (juce::Rectangle<float> r) const { return r.getCentre (); }
     QuickStartLayout layout () const
     {
-        return quickStartLayout (editor.getWidth (), editor.getHeight (), currentUiScale ());
+        return quickStartLayout (editor.getWidth (), editor.getHeight (), uiScaleFactor ());
     }
 
     test::ScopedUiScale scale{100};

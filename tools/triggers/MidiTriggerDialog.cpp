@@ -1,4 +1,5 @@
 #include "tools/triggers/MidiTriggerDialog.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
@@ -142,7 +143,7 @@ void drawIconButton (juce::Graphics& g, const juce::String& iconPath, Rect bound
 MidiTriggerDialog::MidiTriggerDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    uiScale = currentUiScale ();
+    uiScale = uiScaleFactor ();
     setSize ((int) (492.0f * uiScale), (int) (374.0f * uiScale));
     tipLook = std::make_unique<VoiceStyle::TipLnF> ();
     tips = std::make_unique<juce::TooltipWindow> (this, 600);
@@ -162,7 +163,7 @@ MidiTriggerDialog::~MidiTriggerDialog ()
 
 void MidiTriggerDialog::updateSize ()
 {
-    uiScale = currentUiScale ();
+    uiScale = uiScaleFactor ();
     const int h = windowHeight ((int) cues.size (), (int) routes.size (), isMatrixOpen ());
     setSize ((int) (492.0f * uiScale), (int) ((float) h * uiScale));
 }
@@ -761,7 +762,7 @@ void MidiTriggerDialog::openCurveEditor (int r)
         changed ();
     };
     auto* parent = getParentComponent () != nullptr ? getParentComponent () : static_cast<juce::Component*> (this);
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     e.setSize ((int) (370.0f * s), (int) (410.0f * s));
     e.setCentrePosition (parent->getLocalBounds ().getCentre ());
     parent->addAndMakeVisible (e);

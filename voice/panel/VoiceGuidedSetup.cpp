@@ -1,4 +1,5 @@
 // The guided setup on the CAL page: the panel's side of GuidedSetup - its buttons, layout, paint,
+#include "settings/UiScale.h"
 // pointer and tick. The walk and every measurement are GuidedSetup's.
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
@@ -665,7 +666,7 @@ void VoiceSettingsComponent::paintVowelTakeGrid (juce::Graphics& g)
     const float d = std::min (rowH, (float) px (15));
     const float top = (float) area.getY () + rowH / 2.0f - d / 2.0f;
     // The circle is already in scaled pixels and the font function scales again.
-    const auto letterFont = appBoldFont (std::max (6.0f, 0.55f * d / std::max (0.01f, currentUiScale ())));
+    const auto letterFont = appBoldFont (std::max (6.0f, 0.55f * d / uiScaleFactor ()));
     for (int v = 0; v < VoiceProfile::numVowels; ++v)
     {
         const float x = (float) area.getX () + (float) v * cw + 4.0f, centre = x + m / 2.0f;

@@ -3,6 +3,7 @@
 #include "services/online/OnlineServices.h"
 #include "services/online/OpenInBrowser.h"
 #include "services/online/ServiceAddresses.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
@@ -42,7 +43,7 @@ void UpdateBanner::mouseDown (const juce::MouseEvent&)
 
 void UpdateBanner::paint (juce::Graphics& g)
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const auto& theme = Theme::get ();
     const auto accent = theme.accent ();

@@ -15,11 +15,6 @@ namespace quirkstave
 
 namespace
 {
-float uiScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 float distance (juce::Point<float> a, juce::Point<float> b)
 {
     return a.getDistanceFrom (b);
@@ -390,7 +385,7 @@ void WaveformCanvas::mouseDown (const juce::MouseEvent& e)
     lockGuide = 0;
     pressGrabbedHandle = 0;
 
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const auto pointer = pointerOf (e);
     const bool middle = e.mods.isMiddleButtonDown ();
     const bool left = e.mods.isLeftButtonDown ();
@@ -529,7 +524,7 @@ void WaveformCanvas::mouseDown (const juce::MouseEvent& e)
 
 void WaveformCanvas::mouseDrag (const juce::MouseEvent& e)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const auto pointer = pointerOf (e);
 
     if (panning)
@@ -585,7 +580,7 @@ void WaveformCanvas::mouseDrag (const juce::MouseEvent& e)
 
 void WaveformCanvas::dragHandle (const juce::MouseEvent& e, juce::Point<float> pointer)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const int i = selectedIndex;
     auto& p = points[(size_t) i];
     const auto at = pointPosition (i);
@@ -747,7 +742,7 @@ void WaveformCanvas::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     auto& p = points[(size_t) selectedIndex];
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
 
     if (pressGrabbedHandle != 0 && hasHandles (p)
         && distance (handlePosition (selectedIndex, pressGrabbedHandle > 0), pointerOf (e)) <= 8.0f * s)
@@ -804,7 +799,7 @@ void WaveformCanvas::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 //==============================================================================
 void WaveformCanvas::paint (juce::Graphics& g)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const bool offset = marginX > 0.0f || marginY > 0.0f || viewX != 0.0 || viewY != 0.0;
 

@@ -9,11 +9,6 @@ namespace quirkstave
 
 namespace
 {
-float uiScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 const char* const rateLabels[7] = {"1 Bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64"};
 const double rateSteps[7] = {0.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625};
 
@@ -308,7 +303,7 @@ void ArpDialog::mouseUp (const juce::MouseEvent&)
 
 void ArpDialog::resized ()
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int w = getWidth ();
     const int k = sc (68), top = sc (54);
@@ -350,7 +345,7 @@ void ArpDialog::resized ()
 
 void ArpDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int w = getWidth ();
     const auto accent = Theme::get ().accent ();

@@ -20,11 +20,6 @@ namespace quirkstave
 
 namespace
 {
-float uiScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 const juce::Colour dark0 (0xE0080C14), dark1 (0xF0040810);
 
 void fillVertical (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> r, juce::Colour top,
@@ -811,7 +806,7 @@ void ChopDialog::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 void ChopDialog::resized ()
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     const int m = sc (12), C = W - 2 * m, b = W - 2 * m - sc (80) - sc (50) - sc (4);
@@ -976,7 +971,7 @@ void ChopDialog::drawChipRow (juce::Graphics& g, const juce::Rectangle<float>* c
 
 void ChopDialog::paint (juce::Graphics& g)
 {
-    const float o = currentUiScale ();
+    const float o = uiScaleFactor ();
     const int W = getWidth ();
     const int m = (int) (12 * o);
     const auto accent = Theme::get ().accent ();

@@ -23,11 +23,6 @@ namespace quirkstave
 
 namespace
 {
-float layoutScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 int scaled (int length, float s)
 {
     return (int) ((float) length * s);
@@ -132,12 +127,12 @@ bool curvePointsEqual (const std::vector<AutomationPoint>& a, const std::vector<
 
 int lfoDialogWidth ()
 {
-    return scaled (480, layoutScale ());
+    return scaled (480, uiScaleFactor ());
 }
 
 int lfoDialogHeight ()
 {
-    return scaled (430, layoutScale ());
+    return scaled (430, uiScaleFactor ());
 }
 
 juce::File lfoPresetsFolder ()
@@ -918,7 +913,7 @@ juce::String LFODialog::titleText () const
 
 void LFODialog::resized ()
 {
-    const float s = layoutScale ();
+    const float s = uiScaleFactor ();
     const int W = getWidth (), H = getHeight ();
     const int m = scaled (10, s), rh = scaled (22, s), g = scaled (4, s), y0 = scaled (48, s), th = scaled (24, s),
               bh = scaled (34, s), rw = scaled (48, s);
@@ -1099,7 +1094,7 @@ void LFODialog::drawGridStepper (juce::Graphics& g, juce::Rectangle<int> rect, i
 void LFODialog::paint (juce::Graphics& g)
 {
     const int W = getWidth ();
-    const float u = currentUiScale ();
+    const float u = uiScaleFactor ();
     const auto& theme = Theme::get ();
 
     windowpaint::drawFrame (g, W, getHeight ());

@@ -13,11 +13,6 @@ namespace quirkstave
 
 namespace
 {
-float uiScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 AutomationPoint pt (double t, double v, double hix = 0.0, double hox = 0.0)
 {
     AutomationPoint p;
@@ -470,7 +465,7 @@ RampDialog::HeaderLayout RampDialog::layoutHeader (int width, float s)
 
 void RampDialog::resized ()
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     const int c = sc (12), d = W - 2 * c, e = sc (28);
@@ -653,7 +648,7 @@ void drawCheckToggle (juce::Graphics& g, juce::Rectangle<float> r, bool on, cons
 
 void RampDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const int W = getWidth ();
     const auto bounds = getLocalBounds ().toFloat ();
     const auto accent = Theme::get ().accent ();

@@ -11,11 +11,6 @@ namespace quirkstave
 
 namespace
 {
-float uiScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 AutomationPoint pt (double t, double v)
 {
     AutomationPoint p;
@@ -185,7 +180,7 @@ void StrumDialog::mouseDown (const juce::MouseEvent& e)
 {
     const auto at = e.getPosition ();
 
-    if (at.y < (int) (40 * uiScale ()))
+    if (at.y < (int) (40 * uiScaleFactor ()))
     {
         dragging = true;
         dragger.startDraggingComponent (this, e);
@@ -233,7 +228,7 @@ void StrumDialog::mouseUp (const juce::MouseEvent&)
 
 void StrumDialog::resized ()
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     const auto font = appFont (15.0f);
@@ -265,7 +260,7 @@ void StrumDialog::resized ()
 
 void StrumDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const int W = getWidth ();
     windowpaint::drawFrame (g, W, getHeight ());
     const float titleWidth = windowpaint::drawTitle (g, "Strum Generator", W, s);

@@ -14,11 +14,6 @@ namespace quirkstave
 
 namespace
 {
-float uiScale ()
-{
-    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-}
-
 const juce::Colour amber (0xFFF59E0B);
 
 void styleValueLabel (juce::Label& label, juce::Colour colour)
@@ -246,7 +241,7 @@ void UnisonDialog::mouseDown (const juce::MouseEvent& e)
 {
     const auto at = e.getPosition ();
 
-    if (at.y < 44.0f * uiScale ())
+    if (at.y < 44.0f * uiScaleFactor ())
     {
         dragger.startDraggingComponent (this, e);
         dragging = true;
@@ -272,7 +267,7 @@ void UnisonDialog::mouseUp (const juce::MouseEvent&)
 
 void UnisonDialog::resized ()
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     voicesLabel.setBounds (sc (12), sc (48), sc (72), sc (28));
@@ -304,7 +299,7 @@ void UnisonDialog::resized ()
 
 void UnisonDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const int W = getWidth ();
     const auto accent = Theme::get ().accent ();
     auto sc = [s] (double v) { return (int) (v * s); };

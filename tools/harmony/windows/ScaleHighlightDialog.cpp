@@ -1,4 +1,5 @@
 #include "tools/harmony/windows/ScaleHighlightDialog.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "model/KeySpelling.h"
@@ -65,7 +66,7 @@ bool ScaleHighlightDialog::outOfScaleEnabled () const
 
 void ScaleHighlightDialog::layOut ()
 {
-    const float s = panelpaint::scale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s, G = W - 2.0f * margin;
     const auto font = panelpaint::regular (14.0f);
     float widest = 0.0f;
@@ -107,7 +108,7 @@ void ScaleHighlightDialog::resized ()
 void ScaleHighlightDialog::mouseMove (const juce::MouseEvent& e)
 {
     layOut ();
-    pointer = e.position / panelpaint::scale ();
+    pointer = e.position / uiScaleFactor ();
     const auto& at = pointer;
     bool hand = closeRect.contains (at) || doneRect.contains (at)
                 || juce::Rectangle<float> (0.0f, 50.0f, (float) getWidth (), 28.0f).contains (at);
@@ -131,7 +132,7 @@ void ScaleHighlightDialog::mouseExit (const juce::MouseEvent&)
 void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
 {
     layOut ();
-    const float s = panelpaint::scale ();
+    const float s = uiScaleFactor ();
     const auto at = e.position / s;
 
     if (closeRect.contains (at))
@@ -221,7 +222,7 @@ void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
 void ScaleHighlightDialog::mouseDrag (const juce::MouseEvent& e)
 {
     if (draggingBrightness)
-        setBrightnessFromX (e.position.x / panelpaint::scale ());
+        setBrightnessFromX (e.position.x / uiScaleFactor ());
     else if (draggingWindow)
         dragger.dragComponent (this, e, nullptr);
 }
@@ -260,7 +261,7 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
     layOut ();
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s, G = W - 2.0f * margin;
     const auto accent = Theme::get ().accent ();
     g.addTransform (juce::AffineTransform::scale (s));

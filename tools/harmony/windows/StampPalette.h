@@ -98,7 +98,6 @@ public:
 
     /** The palette shows as the one-line bar (the setting "stampPanelCollapsed"). */
     static bool collapsed ();
-    static float scale ();
     static float pad ();
     /** The number of rows pill widths wrap into at 348 x the scale. */
     static int countPaletteRows (const std::vector<float>& widths, float gap);

@@ -14,11 +14,6 @@ bool PitchSimplifyDialog::advancedOpen = false;
 
 namespace
 {
-float uiScale ()
-{
-    return uiScaleFactor (AppSettings::instance ());
-}
-
 juce::String glyph (const char* utf8)
 {
     return juce::String (juce::CharPointer_UTF8 (utf8));
@@ -112,7 +107,7 @@ PitchSimplifyDialog::~PitchSimplifyDialog () = default;
 
 int PitchSimplifyDialog::preferredHeight ()
 {
-    return (int) std::ceil ((advancedOpen ? 308.0 : 216.0) * uiScale ());
+    return (int) std::ceil ((advancedOpen ? 308.0 : 216.0) * uiScaleFactor ());
 }
 
 void PitchSimplifyDialog::applySnapChoice ()
@@ -188,7 +183,7 @@ juce::String PitchSimplifyDialog::toleranceText () const
 
 void PitchSimplifyDialog::layout ()
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth () / s; // laid out at 100 %, scaled below
     auto r = [s] (float x, float y, float w, float h) { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
     closeRect = r (W - 36, 12, 22, 22);
@@ -223,7 +218,7 @@ void PitchSimplifyDialog::resized ()
 void PitchSimplifyDialog::paint (juce::Graphics& g)
 {
     layout ();
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth () / s;
     auto r = [s] (float x, float y, float w, float h) { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
     const auto accent = Theme::get ().accent ();
@@ -374,7 +369,7 @@ void PitchSimplifyDialog::valueFromX (float x)
 void PitchSimplifyDialog::mouseDown (const juce::MouseEvent& e)
 {
     layout ();
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const auto at = e.position;
     const auto changed = [this]
     {

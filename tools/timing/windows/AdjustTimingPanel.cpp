@@ -1,4 +1,5 @@
 #include "tools/timing/windows/AdjustTimingPanel.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
@@ -130,7 +131,7 @@ juce::String AdjustTimingPanel::conversionLine () const
 
 void AdjustTimingPanel::layOut ()
 {
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const float Wr = (float) getWidth (), Hr = (float) getHeight ();
     const bool notes = target == AdjustTimingTarget::notes;
     const bool message = error.isNotEmpty () || info.isNotEmpty ();
@@ -447,7 +448,7 @@ void drawHint (juce::Graphics& g, const juce::String& text, float x, float y, fl
 void AdjustTimingPanel::paint (juce::Graphics& g)
 {
     layOut ();
-    const float s = currentUiScale ();
+    const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
     const bool notes = target == AdjustTimingTarget::notes;
     const float x = panel.getX (), y = panel.getY (), W = panel.getWidth (), H = panel.getHeight ();

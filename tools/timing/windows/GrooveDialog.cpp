@@ -1,4 +1,5 @@
 #include "tools/timing/windows/GrooveDialog.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "tools/timing/windows/PanelPaint.h"
@@ -164,12 +165,12 @@ juce::String GrooveDialog::mpcText (float swing)
 
 juce::Point<float> GrooveDialog::logical (juce::Point<int> pixels) const
 {
-    return pixels.toFloat () / panelpaint::scale ();
+    return pixels.toFloat () / uiScaleFactor ();
 }
 
 void GrooveDialog::layOut ()
 {
-    const float s = panelpaint::scale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s;
     closeRect = {W - 36.0f, 10.0f, 22.0f, 22.0f};
     scopePill = {120.0f, 34.0f, W - 134.0f, 24.0f};
@@ -298,7 +299,7 @@ void GrooveDialog::mouseDown (const juce::MouseEvent& e)
     }
 
     movingWindow = true;
-    const float s = panelpaint::scale ();
+    const float s = uiScaleFactor ();
     constrainer.setMinimumOnscreenAmounts ((int) (40 * s), (int) (60 * s), (int) (40 * s), (int) (60 * s));
     dragger.startDraggingComponent (this, e);
 }
@@ -314,7 +315,7 @@ void GrooveDialog::mouseDrag (const juce::MouseEvent& e)
     if (draggedKnob == none)
         return;
 
-    const float d = (dragStartY - (float) e.position.y) / std::max (panelpaint::scale (), 0.5f);
+    const float d = (dragStartY - (float) e.position.y) / uiScaleFactor ();
     setKnobValue (draggedKnob, draggedValue (draggedKnob, dragStartValue, d));
     settingsChanged ();
 }
@@ -362,7 +363,7 @@ void GrooveDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
     layOut ();
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s;
     const auto accent = Theme::get ().accent ();
     g.addTransform (juce::AffineTransform::scale (s));

@@ -8,11 +8,6 @@
 namespace quirkstave::panelpaint
 {
 
-float scale ()
-{
-    return std::max ((float) AppSettings::instance ().uiScalePercent () / 100.0f, 0.5f);
-}
-
 juce::Font regular (float height)
 {
     return appFont (height).withHeight (height);

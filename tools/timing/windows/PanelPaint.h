@@ -10,8 +10,6 @@ namespace quirkstave::panelpaint
 // The painting the timing panels share. Everything is in logical units: the panel scales the
 // graphics context by its UI scale and divides pointer positions by it. Message thread.
 
-/** The UI scale of the panels, never below 0.5. */
-float scale ();
 /** The regular and bold UI faces at a logical height. */
 juce::Font regular (float height);
 juce::Font bold (float height);

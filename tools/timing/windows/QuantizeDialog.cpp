@@ -1,4 +1,5 @@
 #include "tools/timing/windows/QuantizeDialog.h"
+#include "settings/UiScale.h"
 
 #include "appearance/Theme.h"
 #include "tools/timing/windows/PanelPaint.h"
@@ -67,12 +68,12 @@ void QuantizeDialog::settingsChanged ()
 
 juce::Point<float> QuantizeDialog::logical (juce::Point<int> pixels) const
 {
-    return pixels.toFloat () / panelpaint::scale ();
+    return pixels.toFloat () / uiScaleFactor ();
 }
 
 void QuantizeDialog::layOut ()
 {
-    const float s = panelpaint::scale ();
+    const float s = uiScaleFactor ();
     const float w = (float) getWidth () / s, h = (float) getHeight () / s;
     const float G = panelpaint::measurePillWidth (gridLabels), T = panelpaint::measurePillWidth (tupletLabels);
     const float A = panelpaint::measurePillWidth (anchorLabels);
@@ -226,7 +227,7 @@ void QuantizeDialog::mouseDown (const juce::MouseEvent& e)
     }
 
     movingWindow = true;
-    const float s = panelpaint::scale ();
+    const float s = uiScaleFactor ();
     constrainer.setMinimumOnscreenAmounts ((int) (40 * s), (int) (60 * s), (int) (40 * s), (int) (60 * s));
     dragger.startDraggingComponent (this, e);
 }
@@ -243,7 +244,7 @@ void QuantizeDialog::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const float v =
-        juce::jlimit (0.0f, 1.0f, dragStartValue + (dragStartY - (float) e.position.y) / panelpaint::scale () * 0.008f);
+        juce::jlimit (0.0f, 1.0f, dragStartValue + (dragStartY - (float) e.position.y) / uiScaleFactor () * 0.008f);
     (draggedKnob == 1 ? settings.startStrength : settings.endStrength) = v;
     settingsChanged ();
 }
@@ -280,7 +281,7 @@ void QuantizeDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
     layOut ();
-    const float s = scale ();
+    const float s = uiScaleFactor ();
     const float w = (float) getWidth () / s, h = (float) getHeight () / s;
     const auto accent = Theme::get ().accent ();
     g.addTransform (juce::AffineTransform::scale (s));

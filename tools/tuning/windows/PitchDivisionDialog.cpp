@@ -11,11 +11,6 @@ namespace quirkstave
 
 namespace
 {
-float uiScale ()
-{
-    return uiScaleFactor (AppSettings::instance ());
-}
-
 const char* const okHint = "2 to 128 divisions. 12 is standard 12-TET.";
 const char* const badHint = "Outside 2-128 - the division will not change.";
 } // namespace
@@ -76,7 +71,7 @@ void PitchDivisionDialog::finish (int result)
 
 PitchDivisionDialog::Layout PitchDivisionDialog::computeLayout () const
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const auto titleFont = appBoldFont (18.0f), promptFont = appFont (12.5f), labelFont = makeUiFont (10.0f),
                readoutFont = appBoldFont (11.0f), fieldFont = appFont (14.0f), hintFont = appFont (11.0f),
                buttonFont = appBoldFont (12.5f);
@@ -114,7 +109,7 @@ PitchDivisionDialog::Layout PitchDivisionDialog::computeLayout () const
 
 void PitchDivisionDialog::resized ()
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const auto l = computeLayout ();
     // The scale may have changed since the text was typed.
     field.applyFontToAllText (appFont (14.0f));
@@ -130,7 +125,7 @@ void PitchDivisionDialog::resized ()
 
 void PitchDivisionDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScale ();
+    const float s = uiScaleFactor ();
     const auto l = computeLayout ();
     const auto accent = Theme::get ().accent ();
     g.fillAll (juce::Colour (0xB8060A12));
