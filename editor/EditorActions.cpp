@@ -58,7 +58,7 @@ void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     noteRequest ("openNoteVisualiser");
-    roll.launchers.showOscilloscope ();
+    roll.showOscilloscope ();
 }
 void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 {

@@ -255,6 +255,12 @@ public:
     void markExtensionsChanged ();
     void closeExpressionPanel ();
     void showExpressionPanel ();
+    /** One more Visualizer over the note area (up to six, and only with a processor to feed it);
+        the other closes every one at once and stops the capture. */
+    void showOscilloscope ();
+    void closeAllOscilloscopes ();
+    /** The pitches of the chord the Stamp tool would place now (empty without one). */
+    std::vector<double> stampChordPitches () const;
     void cancelExpressionPanel ();
     bool isExpressionPanelVisible () const;
     /** Free Transform of the selected notes or points; applies the running one. Message thread. */

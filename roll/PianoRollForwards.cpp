@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
 #include "roll/RollTick.h"
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
@@ -410,6 +411,24 @@ void PianoRollEditor::showExpressionPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     expression.showExpressionPanel ();
+}
+
+void PianoRollEditor::showOscilloscope ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    launchers.showOscilloscope ();
+}
+
+void PianoRollEditor::closeAllOscilloscopes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    launchers.closeAllOscilloscopes ();
+}
+
+std::vector<double> PianoRollEditor::stampChordPitches () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return quirkstave::stampChordPitches (*this);
 }
 
 void PianoRollEditor::cancelExpressionPanel ()

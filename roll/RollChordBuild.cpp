@@ -2,6 +2,7 @@
 
 #include "roll/PianoRollEditor.h"
 #include "roll/TuningSnapModal.h"
+#include "roll/pointer/RollHitTests.h"
 #include "tools/generators/Arpeggio.h"
 #include "tools/harmony/windows/StampPalette.h"
 
@@ -532,6 +533,63 @@ void setChordBuildTarget (PianoRollEditor& roll, int noteId)
         palette->buildTargetId = noteId;
         palette->dismissedNoteId = -1;
     }
+}
+
+std::vector<double> stampChordPitches (const PianoRollEditor& roll)
+{
+    const auto& view = roll.rollView;
+    const auto& clicks = roll.clicks;
+    // A press that moves, boxes or erases notes places nothing while its gesture lasts.
+    const bool busy =
+        (clicks.stamp.gridPressConsumed && roll.gestures.activeGesture != 0) || clicks.records.stampRightPress;
+
+    if (view.currentTool != stampTool || busy)
+        return {};
+
+    std::vector<NoteData> notes;
+
+    if (const auto* target = chordBuildTarget (roll))
+        notes = chordOnNoteNotes (roll, *target, buildChordGhost (roll, *target));
+    else
+    {
+        const auto& geo = roll.getGeometry ();
+        const juce::Point<float> pointer (roll.stampSound.chordMouseX, roll.stampSound.chordMouseY);
+        const auto* palette = roll.stampPalette.get ();
+
+        if (! geo.noteArea ().contains (pointer)
+            || (palette != nullptr && palette->isVisible () && palette->getBounds ().toFloat ().contains (pointer)))
+            return {};
+
+        const int id = hit::noteAt (view, pointer.x, pointer.y, false, false);
+        const auto* hovered = roll.findCachedNote (id);
+
+        if (hovered != nullptr && (view.selectedNoteIds.size () < 2 || view.selectedNoteIds.count (id) == 0))
+            notes = chordOnNoteNotes (roll, *hovered, buildHoverChordGhost (roll, *hovered));
+        else if (clicks.stamp.placementArmed)
+        {
+            // The chord its release would write: a drag shorter than a quarter beat keeps the length.
+            const double dragged =
+                roll.snapBeatToGridNonNegative (geo.xToBeat (pointer.x), false) - clicks.stamp.placementBeat;
+            const double length = dragged < 0.25 ? roll.chordPaletteState.chordLength : dragged;
+            notes = tuneChordNotes (
+                roll, buildChordNotes (roll, clicks.stamp.placementRow, clicks.stamp.placementBeat, length), nullptr);
+        }
+        else
+            notes = roll.stampSound.chordPlacementNotes ();
+    }
+
+    std::vector<double> pitches;
+    pitches.reserve (notes.size ());
+    for (const auto& n : notes)
+        pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (n.start));
+
+    std::sort (pitches.begin (), pitches.end ());
+    pitches.erase (
+        std::unique (pitches.begin (), pitches.end (), [] (double a, double b) { return std::abs (a - b) < 0.0001; }),
+        pitches.end ());
+    if (pitches.size () > 8)
+        pitches.resize (8);
+    return pitches;
 }
 
 } // namespace quirkstave

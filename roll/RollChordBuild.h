@@ -55,5 +55,11 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll);
 bool dismissChordBuildTarget (PianoRollEditor& roll);
 /** A note click with the Stamp tool makes the note the target; a click on empty grid drops it. */
 void setChordBuildTarget (PianoRollEditor& roll, int noteId);
+/** The pitches of the chord the Stamp tool would place now (note number, micro-pitch and the
+    curve at each note's start), ascending, twins within 1e-4 merged, the lowest 8: the target's
+    chord, else under the pointer in the note area (not over the palette) the chord built on the
+    note there (unless it belongs to a selection of several) or the chord being placed. Empty
+    unless the Stamp tool is the current tool and no other press of it is under way. */
+std::vector<double> stampChordPitches (const PianoRollEditor& roll);
 
 } // namespace quirkstave

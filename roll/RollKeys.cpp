@@ -627,11 +627,11 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
     if (matches (ShortcutAction::toggleOscilloscope, key))
     {
         if (mods.isShiftDown ())
-            roll.launchers.closeAllOscilloscopes ();
+            roll.closeAllOscilloscopes ();
         else
         {
             const auto before = roll.toolWindows.oscilloscopes.size ();
-            roll.launchers.showOscilloscope ();
+            roll.showOscilloscope ();
             // Opened while notes are selected, the new window follows the first of them.
             if (roll.toolWindows.oscilloscopes.size () > before && ! view.selectedNoteIds.empty ())
                 for (const auto& n : roll.getNotes ())

@@ -118,29 +118,6 @@ std::vector<NoteData> inOrderOf (const std::vector<NoteData>& reference, const s
         ordered[slots[k]] = std::move (known[k]);
     return ordered;
 }
-
-/** Ascending, pitches closer than 1e-4 merged, the lowest 8 kept. */
-std::vector<double> chordOfPitches (std::vector<double> pitches)
-{
-    std::sort (pitches.begin (), pitches.end ());
-    pitches.erase (
-        std::unique (pitches.begin (), pitches.end (), [] (double a, double b) { return std::abs (a - b) < 0.0001; }),
-        pitches.end ());
-    if (pitches.size () > 8)
-        pitches.resize (8);
-    return pitches;
-}
-
-/** The chord the Stamp tool would place now, each pitch with its curve's offset at its start;
-    empty unless the Stamp tool is the current tool. */
-std::vector<double> stampChordPitches (PianoRollEditor& roll)
-{
-    std::vector<double> pitches;
-    if (roll.rollView.currentTool == 5)
-        for (const auto& n : roll.stampSound.chordPlacementNotes ())
-            pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (n.start));
-    return chordOfPitches (std::move (pitches));
-}
 } // namespace
 
 void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
@@ -2205,24 +2182,12 @@ void RollLaunchers::showOscilloscope ()
     scope->getPlayheadBeat = [this] { return roll.rollView.playheadBeat.load (); };
     scope->getChordPitches = [this]
     {
-        // The Stamp tool's chord, as it would be written now; otherwise the notes sounding at the
-        // playhead.
-        auto pitches = stampChordPitches (roll);
-        if (! pitches.empty ())
-            return pitches;
-
-        const double beat = roll.rollView.playheadBeat.load ();
-        for (const auto& n : roll.getNotes ())
-            if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
-                pitches.push_back (n.exactPitch () + n.pitchOffsetAtBeat (beat));
-
-        // Nothing sounds at the playhead: the selected notes are the chord.
+        // The Stamp tool's chord, as it would be written now; otherwise what sounds at the playhead.
+        auto pitches = roll.stampChordPitches ();
         if (pitches.empty ())
-            for (const auto& n : roll.getNotes ())
-                if (roll.rollView.selectedNoteIds.count (n.id) > 0)
-                    pitches.push_back (n.exactPitch ());
-
-        return chordOfPitches (std::move (pitches));
+            for (const auto& sounding : roll.soundingPitchesAtPlayhead ())
+                pitches.push_back (sounding.pitch);
+        return pitches;
     };
     scope->levelNow = [this]
     {

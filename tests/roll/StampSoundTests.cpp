@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tests/roll/FakeRollHost.h"
+#include "tests/roll/PointerDriver.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/TuningChoice.h"
 #include "tests/support/NoteBuilder.h"
@@ -12,6 +13,7 @@
 #include "tools/harmony/windows/CustomChordEditor.h"
 #include "tools/harmony/windows/StampPalette.h"
 #include "tools/tuning/TuningPreset.h"
+#include "visual/visualizer/Oscilloscope.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -994,4 +996,85 @@ TEST_F (StampFixture, SpaceHeldOverTheSongItStartedTakesThePreviewOrSoundsOnlyWh
     }
     settings.auditionWhilePlaying = kept;
     host.transportRunning = false;
+}
+
+TEST_F (StampFixture, TheVisualizerShowsTheChordTheStampWouldPlaceNow)
+{
+    roll.toolWindows.setScopeCapture = [] (bool) {};
+    roll.stampPalette.sync ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('o', juce::ModifierKeys (), 0)));
+    ASSERT_EQ (roll.toolWindows.oscilloscopes.size (), 1u);
+    const auto& scope = *roll.toolWindows.oscilloscopes.back ();
+    const auto chord = [&] { return scope.getChordPitches (); };
+    const auto expectPitches = [] (const std::vector<double>& got, const std::vector<double>& want, const char* what)
+    {
+        ASSERT_EQ (got.size (), want.size ()) << what;
+        for (size_t i = 0; i < want.size (); ++i)
+            EXPECT_NEAR (got[i], want[i], 1e-9) << what << " " << i;
+    };
+    const auto& g = roll.getGeometry ();
+    auto& view = roll.rollView;
+    const int root = g.yToNoteNumber (g.noteArea ().getCentreY ());
+    const double r = root;
+    const auto at = [&] (double pitch, double beat)
+    { return juce::Point<float> (g.beatToX (beat) + 3.0f, g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f); };
+    test::PointerDriver pointer (roll);
+    const auto hover = [&] (juce::Point<float> p) { roll.mouseMove (pointer.event (p, {}, false)); };
+
+    // Over the keys nothing would be placed, and nothing sounds.
+    hover ({(float) g.keysWidth / 2.0f, at (r, 2.0).y});
+    EXPECT_TRUE (chord ().empty ());
+
+    // On empty grid: the chord a click would place there, then the one picked on the palette.
+    hover (at (r, 2.0));
+    expectPitches (chord (), {r, r + 4, r + 7}, "major at the pointer");
+    auto* palette = roll.stampPalette.get ();
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    expectPitches (chord (), {r, r + 3, r + 7}, "minor at the pointer");
+
+    // Over a note: the chord built on it, each pitch with its micro-pitch and curve at its start.
+    const int low = root - 5;
+    const int id = sequence.addNote (noteOf (low, 0.0, 4.0).withMicroPitch (0.1).withPitch ({{0.0, 0.1}, {1.0, 0.1}}));
+    const int other = sequence.addNote (noteOf (root + 9, 6.0, 1.0));
+    roll.syncFromModel ();
+    hover (at (low + 0.2, 1.0));
+    expectPitches (chord (), {low + 0.2, low + 3.1, low + 7.1}, "built on the hovered note");
+
+    // A note of a larger selection would move with it: the chord placed at its row instead.
+    view.selectedNoteIds = {id, other};
+    view.focusedNoteId = id;
+    hover (at (low + 0.2, 1.0));
+    expectPitches (chord (), {(double) low, low + 3.0, low + 7.0}, "placed at the row");
+
+    // The single selected note is the target: its chord, wherever the pointer is.
+    view.selectedNoteIds = {id};
+    roll.stampPalette.sync ();
+    hover (palette->getBounds ().getCentre ().toFloat ());
+    expectPitches (chord (), {low + 0.2, low + 3.1, low + 7.1}, "the target's chord");
+
+    // Dismissed, with the pointer over the palette: the selected note as the playhead readout has it.
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    expectPitches (chord (), {low + 0.2}, "the stopped transport's selected note");
+
+    // While a press moves the note nothing would be placed; released, it is the target again.
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    pointer.press (at (low + 0.2, 1.0));
+    EXPECT_TRUE (roll.stampChordPitches ().empty ());
+    expectPitches (chord (), {low + 0.2}, "the grabbed note");
+    pointer.release (at (low + 0.2, 1.0));
+    roll.stampPalette.sync ();
+    expectPitches (chord (), {low + 0.2, low + 3.1, low + 7.1}, "the clicked note's chord");
+
+    // A placement under way: the chord at its row, however far the pointer has gone since.
+    pointer.press (at (r + 2, 5.0));
+    pointer.release (at (r + 2, 5.0)); // empty grid drops the target
+    pointer.press (at (r + 2, 5.0));
+    pointer.dragTo (at (r + 6, 7.0));
+    expectPitches (chord (), {r + 2, r + 5, r + 9}, "the chord being placed");
+    pointer.release (at (r + 6, 7.0));
+
+    roll.setTool (0, 0);
+    EXPECT_TRUE (roll.stampChordPitches ().empty ()) << "only the Stamp tool places chords";
+    roll.closeAllOscilloscopes ();
 }
