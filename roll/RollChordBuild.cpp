@@ -540,10 +540,7 @@ std::vector<double> stampChordPitches (const PianoRollEditor& roll)
     const auto& view = roll.rollView;
     const auto& clicks = roll.clicks;
     // A press that moves, boxes or erases notes places nothing while its gesture lasts.
-    const bool busy =
-        (clicks.stamp.gridPressConsumed && roll.gestures.activeGesture != 0) || clicks.records.stampRightPress;
-
-    if (view.currentTool != stampTool || busy)
+    if (view.currentTool != stampTool || clicks.stamp.stampGestureBusy)
         return {};
 
     std::vector<NoteData> notes;

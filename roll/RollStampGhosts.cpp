@@ -528,7 +528,7 @@ void paintStampGhosts (PianoRollEditor& roll, StampPalette& palette, juce::Graph
     // Only over the grid, never over the palette, and not while a press edits notes instead.
     const bool overGrid = pointer.x > (float) geo.keysWidth && pointer.y > (float) geo.headerHeight
                           && ! palette.getBounds ().toFloat ().contains (pointer)
-                          && ! roll.clicks.stamp.gridPressConsumed;
+                          && ! roll.clicks.stamp.stampGestureBusy;
 
     if (palette.tab == 1)
     {

@@ -252,6 +252,8 @@ bool RollClicks::inGrid (juce::Point<float> p) const
 void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 {
     Press press{e.getPosition ().toFloat (), e.mods, e.getNumberOfClicks ()};
+    // A press before the last one's release drops that gesture (the press restarts them all).
+    stamp.stampGestureBusy = false;
     // The notice's close box, the paint probe and the scrub come before every panel.
     if (prologue (press))
         return;
@@ -1149,6 +1151,7 @@ void RollClicks::gridRightPress (const Press& press)
         if (id >= 0)
             deleteNoteWithUndo (id);
         records.stampRightPress = true;
+        stamp.stampGestureBusy = true;
         startEraser ();
         return;
     }
@@ -1945,6 +1948,8 @@ void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
 
 void RollClicks::handleMouseUp (const juce::MouseEvent& e)
 {
+    // The ghosts come back under the pointer as soon as a Stamp press's gesture ends.
+    stamp.stampGestureBusy = false;
     if (roll.chromeClicks.release (e.position))
         return;
     roll.gestures.clearHoverTip ();

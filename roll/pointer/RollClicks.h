@@ -48,11 +48,12 @@ public:
     /** Pans the view with the drag that follows a middle press at a point (the drag code pans). */
     void startViewPan (juce::Point<float> at);
     /** The Stamp tool's chord placement: armed by a press on empty grid at its beat and row, the
-        release places the chord; whether the last grid press selected or moved notes instead;
-        the note the chord audition follows (-1 none). */
+        release places the chord; whether a Stamp press's other gesture (a note or selection move,
+        a box, an erase, the Add chord or target-drop press) is under way, from its press to its
+        release, which hides the ghosts; the note the chord audition follows (-1 none). */
     struct StampPlacement
     {
-        bool placementArmed = false, gridPressConsumed = false;
+        bool placementArmed = false, stampGestureBusy = false;
         double placementBeat = 0.0;
         int placementRow = 60, chordSourceNote = -1;
     };

@@ -29,7 +29,7 @@ void RollClicks::stampPress (const Press& press)
     if (palette != nullptr && chordBuildTarget (roll) != nullptr && palette->addChordButton.contains (press.p))
     {
         turnSelectedNoteIntoChord (roll);
-        stamp.gridPressConsumed = true;
+        stamp.stampGestureBusy = true;
         return;
     }
 
@@ -56,7 +56,7 @@ void RollClicks::stampPress (const Press& press)
             // The frame is drawn with the box cursor, as the Brush draws it.
             startBoxSelection (press);
             roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
-            stamp.gridPressConsumed = true;
+            stamp.stampGestureBusy = true;
         }
         return;
     }
@@ -80,7 +80,7 @@ void RollClicks::stampPress (const Press& press)
             roll.repaint ();
             return;
         }
-        stamp.gridPressConsumed = true;
+        stamp.stampGestureBusy = true;
         if (view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (id) > 0)
         {
             // The whole selection moves, its chord sounding where it was grabbed.
@@ -111,7 +111,7 @@ void RollClicks::stampPress (const Press& press)
         palette->buildTargetId = -1;
         view.selectedNoteIds.clear ();
         view.focusedNoteId = -1;
-        stamp.gridPressConsumed = true;
+        stamp.stampGestureBusy = true;
         roll.repaint ();
         return;
     }
@@ -129,7 +129,7 @@ void RollClicks::stampPress (const Press& press)
     stamp.placementArmed = true;
     stamp.placementBeat = beat;
     stamp.placementRow = row;
-    stamp.gridPressConsumed = false;
+    stamp.stampGestureBusy = false;
     roll.repaint ();
 }
 

@@ -1078,3 +1078,72 @@ TEST_F (StampFixture, TheVisualizerShowsTheChordTheStampWouldPlaceNow)
     EXPECT_TRUE (roll.stampChordPitches ().empty ()) << "only the Stamp tool places chords";
     roll.closeAllOscilloscopes ();
 }
+
+TEST_F (StampFixture, TheChordAtThePointerComesBackWhenAMoveABoxOrAnEraseEnds)
+{
+    roll.stampPalette.sync ();
+    const auto& g = roll.getGeometry ();
+    auto& view = roll.rollView;
+    const int root = g.yToNoteNumber (g.noteArea ().getCentreY ());
+    const auto at = [&] (int pitch, double beat)
+    { return juce::Point<float> (g.beatToX (beat) + 3.0f, g.noteNumberToY (pitch) + g.pixelsPerRow () / 2.0f); };
+    const auto origin = roll.stampPalette.ghostLayer ()->getPosition ().toFloat ();
+    // Whether the ghost's major third shows above a pointer at that row and beat.
+    const auto thirdShownAbove = [&] (int pitch, double beat)
+    {
+        const auto p = at (pitch + 4, beat) + juce::Point<float> (3.0f, 0.0f) - origin;
+        return paintGhosts (roll).getPixelAt ((int) p.x, (int) p.y).getAlpha () > 40;
+    };
+    const auto majorAt = [&] (int pitch)
+    {
+        const auto got = roll.stampChordPitches ();
+        return got == std::vector<double>{(double) pitch, pitch + 4.0, pitch + 7.0};
+    };
+    const int a = sequence.addNote (noteOf (root - 8, 1.0, 1.0));
+    const int b = sequence.addNote (noteOf (root - 6, 1.0, 1.0));
+    roll.syncFromModel ();
+    test::PointerDriver pointer (roll);
+    const auto hover = [&] (juce::Point<float> p) { roll.mouseMove (pointer.event (p, {}, false)); };
+    hover (at (root, 10.0));
+    ASSERT_TRUE (thirdShownAbove (root, 10.0));
+
+    // Two notes selected by the Stamp's own clicks, then moved together from one of them.
+    pointer.press (at (root - 8, 1.0));
+    pointer.release (at (root - 8, 1.0));
+    pointer.press (at (root - 6, 1.0), juce::ModifierKeys (juce::ModifierKeys::shiftModifier));
+    pointer.release (at (root - 6, 1.0));
+    ASSERT_EQ (view.selectedNoteIds, (std::set<int>{a, b}));
+    pointer.press (at (root - 8, 1.0));
+    pointer.dragAlong (at (root - 8, 3.0), 4);
+    EXPECT_TRUE (roll.stampChordPitches ().empty ()) << "nothing would be placed while the selection moves";
+    pointer.release (at (root - 8, 3.0));
+    NoteData moved;
+    ASSERT_TRUE (sequence.getNote (a, moved));
+    EXPECT_NEAR (moved.start, 3.0, 1e-9);
+    hover (at (root, 10.0));
+    EXPECT_TRUE (thirdShownAbove (root, 10.0)) << "the ghost is back once the move ends";
+    EXPECT_TRUE (majorAt (root));
+
+    // A box around both notes: no ghost under the frame's corner, the ghost back at its release.
+    const juce::ModifierKeys box (juce::ModifierKeys::ctrlModifier);
+    ASSERT_TRUE (RollClicks::modifierHeld (0, box.withFlags (juce::ModifierKeys::leftButtonModifier)));
+    pointer.press (at (root - 3, 2.5), box);
+    pointer.dragAlong (at (root - 10, 4.5), 4);
+    EXPECT_FALSE (thirdShownAbove (root - 10, 4.5)) << "the frame is drawn alone";
+    pointer.release (at (root - 10, 4.5));
+    ASSERT_EQ (view.selectedNoteIds, (std::set<int>{a, b}));
+    hover (at (root + 2, 12.0));
+    EXPECT_TRUE (thirdShownAbove (root + 2, 12.0)) << "the ghost is back once the box ends";
+    EXPECT_TRUE (majorAt (root + 2));
+
+    // The right-button erase over empty grid hides it while it sweeps.
+    pointer.press (at (root, 10.0), juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+    pointer.dragAlong (at (root, 14.0), 4);
+    EXPECT_FALSE (thirdShownAbove (root, 14.0)) << "no ghost under the eraser";
+    EXPECT_TRUE (roll.stampChordPitches ().empty ());
+    pointer.release (at (root, 14.0));
+    hover (at (root, 10.0));
+    EXPECT_TRUE (thirdShownAbove (root, 10.0)) << "the ghost is back once the erase ends";
+    EXPECT_TRUE (majorAt (root));
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 2u) << "the sweep met no note";
+}
