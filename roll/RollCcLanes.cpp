@@ -115,7 +115,7 @@ void RollCcLanes::setLearning (int laneId)
 void RollCcLanes::startLearn (int laneId)
 {
     setLearning (laneId);
-    if (const auto* host = roll.getHost ())
+    if (const RollInputHost* host = roll.getHost ())
         learnStamp = host->ccLearnCounter ();
 }
 
@@ -276,7 +276,7 @@ void RollCcLanes::addLaneFromChoice (int value)
     const int count = (int) seq.getCCLanesCopy ().size ();
     juce::String name = value == learnChoice ? juce::String ("Learning...") : ccControllerName (value);
     if (value <= CCAutomationLane::firstParameter)
-        if (const auto* host = roll.getHost ())
+        if (const RollSketchHost* host = roll.getHost ())
             if (const auto label = host->parameterLaneName (CCAutomationLane::firstParameter - value);
                 label.isNotEmpty ())
                 name = label;
@@ -291,7 +291,7 @@ void RollCcLanes::addLaneFromChoice (int value)
 //============================================================================== pressure output
 juce::PopupMenu RollCcLanes::pressureOutputMenu () const
 {
-    const auto* host = roll.getHost ();
+    const RollSoundHost* host = roll.getHost ();
     juce::PopupMenu menu;
     if (host == nullptr)
         return menu;
@@ -319,7 +319,7 @@ void RollCcLanes::showPressureOutputMenu ()
 void RollCcLanes::applyPressureOutputChoice (int result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     if (result == 1 || result == 2)
@@ -351,7 +351,7 @@ void RollCcLanes::applyPressureOutputChoice (int result)
 bool RollCcLanes::completeLearn ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto* host = roll.getHost ();
+    const RollInputHost* host = roll.getHost ();
     if (learnLaneId < 0 || host == nullptr || host->ccLearnCounter () == learnStamp)
         return false;
     const int number = host->ccLearnNumber (), channel = juce::jlimit (1, 16, host->ccLearnChannel ());

@@ -30,7 +30,7 @@ int PianoRollEditor::previewPitchBendValue (const NoteData& note, double positio
 
 void RollDragAudition::end (int note, int channel)
 {
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
     {
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (channel, note & 127, (juce::uint8) 0));
         host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, centredBend));
@@ -39,7 +39,7 @@ void RollDragAudition::end (int note, int channel)
 
 void RollDragAudition::start (int note, int channel, int bend, int velocity)
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, bend));
     roll.gestures.sendExpressionDefaults (channel);
     host->pushGuiMidiMessage (juce::MidiMessage::noteOn (channel, note & 127, (juce::uint8) velocity));
@@ -48,7 +48,7 @@ void RollDragAudition::start (int note, int channel, int bend, int velocity)
 void RollDragAudition::auditionDraggedNotes (double beat)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     if (! roll.keyboardNotes.arrowAuditionNotes.empty ())

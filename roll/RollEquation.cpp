@@ -101,7 +101,7 @@ void refreshEquationPreview (PianoRollEditor& roll)
     p->repaint ();
     roll.painter.equationPreviewNotes = result.notes;
     // Heard mixed into the pattern whenever the transport plays.
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
         host->setPreviewOverlay (result.notes);
     roll.repaint ();
 }
@@ -233,7 +233,7 @@ void closeEquationDialog (PianoRollEditor& roll)
     equationUsed (roll) = true;
     roll.toolWindows.deleteLater (roll.toolWindows.equationDialog);
     roll.painter.equationPreviewNotes.clear ();
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
         host->setPreviewOverlay ({});
     if (roll.isShowing ())
         roll.grabKeyboardFocus ();

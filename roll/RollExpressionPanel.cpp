@@ -138,7 +138,7 @@ void RollExpressionPanel::showExpressionPanel ()
     exprClearCountAtOpen = roll.getSequence ().getClearCount ();
 
     auto panel = std::make_unique<ExpressionToolDialog> ();
-    if (const auto* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    if (const RollTransportHost* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
         panel->tempoBpm = host->tempoBpm ();
     wireCallbacks (*panel);
     exprUndoTags.clear ();

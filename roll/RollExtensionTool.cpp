@@ -465,7 +465,7 @@ void RollExtensions::toggleToolHear (bool on)
     if (on)
     {
         panel->commitPendingTextEdits ();
-        auto* host = roll.getHost ();
+        RollTransportHost* host = roll.getHost ();
         if (host != nullptr && host->isHostPlaying ())
             roll.showToast ("The DAW is playing - stop it to hear the tool", 2500);
         else

@@ -123,7 +123,7 @@ void RollExtensions::reloadExtensions (bool force)
     callbacks.patternNotes = [safe] (int patternId)
     {
         juce::Array<juce::var> notes;
-        auto* host = safe != nullptr ? safe->getHost () : nullptr;
+        RollSketchHost* host = safe != nullptr ? safe->getHost () : nullptr;
         auto* song = host != nullptr ? host->songArrangement () : nullptr;
         if (auto* pattern = song != nullptr ? song->findPattern (patternId) : nullptr)
             for (const auto& note : pattern->getSequence ().getNotesCopy ())
@@ -137,12 +137,12 @@ void RollExtensions::reloadExtensions (bool force)
     callbacks.keyOf = [] (const std::vector<int>& pitches) { return scriptKeyOf (pitches); };
     callbacks.sketchGet = [safe] (const juce::String& extensionId)
     {
-        auto* host = safe != nullptr ? safe->getHost () : nullptr;
+        RollSketchHost* host = safe != nullptr ? safe->getHost () : nullptr;
         return host != nullptr ? host->extensionSketchData (extensionId) : juce::String ();
     };
     callbacks.sketchSet = [safe] (const juce::String& extensionId, const juce::String& json)
     {
-        auto* host = safe != nullptr ? safe->getHost () : nullptr;
+        RollSketchHost* host = safe != nullptr ? safe->getHost () : nullptr;
         return host != nullptr && host->setExtensionSketchData (extensionId, json, sketchExtensionDataLimitBytes);
     };
     state.registry.scan (callbacks);

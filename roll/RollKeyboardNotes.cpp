@@ -211,13 +211,13 @@ int RollKeyboardNotes::keyboardNoteForKey (int keyCode) const
 
 bool RollKeyboardNotes::triggerMode () const
 {
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
     return host != nullptr && host->playbackMode () == PlaybackMode::trigger;
 }
 
 void RollKeyboardNotes::sendKeyboardMidi (const juce::MidiMessage& message)
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     if (! triggerMode ())
@@ -228,7 +228,7 @@ void RollKeyboardNotes::sendKeyboardMidi (const juce::MidiMessage& message)
 
 void RollKeyboardNotes::sendPreviewMidi (int keyCode, const juce::MidiMessage& message)
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     if (triggerHeldKeys.count (keyCode) > 0)
@@ -261,7 +261,7 @@ void RollKeyboardNotes::endHeldKey (int keyCode, int channel, bool withBend)
 
 double RollKeyboardNotes::transportBeat () const
 {
-    auto* host = roll.getHost ();
+    RollTransportHost* host = roll.getHost ();
     if (host != nullptr && host->isTransportRunning ())
         return host->ownTransportBeat ();
     if (host != nullptr)
@@ -274,7 +274,7 @@ void RollKeyboardNotes::recordReleasedKey (int keyCode)
 {
     const auto started = heldKeyStartBeats.find (keyCode);
     const auto held = heldKeyboardNotes.find (keyCode);
-    auto* host = roll.getHost ();
+    RollInputHost* host = roll.getHost ();
     if (started == heldKeyStartBeats.end () || held == heldKeyboardNotes.end () || host == nullptr)
         return;
     const double length = std::max (1.0 / 32.0, transportBeat () - started->second);
@@ -404,7 +404,7 @@ void RollKeyboardNotes::releaseAllPreviewNotes ()
 
 void RollKeyboardNotes::stopArrowAudition ()
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host != nullptr)
         for (const auto& [note, channel] : arrowAuditionNotes)
         {
@@ -422,7 +422,7 @@ void RollKeyboardNotes::arrowNoteOff (int generation, int note, int channel)
         std::find (arrowAuditionNotes.begin (), arrowAuditionNotes.end (), std::make_pair (note, channel));
     if (found == arrowAuditionNotes.end ())
         return;
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
     {
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0));
         host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, centredBend));

@@ -831,7 +831,7 @@ void RollKeys::startCountIn (double beat, bool forHost)
     countInStartBeat = beat;
     countInNextTickMs = msCounter () + (juce::int64) std::llround (countInBeatMs);
     countInTicksLeft = juce::jmax (0, roll.timeSigNumerator - 1);
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
         host->playCountInClick (); // the first count sounds at once
     startTimer (33);
     roll.repaint ();
@@ -853,7 +853,7 @@ void RollKeys::countInTick ()
         return;
     if (countInTicksLeft > 0)
     {
-        if (auto* host = roll.getHost ())
+        if (RollSoundHost* host = roll.getHost ())
             host->playCountInClick ();
         --countInTicksLeft;
         countInNextTickMs += (juce::int64) std::llround (countInBeatMs);
@@ -872,7 +872,7 @@ void RollKeys::countInTick ()
 
 void RollKeys::stopAll ()
 {
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
         host->requestAllNotesOff ();
     roll.gestures.auditionKey = -1;
     roll.gestures.soundingPitch = -1;

@@ -72,7 +72,7 @@ bool RollLanePanel::toolAllowsTab (int tab) const
 void RollLanePanel::refreshView ()
 {
     auto& s = state ();
-    const auto* host = roll.getHost ();
+    const RollSoundHost* host = roll.getHost ();
     s.pitchWheelOutput = host != nullptr && host->outputMode () == OutputMode::monoBend;
     s.polyAftertouchPressure = s.pitchWheelOutput && host->pressureAsPolyAftertouch ();
     s.stretchCurves = AppSettings::instance ().resizeStretchCurves;

@@ -408,7 +408,7 @@ void RollLaunchers::showStrumDialog ()
 
     auto dialog = std::make_unique<StrumDialog> ();
 
-    if (auto* host = roll.getHost ())
+    if (RollTransportHost* host = roll.getHost ())
     {
         dialog->tempoBpm = host->tempoBpm ();
         dialog->updateAmountReadout ();
@@ -1617,7 +1617,7 @@ void RollLaunchers::showRampDialog ()
     dialog->updateTimeReadout ();
     dialog->notifyPreview ();
 
-    if (auto* host = roll.getHost ())
+    if (RollTransportHost* host = roll.getHost ())
     {
         dialog->tempoBpm = host->tempoBpm ();
         dialog->updateTimeReadout ();
@@ -2128,7 +2128,7 @@ void RollLaunchers::showOscilloscope ()
     if (windows.connectScope)
         windows.connectScope (*scope);
 
-    if (auto* host = roll.getHost ())
+    if (RollTransportHost* host = roll.getHost ())
         scope->bpm = host->tempoBpm ();
 
     const float s = uiScaleFactor ();

@@ -130,12 +130,12 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
     window.multiNote = ! session.otherNoteIds.empty () || session.extraRuns.size () >= 2;
     window.noteBeats = noteBeats;
     window.updateRateReadout (1.0);
-    if (auto* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
     {
         window.bpm = host->tempoBpm ();
         window.updateRateReadout (1.0);
     }
-    if (auto* host = roll.getHost (); host != nullptr && host->engineRateCapHz () > 0.0)
+    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->engineRateCapHz () > 0.0)
     {
         window.engineRateCapHz = host->engineRateCapHz ();
         window.updateRateReadout (1.0);
@@ -241,7 +241,7 @@ void RollLfoWindow::showLaneDialog (const PitchLfo& load, bool editing)
     window.setSpan (load.t0, load.p0, load.t1, load.p1);
     window.noteBeats = session.isCcLane () ? std::max (session.t1 - session.t0, 0.001) : session.noteLength;
     window.updateRateReadout (1.0);
-    if (auto* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
     {
         window.bpm = host->tempoBpm ();
         window.updateRateReadout (1.0);

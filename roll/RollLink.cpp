@@ -70,7 +70,7 @@ RollLink::~RollLink ()
     roll.painter.unregisterPass (RollPainter::OwnerSlot::linkDragPreview, dragPreviewPass);
 }
 
-RollHost* RollLink::host () const
+RollLinkHost* RollLink::host () const
 {
     return roll.getHost ();
 }
@@ -174,7 +174,7 @@ void RollLink::commitRename (bool commit)
 }
 
 //============================================================================== merge
-void RollLink::startMerge (const RollHost::LinkRow& row, juce::Point<float> at)
+void RollLink::startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> at)
 {
     auto* h = host ();
     if (h == nullptr)
@@ -220,7 +220,7 @@ void RollLink::editClicked (InstanceId instance)
         return;
     if (h->linkEditTarget () == instance)
         h->stopLinkEdit ();
-    else if (h->startLinkEdit (instance) == RollHost::LinkResult::refused)
+    else if (h->startLinkEdit (instance) == RollLinkHost::LinkResult::refused)
         showNotice (h->linkInstanceName (instance) + " is already editing your notes");
     roll.syncFromModel ();
     roll.repaint ();
@@ -253,14 +253,14 @@ void RollLink::confirmSynthSwap ()
         else
             switch (h->useSynthOf (synthSwapTarget))
             {
-                case RollHost::LinkResult::refused:
+                case RollLinkHost::LinkResult::refused:
                     showNotice (panels.synthSwapOtherName + " is already using your synth");
                     break;
-                case RollHost::LinkResult::failed:
+                case RollLinkHost::LinkResult::failed:
                     showNotice (panels.synthSwapOtherName + "'s synth did not load here - yours is back");
                     break;
-                case RollHost::LinkResult::done:
-                case RollHost::LinkResult::gone:
+                case RollLinkHost::LinkResult::done:
+                case RollLinkHost::LinkResult::gone:
                     break;
             }
     }
@@ -630,7 +630,7 @@ void RollLink::paintPanel (juce::Graphics& g)
     const float s = roll.getGeometry ().uiScale;
     const auto accent = Theme::get ().accent ();
     const auto rows = h->linkInstances ();
-    RollHost::LinkRow own{h->linkSelf (), "Quirkstave", 0, 0, true};
+    RollLinkHost::LinkRow own{h->linkSelf (), "Quirkstave", 0, 0, true};
     int others = 0;
     for (const auto& row : rows)
         if (row.self)
@@ -714,7 +714,7 @@ void RollLink::paintPanel (juce::Graphics& g)
 
         // The notes are collected only when a thumbnail has to be drawn again, once for all of
         // them (grouped by instance, hidden ones included).
-        std::vector<RollHost::LinkedNote> all;
+        std::vector<RollLinkHost::LinkedNote> all;
         std::map<InstanceId, std::vector<const NoteData*>> byInstance;
         bool collected = false;
         const auto notesOf = [&] (InstanceId id) -> std::vector<const NoteData*>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/RollHost.h"
+#include "processor/RollLinkHost.h"
 #include "roll/paint/RollPass.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,7 +24,7 @@ class PianoRollEditor;
 class RollLink
 {
 public:
-    using InstanceId = RollHost::InstanceId;
+    using InstanceId = RollLinkHost::InstanceId;
 
     /** Installs the ghost, panel and drag-preview painters into the roll's paint pipeline. */
     explicit RollLink (PianoRollEditor& r);
@@ -71,7 +71,7 @@ public:
     int thumbnailRenders = 0; // tests look
 
     //==================================================================== merge
-    void startMerge (const RollHost::LinkRow& row, juce::Point<float> at);
+    void startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> at);
     /** Adds copies of the notes as one undo step: not smart-linked, fresh ids and keys. */
     void applyLinkMerge (const std::vector<NoteData>& toAdd);
     bool mergePending = false;
@@ -108,7 +108,7 @@ public:
 
 private:
     PianoRollEditor& roll;
-    RollHost* host () const;
+    RollLinkHost* host () const;
     bool press (const juce::MouseEvent& e);
 
 private:

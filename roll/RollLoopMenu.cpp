@@ -141,7 +141,7 @@ bool RollLoopMenu::applyLoopRequest (bool hasOnOff, bool on, double start, doubl
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A plug-in plays along with its DAW, whose own loop then decides what repeats.
-    if (auto* host = roll.getHost (); host != nullptr && host->isPlugin () && host->isHostPlaying ())
+    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->isPlugin () && host->isHostPlaying ())
         return false;
     if (! std::isfinite (start) || ! std::isfinite (end))
         return false;

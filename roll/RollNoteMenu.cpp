@@ -551,7 +551,7 @@ void RollNoteMenu::setChannel (const std::vector<int>& ids, int channel)
     roll.syncFromModel ();
 
     // The channel is kept either way; one-channel output would not tell the user why it is not heard.
-    if (const auto* host = roll.getHost (); channel >= 1 && host != nullptr && ! host->multiChannelOutputOn ())
+    if (const RollSoundHost* host = roll.getHost (); channel >= 1 && host != nullptr && ! host->multiChannelOutputOn ())
         roll.showToast ("Channel " + juce::String (channel)
                             + " set  -  it plays once Multi-channel is on (click the MPE pill in the header)",
                         5000);

@@ -417,7 +417,7 @@ void PianoRollEditor::refreshView ()
     auto& keys = v.keys;
     keys.heldInputNotes = host != nullptr ? host->heldInputNotes () : std::array<juce::uint64, 2>{};
     {
-        const auto held = host != nullptr ? host->heldInputPitches () : RollHost::HeldInputChannels{};
+        const auto held = host != nullptr ? host->heldInputPitches () : RollInputHost::HeldInputChannels{};
         keys.heldInputPitches.mask = held.mask;
         keys.heldInputPitches.pitches = held.pitches;
     }

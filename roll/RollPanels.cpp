@@ -8,7 +8,7 @@ namespace quirkstave
 
 bool RollPanels::linkPanelShown () const
 {
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
     return linkPanelOpen && host != nullptr && host->isPlugin ();
 }
 

@@ -52,7 +52,7 @@ double RollPerform::pitchAtY (float y, bool rounded) const
 
 void RollPerform::sound (double pitch)
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     const int preview = roll.rollView.soundingPreviewNote;
     if (host == nullptr || preview < 0)
         return;

@@ -115,7 +115,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     const float h = (float) geometry.headerToolRowHeight, w = (float) roll.getWidth ();
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
 
     // Background.
     const juce::Colour T = skin.toolbarBg != 0 ? juce::Colour (skin.toolbarBg) : theme.background ();
@@ -307,7 +307,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
 bool RollPlaybackHeader::press (juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    RollTransportHost* host = roll.getHost ();
     const auto choose = [&] (PlaybackMode mode)
     {
         if (host != nullptr)
@@ -436,7 +436,7 @@ BoxPress playbackBoxPress (PianoRollEditor& roll, juce::Point<float> p)
             const auto mode = i == 0 ? PlaybackMode::pattern : PlaybackMode::trigger;
             if (roll.onPlaybackModeChosen)
                 roll.onPlaybackModeChosen ((int) mode);
-            else if (auto* host = roll.getHost ())
+            else if (RollTransportHost* host = roll.getHost ())
                 host->setPlaybackMode (mode);
             roll.repaint ();
             return BoxPress::took;
@@ -458,7 +458,7 @@ void paintPlaybackBox (PianoRollEditor& roll, juce::Graphics& g)
     box.boxModes = {};
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
     const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     const bool outputOn = host == nullptr || host->isOutputEnabled ();
     const auto play = theme.playColour (), accent2 = theme.accent2 ();

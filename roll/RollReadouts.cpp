@@ -70,7 +70,7 @@ std::vector<SoundingPitch> RollReadouts::soundingPitchesAtPlayhead () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     HeldInputPitches held;
-    if (const auto* host = roll.getHost ())
+    if (const RollInputHost* host = roll.getHost ())
     {
         const auto input = host->heldInputPitches ();
         held.mask = input.mask;

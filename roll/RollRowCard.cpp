@@ -58,7 +58,7 @@ void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
         customNoteSettings[n] = {r.name, r.autoColour, r.colour};
     roll.updateKeysWidth ();
 
-    if (auto* host = roll.getHost ())
+    if (RollSketchHost* host = roll.getHost ())
         host->setCustomNoteSettings (customNoteSettings);
 
     if (! r.cleared && r.autoColour)

@@ -16,7 +16,7 @@ namespace
 {
 AudioLayer* activeLayerOf (PianoRollEditor& roll)
 {
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     return host != nullptr ? host->getAudioLayers ().activeLayer () : nullptr;
 }
 

@@ -92,7 +92,7 @@ RollScanLayers::RollScanLayers (PianoRollEditor& r) : roll (r)
 
 AudioLayerSet* RollScanLayers::layerSet () const noexcept
 {
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     return host != nullptr ? &host->getAudioLayers () : nullptr;
 }
 

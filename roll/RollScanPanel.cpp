@@ -36,7 +36,7 @@ using scan::SpectralLook;
 
 AudioLayerSet* layerSet (PianoRollEditor& roll)
 {
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     return host != nullptr ? &host->getAudioLayers () : nullptr;
 }
 

@@ -81,7 +81,7 @@ void applyRange (PianoRollEditor& roll, const juce::var& value, double offset, j
 void applyTempo (PianoRollEditor& roll, const juce::var& value, juce::StringArray& changed,
                  juce::StringArray& notChanged)
 {
-    auto* host = roll.getHost ();
+    RollTransportHost* host = roll.getHost ();
     if (host == nullptr || host->isPlugin ())
     {
         notChanged.add ("tempo (the DAW sets it)");
@@ -116,7 +116,7 @@ bool applyLoop (PianoRollEditor& roll, const juce::var& value, double offset)
 int applyPatterns (PianoRollEditor& roll, const juce::var& value)
 {
     const auto* entries = value.getArray ();
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     auto* arrangement = host != nullptr ? host->songArrangement () : nullptr;
     if (entries == nullptr || entries->isEmpty () || arrangement == nullptr)
         return 0;
@@ -237,7 +237,7 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
     if (count == 0)
         return 0;
     roll.updateKeysWidth ();
-    if (auto* host = roll.getHost ())
+    if (RollSketchHost* host = roll.getHost ())
         host->setCustomNoteSettings (roll.rowCard.customNoteSettings);
     if (! recolour.empty ())
     {

@@ -237,7 +237,7 @@ void RollStates::showKeptToast ()
 void RollStates::pollStateSwitch ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     if (roll.panels.statesPanelOpen && std::abs (host->stateParameterValue () - drawnParameterValue) > 0.0001f)
@@ -409,7 +409,7 @@ bool RollStates::handleClick (juce::Point<float> p, const juce::ModifierKeys& mo
         roll.repaint ();
         return true;
     }
-    if (auto* host = roll.getHost ())
+    if (RollSketchHost* host = roll.getHost ())
         for (int i = 0; i < 3; ++i)
             if (timingRects[(size_t) i].contains (p))
             {
@@ -521,7 +521,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     const auto states = seq.getStates ();
     const int n = states != nullptr ? (int) states->size () : 0;
     const int currentId = seq.getCurrentStateId (), pendingId = seq.getPlayingStateId ();
-    const auto* host = roll.getHost ();
+    const RollSketchHost* host = roll.getHost ();
     const float value = host != nullptr ? host->stateParameterValue () : 0.0f;
     const int P = juce::jlimit (0, 8, (int) std::round (value * 8.0f));
     const int timing = host != nullptr ? host->stateAutoTiming () : 0;

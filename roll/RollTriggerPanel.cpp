@@ -58,7 +58,7 @@ struct RollTriggerLink final : TriggerDialogProcessor
     {
         return host () != nullptr ? host ()->liveModInput (source, cc) : -1;
     }
-    RollHost* host () const { return roll.getHost (); }
+    RollTriggerHost* host () const { return roll.getHost (); }
 
     PianoRollEditor& roll;
 };
@@ -91,7 +91,7 @@ void RollTriggerPanel::showTriggerList ()
         return closeTriggerWindow ();
     triggerWindow = std::make_unique<MidiTriggerDialog> ();
     auto& w = *triggerWindow;
-    if (auto* host = roll.getHost ())
+    if (RollTriggerHost* host = roll.getHost ())
     {
         w.cues = host->triggerCues ();
         w.routes = host->triggerRouteRecords ();
@@ -255,7 +255,7 @@ std::pair<double, double> RollTriggerPanel::triggerRangeForSelection () const
 void RollTriggerPanel::cueAddedElsewhere ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    RollTriggerHost* host = roll.getHost ();
     if (triggerWindow == nullptr || host == nullptr)
         return;
     auto& w = *triggerWindow;

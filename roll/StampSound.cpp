@@ -64,7 +64,7 @@ std::uint64_t StampSound::ghostHash (const std::vector<NoteData>& ghost) noexcep
 
 void StampSound::send (int status, int channel, int data1, int data2)
 {
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
         host->pushGuiMidiMessage (juce::MidiMessage (status | (juce::jlimit (1, 16, channel) - 1),
                                                      juce::jlimit (0, 127, data1), juce::jlimit (0, 127, data2)));
 }
@@ -84,7 +84,7 @@ void StampSound::sendExpressionDefaults (int channel)
     send (0xB0, channel, 10, level (manual ? d.manualPan : d.lastPan));
     send (0xB0, channel, 74, level (manual ? d.manualSlide : d.lastSlide));
     // Channel pressure has one data byte.
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
         host->pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (
             juce::jlimit (1, 16, channel), level (manual ? d.manualPressure : d.lastPressure)));
 }
@@ -171,7 +171,7 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
 
 void StampSound::reaudition ()
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (! roll.chordPaletteState.chordPreviewOn || auditionByKey || host == nullptr || roll.rollView.currentTool != 5)
         return;
 
@@ -286,7 +286,7 @@ void StampSound::releaseAuditionNotes ()
 
 void StampSound::stopChordPreview ()
 {
-    if (auto* host = roll.getHost (); chordPreviewPlaying && host != nullptr)
+    if (RollSoundHost* host = roll.getHost (); chordPreviewPlaying && host != nullptr)
         host->stopChordPreview ();
     if (chordAuditionManual)
         releaseAuditionNotes ();

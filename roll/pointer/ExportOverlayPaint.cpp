@@ -446,7 +446,7 @@ float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float 
         y += 24.0f * s + extra;
     }
 
-    if (const auto* host = roll.getHost (); host != nullptr && m == 4)
+    if (const RollSoundHost* host = roll.getHost (); host != nullptr && m == 4)
     {
         y += 8.0f * s;
         const auto [first, last] = host->multiChannelRange ();

@@ -19,7 +19,7 @@ constexpr int auditionChannel = 16;
 
 void KeysColumnClicks::sound (int note)
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     if (glissKey >= 0 && glissKey != note)
@@ -96,7 +96,7 @@ bool KeysColumnClicks::drag (juce::Point<float> p)
 void KeysColumnClicks::release ()
 {
     if (glissKey >= 0)
-        if (auto* host = roll.getHost ())
+        if (RollSoundHost* host = roll.getHost ())
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, glissKey, (juce::uint8) 0));
     glissKey = -1;
     // A drag of the edge set a width of its own; a click leaves the width as it was.

@@ -164,7 +164,7 @@ bool RollClicks::modifierHeld (int action, const juce::ModifierKeys& mods)
 
 void RollClicks::audition (const NoteData& note, float x, bool drawn)
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     auto& gestures = roll.gestures;
@@ -2005,7 +2005,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     roll.perform.endStroke (); // a press that waited for playback ends with it
     if (previewNote >= 0)
     {
-        if (auto* host = roll.getHost ())
+        if (RollSoundHost* host = roll.getHost ())
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, previewNote, (juce::uint8) 0));
         previewNote = -1;
         roll.rollView.soundingPreviewNote = -1;

@@ -34,7 +34,7 @@ void RollGestures::setActiveGesture (int kind)
         gestureStartScrollX = geometry.scrollX;
         gestureStartScrollY = geometry.scrollY;
     }
-    if (auto* host = roll.getHost ())
+    if (RollSketchHost* host = roll.getHost ())
         host->setNotesBeingDragged (movesNotes ());
 }
 

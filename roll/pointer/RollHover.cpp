@@ -417,7 +417,7 @@ bool RollGestures::hoverHeaderWidgets (juce::Point<float> p)
     if (hoverHint.isNotEmpty () || p.y < 0.0f || p.y >= (float) g.headerToolRowHeight)
         return false;
     const auto& header = roll.playbackHeader;
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
     const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     juce::String hint;
     const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.contains (p); };

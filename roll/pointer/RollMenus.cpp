@@ -632,7 +632,7 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     menu.addItem (27, grooveLabel + "        Shift+G");
     menu.addSubMenu ("Grid Division", showGridDivisionMenu ());
 
-    auto* host = roll.getHost ();
+    RollTransportHost* host = roll.getHost ();
     const auto [hostMeterNumerator, hostMeterDenominator] =
         host != nullptr ? host->hostTimeSignature () : std::pair<int, int>{0, 0};
     const bool followHostMeter = host != nullptr && host->followsHostTimeSignature ();
@@ -682,7 +682,7 @@ bool RollMenus::showHostTimeChangeNotice (int numerator, int denominator, bool f
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const bool denominatorValid = denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8
                                   || denominator == 16 || denominator == 32;
-    auto* host = roll.getHost ();
+    RollTransportHost* host = roll.getHost ();
     if (host == nullptr || numerator < 1 || numerator > 32 || ! denominatorValid)
         return false;
     if (roll.timeSigNumerator == numerator && roll.timeSigDenominator == denominator)
@@ -710,7 +710,7 @@ void RollMenus::handleGridMenuResult (int result)
     auto& sequence = roll.getSequence ();
     if (result == 700)
     {
-        if (auto* host = roll.getHost ())
+        if (RollTransportHost* host = roll.getHost ())
         {
             host->setFollowHostTimeSignature (! host->followsHostTimeSignature ());
             const auto [numerator, denominator] = host->hostTimeSignature ();

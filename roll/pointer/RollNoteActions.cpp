@@ -119,7 +119,7 @@ juce::String RollGestures::soloMenuLabel (int noteId) const
 
 void RollGestures::soloNotes (const std::set<int>& targets)
 {
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     auto& sequence = roll.getSequence ();
@@ -139,7 +139,7 @@ void RollGestures::toggleSolo (int noteId)
     for (const auto& n : roll.getNotes ())
         if (targets.count (n.id) != 0 && ! n.solo)
             return soloNotes (targets);
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     if (host == nullptr)
         return;
     roll.getSequence ().setSoloNotes ({});

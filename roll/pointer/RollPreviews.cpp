@@ -25,7 +25,7 @@ int unitValue (double x) noexcept
 
 void RollGestures::send (const juce::MidiMessage& m)
 {
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
         host->pushGuiMidiMessage (m);
 }
 
@@ -33,7 +33,7 @@ bool RollGestures::canPreviewNow () const
 {
     if (AppSettings::instance ().auditionWhilePlaying)
         return true;
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
     if (host != nullptr && host->isTransportRunning () && ! (roll.onIsPreviewPlaying && roll.onIsPreviewPlaying ()))
         return false;
     return ! (host != nullptr && host->isPlugin () && host->hostPositionBeats ().has_value ()
@@ -98,7 +98,7 @@ void RollGestures::previewNoteOn (int note, int kind, int velocity)
 
 void RollGestures::auditionMovedPitch (double pitch, int velocity)
 {
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     if (host == nullptr || auditionKey < 0)
         return;
     if (! AppSettings::instance ().previewMoveReplay && host->outputMode () != OutputMode::monoBend)
@@ -125,7 +125,7 @@ void RollGestures::previewSelectionAt (float x)
 {
     releaseDragAudition ();
     heldPreviews.clear ();
-    auto* host = roll.getHost ();
+    RollSoundHost* host = roll.getHost ();
     const auto& view = roll.rollView;
     if (host == nullptr || view.selectedNoteIds.size () < 2 || ! AppSettings::instance ().previewOnMove
         || ! canPreviewNow ())
@@ -178,7 +178,7 @@ void RollGestures::endAuditions (bool pointDragUnderway)
 {
     releaseDragAudition ();
     releasePreviewNotes ();
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
     if (host != nullptr && ! pointDragUnderway && host->isTransportRunning ())
     {
         send (juce::MidiMessage::allSoundOff (16));

@@ -14,7 +14,7 @@ namespace
 {
 AudioLayer* activeScanLayer (PianoRollEditor& roll)
 {
-    auto* host = roll.getHost ();
+    RollSketchHost* host = roll.getHost ();
     return host != nullptr ? host->getAudioLayers ().activeLayer () : nullptr;
 }
 } // namespace

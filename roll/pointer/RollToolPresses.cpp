@@ -67,7 +67,7 @@ void RollClicks::performPress (const Press& press)
     else
         perform.strokeStartRequest = true; // painting starts with playback
     roll.tick.restart ();
-    if (auto* host = roll.getHost ())
+    if (RollSoundHost* host = roll.getHost ())
     {
         if (previewNote >= 0)
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (16, previewNote, (juce::uint8) 0));

@@ -114,7 +114,7 @@ void RulerClicks::clearLoop ()
 //============================================================================== trigger strip
 bool RulerClicks::triggerStripShown () const
 {
-    const auto* host = roll.getHost ();
+    const RollTransportHost* host = roll.getHost ();
     return host != nullptr && host->playbackMode () == PlaybackMode::trigger;
 }
 
@@ -133,7 +133,7 @@ bool RulerClicks::nearSelectedCue (float x) const
 
 void RulerClicks::publishCues ()
 {
-    if (auto* host = roll.getHost ())
+    if (RollTriggerHost* host = roll.getHost ())
         host->setTriggerCues (cues);
     roll.repaint ();
 }
@@ -282,7 +282,7 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
     const bool flagZone = grace || p.y >= (float) (g.headerHeight - g.headerTimelineRowHeight);
     if (triggerStripShown ())
     {
-        if (const auto* host = roll.getHost (); ! cueDragActive)
+        if (const RollTriggerHost* host = roll.getHost (); ! cueDragActive)
             cues = host->triggerCues ();
         if (selectedCue >= (int) cues.size ())
             selectedCue = -1;
