@@ -30,7 +30,7 @@ private:
     RollPainter::ModalPlace place;
 };
 
-PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this), sequence (&s)
+PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *this), sequence (&s)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     rollView.sequence = sequence;

@@ -502,7 +502,7 @@ private:
     friend struct RollPaintAccess;
 
     NoteSequence* sequence;
-    RollHost* host = nullptr;
+    RollHost*& host = hostSlot.host;
     double timeOffset = 0.0;
     // The view's parts the roll's own code names directly.
     std::vector<NoteData>& notes = rollView.notes;

@@ -27,6 +27,7 @@
 #include "roll/RollFileDrops.h"
 #include "roll/RollGamepad.h"
 #include "roll/RollHeldPresses.h"
+#include "roll/RollHostSlot.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollKeyboardNotes.h"
 #include "roll/RollKeys.h"
@@ -114,16 +115,26 @@ struct RollBenchSnapshot
     the roll, each in its own room (roll/, roll/pointer, roll/design). PianoRollEditor derives from
     it, so its code and its callers reach them by name (roll.gestures, roll.tick, ...). They are
     made in the order written here, before the component's own state, and given the roll, which is
-    not yet built: a controller keeps the reference and uses it only later.
+    not yet built: a controller keeps the reference and uses it only later. A part that needs less
+    than the roll is given only that: the host slot, the view, the component it repaints.
 
     Message thread, unless a member says otherwise. */
 class RollControllers
 {
 public:
-    explicit RollControllers (PianoRollEditor& roll) noexcept : controllersOwner (roll) {}
+    /** surface is the roll as the component its parts repaint and point at. */
+    RollControllers (PianoRollEditor& roll, juce::Component& surface) noexcept
+        : controllersOwner (roll), controllersSurface (surface)
+    {
+    }
 
 private:
     PianoRollEditor& controllersOwner;
+    juce::Component& controllersSurface;
+
+protected:
+    /** The host in force; only the roll's setHost writes it. */
+    RollHostSlot hostSlot;
 
 public:
     //==================================================================== what a frame shows
@@ -132,7 +143,7 @@ public:
     RollPainter painter{rollView, profile};
     RollGestures gestures{controllersOwner};
     /** The view drag's held arrow cursor. */
-    RollDragCursor dragCursor{controllersOwner};
+    RollDragCursor dragCursor{controllersSurface};
     RollMenus menus{controllersOwner};
     RollClicks clicks{controllersOwner};
     RollTick tick{controllersOwner};
@@ -151,7 +162,7 @@ public:
     RollRecordPanels recordPanels{controllersOwner};
     /** The held pattern's audition and the paint probe's report. */
     RollAudition audition{controllersOwner};
-    RollPanels panels{controllersOwner};
+    RollPanels panels{hostSlot, controllersSurface};
     /** The stored States: logging, switching, the STATES panel and its button. */
     RollStates states{controllersOwner};
     /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
@@ -237,7 +248,7 @@ public:
     /** The held presses the editor's tick finishes after the notice (roll/RollHeldPresses.h). */
     RollHeldPresses heldPresses{controllersOwner};
     /** The readouts of what sounds and the live input they read (roll/RollReadouts.h). */
-    RollReadouts readouts{controllersOwner};
+    RollReadouts readouts{rollView, hostSlot};
     RollGamepad gamepad{controllersOwner};
     /** The roll's side of the processor's audio scan layers (roll/RollScanLayers.h). */
     RollScanLayers scans{controllersOwner};
@@ -246,7 +257,7 @@ public:
     /** The BRUSH panel, the live Brush stroke and the Perform tool's panel (roll/RollPaintTools.h). */
     RollPaintTools paintTools{controllersOwner};
     /** The labels over struck notes (roll/RollStrikeLabels.h). */
-    RollStrikeLabels strikeLabels{controllersOwner};
+    RollStrikeLabels strikeLabels{rollView, controllersSurface};
     /** The MIDI trigger setup window, docked or popped out (roll/RollTriggerPanel.h). */
     RollTriggerPanel triggerPanel{controllersOwner};
     /** The live voice trace over the grid (roll/RollVoiceTrace.h). */

@@ -1,7 +1,6 @@
 #include "roll/RollDragCursor.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
 
 namespace quirkstave
 {
@@ -26,9 +25,10 @@ void RollDragCursor::hold (bool horizontal)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (deadline == 0)
-        remembered = roll.getMouseCursor ();
-    setCursorNow (roll, horizontal ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::UpDownResizeCursor);
-    position = roll.getMouseXYRelative ();
+        remembered = surface.getMouseCursor ();
+    setCursorNow (surface,
+                  horizontal ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::UpDownResizeCursor);
+    position = surface.getMouseXYRelative ();
     deadline = juce::jmax (1u, msCounter () + 450u);
     if (! isTimerRunning ())
         startTimer (33);
@@ -47,7 +47,7 @@ void RollDragCursor::tick ()
         return;
     deadline = 0;
     stopTimer ();
-    setCursorNow (roll, remembered);
+    setCursorNow (surface, remembered);
 }
 
 void RollDragCursor::cancel ()

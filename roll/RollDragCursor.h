@@ -7,8 +7,6 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
-
 /** Shows the cursor a gesture chose at once, not at the next pointer move. Message thread. */
 void setCursorNow (juce::Component& component, const juce::MouseCursor& cursor);
 
@@ -42,7 +40,8 @@ private:
 class RollDragCursor : private juce::Timer
 {
 public:
-    explicit RollDragCursor (PianoRollEditor& r) noexcept : roll (r) {}
+    /** The cursor shows on c, the roll's component. */
+    explicit RollDragCursor (juce::Component& c) noexcept : surface (c) {}
     ~RollDragCursor () override { stopTimer (); }
 
     /** horizontal: the drag went further across than up or down. */
@@ -60,7 +59,7 @@ public:
 private:
     void timerCallback () override { tick (); }
 
-    PianoRollEditor& roll;
+    juce::Component& surface;
     juce::MouseCursor remembered;
     juce::Point<int> position;
     juce::uint32 deadline = 0;

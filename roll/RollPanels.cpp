@@ -1,14 +1,15 @@
 #include "roll/RollPanels.h"
-#include "model/ThreadContract.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/ThreadContract.h"
+#include "processor/RollHost.h"
+#include "roll/RollHostSlot.h"
 
 namespace quirkstave
 {
 
 bool RollPanels::linkPanelShown () const
 {
-    const RollTransportHost* host = roll.getHost ();
+    const RollTransportHost* host = hostSlot.host;
     return linkPanelOpen && host != nullptr && host->isPlugin ();
 }
 
@@ -16,14 +17,14 @@ void RollPanels::showMpeRecordModal ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     mpeRecordModalOpen = true;
-    roll.repaint ();
+    surface.repaint ();
 }
 
 void RollPanels::hideMpeRecordModal ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     mpeRecordModalOpen = false;
-    roll.repaint ();
+    surface.repaint ();
 }
 
 void RollPanels::clearClosedPanelAreas ()

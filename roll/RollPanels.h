@@ -9,7 +9,7 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+struct RollHostSlot;
 
 /** The panels and modals drawn inside the roll (STATES, Link, the record-arm panel, Tuning Snap,
     Playback Settings, the MPE record modal, Preferences, Camera Settings, the shortcuts overlay,
@@ -18,7 +18,8 @@ class PianoRollEditor;
 class RollPanels
 {
 public:
-    explicit RollPanels (PianoRollEditor& r) noexcept : roll (r) {}
+    /** The panels ask the host in the slot and repaint the roll's component c. */
+    RollPanels (const RollHostSlot& host, juce::Component& c) noexcept : hostSlot (host), surface (c) {}
 
     bool statesPanelOpen = false, linkPanelOpen = false, helpBarOpen = false;
     bool recArmPanelOpen = false, recArmPanelDrawn = false;
@@ -63,7 +64,8 @@ public:
     bool headerTipWaiting () const { return headerTip.heading.isNotEmpty () && ! headerTip.visible; }
 
 private:
-    PianoRollEditor& roll;
+    const RollHostSlot& hostSlot;
+    juce::Component& surface;
     JUCE_DECLARE_NON_COPYABLE (RollPanels)
 };
 

@@ -1,6 +1,7 @@
 #include "roll/RollReadouts.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollHostSlot.h"
 #include "roll/RollToolWindowTypes.h"
 
 #include "model/NoteSequenceEdit.h"
@@ -17,7 +18,7 @@ namespace quirkstave
 juce::String RollReadouts::soundingChordText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    RollHost* host = hostSlot.host;
     if (host == nullptr || host->playbackMode () == PlaybackMode::trigger)
         return {};
 
@@ -52,7 +53,7 @@ juce::String RollReadouts::soundingChordText ()
             add (p);
     std::sort (pitches.begin (), pitches.end ());
 
-    const auto& spelling = roll.getNaming ().noteNaming ();
+    const auto& spelling = view.naming.noteNaming ();
     setNamingKeySpelling (&spelling);
     return chordReadoutText (pitches, [&spelling] (int n) { return spellNoteName (spelling, n, -1); });
 }
@@ -60,24 +61,23 @@ juce::String RollReadouts::soundingChordText ()
 juce::String RollReadouts::playheadKeyText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! roll.rollView.isPlaying.load ())
+    if (! view.isPlaying.load ())
         return {};
-    setNamingKeySpelling (&roll.getNaming ().noteNaming ());
-    return keyReadoutText (roll.getNotes (), roll.rollView.playheadBeat.load ());
+    setNamingKeySpelling (&view.naming.noteNaming ());
+    return keyReadoutText (view.notes, view.playheadBeat.load ());
 }
 
 std::vector<SoundingPitch> RollReadouts::soundingPitchesAtPlayhead () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     HeldInputPitches held;
-    if (const RollInputHost* host = roll.getHost ())
+    if (const RollInputHost* host = hostSlot.host)
     {
         const auto input = host->heldInputPitches ();
         held.mask = input.mask;
         held.pitches = input.pitches;
     }
-    const auto& view = roll.rollView;
-    return quirkstave::soundingPitchesAtPlayhead (roll.getNotes (), view.isPlaying.load (), view.playheadBeat.load (),
+    return quirkstave::soundingPitchesAtPlayhead (view.notes, view.isPlaying.load (), view.playheadBeat.load (),
                                                   held.mask != 0 ? &held : nullptr, view.selectedNoteIds,
                                                   view.focusedNoteId);
 }

@@ -8,7 +8,8 @@
 
 namespace quirkstave
 {
-class PianoRollEditor;
+struct RollHostSlot;
+struct RollView;
 
 /** The roll's readouts of what sounds: the "Notes:" line of live input, the "Key:" line at the
     playhead and the pitches the header shows at the playhead, with the live input they read.
@@ -16,7 +17,8 @@ class PianoRollEditor;
 class RollReadouts
 {
 public:
-    explicit RollReadouts (PianoRollEditor& r) noexcept : roll (r) {}
+    /** The readouts read the view the roll keeps and the host in the slot. */
+    RollReadouts (RollView& v, const RollHostSlot& host) noexcept : view (v), hostSlot (host) {}
 
     /** The "Notes:" readout of what sounds from live input: the host's held MIDI keys, the held
         preview notes, the held keys moved by their channel's bend. Empty without a host, in
@@ -32,7 +34,8 @@ public:
     std::vector<int> heldPreviewNotes;
 
 private:
-    PianoRollEditor& roll;
+    RollView& view;
+    const RollHostSlot& hostSlot;
 };
 
 } // namespace quirkstave

@@ -2,7 +2,9 @@
 
 #include "model/CurveMath.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/paint/RollView.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +25,10 @@ double curveOffsetAt (const NoteData& n, double beat) noexcept
 
 void RollStrikeLabels::reindex ()
 {
-    const auto& notes = roll.getNotes ();
-    if (roll.getSyncedVersion () == indexedVersion && notes.size () == indexedCount)
+    const auto& notes = view.notes;
+    if (view.notesVersion == indexedVersion && notes.size () == indexedCount)
         return;
-    indexedVersion = roll.getSyncedVersion ();
+    indexedVersion = view.notesVersion;
     indexedCount = notes.size ();
     byStart.resize (notes.size ());
     byId.resize (notes.size ());
@@ -43,32 +45,31 @@ void RollStrikeLabels::reindex ()
 const NoteData* RollStrikeLabels::noteById (int id) const noexcept
 {
     const auto it = std::lower_bound (byId.begin (), byId.end (), std::pair<int, int> (id, -1));
-    return it != byId.end () && it->first == id ? &roll.getNotes ()[(size_t) it->second] : nullptr;
+    return it != byId.end () && it->first == id ? &view.notes[(size_t) it->second] : nullptr;
 }
 
 bool RollStrikeLabels::active () const noexcept
 {
-    return ! roll.rollView.strikeLabels.empty ();
+    return ! view.strikeLabels.empty ();
 }
 
 void RollStrikeLabels::repaintStrikeLabels (double now, juce::Rectangle<float> area)
 {
-    for (auto& label : roll.rollView.strikeLabels)
+    for (auto& label : view.strikeLabels)
     {
         float opacity;
-        const auto bounds = strikeLabelBounds (label, now, roll.rollView.geometry, opacity);
+        const auto bounds = strikeLabelBounds (label, now, view.geometry, opacity);
         area =
             area.isEmpty () ? label.lastBounds.getUnion (bounds) : area.getUnion (label.lastBounds).getUnion (bounds);
         label.lastBounds = bounds;
     }
     if (! area.isEmpty ())
-        roll.repaint (area.expanded (4.0f).getSmallestIntegerContainer ());
+        surface.repaint (area.expanded (4.0f).getSmallestIntegerContainer ());
 }
 
 void RollStrikeLabels::update (double now, bool enabled)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& view = roll.rollView;
     auto& labels = view.strikeLabels;
     const bool playing = view.isPlaying.load ();
     const double transportBeat = view.playheadBeat.load ();
@@ -96,12 +97,12 @@ void RollStrikeLabels::update (double now, bool enabled)
         seenValid = false;
         previousBeat = -1.0;
         if (! gone.isEmpty ())
-            roll.repaint (gone.expanded (4.0f).getSmallestIntegerContainer ());
+            surface.repaint (gone.expanded (4.0f).getSmallestIntegerContainer ());
         return;
     }
 
     const double b = view.displayedPlayheadBeat ();
-    const auto& notes = roll.getNotes ();
+    const auto& notes = view.notes;
     reindex ();
     for (auto& label : labels)
         if (label.fadeStartMs <= 0.0)
@@ -148,7 +149,7 @@ void RollStrikeLabels::update (double now, bool enabled)
     std::sort (struck.begin (), struck.end ());
     struck.erase (std::unique (struck.begin (), struck.end ()), struck.end ());
 
-    const auto& spelling = roll.getNaming ().noteNaming ();
+    const auto& spelling = view.naming.noteNaming ();
     for (const int i : struck)
     {
         const auto& n = notes[(size_t) i];

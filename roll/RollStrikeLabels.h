@@ -6,9 +6,14 @@
 #include <limits>
 #include <vector>
 
+namespace juce
+{
+class Component;
+}
+
 namespace quirkstave
 {
-class PianoRollEditor;
+struct RollView;
 struct NoteData;
 
 /** Keeps the labels of struck notes (the setting "noteStrikeAnim"): each roll tick ages them,
@@ -17,14 +22,16 @@ struct NoteData;
 class RollStrikeLabels
 {
 public:
-    explicit RollStrikeLabels (PianoRollEditor& r) noexcept : roll (r) {}
+    /** The labels live in the view; they repaint the roll's component c where they were and are. */
+    RollStrikeLabels (RollView& v, juce::Component& c) noexcept : view (v), surface (c) {}
     static constexpr int maxLabels = 64;
 
     void update (double nowMs, bool enabled);
     bool active () const noexcept;
 
 private:
-    PianoRollEditor& roll;
+    RollView& view;
+    juce::Component& surface;
     /** The roll's notes by start and by id (positions into its list), for the notes version they
         were made from: a tick looks up instead of walking every note. */
     std::vector<int> byStart;
