@@ -190,52 +190,52 @@ void RollPainter::drawGridThroughCache (juce::Graphics& g)
     // there is one.
     const auto toRoll = juce::AffineTransform::scale (1.0f / s);
     g.setColour (juce::Colours::black);
-    if (paintStripCount != 1 && gridImageBlend.prepare (g, gridCacheImage, toRoll)
-        && gridImageBlend.pixels () >= 200000)
+    if (paintStripCount != 1 && heldFrame.gridImage.prepare (g, gridCacheImage, toRoll)
+        && heldFrame.gridImage.pixels () >= 200000)
     {
-        gridImageBlend.readRowsThrough (gridCacheRows);
+        heldFrame.gridImage.readRowsThrough (gridCacheRows);
         holdGrid (g);
         return;
     }
-    gridImageBlend.release ();
+    heldFrame.gridImage.release ();
     settleBackground ();
     // The renderer's own blend of a whole picture costs more than drawing the grid afresh.
-    if (gridImageBlend.prepare (g, gridCacheImage, toRoll))
+    if (heldFrame.gridImage.prepare (g, gridCacheImage, toRoll))
     {
-        gridImageBlend.readRowsThrough (gridCacheRows);
-        gridImageBlend.blendRows (gridImageBlend.top (), gridImageBlend.bottom ());
-        gridImageBlend.release ();
+        heldFrame.gridImage.readRowsThrough (gridCacheRows);
+        heldFrame.gridImage.blendRows (heldFrame.gridImage.top (), heldFrame.gridImage.bottom ());
+        heldFrame.gridImage.release ();
         return;
     }
-    gridImageBlend.release ();
+    heldFrame.gridImage.release ();
     if (! g.getClipBounds ().isEmpty ())
         g.drawImageTransformed (gridCacheImage, toRoll);
 }
 
 void RollPainter::holdGrid (juce::Graphics& g)
 {
-    gridHeld = true;
-    if (! backgroundHeld || profile.probe.active)
+    heldFrame.gridHeld = true;
+    if (! heldFrame.backgroundHeld || profile.probe.active)
     {
         settleBackground ();
         return;
     }
     // The passes up to the notes add their rectangles to the held rows.
-    marksHeld = heldMarks.prepare (g, juce::Colours::black);
+    heldFrame.marksHeld = heldFrame.marks.prepare (g, juce::Colours::black);
 }
 
 void RollPainter::paintGridDirect (juce::Graphics& g)
 {
     // With nothing but rectangles to fill, a large frame gets them from the painting threads,
     // held with the background for the notes' pass.
-    if (! naming.grid.isEdoGrid () && paintStripCount != 1 && gridFill.prepare (g, juce::Colours::black)
-        && gridFill.pixels () >= 200000)
+    if (! naming.grid.isEdoGrid () && paintStripCount != 1 && heldFrame.gridFill.prepare (g, juce::Colours::black)
+        && heldFrame.gridFill.pixels () >= 200000)
     {
-        paintGridContent (g, &gridFill);
+        paintGridContent (g, &heldFrame.gridFill);
         holdGrid (g);
         return;
     }
-    gridFill.release ();
+    heldFrame.gridFill.release ();
     settleBackground ();
     paintGridContent (g, nullptr);
 }

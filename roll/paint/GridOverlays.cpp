@@ -19,7 +19,7 @@ juce::Rectangle<int> gridColumn (const RollGeometry& geo)
 }
 } // namespace
 
-void RollPainter::drawLeftEdgeShadow (juce::Graphics& g)
+void LeftEdgeShadowPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto area = geometry.noteArea ();
     if (area.getHeight () <= 0.0f)
@@ -28,12 +28,11 @@ void RollPainter::drawLeftEdgeShadow (juce::Graphics& g)
     // them and any other frame draws the same pixels.
     const float s = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
     const int w = (int) std::ceil (7.0f * s), h = juce::jmax (1, (int) std::ceil (area.getHeight () * s));
-    if (! edgeShadowImage.isValid () || edgeShadowImage.getWidth () != w || edgeShadowImage.getHeight () != h
-        || edgeShadowScale != s)
+    if (! image.isValid () || image.getWidth () != w || image.getHeight () != h || imageScale != s)
     {
-        edgeShadowImage = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType ());
-        edgeShadowScale = s;
-        juce::Graphics ig (edgeShadowImage);
+        image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType ());
+        imageScale = s;
+        juce::Graphics ig (image);
         ig.addTransform (juce::AffineTransform::scale (s));
         ig.setGradientFill (
             juce::ColourGradient (juce::Colour (0x38000000), 0.0f, 0.0f, juce::Colour (0x00000000), 7.0f, 0.0f, false));
@@ -41,26 +40,27 @@ void RollPainter::drawLeftEdgeShadow (juce::Graphics& g)
     }
     const auto placed = juce::AffineTransform::scale (1.0f / s).translated (area.getX (), area.getY ());
     g.setColour (juce::Colours::black);
-    if (frameHeld () && marksHeld && ! profile.probe.active && edgeShadowBlend.prepare (g, edgeShadowImage, placed))
+    auto& held = heldFrame;
+    if (held.held () && held.marksHeld && ! profile.probe.active && held.edgeShadow.prepare (g, image, placed))
     {
-        shadowHeld = true;
+        held.shadowHeld = true;
         // Rows written already get it now, over what they hold.
-        for (const auto& [top, bottom] : settledRows)
+        for (const auto& [top, bottom] : held.settledRows)
         {
-            const auto rows = heldMarks.fromDevice ({0.0f, (float) top, 1.0f, (float) (bottom - top)});
+            const auto rows = held.marks.fromDevice ({0.0f, (float) top, 1.0f, (float) (bottom - top)});
             juce::Graphics::ScopedSaveState state (g);
             g.reduceClipRegion (
                 juce::Rectangle<float> (area.getX (), rows.getY (), 7.0f, rows.getHeight ()).toNearestInt ());
-            g.drawImageTransformed (edgeShadowImage, placed);
+            g.drawImageTransformed (image, placed);
         }
         return;
     }
-    edgeShadowBlend.release ();
+    held.edgeShadow.release ();
     settleBackground ();
-    g.drawImageTransformed (edgeShadowImage, placed);
+    g.drawImageTransformed (image, placed);
 }
 
-void RollPainter::drawTopEdgeShadow (juce::Graphics& g)
+void TopEdgeShadowPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const float s = geometry.uiScale, header = (float) geometry.headerHeight;
     g.setGradientFill (juce::ColourGradient (juce::Colours::black.withAlpha (0.2f), 0.0f, header,

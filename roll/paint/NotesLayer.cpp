@@ -268,13 +268,13 @@ void RollPainter::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layer
         layerBlend.readRowsThrough (notesLayerRows);
         // The held background and lines of the rows the layer lands on are written by the
         // blend's tasks, each row just before its blend.
-        backgroundsWrittenWithBlend += backgroundHeld || gridHeld ? 1 : 0;
+        backgroundsWrittenWithBlend += heldFrame.held () ? 1 : 0;
         // The strips still to write cover the whole layer: each blends its rows once written,
         // while they are warm, in the same hand-out, which also writes the held rows outside.
         if (layerWorkHeld && stripDeviceClip.getY () <= 0
             && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
         {
-            outsideRowsWithStrips = heldRowsOutside (layerBlend.top (), layerBlend.bottom ());
+            outsideRowsWithStrips = heldFrame.rowsOutside (layerBlend.top (), layerBlend.bottom ());
             writeLayerStrips (true);
             outsideRowsWithStrips = {};
         }
@@ -286,11 +286,11 @@ void RollPainter::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layer
                                [] (const void* roll, int top, int bottom)
                                {
                                    const auto& r = *static_cast<const RollPainter*> (roll);
-                                   r.writeHeldFrameRows (top, bottom);
+                                   r.heldFrame.writeRows (top, bottom);
                                    r.layerBlend.blendRows (top, bottom);
                                });
         }
-        releaseHeldFrame ();
+        heldFrame.release ();
         layerBlend.release ();
         return;
     }
@@ -303,7 +303,8 @@ void RollPainter::blendLayerSourceRows (int top, int bottom) const noexcept
 {
     // The rows of the frame outside the blend's were written before; the rest are the blend's.
     const int shift = layerBlend.sourceRowShift ();
-    writeHeldFrameRows (juce::jmax (top + shift, layerBlend.top ()), juce::jmin (bottom + shift, layerBlend.bottom ()));
+    heldFrame.writeRows (juce::jmax (top + shift, layerBlend.top ()),
+                         juce::jmin (bottom + shift, layerBlend.bottom ()));
     layerBlend.blendSourceRows (top, bottom);
 }
 
@@ -713,7 +714,7 @@ void RollPainter::writeLayerStrips (bool blend)
             if (index == 0)
                 for (const auto& [from, to] : r.outsideRowsWithStrips)
                     if (to > from)
-                        r.writeHeldFrameRows (from, to);
+                        r.heldFrame.writeRows (from, to);
             r.stripPieces.writeStrip (index);
         },
         this);

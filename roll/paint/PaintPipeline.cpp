@@ -10,166 +10,64 @@ namespace quirkstave
 
 void RollPainter::fillBackground (juce::Graphics& g, juce::Colour colour)
 {
-    backgroundHeld = false;
+    heldFrame.backgroundHeld = false;
     // A large frame is filled by the painting threads, each pixel as the renderer fills it.
-    if (! colour.isTransparent () && paintStripCount != 1 && clipFill.prepare (g, colour)
-        && clipFill.pixels () >= 200000)
+    if (! colour.isTransparent () && paintStripCount != 1 && heldFrame.background.prepare (g, colour)
+        && heldFrame.background.pixels () >= 200000)
     {
         // Nothing is drawn before the grid, which then writes its rows in the same hand-out; the
         // probe looks at the frame after each stage, so it gets the fill at once.
-        backgroundHeld = true;
+        heldFrame.backgroundHeld = true;
         if (profile.probe.active)
             settleBackground ();
         return;
     }
-    clipFill.release ();
+    heldFrame.background.release ();
     g.fillAll (colour);
 }
 
 void RollPainter::settleBackground ()
 {
     settleBackgroundOutside (0, 0);
-    releaseHeldFrame ();
+    heldFrame.release ();
 }
 
 void RollPainter::settleBackgroundOutside (int top, int bottom)
 {
-    auto write = [] (const void* roll, int from, int to)
-    { static_cast<const RollPainter*> (roll)->writeHeldFrameRows (from, to); };
-    for (const auto& [from, to] : heldRowsOutside (top, bottom))
+    auto write = [] (const void* held, int from, int to)
+    { static_cast<const HeldFrame*> (held)->writeRows (from, to); };
+    for (const auto& [from, to] : heldFrame.rowsOutside (top, bottom))
         if (to > from)
-            writeRowsInStrips (from, to, this, write);
-}
-
-RollPainter::RowRanges RollPainter::heldRowsOutside (int top, int bottom) const
-{
-    RowRanges ranges{};
-    if (! backgroundHeld && ! gridHeld)
-        return ranges;
-    int heldTop = std::numeric_limits<int>::max (), heldBottom = std::numeric_limits<int>::min ();
-    for (const FrameRows* rows :
-         {backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr,
-          gridHeld ? (const FrameRows*) &gridImageBlend : nullptr, marksHeld ? (const FrameRows*) &heldMarks : nullptr,
-          shadowHeld ? (const FrameRows*) &edgeShadowBlend : nullptr})
-        if (rows != nullptr && rows->bottom () > rows->top ())
-        {
-            heldTop = juce::jmin (heldTop, rows->top ());
-            heldBottom = juce::jmax (heldBottom, rows->bottom ());
-        }
-    if (bottom <= top)
-        top = bottom = heldBottom;
-    if (juce::jmin (top, heldBottom) > heldTop)
-        ranges[0] = {heldTop, juce::jmin (top, heldBottom)};
-    if (heldBottom > juce::jmax (bottom, heldTop))
-        ranges[1] = {juce::jmax (bottom, heldTop), heldBottom};
-    return ranges;
-}
-
-void RollPainter::writeHeldFrameRows (int top, int bottom) const noexcept
-{
-    // A row's background before its grid, its marks and its shadow, as they were drawn; rows
-    // written already (under what was drawn over them since) are left alone.
-    auto write = [this] (int from, int to)
-    {
-        if (to <= from)
-            return;
-        // Where the grid's picture is opaque it replaces the background whole.
-        if (backgroundHeld && gridHeld)
-            clipFill.fillRowsUnder (from, to, gridImageBlend);
-        else if (backgroundHeld)
-            clipFill.fillRows (from, to);
-        if (gridHeld)
-        {
-            // One of the two is prepared: the grid's rectangles, or its cached picture.
-            gridFill.fillRows (from, to);
-            gridImageBlend.blendRows (from, to);
-        }
-        if (marksHeld)
-            heldMarks.fillRows (from, to);
-        if (shadowHeld)
-            edgeShadowBlend.blendRows (from, to);
-    };
-    int from = top;
-    for (const auto& [settledTop, settledBottom] : settledRows)
-    {
-        if (settledBottom <= from || settledTop >= bottom)
-            continue;
-        write (from, juce::jmin (settledTop, bottom));
-        from = juce::jmax (from, settledBottom);
-    }
-    write (from, bottom);
-}
-
-bool RollPainter::frameHeld () const noexcept
-{
-    return backgroundHeld || gridHeld;
+            writeRowsInStrips (from, to, &heldFrame, write);
 }
 
 void RollPainter::settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area)
 {
-    if (! frameHeld ())
+    if (! heldFrame.held ())
         return;
-    if (profile.probe.active || ! marksHeld)
+    if (profile.probe.active || ! heldFrame.marksHeld)
     {
         settleBackground ();
         return;
     }
     juce::ignoreUnused (g);
-    const auto device = heldMarks.toDevice (area);
+    const auto device = heldFrame.marks.toDevice (area);
     const int top = (int) std::floor (device.getY ()), bottom = (int) std::ceil (device.getBottom ());
-    if (bottom <= top)
-        return;
-    writeHeldFrameRows (top, bottom);
-    // Kept sorted and merged: the writers walk it in order.
-    settledRows.push_back ({top, bottom});
-    std::sort (settledRows.begin (), settledRows.end ());
-    size_t kept = 0;
-    for (size_t i = 1; i < settledRows.size (); ++i)
-        if (settledRows[i].first <= settledRows[kept].second)
-            settledRows[kept].second = juce::jmax (settledRows[kept].second, settledRows[i].second);
-        else
-            settledRows[++kept] = settledRows[i];
-    settledRows.resize (kept + 1);
+    if (bottom > top)
+        heldFrame.settleRows (top, bottom);
 }
 
 void RollPainter::fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour)
 {
-    if (frameHeld () && ! marksHeld)
+    if (heldFrame.held () && ! heldFrame.marksHeld)
         settleBackground ();
-    if (! frameHeld ())
+    if (heldFrame.held ())
     {
-        g.setColour (colour);
-        g.fillRect (r);
+        heldFrame.holdRect (g, r, colour);
         return;
     }
-    // What lands on rows written already is drawn over them now; the rest joins the held rows.
-    const auto device = heldMarks.toDevice (r);
-    float from = device.getY ();
-    for (const auto& [settledTop, settledBottom] : settledRows)
-    {
-        if ((float) settledBottom <= from || (float) settledTop >= device.getBottom ())
-            continue;
-        if ((float) settledTop > from)
-            heldMarks.addDevice (device.withTop (from).withBottom ((float) settledTop), colour);
-        const auto now = device.withTop (juce::jmax (from, (float) settledTop))
-                             .withBottom (juce::jmin (device.getBottom (), (float) settledBottom));
-        g.setColour (colour);
-        g.fillRect (heldMarks.fromDevice (now));
-        from = (float) settledBottom;
-    }
-    if (from < device.getBottom ())
-        heldMarks.addDevice (device.withTop (from), colour);
-}
-
-void RollPainter::releaseHeldFrame ()
-{
-    backgroundHeld = gridHeld = marksHeld = shadowHeld = false;
-    settledRows.clear ();
-    heldMarks.release ();
-    edgeShadowBlend.release ();
-    clipFill.release ();
-    gridFill.release ();
-    gridImageBlend.release ();
+    g.setColour (colour);
+    g.fillRect (r);
 }
 
 void RollPainter::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
@@ -238,7 +136,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     runPass (g, toolIcons);
     runPass (g, cameraPath);
     headnav.close ();
-    drawLeftEdgeShadow (g);
+    runPass (g, leftEdgeShadow);
 
     if (drawsNotesUnderlays ())
         settleBackground ();
@@ -258,7 +156,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
     paintOwnerPass (g, OwnerSlot::extractPreview);
     markPaintStage ("drawExtractPreview");
-    drawTopEdgeShadow (g);
+    runPass (g, topEdgeShadow);
 
     runPass (g, channelOutlines);
     {

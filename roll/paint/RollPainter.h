@@ -2,6 +2,7 @@
 
 #include "model/CurveCursor.h"
 #include "roll/paint/DialogPasses.h"
+#include "roll/paint/HeldFrame.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
 #include "roll/paint/LfoGeometry.h"
@@ -296,40 +297,18 @@ private:
     bool paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected);
     void drawDeletePops (juce::Graphics& g);
 
-    // Written by the message thread; read by the painting threads during its run.
-    ClipFill clipFill;
-    // clipFill, gridFill are prepared but not yet written: the grid holds both for the notes'
-    // blend, which writes each row's background and lines just before the row's blend. Whatever
-    // else draws into the frame before settles them first. Message thread; read by the painting
-    // threads during a run.
-    bool backgroundHeld = false, gridHeld = false;
+    // The background, grid, marks and left edge shadow a large frame holds for the notes' blend.
+    // Message thread; its rows are written by the painting threads during a run.
+    HeldFrame heldFrame;
     // Writes the held background and grid now. Message thread.
     void settleBackground () override;
     // Writes now the held rows outside the frame's device rows top..bottom, which the caller
     // writes with its own. Message thread.
     void settleBackgroundOutside (int top, int bottom);
-    // The held rows outside the frame's device rows top..bottom, as two ranges (either perhaps
-    // empty). Message thread.
-    using RowRanges = std::array<std::pair<int, int>, 2>;
-    RowRanges heldRowsOutside (int top, int bottom) const;
     // Held rows the strips' hand-out that blends the layer writes beside its strips (by the
     // first strip's thread, before its strip): rows the blend does not reach. Written by the
     // message thread before the run, read by the painting threads during it.
-    RowRanges outsideRowsWithStrips{};
-    // The held background, then the held lines, of frame device rows top..bottom. Any thread
-    // while they are held (the painting threads during a run), one writer per row.
-    void writeHeldFrameRows (int top, int bottom) const noexcept;
-    // Lets go of what is held, written. Message thread.
-    void releaseHeldFrame ();
-    // What passes before the notes draw while the frame is held: plain rectangles join the held
-    // rows (heldMarks), the left edge's shadow is a picture blended with them, and rows a pass
-    // draws into directly are written first (settledRows, device rows, sorted). Message thread;
-    // read by the painting threads during a run.
-    bool marksHeld = false, shadowHeld = false;
-    RectanglesFill heldMarks;
-    LayerBlend edgeShadowBlend;
-    std::vector<std::pair<int, int>> settledRows;
-    bool frameHeld () const noexcept;
+    HeldFrame::RowRanges outsideRowsWithStrips{};
     // Writes the held rows an area of g's coordinates reaches, for drawing into it directly.
     void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area) override;
     // g.fillRect (r) in colour, or the same held with the frame's rows. Message thread.
@@ -339,18 +318,9 @@ private:
     void writeRowsInStrips (int top, int bottom, const void* target,
                             void (*write) (const void* target, int top, int bottom));
 
-    // What the pipeline draws between its stages.
-    void drawLeftEdgeShadow (juce::Graphics& g);
-    juce::Image edgeShadowImage;
-    float edgeShadowScale = 0.0f;
-    void drawTopEdgeShadow (juce::Graphics& g);
-
     // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
     // (the grid's rows may still be held).
     void drawGrid (juce::Graphics& g);
-    // The grid's rectangles or its cached picture, held for the notes' pass (or written at once).
-    RectanglesFill gridFill;
-    LayerBlend gridImageBlend;
     void drawGridThroughCache (juce::Graphics& g);
     // Holds the grid with the background, or writes both when the background is not held.
     void holdGrid (juce::Graphics& g);
@@ -832,6 +802,8 @@ private:
             markPaintStage (label);
     }
     LfoOverlayPass lfoOverlay{view, *this, lfoBandTops};
+    LeftEdgeShadowPass leftEdgeShadow{view, *this, heldFrame, profile};
+    TopEdgeShadowPass topEdgeShadow{view, *this};
     // The passes over the grid and the notes, and the keys.
     ScrollApronPass scrollApron{view, *this};
     SpectrogramPass spectrogram{view, *this};
