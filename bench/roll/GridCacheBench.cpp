@@ -52,11 +52,11 @@ struct GridRig
     {
         state.counters["cpu_ms"] =
             (threadCpuMs () - cpuBefore) / (double) std::max<benchmark::IterationCount> (1, state.iterations ());
-        const auto& cache = roll.painter.gridCacheImage;
+        const auto& cache = roll.painter.grid.gridCacheImage;
         state.counters["cache_bytes"] = cache.isValid () ? (double) cache.getWidth () * cache.getHeight () * 4.0 : 0.0;
         state.counters["cache_w"] = cache.isValid () ? cache.getWidth () : 0;
         state.counters["cache_h"] = cache.isValid () ? cache.getHeight () : 0;
-        state.counters["rebuilds"] = roll.painter.gridCacheRebuilds;
+        state.counters["rebuilds"] = roll.painter.grid.gridCacheRebuilds;
     }
 };
 

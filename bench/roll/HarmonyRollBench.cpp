@@ -63,7 +63,7 @@ void BM_ThirtySecondGridFreshFrame (benchmark::State& state)
         juce::Graphics g (image);
         roll.paintEntireComponent (g, false);
     }
-    state.counters["grid_cache_rebuilds"] = roll.painter.gridCacheRebuilds;
+    state.counters["grid_cache_rebuilds"] = roll.painter.grid.gridCacheRebuilds;
 }
 
 /** The Stamp tool's ghost layer painted after each pointer move over a roll of 10,000 notes:

@@ -1,7 +1,7 @@
 #include "appearance/Theme.h"
+#include "roll/paint/GridPass.h"
 #include "roll/paint/GridShades.h"
 #include "roll/paint/NoteNaming.h"
-#include "roll/paint/RollPainter.h"
 
 #include <cmath>
 #include <cstring>
@@ -50,7 +50,7 @@ float groovedBeatToX (const RollGeometry& geometry, const TimeGridState& grid, d
 }
 } // namespace
 
-std::uint64_t RollPainter::gridCacheKey () const
+std::uint64_t GridPass::cacheKey () const
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
@@ -124,7 +124,7 @@ std::uint64_t RollPainter::gridCacheKey () const
     return k.h;
 }
 
-void RollPainter::drawGrid (juce::Graphics& g)
+void GridPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const bool timed = profile.active;
     const double started = timed ? juce::Time::getMillisecondCounterHiRes () : 0.0;
@@ -135,12 +135,12 @@ void RollPainter::drawGrid (juce::Graphics& g)
                         (float) (juce::Time::getMillisecondCounterHiRes () - started));
 }
 
-void RollPainter::drawGridThroughCache (juce::Graphics& g)
+void GridPass::drawGridThroughCache (juce::Graphics& g)
 {
     const float s = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
     const int W = juce::jmax (1, (int) std::ceil ((float) getWidth () * s));
     const int H = juce::jmax (1, (int) std::ceil ((float) getHeight () * s));
-    const auto key = gridCacheKey ();
+    const auto key = cacheKey ();
 
     if (settings.useSoftwareRenderer)
     {
@@ -190,7 +190,7 @@ void RollPainter::drawGridThroughCache (juce::Graphics& g)
     // there is one.
     const auto toRoll = juce::AffineTransform::scale (1.0f / s);
     g.setColour (juce::Colours::black);
-    if (paintStripCount != 1 && heldFrame.gridImage.prepare (g, gridCacheImage, toRoll)
+    if (strips.writesInStrips () && heldFrame.gridImage.prepare (g, gridCacheImage, toRoll)
         && heldFrame.gridImage.pixels () >= 200000)
     {
         heldFrame.gridImage.readRowsThrough (gridCacheRows);
@@ -212,7 +212,7 @@ void RollPainter::drawGridThroughCache (juce::Graphics& g)
         g.drawImageTransformed (gridCacheImage, toRoll);
 }
 
-void RollPainter::holdGrid (juce::Graphics& g)
+void GridPass::holdGrid (juce::Graphics& g)
 {
     heldFrame.gridHeld = true;
     if (! heldFrame.backgroundHeld || profile.probe.active)
@@ -224,11 +224,11 @@ void RollPainter::holdGrid (juce::Graphics& g)
     heldFrame.marksHeld = heldFrame.marks.prepare (g, juce::Colours::black);
 }
 
-void RollPainter::paintGridDirect (juce::Graphics& g)
+void GridPass::paintGridDirect (juce::Graphics& g)
 {
     // With nothing but rectangles to fill, a large frame gets them from the painting threads,
     // held with the background for the notes' pass.
-    if (! naming.grid.isEdoGrid () && paintStripCount != 1 && heldFrame.gridFill.prepare (g, juce::Colours::black)
+    if (! naming.grid.isEdoGrid () && strips.writesInStrips () && heldFrame.gridFill.prepare (g, juce::Colours::black)
         && heldFrame.gridFill.pixels () >= 200000)
     {
         paintGridContent (g, &heldFrame.gridFill);
@@ -240,23 +240,23 @@ void RollPainter::paintGridDirect (juce::Graphics& g)
     paintGridContent (g, nullptr);
 }
 
-void RollPainter::paintGridContentInStrips (juce::Graphics& g)
+void GridPass::paintGridContentInStrips (juce::Graphics& g)
 {
     RectanglesFill fill;
-    if (! naming.grid.isEdoGrid () && paintStripCount != 1 && fill.prepare (g, juce::Colours::black)
+    if (! naming.grid.isEdoGrid () && strips.writesInStrips () && fill.prepare (g, juce::Colours::black)
         && fill.pixels () >= 200000)
     {
         paintGridContent (g, &fill);
-        writeRowsInStrips (fill.top (), fill.bottom (), &fill,
-                           [] (const void* f, int top, int bottom)
-                           { static_cast<const RectanglesFill*> (f)->fillRows (top, bottom); });
+        strips.writeRowsInStrips (fill.top (), fill.bottom (), &fill,
+                                  [] (const void* f, int top, int bottom)
+                                  { static_cast<const RectanglesFill*> (f)->fillRows (top, bottom); });
         fill.release ();
         return;
     }
     paintGridContent (g, nullptr);
 }
 
-void RollPainter::paintGridContent (juce::Graphics& g, RectanglesFill* held)
+void GridPass::paintGridContent (juce::Graphics& g, RectanglesFill* held)
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();

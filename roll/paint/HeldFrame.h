@@ -52,6 +52,20 @@ public:
     void release ();
 };
 
+/** The painting threads' hand-out of rows: write (target, top, bottom) for strips of the rows
+    top..bottom, waited for. Message thread. */
+class RowStrips
+{
+public:
+    virtual void writeRowsInStrips (int top, int bottom, const void* target,
+                                    void (*write) (const void* target, int top, int bottom)) = 0;
+    /** False while everything is written on the message thread (tests compare). */
+    virtual bool writesInStrips () const noexcept = 0;
+
+protected:
+    ~RowStrips () = default;
+};
+
 /** The shadow along the note area's left edge: a picture of its gradient, blended with the held
     rows when the frame holds its marks, else drawn at once. */
 class LeftEdgeShadowPass final : public ViewPass

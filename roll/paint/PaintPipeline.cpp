@@ -99,8 +99,7 @@ void RollPainter::paintStages (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState state (g);
-        drawGrid (g);
-        markPaintStage ("drawGrid");
+        runPass (g, grid);
         runPass (g, scrollApron);
     }
 

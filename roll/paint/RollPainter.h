@@ -2,6 +2,7 @@
 
 #include "model/CurveCursor.h"
 #include "roll/paint/DialogPasses.h"
+#include "roll/paint/GridPass.h"
 #include "roll/paint/HeldFrame.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
@@ -86,7 +87,7 @@ struct NotesLayerKey
     reads only the view and writes pixels, the profile and the areas it painted.
 
     Everything here is for the message thread unless a comment says otherwise. */
-class RollPainter final : public RollViewReader, public RollFrame
+class RollPainter final : public RollViewReader, public RollFrame, private RowStrips
 {
 public:
     RollPainter (const RollView& view, PaintProfile& profile);
@@ -179,18 +180,6 @@ public:
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
     /** The device-pixel scale of the last frame. */
     float lastPaintPixelScale = 1.0f;
-
-    /** A hash of everything the grid's picture depends on. */
-    std::uint64_t gridCacheKey () const;
-    /** The cached grid picture (physical pixels), what its rows have alike, its scale and key,
-        the key seen last frame and when it last changed (the frame clock); the picture is made again once the key has
-       held still for 150 ms. */
-    juce::Image gridCacheImage;
-    PictureRows gridCacheRows;
-    float gridCacheScale = 1.0f;
-    std::uint64_t gridCacheImageKey = 0, gridCacheSeenKey = 0;
-    double gridCacheKeyChangedMs = 0.0;
-    int gridCacheRebuilds = 0; // tests look
 
     //==================================================================== notes
     void drawNotes (juce::Graphics& g);
@@ -316,20 +305,9 @@ private:
     // Has the painting threads call write (target, rows) for strips of the rows top..bottom
     // (paintStripCount of them when set), and waits for them. Message thread.
     void writeRowsInStrips (int top, int bottom, const void* target,
-                            void (*write) (const void* target, int top, int bottom));
+                            void (*write) (const void* target, int top, int bottom)) override;
+    bool writesInStrips () const noexcept override { return paintStripCount != 1; }
 
-    // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
-    // (the grid's rows may still be held).
-    void drawGrid (juce::Graphics& g);
-    void drawGridThroughCache (juce::Graphics& g);
-    // Holds the grid with the background, or writes both when the background is not held.
-    void holdGrid (juce::Graphics& g);
-    void paintGridDirect (juce::Graphics& g);
-    // The grid into the cache picture, its rectangles written by the painting threads.
-    void paintGridContentInStrips (juce::Graphics& g);
-    // Every layer of the grid in component coordinates, within g's clip; its fills go to held
-    // when given (then nothing but fills may be drawn: no equal-division labels).
-    void paintGridContent (juce::Graphics& g, RectanglesFill* held);
     /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
         badge is dragged, the faded copies and the count. Records the three hit rectangles. */
     void drawRepeatSpan (juce::Graphics&);
@@ -853,6 +831,8 @@ public:
     QuickActionBarPass quickActionBar{view, *this};
     PlaybackCursorPass playbackCursor{view, *this};
     RunnerPass runner{view, *this};
+    /** The grid under everything, through its cached picture (tests look at its rebuilds). */
+    GridPass grid{view, *this, heldFrame, profile, *this};
 
 private:
     JUCE_DECLARE_NON_COPYABLE (RollPainter)

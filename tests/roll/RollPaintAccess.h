@@ -17,7 +17,10 @@ namespace quirkstave
 struct RollPaintAccess
 {
     // The grid pass alone, through its cache, as the roll's paint runs it.
-    static void drawGrid (PianoRollEditor& roll, juce::Graphics& g) { roll.painter.drawGrid (g); }
+    static void drawGrid (PianoRollEditor& roll, juce::Graphics& g)
+    {
+        roll.painter.grid.paint (g, roll.painter.view, roll.painter);
+    }
 
     static auto pictures (const PianoRollEditor& roll)
     {

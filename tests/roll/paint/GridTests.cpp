@@ -115,24 +115,24 @@ TEST_F (GridFixture, TheCacheIsMadeOnceTheViewHoldsStill)
 {
     for (float scale : {1.0f, 2.0f})
     {
-        painter.gridCacheRebuilds = 0;
+        painter.grid.gridCacheRebuilds = 0;
         // Scrolling: every frame has a new key, painted directly.
         for (int i = 0; i < 20; ++i)
         {
             geometry ().scrollX = 0.1f * (float) i;
             paint (scale);
         }
-        EXPECT_EQ (painter.gridCacheRebuilds, 0);
+        EXPECT_EQ (painter.grid.gridCacheRebuilds, 0);
         // Still: made once, 150 ms after the last change, then drawn from the picture.
         for (int i = 0; i < 8; ++i)
             paint (scale);
-        EXPECT_EQ (painter.gridCacheRebuilds, 0) << "128 ms still";
+        EXPECT_EQ (painter.grid.gridCacheRebuilds, 0) << "128 ms still";
         const auto cached = paint (scale, 30.0);
-        EXPECT_EQ (painter.gridCacheRebuilds, 1);
+        EXPECT_EQ (painter.grid.gridCacheRebuilds, 1);
         paint (scale);
         paint (scale);
-        EXPECT_EQ (painter.gridCacheRebuilds, 1);
-        EXPECT_EQ (painter.gridCacheImage.getWidth (), (int) (1000 * scale));
+        EXPECT_EQ (painter.grid.gridCacheRebuilds, 1);
+        EXPECT_EQ (painter.grid.gridCacheImage.getWidth (), (int) (1000 * scale));
 
         // The picture gives the frame a direct paint gives.
         view.settings.useSoftwareRenderer = true;
