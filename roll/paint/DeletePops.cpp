@@ -21,7 +21,7 @@ float deletePopCaptureScale (int batchSize, float boxWidth, float boxHeight, flo
 std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& noteIds, double now)
 {
     std::vector<DeletePop> pops;
-    sizeNoteTables ();
+    shapes.sizeNoteTables ();
     std::vector<const NoteData*> doomed;
     for (const auto& n : notes)
         if (std::find (noteIds.begin (), noteIds.end (), n.id) != noteIds.end ())

@@ -540,7 +540,7 @@ void RollPainter::paintNoteBody (juce::Graphics& g, const NoteData& note, juce::
     const bool light = Theme::get ().isLight ();
     auto expressionFill = [&]
     {
-        auto grad = noteExpressionGradient (note, b, gradientPresets, lanes, pitchColourRange ());
+        auto grad = noteExpressionGradient (note, b, gradientPresets, lanes, shapes.pitchColourRange ());
         for (int i = 0; i < grad.getNumColours (); ++i)
             grad.setColour (i, grad.getColour (i).withAlpha (
                                    (juce::uint8) juce::jmin (255.0f, grad.getColour (i).getAlpha () * u)));
@@ -1035,7 +1035,8 @@ void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, con
         const double t0 = captured[(size_t) lfo.generatorFirstIndex].t,
                      t1 = captured[(size_t) lfo.generatorLastIndex].t;
         const float w = (float) (t1 - t0) * widthPx, xs = noteX + (float) t0 * widthPx;
-        const auto colour = note.hasPointColour ? juce::Colour (note.ptCol) : noteColourAt (note, (t0 + t1) / 2.0);
+        const auto colour =
+            note.hasPointColour ? juce::Colour (note.ptCol) : shapes.noteColourAt (note, (t0 + t1) / 2.0);
         if (w > 2.0f && xs < reach.getRight () && xs + w > reach.getX ())
         {
             const int n = juce::jmax (16, (int) (w / 4.0f));
@@ -1076,8 +1077,8 @@ void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, con
 
     std::optional<juce::ColourGradient> byExpression;
     if (! note.hasPointColour && note.exprCol != 0)
-        byExpression =
-            noteExpressionGradient (note, {0.0f, 0.0f, 600.0f, 10.0f}, gradientPresets, lanes, pitchColourRange ());
+        byExpression = noteExpressionGradient (note, {0.0f, 0.0f, 600.0f, 10.0f}, gradientPresets, lanes,
+                                               shapes.pitchColourRange ());
 
     // Straight into the notes layer when it is being drawn; through the context otherwise.
     const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;

@@ -81,7 +81,7 @@ bool scanLayerDimsNotes (const RollView& view) noexcept
     return false;
 }
 
-float RollPainter::noteAlpha (const NoteData& n) const
+float NoteShapes::noteAlpha (const NoteData& n) const
 {
     float u = n.ghosted ? 0.3f : 1.0f;
     u *= juce::jlimit (0.0f, 1.0f, n.opac);
@@ -91,14 +91,14 @@ float RollPainter::noteAlpha (const NoteData& n) const
     return u;
 }
 
-std::pair<double, double> RollPainter::pitchColourRange () const noexcept
+std::pair<double, double> NoteShapes::pitchColourRange () const noexcept
 {
     if (! view.pitchColourGlobal)
         return notesPitchRange (notes);
     return {std::min (view.pitchColourMin, view.pitchColourMax), std::max (view.pitchColourMin, view.pitchColourMax)};
 }
 
-juce::Colour RollPainter::noteColourAt (const NoteData& n, double t) const
+juce::Colour NoteShapes::noteColourAt (const NoteData& n, double t) const
 {
     if (n.exprCol != 0)
     {
@@ -120,7 +120,7 @@ void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selec
 
     if (note.hasChop)
     {
-        const auto& set = chopSlicesFor (note);
+        const auto& set = shapes.chopSlicesFor (note);
         if (set.hasSlices)
         {
             for (const auto& slice : set.slices)
@@ -133,7 +133,7 @@ void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selec
 
     if (note.ghosted && isPlaying.load () && settings.hideGhostsDuringPlayback)
         return;
-    const float u = noteAlpha (note);
+    const float u = shapes.noteAlpha (note);
 
     if (! note.PP.empty ())
         paintRibbon (g, note, selected, u);
@@ -153,7 +153,7 @@ void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selec
 
     if (surveyingCover)
     {
-        const auto box = cleanMode ? juce::Rectangle<int> () : noteLabelBox (note, 0.0f);
+        const auto box = cleanMode ? juce::Rectangle<int> () : shapes.noteLabelBox (note, 0.0f);
         if (! box.isEmpty ())
             surveyReach (box.toFloat ().expanded (4.0f));
         return;
@@ -187,7 +187,7 @@ void RollPainter::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juc
     auto expressionFill = [&]
     {
         auto grad = noteExpressionGradient (note, {ng.x, ng.pitchY, ng.w, ng.rowH}, gradientPresets, lanes,
-                                            pitchColourRange ());
+                                            shapes.pitchColourRange ());
         for (int i = 0; i < grad.getNumColours (); ++i)
             grad.setColour (i, grad.getColour (i).withMultipliedAlpha (u));
         g.setGradientFill (grad);
@@ -303,7 +303,7 @@ void RollPainter::paintWidthProfile (juce::Graphics& g, const NoteData& note, bo
     }
 }
 
-juce::String RollPainter::noteLabelText (const NoteData& note, float& fontSize)
+juce::String NoteShapes::noteLabelText (const NoteData& note, float& fontSize) const
 {
     const auto ng = noteGeometry (note);
     const float s = geometry.uiScale;
@@ -343,14 +343,14 @@ juce::String RollPainter::noteLabelText (const NoteData& note, float& fontSize)
     return name;
 }
 
-float RollPainter::noteLabelWidth (const NoteData& note)
+float NoteShapes::noteLabelWidth (const NoteData& note) const
 {
     float size = 0.0f;
     const auto text = noteLabelText (note, size);
     return text.isEmpty () ? 0.0f : fonts.get (RollFonts::display, size).getStringWidthFloat (text) + 2.0f;
 }
 
-juce::Rectangle<int> RollPainter::noteLabelBox (const NoteData& note, float shiftX) const
+juce::Rectangle<int> NoteShapes::noteLabelBox (const NoteData& note, float shiftX) const
 {
     auto ng = noteGeometry (note);
     ng.x += shiftX;
@@ -371,7 +371,7 @@ juce::Rectangle<int> RollPainter::noteLabelBox (const NoteData& note, float shif
 
 void RollPainter::drawNoteLabel (juce::Graphics& g, const NoteData& note)
 {
-    const auto box = noteLabelBox (note, 0.0f);
+    const auto box = shapes.noteLabelBox (note, 0.0f);
     if (box.isEmpty () || ! g.clipRegionIntersects (box))
         return;
     // Glyphs stay well inside the box grown by 4 px; a label the notes above hide wholly is left out.
@@ -383,7 +383,7 @@ void RollPainter::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     }
     const float F = juce::jmin (13.0f, (geometry.pixelsPerRow () - 2.0f) / geometry.uiScale);
 
-    const auto L = noteColourAt (note, 0.0);
+    const auto L = shapes.noteColourAt (note, 0.0);
     juce::Colour text =
         perceivedBrightness (L) < 0.5f
             ? juce::Colour::fromHSV (L.getHue (), juce::jmin (L.getSaturation (), 0.18f), 0.97f, 1.0f)
@@ -391,7 +391,7 @@ void RollPainter::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     text = text.withAlpha (note.ghosted ? 0.5f : 0.85f);
 
     float size = F;
-    const auto name = noteLabelText (note, size);
+    const auto name = shapes.noteLabelText (note, size);
     const auto font = fonts.get (RollFonts::display, F);
     g.setFont (font);
     g.setColour (text);
@@ -410,8 +410,8 @@ void RollPainter::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     g.drawText (name, box, juce::Justification::centredLeft, false);
 }
 
-bool RollPainter::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
-                                 std::vector<float>& xs, std::vector<float>& ys) const
+bool NoteShapes::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                                std::vector<float>& xs, std::vector<float>& ys) const
 {
     const auto& lfo = note.LFO[k];
     const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
@@ -490,8 +490,8 @@ bool RollPainter::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, s
     return true;
 }
 
-bool RollPainter::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
-                                std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const
+bool NoteShapes::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                               std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const
 {
     // The line runs left to right, so it is a column shape: at each point it reaches half its
     // width across the line, that is further up and down where it is steep.
@@ -549,7 +549,7 @@ bool RollPainter::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, si
     return true;
 }
 
-juce::Colour RollPainter::lfoBaseColour (const NoteData& note)
+juce::Colour NoteShapes::lfoBaseColour (const NoteData& note)
 {
     return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ())
         .withAlpha (0.3f);
@@ -587,7 +587,7 @@ void RollPainter::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
     if (note.LFO.empty ())
         return;
     const auto ng = noteGeometry (note);
-    const auto colour = lfoBaseColour (note);
+    const auto colour = shapes.lfoBaseColour (note);
     const auto clip = g.getClipBounds ().toFloat ();
     // The painting threads may have built the lines of this note already.
     const PrebuiltEnvelope* prebuilt = nullptr;
@@ -608,7 +608,7 @@ void RollPainter::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
             const float* top = nullptr;
             const float* bottom = nullptr;
             size_t count = 0;
-            if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
+            if (shapes.lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
             {
                 x = xs.data ();
                 top = tops.data ();
@@ -621,7 +621,7 @@ void RollPainter::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
             continue;
         }
         thread_local std::vector<float> xs, ys;
-        if (! lfoBasePoints (note, ng, k, clip, xs, ys))
+        if (! shapes.lfoBasePoints (note, ng, k, clip, xs, ys))
             continue;
         juce::Path path;
         path.preallocateSpace (3 * (int) xs.size ());
@@ -675,8 +675,8 @@ void RollPainter::drawPointHandles (juce::Graphics& g, const NoteData& note, boo
     }
 }
 
-bool RollPainter::noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys,
-                                     float& radius) const
+bool NoteShapes::noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys,
+                                    float& radius) const
 {
     if (note.PP.empty () && note.LFO.empty ())
         return false;
@@ -699,7 +699,7 @@ bool RollPainter::noteOutlineCentre (const NoteData& note, std::vector<float>& x
     return true;
 }
 
-juce::Path RollPainter::noteOutlinePath (const NoteData& note) const
+juce::Path NoteShapes::noteOutlinePath (const NoteData& note) const
 {
     const auto ng = noteGeometry (note);
     juce::Path path;
@@ -779,7 +779,7 @@ void RollPainter::drawMonoBendConflict (juce::Graphics& g, const NoteData& note)
     dashed (bottom, 0x33);
 }
 
-const RollPainter::SliceSet& RollPainter::chopSlicesFor (const NoteData& note)
+const NoteShapes::SliceSet& NoteShapes::chopSlicesFor (const NoteData& note)
 {
     const float ppb = geometry.pixelsPerBeat ();
     if (chopSliceCacheVersion != syncedVersion || chopSliceCacheZoom != ppb)

@@ -85,7 +85,7 @@ void RollPainter::drawEndHandle (juce::Graphics& g, const NoteData& note)
     const float x0 = ng.x + ng.w + 12.0f - (e - base) / 2.0f;
     const float y0 = offsetY (ng, endOffset) - base / 2.0f - (e - base) / 2.0f;
     const float h = hot ? 1.0f : 0.45f;
-    auto c = note.hasPointColour ? juce::Colour (note.ptCol) : noteColourAt (note, 0.5);
+    auto c = note.hasPointColour ? juce::Colour (note.ptCol) : shapes.noteColourAt (note, 0.5);
     if (hot)
     {
         const auto lift = [] (juce::uint8 v)
@@ -769,7 +769,7 @@ void RollPainter::gatherEntryFacts (int unselectedCount, float spriteScale)
             const bool selected = (int) i >= roll.prebuildUnselected;
             const auto& n =
                 selected ? *roll.visibleSelected[i - (size_t) roll.prebuildUnselected] : *roll.visibleUnselected[i];
-            roll.entryLabelBoxes[i] = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
+            roll.entryLabelBoxes[i] = roll.cleanMode ? juce::Rectangle<int> () : roll.shapes.noteLabelBox (n, 0.0f);
             roll.entryWidthActive[i] = NoteWidthSampler (n, roll.lanes).isActive () ? 1 : 0;
             if (! selected)
             {
@@ -794,7 +794,7 @@ void RollPainter::gatherNoteFacts (const NoteData& n, bool selected)
 {
     // As gatherEntryFacts and the classing and prebuild loops ask them.
     auto& f = visibleNoteFacts[(size_t) (&n - notes.data ())];
-    f.labelBox = cleanMode ? juce::Rectangle<int> () : noteLabelBox (n, 0.0f);
+    f.labelBox = cleanMode ? juce::Rectangle<int> () : shapes.noteLabelBox (n, 0.0f);
     f.widthActive = NoteWidthSampler (n, lanes).isActive () ? 1 : 0;
     const bool still = ! selected && noteSpriteEligibleWhenStill (n);
     const bool places = still && placesSpriteWhenEligible (n);
@@ -905,12 +905,12 @@ void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelS
         const float pinX = (float) geometry.keysWidth + 2.0f;
         if (ng.x + 8.0f >= pinX && ng.x - moved + 8.0f >= pinX)
             return;
-        const auto now = noteLabelBox (n, 0.0f),
-                   before = noteLabelBox (n, -moved).translated (juce::roundToInt (moved), 0);
+        const auto now = shapes.noteLabelBox (n, 0.0f),
+                   before = shapes.noteLabelBox (n, -moved).translated (juce::roundToInt (moved), 0);
         if (now.isEmpty () && before.isEmpty ())
             return;
         const auto box = (now.isEmpty () ? before : before.isEmpty () ? now : now.getUnion (before)).toFloat ();
-        const float text = noteLabelWidth (n) + std::abs (moved) + 4.0f;
+        const float text = shapes.noteLabelWidth (n) + std::abs (moved) + 4.0f;
         const juce::Rectangle<float> r (box.getX () - 2.0f, box.getY () - 1.0f,
                                         juce::jmin (box.getWidth (), text) + 4.0f, box.getHeight () + 2.0f);
         pinned = pinned.isEmpty () ? r : pinned.getUnion (r);
@@ -920,7 +920,7 @@ void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelS
         {
             if (n.hasChop)
             {
-                const auto& set = chopSlicesFor (n);
+                const auto& set = shapes.chopSlicesFor (n);
                 if (set.hasSlices)
                 {
                     for (const auto& slice : set.slices)
@@ -1243,7 +1243,7 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
                         : i < entryLabelBoxes.size ()
                             ? drawsOnlyIntoCanvas (*n, selected, entryLabelBoxes[i], entryWidthActive[i] != 0, sprite)
                             : drawsOnlyIntoCanvas (*n, selected,
-                                                   cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
+                                                   cleanMode ? juce::Rectangle<int> () : shapes.noteLabelBox (*n, 0.0f),
                                                    NoteWidthSampler (*n, lanes).isActive (), sprite);
                     turns += recording && deferred == 0;
                     recording = deferred != 0;

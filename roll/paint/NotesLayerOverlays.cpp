@@ -450,7 +450,7 @@ void RollPainter::drawEquationPreview (juce::Graphics& g)
     const juce::PathStrokeType stroke (1.2f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
     for (const auto& note : equationPreviewNotes)
     {
-        const auto shape = noteOutlinePath (note);
+        const auto shape = shapes.noteOutlinePath (note);
         if (shape.isEmpty ()
             || ! g.clipRegionIntersects (shape.getBounds ().getSmallestIntegerContainer ().expanded (2)))
             continue;
@@ -636,7 +636,7 @@ void RollPainter::drawStackedNotes (juce::Graphics& g)
                 // The outline's bounds: the bar, or the centre line grown by its half thickness.
                 const auto ng = noteGeometry (n);
                 float radius = 0.0f;
-                const bool curved = noteOutlineCentre (n, s.cx, s.cy, radius);
+                const bool curved = shapes.noteOutlineCentre (n, s.cx, s.cy, radius);
                 const juce::Rectangle<float> bar (ng.x, ng.pitchY, ng.w, ng.rowH);
                 juce::Rectangle<float> box = bar;
                 if (curved)

@@ -95,7 +95,7 @@ void RollPainter::paintStages (juce::Graphics& g)
 {
     const bool timed = profile.active;
     auto& slots = profile.groupMs;
-    sizeNoteTables ();
+    shapes.sizeNoteTables ();
 
     {
         juce::Graphics::ScopedSaveState state (g);

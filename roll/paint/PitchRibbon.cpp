@@ -232,11 +232,11 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
 }
 } // namespace
 
-std::atomic<bool> RollPainter::discsOneByOne{false};
-std::atomic<bool> RollPainter::curveTablesRead{true};
+std::atomic<bool> NoteShapes::discsOneByOne{false};
+std::atomic<bool> NoteShapes::curveTablesRead{true};
 
-juce::ColourGradient RollPainter::ribbonGradient (const NoteData& note, int mode, float u, float thick,
-                                                  bool widthActive) const
+juce::ColourGradient NoteShapes::ribbonGradient (const NoteData& note, int mode, float u, float thick,
+                                                 bool widthActive) const
 {
     const auto ng = noteGeometry (note);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
@@ -268,14 +268,14 @@ juce::ColourGradient RollPainter::ribbonGradient (const NoteData& note, int mode
     return grad;
 }
 
-int RollPainter::ribbonFillMode (float u) const
+int NoteShapes::ribbonFillMode (float u) const
 {
     int mode = juce::jlimit (0, 3, settings.bentGradient);
     return mode == 0 && u < 0.999f ? 1 : mode;
 }
 
-bool RollPainter::ribbonBandsOpaque (const NoteData& note, bool selected, float u,
-                                     const std::vector<ColourStop>& stops) const
+bool NoteShapes::ribbonBandsOpaque (const NoteData& note, bool selected, float u,
+                                    const std::vector<ColourStop>& stops) const
 {
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
@@ -286,8 +286,8 @@ bool RollPainter::ribbonBandsOpaque (const NoteData& note, bool selected, float 
     return opaque;
 }
 
-bool RollPainter::ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive,
-                                    const std::vector<ColourStop>& stops) const
+bool NoteShapes::ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive,
+                                   const std::vector<ColourStop>& stops) const
 {
     if (selected)
         return RollTheme::selectedNoteColour (note).withAlpha (u).getPixelARGB ().getAlpha () == 255;
@@ -303,7 +303,7 @@ bool RollPainter::ribbonBodyOpaque (const NoteData& note, bool selected, float u
     return opaque;
 }
 
-juce::Rectangle<int> RollPainter::ribbonReach (const RibbonRaster& shape, float px)
+juce::Rectangle<int> NoteShapes::ribbonReach (const RibbonRaster& shape, float px)
 {
     // The shadow reaches 2.5 px right and down of the shape.
     const int shift = (int) std::ceil (2.5f * px) + 1;
@@ -363,9 +363,9 @@ void RollPainter::rasterRibbon (const NoteData& note, bool selected, float u, si
     {
         if (! inside)
             return;
-        occlusion.addReach (ribbonReach (shape, px));
+        occlusion.addReach (shapes.ribbonReach (shape, px));
         const auto& stops = stopsFor (note, editingTriggerPattern);
-        if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
+        if (shapes.ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
             shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
         return;
     }
@@ -373,12 +373,12 @@ void RollPainter::rasterRibbon (const NoteData& note, bool selected, float u, si
     const bool shadowInside = sampled != nullptr ? sampled->shadowInside
                                                  : s.shadow.sample (canvas, s.envX.data (), s.top.data (),
                                                                     s.bottom.data (), envelopeCount, 2.5f, 2.5f);
-    writeRibbonFills (canvas, note, selected, u, shape, inside, shadow, shadowInside, thick, widthActive);
+    shapes.writeRibbonFills (canvas, note, selected, u, shape, inside, shadow, shadowInside, thick, widthActive);
 }
 
-void RollPainter::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u,
-                                    const RibbonRaster& shape, bool inside, const RibbonRaster& shadow,
-                                    bool shadowInside, float thick, bool widthActive) const
+void NoteShapes::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u,
+                                   const RibbonRaster& shape, bool inside, const RibbonRaster& shadow,
+                                   bool shadowInside, float thick, bool widthActive) const
 {
     auto& s = scratch ();
     const float px = canvas.scale;
@@ -550,7 +550,7 @@ bool RollPainter::surveyPrebuilt (int entry, const NoteData& note)
     }
     const auto box = (size_t) entry < entryLabelBoxes.size () ? entryLabelBoxes[(size_t) entry]
                      : cleanMode                              ? juce::Rectangle<int> ()
-                                                              : noteLabelBox (note, 0.0f);
+                                                              : shapes.noteLabelBox (note, 0.0f);
     if (! box.isEmpty ())
         surveyReach (box.toFloat ().expanded (4.0f));
     return true;
@@ -658,14 +658,14 @@ void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselected
                 {
                     prefetchRange (note.LFO.data (), note.LFO.size () * sizeof (PitchLfo));
                     prefetchEnds (note.PP);
-                    if (const auto* tables = roll.tablesOf (note))
+                    if (const auto* tables = roll.shapes.tablesOf (note))
                         prefetchRange (tables, sizeof (NotePitchTables));
                 }
                 else
                 {
                     for (const auto& lfo : note.LFO)
                         prefetchEnds (lfo.GP);
-                    if (const auto* tables = roll.tablesOf (note))
+                    if (const auto* tables = roll.shapes.tablesOf (note))
                     {
                         prefetchTable (tables->pitch);
                         for (const auto& table : tables->lfos)
@@ -692,11 +692,11 @@ void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselected
                     const bool selected = i >= roll.prebuildUnselected;
                     const auto& n = selected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)]
                                              : *roll.visibleUnselected[(size_t) i];
-                    roll.makeTablesOf (n);
-                    const auto plan = roll.planRibbon (n, roll.prebuildClip);
+                    roll.shapes.makeTablesOf (n);
+                    const auto plan = roll.shapes.planRibbon (n, roll.prebuildClip);
                     if (! plan.valid || ! plan.columns)
                         continue;
-                    const size_t points = roll.buildRibbonColumns (n, plan);
+                    const size_t points = roll.shapes.buildRibbonColumns (n, plan);
                     if (points == 0)
                         continue;
                     // A note whose fills are recorded here is not drawn again, so its envelope is
@@ -715,7 +715,7 @@ void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselected
                     e.len = n.len;
                     e.count = points;
                     // And what the survey would gather from it.
-                    roll.ribbonBandTops (n, plan, e.bandTops);
+                    roll.shapes.ribbonBandTops (n, plan, e.bandTops);
                     e.opaqueFrom = e.opaqueCount = 0;
                     const auto& canvas = roll.prebuildCanvas;
                     // A note recorded here needs its shapes only while it is recorded: they stay in
@@ -728,13 +728,13 @@ void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselected
                     e.shapeReady = ! recording;
                     if (e.inside)
                     {
-                        e.reach = ribbonReach (shape, canvas.scale);
+                        e.reach = NoteShapes::ribbonReach (shape, canvas.scale);
                         if (s.defaultStopsRun != run && ! n.hasCustomColours)
                             s.defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern),
                             s.defaultStopsRun = run;
                         const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : s.defaultStops;
-                        if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive,
-                                                   stops))
+                        if (roll.shapes.ribbonBodyOpaque (n, selected, roll.shapes.noteAlpha (n), plan.thick,
+                                                          plan.widthActive, stops))
                         {
                             // One after another in the chunk's array: written (and read by the
                             // survey) as a stream, not into an array per entry gone cold since the
@@ -775,7 +775,7 @@ void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselected
                     auto& tops = s.lfoTop;
                     auto& bottoms = s.lfoBottom;
                     for (size_t line = 0; line < n.LFO.size (); ++line)
-                        if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
+                        if (roll.shapes.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
                         {
                             const size_t index = e.lfoLines.size ();
                             if (e.lfoShapes.size () <= index)
@@ -811,13 +811,14 @@ void RollPainter::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData
         return;
     if (note.ghosted && playing && ghostsHidden)
         return;
-    writeRibbonFills (canvas, note, false, noteAlpha (note), shape, inside, shadow, shadowInside, thick, widthActive);
+    shapes.writeRibbonFills (canvas, note, false, shapes.noteAlpha (note), shape, inside, shadow, shadowInside, thick,
+                             widthActive);
     if (playing || note.LFO.empty ())
         return;
     auto& s = scratch ();
-    const auto colour = lfoBaseColour (note).getPixelARGB ();
+    const auto colour = shapes.lfoBaseColour (note).getPixelARGB ();
     for (size_t line = 0; line < note.LFO.size (); ++line)
-        if (lfoBaseShape (note, ng, line, clip, s.lfoX, s.lfoTop, s.lfoBottom))
+        if (shapes.lfoBaseShape (note, ng, line, clip, s.lfoX, s.lfoTop, s.lfoBottom))
         {
             // Nothing of it inside leaves the shape empty, which fills nothing.
             s.lfoShape.sample (canvas, s.lfoX.data (), s.lfoTop.data (), s.lfoBottom.data (), s.lfoX.size ());
@@ -836,7 +837,7 @@ void RollPainter::keepSurveyedEnvelope (const NoteData& note, size_t count)
                                  s.bottom.begin () + (std::ptrdiff_t) count);
 }
 
-RollPainter::RibbonPlan RollPainter::planRibbon (const NoteData& note, juce::Rectangle<float> clip) const
+NoteShapes::RibbonPlan NoteShapes::planRibbon (const NoteData& note, juce::Rectangle<float> clip) const
 {
     RibbonPlan r;
     r.ng = noteGeometry (note);
@@ -897,8 +898,8 @@ RollPainter::RibbonPlan RollPainter::planRibbon (const NoteData& note, juce::Rec
     return r;
 }
 
-void RollPainter::ribbonBandTops (const NoteData& note, const RibbonPlan& plan,
-                                  std::vector<std::pair<int, float>>& tops) const
+void NoteShapes::ribbonBandTops (const NoteData& note, const RibbonPlan& plan,
+                                 std::vector<std::pair<int, float>>& tops) const
 {
     tops.clear ();
     const auto& ng = plan.ng;
@@ -949,7 +950,7 @@ void RollPainter::ribbonBandTops (const NoteData& note, const RibbonPlan& plan,
     }
 }
 
-size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const
+size_t NoteShapes::buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const
 {
     // Reads the roll only, and writes the calling thread's scratch: any thread may build.
     auto& s = scratch ();
@@ -1145,7 +1146,7 @@ size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& 
 
 void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
 {
-    const auto plan = planRibbon (note, g.getClipBounds ().toFloat ());
+    const auto plan = shapes.planRibbon (note, g.getClipBounds ().toFloat ());
     if (! plan.valid)
         return;
     const auto& ng = plan.ng;
@@ -1169,7 +1170,7 @@ void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool sel
     if (! surveyed)
     {
         thread_local std::vector<std::pair<int, float>> bandTops;
-        ribbonBandTops (note, plan, bandTops);
+        shapes.ribbonBandTops (note, plan, bandTops);
         for (const auto& [k, topY] : bandTops)
         {
             lfoBandTops[{note.id, k}] = topY;
@@ -1190,7 +1191,7 @@ void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool sel
         // threads may have built it for the survey.
         if (! takeSurveyedEnvelope (note, envelopeCount))
         {
-            if ((envelopeCount = buildRibbonColumns (note, plan)) == 0)
+            if ((envelopeCount = shapes.buildRibbonColumns (note, plan)) == 0)
                 return;
             if (surveyingCover)
                 keepSurveyedEnvelope (note, envelopeCount);
@@ -1351,7 +1352,7 @@ void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool sel
         }
         else
         {
-            auto grad = ribbonGradient (note, mode, u, thick, widthActive);
+            auto grad = shapes.ribbonGradient (note, mode, u, thick, widthActive);
             g.setGradientFill (grad);
             g.fillPath (ribbon);
         }

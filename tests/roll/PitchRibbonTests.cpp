@@ -67,7 +67,7 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
     const ScopedInstructionSet restoreSet (instructionSet ());
     struct Restore
     {
-        ~Restore () { RollPainter::discsOneByOne = false; }
+        ~Restore () { NoteShapes::discsOneByOne = false; }
     } restore;
     enum class Form
     {
@@ -87,7 +87,7 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
             // Another view first, so the notes layer is drawn afresh.
             roll.setView (0.0f, 40.0f, c.zoomX * 1.3f, c.zoomY);
             test::paintRoll (roll, c.scale);
-            RollPainter::discsOneByOne = form == Form::oneByOne;
+            NoteShapes::discsOneByOne = form == Form::oneByOne;
             forceInstructionSet (form == Form::avx2 ? InstructionSet::avx2 : InstructionSet::sse2);
             roll.setView (0.0f, 40.0f, c.zoomX, c.zoomY);
             return test::paintRoll (roll, c.scale);
@@ -190,7 +190,7 @@ TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
     showRibbons (roll);
     struct Restore
     {
-        ~Restore () { RollPainter::curveTablesRead = true; }
+        ~Restore () { NoteShapes::curveTablesRead = true; }
     } restore;
     for (const float scale : {1.0f, 2.0f})
     {
@@ -198,11 +198,11 @@ TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
         {
             roll.setView (0.0f, 40.0f, 2.6f, 5.12f);
             test::paintRoll (roll, scale);
-            RollPainter::curveTablesRead = tables;
+            NoteShapes::curveTablesRead = tables;
             roll.setView (0.0f, 40.0f, 2.0f, 5.12f);
             roll.painter.lfoBandTops.clear ();
             auto picture = test::paintRoll (roll, scale);
-            RollPainter::curveTablesRead = true;
+            NoteShapes::curveTablesRead = true;
             return std::make_pair (picture, roll.painter.lfoBandTops);
         };
         const auto [fromPoints, pointTops] = fresh (false);

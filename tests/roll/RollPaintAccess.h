@@ -46,7 +46,8 @@ struct RollPaintAccess
             const bool selected = i >= unselected;
             const auto& n = selected ? *roll.painter.visibleSelected[(size_t) (i - unselected)]
                                      : *roll.painter.visibleUnselected[(size_t) i];
-            const auto box = roll.rollView.cleanMode ? juce::Rectangle<int> () : roll.painter.noteLabelBox (n, 0.0f);
+            const auto box =
+                roll.rollView.cleanMode ? juce::Rectangle<int> () : roll.painter.shapes.noteLabelBox (n, 0.0f);
             const bool width = NoteWidthSampler (n, roll.getLanes ()).isActive ();
             const bool places = ! selected && roll.painter.entryPlacesSprite[(size_t) i] != 0;
             const bool prebuildable = RollPainter::mayBeBuiltAhead (n, selected, places);
@@ -91,7 +92,7 @@ struct RollPaintAccess
     static bool lfoBaseShape (const PianoRollEditor& roll, const NoteData& note, size_t k, juce::Rectangle<float> clip,
                               std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms)
     {
-        return roll.painter.lfoBaseShape (note, roll.painter.noteGeometry (note), k, clip, xs, tops, bottoms);
+        return roll.painter.shapes.lfoBaseShape (note, roll.painter.noteGeometry (note), k, clip, xs, tops, bottoms);
     }
     // LFO k's base line worked out point by point, as the plain formulas give it.
     static bool lfoBaseShapeByFormula (const PianoRollEditor& roll, const NoteData& note, size_t k,
