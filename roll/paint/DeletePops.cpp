@@ -124,7 +124,7 @@ std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& n
     return pops;
 }
 
-void RollPainter::drawDeletePops (juce::Graphics& g)
+void DeletePopsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto& deletePops = view.deletePops;
     if (deletePops.empty ())

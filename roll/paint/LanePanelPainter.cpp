@@ -1391,7 +1391,7 @@ void LanePanelPainter::drawSegmentButton (juce::Rectangle<float> r, const juce::
 
 namespace quirkstave
 {
-void RollPainter::drawExpressionPanel (juce::Graphics& g)
+void ExpressionPanelPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     LanePanelPainter (view, g).paint ();
 }

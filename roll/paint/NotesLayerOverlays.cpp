@@ -440,7 +440,7 @@ bool RollPainter::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool
     return true;
 }
 
-void RollPainter::drawEquationPreview (juce::Graphics& g)
+void NotesOverlayPass::drawEquationPreview (juce::Graphics& g)
 {
     // The notes the open equation panel would place: a green wash with a dashed rim, under the
     // roll's own notes.
@@ -463,15 +463,15 @@ void RollPainter::drawEquationPreview (juce::Graphics& g)
     }
 }
 
-bool RollPainter::drawsNotesUnderlays () const
+bool NotesUnderlayPass::draws () const
 {
     return view.expressionPanelShown && ! view.expressionPanelNoteIds.empty ();
 }
 
-void RollPainter::drawNotesUnderlays (juce::Graphics& g)
+void NotesUnderlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     // The notes the Expression panel edits, tinted in the colour of its lane.
-    if (! drawsNotesUnderlays ())
+    if (! draws ())
         return;
     static constexpr juce::uint32 laneColours[] = {0xFFF97316u, 0xFF8B5CF6u, 0xFF22D3EEu, 0xFFEAB308u};
     const juce::Colour colour (laneColours[juce::jlimit (0, 3, view.expressionPanelLane)]);
@@ -504,7 +504,7 @@ void RollPainter::drawNotesUnderlays (juce::Graphics& g)
         g.endTransparencyLayer ();
 }
 
-void RollPainter::drawNotesOverlays (juce::Graphics& g)
+void NotesOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     const auto area = view.noteAreaToBottom ();
     juce::Graphics::ScopedSaveState state (g);
@@ -512,7 +512,7 @@ void RollPainter::drawNotesOverlays (juce::Graphics& g)
     clipToRevealedBeats (g);
 
     drawEquationPreview (g);
-    drawPointHoldRing (g, 0);
+    drawPointHoldRing (g);
     drawOriginGhosts (g);
     drawLiveTakes (g);
 }
@@ -763,10 +763,10 @@ void RollPainter::queueStackMarks ()
     flushFills ();
 }
 
-void RollPainter::drawPointHoldRing (juce::Graphics& g, int layer)
+void NotesOverlayPass::drawPointHoldRing (juce::Graphics& g)
 {
-    // The lanes of the bottom panel place their own rings (layers 1 and 2, LanePanelPainter).
-    if (layer != 0 || view.hold.action != HoldRing::pitchPointHandle)
+    // The lanes of the bottom panel place their own rings (LanePanelPainter).
+    if (view.hold.action != HoldRing::pitchPointHandle)
         return;
     const auto found =
         std::find_if (notes.begin (), notes.end (), [this] (const NoteData& n) { return n.id == view.hold.targetId; });
@@ -784,7 +784,7 @@ void RollPainter::drawPointHoldRing (juce::Graphics& g, int layer)
     drawHoldProgressRing (g, view.hold, at, 5.2f, fonts.uiScale);
 }
 
-void RollPainter::drawOriginGhosts (juce::Graphics& g)
+void NotesOverlayPass::drawOriginGhosts (juce::Graphics& g)
 {
     const std::vector<NoteData>* snapshot = nullptr;
     if (view.adjustTimingOpen && view.adjustTimingMode == 0 && ! view.adjustTimingSnapshot.empty ())
@@ -807,7 +807,7 @@ void RollPainter::drawOriginGhosts (juce::Graphics& g)
     }
 }
 
-void RollPainter::drawLiveTakes (juce::Graphics& g)
+void NotesOverlayPass::drawLiveTakes (juce::Graphics& g)
 {
     if (! view.liveTakesShown)
         return;

@@ -137,15 +137,15 @@ void RollPainter::paintStages (juce::Graphics& g)
     headnav.close ();
     runPass (g, leftEdgeShadow);
 
-    if (drawsNotesUnderlays ())
+    if (notesUnderlay.draws ())
         settleBackground ();
-    drawNotesUnderlays (g);
+    runPass (g, notesUnderlay);
     drawNotes (g);
     settleBackground (); // written with the notes' blend, if there was one
-    drawNotesOverlays (g);
+    runPass (g, notesOverlay);
     lastPaintPixelScale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
     markPaintStage ("drawNotes");
-    drawDeletePops (g);
+    runPass (g, deletePops);
 
     if (settings.scanOverlayOnTop)
     {
@@ -169,8 +169,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     runPass (g, quickActionBar);
     runPass (g, highlightRect);
     runPass (g, selectionBox);
-    drawRepeatSpan (g);
-    markPaintStage ("drawRepeatSpan");
+    runPass (g, repeatSpan);
     runPass (g, pointSelectionBox);
     paintOwnerPass (g, OwnerSlot::freeTransform);
     markPaintStage ("drawFreeTransform");
@@ -217,8 +216,7 @@ void RollPainter::paintStages (juce::Graphics& g)
 
     {
         PaintStageTimer t (&slots[PaintProfile::expr], timed);
-        drawExpressionPanel (g);
-        markPaintStage ("drawVelocityPanel");
+        runPass (g, expressionPanel);
     }
 
     PaintStageTimer dialogs (&slots[PaintProfile::dialogs], timed);

@@ -21,7 +21,7 @@ juce::Colour scaled (juce::Colour c, float f) noexcept
 }
 } // namespace
 
-void RollPainter::drawRepeatSpan (juce::Graphics& g)
+void RepeatSpanPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.repeatLeftHandle = painted.repeatRightHandle = painted.repeatBadge = {};
     const auto& span = view.repeatSpan;
@@ -53,7 +53,7 @@ void RollPainter::drawRepeatSpan (juce::Graphics& g)
                 {
                     auto copy = n;
                     copy.start += i * delta;
-                    paintNote (g, copy, false);
+                    drawer.paintNote (g, copy, false);
                 }
         g.endTransparencyLayer ();
     }

@@ -12,6 +12,7 @@
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
 #include "roll/paint/NoteShapes.h"
+#include "roll/paint/NotesPasses.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/OverlayPasses.h"
 #include "roll/paint/PaintProfile.h"
@@ -88,7 +89,7 @@ struct NotesLayerKey
     reads only the view and writes pixels, the profile and the areas it painted.
 
     Everything here is for the message thread unless a comment says otherwise. */
-class RollPainter final : public RollViewReader, public RollFrame, private RowStrips
+class RollPainter final : public RollViewReader, public RollFrame, private RowStrips, private NoteDrawer
 {
 public:
     RollPainter (const RollView& view, PaintProfile& profile);
@@ -176,7 +177,7 @@ public:
     //==================================================================== notes
     void drawNotes (juce::Graphics& g);
     /** One note as the notes layer draws it. */
-    void paintNote (juce::Graphics& g, const NoteData& note, bool selected);
+    void paintNote (juce::Graphics& g, const NoteData& note, bool selected) override;
     /** A flat note's body: shadows, fill, the selection's outline, the Link tint and the shading
         style's rims, through paths. */
     void paintNoteBody (juce::Graphics& g, const NoteData& note, juce::Rectangle<float> bounds, bool selected, float u,
@@ -250,12 +251,8 @@ private:
 
     std::uint64_t stackedSetsHash = 0;
     bool stackedSetsValid = false;
-    void drawEquationPreview (juce::Graphics& g);
-    /** The press-and-hold ring of layer 0 (notes), 1 (expression lanes) or 2 (CC lanes). */
-    void drawPointHoldRing (juce::Graphics& g, int layer);
     /** Paints the LFO Generator's preview copy in place of the note; false when it has none. */
     bool paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected);
-    void drawDeletePops (juce::Graphics& g);
 
     // The background, grid, marks and left edge shadow a large frame holds for the notes' blend.
     // Message thread; its rows are written by the painting threads during a run.
@@ -278,11 +275,6 @@ private:
     void writeRowsInStrips (int top, int bottom, const void* target,
                             void (*write) (const void* target, int top, int bottom)) override;
     bool writesInStrips () const noexcept override { return paintStripCount != 1; }
-
-    /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
-        badge is dragged, the faded copies and the count. Records the three hit rectangles. */
-    void drawRepeatSpan (juce::Graphics&);
-    void drawExpressionPanel (juce::Graphics& g); // the expression lane panel (LanePanelPainter)
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);
@@ -663,10 +655,6 @@ private:
     void drawBaselines (juce::Graphics& g);
 
     // Drawn with the notes layer (NotesLayerOverlays.cpp).
-    void drawNotesUnderlays (juce::Graphics& g);
-    // Whether drawNotesUnderlays draws anything now. Message thread.
-    bool drawsNotesUnderlays () const;
-    void drawNotesOverlays (juce::Graphics& g);
     void drawStackedNotes (juce::Graphics& g);
     juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale
     // A frame's stacked marks, their shapes worked out and their fills recorded by the painting
@@ -678,8 +666,6 @@ private:
     };
     std::unique_ptr<StackMarks, StackMarksDeleter> stackMarks;
     void queueStackMarks ();
-    void drawOriginGhosts (juce::Graphics& g);
-    void drawLiveTakes (juce::Graphics& g);
 
     // Paints a pass of the pipeline, and marks its stage when it has one.
     void runPass (juce::Graphics& g, RollPass& pass)
@@ -691,6 +677,12 @@ private:
     LfoOverlayPass lfoOverlay{view, *this, lfoBandTops};
     LeftEdgeShadowPass leftEdgeShadow{view, *this, heldFrame, profile};
     TopEdgeShadowPass topEdgeShadow{view, *this};
+    // Under and over the notes, the deleted notes' pictures, the repeat span, the expression panel.
+    NotesUnderlayPass notesUnderlay{view, *this};
+    NotesOverlayPass notesOverlay{view, *this, shapes, equationPreviewNotes};
+    DeletePopsPass deletePops{view, *this};
+    RepeatSpanPass repeatSpan{view, *this, *this};
+    ExpressionPanelPass expressionPanel{view, *this};
     // The passes over the grid and the notes, and the keys.
     ScrollApronPass scrollApron{view, *this};
     SpectrogramPass spectrogram{view, *this};

@@ -11,7 +11,10 @@ struct RollPaintAccess
     {
         painter.channelOutlines.paint (g, painter.view, painter);
     }
-    static void repeatSpan (RollPainter& painter, juce::Graphics& g) { painter.drawRepeatSpan (g); }
+    static void repeatSpan (RollPainter& painter, juce::Graphics& g)
+    {
+        painter.repeatSpan.paint (g, painter.view, painter);
+    }
     static const PictureRows& notesLayerRows (const RollPainter& painter) { return painter.notesLayerRows; }
     static const juce::Image& notesLayer (const RollPainter& painter) { return painter.notesLayerCache; }
     static void body (RollPainter& painter, juce::Graphics& g, const NoteData& note, juce::Rectangle<float> bounds,
