@@ -841,7 +841,7 @@ void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& n
     }
 }
 
-void RollPainter::writePointStamps ()
+void PitchPointMarks::writePointStamps ()
 {
     auto& all = pointStamps ();
     const int chunks = std::exchange (pointChunksGathered, 0);
@@ -854,7 +854,7 @@ void RollPainter::writePointStamps ()
     {
         const auto& clip = all.canvas->clip;
         if (all.stamps.size () > 64)
-            writeRowsInStrips (clip.getY (), clip.getBottom (), &all, writeStampRows);
+            rowStrips.writeRowsInStrips (clip.getY (), clip.getBottom (), &all, writeStampRows);
         else
             writeStampRows (&all, clip.getY (), clip.getBottom ());
     }
@@ -865,7 +865,7 @@ void RollPainter::writePointStamps ()
 }
 
 //==============================================================================
-bool RollPainter::pointsInReach (const NoteData& note, const NotePaintGeometry& m, bool soloOnly) const
+bool PitchPointMarks::pointsInReach (const NoteData& note, const NotePaintGeometry& m, bool soloOnly) const
 {
     if (note.ghosted || note.PP.empty () || (soloOnly && ! note.solo))
         return false;
@@ -875,8 +875,8 @@ bool RollPainter::pointsInReach (const NoteData& note, const NotePaintGeometry& 
 }
 
 template <typename Emit>
-void RollPainter::forEachPointMark (const NoteData& note, const NotePaintGeometry& m,
-                                    const juce::ColourGradient* byExpression, bool spanSkips, Emit&& emit) const
+void PitchPointMarks::forEachPointMark (const NoteData& note, const NotePaintGeometry& m,
+                                        const juce::ColourGradient* byExpression, bool spanSkips, Emit&& emit) const
 {
     const float noteX = geometry.beatToX (note.start);
     const float widthPx = m.pixelsPerBeat * (float) note.len;
@@ -924,7 +924,7 @@ void RollPainter::forEachPointMark (const NoteData& note, const NotePaintGeometr
     }
 }
 
-bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
+bool PitchPointMarks::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly, bool& reachedAny)
 {
     // Only marks that all go into the layer as sprites, with no LFO Generator span open (its
     // curve goes through the context) and no colour by expression (a JUCE gradient per note).
@@ -955,7 +955,7 @@ bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
         chunks,
         [] (void* context, int chunk)
         {
-            const auto& roll = *static_cast<const RollPainter*> (context);
+            const auto& roll = *static_cast<const PitchPointMarks*> (context);
             auto& stamps = pointStamps ();
             auto& into = stamps.chunks[(size_t) chunk];
             auto& pending = stamps.pending[(size_t) chunk];
@@ -1006,12 +1006,12 @@ bool RollPainter::gatherPitchPoints (const NotePaintGeometry& m, bool soloOnly)
         all.pending[(size_t) chunk].clear ();
     }
     // As each note whose points are looked at does first.
-    if (std::any_of (all.chunkReached.begin (), all.chunkReached.end (), [] (char c) { return c != 0; }))
-        drawingOverNotes ();
+    reachedAny = std::any_of (all.chunkReached.begin (), all.chunkReached.end (), [] (char c) { return c != 0; });
     return true;
 }
 
-void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& m, bool soloOnly)
+void PitchPointMarks::paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& m,
+                                        bool soloOnly)
 {
     if (! pointsInReach (note, m, soloOnly))
         return;
@@ -1021,7 +1021,6 @@ void RollPainter::paintPitchPoints (juce::Graphics& g, const NoteData& note, con
     const float y0 = geometry.pitchToY (exact) + m.rowHeight / 2.0f;
     auto yOf = [&] (double offset) { return y0 + geometry.pitchOffsetToDeltaY (exact, offset); };
     const auto reach = m.area.expanded (12.0f);
-    drawingOverNotes ();
 
     // The LFO Generator's span on the note it edits: the captured curve, dashed, and its
     // interior points, which the note's own markers leave to it.

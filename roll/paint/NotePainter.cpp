@@ -126,7 +126,7 @@ void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selec
             for (const auto& slice : set.slices)
                 paintNote (g, slice, selected);
             if (! surveyingCover)
-                drawPointHandles (g, note, selected);
+                noteMarks.drawPointHandles (g, note, selected);
             return;
         }
     }
@@ -162,7 +162,7 @@ void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selec
         drawNoteLabel (g, note);
     if (! isPlaying.load ())
         drawLfoBaseCurves (g, note);
-    drawPointHandles (g, note, selected);
+    noteMarks.drawPointHandles (g, note, selected);
 }
 
 void RollPainter::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected,
@@ -632,7 +632,7 @@ void RollPainter::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
     }
 }
 
-void RollPainter::drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected)
+void NoteMarks::drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected)
 {
     if (note.PP.empty ())
         return;
@@ -718,7 +718,7 @@ juce::Path NoteShapes::noteOutlinePath (const NoteData& note) const
     return path;
 }
 
-void RollPainter::drawMonoBendConflict (juce::Graphics& g, const NoteData& note)
+void NoteMarks::drawMonoBendConflict (juce::Graphics& g, const NoteData& note)
 {
     const auto ng = noteGeometry (note);
     if ((float) geometry.keysWidth > ng.x + ng.w || ng.x > (float) getWidth ())

@@ -69,9 +69,8 @@ void RollPainter::drawBaselines (juce::Graphics& g)
         line.forEachDash ([&g] (float x, float y, float w, float h) { g.fillRect (x, y, w, h); });
 }
 
-void RollPainter::drawEndHandle (juce::Graphics& g, const NoteData& note)
+void NoteMarks::drawEndHandle (juce::Graphics& g, const NoteData& note)
 {
-    drawingOverNotes ();
     const auto ng = noteGeometry (note);
     double endOffset = 0.0;
     if (! note.PP.empty ())
@@ -115,9 +114,8 @@ void RollPainter::drawEndHandle (juce::Graphics& g, const NoteData& note)
     g.strokePath (p, juce::PathStrokeType (0.8f));
 }
 
-void RollPainter::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
+void NoteMarks::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
 {
-    drawingOverNotes ();
     const auto ng = noteGeometry (note);
     const double rs = note.Chop.rs, re = note.Chop.re;
     const int n = juce::jlimit (16, 4096, (int) (ng.w * (float) (re - rs) * 0.25f));
@@ -1156,7 +1154,7 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
             if (anyBent)
                 for (const auto& n : notes)
                     if (! n.ghosted)
-                        drawMonoBendConflict (g, n);
+                        noteMarks.drawMonoBendConflict (g, n);
         }
 
         // Visible lists, in drawing order: gathered by the painting threads when they could be.
@@ -1465,10 +1463,13 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
         if (! pitchPointsHidden)
         {
             const auto metrics = notePaintGeometry (geometry);
-            if (! gatherPitchPoints (metrics, solo))
+            bool reached = false;
+            if (! pitchPointMarks.gatherPitchPoints (metrics, solo, reached))
                 for (const auto& n : notes)
                     paintPitchPoints (g, n, metrics, solo);
-            writePointStamps ();
+            else if (reached)
+                drawingOverNotes ();
+            pitchPointMarks.writePointStamps ();
         }
 
         if (focusedNoteId >= 0)
@@ -1477,7 +1478,10 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
                     && (! n.PP.empty ()
                         || std::any_of (n.LFO.begin (), n.LFO.end (),
                                         [] (const PitchLfo& l) { return ! l.GP.empty (); })))
-                    drawEndHandle (g, n);
+                {
+                    drawingOverNotes ();
+                    noteMarks.drawEndHandle (g, n);
+                }
     }
 
     if (noChopMarks)
@@ -1487,7 +1491,10 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
     clipToRevealedBeats (g);
     for (const auto& n : notes)
         if (n.hasChop && ! n.PP.empty ())
-            drawChopRangeMarks (g, n);
+        {
+            drawingOverNotes ();
+            noteMarks.drawChopRangeMarks (g, n);
+        }
 }
 
 } // namespace quirkstave

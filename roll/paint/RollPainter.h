@@ -11,6 +11,7 @@
 #include "roll/paint/NoteBody.h"
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
+#include "roll/paint/NoteMarks.h"
 #include "roll/paint/NoteShapes.h"
 #include "roll/paint/NotesPasses.h"
 #include "roll/paint/Occlusion.h"
@@ -184,13 +185,13 @@ public:
                         float rowHeight);
     /** The marks of a note's pitch points (and the LFO Generator's span on the note it edits);
         soloOnly: nothing unless the note is solo. */
-    void paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& metrics, bool soloOnly);
-    /** Gathers every note's point marks for the notes layer on the painting threads, as
-        paintPitchPoints would note by note; false (nothing gathered) when some mark of this
-        frame must go through the context. Message thread, while it paints the notes layer. */
-    bool gatherPitchPoints (const NotePaintGeometry& metrics, bool soloOnly);
-    /** Writes the point marks paintPitchPoints gathered for the notes layer (its canvas). */
-    void writePointStamps ();
+    void paintPitchPoints (juce::Graphics& g, const NoteData& note, const NotePaintGeometry& metrics, bool soloOnly)
+    {
+        if (! pitchPointMarks.pointsInReach (note, metrics, soloOnly))
+            return;
+        drawingOverNotes ();
+        pitchPointMarks.paintPitchPoints (g, note, metrics, soloOnly);
+    }
     /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
     std::map<std::pair<int, int>, float> lfoBandTops;
     /** Past this many places lfoBandTops forgets them all (notes scrolled by do not pile up);
@@ -248,6 +249,10 @@ private:
 
     // The notes' shapes and colours at the current view, and their curve tables.
     NoteShapes shapes{view};
+    // The marks on the notes drawn through the context.
+    NoteMarks noteMarks{view, shapes};
+    // The notes' pitch point marks, into the layer's canvas while it is drawn.
+    PitchPointMarks pitchPointMarks{view, shapes, ribbonCanvas, stripsWanted, paintWorkers, *this};
 
     std::uint64_t stackedSetsHash = 0;
     bool stackedSetsValid = false;
@@ -630,16 +635,6 @@ private:
                                    juce::Colour colour);
     // Set while the notes are drawn into an image of the roll's own; null draws through paths.
     const RibbonCanvas* ribbonCanvas = nullptr;
-    // Whether note's points are looked at this frame, and each of its marks in order, as
-    // emit (mark, x, y); spanSkips: the open LFO Generator span's points are its own. Any thread.
-    bool pointsInReach (const NoteData& note, const NotePaintGeometry& metrics, bool soloOnly) const;
-    template <typename Emit>
-    void forEachPointMark (const NoteData& note, const NotePaintGeometry& metrics,
-                           const juce::ColourGradient* byExpression, bool spanSkips, Emit&& emit) const;
-    // The chunks of notes whose marks the painting threads gathered, and what they read meanwhile.
-    int pointChunksGathered = 0;
-    const NotePaintGeometry* pointGatherMetrics = nullptr;
-    bool pointGatherSoloOnly = false;
     void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
     // The flat body written straight into ribbonCanvas.
     void rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
@@ -648,10 +643,6 @@ private:
                         bool selected, float u);
     void drawNoteLabel (juce::Graphics& g, const NoteData& note);
     void drawLfoBaseCurves (juce::Graphics& g, const NoteData& note);
-    void drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected);
-    void drawMonoBendConflict (juce::Graphics& g, const NoteData& note);
-    void drawEndHandle (juce::Graphics& g, const NoteData& note);
-    void drawChopRangeMarks (juce::Graphics& g, const NoteData& note);
     void drawBaselines (juce::Graphics& g);
 
     // Drawn with the notes layer (NotesLayerOverlays.cpp).
