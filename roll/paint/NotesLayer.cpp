@@ -133,7 +133,7 @@ void NoteMarks::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
     g.fillPath (dashed);
 }
 
-NotesLayerKey RollPainter::notesLayerKey (float pixelScale) const
+NotesLayerKey NoteSprites::notesLayerKey (float pixelScale) const
 {
     NotesLayerKey k;
     k.sequence = view.sequence;
@@ -201,7 +201,7 @@ void RollPainter::drawNotes (juce::Graphics& g)
         drawNotesDirect (g);
         return;
     }
-    const auto key = notesLayerKey (pixelScale);
+    const auto key = sprites.notesLayerKey (pixelScale);
     const int iw = (int) std::ceil ((float) layerClip.getWidth () * pixelScale),
               ih = (int) std::ceil ((float) layerClip.getHeight () * pixelScale);
     const bool sameSize =
@@ -453,9 +453,9 @@ void RollPainter::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canva
         // The facts the frame's loops ask of each visible note come with it. As gatherEntryFacts
         // asks it; nothing changes the pictures while the threads look.
         visibleNoteFacts.resize (notes.size ());
-        factsSpriteKeyKept =
-            spriteKeyForPaint (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()))
-            == noteSpriteKey;
+        sprites.factsSpriteKeyKept = sprites.spriteKeyForPaint (juce::jlimit (
+                                         1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()))
+                                     == sprites.noteSpriteKey;
         paintWorkers->startRun (
             parts,
             [] (void* roll, int part)
@@ -756,7 +756,7 @@ void RollPainter::gatherEntryFacts (int unselectedCount, float spriteScale)
     entrySpriteEligible.resize ((size_t) unselectedCount);
     prebuildUnselected = unselectedCount;
     // As placesNoteSprite asks it; nothing changes the pictures while the threads look.
-    factsSpriteKeyKept = spriteKeyForPaint (spriteScale) == noteSpriteKey;
+    sprites.factsSpriteKeyKept = sprites.spriteKeyForPaint (spriteScale) == sprites.noteSpriteKey;
     // They read the notes' own arrays, which are cold by now: the threads share the misses.
     auto gather = [] (void* context, int chunk)
     {
@@ -771,8 +771,8 @@ void RollPainter::gatherEntryFacts (int unselectedCount, float spriteScale)
             roll.entryWidthActive[i] = NoteWidthSampler (n, roll.lanes).isActive () ? 1 : 0;
             if (! selected)
             {
-                const bool still = roll.noteSpriteEligibleWhenStill (n);
-                const bool places = still && roll.placesSpriteWhenEligible (n);
+                const bool still = roll.sprites.noteSpriteEligibleWhenStill (n);
+                const bool places = still && roll.sprites.placesSpriteWhenEligible (n);
                 roll.entrySpriteEligible[i] = still ? 1 : 0;
                 roll.entryPlacesSprite[i] = places ? 1 : 0;
             }
@@ -781,7 +781,7 @@ void RollPainter::gatherEntryFacts (int unselectedCount, float spriteScale)
     paintWorkers->run (paintWorkers->threadCount () * 4, gather, this);
 }
 
-bool RollPainter::placesSpriteWhenEligible (const NoteData& n) const
+bool NoteSprites::placesSpriteWhenEligible (const NoteData& n) const
 {
     // What placesNoteSprite finds, by this paint's key.
     return ! (revealMode && isPlaying.load ()) && factsSpriteKeyKept
@@ -794,8 +794,8 @@ void RollPainter::gatherNoteFacts (const NoteData& n, bool selected)
     auto& f = visibleNoteFacts[(size_t) (&n - notes.data ())];
     f.labelBox = cleanMode ? juce::Rectangle<int> () : shapes.noteLabelBox (n, 0.0f);
     f.widthActive = NoteWidthSampler (n, lanes).isActive () ? 1 : 0;
-    const bool still = ! selected && noteSpriteEligibleWhenStill (n);
-    const bool places = still && placesSpriteWhenEligible (n);
+    const bool still = ! selected && sprites.noteSpriteEligibleWhenStill (n);
+    const bool places = still && sprites.placesSpriteWhenEligible (n);
     f.spriteEligible = still ? 1 : 0;
     f.placesSprite = places ? 1 : 0;
     f.deferred = drawsOnlyIntoCanvas (n, selected, f.labelBox, f.widthActive != 0, places);
@@ -953,13 +953,13 @@ void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelS
     notesLayerCacheKey.view[1] = layerScrollY;
 }
 
-bool RollPainter::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
+bool NoteSprites::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
 {
     juce::ignoreUnused (g);
     return noteSpriteEligibleWhenStill (note) && ! (revealMode && isPlaying.load ());
 }
 
-bool RollPainter::noteSpriteEligibleWhenStill (const NoteData& note) const
+bool NoteSprites::noteSpriteEligibleWhenStill (const NoteData& note) const
 {
     // Notes near the area's edges (labels pinned to the keys, ribbons cut to the view) and notes
     // with selected points are always drawn afresh.
@@ -971,7 +971,7 @@ bool RollPainter::noteSpriteEligibleWhenStill (const NoteData& note) const
               || ng.x + ng.w + 48.0f > area.getRight () || ng.w > 4000.0f);
 }
 
-const NotesLayerKey& RollPainter::spriteKeyForPaint (float scale)
+const NotesLayerKey& NoteSprites::spriteKeyForPaint (float scale)
 {
     if (spriteKeyOfPaintCount != profile.paintCount || spriteKeyOfPaintScale != scale)
     {
@@ -984,7 +984,7 @@ const NotesLayerKey& RollPainter::spriteKeyForPaint (float scale)
     return spriteKeyOfPaint;
 }
 
-bool RollPainter::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
+bool NoteSprites::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
 {
     if (! eligible)
         return false;
@@ -994,7 +994,7 @@ bool RollPainter::placesNoteSprite (juce::Graphics& g, const NoteData& note, boo
     return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({note.id, note.start}) > 0;
 }
 
-void RollPainter::useSprites (float scale)
+void NoteSprites::useSprites (float scale)
 {
     const auto& key = spriteKeyForPaint (scale);
     if (! (key == noteSpriteKey))
@@ -1013,18 +1013,18 @@ void RollPainter::paintNoteThroughSprite (juce::Graphics& g, const NoteData& not
     // into a picture at the current zoom and look, and the picture is placed on later paints.
     const auto ng = noteGeometry (note);
     const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
-    if (! noteSpriteEligible (g, note))
+    if (! sprites.noteSpriteEligible (g, note))
     {
         paintNote (g, note, false);
         return;
     }
 
-    useSprites (scale);
-    const auto found = noteSprites.find ({note.id, note.start});
-    const NoteSprite* sprite = found != noteSprites.end () ? &found->second : nullptr;
+    sprites.useSprites (scale);
+    const auto found = sprites.noteSprites.find ({note.id, note.start});
+    const NoteSprites::NoteSprite* sprite = found != sprites.noteSprites.end () ? &found->second : nullptr;
     // While the zoom or the look keeps changing (a zoom gesture), pictures would be thrown away
     // at once: they are taken from the first paint that keeps them.
-    if (sprite == nullptr && noteSpriteKeyPaint == profile.paintCount)
+    if (sprite == nullptr && sprites.noteSpriteKeyPaint == profile.paintCount)
     {
         paintNote (g, note, false);
         return;
@@ -1050,29 +1050,30 @@ void RollPainter::paintNoteThroughSprite (juce::Graphics& g, const NoteData& not
         const float boxLeft = std::floor (left * scale) / scale, boxTop = std::floor (top * scale) / scale;
         const int iw = (int) std::ceil ((right - boxLeft) * scale), ih = (int) std::ceil ((bottom - boxTop) * scale);
         const std::int64_t pixels = (std::int64_t) iw * ih;
-        if (iw <= 0 || ih <= 0 || pixels > noteSpriteBudget / 8)
+        if (iw <= 0 || ih <= 0 || pixels > sprites.noteSpriteBudget / 8)
         {
             paintNote (g, note, false);
             return;
         }
-        if (noteSpritePixels + pixels > noteSpriteBudget)
+        if (sprites.noteSpritePixels + pixels > sprites.noteSpriteBudget)
         {
             // Forget the pictures that the last paints did not use; draw afresh if that is not enough.
-            for (auto it = noteSprites.begin (); it != noteSprites.end ();)
-                if (noteSpriteUse - it->second.lastUse > (std::uint64_t) noteSprites.size ())
+            for (auto it = sprites.noteSprites.begin (); it != sprites.noteSprites.end ();)
+                if (sprites.noteSpriteUse - it->second.lastUse > (std::uint64_t) sprites.noteSprites.size ())
                 {
-                    noteSpritePixels -= (std::int64_t) it->second.image.getWidth () * it->second.image.getHeight ();
-                    it = noteSprites.erase (it);
+                    sprites.noteSpritePixels -=
+                        (std::int64_t) it->second.image.getWidth () * it->second.image.getHeight ();
+                    it = sprites.noteSprites.erase (it);
                 }
                 else
                     ++it;
-            if (noteSpritePixels + pixels > noteSpriteBudget)
+            if (sprites.noteSpritePixels + pixels > sprites.noteSpriteBudget)
             {
                 paintNote (g, note, false);
                 return;
             }
         }
-        NoteSprite fresh;
+        NoteSprites::NoteSprite fresh;
         fresh.image = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
         fresh.offsetX = ng.x - boxLeft;
         fresh.offsetY = ng.pitchY - boxTop;
@@ -1097,13 +1098,13 @@ void RollPainter::paintNoteThroughSprite (juce::Graphics& g, const NoteData& not
             if (bandTop != lfoBandTops.end ())
                 fresh.bandTops.push_back ({k, bandTop->second - ng.pitchY});
         }
-        noteSpritePixels += pixels;
-        sprite = &noteSprites.emplace (std::make_pair (note.id, note.start), std::move (fresh)).first->second;
+        sprites.noteSpritePixels += pixels;
+        sprite = &sprites.noteSprites.emplace (std::make_pair (note.id, note.start), std::move (fresh)).first->second;
     }
     else
         for (const auto& [k, top] : sprite->bandTops)
             lfoBandTops[{note.id, k}] = ng.pitchY + top;
-    const_cast<NoteSprite*> (sprite)->lastUse = noteSpriteUse;
+    const_cast<NoteSprites::NoteSprite*> (sprite)->lastUse = sprites.noteSpriteUse;
     g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
     const float x = std::round ((ng.x - sprite->offsetX) * scale) / scale;
     const float y = std::round ((ng.pitchY - sprite->offsetY) * scale) / scale;
@@ -1219,10 +1220,10 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
         else
             for (auto* n : visibleUnselected)
             {
-                const bool still = noteSpriteEligibleWhenStill (*n);
+                const bool still = sprites.noteSpriteEligibleWhenStill (*n);
                 entrySpriteEligible.push_back (still ? 1 : 0);
                 entryPlacesSprite.push_back (
-                    placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
+                    sprites.placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
             }
         if (queue != nullptr)
         {
@@ -1408,7 +1409,7 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
                         // picture does for a note that places none); the fills take their place in
                         // the queue with the rows later notes hide.
                         if (entrySpriteEligible[(size_t) index] != 0 && ! (revealMode && isPlaying.load ()))
-                            useSprites (
+                            sprites.useSprites (
                                 juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
                         if (bandsMeanwhile)
                             hiddenLater.push_back (index);

@@ -13,6 +13,7 @@
 #include "roll/paint/NoteGeometry.h"
 #include "roll/paint/NoteMarks.h"
 #include "roll/paint/NoteShapes.h"
+#include "roll/paint/NoteSprites.h"
 #include "roll/paint/NotesPasses.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/OverlayPasses.h"
@@ -59,30 +60,6 @@ juce::Rectangle<float> hoverTipBoundsFor (const juce::String& text, const juce::
 
 struct RibbonScratch;
 class TextRaster;
-
-/** Everything the drawn notes depend on besides the notes themselves: the notes layer is drawn
-    again only when one of these changed. */
-struct NotesLayerKey
-{
-    const void* sequence = nullptr;
-    std::int64_t version = -1;
-    int width = 0, height = 0;
-    float pixelScale = 1.0f;
-    std::array<float, 9> view{};
-    std::uint64_t foldHash = 0, selectionHash = 0;
-    int flags = 0;
-    std::array<float, 11> look{};
-    int theme = 0;
-    juce::uint32 linkTint = 0;
-    std::array<double, 3> pitchColour{}; // "Global" mapping on, MIN, MAX
-    bool operator== (const NotesLayerKey& o) const noexcept
-    {
-        return sequence == o.sequence && version == o.version && width == o.width && height == o.height
-               && pixelScale == o.pixelScale && view == o.view && foldHash == o.foldHash
-               && selectionHash == o.selectionHash && flags == o.flags && look == o.look && theme == o.theme
-               && linkTint == o.linkTint && pitchColour == o.pitchColour;
-    }
-};
 
 /** Paints frames of the piano roll from its view: the grid, the notes layer (cached, placed from
     pictures of earlier frames, culled where later notes hide earlier ones, written by strips of rows
@@ -253,6 +230,8 @@ private:
     NoteMarks noteMarks{view, shapes};
     // The notes' pitch point marks, into the layer's canvas while it is drawn.
     PitchPointMarks pitchPointMarks{view, shapes, ribbonCanvas, stripsWanted, paintWorkers, *this};
+    // The pictures of unselected notes kept between paints.
+    NoteSprites sprites{view, profile, noteSpritesEnabled};
 
     std::uint64_t stackedSetsHash = 0;
     bool stackedSetsValid = false;
@@ -390,7 +369,6 @@ private:
     // only while no time is a number that is not. Any thread.
     static bool drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept;
     const RibbonCanvas* soloCanvas = nullptr;
-    NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
     // What the layer's rows have alike, found when a picture is blended a second time unchanged
@@ -399,25 +377,12 @@ private:
     std::uint64_t notesLayerWrites = 0, notesLayerWritesBlended = 0;
     int notesLayerBlendsUnchanged = 0;
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
-    // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
-    // Message thread; eligible: noteSpriteEligible as the painting threads found it.
-    bool placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible);
-    bool noteSpriteEligible (juce::Graphics& g, const NoteData& note) const;
-    // Eligible but for playback in reveal mode, which may start or stop during a paint. Message
-    // thread, or the painting threads while it waits in their run.
-    bool noteSpriteEligibleWhenStill (const NoteData& note) const;
-    // Whether paintNoteThroughSprite places the picture of an unselected note that is eligible
-    // when still. The message thread, or the painting threads in the facts' passes.
-    bool placesSpriteWhenEligible (const NoteData& note) const;
     // Whether a note's envelope may be built ahead by the painting threads (a ghost hidden while
     // playing aside). Any thread.
     static bool mayBeBuiltAhead (const NoteData& note, bool selected, bool placesSprite) noexcept
     {
         return ! note.PP.empty () && ! note.hasChop && note.exprCol == 0 && (selected || ! placesSprite);
     }
-    // What going through the pictures does before a note's own: the pictures of another zoom
-    // or look are let go, and one more use is counted. Message thread.
-    void useSprites (float scale);
     // While set, paintNote only tells the map what each note covers opaquely and how far it reaches.
     bool surveyingCover = false;
     OcclusionMap occlusion;
@@ -482,9 +447,6 @@ private:
     std::vector<juce::Rectangle<int>> entryLabelBoxes;
     std::vector<std::uint8_t> entryWidthActive;
     void gatherEntryFacts (int unselectedCount, float spriteScale);
-    // The pictures' key is this paint's, for gatherEntryFacts and the visible notes' pass:
-    // written by the message thread before the run, read by the painting threads in it.
-    bool factsSpriteKeyKept = false;
     // What the frame's loops ask of a visible note, worked out by the painting threads as they
     // gather the visible notes: its label box, whether its width profile is active, whether it
     // may have and places a picture (unselected), draws only into the canvas, may have its
@@ -605,25 +567,6 @@ private:
                              const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive, bool playing,
                              bool ghostsHidden, juce::Rectangle<float> clip) const;
     void keepSurveyedEnvelope (const NoteData& note, size_t count);
-    struct NoteSprite
-    {
-        juce::Image image;
-        float offsetX = 0.0f, offsetY = 0.0f; // the note's x and row top inside the picture
-        std::uint64_t lastUse = 0;
-        std::vector<std::pair<int, float>> bandTops; // LFO index, band top below the row top
-    };
-    std::map<std::pair<int, double>, NoteSprite> noteSprites; // by (id, start)
-    NotesLayerKey noteSpriteKey;
-    std::int64_t noteSpritePixels = 0;
-    std::uint64_t noteSpriteUse = 0;
-    int noteSpriteKeyPaint = -1; // the paint that last changed the pictures' key
-    // The pictures' key for this paint (no scroll, no selection), worked out once a paint: it
-    // walks the selection, and is asked for every visible note. Message thread.
-    const NotesLayerKey& spriteKeyForPaint (float scale);
-    NotesLayerKey spriteKeyOfPaint;
-    int spriteKeyOfPaintCount = -1;
-    float spriteKeyOfPaintScale = 0.0f;
-    static constexpr std::int64_t noteSpriteBudget = 24 * 1024 * 1024; // device pixels, 96 MB
     std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
     void paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u);
     // The column ribbon just built, written straight into ribbonCanvas.

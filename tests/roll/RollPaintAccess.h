@@ -25,10 +25,10 @@ struct RollPaintAccess
     static auto pictures (const PianoRollEditor& roll)
     {
         std::vector<std::pair<int, double>> keys;
-        for (const auto& [key, sprite] : roll.painter.noteSprites)
+        for (const auto& [key, sprite] : roll.painter.sprites.noteSprites)
             keys.push_back (key);
-        return std::make_tuple (keys, roll.painter.noteSpritePixels, roll.painter.noteSpriteUse,
-                                roll.painter.noteSpriteKeyPaint);
+        return std::make_tuple (keys, roll.painter.sprites.noteSpritePixels, roll.painter.sprites.noteSpriteUse,
+                                roll.painter.sprites.noteSpriteKeyPaint);
     }
     // Of the frame's entries, when their facts came with the visible notes: how many, and how
     // many differ from what the roll finds asking afresh (the label box, the width profile,
@@ -60,7 +60,7 @@ struct RollPaintAccess
             if (! selected)
                 same = same
                        && (roll.painter.entrySpriteEligible[(size_t) i] != 0)
-                              == roll.painter.noteSpriteEligibleWhenStill (n);
+                              == roll.painter.sprites.noteSpriteEligibleWhenStill (n);
             ++counts[0];
             counts[1] += same ? 0 : 1;
         }
