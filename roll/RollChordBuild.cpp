@@ -564,10 +564,10 @@ std::vector<double> stampChordPitches (const PianoRollEditor& roll)
             notes = chordOnNoteNotes (roll, *hovered, buildHoverChordGhost (roll, *hovered));
         else if (clicks.stamp.placementArmed)
         {
-            // The chord its release would write: a drag shorter than a quarter beat keeps the length.
+            // The chord its release would write.
             const double dragged =
                 roll.snapBeatToGridNonNegative (geo.xToBeat (pointer.x), false) - clicks.stamp.placementBeat;
-            const double length = dragged < 0.25 ? roll.chordPaletteState.chordLength : dragged;
+            const double length = dragged < shortestDraggedChord ? roll.chordPaletteState.chordLength : dragged;
             notes = tuneChordNotes (
                 roll, buildChordNotes (roll, clicks.stamp.placementRow, clicks.stamp.placementBeat, length), nullptr);
         }

@@ -15,6 +15,9 @@ class StampPalette;
     target, shown as a ghost with an "Add chord" button; the button or Enter writes the chord.
     Message thread. */
 
+/** A placement dragged shorter than this, in beats, writes the remembered chord length. */
+inline constexpr double shortestDraggedChord = 0.25;
+
 /** What of the palette changes the built notes: chord, inversion, arpeggio and bass. */
 std::uint64_t chordPaletteStateHash (const PianoRollEditor& roll);
 /** The build target from the note cache, or null. */

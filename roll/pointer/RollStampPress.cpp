@@ -12,12 +12,6 @@
 namespace quirkstave
 {
 
-namespace
-{
-// A chord dragged shorter than this takes the remembered chord length.
-constexpr double shortestDraggedChord = 0.25;
-} // namespace
-
 void RollClicks::stampPress (const Press& press)
 {
     auto& view = roll.rollView;
