@@ -26,8 +26,8 @@ juce::Colour baselineColour ()
 }
 } // namespace
 
-void RollPainter::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
-                                    std::vector<DashedLine>& lines, size_t from, size_t to) const
+void LayerBaselines::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
+                                       std::vector<DashedLine>& lines, size_t from, size_t to) const
 {
     lines.clear ();
     const auto area = geometry.noteArea ().getIntersection (clipBounds.expanded (1.0f));
@@ -59,7 +59,7 @@ void RollPainter::collectBaselines (juce::Rectangle<float> clipBounds, const Dev
     }
 }
 
-void RollPainter::drawBaselines (juce::Graphics& g)
+void LayerBaselines::drawBaselines (juce::Graphics& g)
 {
     if (baselinesWritten)
         return; // the layer has them already
@@ -197,7 +197,7 @@ void RollPainter::drawNotes (juce::Graphics& g)
     if (! cacheable)
     {
         notesLayerCache = {};
-        settleBackground ();
+        frame.settleBackground ();
         drawNotesDirect (g);
         return;
     }
@@ -278,21 +278,21 @@ void RollPainter::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layer
         }
         else
         {
-            settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
+            frame.settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
             settleLayerWork ();
-            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this,
-                               [] (const void* roll, int top, int bottom)
-                               {
-                                   const auto& r = *static_cast<const RollPainter*> (roll);
-                                   r.heldFrame.writeRows (top, bottom);
-                                   r.layerBlend.blendRows (top, bottom);
-                               });
+            frame.writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this,
+                                     [] (const void* roll, int top, int bottom)
+                                     {
+                                         const auto& r = *static_cast<const RollPainter*> (roll);
+                                         r.heldFrame.writeRows (top, bottom);
+                                         r.layerBlend.blendRows (top, bottom);
+                                     });
         }
         heldFrame.release ();
         layerBlend.release ();
         return;
     }
-    settleBackground ();
+    frame.settleBackground ();
     settleLayerWork ();
     g.drawImageTransformed (notesLayerCache, placement);
 }
@@ -357,7 +357,7 @@ void RollPainter::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> la
     if (paintWorkers != nullptr)
         paintWorkers->finishRun (); // nothing the painting threads read may change after this
     stripsWanted = false;
-    baselinesWritten = false;
+    layerLines.baselinesWritten = false;
     visibleNoteParts = 0;
     ribbonCanvas = nullptr;
     if (! layerWorkHeld)
@@ -410,14 +410,14 @@ void RollPainter::settleLayerWork ()
 void RollPainter::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip,
                                     float scale, bool clear)
 {
-    auto& job = layerRowsJob;
+    auto& job = layerLines.layerRowsJob;
     job.bits = canvas.bits;
     job.clip = canvas.clip;
     job.clear = clear;
     job.mapping.emplace (layerTransform (layerClip, scale));
-    layerBaselines.clear ();
-    baselineParts = 0;
-    baselinesWritten = false;
+    layerLines.layerBaselines.clear ();
+    layerLines.baselineParts = 0;
+    layerLines.baselinesWritten = false;
     visibleNoteParts = 0;
     bool baselines = false;
     {
@@ -430,7 +430,7 @@ void RollPainter::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canva
         {
             job.userClip = visiblePassClip.toFloat ();
             job.baselineClip = canvas.clip.getIntersection (job.mapping->map (layerClip));
-            baselinesWritten = baselines = true;
+            layerLines.baselinesWritten = baselines = true;
         }
     }
     if (stripsWanted)
@@ -441,12 +441,12 @@ void RollPainter::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canva
         // thread must not change the notes, the geometry, the naming, the selection, the pictures
         // or layerRowsJob.
         const int parts = 2 * paintWorkers->threadCount ();
-        baselineParts = baselines ? parts : 0;
+        layerLines.baselineParts = baselines ? parts : 0;
         visibleNoteParts = parts;
         visiblePassNotes = notes.data ();
         visiblePassCount = notes.size ();
-        if (baselinePartLines.size () < (size_t) parts)
-            baselinePartLines.resize ((size_t) parts);
+        if (layerLines.baselinePartLines.size () < (size_t) parts)
+            layerLines.baselinePartLines.resize ((size_t) parts);
         if (visiblePartNotes.size () < (size_t) parts)
             visiblePartNotes.resize ((size_t) parts);
         visiblePartsUnordered.resize ((size_t) parts);
@@ -463,11 +463,12 @@ void RollPainter::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canva
                 auto& r = *static_cast<RollPainter*> (roll);
                 const auto n = r.notes.size (), count = (size_t) r.visibleNoteParts;
                 const size_t from = n * (size_t) part / count, to = n * (size_t) (part + 1) / count;
-                if (r.baselineParts > 0)
-                    r.collectBaselines (r.layerRowsJob.userClip, &*r.layerRowsJob.mapping,
-                                        r.baselinePartLines[(size_t) part], from, to);
+                if (r.layerLines.baselineParts > 0)
+                    r.layerLines.collectBaselines (r.layerLines.layerRowsJob.userClip,
+                                                   &*r.layerLines.layerRowsJob.mapping,
+                                                   r.layerLines.baselinePartLines[(size_t) part], from, to);
                 auto& visible = r.visiblePartNotes[(size_t) part];
-                r.collectVisibleNotes (r.visiblePassClip, visible, from, to);
+                r.visibleNotes.collectVisibleNotes (r.visiblePassClip, visible, from, to);
                 for (const auto& v : visible)
                     r.gatherNoteFacts (*v.note, v.selected);
                 // A time that is not a number orders nothing: such parts are left to a stable sort.
@@ -476,30 +477,31 @@ void RollPainter::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canva
                                  [] (const VisibleNote& v) { return ! std::isnan (v.start) && ! std::isnan (v.len); });
                 r.visiblePartsUnordered[(size_t) part] = ordered ? 0 : 1;
                 if (ordered)
-                    std::sort (visible.begin (), visible.end (), RollPainter::drawingOrder);
+                    std::sort (visible.begin (), visible.end (), VisibleNotes::drawingOrder);
             },
             this);
     }
     else if (baselines)
-        collectBaselines (job.userClip, &*job.mapping, layerBaselines);
-    if (! clear && layerBaselines.empty () && baselineParts == 0)
+        layerLines.collectBaselines (job.userClip, &*job.mapping, layerLines.layerBaselines);
+    if (! clear && layerLines.layerBaselines.empty () && layerLines.baselineParts == 0)
         return;
     // Cleared and written in the same pass, so each strip's rows are touched once while warm.
     job.strips = stripsWanted ? stripCount : 1;
-    if (job.strips > 1 && layerRowsMayWait && (baselinesWritten || cleanMode))
+    if (job.strips > 1 && layerRowsMayWait && (layerLines.baselinesWritten || cleanMode))
     {
         layerRowsPending = true; // written with the first strips of fills
         return;
     }
     if (job.strips > 1)
         paintWorkers->run (
-            job.strips, [] (void* roll, int index) { static_cast<RollPainter*> (roll)->writeLayerRows (index); }, this);
+            job.strips, [] (void* lines, int index) { static_cast<LayerBaselines*> (lines)->writeLayerRows (index); },
+            &layerLines);
     else
-        writeLayerRows (0);
+        layerLines.writeLayerRows (0);
 }
 
-void RollPainter::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from,
-                                       size_t to) const
+void VisibleNotes::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from,
+                                        size_t to) const
 {
     // Culled against the clip widened by 24 px, so glows and handles that stick out of a note
     // still draw.
@@ -531,7 +533,7 @@ void RollPainter::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<Vi
     }
 }
 
-bool RollPainter::drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept
+bool VisibleNotes::drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept
 {
     if (a.selected != b.selected)
         return b.selected;
@@ -581,7 +583,7 @@ bool RollPainter::takeVisibleNotes (juce::Rectangle<int> clip)
                 std::merge (
                     visibleSorted.begin () + (std::ptrdiff_t) from, visibleSorted.begin () + (std::ptrdiff_t) middle,
                     visibleSorted.begin () + (std::ptrdiff_t) middle, visibleSorted.begin () + (std::ptrdiff_t) to,
-                    visibleMerged.begin () + (std::ptrdiff_t) from, drawingOrder);
+                    visibleMerged.begin () + (std::ptrdiff_t) from, VisibleNotes::drawingOrder);
                 bounds[(size_t) ++merged] = to;
             }
             runs = merged;
@@ -619,7 +621,7 @@ bool RollPainter::takeVisibleNotes (juce::Rectangle<int> clip)
     return true;
 }
 
-void RollPainter::writeLayerRows (int index)
+void LayerBaselines::writeLayerRows (int index)
 {
     const auto& job = layerRowsJob;
     const auto h = (std::int64_t) job.clip.getHeight ();
@@ -627,7 +629,7 @@ void RollPainter::writeLayerRows (int index)
                            job.clip.getY () + (int) (h * (index + 1) / job.strips));
 }
 
-void RollPainter::writeLayerRowsBetween (int top, int bottom)
+void LayerBaselines::writeLayerRowsBetween (int top, int bottom)
 {
     const auto& job = layerRowsJob;
     top = juce::jmax (top, job.clip.getY ());
@@ -733,7 +735,7 @@ void RollPainter::writeStripStep (int index, int top, int bottom)
     switch (step.kind)
     {
         case StripStepKind::rows:
-            writeLayerRowsBetween (top, bottom);
+            layerLines.writeLayerRowsBetween (top, bottom);
             break;
         case StripStepKind::fills:
             for (size_t r = step.firstRun; r < step.endRun; ++r)
@@ -1145,7 +1147,7 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
         clipToRevealedBeats (g);
 
         if (! cleanMode)
-            drawBaselines (g);
+            layerLines.drawBaselines (g);
 
         if (monoBendOutput ())
         {
@@ -1164,7 +1166,7 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
         if (! takeVisibleNotes (clip))
         {
             visibleSorted.clear ();
-            collectVisibleNotes (clip, visibleSorted, 0, notes.size ());
+            visibleNotes.collectVisibleNotes (clip, visibleSorted, 0, notes.size ());
             visibleUnselected.clear ();
             visibleSelected.clear ();
             for (const auto& v : visibleSorted)

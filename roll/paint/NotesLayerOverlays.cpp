@@ -679,10 +679,10 @@ void RollPainter::drawStackedNotes (juce::Graphics& g)
                 juce::Path path;
                 if (curved)
                 {
-                    RibbonCanvas frame;
-                    frame.scale = S;
-                    frame.clip = (g.getClipBounds ().toFloat () * S).getSmallestIntegerContainer ().expanded (8);
-                    sweptEnvelope (frame, s.cx, s.cy, radius, s);
+                    RibbonCanvas whole;
+                    whole.scale = S;
+                    whole.clip = (g.getClipBounds ().toFloat () * S).getSmallestIntegerContainer ().expanded (8);
+                    sweptEnvelope (whole, s.cx, s.cy, radius, s);
                     for (size_t k = 0; k < s.xs.size (); ++k)
                         k == 0 ? path.startNewSubPath (s.xs[k], s.tops[k]) : path.lineTo (s.xs[k], s.tops[k]);
                     for (size_t k = s.xs.size (); k-- > 0;)

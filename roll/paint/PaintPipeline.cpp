@@ -19,76 +19,11 @@ void RollPainter::fillBackground (juce::Graphics& g, juce::Colour colour)
         // probe looks at the frame after each stage, so it gets the fill at once.
         heldFrame.backgroundHeld = true;
         if (profile.probe.active)
-            settleBackground ();
+            frame.settleBackground ();
         return;
     }
     heldFrame.background.release ();
     g.fillAll (colour);
-}
-
-void RollPainter::settleBackground ()
-{
-    settleBackgroundOutside (0, 0);
-    heldFrame.release ();
-}
-
-void RollPainter::settleBackgroundOutside (int top, int bottom)
-{
-    auto write = [] (const void* held, int from, int to)
-    { static_cast<const HeldFrame*> (held)->writeRows (from, to); };
-    for (const auto& [from, to] : heldFrame.rowsOutside (top, bottom))
-        if (to > from)
-            writeRowsInStrips (from, to, &heldFrame, write);
-}
-
-void RollPainter::settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area)
-{
-    if (! heldFrame.held ())
-        return;
-    if (profile.probe.active || ! heldFrame.marksHeld)
-    {
-        settleBackground ();
-        return;
-    }
-    juce::ignoreUnused (g);
-    const auto device = heldFrame.marks.toDevice (area);
-    const int top = (int) std::floor (device.getY ()), bottom = (int) std::ceil (device.getBottom ());
-    if (bottom > top)
-        heldFrame.settleRows (top, bottom);
-}
-
-void RollPainter::fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour)
-{
-    if (heldFrame.held () && ! heldFrame.marksHeld)
-        settleBackground ();
-    if (heldFrame.held ())
-    {
-        heldFrame.holdRect (g, r, colour);
-        return;
-    }
-    g.setColour (colour);
-    g.fillRect (r);
-}
-
-void RollPainter::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
-{
-    if (paintWorkers == nullptr)
-        paintWorkers = std::make_unique<PaintWorkers> ();
-    struct Job
-    {
-        int top, bottom, strips;
-        const void* target;
-        void (*write) (const void*, int, int);
-    } job{top, bottom, paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount (), target, write};
-    paintWorkers->run (
-        job.strips,
-        [] (void* context, int index)
-        {
-            const auto& j = *static_cast<const Job*> (context);
-            const auto rows = (std::int64_t) j.bottom - j.top;
-            j.write (j.target, j.top + (int) (rows * index / j.strips), j.top + (int) (rows * (index + 1) / j.strips));
-        },
-        &job);
 }
 
 void RollPainter::paintStages (juce::Graphics& g)
@@ -123,7 +58,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     runPass (g, beatNumbers);
     if (hasPass (OwnerSlot::playbackHeader))
     {
-        settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
+        frame.settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
         paintOwnerPass (g, OwnerSlot::playbackHeader);
     }
     markPaintStage ("drawPlaybackBar");
@@ -138,10 +73,10 @@ void RollPainter::paintStages (juce::Graphics& g)
     runPass (g, leftEdgeShadow);
 
     if (notesUnderlay.draws ())
-        settleBackground ();
+        frame.settleBackground ();
     runPass (g, notesUnderlay);
     drawNotes (g);
-    settleBackground (); // written with the notes' blend, if there was one
+    frame.settleBackground (); // written with the notes' blend, if there was one
     runPass (g, notesOverlay);
     lastPaintPixelScale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
     markPaintStage ("drawNotes");
@@ -222,7 +157,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     PaintStageTimer dialogs (&slots[PaintProfile::dialogs], timed);
     if (hasPass (OwnerSlot::voiceTrace) && voiceTraceShown)
     {
-        settleBackground ();
+        frame.settleBackground ();
         paintOwnerPass (g, OwnerSlot::voiceTrace);
     }
     markPaintStage ("drawVoiceTrace");
@@ -255,7 +190,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (hasPass (OwnerSlot::statesPanel))
     {
         if (view.statesPanelShown)
-            settleBackground ();
+            frame.settleBackground ();
         paintOwnerPass (g, OwnerSlot::statesPanel); // also empties its areas while closed
     }
     if (view.statesPanelShown)
@@ -264,7 +199,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.linkPanelShown)
     {
         markPaintStage ("drawLinkPanel");
-        headerTip.paint (g, view, *this); // over the Link panel too, under its own stage
+        headerTip.paint (g, view, frame); // over the Link panel too, under its own stage
     }
     runPass (g, synthSwapDialog);
     paintOwnerPass (g, OwnerSlot::linkDragPreview); // settles the background itself when it draws

@@ -10,10 +10,4 @@ RollPainter::RollPainter (const RollView& v, PaintProfile& p) : RollViewReader (
 
 RollPainter::~RollPainter () = default;
 
-void RollPainter::markPaintStage (const char* label)
-{
-    if (profile.active || profile.probe.active)
-        profile.mark (label, profile.active ? juce::Time::getMillisecondCounterHiRes () : 0.0);
-}
-
 } // namespace quirkstave

@@ -4,6 +4,7 @@
 #include "roll/paint/DialogPasses.h"
 #include "roll/paint/GridPass.h"
 #include "roll/paint/HeldFrame.h"
+#include "roll/paint/LayerBaselines.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
 #include "roll/paint/LfoGeometry.h"
@@ -17,6 +18,7 @@
 #include "roll/paint/NotesPasses.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/OverlayPasses.h"
+#include "roll/paint/PaintFrame.h"
 #include "roll/paint/PaintProfile.h"
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/PaintedAreas.h"
@@ -28,6 +30,7 @@
 #include "roll/paint/ScanLayerPaint.h"
 #include "roll/paint/StripPieces.h"
 #include "roll/paint/ToolBarLayout.h"
+#include "roll/paint/VisibleNotes.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -67,7 +70,7 @@ class TextRaster;
     reads only the view and writes pixels, the profile and the areas it painted.
 
     Everything here is for the message thread unless a comment says otherwise. */
-class RollPainter final : public RollViewReader, public RollFrame, private RowStrips, private NoteDrawer
+class RollPainter final : public RollViewReader, private NoteDrawer
 {
 public:
     RollPainter (const RollView& view, PaintProfile& profile);
@@ -80,7 +83,7 @@ public:
     /** Every stage of the frame after the background, in order. */
     void paintStages (juce::Graphics& g);
     /** After each stage: the time since the previous mark, and a probe line while probing. */
-    void markPaintStage (const char* label);
+    void markPaintStage (const char* label) { frame.markStage (label); }
     /** Where the last frame drew what a click may hit. */
     PaintedAreas painted;
     /** The roll's own modals, each painted at its place among the dialogs: the Save as Pattern
@@ -142,7 +145,7 @@ public:
             ownerPasses[(size_t) slot] = nullptr;
     }
     /** Writes out what the background workers hold, before anything is drawn over it. */
-    void settleHeldBackground () { settleBackground (); }
+    void settleHeldBackground () { frame.settleBackground (); }
     /** The equation panel's preview notes, drawn dashed under the roll's own notes; empty while
         no panel is open. Set on the message thread while nothing paints. */
     std::vector<NoteData> equationPreviewNotes;
@@ -211,9 +214,8 @@ private:
     friend struct RollPaintAccess;
 
     PaintProfile& profile;
-
-    PaintedAreas& areas () noexcept override { return painted; }
-    void markStage (const char* label) override { markPaintStage (label); }
+    // The frame the passes paint into: made before them, which take its areas.
+    PaintFrame frame{painted, profile, heldFrame, paintWorkers, paintStripCount};
 
     std::array<RollPass*, (size_t) OwnerSlot::count> ownerPasses{};
     bool hasPass (OwnerSlot slot) const noexcept { return ownerPasses[(size_t) slot] != nullptr; }
@@ -221,7 +223,7 @@ private:
     void paintOwnerPass (juce::Graphics& g, OwnerSlot slot)
     {
         if (auto* pass = ownerPasses[(size_t) slot])
-            pass->paint (g, view, *this);
+            pass->paint (g, view, frame);
     }
 
     // The notes' shapes and colours at the current view, and their curve tables.
@@ -229,7 +231,7 @@ private:
     // The marks on the notes drawn through the context.
     NoteMarks noteMarks{view, shapes};
     // The notes' pitch point marks, into the layer's canvas while it is drawn.
-    PitchPointMarks pitchPointMarks{view, shapes, ribbonCanvas, stripsWanted, paintWorkers, *this};
+    PitchPointMarks pitchPointMarks{view, shapes, ribbonCanvas, stripsWanted, paintWorkers, frame};
     // The pictures of unselected notes kept between paints.
     NoteSprites sprites{view, profile, noteSpritesEnabled};
 
@@ -241,24 +243,10 @@ private:
     // The background, grid, marks and left edge shadow a large frame holds for the notes' blend.
     // Message thread; its rows are written by the painting threads during a run.
     HeldFrame heldFrame;
-    // Writes the held background and grid now. Message thread.
-    void settleBackground () override;
-    // Writes now the held rows outside the frame's device rows top..bottom, which the caller
-    // writes with its own. Message thread.
-    void settleBackgroundOutside (int top, int bottom);
     // Held rows the strips' hand-out that blends the layer writes beside its strips (by the
     // first strip's thread, before its strip): rows the blend does not reach. Written by the
     // message thread before the run, read by the painting threads during it.
     HeldFrame::RowRanges outsideRowsWithStrips{};
-    // Writes the held rows an area of g's coordinates reaches, for drawing into it directly.
-    void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area) override;
-    // g.fillRect (r) in colour, or the same held with the frame's rows. Message thread.
-    void fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour) override;
-    // Has the painting threads call write (target, rows) for strips of the rows top..bottom
-    // (paintStripCount of them when set), and waits for them. Message thread.
-    void writeRowsInStrips (int top, int bottom, const void* target,
-                            void (*write) (const void* target, int top, int bottom)) override;
-    bool writesInStrips () const noexcept override { return paintStripCount != 1; }
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);
@@ -305,49 +293,11 @@ private:
     // written, strip by strip on the painting threads when the layer is large.
     void prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale,
                            bool clear);
-    // Strip index of prepareLayerRows (any of the painting threads, while the message thread waits).
-    void writeLayerRows (int index);
-    // The part of prepareLayerRows in device rows top..bottom of the layer (any of the painting
-    // threads, one per row).
-    void writeLayerRowsBetween (int top, int bottom);
-    // Written by the message thread; read by the painting threads during its run (so are
-    // layerBaselines).
-    struct LayerRowsJob
-    {
-        juce::Image::BitmapData* bits = nullptr;
-        juce::Rectangle<int> clip, baselineClip;
-        juce::Rectangle<float> userClip; // the clip the baselines are gathered over
-        bool clear = false;
-        int strips = 1;
-        std::optional<DeviceMapping> mapping;
-    } layerRowsJob;
-    std::vector<DashedLine> layerBaselines;
-    bool baselinesWritten = false; // the baselines are in the layer already
-    // The baselines over the clip (user area) as dashed lines, with their device rows when a
-    // mapping is given. Message thread.
-    // Only notes from..to (indices) when given. Message thread, or the painting threads while the
-    // notes and the view stay as they are.
-    void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
-                           std::vector<DashedLine>& lines, size_t from = 0,
-                           size_t to = std::numeric_limits<size_t>::max ()) const;
-    // The baselines gathered in parts by the painting threads (baselineParts of them, in the
-    // notes' order), for the layer's rows. Written by the painting threads until the next run
-    // or finish; read by them after.
-    std::vector<std::vector<DashedLine>> baselinePartLines;
-    int baselineParts = 0;
-    // A visible note with what the drawing order sorts it by.
-    struct VisibleNote
-    {
-        double start;
-        int nn;
-        double len;
-        const NoteData* note;
-        bool selected;
-    };
-    // The notes within clip among notes from..to (indices), in the notes' order: what
-    // drawNotesDirect draws. Message thread, or the painting threads while the notes, the view
-    // and the selection stay as they are.
-    void collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from, size_t to) const;
+    // The baselines and the clear of the layer's rows.
+    LayerBaselines layerLines{view};
+    // Which notes a clip shows, and the order they are drawn in.
+    VisibleNotes visibleNotes{view};
+    using VisibleNote = VisibleNotes::VisibleNote;
     // The visible lists, sorted into drawing order, from the parts the painting threads gathered
     // for clip (it finishes their run); false, with the lists untouched, when none were for
     // clip and these notes. Message thread.
@@ -364,10 +314,6 @@ private:
     std::vector<std::vector<VisibleNote>> visiblePartNotes;
     std::vector<char> visiblePartsUnordered;
     std::vector<VisibleNote> visibleSorted, visibleMerged; // message thread
-    // The unselected notes first, each kind as a stable sort by start, pitch and longest first
-    // leaves them (ties in the notes' order, which is the order of their addresses). An order
-    // only while no time is a number that is not. Any thread.
-    static bool drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept;
     const RibbonCanvas* soloCanvas = nullptr;
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
@@ -586,7 +532,6 @@ private:
                         bool selected, float u);
     void drawNoteLabel (juce::Graphics& g, const NoteData& note);
     void drawLfoBaseCurves (juce::Graphics& g, const NoteData& note);
-    void drawBaselines (juce::Graphics& g);
 
     // Drawn with the notes layer (NotesLayerOverlays.cpp).
     void drawStackedNotes (juce::Graphics& g);
@@ -604,70 +549,70 @@ private:
     // Paints a pass of the pipeline, and marks its stage when it has one.
     void runPass (juce::Graphics& g, RollPass& pass)
     {
-        pass.paint (g, view, *this);
+        pass.paint (g, view, frame);
         if (const char* label = pass.stage ())
             markPaintStage (label);
     }
-    LfoOverlayPass lfoOverlay{view, *this, lfoBandTops};
-    LeftEdgeShadowPass leftEdgeShadow{view, *this, heldFrame, profile};
-    TopEdgeShadowPass topEdgeShadow{view, *this};
+    LfoOverlayPass lfoOverlay{view, frame, lfoBandTops};
+    LeftEdgeShadowPass leftEdgeShadow{view, frame, heldFrame, profile};
+    TopEdgeShadowPass topEdgeShadow{view, frame};
     // Under and over the notes, the deleted notes' pictures, the repeat span, the expression panel.
-    NotesUnderlayPass notesUnderlay{view, *this};
-    NotesOverlayPass notesOverlay{view, *this, shapes, equationPreviewNotes};
-    DeletePopsPass deletePops{view, *this};
-    RepeatSpanPass repeatSpan{view, *this, *this};
-    ExpressionPanelPass expressionPanel{view, *this};
+    NotesUnderlayPass notesUnderlay{view, frame};
+    NotesOverlayPass notesOverlay{view, frame, shapes, equationPreviewNotes};
+    DeletePopsPass deletePops{view, frame};
+    RepeatSpanPass repeatSpan{view, frame, *this};
+    ExpressionPanelPass expressionPanel{view, frame};
     // The passes over the grid and the notes, and the keys.
-    ScrollApronPass scrollApron{view, *this};
-    SpectrogramPass spectrogram{view, *this};
-    CameraPathPass cameraPath{view, *this};
-    ChannelOutlinesPass channelOutlines{view, *this};
-    HighlightRectPass highlightRect{view, *this};
-    SelectionBoxPass selectionBox{view, *this};
-    PointSelectionBoxPass pointSelectionBox{view, *this};
-    RazorLinePass razorLine{view, *this};
-    StrikeLabelsPass strikeLabels{view, *this};
-    DragAuditionPass dragAuditionOverGrid{view, *this, false}, dragAuditionOnKeys{view, *this, true};
-    PitchPointLabelsPass pitchPointLabels{view, *this};
-    GamepadOverlayPass gamepadOverlay{view, *this};
-    ScanBoxesPass scanBoxes{view, *this};
-    PointerGuidesPass pointerGuides{view, *this};
-    PianoKeysPass pianoKeys{view, *this};
+    ScrollApronPass scrollApron{view, frame};
+    SpectrogramPass spectrogram{view, frame};
+    CameraPathPass cameraPath{view, frame};
+    ChannelOutlinesPass channelOutlines{view, frame};
+    HighlightRectPass highlightRect{view, frame};
+    SelectionBoxPass selectionBox{view, frame};
+    PointSelectionBoxPass pointSelectionBox{view, frame};
+    RazorLinePass razorLine{view, frame};
+    StrikeLabelsPass strikeLabels{view, frame};
+    DragAuditionPass dragAuditionOverGrid{view, frame, false}, dragAuditionOnKeys{view, frame, true};
+    PitchPointLabelsPass pitchPointLabels{view, frame};
+    GamepadOverlayPass gamepadOverlay{view, frame};
+    ScanBoxesPass scanBoxes{view, frame};
+    PointerGuidesPass pointerGuides{view, frame};
+    PianoKeysPass pianoKeys{view, frame};
     OwnerPass<PianoKeysPass, &PianoKeysPass::drawMicroPitchTicks> microPitchTicks{pianoKeys};
-    KeysPitchMarkersPass keysPitchMarkers{view, *this};
-    HoldRingPass holdRing{view, *this};
-    DropOverlayPass dropOverlay{view, *this};
+    KeysPitchMarkersPass keysPitchMarkers{view, frame};
+    HoldRingPass holdRing{view, frame};
+    DropOverlayPass dropOverlay{view, frame};
     // The ruler's and the header's passes.
-    BeatNumbersPass beatNumbers{view, *this};
-    TimelineBarPass timelineBar{view, *this, beatNumbers};
-    NavDockPass navDock{view, *this};
+    BeatNumbersPass beatNumbers{view, frame};
+    TimelineBarPass timelineBar{view, frame, beatNumbers};
+    NavDockPass navDock{view, frame};
     OwnerPass<NavDockPass, &NavDockPass::paintPopup> navPopup{navDock};
-    LoopMarkersPass loopMarkers{view, *this};
-    ToolIconsPass toolIcons{view, *this};
+    LoopMarkersPass loopMarkers{view, frame};
+    ToolIconsPass toolIcons{view, frame};
     // The dialogs group's passes.
-    ModePillsPass modePills{view, *this};
-    ExportButtonPass exportButton{view, *this};
-    ImagePanelPass imagePanel{view, *this};
-    BackgroundImagePass backgroundImage{view, *this, profile};
-    CornerButtonsPass cornerButtons{view, *this, ownerPasses[(size_t) OwnerSlot::statesButton]};
-    HeaderTipPass headerTip{view, *this};
-    HoverTipPass hoverTip{view, *this};
-    HelpBarPass helpBar{view, *this};
-    BypassBannerPass bypassBanner{view, *this};
-    NoticeCardPass noticeCard{view, *this};
-    KeyboardBannerPass keyboardBanner{view, *this};
-    ShortcutsOverlayPass shortcutsOverlay{view, *this};
-    SynthSwapDialogPass synthSwapDialog{view, *this};
-    RecArmChipPass recArmChip{view, *this};
-    PlaybackOffsetChipPass playbackOffsetChip{view, *this};
+    ModePillsPass modePills{view, frame};
+    ExportButtonPass exportButton{view, frame};
+    ImagePanelPass imagePanel{view, frame};
+    BackgroundImagePass backgroundImage{view, frame, profile};
+    CornerButtonsPass cornerButtons{view, frame, ownerPasses[(size_t) OwnerSlot::statesButton]};
+    HeaderTipPass headerTip{view, frame};
+    HoverTipPass hoverTip{view, frame};
+    HelpBarPass helpBar{view, frame};
+    BypassBannerPass bypassBanner{view, frame};
+    NoticeCardPass noticeCard{view, frame};
+    KeyboardBannerPass keyboardBanner{view, frame};
+    ShortcutsOverlayPass shortcutsOverlay{view, frame};
+    SynthSwapDialogPass synthSwapDialog{view, frame};
+    RecArmChipPass recArmChip{view, frame};
+    PlaybackOffsetChipPass playbackOffsetChip{view, frame};
 
 public:
     /** The passes the roll asks: the quick action bar's bounds, the cursor's memory, the runner's frames. */
-    QuickActionBarPass quickActionBar{view, *this};
-    PlaybackCursorPass playbackCursor{view, *this};
-    RunnerPass runner{view, *this};
+    QuickActionBarPass quickActionBar{view, frame};
+    PlaybackCursorPass playbackCursor{view, frame};
+    RunnerPass runner{view, frame};
     /** The grid under everything, through its cached picture (tests look at its rebuilds). */
-    GridPass grid{view, *this, heldFrame, profile, *this};
+    GridPass grid{view, frame, heldFrame, profile, frame};
 
 private:
     JUCE_DECLARE_NON_COPYABLE (RollPainter)

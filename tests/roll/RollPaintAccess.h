@@ -19,7 +19,7 @@ struct RollPaintAccess
     // The grid pass alone, through its cache, as the roll's paint runs it.
     static void drawGrid (PianoRollEditor& roll, juce::Graphics& g)
     {
-        roll.painter.grid.paint (g, roll.painter.view, roll.painter);
+        roll.painter.grid.paint (g, roll.painter.view, roll.painter.frame);
     }
 
     static auto pictures (const PianoRollEditor& roll)

@@ -9,11 +9,11 @@ struct RollPaintAccess
 {
     static void outlines (RollPainter& painter, juce::Graphics& g)
     {
-        painter.channelOutlines.paint (g, painter.view, painter);
+        painter.channelOutlines.paint (g, painter.view, painter.frame);
     }
     static void repeatSpan (RollPainter& painter, juce::Graphics& g)
     {
-        painter.repeatSpan.paint (g, painter.view, painter);
+        painter.repeatSpan.paint (g, painter.view, painter.frame);
     }
     static const PictureRows& notesLayerRows (const RollPainter& painter) { return painter.notesLayerRows; }
     static const juce::Image& notesLayer (const RollPainter& painter) { return painter.notesLayerCache; }
