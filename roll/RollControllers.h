@@ -22,6 +22,7 @@
 #include "roll/RollDragAudition.h"
 #include "roll/RollDragCursor.h"
 #include "roll/RollEditCommands.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollExpressionPanel.h"
 #include "roll/RollExtensions.h"
 #include "roll/RollFileDrops.h"
@@ -85,6 +86,7 @@
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollLfoGestures.h"
 #include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "roll/pointer/RulerClicks.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
 #include "roll/pointer/SettingsModalClicks.h"
@@ -136,6 +138,49 @@ protected:
     /** The host in force; only the roll's setHost writes it. */
     RollHostSlot hostSlot;
 
+private:
+    /** The roll as the edit sink and the few calls of its own its controllers are given; each
+        forwards to the roll (roll/RollControllerSeams.cpp). */
+    class OwnerSeams final : public RollEditSink, public RollPointerCalls
+    {
+    public:
+        explicit OwnerSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        NoteSequence& sequence () noexcept override;
+        void syncFromModel () override;
+        void syncLanesFromModel () override;
+        const NoteData* findCachedNote (int id) const noexcept override;
+        void setActiveGesture (int kind) override;
+        void clearActiveGesture () override;
+        double snapBeatToGrid (double beat, bool bypass) const noexcept override;
+        double snapBeatToGridNonNegative (double beat, bool bypass) const noexcept override;
+        void showToast (const juce::String& text, int milliseconds) override;
+        void showNotice (const juce::String& title, const juce::String& detail, float hold) override;
+        void openRowSettings (int n, float y) override;
+        void updateKeysWidth () override;
+        int tuningBendForKey (int n) override;
+        void clearHoverGhosts () override;
+        RollCallbacks& windowCallbacks () noexcept override;
+        RollViewSettings& viewSettings () noexcept override;
+        double beatsPerBar () const noexcept override;
+        bool isLoopOn () const noexcept override;
+        void stopDragAudition () override;
+        bool handleStatesPanelClick (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount) override;
+        void repeatLastStrum () override;
+        void showExpressionPanel () override;
+        void closeChordsPalette () override;
+        bool rulerSoundPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
+        bool repeatLastLfo () override;
+        bool ensureWholeNoteSpan (int id, NoteData& note) override;
+        ExportRangeFacts exportRangeFacts () const override;
+        ExportOverlayLayout exportOverlayTables () const override;
+        int exportOverlayChannelMode () const override;
+        bool audioRangeAvailable (int kind) const override;
+
+    private:
+        PianoRollEditor& roll;
+    };
+    OwnerSeams ownerSeams{controllersOwner};
+
 public:
     //==================================================================== what a frame shows
     RollView rollView;
@@ -163,6 +208,9 @@ public:
     /** The held pattern's audition and the paint probe's report. */
     RollAudition audition{controllersOwner};
     RollPanels panels{hostSlot, controllersSurface};
+    /** What the pointer handlers below are given instead of the roll. */
+    RollPointerContext pointerContext{rollView, hostSlot,        controllersSurface, ownerSeams,
+                                      panels,   painter.painted, ownerSeams};
     /** The stored States: logging, switching, the STATES panel and its button. */
     RollStates states{controllersOwner};
     /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
@@ -186,7 +234,7 @@ public:
     /** The picture behind the notes and its IMAGE panel. */
     BackgroundImagePanel imagePanel{controllersOwner};
     /** The export overlay's state and presses. */
-    ExportOverlay exportOverlay{controllersOwner};
+    ExportOverlay exportOverlay{pointerContext};
     /** The expression lane panel under the note grid. */
     RollLanePanel lanePanel{controllersOwner};
     /** The LFOs of the note lanes and the CC lanes: their edit and their menu. */
@@ -196,42 +244,42 @@ public:
     /** The Expression tool: its panel, session, chips and group operations. */
     RollExpressionPanel expression{controllersOwner};
     /** The "Save as Pattern" panel. */
-    SaveAsPatternPanel saveAsPattern{controllersOwner};
+    SaveAsPatternPanel saveAsPattern{pointerContext, toolWindows};
     /** Adjust Timing: its panel, preview, apply and repeat. */
     RollAdjustTiming adjustTiming{controllersOwner};
     /** The Stamp tool's Chords and Patterns palette. */
     RollStampPalette stampPalette{controllersOwner};
     /** The shortcut editor's presses. */
-    ShortcutEditorClicks shortcutEditor{controllersOwner};
+    ShortcutEditorClicks shortcutEditor{pointerContext};
     /** The User Preferences modal's presses and the small settings modals'. */
-    PreferencesClicks preferences{controllersOwner};
-    SettingsModalClicks settingsModals{controllersOwner};
+    PreferencesClicks preferences{pointerContext, clicks, gamepad, shortcutEditor, tick, toolState};
+    SettingsModalClicks settingsModals{pointerContext, design, menus, modals, recordArm, tick};
     /** What recording is armed for, and the REC chip's and record-arm panel's presses. */
-    RecordArmClicks recordArm{controllersOwner};
+    RecordArmClicks recordArm{pointerContext, lanePanel};
     /** The quick help bar's presses. */
-    HelpBarClicks helpBar{controllersOwner};
+    HelpBarClicks helpBar{pointerContext, menus, preferences, shortcutEditor};
     /** The keys column's audition and resize presses. */
-    KeysColumnClicks keysColumn{controllersOwner};
+    KeysColumnClicks keysColumn{pointerContext};
     /** The quick action bar's presses. */
-    QuickBarClicks quickBar{controllersOwner};
+    QuickBarClicks quickBar{pointerContext, extensions, launchers, lfoWindow, menus};
     /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
-    ChromeClicks chromeClicks{controllersOwner};
+    ChromeClicks chromeClicks{pointerContext, chrome, clicks, exportOverlay, gestures, keyboardNotes, launchers, menus};
     /** The ruler's playhead, time selection, loop flag and trigger cue presses. */
-    RulerClicks ruler{controllersOwner};
+    RulerClicks ruler{pointerContext, clicks, dragAudition, loopMenu};
     /** The ruler's right-click loop and trigger menu and its operations. */
     RollLoopMenu loopMenu{controllersOwner};
     /** The header row's playback mode controls. */
     RollPlaybackHeader playbackHeader{controllersOwner};
     /** The MIDI drag-out of the DRAG MIDI button and the export overlay. */
-    RollDragOut dragOut{controllersOwner};
+    RollDragOut dragOut{pointerContext};
     /** The point presses and drags of the CC lane the expression panel shows. */
-    CcLaneClicks ccLane{controllersOwner};
+    CcLaneClicks ccLane{pointerContext, clicks, gestures, laneLfos, laneMenus, lanePanel};
     /** The presses, drags and double clicks on the notes' pitch LFOs. */
-    RollLfoGestures lfoGestures{controllersOwner};
+    RollLfoGestures lfoGestures{pointerContext, gestures, lfoWindow, painter, pitchOps};
     /** The point presses and drags of the note lane the expression panel shows. */
-    NoteLaneClicks noteLane{controllersOwner};
+    NoteLaneClicks noteLane{pointerContext, clicks, design, gestures, laneLfos, laneMenus, lanePanel, pitchOps};
     /** The point menus of the expression and CC lanes. */
-    LaneMenus laneMenus{controllersOwner};
+    LaneMenus laneMenus{pointerContext, adjustTiming, laneLfos, menus};
     /** The CC lane chips' menus, the controller chooser and controller learn. */
     RollCcLanes ccLaneMenus{controllersOwner};
     /** Dragged and dropped files: sketches, notes, pictures and audio (roll/RollFileDrops.h). */

@@ -45,7 +45,10 @@ struct Rows
 {
     juce::Graphics& g;
     PreferencesClicks& prefs;
-    PianoRollEditor& roll;
+    RollCallbacks& window;
+    juce::Component& surface;
+    RollTick& rollTick;
+    RollClicks& clicks;
     bool measure;
     float s, X, CW, y;
     juce::Point<float> mouse;
@@ -353,11 +356,12 @@ struct Rows
         y += rowGap ();
         check (PreferencesClicks::statusHints, "Status Hints",
                "The tool tips on the bottom line, right of the EXPRESSION tab.");
-        if (o.toggleFullScreen || roll.onToggleFullScreen)
+        if (o.toggleFullScreen || window.onToggleFullScreen)
         {
             y += rowGap ();
             checkRow (l ().fullscreen, "Fullscreen", "(F11)", "Borderless full-screen view. Press F11 or Esc to exit.",
-                      roll.isFullScreenQuery ? roll.isFullScreenQuery () : PianoRollEditor::isTopLevelFullScreen (roll),
+                      window.isFullScreenQuery ? window.isFullScreenQuery ()
+                                               : PianoRollEditor::isTopLevelFullScreen (surface),
                       amber, X, CW);
         }
         y += rowGap ();
@@ -617,7 +621,7 @@ struct Rows
     {
         auto& settings = AppSettings::instance ();
         section ("Folders");
-        const double now = roll.tick.clockMs ();
+        const double now = rollTick.clockMs ();
         if (! measure)
         {
             if (now - prefs.filesTabPaintedAt > 1500.0)
@@ -671,7 +675,7 @@ struct Rows
                       + (recordings ? " Takes you already used in a DAW project may need finding again there." : ""),
                   X, CW);
             y += s;
-            const auto nowMs = roll.clicks.nowMs ();
+            const auto nowMs = clicks.nowMs ();
             const bool armed = prefs.moveConfirmMs != 0 && nowMs - prefs.moveConfirmMs < 4000;
             const auto colour = armed ? warning : accent;
             const juce::String button =
@@ -689,7 +693,7 @@ struct Rows
             showLink (0, x, colour);
             if (armed && ! measure)
             {
-                juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+                juce::Component::SafePointer<juce::Component> safe (&surface);
                 juce::Timer::callAfterDelay ((int) (4100 - (nowMs - prefs.moveConfirmMs)),
                                              [safe]
                                              {
@@ -798,23 +802,22 @@ void PreferencesClicks::listOldFoldersSoon ()
     if (listingOldFolders)
         return;
     listingOldFolders = true;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     // The walk follows links and may meet a large tree: never on the paint.
     WorkerPool::process ().submit (
-        [safe]
+        [this, safe]
         {
             auto found = listOldDocumentFolders ();
             juce::MessageManager::callAsync (
-                [safe, found = std::move (found)]
+                [this, safe, found = std::move (found)]
                 {
                     if (safe == nullptr)
                         return;
-                    auto& prefs = safe->preferences;
-                    prefs.listingOldFolders = false;
-                    prefs.oldFolderEntries.clear ();
+                    listingOldFolders = false;
+                    oldFolderEntries.clear ();
                     for (const auto& entry : found)
-                        prefs.oldFolderEntries.push_back ({entry.folder, entry.fileCount});
-                    if (prefs.isOpen ())
+                        oldFolderEntries.push_back ({entry.folder, entry.fileCount});
+                    if (isOpen ())
                         safe->repaint ();
                 });
         });
@@ -823,7 +826,10 @@ void PreferencesClicks::listOldFoldersSoon ()
 float PreferencesClicks::drawPreferenceRows (juce::Graphics& g, float x, float width, float top, bool measureOnly)
 {
     const float s = uiScaleFactor ();
-    Rows rows{g, *this, roll, measureOnly, s, x, width, top, roll.getMouseXYRelative ().toFloat ()};
+    Rows rows{g,           *this, ctx.calls.windowCallbacks (),
+              ctx.surface, tick,  clicks,
+              measureOnly, s,     x,
+              width,       top,   ctx.surface.getMouseXYRelative ().toFloat ()};
     return rows.run (tab);
 }
 
@@ -836,8 +842,8 @@ void PreferencesClicks::paint (juce::Graphics& g)
     }
     const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
-    const float viewW = (float) roll.getWidth (), viewH = (float) roll.getHeight ();
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
+    const float viewW = (float) ctx.surface.getWidth (), viewH = (float) ctx.surface.getHeight ();
     const float pad = 16.0f * s, side = 26.0f * s;
     const float titleH = juce::jmax (4.0f * s + 21.0f * s, 24.0f * s);
     const float tabH = juce::jmax (8.0f * s + 14.0f * s, 22.0f * s);
@@ -865,7 +871,7 @@ void PreferencesClicks::paint (juce::Graphics& g)
     scroll = juce::jlimit (0.0f, layout.maxScroll, scroll);
 
     g.setColour (juce::Colour (0xcc0a0f1au));
-    g.fillRect (roll.getLocalBounds ());
+    g.fillRect (ctx.surface.getLocalBounds ());
     g.setGradientFill (
         juce::ColourGradient (juce::Colour (0xf20e1220u), 0.0f, py, juce::Colour (0xf2060a12u), 0.0f, py + H, false));
     g.fillRoundedRectangle (layout.frame, 5.0f * s);
@@ -995,8 +1001,8 @@ bool PreferencesClicks::hover (juce::Point<float> p)
         over = over || hit (r, p);
     for (const auto& row : l.oldFolders)
         over = over || hit (row.area, p);
-    roll.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    roll.repaint ();
+    ctx.surface.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    ctx.surface.repaint ();
     return true;
 }
 

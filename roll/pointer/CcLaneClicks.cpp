@@ -1,10 +1,16 @@
 #include "roll/pointer/CcLaneClicks.h"
 
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollLaneLfoRefresh.h"
+#include "roll/RollLaneLfos.h"
+#include "roll/RollLanePanel.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/LaneHandles.h"
+#include "roll/pointer/LaneMenus.h"
 #include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollGestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +34,8 @@ CCAutomationLane* CcLaneClicks::shownLane ()
 
 const CCAutomationLane* CcLaneClicks::shownLane () const
 {
-    const int id = roll.gestures.shownCcLane ();
-    for (const auto& lane : roll.rollView.lanes)
+    const int id = gestures.shownCcLane ();
+    for (const auto& lane : ctx.view.lanes)
         if (lane.id == id)
             return &lane;
     return nullptr;
@@ -37,25 +43,25 @@ const CCAutomationLane* CcLaneClicks::shownLane () const
 
 juce::Rectangle<float> CcLaneClicks::laneArea () const
 {
-    return expressionLaneBounds (roll.rollView);
+    return expressionLaneBounds (ctx.view);
 }
 
 juce::Point<float> CcLaneClicks::pointPosition (const AutomationPoint& point) const
 {
-    return {roll.getGeometry ().beatToX (point.t), expressionYFromValue (point.v, laneArea ())};
+    return {ctx.view.geometry.beatToX (point.t), expressionYFromValue (point.v, laneArea ())};
 }
 
 juce::Point<float> CcLaneClicks::handleTip (const AutomationPoint& point, bool inSide) const
 {
     const auto at = pointPosition (point);
     const double dt = inSide ? point.hix : point.hox, dv = inSide ? point.hiy : point.hoy;
-    return {at.x + (float) dt * roll.getGeometry ().pixelsPerBeat (),
+    return {at.x + (float) dt * ctx.view.geometry.pixelsPerBeat (),
             at.y - expressionValueSpanToPixels (dv, laneArea ())};
 }
 
 int CcLaneClicks::handleTipAt (const CCAutomationLane& lane, juce::Point<float> p, bool& inSide) const
 {
-    const auto& marks = roll.lanePanel.state ().ccMarks;
+    const auto& marks = lanePanel.state ().ccMarks;
     int winner = -1;
     float best = -1.0e9f;
     for (int i = 0; i < (int) lane.CCP.size (); ++i)
@@ -86,7 +92,7 @@ int CcLaneClicks::handleUnder (const CCAutomationLane& lane, juce::Point<float> 
 
 int CcLaneClicks::segmentAt (const CCAutomationLane& lane, juce::Point<float> p) const
 {
-    const double beat = roll.getGeometry ().xToBeat (p.x);
+    const double beat = ctx.view.geometry.xToBeat (p.x);
     for (int i = 0; i + 1 < (int) lane.CCP.size (); ++i)
         if (beat >= lane.CCP[(size_t) i].t && beat <= lane.CCP[(size_t) i + 1].t
             && std::abs (expressionYFromValue (lane.valueAt (beat), laneArea ()) - p.y) <= segmentReach)
@@ -126,15 +132,15 @@ int CcLaneClicks::pointNear (const CCAutomationLane& lane, juce::Point<float> p,
 
 double CcLaneClicks::snapBeat (double beat, bool alt) const
 {
-    if (alt || ! roll.lanePanel.state ().snapPoints)
+    if (alt || ! lanePanel.state ().snapPoints)
         return beat;
-    return roll.snapBeatToGrid (beat, false);
+    return ctx.edits.snapBeatToGrid (beat, false);
 }
 
 double CcLaneClicks::snapValue (double value, bool alt) const
 {
     value = juce::jlimit (0.0, 1.0, value);
-    if (alt || ! roll.lanePanel.state ().snapPoints)
+    if (alt || ! lanePanel.state ().snapPoints)
         return value;
     const float h = laneArea ().getHeight ();
     const double step = h >= 300.0f ? 0.05 : h >= 180.0f ? 0.1 : 0.25;
@@ -144,14 +150,14 @@ double CcLaneClicks::snapValue (double value, bool alt) const
 //============================================================================== edits
 void CcLaneClicks::clearSelection ()
 {
-    auto& marks = roll.lanePanel.state ().ccMarks;
+    auto& marks = lanePanel.state ().ccMarks;
     marks.selected.clear ();
     marks.selectedOwner = -1;
 }
 
 void CcLaneClicks::select (int index, bool keepOthers)
 {
-    auto& marks = roll.lanePanel.state ().ccMarks;
+    auto& marks = lanePanel.state ().ccMarks;
     if (! keepOthers || marks.selectedOwner != laneId)
         marks.selected.clear ();
     marks.selectedOwner = laneId;
@@ -184,8 +190,8 @@ void CcLaneClicks::publish (bool force)
     lastPublishMs = now;
     dirty = false;
     ++publishes;
-    roll.getSequence ().setCCLanes (roll.rollView.lanes);
-    roll.syncLanesFromModel ();
+    ctx.edits.sequence ().setCCLanes (ctx.view.lanes);
+    ctx.edits.syncLanesFromModel ();
 }
 
 void CcLaneClicks::deletePoint (int index)
@@ -193,9 +199,9 @@ void CcLaneClicks::deletePoint (int index)
     auto* lane = shownLane ();
     if (lane == nullptr || lane->CCP.size () < 2 || index < 0 || index >= (int) lane->CCP.size ())
         return;
-    roll.getSequence ().pushUndoSnapshot ();
-    roll.getSequence ().deleteCCPoint (lane->id, index);
-    roll.syncLanesFromModel ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().deleteCCPoint (lane->id, index);
+    ctx.edits.syncLanesFromModel ();
     clearSelection ();
 }
 
@@ -203,20 +209,20 @@ void CcLaneClicks::deletePoint (int index)
 bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int shown = roll.gestures.shownCcLane ();
-    if (shown < 0 || p.y < expressionHeaderBounds (roll.rollView).getBottom ())
+    const int shown = gestures.shownCcLane ();
+    if (shown < 0 || p.y < expressionHeaderBounds (ctx.view).getBottom ())
         return false;
     pointDrag = multiDrag = boxActive = false;
     auto* lane = shownLane ();
     if (lane == nullptr || ! laneArea ().expanded (areaMargin).contains (p))
     {
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     laneId = lane->id;
-    auto& marks = roll.lanePanel.state ().ccMarks;
-    auto& sequence = roll.getSequence ();
-    const auto& g = roll.getGeometry ();
+    auto& marks = lanePanel.state ().ccMarks;
+    auto& sequence = ctx.edits.sequence ();
+    const auto& g = ctx.view.geometry;
     const double beat = g.xToBeat (p.x);
     const int k = pointNear (*lane, p, grabReach);
     const bool selected = k >= 0 && marks.isSelected (laneId, k);
@@ -232,10 +238,9 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
             sequence.pushUndoSnapshot ();
             handleDrag = true, handleInSide = inSide, handleFresh = false, handleAlt = mods.isAltDown ();
             pointIndex = h;
-            roll.setActiveGesture ((int) GestureKind::curveHandle);
-            roll.gestures.armPressAndHold (HoldRing::ccLanePoint, laneId, h, inSide, mods, clickCount, p,
-                                           roll.clicks.nowMs ());
-            roll.repaint ();
+            ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
+            gestures.armPressAndHold (HoldRing::ccLanePoint, laneId, h, inSide, mods, clickCount, p, clicks.nowMs ());
+            ctx.surface.repaint ();
             return true;
         }
     }
@@ -245,7 +250,7 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
         if (k >= 0)
         {
             if (selected && marks.selected.size () > 1)
-                roll.laneMenus.showCcPointMenu ({laneId, marks.selected});
+                laneMenus.showCcPointMenu ({laneId, marks.selected});
             else
                 deletePoint (k);
         }
@@ -254,17 +259,17 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
             for (int i = 0; i < (int) lane->CCLFO.size (); ++i)
                 if (beat >= lane->CCLFO[(size_t) i].t0 && beat <= lane->CCLFO[(size_t) i].t1)
                 {
-                    const auto screen = roll.localPointToGlobal (p);
-                    roll.laneLfos.showCCLaneLfoMenu (laneId, i, screen.x, screen.y);
-                    roll.repaint ();
+                    const auto screen = ctx.surface.localPointToGlobal (p);
+                    laneLfos.showCCLaneLfoMenu (laneId, i, screen.x, screen.y);
+                    ctx.surface.repaint ();
                     return true;
                 }
             if (const int i = segmentAt (*lane, p); i >= 0)
-                roll.laneMenus.showCcLfoMenu ({laneId, {i, i + 1}});
+                laneMenus.showCcLfoMenu ({laneId, {i, i + 1}});
             else if (! marks.selected.empty ())
                 clearSelection ();
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
 
@@ -277,8 +282,8 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
             boxActive = true;
             marks.boxShown = marks.boxDragging = true;
             marks.boxStart = marks.boxEnd = p;
-            roll.setActiveGesture ((int) GestureKind::boxSelect);
-            roll.repaint ();
+            ctx.edits.setActiveGesture ((int) GestureKind::boxSelect);
+            ctx.surface.repaint ();
             return true;
         }
         // Alt near a segment bends it.
@@ -290,8 +295,8 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
                 pointIndex = i;
                 marks.selected = {i, i + 1};
                 marks.selectedOwner = laneId;
-                roll.setActiveGesture ((int) GestureKind::curveHandle);
-                roll.repaint ();
+                ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
+                ctx.surface.repaint ();
                 return true;
             }
         // A new point, then dragged.
@@ -301,22 +306,22 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
         clearSelection ();
         sequence.pushUndoSnapshot ();
         const int added = sequence.addCCPoint (laneId, t, v);
-        roll.syncLanesFromModel ();
+        ctx.edits.syncLanesFromModel ();
         if (added >= 0)
         {
             pointIndex = added;
             pointDrag = true;
             marks.dragging = true, marks.dragOwner = laneId, marks.dragIndex = added;
-            roll.setActiveGesture ((int) GestureKind::laneValue);
+            ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
 
     if (clickCount > 1)
     {
         deletePoint (k);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     // Alt or the middle button: a selected point's handles go (Alt), else its out-handle is pulled.
@@ -331,14 +336,14 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
             edited.hix = edited.hiy = edited.hox = edited.hoy = 0.0;
             dirty = true;
             publish (true);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         handleDrag = true, handleInSide = false, handleFresh = ! handles, handleAlt = mods.isAltDown ();
         pointIndex = k;
         select (k, mods.isShiftDown ());
-        roll.setActiveGesture ((int) GestureKind::curveHandle);
-        roll.repaint ();
+        ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
+        ctx.surface.repaint ();
         return true;
     }
     sequence.pushUndoSnapshot ();
@@ -356,8 +361,8 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
     }
     pointIndex = k;
     marks.dragging = true, marks.dragOwner = laneId, marks.dragIndex = k;
-    roll.setActiveGesture ((int) GestureKind::laneValue);
-    roll.repaint ();
+    ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -366,11 +371,11 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     if (! dragActive ())
         return false;
-    auto& marks = roll.lanePanel.state ().ccMarks;
+    auto& marks = lanePanel.state ().ccMarks;
     auto* lane = shownLane ();
     if (lane == nullptr || lane->id != laneId)
         return true;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const bool alt = mods.isAltDown ();
 
     if (boxActive)
@@ -385,7 +390,7 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
             if (at.x >= box.getX () && at.x <= box.getRight () && at.y >= box.getY () && at.y <= box.getBottom ())
                 marks.selected.insert (i);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
 
@@ -398,7 +403,7 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
             else
                 dragSegment (*lane, p);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
 
@@ -436,7 +441,7 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
     // The lane's drawn LFOs ride on the points that moved.
     rerenderLaneLfos (*lane);
     publish (false);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -454,7 +459,7 @@ void CcLaneClicks::dragHandle (CCAutomationLane& lane, juce::Point<float> p, con
     if (mods.isShiftDown ())
         (std::abs (px) < std::abs (py) ? px : py) = 0.0f;
     const double height = juce::jmax (1.0f, laneArea ().getHeight ());
-    const double dx = px / juce::jmax (1.0f, roll.getGeometry ().pixelsPerBeat ()), dy = -py * 1.1 / height;
+    const double dx = px / juce::jmax (1.0f, ctx.view.geometry.pixelsPerBeat ()), dy = -py * 1.1 / height;
     pullLaneHandle (point, dx, dy, handleInSide, handleFresh, handleAlt);
     dirty = true;
     publishBent (lane, false);
@@ -466,7 +471,7 @@ void CcLaneClicks::dragSegment (CCAutomationLane& lane, juce::Point<float> p)
     const double d = b.t - a.t;
     if (d <= 0.001)
         return;
-    const double f = juce::jlimit (0.05, 0.95, (roll.getGeometry ().xToBeat (p.x) - a.t) / d);
+    const double f = juce::jlimit (0.05, 0.95, (ctx.view.geometry.xToBeat (p.x) - a.t) / d);
     const double v = expressionValueFromY (p.y, laneArea ());
     a.hox = f * d, a.hoy = v - a.v;
     b.hix = f * d - d, b.hiy = v - b.v;
@@ -495,7 +500,7 @@ bool CcLaneClicks::completeHandleHold (int targetId, int index, bool inSide)
     rerenderLaneLfos (*lane);
     dirty = true;
     publish (true);
-    roll.showToast (linked ? "Handles linked" : "Handles independent", 1500);
+    ctx.edits.showToast (linked ? "Handles linked" : "Handles independent", 1500);
     return true;
 }
 
@@ -503,7 +508,7 @@ bool CcLaneClicks::release ()
 {
     if (! dragActive ())
         return false;
-    auto& marks = roll.lanePanel.state ().ccMarks;
+    auto& marks = lanePanel.state ().ccMarks;
     auto* lane = shownLane ();
     if ((handleDrag || segmentBend) && lane != nullptr && lane->id == laneId)
         publishBent (*lane, true);
@@ -514,8 +519,8 @@ bool CcLaneClicks::release ()
     marks.boxShown = marks.boxDragging = false;
     pointDrag = multiDrag = boxActive = handleDrag = segmentBend = false;
     atPress.clear ();
-    roll.clearActiveGesture ();
-    roll.repaint ();
+    ctx.edits.clearActiveGesture ();
+    ctx.surface.repaint ();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CCAutomationLane.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class LaneMenus;
+class RollClicks;
+class RollGestures;
+class RollLaneLfos;
+class RollLanePanel;
 
 /** The presses and drags in the lane area of the expression panel while it shows a CC lane:
     points added, grabbed and dragged (alone or as a selection), deleted by a right or double
@@ -20,7 +25,12 @@ class PianoRollEditor;
 class CcLaneClicks
 {
 public:
-    explicit CcLaneClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    CcLaneClicks (const RollPointerContext& c, RollClicks& clicks_, RollGestures& gestures_, RollLaneLfos& laneLfos_,
+                  LaneMenus& laneMenus_, RollLanePanel& lanePanel_) noexcept
+        : ctx (c), clicks (clicks_), gestures (gestures_), laneLfos (laneLfos_), laneMenus (laneMenus_),
+          lanePanel (lanePanel_)
+    {
+    }
 
     /** Takes every press below the panel's header while a CC lane shows (true). */
     bool press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount);
@@ -51,7 +61,13 @@ public:
     int publishes = 0;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollClicks& clicks;
+    RollGestures& gestures;
+    RollLaneLfos& laneLfos;
+    LaneMenus& laneMenus;
+    RollLanePanel& lanePanel;
     bool pointDrag = false, multiDrag = false, boxActive = false, dirty = false;
     /** A handle of a point follows the pointer (fresh ones are pulled out after 8 px, the side
         by the pointer's side of the press); a segment bends through the pointer. */

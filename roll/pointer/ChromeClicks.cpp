@@ -1,7 +1,16 @@
 #include "roll/pointer/ChromeClicks.h"
 
-#include "roll/PianoRollEditor.h"
-#include "roll/RollChordBuild.h"
+#include "roll/RollChrome.h"
+#include "roll/RollKeyboardNotes.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollPanels.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/ExportOverlay.h"
+#include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollMenus.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -28,18 +37,18 @@ enum Pill
 
 bool ChromeClicks::warpHintPress (juce::Point<float> p)
 {
-    auto& painted = roll.painter.painted;
+    auto& painted = ctx.painted;
     if (hits (painted.warpHintCloseRect, p))
     {
         AppSettings::instance ().set (&AppSettings::warpHintDismissed, true);
         painted.warpHintCloseRect = painted.warpHintRect = {};
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (hits (painted.warpHintRect, p))
     {
-        roll.menus.requestLauncher ("Free Transform");
-        roll.repaint ();
+        menus.requestLauncher ("Free Transform");
+        ctx.surface.repaint ();
         return true;
     }
     return false;
@@ -47,32 +56,32 @@ bool ChromeClicks::warpHintPress (juce::Point<float> p)
 
 bool ChromeClicks::bannerPress (juce::Point<float> p)
 {
-    const auto& painted = roll.painter.painted;
-    if (! roll.keyboardNotes.computerKeyboardMidiOn || ! hits (painted.keyboardBannerRect, p))
+    const auto& painted = ctx.painted;
+    if (! keyboardNotes.computerKeyboardMidiOn || ! hits (painted.keyboardBannerRect, p))
         return false;
     if (hits (painted.keyboardBannerCloseRect, p))
     {
-        roll.gestures.releasePreviewNotes ();
-        roll.keyboardNotes.turnOffKeyboardMidi ();
+        gestures.releasePreviewNotes ();
+        keyboardNotes.turnOffKeyboardMidi ();
         return true;
     }
-    roll.menus.requestLauncher ("Computer Keyboard MIDI");
-    roll.repaint ();
+    menus.requestLauncher ("Computer Keyboard MIDI");
+    ctx.surface.repaint ();
     return true;
 }
 
 bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& mods, int clicks)
 {
-    const auto& painted = roll.painter.painted;
-    auto& panels = roll.panels;
+    const auto& painted = ctx.painted;
+    auto& panels = ctx.panels;
     if (hits (painted.exportButtonRect, p))
     {
         // The drag handler takes the MIDI out after 4 px; a click opens the overlay at the release.
         if (! mods.isRightButtonDown ())
         {
-            roll.clicks.records.dragOutArmed = true;
-            roll.chrome.exportButtonPressed = true;
-            roll.repaint (painted.exportButtonRect.expanded (2.0f).getSmallestIntegerContainer ());
+            clickChain.records.dragOutArmed = true;
+            chrome.exportButtonPressed = true;
+            ctx.surface.repaint (painted.exportButtonRect.expanded (2.0f).getSmallestIntegerContainer ());
         }
         return true;
     }
@@ -82,24 +91,24 @@ bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& 
         if (! hits (painted.helpButtonRect, p))
             return false;
         panels.helpBarOpen = false;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (hits (painted.helpButtonRect, p))
     {
         panels.helpBarOpen = true;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (hits (painted.statesButtonRect, p))
     {
         panels.statesPanelOpen = ! panels.statesPanelOpen;
         if (panels.statesPanelOpen)
-            closeChordsPalette (roll);
-        roll.repaint ();
+            ctx.calls.closeChordsPalette ();
+        ctx.surface.repaint ();
         return true;
     }
-    if (roll.handleStatesPanelClick (p, mods, clicks))
+    if (ctx.calls.handleStatesPanelClick (p, mods, clicks))
         return true;
     // A panel area the last frame left keeps its presses even before the panel paints again.
     if (panels.statesPanelOpen)
@@ -109,7 +118,7 @@ bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& 
     if (hits (painted.linkButtonRect, p))
     {
         panels.linkPanelOpen = ! panels.linkPanelOpen;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     return false;
@@ -117,17 +126,17 @@ bool ChromeClicks::buttonPress (juce::Point<float> p, const juce::ModifierKeys& 
 
 bool ChromeClicks::pillPress (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    const auto& painted = roll.painter.painted;
-    if (roll.getGeometry ().expressionPanelOpen || ! hits (painted.statusPanelRect, p))
+    const auto& painted = ctx.painted;
+    if (ctx.view.geometry.expressionPanelOpen || ! hits (painted.statusPanelRect, p))
         return false;
     const auto pill = [&painted, p] (int id) { return hits (painted.pillRects[(size_t) id], p); };
     if (pill (pitchDivisionPill) || pill (tuningPill))
     {
-        roll.panels.tuningSnapModalOpen = true;
+        ctx.panels.tuningSnapModalOpen = true;
     }
     else if (pill (scaleLockPill))
     {
-        roll.launchers.showScaleHighlightDialog ();
+        launchers.showScaleHighlightDialog ();
     }
     else if (pill (pointsPill))
     {
@@ -139,39 +148,44 @@ bool ChromeClicks::pillPress (juce::Point<float> p, const juce::ModifierKeys& mo
         if (mods.isRightButtonDown ())
             showSnapMenu ();
         else if (pill (timeSnapPill))
-            roll.timeSnapping = ! roll.timeSnapping;
+        {
+            auto& settings = ctx.calls.viewSettings ();
+            settings.timeSnapping = ! settings.timeSnapping;
+        }
         else
-            roll.pitchSnapping = ! roll.pitchSnapping;
+        {
+            auto& settings = ctx.calls.viewSettings ();
+            settings.pitchSnapping = ! settings.pitchSnapping;
+        }
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void ChromeClicks::showSnapMenu ()
 {
     // Hangs from the pill that was pressed, wide enough for both states.
-    const auto& painted = roll.painter.painted;
-    const juce::Point<float> pressed{roll.clicks.records.pressX, roll.clicks.records.pressY};
+    const auto& painted = ctx.painted;
+    const juce::Point<float> pressed{clickChain.records.pressX, clickChain.records.pressY};
     auto pill = painted.pillRects[(size_t) timeSnapPill];
     if (! hits (pill, pressed))
         pill = painted.pillRects[(size_t) pitchSnapPill];
-    auto& menus = roll.menus;
     menus.showMenu (
-        menus.buildSnapMenu (), RollMenus::Kind::snap, [&menus] (int result) { menus.handleSnapMenuResult (result); },
-        roll.localAreaToGlobal (pill.toNearestInt ()), 180);
+        menus.buildSnapMenu (), RollMenus::Kind::snap, [this] (int result) { menus.handleSnapMenuResult (result); },
+        ctx.surface.localAreaToGlobal (pill.toNearestInt ()), 180);
 }
 
 bool ChromeClicks::release (juce::Point<float> p)
 {
-    auto& records = roll.clicks.records;
+    auto& records = clickChain.records;
     if (! records.dragOutArmed && ! records.dragOutStarted)
         return false;
     const bool clicked = records.dragOutArmed && ! records.dragOutStarted;
     records.dragOutArmed = records.dragOutStarted = false;
-    roll.chrome.exportButtonPressed = false;
-    if (clicked && hits (roll.painter.painted.exportButtonRect, p))
-        roll.exportOverlay.open ();
-    roll.repaint ();
+    chrome.exportButtonPressed = false;
+    if (clicked && hits (ctx.painted.exportButtonRect, p))
+        exportOverlay.open ();
+    ctx.surface.repaint ();
     return true;
 }
 

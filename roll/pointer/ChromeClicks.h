@@ -1,11 +1,18 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class ExportOverlay;
+struct RollChrome;
+class RollClicks;
+class RollGestures;
+class RollKeyboardNotes;
+class RollLaunchers;
+class RollMenus;
 
 /** The presses on the roll's own chrome, on the rectangles its painters record: the corner
     buttons (Export, which also drags the MIDI out, STATES, Link and help) with the open STATES
@@ -14,7 +21,13 @@ class PianoRollEditor;
 class ChromeClicks
 {
 public:
-    explicit ChromeClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    ChromeClicks (const RollPointerContext& c, RollChrome& chrome_, RollClicks& clickChain_,
+                  ExportOverlay& exportOverlay_, RollGestures& gestures_, RollKeyboardNotes& keyboardNotes_,
+                  RollLaunchers& launchers_, RollMenus& menus_) noexcept
+        : ctx (c), chrome (chrome_), clickChain (clickChain_), exportOverlay (exportOverlay_), gestures (gestures_),
+          keyboardNotes (keyboardNotes_), launchers (launchers_), menus (menus_)
+    {
+    }
 
     /** The warp hint's close box and button (true when one took the press). */
     bool warpHintPress (juce::Point<float> p);
@@ -31,7 +44,14 @@ public:
     bool release (juce::Point<float> p);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    RollChrome& chrome;
+    RollClicks& clickChain;
+    ExportOverlay& exportOverlay;
+    RollGestures& gestures;
+    RollKeyboardNotes& keyboardNotes;
+    RollLaunchers& launchers;
+    RollMenus& menus;
 
     void showSnapMenu ();
 

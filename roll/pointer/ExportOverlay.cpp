@@ -1,7 +1,8 @@
 #include "roll/pointer/ExportOverlay.h"
 #include "base/BendRange.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollPanels.h"
 #include "roll/paint/RollQueries.h"
 #include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
@@ -11,27 +12,27 @@ namespace quirkstave
 
 bool ExportOverlay::isOpen () const noexcept
 {
-    return roll.panels.exportModalOpen;
+    return ctx.panels.exportModalOpen;
 }
 
 void ExportOverlay::open (int tabToShow)
 {
-    roll.panels.exportModalOpen = true;
+    ctx.panels.exportModalOpen = true;
     tab = juce::jlimit ((int) midi, (int) sketch, tabToShow);
     refusedMidiRange = -1;
     audioStatus = {};
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void ExportOverlay::close ()
 {
-    roll.panels.exportModalOpen = false;
-    roll.repaint ();
+    ctx.panels.exportModalOpen = false;
+    ctx.surface.repaint ();
 }
 
 ExportOverlayLayout ExportOverlay::layout () const
 {
-    return exportOverlayTables (roll);
+    return ctx.calls.exportOverlayTables ();
 }
 
 juce::String ExportOverlay::refusalText (int range)
@@ -51,7 +52,7 @@ juce::String ExportOverlay::refusalText (int range)
 
 bool ExportOverlay::midiRangeExists (int range) const
 {
-    return hasExportRange (range, exportRangeFacts (roll));
+    return hasExportRange (range, ctx.calls.exportRangeFacts ());
 }
 
 bool ExportOverlay::press (juce::Point<float> p)
@@ -68,7 +69,7 @@ bool ExportOverlay::press (juce::Point<float> p)
         if (l.tabs[(size_t) i].contains (p))
         {
             tab = i;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     if (tab == midi)
@@ -77,7 +78,7 @@ bool ExportOverlay::press (juce::Point<float> p)
         pressAudio (l, p);
     else
         pressSketch (l, p);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -102,7 +103,7 @@ void ExportOverlay::pressMidi (const ExportOverlayLayout& l, juce::Point<float> 
             return;
         }
     // Rows the current format hides take no presses.
-    const int mode = exportOverlayChannelMode (roll);
+    const int mode = ctx.calls.exportOverlayChannelMode ();
     if (exportShowsBendRange (mode) && (l.bendMinus.contains (p) || l.bendPlus.contains (p)))
     {
         const int step = l.bendPlus.contains (p) ? 1 : -1;
@@ -118,8 +119,8 @@ void ExportOverlay::pressMidi (const ExportOverlayLayout& l, juce::Point<float> 
     if (l.exportToFile.contains (p))
     {
         close ();
-        if (roll.onExportMidi)
-            roll.onExportMidi ();
+        if (ctx.calls.windowCallbacks ().onExportMidi)
+            ctx.calls.windowCallbacks ().onExportMidi ();
     }
 }
 
@@ -130,8 +131,8 @@ void ExportOverlay::pressAudio (const ExportOverlayLayout& l, juce::Point<float>
         if (canRender && ! canRender ())
             return; // the painter says what to load first
         close ();
-        if (roll.onExportAudio)
-            roll.onExportAudio ();
+        if (ctx.calls.windowCallbacks ().onExportAudio)
+            ctx.calls.windowCallbacks ().onExportAudio ();
         return;
     }
     if (hasAudioTarget && ! hasAudioTarget ())
@@ -167,9 +168,9 @@ void ExportOverlay::pressAudio (const ExportOverlayLayout& l, juce::Point<float>
     }
     if (const int c = option (3); c >= 0)
     {
-        if (c == 1 && ! audioRangeAvailable (roll, 1))
+        if (c == 1 && ! ctx.calls.audioRangeAvailable (1))
             audioStatus = "Set a loop first (drag on the ruler)";
-        else if (c == 2 && ! audioRangeAvailable (roll, 2))
+        else if (c == 2 && ! ctx.calls.audioRangeAvailable (2))
             audioStatus = "Select some notes first";
         else
             o.range = c, audioStatus = {};
@@ -192,8 +193,8 @@ void ExportOverlay::pressSketch (const ExportOverlayLayout& l, juce::Point<float
     if (l.saveSketch.contains (p))
     {
         close ();
-        if (roll.onSave)
-            roll.onSave ();
+        if (ctx.calls.windowCallbacks ().onSave)
+            ctx.calls.windowCallbacks ().onSave ();
     }
 }
 

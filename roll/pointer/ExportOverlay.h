@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -7,8 +8,6 @@
 
 namespace quirkstave
 {
-
-class PianoRollEditor;
 
 /** Where the export overlay's parts lie: the frame of the shown tab's panel, the close box, the
     three tabs and the shown tab's controls as drawn (the other tabs' controls, and controls a
@@ -40,7 +39,7 @@ struct ExportOverlayLayout
 class ExportOverlay
 {
 public:
-    explicit ExportOverlay (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit ExportOverlay (const RollPointerContext& c) noexcept : ctx (c) {}
 
     enum Tab
     {
@@ -82,7 +81,7 @@ public:
     static juce::String refusalText (int range);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
 
     void pressMidi (const ExportOverlayLayout& l, juce::Point<float> p);
     void pressAudio (const ExportOverlayLayout& l, juce::Point<float> p);

@@ -1,7 +1,10 @@
 #include "roll/pointer/HelpBarClicks.h"
 
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollPanels.h"
+#include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/ShortcutEditorClicks.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -23,12 +26,12 @@ int HelpBarClicks::currentTab = 0;
 
 bool HelpBarClicks::press (juce::Point<float> p)
 {
-    auto& panels = roll.panels;
-    if (! panels.helpBarOpen || ! roll.menus.helpBarArea.contains (p))
+    auto& panels = ctx.panels;
+    if (! panels.helpBarOpen || ! menus.helpBarArea.contains (p))
         return false;
     auto& settings = AppSettings::instance ();
     const auto& l = layout;
-    roll.repaint ();
+    ctx.surface.repaint ();
 
     if (in (l.docsLink, p))
     {
@@ -41,7 +44,7 @@ bool HelpBarClicks::press (juce::Point<float> p)
     if (in (l.allShortcuts, p))
     {
         panels.helpBarOpen = false;
-        roll.shortcutEditor.open (false);
+        shortcutEditor.open (false);
         return true;
     }
     if (in (l.closeBox, p))
@@ -68,7 +71,7 @@ bool HelpBarClicks::press (juce::Point<float> p)
         const int skin = theme.background ().getBrightness () < 0.5f ? 1 : 0;
         theme.copySkinToCustom (skin);
         theme.setSkinIndex (skin);
-        if (auto* top = roll.getTopLevelComponent ())
+        if (auto* top = ctx.surface.getTopLevelComponent ())
             top->repaint ();
         return true;
     }
@@ -87,7 +90,7 @@ bool HelpBarClicks::press (juce::Point<float> p)
     for (size_t i = 0; i < l.uiScalePills.size (); ++i)
         if (in (l.uiScalePills[i], p))
         {
-            roll.preferences.applyUiScale (uiScales[i]);
+            preferences.applyUiScale (uiScales[i]);
             return true;
         }
     return true;
@@ -95,14 +98,14 @@ bool HelpBarClicks::press (juce::Point<float> p)
 
 bool HelpBarClicks::hover (juce::Point<float> p)
 {
-    if (! roll.panels.helpBarOpen || ! roll.menus.helpBarArea.contains (p))
+    if (! ctx.panels.helpBarOpen || ! menus.helpBarArea.contains (p))
         return false;
     const auto& l = layout;
     const int now = in (l.docsLink, p) ? 1 : in (l.allShortcuts, p) ? 2 : 0;
     if (now != hoverButton)
     {
         hoverButton = now;
-        roll.repaint (roll.menus.helpBarArea.getSmallestIntegerContainer ());
+        ctx.surface.repaint (menus.helpBarArea.getSmallestIntegerContainer ());
     }
     bool over = now != 0 || in (l.closeBox, p) || in (l.showOnStartup, p) || in (l.themeButton, p) || in (l.laggy, p)
                 || (laggyRowOpen && in (l.renderer, p));
@@ -110,7 +113,7 @@ bool HelpBarClicks::hover (juce::Point<float> p)
         over = over || in (r, p);
     for (const auto& r : l.uiScalePills)
         over = over || in (r, p);
-    roll.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    ctx.surface.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
     return true;
 }
 

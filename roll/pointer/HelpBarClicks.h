@@ -1,5 +1,7 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -8,14 +10,20 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class PreferencesClicks;
+class RollMenus;
+class ShortcutEditorClicks;
 
 /** The quick help bar's presses. Its painter leaves the bar's rectangles here; while the bar is
     open every press inside it ends here, also one that hits nothing. Message thread. */
 class HelpBarClicks
 {
 public:
-    explicit HelpBarClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    HelpBarClicks (const RollPointerContext& c, RollMenus& menus_, PreferencesClicks& preferences_,
+                   ShortcutEditorClicks& shortcutEditor_) noexcept
+        : ctx (c), menus (menus_), preferences (preferences_), shortcutEditor (shortcutEditor_)
+    {
+    }
 
     /** What the painter leaves: the documentation link, ALL SHORTCUTS, the close box, the tabs,
         Show on Startup, the theme button, "Laggy or glitchy?", the renderer switch (while its row
@@ -50,7 +58,11 @@ public:
     static std::array<juce::String, 9> rowsFor (int tab);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollMenus& menus;
+    PreferencesClicks& preferences;
+    ShortcutEditorClicks& shortcutEditor;
 
     JUCE_DECLARE_NON_COPYABLE (HelpBarClicks)
 };

@@ -1,7 +1,9 @@
 #include "roll/pointer/KeysColumnClicks.h"
 
-#include "roll/PianoRollEditor.h"
-#include "roll/TuningSnapModal.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -19,29 +21,28 @@ constexpr int auditionChannel = 16;
 
 void KeysColumnClicks::sound (int note)
 {
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host == nullptr)
         return;
     if (glissKey >= 0 && glissKey != note)
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, glissKey, (juce::uint8) 0));
     glissKey = note;
-    host->pushGuiMidiMessage (
-        juce::MidiMessage::pitchWheel (auditionChannel, tuningsnap::tuningBendForNote (roll, note)));
+    host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (auditionChannel, ctx.calls.tuningBendForKey (note)));
     if (AppSettings::instance ().previewOnPianoKeys)
         host->pushGuiMidiMessage (juce::MidiMessage::noteOn (auditionChannel, note, (juce::uint8) 100));
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool KeysColumnClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
 {
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     if (p.x >= (float) g.keysWidth || p.y < (float) g.headerHeight)
         return false;
     if (mods.isRightButtonDown ())
     {
         const int note = g.yToNoteNumber (p.y);
         if (note >= 0 && note <= 127)
-            roll.openRowSettings (note, p.y);
+            ctx.calls.openRowSettings (note, p.y);
         return true;
     }
     if (! mods.isLeftButtonDown ())
@@ -52,14 +53,14 @@ bool KeysColumnClicks::press (juce::Point<float> p, const juce::ModifierKeys& mo
         {
             // Back to the automatic width.
             AppSettings::instance ().setPianoKeyUserWidth (0);
-            roll.updateKeysWidth ();
+            ctx.calls.updateKeysWidth ();
         }
         else
         {
             keysResizeActive = true;
-            roll.setActiveGesture ((int) GestureKind::panelResize);
+            ctx.edits.setActiveGesture ((int) GestureKind::panelResize);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     const int note = g.yToNoteNumber (p.y);
@@ -73,20 +74,20 @@ bool KeysColumnClicks::drag (juce::Point<float> p)
     if (keysResizeActive)
     {
         // The width follows the pointer; the release keeps it.
-        auto& g = roll.rollView.geometry;
+        auto& g = ctx.view.geometry;
         const int width = juce::jlimit (28, 240, (int) std::lround (p.x));
         if (width != g.keysWidth)
         {
             AppSettings::instance ().pianoKeyUserWidth = width;
             g.keysWidth = width;
-            roll.repaint ();
+            ctx.surface.repaint ();
         }
         return true;
     }
     if (glissKey < 0)
         return false;
     // Only over the keys: out in the grid the last key goes on sounding until the release.
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const int note = g.yToNoteNumber (p.y);
     if (p.x < (float) g.keysWidth && note >= 0 && note <= 127 && note != glissKey)
         sound (note);
@@ -96,7 +97,7 @@ bool KeysColumnClicks::drag (juce::Point<float> p)
 void KeysColumnClicks::release ()
 {
     if (glissKey >= 0)
-        if (RollSoundHost* host = roll.getHost ())
+        if (RollSoundHost* host = ctx.host ())
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, glissKey, (juce::uint8) 0));
     glissKey = -1;
     // A drag of the edge set a width of its own; a click leaves the width as it was.

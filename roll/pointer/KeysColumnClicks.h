@@ -1,18 +1,18 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
 {
-
-class PianoRollEditor;
 
 /** The keys column's left presses: the resize strip at its right edge and the key audition that
     glides over the keys while the button is held. Message thread. */
 class KeysColumnClicks
 {
 public:
-    explicit KeysColumnClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit KeysColumnClicks (const RollPointerContext& c) noexcept : ctx (c) {}
 
     /** The key sounding on the audition channel, -1 when none. */
     int glissKey = -1;
@@ -28,7 +28,7 @@ public:
     void release ();
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
 
     void sound (int note);
 

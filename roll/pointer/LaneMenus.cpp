@@ -1,7 +1,11 @@
 #include "roll/pointer/LaneMenus.h"
 
 #include "model/ExpressionCurves.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollAdjustTiming.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLaneLfos.h"
+#include "roll/pointer/RollMenus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +44,7 @@ juce::PopupMenu LaneMenus::buildExpressionPointMenu (const ExpressionPoints& p) 
     menu.addItem (1, "Delete " + points (n));
     menu.addSeparator ();
     if (n == 1)
-        if (const auto* note = roll.findCachedNote (p.noteId))
+        if (const auto* note = ctx.edits.findCachedNote (p.noteId))
             if (const auto* lane = expressionCurve (*note, p.lane - 1);
                 lane != nullptr && *p.indexes.begin () < (int) lane->size ())
                 menu.addItem (2, "Copy value (" + juce::String (shownValue ((*lane)[(size_t) *p.indexes.begin ()].v))
@@ -60,22 +64,22 @@ juce::PopupMenu LaneMenus::buildExpressionPointMenu (const ExpressionPoints& p) 
 
 void LaneMenus::showExpressionPointMenu (const ExpressionPoints& p)
 {
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    roll.menus.showMenu (buildExpressionPointMenu (p), RollMenus::Kind::lanePoint,
-                         [safe, p] (int result)
-                         {
-                             if (safe != nullptr)
-                                 safe->laneMenus.handleExpressionPointMenuResult (result, p);
-                         });
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    menus.showMenu (buildExpressionPointMenu (p), RollMenus::Kind::lanePoint,
+                    [this, safe, p] (int result)
+                    {
+                        if (safe != nullptr)
+                            handleExpressionPointMenuResult (result, p);
+                    });
 }
 
 void LaneMenus::handleExpressionPointMenuResult (int result, const ExpressionPoints& p)
 {
-    const auto* note = roll.findCachedNote (p.noteId);
+    const auto* note = ctx.edits.findCachedNote (p.noteId);
     const auto* lane = note != nullptr ? expressionCurve (*note, p.lane - 1) : nullptr;
     if (lane == nullptr)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     switch (result)
     {
         case 1:
@@ -89,10 +93,10 @@ void LaneMenus::handleExpressionPointMenuResult (int result, const ExpressionPoi
                     kept.erase (kept.begin () + *it);
             sequence.pushUndoSnapshot ();
             writeLane (sequence, p.noteId, p.lane, kept);
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
             if (onExpressionSelectionCleared)
                 onExpressionSelectionCleared ();
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         }
         case 2:
@@ -109,8 +113,8 @@ void LaneMenus::handleExpressionPointMenuResult (int result, const ExpressionPoi
                     pasted[(size_t) i].v = copiedValue;
             sequence.pushUndoSnapshot ();
             writeLane (sequence, p.noteId, p.lane, pasted);
-            roll.syncFromModel ();
-            roll.repaint ();
+            ctx.edits.syncFromModel ();
+            ctx.surface.repaint ();
             break;
         }
         case 4:
@@ -118,12 +122,12 @@ void LaneMenus::handleExpressionPointMenuResult (int result, const ExpressionPoi
                 requestLfo (p.noteId, p.lane, p.indexes);
             break;
         case 5:
-            roll.menus.requestLauncher ("Simplify Lane Points");
+            menus.requestLauncher ("Simplify Lane Points");
             break;
         case 6:
             if (onExpressionSelectionTaken)
                 onExpressionSelectionTaken (p);
-            roll.adjustTiming.showForExpressionPoints (p.noteId, p.indexes, p.lane);
+            adjustTiming.showForExpressionPoints (p.noteId, p.indexes, p.lane);
             break;
         default:
             break;
@@ -142,18 +146,18 @@ juce::PopupMenu LaneMenus::buildCcPointMenu (const CcPoints& p) const
 
 void LaneMenus::showCcPointMenu (const CcPoints& p)
 {
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    roll.menus.showMenu (buildCcPointMenu (p), RollMenus::Kind::lanePoint,
-                         [safe, p] (int result)
-                         {
-                             if (safe != nullptr)
-                                 safe->laneMenus.handleCcPointMenuResult (result, p);
-                         });
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    menus.showMenu (buildCcPointMenu (p), RollMenus::Kind::lanePoint,
+                    [this, safe, p] (int result)
+                    {
+                        if (safe != nullptr)
+                            handleCcPointMenuResult (result, p);
+                    });
 }
 
 void LaneMenus::handleCcPointMenuResult (int result, const CcPoints& p)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     auto lanes = sequence.getCCLanesCopy ();
     const auto lane = std::find_if (lanes.begin (), lanes.end (), [&p] (const auto& l) { return l.id == p.laneId; });
     if (lane == lanes.end ())
@@ -174,10 +178,10 @@ void LaneMenus::handleCcPointMenuResult (int result, const CcPoints& p)
             sequence.deleteCCPoint (p.laneId, *it);
             --left;
         }
-    roll.syncLanesFromModel ();
+    ctx.edits.syncLanesFromModel ();
     if (onCcSelectionCleared)
         onCcSelectionCleared ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== lane ranges
@@ -185,31 +189,31 @@ void LaneMenus::showExpressionLfoMenu (const ExpressionPoints& range)
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Add LFO...");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    roll.menus.showMenu (menu, RollMenus::Kind::lanePoint,
-                         [safe, range] (int result)
-                         {
-                             if (safe != nullptr)
-                                 safe->laneMenus.handleLaneLfoMenuResult (result, range);
-                         });
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    menus.showMenu (menu, RollMenus::Kind::lanePoint,
+                    [this, safe, range] (int result)
+                    {
+                        if (safe != nullptr)
+                            handleLaneLfoMenuResult (result, range);
+                    });
 }
 
 void LaneMenus::showCcLfoMenu (const CcPoints& range)
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Add LFO...");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    roll.menus.showMenu (menu, RollMenus::Kind::lanePoint,
-                         [safe, range] (int result)
-                         {
-                             if (safe != nullptr)
-                                 safe->laneMenus.handleLaneLfoMenuResult (result, range);
-                         });
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    menus.showMenu (menu, RollMenus::Kind::lanePoint,
+                    [this, safe, range] (int result)
+                    {
+                        if (safe != nullptr)
+                            handleLaneLfoMenuResult (result, range);
+                    });
 }
 
 void LaneMenus::handleLaneLfoMenuResult (int result, const ExpressionPoints& range)
 {
-    if (result == 1 && roll.findCachedNote (range.noteId) != nullptr)
+    if (result == 1 && ctx.edits.findCachedNote (range.noteId) != nullptr)
         requestLfo (range.noteId, range.lane, range.indexes);
 }
 
@@ -224,9 +228,9 @@ void LaneMenus::requestLfo (int id, int lane, const std::set<int>& indexes)
     if (indexes.empty ())
         return;
     if (lane == 0)
-        roll.laneLfos.showCCLaneLfoDialog (id, *indexes.begin (), *indexes.rbegin ());
+        laneLfos.showCCLaneLfoDialog (id, *indexes.begin (), *indexes.rbegin ());
     else
-        roll.laneLfos.showExpressionLfoDialog (id, lane, *indexes.begin (), *indexes.rbegin ());
+        laneLfos.showExpressionLfoDialog (id, lane, *indexes.begin (), *indexes.rbegin ());
 }
 
 } // namespace quirkstave

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -10,7 +12,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollAdjustTiming;
+class RollLaneLfos;
+class RollMenus;
 
 /** The point menus of the value lanes: the expression lanes (pressure, slide, pan) of one note,
     the CC lanes, and the one "Add LFO..." item of a lane range. The caller hands over the points
@@ -19,7 +23,11 @@ class PianoRollEditor;
 class LaneMenus
 {
 public:
-    explicit LaneMenus (PianoRollEditor& r) noexcept : roll (r) {}
+    LaneMenus (const RollPointerContext& c, RollAdjustTiming& adjustTiming_, RollLaneLfos& laneLfos_,
+               RollMenus& menus_) noexcept
+        : ctx (c), adjustTiming (adjustTiming_), laneLfos (laneLfos_), menus (menus_)
+    {
+    }
 
     /** Points of one note's expression lane (1 pressure, 2 slide, 3 pan). */
     struct ExpressionPoints
@@ -58,7 +66,11 @@ public:
     void handleLaneLfoMenuResult (int result, const CcPoints& range);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollAdjustTiming& adjustTiming;
+    RollLaneLfos& laneLfos;
+    RollMenus& menus;
 
     /** The LFO window over the lowest to the highest index: lane 0 is the CC lane id. */
     void requestLfo (int id, int lane, const std::set<int>& indexes);

@@ -1,10 +1,18 @@
 #include "roll/pointer/NoteLaneClicks.h"
 
 #include "model/CurveMath.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLaneLfos.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollPitchOps.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/LaneHandles.h"
+#include "roll/pointer/LaneMenus.h"
 #include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollGestures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,15 +36,15 @@ int insertSorted (AutomationCurve& points, AutomationPoint point)
 
 int NoteLaneClicks::shownLane () const noexcept
 {
-    const auto& s = roll.lanePanel.state ();
-    if (! roll.lanePanel.isOpen () || s.activeLaneTab < pressureTab || s.activeLaneTab > panTab)
+    const auto& s = lanePanel.state ();
+    if (! lanePanel.isOpen () || s.activeLaneTab < pressureTab || s.activeLaneTab > panTab)
         return -1;
     return s.activeLaneTab - pressureTab;
 }
 
 juce::Rectangle<float> NoteLaneClicks::laneArea () const
 {
-    return expressionLaneBounds (roll.rollView);
+    return expressionLaneBounds (ctx.view);
 }
 
 const AutomationCurve* NoteLaneClicks::laneOf (const NoteData& note) const
@@ -47,7 +55,7 @@ const AutomationCurve* NoteLaneClicks::laneOf (const NoteData& note) const
 
 juce::Point<float> NoteLaneClicks::pointPosition (const NoteData& note, const AutomationPoint& point) const
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float x0 = g.beatToX (note.start), w = g.beatToX (note.start + note.len) - x0;
     return {x0 + w * (float) point.t, expressionYFromValue (point.v, laneArea ())};
 }
@@ -55,7 +63,7 @@ juce::Point<float> NoteLaneClicks::pointPosition (const NoteData& note, const Au
 juce::String NoteLaneClicks::hoverHint (const NoteData& note, juce::Point<float> p) const
 {
     const auto* points = laneOf (note);
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float x0 = g.beatToX (note.start), w = g.beatToX (note.start + note.len) - x0;
     if (points == nullptr || w <= 1.0f)
         return {};
@@ -79,7 +87,7 @@ int NoteLaneClicks::handleTipAt (const NoteData& owner, juce::Point<float> p, bo
     for (const auto& q : *points)
         if (pointPosition (owner, q).getDistanceFrom (p) <= 7.0f)
             return -1;
-    const auto& marks = roll.lanePanel.state ().expressionMarks;
+    const auto& marks = lanePanel.state ().expressionMarks;
     int winner = -1;
     float score = -1.0e9f;
     for (int i : marks.selected)
@@ -102,13 +110,13 @@ int NoteLaneClicks::handleTipAt (const NoteData& owner, juce::Point<float> p, bo
 bool NoteLaneClicks::handleUnder (juce::Point<float> p) const
 {
     bool inSide = false;
-    const auto* owner = roll.findCachedNote (roll.lanePanel.state ().expressionMarks.selectedOwner);
+    const auto* owner = ctx.edits.findCachedNote (lanePanel.state ().expressionMarks.selectedOwner);
     return owner != nullptr && handleTipAt (*owner, p, inSide) >= 0;
 }
 
 juce::Point<float> NoteLaneClicks::handleTip (const NoteData& note, const AutomationPoint& point, bool inSide) const
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float w = g.beatToX (note.start + note.len) - g.beatToX (note.start);
     const auto at = pointPosition (note, point);
     return {at.x + w * (float) (inSide ? point.hix : point.hox),
@@ -117,15 +125,15 @@ juce::Point<float> NoteLaneClicks::handleTip (const NoteData& note, const Automa
 
 double NoteLaneClicks::snapT (const NoteData& note, double t, bool alt) const
 {
-    if (! alt && roll.lanePanel.state ().snapPoints && note.len > 1.0e-9)
-        t = (roll.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len;
+    if (! alt && lanePanel.state ().snapPoints && note.len > 1.0e-9)
+        t = (ctx.edits.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len;
     return juce::jlimit (0.0, 1.0, t);
 }
 
 double NoteLaneClicks::snapV (double v, bool alt) const
 {
     v = juce::jlimit (0.0, 1.0, v);
-    if (alt || ! roll.lanePanel.state ().snapPoints)
+    if (alt || ! lanePanel.state ().snapPoints)
         return v;
     const float h = laneArea ().getHeight ();
     const double step = h >= 300.0f ? 0.05 : h >= 180.0f ? 0.1 : 0.25;
@@ -142,16 +150,16 @@ double NoteLaneClicks::timeBetweenNeighbours (const AutomationCurve& points, int
 
 void NoteLaneClicks::rememberLaneValue (double v)
 {
-    auto& defaults = roll.design.expressionDefaults;
+    auto& defaults = design.expressionDefaults;
     const int lane = shownLane ();
     (lane == 0 ? defaults.lastPressure : lane == 1 ? defaults.lastSlide : defaults.lastPan) = v;
 }
 
 void NoteLaneClicks::moveLinkedPoints (double t, double v)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     for (const auto& [id, index] : laneLinkedPoints)
-        if (const auto* linked = roll.findCachedNote (id))
+        if (const auto* linked = ctx.edits.findCachedNote (id))
             if (const auto* lanePoints = laneOf (*linked);
                 lanePoints != nullptr && index >= 0 && index < (int) lanePoints->size ())
             {
@@ -169,16 +177,16 @@ void NoteLaneClicks::rerenderLfos (bool force)
     if (! force && lastRenderMs != 0 && now - lastRenderMs < 17)
         return;
     lastRenderMs = juce::jmax ((juce::uint32) 1, now);
-    roll.pitchOps.rerenderExpressionLfos (noteId);
+    pitchOps.rerenderExpressionLfos (noteId);
     for (const auto& [id, index] : laneLinkedPoints)
         if (id != noteId)
-            roll.pitchOps.rerenderExpressionLfos (id);
+            pitchOps.rerenderExpressionLfos (id);
 }
 
 void NoteLaneClicks::write (int id, const AutomationCurve& points)
 {
-    roll.getSequence ().setExpressionLane (id, shownLane (), points, -1, -1);
-    roll.syncFromModel ();
+    ctx.edits.sequence ().setExpressionLane (id, shownLane (), points, -1, -1);
+    ctx.edits.syncFromModel ();
 }
 
 //============================================================================== press
@@ -186,18 +194,18 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int lane = shownLane ();
-    if (lane < 0 || p.y < expressionHeaderBounds (roll.rollView).getBottom ())
+    if (lane < 0 || p.y < expressionHeaderBounds (ctx.view).getBottom ())
         return false;
     pointDrag = multiDrag = boxActive = handleDrag = segmentBend = false;
     if (! laneArea ().expanded (areaMargin).contains (p))
     {
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     pressAt = p;
-    auto& view = roll.rollView;
-    auto& marks = roll.lanePanel.state ().expressionMarks;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& marks = lanePanel.state ().expressionMarks;
+    auto& sequence = ctx.edits.sequence ();
     const bool right = mods.isRightButtonDown (), alt = mods.isAltDown ();
 
     // 1. The nearest point of the active notes within 10 px.
@@ -212,7 +220,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
 
     // 2. A handle tip of the selection's note, where no point of it lies within 7 px.
     if (! right)
-        if (const auto* owner = roll.findCachedNote (marks.selectedOwner))
+        if (const auto* owner = ctx.edits.findCachedNote (marks.selectedOwner))
         {
             bool side = false;
             if (const int winner = handleTipAt (*owner, p, side); winner >= 0)
@@ -220,16 +228,16 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 sequence.pushUndoSnapshot ();
                 handleDrag = true, handleInSide = side, handleFresh = false, handleAlt = alt;
                 noteId = owner->id, pointIndex = winner;
-                roll.setActiveGesture ((int) GestureKind::curveHandle);
-                roll.gestures.armPressAndHold (HoldRing::lanePoint, owner->id, winner, side, mods, clickCount, p,
-                                               roll.clicks.nowMs ());
-                roll.repaint ();
+                ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
+                gestures.armPressAndHold (HoldRing::lanePoint, owner->id, winner, side, mods, clickCount, p,
+                                          clicks.nowMs ());
+                ctx.surface.repaint ();
                 return true;
             }
         }
 
-    const auto* current = roll.findCachedNote (view.focusedNoteId);
-    const auto& g = roll.getGeometry ();
+    const auto* current = ctx.edits.findCachedNote (view.focusedNoteId);
+    const auto& g = ctx.view.geometry;
     if (k < 0)
     {
         const float x0 = current != nullptr ? g.beatToX (current->start) : 0.0f;
@@ -257,8 +265,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 noteId = current->id, pointIndex = i;
                 marks.selectedOwner = current->id;
                 marks.selected = {i, i + 1};
-                roll.setActiveGesture ((int) GestureKind::curveHandle);
-                roll.repaint ();
+                ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
+                ctx.surface.repaint ();
                 return true;
             }
         // b. The box.
@@ -269,8 +277,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             boxActive = true;
             marks.boxShown = marks.boxDragging = true;
             marks.boxStart = marks.boxEnd = p;
-            roll.setActiveGesture ((int) GestureKind::boxSelect);
-            roll.repaint ();
+            ctx.edits.setActiveGesture ((int) GestureKind::boxSelect);
+            ctx.surface.repaint ();
             return true;
         }
         // d. Right: the LFO menu inside a lane LFO, "Add LFO..." near a segment, else the
@@ -283,27 +291,27 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                     if (const auto& l = current->ExprLFO[(size_t) i];
                         juce::jmin (l.type, 2) == lane && l.t0 <= t && t <= l.t1)
                     {
-                        const auto screen = roll.localPointToGlobal (p);
-                        roll.laneLfos.showExpressionLfoMenu (current->id, i, screen.x, screen.y);
-                        roll.repaint ();
+                        const auto screen = ctx.surface.localPointToGlobal (p);
+                        laneLfos.showExpressionLfoMenu (current->id, i, screen.x, screen.y);
+                        ctx.surface.repaint ();
                         return true;
                     }
                 if (const int i = segmentAt (); i >= 0)
                 {
-                    roll.laneMenus.showExpressionLfoMenu ({current->id, lane + 1, {i, i + 1}});
-                    roll.repaint ();
+                    laneMenus.showExpressionLfoMenu ({current->id, lane + 1, {i, i + 1}});
+                    ctx.surface.repaint ();
                     return true;
                 }
             }
             if (! marks.selected.empty ())
                 marks.selected.clear (), marks.selectedOwner = -1;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         // c. A new point on the current note (over the press) and on every other selected note.
         if (view.selectedNoteIds.size () > 1 && ! inside)
             for (int id : view.selectedNoteIds)
-                if (const auto* n = roll.findCachedNote (id);
+                if (const auto* n = ctx.edits.findCachedNote (id);
                     n != nullptr && p.x >= g.beatToX (n->start) && p.x <= g.beatToX (n->start + n->len))
                 {
                     view.focusedNoteId = id;
@@ -312,13 +320,13 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 }
         if (current == nullptr)
         {
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         const float cx = g.beatToX (current->start), cw = g.beatToX (current->start + current->len) - cx;
         if (cw <= 1.0f || p.x < cx || p.x > cx + cw)
         {
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         const double nt = snapT (*current, (p.x - cx) / cw, alt);
@@ -355,7 +363,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 sequence.setExpressionLane (n.id, lane, lanePoints, at, -1);
             }
         }
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
         marks.selected.clear (), marks.selectedOwner = -1;
         if (added >= 0)
         {
@@ -363,13 +371,13 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             noteId = target, pointIndex = added;
             pointDrag = true;
             marks.dragging = true, marks.dragOwner = target, marks.dragIndex = added;
-            roll.setActiveGesture ((int) GestureKind::laneValue);
+            ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
 
-    const auto* note = roll.findCachedNote (hitNote);
+    const auto* note = ctx.edits.findCachedNote (hitNote);
     const auto points = *laneOf (*note);
     const auto& point = points[(size_t) k];
     const bool selected = marks.isSelected (hitNote, k);
@@ -385,8 +393,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             left.erase (left.begin () + k);
             sequence.setExpressionLane (hitNote, lane, left, -1, k);
             marks.selected.clear (), marks.selectedOwner = -1;
-            roll.syncFromModel ();
-            roll.repaint ();
+            ctx.edits.syncFromModel ();
+            ctx.surface.repaint ();
             return true;
         }
     // c. Alt or the middle button: a selected point's handles go (Alt), else its out-handle is pulled.
@@ -399,7 +407,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             auto& q = edited[(size_t) k];
             q.hix = q.hiy = q.hox = q.hoy = 0.0;
             write (hitNote, edited);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         handleDrag = true, handleInSide = false, handleFresh = ! hasHandles (point), handleAlt = alt;
@@ -408,8 +416,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             marks.selected.clear ();
         marks.selectedOwner = hitNote;
         marks.selected.insert (k);
-        roll.setActiveGesture ((int) GestureKind::curveHandle);
-        roll.repaint ();
+        ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
+        ctx.surface.repaint ();
         return true;
     }
     // d. Right: the point menu.
@@ -417,8 +425,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     {
         if (! inMulti)
             marks.selectedOwner = hitNote, marks.selected = {k};
-        roll.laneMenus.showExpressionPointMenu ({hitNote, lane + 1, marks.selected});
-        roll.repaint ();
+        laneMenus.showExpressionPointMenu ({hitNote, lane + 1, marks.selected});
+        ctx.surface.repaint ();
         return true;
     }
     // e. The drag: the selection together, or the point alone.
@@ -440,8 +448,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
         pointDrag = true;
     }
     marks.dragging = true, marks.dragOwner = hitNote, marks.dragIndex = k;
-    roll.setActiveGesture ((int) GestureKind::laneValue);
-    roll.repaint ();
+    ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -450,13 +458,13 @@ bool NoteLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     if (! dragActive ())
         return false;
-    auto& marks = roll.lanePanel.state ().expressionMarks;
-    const auto* found = roll.findCachedNote (noteId);
+    auto& marks = lanePanel.state ().expressionMarks;
+    const auto* found = ctx.edits.findCachedNote (noteId);
     if (boxActive)
     {
         marks.boxEnd = p;
         const auto box = juce::Rectangle<float> (marks.boxStart, marks.boxEnd);
-        if (const auto* current = roll.findCachedNote (roll.rollView.focusedNoteId))
+        if (const auto* current = ctx.edits.findCachedNote (ctx.view.focusedNoteId))
             if (const auto* points = laneOf (*current))
             {
                 marks.selected.clear ();
@@ -469,7 +477,7 @@ bool NoteLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
                         marks.selected.insert (i);
                 }
             }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (found == nullptr || laneOf (*found) == nullptr)
@@ -479,7 +487,7 @@ bool NoteLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
     const int count = (int) points.size ();
     if (pointIndex < 0 || pointIndex >= count)
         return true;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float x0 = g.beatToX (note.start), w = g.beatToX (note.start + note.len) - x0;
     if (w <= 1.0f)
         return true;
@@ -543,7 +551,7 @@ bool NoteLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
         write (note.id, points);
     }
     rerenderLfos (false);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -561,7 +569,7 @@ void NoteLaneClicks::dragHandle (const NoteData& note, AutomationCurve points, j
     float px = p.x - at.x, py = p.y - at.y;
     if (mods.isShiftDown ())
         (std::abs (px) < std::abs (py) ? px : py) = 0.0f;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float w = juce::jmax (1.0f, g.beatToX (note.start + note.len) - g.beatToX (note.start));
     const double dx = px / w, dy = -expressionPixelsToValueSpan (py, laneArea ());
     pullLaneHandle (q, dx, dy, handleInSide, handleFresh, handleAlt);
@@ -573,7 +581,7 @@ bool NoteLaneClicks::completeHandleHold (int targetId, int index, bool inSide)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! handleDrag || noteId != targetId || pointIndex != index)
         return false;
-    const auto* note = roll.findCachedNote (targetId);
+    const auto* note = ctx.edits.findCachedNote (targetId);
     const auto* points = note != nullptr ? laneOf (*note) : nullptr;
     if (points == nullptr || index < 0 || index >= (int) points->size ())
         return false;
@@ -581,8 +589,8 @@ bool NoteLaneClicks::completeHandleHold (int targetId, int index, bool inSide)
     const bool linked = toggleHeldLaneHandles (edited[(size_t) index], inSide);
     handleFresh = false;
     write (targetId, edited);
-    roll.pitchOps.rerenderExpressionLfos (targetId);
-    roll.showToast (linked ? "Handles linked" : "Handles independent", 1500);
+    pitchOps.rerenderExpressionLfos (targetId);
+    ctx.edits.showToast (linked ? "Handles linked" : "Handles independent", 1500);
     return true;
 }
 
@@ -590,7 +598,7 @@ bool NoteLaneClicks::release ()
 {
     if (! dragActive ())
         return false;
-    auto& marks = roll.lanePanel.state ().expressionMarks;
+    auto& marks = lanePanel.state ().expressionMarks;
     marks.dragging = false;
     marks.dragOwner = marks.dragIndex = -1;
     marks.boxShown = marks.boxDragging = false;
@@ -599,8 +607,8 @@ bool NoteLaneClicks::release ()
     rerenderLfos (true);
     lastRenderMs = 0;
     laneLinkedPoints.clear ();
-    roll.clearActiveGesture ();
-    roll.repaint ();
+    ctx.edits.clearActiveGesture ();
+    ctx.surface.repaint ();
     return true;
 }
 

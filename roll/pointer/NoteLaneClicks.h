@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CurvePoints.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -10,7 +11,13 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class LaneMenus;
+class RollClicks;
+class RollGestures;
+class RollLaneLfos;
+class RollLanePanel;
+class RollNoteDesign;
+class RollPitchOps;
 struct NoteData;
 
 /** The presses and drags in the lane area of the expression panel while it shows the Pressure,
@@ -21,7 +28,13 @@ struct NoteData;
 class NoteLaneClicks
 {
 public:
-    explicit NoteLaneClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    NoteLaneClicks (const RollPointerContext& c, RollClicks& clicks_, RollNoteDesign& design_, RollGestures& gestures_,
+                    RollLaneLfos& laneLfos_, LaneMenus& laneMenus_, RollLanePanel& lanePanel_,
+                    RollPitchOps& pitchOps_) noexcept
+        : ctx (c), clicks (clicks_), design (design_), gestures (gestures_), laneLfos (laneLfos_),
+          laneMenus (laneMenus_), lanePanel (lanePanel_), pitchOps (pitchOps_)
+    {
+    }
 
     /** Takes every press below the panel's header while a note lane shows (true). */
     bool press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount);
@@ -46,7 +59,15 @@ public:
     bool handleUnder (juce::Point<float> p) const;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollClicks& clicks;
+    RollNoteDesign& design;
+    RollGestures& gestures;
+    RollLaneLfos& laneLfos;
+    LaneMenus& laneMenus;
+    RollLanePanel& lanePanel;
+    RollPitchOps& pitchOps;
     bool pointDrag = false, multiDrag = false, boxActive = false, handleDrag = false, segmentBend = false;
     bool handleInSide = false, handleFresh = false, handleAlt = false;
     int noteId = -1, pointIndex = -1;

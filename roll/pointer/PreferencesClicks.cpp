@@ -1,8 +1,15 @@
 #include "roll/pointer/PreferencesClicks.h"
+#include "roll/RollCallbacks.h"
 #include "roll/pointer/PreferenceToggles.h"
 
 #include "model/WorkerPool.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollGamepad.h"
+#include "roll/RollPanels.h"
+#include "roll/RollToolState.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollClicks.h"
+#include "roll/pointer/ShortcutEditorClicks.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
@@ -32,24 +39,24 @@ int filesLeftIn (const juce::File& folder)
 
 bool PreferencesClicks::isOpen () const noexcept
 {
-    return roll.panels.preferencesOpen;
+    return ctx.panels.preferencesOpen;
 }
 
 void PreferencesClicks::open ()
 {
-    roll.panels.preferencesOpen = true;
+    ctx.panels.preferencesOpen = true;
     tab = juce::jlimit (0, 6, AppSettings::instance ().prefsTab2);
     scroll = 0.0f;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void PreferencesClicks::close ()
 {
-    roll.panels.preferencesOpen = false;
+    ctx.panels.preferencesOpen = false;
     scroll = 0.0f;
     thumbDragging = false;
     heldSlider = -1;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool PreferencesClicks::hit (juce::Rectangle<float> r, juce::Point<float> p) const
@@ -93,7 +100,7 @@ bool PreferencesClicks::press (juce::Point<float> p)
         return false;
     auto& settings = AppSettings::instance ();
     const auto& l = layout;
-    roll.repaint ();
+    ctx.surface.repaint ();
 
     if (! l.closeBox.isEmpty () && l.closeBox.contains (p))
     {
@@ -176,8 +183,8 @@ bool PreferencesClicks::press (juce::Point<float> p)
     {
         if (outside.toggleFullScreen)
             outside.toggleFullScreen ();
-        else if (roll.onToggleFullScreen)
-            roll.onToggleFullScreen ();
+        else if (ctx.calls.windowCallbacks ().onToggleFullScreen)
+            ctx.calls.windowCallbacks ().onToggleFullScreen ();
         return true;
     }
     if (hit (l.privacyLink, p))
@@ -238,7 +245,7 @@ bool PreferencesClicks::drag (juce::Point<float> p)
     {
         return false;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -256,7 +263,7 @@ void PreferencesClicks::flip (int toggle)
     bool AppSettings::*const field = preferenceToggleSetting (toggle);
     const bool on = ! (settings.*field);
     settings.set (field, on);
-    auto& geometry = roll.getGeometry ();
+    auto& geometry = ctx.view.geometry;
     switch (toggle)
     {
         case autoExpandTimeline:
@@ -265,7 +272,7 @@ void PreferencesClicks::flip (int toggle)
             break;
         case deleteAnimation:
             if (! on)
-                roll.clearHoverGhosts (); // pops under way would play on
+                ctx.calls.clearHoverGhosts (); // pops under way would play on
             break;
         case headerWaveform:
             if (outside.headerLayoutChanged)
@@ -274,7 +281,7 @@ void PreferencesClicks::flip (int toggle)
         case navigationBar:
             geometry.navBarShown = on;
             geometry.updateHeaderLayout ();
-            roll.resized ();
+            ctx.surface.resized ();
             break;
         case gameController:
             if (outside.gamepadEnabled)
@@ -282,8 +289,8 @@ void PreferencesClicks::flip (int toggle)
             if (! on)
             {
                 // A stopped controller sends nothing more, so its crosshair would stay painted.
-                roll.gamepad.active = false;
-                roll.toolState.gamepadCursor.visible = false;
+                gamepad.active = false;
+                toolState.gamepadCursor.visible = false;
             }
             break;
         case viewBeforeBarOne:
@@ -357,7 +364,7 @@ void PreferencesClicks::applyUiScale (int percent)
     if (! AppSettings::instance ().setUiScalePercent (percent))
         return;
     // The roll's own strips (header rows, rails, docks) grow with the scale as their text does.
-    auto& geometry = roll.getGeometry ();
+    auto& geometry = ctx.view.geometry;
     geometry.uiScale = uiScaleFactor ();
     geometry.updateHeaderLayout ();
     if (outside.uiScaleChanged)
@@ -373,30 +380,30 @@ void PreferencesClicks::pressBitwig ()
     if (outside.applyBitwigPerNote (on))
     {
         if (on)
-            roll.showNotice ("Quirkstave's own synth is off",
-                             "The Bitwig device after it plays your notes. Internal Audio: MIDI Settings > MIDI OUT.",
-                             0.0f);
+            ctx.edits.showNotice (
+                "Quirkstave's own synth is off",
+                "The Bitwig device after it plays your notes. Internal Audio: MIDI Settings > MIDI OUT.", 0.0f);
         else
-            roll.showNotice ("Quirkstave's own synth is back on", "Internal Audio is on again.", 0.0f);
+            ctx.edits.showNotice ("Quirkstave's own synth is back on", "Internal Audio is on again.", 0.0f);
     }
     else if (on)
     {
-        roll.showNotice ("Per-note bends on for this Quirkstave",
-                         "Bitwig devices and CLAP synths (Phase Plant) bend each note. A VST3 MPE synth after it "
-                         "(Pigments) needs Use MPE on in Bitwig.",
-                         6.0f);
+        ctx.edits.showNotice ("Per-note bends on for this Quirkstave",
+                              "Bitwig devices and CLAP synths (Phase Plant) bend each note. A VST3 MPE synth after it "
+                              "(Pigments) needs Use MPE on in Bitwig.",
+                              6.0f);
     }
     else
     {
-        roll.showNotice ("Per-note bends off for this Quirkstave",
-                         "Plain MPE MIDI out - for VST3 MPE synths like Pigments. Saved with this project.", 6.0f);
+        ctx.edits.showNotice ("Per-note bends off for this Quirkstave",
+                              "Plain MPE MIDI out - for VST3 MPE synths like Pigments. Saved with this project.", 6.0f);
     }
 }
 
 void PreferencesClicks::openShortcuts (bool editing)
 {
     close ();
-    roll.shortcutEditor.open (editing);
+    shortcutEditor.open (editing);
 }
 
 void PreferencesClicks::revealFolder (const juce::File& folder)
@@ -413,7 +420,7 @@ void PreferencesClicks::revealFolder (const juce::File& folder)
 
 void PreferencesClicks::moveOldFolders ()
 {
-    const auto now = roll.clicks.nowMs ();
+    const auto now = clicks.nowMs ();
     if (moveConfirmMs == 0 || now - moveConfirmMs >= moveConfirmWindowMs)
     {
         moveConfirmMs = juce::jmax ((juce::uint32) 1, now);
@@ -425,12 +432,12 @@ void PreferencesClicks::moveOldFolders ()
     if (moving.exchange (true))
         return;
     layout.oldFolders.clear ();
-    roll.showNotice ("Moving the old folders...", "Waiting for any other Quirkstave that is moving them.", 0.0f);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    ctx.edits.showNotice ("Moving the old folders...", "Waiting for any other Quirkstave that is moving them.", 0.0f);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     // The move waits up to 15 s for another process's lock and copies whole folders: never on the
     // message thread.
     WorkerPool::process ().submit (
-        [safe]
+        [this, safe]
         {
             const int moved = moveOldDocumentFolders ();
             // What could not be moved is what is still in the old folders.
@@ -438,22 +445,23 @@ void PreferencesClicks::moveOldFolders ()
                                        : filesLeftIn (oldDocumentsFolder ()) + filesLeftIn (oldTemplatesFolder ())
                                              + filesLeftIn (oldRecordingsFolder ());
             juce::MessageManager::callAsync (
-                [safe, moved, left]
+                [this, safe, moved, left]
                 {
                     moving = false;
                     if (safe == nullptr)
                         return;
                     if (moved < 0)
-                        safe->showNotice ("The folders are busy",
-                                          "Another Quirkstave is moving them. Try again in a moment.", 0.0f);
+                        ctx.edits.showNotice ("The folders are busy",
+                                              "Another Quirkstave is moving them. Try again in a moment.", 0.0f);
                     else if (left == 0)
-                        safe->showNotice (juce::String (moved) + (moved == 1 ? " file moved in" : " files moved in"),
-                                          documentsDataFolder ().getFullPathName (), 0.0f);
+                        ctx.edits.showNotice (juce::String (moved)
+                                                  + (moved == 1 ? " file moved in" : " files moved in"),
+                                              documentsDataFolder ().getFullPathName (), 0.0f);
                     else
-                        safe->showNotice (juce::String (moved) + " moved - some files couldn't be moved",
-                                          "They may be open in another app. Show the old folder to see what's left.",
-                                          6.0f);
-                    safe->preferences.listOldFoldersSoon ();
+                        ctx.edits.showNotice (
+                            juce::String (moved) + " moved - some files couldn't be moved",
+                            "They may be open in another app. Show the old folder to see what's left.", 6.0f);
+                    listOldFoldersSoon ();
                 });
         });
 }

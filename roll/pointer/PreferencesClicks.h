@@ -1,5 +1,7 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -9,7 +11,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollClicks;
+class RollGamepad;
+class RollTick;
+struct RollToolState;
+class ShortcutEditorClicks;
 
 /** The User Preferences modal's presses. Its painter fills `layout` on every paint (a rectangle
     per row or button, empty when not on the current tab); each hit writes its setting through the
@@ -17,7 +23,12 @@ class PianoRollEditor;
 class PreferencesClicks
 {
 public:
-    explicit PreferencesClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    PreferencesClicks (const RollPointerContext& c, RollClicks& clicks_, RollGamepad& gamepad_,
+                       ShortcutEditorClicks& shortcutEditor_, RollTick& tick_, RollToolState& toolState_) noexcept
+        : ctx (c), clicks (clicks_), gamepad (gamepad_), shortcutEditor (shortcutEditor_), tick (tick_),
+          toolState (toolState_)
+    {
+    }
 
     enum Slider
     {
@@ -186,7 +197,13 @@ public:
     static constexpr const char* privacyPage = "https://corvantis.com/quirkstave/privacy";
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollClicks& clicks;
+    RollGamepad& gamepad;
+    ShortcutEditorClicks& shortcutEditor;
+    RollTick& tick;
+    RollToolState& toolState;
 
     bool hit (juce::Rectangle<float> r, juce::Point<float> p) const;
     void setPreferenceSliderValue (int slider, float fraction);

@@ -1,7 +1,15 @@
 #include "roll/pointer/QuickBarClicks.h"
 
-#include "roll/PianoRollEditor.h"
-#include "roll/RollLfoKeys.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollExtensions.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollPanels.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -16,7 +24,7 @@ const char* const actionNames[] = {"Ramp",   "LFO",        "Strum",    "Join",  
 
 bool QuickBarClicks::hasTarget (bool forFlip) const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     return ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || (! forFlip && ! view.selectedPoints.empty ());
 }
 
@@ -24,20 +32,20 @@ void QuickBarClicks::flip (int direction)
 {
     if (! hasTarget (true))
         return;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
         view.selectedNoteIds.insert (view.focusedNoteId);
-    roll.menus.requestLauncher (direction == 0 ? "Flip Horizontal" : "Flip Vertical");
+    menus.requestLauncher (direction == 0 ? "Flip Horizontal" : "Flip Vertical");
 }
 
 void QuickBarClicks::runQuickAction (int id)
 {
-    auto& view = roll.rollView;
-    auto& tools = roll.launchers;
+    auto& view = ctx.view;
+    auto& tools = launchers;
     if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
         view.selectedNoteIds.insert (view.focusedNoteId);
     const bool anySelected = ! view.selectedNoteIds.empty ();
-    roll.menus.recordLauncherRequest (actionNames[id]);
+    menus.recordLauncherRequest (actionNames[id]);
     switch (id)
     {
         case 0:
@@ -46,17 +54,17 @@ void QuickBarClicks::runQuickAction (int id)
             break;
         case 2:
             if (tools.lastStrum.valid)
-                roll.repeatLastStrum ();
+                ctx.calls.repeatLastStrum ();
             else
                 tools.showStrumDialog ();
             break;
         case 3:
-            if (roll.getTool () == 1 && view.selectedPoints.size () > 1)
+            if (ctx.view.currentTool == 1 && view.selectedPoints.size () > 1)
                 tools.quickJoin ();
             else if (view.selectedNoteIds.size () > 1)
                 tools.joinSelection ();
             else
-                roll.showNotice ("Join", "Select two or more notes to join them.", 0.0f);
+                ctx.edits.showNotice ("Join", "Select two or more notes to join them.", 0.0f);
             break;
         case 4:
             if (tools.hasLastChop)
@@ -77,33 +85,33 @@ void QuickBarClicks::runQuickAction (int id)
             tools.repeatQuantize ();
             break;
         case 8:
-            roll.showExpressionPanel ();
+            ctx.calls.showExpressionPanel ();
             break;
         case 9:
-            roll.extensions.showExtensionsQuickMenu (roll.painter.painted.quickBarButtonRects[9].toNearestInt ());
+            extensions.showExtensionsQuickMenu (ctx.painted.quickBarButtonRects[9].toNearestInt ());
             break;
         case 1:
             // Once an LFO was applied the button lays it again; until then it opens the window.
             if (view.selectedNoteIds.empty ())
                 for (const auto& point : view.selectedPoints)
                     view.selectedNoteIds.insert (point.first);
-            if (view.selectedNoteIds.empty () || ! lfokeys::repeatLastLfo (roll))
+            if (view.selectedNoteIds.empty () || ! ctx.calls.repeatLastLfo ())
                 openQuickActionSettings (1);
             break;
         default:
             break;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void QuickBarClicks::openQuickActionSettings (int id)
 {
-    auto& view = roll.rollView;
-    auto& tools = roll.launchers;
+    auto& view = ctx.view;
+    auto& tools = launchers;
     if (id == 3)
         return tools.showJoinSettingsDialog ();
     if (view.selectedNoteIds.empty () && view.focusedNoteId < 0 && view.selectedPoints.empty ())
-        return roll.showNotice ("Select notes first", "Its settings open on the notes they will change.", 0.0f);
+        return ctx.edits.showNotice ("Select notes first", "Its settings open on the notes they will change.", 0.0f);
     switch (id)
     {
         case 0:
@@ -135,13 +143,13 @@ void QuickBarClicks::openQuickActionSettings (int id)
     const int n = *view.selectedNoteIds.begin ();
     // A note with fewer than two points gets a flat curve over its whole length to carry the LFO.
     NoteData model;
-    if (! lfokeys::ensureWholeNoteSpan (roll, n, model))
+    if (! ctx.calls.ensureWholeNoteSpan (n, model))
         return;
-    roll.syncFromModel ();
-    const auto* note = roll.findCachedNote (n);
+    ctx.edits.syncFromModel ();
+    const auto* note = ctx.edits.findCachedNote (n);
     if (note == nullptr || note->PP.size () < 2)
         return;
-    auto runs = roll.selectedPointRuns (n);
+    auto runs = selectedPointRuns (ctx.view.selectedSegments, n);
     int first = 0, last = (int) note->PP.size () - 1;
     if (! runs.empty ())
     {
@@ -160,7 +168,7 @@ void QuickBarClicks::openQuickActionSettings (int id)
         if (count >= 2)
             first = low, last = high;
     }
-    roll.lfoWindow.showLfoDialog (n, first, last, runs);
+    lfoWindow.showLfoDialog (n, first, last, runs);
 }
 
 bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -168,7 +176,7 @@ bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     if (! mods.isLeftButtonDown ())
         return false;
     // An open side panel over the bar keeps its presses.
-    const auto& panels = roll.panels;
+    const auto& panels = ctx.panels;
     if (panels.statesPanelOpen)
         for (const auto& r : panels.statesPanelHitRects)
             if (r.contains (p))
@@ -176,20 +184,21 @@ bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     if (panels.linkPanelShown () && panels.linkPanelRect.contains (p))
         return false;
 
-    const auto& painted = roll.painter.painted;
-    const bool inHelpBarStrip = panels.helpBarOpen && roll.menus.helpBarArea.contains (p);
+    const auto& painted = ctx.painted;
+    const bool inHelpBarStrip = panels.helpBarOpen && menus.helpBarArea.contains (p);
     if (! inHelpBarStrip && ! painted.quickBarChevronRect.isEmpty () && painted.quickBarChevronRect.contains (p))
     {
-        roll.quickBarCollapsed = ! roll.quickBarCollapsed;
-        roll.rollView.quickBar.hoveredButton = -1;
-        AppSettings::instance ().set (&AppSettings::quickBarCollapsed, roll.quickBarCollapsed);
-        roll.repaint ();
+        auto& settings = ctx.calls.viewSettings ();
+        settings.quickBarCollapsed = ! settings.quickBarCollapsed;
+        ctx.view.quickBar.hoveredButton = -1;
+        AppSettings::instance ().set (&AppSettings::quickBarCollapsed, settings.quickBarCollapsed);
+        ctx.surface.repaint ();
         return true;
     }
     if (! painted.gearFlyoutRect.isEmpty () && painted.gearFlyoutRect.contains (p))
     {
-        openQuickActionSettings (juce::jlimit (0, 7, roll.rollView.quickBar.gearFlyoutButton));
-        roll.repaint ();
+        openQuickActionSettings (juce::jlimit (0, 7, ctx.view.quickBar.gearFlyoutButton));
+        ctx.surface.repaint ();
         return true;
     }
     for (int i = 0; i < (int) painted.quickBarButtonRects.size (); ++i)
@@ -198,20 +207,20 @@ bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
         {
             if (i == 9 || hasTarget (false))
                 runQuickAction (i);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     if (! painted.flipPairRect.isEmpty () && painted.flipPairRect.contains (p))
     {
         lastFlip = 1 - lastFlip;
         flip (lastFlip);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (! painted.flipButtonRect.isEmpty () && painted.flipButtonRect.contains (p))
     {
         flip (lastFlip);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     return false;

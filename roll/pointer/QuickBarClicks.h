@@ -1,18 +1,26 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollExtensions;
+class RollLaunchers;
+class RollLfoWindow;
+class RollMenus;
 
 /** The quick action bar's presses: its collapse toggle, its action buttons and the two parts of
     its flip button, on the rectangles its painter records. Message thread. */
 class QuickBarClicks
 {
 public:
-    explicit QuickBarClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    QuickBarClicks (const RollPointerContext& c, RollExtensions& extensions_, RollLaunchers& launchers_,
+                    RollLfoWindow& lfoWindow_, RollMenus& menus_) noexcept
+        : ctx (c), extensions (extensions_), launchers (launchers_), lfoWindow (lfoWindow_), menus (menus_)
+    {
+    }
 
     /** The last flip: 0 horizontal (time reversed), 1 vertical. */
     int lastFlip = 0;
@@ -35,7 +43,11 @@ public:
     bool hasTarget (bool forFlip) const;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    RollExtensions& extensions;
+    RollLaunchers& launchers;
+    RollLfoWindow& lfoWindow;
+    RollMenus& menus;
 
     void flip (int direction);
 

@@ -1,7 +1,11 @@
 #include "roll/pointer/RecordArmClicks.h"
 
 #include "model/CCAutomationLane.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollPanels.h"
+#include "roll/paint/PaintedAreas.h"
 
 namespace quirkstave
 {
@@ -28,20 +32,20 @@ void RecordArmClicks::addAndArmLane (int controller)
                       : controller == CCAutomationLane::channelPressure ? juce::String ("Aftertouch")
                                                                         : ccControllerName (controller);
     // Adding and arming the lane is one step to undo.
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     const int laneId = sequence.addCCLane (controller, name, -1);
-    roll.syncLanesFromModel ();
+    ctx.edits.syncLanesFromModel ();
     armedCcLanes[laneId] = true;
     if (mirror)
         mirror (-1, laneId, true);
 
-    roll.lanePanel.showCcLane (laneId);
+    lanePanel.showCcLane (laneId);
 }
 
 bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     if (panels.recArmPanelOpen && frame.contains (p))
     {
         if (closeBox.contains (p))
@@ -70,17 +74,17 @@ bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mod
                 break;
             }
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
-    const auto chip = roll.painter.painted.recArmChipBounds;
+    const auto chip = ctx.painted.recArmChipBounds;
     if (! chip.isEmpty () && chip.contains (p))
     {
         if (mods.isRightButtonDown ())
-            roll.showMpeRecordModal ();
+            ctx.panels.showMpeRecordModal ();
         else
             panels.recArmPanelOpen = ! panels.recArmPanelOpen;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     return false;

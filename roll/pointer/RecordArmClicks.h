@@ -1,5 +1,7 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -10,7 +12,7 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLanePanel;
 
 /** What recording is armed for (notes, pitch bend, pressure, slide, pan and each CC lane) and
     the presses of the REC chip and its record-arm panel. The roll keeps every switch and mirrors
@@ -18,7 +20,9 @@ class PianoRollEditor;
 class RecordArmClicks
 {
 public:
-    explicit RecordArmClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    RecordArmClicks (const RollPointerContext& c, RollLanePanel& lanePanel_) noexcept : ctx (c), lanePanel (lanePanel_)
+    {
+    }
 
     enum Stream
     {
@@ -59,7 +63,9 @@ public:
     void addAndArmLane (int controller);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollLanePanel& lanePanel;
 
     JUCE_DECLARE_NON_COPYABLE (RecordArmClicks)
 };

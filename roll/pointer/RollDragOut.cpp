@@ -1,8 +1,12 @@
 #include "roll/pointer/RollDragOut.h"
 #include "base/BendRange.h"
 
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/ExportOverlayPaint.h"
 #include "settings/AppSettings.h"
 
@@ -21,7 +25,7 @@ RollDragOut::~RollDragOut ()
 MidiExportOptions RollDragOut::makeOptions () const
 {
     const auto& s = AppSettings::instance ();
-    const auto* host = roll.getHost ();
+    const auto* host = ctx.host ();
     MidiExportOptions o;
     o.channelMode = getExportChannelMode (s.exportMidiFormat, host != nullptr,
                                           host != nullptr && host->outputMode () == OutputMode::monoBend ? 1 : 0,
@@ -41,9 +45,9 @@ MidiExportOptions RollDragOut::makeOptions () const
         if (const auto path = host->sketchFilePath (); path.isNotEmpty ())
             o.trackName = juce::File (path).getFileNameWithoutExtension ();
     }
-    o.timeSigNumerator = roll.timeSigNumerator;
-    o.timeSigDenominator = roll.timeSigDenominator;
-    const auto& view = roll.rollView;
+    o.timeSigNumerator = ctx.calls.viewSettings ().timeSigNumerator;
+    o.timeSigDenominator = ctx.calls.viewSettings ().timeSigDenominator;
+    const auto& view = ctx.view;
     if (s.exportMidiRange == 1)
     {
         // The loop, when the timeline has an end and the start lies before it.
@@ -66,7 +70,7 @@ MidiExportOptions RollDragOut::makeOptions () const
 
 int RollDragOut::selectionCount () const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     int count = 0;
     for (const auto& n : view.notes)
         if (view.selectedNoteIds.count (n.id) > 0 && ! n.ghosted)
@@ -79,14 +83,14 @@ int RollDragOut::selectionCount () const
 juce::String RollDragOut::dragMidiHint () const
 {
     const auto& s = AppSettings::instance ();
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     if (! hasAudibleNotes (view.notes, s.exportMidiRange, view.songArrangementPlays))
         return "DRAG MIDI  |  Nothing to export yet  |  Click: export options";
     int selected = 0;
     for (const auto& n : view.notes)
         if (view.selectedNoteIds.count (n.id) > 0 && ! n.ghosted)
             ++selected;
-    const auto facts = exportRangeFacts (roll);
+    const auto facts = ctx.calls.exportRangeFacts ();
     juce::String what = "the whole sketch";
     if (selected > 0)
         what = juce::String (selected) + (selected == 1 ? " selected note" : " selected notes");
@@ -109,13 +113,13 @@ juce::File RollDragOut::render (int scope)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto options = makeOptions ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     const int range = AppSettings::instance ().exportMidiRange;
     std::vector<NoteData> notes;
     if (scope == 1 || (scope == 0 && range == 2 && options.hasRange ()))
     {
         double a = std::numeric_limits<double>::max (), b = std::numeric_limits<double>::lowest ();
-        for (int id : roll.rollView.selectedNoteIds)
+        for (int id : ctx.view.selectedNoteIds)
         {
             NoteData n;
             if (sequence.getNote (id, n) && ! n.ghosted)
@@ -149,7 +153,7 @@ bool RollDragOut::start (int scope)
     if (externalDragOverride)
         externalDragOverride (file);
     else
-        juce::DragAndDropContainer::performExternalDragDropOfFiles ({file.getFullPathName ()}, false, &roll);
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({file.getFullPathName ()}, false, &ctx.surface);
     return true;
 }
 

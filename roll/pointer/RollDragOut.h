@@ -1,6 +1,7 @@
 #pragma once
 
 #include "noteio/MidiExport.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -9,15 +10,13 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
-
 /** The MIDI drag-out: the notes rendered into a temporary MIDI file and handed to an external
     file drag (into a DAW). The previous file goes at the next drag-out and when the roll closes.
     Message thread. */
 class RollDragOut
 {
 public:
-    explicit RollDragOut (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit RollDragOut (const RollPointerContext& c) noexcept : ctx (c) {}
     ~RollDragOut ();
 
     /** The export options from the settings, the host and the roll. */
@@ -42,7 +41,7 @@ public:
     bool overlayDragStarted = false;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
     JUCE_DECLARE_NON_COPYABLE (RollDragOut)
 };
 

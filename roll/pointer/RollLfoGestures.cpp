@@ -3,7 +3,12 @@
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollPitchOps.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/LfoHitTests.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
@@ -40,7 +45,7 @@ void limitHandle (double& x, double& y, double room) noexcept
 
 LfoGeometry RollLfoGestures::geometry () const
 {
-    return roll.painter.lfoGeometry ();
+    return painter.lfoGeometry ();
 }
 
 bool RollLfoGestures::gestureUnderway () const noexcept
@@ -50,8 +55,8 @@ bool RollLfoGestures::gestureUnderway () const noexcept
 
 const NoteData* RollLfoGestures::editedNote (int& index) const
 {
-    const auto& lfo = roll.rollView.lfo;
-    const auto* note = roll.findCachedNote (lfo.activeNoteId);
+    const auto& lfo = ctx.view.lfo;
+    const auto* note = ctx.edits.findCachedNote (lfo.activeNoteId);
     index = lfo.activeIndex;
     if (note == nullptr || index < 0 || index >= (int) note->LFO.size ())
         return nullptr;
@@ -60,7 +65,7 @@ const NoteData* RollLfoGestures::editedNote (int& index) const
 
 void RollLfoGestures::endEdit ()
 {
-    auto& lfo = roll.rollView.lfo;
+    auto& lfo = ctx.view.lfo;
     lfo.activeNoteId = lfo.activeIndex = -1;
     lfo.speedPanelNoteId = lfo.speedPanelIndex = -1;
 }
@@ -68,28 +73,28 @@ void RollLfoGestures::endEdit ()
 void RollLfoGestures::dropStaleEdit ()
 {
     int index;
-    if (roll.rollView.lfo.activeNoteId >= 0 && editedNote (index) == nullptr)
+    if (ctx.view.lfo.activeNoteId >= 0 && editedNote (index) == nullptr)
         endEdit ();
 }
 
 void RollLfoGestures::takeUndo ()
 {
-    roll.getSequence ().pushUndoSnapshot ();
-    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    ctx.edits.sequence ().pushUndoSnapshot ();
+    gestures.undoTaken = true; // the press took the gesture's undo step
 }
 
 void RollLfoGestures::refresh (int noteId)
 {
-    roll.pitchOps.refreshNoteAfterEdit (noteId);
-    roll.syncFromModel ();
-    roll.repaint ();
+    pitchOps.refreshNoteAfterEdit (noteId);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 juce::Point<float> RollLfoGestures::handleEnd (const NoteData& note, const PitchLfo& l, int k, bool inSide) const
 {
     float px = 0.0f, py = 0.0f;
     geometry ().pointPosition (note, (int) (&l - note.LFO.data ()), k, px, py);
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float span = g.pixelsPerBeat () * (float) (note.len * (l.t1 - l.t0));
     const auto& p = l.DP[(size_t) k];
     const double dx = inSide ? p.hix : p.hox, dy = inSide ? p.hiy : p.hoy;
@@ -104,11 +109,12 @@ void RollLfoGestures::startBody (const NoteData& note, int index, juce::Point<fl
     body.press = p;
     body.lfo = note.LFO[(size_t) index];
     body.points = note.PP;
-    auto& lfo = roll.rollView.lfo;
+    auto& lfo = ctx.view.lfo;
     lfo.grabbedNoteId = note.id, lfo.grabbedIndex = index, lfo.grabMode = mode;
-    roll.gestures.setActiveGesture ((int) GestureKind::pointEdit);
-    roll.setMouseCursor (mode == 2 ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::UpDownResizeCursor);
-    roll.repaint ();
+    gestures.setActiveGesture ((int) GestureKind::pointEdit);
+    ctx.surface.setMouseCursor (mode == 2 ? juce::MouseCursor::LeftRightResizeCursor
+                                          : juce::MouseCursor::UpDownResizeCursor);
+    ctx.surface.repaint ();
 }
 
 void RollLfoGestures::toggleSpeedLock (bool endLock)
@@ -123,48 +129,48 @@ void RollLfoGestures::toggleSpeedLock (bool endLock)
         return;
     const int id = note->id;
     takeUndo ();
-    roll.getSequence ().setPitchLfoSpeedAnchor (id, index, after);
+    ctx.edits.sequence ().setPitchLfoSpeedAnchor (id, index, after);
     refresh (id);
-    roll.getSequence ().syncSmartLinkedNotes (id);
+    ctx.edits.sequence ().syncSmartLinkedNotes (id);
     static const char* texts[] = {"START - the wave leaves the start cleanly",
                                   "END - the wave arrives cleanly at the end",
                                   "BOTH - the cycle count is kept (clean at both ends with a whole count)"};
-    roll.gestures.contextHint = juce::String ("Speed lock: ") + texts[after];
-    roll.repaint ();
+    gestures.contextHint = juce::String ("Speed lock: ") + texts[after];
+    ctx.surface.repaint ();
 }
 
 //============================================================================== hover
 bool RollLfoGestures::hoverGenesisBracket (juce::Point<float> p, juce::String& hint)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     int hovered = -1;
     if (! hit::bezierHandleAtAnyNote (view, p.x, p.y).found ())
     {
-        const auto& brackets = roll.painter.painted.lfoGenesisBrackets;
+        const auto& brackets = ctx.painted.lfoGenesisBrackets;
         for (int i = 0; i < (int) brackets.size () && hovered < 0; ++i)
             if (brackets[(size_t) i].area.expanded (4.0f).contains (p))
                 hovered = i;
     }
     if (hovered != std::exchange (view.lfo.hoveredGenesisBracket, hovered))
-        roll.repaint ();
+        ctx.surface.repaint ();
     if (hovered < 0)
         return false;
     hint = "LFO  |  Drag up: add modulation (sine)  -  release tiny to cancel";
-    roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
     return true;
 }
 
 bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce::String& hint)
 {
     dropStaleEdit ();
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto geo = geometry ();
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     using C = juce::MouseCursor;
     const auto claim = [this, &hint] (C::StandardCursorType cursor, const juce::String& text)
     {
         hint = text;
-        roll.setMouseCursor (cursor);
+        ctx.surface.setMouseCursor (cursor);
         return true;
     };
     const bool onPoint = hit::pitchPointAt (view, p.x, p.y).first >= 0;
@@ -212,7 +218,7 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
     {
         view.lfo.hoveredRateHandleNoteId = handleNote;
         view.lfo.hoveredDepthHandleNoteId = lineNote;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
 
     if (handleNote >= 0 && ! onBezier)
@@ -236,7 +242,7 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
     }
     if ((onPoint || onBezier) && edited != nullptr)
     {
-        roll.setMouseCursor (C::UpDownResizeCursor);
+        ctx.surface.setMouseCursor (C::UpDownResizeCursor);
         return true;
     }
     if (line.first >= 0 && ! onPoint)
@@ -259,9 +265,9 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
     const NoteData note = *found; // the roll's copy changes with the syncs below
     const auto& l = note.LFO[(size_t) index];
     const auto geo = geometry ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     const bool right = mods.isRightButtonDown (), middle = mods.isMiddleButtonDown (), alt = mods.isAltDown ();
-    auto& view = roll.rollView.lfo;
+    auto& view = ctx.view.lfo;
 
     // 1. The depth-curve points' handles.
     for (int k = 0; k < (int) l.DP.size (); ++k)
@@ -291,8 +297,8 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
             }
             depthPointIndex = k, depthHandleSide = inSide ? -1 : 1;
             view.draggedDepthPointIndex = k, view.depthPointDragPart = depthHandleSide;
-            roll.gestures.setActiveGesture ((int) GestureKind::curveHandle);
-            roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            gestures.setActiveGesture ((int) GestureKind::curveHandle);
+            ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
             refresh (note.id);
             return true;
         }
@@ -331,7 +337,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
             }
             sequence.setPitchLfoDepthCurve (note.id, index, curve);
             depthPointIndex = k, depthHandleSide = k + 1 < (int) curve.size () ? 1 : -1;
-            roll.gestures.setActiveGesture ((int) GestureKind::curveHandle);
+            gestures.setActiveGesture ((int) GestureKind::curveHandle);
         }
         else
         {
@@ -341,15 +347,15 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
                 sequence.setPitchLfoDepthCurve (note.id, index, curve);
             }
             depthPointIndex = k, depthHandleSide = 0;
-            roll.gestures.setActiveGesture ((int) (alt ? GestureKind::curveHandle : GestureKind::pointEdit));
+            gestures.setActiveGesture ((int) (alt ? GestureKind::curveHandle : GestureKind::pointEdit));
         }
         view.draggedDepthPointIndex = k, view.depthPointDragPart = depthHandleSide;
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         refresh (note.id);
         return true;
     }
 
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     // 3. The speed locks.
     if (! right && ! middle)
         for (int k = 0; k < 2; ++k)
@@ -373,7 +379,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
         }
         const bool onStem = painted.depthEndHandleRects[0].expanded (3.0f).contains (p)
                             || painted.depthEndHandleRects[1].expanded (3.0f).contains (p);
-        if (onStem || hit::lfoEnvelopeAt (roll.rollView, geo, p.x, p.y) == std::pair<int, int> (note.id, index))
+        if (onStem || hit::lfoEnvelopeAt (ctx.view, geo, p.x, p.y) == std::pair<int, int> (note.id, index))
         {
             takeUndo ();
             startBody (note, index, p, 0);
@@ -384,11 +390,11 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
     // 6. The note's own pitch points show the grab cursor while its LFO is edited: a press drags
     // the point and the edit stays.
     if (! right && ! middle)
-        if (const auto point = hit::pitchPointAt (roll.rollView, p.x, p.y); point.first == note.id)
+        if (const auto point = hit::pitchPointAt (ctx.view, p.x, p.y); point.first == note.id)
         {
-            roll.rollView.selectedPoints.clear ();
-            roll.gestures.armPointDrag (point.first, point.second, p);
-            roll.repaint ();
+            ctx.view.selectedPoints.clear ();
+            gestures.armPointDrag (point.first, point.second, p);
+            ctx.surface.repaint ();
             return true;
         }
 
@@ -404,8 +410,8 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
             refresh (note.id);
         }
         const bool anchored = l.ai0 >= 0 && l.ai1 > l.ai0 && l.ai1 < (int) note.PP.size ();
-        roll.lfoWindow.showLfoDialog (note.id, anchored ? l.ai0 : 0,
-                                      anchored ? l.ai1 : juce::jmax (0, (int) note.PP.size () - 1));
+        lfoWindow.showLfoDialog (note.id, anchored ? l.ai0 : 0,
+                                 anchored ? l.ai1 : juce::jmax (0, (int) note.PP.size () - 1));
         return true;
     }
     if (! right && ! middle && painted.lfoFlipButtonRect.expanded (3.0f).contains (p)
@@ -426,13 +432,13 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
 
     // 10. The LFO's band: Alt or the middle button adds a depth-curve point there, else it grabs
     // the LFO.
-    if (! right && hit::lfoBandAt (roll.rollView, geo, p.x, p.y) == std::pair<int, int> (note.id, index))
+    if (! right && hit::lfoBandAt (ctx.view, geo, p.x, p.y) == std::pair<int, int> (note.id, index))
     {
         if (alt || middle)
         {
-            double t = note.len > 0.0 ? (roll.getGeometry ().xToBeat (p.x) - note.start) / note.len : 0.0;
+            double t = note.len > 0.0 ? (ctx.view.geometry.xToBeat (p.x) - note.start) / note.len : 0.0;
             if (! mods.isCommandDown () && note.len > 1.0e-9)
-                t = (roll.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len;
+                t = (ctx.edits.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len;
             const double a = juce::jlimit (0.0001, 0.9999, (t - l.t0) / juce::jmax (1.0e-9, l.t1 - l.t0));
             auto curve = l.DP.empty () ? flatCurve () : l.DP;
             AutomationPoint added;
@@ -447,7 +453,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
             sequence.setPitchLfoDepthCurve (note.id, index, curve);
             depthPointIndex = k, depthHandleSide = 0;
             view.draggedDepthPointIndex = k, view.depthPointDragPart = 0;
-            roll.gestures.setActiveGesture ((int) GestureKind::curveHandle);
+            gestures.setActiveGesture ((int) GestureKind::curveHandle);
             refresh (note.id);
             return true;
         }
@@ -456,7 +462,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
             takeUndo ();
             startBody (note, index, p, 0);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
 
@@ -466,7 +472,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
         float px, py;
         if (geo.pointPosition (note, index, k, px, py) && juce::Point<float> (px, py).getDistanceFrom (p) <= 18.0f)
         {
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     }
@@ -474,14 +480,13 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
     // 12. Nothing of the LFO: the edit ends; the press goes on where a chevron or a depth line
     // lies under it.
     endEdit ();
-    roll.repaint ();
-    return hit::noteEndChevronAt (roll.rollView, p.x, p.y) < 0
-           && hit::lfoEnvelopeAt (roll.rollView, geo, p.x, p.y).first < 0;
+    ctx.surface.repaint ();
+    return hit::noteEndChevronAt (ctx.view, p.x, p.y) < 0 && hit::lfoEnvelopeAt (ctx.view, geo, p.x, p.y).first < 0;
 }
 
 bool RollLfoGestures::pressSpeedPanel (const NoteData& note, int index, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    const auto panel = roll.painter.painted.speedPanelRect;
+    const auto panel = ctx.painted.speedPanelRect;
     if (panel.isEmpty () || ! panel.expanded (6.0f).contains (p))
         return false;
     const auto& l = note.LFO[(size_t) index];
@@ -492,7 +497,7 @@ bool RollLfoGestures::pressSpeedPanel (const NoteData& note, int index, juce::Po
                                    panel.getBottom ()
                                        - panel.getHeight () * (float) juce::jlimit (0.0, 1.0, curve[(size_t) k].v));
     };
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     for (int k = 0; k < (int) curve.size (); ++k)
     {
         if (pointAt (k).getDistanceFrom (p) > 12.0f)
@@ -514,9 +519,9 @@ bool RollLfoGestures::pressSpeedPanel (const NoteData& note, int index, juce::Po
         if (l.EP.empty ())
             sequence.setPitchLfoRateCurve (note.id, index, curve);
         ratePointIndex = k;
-        roll.rollView.lfo.draggedSpeedPointIndex = k;
-        roll.gestures.setActiveGesture ((int) GestureKind::pointEdit);
-        roll.repaint ();
+        ctx.view.lfo.draggedSpeedPointIndex = k;
+        gestures.setActiveGesture ((int) GestureKind::pointEdit);
+        ctx.surface.repaint ();
         return true;
     }
     if (! panel.contains (p) || mods.isRightButtonDown () || mods.isMiddleButtonDown ())
@@ -525,7 +530,7 @@ bool RollLfoGestures::pressSpeedPanel (const NoteData& note, int index, juce::Po
     if (! mods.isAltDown () && note.len > 1.0e-9)
     {
         const double t = l.t0 + u * (l.t1 - l.t0);
-        const double snapped = (roll.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len;
+        const double snapped = (ctx.edits.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len;
         u = (snapped - l.t0) / juce::jmax (1.0e-9, l.t1 - l.t0);
     }
     u = juce::jlimit (0.01, 0.99, u);
@@ -539,8 +544,8 @@ bool RollLfoGestures::pressSpeedPanel (const NoteData& note, int index, juce::Po
     takeUndo ();
     sequence.setPitchLfoRateCurve (note.id, index, curve);
     ratePointIndex = k;
-    roll.rollView.lfo.draggedSpeedPointIndex = k;
-    roll.gestures.setActiveGesture ((int) GestureKind::pointEdit);
+    ctx.view.lfo.draggedSpeedPointIndex = k;
+    gestures.setActiveGesture ((int) GestureKind::pointEdit);
     refresh (note.id);
     return true;
 }
@@ -550,21 +555,21 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
 {
     if (mods.isRightButtonDown ())
         return false;
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     const auto geo = geometry ();
 
     // A bracket over a run of pitch points: a new LFO over it whose depth the drag sets. A
     // handle drawn over the bracket stays the handle's.
     if (! mods.isMiddleButtonDown () && view.lfo.activeNoteId < 0
         && ! hit::bezierHandleAtAnyNote (view, p.x, p.y).found ())
-        for (const auto& bracket : roll.painter.painted.lfoGenesisBrackets)
+        for (const auto& bracket : ctx.painted.lfoGenesisBrackets)
         {
             if (! bracket.area.expanded (4.0f).contains (p))
                 continue;
             takeUndo ();
             sequence.ensurePitchStartPoint (bracket.noteId);
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
             NoteData note;
             if (! sequence.getNote (bracket.noteId, note) || note.PP.size () < 2)
                 return true;
@@ -589,29 +594,29 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
             const auto points = note.PP;
             lfo.GP = renderPitchLfo (lfo, [&points] (double t) { return evaluatePitchCurve (points, t); });
             sequence.addPitchLfo (note.id, lfo);
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
             NoteData after;
             sequence.getNote (note.id, after);
             newLfoNoteId = note.id, newLfoIndex = (int) after.LFO.size () - 1, newLfoPressY = p.y;
             view.lfo.activeNoteId = note.id, view.lfo.activeIndex = newLfoIndex;
             view.focusedNoteId = note.id;
             view.selectedNoteIds = {note.id};
-            roll.gestures.setActiveGesture ((int) GestureKind::pointEdit);
-            roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
-            roll.repaint ();
+            gestures.setActiveGesture ((int) GestureKind::pointEdit);
+            ctx.surface.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+            ctx.surface.repaint ();
             return true;
         }
 
     // A rate handle grabs the cycles, a depth line the LFO.
     if (const auto [id, index] = hit::lfoHandleAt (view, geo, p.x, p.y); id >= 0)
-        if (const auto* note = roll.findCachedNote (id))
+        if (const auto* note = ctx.edits.findCachedNote (id))
         {
             takeUndo ();
             startBody (*note, index, p, 2);
             return true;
         }
     if (const auto [id, index] = hit::lfoEnvelopeAt (view, geo, p.x, p.y); id >= 0)
-        if (const auto* note = roll.findCachedNote (id))
+        if (const auto* note = ctx.edits.findCachedNote (id))
         {
             takeUndo ();
             startBody (*note, index, p, 0);
@@ -619,7 +624,7 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
         }
     if (bandBody)
         if (const auto [id, index] = hit::lfoBandAt (view, geo, p.x, p.y); id >= 0)
-            if (const auto* note = roll.findCachedNote (id))
+            if (const auto* note = ctx.edits.findCachedNote (id))
             {
                 takeUndo ();
                 startBody (*note, index, p, 0);
@@ -640,9 +645,9 @@ bool RollLfoGestures::drag (const juce::MouseEvent& e)
         return true;
     }
     int index;
-    const int noteId = body.noteId >= 0 ? body.noteId : roll.rollView.lfo.activeNoteId;
-    const auto* found = roll.findCachedNote (noteId);
-    index = body.noteId >= 0 ? body.index : roll.rollView.lfo.activeIndex;
+    const int noteId = body.noteId >= 0 ? body.noteId : ctx.view.lfo.activeNoteId;
+    const auto* found = ctx.edits.findCachedNote (noteId);
+    index = body.noteId >= 0 ? body.index : ctx.view.lfo.activeIndex;
     if (found == nullptr || index < 0 || index >= (int) found->LFO.size ())
         return true; // the LFO went: the event ends without an edit
     const NoteData note = *found;
@@ -659,23 +664,23 @@ bool RollLfoGestures::drag (const juce::MouseEvent& e)
 
 void RollLfoGestures::dragNewLfo (juce::Point<float> p)
 {
-    const auto* note = roll.findCachedNote (newLfoNoteId);
+    const auto* note = ctx.edits.findCachedNote (newLfoNoteId);
     if (note == nullptr || newLfoIndex < 0 || newLfoIndex >= (int) note->LFO.size ())
         return;
     const double base = note->exactPitch ();
-    const double semitones = std::abs (roll.getGeometry ().deltaYToPitchOffset (base, p.y - newLfoPressY));
+    const double semitones = std::abs (ctx.view.geometry.deltaYToPitchOffset (base, p.y - newLfoPressY));
     const int id = note->id;
-    roll.getSequence ().setPitchLfoDepth (id, newLfoIndex, juce::jmax (0.001, pullToWholeSemitone (semitones)));
+    ctx.edits.sequence ().setPitchLfoDepth (id, newLfoIndex, juce::jmax (0.001, pullToWholeSemitone (semitones)));
     refresh (id);
 }
 
 void RollLfoGestures::dragDepthHandle (const NoteData& note, juce::Point<float> p)
 {
-    const int index = roll.rollView.lfo.activeIndex, k = depthPointIndex;
+    const int index = ctx.view.lfo.activeIndex, k = depthPointIndex;
     const auto& l = note.LFO[(size_t) index];
     if (k < 0 || k >= (int) l.DP.size ())
         return;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const double w = g.pixelsPerBeat () * (l.t1 - l.t0) * note.len;
     if (w <= 1.0 || l.dp <= 1.0e-6)
         return;
@@ -715,15 +720,15 @@ void RollLfoGestures::dragDepthHandle (const NoteData& note, juce::Point<float> 
             point.hix = ix, point.hiy = iy;
         }
     }
-    roll.getSequence ().setPitchLfoDepthCurve (note.id, index, curve);
+    ctx.edits.sequence ().setPitchLfoDepthCurve (note.id, index, curve);
     refresh (note.id);
 }
 
 void RollLfoGestures::dragRatePoint (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    const int index = roll.rollView.lfo.activeIndex, k = ratePointIndex;
+    const int index = ctx.view.lfo.activeIndex, k = ratePointIndex;
     const auto& l = note.LFO[(size_t) index];
-    const auto panel = roll.painter.painted.speedPanelRect;
+    const auto panel = ctx.painted.speedPanelRect;
     if (panel.isEmpty () || k < 0 || k >= (int) l.EP.size ())
         return;
     auto curve = l.EP;
@@ -739,29 +744,29 @@ void RollLfoGestures::dragRatePoint (const NoteData& note, juce::Point<float> p,
         if (! mods.isAltDown () && note.len > 1.0e-9)
         {
             const double beat = note.start + (l.t0 + u * (l.t1 - l.t0)) * note.len;
-            const double snapped = (roll.snapBeatToGrid (beat, false) - note.start) / note.len;
+            const double snapped = (ctx.edits.snapBeatToGrid (beat, false) - note.start) / note.len;
             t = (snapped - l.t0) / juce::jmax (1.0e-9, l.t1 - l.t0);
         }
         point.t = juce::jlimit (curve[(size_t) k - 1].t + 0.01, curve[(size_t) k + 1].t - 0.01, t);
     }
     point.v = juce::jlimit (0.0, 1.0, (double) ((panel.getBottom () - p.y) / juce::jmax (1.0f, panel.getHeight ())));
-    roll.getSequence ().setPitchLfoRateCurve (note.id, index, curve);
+    ctx.edits.sequence ().setPitchLfoRateCurve (note.id, index, curve);
     refresh (note.id);
 }
 
 void RollLfoGestures::dragDepthPoint (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    const int index = roll.rollView.lfo.activeIndex, k = depthPointIndex;
+    const int index = ctx.view.lfo.activeIndex, k = depthPointIndex;
     const auto& l = note.LFO[(size_t) index];
     if (k < 0 || k >= (int) l.DP.size ())
         return;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float nx = g.beatToX (note.start), nw = g.pixelsPerBeat () * (float) note.len;
     if (nw <= 1.0f || l.dp <= 1.0e-6)
         return;
     double f = (p.x - nx) / nw;
     if (! mods.isAltDown () && ! mods.isCommandDown ())
-        f = (roll.snapBeatToGrid (note.start + f * note.len, false) - note.start) / juce::jmax (1.0e-9, note.len);
+        f = (ctx.edits.snapBeatToGrid (note.start + f * note.len, false) - note.start) / juce::jmax (1.0e-9, note.len);
     auto curve = l.DP;
     auto& point = curve[(size_t) k];
     const int n = (int) curve.size ();
@@ -779,7 +784,7 @@ void RollLfoGestures::dragDepthPoint (const NoteData& note, juce::Point<float> p
     point.v = juce::jlimit (0.0, 1.0, v);
     if (! mods.isCommandDown ())
         point.v = juce::jlimit (0.0, 1.0, pullToWholeSemitone (point.v * l.dp) / l.dp);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     {
         NoteSequence::BatchScope batch (sequence);
         sequence.setPitchLfoDepthCurve (note.id, index, curve);
@@ -791,13 +796,13 @@ void RollLfoGestures::dragDepthPoint (const NoteData& note, juce::Point<float> p
 
 void RollLfoGestures::dragBody (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (body.mode == 0)
     {
         if (p.getDistanceFrom (body.press) <= 5.0f)
             return;
         body.mode = 1;
-        roll.rollView.lfo.grabMode = 1;
+        ctx.view.lfo.grabMode = 1;
     }
     if (body.mode == 2)
     {
@@ -821,7 +826,7 @@ void RollLfoGestures::dragBody (const NoteData& note, juce::Point<float> p, juce
     const double e = best >= 1.0e-6 ? best : bestAbs;
     if (std::abs (e) < 1.0e-6)
         return;
-    const double dy = roll.getGeometry ().deltaYToPitchOffset (note.exactPitch (), p.y - body.press.y);
+    const double dy = ctx.view.geometry.deltaYToPitchOffset (note.exactPitch (), p.y - body.press.y);
     const double depth = body.lfo.dp;
     double k = juce::jlimit (0.02, 8.0, (dy + e) / e);
     if (depth > 1.0e-6)
@@ -835,9 +840,9 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
 {
     if (! gestureUnderway ())
         return false;
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView.lfo;
-    roll.gestures.clearActiveGesture ();
+    auto& sequence = ctx.edits.sequence ();
+    auto& view = ctx.view.lfo;
+    gestures.clearActiveGesture ();
     if (depthPointIndex >= 0 || ratePointIndex >= 0)
     {
         depthPointIndex = ratePointIndex = -1;
@@ -846,19 +851,19 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
         view.depthPointDragPart = 0;
         if (view.activeNoteId >= 0)
             sequence.syncSmartLinkedNotes (view.activeNoteId);
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
     }
     else if (newLfoNoteId >= 0)
     {
         const int id = std::exchange (newLfoNoteId, -1), index = std::exchange (newLfoIndex, -1);
         NoteData note;
         const bool exists = sequence.getNote (id, note) && index >= 0 && index < (int) note.LFO.size ();
-        const float scale = juce::jmax (0.25f, roll.getGeometry ().uiScale);
+        const float scale = juce::jmax (0.25f, ctx.view.geometry.uiScale);
         if (exists && (std::abs (e.position.y - newLfoPressY) < 6.0f * scale || note.LFO[(size_t) index].dp < 0.05))
         {
             sequence.removePitchLfo (id, index);
             endEdit ();
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
         }
     }
     else if (body.noteId >= 0)
@@ -882,7 +887,7 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
             }
             // A click on the rate handle opens (or closes) the speed panel; a cycles drag is
             // the LFO laid next.
-            if (grabbed.mode == 2 && roll.gestures.releaseIsClick (e.position))
+            if (grabbed.mode == 2 && gestures.releaseIsClick (e.position))
             {
                 const bool open = view.speedPanelNoteId == note.id && view.speedPanelIndex == grabbed.index;
                 view.speedPanelNoteId = open ? -1 : note.id;
@@ -890,11 +895,11 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
             }
             else if (grabbed.mode == 2)
                 LastLfoMemory::process ().remember (l, note.len);
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
         }
     }
-    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
-    roll.repaint ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -902,7 +907,7 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
 bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     int index;
     if (const auto* found = editedNote (index); found != nullptr && ! e.mods.isAltDown ())
     {
@@ -926,7 +931,8 @@ bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
                 double t = juce::jlimit (lo, juce::jmax (lo, hi), (double) ((p.x - nx) / nw));
                 if (note.len > 1.0e-9 && ! e.mods.isCommandDown ())
                     t = juce::jlimit (lo, juce::jmax (lo, hi),
-                                      (roll.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len);
+                                      (ctx.edits.snapBeatToGrid (note.start + t * note.len, false) - note.start)
+                                          / note.len);
                 const double a = (t - l.t0) / juce::jmax (l.t1 - l.t0, 1.0e-9);
                 auto curve = l.DP.empty () ? flatCurve () : l.DP;
                 AutomationPoint added;
@@ -935,8 +941,8 @@ bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
                 curve.push_back (added);
                 std::stable_sort (curve.begin (), curve.end (),
                                   [] (const AutomationPoint& x, const AutomationPoint& y) { return x.t < y.t; });
-                roll.getSequence ().pushUndoSnapshot ();
-                roll.getSequence ().setPitchLfoDepthCurve (note.id, index, curve);
+                ctx.edits.sequence ().pushUndoSnapshot ();
+                ctx.edits.sequence ().setPitchLfoDepthCurve (note.id, index, curve);
                 refresh (note.id);
                 return true;
             }
@@ -948,22 +954,22 @@ bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
 bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     if (p.x < (float) g.keysWidth || p.y < (float) g.headerHeight)
         return false;
-    auto target = hit::lfoEnvelopeAt (roll.rollView, geometry (), p.x, p.y);
+    auto target = hit::lfoEnvelopeAt (ctx.view, geometry (), p.x, p.y);
     if (target.first < 0)
-        target = hit::lfoHandleAt (roll.rollView, geometry (), p.x, p.y);
-    const auto* note = roll.findCachedNote (target.first);
+        target = hit::lfoHandleAt (ctx.view, geometry (), p.x, p.y);
+    const auto* note = ctx.edits.findCachedNote (target.first);
     if (note == nullptr)
         return false;
     const auto& l = note->LFO[(size_t) target.second];
     const bool anchored = l.ai0 >= 0 && l.ai1 > l.ai0 && l.ai1 < (int) note->PP.size ();
-    auto& view = roll.rollView.lfo;
+    auto& view = ctx.view.lfo;
     view.activeNoteId = note->id, view.activeIndex = target.second;
-    roll.lfoWindow.showLfoDialog (note->id, anchored ? l.ai0 : 0,
-                                  anchored ? l.ai1 : juce::jmax (0, (int) note->PP.size () - 1));
-    roll.repaint ();
+    lfoWindow.showLfoDialog (note->id, anchored ? l.ai0 : 0,
+                             anchored ? l.ai1 : juce::jmax (0, (int) note->PP.size () - 1));
+    ctx.surface.repaint ();
     return true;
 }
 

@@ -2,13 +2,17 @@
 
 #include "model/NoteData.h"
 #include "roll/paint/LfoGeometry.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollGestures;
+class RollLfoWindow;
+class RollPainter;
+class RollPitchOps;
 
 /** The pointer on a note's pitch LFOs: the presses on the edited LFO's controls (its depth-curve
     points and their handles, the speed locks, the rate handle, the depth line, the speed panel,
@@ -19,7 +23,11 @@ class PianoRollEditor;
 class RollLfoGestures
 {
 public:
-    explicit RollLfoGestures (PianoRollEditor& r) noexcept : roll (r) {}
+    RollLfoGestures (const RollPointerContext& c, RollGestures& gestures_, RollLfoWindow& lfoWindow_,
+                     RollPainter& painter_, RollPitchOps& pitchOps_) noexcept
+        : ctx (c), gestures (gestures_), lfoWindow (lfoWindow_), painter (painter_), pitchOps (pitchOps_)
+    {
+    }
 
     /** The press stage of the edited LFO: true when one of its controls took the press, or when
         the press missed them all and fell on nothing an LFO press goes on to (the edit ends). */
@@ -87,7 +95,11 @@ private:
     void dragRatePoint (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods);
     void dragBody (const NoteData& note, juce::Point<float> p, juce::ModifierKeys mods);
 
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    RollGestures& gestures;
+    RollLfoWindow& lfoWindow;
+    RollPainter& painter;
+    RollPitchOps& pitchOps;
     JUCE_DECLARE_NON_COPYABLE (RollLfoGestures)
 };
 

@@ -1,8 +1,15 @@
 #include "roll/pointer/RulerClicks.h"
 
-#include "roll/PianoRollEditor.h"
-#include "roll/RollEdgeControls.h"
+#include "processor/RollHost.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollDragAudition.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLoopMenu.h"
+#include "roll/RollViewSettings.h"
 #include "roll/TimelineLength.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollGestures.h"
 
 #include <cmath>
 
@@ -40,30 +47,30 @@ void settleCue (TriggerCueRecord& cue, double contentEnd)
 //============================================================================== loop
 bool RulerClicks::loopDisabled () const noexcept
 {
-    return ! roll.isLoopOn ();
+    return ! ctx.calls.isLoopOn ();
 }
 
 double RulerClicks::loopStart () const noexcept
 {
-    return juce::jmax (0.0, roll.rollView.loopRangeStart);
+    return juce::jmax (0.0, ctx.view.loopRangeStart);
 }
 
 bool RulerClicks::loopMarkersActive () const noexcept
 {
-    return roll.rollView.loopEndBeat > 0.0 || ! loopDisabled ();
+    return ctx.view.loopEndBeat > 0.0 || ! loopDisabled ();
 }
 
 double RulerClicks::loopEndFlagBeat () const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     if (! loopDisabled () && view.loopRangeEnd > view.loopRangeStart)
         return view.loopRangeEnd;
-    return loopOrContentLengthBeats (view.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
+    return loopOrContentLengthBeats (view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes);
 }
 
 RulerClicks::LoopFlags RulerClicks::loopFlags () const
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     LoopFlags flags;
     flags.startX = g.beatToX (loopStart ());
     flags.waiting = ! loopMarkersActive ();
@@ -73,16 +80,17 @@ RulerClicks::LoopFlags RulerClicks::loopFlags () const
 
 void RulerClicks::setLoop (double start, double end, bool disabled)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.loopRangeStart = juce::jmax (0.0, start);
     if (end > 0.0)
         view.loopEndBeat = juce::jmax (view.loopRangeStart + 1.0, end);
     view.loopRangeOn = ! disabled;
-    view.loopRangeEnd = disabled ? view.loopRangeStart
-                                 : loopOrContentLengthBeats (view.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
-    if (roll.onLoopEdited)
-        roll.onLoopEdited (view.loopRangeStart, view.loopEndBeat, disabled);
-    roll.repaint ();
+    view.loopRangeEnd = disabled
+                            ? view.loopRangeStart
+                            : loopOrContentLengthBeats (view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes);
+    if (ctx.calls.windowCallbacks ().onLoopEdited)
+        ctx.calls.windowCallbacks ().onLoopEdited (view.loopRangeStart, view.loopEndBeat, disabled);
+    ctx.surface.repaint ();
 }
 
 void RulerClicks::toggleLoop ()
@@ -90,8 +98,8 @@ void RulerClicks::toggleLoop ()
     if (! loopMarkersActive ())
     {
         // No loop yet: from the start to the song's end, whole bars, a bar at least.
-        const double bar = roll.beatsPerBar ();
-        const auto& notes = roll.getNotes ();
+        const double bar = ctx.calls.beatsPerBar ();
+        const auto& notes = ctx.view.notes;
         const double song =
             notes.empty () ? 4.0 * bar : juce::jmax (bar, std::ceil (latestNoteEnd (notes) / bar - 1.0e-9) * bar);
         setLoop (loopStart (), juce::jmax (loopStart () + 1.0, song), false);
@@ -102,19 +110,19 @@ void RulerClicks::toggleLoop ()
 
 void RulerClicks::clearLoop ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.loopRangeOn = false;
     view.loopRangeStart = view.loopRangeEnd = 0.0;
     view.loopEndBeat = -1.0;
-    if (roll.onLoopEdited)
-        roll.onLoopEdited (0.0, 0.0, true);
-    roll.repaint ();
+    if (ctx.calls.windowCallbacks ().onLoopEdited)
+        ctx.calls.windowCallbacks ().onLoopEdited (0.0, 0.0, true);
+    ctx.surface.repaint ();
 }
 
 //============================================================================== trigger strip
 bool RulerClicks::triggerStripShown () const
 {
-    const RollTransportHost* host = roll.getHost ();
+    const RollTransportHost* host = ctx.host ();
     return host != nullptr && host->playbackMode () == PlaybackMode::trigger;
 }
 
@@ -122,20 +130,20 @@ bool RulerClicks::nearSelectedCue (float x) const
 {
     if (! triggerStripShown () || selectedCue < 0 || selectedCue >= (int) cues.size ())
         return false;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto& cue = cues[(size_t) selectedCue];
-    const double end =
-        cue.endBeat > 0.0 ? cue.endBeat
-                          : loopOrContentLengthBeats (roll.rollView.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
+    const double end = cue.endBeat > 0.0
+                           ? cue.endBeat
+                           : loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes);
     const auto near = [&] (double beat) { return std::abs (x - g.beatToX (beat)) < cueReach; };
     return near (cue.beat) || near (end) || (cue.loopBack >= 0.0 && near (cue.loopBack));
 }
 
 void RulerClicks::publishCues ()
 {
-    if (RollTriggerHost* host = roll.getHost ())
+    if (RollTriggerHost* host = ctx.host ())
         host->setTriggerCues (cues);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RulerClicks::dragCue (float x, bool alt)
@@ -143,9 +151,8 @@ void RulerClicks::dragCue (float x, bool alt)
     if (selectedCue < 0 || selectedCue >= (int) cues.size ())
         return;
     auto& cue = cues[(size_t) selectedCue];
-    const double b = roll.snapBeatToGrid (roll.getGeometry ().xToBeat (x), alt);
-    const double contentEnd =
-        loopOrContentLengthBeats (roll.rollView.loopEndBeat, roll.beatsPerBar (), roll.getNotes ());
+    const double b = ctx.edits.snapBeatToGrid (ctx.view.geometry.xToBeat (x), alt);
+    const double contentEnd = loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes);
     if (cueDragMode == 2)
         cue.loopBack = juce::jmin (juce::jmax (cue.beat + 0.25, b), cue.endBeat > 0.0 ? cue.endBeat : contentEnd);
     else if (cueDragMode == 1)
@@ -160,13 +167,13 @@ bool RulerClicks::cuePress (float x, bool alt, bool nearCue)
 {
     if (! triggerStripShown () || cues.empty ())
         return false;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     if (nearCue)
     {
         const auto& cue = cues[(size_t) selectedCue];
         const double end = cue.endBeat > 0.0 ? cue.endBeat
-                                             : loopOrContentLengthBeats (roll.rollView.loopEndBeat, roll.beatsPerBar (),
-                                                                         roll.getNotes ());
+                                             : loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (),
+                                                                         ctx.view.notes);
         int nearest = 0;
         float best = std::abs (x - g.beatToX (cue.beat));
         if (const float d = std::abs (x - g.beatToX (end)); d < best)
@@ -177,14 +184,14 @@ bool RulerClicks::cuePress (float x, bool alt, bool nearCue)
         cueDragMode = nearest;
         cueDragActive = true;
         dragCue (x, alt);
-        roll.setActiveGesture ((int) GestureKind::loopMarker);
+        ctx.edits.setActiveGesture ((int) GestureKind::loopMarker);
         return true;
     }
     for (int i = 0; i < (int) cues.size (); ++i)
         if (i != selectedCue && std::abs (x - g.beatToX (cues[(size_t) i].beat)) < cueSelectReach)
         {
             selectedCue = i;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     return false;
@@ -193,7 +200,7 @@ bool RulerClicks::cuePress (float x, bool alt, bool nearCue)
 //============================================================================== loop flag presses
 bool RulerClicks::loopPresses (juce::Point<float> p, const juce::ModifierKeys& mods, bool flagZone, bool nearCue)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const bool right = mods.isRightButtonDown ();
     const auto flags = loopFlags ();
     const double start = loopStart ();
@@ -210,7 +217,7 @@ bool RulerClicks::loopPresses (juce::Point<float> p, const juce::ModifierKeys& m
             else
             {
                 loopStartDrag = true;
-                roll.setActiveGesture ((int) GestureKind::loopMarker);
+                ctx.edits.setActiveGesture ((int) GestureKind::loopMarker);
             }
             return true;
         }
@@ -222,28 +229,28 @@ bool RulerClicks::loopPresses (juce::Point<float> p, const juce::ModifierKeys& m
     loopEndDrag = true;
     waitingFlagDrag = flags.waiting;
     disabledAtPress = loopDisabled ();
-    endAtPress = roll.rollView.loopEndBeat;
-    roll.setActiveGesture ((int) GestureKind::loopMarker);
+    endAtPress = ctx.view.loopEndBeat;
+    ctx.edits.setActiveGesture ((int) GestureKind::loopMarker);
     return true;
 }
 
 bool RulerClicks::contains (juce::Point<float> p) const noexcept
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     return p.x >= (float) g.keysWidth && p.y >= (float) g.headerToolRowHeight && p.y < (float) g.headerHeight;
 }
 
 double RulerClicks::beatAt (float x, bool alt) const
 {
-    return roll.snapBeatToGridNonNegative (roll.getGeometry ().xToBeat (x), alt);
+    return ctx.edits.snapBeatToGridNonNegative (ctx.view.geometry.xToBeat (x), alt);
 }
 
 void RulerClicks::setPlayhead (double beat)
 {
-    roll.playheadMarker = juce::jmax (0.0, beat);
-    if (! roll.rollView.isPlaying.load ())
-        roll.rollView.playheadBeat.store (roll.playheadMarker);
-    roll.repaint ();
+    ctx.calls.viewSettings ().playheadMarker = juce::jmax (0.0, beat);
+    if (! ctx.view.isPlaying.load ())
+        ctx.view.playheadBeat.store (ctx.calls.viewSettings ().playheadMarker);
+    ctx.surface.repaint ();
 }
 
 void RulerClicks::startRange (double beat, bool right)
@@ -253,15 +260,15 @@ void RulerClicks::startRange (double beat, bool right)
     rangeDragActive = true;
     edgeDrag = false;
     rightPress = right;
-    selectNotes = right || roll.getTool () == 2;
+    selectNotes = right || ctx.view.currentTool == 2;
     rangeAnchorBeat = beat;
     selection = {true, beat, beat};
-    roll.setActiveGesture ((int) GestureKind::rulerRange);
+    ctx.edits.setActiveGesture ((int) GestureKind::rulerRange);
 }
 
 bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     // Just under the ruler, a press beside a loop flag still takes the flag.
     bool grace = false;
     if (p.x > (float) g.keysWidth && p.y >= (float) g.headerHeight && p.y < (float) g.headerHeight + graceStripHeight)
@@ -273,7 +280,7 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
             p.y = (float) g.headerHeight - 1.0f;
     }
     // The sound switch lies beside the ruler, above the keys.
-    if (rulerSoundPress (roll, p, mods))
+    if (ctx.calls.rulerSoundPress (p, mods))
         return true;
     if (! contains (p))
         return false;
@@ -282,7 +289,7 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
     const bool flagZone = grace || p.y >= (float) (g.headerHeight - g.headerTimelineRowHeight);
     if (triggerStripShown ())
     {
-        if (const RollTriggerHost* host = roll.getHost (); ! cueDragActive)
+        if (const RollTriggerHost* host = ctx.host (); ! cueDragActive)
             cues = host->triggerCues ();
         if (selectedCue >= (int) cues.size ())
             selectedCue = -1;
@@ -295,7 +302,7 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
         selection = {};
         rangeDragActive = false;
         clearButtonRect = {};
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (left && ! grace && selection.exists && selection.end > selection.start)
@@ -305,12 +312,12 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
                 modifyExisting = selectNotes = rightPress = loopTogglePending = false;
                 rangeAnchorBeat = startEdge ? selection.end : selection.start;
                 edgeDrag = rangeDragActive = true;
-                roll.setActiveGesture ((int) GestureKind::rulerRange);
-                roll.repaint ();
+                ctx.edits.setActiveGesture ((int) GestureKind::rulerRange);
+                ctx.surface.repaint ();
                 return true;
             }
 
-    const int tool = roll.getTool ();
+    const int tool = ctx.view.currentTool;
     const bool pencilOrPoint = tool == 0 || tool == 1;
     loopTogglePending = false;
     if (right && flagZone && loopMarkersActive ())
@@ -332,7 +339,7 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
     if (! nearCue && (tool == 2 || (pencilOrPoint && (right || clickCount >= 2))))
     {
         startRange (beatAt (p.x, mods.isAltDown ()), right);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (loopTogglePending)
@@ -351,17 +358,17 @@ bool RulerClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, i
 
     setPlayhead (beatAt (p.x, mods.isAltDown ()));
     scrubActive = true;
-    roll.setActiveGesture ((int) GestureKind::rulerScrub);
+    ctx.edits.setActiveGesture ((int) GestureKind::rulerScrub);
     return true;
 }
 
 bool RulerClicks::drag (juce::Point<float> p, bool alt)
 {
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     if (scrubActive)
     {
-        if (! roll.dragAudition.dragAuditionNotes.empty ())
-            roll.stopDragAudition ();
+        if (! dragAudition.dragAuditionNotes.empty ())
+            ctx.calls.stopDragAudition ();
         setPlayhead (beatAt (p.x, alt));
         return true;
     }
@@ -372,7 +379,7 @@ bool RulerClicks::drag (juce::Point<float> p, bool alt)
     }
     if (loopStartDrag || loopEndDrag)
     {
-        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         if (loopStartDrag)
         {
             const double s = juce::jmin (beatAt (p.x, alt), loopEndFlagBeat () - 1.0);
@@ -380,22 +387,22 @@ bool RulerClicks::drag (juce::Point<float> p, bool alt)
         }
         else
         {
-            const double rightEdge = g.xToBeat ((float) roll.getWidth ());
-            const double a = roll.snapBeatToGrid (juce::jmin (juce::jmax (1.0, g.xToBeat (p.x)), rightEdge), alt);
+            const double rightEdge = g.xToBeat ((float) ctx.surface.getWidth ());
+            const double a = ctx.edits.snapBeatToGrid (juce::jmin (juce::jmax (1.0, g.xToBeat (p.x)), rightEdge), alt);
             setLoop (loopStart (), juce::jmax (a, loopStart () + 1.0), false);
         }
         g.autoScrollAtEdges (p.x, p.y, true);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (! rangeDragActive)
         return false;
-    if (loopTogglePending && roll.clicks.records.maxDragDistance > 4.0f)
+    if (loopTogglePending && clicks.records.maxDragDistance > 4.0f)
         loopTogglePending = false;
     const double a = beatAt (p.x, alt);
     selection = {true, juce::jmin (a, rangeAnchorBeat), juce::jmax (a, rangeAnchorBeat)};
     g.autoScrollAtEdges (p.x, p.y, true);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -405,13 +412,13 @@ bool RulerClicks::releaseLoop ()
     {
         cueDragActive = false;
         cueDragMode = 0;
-        roll.clearActiveGesture ();
-        roll.repaint ();
+        ctx.edits.clearActiveGesture ();
+        ctx.surface.repaint ();
         return true;
     }
     if (! loopStartDrag && ! loopEndDrag)
         return false;
-    const bool click = roll.clicks.records.maxDragDistance < 4.0f;
+    const bool click = clicks.records.maxDragDistance < 4.0f;
     if (loopEndDrag && click)
     {
         if (waitingFlagDrag)
@@ -419,16 +426,16 @@ bool RulerClicks::releaseLoop ()
         else
         {
             // A click on the flag: the loop there was, on or off the other way.
-            auto& view = roll.rollView;
+            auto& view = ctx.view;
             view.loopEndBeat = endAtPress;
             setLoop (loopStart (), endAtPress, ! disabledAtPress);
-            roll.showToast (disabledAtPress ? "Loop on" : "Loop off", 1500);
+            ctx.edits.showToast (disabledAtPress ? "Loop on" : "Loop off", 1500);
         }
     }
     loopStartDrag = loopEndDrag = waitingFlagDrag = false;
-    roll.clearActiveGesture ();
-    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
-    roll.repaint ();
+    ctx.edits.clearActiveGesture ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -439,15 +446,15 @@ bool RulerClicks::release ()
     if (scrubActive)
     {
         scrubActive = false;
-        roll.clearActiveGesture ();
-        roll.repaint ();
+        ctx.edits.clearActiveGesture ();
+        ctx.surface.repaint ();
         return true;
     }
     if (! rangeDragActive)
         return false;
     rangeDragActive = edgeDrag = false;
-    roll.clearActiveGesture ();
-    const bool click = roll.clicks.records.maxDragDistance < 4.0f;
+    ctx.edits.clearActiveGesture ();
+    const bool click = clicks.records.maxDragDistance < 4.0f;
     if (loopTogglePending && click)
     {
         loopTogglePending = false;
@@ -458,7 +465,7 @@ bool RulerClicks::release ()
     {
         // The click made no selection: the one before it is what the menu acts on.
         selection = previous;
-        roll.loopMenu.showLoopTriggerMenu ({roll.clicks.records.pressX, roll.clicks.records.pressY});
+        loopMenu.showLoopTriggerMenu ({clicks.records.pressX, clicks.records.pressY});
     }
     else if (selection.end - selection.start < 1.0e-6)
     {
@@ -469,11 +476,11 @@ bool RulerClicks::release ()
         setPlayhead (selection.start);
         if (selectNotes)
         {
-            auto& view = roll.rollView;
+            auto& view = ctx.view;
             view.selectedNoteIds.clear ();
             view.selectedPoints.clear ();
             int first = -1;
-            for (const auto& n : roll.getNotes ())
+            for (const auto& n : ctx.view.notes)
                 if (n.start < selection.end && selection.start < n.endBeat ())
                 {
                     view.selectedNoteIds.insert (n.id);
@@ -485,7 +492,7 @@ bool RulerClicks::release ()
         }
     }
     rightPress = selectNotes = modifyExisting = loopTogglePending = false;
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 

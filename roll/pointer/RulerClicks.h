@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
 #include "sketch/SketchDocument.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -9,7 +10,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollClicks;
+class RollDragAudition;
+class RollLoopMenu;
 
 /** The ruler's presses (the header under its tool row, right of the keys column) and what they
     start: the playhead scrub and the time selection, with its clear button and edge handles on
@@ -18,7 +21,11 @@ class PianoRollEditor;
 class RulerClicks
 {
 public:
-    explicit RulerClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    RulerClicks (const RollPointerContext& c, RollClicks& clicks_, RollDragAudition& dragAudition_,
+                 RollLoopMenu& loopMenu_) noexcept
+        : ctx (c), clicks (clicks_), dragAudition (dragAudition_), loopMenu (loopMenu_)
+    {
+    }
 
     /** The time selection in beats (start <= end while it exists). */
     struct TimeSelection
@@ -88,7 +95,10 @@ public:
     void setPlayhead (double beat);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    RollClicks& clicks;
+    RollDragAudition& dragAudition;
+    RollLoopMenu& loopMenu;
 
     double beatAt (float x, bool alt) const;
     void startRange (double beat, bool rightPress);

@@ -1,8 +1,12 @@
 #include "roll/pointer/SaveAsPatternPanel.h"
 
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollToolWindows.h"
 #include "roll/paint/RollFonts.h"
+#include "roll/paint/RollView.h"
 
 namespace quirkstave
 {
@@ -36,13 +40,13 @@ StampLibrary& SaveAsPatternPanel::lib () const
 
 bool SaveAsPatternPanel::isOpen () const noexcept
 {
-    return roll.panels.saveAsPatternOpen;
+    return ctx.panels.saveAsPatternOpen;
 }
 
 SaveAsPatternPanel::Layout SaveAsPatternPanel::layout () const
 {
     Layout l;
-    const auto bounds = roll.getLocalBounds ().toFloat ();
+    const auto bounds = ctx.surface.getLocalBounds ().toFloat ();
     l.panel = juce::Rectangle<float> (panelWidth, panelHeight).withCentre (bounds.getCentre ());
     const float left = l.panel.getX () + margin, right = l.panel.getRight () - margin;
     l.nameField = {left, l.panel.getY () + 128.0f, panelWidth - 2.0f * margin, 24.0f};
@@ -75,13 +79,13 @@ bool SaveAsPatternPanel::open ()
 {
     // From the sequence itself, in its order: the roll's copy may not have caught up with an edit.
     std::vector<NoteData> selected;
-    for (auto& note : roll.getSequence ().getNotesCopy ())
-        if (roll.rollView.isNoteSelected (note.id))
+    for (auto& note : ctx.edits.sequence ().getNotesCopy ())
+        if (ctx.view.isNoteSelected (note.id))
             selected.push_back (std::move (note));
     if (selected.empty ())
         return false;
     pattern = Stamp::fromNotes (selected);
-    roll.panels.saveAsPatternOpen = true;
+    ctx.panels.saveAsPatternOpen = true;
 
     nameField = std::make_unique<juce::TextEditor> ("stampName");
     nameField->setMultiLine (false);
@@ -96,18 +100,18 @@ bool SaveAsPatternPanel::open ()
     nameField->setIndents (6, 0);
     nameField->onReturnKey = [this] { save (); };
     nameField->setBounds (layout ().nameField.toNearestInt ());
-    roll.addAndMakeVisible (*nameField);
-    if (roll.isShowing ())
+    ctx.surface.addAndMakeVisible (*nameField);
+    if (ctx.surface.isShowing ())
         nameField->grabKeyboardFocus ();
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void SaveAsPatternPanel::close ()
 {
-    roll.panels.saveAsPatternOpen = false;
+    ctx.panels.saveAsPatternOpen = false;
     nameField.reset ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool SaveAsPatternPanel::press (juce::Point<float> p)
@@ -135,14 +139,14 @@ bool SaveAsPatternPanel::press (juce::Point<float> p)
                 else
                     pattern.tags.add (tag);
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     if (l.cancel.contains (p))
         close ();
     else if (l.save.contains (p))
         save ();
-    else if (nameField != nullptr && roll.isShowing ())
+    else if (nameField != nullptr && ctx.surface.isShowing ())
         nameField->grabKeyboardFocus ();
     return true;
 }
@@ -157,11 +161,11 @@ void SaveAsPatternPanel::askForTag ()
         // As typed: the library lower-cases its own list when the pattern is saved.
         if (const auto tag = text.trim (); tag.isNotEmpty ())
             pattern.tags.add (tag);
-        roll.repaint ();
+        ctx.surface.repaint ();
     };
     // The roll's own prompt, drawn over it like every other question it asks.
-    roll.toolWindows.showConfirmDialog ("Add Tag", "A word to find this pattern by in the browser.", "Add", {}, "Tag",
-                                        std::move (add));
+    toolWindows.showConfirmDialog ("Add Tag", "A word to find this pattern by in the browser.", "Add", {}, "Tag",
+                                   std::move (add));
 }
 
 void SaveAsPatternPanel::save ()
@@ -174,10 +178,10 @@ void SaveAsPatternPanel::save ()
     if (const auto saved = target.saveStamp (pattern); saved.failed ())
     {
         // The panel stays so that nothing typed is lost.
-        roll.showToast (saved.getErrorMessage (), 4000);
+        ctx.edits.showToast (saved.getErrorMessage (), 4000);
         return;
     }
-    if (roll.getTool () == 5)
+    if (ctx.view.currentTool == 5)
     {
         patternsViewShown = true;
         selectedPatternIndex = target.size () - 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/harmony/Stamps.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,7 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollToolWindows;
 
 /** The "Save as Pattern" panel: stores the selected notes as a pattern of the stamp library,
     with a name and tags. It takes every press while open; a press outside closes it. Message
@@ -19,7 +20,10 @@ class PianoRollEditor;
 class SaveAsPatternPanel
 {
 public:
-    explicit SaveAsPatternPanel (PianoRollEditor& r) noexcept : roll (r) {}
+    SaveAsPatternPanel (const RollPointerContext& c, RollToolWindows& toolWindows_) noexcept
+        : ctx (c), toolWindows (toolWindows_)
+    {
+    }
     ~SaveAsPatternPanel ();
 
     /** Where the panel's parts lie for the roll's current size and the library's tags. */
@@ -51,7 +55,9 @@ public:
     int selectedPatternIndex = -1;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollToolWindows& toolWindows;
     std::unique_ptr<juce::TextEditor> nameField;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 

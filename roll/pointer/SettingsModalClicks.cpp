@@ -1,7 +1,15 @@
 #include "roll/pointer/SettingsModalClicks.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollModals.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollPanels.h"
+#include "roll/RollTick.h"
 #include "roll/TimelineLength.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RecordArmClicks.h"
+#include "roll/pointer/RollMenus.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -23,28 +31,28 @@ float SettingsModalClicks::fraction (juce::Rectangle<float> track, float x)
 //============================================================================== Stretch MIDI to BPM
 void SettingsModalClicks::closeStretchToBpm ()
 {
-    roll.menus.overlays.stretchToBpm = false;
+    menus.overlays.stretchToBpm = false;
     stretch.recordedText = stretch.performedText = {};
     stretch.apply = nullptr;
-    roll.modals.dropClosedFields ();
-    roll.repaint ();
+    modals.dropClosedFields ();
+    ctx.surface.repaint ();
 }
 
 void SettingsModalClicks::applyStretch (bool setTempo)
 {
     const auto number = [] (const juce::String& text)
     { return text.trim ().containsOnly ("0123456789.") ? text.trim ().getDoubleValue () : 0.0; };
-    if (roll.modals.fromField != nullptr && roll.modals.toField != nullptr)
+    if (modals.fromField != nullptr && modals.toField != nullptr)
     {
-        stretch.recordedText = roll.modals.fromField->getText ();
-        stretch.performedText = roll.modals.toField->getText ();
+        stretch.recordedText = modals.fromField->getText ();
+        stretch.performedText = modals.toField->getText ();
     }
     const double recorded = number (stretch.recordedText), performed = number (stretch.performedText);
     double latestEnd = 0.0;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         latestEnd = juce::jmax (latestEnd, n.start + n.len);
     if (recorded >= 1.0 && performed >= 1.0 && latestEnd * performed / recorded > (double) maxTimelineBeats)
-        roll.showToast ("That stretch would push notes past the end of the timeline", 4000);
+        ctx.edits.showToast ("That stretch would push notes past the end of the timeline", 4000);
     else if (recorded >= 1.0 && performed >= 1.0)
     {
         if (stretch.apply)
@@ -52,14 +60,14 @@ void SettingsModalClicks::applyStretch (bool setTempo)
     }
     else
     {
-        roll.showToast ("Stretch needs two tempos above 1 BPM", 4000);
+        ctx.edits.showToast ("Stretch needs two tempos above 1 BPM", 4000);
     }
     closeStretchToBpm ();
 }
 
 bool SettingsModalClicks::pressStretch (juce::Point<float> p)
 {
-    if (! roll.menus.overlays.stretchToBpm)
+    if (! menus.overlays.stretchToBpm)
         return false;
     if (in (stretch.stretch, p))
         applyStretch (false);
@@ -73,24 +81,24 @@ bool SettingsModalClicks::pressStretch (juce::Point<float> p)
 //============================================================================== Playback Settings
 void SettingsModalClicks::closePlayback ()
 {
-    roll.panels.playbackSettingsOpen = false;
+    ctx.panels.playbackSettingsOpen = false;
     playback.startBarText = playback.loopCountText = {};
-    roll.modals.dropClosedFields ();
-    roll.repaint ();
+    modals.dropClosedFields ();
+    ctx.surface.repaint ();
 }
 
 void SettingsModalClicks::applyPlayback ()
 {
-    if (roll.modals.startBarField != nullptr && roll.modals.loopCountField != nullptr)
+    if (modals.startBarField != nullptr && modals.loopCountField != nullptr)
     {
-        playback.startBarText = roll.modals.startBarField->getText ();
-        playback.loopCountText = roll.modals.loopCountField->getText ();
+        playback.startBarText = modals.startBarField->getText ();
+        playback.loopCountText = modals.loopCountField->getText ();
     }
     const auto startBar = playback.startBarText.trim ();
     if (const double bar = startBar.getDoubleValue (); startBar.isNotEmpty () && std::isfinite (bar) && bar >= 1.0)
-        roll.tick.playbackStartBar = juce::jmin (bar, 100000.0);
+        tick.playbackStartBar = juce::jmin (bar, 100000.0);
     if (outside.startBarChanged)
-        outside.startBarChanged (roll.tick.playbackStartBar);
+        outside.startBarChanged (tick.playbackStartBar);
     const auto count = playback.loopCountText.trim ();
     const double loops = count.getDoubleValue ();
     playback.loopCount = count.isEmpty () || ! (loops >= 1.0) ? 0.0 : juce::jmin (loops, 1.0e6);
@@ -101,7 +109,7 @@ void SettingsModalClicks::applyPlayback ()
 
 bool SettingsModalClicks::pressPlayback (juce::Point<float> p)
 {
-    if (! roll.panels.playbackSettingsOpen)
+    if (! ctx.panels.playbackSettingsOpen)
         return false;
     if (in (playback.apply, p))
     {
@@ -111,7 +119,7 @@ bool SettingsModalClicks::pressPlayback (juce::Point<float> p)
     {
         auto& settings = AppSettings::instance ();
         settings.set (&AppSettings::auditionWhilePlaying, ! settings.auditionWhilePlaying);
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     else if (in (playback.cancel, p) || in (playback.closeBox, p) || ! playback.frame.contains (p))
     {
@@ -123,19 +131,19 @@ bool SettingsModalClicks::pressPlayback (juce::Point<float> p)
 //============================================================================== MPE Expression Defaults
 void SettingsModalClicks::setExpressionDefault (int slider, float f)
 {
-    auto& defaults = roll.design.expressionDefaults;
+    auto& defaults = design.expressionDefaults;
     double* const values[] = {&defaults.manualPressure, &defaults.manualSlide, &defaults.manualPan};
     *values[juce::jlimit (0, 2, slider)] = juce::jlimit (0.0f, 1.0f, f);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool SettingsModalClicks::pressExpressionDefaults (juce::Point<float> p)
 {
-    auto& open = roll.menus.overlays.mpeDefaults;
+    auto& open = menus.overlays.mpeDefaults;
     if (! open)
         return false;
     auto& d = expressionDefaults;
-    auto& mode = roll.design.expressionDefaults.mode;
+    auto& mode = design.expressionDefaults.mode;
     if (in (d.closeBox, p) || ! d.frame.contains (p))
     {
         open = false;
@@ -143,7 +151,7 @@ bool SettingsModalClicks::pressExpressionDefaults (juce::Point<float> p)
     else if (in (d.modeAuto, p) || in (d.modeManual, p))
     {
         mode = in (d.modeManual, p) ? 1 : 0;
-        roll.menus.expressionDefaultsMode = mode;
+        menus.expressionDefaultsMode = mode;
     }
     else if (mode == 1)
     {
@@ -154,7 +162,7 @@ bool SettingsModalClicks::pressExpressionDefaults (juce::Point<float> p)
                 setExpressionDefault (i, fraction (d.sliders[(size_t) i], p.x));
             }
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -168,12 +176,12 @@ void SettingsModalClicks::setRecordStrength (int slider, float f, bool save)
 
 bool SettingsModalClicks::pressRecord (juce::Point<float> p)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     if (! panels.mpeRecordModalOpen)
         return false;
     auto& r = record;
     auto& settings = AppSettings::instance ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 
     if (in (r.closeBoxes[0], p) || in (r.closeBoxes[1], p))
     {
@@ -197,7 +205,7 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
     for (int i = 0; i < 3; ++i)
         if (in (r.expressionSwitches[(size_t) i], p))
         {
-            roll.recordArm.flip (RecordArmClicks::pressure + i);
+            recordArm.flip (RecordArmClicks::pressure + i);
             return true;
         }
     for (int i = 0; i < 2; ++i)
@@ -224,8 +232,8 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
     if (in (r.midiSettings, p))
     {
         panels.hideMpeRecordModal ();
-        if (roll.onOpenMidiSettings)
-            roll.onOpenMidiSettings ();
+        if (ctx.calls.windowCallbacks ().onOpenMidiSettings)
+            ctx.calls.windowCallbacks ().onOpenMidiSettings ();
         return true;
     }
     if (in (r.captureLfos, p))
@@ -267,12 +275,12 @@ void SettingsModalClicks::setCameraSlider (int slider, float f, bool save)
     // The shake is the settings' field the follow camera reads; it has no key, so it is never saved.
     AppSettings::instance ().set (slider == 0 ? &AppSettings::cameraFollowSmoothing : &AppSettings::cameraShake, f,
                                   save);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool SettingsModalClicks::pressCamera (juce::Point<float> p)
 {
-    auto& open = roll.panels.cameraSettingsOpen;
+    auto& open = ctx.panels.cameraSettingsOpen;
     if (! open)
         return false;
     auto& c = camera;
@@ -290,7 +298,7 @@ bool SettingsModalClicks::pressCamera (juce::Point<float> p)
         c.heldSlider = in (c.smoothness, p) ? 0 : 1;
         setCameraSlider (c.heldSlider, fraction (c.track (c.heldSlider), p.x), false);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -307,13 +315,13 @@ bool SettingsModalClicks::drag (juce::Point<float> p)
     {
         const int i = record.heldSlider;
         setRecordStrength (i, fraction (record.strengthSliders[(size_t) i], p.x), false);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (record.moving)
     {
         record.frame.setPosition (p - record.grab);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (camera.heldSlider >= 0)

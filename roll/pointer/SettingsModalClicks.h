@@ -1,5 +1,7 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -8,7 +10,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RecordArmClicks;
+class RollMenus;
+class RollModals;
+class RollNoteDesign;
+class RollTick;
 
 /** The presses of the roll's small settings modals: Stretch MIDI to BPM, Playback Settings, MPE
     Expression Defaults, the MPE record settings (RECORD EXPRESSION) and Camera Settings. Each
@@ -18,7 +24,11 @@ class PianoRollEditor;
 class SettingsModalClicks
 {
 public:
-    explicit SettingsModalClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    SettingsModalClicks (const RollPointerContext& c, RollNoteDesign& design_, RollMenus& menus_, RollModals& modals_,
+                         RecordArmClicks& recordArm_, RollTick& tick_) noexcept
+        : ctx (c), design (design_), menus (menus_), modals (modals_), recordArm (recordArm_), tick (tick_)
+    {
+    }
 
     struct Stretch
     {
@@ -102,7 +112,13 @@ public:
     static float fraction (juce::Rectangle<float> track, float x);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
+    // The other controllers it calls.
+    RollNoteDesign& design;
+    RollMenus& menus;
+    RollModals& modals;
+    RecordArmClicks& recordArm;
+    RollTick& tick;
 
     void applyStretch (bool setTempo);
     void applyPlayback ();

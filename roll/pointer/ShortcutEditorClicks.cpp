@@ -1,6 +1,8 @@
 #include "roll/pointer/ShortcutEditorClicks.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollPanels.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollView.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 
@@ -9,7 +11,8 @@ namespace quirkstave
 
 ShortcutEditorClicks::Frame ShortcutEditorClicks::frame () const
 {
-    const float s = roll.getGeometry ().uiScale, width = (float) roll.getWidth (), height = (float) roll.getHeight ();
+    const float s = ctx.view.geometry.uiScale, width = (float) ctx.surface.getWidth (),
+                height = (float) ctx.surface.getHeight ();
     const float w = juce::jmin (780.0f * s, width - 40.0f), h = juce::jmin (720.0f * s, height - 40.0f);
     return {s, (width - w) / 2.0f, (height - h) / 2.0f, w, h};
 }
@@ -26,44 +29,44 @@ void ShortcutEditorClicks::save ()
 
 void ShortcutEditorClicks::open (bool editing)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     panels.shortcutsOverlayOpen = true;
     panels.shortcutCustomizeMode = editing;
     panels.shortcutRebindActive = false;
     panels.shortcutCustomizeStatus = {};
     panels.shortcutScroll = 0.0f;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void ShortcutEditorClicks::close ()
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     panels.shortcutsOverlayOpen = panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
     panels.shortcutSearchText = {};
     panels.shortcutScroll = 0.0f;
     scrollDragActive = false;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool ShortcutEditorClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    if (! roll.panels.shortcutsOverlayOpen)
+    if (! ctx.panels.shortcutsOverlayOpen)
         return false;
     const auto f = frame ();
     if (! pressScrollBar (p))
     {
-        if (roll.panels.shortcutCustomizeMode)
+        if (ctx.panels.shortcutCustomizeMode)
             pressEditing (f, p, mods);
         else
             pressView (f, p);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 bool ShortcutEditorClicks::pressScrollBar (juce::Point<float> p)
 {
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     const auto track = painted.shortcutScrollTrack, thumb = painted.shortcutScrollThumb;
     const float maximum = painted.shortcutScrollMax;
     if (track.isEmpty () || maximum <= 0.0f || ! track.expanded (4.0f, 0.0f).contains (p))
@@ -76,7 +79,7 @@ bool ShortcutEditorClicks::pressScrollBar (juce::Point<float> p)
     {
         scrollGrab = thumb.getHeight () * 0.5f;
         const float travel = juce::jmax (1.0f, track.getHeight () - thumb.getHeight ());
-        roll.panels.shortcutScroll = juce::jlimit (0.0f, 1.0f, (p.y - scrollGrab - track.getY ()) / travel) * maximum;
+        ctx.panels.shortcutScroll = juce::jlimit (0.0f, 1.0f, (p.y - scrollGrab - track.getY ()) / travel) * maximum;
     }
     scrollDragActive = true;
     return true;
@@ -86,20 +89,20 @@ bool ShortcutEditorClicks::dragScrollBar (juce::Point<float> p)
 {
     if (! scrollDragActive)
         return false;
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     const auto track = painted.shortcutScrollTrack, thumb = painted.shortcutScrollThumb;
     const float travel = juce::jmax (1.0f, track.getHeight () - thumb.getHeight ());
-    roll.panels.shortcutScroll =
+    ctx.panels.shortcutScroll =
         juce::jlimit (0.0f, 1.0f, (p.y - scrollGrab - track.getY ()) / travel) * painted.shortcutScrollMax;
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     auto& registry = ShortcutRegistry::instance ();
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     const float s = f.s;
     const auto blockedByConflict = [&panels]
     {
@@ -132,7 +135,7 @@ void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, c
             panels.shortcutRebindActive = false;
             panels.shortcutCustomizeStatus = {};
             panels.shortcutScroll = 0.0f;
-            roll.painter.painted.shortcutScrollTrack = roll.painter.painted.shortcutScrollThumb = {};
+            ctx.painted.shortcutScrollTrack = ctx.painted.shortcutScrollThumb = {};
             return;
         }
 
@@ -179,7 +182,7 @@ void ShortcutEditorClicks::pressEditing (const Frame& f, juce::Point<float> p, c
 
 void ShortcutEditorClicks::pressKeyRow (const Frame& f, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     auto& registry = ShortcutRegistry::instance ();
     const float s = f.s;
     const float listLeft = f.x0 + 20.0f * s, listWidth = f.w - 40.0f * s;
@@ -230,8 +233,8 @@ void ShortcutEditorClicks::pressKeyRow (const Frame& f, juce::Point<float> p, co
 
 void ShortcutEditorClicks::pressView (const Frame& f, juce::Point<float> p)
 {
-    auto& panels = roll.panels;
-    const auto& painted = roll.painter.painted;
+    auto& panels = ctx.panels;
+    const auto& painted = ctx.painted;
     const float s = f.s;
     if (painted.shortcutCloseButtonRect.contains (p))
         return close ();

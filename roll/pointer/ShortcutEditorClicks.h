@@ -1,11 +1,11 @@
 #pragma once
 
+#include "roll/pointer/RollPointerContext.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
 {
-
-class PianoRollEditor;
 
 /** The presses of the shortcut editor (the roll's shortcuts overlay): its scroll bar, the view
     mode's category tabs and buttons, and the editing mode's tabs, key chips, modifier chips,
@@ -14,7 +14,7 @@ class PianoRollEditor;
 class ShortcutEditorClicks
 {
 public:
-    explicit ShortcutEditorClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit ShortcutEditorClicks (const RollPointerContext& c) noexcept : ctx (c) {}
 
     /** Takes the press while the editor is open (true). */
     bool press (juce::Point<float> p, const juce::ModifierKeys& mods);
@@ -34,7 +34,7 @@ public:
     float scrollGrab = 0.0f;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext ctx;
 
     struct Frame
     {

@@ -1,0 +1,164 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/RollChordBuild.h"
+#include "roll/RollEdgeControls.h"
+#include "roll/RollLfoKeys.h"
+#include "roll/TuningSnapModal.h"
+#include "roll/pointer/ExportOverlayPaint.h"
+
+// The roll's side of the narrow contexts its controllers are given: each call is the roll's own.
+
+namespace quirkstave
+{
+
+NoteSequence& RollControllers::OwnerSeams::sequence () noexcept
+{
+    return roll.getSequence ();
+}
+
+void RollControllers::OwnerSeams::syncFromModel ()
+{
+    roll.syncFromModel ();
+}
+
+void RollControllers::OwnerSeams::syncLanesFromModel ()
+{
+    roll.syncLanesFromModel ();
+}
+
+const NoteData* RollControllers::OwnerSeams::findCachedNote (int id) const noexcept
+{
+    return roll.findCachedNote (id);
+}
+
+void RollControllers::OwnerSeams::setActiveGesture (int kind)
+{
+    roll.setActiveGesture (kind);
+}
+
+void RollControllers::OwnerSeams::clearActiveGesture ()
+{
+    roll.clearActiveGesture ();
+}
+
+double RollControllers::OwnerSeams::snapBeatToGrid (double beat, bool bypass) const noexcept
+{
+    return roll.snapBeatToGrid (beat, bypass);
+}
+
+double RollControllers::OwnerSeams::snapBeatToGridNonNegative (double beat, bool bypass) const noexcept
+{
+    return roll.snapBeatToGridNonNegative (beat, bypass);
+}
+
+void RollControllers::OwnerSeams::showToast (const juce::String& text, int milliseconds)
+{
+    roll.showToast (text, milliseconds);
+}
+
+void RollControllers::OwnerSeams::showNotice (const juce::String& title, const juce::String& detail, float hold)
+{
+    roll.showNotice (title, detail, hold);
+}
+
+void RollControllers::OwnerSeams::openRowSettings (int n, float y)
+{
+    roll.openRowSettings (n, y);
+}
+
+void RollControllers::OwnerSeams::updateKeysWidth ()
+{
+    roll.updateKeysWidth ();
+}
+
+int RollControllers::OwnerSeams::tuningBendForKey (int n)
+{
+    return tuningsnap::tuningBendForNote (roll, n);
+}
+
+void RollControllers::OwnerSeams::clearHoverGhosts ()
+{
+    roll.clearHoverGhosts ();
+}
+
+RollCallbacks& RollControllers::OwnerSeams::windowCallbacks () noexcept
+{
+    return roll;
+}
+
+RollViewSettings& RollControllers::OwnerSeams::viewSettings () noexcept
+{
+    return roll;
+}
+
+double RollControllers::OwnerSeams::beatsPerBar () const noexcept
+{
+    return roll.beatsPerBar ();
+}
+
+bool RollControllers::OwnerSeams::isLoopOn () const noexcept
+{
+    return roll.isLoopOn ();
+}
+
+void RollControllers::OwnerSeams::stopDragAudition ()
+{
+    roll.stopDragAudition ();
+}
+
+bool RollControllers::OwnerSeams::handleStatesPanelClick (juce::Point<float> p, const juce::ModifierKeys& mods,
+                                                          int clickCount)
+{
+    return roll.handleStatesPanelClick (p, mods, clickCount);
+}
+
+void RollControllers::OwnerSeams::repeatLastStrum ()
+{
+    roll.repeatLastStrum ();
+}
+
+void RollControllers::OwnerSeams::showExpressionPanel ()
+{
+    roll.showExpressionPanel ();
+}
+
+void RollControllers::OwnerSeams::closeChordsPalette ()
+{
+    quirkstave::closeChordsPalette (roll);
+}
+
+bool RollControllers::OwnerSeams::rulerSoundPress (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    return quirkstave::rulerSoundPress (roll, p, mods);
+}
+
+bool RollControllers::OwnerSeams::repeatLastLfo ()
+{
+    return lfokeys::repeatLastLfo (roll);
+}
+
+bool RollControllers::OwnerSeams::ensureWholeNoteSpan (int id, NoteData& note)
+{
+    return lfokeys::ensureWholeNoteSpan (roll, id, note);
+}
+
+ExportRangeFacts RollControllers::OwnerSeams::exportRangeFacts () const
+{
+    return quirkstave::exportRangeFacts (roll);
+}
+
+ExportOverlayLayout RollControllers::OwnerSeams::exportOverlayTables () const
+{
+    return quirkstave::exportOverlayTables (roll);
+}
+
+int RollControllers::OwnerSeams::exportOverlayChannelMode () const
+{
+    return quirkstave::exportOverlayChannelMode (roll);
+}
+
+bool RollControllers::OwnerSeams::audioRangeAvailable (int kind) const
+{
+    return quirkstave::audioRangeAvailable (roll, kind);
+}
+
+} // namespace quirkstave
