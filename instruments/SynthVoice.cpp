@@ -906,7 +906,46 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
             const double spread = multiFrame ? o.wtSpread * 0.5 * u.spread : 0.0;
             // The centre's last sample is what the other stack hears first once a cross mode is on.
             float last = o.lastOutput;
-            if (o.shapeMode == 0)
+            if (o.shapeMode == 0 && o.positionStep == 0.0)
+            {
+                // The position holds over the chunk: the frames and their blend are found once, as
+                // readAt finds them, and each sample only reads.
+                const int m = std::clamp (level, 0, Wavetable::numLevels - 1);
+                const int frames = table.numFrames ();
+                const float* s0 = table.level (0, m);
+                const float* s1 = s0;
+                float g = 0.0f;
+                if (frames > 1)
+                {
+                    const double pos = chunkPosition[0] + spread;
+                    const double at = (pos < 0.0 ? 0.0 : (pos > 1.0 ? 1.0 : pos)) * (frames - 1);
+                    const int f0 = (int) at;
+                    g = (float) (at - f0);
+                    s0 = table.level (f0, m);
+                    s1 = table.level (f0 + 1 < frames ? f0 + 1 : frames - 1, m);
+                }
+                if (g > 0.0f)
+                    for (int j = 0; j < count; ++j)
+                    {
+                        phase += inc;
+                        phase = wrapPhase (phase);
+                        const float s = readCubicBlend (s0, s1, g, phase);
+                        stackLeft[(size_t) j] += s * gl;
+                        stackRight[(size_t) j] += s * gr;
+                        last = s;
+                    }
+                else
+                    for (int j = 0; j < count; ++j)
+                    {
+                        phase += inc;
+                        phase = wrapPhase (phase);
+                        const float s = readCubicLevel (s0, phase);
+                        stackLeft[(size_t) j] += s * gl;
+                        stackRight[(size_t) j] += s * gr;
+                        last = s;
+                    }
+            }
+            else if (o.shapeMode == 0)
             {
                 for (int j = 0; j < count; ++j)
                 {

@@ -131,6 +131,16 @@ std::vector<GoldenCase> goldenCases ()
              s.setUnison (12, 0);
          },
          mpeNotes},
+        // A morphing table held between frames, its unison voices spread over neighbouring frames.
+        {"morph-held-spread", 48000.0,
+         [] (BuiltInSynth& s)
+         {
+             s.loadFactoryWavetable (3, 0);
+             s.setWavetablePosition (0.37, 0);
+             s.setWavetableSpread (0.3, 0);
+             s.setUnison (3, 0);
+         },
+         heldChord},
         {"shape1-sync", 48000.0, shapedStack (1, 3), heldChord},
         {"shape2-bend", 48000.0, shapedStack (2, 3), heldChord},
         {"shape3-squeeze", 48000.0, shapedStack (3, 3), heldChord},
