@@ -1250,7 +1250,19 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
 
         // Envelopes first: the voice may end inside the chunk, and nothing sounds after that.
         int end = m;
-        for (int j = 0; j < m; ++j)
+        // Sustained, with the filter envelope still or not read: every sample of the chunk is the same.
+        const bool filterEnvelopeRuns = fAmount != 0.0 || (mod != nullptr && mod->readsFilterEnvelope);
+        const bool steady =
+            ampStage == 4
+            && ! (filterEnvelopeRuns && (filterEnvStage == 1 || filterEnvStage == 3 || filterEnvStage == 5));
+        if (steady)
+        {
+            ampLevel = sustain;
+            if (filterEnvelopeRuns && filterEnvStage == 4)
+                filterEnvLevel = fSustain;
+            std::fill (envelope.begin (), envelope.begin () + m, (float) ampLevel);
+        }
+        for (int j = 0; j < m && ! steady; ++j)
         {
             // 1. amplitude envelope
             switch (ampStage)
@@ -1308,7 +1320,7 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             }
 
             // 2. filter envelope
-            if (fAmount != 0.0 || (mod != nullptr && mod->readsFilterEnvelope))
+            if (filterEnvelopeRuns)
             {
                 switch (filterEnvStage)
                 {

@@ -131,6 +131,21 @@ std::vector<GoldenCase> goldenCases ()
              s.setUnison (12, 0);
          },
          mpeNotes},
+        // Short envelopes reach their sustains within the render, the filter's moving the cutoff.
+        {"sustained-filter-envelope", 48000.0,
+         [] (BuiltInSynth& s)
+         {
+             s.setAttack (0.002);
+             s.setDecay (0.01);
+             s.setSustain (0.6);
+             s.setFilterEnabled (true);
+             s.setFilterCutoff (3000.0);
+             s.setFilterEnvAmount (2.0);
+             s.setFilterEnvAttack (0.002);
+             s.setFilterEnvDecay (0.01);
+             s.setFilterEnvSustain (0.3);
+         },
+         heldChord},
         // A morphing table held between frames, its unison voices spread over neighbouring frames.
         {"morph-held-spread", 48000.0,
          [] (BuiltInSynth& s)
