@@ -2,6 +2,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/engine/MidiEngine.h"
 #include "services/diagnostics/PerfTrace.h"
 #include "settings/FolderLookup.h"
 #include "settings/SettingsLocation.h"

@@ -6,6 +6,7 @@
 #include "editor/SketchOpenDialog.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"

@@ -3,6 +3,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "roll/paint/RollQueries.h"
 
 #include <cmath>

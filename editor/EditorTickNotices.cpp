@@ -2,6 +2,8 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPlayer.h"
+#include "processor/engine/MidiEngine.h"
 
 namespace quirkstave
 {

@@ -3,6 +3,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPlayer.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 
 namespace quirkstave
 {

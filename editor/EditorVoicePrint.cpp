@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

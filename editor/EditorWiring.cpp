@@ -4,6 +4,7 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/Recorder.h"
 #include "roll/RollScanPanel.h"
 #include "roll/paint/NoteNaming.h"
 #include "settings/AppSettings.h"

@@ -12,6 +12,7 @@
 #include "model/ThreadContract.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "roll/paint/RollFonts.h"
 #include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"

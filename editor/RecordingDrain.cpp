@@ -6,6 +6,7 @@
 #include "model/ThreadContract.h"
 #include "model/VibratoCapture.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/Recorder.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"

@@ -4,6 +4,7 @@
 #include "editor/RenderEstimate.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 

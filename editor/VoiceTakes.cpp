@@ -5,6 +5,7 @@
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "voice/TakeTimeline.h"

@@ -1,7 +1,9 @@
 #include "base/BendRange.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
+#include "processor/EnginePart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPart.h"
 #include "processor/engine/EngineDebugLog.h"
 
 #include <cstdio>
@@ -328,12 +330,12 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // 12: stop (trigger playback continues after its releases).
     if (ownTransport.takeStopRequest ())
     {
-        triggerPlayer.resetSlots ();
+        triggerPart->player.resetSlots ();
         // Read once: a mode change meanwhile must not release one way and render the other.
         const bool triggerMode = isTriggerPlayback (sketch.playbackMode.load ());
         // Trigger playback goes on: its voices end, and the zone keeps its set-up and its turn.
         if (triggerMode)
-            midiEngine.releaseAllMpeVoices (blockState->engineBuffer);
+            engine->midiEngine.releaseAllMpeVoices (blockState->engineBuffer);
         else
             engineAllNotesOff (blockState->engineBuffer);
         releaseHeldNotes (blockState->engineBuffer);
@@ -342,7 +344,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         if (! triggerMode)
         {
             if (blockState->multiChannelWasActive)
-                remapper.remap (blockState->engineBuffer, clampBendRange (sketch.mpePitchBendRange.load ()));
+                engine->remapper.remap (blockState->engineBuffer, clampBendRange (sketch.mpePitchBendRange.load ()));
             renderInstrumentForBlock (audio, blockState->engineBuffer, ! sketch.internalAudioEnabled.load ());
             sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
             fxChain.processBlock (audio, &playHead, nullptr);

@@ -1,7 +1,9 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
+#include "processor/EnginePart.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPart.h"
 
 namespace quirkstave
 {
@@ -33,20 +35,20 @@ void QuirkstaveAudioProcessor::renderCCLanesAt (double startBeat, double lengthB
 {
     // A preview or the edit overlay plays notes of the main pattern, so its lanes go on; a song or
     // another pattern brings lanes of its own, which would otherwise never be heard.
-    auto* source =
-        (playedSequence == &previewSequence || playedSequence == &overlaySequence || playedSequence == nullptr)
-            ? &mainSequence
-            : playedSequence;
-    if (source != laneSource)
+    auto* source = (engine->playedSequence == &previewSequence || engine->playedSequence == &overlaySequence
+                    || engine->playedSequence == nullptr)
+                       ? &mainSequence
+                       : engine->playedSequence;
+    if (source != engine->laneSource)
     {
         // The output last heard the other pattern's values: every lane of this one says its own.
-        if (laneSource != nullptr)
+        if (engine->laneSource != nullptr)
             CCLanePlayer::resend (*source);
-        laneSource = source;
+        engine->laneSource = source;
     }
 
     MappedParameterPush push (*this);
-    lanePlayer.render (*source, startBeat, lengthBeats, numSamples, out, push, firstSample);
+    engine->lanePlayer.render (*source, startBeat, lengthBeats, numSamples, out, push, firstSample);
 }
 
 void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) noexcept
@@ -57,8 +59,8 @@ void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) 
     {
         // Poly trigger playback: the lanes follow the latest slot through its region.
         double start = r.start;
-        if (isTriggerPlayback (sketch.playbackMode.load ()) && triggerPlayer.polyMode.load () == 1)
-            triggerPlayer.laneStart (r.blockStart, start);
+        if (isTriggerPlayback (sketch.playbackMode.load ()) && triggerPart->player.polyMode.load () == 1)
+            triggerPart->player.laneStart (r.blockStart, start);
         renderCCLanes (start, r.length, numSamples, blockState->engineBuffer);
         return;
     }

@@ -1,5 +1,6 @@
 #include "base/BendRange.h"
 #include "processor/BlockState.h"
+#include "processor/EnginePart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -10,22 +11,22 @@ namespace quirkstave
 void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples,
                                              bool playing)
 {
-    midiEngine.renderBlock (out, blockState->blockNotes, start, end, numSamples, playing);
+    engine->midiEngine.renderBlock (out, blockState->blockNotes, start, end, numSamples, playing);
 }
 
 void QuirkstaveAudioProcessor::engineSetSubBlockOffset (int offset)
 {
-    midiEngine.setSubBlockOffset (offset);
+    engine->midiEngine.setSubBlockOffset (offset);
 }
 
 void QuirkstaveAudioProcessor::engineAllNotesOff (juce::MidiBuffer& target)
 {
-    midiEngine.allNotesOff (target);
+    engine->midiEngine.allNotesOff (target);
 }
 
 void QuirkstaveAudioProcessor::engineRequestFullReset ()
 {
-    midiEngine.requestFullReset ();
+    engine->midiEngine.requestFullReset ();
 }
 
 void QuirkstaveAudioProcessor::applyBendRanges ()
@@ -33,12 +34,12 @@ void QuirkstaveAudioProcessor::applyBendRanges ()
     auto& s = sketch;
     const int mpeRange = s.mpePitchBendRange.load (), monoRange = s.monoBendRange.load ();
     const bool monoBend = isMonoBend (s.midiOutputMode.load ());
-    midiEngine.setMpeBendRange (mpeRange);
-    midiEngine.setMasterBendRange (s.mpeManagerBendRange.load ());
-    midiEngine.setMasterRangeEnabled (s.mpeWheelEnabled.load ());
-    midiEngine.setOutputMode (s.midiOutputMode.load ());
-    midiEngine.setMonoBendRange (monoRange);
-    midiEngine.setPolyAftertouch (s.pwPressureMode.load () == 1);
+    engine->midiEngine.setMpeBendRange (mpeRange);
+    engine->midiEngine.setMasterBendRange (s.mpeManagerBendRange.load ());
+    engine->midiEngine.setMasterRangeEnabled (s.mpeWheelEnabled.load ());
+    engine->midiEngine.setOutputMode (s.midiOutputMode.load ());
+    engine->midiEngine.setMonoBendRange (monoRange);
+    engine->midiEngine.setPolyAftertouch (s.pwPressureMode.load () == 1);
     builtInSynth.setPitchBendRange (mpeRange);
     builtInSampler.setBendRanges (mpeRange, monoRange, monoBend);
     soundFontPlayer.setPitchBendRange (mpeRange);
@@ -55,15 +56,15 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
     if (active != blockState->multiChannelWasActive
         || (active && (lo != blockState->multiChannelLo || hi != blockState->multiChannelHi)))
     {
-        remapper.prependResetList (blockState->engineBuffer);
-        remapper.configure (lo, hi);
+        engine->remapper.prependResetList (blockState->engineBuffer);
+        engine->remapper.configure (lo, hi);
         blockState->multiChannelWasActive = active;
         blockState->multiChannelLo = lo;
         blockState->multiChannelHi = hi;
     }
     if (active)
-        remapper.remapWithVoices (blockState->engineBuffer, blockState->blockNotes,
-                                  clampBendRange (sketch.mpePitchBendRange.load ()), midiEngine);
+        engine->remapper.remapWithVoices (blockState->engineBuffer, blockState->blockNotes,
+                                          clampBendRange (sketch.mpePitchBendRange.load ()), engine->midiEngine);
 }
 
 void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& marker,
@@ -72,7 +73,7 @@ void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& mar
     // Versions only grow, so "this one or a later one" holds even when the block skipped a publication.
     auto wanted = marker.load ();
     if (wanted != 0 && playedVersion >= wanted && marker.compare_exchange_strong (wanted, 0))
-        midiEngine.requestResync ();
+        engine->midiEngine.requestResync ();
 }
 
 void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard,
@@ -82,7 +83,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
                      : overlayActive.load ()         ? overlaySequence
                      : songPlaybackActive ()         ? songSequence
                                                      : mainSequence;
-    playedSequence = &sequence;
+    engine->playedSequence = &sequence;
     guard = sequence.acquirePublishedNotes ();
     blockState->stateSwitchWaiting = false;
     // The engine keeps what it derived from the notes while the generation stays the same.
@@ -118,7 +119,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         // until then (and for a sequence without chops) the snapshot plays as it is.
         if (&sequence == &mainSequence || &sequence == &songSequence)
         {
-            expandedGuard = (&sequence == &mainSequence ? expandedNotes : songExpandedNotes).acquire ();
+            expandedGuard = (&sequence == &mainSequence ? engine->expandedNotes : engine->songExpandedNotes).acquire ();
             const auto* expanded = expandedGuard.get ();
             if (expanded != nullptr && expanded->hasChops && expanded->version == guard.version ())
             {
@@ -143,7 +144,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         return;
     }
     if (! blockState->stateLatch && ownTransport.wasPlaying () && ! ownTransport.restarted ())
-        midiEngine.requestResync ();
+        engine->midiEngine.requestResync ();
     blockState->stateLatch = true;
     blockState->blockNotes = NoteView (*stateNotes, identity (stateNotes.get ()));
     if (! statePlaying.exchange (true))
@@ -152,6 +153,11 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         stateSwitchLanded = true;
         stateSwitchWanted = true;
     }
+}
+
+MidiEngine& QuirkstaveAudioProcessor::getMidiEngine () noexcept
+{
+    return engine->midiEngine;
 }
 
 } // namespace quirkstave

@@ -1,6 +1,7 @@
 #include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPart.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -32,7 +33,7 @@ void QuirkstaveAudioProcessor::publishTriggerCues ()
     const juce::ScopedLock sl (sketchDoc.triggerLock);
     if (sketchDoc.cues.size () > (size_t) PublishedTriggerCues::maxCues)
         sketchDoc.cues.erase (sketchDoc.cues.begin () + PublishedTriggerCues::maxCues, sketchDoc.cues.end ());
-    auto& s = *triggerSnapshots;
+    auto& s = *triggerPart->snapshots;
     auto cues = std::make_shared<PublishedTriggerCues> ();
     auto routes = std::make_shared<PublishedTriggerModRoutes> ();
     for (const auto& cue : sketchDoc.cues)

@@ -46,4 +46,71 @@ float QuirkstaveAudioProcessor::lookupExactValue (int kind, int channel, int raw
     return std::numeric_limits<float>::quiet_NaN ();
 }
 
+void QuirkstaveAudioProcessor::pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    injectedRing.push (m);
+}
+
+void QuirkstaveAudioProcessor::pushGuiMidiMessage (const juce::MidiMessage& m) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    guiRing.push (m);
+}
+
+void QuirkstaveAudioProcessor::flushGuiMidi () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    guiRing.flushOwed ();
+}
+
+void QuirkstaveAudioProcessor::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    hardwareInput.receive (source, message);
+}
+
+void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& ids)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    hardwareInput.setEnabledIds (ids);
+}
+
+juce::StringArray QuirkstaveAudioProcessor::getOpenMidiInputs () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return hardwareInput.getEnabledIds ();
+}
+
+int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& identifier,
+                                                          bool channelMessagesOnly) const
+{
+    return hardwareInput.millisecondsSince (identifier, channelMessagesOnly);
+}
+
+bool QuirkstaveAudioProcessor::isHardwareInputStalled () const noexcept
+{
+    return hardwareInput.getWaitingCount () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
+}
+
+bool QuirkstaveAudioProcessor::queueHardwareMessage (const juce::MidiMessage& m, float exactValue)
+{
+    return hardwareInput.queue (m, exactValue);
+}
+
+bool QuirkstaveAudioProcessor::prefersNoteDialectClap (bool isInput) const noexcept
+{
+    return ! isInput && isBitwigHost () && bitwigPerNoteActive.load ();
+}
+
+bool QuirkstaveAudioProcessor::supportsOutboundEvents () const noexcept
+{
+    return clapConverting.load () || bitwigPerNoteActive.load ();
+}
+
+void QuirkstaveAudioProcessor::setPreviewsToMidiOut (int mode) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    previewsToMidiOut = juce::jlimit (0, 2, mode);
+}
+
 } // namespace quirkstave

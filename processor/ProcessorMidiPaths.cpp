@@ -1,6 +1,8 @@
 #include "base/BendRange.h"
 #include "processor/BlockState.h"
+#include "processor/EnginePart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoicePart.h"
 
 #include "processor/ScopedPeakTimer.h"
 
@@ -59,10 +61,10 @@ void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
 void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples)
 {
     auto& v = blockState->voiceInput;
-    if (! inputRecorder.isAnalysisActive () || numSamples < 1)
+    if (! voice->inputRecorder.isAnalysisActive () || numSamples < 1)
         return;
     // prepareToPlay may be resizing the scratch: this block then goes without voice input.
-    const juce::SpinLock::ScopedTryLockType scratchLock (sidechainLock);
+    const juce::SpinLock::ScopedTryLockType scratchLock (voice->sidechainLock);
     if (! scratchLock.isLocked ())
         return;
 
@@ -71,9 +73,9 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
     const int busHold = juce::jmax (2, (int) (rate * 0.25 / juce::jmax (1, n)));
     const int sidechainHold = juce::jmax (4, (int) (rate / juce::jmax (1, n)));
 
-    if (voiceBus.isConnected () && voiceBus.senderCounter () != v.lastSenderCounter)
+    if (voice->voiceBus.isConnected () && voice->voiceBus.senderCounter () != v.lastSenderCounter)
     {
-        v.lastSenderCounter = voiceBus.senderCounter ();
+        v.lastSenderCounter = voice->voiceBus.senderCounter ();
         v.freshness = busHold;
     }
     else if (v.freshness > 0)
@@ -95,11 +97,11 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
             peak = juce::jmax (peak, in.getMagnitude (c, 0, n));
         if (peak > 1e-7f)
         {
-            inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
+            voice->inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
             feedbackWatch.noteInput (in.getReadPointer (0), n);
             v.sidechainCountdown = sidechainHold;
             v.resyncLatch = false;
-            voiceBus.resync ();
+            voice->voiceBus.resync ();
             source = 1;
             break;
         }
@@ -107,29 +109,30 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
             silentSidechain = bus;
     }
 
-    if (source == 0 && fresh && v.sidechainCountdown == 0 && sidechainScratch.getNumSamples () >= n)
+    if (source == 0 && fresh && v.sidechainCountdown == 0 && voice->sidechainScratch.getNumSamples () >= n)
     {
         if (! v.resyncLatch)
         {
-            voiceBus.resync ();
+            voice->voiceBus.resync ();
             v.resyncLatch = true;
         }
         // A backlog beyond the limit is cut down to it exactly, in chunks of at most one block.
-        auto* scratch = sidechainScratch.getWritePointer (0);
+        auto* scratch = voice->sidechainScratch.getWritePointer (0);
         const int backlogLimit = juce::jmax (8 * n, 4096);
-        while (voiceBus.available () > backlogLimit)
+        while (voice->voiceBus.available () > backlogLimit)
         {
-            const int dropped = voiceBus.read (scratch, juce::jmin (voiceBus.available () - backlogLimit, n));
+            const int dropped =
+                voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available () - backlogLimit, n));
             if (dropped <= 0)
                 break;
             droppedVoiceSamples += dropped;
             droppedVoiceSamplesTotal += dropped;
         }
-        const int got = voiceBus.read (scratch, juce::jmin (voiceBus.available (), n));
+        const int got = voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available (), n));
         if (got > 0)
         {
             const float* channels[] = {scratch};
-            inputRecorder.processPluginInput (channels, 1, got);
+            voice->inputRecorder.processPluginInput (channels, 1, got);
             feedbackWatch.noteInput (scratch, got);
             for (int i = 0; i < got; ++i)
                 v.levelSum += std::abs (scratch[i]);
@@ -143,16 +146,16 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
         if (silentSidechain >= 0)
         {
             auto in = getBusBuffer (audio, true, silentSidechain);
-            inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
+            voice->inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
         }
         if (v.sidechainCountdown > 0)
         {
             --v.sidechainCountdown;
             source = 1;
         }
-        else if (voiceBus.isConnected () && ! fresh)
+        else if (voice->voiceBus.isConnected () && ! fresh)
         {
-            voiceBus.resync ();
+            voice->voiceBus.resync ();
         }
     }
 
@@ -215,7 +218,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
     const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
     const bool playing = playHead.playing.load ();
     const bool mapped = ! monoBend && blockState->multiChannelWasActive;
-    const int auditionChannel = monoBend ? 1 : (mapped ? remapper.getOutputChannel (14) : 14);
+    const int auditionChannel = monoBend ? 1 : (mapped ? engine->remapper.getOutputChannel (14) : 14);
 
     const bool tracing = blockProbe.enabled.load (std::memory_order_relaxed);
     const auto releaseForwarded = [this] (int channel)
@@ -254,7 +257,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
                                               / (double) clampBendRange (sketch.monoBendRange.load ());
                         msg = juce::MidiMessage::pitchWheel (1,
                                                              juce::jlimit (0, 16383, (int) std::round (scaled) + 8192));
-                        midiEngine.clearRecentrePending ();
+                        engine->midiEngine.clearRecentrePending ();
                     }
                     msg.setChannel (1);
                 }
@@ -384,7 +387,8 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
         const bool playing = playHead.playing.load ();
         for (const auto m : midi)
         {
-            midiEngine.applyMonoBendRecentre (blockState->engineBuffer, m.data, m.numBytes, m.samplePosition, playing);
+            engine->midiEngine.applyMonoBendRecentre (blockState->engineBuffer, m.data, m.numBytes, m.samplePosition,
+                                                      playing);
             blockState->engineBuffer.addEvent (m.data, m.numBytes, m.samplePosition);
             if (m.numBytes < 1 || m.numBytes > 3)
                 continue; // forwarded as it came; a message copy of a long event would allocate

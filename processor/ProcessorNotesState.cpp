@@ -1,6 +1,7 @@
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "sketch/StatesXml.h"
+#include "voice/VoiceEngine.h"
 
 #include <cmath>
 

@@ -1,3 +1,4 @@
+#include "processor/CCLanePlayer.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "scan/OfflineRender.h"
 

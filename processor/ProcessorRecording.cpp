@@ -1,5 +1,6 @@
 #include "processor/BlockState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RecordingPart.h"
 #include "processor/engine/EngineDebugLog.h"
 
 namespace quirkstave
@@ -24,23 +25,23 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.wheelEnabled = sketch.mpeWheelEnabled.load ();
     b.managerBendRange = sketch.mpeManagerBendRange.load ();
     b.recordBendRange = inputBendRange ();
-    b.offsetMs = recordOffsetMs.load ();
+    b.offsetMs = recording->offsetMs.load ();
     b.liveBend = &blockState->liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();
-    recorder.highSampleRecording.store (highSampleRateRecording.load (std::memory_order_relaxed),
-                                        std::memory_order_relaxed);
-    recorder.process (midi, b, recorderSink);
+    recording->recorder.highSampleRecording.store (highSampleRateRecording.load (std::memory_order_relaxed),
+                                                   std::memory_order_relaxed);
+    recording->recorder.process (midi, b, recording->sink);
 }
 
-bool QuirkstaveAudioProcessor::RecorderSink::pushNote (quirkstave::NoteData&& note) noexcept
+bool RecordingPart::Sink::pushNote (quirkstave::NoteData&& note) noexcept
 {
-    auto& ring = processor.recordedNotes;
+    auto& ring = processor.recording->notes;
     if (! ring.isCaptureEnabled ())
         return true; // no interface takes notes: nothing is lost that anyone waits for
     return ring.push (std::move (note));
 }
 
-void QuirkstaveAudioProcessor::RecorderSink::restartKey (int channel, int note, int velocity) noexcept
+void RecordingPart::Sink::restartKey (int channel, int note, int velocity) noexcept
 {
     const juce::uint8 bytes[] = {(juce::uint8) (0x90 | (channel - 1)), (juce::uint8) note,
                                  (juce::uint8) juce::jlimit (1, 127, velocity)};
@@ -48,24 +49,65 @@ void QuirkstaveAudioProcessor::RecorderSink::restartKey (int channel, int note, 
     processor.blockState->heldNotes[(size_t) channel - 1][(size_t) note] = true;
 }
 
-float QuirkstaveAudioProcessor::RecorderSink::exactValue (int kind, int channel, int raw, int tolerance) noexcept
+float RecordingPart::Sink::exactValue (int kind, int channel, int raw, int tolerance) noexcept
 {
     return processor.lookupExactValue (kind, channel, raw, tolerance);
 }
 
-bool QuirkstaveAudioProcessor::RecorderSink::pushLaneEvent (int code, int channel, double beat, double value) noexcept
+bool RecordingPart::Sink::pushLaneEvent (int code, int channel, double beat, double value) noexcept
 {
     return processor.pushAudioToGuiMidiEvent (CCEventRecord{code, channel, beat, value});
 }
 
-void QuirkstaveAudioProcessor::RecorderSink::log (const char* line) noexcept
+void RecordingPart::Sink::log (const char* line) noexcept
 {
     engineDebugLogStream ().write (line);
 }
 
-bool QuirkstaveAudioProcessor::RecorderSink::logging () const noexcept
+bool RecordingPart::Sink::logging () const noexcept
 {
     return engineDebugLogStream ().isEnabled ();
+}
+
+Recorder& QuirkstaveAudioProcessor::getRecorder () noexcept
+{
+    return recording->recorder;
+}
+
+RecordedNoteRing& QuirkstaveAudioProcessor::getRecordedNotes () noexcept
+{
+    return recording->notes;
+}
+
+bool QuirkstaveAudioProcessor::pushRecordedNote (quirkstave::NoteData&& note)
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    return recording->notes.push (std::move (note));
+}
+
+bool QuirkstaveAudioProcessor::popRecordedNote (quirkstave::NoteData& out)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (recording->notes.pop (out))
+        return true;
+    auto& keyboard = recording->keyboardNotes;
+    if (keyboard.empty ())
+        return false;
+    out = std::move (keyboard.front ());
+    keyboard.pop_front ();
+    return true;
+}
+
+bool QuirkstaveAudioProcessor::pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    return recording->ccEvents.push (e);
+}
+
+bool QuirkstaveAudioProcessor::popAudioToGuiMidiEvent (CCEventRecord& out) noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return recording->ccEvents.pop (out);
 }
 
 } // namespace quirkstave

@@ -1,6 +1,8 @@
 #include "model/ThreadContract.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RecordingPart.h"
+#include "processor/TriggerPart.h"
 
 namespace quirkstave
 {
@@ -112,7 +114,7 @@ bool QuirkstaveAudioProcessor::isTriggerCuePlaying (int cue) const noexcept
         return false;
     for (int i = 0; i < TriggerPlayer::numSlots; ++i)
     {
-        const auto& v = triggerPlayer.view (i);
+        const auto& v = triggerPart->player.view (i);
         if (v.active.load (std::memory_order_acquire) && v.cue.load (std::memory_order_relaxed) == cue)
             return true;
     }
@@ -182,12 +184,12 @@ std::array<juce::uint64, 2> QuirkstaveAudioProcessor::instrumentKeys () const no
 
 bool QuirkstaveAudioProcessor::triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept
 {
-    if (! isTriggerPlayback (sketch.playbackMode.load ()) || triggerPlayer.polyMode.load () != 1)
+    if (! isTriggerPlayback (sketch.playbackMode.load ()) || triggerPart->player.polyMode.load () != 1)
         return false;
     static_assert (TriggerPlayer::numSlots == 8);
     for (int i = 0; i < TriggerPlayer::numSlots; ++i)
     {
-        const auto& v = triggerPlayer.view (i);
+        const auto& v = triggerPart->player.view (i);
         auto& out = voices[(size_t) i];
         out.active = v.active.load (std::memory_order_acquire);
         out.origin = v.origin.load (std::memory_order_relaxed);
@@ -228,17 +230,17 @@ bool QuirkstaveAudioProcessor::pushKeyboardRecordedNote (quirkstave::NoteData&& 
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The same bound as the audio thread's ring: a window that stopped draining keeps no backlog.
-    if (! isRecordingTake () || ! recordedNotes.isCaptureEnabled ()
-        || (int) keyboardRecordedNotes.size () >= RecordedNoteRing::capacity ())
+    if (! isRecordingTake () || ! recording->notes.isCaptureEnabled ()
+        || (int) recording->keyboardNotes.size () >= RecordedNoteRing::capacity ())
         return false;
-    keyboardRecordedNotes.push_back (std::move (note));
+    recording->keyboardNotes.push_back (std::move (note));
     return true;
 }
 
 bool QuirkstaveAudioProcessor::readLiveTakes (LiveTakes& out) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return recorder.readView (out);
+    return recording->recorder.readView (out);
 }
 
 bool QuirkstaveAudioProcessor::isNoteLinked () const

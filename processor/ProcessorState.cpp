@@ -6,6 +6,7 @@
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SavedStateWatch.h"
+#include "processor/TriggerPart.h"
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
 #include "sketch/NotesDocument.h"
@@ -250,8 +251,8 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.triggerTieAtLoop = s.triggerTieAtLoop.load ();
     v.stateAutoTiming = s.stateAutoTiming.load ();
     // What the trigger keys play by, as the audio thread reads it.
-    v.triggerNote = p.triggerPlayer.triggerNote.load ();
-    v.triggerPolyMode = p.triggerPlayer.polyMode.load ();
+    v.triggerNote = p.triggerPart->player.triggerNote.load ();
+    v.triggerPolyMode = p.triggerPart->player.polyMode.load ();
 
     v.setInstrumentMode (p.getInstrumentMode ());
     v.metroVol = s.metroVol.load ();
@@ -819,8 +820,8 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     s.triggerLoopWhileHeld = v.triggerLoopWhileHeld;
     s.triggerTieAtLoop = v.triggerTieAtLoop;
     s.stateAutoTiming = v.stateAutoTiming;
-    p.triggerPlayer.triggerNote = v.triggerNote;
-    p.triggerPlayer.polyMode = v.triggerPolyMode;
+    p.triggerPart->player.triggerNote = v.triggerNote;
+    p.triggerPart->player.polyMode = v.triggerPolyMode;
     bool anyCue = false;
     {
         const juce::ScopedLock sl (doc.triggerLock);

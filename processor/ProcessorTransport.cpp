@@ -1,5 +1,8 @@
 #include "processor/BlockState.h"
+#include "processor/EnginePart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPart.h"
+#include "processor/VoicePart.h"
 
 #include "processor/ScopedPeakTimer.h"
 
@@ -42,7 +45,7 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     in.playOffsetMs = sketch.playOffsetMs.load ();
     in.stateSelected = lastStateParameter > 0;
     in.stateSwitchWaiting = blockState->stateSwitchWaiting;
-    in.follower = &triggerFollower;
+    in.follower = &triggerPart->follower;
     const auto r = ownTransport.advance (in, numSamples);
     const double tempo = ownTransport.getBlockTempo ();
     if (ownTransport.hostGaveTempo ())
@@ -67,13 +70,13 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     playHead.tempo = tempo;
     playHead.position = r.playing ? r.blockStart : ownTransport.getPosition ();
     playHead.playing = r.playing || isTriggerPlayback (sketch.playbackMode.load ()) || ownTransport.stopTailSounding ();
-    voiceEngine.transportTempo = tempo;
-    voiceEngine.transportPosition = r.blockStart;
-    voiceEngine.transportPlaying = r.playing;
-    if (inputRecorder.isAnalysisActive ())
-        inputRecorder.markTimeline (r.playing ? r.blockStart + r.blockLength : ownTransport.getPosition ());
+    voice->voiceEngine.transportTempo = tempo;
+    voice->voiceEngine.transportPosition = r.blockStart;
+    voice->voiceEngine.transportPlaying = r.playing;
+    if (voice->inputRecorder.isAnalysisActive ())
+        voice->inputRecorder.markTimeline (r.playing ? r.blockStart + r.blockLength : ownTransport.getPosition ());
     if (ownTransport.resyncWanted ())
-        midiEngine.requestResync ();
+        engine->midiEngine.requestResync ();
     return r;
 }
 
@@ -112,8 +115,8 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 {
     // In order: pads, effects, meters, layers, click, mute, scope, test tone.
     triggerPads.takeRequest ();
-    triggerPads.takeHits (voiceEngine.hitCounter.load (), voiceEngine.hitPad.load (), voiceEngine.hitVelocity.load (),
-                          voiceEngine.hitChoke.load ());
+    triggerPads.takeHits (voice->voiceEngine.hitCounter.load (), voice->voiceEngine.hitPad.load (),
+                          voice->voiceEngine.hitVelocity.load (), voice->voiceEngine.hitChoke.load ());
     if (edition != Edition::midiEffect)
         triggerPads.render (audio, numSamples);
     {
@@ -198,6 +201,43 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         if (remaining == 0)
             blockState->testTonePhase = 0.0;
     }
+}
+
+void QuirkstaveAudioProcessor::setLoopSection (bool on, double start, double end) noexcept
+{
+    ownTransport.getLoop ().setLoopSection (on, start, end);
+}
+
+TransportSnapshot::Values QuirkstaveAudioProcessor::readTransportSnapshot () noexcept
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    return ownTransport.getLoop ().read ();
+}
+
+void QuirkstaveAudioProcessor::setTimeSignature (int numerator, int denominator) noexcept
+{
+    ownTransport.setTimeSignature (numerator, denominator);
+}
+
+bool QuirkstaveAudioProcessor::isPreviewPlaying () const noexcept
+{
+    return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
+}
+
+bool QuirkstaveAudioProcessor::isPreviewId2Or3Playing () const noexcept
+{
+    return ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
+}
+
+bool QuirkstaveAudioProcessor::isChordPreviewPlaying () const noexcept
+{
+    return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
+}
+
+std::pair<int, int> QuirkstaveAudioProcessor::hostTimeSignature () const noexcept
+{
+    const int packed = hostTimeSignatureView.load (std::memory_order_relaxed);
+    return {packed >> 16, packed & 0xffff};
 }
 
 } // namespace quirkstave

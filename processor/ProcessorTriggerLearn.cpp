@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RecordingPart.h"
 
 namespace quirkstave
 {
@@ -74,7 +75,7 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
     }
     purgeRetiredTriggerCues ();
     purgeRetiredTriggerModRoutes ();
-    recorder.topUp ();
+    recording->recorder.topUp ();
     if (! popRecordedNote (out))
         return false;
     // A recorded curve arrives in storage reserved to the point cap; the model keeps only its points.

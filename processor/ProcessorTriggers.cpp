@@ -1,6 +1,9 @@
 #include "processor/BlockState.h"
+#include "processor/EnginePart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/ScopedPeakTimer.h"
+#include "processor/TriggerPart.h"
+#include "processor/VoicePart.h"
 #include "processor/engine/EngineDebugLog.h"
 
 #include <cmath>
@@ -24,34 +27,38 @@ struct OwnTransport final : TriggerPlayer::Transport
 };
 } // namespace
 
-TriggerPlayer::Block QuirkstaveAudioProcessor::triggerBlock () const noexcept
+TriggerPlayer::Block TriggerPart::block (const QuirkstaveAudioProcessor& p) noexcept
 {
+    const auto& t = *p.triggerPart;
     TriggerPlayer::Block b;
-    b.cues = triggerCueGuard.get ();
-    b.routes = triggerRouteGuard.get ();
-    b.notes = triggerNotes;
-    b.poly = triggerPlayer.polyMode.load () == 1;
-    b.loopWhileHeld = sketch.triggerLoopWhileHeld.load ();
-    b.tieAtLoop = sketch.triggerTieAtLoop.load ();
-    b.triggerNote = triggerPlayer.triggerNote.load ();
-    b.beatsPerBar = getBeatsPerBar ();
+    b.cues = t.cueGuard.get ();
+    b.routes = t.routeGuard.get ();
+    b.notes = t.notes;
+    b.poly = t.player.polyMode.load () == 1;
+    b.loopWhileHeld = p.sketch.triggerLoopWhileHeld.load ();
+    b.tieAtLoop = p.sketch.triggerTieAtLoop.load ();
+    b.triggerNote = t.player.triggerNote.load ();
+    b.beatsPerBar = p.getBeatsPerBar ();
     return b;
 }
 
-void QuirkstaveAudioProcessor::runChannel14 (juce::MidiBuffer& midi, int numSamples, const HostPosition& host) noexcept
+void TriggerPart::runChannel14 (QuirkstaveAudioProcessor& p, juce::MidiBuffer& midi, int numSamples,
+                                const HostPosition& host) noexcept
 {
-    const bool songTriggers = songPlaybackActive () && songHasTriggerNotes ();
-    if (! songTriggers && ! channel14Player.anyActive ())
+    auto& channel14 = p.triggerPart->channel14;
+    const bool songTriggers = p.songPlaybackActive () && p.songHasTriggerNotes ();
+    if (! songTriggers && ! channel14.anyActive ())
         return;
     const bool hostPlays = host.playing && host.hasPosition;
-    const bool playing = songTriggers && (hostPlays || ownTransport.isPlaying ()) && ! ownTransport.isPreviewActive ();
-    const double position = hostPlays && host.position >= 0.0 ? host.position : ownTransport.getPosition ();
-    const double tempo = juce::jlimit (20.0, 400.0, host.hasTempo ? host.tempo : sketch.tempoBpm.load ());
-    const double beats = currentSampleRate > 0.0 ? numSamples / currentSampleRate * tempo / 60.0 : 0.0;
+    const bool playing =
+        songTriggers && (hostPlays || p.ownTransport.isPlaying ()) && ! p.ownTransport.isPreviewActive ();
+    const double position = hostPlays && host.position >= 0.0 ? host.position : p.ownTransport.getPosition ();
+    const double tempo = juce::jlimit (20.0, 400.0, host.hasTempo ? host.tempo : p.sketch.tempoBpm.load ());
+    const double beats = p.currentSampleRate > 0.0 ? numSamples / p.currentSampleRate * tempo / 60.0 : 0.0;
     // A chased note fires its cue part-way in: the player leaves the lateness in the phase table.
-    const auto guard = triggerClipSequence.acquirePublishedNotes ();
+    const auto guard = p.triggerClipSequence.acquirePublishedNotes ();
     const NoteView notes = guard ? NoteView (guard.notes ().pieces ()) : NoteView ();
-    channel14Player.process (playing, position, beats, numSamples, notes, midi, triggerPlayer.phaseTable ());
+    channel14.process (playing, position, beats, numSamples, notes, midi, p.triggerPart->player.phaseTable ());
 }
 
 void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept
@@ -59,22 +66,22 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
     {
         // Whatever the song's trigger clips left sounding ends here rather than hanging.
-        if (channel14Player.anyActive ())
-            channel14Player.process (false, 0.0, 0.0, numSamples, {}, midi, triggerPlayer.phaseTable ());
-        triggerPlayer.resetModulation (midiEngine.modulation ());
-        midiEngine.setKeepVoicesOnJump (false);
-        if (triggerPlayer.forgetKeys ())
+        if (triggerPart->channel14.anyActive ())
+            triggerPart->channel14.process (false, 0.0, 0.0, numSamples, {}, midi, triggerPart->player.phaseTable ());
+        triggerPart->player.resetModulation (engine->midiEngine.modulation ());
+        engine->midiEngine.setKeepVoicesOnJump (false);
+        if (triggerPart->player.forgetKeys ())
         {
             const juce::uint8 allOff[] = {0xb0, 123, 0};
             blockState->engineBuffer.addEvent (allOff, 3, 0);
-            voiceEngine.transportViewReset = true;
+            voice->voiceEngine.transportViewReset = true;
         }
-        triggerPlayer.clearTransportStartedByTrigger ();
+        triggerPart->player.clearTransportStartedByTrigger ();
         return;
     }
 
     // The host is asked only in trigger playback: outside it the block reads its play head once, later.
-    HostPosition host;
+    TriggerPart::HostPosition host;
     if (auto* head = getPlayHead ())
         if (auto pos = head->getPosition ())
         {
@@ -91,83 +98,131 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
             }
         }
 
-    triggerCueGuard = acquireTriggerCues ();
-    triggerRouteGuard = acquireTriggerModRoutes ();
-    triggerNotes = blockState->blockNotes;
-    triggerPlayer.applyPendingShift ();
-    runChannel14 (midi, numSamples, host);
-    auto block = triggerBlock ();
+    triggerPart->cueGuard = acquireTriggerCues ();
+    triggerPart->routeGuard = acquireTriggerModRoutes ();
+    triggerPart->notes = blockState->blockNotes;
+    triggerPart->player.applyPendingShift ();
+    TriggerPart::runChannel14 (*this, midi, numSamples, host);
+    auto block = TriggerPart::block (*this);
     block.hostPlaying = host.playing;
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
     OwnTransport own (*this);
-    triggerPlayer.keyPass (midi, triggerPassThrough, block, own, midiEngine, blockState->engineBuffer);
+    triggerPart->player.keyPass (midi, triggerPart->passThrough, block, own, engine->midiEngine,
+                                 blockState->engineBuffer);
 }
 
 void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexcept
 {
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
         return;
-    const auto block = triggerBlock ();
+    const auto block = TriggerPart::block (*this);
     auto& log = engineDebugLogStream ();
 
     // A loop wrap of a transport the user started moves the slots back with it, next block.
-    if (block.poly && ! triggerPlayer.isTransportStartedByTrigger () && range.playing && ! hostPlayingView.load ())
+    if (block.poly && ! triggerPart->player.isTransportStartedByTrigger () && range.playing
+        && ! hostPlayingView.load ())
     {
         const double end = range.blockStart + range.blockLength, now = ownTransport.getPosition ();
         if (ownTransport.isPlaying () && now < end - 1e-9)
-            triggerPlayer.addPendingShift (end - now);
+            triggerPart->player.addPendingShift (end - now);
     }
 
     const bool monoTie = ! block.poly && block.tieAtLoop;
-    midiEngine.setKeepVoicesOnJump (monoTie);
+    engine->midiEngine.setKeepVoicesOnJump (monoTie);
     {
         ScopedPeakTimer timer (sectionPeakMs[3], performanceTrace.load (std::memory_order_relaxed));
         if (block.poly)
-            triggerPlayer.buildWindows (block, range.start, range.start + range.length, triggerMerged);
+            triggerPart->player.buildWindows (block, range.start, range.start + range.length, triggerPart->merged);
         else
-            triggerPlayer.collectMonoRegion (block, triggerMerged);
+            triggerPart->player.collectMonoRegion (block, triggerPart->merged);
     }
-    if (block.poly && (triggerPlayer.hasActiveSlot () || triggerMerged.size () > 0))
+    if (block.poly && (triggerPart->player.hasActiveSlot () || triggerPart->merged.size () > 0))
     {
-        blockState->blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
-        if (triggerMerged.size () == 0 && log.isEnabled ())
+        blockState->blockNotes = NoteView (triggerPart->merged.data (), (std::size_t) triggerPart->merged.size ());
+        if (triggerPart->merged.size () == 0 && log.isEnabled ())
             log.write (
                 "TRIG poly rest block: cue held, merged empty -> engine gets silence (was: whole-roll fallback)");
     }
-    else if (! block.poly && triggerPlayer.getCurrentCue () >= 0)
+    else if (! block.poly && triggerPart->player.getCurrentCue () >= 0)
     {
-        blockState->blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
+        blockState->blockNotes = NoteView (triggerPart->merged.data (), (std::size_t) triggerPart->merged.size ());
     }
-    triggerPlayer.applyRoutes (block, midiEngine.modulation ());
-    triggerCueGuard.release ();
-    triggerRouteGuard.release ();
+    triggerPart->player.applyRoutes (block, engine->midiEngine.modulation ());
+    triggerPart->cueGuard.release ();
+    triggerPart->routeGuard.release ();
 }
 
-bool QuirkstaveAudioProcessor::TriggerFollower::ownsTransport () const noexcept
+bool TriggerPart::Follower::ownsTransport () const noexcept
 {
     return isTriggerPlayback (processor.sketch.playbackMode.load ())
-           && processor.triggerPlayer.isTransportStartedByTrigger ();
+           && processor.triggerPart->player.isTransportStartedByTrigger ();
 }
 
-bool QuirkstaveAudioProcessor::TriggerFollower::advanceOwn (double& next, bool& wrapped) noexcept
+bool TriggerPart::Follower::advanceOwn (double& next, bool& wrapped) noexcept
 {
     if (! ownsTransport ())
         return false;
     bool stop = false;
-    next = processor.triggerPlayer.advanceOwnTransport (processor.triggerBlock (), next, wrapped, stop);
+    next = processor.triggerPart->player.advanceOwnTransport (TriggerPart::block (processor), next, wrapped, stop);
     if (stop)
     {
         processor.stopOwnTransport ();
-        processor.triggerPlayer.transportStopped ();
+        processor.triggerPart->player.transportStopped ();
     }
     return true;
 }
 
-bool QuirkstaveAudioProcessor::TriggerFollower::ownLoop (double& loopStart, double& loopEnd) const noexcept
+bool TriggerPart::Follower::ownLoop (double& loopStart, double& loopEnd) const noexcept
 {
-    const auto block = processor.triggerBlock ();
-    return ! block.poly && processor.triggerPlayer.monoLoop (block, loopStart, loopEnd);
+    const auto block = TriggerPart::block (processor);
+    return ! block.poly && processor.triggerPart->player.monoLoop (block, loopStart, loopEnd);
+}
+
+int QuirkstaveAudioProcessor::triggerPolyMode () const noexcept
+{
+    return triggerPart->player.polyMode.load ();
+}
+
+void QuirkstaveAudioProcessor::setTriggerPolyMode (int mode) noexcept
+{
+    triggerPart->player.polyMode.exchange (mode);
+}
+
+TriggerPlayer& QuirkstaveAudioProcessor::getTriggerPlayer () noexcept
+{
+    return triggerPart->player;
+}
+
+TriggerSourceValues& QuirkstaveAudioProcessor::getTriggerSourceValues () noexcept
+{
+    return triggerPart->sources;
+}
+
+quirkstave::PublishedGuard<PublishedTriggerCues> QuirkstaveAudioProcessor::acquireTriggerCues () noexcept
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    return triggerPart->snapshots->cues.acquire ();
+}
+
+quirkstave::PublishedGuard<PublishedTriggerModRoutes> QuirkstaveAudioProcessor::acquireTriggerModRoutes () noexcept
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    return triggerPart->snapshots->routes.acquire ();
+}
+
+void QuirkstaveAudioProcessor::purgeRetiredTriggerCues ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const juce::ScopedLock sl (sketchDoc.triggerLock); // a host-thread load may be publishing
+    triggerPart->snapshots->cues.releaseRetired ();
+}
+
+void QuirkstaveAudioProcessor::purgeRetiredTriggerModRoutes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const juce::ScopedLock sl (sketchDoc.triggerLock);
+    triggerPart->snapshots->routes.releaseRetired ();
 }
 
 } // namespace quirkstave

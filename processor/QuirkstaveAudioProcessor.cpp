@@ -2,8 +2,12 @@
 #include "base/BendRange.h"
 #include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
+#include "processor/EnginePart.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/RecordingPart.h"
+#include "processor/TriggerPart.h"
+#include "processor/VoicePart.h"
 
 #include "processor/engine/EngineDebugLog.h"
 #include "scan/OfflineRender.h"
@@ -18,6 +22,7 @@
 #include "processor/ProcessorServices.h"
 #include "processor/SavedStateWatch.h"
 #include "processor/SongPlayback.h"
+#include "processor/StateSwitchPoll.h"
 #include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -62,11 +67,13 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      savedStateWatch (std::make_unique<SavedStateWatch> ()), edition (e),
+      savedStateWatch (std::make_unique<SavedStateWatch> ()), edition (e), voice (std::make_unique<VoicePart> ()),
+      engine (std::make_unique<EnginePart> (mainSequence)), triggerPart (std::make_unique<TriggerPart> (*this)),
+      recording (std::make_unique<RecordingPart> (*this)), stateSwitch (std::make_unique<StateSwitchPoll> (*this)),
       link (std::make_unique<InstanceLink> (*this)), blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
-                                songExpandedNotes, sketchDoc.editedPatternId}))
+                                engine->songExpandedNotes, sketchDoc.editedPatternId}))
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::services::installModelHooks ();
@@ -120,7 +127,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
                     found.add (entry.description);
         return found;
     };
-    remapper.configure (1, 8);
+    engine->remapper.configure (1, 8);
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
     for (auto* b : {&blockState->engineBuffer, &blockState->echoList, &blockState->effectMidi, &blockState->splitBuffer,
@@ -134,7 +141,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     engineDebugLogStream ();
 
     metronome.buildSounds (quirkstave::services::clickWavData (true), quirkstave::services::clickWavData (false));
-    stateSwitch.startTimer (StateSwitchPoll::busyMs);
+    stateSwitch->startTimer (StateSwitchPoll::busyMs);
 
     // Every sketch holds a pattern bound to the live notes; a new one does from the start.
     ensurePatternExists ();
@@ -205,11 +212,11 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
                     &blockState->hostSwap, &blockState->hostSpare})
         juce::MidiBuffer ().swapWith (*b);
     blockState->reservedHostStorage = {};
-    sidechainScratch = {};
-    triggerSnapshots.reset ();
+    voice->sidechainScratch = {};
+    triggerPart->snapshots.reset ();
     metronome.releaseSounds ();
 
-    stateSwitch.stopTimer ();
+    stateSwitch->stopTimer ();
 
     if (pluginScanner != nullptr)
     {
@@ -219,7 +226,7 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
 
     // The other members go in reverse order of construction (the MIDI-out thread stops with its
     // object, after the rings and before the hardware input queue).
-    voiceBus.close ();
+    voice->voiceBus.close ();
 }
 
 const juce::String QuirkstaveAudioProcessor::getName () const
@@ -273,25 +280,25 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     currentBlockSize = block;
     rateCapHz.store (sampleRate > 0.0 && block > 0 ? sampleRate * 16.0 / (double) block / 6.0 : 0.0);
     playHead.sampleRate = sampleRate;
-    midiEngine.prepare (sampleRate, block);
-    remapper.reserve (65536);
+    engine->midiEngine.prepare (sampleRate, block);
+    engine->remapper.reserve (65536);
 
     if (wrapperType != wrapperType_Standalone)
     {
-        if (! voiceBus.isMapped ())
-            voiceBus.open (voiceBusIndex);
+        if (! voice->voiceBus.isMapped ())
+            voice->voiceBus.open (voiceBusIndex);
         const int capacity = juce::jmax (512, 4 * block);
         {
-            const juce::SpinLock::ScopedLockType scratchLock (sidechainLock);
-            if (sidechainScratch.getNumSamples () != capacity)
-                sidechainScratch.setSize (1, capacity);
+            const juce::SpinLock::ScopedLockType scratchLock (voice->sidechainLock);
+            if (voice->sidechainScratch.getNumSamples () != capacity)
+                voice->sidechainScratch.setSize (1, capacity);
         }
-        prepareInputRecorder (inputRecorder, sampleRate);
+        prepareInputRecorder (voice->inputRecorder, sampleRate);
     }
 
     metronome.renderSineClicks (sampleRate);
     synthHost.prepareToPlay (sampleRate, block);
-    recordOffsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
+    recording->offsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
     fxChain.prepareToPlay (sampleRate, block);
     fxChain.prepareGenerator (sampleRate, block);
 
@@ -314,11 +321,11 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         blockState->echoList.ensureSize (4096);
     if (blockState->incomingCopy.data.size () < 65536)
         blockState->incomingCopy.ensureSize (65536);
-    if (triggerPassThrough.data.size () < 65536)
-        triggerPassThrough.ensureSize (65536);
-    triggerPlayer.resetInput ();
+    if (triggerPart->passThrough.data.size () < 65536)
+        triggerPart->passThrough.ensureSize (65536);
+    triggerPart->player.resetInput ();
     inputRecord.reset ();
-    recorder.prepare ();
+    recording->recorder.prepare ();
     reserveHostMidi ();
 }
 
@@ -328,16 +335,16 @@ void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
     // sounding ends now at the MIDI-out port (which may never see another block) and at the host
     // in the next block.
     juce::MidiBuffer offs;
-    if (midiEngine.getActiveVoiceCount () > 0)
+    if (engine->midiEngine.getActiveVoiceCount () > 0)
         engineAllNotesOff (offs);
     releaseHeldNotes (offs);
     metronome.flushNoteOff (offs, 0);
-    if (channel14Player.anyActive ())
-        channel14Player.process (false, 0.0, 0.0, 1, {}, offs, triggerPlayer.phaseTable ());
+    if (triggerPart->channel14.anyActive ())
+        triggerPart->channel14.process (false, 0.0, 0.0, 1, {}, offs, triggerPart->player.phaseTable ());
     if (offs.isEmpty ())
         return;
     if (blockState->multiChannelWasActive)
-        remapper.remap (offs, clampBendRange (sketch.mpePitchBendRange.load ()));
+        engine->remapper.remap (offs, clampBendRange (sketch.mpePitchBendRange.load ()));
     midiBridge->queueBlock (offs, {});
     blockState->resumeNoteOffs.addEvents (offs, 0, -1, 0);
     blockState->resumeNoteOffsPending = true;
@@ -356,7 +363,7 @@ void QuirkstaveAudioProcessor::releaseResources ()
     fxChain.releaseResources ();
     fxChain.releaseGenerator ();
     holdNoteOffsForResume ();
-    midiEngine.reset ();
+    engine->midiEngine.reset ();
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources ();
 }
@@ -364,11 +371,11 @@ void QuirkstaveAudioProcessor::releaseResources ()
 void QuirkstaveAudioProcessor::setVoiceBus (int index)
 {
     index = juce::jlimit (0, 7, index);
-    if (index == voiceBusIndex && voiceBus.isMapped ())
+    if (index == voiceBusIndex && voice->voiceBus.isMapped ())
         return;
     suspendProcessing (true);
     voiceBusIndex = index;
-    voiceBus.open (index);
+    voice->voiceBus.open (index);
     suspendProcessing (false);
 }
 
@@ -421,9 +428,9 @@ const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
 void QuirkstaveAudioProcessor::setSoloCount (int count, bool resync) noexcept
 {
     soloCount = count;
-    midiEngine.setSoloCount (count);
+    engine->midiEngine.setSoloCount (count);
     if (resync)
-        midiEngine.requestResync ();
+        engine->midiEngine.requestResync ();
 }
 
 int QuirkstaveAudioProcessor::stateNumberFromParameter (float value) noexcept
@@ -524,9 +531,9 @@ void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_event
     settings.monoBendRange = sketch.monoBendRange.load ();
     settings.outputMode = sketch.midiOutputMode.load ();
     settings.multiChannelOut = sketch.multiChannelOut.load ();
-    clapTranslator.addOutboundEventsToQueue (out, midi, sampleOffset, bitwigPerNoteActive.load (), isSuspended (),
-                                             settings);
-    clapConverting = clapTranslator.isConverting ();
+    engine->clapTranslator.addOutboundEventsToQueue (out, midi, sampleOffset, bitwigPerNoteActive.load (),
+                                                     isSuspended (), settings);
+    clapConverting = engine->clapTranslator.isConverting ();
 }
 
 bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
@@ -578,19 +585,19 @@ MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) co
 void QuirkstaveAudioProcessor::refreshExpandedNotes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    expandedNotes.refresh (mainSequence);
+    engine->expandedNotes.refresh (mainSequence);
 }
 
 const ExpandedNotes::List* QuirkstaveAudioProcessor::latestExpandedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return expandedNotes.latest ();
+    return engine->expandedNotes.latest ();
 }
 
 QuirkstaveAudioProcessor::StateSwitchPoll& QuirkstaveAudioProcessor::getStateSwitchPoll () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return stateSwitch;
+    return *stateSwitch;
 }
 
 bool QuirkstaveAudioProcessor::waitForSongBuild (int timeoutMs)
@@ -614,7 +621,27 @@ bool QuirkstaveAudioProcessor::hasUnsavedNotes () const noexcept
 const TriggerMergedNotes& QuirkstaveAudioProcessor::getTriggerMergedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return triggerMerged;
+    return triggerPart->merged;
+}
+
+VoiceEngine& QuirkstaveAudioProcessor::getVoiceEngine () noexcept
+{
+    return voice->voiceEngine;
+}
+
+InputRecorder& QuirkstaveAudioProcessor::getInputRecorder () noexcept
+{
+    return voice->inputRecorder;
+}
+
+VoiceBus& QuirkstaveAudioProcessor::getVoiceBus () noexcept
+{
+    return voice->voiceBus;
+}
+
+int QuirkstaveAudioProcessor::getSidechainCapacity () const noexcept
+{
+    return voice->sidechainScratch.getNumSamples ();
 }
 
 } // namespace quirkstave

@@ -8,7 +8,6 @@
 #include "model/PlaybackModes.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockLoadProbe.h"
-#include "processor/CCLanePlayer.h"
 #include "processor/ClapCapabilities.h"
 #include "processor/EditorViewState.h"
 #include "processor/FeedbackWatch.h"
@@ -20,7 +19,6 @@
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiInputRecord.h"
 #include "processor/PendingRestore.h"
-#include "processor/Recorder.h"
 #include "processor/RestoreSteps.h"
 #include "processor/RollHost.h"
 #include "processor/ScopeCapture.h"
@@ -30,13 +28,7 @@
 #include "processor/TriggerCues.h"
 #include "processor/TriggerModRoute.h"
 #include "processor/TriggerPads.h"
-#include "processor/TriggerPlayer.h"
-#include "processor/VoiceInput.h"
-#include "processor/engine/Channel14Player.h"
-#include "processor/engine/ClapNoteTranslator.h"
 #include "processor/engine/ExpandedNotes.h"
-#include "processor/engine/MidiEngine.h"
-#include "processor/engine/MultiChannelRemapper.h"
 #include "scan/AudioLayerSet.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -61,7 +53,18 @@ struct BlockState;
 class InstanceLink;
 class SavedStateWatch;
 class SongPlayback;
+struct EnginePart;
+struct RecordingPart;
+struct TriggerPart;
+struct VoicePart;
 
+class InputRecorder;
+class MidiEngine;
+class Recorder;
+class TriggerMergedNotes;
+class TriggerPlayer;
+class VoiceBus;
+class VoiceEngine;
 class MappableParameter;
 class PluginScanner;
 class SongIdMap;
@@ -143,27 +146,8 @@ public:
 
     //============================================================================== state switching
     /** The block only raises a flag (posting a message from the audio thread could allocate or
-        lock); this timer looks at it on the message thread. */
-    /** Takes up what the audio thread asks of the message thread (a state switch), and keeps the
-        engine's expanded notes up to date: every busyMs while something plays, changes or was
-        asked for in the last second, else every idleMs, so an idle instance rarely wakes. */
-    class StateSwitchPoll : public juce::Timer
-    {
-    public:
-        explicit StateSwitchPoll (QuirkstaveAudioProcessor& p)
-            : owner (p), lastBusyMs (juce::Time::getMillisecondCounter ())
-        {
-        }
-        ~StateSwitchPoll () override { stopTimer (); }
-        void timerCallback () override; // message thread
-        void handle ();                 // message thread
-        static constexpr int busyMs = 20, idleMs = 250;
-
-    private:
-        QuirkstaveAudioProcessor& owner;
-        juce::uint64 seenVersion = 0;
-        juce::uint32 lastBusyMs; // quick for a second from the start, while the instance is set up
-    };
+        lock); this timer (see StateSwitchPoll.h) looks at it on the message thread. */
+    class StateSwitchPoll;
 
     /** Asked on the message thread before a state switch; set and cleared there. */
     struct BusyCheck
@@ -186,23 +170,13 @@ public:
     /** The loop and the loop section, under the snapshot's sequence counter. Any thread but the
         audio thread, one writer at a time (the message thread, or a state load). */
     void setLoopRange (double start, double end) noexcept { ownTransport.getLoop ().setLoopRange (start, end); }
-    void setLoopSection (bool on, double start, double end) noexcept
-    {
-        ownTransport.getLoop ().setLoopSection (on, start, end);
-    }
-    TransportSnapshot::Values readTransportSnapshot () noexcept // audio thread
-    {
-        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-        return ownTransport.getLoop ().read ();
-    }
+    void setLoopSection (bool on, double start, double end) noexcept;
+    TransportSnapshot::Values readTransportSnapshot () noexcept;                                        // audio thread
     TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }                     // any thread
     TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }                    // any thread
     std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread
-    void setTimeSignature (int numerator, int denominator) noexcept override                            // any thread
-    {
-        ownTransport.setTimeSignature (numerator, denominator);
-    }
-    double getBeatsPerBar () const noexcept { return ownTransport.getBeatsPerBar (); } // any thread
+    void setTimeSignature (int numerator, int denominator) noexcept override;                           // any thread
+    double getBeatsPerBar () const noexcept { return ownTransport.getBeatsPerBar (); }                  // any thread
     /** Where the host's transport stood at the last block, when the host told it. Any thread. */
     TransportAndPreview::HostPosition hostPosition () const noexcept { return ownTransport.getHostPosition (); }
     void setSoloCount (int count, bool resync) noexcept override;             // any thread
@@ -268,7 +242,7 @@ public:
     void refreshReportedLatency ();                                  // message thread
     const juce::MidiBuffer& removeEchoedOutput ();                   // audio thread
     /** What the last prepare reserved. Message thread, while no block runs. */
-    int getSidechainCapacity () const noexcept { return sidechainScratch.getNumSamples (); }
+    int getSidechainCapacity () const noexcept;
     int getGeneratorBlockSize () const noexcept { return fxChain.generator.blockSize; }
     std::atomic<bool> renderHoldOff{false}; // set by any thread; the audio thread stays silent while it is
 
@@ -276,96 +250,40 @@ public:
     // The rings have one producer each: the message thread for these three.
     /** Hands a message to the next block as incoming MIDI at sample 0, like the host's or a
         device's; a full ring drops it, never a note-off. Message thread. */
-    void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept override
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        injectedRing.push (m);
-    }
+    void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept override;
     void requestAllNotesOff () noexcept override { requestPanic (); }         // any thread
     void playCountInClick () noexcept override { metronome.playClickNow (); } // message thread
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override    // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        guiRing.push (m);
-    }
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override;   // message thread
     /** Message thread (the editor tick): sends releases still owed from a full ring. */
-    void flushGuiMidi () noexcept
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        guiRing.flushOwed ();
-    }
+    void flushGuiMidi () noexcept;
     /** Any thread: interface messages dropped because the ring was full (never releases). */
     int getGuiMidiDropped () const noexcept { return guiRing.getDroppedCount (); }
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
     /** Audio to interface: notes that live recording finished, and captured controller events. */
-    bool pushRecordedNote (quirkstave::NoteData&& note) // audio thread
-    {
-        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-        return recordedNotes.push (std::move (note));
-    }
-    bool popRecordedNote (quirkstave::NoteData& out) // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        if (recordedNotes.pop (out))
-            return true;
-        if (keyboardRecordedNotes.empty ())
-            return false;
-        out = std::move (keyboardRecordedNotes.front ());
-        keyboardRecordedNotes.pop_front ();
-        return true;
-    }
+    bool pushRecordedNote (quirkstave::NoteData&& note);                  // audio thread
+    bool popRecordedNote (quirkstave::NoteData& out);                     // message thread
     bool pushKeyboardRecordedNote (quirkstave::NoteData&& note) override; // message thread
-    RecordedNoteRing& getRecordedNotes () noexcept
-    {
-        return recordedNotes;
-    }                                                              // the audio thread pushes, the message thread pops
-    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept // audio thread
-    {
-        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-        return ccEvents.push (e);
-    }
-    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        return ccEvents.pop (out);
-    }
+    RecordedNoteRing& getRecordedNotes () noexcept;                 // the audio thread pushes, the message thread pops
+    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept; // audio thread
+    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept;      // message thread
     //====================================================================== hardware MIDI input (see HardwareMidiInput)
-    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override // device thread
-    {
-        hardwareInput.receive (source, message);
-    }
-    bool setMidiInputEnabled (const juce::String& identifier, bool enable); // message thread
-    void setEnabledMidiInputIds (const juce::StringArray& ids)              // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        hardwareInput.setEnabledIds (ids);
-    }
-    juce::StringArray getOpenMidiInputs () const // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        return hardwareInput.getEnabledIds ();
-    }
-    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; } // any thread
+    void handleIncomingMidiMessage (juce::MidiInput* source,
+                                    const juce::MidiMessage& message) override; // device thread
+    bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
+    void setEnabledMidiInputIds (const juce::StringArray& ids);                 // message thread
+    juce::StringArray getOpenMidiInputs () const;                               // message thread
+    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; }   // any thread
     /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
     juce::StringArray midiInputsAfter (const RestoreSteps& steps) const; // any thread
     juce::String midiOutputAfter (const RestoreSteps& steps) const;      // any thread
     int millisecondsSinceMidiInput (const juce::String& identifier,
-                                    bool channelMessagesOnly = false) const // any thread
-    {
-        return hardwareInput.millisecondsSince (identifier, channelMessagesOnly);
-    }
+                                    bool channelMessagesOnly = false) const;                // any thread
     int getDroppedInputCount () const noexcept { return hardwareInput.getDroppedCount (); } // any thread
     /** Input side: messages wait while no block has run for more than 250 ms (no audio running). Any thread. */
-    bool isHardwareInputStalled () const noexcept
-    {
-        return hardwareInput.getWaitingCount () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
-    }
+    bool isHardwareInputStalled () const noexcept;
     MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; } // any thread
     /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). Any thread. */
-    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue)
-    {
-        return hardwareInput.queue (m, exactValue);
-    }
+    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue);
 
     void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
     float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;      // audio thread
@@ -472,10 +390,10 @@ public:
     juce::int64 getSongNotesDropped () const noexcept;
     const SongIdMap& getSongIdMap () const noexcept; // message thread, no build running
     quirkstave::Arrangement& getArrangement () noexcept { return arrangement; }
-    MidiEngine& getMidiEngine () noexcept { return midiEngine; }
-    VoiceEngine& getVoiceEngine () noexcept { return voiceEngine; }
-    InputRecorder& getInputRecorder () noexcept { return inputRecorder; }
-    VoiceBus& getVoiceBus () noexcept { return voiceBus; }
+    MidiEngine& getMidiEngine () noexcept;
+    VoiceEngine& getVoiceEngine () noexcept;
+    InputRecorder& getInputRecorder () noexcept;
+    VoiceBus& getVoiceBus () noexcept;
     TriggerPads& getTriggerPads () noexcept { return triggerPads; }
     AudioLayerSet& getAudioLayers () noexcept override { return audioLayers; }
     /** While set, a playing layer is heard alone: the block is silenced before it is added. Any
@@ -501,14 +419,8 @@ public:
     void checkSavedStateChanged ();
     /** How often the saved state was looked at. Message thread. */
     int getSavedStateLooks () const noexcept;
-    bool isPreviewPlaying () const noexcept // any thread
-    {
-        return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
-    }
-    bool isPreviewId2Or3Playing () const noexcept // any thread
-    {
-        return ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
-    }
+    bool isPreviewPlaying () const noexcept;       // any thread
+    bool isPreviewId2Or3Playing () const noexcept; // any thread
     /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients sit
         under sketchDoc.viewStateLock with the editor's view state, the per-note-number settings
         under customNoteLock. */
@@ -596,14 +508,8 @@ public:
     bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); } // any thread
     // The CLAP wrapper asks these on any thread.
     bool supportsNoteDialectClap (bool isInput) const noexcept override { return ! isInput && isBitwigHost (); }
-    bool prefersNoteDialectClap (bool isInput) const noexcept override
-    {
-        return ! isInput && isBitwigHost () && bitwigPerNoteActive.load ();
-    }
-    bool supportsOutboundEvents () const noexcept override
-    {
-        return clapConverting.load () || bitwigPerNoteActive.load ();
-    }
+    bool prefersNoteDialectClap (bool isInput) const noexcept override;
+    bool supportsOutboundEvents () const noexcept override;
     /** The block's outgoing MIDI as CLAP events: plain MIDI events, or CLAP notes with per-note
         expressions while per-note output is active. Audio thread, after the block. */
     void addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
@@ -736,8 +642,8 @@ public:
     void setTriggerLoopWhileHeld (bool on) noexcept override { sketch.triggerLoopWhileHeld = on; }
     bool triggerTieAtLoop () const noexcept override { return sketch.triggerTieAtLoop.load (); }
     void setTriggerTieAtLoop (bool on) noexcept override { sketch.triggerTieAtLoop = on; }
-    int triggerPolyMode () const noexcept override { return triggerPlayer.polyMode.load (); }
-    void setTriggerPolyMode (int mode) noexcept override { triggerPlayer.polyMode.exchange (mode); }
+    int triggerPolyMode () const noexcept override;
+    void setTriggerPolyMode (int mode) noexcept override;
     int triggerLearnCue () const noexcept override;
     void setTriggerLearnCue (int cue) noexcept override;
     void dropPendingTriggerLearn () noexcept override { pendingLearn.full.store (false, std::memory_order_release); }
@@ -778,19 +684,12 @@ public:
     bool replaceChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
                               double spanBeats) override;
     void stopChordPreview () override;
-    bool isChordPreviewPlaying () const noexcept override
-    {
-        return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
-    }
+    bool isChordPreviewPlaying () const noexcept override;
     void setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes) override;
     void refreshPreviewOverlay () override;
     /** The own transport's beat as an atomic (a voice take's start reads it). Any thread. */
     const std::atomic<double>& ownTransportBeatSource () const noexcept { return ownTransport.getPositionSource (); }
-    std::pair<int, int> hostTimeSignature () const noexcept override // any thread
-    {
-        const int packed = hostTimeSignatureView.load (std::memory_order_relaxed);
-        return {packed >> 16, packed & 0xffff};
-    }
+    std::pair<int, int> hostTimeSignature () const noexcept override;                              // any thread
     bool followsHostTimeSignature () const noexcept override { return timeSigFollowHost.load (); } // any thread
     void setFollowHostTimeSignature (bool on) noexcept override { timeSigFollowHost = on; }        // message thread
     bool isRecordArmed () const noexcept override;
@@ -858,46 +757,17 @@ public:
         loads publish). */
     void publishTriggerCues ();
     /** Audio thread: the guard holds the snapshot until it is released or destroyed. */
-    quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept
-    {
-        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-        return triggerSnapshots->cues.acquire ();
-    }
-    quirkstave::PublishedGuard<PublishedTriggerModRoutes> acquireTriggerModRoutes () noexcept
-    {
-        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-        return triggerSnapshots->routes.acquire ();
-    }
+    quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept;
+    quirkstave::PublishedGuard<PublishedTriggerModRoutes> acquireTriggerModRoutes () noexcept;
     /** Message thread, both. */
-    void purgeRetiredTriggerCues ()
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        const juce::ScopedLock sl (sketchDoc.triggerLock); // a host-thread load may be publishing
-        triggerSnapshots->cues.releaseRetired ();
-    }
-    void purgeRetiredTriggerModRoutes ()
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        const juce::ScopedLock sl (sketchDoc.triggerLock);
-        triggerSnapshots->routes.releaseRetired ();
-    }
-    TriggerSourceValues& getTriggerSourceValues () noexcept
-    {
-        return triggerSources;
-    } // any thread (see TriggerSourceValues)
-    /** Audio thread, from the trigger phase: one pass (k, loop-back offset b, pass span on the
-        timeline) of the note prepared in the emit context, into the block's merged notes. */
-    bool emitTriggerCue (int k, double b, double passStart, double passEnd) noexcept
-    {
-        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-        return triggerMerged.emit (triggerEmitContext, k, b, passStart, passEnd);
-    }
-    TriggerMergedNotes::NoteContext triggerEmitContext; // audio thread
+    void purgeRetiredTriggerCues ();
+    void purgeRetiredTriggerModRoutes ();
+    TriggerSourceValues& getTriggerSourceValues () noexcept; // any thread (see TriggerSourceValues)
     /** Live recording: settings and counters any thread, the lane targets and the live view the
         message thread's (see Recorder). */
-    Recorder& getRecorder () noexcept { return recorder; }
+    Recorder& getRecorder () noexcept;
     /** Trigger playback: keys, slots, captures and routes. Audio thread, but for its atomics. */
-    TriggerPlayer& getTriggerPlayer () noexcept { return triggerPlayer; }
+    TriggerPlayer& getTriggerPlayer () noexcept;
     const TriggerMergedNotes& getTriggerMergedNotes () const noexcept; // audio thread
 
 protected:
@@ -908,6 +778,8 @@ protected:
 private:
     friend class ProcessorBlock;
     friend class ProcessorState;
+    friend struct TriggerPart;
+    friend struct RecordingPart;
 
     const std::unique_ptr<SavedStateWatch> savedStateWatch; // made by the constructor
 
@@ -953,14 +825,9 @@ private:
     const Edition edition;
 
     // Members in construction order; destruction runs in reverse.
-    InputRecorder inputRecorder;
-    VoiceEngine voiceEngine;
+    const std::unique_ptr<VoicePart> voice; // made by the constructor
     TriggerPads triggerPads;
-    VoiceProfile voiceProfile;
-    VoiceBus voiceBus;
     std::atomic<int> voiceBusIndex{0};
-    juce::AudioBuffer<float> sidechainScratch;
-    juce::SpinLock sidechainLock; // prepareToPlay resizes the scratch; the block only tries
     ExpressionEchoLog expressionLog;
 
     quirkstave::NoteSequence previewSequence, overlaySequence;
@@ -978,11 +845,7 @@ private:
     quirkstave::NoteSequence mainSequence;
     quirkstave::Arrangement arrangement;
     quirkstave::NoteSequence songSequence, triggerClipSequence;
-    CCLanePlayer lanePlayer;
-    quirkstave::NoteSequence* playedSequence = &mainSequence; // audio thread: whose notes the block plays
-    quirkstave::NoteSequence* laneSource = nullptr;           // audio thread: whose lanes played last
-    MidiEngine midiEngine;
-    MultiChannelRemapper remapper;
+    const std::unique_ptr<EnginePart> engine; // made by the constructor
 
     SynthHost synthHost;
     FxChain fxChain;
@@ -1004,51 +867,12 @@ private:
     std::atomic<bool> clapConverting{false};
     std::atomic<bool> clapHostBitwig{false};
     std::atomic<bool> clapHosted{false};
-    ClapNoteTranslator clapTranslator;
 
-    TriggerSourceValues triggerSources;
-    TriggerMergedNotes triggerMerged;
-    TriggerPlayer triggerPlayer;
-    juce::MidiBuffer triggerPassThrough;
-    quirkstave::PublishedGuard<PublishedTriggerCues> triggerCueGuard;        // within one block
-    quirkstave::PublishedGuard<PublishedTriggerModRoutes> triggerRouteGuard; // within one block
-    NoteView triggerNotes;                                                   // the block's notes before the cues
-    TriggerPlayer::Block triggerBlock () const noexcept;
-    struct HostPosition
-    {
-        bool playing = false, hasPosition = false, hasTempo = false;
-        double position = 0.0, tempo = 120.0;
-    };
+    const std::unique_ptr<TriggerPart> triggerPart; // made by the constructor
     void runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept;
-    /** Step one of the key pass: the song's trigger clips as channel-14 keys into the host MIDI. */
-    void runChannel14 (juce::MidiBuffer& midi, int numSamples, const HostPosition& host) noexcept;
-    Channel14Player channel14Player; // audio thread, inside the processing lock
     void runTriggerWindows (const BlockRange& range) noexcept;
-    /** Trigger playback moves the own transport while a key started it. Audio thread. */
-    struct TriggerFollower final : TransportAndPreview::Follower
-    {
-        explicit TriggerFollower (QuirkstaveAudioProcessor& p) : processor (p) {}
-        bool ownsTransport () const noexcept override;
-        bool advanceOwn (double& next, bool& wrapped) noexcept override;
-        bool ownLoop (double& loopStart, double& loopEnd) const noexcept override;
-        QuirkstaveAudioProcessor& processor;
-    };
-    TriggerFollower triggerFollower{*this};
 
-    Recorder recorder;
-    /** What the recorder hands back to the block. Audio thread. */
-    struct RecorderSink final : Recorder::Sink
-    {
-        explicit RecorderSink (QuirkstaveAudioProcessor& p) : processor (p) {}
-        bool pushNote (quirkstave::NoteData&& note) noexcept override;
-        void restartKey (int channel, int note, int velocity) noexcept override;
-        float exactValue (int kind, int channel, int raw, int tolerance) noexcept override;
-        bool pushLaneEvent (int code, int channel, double beat, double value) noexcept override;
-        void log (const char* line) noexcept override;
-        bool logging () const noexcept override;
-        QuirkstaveAudioProcessor& processor;
-    };
-    RecorderSink recorderSink{*this};
+    const std::unique_ptr<RecordingPart> recording; // made by the constructor
     void runRecording (const BlockRange& range, const TransportSnapshot::Values& loop, const juce::MidiBuffer& midi,
                        int numSamples) noexcept;
 
@@ -1056,34 +880,23 @@ private:
     InjectedMidiRing injectedRing;
     GuiMidiRing guiRing;
     TimedMidiRing timedRing;
-    RecordedNoteRing recordedNotes; // 256 notes made in place, so the audio thread only moves into them
-    // The computer keyboard's notes of a take: made and drained on the message thread, so no ring.
-    std::deque<quirkstave::NoteData> keyboardRecordedNotes;
-    CCEventRing ccEvents;
     std::atomic<double> liveVoiceLatencyMs{0.0};
     std::atomic<int> previewsToMidiOut{0};
 
 public:
-    void setPreviewsToMidiOut (int mode) noexcept // message thread
-    {
-        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-        previewsToMidiOut = juce::jlimit (0, 2, mode);
-    }
+    void setPreviewsToMidiOut (int mode) noexcept; // message thread
 
 private:
-    std::atomic<int> recordOffsetMs{0};
-
     std::unique_ptr<PluginScanner> pluginScanner;
 
-    std::atomic<bool> stateSwitchWanted{false}; // set by the block, taken by the poll
-    StateSwitchPoll stateSwitch{*this};
+    std::atomic<bool> stateSwitchWanted{false};         // set by the block, taken by the poll
+    const std::unique_ptr<StateSwitchPoll> stateSwitch; // made by the constructor
     std::atomic<int> pendingStateNumber{0};
     std::atomic<bool> commitPending{false}, statePlaying{false};
     int lastStateParameter = -1;
     std::atomic<juce::int64> requestedStateNotes{0};
     std::atomic<int> soloCount{0};
 
-    std::unique_ptr<TriggerSnapshots> triggerSnapshots = std::make_unique<TriggerSnapshots> ();
     void onInstanceRemoved (QuirkstaveAudioProcessor* removed); // message thread, registry unlocked
     const std::unique_ptr<InstanceLink> link;                   // made by the constructor
 
@@ -1106,8 +919,6 @@ private:
     void reserveHostMidi ();
     // A new instance plays as an empty sketch loaded into it does: on the built-in synth.
     std::atomic<InstrumentMode> instrumentMode{InstrumentMode::synth};
-    ExpandedNotes expandedNotes;     // the main sequence with chopped notes expanded
-    ExpandedNotes songExpandedNotes; // the same for the song sequence; the song worker refreshes it
 
     InstrumentKeys builtInKeys; // followed by the audio thread
     std::atomic<juce::uint32> rollRepaintCount{0};

@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/Recorder.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

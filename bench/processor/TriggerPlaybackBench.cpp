@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPlayer.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,7 @@
 #include "app/GamepadManager.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"

@@ -2,6 +2,7 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/EditorFactory.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TempHome.h"

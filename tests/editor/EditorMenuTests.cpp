@@ -4,6 +4,7 @@
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/Recorder.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"

@@ -4,6 +4,7 @@
 #include "processor/DeviceLatency.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RingSample.h"
+#include "processor/engine/MidiEngine.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"

@@ -1,6 +1,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/Arrangement.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPlayer.h"
+#include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 

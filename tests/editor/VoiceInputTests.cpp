@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 #include "voice/panel/VoiceSettingsComponent.h"

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/VoicePresets.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"

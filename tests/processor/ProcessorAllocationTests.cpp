@@ -1,3 +1,5 @@
+#include "processor/VoiceInput.h"
+#include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/NoteBuilder.h"

@@ -1,4 +1,5 @@
 #include "processor/ProcessorParameters.h"
+#include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/PrivateAccess.h"
 #include "tests/support/TempHome.h"

@@ -1,3 +1,4 @@
+#include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <chrono>

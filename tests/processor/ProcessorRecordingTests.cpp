@@ -1,3 +1,4 @@
+#include "processor/Recorder.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 

@@ -1,3 +1,4 @@
+#include "processor/StateSwitchPoll.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/Waits.h"
 

@@ -1,4 +1,5 @@
 #include "processor/ProcessorState.h"
+#include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <juce_events/juce_events.h>

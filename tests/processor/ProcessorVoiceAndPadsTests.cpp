@@ -1,3 +1,4 @@
+#include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/PrivateAccess.h"
 

@@ -1,4 +1,5 @@
 #include "processor/SongSequence.h"
+#include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/NoteBuilder.h"

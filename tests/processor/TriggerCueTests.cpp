@@ -1,3 +1,4 @@
+#include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 

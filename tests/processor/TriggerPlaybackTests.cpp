@@ -1,4 +1,6 @@
+#include "processor/TriggerPlayer.h"
 #include "processor/engine/EngineDebugLog.h"
+#include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 

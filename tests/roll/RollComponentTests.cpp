@@ -1,6 +1,7 @@
 #include "appearance/GradientPresets.h"
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/Recorder.h"
 #include "roll/CustomNoteSettingsDialog.h"
 #include "roll/HostMarkerRepaint.h"
 #include "roll/PianoRollEditor.h"
