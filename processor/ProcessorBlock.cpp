@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/InstrumentPart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
 #include "processor/engine/EngineDebugLog.h"
@@ -130,22 +131,22 @@ void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juc
         case InstrumentMode::synth:
         {
             const double tempo = sketch.tempoBpm.load ();
-            if (tempo > 1.0 && std::abs (tempo - builtInSynth.getTempoBpm ()) > 1e-6)
+            if (tempo > 1.0 && std::abs (tempo - instruments->builtInSynth.getTempoBpm ()) > 1e-6)
             {
-                builtInSynth.setTempoBpm (tempo);
-                builtInSynth.rebuildLfos ();
+                instruments->builtInSynth.setTempoBpm (tempo);
+                instruments->builtInSynth.rebuildLfos ();
             }
-            builtInSynth.renderBlock (audio, midi);
+            instruments->builtInSynth.renderBlock (audio, midi);
             break;
         }
         case InstrumentMode::sampler:
-            builtInSampler.renderBlock (audio, midi);
+            instruments->builtInSampler.renderBlock (audio, midi);
             break;
         case InstrumentMode::soundFont:
-            soundFontPlayer.renderBlock (audio, midi);
+            instruments->soundFontPlayer.renderBlock (audio, midi);
             break;
         case InstrumentMode::kit:
-            builtInKit.renderBlock (audio, midi);
+            instruments->builtInKit.renderBlock (audio, midi);
             break;
         case InstrumentMode::hostedPlugin:
             break;

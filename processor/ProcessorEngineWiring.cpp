@@ -1,6 +1,7 @@
 #include "base/BendRange.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/InstrumentPart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -40,12 +41,12 @@ void QuirkstaveAudioProcessor::applyBendRanges ()
     engine->midiEngine.setOutputMode (s.midiOutputMode.load ());
     engine->midiEngine.setMonoBendRange (monoRange);
     engine->midiEngine.setPolyAftertouch (s.pwPressureMode.load () == 1);
-    builtInSynth.setPitchBendRange (mpeRange);
-    builtInSampler.setBendRanges (mpeRange, monoRange, monoBend);
-    soundFontPlayer.setPitchBendRange (mpeRange);
-    soundFontPlayer.setMpeBendRange (monoRange, monoBend);
-    builtInKit.setPitchBendRange (mpeRange);
-    builtInKit.setChannelOneBendRange (monoRange, monoBend);
+    instruments->builtInSynth.setPitchBendRange (mpeRange);
+    instruments->builtInSampler.setBendRanges (mpeRange, monoRange, monoBend);
+    instruments->soundFontPlayer.setPitchBendRange (mpeRange);
+    instruments->soundFontPlayer.setMpeBendRange (monoRange, monoBend);
+    instruments->builtInKit.setPitchBendRange (mpeRange);
+    instruments->builtInKit.setChannelOneBendRange (monoRange, monoBend);
 }
 
 void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)

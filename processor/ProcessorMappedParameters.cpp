@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "processor/InstrumentPart.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SavedStateWatch.h"
@@ -145,7 +146,7 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
         }
         if (instrumentMode.load () != InstrumentMode::hostedPlugin)
         {
-            applyBuiltInSynthControl (builtInSynth, hosted, value);
+            applyBuiltInSynthControl (instruments->builtInSynth, hosted, value);
             savedStateWatch->noteParameterMove ();
         }
         return;

@@ -1,4 +1,5 @@
 #include "processor/CCLanePlayer.h"
+#include "processor/InstrumentPart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "scan/OfflineRender.h"
 
@@ -40,16 +41,16 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
             switch (mode)
             {
                 case InstrumentMode::sampler:
-                    builtInSampler.prepareToPlay (rate);
+                    instruments->builtInSampler.prepareToPlay (rate);
                     break;
                 case InstrumentMode::soundFont:
-                    soundFontPlayer.prepareToPlay (rate, juce::jmax (64, block));
+                    instruments->soundFontPlayer.prepareToPlay (rate, juce::jmax (64, block));
                     break;
                 case InstrumentMode::kit:
-                    builtInKit.prepareToPlay (rate);
+                    instruments->builtInKit.prepareToPlay (rate);
                     break;
                 default:
-                    builtInSynth.prepareToPlay (rate);
+                    instruments->builtInSynth.prepareToPlay (rate);
                     break;
             }
         if (o.includeEffects)
@@ -61,7 +62,7 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
     // through the file.
     const bool soundFont = ! hosted && mode == InstrumentMode::soundFont;
     if (soundFont)
-        soundFontPlayer.beginOfflineHold ();
+        instruments->soundFontPlayer.beginOfflineHold ();
 
     bool written = false;
     try
@@ -69,15 +70,15 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
         prepare (o.sampleRate, o.blockSize);
         if (soundFont)
         {
-            soundFontPlayer.setPitchBendRange (o.mpePitchBendRange);
-            soundFontPlayer.setMpeBendRange (o.monoBendRange, o.midiOutputMode == 1);
-            soundFontPlayer.resetForOfflineRender ();
+            instruments->soundFontPlayer.setPitchBendRange (o.mpePitchBendRange);
+            instruments->soundFontPlayer.setMpeBendRange (o.monoBendRange, o.midiOutputMode == 1);
+            instruments->soundFontPlayer.resetForOfflineRender ();
         }
         // The kit bends with the render's ranges; the next live block sets the live ones again.
         if (! hosted && mode == InstrumentMode::kit)
         {
-            builtInKit.setPitchBendRange (o.mpePitchBendRange);
-            builtInKit.setChannelOneBendRange (o.monoBendRange, o.midiOutputMode == 1);
+            instruments->builtInKit.setPitchBendRange (o.mpePitchBendRange);
+            instruments->builtInKit.setChannelOneBendRange (o.monoBendRange, o.midiOutputMode == 1);
         }
         const auto renderMode = mode == InstrumentMode::hostedPlugin ? InstrumentMode::synth : mode;
         scan::RenderCallback callback =
@@ -115,7 +116,7 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
         written = false;
     }
     if (soundFont)
-        soundFontPlayer.releaseOfflineHold ();
+        instruments->soundFontPlayer.releaseOfflineHold ();
     return written;
 }
 

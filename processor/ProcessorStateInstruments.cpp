@@ -1,5 +1,6 @@
 #include "instruments/SamplerXml.h"
 #include "model/ThreadContract.h"
+#include "processor/InstrumentPart.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
@@ -20,10 +21,10 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     p.pendingSoundFont.inspect (
         [&] (bool active, const QuirkstaveAudioProcessor::SoundFontRequest& r)
         {
-            v.bisSfFile = active ? r.file : p.soundFontPlayer.getSavedFilePath ();
-            v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.soundFontPlayer.getPresetIndex ();
+            v.bisSfFile = active ? r.file : p.instruments->soundFontPlayer.getSavedFilePath ();
+            v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.instruments->soundFontPlayer.getPresetIndex ();
         });
-    const auto& sf = p.soundFontPlayer;
+    const auto& sf = p.instruments->soundFontPlayer;
     v.bisSfLevel = sf.getLevelDb ();
     v.bisSfPress = sf.getPressureToVolume ();
     v.bisSfBendAuto = sf.getBendAuto ();
@@ -38,7 +39,7 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     p.pendingSampler.inspect (
         [&] (bool active, const QuirkstaveAudioProcessor::SamplerRequest& r)
         {
-            snap = p.builtInSampler.snapshot ();
+            snap = p.instruments->builtInSampler.snapshot ();
             if (active)
             {
                 pending = true;
@@ -83,7 +84,7 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
 
     // The synth writes its own attributes and children; the document places them.
     juce::XmlElement synth ("Quirkstave");
-    p.builtInSynth.writeParamsXml (synth);
+    p.instruments->builtInSynth.writeParamsXml (synth);
     d.synthAttributes.clear ();
     for (int i = 0; i < synth.getNumAttributes (); ++i)
         d.synthAttributes.emplace_back (synth.getAttributeName (i), synth.getAttributeValue (i));
@@ -91,7 +92,7 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     for (auto* child : synth.getChildIterator ())
         d.synthChildren.push_back (std::make_shared<const juce::XmlElement> (*child));
 
-    auto& kit = p.builtInKit;
+    auto& kit = p.instruments->builtInKit;
     if (kit.countLoadedSounds () > 0 || kit.countMissingSounds () > 0 || p.getInstrumentMode () == InstrumentMode::kit)
     {
         auto element = kit.writeKitXml ();
@@ -141,7 +142,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
     const int sfToken = p.pendingSoundFont.begin (p.soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
     if (hasSoundFont)
     {
-        auto& sf = p.soundFontPlayer;
+        auto& sf = p.instruments->soundFontPlayer;
         sf.setLevelDb (v.bisSfLevel);
         sf.setPressureToVolume (v.bisSfPress);
         sf.setBendAuto (v.bisSfBendAuto);
@@ -169,9 +170,9 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
 
     // No lock: every synth setting is a single store and its tables, routes and effects are
     // published whole, so the live blocks keep sounding while the patch arrives.
-    p.builtInSynth.readParamsXml (root);
+    p.instruments->builtInSynth.readParamsXml (root);
     // The sound settings do not depend on the sample; a sketch without them keeps the current ones.
-    readSamplerSoundXml (p.builtInSampler, root);
+    readSamplerSoundXml (p.instruments->builtInSampler, root);
 
     const auto path = v.bisSmpFile;
     BuiltInSampler::Settings s;
@@ -212,9 +213,9 @@ void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::
     if (kitLoadToken.load () != token)
         return;
     if (kit != nullptr)
-        builtInKit.readKitXml (*kit);
+        instruments->builtInKit.readKitXml (*kit);
     else
-        builtInKit.clearToNewKit ();
+        instruments->builtInKit.clearToNewKit ();
 }
 
 void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
@@ -224,7 +225,7 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
         return;
     const auto mapped = relocateLegacyPath (path);
     const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
-    auto& sf = soundFontPlayer;
+    auto& sf = instruments->soundFontPlayer;
     if (exists && mapped == sf.getLoadedFilePath () && sf.isFontLoaded ())
     {
         sf.selectPreset (preset);
@@ -256,9 +257,9 @@ void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int to
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (soundFontLoadToken.load () != token)
         return;
-    soundFontPlayer.unloadFont ();
-    soundFontPlayer.setFilePath ({});
-    soundFontPlayer.selectPreset (preset);
+    instruments->soundFontPlayer.unloadFont ();
+    instruments->soundFontPlayer.setFilePath ({});
+    instruments->soundFontPlayer.selectPreset (preset);
 }
 
 void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String& path,
@@ -268,7 +269,7 @@ void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String
     if (samplerLoadToken.load () != token)
         return;
     const auto mapped = relocateLegacyPath (path);
-    auto& sampler = builtInSampler;
+    auto& sampler = instruments->builtInSampler;
     if (juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ()
         && sampler.loadSample (juce::File (mapped)))
     {
@@ -294,7 +295,7 @@ void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (samplerLoadToken.load () != token)
         return;
-    builtInSampler.unloadSample ();
+    instruments->builtInSampler.unloadSample ();
     pendingSampler.settle (token);
 }
 

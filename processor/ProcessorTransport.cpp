@@ -1,5 +1,6 @@
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/InstrumentPart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
@@ -179,7 +180,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
                                  && blockState->blockInstrumentMode == InstrumentMode::synth;
         scope.followMidi (blockState->engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
                           isMonoBend (sketch.midiOutputMode.load ()),
-                          synthSounds ? builtInSynth.soundingOffsetSemitones () : 0.0);
+                          synthSounds ? instruments->builtInSynth.soundingOffsetSemitones () : 0.0);
     }
 
     if (const int toneLeft = testToneSamples.load (); toneLeft > 0 && edition != Edition::midiEffect)

@@ -4,6 +4,7 @@
 #include "model/ThreadContract.h"
 #include "processor/EnginePart.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/InstrumentPart.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/RecordingPart.h"
 #include "processor/TriggerPart.h"
@@ -68,9 +69,10 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
       savedStateWatch (std::make_unique<SavedStateWatch> ()), edition (e), voice (std::make_unique<VoicePart> ()),
-      engine (std::make_unique<EnginePart> (mainSequence)), triggerPart (std::make_unique<TriggerPart> (*this)),
-      recording (std::make_unique<RecordingPart> (*this)), stateSwitch (std::make_unique<StateSwitchPoll> (*this)),
-      link (std::make_unique<InstanceLink> (*this)), blockState (std::make_unique<BlockState> ()),
+      engine (std::make_unique<EnginePart> (mainSequence)), instruments (std::make_unique<InstrumentPart> ()),
+      triggerPart (std::make_unique<TriggerPart> (*this)), recording (std::make_unique<RecordingPart> (*this)),
+      stateSwitch (std::make_unique<StateSwitchPoll> (*this)), link (std::make_unique<InstanceLink> (*this)),
+      blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
                                 engine->songExpandedNotes, sketchDoc.editedPatternId}))
@@ -302,10 +304,10 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     fxChain.prepareToPlay (sampleRate, block);
     fxChain.prepareGenerator (sampleRate, block);
 
-    builtInSynth.prepareToPlay (sampleRate);
-    builtInSampler.prepareToPlay (sampleRate);
-    soundFontPlayer.prepareToPlay (sampleRate, juce::jmax (64, block));
-    builtInKit.prepareToPlay (sampleRate);
+    instruments->builtInSynth.prepareToPlay (sampleRate);
+    instruments->builtInSampler.prepareToPlay (sampleRate);
+    instruments->soundFontPlayer.prepareToPlay (sampleRate, juce::jmax (64, block));
+    instruments->builtInKit.prepareToPlay (sampleRate);
 
     for (auto& ch : blockState->heldNotes)
         ch.fill (false);
@@ -456,7 +458,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     owner.refreshExpandedNotes ();
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
-    owner.soundFontPlayer.releaseRetiredFonts ();
+    owner.instruments->soundFontPlayer.releaseRetiredFonts ();
     const bool wanted = owner.stateSwitchWanted.exchange (false);
     if (wanted)
         handle ();
@@ -642,6 +644,26 @@ VoiceBus& QuirkstaveAudioProcessor::getVoiceBus () noexcept
 int QuirkstaveAudioProcessor::getSidechainCapacity () const noexcept
 {
     return voice->sidechainScratch.getNumSamples ();
+}
+
+BuiltInSynth& QuirkstaveAudioProcessor::getBuiltInSynth () noexcept
+{
+    return instruments->builtInSynth;
+}
+
+BuiltInSampler& QuirkstaveAudioProcessor::getBuiltInSampler () noexcept
+{
+    return instruments->builtInSampler;
+}
+
+SoundFontPlayer& QuirkstaveAudioProcessor::getSoundFontPlayer () noexcept
+{
+    return instruments->soundFontPlayer;
+}
+
+BuiltInKit& QuirkstaveAudioProcessor::getBuiltInKit () noexcept
+{
+    return instruments->builtInKit;
 }
 
 } // namespace quirkstave

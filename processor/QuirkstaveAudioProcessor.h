@@ -1,7 +1,7 @@
 #pragma once
 
 #include "hosting/SynthHost.h"
-#include "instruments/BuiltInInstruments.h"
+#include "instruments/BuiltInSampler.h"
 #include "model/Arrangement.h"
 #include "model/KeySpelling.h"
 #include "model/NoteSequence.h"
@@ -54,13 +54,17 @@ class InstanceLink;
 class SavedStateWatch;
 class SongPlayback;
 struct EnginePart;
+struct InstrumentPart;
 struct RecordingPart;
 struct TriggerPart;
 struct VoicePart;
 
+class BuiltInKit;
+class BuiltInSynth;
 class InputRecorder;
 class MidiEngine;
 class Recorder;
+class SoundFontPlayer;
 class TriggerMergedNotes;
 class TriggerPlayer;
 class VoiceBus;
@@ -306,10 +310,10 @@ public:
     juce::uint32 getRollRepaintCount () const noexcept { return rollRepaintCount.load (std::memory_order_relaxed); }
 
     // The parts: any thread may take the reference; each part states its own threads.
-    BuiltInSynth& getBuiltInSynth () noexcept { return builtInSynth; }
-    BuiltInSampler& getBuiltInSampler () noexcept { return builtInSampler; }
-    SoundFontPlayer& getSoundFontPlayer () noexcept { return soundFontPlayer; }
-    BuiltInKit& getBuiltInKit () noexcept { return builtInKit; }
+    BuiltInSynth& getBuiltInSynth () noexcept;
+    BuiltInSampler& getBuiltInSampler () noexcept;
+    SoundFontPlayer& getSoundFontPlayer () noexcept;
+    BuiltInKit& getBuiltInKit () noexcept;
     SynthHost& getSynthHost () noexcept { return synthHost; }
     FxChain& getFxChain () noexcept { return fxChain; }
     quirkstave::NoteSequence& getMainSequence () noexcept { return mainSequence; }
@@ -849,10 +853,7 @@ private:
 
     SynthHost synthHost;
     FxChain fxChain;
-    BuiltInSynth builtInSynth;
-    BuiltInSampler builtInSampler;
-    SoundFontPlayer soundFontPlayer;
-    BuiltInKit builtInKit;
+    const std::unique_ptr<InstrumentPart> instruments; // made by the constructor
     AudioLayerSet audioLayers;
     std::atomic<bool> layerAudioOnly{false};                           // written by the message thread
     const bool scanRendersCleaned = (cleanupScanRenderFiles (), true); // as soon as the layer set exists

@@ -2,6 +2,7 @@
 #include "editor/RenderStart.h"
 #include "editor/RenderedAudio.h"
 #include "editor/ScanEntryCard.h"
+#include "instruments/BuiltInInstruments.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"

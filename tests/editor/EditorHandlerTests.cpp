@@ -1,5 +1,6 @@
 #include "app/GamepadManager.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "instruments/BuiltInInstruments.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"
 #include "services/online/OnlineServices.h"

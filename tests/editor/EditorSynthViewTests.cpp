@@ -2,6 +2,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "hosting/PluginScanner.h"
 #include "hosting/views/HostedEditorWindows.h"
+#include "instruments/BuiltInInstruments.h"
 #include "model/NoteSequence.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"

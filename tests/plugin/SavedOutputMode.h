@@ -1,5 +1,6 @@
 #pragma once
 
+#include "instruments/BuiltInInstruments.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <optional>

@@ -1,3 +1,4 @@
+#include "instruments/BuiltInInstruments.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
 

@@ -1,3 +1,4 @@
+#include "instruments/BuiltInInstruments.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 

@@ -1,3 +1,4 @@
+#include "instruments/BuiltInInstruments.h"
 #include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/TempHome.h"

@@ -1,3 +1,4 @@
+#include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorTestSupport.h"

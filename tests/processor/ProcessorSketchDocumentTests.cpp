@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorState.h"
 #include "sketch/SketchContainer.h"
 #include "tests/processor/ProcessorTestSupport.h"

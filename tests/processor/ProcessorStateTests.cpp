@@ -1,3 +1,4 @@
+#include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorState.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorTestSupport.h"

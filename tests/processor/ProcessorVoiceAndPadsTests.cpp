@@ -1,3 +1,4 @@
+#include "instruments/BuiltInInstruments.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/PrivateAccess.h"
