@@ -16,7 +16,13 @@ int usedDecimation (int d) noexcept
 }
 } // namespace
 
-PitchTracker::PitchTracker () : fft (std::make_unique<juce::dsp::FFT> (10)) {}
+PitchTracker::PitchTracker () : fft (std::make_unique<juce::dsp::FFT> (10))
+{
+    for (int i = 0; i < windowSize; ++i)
+        hannWindow[(size_t) i] =
+            (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (windowSize - 1)));
+    prepareEnvelopeGrid ();
+}
 
 PitchTracker::~PitchTracker () = default;
 
@@ -29,6 +35,7 @@ void PitchTracker::prepare (double rate, int hopSize)
     inputRing.fill (0.0f);
     decimatedRing.fill (0.0f);
     nsdf.assign ((size_t) std::max (0, maxLag) + 1, 0.0f);
+    prepareEnvelopeGrid ();
     inputWrite = inputFill = 0;
     decimatedWrite = decimatedFill = decimationPhase = 0;
     decimationHistory.fill (0.0f);
@@ -159,9 +166,7 @@ PitchTracker::Frame& PitchTracker::analyse (Frame& frame) noexcept
 void PitchTracker::measureSpectrum (Frame& frame) noexcept
 {
     for (int i = 0; i < windowSize; ++i)
-        fftBuffer[(size_t) i] =
-            analysisBuffer[(size_t) i]
-            * (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (windowSize - 1)));
+        fftBuffer[(size_t) i] = analysisBuffer[(size_t) i] * hannWindow[(size_t) i];
     std::fill (fftBuffer.begin () + windowSize, fftBuffer.end (), 0.0f);
     fft->performFrequencyOnlyForwardTransform (fftBuffer.data (), true);
 
@@ -292,6 +297,12 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
     double energy = 0.0;
     for (int j = 0; j < windowSize; ++j)
         energy += (double) x[j] * x[j];
+    std::copy (x, x + windowSize, lagTime.begin ());
+    std::fill (lagTime.begin () + windowSize, lagTime.end (), 0.0f);
+    lagFft.powerSpectrum (lagTime.data (), lagPower.data ());
+    lagFft.autocorrelation (lagPower.data (), lagProducts.data ());
+    // Zero padding keeps the circular products linear up to the window's length.
+    const double scale = std::abs (lagProducts[0]) > 1e-30f ? energy / lagProducts[0] : 0.0;
     double head = energy, tail = energy;
     float g = 0.0f;
     for (int tau = 0; tau <= hi; ++tau)
@@ -306,20 +317,8 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
             nsdf[(size_t) tau] = 0.0f;
             continue;
         }
-        double r0 = 0.0, r1 = 0.0, r2 = 0.0, r3 = 0.0;
-        const int count = windowSize - tau;
-        int j = 0;
-        for (; j + 3 < count; j += 4)
-        {
-            r0 += (double) x[j] * x[j + tau];
-            r1 += (double) x[j + 1] * x[j + 1 + tau];
-            r2 += (double) x[j + 2] * x[j + 2 + tau];
-            r3 += (double) x[j + 3] * x[j + 3 + tau];
-        }
-        for (; j < count; ++j)
-            r0 += (double) x[j] * x[j + tau];
         const double m = head + tail;
-        const float v = m > 1e-12 ? (float) (2.0 * (r0 + r1 + r2 + r3) / m) : 0.0f;
+        const float v = m > 1e-12 ? (float) (2.0 * lagProducts[(size_t) tau] * scale / m) : 0.0f;
         nsdf[(size_t) tau] = v;
         g = std::max (g, v);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/RealFft.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -131,6 +133,8 @@ private:
     void matchVowel (Frame& frame) noexcept;
     void trackFormants (Frame& frame) noexcept;
     void resetPhrase () noexcept;
+    /** The envelope grid's cosines and sines at this rate; allocates. */
+    void prepareEnvelopeGrid ();
     double correlationAt (int lag) const noexcept;
     /** Whether the pitch buffer repeats at least as well at a period shorter than lo that lag is a
         multiple of: a tone above the lag range. */
@@ -152,6 +156,12 @@ private:
     const float* pitchSource = analysisBuffer.data (); // the buffer this hop's pitch reads
     std::unique_ptr<juce::dsp::FFT> fft;
     std::array<float, 2 * windowSize> fftBuffer{};
+    std::array<float, windowSize> hannWindow{};
+    // The pitch buffer's autocorrelation through one transform pair instead of a product per lag
+    // and sample, which took half of each hop.
+    extract::RealFft lagFft{11};
+    std::array<float, 2 * windowSize> lagTime{}, lagProducts{};
+    std::array<float, windowSize + 1> lagPower{};
     std::vector<float> nsdf;
     std::array<float, windowSize / 2 + 1> previousSpectrum{};
     bool hasPreviousSpectrum = false;
@@ -175,6 +185,8 @@ private:
     std::array<double, 15> smoothedAutocorr{};
     bool haveSmoothedAutocorr = false;
     std::array<float, 128> envelope{};
+    // cos and sin of k·w for k = 1..14 at every grid point, as the envelope reads them.
+    std::vector<double> gridCos, gridSin;
     float envelopeMean = 0.0f;
     int lastClass = -1, classRun = 0;
     std::array<float, 3> jawHistory{-1.0f, -1.0f, -1.0f}, tongueHistory{-1.0f, -1.0f, -1.0f};

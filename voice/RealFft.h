@@ -12,7 +12,8 @@ namespace quirkstave::extract
 
     The program's other transforms are JUCE's; this one stays for the offline pitch tracker, which
     runs two per window: ten minutes of audio take 16 s here and 89 s through juce::dsp::FFT's real
-    transforms (YinAndSegmentationTenMinutes in bench/voice). */
+    transforms (YinAndSegmentationTenMinutes in bench/voice). The live tracker's autocorrelation
+    uses it too: it needs no allocation after construction. */
 class RealFft
 {
 public:

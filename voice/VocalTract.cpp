@@ -13,6 +13,7 @@ namespace quirkstave
 namespace
 {
 constexpr int gridPoints = 128;
+constexpr int gridOrder = 14; // the highest order of the envelopes' models
 constexpr double pi = juce::MathConstants<double>::pi;
 
 double gridHz (double m) noexcept
@@ -57,8 +58,15 @@ void decimatedFrame (const std::array<float, PitchTracker::windowSize>& x, int f
         e[j] = y - 0.94f * previous;
         previous = y;
     }
+    static const auto hamming = []
+    {
+        std::array<float, N> w{};
+        for (size_t j = 0; j < N; ++j)
+            w[j] = (float) (0.54 - 0.46 * std::cos (2.0 * pi * (double) j / (double) (N - 1)));
+        return w;
+    }();
     for (size_t j = 0; j < N; ++j)
-        e[j] *= (float) (0.54 - 0.46 * std::cos (2.0 * pi * (double) j / (double) (N - 1)));
+        e[j] *= hamming[j];
 }
 
 /** Levinson-Durbin of the given order on r (r[0] as conditioned); false when the model fails. */
@@ -89,17 +97,18 @@ bool levinson (const std::array<double, Order + 1>& r, double r0, std::array<dou
 }
 
 template <size_t Order>
-void powerEnvelope (const std::array<double, Order + 1>& a, double decimatedRate,
-                    std::array<float, gridPoints>& p) noexcept
+void powerEnvelope (const std::array<double, Order + 1>& a, const std::vector<double>& gridCos,
+                    const std::vector<double>& gridSin, std::array<float, gridPoints>& p) noexcept
 {
     for (int m = 0; m < gridPoints; ++m)
     {
-        const double w = 2.0 * pi * gridHz (m) / decimatedRate;
+        const double* c = gridCos.data () + m * gridOrder;
+        const double* s = gridSin.data () + m * gridOrder;
         double re = 1.0, im = 0.0;
         for (size_t k = 1; k <= Order; ++k)
         {
-            re += a[k] * std::cos ((double) k * w);
-            im -= a[k] * std::sin ((double) k * w);
+            re += a[k] * c[k - 1];
+            im -= a[k] * s[k - 1];
         }
         p[(size_t) m] = (float) (1.0 / std::max (re * re + im * im, 1e-9));
     }
@@ -220,6 +229,22 @@ void PitchTracker::loadCalibration (const Calibration& c, double frontEndRate)
     publish (target);
 }
 
+void PitchTracker::prepareEnvelopeGrid ()
+{
+    // The envelopes are taken at a quarter of the rate.
+    gridCos.assign ((size_t) (gridPoints * gridOrder), 0.0);
+    gridSin.assign ((size_t) (gridPoints * gridOrder), 0.0);
+    for (int m = 0; m < gridPoints; ++m)
+    {
+        const double w = 2.0 * pi * gridHz (m) / (sampleRate / 4.0);
+        for (int k = 1; k <= gridOrder; ++k)
+        {
+            gridCos[(size_t) (m * gridOrder + k - 1)] = std::cos ((double) k * w);
+            gridSin[(size_t) (m * gridOrder + k - 1)] = std::sin ((double) k * w);
+        }
+    }
+}
+
 void PitchTracker::resetPhrase () noexcept
 {
     jawHistory.fill (-1.0f);
@@ -250,7 +275,7 @@ bool PitchTracker::spectralEnvelope (Frame& frame) noexcept
     std::array<double, 15> a{};
     if (r0 <= 1e-9 || ! levinson<14> (r, r0, a))
         return false;
-    powerEnvelope<14> (a, sampleRate / 4.0, envelope);
+    powerEnvelope<14> (a, gridCos, gridSin, envelope);
     double sum = 0.0;
     for (const float v : envelope)
         sum += v;
@@ -274,7 +299,7 @@ void PitchTracker::lateEnvelope (Frame& frame) noexcept
     if (r0 <= 1e-9 || ! levinson<12> (r, r0, a))
         return;
     std::array<float, gridPoints> late{};
-    powerEnvelope<12> (a, sampleRate / 4.0, late);
+    powerEnvelope<12> (a, gridCos, gridSin, late);
     double total = 0.0, weighted = 0.0;
     for (int m = 0; m < gridPoints; ++m)
     {
