@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace quirkstave::extract
@@ -29,6 +30,68 @@ float toDb (double rms) noexcept
     return (float) (20.0 * std::log10 (std::max (rms, 1e-6)));
 }
 
+/** The input as the tracker reads it: zeros before and after, without a copy. Sample i of the view
+    is input sample i - lead. */
+struct PaddedInput
+{
+    const float* samples;
+    std::int64_t count, lead, size;
+
+    /** Copies view samples start .. start + length into out. */
+    void copy (std::int64_t start, int length, float* out) const noexcept
+    {
+        const std::int64_t from = std::clamp (start - lead, (std::int64_t) 0, count);
+        const std::int64_t to = std::clamp (start + length - lead, (std::int64_t) 0, count);
+        std::fill (out, out + length, 0.0f);
+        if (to > from)
+            std::copy (samples + from, samples + to, out + (from - (start - lead)));
+    }
+    /** View samples start .. start + length in place when they all lie in the input, else copied
+        into spare (length values). */
+    const float* window (std::int64_t start, int length, float* spare) const noexcept
+    {
+        if (start >= lead && start + length - lead <= count)
+            return samples + (start - lead);
+        copy (start, length, spare);
+        return spare;
+    }
+    /** The sum of squares of view samples a .. b, added in order. */
+    double squares (std::int64_t a, std::int64_t b) const noexcept
+    {
+        const std::int64_t from = std::clamp (a - lead, (std::int64_t) 0, count);
+        const std::int64_t to = std::clamp (b - lead, (std::int64_t) 0, count);
+        double sum = 0.0;
+        for (std::int64_t i = from; i < to; ++i)
+            sum += (double) samples[i] * samples[i];
+        return sum;
+    }
+};
+
+/** The running energy of the view up to a position that only moves forward: the same sums a
+    whole-input table would hold, without the table. */
+class RunningEnergy
+{
+public:
+    explicit RunningEnergy (const PaddedInput& view) : input (view) {}
+
+    double upTo (std::int64_t end) noexcept
+    {
+        const std::int64_t from = std::clamp (at - input.lead, (std::int64_t) 0, input.count);
+        const std::int64_t to = std::clamp (end - input.lead, (std::int64_t) 0, input.count);
+        double running = sum;
+        for (std::int64_t i = from; i < to; ++i)
+            running += (double) input.samples[i] * input.samples[i];
+        sum = running;
+        at = end;
+        return sum;
+    }
+
+private:
+    const PaddedInput& input;
+    std::int64_t at = 0;
+    double sum = 0.0;
+};
+
 struct WindowResult
 {
     struct Candidate
@@ -46,22 +109,22 @@ struct WindowResult
 class WindowAnalyser
 {
 public:
-    WindowAnalyser (int length, int maxLagOfWindow, const std::vector<float>& paddedSignal, double rate,
-                    const YinConfig& cfg, int minimumLag)
+    WindowAnalyser (int length, int maxLagOfWindow, const PaddedInput& paddedSignal, double rate, const YinConfig& cfg,
+                    int minimumLag)
         : n (length), fftSize (1 << orderFor (2 * length)), fft (orderFor (2 * length)), maxLag (maxLagOfWindow),
-          minLag (minimumLag), padded (paddedSignal), sampleRate (rate), config (cfg), time ((size_t) fftSize),
-          power ((size_t) fftSize / 2 + 1), energy ((size_t) length + 1), d ((size_t) std::max (2, maxLag + 2)),
-          dn ((size_t) std::max (2, maxLag + 2))
+          minLag (minimumLag), padded (paddedSignal), sampleRate (rate), config (cfg), window ((size_t) length),
+          time ((size_t) fftSize), power ((size_t) fftSize / 2 + 1), energy ((size_t) length + 1),
+          d ((size_t) std::max (2, maxLag + 2)), dn ((size_t) std::max (2, maxLag + 2))
     {
     }
 
     WindowResult yinAnalyseWindow (std::int64_t start)
     {
         WindowResult result;
-        if (start < 0 || start + n > (std::int64_t) padded.size ())
+        if (start < 0 || start + n > padded.size)
             return result;
         result.valid = true;
-        const float* x = padded.data () + start;
+        const float* x = padded.window (start, n, window.data ());
 
         std::copy (x, x + n, time.begin ());
         std::fill (time.begin () + n, time.end (), 0.0f);
@@ -134,10 +197,10 @@ private:
     const int fftSize;
     RealFft fft;
     const int maxLag, minLag;
-    const std::vector<float>& padded;
+    const PaddedInput& padded;
     const double sampleRate;
     const YinConfig& config;
-    std::vector<float> time, power;
+    std::vector<float> window, time, power;
     std::vector<double> energy, d;
     std::vector<float> dn;
 };
@@ -151,8 +214,42 @@ double smallestLagWithin (const WindowResult& w, float limit) noexcept
     return lag;
 }
 
-/** Refines the best lag with a plain difference function on a short stretch around the centre. */
-double refineLag (const std::vector<float>& padded, std::int64_t centre, double lag, int windowLength) noexcept
+/** The plain difference function at tau over v samples of y, added in the same order every time;
+    above bound (checked every 64 samples, where the sums only grow) it stops and gives infinity. */
+double differenceAt (const double* y, int v, int tau, double bound) noexcept
+{
+    // Four running sums, so that the additions need not wait for each other.
+    const int count = v - tau;
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int l = 0;
+    while (l + 4 <= count)
+    {
+        const int end = std::min (count - 3, l + 64);
+        for (; l < end; l += 4)
+        {
+            const double e0 = y[l] - y[l + tau], e1 = y[l + 1] - y[l + 1 + tau];
+            const double e2 = y[l + 2] - y[l + 2 + tau], e3 = y[l + 3] - y[l + 3 + tau];
+            s0 += e0 * e0;
+            s1 += e1 * e1;
+            s2 += e2 * e2;
+            s3 += e3 * e3;
+        }
+        if ((s0 + s1) + (s2 + s3) > bound)
+            return std::numeric_limits<double>::infinity ();
+    }
+    for (; l < count; ++l)
+    {
+        const double e = y[l] - y[l + tau];
+        s0 += e * e;
+    }
+    return (s0 + s1) + (s2 + s3);
+}
+
+/** Refines the best lag with a plain difference function on a short stretch around the centre.
+    Lags whose sums pass the smallest so far stop early: only the smallest and its neighbours
+    count. */
+double refineLag (const PaddedInput& padded, std::int64_t centre, double lag, int windowLength,
+                  std::vector<double>& stretch, std::vector<double>& diff)
 {
     int v = 256;
     while (v < 4.0 * lag)
@@ -160,42 +257,39 @@ double refineLag (const std::vector<float>& padded, std::int64_t centre, double 
     if (v >= windowLength)
         return -1.0;
     const std::int64_t start = centre - v / 2;
-    if (start < 0 || start + v > (std::int64_t) padded.size ())
+    if (start < 0 || start + v > padded.size)
         return -1.0;
-    const float* y = padded.data () + start;
+    stretch.resize ((size_t) v);
+    for (int l = 0; l < v; ++l)
+    {
+        const std::int64_t i = start + l - padded.lead;
+        stretch[(size_t) l] = i >= 0 && i < padded.count ? (double) padded.samples[i] : 0.0;
+    }
+    const double* y = stretch.data ();
     const int lo = std::max (2, (int) std::floor (0.93 * lag)) - 1;
     const int hi = std::min ((int) std::ceil (1.07 * lag), v / 2 - 2) + 1;
     if (hi - lo < 3)
         return -1.0;
-    std::vector<double> diff ((size_t) (hi - lo + 1));
-    for (int tau = lo; tau <= hi; ++tau)
-    {
-        // Four running sums, so that the additions need not wait for each other.
-        const int count = v - tau;
-        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-        int l = 0;
-        for (; l + 4 <= count; l += 4)
+    constexpr double unbounded = std::numeric_limits<double>::infinity ();
+    diff.assign ((size_t) (hi - lo + 1), unbounded);
+    auto at = [&] (int tau) -> double& { return diff[(size_t) (tau - lo)]; };
+    const int guess = std::clamp ((int) std::lround (lag), lo + 1, hi - 1);
+    double smallest = at (guess) = differenceAt (y, v, guess, unbounded);
+    for (int tau = lo + 1; tau <= hi - 1; ++tau)
+        if (tau != guess)
         {
-            const double e0 = (double) y[l] - y[l + tau], e1 = (double) y[l + 1] - y[l + 1 + tau];
-            const double e2 = (double) y[l + 2] - y[l + 2 + tau], e3 = (double) y[l + 3] - y[l + 3 + tau];
-            s0 += e0 * e0;
-            s1 += e1 * e1;
-            s2 += e2 * e2;
-            s3 += e3 * e3;
+            at (tau) = differenceAt (y, v, tau, smallest);
+            smallest = std::min (smallest, at (tau));
         }
-        for (; l < count; ++l)
-        {
-            const double e = (double) y[l] - y[l + tau];
-            s0 += e * e;
-        }
-        diff[(size_t) (tau - lo)] = (s0 + s1) + (s2 + s3);
-    }
     int best = lo + 1;
     for (int tau = lo + 1; tau <= hi - 1; ++tau)
-        if (diff[(size_t) (tau - lo)] < diff[(size_t) (best - lo)])
+        if (at (tau) < at (best))
             best = tau;
-    const double a = diff[(size_t) (best - 1 - lo)], b = diff[(size_t) (best + 1 - lo)];
-    const double den = a - 2.0 * diff[(size_t) (best - lo)] + b;
+    for (const int tau : {best - 1, best + 1})
+        if (at (tau) == unbounded)
+            at (tau) = differenceAt (y, v, tau, unbounded);
+    const double a = at (best - 1), b = at (best + 1);
+    const double den = a - 2.0 * at (best) + b;
     const double offset = std::abs (den) > 1e-12 ? std::clamp ((a - b) * 0.5 / den, -0.5, 0.5) : 0.0;
     const double refined = best + offset;
     return std::abs (refined - lag) < 0.065 * lag ? refined : -1.0;
@@ -293,8 +387,8 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
             s = candidate;
     const bool useShortWindow = s < h;
 
-    std::vector<float> padded ((size_t) (count + h / 2 + h), 0.0f);
-    std::copy (samples, samples + count, padded.begin () + h / 2);
+    // The input is read in place, as if padded with h / 2 zeros before and h after it.
+    const PaddedInput padded{samples, count, h / 2, count + h / 2 + h};
     const std::int64_t frameCount = (count + h / 2) / hop + 1;
 
     const int minLag = std::max (2, (int) std::floor (sampleRate / config.maxHz) - 1);
@@ -306,17 +400,13 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
     std::vector<double> hopLevels ((size_t) frameCount + 1);
     for (std::int64_t k = 0; k <= frameCount; ++k)
     {
-        const std::int64_t a = k * hop, b = std::min ((k + 1) * hop, (std::int64_t) padded.size ());
-        double sum = 0.0;
-        for (std::int64_t i = a; i < b; ++i)
-            sum += (double) padded[(size_t) i] * padded[(size_t) i];
-        hopLevels[(size_t) k] = b > a ? std::sqrt (sum / (double) (b - a)) : 0.0;
+        const std::int64_t a = k * hop, b = std::min ((k + 1) * hop, padded.size);
+        hopLevels[(size_t) k] = b > a ? std::sqrt (padded.squares (a, b) / (double) (b - a)) : 0.0;
     }
 
-    // Running energy of the padded signal, so that each frame's window level costs nothing.
-    std::vector<double> energyBefore (padded.size () + 1, 0.0);
-    for (size_t i = 0; i < padded.size (); ++i)
-        energyBefore[i + 1] = energyBefore[i] + (double) padded[i] * padded[i];
+    // Each frame's window level from two running energies, at its start and at its end.
+    RunningEnergy energyAtStart (padded), energyAtEnd (padded);
+    std::vector<double> stretch, differences;
 
     WindowAnalyser main (h, maxLag, padded, sampleRate, config, minLag);
     std::unique_ptr<WindowAnalyser> shortAnalyser;
@@ -330,12 +420,11 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
             return PitchEvidence ();
         auto& frame = frames[(size_t) k];
         const std::int64_t start = k * hop;
-        const double sum = std::max (0.0, energyBefore[(size_t) (start + h)] - energyBefore[(size_t) start]);
+        const double sum = std::max (0.0, energyAtEnd.upTo (start + h) - energyAtStart.upTo (start));
         frame.windowDb = toDb (std::sqrt (sum / h));
         frame.hopDb = toDb (hopLevels[(size_t) k]);
 
         const std::int64_t centre = start + h / 2;
-        auto mainResult = main.yinAnalyseWindow (start);
         WindowResult shortResult;
         if (shortAnalyser != nullptr)
             shortResult = shortAnalyser->yinAnalyseWindow (centre - s / 2);
@@ -345,6 +434,10 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
         if (shortResult.valid && ! shortResult.candidates.empty () && p < 0.35f
             && s >= 3.0 * smallestLagWithin (shortResult, p + 0.05f))
             useShort = true;
+        // The long window only when the short one does not decide the frame: most sung frames.
+        WindowResult mainResult;
+        if (! useShort)
+            mainResult = main.yinAnalyseWindow (start);
         if (shortResult.valid && ! useShort && ! mainResult.candidates.empty ())
         {
             const double w = smallestLagWithin (mainResult, mainResult.best + 0.05f);
@@ -384,7 +477,7 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
         if (frame.count > 0)
         {
             const double lag = sampleRate / frame.candidates[0].hz;
-            const double refined = refineLag (padded, centre, lag, useShort ? s : h);
+            const double refined = refineLag (padded, centre, lag, useShort ? s : h, stretch, differences);
             if (refined > 0.0)
                 frame.candidates[0].hz = (float) (sampleRate / refined);
         }

@@ -63,7 +63,8 @@ inline const char* yinEngineTag () noexcept
 
 /** The offline YIN tracker: two window lengths, a vote over 24 thresholds, a time-domain
     refinement of the best candidate and an energy-rise onset measure. Empty evidence for bad input
-    or when cancel is seen set. A worker thread; allocates freely. */
+    or when cancel is seen set. Reads the input in place and keeps only per-hop values besides it.
+    A worker thread; allocates freely. */
 PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sampleRate, const YinConfig& config,
                              const std::atomic<bool>* cancel);
 
