@@ -72,6 +72,21 @@ void radix4 (int s, const float* __restrict a0r, const float* __restrict a0i, co
     }
 }
 
+// The last pass of an odd power of two, with restricted streams as radix4 has, so that it too runs
+// several lanes at a time.
+void radix2 (int s, const float* __restrict a0r, const float* __restrict a0i, const float* __restrict a1r,
+             const float* __restrict a1i, float* __restrict y0r, float* __restrict y0i, float* __restrict y1r,
+             float* __restrict y1i) noexcept
+{
+    for (int q = 0; q < s; ++q)
+    {
+        y0r[q] = a0r[q] + a1r[q];
+        y0i[q] = a0i[q] + a1i[q];
+        y1r[q] = a0r[q] - a1r[q];
+        y1i[q] = a0i[q] - a1i[q];
+    }
+}
+
 // The butterflies of a pass whose groups hold S (1 or 4) elements, run over the whole quarter:
 // element i of each quarter goes to group i / S, place i % S. Four elements at a time, so that
 // their butterflies run as lanes; with S = 1 the four results of each are written transposed.
@@ -175,14 +190,7 @@ void RealFft::complexForward (float* xr, float* xi) noexcept
     }
     if (len == 2)
     {
-        for (int q = 0; q < s; ++q)
-        {
-            const float a0r = ar[q], a0i = ai[q], a1r = ar[q + s], a1i = ai[q + s];
-            br[q] = a0r + a1r;
-            bi[q] = a0i + a1i;
-            br[q + s] = a0r - a1r;
-            bi[q + s] = a0i - a1i;
-        }
+        radix2 (s, ar, ai, ar + s, ai + s, br, bi, br + s, bi + s);
         std::swap (ar, br);
         std::swap (ai, bi);
     }
