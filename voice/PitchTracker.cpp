@@ -16,7 +16,7 @@ int usedDecimation (int d) noexcept
 }
 } // namespace
 
-PitchTracker::PitchTracker () : fft (std::make_unique<juce::dsp::FFT> (10))
+PitchTracker::PitchTracker ()
 {
     for (int i = 0; i < windowSize; ++i)
         hannWindow[(size_t) i] =
@@ -93,6 +93,7 @@ PitchTracker::Frame& PitchTracker::analyse (Frame& frame) noexcept
 
     frame = Frame ();
     frame.startSample = totalSamples - windowSize;
+    lagProductsFresh = false;
 
     const int n = juce::jlimit (16, windowSize, levelWindow.load (std::memory_order_relaxed));
     const int first = windowSize - n;
@@ -167,8 +168,9 @@ void PitchTracker::measureSpectrum (Frame& frame) noexcept
 {
     for (int i = 0; i < windowSize; ++i)
         fftBuffer[(size_t) i] = analysisBuffer[(size_t) i] * hannWindow[(size_t) i];
-    std::fill (fftBuffer.begin () + windowSize, fftBuffer.end (), 0.0f);
-    fft->performFrequencyOnlyForwardTransform (fftBuffer.data (), true);
+    spectrumFft.powerSpectrum (fftBuffer.data (), spectrumPower.data ());
+    for (int i = 0; i <= windowSize / 2; ++i)
+        fftBuffer[(size_t) i] = std::sqrt (spectrumPower[(size_t) i]);
 
     const double binHz = sampleRate / windowSize;
     const int lo = std::max (1, (int) (100.0 / binHz));
@@ -212,6 +214,18 @@ double PitchTracker::correlationAt (int lag) const noexcept
 {
     // The two energy terms of the normalisation, for one lag only.
     const float* x = pitchSource;
+    if (lagProductsFresh && lag <= windowSize / 2)
+    {
+        // Both terms keep half the window or more: the transform's rounding stays far below them.
+        double head = lagEnergy, tail = lagEnergy;
+        for (int tau = 1; tau <= lag; ++tau)
+        {
+            head -= (double) x[windowSize - tau] * x[windowSize - tau];
+            tail -= (double) x[tau - 1] * x[tau - 1];
+        }
+        const double m = head + tail;
+        return m > 1e-12 ? 2.0 * lagProducts[(size_t) lag] * lagScale / m : 0.0;
+    }
     double r = 0.0, head = 0.0, tail = 0.0;
     for (int j = 0; j < windowSize - lag; ++j)
     {
@@ -303,6 +317,9 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
     lagFft.autocorrelation (lagPower.data (), lagProducts.data ());
     // Zero padding keeps the circular products linear up to the window's length.
     const double scale = std::abs (lagProducts[0]) > 1e-30f ? energy / lagProducts[0] : 0.0;
+    lagEnergy = energy;
+    lagScale = scale;
+    lagProductsFresh = true;
     double head = energy, tail = energy;
     float g = 0.0f;
     for (int tau = 0; tau <= hi; ++tau)

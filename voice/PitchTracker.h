@@ -154,14 +154,18 @@ private:
 
     std::array<float, windowSize> analysisBuffer{}, pitchBuffer{};
     const float* pitchSource = analysisBuffer.data (); // the buffer this hop's pitch reads
-    std::unique_ptr<juce::dsp::FFT> fft;
-    std::array<float, 2 * windowSize> fftBuffer{};
+    // The project's own real transform: JUCE's fallback one took a fifth of each hop.
+    extract::RealFft spectrumFft{10};
+    std::array<float, windowSize> fftBuffer{};
+    std::array<float, windowSize / 2 + 1> spectrumPower{};
     std::array<float, windowSize> hannWindow{};
     // The pitch buffer's autocorrelation through one transform pair instead of a product per lag
     // and sample, which took half of each hop.
     extract::RealFft lagFft{11};
     std::array<float, 2 * windowSize> lagTime{}, lagProducts{};
     std::array<float, windowSize + 1> lagPower{};
+    double lagEnergy = 0.0, lagScale = 0.0; // the pitch buffer's energy; lagProducts to products
+    bool lagProductsFresh = false;          // whether lagProducts are this hop's
     std::vector<float> nsdf;
     std::array<float, windowSize / 2 + 1> previousSpectrum{};
     bool hasPreviousSpectrum = false;
