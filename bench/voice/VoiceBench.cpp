@@ -15,6 +15,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using namespace quirkstave;
@@ -203,7 +204,15 @@ static void LiveTrackerHop (benchmark::State& state)
 {
     std::vector<float> truth;
     const auto x = voiceLike (60.0, 48000.0, &truth);
-    std::vector<double> hops;
+    std::vector<double> hops, cpuHops;
+    // The thread's own CPU time as well: on a shared machine the wall clock's worst hop is often a
+    // preemption.
+    auto cpuMicros = []
+    {
+        timespec t{};
+        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+        return (double) t.tv_sec * 1e6 + (double) t.tv_nsec / 1e3;
+    };
     for (auto _ : state)
     {
         PitchTracker t;
@@ -211,13 +220,19 @@ static void LiveTrackerHop (benchmark::State& state)
         PitchTracker::Frame frame;
         hops.clear ();
         hops.reserve (x.size () / 128 + 1);
+        cpuHops.clear ();
+        cpuHops.reserve (x.size () / 128 + 1);
         auto start = Clock::now ();
+        double cpuStart = cpuMicros ();
         for (const float s : x)
             if (t.pushSample (s, frame))
             {
                 const auto now = Clock::now ();
+                const double cpuNow = cpuMicros ();
                 hops.push_back (std::chrono::duration<double, std::micro> (now - start).count ());
+                cpuHops.push_back (cpuNow - cpuStart);
                 start = now;
+                cpuStart = cpuNow;
             }
         benchmark::DoNotOptimize (frame);
     }
@@ -228,6 +243,8 @@ static void LiveTrackerHop (benchmark::State& state)
     state.counters["p50_us"] = percentile (hops, 0.5);
     state.counters["p99_us"] = percentile (hops, 0.99);
     state.counters["max_us"] = percentile (hops, 1.0);
+    state.counters["cpu_p99_us"] = percentile (cpuHops, 0.99);
+    state.counters["cpu_max_us"] = percentile (cpuHops, 1.0);
     state.counters["aubio_ms"] = aubioMs (x, 48000.0, 128);
     liveAccuracy (x, truth).report (state, "sung_");
     std::vector<float> toneTruth;
