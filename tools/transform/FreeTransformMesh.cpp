@@ -179,7 +179,17 @@ MeshVector FreeTransformMesh::edgePoint (int column, int row, bool alongColumns,
     return (s * s * s) * p0 + (3.0 * s * s * t) * p1 + (3.0 * s * t * t) * p2 + (t * t * t) * p3;
 }
 
+bool FreeTransformMesh::anyCurvedNode () const noexcept
+{
+    return std::any_of (nodeHandles.begin (), nodeHandles.end (), [] (const MeshNodeHandles& h) { return h.custom; });
+}
+
 MeshVector FreeTransformMesh::mapUnitToWorld (double u, double v) const
+{
+    return mapUnitToWorld (u, v, anyCurvedNode ());
+}
+
+MeshVector FreeTransformMesh::mapUnitToWorld (double u, double v, bool curved) const noexcept
 {
     if (nodes.empty ())
         return {boxLeft + u * std::max (boxRight - boxLeft, 1e-6), boxBottom + v * std::max (boxTop - boxBottom, 1e-6)};
@@ -190,9 +200,7 @@ MeshVector FreeTransformMesh::mapUnitToWorld (double u, double v) const
     const double a = (u - l0) / std::max (l1 - l0, 1e-9), b = (v - m0) / std::max (m1 - m0, 1e-9);
     const MeshVector q = ((1 - a) * (1 - b)) * node (i, j) + (a * (1 - b)) * node (i + 1, j)
                          + ((1 - a) * b) * node (i, j + 1) + (a * b) * node (i + 1, j + 1);
-    const bool anyCustom =
-        std::any_of (nodeHandles.begin (), nodeHandles.end (), [] (const MeshNodeHandles& h) { return h.custom; });
-    if (! anyCustom)
+    if (! curved)
         return q;
     return (1 - b) * edgePoint (i, j, true, a) + b * edgePoint (i, j + 1, true, a)
            + (1 - a) * edgePoint (i, j, false, b) + a * edgePoint (i + 1, j, false, b) - q;
@@ -207,6 +215,8 @@ bool FreeTransformMesh::mapWorldToUnit (double x, double y, double& u, double& v
         return true;
     }
     constexpr double step = 1e-4, widen = 0.001;
+    const bool curved = anyCurvedNode ();
+    const auto mapUnitToWorld = [this, curved] (double cu, double cv) { return this->mapUnitToWorld (cu, cv, curved); };
     double bestError = 1e300, bestU = u, bestV = v;
     bool found = false;
     for (int j = 0; j <= (int) rows.size (); ++j)
@@ -394,20 +404,18 @@ void FreeTransformMesh::regrid (std::vector<double> newColumns, std::vector<doub
     panel.hoverColumn = panel.hoverRow = panel.hoverHandle = panel.hoverSlice = -1;
 }
 
-std::vector<bool> FreeTransformMesh::keepWithinTolerance (const std::vector<double>& times,
-                                                          const std::vector<double>& values,
-                                                          const std::vector<bool>& forced, double tolerance)
+namespace
 {
-    const int n = (int) std::min (times.size (), values.size ());
-    std::vector<bool> keep ((size_t) n, false);
+/** keepWithinTolerance over n samples, keep holding the forced flags on entry and the kept ones
+    on return; stretches is room to work in. */
+template <typename Keep>
+void keepWithin (const double* times, const double* values, int n, Keep& keep, double tolerance,
+                 std::vector<std::pair<int, int>>& stretches)
+{
     if (n == 0)
-        return keep;
-    keep.front () = keep.back () = true;
-    for (int i = 0; i < n && i < (int) forced.size (); ++i)
-        if (forced[(size_t) i])
-            keep[(size_t) i] = true;
-
-    std::vector<std::pair<int, int>> stretches;
+        return;
+    keep[0] = keep[(size_t) n - 1] = true;
+    stretches.clear ();
     int previous = 0;
     for (int i = 1; i < n; ++i)
         if (keep[(size_t) i])
@@ -421,16 +429,14 @@ std::vector<bool> FreeTransformMesh::keepWithinTolerance (const std::vector<doub
         stretches.pop_back ();
         if (b - a < 2)
             continue;
-        const double span = times[(size_t) b] - times[(size_t) a];
+        const double span = times[b] - times[a];
         double worst = -1.0;
         int at = -1;
         for (int i = a + 1; i < b; ++i)
         {
-            const double line = span > 1e-12 ? values[(size_t) a]
-                                                   + (values[(size_t) b] - values[(size_t) a])
-                                                         * (times[(size_t) i] - times[(size_t) a]) / span
-                                             : values[(size_t) a];
-            const double deviation = std::abs (values[(size_t) i] - line);
+            const double line =
+                span > 1e-12 ? values[a] + (values[b] - values[a]) * (times[i] - times[a]) / span : values[a];
+            const double deviation = std::abs (values[i] - line);
             if (deviation > worst)
             {
                 worst = deviation;
@@ -444,6 +450,20 @@ std::vector<bool> FreeTransformMesh::keepWithinTolerance (const std::vector<doub
             stretches.emplace_back (at, b);
         }
     }
+}
+} // namespace
+
+std::vector<bool> FreeTransformMesh::keepWithinTolerance (const std::vector<double>& times,
+                                                          const std::vector<double>& values,
+                                                          const std::vector<bool>& forced, double tolerance)
+{
+    const int n = (int) std::min (times.size (), values.size ());
+    std::vector<bool> keep ((size_t) n, false);
+    for (int i = 0; i < n && i < (int) forced.size (); ++i)
+        if (forced[(size_t) i])
+            keep[(size_t) i] = true;
+    std::vector<std::pair<int, int>> stretches;
+    keepWithin (times.data (), values.data (), n, keep, tolerance, stretches);
     return keep;
 }
 
@@ -452,8 +472,7 @@ namespace
 struct Sample
 {
     double t = 0.0, x = 0.0, y = 0.0;
-    PitchPoint point;
-    bool hasPoint = false;
+    const PitchPoint* point = nullptr; // the source's point the sample is, if any
     int index = -1;
     bool keep = false;
     double weight = 1.0;
@@ -465,10 +484,41 @@ struct Warped
     const Sample* sample = nullptr;
     MeshVector hIn, hOut;
 };
+
+/** What one note's warp works in, kept from note to note so that a drag step allocates next to
+    nothing. One per thread. */
+struct WarpScratch
+{
+    std::vector<char> keepPoint;
+    std::vector<Sample> samples;
+    std::vector<Warped> warped;
+    std::vector<double> times, values;
+    std::vector<char> kept;
+    std::vector<std::pair<int, int>> stretches;
+    std::vector<int> newIndex; // source point -> new point, -1 for none
+    PitchCurve newPoints;
+};
+
+/** The samples in order of time, equal times in the order they came: a stable sort that needs no
+    buffer, quick on samples that arrive almost in order. */
+void sortByTime (std::vector<Sample>& samples) noexcept
+{
+    for (size_t i = 1; i < samples.size (); ++i)
+    {
+        if (! (samples[i].t < samples[i - 1].t))
+            continue;
+        const Sample moved = samples[i];
+        size_t k = i;
+        for (; k > 0 && moved.t < samples[k - 1].t; --k)
+            samples[k] = samples[k - 1];
+        samples[k] = moved;
+    }
+}
 } // namespace
 
 void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, std::map<int, int>* indexMap) const
 {
+    thread_local WarpScratch scratch;
     const double s0 = source.start, length = std::max (source.len, 1e-6), p0 = source.nn + source.mp;
     const bool refit = mode == modeRefit;
     const auto selectedEntry = selectedPoints.find (source.id);
@@ -481,11 +531,12 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
     result.bakeExpressionLayers (-1);
 
     auto isSelected = [&] (int i) { return ! pointsMode || selectedEntry->second.count (i) > 0; };
-    std::vector<bool> keepPoint ((size_t) n, pointsMode);
+    auto& keepPoint = scratch.keepPoint;
+    keepPoint.assign ((size_t) n, pointsMode ? 1 : 0);
     auto keepIndex = [&] (int i)
     {
         if (i >= 0 && i < n)
-            keepPoint[(size_t) i] = true;
+            keepPoint[(size_t) i] = 1;
     };
     if (n > 0)
     {
@@ -505,7 +556,8 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
 
     constexpr double perBeat = 16.0;
     constexpr int maxPerStretch = 64;
-    std::vector<Sample> samples;
+    auto& samples = scratch.samples;
+    samples.clear ();
     auto flatSample = [&] (double t, bool keep, double weight)
     {
         Sample s;
@@ -542,10 +594,9 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
             s.t = points[(size_t) i].t;
             s.x = s0 + s.t * length;
             s.y = p0 + points[(size_t) i].p;
-            s.point = points[(size_t) i];
-            s.hasPoint = true;
+            s.point = &points[(size_t) i];
             s.index = i;
-            s.keep = keepPoint[(size_t) i];
+            s.keep = keepPoint[(size_t) i] != 0;
             s.weight = isSelected (i) ? 1.0 : 0.0;
             samples.push_back (s);
         }
@@ -571,25 +622,27 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
                 curveSample (std::min ((double) i / count, 1.0), 1.0);
         }
     }
-    std::stable_sort (samples.begin (), samples.end (), [] (const Sample& a, const Sample& b) { return a.t < b.t; });
+    sortByTime (samples);
 
+    const bool curved = anyCurvedNode ();
     const double sx = std::max (boxRight - boxLeft, 1e-6), sy = std::max (boxTop - boxBottom, 1e-6);
-    auto warpWorld = [&] (double x, double y) { return mapUnitToWorld ((x - boxLeft) / sx, (y - boxBottom) / sy); };
-    std::vector<Warped> warped;
-    warped.reserve (samples.size ());
+    auto warpWorld = [&] (double x, double y)
+    { return mapUnitToWorld ((x - boxLeft) / sx, (y - boxBottom) / sy, curved); };
+    auto& warped = scratch.warped;
+    warped.clear ();
     for (const auto& s : samples)
     {
         Warped w;
         w.sample = &s;
-        const bool handled = s.hasPoint && hasHandles (s.point);
+        const bool handled = s.point != nullptr && hasHandles (*s.point);
         if (s.weight <= 0.0)
         {
             w.x = s.x;
             w.y = s.y;
             if (handled)
             {
-                w.hIn = {s.point.hix * length, s.point.hiy};
-                w.hOut = {s.point.hox * length, s.point.hoy};
+                w.hIn = {s.point->hix * length, s.point->hiy};
+                w.hOut = {s.point->hox * length, s.point->hoy};
             }
         }
         else
@@ -599,8 +652,8 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
             w.y = s.y + s.weight * (to.y - s.y);
             if (handled)
             {
-                w.hIn = warpWorld (s.x + s.point.hix * length, s.y + s.point.hiy) - MeshVector{w.x, w.y};
-                w.hOut = warpWorld (s.x + s.point.hox * length, s.y + s.point.hoy) - MeshVector{w.x, w.y};
+                w.hIn = warpWorld (s.x + s.point->hix * length, s.y + s.point->hiy) - MeshVector{w.x, w.y};
+                w.hOut = warpWorld (s.x + s.point->hox * length, s.y + s.point->hoy) - MeshVector{w.x, w.y};
             }
         }
         warped.push_back (w);
@@ -644,22 +697,28 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
     const double newLength = std::max (warped.back ().x - warped.front ().x, 0.015625);
     const int newKey = std::clamp ((int) std::round (warped.front ().y - source.mp), 0, 127);
 
-    std::vector<bool> kept (warped.size (), true);
+    auto& kept = scratch.kept;
     if (refit)
     {
-        std::vector<double> times, values;
-        std::vector<bool> forced;
+        auto &times = scratch.times, &values = scratch.values;
+        times.clear ();
+        values.clear ();
+        kept.clear ();
         for (const auto& w : warped)
         {
             times.push_back ((w.x - newStart) / newLength);
             values.push_back (w.y);
-            forced.push_back (w.sample->keep);
+            kept.push_back (w.sample->keep ? 1 : 0);
         }
-        kept = keepWithinTolerance (times, values, forced, 0.02);
+        keepWithin (times.data (), values.data (), (int) warped.size (), kept, 0.02, scratch.stretches);
     }
+    else
+        kept.assign (warped.size (), 1);
 
-    PitchCurve newPoints;
-    std::map<int, int> map;
+    auto& newPoints = scratch.newPoints;
+    newPoints.clear ();
+    auto& newIndex = scratch.newIndex;
+    newIndex.assign ((size_t) n, -1);
     for (size_t i = 0; i < warped.size (); ++i)
     {
         if (! kept[i])
@@ -668,18 +727,18 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
         PitchPoint pt;
         pt.t = std::clamp ((w.x - newStart) / newLength, 0.0, 1.0);
         pt.p = w.y - newKey - source.mp;
-        if (w.sample->hasPoint)
+        if (const auto* from = w.sample->point)
         {
-            if (hasHandles (w.sample->point))
+            if (hasHandles (*from))
             {
                 pt.hix = w.hIn.x / newLength;
                 pt.hiy = w.hIn.y;
                 pt.hox = w.hOut.x / newLength;
                 pt.hoy = w.hOut.y;
             }
-            pt.broken = w.sample->point.broken;
-            pt.org = w.sample->point.org;
-            map[w.sample->index] = (int) newPoints.size ();
+            pt.broken = from->broken;
+            pt.org = from->org;
+            newIndex[(size_t) w.sample->index] = (int) newPoints.size ();
         }
         newPoints.push_back (pt);
     }
@@ -699,7 +758,8 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
     result.start = newStart;
     result.len = newLength;
     result.nn = newKey;
-    result.PP = newPoints;
+    // The result's old points become the room for the next note's.
+    std::swap (result.PP, newPoints);
 
     auto warpNoteTime = [&] (double t)
     {
@@ -727,12 +787,7 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
         warpCurveTimes (result.PanP);
 
     auto newIndexOf = [&] (int sourceIndex)
-    {
-        if (sourceIndex < 0)
-            return -1;
-        const auto found = map.find (sourceIndex);
-        return found == map.end () ? -1 : found->second;
-    };
+    { return sourceIndex < 0 || sourceIndex >= n ? -1 : newIndex[(size_t) sourceIndex]; };
     // Anchors the map confirms, in order, take the new points; any others go and their span is
     // warped by time.
     auto reanchor = [&] (int& anchor0, int& anchor1, double& t0, double& t1)
@@ -805,7 +860,12 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
         result.cutEndBeat = std::clamp (carryBeat (source.cutEndBeat), newStart, newStart + newLength);
 
     if (indexMap != nullptr)
-        *indexMap = std::move (map);
+    {
+        indexMap->clear ();
+        for (int i = 0; i < n; ++i)
+            if (newIndex[(size_t) i] >= 0)
+                indexMap->emplace_hint (indexMap->end (), i, newIndex[(size_t) i]);
+    }
 }
 
 } // namespace quirkstave

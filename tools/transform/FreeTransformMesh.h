@@ -97,6 +97,9 @@ struct FreeTransformMesh
     MeshVector edgePoint (int column, int row, bool alongColumns, double t) const;
 
     MeshVector mapUnitToWorld (double u, double v) const;
+    /** mapUnitToWorld, told whether any node is curved (anyCurvedNode), for many points at once. */
+    MeshVector mapUnitToWorld (double u, double v, bool curved) const noexcept;
+    bool anyCurvedNode () const noexcept;
     /** False, with u and v unchanged, when the point lies outside the bent shape. */
     bool mapWorldToUnit (double x, double y, double& u, double& v) const;
 
