@@ -1,5 +1,6 @@
 #pragma once
 
+#include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RollPass.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -41,6 +42,7 @@ private:
     PianoRollEditor& roll;
     std::vector<Sample> trace;
     int shownLane = -1;
+    PaintWorkers workers; // the paint's share of the process's helpers
 
 private:
     OwnerPass<RollVoiceTrace, &RollVoiceTrace::paint> tracePass{*this};
