@@ -264,16 +264,22 @@ void RollFreeTransform::reapply ()
     {
         NoteSequence::ScopedEdit edit (sequence);
         std::map<int, int> indexMap;
+        // The saved ids side by side, searched for each of the model's notes.
+        std::vector<std::pair<int, const NoteData*>> savedById;
+        savedById.reserve (mesh.savedNotes.size ());
+        for (const auto& [id, note] : mesh.savedNotes)
+            savedById.emplace_back (id, &note);
         for (int i = 0, count = edit.getNoteCount (); i < count; ++i)
         {
             const int id = edit.getNote (i).id;
-            const auto saved = mesh.savedNotes.find (id);
-            if (saved == mesh.savedNotes.end ())
+            const auto saved = std::lower_bound (savedById.begin (), savedById.end (), id,
+                                                 [] (const auto& entry, int key) { return entry.first < key; });
+            if (saved == savedById.end () || saved->first != id)
                 continue;
             const auto selected = mesh.selectedPoints.find (id);
             const bool pointsOfNote = selected != mesh.selectedPoints.end ();
             auto& warped = edit.editNote (i);
-            mesh.applyToNote (warped, saved->second, pointsOfNote ? &indexMap : nullptr);
+            mesh.applyToNote (warped, *saved->second, pointsOfNote ? &indexMap : nullptr);
             warped.id = id;
             if (! warped.LFO.empty ())
                 withLfos.push_back (id);
