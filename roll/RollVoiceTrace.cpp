@@ -115,7 +115,7 @@ struct FrameFill
     of rows shared out among the workers. The renderer's edge table gives each row the same edges
     whatever rows the table spans, and the rows are filled apart, so the pixels are those of one
     fill over all the rows. */
-void fillInBands (HandOut& workers, const Layer* layers, int count, const std::array<FrameFill, 2>& frames)
+void fillInBands (HandOut& workers, bool shared, const Layer* layers, int count, const std::array<FrameFill, 2>& frames)
 {
     struct Fill
     {
@@ -147,7 +147,7 @@ void fillInBands (HandOut& workers, const Layer* layers, int count, const std::a
     if (used == 0 || bottom <= top)
         return;
     const int rows = bottom - top;
-    const int bands = std::clamp (rows / 32, 1, workers.threadCount ());
+    const int bands = shared ? std::clamp (rows / 32, 1, workers.threadCount ()) : 1;
     auto band = [&] (int index)
     {
         const int y0 = top + (int) ((std::int64_t) rows * index / bands);
@@ -173,7 +173,10 @@ void fillInBands (HandOut& workers, const Layer* layers, int count, const std::a
                                                                            (juce::PixelRGB*) nullptr);
         }
     };
-    workers.runEach (bands, band);
+    if (bands == 1)
+        band (0);
+    else
+        workers.runEach (bands, band);
 }
 } // namespace
 
@@ -370,7 +373,13 @@ void RollVoiceTrace::paint (juce::Graphics& g)
                          1.4f);
         }
     };
-    workers.runEach (layerCount, build);
+    // A strip (the repaint of one appended sample) is too little work to share out.
+    const bool shared = clip.getWidth () * clip.getHeight () >= 256.0f * 1024.0f;
+    if (shared)
+        workers.runEach (layerCount, build);
+    else
+        for (int i = 0; i < layerCount; ++i)
+            build (i);
 
     // Where the renderer would put each layer: read under the clip it is drawn in.
     std::array<FrameFill, 2> frames;
@@ -388,7 +397,7 @@ void RollVoiceTrace::paint (juce::Graphics& g)
     if (frames[0].kind != SoftwareRendererState::Kind::other
         && (! laneShown || frames[1].kind != SoftwareRendererState::Kind::other))
     {
-        fillInBands (workers, layers.data (), layerCount, frames);
+        fillInBands (workers, shared, layers.data (), layerCount, frames);
         return;
     }
 
