@@ -275,7 +275,7 @@ void EditorMenus::handleFileMenuResult (int id)
         case 45:
             showRollView ();
             window.noteRequest ("showEquationDialog");
-            equationtool::showEquationDialog (roll);
+            equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
             break;
         case 46:
             juce::SystemClipboard::copyTextToClipboard (buildWindowReport (window));

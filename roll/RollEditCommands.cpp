@@ -142,7 +142,7 @@ void RollEditCommands::selectNone ()
     view.focusedNoteId = -1;
     view.selectedNoteIds.clear ();
     clearPointSelection ();
-    laneclipboard::clearRulers (roll);
+    laneclipboard::clearRulers (roll.pointerContext, roll.lanePanel);
     roll.repaint ();
 }
 
@@ -299,7 +299,7 @@ void RollEditCommands::deleteSelection ()
 {
     auto& view = roll.rollView;
     auto& sequence = roll.getSequence ();
-    if (laneclipboard::deleteSelectedPoints (roll))
+    if (laneclipboard::deleteSelectedPoints (roll.pointerContext, roll.lanePanel, roll.pitchOps))
         return;
     if (! view.selectedPoints.empty () && (view.currentTool == 1 || ! view.selectedSegments.empty ()))
     {

@@ -1,9 +1,14 @@
 #include "roll/RollEquation.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollToolWindows.h"
+#include "roll/paint/RollPainter.h"
 #include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/equation/EquationProgram.h"
 #include "tools/equation/windows/EquationDialog.h"
@@ -23,10 +28,10 @@ struct Memory : juce::ReferenceCountedObject
     bool used = false;
 };
 
-Memory& memory (PianoRollEditor& roll)
+Memory& memory (juce::Component& surface)
 {
     static const juce::Identifier key ("equationTool");
-    auto& properties = roll.getProperties ();
+    auto& properties = surface.getProperties ();
     if (auto* held = dynamic_cast<Memory*> (properties[key].getObject ()))
         return *held;
     auto* made = new Memory ();
@@ -34,44 +39,44 @@ Memory& memory (PianoRollEditor& roll)
     return *made;
 }
 
-EquationDialog* panel (PianoRollEditor& roll)
+EquationDialog* panel (RollToolWindows& toolWindows)
 {
-    return dynamic_cast<EquationDialog*> (roll.toolWindows.equationDialog.get ());
+    return dynamic_cast<EquationDialog*> (toolWindows.equationDialog.get ());
 }
 } // namespace
 
-EquationGen::Settings& lastEquationSettings (PianoRollEditor& roll)
+EquationGen::Settings& lastEquationSettings (juce::Component& surface)
 {
-    return memory (roll).settings;
+    return memory (surface).settings;
 }
 
-bool& equationUsed (PianoRollEditor& roll)
+bool& equationUsed (juce::Component& surface)
 {
-    return memory (roll).used;
+    return memory (surface).used;
 }
 
-EquationGen::Settings makeEquationSettings (PianoRollEditor& roll)
+EquationGen::Settings makeEquationSettings (RollPointerContext& roll)
 {
-    auto s = lastEquationSettings (roll);
-    const auto& view = roll.rollView;
+    auto s = lastEquationSettings (roll.surface);
+    const auto& view = roll.view;
     if (view.loopRangeOn && view.loopRangeEnd > view.loopRangeStart + 1e-6)
     {
         s.startBeat = view.loopRangeStart;
         s.lengthBeats = view.loopRangeEnd - view.loopRangeStart;
         return s;
     }
-    s.startBeat = roll.snapBeatToGridNonNegative (view.playheadBeat.load (), false);
-    if (equationUsed (roll))
+    s.startBeat = roll.edits.snapBeatToGridNonNegative (view.playheadBeat.load (), false);
+    if (equationUsed (roll.surface))
         return s;
-    s.lengthBeats = 4.0 * roll.beatsPerBar ();
-    const auto area = roll.getGeometry ().noteArea ();
-    s.centrePitch = juce::jlimit (12, 115, roll.getGeometry ().yToNoteNumber (area.getCentreY ()));
+    s.lengthBeats = 4.0 * roll.calls.beatsPerBar ();
+    const auto area = roll.view.geometry.noteArea ();
+    s.centrePitch = juce::jlimit (12, 115, roll.view.geometry.yToNoteNumber (area.getCentreY ()));
     return s;
 }
 
-double equationSnapPitch (const PianoRollEditor& roll, double x)
+double equationSnapPitch (const RollView& view, double x)
 {
-    const int n = roll.snapEdoDivisions ();
+    const int n = view.naming.grid.pitchDivision;
     if (n >= 2 && n != 12)
     {
         const double step = 12.0 / n;
@@ -79,7 +84,7 @@ double equationSnapPitch (const PianoRollEditor& roll, double x)
         return x < 0.0 ? 0.0 : std::min (x, 127.0);
     }
     const int b = juce::jlimit (0, 127, (int) std::lround (x));
-    const auto& grid = const_cast<PianoRollEditor&> (roll).getNaming ().grid;
+    const auto& grid = view.naming.grid;
     if (! grid.scaleHighlight || grid.inScale (b))
         return b;
     for (int i = 1; i <= 11; ++i)
@@ -89,26 +94,26 @@ double equationSnapPitch (const PianoRollEditor& roll, double x)
     return b;
 }
 
-void refreshEquationPreview (PianoRollEditor& roll)
+void refreshEquationPreview (RollPointerContext& roll, RollToolWindows& toolWindows, RollPainter& painter)
 {
-    auto* p = panel (roll);
+    auto* p = panel (toolWindows);
     if (p == nullptr)
         return;
     const auto result =
-        EquationGen::generate (p->settings, [&roll] (double pitch) { return equationSnapPitch (roll, pitch); });
+        EquationGen::generate (p->settings, [&roll] (double pitch) { return equationSnapPitch (roll.view, pitch); });
     p->previewNotes = result.notes;
     p->previewError = result.error;
     p->repaint ();
-    roll.painter.equationPreviewNotes = result.notes;
+    painter.equationPreviewNotes = result.notes;
     // Heard mixed into the pattern whenever the transport plays.
-    if (RollSoundHost* host = roll.getHost ())
+    if (RollSoundHost* host = roll.host ())
         host->setPreviewOverlay (result.notes);
-    roll.repaint ();
+    roll.surface.repaint ();
 }
 
-void positionEquationDialog (PianoRollEditor& roll)
+void positionEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows)
 {
-    auto* p = panel (roll);
+    auto* p = panel (toolWindows);
     if (p == nullptr)
         return;
     const float s = uiScaleFactor ();
@@ -117,36 +122,37 @@ void positionEquationDialog (PianoRollEditor& roll)
     int x = p->getX (), y = p->getY ();
     if (p->getWidth () <= 0 || p->getHeight () <= 0)
     {
-        const auto area = roll.getGeometry ().noteArea ();
+        const auto area = roll.view.geometry.noteArea ();
         x = (int) (area.getRight () - (float) w - 70.0f * s);
         y = (int) (area.getY () + 20.0f * s);
     }
-    w = std::min (w, roll.getWidth ());
-    h = std::min (h, roll.getHeight ());
-    x = juce::jlimit (0, std::max (0, roll.getWidth () - w), x);
-    y = juce::jlimit (0, std::max (0, roll.getHeight () - h), y);
+    w = std::min (w, roll.surface.getWidth ());
+    h = std::min (h, roll.surface.getHeight ());
+    x = juce::jlimit (0, std::max (0, roll.surface.getWidth () - w), x);
+    y = juce::jlimit (0, std::max (0, roll.surface.getHeight () - h), y);
     p->setBounds (x, y, w, h);
 }
 
-bool showEquationDialog (PianoRollEditor& roll)
+bool showEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows, RollPainter& painter)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (auto* open = panel (roll))
+    if (auto* open = panel (toolWindows))
     {
         open->toFront (true);
         return true;
     }
     const auto start = makeEquationSettings (roll);
     auto dialog = std::make_unique<EquationDialog> (start);
-    dialog->beatsPerBar = roll.beatsPerBar ();
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    const bool twelve = roll.snapEdoDivisions () < 2 || roll.snapEdoDivisions () == 12;
-    dialog->formatCentre = [safe, twelve] (double pitch)
+    dialog->beatsPerBar = roll.calls.beatsPerBar ();
+    // The context, the tool windows and the painter live as long as the roll they belong to.
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
+    const bool twelve = roll.view.naming.grid.pitchDivision < 2 || roll.view.naming.grid.pitchDivision == 12;
+    const auto& view = roll.view;
+    dialog->formatCentre = [safe, twelve, &view] (double pitch)
     {
         if (safe == nullptr)
             return juce::String (pitch);
-        return twelve ? safe->getNaming ().rowLabel ((int) std::lround (pitch))
-                      : safe->getNaming ().edoNoteName (pitch);
+        return twelve ? view.naming.rowLabel ((int) std::lround (pitch)) : view.naming.edoNoteName (pitch);
     };
     dialog->parseCentre = [] (const juce::String& text) { return parseNoteName (text); };
     const auto withRoll = [safe] (auto action)
@@ -154,90 +160,91 @@ bool showEquationDialog (PianoRollEditor& roll)
         return [safe, action]
         {
             if (safe != nullptr)
-                action (*safe);
+                action ();
         };
     };
-    dialog->onChange = [safe] (const EquationGen::Settings&)
+    dialog->onChange = [safe, &roll, &toolWindows, &painter] (const EquationGen::Settings&)
     {
         if (safe != nullptr)
-            refreshEquationPreview (*safe);
+            refreshEquationPreview (roll, toolWindows, painter);
     };
-    dialog->onPlace = withRoll ([] (PianoRollEditor& r) { placeEquationNotes (r); });
-    dialog->onCancel = withRoll ([] (PianoRollEditor& r) { closeEquationDialog (r); });
-    const auto space = withRoll ([] (PianoRollEditor& r) { r.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); });
+    dialog->onPlace = withRoll ([&roll, &toolWindows, &painter] { placeEquationNotes (roll, toolWindows, painter); });
+    dialog->onCancel = withRoll ([&roll, &toolWindows, &painter] { closeEquationDialog (roll, toolWindows, painter); });
+    const auto space = withRoll ([&roll] { roll.surface.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)); });
     dialog->onPlayToggle = space;
     dialog->onSpaceKey = space;
-    dialog->onLayoutChanged = withRoll ([] (PianoRollEditor& r) { positionEquationDialog (r); });
+    dialog->onLayoutChanged = withRoll ([&roll, &toolWindows] { positionEquationDialog (roll, toolWindows); });
     dialog->onReturnFocus = withRoll (
-        [] (PianoRollEditor& r)
+        [&roll]
         {
-            if (r.isShowing ())
-                r.grabKeyboardFocus ();
+            if (roll.surface.isShowing ())
+                roll.surface.grabKeyboardFocus ();
         });
-    dialog->isPlaying = [safe]
+    dialog->isPlaying = [safe, &roll]
     {
-        auto* host = safe != nullptr ? safe->getHost () : nullptr;
+        auto* host = safe != nullptr ? roll.host () : nullptr;
         return host != nullptr && (host->isHostPlaying () || host->isNotePreviewPlaying ());
     };
     auto* shown = dialog.get ();
-    roll.toolWindows.equationDialog = std::move (dialog);
+    toolWindows.equationDialog = std::move (dialog);
     shown->settings = start;
     shown->syncFields ();
-    roll.addAndMakeVisible (shown);
-    positionEquationDialog (roll);
+    roll.surface.addAndMakeVisible (shown);
+    positionEquationDialog (roll, toolWindows);
     shown->layoutControls ();
-    refreshEquationPreview (roll);
-    if (roll.isShowing ())
-        roll.grabKeyboardFocus ();
+    refreshEquationPreview (roll, toolWindows, painter);
+    if (roll.surface.isShowing ())
+        roll.surface.grabKeyboardFocus ();
     return true;
 }
 
-std::vector<int> placeEquationNotes (PianoRollEditor& roll)
+std::vector<int> placeEquationNotes (RollPointerContext& roll, RollToolWindows& toolWindows, RollPainter& painter)
 {
-    auto* p = panel (roll);
+    auto* p = panel (toolWindows);
     if (p == nullptr)
         return {};
-    refreshEquationPreview (roll);
+    refreshEquationPreview (roll, toolWindows, painter);
     if (p->previewNotes.empty ())
     {
-        roll.showToast (p->previewError.isNotEmpty () ? p->previewError : juce::String ("Nothing to place"), 3000);
+        roll.edits.showToast (p->previewError.isNotEmpty () ? p->previewError : juce::String ("Nothing to place"),
+                              3000);
         return {};
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = roll.edits.sequence ();
     sequence.pushUndoSnapshot ();
     std::vector<int> ids;
     sequence.beginBatch ();
     for (const auto& n : p->previewNotes)
         ids.push_back (sequence.addNote (n));
     sequence.endBatch ();
-    lastEquationSettings (roll) = p->settings;
-    equationUsed (roll) = true;
+    lastEquationSettings (roll.surface) = p->settings;
+    equationUsed (roll.surface) = true;
     const auto text = p->settings.text;
-    auto& view = roll.rollView;
+    auto& view = roll.view;
     view.selectedNoteIds = {ids.begin (), ids.end ()};
     view.focusedNoteId = ids.front ();
-    closeEquationDialog (roll);
-    roll.syncFromModel ();
-    roll.showToast ("Placed " + juce::String ((int) ids.size ()) + (ids.size () == 1 ? " note" : " notes")
-                        + " from y = " + text,
-                    2500);
+    closeEquationDialog (roll, toolWindows, painter);
+    roll.edits.syncFromModel ();
+    roll.edits.showToast ("Placed " + juce::String ((int) ids.size ()) + (ids.size () == 1 ? " note" : " notes")
+                              + " from y = " + text,
+                          2500);
     return ids;
 }
 
-void closeEquationDialog (PianoRollEditor& roll)
+void closeEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows, RollPainter& painter)
 {
-    auto* p = panel (roll);
+    auto* p = panel (toolWindows);
     if (p == nullptr)
         return;
-    lastEquationSettings (roll) = p->settings;
-    equationUsed (roll) = true;
-    roll.toolWindows.deleteLater (roll.toolWindows.equationDialog);
-    roll.painter.equationPreviewNotes.clear ();
-    if (RollSoundHost* host = roll.getHost ())
+    lastEquationSettings (roll.surface) = p->settings;
+    equationUsed (roll.surface) = true;
+    toolWindows.deleteLater (toolWindows.equationDialog);
+    painter.equationPreviewNotes.clear ();
+    if (RollSoundHost* host = roll.host ())
         host->setPreviewOverlay ({});
-    if (roll.isShowing ())
-        roll.grabKeyboardFocus ();
-    roll.repaint ();
+    if (roll.surface.isShowing ())
+        roll.surface.grabKeyboardFocus ();
+    roll.surface.repaint ();
 }
 
 } // namespace quirkstave::equationtool

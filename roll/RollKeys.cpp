@@ -300,10 +300,10 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (showing (tools.equationDialog))
         {
-            equationtool::closeEquationDialog (roll);
+            equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
             return true;
         }
-        laneclipboard::clearRulers (roll);
+        laneclipboard::clearRulers (roll.pointerContext, roll.lanePanel);
         if (roll.getHost () != nullptr)
         {
             stopAll ();
@@ -410,7 +410,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
             launchers.showGrooveDialog ();
         return true;
     }
-    if (is (key, 'q', ctrl) && simplifykey::simplifyShortcut (roll))
+    if (is (key, 'q', ctrl) && simplifykey::simplifyShortcut (roll.rollView, roll.simplify, roll.lanePanel))
         return true;
     if (is (key, 'q', shift))
     {
@@ -463,7 +463,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (matches (ShortcutAction::equation, key))
     {
-        equationtool::showEquationDialog (roll);
+        equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
         return true;
     }
     if (matches (ShortcutAction::expressionTool, key))
@@ -498,7 +498,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (is (key, 'c', ctrl))
     {
-        if (! laneclipboard::copyRange (roll))
+        if (! laneclipboard::copyRange (roll.pointerContext, roll.lanePanel))
             edits.copy ();
         return true;
     }
@@ -507,7 +507,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
         edits.cut ();
         return true;
     }
-    if (is (key, 'v', ctrl) && laneclipboard::paste (roll))
+    if (is (key, 'v', ctrl) && laneclipboard::paste (roll.pointerContext, roll.lanePanel, roll.pitchOps))
         return true;
     if (is (key, 'v', ctrl) || is (key, 'v', ctrl | shift))
     {

@@ -3,7 +3,11 @@
 #include "model/CurveMath.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollPitchOps.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,22 +49,22 @@ double ccLaneValueAt (const AutomationCurve& points, double beat)
     return points.back ().v;
 }
 
-const CCAutomationLane* shownCcLane (PianoRollEditor& roll)
+const CCAutomationLane* shownCcLane (RollPointerContext& roll, RollLanePanel& lanePanel)
 {
-    const auto& s = roll.lanePanel.state ();
-    if (! roll.lanePanel.isOpen () || s.activeLaneTab != ccTab)
+    const auto& s = lanePanel.state ();
+    if (! lanePanel.isOpen () || s.activeLaneTab != ccTab)
         return nullptr;
-    for (const auto& lane : roll.getLanes ())
+    for (const auto& lane : roll.view.lanes)
         if (lane.id == s.activeCcLaneId)
             return &lane;
     return nullptr;
 }
 
 /** The shown note lane's tab (1..3), or 0 when the panel does not show one. */
-int shownNoteLane (PianoRollEditor& roll)
+int shownNoteLane (const RollLanePanel& lanePanel)
 {
-    const int tab = roll.lanePanel.state ().activeLaneTab;
-    return roll.lanePanel.isOpen () && tab >= pressureTab && tab <= panTab ? tab : 0;
+    const int tab = lanePanel.state ().activeLaneTab;
+    return lanePanel.isOpen () && tab >= pressureTab && tab <= panTab ? tab : 0;
 }
 
 const AutomationCurve& laneOf (const NoteData& note, int tab)
@@ -98,10 +102,10 @@ AutomationCurve spliced (const AutomationCurve& lane, double from, double to, do
     return out;
 }
 
-bool copyCcRange (PianoRollEditor& roll)
+bool copyCcRange (RollPointerContext& roll, RollLanePanel& lanePanel)
 {
-    const auto& ruler = roll.lanePanel.state ().ccRuler;
-    const auto* lane = shownCcLane (roll);
+    const auto& ruler = lanePanel.state ().ccRuler;
+    const auto* lane = shownCcLane (roll, lanePanel);
     if (! ruler.rangeShown || lane == nullptr)
         return false;
     const double x = std::min (ruler.rangeAnchor, ruler.rangeEnd), y = std::max (ruler.rangeAnchor, ruler.rangeEnd);
@@ -123,11 +127,11 @@ bool copyCcRange (PianoRollEditor& roll)
     return true;
 }
 
-bool copyNoteRange (PianoRollEditor& roll)
+bool copyNoteRange (RollPointerContext& roll, RollLanePanel& lanePanel)
 {
-    const auto& ruler = roll.lanePanel.state ().noteRuler;
-    const int tab = shownNoteLane (roll);
-    const auto* note = roll.findCachedNote (ruler.rangeNoteId);
+    const auto& ruler = lanePanel.state ().noteRuler;
+    const int tab = shownNoteLane (lanePanel);
+    const auto* note = roll.edits.findCachedNote (ruler.rangeNoteId);
     if (! ruler.rangeShown || ruler.rangeNoteId < 0 || tab == 0 || note == nullptr)
         return false;
     const auto& lane = laneOf (*note, tab);
@@ -167,26 +171,26 @@ bool copyNoteRange (PianoRollEditor& roll)
 
 /** The CC lane's points as one undo step, its LFOs kept on their points; the lane's marks are
     let go. */
-bool replaceCcLanePoints (PianoRollEditor& roll, int laneId, const AutomationCurve& points)
+bool replaceCcLanePoints (RollPointerContext& roll, RollLanePanel& lanePanel, int laneId, const AutomationCurve& points)
 {
-    auto& s = roll.lanePanel.state ();
-    auto& sequence = roll.getSequence ();
+    auto& s = lanePanel.state ();
+    auto& sequence = roll.edits.sequence ();
     sequence.pushUndoSnapshot ();
     sequence.reanchorCCLaneLfos (laneId, points);
     s.ccMarks.selectedOwner = -1;
     s.ccMarks.selected.clear ();
-    roll.syncLanesFromModel ();
-    roll.repaint ();
+    roll.edits.syncLanesFromModel ();
+    roll.surface.repaint ();
     return true;
 }
 
-bool pasteIntoCcLane (PianoRollEditor& roll)
+bool pasteIntoCcLane (RollPointerContext& roll, RollLanePanel& lanePanel)
 {
-    const auto* lane = shownCcLane (roll);
+    const auto* lane = shownCcLane (roll, lanePanel);
     const auto& c = clipboard ();
     if (lane == nullptr || c.points.empty ())
         return false;
-    auto& s = roll.lanePanel.state ();
+    auto& s = lanePanel.state ();
     const auto& ruler = s.ccRuler;
     const double span = c.span; // a note lane's copy pastes as that many beats
     double start = 0.0, end = 0.0;
@@ -197,22 +201,23 @@ bool pasteIntoCcLane (PianoRollEditor& roll)
     }
     else
     {
-        start = ruler.cursorShown ? ruler.cursorBeat : roll.rollView.playheadBeat.load ();
+        start = ruler.cursorShown ? ruler.cursorBeat : roll.view.playheadBeat.load ();
         end = start + span;
     }
     const double from = std::max (0.0, start);
     double length = end - from;
     if (length < 0.001)
         length = span;
-    return replaceCcLanePoints (roll, lane->id, spliced (lane->CCP, from, end, length, 0.002, false));
+    return replaceCcLanePoints (roll, lanePanel, lane->id, spliced (lane->CCP, from, end, length, 0.002, false));
 }
 
 /** The note's points of the lane shown as one undo step; the lane's marks are let go and its
     LFOs drawn again over the new points. */
-bool replaceNoteLanePoints (PianoRollEditor& roll, int id, int tab, const AutomationCurve& points)
+bool replaceNoteLanePoints (RollPointerContext& roll, RollLanePanel& lanePanel, RollPitchOps& pitchOps, int id, int tab,
+                            const AutomationCurve& points)
 {
-    auto& s = roll.lanePanel.state ();
-    auto& sequence = roll.getSequence ();
+    auto& s = lanePanel.state ();
+    auto& sequence = roll.edits.sequence ();
     sequence.pushUndoSnapshot ();
     if (tab == pressureTab)
         sequence.setPressurePoints (id, points);
@@ -222,21 +227,21 @@ bool replaceNoteLanePoints (PianoRollEditor& roll, int id, int tab, const Automa
         sequence.setPanPoints (id, points);
     s.expressionMarks.selectedOwner = -1;
     s.expressionMarks.selected.clear ();
-    roll.pitchOps.rerenderExpressionLfos (id);
-    roll.syncFromModel ();
-    roll.repaint ();
+    pitchOps.rerenderExpressionLfos (id);
+    roll.edits.syncFromModel ();
+    roll.surface.repaint ();
     return true;
 }
 
-bool pasteIntoNoteLane (PianoRollEditor& roll)
+bool pasteIntoNoteLane (RollPointerContext& roll, RollLanePanel& lanePanel, RollPitchOps& pitchOps)
 {
-    const int tab = shownNoteLane (roll);
-    const int id = roll.rollView.focusedNoteId;
-    const auto* note = roll.findCachedNote (id);
+    const int tab = shownNoteLane (lanePanel);
+    const int id = roll.view.focusedNoteId;
+    const auto* note = roll.edits.findCachedNote (id);
     const auto& c = clipboard ();
     if (tab == 0 || note == nullptr || c.points.empty ())
         return false;
-    auto& s = roll.lanePanel.state ();
+    auto& s = lanePanel.state ();
     const auto& ruler = s.noteRuler;
     double from = 0.0, to = 0.0;
     if (ruler.rangeShown && ruler.rangeNoteId == id)
@@ -248,18 +253,18 @@ bool pasteIntoNoteLane (PianoRollEditor& roll)
     {
         from = ruler.cursorShown && ruler.cursorNoteId == id
                    ? ruler.cursorBeat
-                   : juce::jlimit (0.0, 1.0, (roll.rollView.playheadBeat.load () - note->start) / note->len);
+                   : juce::jlimit (0.0, 1.0, (roll.view.playheadBeat.load () - note->start) / note->len);
         to = std::min (1.0, from + (c.span > 0.01 ? c.span : 0.2));
     }
     const auto points = spliced (laneOf (*note, tab), from, to, to - from, 0.0015, true);
-    return replaceNoteLanePoints (roll, id, tab, points);
+    return replaceNoteLanePoints (roll, lanePanel, pitchOps, id, tab, points);
 }
 } // namespace
 
-bool deleteSelectedPoints (PianoRollEditor& roll)
+bool deleteSelectedPoints (RollPointerContext& roll, RollLanePanel& lanePanel, RollPitchOps& pitchOps)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = roll.lanePanel.state ();
+    auto& s = lanePanel.state ();
     // A lane keeps its two end points.
     const auto thinned = [] (AutomationCurve points, const std::set<int>& selected)
     {
@@ -268,38 +273,39 @@ bool deleteSelectedPoints (PianoRollEditor& roll)
                 points.erase (points.begin () + *it);
         return points;
     };
-    if (const auto* lane = shownCcLane (roll); lane != nullptr && s.ccMarks.selectedOwner == lane->id
-                                               && ! s.ccMarks.selected.empty () && lane->CCP.size () > 2)
-        return replaceCcLanePoints (roll, lane->id, thinned (lane->CCP, s.ccMarks.selected));
-    const int tab = shownNoteLane (roll);
-    const auto* note = roll.findCachedNote (s.expressionMarks.selectedOwner);
+    if (const auto* lane = shownCcLane (roll, lanePanel); lane != nullptr && s.ccMarks.selectedOwner == lane->id
+                                                          && ! s.ccMarks.selected.empty () && lane->CCP.size () > 2)
+        return replaceCcLanePoints (roll, lanePanel, lane->id, thinned (lane->CCP, s.ccMarks.selected));
+    const int tab = shownNoteLane (lanePanel);
+    const auto* note = roll.edits.findCachedNote (s.expressionMarks.selectedOwner);
     if (tab == 0 || note == nullptr || s.expressionMarks.selected.empty () || laneOf (*note, tab).size () <= 2)
         return false;
-    return replaceNoteLanePoints (roll, note->id, tab, thinned (laneOf (*note, tab), s.expressionMarks.selected));
+    return replaceNoteLanePoints (roll, lanePanel, pitchOps, note->id, tab,
+                                  thinned (laneOf (*note, tab), s.expressionMarks.selected));
 }
 
-bool copyRange (PianoRollEditor& roll)
+bool copyRange (RollPointerContext& roll, RollLanePanel& lanePanel)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return copyCcRange (roll) || copyNoteRange (roll);
+    return copyCcRange (roll, lanePanel) || copyNoteRange (roll, lanePanel);
 }
 
-bool paste (PianoRollEditor& roll)
+bool paste (RollPointerContext& roll, RollLanePanel& lanePanel, RollPitchOps& pitchOps)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return pasteIntoCcLane (roll) || pasteIntoNoteLane (roll);
+    return pasteIntoCcLane (roll, lanePanel) || pasteIntoNoteLane (roll, lanePanel, pitchOps);
 }
 
-bool clearRulers (PianoRollEditor& roll)
+bool clearRulers (RollPointerContext& roll, RollLanePanel& lanePanel)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = roll.lanePanel.state ();
+    auto& s = lanePanel.state ();
     const bool shown =
         s.ccRuler.rangeShown || s.ccRuler.cursorShown || s.noteRuler.rangeShown || s.noteRuler.cursorShown;
     s.ccRuler = {};
     s.noteRuler = {};
     if (shown)
-        roll.repaint ();
+        roll.surface.repaint ();
     return shown;
 }
 

@@ -4,7 +4,9 @@
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollLaneLfos.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/paint/RollView.h"
 #include "tools/generators/windows/LFODialog.h"
 
 #include <algorithm>
@@ -15,16 +17,16 @@ namespace quirkstave
 
 namespace
 {
-const AutomationCurve* liveLane (const PianoRollEditor& roll, const LaneLfoSession& s)
+const AutomationCurve* liveLane (const RollView& view, const LaneLfoSession& s)
 {
     if (s.isCcLane ())
     {
-        for (const auto& lane : roll.getLanes ())
+        for (const auto& lane : view.lanes)
             if (lane.id == s.laneId)
                 return &lane.CCP;
         return nullptr;
     }
-    for (const auto& note : roll.getNotes ())
+    for (const auto& note : view.notes)
         if (note.id == s.noteId)
             return s.selector == 1 ? &note.PressP : s.selector == 2 ? &note.SlideP : &note.PanP;
     return nullptr;
@@ -57,18 +59,18 @@ void rerenderLaneLfos (CCAutomationLane& lane)
     }
 }
 
-bool refreshLaneLfoDialogFromModel (PianoRollEditor& roll)
+bool refreshLaneLfoDialogFromModel (const RollView& view, RollLaneLfos& laneLfos, RollLfoWindow& lfoWindow)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = roll.laneLfos.session ();
-    auto* window = roll.lfoWindow.dialog ();
-    if (! s.isOpen () || window == nullptr || roll.lfoWindow.editedNoteId () >= 0)
+    auto& s = laneLfos.session ();
+    auto* window = lfoWindow.dialog ();
+    if (! s.isOpen () || window == nullptr || lfoWindow.editedNoteId () >= 0)
         return false;
     auto& base = s.savedPoints;
     const int n = s.i0, a = s.i1, m = (int) base.size ();
     if (n < 0 || ! (n < a && a < m))
         return false;
-    const auto* live = liveLane (roll, s);
+    const auto* live = liveLane (view, s);
     const int k = std::max (2, s.pointCount), run = a - n + 1;
     if (live == nullptr || (int) live->size () != m - run + k)
         return false;

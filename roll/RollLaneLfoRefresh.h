@@ -3,8 +3,10 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLaneLfos;
+class RollLfoWindow;
 struct CCAutomationLane;
+struct RollView;
 
 /** Renders again the LFOs of a CC lane that already have rendered points, over their spans
     against the lane's points as they now are, from their stored end values (which stay). LFOs
@@ -17,6 +19,6 @@ void rerenderLaneLfos (CCAutomationLane& lane);
     the copy the window previews against, and the window is handed the new span. Does nothing
     while no lane edit shows or the live lane no longer fits the run. True when the window was
     told. Message thread (the roll tick). */
-bool refreshLaneLfoDialogFromModel (PianoRollEditor& roll);
+bool refreshLaneLfoDialogFromModel (const RollView& view, RollLaneLfos& laneLfos, RollLfoWindow& lfoWindow);
 
 } // namespace quirkstave

@@ -1083,7 +1083,8 @@ void RollLaunchers::showQuantizeDialog ()
     if (hasLastQuantize)
         dialog->settings = lastQuantize;
 
-    dialog->onSettingsChange = [this] (const QuantizeSettings& settings) { applyQuantizePreview (roll, settings); };
+    dialog->onSettingsChange = [this] (const QuantizeSettings& settings)
+    { applyQuantizePreview (roll.launchers, settings); };
     dialog->onApply = [this]
     {
         auto* open = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
@@ -1117,7 +1118,7 @@ void RollLaunchers::showQuantizeDialog ()
     shown->toFront (true);
     roll.rollView.quantizeDialogOpen = true;
     roll.rollView.quantizeSnapshot = quantizeOriginals;
-    applyQuantizePreview (roll, shown->settings);
+    applyQuantizePreview (roll.launchers, shown->settings);
 }
 
 void RollLaunchers::restoreQuantizeOriginals ()
@@ -1134,10 +1135,10 @@ void RollLaunchers::closeQuantize ()
     roll.repaint ();
 }
 
-void applyQuantizePreview (PianoRollEditor& roll, const QuantizeSettings& settings)
+void applyQuantizePreview (RollLaunchers& launchers, const QuantizeSettings& settings)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.launchers.previewQuantize (settings);
+    launchers.previewQuantize (settings);
 }
 
 void RollLaunchers::previewQuantize (const QuantizeSettings& settings)

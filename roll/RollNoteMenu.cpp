@@ -869,13 +869,14 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
         case tuneFromId:
         {
             const auto ids = targets (clicked);
-            ratiotuning::showJiRatioDialog (roll, std::set<int> (ids.begin (), ids.end ()));
+            ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows,
+                                            std::set<int> (ids.begin (), ids.end ()));
             break;
         }
         case removeRatioId:
         {
             const auto ids = targets (clicked);
-            ratiotuning::clearRatioTuning (roll, std::set<int> (ids.begin (), ids.end ()));
+            ratiotuning::clearRatioTuning (roll.pointerContext, std::set<int> (ids.begin (), ids.end ()));
             break;
         }
         default:

@@ -603,7 +603,7 @@ void PianoRollEditor::refreshView ()
         v.gestures.noteMoveActive = gestures.move.active && gestures.move.noteId >= 0;
         v.gestures.movedNoteId = v.gestures.noteMoveActive ? gestures.move.noteId : -1;
     }
-    fillPointRatioNames (*this);
+    fillPointRatioNames (pointerContext, tuningSnap);
     lanePanel.refreshView ();
 }
 

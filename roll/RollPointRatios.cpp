@@ -1,7 +1,11 @@
 #include "roll/RollPointRatios.h"
 
 #include "model/CurveMath.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/tuning/EdoGridSteps.h"
 #include "tools/tuning/TuningRatioNames.h"
@@ -27,20 +31,31 @@ int pitchClass (int pitch) noexcept
     return ((pitch % 12) + 12) % 12;
 }
 
-/** The scale key when Tuning Snap follows it (-1: the bass decides). */
-int fixedRoot (const PianoRollEditor& roll)
+const EditorViewState::TuneSnap& tuneSnap (const RollPointerContext& roll)
 {
-    auto source = roll.getTuneSnap ().rootSource;
+    return roll.calls.viewSettings ().getTuneSnap ();
+}
+
+int edoDivisions (const RollPointerContext& roll) noexcept
+{
+    return roll.view.naming.grid.pitchDivision;
+}
+
+/** The scale key when Tuning Snap follows it (-1: the bass decides). */
+int fixedRoot (const RollPointerContext& roll)
+{
+    auto source = tuneSnap (roll).rootSource;
     if (source < 0)
         source = AppSettings::instance ().jiRootSource;
-    return source == 1 && roll.getScale ().root >= 0 ? roll.getScale ().root : -1;
+    const int key = roll.calls.viewSettings ().getScale ().root;
+    return source == 1 && key >= 0 ? key : -1;
 }
 
 /** The loaded tuning when it names pitches and Tuning Snap is on; null otherwise. */
-const TuningPreset* namingTuning (const PianoRollEditor& roll)
+const TuningPreset* namingTuning (const RollPointerContext& roll, const RollTuningSnap& tuningSnap)
 {
-    const auto& preset = roll.tuningSnap.loadedPreset;
-    if (! roll.getTuneSnap ().on || ! preset.has_value () || ! hasRatioNames (*preset))
+    const auto& preset = tuningSnap.loadedPreset;
+    if (! tuneSnap (roll).on || ! preset.has_value () || ! hasRatioNames (*preset))
         return nullptr;
     return &*preset;
 }
@@ -56,17 +71,18 @@ bool otherCovers (const std::vector<NoteData>& notes, double beat, int ownId, bo
 
 /** The degree of the root a root-dependent tuning takes at a beat: the fixed key's, else the
     bass's when another note sounds there; -1 when none does. */
-int tuningDegreeAt (const PianoRollEditor& roll, const TuningPreset& tuning, double beat, int ownId, bool endInclusive)
+int tuningDegreeAt (const RollPointerContext& roll, const TuningPreset& tuning, double beat, int ownId,
+                    bool endInclusive)
 {
     if (! tuning.rootDependent)
         return 0;
-    const EdoGrid grid{roll.snapEdoDivisions (), 60.0};
+    const EdoGrid grid{edoDivisions (roll), 60.0};
     if (const int root = fixedRoot (roll); root >= 0)
         return grid.nearestDegree (root);
-    const auto& notes = roll.getNotes ();
+    const auto& notes = roll.view.notes;
     if (! otherCovers (notes, beat, ownId, endInclusive))
         return -1;
-    return gridDegreeAt (notes, beat, grid, ownId, tuning.referenceOffsetSemitones (roll.getTuneSnap ().hz), &tuning,
+    return gridDegreeAt (notes, beat, grid, ownId, tuning.referenceOffsetSemitones (tuneSnap (roll).hz), &tuning,
                          endInclusive);
 }
 
@@ -77,18 +93,19 @@ double pointValue (const NoteData& note, int index)
 }
 } // namespace
 
-juce::String pitchPointRatioText (const PianoRollEditor& roll, const NoteData& note, int pointIndex, double pitch)
+juce::String pitchPointRatioText (const RollPointerContext& roll, const RollTuningSnap& tuningSnap,
+                                  const NoteData& note, int pointIndex, double pitch)
 {
-    const auto* tuning = namingTuning (roll);
-    if (tuning == nullptr || ! twelveTone (roll.snapEdoDivisions ()) || ! std::isfinite (pitch))
+    const auto* tuning = namingTuning (roll, tuningSnap);
+    if (tuning == nullptr || ! twelveTone (edoDivisions (roll)) || ! std::isfinite (pitch))
         return {};
-    const double hz = roll.getTuneSnap ().hz;
+    const double hz = tuneSnap (roll).hz;
     if (! tuning->rootDependent)
         return tuningRatioName (*tuning, pitch, 0, hz, tolerance);
     if (const int root = fixedRoot (roll); root >= 0)
         return tuningRatioName (*tuning, pitch, pitchClass (root), hz, tolerance);
 
-    const auto& notes = roll.getNotes ();
+    const auto& notes = roll.view.notes;
     const double shift = tuning->referenceOffsetSemitones (hz);
     std::vector<int> candidates;
     const auto offer = [&candidates] (int pc)
@@ -118,13 +135,15 @@ juce::String pitchPointRatioText (const PianoRollEditor& roll, const NoteData& n
     return {};
 }
 
-juce::String edoPointRatioText (const PianoRollEditor& roll, const NoteData& note, int pointIndex, double pitch)
+juce::String edoPointRatioText (const RollPointerContext& roll, const RollTuningSnap& tuningSnap, const NoteData& note,
+                                int pointIndex, double pitch)
 {
-    const auto* tuning = namingTuning (roll);
-    const int d = roll.snapEdoDivisions ();
-    if (tuning == nullptr || twelveTone (d) || ! roll.usesTwelveToneNames () || ! std::isfinite (pitch))
+    const auto* tuning = namingTuning (roll, tuningSnap);
+    const int d = edoDivisions (roll);
+    const bool namesDegrees = tuneSnap (roll).on && tuningSnap.tuningFitsPitchDivision ();
+    if (tuning == nullptr || twelveTone (d) || ! namesDegrees || ! std::isfinite (pitch))
         return {};
-    const double hz = roll.getTuneSnap ().hz, step = 12.0 / d;
+    const double hz = tuneSnap (roll).hz, step = 12.0 / d;
     std::vector<int> candidates;
     const auto offer = [&candidates, d] (long long degree)
     {
@@ -155,24 +174,25 @@ juce::String edoPointRatioText (const PianoRollEditor& roll, const NoteData& not
     return {};
 }
 
-void fillPointRatioNames (PianoRollEditor& roll)
+void fillPointRatioNames (const RollPointerContext& roll, const RollTuningSnap& tuningSnap)
 {
-    auto& view = roll.rollView;
+    auto& view = roll.view;
     auto& names = view.pointRatioNames;
     names.clear ();
     const auto& m = view.gestures;
-    if (namingTuning (roll) == nullptr || ! (m.pitchPointDragActive || m.segmentDragActive || m.noteMoveActive))
+    if (namingTuning (roll, tuningSnap) == nullptr
+        || ! (m.pitchPointDragActive || m.segmentDragActive || m.noteMoveActive))
         return;
 
-    const bool edo = ! twelveTone (roll.snapEdoDivisions ());
+    const bool edo = ! twelveTone (edoDivisions (roll));
     const auto name = [&] (int id, int index)
     {
-        const auto* note = roll.findCachedNote (id);
+        const auto* note = roll.edits.findCachedNote (id);
         if (note == nullptr || index < 0 || index >= (int) note->PP.size () || names.count ({id, index}) > 0)
             return;
         const double pitch = note->exactPitch () + pointValue (*note, index);
-        names[{id, index}] =
-            edo ? edoPointRatioText (roll, *note, index, pitch) : pitchPointRatioText (roll, *note, index, pitch);
+        names[{id, index}] = edo ? edoPointRatioText (roll, tuningSnap, *note, index, pitch)
+                                 : pitchPointRatioText (roll, tuningSnap, *note, index, pitch);
     };
     if (m.pitchPointDragActive)
     {
@@ -186,7 +206,7 @@ void fillPointRatioNames (PianoRollEditor& roll)
         name (m.pointSelectHoldNoteId, m.segmentEndIndex);
     }
     if (m.noteMoveActive)
-        if (const auto* moved = roll.findCachedNote (m.movedNoteId))
+        if (const auto* moved = roll.edits.findCachedNote (m.movedNoteId))
             for (int i = 0; i < (int) moved->PP.size (); ++i)
                 name (m.movedNoteId, i);
 }

@@ -2,8 +2,11 @@
 
 #include "model/JustIntonation.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollToolWindows.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/tuning/windows/JiRatioDialog.h"
 
 #include <algorithm>
@@ -12,33 +15,33 @@
 namespace quirkstave::ratiotuning
 {
 
-juce::String ratioNoteLabel (PianoRollEditor& roll, double pitch)
+juce::String ratioNoteLabel (const RollView& view, double pitch)
 {
-    const int division = roll.snapEdoDivisions ();
+    const int division = view.naming.grid.pitchDivision;
     if (division >= 2 && division != 12)
-        return roll.getNaming ().edoNoteName (pitch);
+        return view.naming.edoNoteName (pitch);
     const int n = (int) std::round (pitch);
-    auto label = roll.getNaming ().rowLabel (n);
+    auto label = view.naming.rowLabel (n);
     const double c = (pitch - n) * 100.0;
     if (std::abs (c) >= 0.5)
         label << (c > 0 ? " +" : " ") << juce::roundToInt (c) << juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
     return label;
 }
 
-void closeJiRatioDialog (PianoRollEditor& roll)
+void closeJiRatioDialog (RollToolWindows& toolWindows)
 {
-    auto& slot = roll.toolWindows.jiRatioDialog;
+    auto& slot = toolWindows.jiRatioDialog;
     if (slot == nullptr)
         return;
     slot->setVisible (false);
-    roll.toolWindows.deleteLater (slot);
+    toolWindows.deleteLater (slot);
 }
 
-void showJiRatioDialog (PianoRollEditor& roll, std::set<int> ids)
+void showJiRatioDialog (RollPointerContext& roll, RollToolWindows& toolWindows, std::set<int> ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.syncFromModel ();
-    const auto& notes = roll.getNotes ();
+    roll.edits.syncFromModel ();
+    const auto& notes = roll.view.notes;
     std::vector<NoteData> listed;
     for (const auto& n : notes)
         if (ids.count (n.id) > 0)
@@ -63,7 +66,7 @@ void showJiRatioDialog (PianoRollEditor& roll, std::set<int> ids)
     if (listed.size () > 24)
     {
         listed.resize (24);
-        roll.showToast ("Tune from... shows the first 24 notes", 3000);
+        roll.edits.showToast ("Tune from... shows the first 24 notes", 3000);
     }
 
     std::vector<JiRatioDialog::Row> rows;
@@ -72,8 +75,8 @@ void showJiRatioDialog (PianoRollEditor& roll, std::set<int> ids)
         JiRatioDialog::Row row;
         row.noteId = n.id;
         row.pitch = noteSoundingPitch (n);
-        row.label =
-            n.jif > 0 ? roll.getNaming ().rowLabel ((int) std::round (row.pitch)) : ratioNoteLabel (roll, row.pitch);
+        row.label = n.jif > 0 ? roll.view.naming.rowLabel ((int) std::round (row.pitch))
+                              : ratioNoteLabel (roll.view, row.pitch);
         rows.push_back (row);
     }
 
@@ -135,49 +138,51 @@ void showJiRatioDialog (PianoRollEditor& roll, std::set<int> ids)
     }
 
     auto dialog = std::make_unique<JiRatioDialog> (std::move (rows));
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    dialog->onCancel = [safe]
+    // The context and the tool windows live as long as the roll they belong to.
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
+    dialog->onCancel = [safe, &toolWindows]
     {
         if (safe != nullptr)
-            closeJiRatioDialog (*safe);
+            closeJiRatioDialog (toolWindows);
     };
-    dialog->onApply = [safe, keptLinks] (std::vector<jilink::Edit> edits)
+    dialog->onApply = [safe, &roll, &toolWindows, keptLinks] (std::vector<jilink::Edit> edits)
     {
         if (safe != nullptr)
-            applyRatioTuning (*safe, keptLinks, std::move (edits));
+            applyRatioTuning (roll, toolWindows, keptLinks, std::move (edits));
     };
-    auto& slot = roll.toolWindows.jiRatioDialog;
+    auto& slot = toolWindows.jiRatioDialog;
     if (slot != nullptr)
     {
-        roll.removeChildComponent (slot.get ());
+        roll.surface.removeChildComponent (slot.get ());
         slot.reset ();
     }
     auto* shown = dialog.get ();
     slot = std::move (dialog);
-    roll.addAndMakeVisible (shown);
-    shown->setBounds (roll.getLocalBounds ());
+    roll.surface.addAndMakeVisible (shown);
+    shown->setBounds (roll.surface.getLocalBounds ());
     shown->toFront (true);
     if (shown->isShowing ())
         shown->grabKeyboardFocus ();
 }
 
-void applyRatioTuning (PianoRollEditor& roll, const std::set<int>& keptLinks, std::vector<jilink::Edit> edits)
+void applyRatioTuning (RollPointerContext& roll, RollToolWindows& toolWindows, const std::set<int>& keptLinks,
+                       std::vector<jilink::Edit> edits)
 {
-    const auto counts = applyRatioTuningEdits (roll.getSequence (), keptLinks, std::move (edits));
-    roll.syncFromModel ();
-    roll.repaint ();
+    const auto counts = applyRatioTuningEdits (roll.edits.sequence (), keptLinks, std::move (edits));
+    roll.edits.syncFromModel ();
+    roll.surface.repaint ();
     if (const auto title = ratioTuningNoticeTitle (counts); title.isNotEmpty ())
-        roll.showNotice (title, ratioTuningNoticeDetail (counts), 0.0f);
-    roll.showToast (ratioTuningToast (counts), 2500);
-    closeJiRatioDialog (roll);
+        roll.edits.showNotice (title, ratioTuningNoticeDetail (counts), 0.0f);
+    roll.edits.showToast (ratioTuningToast (counts), 2500);
+    closeJiRatioDialog (toolWindows);
 }
 
-void clearRatioTuning (PianoRollEditor& roll, const std::set<int>& ids)
+void clearRatioTuning (RollPointerContext& roll, const std::set<int>& ids)
 {
-    const int count = clearRatioTuningLinks (roll.getSequence (), ids);
-    roll.syncFromModel ();
-    roll.repaint ();
-    roll.showToast (clearRatioTuningToast (count), 2500);
+    const int count = clearRatioTuningLinks (roll.edits.sequence (), ids);
+    roll.edits.syncFromModel ();
+    roll.surface.repaint ();
+    roll.edits.showToast (clearRatioTuningToast (count), 2500);
 }
 
 } // namespace quirkstave::ratiotuning

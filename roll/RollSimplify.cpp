@@ -482,13 +482,11 @@ void RollSimplify::simplifyShownLane ()
         showSimplifyDialog ();
 }
 
-bool simplifykey::simplifyShortcut (PianoRollEditor& roll)
+bool simplifykey::simplifyShortcut (RollView& view, RollSimplify& simplify, const RollLanePanel& lanePanel)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& simplify = roll.simplify;
-    auto& view = roll.rollView;
     const bool notesChosen = ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0;
-    if (simplify.shownLane () == ccTab && roll.lanePanel.state ().activeCcLaneId >= 0 && ! notesChosen)
+    if (simplify.shownLane () == ccTab && lanePanel.state ().activeCcLaneId >= 0 && ! notesChosen)
     {
         simplify.showCCLaneSimplifyDialog ();
         return true;
@@ -513,7 +511,7 @@ bool simplifykey::simplifyShortcut (PianoRollEditor& roll)
     }
     if (! notesChosen)
         return false;
-    if (roll.lanePanel.state ().expressionMarks.selected.empty ())
+    if (lanePanel.state ().expressionMarks.selected.empty ())
         simplify.simplifyPitchPoints ();
     else
         simplify.showSimplifyDialog ();

@@ -3,7 +3,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLanePanel;
+class RollSimplify;
+struct RollView;
 
 namespace simplifykey
 {
@@ -12,7 +14,7 @@ namespace simplifykey
     selected on several notes; the selected or focused notes' pitch points, or their shown
     expression lane when lane points are selected. False when none applies (the key goes on).
     Message thread. */
-bool simplifyShortcut (PianoRollEditor& roll);
+bool simplifyShortcut (RollView& view, RollSimplify& simplify, const RollLanePanel& lanePanel);
 } // namespace simplifykey
 
 } // namespace quirkstave

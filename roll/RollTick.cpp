@@ -202,7 +202,7 @@ bool RollTick::step ()
     roll.lanePanel.tick ();
     roll.syncFromModel ();
     if (! roll.isPointerDragActive ())
-        refreshLaneLfoDialogFromModel (roll);
+        refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow);
 
     // A Link edit of another instance follows this roll's edits.
     if (host != nullptr && ! interactionBusy (roll))

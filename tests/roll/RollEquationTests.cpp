@@ -38,23 +38,23 @@ TEST_F (EquationFixture, TheLoopSetsTheSpanAndPlaceIsOneStepThatSelectsTheNotes)
     roll.rollView.loopRangeOn = true;
     roll.rollView.loopRangeStart = 8.0;
     roll.rollView.loopRangeEnd = 16.0;
-    ASSERT_TRUE (equationtool::showEquationDialog (roll));
+    ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
     auto* p = panel ();
     ASSERT_NE (p, nullptr);
     EXPECT_EQ (p->getParentComponent (), &roll);
     EXPECT_EQ (p->fields[EquationDialog::startField].getText (), "3") << "bar 3 in 4/4";
     EXPECT_EQ (p->fields[EquationDialog::lengthField].getText (), "2");
-    EXPECT_TRUE (equationtool::showEquationDialog (roll));
+    EXPECT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
     EXPECT_EQ (panel (), p) << "a second press opens no second panel";
     EXPECT_LE (p->getRight (), roll.getWidth ());
 
     p->settings.notesMode = true;
     p->settings.stepBeats = 0.5;
-    equationtool::refreshEquationPreview (roll);
+    equationtool::refreshEquationPreview (roll.pointerContext, roll.toolWindows, roll.painter);
     ASSERT_EQ (p->previewNotes.size (), 16u);
     EXPECT_EQ (p->countText (), "16 notes");
     const auto depth = undoDepth ();
-    const auto ids = equationtool::placeEquationNotes (roll);
+    const auto ids = equationtool::placeEquationNotes (roll.pointerContext, roll.toolWindows, roll.painter);
     EXPECT_EQ (ids.size (), 16u);
     EXPECT_EQ (undoDepth (), depth + 1);
     EXPECT_EQ (sequence.getNoteCount (), 16);
@@ -67,11 +67,11 @@ TEST_F (EquationFixture, TheLoopSetsTheSpanAndPlaceIsOneStepThatSelectsTheNotes)
 
 TEST_F (EquationFixture, AFailingEquationKeepsThePanelAndCancelRemembers)
 {
-    equationtool::showEquationDialog (roll);
+    equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
     auto* p = panel ();
     type (p->editor, "y = (");
     EXPECT_FALSE (p->previewError.isEmpty ());
-    EXPECT_TRUE (equationtool::placeEquationNotes (roll).empty ());
+    EXPECT_TRUE (equationtool::placeEquationNotes (roll.pointerContext, roll.toolWindows, roll.painter).empty ());
     EXPECT_EQ (roll.notices.toastText (), p->previewError);
     EXPECT_NE (panel (), nullptr);
     EXPECT_EQ (sequence.getNoteCount (), 0);
@@ -82,13 +82,13 @@ TEST_F (EquationFixture, AFailingEquationKeepsThePanelAndCancelRemembers)
     p->cancelButton.onClick ();
     EXPECT_EQ (panel (), nullptr);
     EXPECT_EQ (equationtool::lastEquationSettings (roll).text, "x * a");
-    equationtool::showEquationDialog (roll);
+    equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
     EXPECT_EQ (panel ()->editor.getText (), "x * a");
 }
 
 TEST_F (EquationFixture, FieldRules)
 {
-    equationtool::showEquationDialog (roll);
+    equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
     auto* p = panel ();
     struct Case
     {
@@ -138,21 +138,21 @@ TEST_F (EquationFixture, ScaleAndGridSnap)
 {
     roll.setPitchDivision (19);
     const double step = 12.0 / 19.0;
-    EXPECT_NEAR (equationtool::equationSnapPitch (roll, 60.0 + 2.4 * step), 60.0 + 2 * step, 1e-12);
+    EXPECT_NEAR (equationtool::equationSnapPitch (roll.rollView, 60.0 + 2.4 * step), 60.0 + 2 * step, 1e-12);
     roll.setPitchDivision (12);
     auto& grid = roll.getNaming ().grid;
     grid.scaleHighlight = true;
     grid.scaleRoot = 0;
     grid.scaleMode = 0;
-    EXPECT_EQ (equationtool::equationSnapPitch (roll, 61.4), 62.0);
-    EXPECT_EQ (equationtool::equationSnapPitch (roll, 60.6), 60.0);
-    EXPECT_EQ (equationtool::equationSnapPitch (roll, 64.0), 64.0);
+    EXPECT_EQ (equationtool::equationSnapPitch (roll.rollView, 61.4), 62.0);
+    EXPECT_EQ (equationtool::equationSnapPitch (roll.rollView, 60.6), 60.0);
+    EXPECT_EQ (equationtool::equationSnapPitch (roll.rollView, 64.0), 64.0);
 }
 TEST_F (EquationFixture, ThePreviewIsDrawnOverTheRollAndHeardUntilThePanelCloses)
 {
     test::FakeRollHost host;
     roll.setHost (&host);
-    ASSERT_TRUE (equationtool::showEquationDialog (roll));
+    ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
     auto* p = panel ();
     p->settings.notesMode = true;
     p->settings.stepBeats = 1.0;
@@ -161,7 +161,7 @@ TEST_F (EquationFixture, ThePreviewIsDrawnOverTheRollAndHeardUntilThePanelCloses
     p->settings.text = "0";
     p->settings.fitSpan = false;
     p->settings.centrePitch = 60.0;
-    equationtool::refreshEquationPreview (roll);
+    equationtool::refreshEquationPreview (roll.pointerContext, roll.toolWindows, roll.painter);
     ASSERT_EQ (p->previewNotes.size (), 8u);
     EXPECT_EQ (host.previewOverlay.size (), 8u) << "the processor plays them with the pattern";
     EXPECT_EQ (roll.painter.equationPreviewNotes.size (), 8u);
@@ -183,14 +183,14 @@ TEST_F (EquationFixture, ThePreviewIsDrawnOverTheRollAndHeardUntilThePanelCloses
     roll.tick.step ();
     EXPECT_GT (host.previewOverlayRefreshes, refreshes);
     p->settings.text = "y = (";
-    equationtool::refreshEquationPreview (roll);
+    equationtool::refreshEquationPreview (roll.pointerContext, roll.toolWindows, roll.painter);
     EXPECT_TRUE (host.previewOverlay.empty ());
     EXPECT_TRUE (roll.painter.equationPreviewNotes.empty ());
 
     p->settings.text = "0";
-    equationtool::refreshEquationPreview (roll);
+    equationtool::refreshEquationPreview (roll.pointerContext, roll.toolWindows, roll.painter);
     EXPECT_FALSE (host.previewOverlay.empty ());
-    equationtool::closeEquationDialog (roll);
+    equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
     EXPECT_TRUE (host.previewOverlay.empty ()) << "closing takes the notes out of playback";
     EXPECT_TRUE (roll.painter.equationPreviewNotes.empty ());
     roll.setHost (nullptr);
@@ -209,7 +209,7 @@ TEST_F (EquationFixture, ThePanelOpensBesideTheNoteAreasRightEdgeAndInsideTheRol
         test::UiScale scale (c.percent);
         roll.setBounds (0, 0, c.rollWidth, c.rollHeight);
         paintOnce ();
-        ASSERT_TRUE (equationtool::showEquationDialog (roll));
+        ASSERT_TRUE (equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter));
         auto* p = panel ();
         const float s = (float) c.percent / 100.0f;
         const auto area = roll.getGeometry ().noteArea ();
@@ -223,23 +223,23 @@ TEST_F (EquationFixture, ThePanelOpensBesideTheNoteAreasRightEdgeAndInsideTheRol
         EXPECT_TRUE (roll.getLocalBounds ().contains (p->getBounds ())) << what;
         test::writePng (p->createComponentSnapshot (p->getLocalBounds ()),
                         "equation-dialog-" + juce::String (c.percent) + "-" + juce::String (c.rollWidth));
-        equationtool::closeEquationDialog (roll);
+        equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     }
 
     roll.setBounds (0, 0, 1200, 700);
-    equationtool::showEquationDialog (roll);
+    equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
     auto* p = panel ();
     p->settings.notesMode = true;
     p->settings.stepBeats = 0.5;
     p->settings.lengthBeats = 0.5;
-    equationtool::refreshEquationPreview (roll);
-    ASSERT_EQ (equationtool::placeEquationNotes (roll).size (), 1u);
+    equationtool::refreshEquationPreview (roll.pointerContext, roll.toolWindows, roll.painter);
+    ASSERT_EQ (equationtool::placeEquationNotes (roll.pointerContext, roll.toolWindows, roll.painter).size (), 1u);
     EXPECT_EQ (roll.notices.toastText (), "Placed 1 note from y = sin(x)");
 
-    equationtool::showEquationDialog (roll);
+    equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
     type (panel ()->editor, "");
-    EXPECT_TRUE (equationtool::placeEquationNotes (roll).empty ());
+    EXPECT_TRUE (equationtool::placeEquationNotes (roll.pointerContext, roll.toolWindows, roll.painter).empty ());
     EXPECT_FALSE (roll.notices.toastText ().isEmpty ());
     EXPECT_NE (panel (), nullptr) << "nothing placed: the panel stays";
     EXPECT_EQ (sequence.getNoteCount (), 1);

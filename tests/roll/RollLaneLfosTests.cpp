@@ -133,13 +133,13 @@ TEST_F (LaneLfoMenuFixture, AnOpenCcLaneWindowFollowsEditsOfTheLaneOutsideItsRun
     auto& s = roll.laneLfos.session ();
     auto* window = roll.lfoWindow.dialog ();
     ASSERT_NE (window, nullptr);
-    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll)) << "nothing moved";
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow)) << "nothing moved";
 
     // A point after the run changes (an undo, a drag on the lane panel): the base follows.
     editLane ([] (AutomationCurve& p) { p.back ().v = 0.9; });
-    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll));
+    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow));
     EXPECT_DOUBLE_EQ (s.savedPoints[3].v, 0.9);
-    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll)) << "told once";
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow)) << "told once";
 
     // The run's first end moves while the window anchors it: the span starts there.
     if (! s.endpointsValid)
@@ -150,7 +150,7 @@ TEST_F (LaneLfoMenuFixture, AnOpenCcLaneWindowFollowsEditsOfTheLaneOutsideItsRun
     }
     const auto seen = s.firstPoint;
     editLane ([seen] (AutomationCurve& p) { p[1] = {seen.t + 0.5, seen.v + 0.3}; });
-    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll));
+    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow));
     EXPECT_NEAR (s.t0, 2.5, 1e-9);
     EXPECT_NEAR (window->noteBeats, 1.5, 1e-9);
     EXPECT_NEAR (window->spanStartValue, 0.7 * 12.0 - 6.0, 1e-9);
@@ -158,6 +158,6 @@ TEST_F (LaneLfoMenuFixture, AnOpenCcLaneWindowFollowsEditsOfTheLaneOutsideItsRun
 
     // A lane that no longer fits the run is left alone.
     editLane ([] (AutomationCurve& p) { p.push_back ({8.0, 0.1}); });
-    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll));
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow));
     window->cancel ();
 }

@@ -87,12 +87,14 @@ TEST_F (PointRatioFixture, APointIsNamedByItsJustRatioOverTheBassOrTheScaleKey)
     const double fifthAboveD = 69.0 + (cents (1.5) - 700.0) / 100.0;
     const int bass = add (62, 0.0, 4.0);
     const int bent = add (60, 0.0, 2.0, PitchCurve{{0.0, 0.0}, {1.0, fifthAboveD - 60.0}});
-    const auto named = [&] { return pitchPointRatioText (roll, note (bent), 1, fifthAboveD); };
+    const auto named = [&]
+    { return pitchPointRatioText (roll.pointerContext, roll.tuningSnap, note (bent), 1, fifthAboveD); };
 
     EXPECT_EQ (named (), "") << "Tuning Snap off";
     choose ("5-Limit Major");
     EXPECT_EQ (named (), "3/2") << "the bass sounding at the point is the root";
-    EXPECT_EQ (pitchPointRatioText (roll, note (bent), 1, fifthAboveD + 0.02), "") << "2 cents off the degree";
+    EXPECT_EQ (pitchPointRatioText (roll.pointerContext, roll.tuningSnap, note (bent), 1, fifthAboveD + 0.02), "")
+        << "2 cents off the degree";
 
     sequence.removeNote (bass);
     roll.syncFromModel ();
@@ -102,7 +104,8 @@ TEST_F (PointRatioFixture, APointIsNamedByItsJustRatioOverTheBassOrTheScaleKey)
     EXPECT_EQ (named (), "3/2") << "the scale key as the root";
     roll.setPitchDivision (19);
     EXPECT_EQ (named (), "") << "an equal division is named by its own rule";
-    EXPECT_EQ (edoPointRatioText (roll, note (bent), 1, fifthAboveD), "") << "a 12-note tuning does not fit 19 rows";
+    EXPECT_EQ (edoPointRatioText (roll.pointerContext, roll.tuningSnap, note (bent), 1, fifthAboveD), "")
+        << "a 12-note tuning does not fit 19 rows";
 }
 
 TEST_F (PointRatioFixture, TheDraggedPointsLabelCarriesTheRatioIntoTheView)

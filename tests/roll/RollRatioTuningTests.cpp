@@ -31,7 +31,7 @@ struct RatioFixture : test::RollNotesFixture
 TEST_F (RatioFixture, AChordProposesItsBassAndAMelodyEachNoteFromTheOneBefore)
 {
     const int c = add (60, 0.0, 1.0), e = add (64, 0.0, 1.0), g = add (67, 0.0, 1.0);
-    ratiotuning::showJiRatioDialog (roll, {c, e, g});
+    ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, {c, e, g});
     ASSERT_NE (window (), nullptr);
     EXPECT_EQ (proposals (), (juce::StringArray{"root", "5/4 from 0", "3/2 from 0"}));
     EXPECT_EQ (window ()->centsText (2), juce::String (juce::CharPointer_UTF8 ("702.0\xc2\xa2")));
@@ -39,14 +39,14 @@ TEST_F (RatioFixture, AChordProposesItsBassAndAMelodyEachNoteFromTheOneBefore)
 
     sequence.clear ();
     const int a = add (60, 0.0, 1.0), b = add (62, 1.0, 1.0), d = add (67, 2.0, 1.0);
-    ratiotuning::showJiRatioDialog (roll, {a, b, d});
+    ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, {a, b, d});
     EXPECT_EQ (proposals (), (juce::StringArray{"root", "9/8 from 0", "4/3 from 1"}));
 }
 
 TEST_F (RatioFixture, ApplyIsOneStepAndTheLinksHold)
 {
     const int c = add (60, 0.0, 1.0), g = add (67, 0.0, 1.0);
-    ratiotuning::showJiRatioDialog (roll, {c, g});
+    ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, {c, g});
     const auto depth = undoDepth ();
     // Return applies the proposals as they stand; a second Return does nothing.
     EXPECT_TRUE (window ()->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
@@ -60,12 +60,12 @@ TEST_F (RatioFixture, ApplyIsOneStepAndTheLinksHold)
     EXPECT_NEAR ((fifth.nn + fifth.mp - 60.0) * 100.0, 701.955, 1e-3);
 
     // Opened on the linked note alone, its root comes in and the link shows.
-    ratiotuning::showJiRatioDialog (roll, {g});
+    ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, {g});
     ASSERT_NE (window (), nullptr);
     EXPECT_EQ (proposals (), (juce::StringArray{"root", "3/2 from 0"}));
     window ()->cancel ();
 
-    ratiotuning::clearRatioTuning (roll, {c, g});
+    ratiotuning::clearRatioTuning (roll.pointerContext, {c, g});
     EXPECT_EQ (roll.notices.toastText (), "1 note back to plain tuning (they keep their pitch)");
     EXPECT_EQ (note (g).jif, 0);
 }
@@ -73,7 +73,7 @@ TEST_F (RatioFixture, ApplyIsOneStepAndTheLinksHold)
 TEST_F (RatioFixture, AnInvalidRatioGreysApplyAndRefusesIt)
 {
     const int c = add (60, 0.0, 1.0), e = add (64, 0.0, 1.0);
-    ratiotuning::showJiRatioDialog (roll, {c, e});
+    ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, {c, e});
     auto* w = window ();
     const auto type = [w] (const juce::String& text)
     {
@@ -118,7 +118,7 @@ TEST_F (RatioFixture, ThirtyNotesListTheFirstTwentyFourInTimeAndLabelsCarryCents
     for (const auto& n : sequence.getNotesCopy ())
         byStart.push_back (n.id);
     std::sort (byStart.begin (), byStart.end (), [this] (int a, int b) { return note (a).start < note (b).start; });
-    ratiotuning::showJiRatioDialog (roll, ids);
+    ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, ids);
     ASSERT_NE (window (), nullptr);
     ASSERT_EQ (window ()->rows.size (), 24u);
     for (size_t r = 0; r < 24; ++r)
@@ -132,7 +132,7 @@ TEST_F (RatioFixture, ThirtyNotesListTheFirstTwentyFourInTimeAndLabelsCarryCents
     sequence.setNoteFineTune (flat, -0.2);
     sequence.setNoteFineTune (plain, 0.004);
     roll.syncFromModel ();
-    ratiotuning::showJiRatioDialog (roll, {sharp, flat, plain});
+    ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, {sharp, flat, plain});
     ASSERT_NE (window (), nullptr);
     juce::StringArray labels;
     for (const auto& r : window ()->rows)
