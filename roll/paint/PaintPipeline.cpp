@@ -54,20 +54,28 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
     runPass (g, backgroundImage);
 
+    auto runKept = [this, &g] (PassPicture& picture, RollPass& pass, juce::Rectangle<int> area)
+    {
+        picture.paint (g, pass, view, frame, area);
+        if (const char* label = pass.stage ())
+            markPaintStage (label);
+    };
+    const int width = getWidth (), toolRow = geometry.headerToolRowHeight;
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
-    runPass (g, beatNumbers);
+    runKept (keptPictures.beatNumbers, beatNumbers,
+             {0, geometry.headerHeight - geometry.headerTimelineRowHeight, width, geometry.headerTimelineRowHeight});
     if (hasPass (OwnerSlot::playbackHeader))
     {
-        frame.settleRowsOf (g, {0.0f, 0.0f, (float) getWidth (), (float) geometry.headerToolRowHeight});
-        paintOwnerPass (g, OwnerSlot::playbackHeader);
+        frame.settleRowsOf (g, {0.0f, 0.0f, (float) width, (float) toolRow});
+        runKept (keptPictures.playbackHeader, *ownerPasses[(size_t) OwnerSlot::playbackHeader], {0, 0, width, toolRow});
     }
     markPaintStage ("drawPlaybackBar");
     runPass (g, timelineBar);
     if (geometry.navBarShown && ! geometry.navBarPoppedOut)
-        runPass (g, navDock);
+        runKept (keptPictures.navDock, navDock, {0, toolRow - 2, width, geometry.headerNavRowHeight + 4});
     markPaintStage ("drawNavBar");
     runPass (g, loopMarkers);
-    runPass (g, toolIcons);
+    runKept (keptPictures.toolIcons, toolIcons, {0, 0, width, toolRow});
     runPass (g, cameraPath);
     headnav.close ();
     runPass (g, leftEdgeShadow);
@@ -140,7 +148,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     paintOwnerPass (g, OwnerSlot::scanPanel);
     markPaintStage ("drawScanPanel");
     runPass (g, pointerGuides);
-    runPass (g, pianoKeys);
+    runKept (keptPictures.pianoKeys, pianoKeys, {0, 0, geometry.keysWidth + 2, getHeight ()});
     if (! view.gestures.dragAuditionNoteIds.empty ())
         runPass (g, dragAuditionOnKeys);
     if (isPlaying.load ())

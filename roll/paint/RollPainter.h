@@ -22,6 +22,7 @@
 #include "roll/paint/PaintProfile.h"
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/PaintedAreas.h"
+#include "roll/paint/PassPicture.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollPass.h"
 #include "roll/paint/RollView.h"
@@ -589,6 +590,12 @@ private:
     OwnerPass<NavDockPass, &NavDockPass::paintPopup> navPopup{navDock};
     LoopMarkersPass loopMarkers{view, frame};
     ToolIconsPass toolIcons{view, frame};
+    // The header's and the keys' pictures, kept while what they draw and what lies under them
+    // stay the same: a still frame copies them.
+    struct KeptPictures
+    {
+        PassPicture beatNumbers, playbackHeader, navDock, toolIcons, pianoKeys;
+    } keptPictures;
     // The dialogs group's passes.
     ModePillsPass modePills{view, frame};
     ExportButtonPass exportButton{view, frame};

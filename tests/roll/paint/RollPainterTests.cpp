@@ -145,6 +145,69 @@ TEST_F (PainterFixture, StillFramesShowTheNotesLayerAsItsFirstFrameDid)
     EXPECT_GT (differingPixels (edited, scrolled), 0);
 }
 
+namespace
+{
+juce::Image paintWith (RollPainter& painter, RollView& view, float scale)
+{
+    view.frameMs += 16.0;
+    juce::Image image (juce::Image::ARGB, (int) (view.geometry.width * scale), (int) (view.geometry.height * scale),
+                       true, juce::SoftwareImageType ());
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    painter.fillBackground (g, Theme::get ().background ());
+    painter.paintStages (g);
+    return image;
+}
+
+bool headerAndKeysKept (const RollPainter& painter)
+{
+    const auto& pictures = RollPaintAccess::keptPictures (painter);
+    return pictures.beatNumbers.lastPaintKept () && pictures.navDock.lastPaintKept ()
+           && pictures.toolIcons.lastPaintKept () && pictures.pianoKeys.lastPaintKept ();
+}
+} // namespace
+
+TEST_F (PainterFixture, AStillFrameCopiesTheHeaderAndTheKeysAsAFreshFrameDrawsThem)
+{
+    // The ruler, the navigation bar, the tool buttons and the keys of a frame that shows them as
+    // the last one did are copied from the pictures kept of it, at any interface scale.
+    setNotes ({noteOf (64, 1.0, 2.0).withId (1), noteOf (67, 4.0, 2.0).withId (2)});
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const auto first = paintWith (painter, view, scale);
+        EXPECT_FALSE (headerAndKeysKept (painter)) << scale;
+        const auto still = paintWith (painter, view, scale);
+        EXPECT_TRUE (headerAndKeysKept (painter)) << scale;
+        EXPECT_EQ (differingPixels (first, still), 0) << scale;
+        PaintProfile freshProfile;
+        RollPainter fresh (view, freshProfile);
+        EXPECT_EQ (differingPixels (still, paintWith (fresh, view, scale)), 0) << scale;
+    }
+}
+
+TEST_F (PainterFixture, ANewToolOrAHeldKeyIsDrawnNotCopied)
+{
+    setNotes ({noteOf (64, 1.0, 2.0).withId (1)});
+    paintWith (painter, view, 1.0f);
+    const auto before = paintWith (painter, view, 1.0f);
+    ASSERT_TRUE (headerAndKeysKept (painter));
+
+    view.currentTool = (view.currentTool + 1) % ToolButtonLayout::count;
+    view.hostAttached = true;
+    view.keys.heldInputNotes[1] |= juce::uint64 (1) << (64 & 63);
+    const auto changed = paintWith (painter, view, 1.0f);
+    const auto& pictures = RollPaintAccess::keptPictures (painter);
+    EXPECT_FALSE (pictures.toolIcons.lastPaintKept ());
+    EXPECT_FALSE (pictures.pianoKeys.lastPaintKept ());
+    EXPECT_GT (differingPixels (before, changed), 0);
+    PaintProfile freshProfile;
+    RollPainter fresh (view, freshProfile);
+    EXPECT_EQ (differingPixels (changed, paintWith (fresh, view, 1.0f)), 0);
+    // The next still frame keeps the new pictures.
+    EXPECT_EQ (differingPixels (changed, paintWith (painter, view, 1.0f)), 0);
+    EXPECT_TRUE (headerAndKeysKept (painter));
+}
+
 TEST_F (PainterFixture, TheSelectionAndTheSoloOfTheViewChangeTheNotes)
 {
     setNotes ({noteOf (60, 1.0, 2.0).withId (1), noteOf (62, 4.0, 2.0).withId (2).soloed ()});
