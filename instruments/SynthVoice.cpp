@@ -906,6 +906,19 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
             const double spread = multiFrame ? o.wtSpread * 0.5 * u.spread : 0.0;
             // The centre's last sample is what the other stack hears first once a cross mode is on.
             float last = o.lastOutput;
+            // Each way of reading the table gets a loop of its own, so no sample decides between them.
+            const auto accumulate = [&] (auto sampleAt)
+            {
+                for (int j = 0; j < count; ++j)
+                {
+                    phase += inc;
+                    phase = wrapPhase (phase);
+                    const float s = sampleAt (j, phase);
+                    stackLeft[(size_t) j] += s * gl;
+                    stackRight[(size_t) j] += s * gr;
+                    last = s;
+                }
+            };
             if (o.shapeMode == 0 && o.positionStep == 0.0)
             {
                 // The position holds over the chunk: the frames and their blend are found once, as
@@ -925,52 +938,21 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
                     s1 = table.level (f0 + 1 < frames ? f0 + 1 : frames - 1, m);
                 }
                 if (g > 0.0f)
-                    for (int j = 0; j < count; ++j)
-                    {
-                        phase += inc;
-                        phase = wrapPhase (phase);
-                        const float s = readCubicBlend (s0, s1, g, phase);
-                        stackLeft[(size_t) j] += s * gl;
-                        stackRight[(size_t) j] += s * gr;
-                        last = s;
-                    }
+                    accumulate ([&] (int, double p) { return readCubicBlend (s0, s1, g, p); });
                 else
-                    for (int j = 0; j < count; ++j)
-                    {
-                        phase += inc;
-                        phase = wrapPhase (phase);
-                        const float s = readCubicLevel (s0, phase);
-                        stackLeft[(size_t) j] += s * gl;
-                        stackRight[(size_t) j] += s * gr;
-                        last = s;
-                    }
+                    accumulate ([&] (int, double p) { return readCubicLevel (s0, p); });
             }
             else if (o.shapeMode == 0)
-            {
-                for (int j = 0; j < count; ++j)
-                {
-                    phase += inc;
-                    phase = wrapPhase (phase);
-                    const float s = table.readAt (phase, level, chunkPosition[(size_t) j] + spread);
-                    stackLeft[(size_t) j] += s * gl;
-                    stackRight[(size_t) j] += s * gr;
-                    last = s;
-                }
-            }
+                accumulate ([&] (int j, double p)
+                            { return table.readAt (p, level, chunkPosition[(size_t) j] + spread); });
             else
-            {
-                for (int j = 0; j < count; ++j)
-                {
-                    phase += inc;
-                    phase = wrapPhase (phase);
-                    const double a = chunkShape[(size_t) j];
-                    const double pos = chunkPosition[(size_t) j] + spread;
-                    const float s = a > 0.0 ? readShaped (o, phase, level, pos, a) : table.readAt (phase, level, pos);
-                    stackLeft[(size_t) j] += s * gl;
-                    stackRight[(size_t) j] += s * gr;
-                    last = s;
-                }
-            }
+                accumulate (
+                    [&] (int j, double p)
+                    {
+                        const double a = chunkShape[(size_t) j];
+                        const double pos = chunkPosition[(size_t) j] + spread;
+                        return a > 0.0 ? readShaped (o, p, level, pos, a) : table.readAt (p, level, pos);
+                    });
             o.lanePhase[(size_t) k] = phase;
             if (k == o.centreLane)
                 o.lastOutput = last;
