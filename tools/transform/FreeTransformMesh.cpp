@@ -404,13 +404,8 @@ void FreeTransformMesh::regrid (std::vector<double> newColumns, std::vector<doub
     panel.hoverColumn = panel.hoverRow = panel.hoverHandle = panel.hoverSlice = -1;
 }
 
-namespace
-{
-/** keepWithinTolerance over n samples, keep holding the forced flags on entry and the kept ones
-    on return; stretches is room to work in. */
-template <typename Keep>
-void keepWithin (const double* times, const double* values, int n, Keep& keep, double tolerance,
-                 std::vector<std::pair<int, int>>& stretches)
+void FreeTransformMesh::keepWithinTolerance (const double* times, const double* values, int n, std::vector<char>& keep,
+                                             double tolerance, std::vector<std::pair<int, int>>& stretches)
 {
     if (n == 0)
         return;
@@ -450,21 +445,6 @@ void keepWithin (const double* times, const double* values, int n, Keep& keep, d
             stretches.emplace_back (at, b);
         }
     }
-}
-} // namespace
-
-std::vector<bool> FreeTransformMesh::keepWithinTolerance (const std::vector<double>& times,
-                                                          const std::vector<double>& values,
-                                                          const std::vector<bool>& forced, double tolerance)
-{
-    const int n = (int) std::min (times.size (), values.size ());
-    std::vector<bool> keep ((size_t) n, false);
-    for (int i = 0; i < n && i < (int) forced.size (); ++i)
-        if (forced[(size_t) i])
-            keep[(size_t) i] = true;
-    std::vector<std::pair<int, int>> stretches;
-    keepWithin (times.data (), values.data (), n, keep, tolerance, stretches);
-    return keep;
 }
 
 namespace
@@ -710,7 +690,7 @@ void FreeTransformMesh::applyToNote (NoteData& result, const NoteData& source, s
             values.push_back (w.y);
             kept.push_back (w.sample->keep ? 1 : 0);
         }
-        keepWithin (times.data (), values.data (), (int) warped.size (), kept, 0.02, scratch.stretches);
+        keepWithinTolerance (times.data (), values.data (), (int) warped.size (), kept, 0.02, scratch.stretches);
     }
     else
         kept.assign (warped.size (), 1);

@@ -113,9 +113,11 @@ struct FreeTransformMesh
         source point index -> new point index for every point that survives. Never fails. */
     void applyToNote (NoteData& result, const NoteData& source, std::map<int, int>* indexMap = nullptr) const;
 
-    /** Douglas-Peucker with forced keeps: one flag per sample, the ends and the forced ones kept. */
-    static std::vector<bool> keepWithinTolerance (const std::vector<double>& times, const std::vector<double>& values,
-                                                  const std::vector<bool>& forced, double tolerance);
+    /** Douglas-Peucker with forced keeps over n samples: keep holds one flag per sample, the forced
+        ones set on entry and the kept ones on return, the ends always kept; stretches is room to
+        work in, so that a drag step allocates nothing once warmed. Any thread. */
+    static void keepWithinTolerance (const double* times, const double* values, int n, std::vector<char>& keep,
+                                     double tolerance, std::vector<std::pair<int, int>>& stretches);
 };
 
 } // namespace quirkstave

@@ -386,9 +386,13 @@ TEST (FreeTransformNoteWarp, LanesAndChopsFollowTheNewTiming)
 
 TEST (FreeTransformNoteWarp, KeepWithinToleranceForcesAndSplits)
 {
+    std::vector<std::pair<int, int>> stretches;
     const std::vector<double> times{0, 1, 2, 3, 4}, values{0, 0.01, 1, 0.5, 0};
-    auto kept = FreeTransformMesh::keepWithinTolerance (times, values, {false, true, false, false, false}, 0.02);
-    EXPECT_EQ (kept, (std::vector<bool>{true, true, true, false, true}));
-    kept = FreeTransformMesh::keepWithinTolerance ({0, 0, 0}, {0, 0.5, 0}, {}, 0.1);
-    EXPECT_EQ (kept, (std::vector<bool>{true, true, true})) << "a zero-length stretch measures from its start";
+    std::vector<char> kept{0, 1, 0, 0, 0};
+    FreeTransformMesh::keepWithinTolerance (times.data (), values.data (), 5, kept, 0.02, stretches);
+    EXPECT_EQ (kept, (std::vector<char>{1, 1, 1, 0, 1}));
+    const std::vector<double> flat{0, 0, 0}, bump{0, 0.5, 0};
+    kept.assign (3, 0);
+    FreeTransformMesh::keepWithinTolerance (flat.data (), bump.data (), 3, kept, 0.1, stretches);
+    EXPECT_EQ (kept, (std::vector<char>{1, 1, 1})) << "a zero-length stretch measures from its start";
 }
