@@ -209,12 +209,6 @@ void QuirkstaveAudioProcessor::setLoopSection (bool on, double start, double end
     ownTransport.getLoop ().setLoopSection (on, start, end);
 }
 
-TransportSnapshot::Values QuirkstaveAudioProcessor::readTransportSnapshot () noexcept
-{
-    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return ownTransport.getLoop ().read ();
-}
-
 void QuirkstaveAudioProcessor::setTimeSignature (int numerator, int denominator) noexcept
 {
     ownTransport.setTimeSignature (numerator, denominator);

@@ -175,7 +175,6 @@ public:
         audio thread, one writer at a time (the message thread, or a state load). */
     void setLoopRange (double start, double end) noexcept { ownTransport.getLoop ().setLoopRange (start, end); }
     void setLoopSection (bool on, double start, double end) noexcept;
-    TransportSnapshot::Values readTransportSnapshot () noexcept;                                        // audio thread
     TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }                     // any thread
     TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }                    // any thread
     std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread

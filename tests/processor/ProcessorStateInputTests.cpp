@@ -94,8 +94,8 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
         QuirkstaveAudioProcessor p;
         const auto b = sketchWith (juce::String ("<Quirkstave ") + c.attributes + "/>");
         p.setStateInformation (b.getData (), (int) b.getSize ());
-        EXPECT_EQ (p.readTransportSnapshot ().loopStart, c.loopStart) << c.attributes;
-        EXPECT_EQ (p.readTransportSnapshot ().loopEnd, c.loopEnd) << c.attributes;
+        EXPECT_EQ (p.getTransport ().read ().loopStart, c.loopStart) << c.attributes;
+        EXPECT_EQ (p.getTransport ().read ().loopEnd, c.loopEnd) << c.attributes;
         EXPECT_EQ (p.getSketchSettings ().loopStartBar.load (), c.startBar) << c.attributes;
         EXPECT_EQ (p.getSketchSettings ().loopCount.load (), c.count) << c.attributes;
     }

@@ -42,7 +42,7 @@ TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
     EXPECT_EQ (b.getSketchSettings ().midiOutputMode.load (), 1);
     EXPECT_EQ (b.getSketchSettings ().monoBendRange.load (), 24);
     EXPECT_TRUE (b.getSketchSettings ().multiChannelOut.load ());
-    EXPECT_EQ (b.readTransportSnapshot ().loopStart, 2.0);
+    EXPECT_EQ (b.getTransport ().read ().loopStart, 2.0);
     EXPECT_FALSE (b.getVoiceEngine ().routes[1].on.load ());
     EXPECT_EQ (b.voiceRouteTexts.slots, "a,b");
     EXPECT_EQ (b.getFxChain ().masterGain.load (), 0.5f);
