@@ -27,9 +27,11 @@ struct OpenStreams
     std::mutex mutex;
     std::vector<std::pair<const std::atomic<bool>*, juce::WebInputStream*>> streams;
 
+    // Never destroyed: a static's destructor at exit (the online services joining their tasks)
+    // may still cancel through it after every other static has gone.
     static OpenStreams& get ()
     {
-        static OpenStreams open;
+        static auto& open = *new OpenStreams;
         return open;
     }
 };
