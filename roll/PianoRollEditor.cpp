@@ -319,8 +319,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     // A press waiting for its hold ignores the first few pixels, wherever it was armed.
     if (gestures.pressAndHoldDragCheck (e.position))
         return;
-    if (scanDialogMouseDrag (*this, e.position) || freeTransformMouseDrag (e) || scanPanelDrag (*this, e.position)
-        || gestures.dragScanMove (e))
+    if (scanDialogMouseDrag (pointerContext, scans, e.position) || freeTransformMouseDrag (e)
+        || scanPanelDrag (*this, e.position) || gestures.dragScanMove (e))
         return;
     if (link.mouseDrag (e))
         return;
@@ -352,7 +352,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
         mouseMove (e);
         return;
     }
-    if (scanDialogMouseUp (*this) || freeTransformMouseUp (e) || scanPanelRelease (*this)
+    if (scanDialogMouseUp (scans) || freeTransformMouseUp (e) || scanPanelRelease (*this)
         || gestures.releaseScanMove ())
         return;
     if (link.mouseUp (e))
@@ -405,8 +405,8 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
         setMouseCursor (exportOverlayHover (*this, e.position));
     // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
     // pointer sets the cursor itself.
-    const bool linkHover = exportOverlay.isOpen () || scanDialogHover (*this, e.position) || freeTransformMouseMove (e)
-                           || link.mouseMove (e);
+    const bool linkHover = exportOverlay.isOpen () || scanDialogHover (pointerContext, scans, e.position)
+                           || freeTransformMouseMove (e) || link.mouseMove (e);
     if (! linkHover && panels.tuningSnapModalOpen)
         tuningSnap.mouseMove (e.position);
     else if (! linkHover && detuneTool.mouseMove (e))

@@ -2,10 +2,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 namespace quirkstave
 {
-
-class PianoRollEditor;
 
 /** Work the roll puts off to a later turn of the message loop: the message holds only a weak
     reference to the roll, so it does nothing once the roll is gone, and what it closes is never
@@ -13,23 +13,16 @@ class PianoRollEditor;
 class RollAsyncCallback : public juce::CallbackMessage
 {
 public:
-    enum class Kind
-    {
-        openNoteMenu,      // the note menu a held press asked for
-        repaint,           // the whole roll
-        closeNoteSettings, // the row's note settings card, then a repaint
-    };
-
-    /** Posts one message of the kind for the roll. */
-    static void post (PianoRollEditor& roll, Kind kind);
+    /** Posts one message that runs work while roll still exists; work may use whatever roll owns. */
+    static void post (juce::Component& roll, std::function<void ()> work);
 
     void messageCallback () override;
 
 private:
-    RollAsyncCallback (PianoRollEditor& roll, Kind kind);
+    RollAsyncCallback (juce::Component& roll, std::function<void ()> work);
 
-    juce::Component::SafePointer<PianoRollEditor> roll;
-    Kind kind;
+    juce::Component::SafePointer<juce::Component> roll;
+    std::function<void ()> work;
 };
 
 } // namespace quirkstave

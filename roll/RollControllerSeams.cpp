@@ -128,17 +128,17 @@ void RollControllers::OwnerSeams::closeChordsPalette ()
 
 bool RollControllers::OwnerSeams::rulerSoundPress (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    return quirkstave::rulerSoundPress (roll, p, mods);
+    return quirkstave::rulerSoundPress (roll.pointerContext, p, mods);
 }
 
 bool RollControllers::OwnerSeams::repeatLastLfo ()
 {
-    return lfokeys::repeatLastLfo (roll);
+    return lfokeys::repeatLastLfo (roll.pointerContext, roll.lfoWindow);
 }
 
 bool RollControllers::OwnerSeams::ensureWholeNoteSpan (int id, NoteData& note)
 {
-    return lfokeys::ensureWholeNoteSpan (roll, id, note);
+    return lfokeys::ensureWholeNoteSpan (roll.pointerContext, id, note);
 }
 
 ExportRangeFacts RollControllers::OwnerSeams::exportRangeFacts () const

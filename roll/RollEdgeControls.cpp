@@ -2,8 +2,9 @@
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/paint/PaintHelpers.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -18,7 +19,7 @@ const juce::Identifier& edgeControlsKey ()
 }
 } // namespace
 
-RollEdgeControls& edgeControls (PianoRollEditor& roll)
+RollEdgeControls& edgeControls (juce::Component& roll)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& properties = roll.getProperties ();
@@ -29,16 +30,16 @@ RollEdgeControls& edgeControls (PianoRollEditor& roll)
     return *made;
 }
 
-const RollEdgeControls& edgeControls (const PianoRollEditor& roll)
+const RollEdgeControls& edgeControls (const juce::Component& roll)
 {
-    return edgeControls (const_cast<PianoRollEditor&> (roll));
+    return edgeControls (const_cast<juce::Component&> (roll));
 }
 
-bool rulerSoundPress (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods)
+bool rulerSoundPress (const RollPointerContext& roll, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& button = edgeControls (roll).rulerSound;
-    const auto& g = roll.getGeometry ();
+    const auto& button = edgeControls (roll.surface).rulerSound;
+    const auto& g = roll.view.geometry;
     if (button.isEmpty () || ! button.contains (p) || (p.x >= (float) g.keysWidth && p.y >= (float) g.headerHeight))
         return false;
     if (! mods.isRightButtonDown ())
@@ -46,17 +47,17 @@ bool rulerSoundPress (PianoRollEditor& roll, juce::Point<float> p, const juce::M
         auto& settings = AppSettings::instance ();
         settings.set (&AppSettings::rulerSound, ! settings.rulerSound);
         if (! settings.rulerSound)
-            roll.stopDragAudition ();
-        roll.repaint (button.expanded (2.0f).getSmallestIntegerContainer ());
+            roll.calls.stopDragAudition ();
+        roll.surface.repaint (button.expanded (2.0f).getSmallestIntegerContainer ());
     }
     return true;
 }
 
-void paintRulerSoundButton (PianoRollEditor& roll, juce::Graphics& g)
+void paintRulerSoundButton (const RollPointerContext& roll, juce::Graphics& g)
 {
-    auto& button = edgeControls (roll).rulerSound;
+    auto& button = edgeControls (roll.surface).rulerSound;
     button = {};
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = roll.view.geometry;
     const float u = geo.uiScale, side = 18.0f * u;
     const float barHeight = (float) geo.headerTimelineRowHeight, barTop = (float) geo.headerHeight - barHeight;
     // In the corner left of the ruler, clear of the keys' edge strip.

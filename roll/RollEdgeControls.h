@@ -7,7 +7,7 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+struct RollPointerContext;
 
 /** The small controls at the roll's edges and in its panels that keep their state beside the
     roll (in its component properties) rather than in its members: the playback box at the
@@ -29,9 +29,9 @@ struct RollEdgeControls : juce::ReferenceCountedObject
     juce::Rectangle<float> expressionTrack;
 };
 
-/** The roll's record, made on first use. */
-RollEdgeControls& edgeControls (PianoRollEditor& roll);
-const RollEdgeControls& edgeControls (const PianoRollEditor& roll);
+/** The roll's record, kept in its component properties and made on first use. */
+RollEdgeControls& edgeControls (juce::Component& roll);
+const RollEdgeControls& edgeControls (const juce::Component& roll);
 
 /** The box's frame in a roll of this size: the header helpers' playback strip (280 px wide, centred
     on whole pixels, expanded 100 px tall with its top 108 px above the bottom, collapsed 22 px tall
@@ -46,16 +46,16 @@ enum class BoxPress
     took,    // the strip or a mode button acted; the press ends
     passedOn // inside the expanded box on neither: the later stages may still take it
 };
-BoxPress playbackBoxPress (PianoRollEditor& roll, juce::Point<float> p);
+BoxPress playbackBoxPress (const RollPointerContext& roll, juce::Point<float> p);
 /** True inside the expanded box: a press there never reaches the note grid. */
-bool playbackBoxHolds (const PianoRollEditor& roll, juce::Point<float> p);
-void paintPlaybackBox (PianoRollEditor& roll, juce::Graphics& g);
+bool playbackBoxHolds (const juce::Component& roll, juce::Point<float> p);
+void paintPlaybackBox (const RollPointerContext& roll, juce::Graphics& g);
 
 /** A press on the ruler's sound switch: without the right button it flips "rulerSound" (saved)
     and ends a drag audition when the sound turns off. True when the press was the switch's. */
-bool rulerSoundPress (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods);
+bool rulerSoundPress (const RollPointerContext& roll, juce::Point<float> p, const juce::ModifierKeys& mods);
 /** The switch, left of the ruler above the keys: a speaker with its waves in the accent while
     "rulerSound" is on, grey and crossed while off. */
-void paintRulerSoundButton (PianoRollEditor& roll, juce::Graphics& g);
+void paintRulerSoundButton (const RollPointerContext& roll, juce::Graphics& g);
 
 } // namespace quirkstave

@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "roll/ExpressionFold.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/RollFonts.h"
@@ -183,8 +184,7 @@ std::pair<int, int> PianoRollEditor::chordOctavePair (int root, int chordNotes) 
 
 bool PianoRollEditor::bottomPanelSettled () const noexcept
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return geometry.expressionPanelReveal == (geometry.expressionPanelOpen ? 1.0f : 0.0f);
+    return expressionPanelSettled (geometry);
 }
 
 //==============================================================================

@@ -623,7 +623,7 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         return true;
     }
     if (matches (ShortcutAction::quickLFO, key) || isCtrlMainKey (ShortcutAction::quickLFO, key))
-        return lfokeys::quickLfoKey (roll, mods.isCtrlDown ());
+        return lfokeys::quickLfoKey (roll.pointerContext, roll.lfoWindow, mods.isCtrlDown ());
     if (matches (ShortcutAction::toggleOscilloscope, key))
     {
         if (mods.isShiftDown ())

@@ -25,7 +25,7 @@ void RollLanePanel::toggle ()
     auto& geometry = roll.getGeometry ();
     geometry.expressionPanelOpen = roll.exprPanelOpen = ! geometry.expressionPanelOpen;
     roll.markUserActivity ();
-    startExpressionPanelFold (roll);
+    startExpressionPanelFold (roll.tick);
     roll.repaint ();
 }
 

@@ -2,7 +2,11 @@
 
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/expression/PitchLfoSession.h"
 
 #include <algorithm>
@@ -11,9 +15,9 @@
 namespace quirkstave::lfokeys
 {
 
-bool ensureWholeNoteSpan (PianoRollEditor& roll, int id, NoteData& note)
+bool ensureWholeNoteSpan (const RollPointerContext& roll, int id, NoteData& note)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = roll.edits.sequence ();
     if (! sequence.getNote (id, note))
         return false;
     if (note.PP.size () >= 2)
@@ -28,32 +32,32 @@ bool ensureWholeNoteSpan (PianoRollEditor& roll, int id, NoteData& note)
         note.PP.push_back (end);
         sequence.setPitchPoints (id, note.PP);
     }
-    roll.syncFromModel ();
+    roll.edits.syncFromModel ();
     return sequence.getNote (id, note) && note.PP.size () >= 2;
 }
 
-bool repeatLastLfo (PianoRollEditor& roll)
+bool repeatLastLfo (const RollPointerContext& roll, RollLfoWindow& lfoWindow)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& view = roll.rollView;
-    auto& session = roll.lfoWindow.pitchSession ();
+    auto& view = roll.view;
+    auto& session = lfoWindow.pitchSession ();
     if (view.selectedNoteIds.empty () || ! session.hasLastApplied)
         return false;
-    roll.syncFromModel ();
+    roll.edits.syncFromModel ();
     std::vector<int> ids;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : view.notes)
         if (view.selectedNoteIds.count (n.id) > 0)
             ids.push_back (n.id);
-    quirkstave::repeatLastLfo (roll.getSequence (), session, ids, roll.lfoWindow.selectionSpans (ids));
-    roll.syncFromModel ();
-    roll.repaint ();
+    quirkstave::repeatLastLfo (roll.edits.sequence (), session, ids, lfoWindow.selectionSpans (ids));
+    roll.edits.syncFromModel ();
+    roll.surface.repaint ();
     return true;
 }
 
-void openForSelection (PianoRollEditor& roll)
+void openForSelection (const RollPointerContext& roll, RollLfoWindow& lfoWindow)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& view = roll.rollView;
+    auto& view = roll.view;
     if (view.selectedNoteIds.empty ())
         return;
     const int id = *view.selectedNoteIds.begin ();
@@ -61,7 +65,7 @@ void openForSelection (PianoRollEditor& roll)
     if (! ensureWholeNoteSpan (roll, id, note))
         return;
 
-    const auto runs = roll.selectedPointRuns (id);
+    const auto runs = selectedPointRuns (view.selectedSegments, id);
 
     const int last = (int) note.PP.size () - 1;
     int first = 0, end = last;
@@ -82,20 +86,20 @@ void openForSelection (PianoRollEditor& roll)
             end = *std::max_element (points.begin (), points.end ());
         }
     }
-    roll.lfoWindow.showLfoDialog (id, first, end, runs);
+    lfoWindow.showLfoDialog (id, first, end, runs);
 }
 
-bool quickLfoKey (PianoRollEditor& roll, bool ctrl)
+bool quickLfoKey (const RollPointerContext& roll, RollLfoWindow& lfoWindow, bool ctrl)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& view = roll.rollView;
+    auto& view = roll.view;
     if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
         view.selectedNoteIds.insert (view.focusedNoteId);
     if (view.selectedNoteIds.empty ())
         return false;
-    if (ctrl || ! repeatLastLfo (roll))
-        openForSelection (roll);
-    roll.repaint ();
+    if (ctrl || ! repeatLastLfo (roll, lfoWindow))
+        openForSelection (roll, lfoWindow);
+    roll.surface.repaint ();
     return true;
 }
 

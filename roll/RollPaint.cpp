@@ -241,8 +241,8 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
         case Place::colourPicker:
             // The edge controls lie over the strips and the grid, under every panel and modal.
             settle ();
-            paintRulerSoundButton (*this, g);
-            paintPlaybackBox (*this, g);
+            paintRulerSoundButton (pointerContext, g);
+            paintPlaybackBox (pointerContext, g);
             if (! noteDesignPanel.open)
             {
                 noteDesignPanel.layout = {};
@@ -285,7 +285,7 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
             if (scans.dialogOpen)
             {
                 settle ();
-                paintScanAudioDialog (*this, g);
+                paintScanAudioDialog (pointerContext, scans, g);
                 painter.markPaintStage ("drawScanConfirmModal");
             }
             break;

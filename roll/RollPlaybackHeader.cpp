@@ -413,17 +413,17 @@ std::array<juce::Rectangle<float>, 2> playbackBoxModeButtons (juce::Rectangle<fl
             juce::Rectangle<float> (g + 113.0f, top, 65.0f, 20.0f)};
 }
 
-BoxPress playbackBoxPress (PianoRollEditor& roll, juce::Point<float> p)
+BoxPress playbackBoxPress (const RollPointerContext& roll, juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& box = edgeControls (roll);
-    const auto frame = playbackBoxFrame (roll.getWidth (), roll.getHeight (), box.boxExpanded);
+    auto& box = edgeControls (roll.surface);
+    const auto frame = playbackBoxFrame (roll.surface.getWidth (), roll.surface.getHeight (), box.boxExpanded);
     if (! frame.contains (p))
         return BoxPress::missed;
     if (p.y < frame.getY () + 24.0f)
     {
         box.boxExpanded = ! box.boxExpanded;
-        roll.repaint ();
+        roll.surface.repaint ();
         return BoxPress::took;
     }
     if (! box.boxExpanded)
@@ -434,31 +434,31 @@ BoxPress playbackBoxPress (PianoRollEditor& roll, juce::Point<float> p)
         {
             // Only the mode: the header's segments are the ones that turn a silenced output on.
             const auto mode = i == 0 ? PlaybackMode::pattern : PlaybackMode::trigger;
-            if (roll.onPlaybackModeChosen)
-                roll.onPlaybackModeChosen ((int) mode);
-            else if (RollTransportHost* host = roll.getHost ())
+            if (auto& chosen = roll.calls.windowCallbacks ().onPlaybackModeChosen)
+                chosen ((int) mode);
+            else if (RollTransportHost* host = roll.host ())
                 host->setPlaybackMode (mode);
-            roll.repaint ();
+            roll.surface.repaint ();
             return BoxPress::took;
         }
     return BoxPress::passedOn;
 }
 
-bool playbackBoxHolds (const PianoRollEditor& roll, juce::Point<float> p)
+bool playbackBoxHolds (const juce::Component& roll, juce::Point<float> p)
 {
     return edgeControls (roll).boxExpanded && playbackBoxFrame (roll.getWidth (), roll.getHeight (), true).contains (p);
 }
 
-void paintPlaybackBox (PianoRollEditor& roll, juce::Graphics& g)
+void paintPlaybackBox (const RollPointerContext& roll, juce::Graphics& g)
 {
-    auto& box = edgeControls (roll);
-    const auto frame = playbackBoxFrame (roll.getWidth (), roll.getHeight (), box.boxExpanded);
+    auto& box = edgeControls (roll.surface);
+    const auto frame = playbackBoxFrame (roll.surface.getWidth (), roll.surface.getHeight (), box.boxExpanded);
     box.boxFrame = frame;
     box.boxStrip = frame.withHeight (juce::jmin (24.0f, frame.getHeight ()));
     box.boxModes = {};
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const RollTransportHost* host = roll.getHost ();
+    const RollTransportHost* host = roll.host ();
     const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     const bool outputOn = host == nullptr || host->isOutputEnabled ();
     const auto play = theme.playColour (), accent2 = theme.accent2 ();

@@ -5,7 +5,11 @@
 #include "model/NoteSequenceEdit.h"
 #include "model/RazorCut.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RazorCutCalls.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <cmath>
 
@@ -50,28 +54,28 @@ void rebaseRightPiece (NoteSequence& sequence, int id)
 
 /** Whatever the roll holds of a note (the design source, the followed note, the primary
     selection) goes to another. */
-void moveReferences (PianoRollEditor& roll, int from, int to)
+void moveReferences (const RollPointerContext& roll, RazorCutCalls& calls, int from, int to)
 {
-    if (roll.design.designSourceId == from)
-        roll.design.designSourceId = to;
-    if (roll.followNoteId == from)
-        roll.followNoteId = to;
-    if (roll.rollView.focusedNoteId == from)
-        roll.rollView.focusedNoteId = to;
+    calls.moveDesignSource (from, to);
+    auto& followed = roll.calls.viewSettings ().followNoteId;
+    if (followed == from)
+        followed = to;
+    if (roll.view.focusedNoteId == from)
+        roll.view.focusedNoteId = to;
 }
 } // namespace
 
-std::vector<std::pair<int, int>> applyRazorCut (PianoRollEditor& roll, juce::Point<float> from, juce::Point<float> to,
-                                                int mode)
+std::vector<std::pair<int, int>> applyRazorCut (const RollPointerContext& roll, RazorCutCalls& calls,
+                                                juce::Point<float> from, juce::Point<float> to, int mode)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::vector<std::pair<int, int>> pieces;
     if (from.getDistanceFrom (to) < 1.0f)
         return pieces;
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView;
-    const auto cuts =
-        findRazorCuts (roll.getNotes (), razorGeometryOf (roll.getGeometry ()), from.x, from.y, to.x, to.y);
+    auto& sequence = roll.edits.sequence ();
+    auto& view = roll.view;
+    auto& settings = roll.calls.viewSettings ();
+    const auto cuts = findRazorCuts (view.notes, razorGeometryOf (view.geometry), from.x, from.y, to.x, to.y);
     double lastBeat = 0.0, lastLeftLength = 0.0;
     for (const auto& cut : cuts)
     {
@@ -81,10 +85,9 @@ std::vector<std::pair<int, int>> applyRazorCut (PianoRollEditor& roll, juce::Poi
             continue;
         pieces.emplace_back (left, right);
         lastBeat = cut.beat;
-        if (roll.design.designSourceId == cut.noteId)
-            roll.design.designSourceId = left;
-        if (roll.followNoteId == cut.noteId)
-            roll.followNoteId = left;
+        calls.moveDesignSource (cut.noteId, left);
+        if (settings.followNoteId == cut.noteId)
+            settings.followNoteId = left;
         if (selected)
         {
             view.selectedNoteIds.erase (cut.noteId);
@@ -95,10 +98,7 @@ std::vector<std::pair<int, int>> applyRazorCut (PianoRollEditor& roll, juce::Poi
             view.focusedNoteId = left;
         rebaseRightPiece (sequence, right);
         for (const int id : {left, right})
-        {
-            roll.pitchOps.refreshNoteAfterEdit (id);
-            roll.pitchOps.rerenderExpressionLfos (id);
-        }
+            calls.refreshCutPiece (id);
         NoteData piece;
         if (sequence.getNote (left, piece))
             lastLeftLength = piece.len;
@@ -106,19 +106,19 @@ std::vector<std::pair<int, int>> applyRazorCut (PianoRollEditor& roll, juce::Poi
     if (pieces.empty ())
         return pieces;
     // The next drawn note is as long as the last left piece, as after a resize.
-    roll.setNoteLength (juce::jmax (0.03125, lastLeftLength));
+    settings.setNoteLength (juce::jmax (0.03125, lastLeftLength));
 
     if (mode == 1 || mode == 2)
     {
-        roll.syncFromModel ();
+        roll.edits.syncFromModel ();
         std::vector<int> doomed;
         for (const auto& [left, right] : pieces)
         {
             const int gone = mode == 1 ? left : right, kept = mode == 1 ? right : left;
             doomed.push_back (gone);
-            moveReferences (roll, gone, kept);
+            moveReferences (roll, calls, gone, kept);
         }
-        roll.spawnDeletePop (doomed);
+        calls.spawnDeletePop (doomed);
         for (const int id : doomed)
         {
             // Pieces carry no smart link, so none leaves a group of one behind.
@@ -128,12 +128,12 @@ std::vector<std::pair<int, int>> applyRazorCut (PianoRollEditor& roll, juce::Poi
                 view.focusedNoteId = -1;
         }
     }
-    roll.syncFromModel ();
+    roll.edits.syncFromModel ();
 
-    const auto& g = roll.getGeometry ();
+    const auto& g = view.geometry;
     NoteData last;
     const double pitch = sequence.getNote (pieces.back ().first, last) ? last.exactPitch () : 60.0;
-    roll.expression.showCutShapeChip (pieces, {g.beatToX (lastBeat), g.pitchToY (pitch)});
+    calls.showCutShapeChip (pieces, {g.beatToX (lastBeat), g.pitchToY (pitch)});
     return pieces;
 }
 

@@ -23,7 +23,7 @@ void RollRowCard::open (int n, float y)
                                                          info.name, info.autoColour, info.colour);
     auto* card = dialog.get ();
     card->onResult = [this, n] (const CustomNoteSettingsDialog::Result& r) { apply (n, r); };
-    card->onCancel = [this] { RollAsyncCallback::post (roll, RollAsyncCallback::Kind::closeNoteSettings); };
+    card->onCancel = [this] { RollAsyncCallback::post (roll, [this] { close (); }); };
     card->onAutoColourChanged = [this] (bool colourShown) { resize (colourShown); };
 
     const float s = uiScaleFactor ();
@@ -81,7 +81,7 @@ void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
         roll.syncFromModel ();
     }
 
-    RollAsyncCallback::post (roll, RollAsyncCallback::Kind::closeNoteSettings);
+    RollAsyncCallback::post (roll, [this] { close (); });
     roll.repaint ();
 }
 

@@ -4,9 +4,11 @@
 #include "model/ThreadContract.h"
 #include "model/WorkerPool.h"
 #include "processor/RollHost.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/RollPanelHelpers.h"
+#include "roll/RollScanLayers.h"
 #include "roll/ScanPanelPainters.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/RegularAudioFile.h"
 #include "ui/UiFonts.h"
 
@@ -97,26 +99,28 @@ ScanWaveform readScanWaveformPeaks (const juce::String& path)
     return result;
 }
 
-void startScanWaveformRead (PianoRollEditor& roll, const juce::String& path)
+void startScanWaveformRead (const RollPointerContext& roll, RollScanLayers& scans, const juce::String& path)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& d = scanDialogState (roll.scans);
+    auto& d = scanDialogState (scans);
     const int token = ++d.token;
     d.peaks = nullptr;
     d.seconds = d.sectionStart = d.sectionEnd = 0.0;
     d.drag = 0;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    // The roll owns scans: while the roll is there, so are they.
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
+    auto* layers = &scans;
     WorkerPool::process ().submit (
-        [safe, path, token]
+        [safe, layers, path, token]
         {
             auto read = std::make_shared<ScanWaveform> (readScanWaveformPeaks (path));
             juce::MessageManager::callAsync (
-                [safe, token, read]
+                [safe, layers, token, read]
                 {
                     auto* r = safe.getComponent ();
-                    if (r == nullptr || r->scans.dialog == nullptr || r->scans.dialog->token != token)
+                    if (r == nullptr || layers->dialog == nullptr || layers->dialog->token != token)
                         return;
-                    auto& state = *r->scans.dialog;
+                    auto& state = *layers->dialog;
                     state.peaks = read->peaks;
                     state.seconds = read->seconds;
                     state.sectionStart = 0.0;
@@ -129,14 +133,14 @@ void startScanWaveformRead (PianoRollEditor& roll, const juce::String& path)
 //============================================================================== paint
 namespace
 {
-bool isStandalone (PianoRollEditor& roll)
+bool isStandalone (const RollPointerContext& roll)
 {
-    return roll.getHost () != nullptr && ! roll.getHost ()->isPlugin ();
+    return roll.host () != nullptr && ! roll.host ()->isPlugin ();
 }
 
-bool hasActiveLayer (PianoRollEditor& roll)
+bool hasActiveLayer (RollScanLayers& scans)
 {
-    return roll.scans.currentLayer () != nullptr;
+    return scans.currentLayer () != nullptr;
 }
 
 float stripX (const ScanDialogState& d, double seconds)
@@ -237,22 +241,22 @@ void drawStrip (juce::Graphics& g, const ScanDialogState& d, float u)
 }
 } // namespace
 
-void paintScanAudioDialog (PianoRollEditor& roll, juce::Graphics& g)
+void paintScanAudioDialog (const RollPointerContext& roll, RollScanLayers& scans, juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& scans = roll.scans;
     auto& d = scanDialogState (scans);
     d.areas = {};
     if (! scans.dialogOpen)
         return;
-    const float u = roll.getGeometry ().uiScale;
+    const float u = roll.view.geometry.uiScale;
     const auto accent = Theme::get ().accent ();
     const bool standalone = isStandalone (roll);
     const int rows = standalone ? 5 : 4;
 
     g.fillAll (juce::Colour (0xb8000208));
     const float w = 720.0f * u, h = (44.0f * (float) rows + 276.0f + 62.0f) * u;
-    const auto dialog = juce::Rectangle<float> (w, h).withCentre (roll.getLocalBounds ().toFloat ().getCentre ());
+    const auto dialog =
+        juce::Rectangle<float> (w, h).withCentre (roll.surface.getLocalBounds ().toFloat ().getCentre ());
     d.areas.dialog = dialog;
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf20e1220), dialog.getY (),
                                                        juce::Colour (0xf2060a12), dialog.getBottom ()));
@@ -332,7 +336,7 @@ void paintScanAudioDialog (PianoRollEditor& roll, juce::Graphics& g)
     // Add as.
     label ("Add as", "Keep both for A/B, or replace the selected layer.");
     const auto addAs = rowOfSegments (right, rowTop + 6.0f * u, 116.0f * u, 30.0f * u, 2);
-    const bool canReplace = hasActiveLayer (roll);
+    const bool canReplace = hasActiveLayer (scans);
     drawSegments (g, addAs, {"New layer", "Replace active"}, scans.addAsNew || ! canReplace ? 0 : 1,
                   canReplace ? -1 : 1, 11.5f, u);
     std::copy (addAs.begin (), addAs.end (), d.areas.addAs.begin ());
@@ -373,33 +377,32 @@ void paintScanAudioDialog (PianoRollEditor& roll, juce::Graphics& g)
 }
 
 //============================================================================== mouse
-bool scanDialogMouseDown (PianoRollEditor& roll, juce::Point<float> p)
+bool scanDialogMouseDown (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p)
 {
-    auto& scans = roll.scans;
     if (! scans.dialogOpen)
         return false;
     auto& d = scanDialogState (scans);
     d.pressTaken = true;
     const auto& a = d.areas;
-    const float u = roll.getGeometry ().uiScale;
+    const float u = roll.view.geometry.uiScale;
     if (a.matchSwitch.contains (p))
     {
         scans.bpmFromName = ! scans.bpmFromName;
-        roll.repaint ();
+        roll.surface.repaint ();
         return true;
     }
     for (int i = 0; i < 3; ++i)
         if (a.channels[(size_t) i].contains (p))
         {
             scans.channel = i;
-            roll.repaint ();
+            roll.surface.repaint ();
             return true;
         }
     for (int j = 0; j < 6; ++j)
         if (a.details[(size_t) j].contains (p))
         {
             scans.fftDetail = scanDetailIdOfSegment (j);
-            roll.repaint ();
+            roll.surface.repaint ();
             return true;
         }
     for (int k = 0; k < 2; ++k)
@@ -407,9 +410,9 @@ bool scanDialogMouseDown (PianoRollEditor& roll, juce::Point<float> p)
         {
             if (k == 0)
                 scans.addAsNew = true;
-            else if (hasActiveLayer (roll))
+            else if (hasActiveLayer (scans))
                 scans.addAsNew = false;
-            roll.repaint ();
+            roll.surface.repaint ();
             return true;
         }
     if (a.strip.contains (p) && d.peaksIn ())
@@ -439,19 +442,18 @@ bool scanDialogMouseDown (PianoRollEditor& roll, juce::Point<float> p)
                 d.drag = 2;
             }
         }
-        roll.repaint ();
+        roll.surface.repaint ();
         return true;
     }
     if (a.scan.contains (p))
-        finishScanAudioDialog (roll, true);
+        finishScanAudioDialog (roll, scans, true);
     else if (a.cancel.contains (p) || ! a.dialog.contains (p))
-        finishScanAudioDialog (roll, false);
+        finishScanAudioDialog (roll, scans, false);
     return true;
 }
 
-bool scanDialogMouseDrag (PianoRollEditor& roll, juce::Point<float> p)
+bool scanDialogMouseDrag (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p)
 {
-    auto& scans = roll.scans;
     auto& d = scanDialogState (scans);
     if (! scans.dialogOpen)
         return d.pressTaken;
@@ -470,22 +472,21 @@ bool scanDialogMouseDrag (PianoRollEditor& roll, juce::Point<float> p)
                                        (double) ((p.x - d.grabX - s.getX ()) / s.getWidth ()) * d.seconds);
         d.sectionEnd = d.sectionStart + length;
     }
-    roll.repaint ();
+    roll.surface.repaint ();
     return true;
 }
 
-bool scanDialogMouseUp (PianoRollEditor& roll)
+bool scanDialogMouseUp (RollScanLayers& scans)
 {
-    auto& d = scanDialogState (roll.scans);
-    const bool taken = roll.scans.dialogOpen || d.pressTaken;
+    auto& d = scanDialogState (scans);
+    const bool taken = scans.dialogOpen || d.pressTaken;
     d.pressTaken = false;
     d.drag = 0;
     return taken;
 }
 
-bool scanDialogDoubleClick (PianoRollEditor& roll, juce::Point<float> p)
+bool scanDialogDoubleClick (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p)
 {
-    auto& scans = roll.scans;
     if (! scans.dialogOpen)
         return false;
     auto& d = scanDialogState (scans);
@@ -494,14 +495,13 @@ bool scanDialogDoubleClick (PianoRollEditor& roll, juce::Point<float> p)
         d.sectionStart = 0.0;
         d.sectionEnd = d.seconds;
         d.drag = 0;
-        roll.repaint ();
+        roll.surface.repaint ();
     }
     return true;
 }
 
-bool scanDialogHover (PianoRollEditor& roll, juce::Point<float> p)
+bool scanDialogHover (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p)
 {
-    auto& scans = roll.scans;
     if (! scans.dialogOpen)
         return false;
     auto& d = scanDialogState (scans);
@@ -514,7 +514,7 @@ bool scanDialogHover (PianoRollEditor& roll, juce::Point<float> p)
         cursor = juce::MouseCursor::PointingHandCursor;
     else if (a.strip.contains (p) && d.seconds > 0.0)
     {
-        const float tolerance = 9.0f * roll.getGeometry ().uiScale;
+        const float tolerance = 9.0f * roll.view.geometry.uiScale;
         const float xs = stripX (d, d.sectionStart), xe = stripX (d, d.sectionEnd);
         if (std::abs (p.x - xs) <= tolerance || std::abs (p.x - xe) <= tolerance)
             cursor = juce::MouseCursor::LeftRightResizeCursor;
@@ -523,15 +523,14 @@ bool scanDialogHover (PianoRollEditor& roll, juce::Point<float> p)
         else
             cursor = juce::MouseCursor::PointingHandCursor;
     }
-    roll.setMouseCursor (cursor);
+    roll.surface.setMouseCursor (cursor);
     return true;
 }
 
 //============================================================================== finish
-void finishScanAudioDialog (PianoRollEditor& roll, bool scan)
+void finishScanAudioDialog (const RollPointerContext& roll, RollScanLayers& scans, bool scan)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& scans = roll.scans;
     auto& d = scanDialogState (scans);
     scans.dialogOpen = false;
     d.drag = 0;
@@ -545,13 +544,13 @@ void finishScanAudioDialog (PianoRollEditor& roll, bool scan)
         juce::MessageManager::callAsync ([raw] { delete raw; });
     }
     const juce::File file (scans.dialogPath);
-    if (! scan || roll.getHost () == nullptr || scans.dialogPath.isEmpty () || ! file.existsAsFile ())
+    if (! scan || roll.host () == nullptr || scans.dialogPath.isEmpty () || ! file.existsAsFile ())
     {
-        roll.repaint ();
+        roll.surface.repaint ();
         return;
     }
     const double b = juce::jmax (0.0, bpmText.trim ().getDoubleValue ());
-    const double live = roll.getHost ()->tempoBpm ();
+    const double live = roll.host ()->tempoBpm ();
     double c = live > 0.0 ? live : 120.0;
     if (scans.bpmFromName && b > 0.0 && isStandalone (roll))
     {
@@ -567,10 +566,10 @@ void finishScanAudioDialog (PianoRollEditor& roll, bool scan)
         name << " [" << formatScanTime (d.sectionStart) << "-" << formatScanTime (d.sectionEnd) << "]";
         start = d.sectionStart, end = d.sectionEnd;
     }
-    const bool replace = ! scans.addAsNew && hasActiveLayer (roll);
+    const bool replace = ! scans.addAsNew && hasActiveLayer (scans);
     scans.addScanLayer (scans.dialogPath, c, 0.0, name, 0, replace, false, b, scans.channel, scans.fftDetail, start,
                         end);
-    roll.repaint ();
+    roll.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -9,7 +9,8 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollScanLayers;
+struct RollPointerContext;
 class RollScanLayers;
 
 /** What the Scan Audio dialog keeps besides the switches in RollScanLayers: the file's waveform
@@ -58,21 +59,21 @@ ScanWaveform readScanWaveformPeaks (const juce::String& path);
 
 /** Starts reading the file's peaks on the worker pool; the answer comes back to the roll on the
     message thread, and is dropped when the roll is gone or another read started. Message thread. */
-void startScanWaveformRead (PianoRollEditor& roll, const juce::String& path);
+void startScanWaveformRead (const RollPointerContext& roll, RollScanLayers& scans, const juce::String& path);
 
 /** Paints the dialog over the whole roll and records its controls' areas; also places the Audio
     BPM field. Message thread. */
-void paintScanAudioDialog (PianoRollEditor& roll, juce::Graphics& g);
+void paintScanAudioDialog (const RollPointerContext& roll, RollScanLayers& scans, juce::Graphics& g);
 
 /** The dialog's share of the roll's mouse handling: each returns true when the dialog is open (it
     takes every event then). Message thread. */
-bool scanDialogMouseDown (PianoRollEditor& roll, juce::Point<float> p);
-bool scanDialogMouseDrag (PianoRollEditor& roll, juce::Point<float> p);
-bool scanDialogMouseUp (PianoRollEditor& roll);
-bool scanDialogDoubleClick (PianoRollEditor& roll, juce::Point<float> p);
-bool scanDialogHover (PianoRollEditor& roll, juce::Point<float> p);
+bool scanDialogMouseDown (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p);
+bool scanDialogMouseDrag (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p);
+bool scanDialogMouseUp (RollScanLayers& scans);
+bool scanDialogDoubleClick (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p);
+bool scanDialogHover (const RollPointerContext& roll, RollScanLayers& scans, juce::Point<float> p);
 
 /** Closes the dialog; with scan, adds the file as a layer with the dialog's choices. Message thread. */
-void finishScanAudioDialog (PianoRollEditor& roll, bool scan);
+void finishScanAudioDialog (const RollPointerContext& roll, RollScanLayers& scans, bool scan);
 
 } // namespace quirkstave

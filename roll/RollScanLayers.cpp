@@ -271,7 +271,7 @@ void RollScanLayers::openScanDialogForFile (const juce::String& path)
         bpmFromName = true;
     }
     roll.addAndMakeVisible (field);
-    startScanWaveformRead (roll, path);
+    startScanWaveformRead (roll.pointerContext, *this, path);
     roll.repaint ();
 }
 

@@ -118,7 +118,7 @@ bool RollTick::step ()
     else if (roll.cursors.pencilStale ())
         roll.rebuildPencilCursor ();
 
-    stepExpressionPanelFold (roll);
+    stepExpressionPanelFold (*this, roll.getGeometry (), roll);
 
     if (gestures.is (GestureKind::none) && host != nullptr)
         host->setNotesBeingDragged (false);
@@ -258,26 +258,30 @@ bool RollTick::step ()
            || roll.strikeLabels.active () || hostMeterWaits;
 }
 
-void startExpressionPanelFold (PianoRollEditor& roll)
+void startExpressionPanelFold (RollTick& tick)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.tick.bottomPanelAnimMs = roll.tick.msCounter ();
-    roll.tick.restart ();
+    tick.bottomPanelAnimMs = tick.msCounter ();
+    tick.restart ();
 }
 
-bool stepExpressionPanelFold (PianoRollEditor& roll)
+bool expressionPanelSettled (const RollGeometry& geometry) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& tick = roll.tick;
+    return geometry.expressionPanelReveal == (geometry.expressionPanelOpen ? 1.0f : 0.0f);
+}
+
+bool stepExpressionPanelFold (RollTick& tick, RollGeometry& geometry, juce::Component& roll)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto now = tick.msCounter ();
-    if (roll.bottomPanelSettled ())
+    if (expressionPanelSettled (geometry))
     {
         tick.bottomPanelAnimMs = now;
         return false;
     }
     const double dt = (double) (juce::uint32) (now - tick.bottomPanelAnimMs) * 0.001;
     tick.bottomPanelAnimMs = now;
-    auto& geometry = roll.getGeometry ();
     geometry.expressionPanelReveal = stepLaneReveal (geometry.expressionPanelReveal, geometry.expressionPanelOpen, dt);
     roll.repaint ();
     return true;

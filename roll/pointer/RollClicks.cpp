@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RazorCutCalls.h"
 #include "roll/RollChordBuild.h"
 #include "roll/RollEdgeControls.h"
 #include "roll/RollRazorCut.h"
@@ -260,7 +261,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
     // Scan panel and the scan grip. An open modal takes every press before the panels under it.
-    if (scanDialogMouseDown (roll, e.position))
+    if (scanDialogMouseDown (roll.pointerContext, roll.scans, e.position))
         return;
     auto& menus = roll.menus;
     const bool overlay = menus.anyOverlayOpen ();
@@ -369,7 +370,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     // The roll's own buttons, then the expression panel under the notes. The playback box lies
     // over the bottom strips: its own controls come first, the rest of the open box goes on to the
     // expression panel and is kept from the grid below.
-    if (playbackBoxPress (roll, press.p) == BoxPress::took)
+    if (playbackBoxPress (roll.pointerContext, press.p) == BoxPress::took)
         return;
     if (roll.chromeClicks.buttonPress (press.p, press.mods, press.clicks))
         return;
@@ -1946,6 +1947,35 @@ void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
     roll.repaint ();
 }
 
+namespace
+{
+/** The Cut tool's calls, each forwarded to the roll. */
+class RazorSeams final : public RazorCutCalls
+{
+public:
+    explicit RazorSeams (PianoRollEditor& r) noexcept : roll (r) {}
+
+    void moveDesignSource (int from, int to) override
+    {
+        if (roll.design.designSourceId == from)
+            roll.design.designSourceId = to;
+    }
+    void refreshCutPiece (int id) override
+    {
+        roll.pitchOps.refreshNoteAfterEdit (id);
+        roll.pitchOps.rerenderExpressionLfos (id);
+    }
+    void spawnDeletePop (const std::vector<int>& noteIds) override { roll.spawnDeletePop (noteIds); }
+    void showCutShapeChip (const std::vector<std::pair<int, int>>& pieces, juce::Point<float> at) override
+    {
+        roll.expression.showCutShapeChip (pieces, at);
+    }
+
+private:
+    PianoRollEditor& roll;
+};
+} // namespace
+
 void RollClicks::handleMouseUp (const juce::MouseEvent& e)
 {
     // The ghosts come back under the pointer as soon as a Stamp press's gesture ends.
@@ -1986,7 +2016,8 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
         && ! roll.toolWindows.blockIfToolWindowOpen ("Slice"))
     {
         roll.getSequence ().pushUndoSnapshot ();
-        applyRazorCut (roll, records.razorStart, records.razorEnd,
+        RazorSeams razorCalls{roll};
+        applyRazorCut (roll.pointerContext, razorCalls, records.razorStart, records.razorEnd,
                        e.mods.isCtrlDown ()    ? 2
                        : e.mods.isShiftDown () ? 1
                                                : 0);

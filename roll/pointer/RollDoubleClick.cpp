@@ -51,7 +51,7 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
     if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
         return;
     // The Scan Audio dialog is modal; over the Scan panel a double click is the panel's.
-    if (scanDialogDoubleClick (roll, e.position) || scanPanelContains (roll, e.position))
+    if (scanDialogDoubleClick (roll.pointerContext, roll.scans, e.position) || scanPanelContains (roll, e.position))
         return;
     if (roll.anyOverlayOpen ())
         return;

@@ -175,7 +175,7 @@ void RollMenus::showPitchPointMenu (int noteId, int pointIndex)
 void RollMenus::postNoteMenuLongPress ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    RollAsyncCallback::post (roll, RollAsyncCallback::Kind::openNoteMenu);
+    RollAsyncCallback::post (roll, [&r = roll] { r.showNoteContextMenu (); });
 }
 
 std::vector<int> RollMenus::selectedIdsInOrder () const

@@ -534,7 +534,7 @@ TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
     roll.scans.setTransportTempo (96.0);
     EXPECT_DOUBLE_EQ (processor.getSketchSettings ().tempoBpm.load (), 96.0);
     EXPECT_TRUE (scanPanelState (roll.scans).setLayerAudioOnly != nullptr);
-    finishScanAudioDialog (roll, false);
+    finishScanAudioDialog (roll.pointerContext, roll.scans, false);
     test::pumpMessages (20);
     folder.deleteRecursively ();
 }

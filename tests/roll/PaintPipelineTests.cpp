@@ -834,7 +834,7 @@ TEST_F (PipelineFixture, ModalsOpenTogetherPaintInTheirStackingOrder)
                          if (on)
                              roll.scans.openScanDialogForFile ("/tmp/sung.wav");
                          else
-                             finishScanAudioDialog (roll, false);
+                             finishScanAudioDialog (roll.pointerContext, roll.scans, false);
                      },
                      [this] { return roll.getLocalBounds ().toFloat (); }};
     const Modal defaults{"MPE Expression Defaults", [this] (bool on) { roll.menus.overlays.mpeDefaults = on; },

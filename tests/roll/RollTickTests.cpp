@@ -84,29 +84,29 @@ TEST_F (TickFixture, TheExpressionPanelFoldsIn017SecondsFromTheToggleAndStopsWhe
     EXPECT_TRUE (roll.exprPanelOpen);
     EXPECT_TRUE (roll.isTimerRunning ());
     now += 34;
-    EXPECT_TRUE (stepExpressionPanelFold (roll));
+    EXPECT_TRUE (stepExpressionPanelFold (roll.tick, g, roll));
     EXPECT_NEAR (reveal (), 0.034f / 0.17f, 1e-5f);
 
     // A stalled step moves at most 0.1 s of the way.
     now += 5000;
-    stepExpressionPanelFold (roll);
+    stepExpressionPanelFold (roll.tick, g, roll);
     EXPECT_NEAR (reveal (), (0.034f + 0.1f) / 0.17f, 1e-5f);
 
     // Toggled back during the fold: it reverses from where it is.
     roll.toggleExpressionPanel ();
     now += 50;
-    stepExpressionPanelFold (roll);
+    stepExpressionPanelFold (roll.tick, g, roll);
     EXPECT_NEAR (reveal (), (0.034f + 0.1f - 0.05f) / 0.17f, 1e-5f);
     for (int i = 0; i < 10; ++i)
     {
         now += 33;
-        stepExpressionPanelFold (roll);
+        stepExpressionPanelFold (roll.tick, g, roll);
     }
     EXPECT_EQ (reveal (), 0.0f);
 
     // Still: no step, and the tick lets the timer stop.
     now += 33;
-    EXPECT_FALSE (stepExpressionPanelFold (roll));
+    EXPECT_FALSE (stepExpressionPanelFold (roll.tick, g, roll));
     EXPECT_FALSE (roll.tick.step ()) << "nothing moves";
 }
 
