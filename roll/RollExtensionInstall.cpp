@@ -3,8 +3,13 @@
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "extensions/runtime/ExtensionZip.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/ExtensionLibraryCalls.h"
+#include "roll/RollDragCursor.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollExtensionLibrary.h"
+#include "roll/RollExtensions.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/SafeJson.h"
 #include "ui/ConfirmDialog.h"
 
@@ -21,10 +26,10 @@ juce::StringArray permissionsOf (const juce::File& folder)
     return readExtensionPermissions (manifest);
 }
 
-void failureNotice (PianoRollEditor& roll, const juce::File& zip, const juce::String& reason)
+void failureNotice (const RollPointerContext& roll, const juce::File& zip, const juce::String& reason)
 {
-    roll.showNotice ("Can't install " + zip.getFileName (),
-                     reason.substring (0, 1).toUpperCase () + reason.substring (1) + ".", 6.0f);
+    roll.edits.showNotice ("Can't install " + zip.getFileName (),
+                           reason.substring (0, 1).toUpperCase () + reason.substring (1) + ".", 6.0f);
 }
 
 /** The index lists these files as a release of the extension, and does not withdraw it. */
@@ -56,7 +61,9 @@ void RollExtensionLibrary::dismissReplaceDialog ()
 {
     if (replaceDialog == nullptr)
         return;
-    roll.removeChildComponent (replaceDialog.get ());
+    // Through its parent, the roll: the library may be going away with the roll.
+    if (auto* parent = replaceDialog->getParentComponent ())
+        parent->removeChildComponent (replaceDialog.get ());
     auto* released = replaceDialog.release ();
     juce::MessageManager::callAsync ([released] { delete released; });
 }
@@ -96,24 +103,24 @@ void RollExtensionLibrary::askToReplace (const juce::File& zip, const juce::Stri
     }
     dismissReplaceDialog ();
     replaceDialog = std::make_unique<ConfirmDialog> (title, message, confirm, older ? 1 : 0, "Cancel");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     const auto path = zip.getFullPathName ();
-    replaceDialog->onResult = [safe, path] (bool confirmed)
+    replaceDialog->onResult = [this, safe, path] (bool confirmed)
     {
-        if (safe == nullptr || safe->toolWindows.extState == nullptr)
+        if (safe == nullptr || ! calls.extensionStateReady ())
             return;
-        safe->extensions.library ().dismissReplaceDialog ();
+        dismissReplaceDialog ();
         if (confirmed)
             juce::MessageManager::callAsync (
-                [safe, path]
+                [this, safe, path]
                 {
-                    if (safe != nullptr && safe->toolWindows.extState != nullptr)
-                        safe->extensions.library ().installExtensionFromZip (juce::File (path), true, {});
+                    if (safe != nullptr && calls.extensionStateReady ())
+                        installExtensionFromZip (juce::File (path), true, {});
                 });
         safe->repaint ();
     };
-    replaceDialog->setBounds (roll.getLocalBounds ());
-    roll.addAndMakeVisible (*replaceDialog);
+    replaceDialog->setBounds (roll.surface.getLocalBounds ());
+    roll.surface.addAndMakeVisible (*replaceDialog);
     replaceDialog->toFront (true);
 }
 
@@ -121,8 +128,8 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
                                                          const juce::String& expectedId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& extensions = roll.extensions;
-    roll.reloadExtensions (false);
+    auto& extensions = owner;
+    owner.reloadExtensions (false);
     juce::var result (new juce::DynamicObject ());
     auto* out = result.getDynamicObject ();
     ZipCheckInfo info;
@@ -149,7 +156,7 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
                                     : juce::StringArray ();
     reason = installExtensionZip (zip, info);
     extensions.reloadExtensions (true);
-    roll.markExtensionsChanged ();
+    calls.markExtensionsChanged ();
     buildLibraryItems ();
     if (reason.isNotEmpty ())
     {
@@ -165,7 +172,7 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
     if (reviewIndex < 0)
     {
         if (reg->findLoaded (info.id) != nullptr)
-            roll.showToast (info.name + " is already installed with these files", 3000);
+            roll.edits.showToast (info.name + " is already installed with these files", 3000);
         return result;
     }
     const auto entry = reg->review[(size_t) reviewIndex];
@@ -176,11 +183,11 @@ juce::var RollExtensionLibrary::installExtensionFromZip (const juce::File& zip, 
     if (wasOn && ! asksNew && indexListsRelease (onlineIndex, entry.id, entry.fingerprint) && reg->trustCurrent (entry))
     {
         extensions.reloadExtensions (true);
-        roll.markExtensionsChanged ();
+        calls.markExtensionsChanged ();
         buildLibraryItems ();
         out->setProperty ("kept_on", true);
-        roll.showNotice (entry.name + " updated to " + entry.version, "A release Corvantis reviewed, so it stays on.",
-                         4.0f);
+        roll.edits.showNotice (entry.name + " updated to " + entry.version,
+                               "A release Corvantis reviewed, so it stays on.", 4.0f);
         return result;
     }
     out->setProperty ("pending", true);

@@ -5,7 +5,12 @@
 #include "extensions/library/ExtensionsLibraryPanel.h"
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/ExtensionLibraryCalls.h"
+#include "roll/RollDragCursor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollExtensions.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/Folders.h"
 #include "settings/SafeJson.h"
 #include "ui/ConfirmDialog.h"
@@ -74,7 +79,8 @@ bool libraryItemLess (const LibraryItem& a, const LibraryItem& b)
     return a.name.compareIgnoreCase (b.name) < 0;
 }
 
-RollExtensionLibrary::RollExtensionLibrary (PianoRollEditor& r) : roll (r)
+RollExtensionLibrary::RollExtensionLibrary (const RollPointerContext& r, RollExtensions& o, ExtensionLibraryCalls& c)
+    : roll (r), owner (o), calls (c)
 {
     openPage = [] (const juce::String& address) { openExtensionPage (address); };
 }
@@ -83,8 +89,9 @@ RollExtensionLibrary::~RollExtensionLibrary ()
 {
     // Network reads end first: the jobs see the flag between reads, then they are joined.
     jobs.stop ();
-    if (panel != nullptr)
-        roll.removeChildComponent (panel.get ());
+    // Through its parent, the roll, which outlives its narrow context.
+    if (auto* parent = panel != nullptr ? panel->getParentComponent () : nullptr)
+        parent->removeChildComponent (panel.get ());
     dismissReplaceDialog ();
 }
 
@@ -102,20 +109,20 @@ void RollExtensionLibrary::close ()
     dismissReplaceDialog ();
     if (panel == nullptr)
         return;
-    roll.removeChildComponent (panel.get ());
+    roll.surface.removeChildComponent (panel.get ());
     panel.reset ();
-    roll.repaint ();
+    roll.surface.repaint ();
 }
 
 void RollExtensionLibrary::closeLater ()
 {
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     juce::MessageManager::callAsync (
-        [safe]
+        [this, safe]
         {
             if (safe == nullptr)
                 return;
-            safe->extensions.library ().close ();
+            close ();
             // What was under the pointer went with the page.
             refreshCursorIfHovered (*safe);
         });
@@ -136,16 +143,15 @@ void RollExtensionLibrary::saveViewSettings ()
 void RollExtensionLibrary::open ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& extensions = roll.extensions;
+    auto& extensions = owner;
     extensions.reloadExtensions (false);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     if (panel == nullptr)
     {
         const auto state = loadLibraryState ();
         panel = std::make_unique<ExtensionsLibraryPanel> ();
         panel->setFilterState (intSetting (state, "view"), intSetting (state, "show"), {"All"}, 0);
-        auto self = [safe] () -> RollExtensionLibrary*
-        { return safe != nullptr ? &safe->extensions.library () : nullptr; };
+        auto self = [this, safe] () -> RollExtensionLibrary* { return safe != nullptr ? this : nullptr; };
         panel->onFiltersChanged = [self]
         {
             if (auto* s = self ())
@@ -184,29 +190,29 @@ void RollExtensionLibrary::open ()
             extensionsFolder ().createDirectory ();
             openWithDesktopProgram (extensionsFolder ().getFullPathName ());
         };
-        panel->onDeveloperGuide = [safe]
+        panel->onDeveloperGuide = [this, safe]
         {
             if (safe != nullptr)
-                safe->extensions.openAboutExtensions ();
+                owner.openAboutExtensions ();
         };
-        panel->onReload = [safe]
+        panel->onReload = [this, safe]
         {
             if (safe == nullptr)
                 return;
-            safe->extensions.reloadExtensions (true);
-            safe->markExtensionsChanged ();
-            safe->extensions.library ().buildLibraryItems ();
-            safe->extensions.library ().refreshExtensionIndexIfDue (true);
+            owner.reloadExtensions (true);
+            calls.markExtensionsChanged ();
+            buildLibraryItems ();
+            refreshExtensionIndexIfDue (true);
         };
-        panel->onInstallFromZip = [safe]
+        panel->onInstallFromZip = [this, safe]
         {
             if (safe != nullptr)
-                safe->extensions.chooseZipToInstall ();
+                owner.chooseZipToInstall ();
         };
-        panel->onZipDropped = [safe] (const juce::File& zip)
+        panel->onZipDropped = [this, safe] (const juce::File& zip)
         {
             if (safe != nullptr)
-                safe->extensions.installFromZip (zip);
+                owner.installFromZip (zip);
         };
         panel->onStarClick = [self] (int index)
         {
@@ -224,12 +230,12 @@ void RollExtensionLibrary::open ()
                 s->runCardAction (index);
         };
         panel->setSource (intSetting (state, "source"));
-        const auto area = roll.getGeometry ().floatingPanelArea ();
+        const auto area = roll.view.geometry.floatingPanelArea ();
         const int w0 = area.getWidth () > 32 ? area.getWidth () - 32 : 0;
         const int h0 = area.getHeight () > 32 ? area.getHeight () - 32 : 0;
         const int w = std::min (w0, 860), h = std::min (h0, 600);
         panel->setBounds (area.getX () + (w0 - w) / 2 + 16, area.getY () + (h0 - h) / 2 + 16, w, h);
-        roll.addAndMakeVisible (*panel);
+        roll.surface.addAndMakeVisible (*panel);
     }
     extensions.reloadExtensions (false);
     if (const auto* reg = extensions.registry ();
@@ -243,7 +249,7 @@ void RollExtensionLibrary::open ()
 void RollExtensionLibrary::buildLibraryItems ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto* reg = roll.extensions.registry ();
+    const auto* reg = owner.registry ();
     if (reg == nullptr || panel == nullptr)
         return;
     const auto starred = starredExtensionIds (loadLibraryState ());
@@ -446,11 +452,11 @@ void RollExtensionLibrary::buildLibraryItems ()
 
 void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> screenArea, bool rightClick)
 {
-    auto* reg = roll.extensions.registry ();
+    auto* reg = owner.registry ();
     if (reg == nullptr || index < 0 || index >= (int) libraryItems.size ())
         return;
     const auto item = libraryItems[(size_t) index];
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     if (item.online)
     {
         juce::PopupMenu menu;
@@ -466,13 +472,13 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
         else
             menu.addItem (1, "Install");
         menu.addItem (2, "View Page");
-        roll.menus.showMenu (
-            menu, RollMenus::Kind::extensions,
-            [safe, item] (int id)
+        calls.showMenu (
+            menu,
+            [this, safe, item] (int id)
             {
                 if (safe == nullptr)
                     return;
-                auto& self = safe->extensions.library ();
+                auto& self = *this;
                 if (id == 2)
                     self.openPage (item.pageUrl);
                 else if (id == 1)
@@ -488,15 +494,15 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
             if (reg->review[i].id == item.id)
             {
                 closeLater ();
-                roll.extensions.startExtensionReview ((int) i, true);
+                owner.startExtensionReview ((int) i, true);
                 return;
             }
         return;
     }
     if (item.localState == "error")
     {
-        roll.showNotice (item.name + " didn't load",
-                         item.errorMessage + "  (File > Extensions > Extension Errors and Messages)", 6.0f);
+        roll.edits.showNotice (item.name + " didn't load",
+                               item.errorMessage + "  (File > Extensions > Extension Errors and Messages)", 6.0f);
         return;
     }
     int position = -1;
@@ -509,7 +515,7 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
     if (extension.entries.size () == 1 && item.updateVersion.isEmpty () && ! rightClick)
     {
         closeLater ();
-        roll.runExtensionEntry (position, 0);
+        owner.runExtensionEntry (position, 0);
         return;
     }
     juce::PopupMenu menu;
@@ -526,7 +532,7 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
     if (item.pageUrl.isNotEmpty ())
         menu.addItem (904, "View Page");
     juce::PopupMenu shortcuts;
-    const auto& bound = roll.toolWindows.extState->shortcuts;
+    const auto& bound = calls.extensionShortcuts ();
     for (size_t k = 0; k < extension.entries.size () && k <= 40; ++k)
     {
         auto text = extension.entries[k].title;
@@ -538,12 +544,12 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
     menu.addItem (901, "Show Files");
     menu.addItem (902, "Turn Off");
     const auto id = item.id, pageUrl = item.pageUrl;
-    roll.menus.showMenu (
-        menu, RollMenus::Kind::extensions,
-        [safe, id, index, pageUrl] (int picked)
+    calls.showMenu (
+        menu,
+        [this, safe, id, index, pageUrl] (int picked)
         {
             if (safe != nullptr)
-                safe->extensions.library ().handleLoadedMenuPick (id, index, pageUrl, picked);
+                handleLoadedMenuPick (id, index, pageUrl, picked);
         },
         screenArea);
 }
@@ -551,7 +557,7 @@ void RollExtensionLibrary::showLibraryItemMenu (int index, juce::Rectangle<int> 
 void RollExtensionLibrary::handleLoadedMenuPick (const juce::String& extensionId, int cardIndex,
                                                  const juce::String& pageUrl, int itemId)
 {
-    auto* reg = roll.extensions.registry ();
+    auto* reg = owner.registry ();
     if (reg == nullptr || itemId <= 0)
         return;
     if (itemId == 903)
@@ -571,7 +577,7 @@ void RollExtensionLibrary::handleLoadedMenuPick (const juce::String& extensionId
         if (k < extension.entries.size ())
         {
             closeLater ();
-            roll.extensions.captureToolShortcut (extension.id, extension.entries[k].id, extension.entries[k].title);
+            owner.captureToolShortcut (extension.id, extension.entries[k].id, extension.entries[k].title);
         }
         return;
     }
@@ -585,20 +591,20 @@ void RollExtensionLibrary::handleLoadedMenuPick (const juce::String& extensionId
             return;
         case 902:
             reg->revoke (extension.id);
-            roll.extensions.reloadExtensions (true);
-            roll.markExtensionsChanged ();
+            owner.reloadExtensions (true);
+            calls.markExtensionsChanged ();
             buildLibraryItems ();
             return;
         default:
             closeLater ();
-            roll.runExtensionEntry (position, itemId - 1);
+            owner.runExtensionEntry (position, itemId - 1);
             return;
     }
 }
 
 void RollExtensionLibrary::toggleExtensionStar (int index)
 {
-    if (roll.extensions.registry () == nullptr || index < 0 || index >= (int) libraryItems.size ())
+    if (owner.registry () == nullptr || index < 0 || index >= (int) libraryItems.size ())
         return;
     const auto id = libraryItems[(size_t) index].id, name = libraryItems[(size_t) index].name;
     auto state = loadLibraryState ();

@@ -13,7 +13,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class ExtensionLibraryCalls;
+class RollExtensions;
+struct RollPointerContext;
 class ExtensionsLibraryPanel;
 class ConfirmDialog;
 
@@ -22,7 +24,8 @@ class ConfirmDialog;
 class RollExtensionLibrary
 {
 public:
-    explicit RollExtensionLibrary (PianoRollEditor& r);
+    /** owner: the extension controller that holds the library. */
+    RollExtensionLibrary (const RollPointerContext& roll, RollExtensions& owner, ExtensionLibraryCalls& calls);
     ~RollExtensionLibrary ();
 
     /** Shows (making when needed) the library over the roll and refreshes its cards. */
@@ -82,7 +85,9 @@ public:
     bool indexCacheRead = false, indexRefreshRunning = false;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& roll;
+    RollExtensions& owner;
+    ExtensionLibraryCalls& calls;
     std::unique_ptr<ExtensionsLibraryPanel> panel;
     std::unique_ptr<ConfirmDialog> replaceDialog;
     void askToReplace (const juce::File& zip, const juce::String& name, const juce::String& version,

@@ -3,8 +3,13 @@
 #include "extensions/library/ExtensionNetwork.h"
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/ExtensionLibraryCalls.h"
+#include "roll/RollDragCursor.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollExtensionLibrary.h"
+#include "roll/RollExtensions.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AtomicFile.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -29,7 +34,7 @@ juce::int64 nowMs ()
 void RollExtensionLibrary::refreshExtensionIndexIfDue (bool force)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.extensions.reloadExtensions (false);
+    owner.reloadExtensions (false);
     if (indexRefreshRunning)
         return;
     auto state = loadLibraryState ();
@@ -46,19 +51,19 @@ void RollExtensionLibrary::refreshExtensionIndexIfDue (bool force)
     state.getDynamicObject ()->setProperty ("indexNext", now + refreshInterval);
     saveLibraryState (state);
     indexRefreshRunning = true;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     const bool started = jobs.startBackgroundJob (
-        [safe, address] (const std::atomic<bool>& stopping)
+        [this, safe, address] (const std::atomic<bool>& stopping)
         {
             const auto fetched = fetchExtensionAddress (address, indexLimit, 6000, 15000, stopping);
             if (stopping.load ())
                 return;
             const auto text = fetched.ok ? fetched.bytes.toString () : juce::String ();
             juce::MessageManager::callAsync (
-                [safe, text]
+                [this, safe, text]
                 {
-                    if (safe != nullptr && safe->toolWindows.extState != nullptr)
-                        safe->extensions.library ().onIndexFetched (text);
+                    if (safe != nullptr && calls.extensionStateReady ())
+                        onIndexFetched (text);
                 });
         });
     if (! started)
@@ -91,7 +96,7 @@ void RollExtensionLibrary::downloadExtension (const juce::String& id, const juce
                                               const juce::String& sha256, const juce::String& pageUrl)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.extensions.reloadExtensions (false);
+    owner.reloadExtensions (false);
     if (downloadingIds.contains (id))
         return;
     LibraryItem card;
@@ -103,15 +108,15 @@ void RollExtensionLibrary::downloadExtension (const juce::String& id, const juce
     card.pageUrl = pageUrl.isNotEmpty () ? pageUrl : extensionServiceBase () + extensionPagesPath + id;
     if (downloadUrl.isEmpty () || sha256.isEmpty () || ! isAllowedExtensionAddress (downloadUrl))
     {
-        roll.showNotice ("Can't install " + name + " here", "Opening its page so you can download it.", 5.0f);
+        roll.edits.showNotice ("Can't install " + name + " here", "Opening its page so you can download it.", 5.0f);
         openPage (card.pageUrl);
         return;
     }
     downloadingIds.add (id);
-    roll.showToast ("Downloading " + name + " " + version + "...", 3000);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    roll.edits.showToast ("Downloading " + name + " " + version + "...", 3000);
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     const bool started = jobs.startBackgroundJob (
-        [safe, card] (const std::atomic<bool>& stopping)
+        [this, safe, card] (const std::atomic<bool>& stopping)
         {
             juce::String reason;
             auto fetched = fetchExtensionAddress (card.downloadUrl, zipLimit, 8000, 60000, stopping);
@@ -129,16 +134,16 @@ void RollExtensionLibrary::downloadExtension (const juce::String& id, const juce
             if (reason.isEmpty ())
                 bytes = std::move (fetched.bytes);
             juce::MessageManager::callAsync (
-                [safe, card, reason, bytes]
+                [this, safe, card, reason, bytes]
                 {
-                    if (safe != nullptr && safe->toolWindows.extState != nullptr)
-                        safe->extensions.library ().onDownloadFinished (card, reason, bytes);
+                    if (safe != nullptr && calls.extensionStateReady ())
+                        onDownloadFinished (card, reason, bytes);
                 });
         });
     if (! started)
     {
         downloadingIds.removeString (id);
-        roll.showToast ("Busy downloading - try again in a moment", 2500);
+        roll.edits.showToast ("Busy downloading - try again in a moment", 2500);
     }
 }
 
@@ -163,15 +168,16 @@ void RollExtensionLibrary::onDownloadFinished (const LibraryItem& card, const ju
     }
     if (reason.isEmpty ())
         return;
-    roll.showNotice ("Couldn't update " + card.name, "Opening its page so you can download it (" + reason + ").", 6.0f);
+    roll.edits.showNotice ("Couldn't update " + card.name, "Opening its page so you can download it (" + reason + ").",
+                           6.0f);
     openPage (card.pageUrl);
 }
 
 void RollExtensionLibrary::checkExtensionUpdate (const juce::String& id)
 {
-    roll.extensions.reloadExtensions (false);
+    owner.reloadExtensions (false);
     readCachedIndex ();
-    auto* extension = roll.extensions.registry () != nullptr ? roll.extensions.registry ()->findLoaded (id) : nullptr;
+    auto* extension = owner.registry () != nullptr ? owner.registry ()->findLoaded (id) : nullptr;
     if (extension == nullptr)
         return;
     LibraryItem card;
@@ -205,7 +211,7 @@ juce::File RollExtensionLibrary::thumbnailFile (const juce::String& address)
 juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (address.isEmpty () || roll.toolWindows.extState == nullptr)
+    if (address.isEmpty () || ! calls.extensionStateReady ())
         return {};
     if (auto it = thumbnails.find (address); it != thumbnails.end ())
         return it->second;
@@ -222,9 +228,9 @@ juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)
     }
     if (fresh || thumbnailFetches.count (address) > 0 || ! isAllowedExtensionAddress (address))
         return cached;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     if (jobs.startBackgroundJob (
-            [safe, address, file] (const std::atomic<bool>& stopping)
+            [this, safe, address, file] (const std::atomic<bool>& stopping)
             {
                 auto fetched = fetchExtensionAddress (address, maxExtensionImageBytes, 6000, 15000, stopping);
                 if (stopping.load ())
@@ -233,10 +239,10 @@ juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)
                 if (fetched.ok)
                     data = std::move (fetched.bytes);
                 juce::MessageManager::callAsync (
-                    [safe, address, file, data]
+                    [this, safe, address, file, data]
                     {
-                        if (safe != nullptr && safe->toolWindows.extState != nullptr)
-                            safe->extensions.library ().onThumbnailFetched (address, file, data);
+                        if (safe != nullptr && calls.extensionStateReady ())
+                            onThumbnailFetched (address, file, data);
                     });
             }))
         thumbnailFetches.insert (address);

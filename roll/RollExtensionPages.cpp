@@ -15,7 +15,35 @@
 namespace quirkstave
 {
 
-RollExtensions::RollExtensions (PianoRollEditor& r) : roll (r), session (std::make_unique<Session> (r)) {}
+namespace
+{
+/** The Extensions Library's calls, each forwarded to the roll. */
+class LibrarySeams final : public ExtensionLibraryCalls
+{
+public:
+    explicit LibrarySeams (PianoRollEditor& r) noexcept : roll (r) {}
+
+    void showMenu (const juce::PopupMenu& menu, std::function<void (int)> onResult,
+                   juce::Rectangle<int> screenArea) override
+    {
+        roll.menus.showMenu (menu, RollMenus::Kind::extensions, std::move (onResult), screenArea);
+    }
+    bool extensionStateReady () const noexcept override { return roll.toolWindows.extState != nullptr; }
+    const std::map<juce::String, juce::String>& extensionShortcuts () const override
+    {
+        return roll.toolWindows.extState->shortcuts;
+    }
+    void markExtensionsChanged () override { roll.markExtensionsChanged (); }
+
+private:
+    PianoRollEditor& roll;
+};
+} // namespace
+
+RollExtensions::RollExtensions (PianoRollEditor& r)
+    : roll (r), session (std::make_unique<Session> (r.pointerContext, *this, std::make_unique<LibrarySeams> (r)))
+{
+}
 
 RollExtensions::~RollExtensions ()
 {

@@ -3,6 +3,7 @@
 #include "extensions/runtime/Extension.h"
 #include "extensions/script/ScriptResult.h"
 #include "model/NoteSequence.h"
+#include "roll/ExtensionLibraryCalls.h"
 #include "roll/RollExtensionLibrary.h"
 #include "roll/RollExtensions.h"
 
@@ -15,11 +16,18 @@
 namespace quirkstave
 {
 
+class RollNoteDesign;
+
 /** What the roll's extension controller keeps beside the registry: the open tool with its
     snapshot and preview bookkeeping, and the pages over the roll. Message thread. */
 struct RollExtensions::Session
 {
-    explicit Session (PianoRollEditor& roll) : library (roll) {}
+    /** The library is given the roll's narrow context, the controller and the calls, which the
+        session keeps. */
+    Session (const RollPointerContext& roll, RollExtensions& owner, std::unique_ptr<ExtensionLibraryCalls> calls)
+        : libraryCalls (std::move (calls)), library (roll, owner, *libraryCalls)
+    {
+    }
 
     int toolExtension = -1, toolEntry = -1;
     ExtensionEntry entry; // a copy: the registry may rescan while the panel is open
@@ -37,11 +45,12 @@ struct RollExtensions::Session
 
     std::array<std::unique_ptr<juce::Component>, 4> pages;
     std::unique_ptr<juce::FileChooser> presetChooser;
+    std::unique_ptr<ExtensionLibraryCalls> libraryCalls;
     RollExtensionLibrary library;
 };
 
 /** What a script's result does to the notes it resets to the design or adds: the design's look,
     never a reset note's channel; a new note as one drawn by hand. Message thread. */
-ScriptResultHooks designScriptHooks (PianoRollEditor& roll);
+ScriptResultHooks designScriptHooks (RollNoteDesign& design);
 
 } // namespace quirkstave

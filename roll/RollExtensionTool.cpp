@@ -226,7 +226,7 @@ void RollExtensions::runToolPreview (const juce::var& values)
     if (isJsonObject (result))
     {
         juce::StringArray problems;
-        const auto hooks = designScriptHooks (roll);
+        const auto hooks = designScriptHooks (roll.design);
         applyScriptNoteUpdates (roll.getSequence (), result, false, &s.previewChangedIds, s.previewAddedIds, problems,
                                 hooks);
         if (scriptHasKey (result, "cc"))

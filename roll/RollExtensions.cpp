@@ -10,6 +10,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollExtensionSession.h"
 #include "roll/RollScriptExtras.h"
+#include "roll/ScriptResultCalls.h"
 #include "roll/TimelineLength.h"
 #include "settings/AtomicFile.h"
 #include "settings/FolderLookup.h"
@@ -20,26 +21,49 @@
 namespace quirkstave
 {
 
-ScriptResultHooks designScriptHooks (PianoRollEditor& roll)
+ScriptResultHooks designScriptHooks (RollNoteDesign& design)
 {
     ScriptResultHooks hooks;
-    hooks.resetToDesign = [&roll] (int id)
+    hooks.resetToDesign = [&design] (int id)
     {
         // A reset gives the note the design's look, never its channel.
-        const juce::ScopedValueSetter<bool> keep (roll.design.keepChannel, true);
-        roll.applyCurrentDesignToNote (id);
+        const juce::ScopedValueSetter<bool> keep (design.keepChannel, true);
+        design.applyCurrentDesignToNote (id);
     };
-    hooks.designNewNote = [&roll] (int id)
+    hooks.designNewNote = [&design] (int id)
     {
         // As a note drawn by hand: a new note already has the theme's look.
-        if (roll.design.currentNoteDesign.inUse)
-            roll.applyCurrentDesignToNote (id);
+        if (design.currentNoteDesign.inUse)
+            design.applyCurrentDesignToNote (id);
     };
     return hooks;
 }
 
 namespace
 {
+/** A script result's calls on the roll, each forwarded to it. */
+class ScriptResultSeams final : public ScriptResultCalls
+{
+public:
+    explicit ScriptResultSeams (PianoRollEditor& r) noexcept : roll (r) {}
+
+    double timeOffset () const noexcept override { return roll.getTimeOffset (); }
+    void setScale (const EditorViewState::Scale& scale) override { roll.setScale (scale); }
+    void setRedRange (bool exists, double start, double end) override { roll.ruler.selection = {exists, start, end}; }
+    bool applyLoopRequest (bool hasOnOff, bool on, double start, double end) override
+    {
+        return roll.loopMenu.applyLoopRequest (hasOnOff, on, start, end);
+    }
+    bool requestMeter (int numerator, int denominator) override
+    {
+        return roll.menus.showHostTimeChangeNotice (numerator, denominator, false);
+    }
+    std::map<int, CustomNoteSetting>& rowSettings () override { return roll.rowCard.customNoteSettings; }
+
+private:
+    PianoRollEditor& roll;
+};
+
 constexpr int firstEntryItem = 30000, devModeItem = 30994, libraryItem = 30995, logItem = 30996, aboutItem = 30997,
               folderItem = 30998, reloadItem = 30999, firstReviewItem = 31000, firstTurnOffItem = 31500;
 // Entry items stop below the fixed items.
@@ -610,7 +634,7 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     {
         sequence.pushUndoSnapshot ();
         juce::StringArray problems;
-        const auto hooks = designScriptHooks (roll);
+        const auto hooks = designScriptHooks (roll.design);
         const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
         for (const auto& problem : problems)
             appendExtensionLog ("SKIPPED " + problem);
@@ -635,7 +659,8 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     }
     if (scriptHasKey (result, "save"))
         saveScriptFile (extensionName, result["save"]);
-    applyScriptResultExtras (roll, extensionName, result);
+    ScriptResultSeams calls{roll};
+    applyScriptResultExtras (roll.pointerContext, calls, extensionName, result);
 }
 
 void RollExtensions::saveScriptFile (const juce::String& extensionName, const juce::var& save)

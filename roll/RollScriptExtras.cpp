@@ -4,8 +4,15 @@
 #include "model/Arrangement.h"
 #include "model/NoteIdRemapper.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollViewSettings.h"
+#include "roll/ScriptResultCalls.h"
 #include "roll/TimelineLength.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "sketch/SketchDocument.h"
 #include "tools/ChordNaming.h"
 
 #include <algorithm>
@@ -24,9 +31,9 @@ const char* const scaleNames[] = {"Major (Ionian)", "Natural Minor",  "Dorian", 
                                   "Melodic Minor",  "Pentatonic Maj", "Pentatonic Min", "Blues"};
 
 /** The key: name, root (modulo 12) and on; the key counts as chosen afterwards. */
-void applyScale (PianoRollEditor& roll, const juce::var& value)
+void applyScale (const RollPointerContext& roll, ScriptResultCalls& calls, const juce::var& value)
 {
-    auto scale = roll.getScale ();
+    auto scale = roll.calls.viewSettings ().getScale ();
     const auto name = value["name"].toString ().trim ();
     if (name.isNotEmpty ())
         for (int i = 0; i < 12; ++i)
@@ -39,7 +46,7 @@ void applyScale (PianoRollEditor& roll, const juce::var& value)
         scale.root = ((scriptInt (value["root"], -1000000, 1000000) % 12) + 12) % 12;
     scale.highlight = value.getDynamicObject () == nullptr || ! value.hasProperty ("on") || scriptFlag (value["on"]);
     scale.keyChosen = true;
-    roll.setScale (scale);
+    calls.setScale (scale);
 }
 
 constexpr double maxBeat = 1000000.0;
@@ -50,10 +57,9 @@ bool finiteBeat (double beat) noexcept
 }
 
 /** An object sets the red range (its end after its start); anything else clears it. */
-void applyRange (PianoRollEditor& roll, const juce::var& value, double offset, juce::StringArray& changed,
-                 juce::StringArray& notChanged)
+void applyRange (const RollPointerContext& roll, ScriptResultCalls& calls, const juce::var& value, double offset,
+                 juce::StringArray& changed, juce::StringArray& notChanged)
 {
-    auto& red = roll.ruler.selection;
     if (value.getDynamicObject () != nullptr && ! value.isArray ())
     {
         const double start = scriptNumber (value["start"], std::nan ("")),
@@ -61,9 +67,7 @@ void applyRange (PianoRollEditor& roll, const juce::var& value, double offset, j
         const double s = value.hasProperty ("start") ? start : 0.0, e = value.hasProperty ("end") ? end : 0.0;
         if (finiteBeat (s) && finiteBeat (e) && e > s)
         {
-            red.exists = true;
-            red.start = s + offset;
-            red.end = e + offset;
+            calls.setRedRange (true, s + offset, e + offset);
             changed.add ("red range");
         }
         else
@@ -71,17 +75,17 @@ void applyRange (PianoRollEditor& roll, const juce::var& value, double offset, j
     }
     else
     {
-        red = {};
+        calls.setRedRange (false, 0.0, 0.0);
         changed.add ("red range cleared");
     }
-    roll.repaint ();
+    roll.surface.repaint ();
 }
 
 /** The program's own tempo; a plug-in's tempo is the DAW's. */
-void applyTempo (PianoRollEditor& roll, const juce::var& value, juce::StringArray& changed,
+void applyTempo (const RollPointerContext& roll, const juce::var& value, juce::StringArray& changed,
                  juce::StringArray& notChanged)
 {
-    RollTransportHost* host = roll.getHost ();
+    RollTransportHost* host = roll.host ();
     if (host == nullptr || host->isPlugin ())
     {
         notChanged.add ("tempo (the DAW sets it)");
@@ -100,7 +104,7 @@ void applyTempo (PianoRollEditor& roll, const juce::var& value, juce::StringArra
 }
 
 /** The loop markers: set from start and end, then switched on or off; false when refused. */
-bool applyLoop (PianoRollEditor& roll, const juce::var& value, double offset)
+bool applyLoop (ScriptResultCalls& calls, const juce::var& value, double offset)
 {
     const bool isObject = value.getDynamicObject () != nullptr && ! value.isArray ();
     const bool hasOn = isObject && value.hasProperty ("on");
@@ -109,19 +113,19 @@ bool applyLoop (PianoRollEditor& roll, const juce::var& value, double offset)
     const double end = isObject && value.hasProperty ("end") ? scriptNumber (value["end"], -1.0) + offset : -1.0;
     if (start >= maxBeat || end >= maxBeat)
         return false;
-    return roll.loopMenu.applyLoopRequest (hasOn, on, start, end);
+    return calls.applyLoopRequest (hasOn, on, start, end);
 }
 
 /** New patterns in the song, with their notes; the first marked open is opened afterwards. */
-int applyPatterns (PianoRollEditor& roll, const juce::var& value)
+int applyPatterns (const RollPointerContext& roll, const juce::var& value)
 {
     const auto* entries = value.getArray ();
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = roll.host ();
     auto* arrangement = host != nullptr ? host->songArrangement () : nullptr;
     if (entries == nullptr || entries->isEmpty () || arrangement == nullptr)
         return 0;
     constexpr int maxPatterns = 64, maxNotesInPattern = 20000, maxNotesInAll = 100000;
-    auto& source = roll.getSequence ();
+    auto& source = roll.edits.sequence ();
     int made = 0, placed = 0, toOpen = 0;
     for (const auto& entry : *entries)
     {
@@ -174,24 +178,27 @@ int applyPatterns (PianoRollEditor& roll, const juce::var& value)
     if (made == 0)
         return 0;
     arrangement->songDirty = true;
-    if (roll.onArrangementChanged)
-        roll.onArrangementChanged ();
-    if (toOpen != 0 && roll.onOpenPattern)
+    auto& callbacks = roll.calls.windowCallbacks ();
+    if (callbacks.onArrangementChanged)
+        callbacks.onArrangementChanged ();
+    if (toOpen != 0 && callbacks.onOpenPattern)
     {
-        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        // The callbacks are the roll's own: they last as long as its component.
+        juce::Component::SafePointer<juce::Component> safe (&roll.surface);
         juce::MessageManager::callAsync (
-            [safe, toOpen]
+            [safe, asked = &callbacks, toOpen]
             {
-                if (safe != nullptr && safe->onOpenPattern)
-                    safe->onOpenPattern (toOpen);
+                if (safe != nullptr && asked->onOpenPattern)
+                    asked->onOpenPattern (toOpen);
             });
     }
     return made;
 }
 
 /** Row names and colours; a coloured row recolours its notes as an undo step of its own. */
-int applyRows (PianoRollEditor& roll, const juce::var& rows)
+int applyRows (const RollPointerContext& roll, ScriptResultCalls& calls, const juce::var& rows)
 {
+    auto& settings = calls.rowSettings ();
     auto* object = rows.getDynamicObject ();
     if (object == nullptr || rows.isArray ())
         return 0;
@@ -206,13 +213,13 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
         const auto& value = property.value;
         if (value.isVoid () || value.isUndefined ())
         {
-            count += (int) roll.rowCard.customNoteSettings.erase (pitch);
+            count += (int) settings.erase (pitch);
             continue;
         }
         if (value.getDynamicObject () == nullptr || value.isArray ())
             continue;
         CustomNoteSetting row;
-        if (auto it = roll.rowCard.customNoteSettings.find (pitch); it != roll.rowCard.customNoteSettings.end ())
+        if (auto it = settings.find (pitch); it != settings.end ())
             row = it->second;
         if (scriptHasKey (value, "name"))
             row.name = value["name"].isVoid () ? juce::String () : value["name"].toString ().trim ().substring (0, 40);
@@ -229,25 +236,25 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
             }
         }
         if (row.name.isNotEmpty () || row.autoColour)
-            roll.rowCard.customNoteSettings[pitch] = row;
+            settings[pitch] = row;
         else
-            roll.rowCard.customNoteSettings.erase (pitch);
+            settings.erase (pitch);
         ++count;
     }
     if (count == 0)
         return 0;
-    roll.updateKeysWidth ();
-    if (RollSketchHost* host = roll.getHost ())
-        host->setCustomNoteSettings (roll.rowCard.customNoteSettings);
+    roll.calls.updateKeysWidth ();
+    if (RollSketchHost* host = roll.host ())
+        host->setCustomNoteSettings (settings);
     if (! recolour.empty ())
     {
-        auto& sequence = roll.getSequence ();
+        auto& sequence = roll.edits.sequence ();
         sequence.pushUndoSnapshot ();
         for (const auto& cached : sequence.getNotesCopy ())
         {
             if (recolour.count (cached.nn) == 0)
                 continue;
-            const auto colour = roll.rowCard.customNoteSettings[cached.nn].colour;
+            const auto colour = settings[cached.nn].colour;
             NoteSequence::ScopedEdit edit (sequence);
             if (auto* note = edit.findNoteForEdit (cached.id))
             {
@@ -258,31 +265,32 @@ int applyRows (PianoRollEditor& roll, const juce::var& rows)
                 edit.publish ();
             }
         }
-        roll.syncFromModel ();
+        roll.edits.syncFromModel ();
     }
-    roll.repaint ();
+    roll.surface.repaint ();
     return count;
 }
 } // namespace
 
-void applyScriptResultExtras (PianoRollEditor& roll, const juce::String& extensionName, const juce::var& result)
+void applyScriptResultExtras (const RollPointerContext& roll, ScriptResultCalls& calls,
+                              const juce::String& extensionName, const juce::var& result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::StringArray changed, notChanged;
     // A script gives the open pattern's own beats; the roll keeps transport beats.
-    const double offset = roll.getTimeOffset ();
+    const double offset = calls.timeOffset ();
     if (scriptHasKey (result, "playhead"))
     {
         const double beat = scriptNumber (result["playhead"], -1.0);
         if (finiteBeat (beat))
         {
-            roll.rollView.playCursorBeat = beat + offset;
+            roll.view.playCursorBeat = beat + offset;
             changed.add ("playhead");
-            roll.repaint ();
+            roll.surface.repaint ();
         }
     }
     if (scriptHasKey (result, "range"))
-        applyRange (roll, result["range"], offset, changed, notChanged);
+        applyRange (roll, calls, result["range"], offset, changed, notChanged);
     if (scriptHasKey (result, "tempo"))
         applyTempo (roll, result["tempo"], changed, notChanged);
     if (scriptHasKey (result, "meter"))
@@ -292,26 +300,26 @@ void applyScriptResultExtras (PianoRollEditor& roll, const juce::String& extensi
         int den = scriptHasKey (meter, "den") ? scriptInt (meter["den"], INT_MIN, INT_MAX, 4) : 4;
         if (den != 1 && den != 2 && den != 4 && den != 8 && den != 16 && den != 32)
             den = 4;
-        if (roll.menus.showHostTimeChangeNotice (num, den, false))
+        if (calls.requestMeter (num, den))
             changed.add (juce::String (num) + "/" + juce::String (den));
         else
             notChanged.add ("meter (not while playing)");
     }
     if (scriptHasKey (result, "loop"))
     {
-        if (applyLoop (roll, result["loop"], offset))
+        if (applyLoop (calls, result["loop"], offset))
             changed.add ("loop");
         else
             notChanged.add ("loop (the DAW's loop is in charge, or it's under a beat)");
     }
     if (scriptHasKey (result, "scale"))
     {
-        applyScale (roll, result["scale"]);
+        applyScale (roll, calls, result["scale"]);
         changed.add ("key");
     }
     if (const int made = applyPatterns (roll, result["patterns"]); made > 0)
         changed.add (juce::String (made) + (made == 1 ? " new pattern" : " new patterns"));
-    if (const int rows = applyRows (roll, result["rows"]); rows > 0)
+    if (const int rows = applyRows (roll, calls, result["rows"]); rows > 0)
         changed.add (juce::String (rows) + (rows == 1 ? " row" : " rows"));
     if (scriptHasKey (result, "clipboard"))
     {
@@ -323,7 +331,7 @@ void applyScriptResultExtras (PianoRollEditor& roll, const juce::String& extensi
     auto text = extensionName + ": " + changed.joinIntoString (", ");
     if (! notChanged.isEmpty ())
         text << (changed.isEmpty () ? "" : "; ") << "not changed: " << notChanged.joinIntoString (", ");
-    roll.showToast (text, 3500);
+    roll.edits.showToast (text, 3500);
 }
 
 juce::String scriptChordName (const std::vector<int>& pitches)

@@ -8,12 +8,14 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class ScriptResultCalls;
+struct RollPointerContext;
 
 /** The keys of a script's result beyond the notes (playhead, red range, tempo, meter, loop, key,
     new patterns, row names and colours, the clipboard), with one summary toast. Not part of the
     notes' undo. Message thread. */
-void applyScriptResultExtras (PianoRollEditor& roll, const juce::String& extensionName, const juce::var& result);
+void applyScriptResultExtras (const RollPointerContext& roll, ScriptResultCalls& calls,
+                              const juce::String& extensionName, const juce::var& result);
 
 /** What all of a sketch's extensions may store in it together, in UTF-8 bytes. */
 constexpr std::size_t sketchExtensionDataLimitBytes = 2097152;

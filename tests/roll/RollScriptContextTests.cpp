@@ -28,7 +28,7 @@ struct ScriptContextTest : test::RollFixture
     juce::String apply (const char* json)
     {
         roll.showToast ({}, 1);
-        applyScriptResultExtras (roll, "ext", juce::JSON::parse (json));
+        roll.extensions.applyScriptResult ("ext", juce::JSON::parse (json));
         return roll.notices.toastText ();
     }
 };
@@ -235,7 +235,7 @@ TEST_F (ScriptContextTest, SeventyPatternEntriesMakeSixtyFourAndTheMarkedOneOpen
     }
     auto* result = new juce::DynamicObject ();
     result->setProperty ("patterns", entries);
-    applyScriptResultExtras (roll, "ext", juce::var (result));
+    roll.extensions.applyScriptResult ("ext", juce::var (result));
     EXPECT_EQ (host.song.getPatterns ().size (), 64u);
     EXPECT_EQ (roll.notices.toastText (), "ext: 64 new patterns");
     EXPECT_EQ (opened, 0) << "the open request runs after the result";
