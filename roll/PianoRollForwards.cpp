@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
+#include "roll/RollFreeTransform.h"
 #include "roll/RollTick.h"
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
@@ -800,6 +801,86 @@ void PianoRollEditor::applyPlayheadShape (int shape)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     playheadPicture.applyPlayheadShape (shape);
+}
+
+//==================================================================== Free Transform
+void PianoRollEditor::startFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->start ();
+}
+
+void PianoRollEditor::applyFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->apply ();
+}
+
+void PianoRollEditor::cancelFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->cancel ();
+}
+
+void PianoRollEditor::reapplyFreeTransform ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->reapply ();
+}
+
+bool PianoRollEditor::freeTransformMouseMove (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseMove (e);
+}
+
+bool PianoRollEditor::freeTransformMouseDown (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseDown (e);
+}
+
+bool PianoRollEditor::freeTransformMouseDrag (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseDrag (e);
+}
+
+bool PianoRollEditor::freeTransformMouseUp (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->mouseUp (e);
+}
+
+bool PianoRollEditor::freeTransformKeyPressed (const juce::KeyPress& key)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->keyPressed (key);
+}
+
+void PianoRollEditor::freeTransformUndoStep (bool redo)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintTools.freeTransform->undoStep (redo);
+}
+
+bool PianoRollEditor::removeSlicesAt (int column, int row, int verticalLine, int horizontalLine)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->removeSlicesAt (column, row, verticalLine, horizontalLine);
+}
+
+juce::Point<float> PianoRollEditor::beatPitchToScreen (double beat, double pitch) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return paintTools.freeTransform->beatPitchToScreen (beat, pitch);
+}
+
+juce::Point<double> PianoRollEditor::screenToBeatPitch (juce::Point<float> p) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto at = paintTools.freeTransform->screenToBeatPitch (p);
+    return {at.x, at.y};
 }
 
 } // namespace quirkstave

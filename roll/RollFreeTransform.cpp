@@ -1,10 +1,13 @@
 #include "roll/RollFreeTransform.h"
 
 #include "appearance/Theme.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
-#include "roll/RollToolWindowTypes.h"
+#include "roll/FreeTransformCalls.h"
+#include "roll/RollEditSink.h"
 #include "roll/paint/PaintHelpers.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -32,109 +35,34 @@ float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point
 const char* const idleText = "Free Transform  |  Enter: apply  |  Esc: cancel  |  Tab: move points / refit";
 } // namespace
 
-void PianoRollEditor::startFreeTransform ()
+RollFreeTransform::RollFreeTransform (const RollPointerContext& r, std::unique_ptr<FreeTransformCalls> c)
+    : roll (r), calls (std::move (c))
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    paintTools.freeTransform->start ();
+    calls->attach (overlayPass, [this] (bool redo) { undoStep (redo); });
 }
 
-void PianoRollEditor::applyFreeTransform ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    paintTools.freeTransform->apply ();
-}
-
-void PianoRollEditor::cancelFreeTransform ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    paintTools.freeTransform->cancel ();
-}
-
-void PianoRollEditor::reapplyFreeTransform ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    paintTools.freeTransform->reapply ();
-}
-
-bool PianoRollEditor::freeTransformMouseMove (const juce::MouseEvent& e)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->mouseMove (e);
-}
-
-bool PianoRollEditor::freeTransformMouseDown (const juce::MouseEvent& e)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->mouseDown (e);
-}
-
-bool PianoRollEditor::freeTransformMouseDrag (const juce::MouseEvent& e)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->mouseDrag (e);
-}
-
-bool PianoRollEditor::freeTransformMouseUp (const juce::MouseEvent& e)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->mouseUp (e);
-}
-
-bool PianoRollEditor::freeTransformKeyPressed (const juce::KeyPress& key)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->keyPressed (key);
-}
-
-void PianoRollEditor::freeTransformUndoStep (bool redo)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    paintTools.freeTransform->undoStep (redo);
-}
-
-bool PianoRollEditor::removeSlicesAt (int column, int row, int verticalLine, int horizontalLine)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->removeSlicesAt (column, row, verticalLine, horizontalLine);
-}
-
-juce::Point<float> PianoRollEditor::beatPitchToScreen (double beat, double pitch) const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& g = rollView.geometry;
-    return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f};
-}
-
-juce::Point<double> PianoRollEditor::screenToBeatPitch (juce::Point<float> p) const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& g = rollView.geometry;
-    return {g.xToBeat (p.x), g.yToPitch (p.y - g.pixelsPerRow () / 2.0f)};
-}
-
-RollFreeTransform::RollFreeTransform (PianoRollEditor& r) : roll (r)
-{
-    roll.painter.registerPass (RollPainter::OwnerSlot::freeTransform, overlayPass);
-    roll.toolWindows.freeTransformUndoStep = [this] (bool redo) { roll.freeTransformUndoStep (redo); };
-}
+RollFreeTransform::~RollFreeTransform () = default;
 
 //==================================================================== projection
 
 juce::Point<float> RollFreeTransform::beatPitchToScreen (double beat, double pitch) const
 {
-    return roll.beatPitchToScreen (beat, pitch);
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& g = roll.view.geometry;
+    return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f};
 }
 
 MeshVector RollFreeTransform::screenToBeatPitch (juce::Point<float> p) const
 {
-    const auto at = roll.screenToBeatPitch (p);
-    return {at.x, at.y};
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& g = roll.view.geometry;
+    return {g.xToBeat (p.x), g.yToPitch (p.y - g.pixelsPerRow () / 2.0f)};
 }
 
 void RollFreeTransform::setStatus (const juce::String& text)
 {
     statusText = text;
-    roll.showToast (text, text.isEmpty () ? 0 : 600000);
+    roll.edits.showToast (text, text.isEmpty () ? 0 : 600000);
 }
 
 //==================================================================== the mode
@@ -142,18 +70,18 @@ void RollFreeTransform::setStatus (const juce::String& text)
 void RollFreeTransform::start ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (roll.toolWindows.blockIfExpressionOpen ("Free Transform"))
+    if (calls->blockIfExpressionOpen ("Free Transform"))
         return;
     if (mesh.active)
         return apply ();
-    if (roll.toolWindows.lfoDialog != nullptr && roll.toolWindows.lfoDialog->isVisible ())
+    if (calls->lfoGeneratorShowing ())
     {
-        roll.showToast ("Close the LFO Generator before transforming", 3000);
-        roll.repaint ();
+        roll.edits.showToast ("Close the LFO Generator before transforming", 3000);
+        roll.surface.repaint ();
         return;
     }
-    roll.syncFromModel ();
-    auto& view = roll.rollView;
+    roll.edits.syncFromModel ();
+    auto& view = roll.view;
     const bool pointsMode =
         ! view.selectedPoints.empty () && (view.currentTool == 1 || view.gestures.pointGroupSelected);
     std::set<int> targets = pointsMode ? std::set<int>{} : view.selectedNoteIds;
@@ -163,7 +91,7 @@ void RollFreeTransform::start ()
 
     mesh.clear ();
     for (const int id : targets)
-        if (const auto* note = roll.findCachedNote (id))
+        if (const auto* note = roll.edits.findCachedNote (id))
             mesh.savedNotes[id] = *note;
     if (pointsMode)
     {
@@ -176,8 +104,8 @@ void RollFreeTransform::start ()
     }
     if (mesh.savedNotes.empty ())
     {
-        roll.showToast ("Select notes first - Free Transform works on a selection", 3000);
-        roll.repaint ();
+        roll.edits.showToast ("Select notes first - Free Transform works on a selection", 3000);
+        roll.surface.repaint ();
         return;
     }
 
@@ -229,7 +157,7 @@ void RollFreeTransform::start ()
     const auto& settings = AppSettings::instance ();
     mesh.snapTime = settings.freeTransformSnapX2;
     mesh.snapPitch = settings.freeTransformSnapY2;
-    roll.getSequence ().pushUndoSnapshot ();
+    roll.edits.sequence ().pushUndoSnapshot ();
     if (pointsMode)
         view.selectedNoteIds.clear ();
     else
@@ -239,7 +167,7 @@ void RollFreeTransform::start ()
     }
     view.selectedSegments.clear ();
     mesh.active = true;
-    roll.toolWindows.freeTransformPending = true;
+    calls->setTransformPending (true);
     view.gestures.freeTransformActive = true;
     gesture = Gesture::none;
     lastColumn = lastRow = -1;
@@ -247,13 +175,13 @@ void RollFreeTransform::start ()
     setStatus (juce::String (pointsMode ? "Free Transform (points)  |  " : "Free Transform  |  ")
                + "drag a node  |  outside a corner: rotate  |  Alt+click a border: add slice  |  Ctrl+Z: undo a "
                  "step  |  Enter: apply  |  Esc: cancel");
-    roll.repaint ();
+    roll.surface.repaint ();
 }
 
 void RollFreeTransform::reapply ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = roll.edits.sequence ();
     std::set<std::pair<int, int>> points;
     std::vector<int> withLfos;
     // One walk of the model finds every warped note (a note deleted meanwhile is skipped), each is
@@ -292,11 +220,11 @@ void RollFreeTransform::reapply ()
     }
     batch.release ();
     if (! mesh.selectedPoints.empty ())
-        roll.rollView.selectedPoints = points;
-    roll.syncFromModel ();
+        roll.view.selectedPoints = points;
+    roll.edits.syncFromModel ();
     for (const int id : withLfos)
-        roll.pitchOps.refreshNoteAfterEdit (id);
-    roll.repaint ();
+        calls->refreshNoteAfterEdit (id);
+    roll.surface.repaint ();
 }
 
 void RollFreeTransform::end ()
@@ -308,12 +236,12 @@ void RollFreeTransform::end ()
     hover = {};
     rects = {};
     pressNodes.clear ();
-    roll.toolWindows.freeTransformPending = false;
-    roll.rollView.gestures.freeTransformActive = false;
-    roll.syncFromModel ();
+    calls->setTransformPending (false);
+    roll.view.gestures.freeTransformActive = false;
+    roll.edits.syncFromModel ();
     setStatus ({});
-    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
-    roll.repaint ();
+    roll.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
+    roll.surface.repaint ();
 }
 
 void RollFreeTransform::apply ()
@@ -328,10 +256,10 @@ void RollFreeTransform::cancel ()
 {
     if (! mesh.active)
     {
-        roll.toolWindows.freeTransformPending = false;
+        calls->setTransformPending (false);
         return;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = roll.edits.sequence ();
     {
         NoteSequence::BatchScope batch (sequence);
         for (const auto& [id, saved] : mesh.savedNotes)
@@ -357,7 +285,7 @@ void RollFreeTransform::undoStep (bool redo)
     {
         setStatus (redo ? "Nothing to redo in this transform"
                         : "Nothing to undo in this transform  |  Esc: cancel it entirely");
-        roll.repaint ();
+        roll.surface.repaint ();
         return;
     }
     to.push_back (mesh.snapshot ());
@@ -407,7 +335,7 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
     const int code = key.getKeyCode ();
     const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter ());
     if (code == juce::KeyPress::returnKey)
-        roll.applyFreeTransform ();
+        apply ();
     else if (code == juce::KeyPress::escapeKey && ! mods.isAnyModifierKeyDown ())
         cancel ();
     else if (code == juce::KeyPress::tabKey)
@@ -416,17 +344,17 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
         mesh.redoSteps.clear ();
         mesh.mode = mesh.mode == FreeTransformMesh::modeMovePoints ? FreeTransformMesh::modeRefit
                                                                    : FreeTransformMesh::modeMovePoints;
-        roll.reapplyFreeTransform ();
+        reapply ();
     }
     else if (mods.isCtrlDown () && (code == 'Z' || c == 'z'))
         undoStep (mods.isShiftDown ());
     else if (mods.isCtrlDown () && (code == 'Y' || c == 'y'))
         undoStep (true);
     else if (mods.isCtrlDown () && (code == 'T' || c == 't'))
-        roll.applyFreeTransform ();
+        apply ();
     else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        if (roll.removeSlicesAt (lastColumn, lastRow, -1, -1))
+        if (removeSlicesAt (lastColumn, lastRow, -1, -1))
         {
             mesh.redoSteps.clear ();
             setStatus ("Slices removed");
@@ -434,7 +362,7 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
         else
             setStatus ("Delete removes the slices through the last node you grabbed (interior nodes)  |  or "
                        "right-click a line or node");
-        roll.repaint ();
+        roll.surface.repaint ();
     }
     else if (code == juce::KeyPress::spaceKey)
         return false;
@@ -446,8 +374,8 @@ MeshVector RollFreeTransform::slicePoint (juce::Point<float> p, bool snap) const
     auto at = screenToBeatPitch (p);
     if (snap)
     {
-        at.x = roll.snapBeatToGrid (at.x, false);
-        if (roll.rollView.modes.pitchSnapOn)
+        at.x = roll.edits.snapBeatToGrid (at.x, false);
+        if (roll.view.modes.pitchSnapOn)
             at.y = std::round (at.y);
     }
     return at;
@@ -456,7 +384,7 @@ MeshVector RollFreeTransform::slicePoint (juce::Point<float> p, bool snap) const
 MeshVector RollFreeTransform::snapped (MeshVector p, bool ctrl) const
 {
     if (ctrl != mesh.snapTime)
-        p.x = roll.snapBeatToGrid (p.x, false); // unchanged while the roll's time snapping is off
+        p.x = roll.edits.snapBeatToGrid (p.x, false); // unchanged while the roll's time snapping is off
     if (ctrl != mesh.snapPitch)
         p.y = std::round (p.y);
     return p;
@@ -705,7 +633,7 @@ void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& h
 
 FreeTransformProjection RollFreeTransform::projection () const
 {
-    return [this] (double beat, double pitch) { return roll.beatPitchToScreen (beat, pitch); };
+    return [this] (double beat, double pitch) { return beatPitchToScreen (beat, pitch); };
 }
 
 //==================================================================== pointer
@@ -772,12 +700,12 @@ bool RollFreeTransform::mouseMove (const juce::MouseEvent& e)
              && (interior (hover.verticalLine, mesh.columnLines ())
                  || interior (hover.horizontalLine, mesh.rowLines ())))
     {
-        cursor = roll.getIconArt ().cursorFor (3);
+        cursor = calls->toolCursor (3);
         text = "Alt+click: remove this slice";
     }
     else if (e.mods.isAltDown () && (hover.verticalLine >= 0 || hover.horizontalLine >= 0 || hover.inside))
     {
-        cursor = roll.getIconArt ().cursorFor (3);
+        cursor = calls->toolCursor (3);
         text = hover.horizontalLine >= 0 ? "Alt+click: add a vertical slice here"
                : hover.verticalLine >= 0 ? "Alt+click: add a horizontal slice here"
                                          : "Alt+click: add a vertical + horizontal slice here";
@@ -809,10 +737,10 @@ bool RollFreeTransform::mouseMove (const juce::MouseEvent& e)
         cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
         text = "Drag to move the whole selection  |  Enter: apply  |  Esc: cancel";
     }
-    roll.setMouseCursor (cursor);
+    roll.surface.setMouseCursor (cursor);
     if (text != statusText)
         setStatus (text);
-    roll.repaint ();
+    roll.surface.repaint ();
     return true;
 }
 
@@ -826,13 +754,13 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     if (rects.panel.contains (p))
     {
         if (rects.applyButton.contains (p))
-            roll.applyFreeTransform ();
+            apply ();
         else if (rects.cancelButton.contains (p))
             cancel ();
         else if (rects.movePoints.contains (p) || rects.refit.contains (p))
         {
             mesh.mode = rects.refit.contains (p) ? FreeTransformMesh::modeRefit : FreeTransformMesh::modeMovePoints;
-            roll.reapplyFreeTransform ();
+            reapply ();
         }
         else if (rects.snapTime.contains (p))
         {
@@ -844,7 +772,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
             mesh.snapPitch = ! mesh.snapPitch;
             settings.set (&AppSettings::freeTransformSnapY2, mesh.snapPitch);
         }
-        roll.repaint ();
+        roll.surface.repaint ();
         return true;
     }
     if (rects.hint.contains (p))
@@ -853,11 +781,11 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
         {
             settings.set (&AppSettings::shiftScaleHintDismissed2, true);
             rects.hint = rects.hintClose = {};
-            roll.repaint ();
+            roll.surface.repaint ();
         }
         return true;
     }
-    const auto& g = roll.rollView.geometry;
+    const auto& g = roll.view.geometry;
     const float gridTop = (float) g.headerHeight, gridLeft = (float) g.keysWidth;
     if (inRulerStrip (p) && ! e.mods.isRightButtonDown ())
     {
@@ -868,7 +796,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     const bool inGrid = p.x >= gridLeft && p.y >= gridTop;
     if (e.mods.isRightButtonDown ())
     {
-        if (inGrid && roll.removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
+        if (inGrid && removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
             mesh.redoSteps.clear ();
         return true;
     }
@@ -912,8 +840,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isMiddleButtonDown ())
     {
         // Off a node the middle button pans the view as it does elsewhere; the mesh stays put.
-        roll.gestures.beginPress (p, e.mods, e.getNumberOfClicks ());
-        roll.clicks.startViewPan (p);
+        calls->startViewPan (p, e.mods, e.getNumberOfClicks ());
         pressPassedOn = true;
         return true;
     }
@@ -989,7 +916,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
 
 bool RollFreeTransform::inRulerStrip (juce::Point<float> p) const
 {
-    const auto& g = roll.rollView.geometry;
+    const auto& g = roll.view.geometry;
     const float gridTop = (float) g.headerHeight;
     return p.x >= (float) g.keysWidth && p.y < gridTop && p.y >= gridTop - (float) g.headerTimelineRowHeight;
 }
@@ -1151,7 +1078,7 @@ bool RollFreeTransform::mouseUp (const juce::MouseEvent& e)
     dragHandle = -1;
     pendingPick = curvedByAlt = breakAtPress = shiftAtPress = false;
     pressNodes.clear ();
-    roll.repaint ();
+    roll.surface.repaint ();
     return true;
 }
 
@@ -1161,7 +1088,7 @@ void RollFreeTransform::paint (juce::Graphics& g)
 {
     if (! mesh.active || mesh.nodes.empty ())
         return;
-    const auto& geo = roll.rollView.geometry;
+    const auto& geo = roll.view.geometry;
     const auto area = geo.noteArea ();
     const auto accent = Theme::get ().accent (), accent2 = Theme::get ().accent2 ();
     const int columns = mesh.columnLines (), rows = mesh.rowLines ();
@@ -1169,7 +1096,7 @@ void RollFreeTransform::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState save (g);
         g.reduceClipRegion (juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (),
-                                                    (float) roll.getHeight () - area.getY ())
+                                                    (float) roll.surface.getHeight () - area.getY ())
                                 .getSmallestIntegerContainer ());
         const auto edge = [&] (int c, int r, bool alongColumns)
         {

@@ -6,10 +6,12 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 namespace quirkstave
 {
-class PianoRollEditor;
+class FreeTransformCalls;
+struct RollPointerContext;
 
 /** What a screen point hits of the mesh; -1 or false for what it does not. */
 struct FreeTransformHit
@@ -44,7 +46,9 @@ void nearestFreeTransformBorder (const FreeTransformProjection& project, const F
 class RollFreeTransform
 {
 public:
-    explicit RollFreeTransform (PianoRollEditor& r);
+    /** calls: what it asks of the roll beyond the context, kept for the tool's life. */
+    RollFreeTransform (const RollPointerContext& roll, std::unique_ptr<FreeTransformCalls> calls);
+    ~RollFreeTransform ();
 
     FreeTransformMesh mesh;
     bool isActive () const noexcept { return mesh.active; }
@@ -117,7 +121,8 @@ public:
     MeshNodeHandles savedHandles;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& roll;
+    std::unique_ptr<FreeTransformCalls> calls;
     void end ();
     void pushStep ();
     void setStatus (const juce::String& text);

@@ -2,9 +2,11 @@
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "roll/FreeTransformCalls.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollToolWindowTypes.h"
 #include "roll/paint/RollTheme.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -75,9 +77,42 @@ bool fullModalOpen (const RollView& view) noexcept
     return p.preferencesOpen || p.shortcutsOverlayOpen || p.exportModalOpen || p.cameraSettingsOpen
            || view.mpeRecordModalOpen || view.tuningSnapModalOpen || view.playbackSettingsOpen;
 }
+/** Free Transform's calls, each forwarded to the roll. */
+class FreeTransformSeams final : public FreeTransformCalls
+{
+public:
+    explicit FreeTransformSeams (PianoRollEditor& r) noexcept : roll (r) {}
+
+    void attach (RollPass& overlay, std::function<void (bool)> undoStep) override
+    {
+        roll.painter.registerPass (RollPainter::OwnerSlot::freeTransform, overlay);
+        roll.toolWindows.freeTransformUndoStep = std::move (undoStep);
+    }
+    bool blockIfExpressionOpen (const juce::String& tool) override
+    {
+        return roll.toolWindows.blockIfExpressionOpen (tool);
+    }
+    bool lfoGeneratorShowing () const override
+    {
+        return roll.toolWindows.lfoDialog != nullptr && roll.toolWindows.lfoDialog->isVisible ();
+    }
+    void setTransformPending (bool pending) override { roll.toolWindows.freeTransformPending = pending; }
+    void refreshNoteAfterEdit (int id) override { roll.pitchOps.refreshNoteAfterEdit (id); }
+    juce::MouseCursor toolCursor (int tool) const override { return roll.getIconArt ().cursorFor (tool); }
+    void startViewPan (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount) override
+    {
+        roll.gestures.beginPress (p, mods, clickCount);
+        roll.clicks.startViewPan (p);
+    }
+
+private:
+    PianoRollEditor& roll;
+};
 } // namespace
 
-RollPaintTools::RollPaintTools (PianoRollEditor& r) : freeTransform (std::make_unique<RollFreeTransform> (r)), roll (r)
+RollPaintTools::RollPaintTools (PianoRollEditor& r)
+    : freeTransform (std::make_unique<RollFreeTransform> (r.pointerContext, std::make_unique<FreeTransformSeams> (r))),
+      roll (r)
 {
     roll.painter.registerPass (RollPainter::OwnerSlot::brushPanel, brushPanelPass);
     roll.painter.registerPass (RollPainter::OwnerSlot::brushStroke, brushStrokePass);
