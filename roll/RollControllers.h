@@ -73,10 +73,12 @@
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/CcLaneClicks.h"
 #include "roll/pointer/ChromeClicks.h"
+#include "roll/pointer/ClickCalls.h"
 #include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/HelpBarClicks.h"
 #include "roll/pointer/KeysColumnClicks.h"
 #include "roll/pointer/LaneMenus.h"
+#include "roll/pointer/MenuCalls.h"
 #include "roll/pointer/NoteLaneClicks.h"
 #include "roll/pointer/PreferencesClicks.h"
 #include "roll/pointer/QuickBarClicks.h"
@@ -181,6 +183,40 @@ private:
     };
     OwnerSeams ownerSeams{controllersOwner};
 
+    /** The roll's own entry points the click chain and the menus are given; each forwards to the
+        roll (roll/RollClickSeams.cpp). */
+    class ClickSeams final : public ClickCalls, public MenuCalls
+    {
+    public:
+        explicit ClickSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        bool scanDialogPress (juce::Point<float> p) override;
+        bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
+        BoxPress playbackBoxPress (juce::Point<float> p) override;
+        bool playbackBoxHolds (juce::Point<float> p) const override;
+        bool scanTraceActive () override;
+        bool startScanTrace (juce::Point<float> p, const juce::ModifierKeys& mods) override;
+        void applyRazorCut (juce::Point<float> from, juce::Point<float> to, int mode) override;
+        void setTool (int tool, int secondTool) override;
+        ToolButtonLayout toolIconLayout () const override;
+        void showPitchModeNotice () override;
+        double pitchBendUnitsPerSemitone () const noexcept override;
+        int snapPitchToScale (int pitch) const noexcept override;
+        void retuneForRootChange (int noteId) override;
+        void retunePointAt (int noteId, double time) override;
+        void retuneNoteSet (const std::set<int>& ids) override;
+        bool hasChordBuildTarget () const override;
+        void setChordBuildTarget (int noteId) override;
+        bool turnSelectedNoteIntoChord () override;
+        std::uint64_t chordPaletteStateHash () const override;
+        void spawnDeletePop (const std::vector<int>& noteIds) override;
+        void showPitchDivisionDialog () override;
+        void postNoteMenuOpen () override;
+
+    private:
+        PianoRollEditor& roll;
+    };
+    ClickSeams clickSeams{controllersOwner};
+
 public:
     //==================================================================== what a frame shows
     RollView rollView;
@@ -189,8 +225,21 @@ public:
     RollGestures gestures{controllersOwner};
     /** The view drag's held arrow cursor. */
     RollDragCursor dragCursor{controllersSurface};
-    RollMenus menus{controllersOwner};
-    RollClicks clicks{controllersOwner};
+    RollMenus menus{pointerContext,
+                    {noteMenu, pointEditing, launchers, adjustTiming, simplify, pitchOps, tuningSnap, toolWindows,
+                     painter, paintTools, editCommands, gestures, keyboardNotes, design, designPanel, noteDesignPanel,
+                     saveAsPattern, scans},
+                    clickSeams};
+    RollClicks clicks{
+        pointerContext,
+        {notices,     link,          navigator,       paintTools,   detuneTool,     chromeClicks,      recordArm,
+         quickBar,    saveAsPattern, helpBar,         preferences,  settingsModals, shortcutEditor,    exportOverlay,
+         designPanel, imagePanel,    noteDesignPanel, lanePanel,    ccLane,         noteLane,          playbackHeader,
+         ruler,       keysColumn,    tuningSnap,      pointEditing, stampPalette,   gestures,          lfoGestures,
+         menus,       noteMenu,      perform,         pitchOps,     design,         launchers,         lfoWindow,
+         toolWindows, dragOut,       dragAudition,    audition,     stampSound,     chordPaletteState, cursors,
+         tick},
+        clickSeams};
     RollTick tick{controllersOwner};
     RollToolWindows toolWindows{controllersOwner};
     /** The extensions: loading, menus, commands, review, shortcuts. */

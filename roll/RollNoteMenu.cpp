@@ -377,7 +377,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
 void RollMenus::showNoteContextMenu ()
 {
     ++noteMenuRequests;
-    roll.noteMenu.showNoteContextMenu ();
+    parts.noteMenu.showNoteContextMenu ();
 }
 
 void RollNoteMenu::showNoteContextMenu ()

@@ -1,7 +1,15 @@
 #include "roll/pointer/RollClicks.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/ClickCalls.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/edits/JoinNotes.h"
 
 namespace quirkstave
@@ -10,7 +18,7 @@ namespace quirkstave
 bool RollClicks::altClickJoin (const Press& press)
 {
     const auto& mods = press.mods;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (! press.left () || press.right () || ! mods.isAltDown () || mods.isCtrlDown () || mods.isShiftDown ()
         || pencilSubMode != 0 || view.selectedPoints.empty () || ! inGrid (press.p))
         return false;
@@ -21,17 +29,17 @@ bool RollClicks::altClickJoin (const Press& press)
     // The first selected point that is its note's last.
     const NoteData* first = nullptr;
     for (const auto& [noteId, index] : view.selectedPoints)
-        if (const auto* n = roll.findCachedNote (noteId);
+        if (const auto* n = ctx.edits.findCachedNote (noteId);
             n != nullptr && ! n->PP.empty () && index == (int) n->PP.size () - 1)
         {
             first = n;
             break;
         }
-    const auto* second = roll.findCachedNote (hit::noteAt (view, press.p.x, press.p.y, false, false));
+    const auto* second = ctx.edits.findCachedNote (hit::noteAt (view, press.p.x, press.p.y, false, false));
     if (first == nullptr || second == nullptr || second->id == first->id)
         return false;
 
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float startX = g.beatToX (second->start);
     const float head = juce::jmax (12.0f * g.uiScale, (g.beatToX (second->endBeat ()) - startX) / 3.0f);
     if (press.p.x > startX + head)
@@ -39,34 +47,34 @@ bool RollClicks::altClickJoin (const Press& press)
 
     if (first->endBeat () > second->start + 1.0e-6)
     {
-        roll.showToast ("Join: the other note must start after this one ends", 4000);
-        roll.repaint ();
+        ctx.edits.showToast ("Join: the other note must start after this one ends", 4000);
+        ctx.surface.repaint ();
         return true;
     }
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     const int firstId = first->id, secondId = second->id; // the cached notes change with the sync
     const auto outcome =
-        joinNoteList (sequence, {*first, *second}, roll.launchers.joinSettings (), roll.launchers.joinSeed);
+        joinNoteList (sequence, {*first, *second}, parts.launchers.joinSettings (), parts.launchers.joinSeed);
     if (outcome.newId >= 0)
     {
         // A followed note lives on in the joined one.
-        if (roll.followNoteId == firstId || roll.followNoteId == secondId)
-            roll.followNoteId = outcome.newId;
+        if (auto& follow = ctx.calls.viewSettings ().followNoteId; follow == firstId || follow == secondId)
+            follow = outcome.newId;
         view.selectedNoteIds = {outcome.newId};
         view.focusedNoteId = outcome.newId;
         view.selectedPoints.clear ();
         view.selectedSegments.clear ();
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
         if (outcome.hasLfos)
-            roll.pitchOps.refreshNoteAfterEdit (outcome.newId);
+            parts.pitchOps.refreshNoteAfterEdit (outcome.newId);
         if (outcome.baked)
-            roll.showNotice ("Expression baked into the joined note", "The notes had different expression groups.",
-                             0.0f);
-        roll.showToast ("Joined", 4000);
+            ctx.edits.showNotice ("Expression baked into the joined note", "The notes had different expression groups.",
+                                  0.0f);
+        ctx.edits.showToast ("Joined", 4000);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 

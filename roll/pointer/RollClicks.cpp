@@ -2,18 +2,62 @@
 
 #include "appearance/Theme.h"
 #include "model/NoteIdRemapper.h"
-#include "roll/PianoRollEditor.h"
-#include "roll/RazorCutCalls.h"
-#include "roll/RollChordBuild.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollAudition.h"
+#include "roll/RollCursors.h"
+#include "roll/RollDetune.h"
+#include "roll/RollDragAudition.h"
 #include "roll/RollEdgeControls.h"
-#include "roll/RollRazorCut.h"
-#include "roll/RollScanDialog.h"
-#include "roll/RollScanPanel.h"
-#include "roll/TuningSnapModal.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollFreeTransform.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollLink.h"
+#include "roll/RollNavigator.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollNoteMenu.h"
+#include "roll/RollNotices.h"
+#include "roll/RollPaintTools.h"
+#include "roll/RollPanels.h"
+#include "roll/RollPerform.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollPlaybackHeader.h"
+#include "roll/RollPointEditing.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollTick.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
+#include "roll/StampSound.h"
+#include "roll/design/BackgroundImagePanel.h"
+#include "roll/design/DesignPanel.h"
+#include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/GridRules.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/CcLaneClicks.h"
+#include "roll/pointer/ChromeClicks.h"
+#include "roll/pointer/ClickCalls.h"
+#include "roll/pointer/ExportOverlay.h"
+#include "roll/pointer/HelpBarClicks.h"
+#include "roll/pointer/KeysColumnClicks.h"
 #include "roll/pointer/LfoHitTests.h"
+#include "roll/pointer/NoteLaneClicks.h"
+#include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/QuickBarClicks.h"
+#include "roll/pointer/RecordArmClicks.h"
+#include "roll/pointer/RollDragOut.h"
+#include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
-#include "roll/pointer/RollScanTrace.h"
+#include "roll/pointer/RollLfoGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/SettingsModalClicks.h"
+#include "roll/pointer/ShortcutEditorClicks.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "settings/ShortcutRegistry.h"
@@ -40,10 +84,10 @@ float endZone (float width) noexcept
 }
 
 // Where the Cut tool's razor line meets x: on the grid, unless Alt is held.
-float razorX (PianoRollEditor& roll, float x, bool alt)
+float razorX (RollPointerContext& ctx, float x, bool alt)
 {
-    const auto& g = roll.getGeometry ();
-    return alt ? x : g.beatToX (roll.snapBeatToGrid (g.xToBeat (x), false));
+    const auto& g = ctx.view.geometry;
+    return alt ? x : g.beatToX (ctx.edits.snapBeatToGrid (g.xToBeat (x), false));
 }
 } // namespace
 
@@ -64,10 +108,10 @@ juce::Point<float> cameraHandleAt (const RollGeometry& g, const AutomationPoint&
 // The Point tool on the camera path: a handle end within 10 px is grabbed (its point's handles
 // become independent); a point within 10 px loses its handles, or, having none, has a mirrored
 // pair pulled out of it.
-bool pressCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Point<float> p)
+bool pressCameraHandle (RollPointerContext& ctx, PressRecords& records, juce::Point<float> p)
 {
-    auto& path = roll.cameraPath;
-    const auto& g = roll.getGeometry ();
+    auto& path = ctx.calls.viewSettings ().cameraPath;
+    const auto& g = ctx.view.geometry;
     for (int i = 0; i < (int) path.size (); ++i)
     {
         auto& point = path[(size_t) i];
@@ -81,7 +125,7 @@ bool pressCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Poin
                 records.cameraHandleIndex = i;
                 records.cameraHandleOutSide = outSide;
                 records.cameraHandleFresh = false;
-                roll.repaint ();
+                ctx.surface.repaint ();
                 return true;
             }
         }
@@ -99,7 +143,7 @@ bool pressCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Poin
                 records.cameraHandleFresh = true;
                 records.cameraHandlePress = p;
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     }
@@ -108,10 +152,10 @@ bool pressCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Poin
 
 // A second middle or Point-tool press on a segment within 400 ms and 20 px of the last straightens
 // it (true); otherwise the press is remembered as the last one.
-bool straightenOnSecondPress (PianoRollEditor& roll, PressRecords& records, juce::uint32 now, juce::Point<float> p,
-                              int noteId, int segment)
+bool straightenOnSecondPress (RollPointerContext& ctx, RollPitchOps& pitchOps, PressRecords& records, juce::uint32 now,
+                              juce::Point<float> p, int noteId, int segment)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (records.middleSegmentPressValid && now - records.middleSegmentPressMs < 400
         && p.getDistanceFrom (records.middleSegmentPress) < 20.0f)
     {
@@ -121,9 +165,9 @@ bool straightenOnSecondPress (PianoRollEditor& roll, PressRecords& records, juce
         sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
         sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
         sequence.endBatch ();
-        roll.syncFromModel ();
-        roll.pitchOps.refreshNoteAfterEdit (noteId);
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        pitchOps.refreshNoteAfterEdit (noteId);
+        ctx.surface.repaint ();
         return true;
     }
     records.middleSegmentPressValid = true;
@@ -132,12 +176,12 @@ bool straightenOnSecondPress (PianoRollEditor& roll, PressRecords& records, juce
     return false;
 }
 
-void dragCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Point<float> p, bool shift)
+void dragCameraHandle (RollPointerContext& ctx, PressRecords& records, juce::Point<float> p, bool shift)
 {
     if (records.cameraHandleFresh && p.getDistanceFrom (records.cameraHandlePress) < 8.0f)
         return;
-    auto& point = roll.cameraPath[(size_t) records.cameraHandleIndex];
-    const auto& g = roll.getGeometry ();
+    auto& point = ctx.calls.viewSettings ().cameraPath[(size_t) records.cameraHandleIndex];
+    const auto& g = ctx.view.geometry;
     const auto at = cameraPointAt (g, point);
     double dx = (p.x - at.x) / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
     double dv = (p.y - at.y) / juce::jmax (1.0e-3f, g.pixelsPerRow ());
@@ -153,7 +197,7 @@ void dragCameraHandle (PianoRollEditor& roll, PressRecords& records, juce::Point
         point.hix = dx, point.hiy = dv;
         point.hox = -dx, point.hoy = -dv;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 } // namespace
 
@@ -165,23 +209,24 @@ bool RollClicks::modifierHeld (int action, const juce::ModifierKeys& mods)
 
 void RollClicks::audition (const NoteData& note, float x, bool drawn)
 {
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host == nullptr)
         return;
-    auto& gestures = roll.gestures;
+    auto& gestures = parts.gestures;
     const int sounding = previewNote >= 0 ? previewNote : gestures.auditionKey;
     if (sounding >= 0)
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, sounding, (juce::uint8) 0));
     previewNote = gestures.auditionKey = -1;
-    roll.rollView.soundingPreviewNote = note.nn;
+    ctx.view.soundingPreviewNote = note.nn;
 
     double offset = note.mp;
     if (! drawn && ! note.PP.empty ())
     {
-        const auto box = hit::noteBox (roll.getGeometry (), note);
+        const auto box = hit::noteBox (ctx.view.geometry, note);
         offset += note.pitchOffsetAt (juce::jlimit (0.0, 1.0, (double) (x - box.x) / juce::jmax (1.0f, box.w)));
     }
-    const int bend = juce::jlimit (0, 16383, (int) std::lround (8192.0 + offset * roll.pitchBendUnitsPerSemitone ()));
+    const int bend =
+        juce::jlimit (0, 16383, (int) std::lround (8192.0 + offset * rollCalls.pitchBendUnitsPerSemitone ()));
     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (auditionChannel, bend));
     gestures.sendExpressionDefaults (auditionChannel);
 
@@ -200,7 +245,7 @@ void RollClicks::audition (const NoteData& note, float x, bool drawn)
 
 void RollClicks::clearSelections ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.focusedNoteId = -1;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
@@ -212,41 +257,41 @@ void RollClicks::removeNotes (const std::vector<int>& ids)
 {
     if (ids.empty ())
         return;
-    roll.spawnDeletePop (ids);
+    rollCalls.spawnDeletePop (ids);
     {
-        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
         if (edit.removeNotes (std::set<int> (ids.begin (), ids.end ())) > 0)
             edit.publish ();
     }
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     for (int id : ids)
     {
         view.selectedNoteIds.erase (id);
         if (view.focusedNoteId == id)
             view.focusedNoteId = -1;
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void RollClicks::deleteNoteWithUndo (int id)
 {
-    if (roll.findCachedNote (id) == nullptr)
+    if (ctx.edits.findCachedNote (id) == nullptr)
         return;
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     removeNotes ({id});
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollClicks::deletePitchPointWithUndo (int noteId, int index)
 {
     // The one point delete: end points stay, a selected point takes the selection with it, and
     // LFO anchors, chop ranges, end markers and smart links follow.
-    roll.gestures.deletePitchPoints (noteId, index);
+    parts.gestures.deletePitchPoints (noteId, index);
 }
 
 bool RollClicks::inGrid (juce::Point<float> p) const
 {
-    return roll.getGeometry ().noteArea ().contains (p);
+    return ctx.view.geometry.noteArea ().contains (p);
 }
 
 //============================================================================== the dispatcher
@@ -261,23 +306,24 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
     // Scan panel and the scan grip. An open modal takes every press before the panels under it.
-    if (scanDialogMouseDown (roll.pointerContext, roll.scans, e.position))
+    if (rollCalls.scanDialogPress (e.position))
         return;
-    auto& menus = roll.menus;
+    auto& menus = parts.menus;
     const bool overlay = menus.anyOverlayOpen ();
     // The open help bar lies over Free Transform, Detune and the Scan panel: a press on it is the
     // bar's. The Link card and the navigator are drawn over the bar.
-    const bool inHelpBar = roll.panels.helpBarOpen && menus.helpBarArea.contains (press.p);
+    const bool inHelpBar = ctx.panels.helpBarOpen && menus.helpBarArea.contains (press.p);
     if (! overlay)
     {
-        if (! inHelpBar && (roll.freeTransformMouseDown (e) || scanPanelPress (roll, e.position, e.mods)))
+        if (! inHelpBar
+            && (parts.paintTools.freeTransform->mouseDown (e) || rollCalls.scanPanelPress (e.position, e.mods)))
             return;
-        if (roll.link.mouseDown (e) || roll.navigatorMouseDown (e))
+        if (parts.link.mouseDown (e) || parts.navigator.mouseDown (e))
             return;
         // The armed Detune tool first: a press away from it applies it and goes on.
-        if (! inHelpBar && roll.detuneTool.mouseDown (e))
+        if (! inHelpBar && parts.detuneTool.mouseDown (e))
             return;
-        if (! inHelpBar && roll.gestures.startHoldErase (press.p, press.mods))
+        if (! inHelpBar && parts.gestures.startHoldErase (press.p, press.mods))
             return;
     }
     if (overlay || inHelpBar)
@@ -285,12 +331,12 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (! overlay && ! inHelpBar)
     {
-        if (roll.chromeClicks.warpHintPress (press.p))
+        if (parts.chromeClicks.warpHintPress (press.p))
             return;
         // The repeat handles beside the selection, double presses included.
-        if (roll.gestures.repeatSpanPress (press.p, press.mods))
+        if (parts.gestures.repeatSpanPress (press.p, press.mods))
             return;
-        if (roll.recordArm.press (press.p, press.mods))
+        if (parts.recordArm.press (press.p, press.mods))
             return;
 
         // A pending segment click is recorded afresh by every press; the release turns it into a
@@ -304,27 +350,27 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         if (press.right () && modifierHeld (0, press.mods) && pencilSubMode == 0 && inGrid (press.p))
         {
             if (! press.mods.isShiftDown ())
-                roll.rollView.selectedPoints.clear ();
+                ctx.view.selectedPoints.clear ();
             records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
-            records.boxAnchorBeat = roll.getGeometry ().xToBeat (press.p.x);
-            records.boxAnchorRow = roll.getGeometry ().pitchToRowPosition (roll.getGeometry ().yToPitch (press.p.y));
-            roll.gestures.armBoxSelect (press.p, true);
-            roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
-            roll.repaint ();
+            records.boxAnchorBeat = ctx.view.geometry.xToBeat (press.p.x);
+            records.boxAnchorRow = ctx.view.geometry.pitchToRowPosition (ctx.view.geometry.yToPitch (press.p.y));
+            parts.gestures.armBoxSelect (press.p, true);
+            ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+            ctx.surface.repaint ();
             return;
         }
 
         // The curve under the LFO Generator's run belongs to the window's edit first.
-        if (const int runTool = roll.getTool ();
+        if (const int runTool = ctx.view.currentTool;
             inGrid (press.p) && press.clicks <= 1 && press.left () && (runTool == 0 || runTool == 1)
             && pencilSubMode == 0
-            && (roll.gestures.rangePointPress (press.p)
+            && (parts.gestures.rangePointPress (press.p)
                 || ((press.mods.isAltDown () || (runTool == 1 && ! press.mods.isShiftDown ()))
-                    && roll.gestures.rangeCurvePress (press.p, press.mods))))
+                    && parts.gestures.rangeCurvePress (press.p, press.mods))))
             return;
 
         // The edited LFO's own controls; a press that misses them ends the edit.
-        if (inGrid (press.p) && roll.lfoGestures.editPress (press.p, press.mods, press.clicks))
+        if (inGrid (press.p) && parts.lfoGestures.editPress (press.p, press.mods, press.clicks))
             return;
     }
 
@@ -335,59 +381,59 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.moveActive = records.resizeActive = records.drawArmed = false;
         records.pendingPointPress = false;
 
-        if (roll.quickBar.press (press.p, press.mods))
+        if (parts.quickBar.press (press.p, press.mods))
             return;
-        if (roll.saveAsPattern.press (press.p))
+        if (parts.saveAsPattern.press (press.p))
             return;
-        if (roll.helpBar.press (press.p))
+        if (parts.helpBar.press (press.p))
             return;
     }
 
     if (! overlay && ! inHelpBar)
     {
-        const bool belowHeader = press.p.y >= (float) roll.getGeometry ().headerHeight;
-        takeFocus (belowHeader ? hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) : -1);
+        const bool belowHeader = press.p.y >= (float) ctx.view.geometry.headerHeight;
+        takeFocus (belowHeader ? hit::noteAt (ctx.view, press.p.x, press.p.y, false, false) : -1);
     }
 
     if (modalStages (press))
         return;
 
-    if (roll.exportOverlay.press (press.p))
+    if (parts.exportOverlay.press (press.p))
         return;
-    if (roll.designPanel.press (press.p, press.mods))
+    if (parts.designPanel.press (press.p, press.mods))
         return;
-    if (! overlay && roll.chromeClicks.bannerPress (press.p))
+    if (! overlay && parts.chromeClicks.bannerPress (press.p))
         return;
-    if (roll.imagePanel.press (press.p))
+    if (parts.imagePanel.press (press.p))
         return;
-    if (roll.noteDesignPanel.press (press.p, press.mods))
+    if (parts.noteDesignPanel.press (press.p, press.mods))
         return;
 
-    if (roll.shortcutEditor.press (press.p, press.mods))
+    if (parts.shortcutEditor.press (press.p, press.mods))
         return;
     if (overlay)
         return;
     // The roll's own buttons, then the expression panel under the notes. The playback box lies
     // over the bottom strips: its own controls come first, the rest of the open box goes on to the
     // expression panel and is kept from the grid below.
-    if (playbackBoxPress (roll.pointerContext, press.p) == BoxPress::took)
+    if (rollCalls.playbackBoxPress (press.p) == BoxPress::took)
         return;
-    if (roll.chromeClicks.buttonPress (press.p, press.mods, press.clicks))
+    if (parts.chromeClicks.buttonPress (press.p, press.mods, press.clicks))
         return;
-    if (roll.lanePanel.press (press.p, press.mods))
+    if (parts.lanePanel.press (press.p, press.mods))
         return;
-    if (roll.ccLane.press (press.p, press.mods, press.clicks))
+    if (parts.ccLane.press (press.p, press.mods, press.clicks))
         return;
-    if (roll.noteLane.press (press.p, press.mods, press.clicks))
+    if (parts.noteLane.press (press.p, press.mods, press.clicks))
         return;
-    if (roll.chromeClicks.pillPress (press.p, press.mods))
+    if (parts.chromeClicks.pillPress (press.p, press.mods))
         return;
 
     if (press.middle () && middlePress (press))
         return;
 
     // A right double press in the grid sweeps ghosts while the last right press cleared nothing.
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     if (press.right () && press.clicks > 1 && ! records.selectionClearing && press.p.y >= (float) g.headerHeight
         && press.p.x >= (float) g.keysWidth)
     {
@@ -395,23 +441,23 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.ghostSweepDecided = records.ghostLastValid = records.ghostUndoTaken = false;
         records.ghostSweepDone.clear ();
         records.pendingNote = {};
-        roll.setActiveGesture ((int) GestureKind::ghostSweep);
+        ctx.edits.setActiveGesture ((int) GestureKind::ghostSweep);
         sweepGhostsTo (press.p);
-        roll.setMouseCursor (roll.cursors.ghostBadgeCursor ());
-        roll.repaint ();
+        ctx.surface.setMouseCursor (parts.cursors.ghostBadgeCursor ());
+        ctx.surface.repaint ();
         return;
     }
 
     if (toolIconPress (press))
         return;
-    if (press.left () && roll.playbackHeader.press (press.p))
+    if (press.left () && parts.playbackHeader.press (press.p))
         return;
-    if (roll.ruler.press (press.p, press.mods, press.clicks))
+    if (parts.ruler.press (press.p, press.mods, press.clicks))
         return;
-    if (roll.keysColumn.press (press.p, press.mods, press.clicks))
+    if (parts.keysColumn.press (press.p, press.mods, press.clicks))
         return;
 
-    if (playbackBoxHolds (roll, press.p))
+    if (rollCalls.playbackBoxHolds (press.p))
         return;
     // Double presses belong to the double-click handler.
     if (press.clicks > 1 || ! inGrid (press.p))
@@ -426,7 +472,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     }
     if (! press.left ())
         return;
-    if (roll.getTool () == 0 && pencilSubMode != 0)
+    if (ctx.view.currentTool == 0 && pencilSubMode != 0)
     {
         lanePress (press);
         return;
@@ -434,16 +480,16 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     // LFO brackets, rate handles and depth lines; off the notes the Pencil grabs an LFO's band
     // too. An Alt press bends the curve under the band first, and the Point tool tests the band
     // among its own presses, after the points and segments.
-    const int tool = roll.getTool ();
-    const bool offNotes = hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false) < 0;
+    const int tool = ctx.view.currentTool;
+    const bool offNotes = hit::noteAt (ctx.view, press.p.x, press.p.y, false, false) < 0;
     if ((tool == 0 || tool == 1)
-        && roll.lfoGestures.gridPress (press.p, press.mods, offNotes && tool == 0 && ! press.mods.isAltDown ()))
+        && parts.lfoGestures.gridPress (press.p, press.mods, offNotes && tool == 0 && ! press.mods.isAltDown ()))
         return;
     if (pointPress (press))
         return;
-    if (tool == 0 && offNotes && press.mods.isAltDown () && roll.lfoGestures.gridPress (press.p, press.mods, true))
+    if (tool == 0 && offNotes && press.mods.isAltDown () && parts.lfoGestures.gridPress (press.p, press.mods, true))
         return;
-    switch (roll.getTool ())
+    switch (ctx.view.currentTool)
     {
         case 2:
             selectPress (press);
@@ -471,20 +517,20 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
 bool RollClicks::prologue (const Press& press)
 {
-    roll.dragOut.overlayDragStarted = false;
-    if (roll.notices.handleClick (press.p))
+    parts.dragOut.overlayDragStarted = false;
+    if (parts.notices.handleClick (press.p))
         return true;
 
     records.pressX = press.p.x, records.pressY = press.p.y;
     records.pressValid = true;
     records.dragOutArmed = records.dragOutStarted = false;
-    roll.clearHoverTip ();
+    parts.gestures.clearHoverTip ();
     // The audition-key field waits for a key only until a press lands outside it.
-    if (auto* palette = roll.stampPalette.get (); palette != nullptr && palette->capturingKey)
+    if (auto* palette = parts.stampPalette.get (); palette != nullptr && palette->capturingKey)
     {
         palette->capturingKey = false;
         palette->repaint ();
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     records.maxDragDistance = 0.0f;
     records.pendingSegmentClick = records.pendingPointPress = false;
@@ -495,7 +541,7 @@ bool RollClicks::prologue (const Press& press)
         writePaintProbe (press.p);
         return true;
     }
-    if (press.right () && mods.isAltDown () && ! roll.menus.anyOverlayOpen () && inGrid (press.p))
+    if (press.right () && mods.isAltDown () && ! parts.menus.anyOverlayOpen () && inGrid (press.p))
     {
         startScrub (press.p);
         return true;
@@ -505,18 +551,18 @@ bool RollClicks::prologue (const Press& press)
 
 void RollClicks::writePaintProbe (juce::Point<float> p)
 {
-    const auto text = roll.audition.buildPaintProbeReport (p.toInt ()).replace ("\n", "\r\n");
+    const auto text = parts.audition.buildPaintProbeReport (p.toInt ()).replace ("\n", "\r\n");
     const auto folder = documentsDataFolder ();
     folder.createDirectory ();
     const auto file = folder.getChildFile ("paint_probe.txt");
     if (file.replaceWithText (text, false, false, "\r\n"))
     {
         juce::SystemClipboard::copyTextToClipboard (text);
-        roll.showToast ("Paint probe: copied to clipboard + " + file.getFullPathName (), 4000);
+        ctx.edits.showToast ("Paint probe: copied to clipboard + " + file.getFullPathName (), 4000);
     }
     else
     {
-        roll.showToast ("Paint probe: could not write " + file.getFullPathName (), 4000);
+        ctx.edits.showToast ("Paint probe: could not write " + file.getFullPathName (), 4000);
     }
 }
 
@@ -529,21 +575,21 @@ void RollClicks::startScrub (juce::Point<float> p)
 void RollClicks::scrubTo (juce::Point<float> p)
 {
     records.auditionScrubX = p.x;
-    roll.auditionDraggedNotes (juce::jmax (0.0, roll.getGeometry ().xToBeat (p.x)));
-    if (roll.getTool () == 5)
+    parts.dragAudition.auditionDraggedNotes (juce::jmax (0.0, ctx.view.geometry.xToBeat (p.x)));
+    if (ctx.view.currentTool == 5)
     {
-        roll.stampPalette.pointerMoved (p);
-        roll.auditionChordPlacement ();
+        parts.stampPalette.pointerMoved (p);
+        parts.dragAudition.auditionChordPlacement ();
     }
-    roll.setMouseCursor (roll.themedCursor (roll.dragAudition.sounding ()));
-    roll.repaint ();
+    ctx.surface.setMouseCursor (parts.cursors.speakerCursor (parts.dragAudition.sounding (), Theme::get ().accent ()));
+    ctx.surface.repaint ();
 }
 
 bool RollClicks::dragScrub (juce::Point<float> p)
 {
     if (! records.auditionScrubActive)
         return false;
-    const auto area = roll.getGeometry ().noteArea ();
+    const auto area = ctx.view.geometry.noteArea ();
     scrubTo ({juce::jlimit (area.getX (), area.getRight (), p.x), p.y});
     return true;
 }
@@ -554,40 +600,40 @@ bool RollClicks::releaseScrub ()
         return false;
     records.auditionScrubActive = false;
     records.auditionScrubX = -1.0f;
-    roll.stopDragAudition ();
-    roll.repaint ();
+    ctx.calls.stopDragAudition ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollClicks::takeFocus (int hoveredNote)
 {
-    if (roll.isShowing () && ! roll.hasKeyboardFocus (false))
-        roll.grabKeyboardFocus ();
-    roll.tick.restart ();
-    roll.menus.hoveredNoteId = hoveredNote;
+    if (ctx.surface.isShowing () && ! ctx.surface.hasKeyboardFocus (false))
+        ctx.surface.grabKeyboardFocus ();
+    parts.tick.restart ();
+    parts.menus.hoveredNoteId = hoveredNote;
 }
 
 bool RollClicks::modalStages (const Press& press)
 {
-    auto& menus = roll.menus;
-    auto& panels = roll.panels;
-    auto& modals = roll.settingsModals;
+    auto& menus = parts.menus;
+    auto& panels = ctx.panels;
+    auto& modals = parts.settingsModals;
     if (menus.overlays.setPitch)
     {
-        roll.pointEditing.pressSetPitchPanel (press.p);
+        parts.pointEditing.pressSetPitchPanel (press.p);
         return true;
     }
     return modals.pressStretch (press.p) || modals.pressPlayback (press.p)
-           || (panels.tuningSnapModalOpen && roll.tuningSnap.press (press.p))
+           || (panels.tuningSnapModalOpen && parts.tuningSnap.press (press.p))
            || modals.pressExpressionDefaults (press.p) || modals.pressRecord (press.p)
-           || roll.preferences.press (press.p) || modals.pressCamera (press.p);
+           || parts.preferences.press (press.p) || modals.pressCamera (press.p);
 }
 
 //============================================================================== middle button, tool icons
 bool RollClicks::middlePress (const Press& press)
 {
-    auto& view = roll.rollView;
-    auto& gestures = roll.gestures;
+    auto& view = ctx.view;
+    auto& gestures = parts.gestures;
     const auto [noteId, index] = hit::pitchPointAt (view, press.p.x, press.p.y);
     if (noteId >= 0 && view.isNoteSelected (noteId))
     {
@@ -595,10 +641,10 @@ bool RollClicks::middlePress (const Press& press)
         view.selectedPoints = {{noteId, index}};
         view.selectedSegments.clear ();
         view.gestures.pointGroupSelected = false;
-        roll.getSequence ().pushUndoSnapshot ();
+        ctx.edits.sequence ().pushUndoSnapshot ();
         gestures.armHandleDrag (noteId, index, false, true, press.p);
         gestures.undoTaken = true; // the press took the gesture's undo step
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     // The curve under an LFO counts as its note's segment.
@@ -616,23 +662,23 @@ bool RollClicks::middlePress (const Press& press)
 
 void RollClicks::startViewPan (juce::Point<float> at)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     records.viewPanActive = true;
     records.viewPanPressX = at.x, records.viewPanPressY = at.y;
     records.viewPanScrollX = g.scrollX, records.viewPanScrollY = g.scrollY;
-    roll.gestures.armViewPan (at);
+    parts.gestures.armViewPan (at);
 }
 
 void RollClicks::middleSegmentPress (const Press& press, int noteId, int segment)
 {
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     // A second middle press close by in time and place straightens what the first bent.
-    if (straightenOnSecondPress (roll, records, nowMs (), press.p, noteId, segment))
+    if (straightenOnSecondPress (ctx, parts.pitchOps, records, nowMs (), press.p, noteId, segment))
         return;
     sequence.pushUndoSnapshot ();
-    roll.gestures.armSegmentBend (noteId, segment, press.p, false);
-    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    parts.gestures.armSegmentBend (noteId, segment, press.p, false);
+    parts.gestures.undoTaken = true; // the press took the gesture's undo step
     if (! press.mods.isShiftDown ())
     {
         view.selectedPoints.clear ();
@@ -643,14 +689,14 @@ void RollClicks::middleSegmentPress (const Press& press, int noteId, int segment
     view.selectedPoints.insert ({noteId, segment + 1});
     sequence.setPitchPointHandlesBroken (noteId, segment, true);
     sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 ToolButtonLayout RollClicks::toolButtons () const
 {
     // Where the icons are drawn, so a press lands on the icon the user sees.
-    return roll.toolIconLayout ();
+    return rollCalls.toolIconLayout ();
 }
 
 bool RollClicks::toolIconPress (const Press& press)
@@ -662,9 +708,9 @@ bool RollClicks::toolIconPress (const Press& press)
         if (press.p.x >= x0 && press.p.x <= x0 + layout.width && press.p.y >= layout.top
             && press.p.y <= layout.top + layout.height)
         {
-            roll.setTool (i, roll.getSecondaryTool ());
-            roll.gestures.restoreToolCursor ();
-            roll.repaint ();
+            rollCalls.setTool (i, ctx.calls.viewSettings ().getSecondaryTool ());
+            parts.gestures.restoreToolCursor ();
+            ctx.surface.repaint ();
             return true;
         }
     }
@@ -674,8 +720,8 @@ bool RollClicks::toolIconPress (const Press& press)
 //============================================================================== the grid
 bool RollClicks::gridPressBeforeTools (const Press& press)
 {
-    const auto& g = roll.getGeometry ();
-    if (roll.getTool () == 0 && pencilSubMode != 0 && press.left () && ! press.right () && ! press.middle ())
+    const auto& g = ctx.view.geometry;
+    if (ctx.view.currentTool == 0 && pencilSubMode != 0 && press.left () && ! press.right () && ! press.middle ())
         return false;
 
     // Outside the song or the keyboard.
@@ -685,9 +731,9 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
     const bool boxSelectBeforeBarOne = press.left () && ! press.right () && modifierHeld (0, press.mods);
     if (outsideRows || (beat < 0.0 && ! boxSelectBeforeBarOne))
     {
-        roll.showToast (beat < 0.0 ? "Before bar 1 - the song starts at the bright line"
-                                   : "Past the end of the keyboard - no notes out here",
-                        4000);
+        ctx.edits.showToast (beat < 0.0 ? "Before bar 1 - the song starts at the bright line"
+                                        : "Past the end of the keyboard - no notes out here",
+                             4000);
         return true;
     }
 
@@ -695,20 +741,20 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
         return true;
 
     // The points box: its handles scale the selected points, its centre moves them.
-    const int tool = roll.getTool ();
-    auto& view = roll.rollView;
+    const int tool = ctx.view.currentTool;
+    auto& view = ctx.view;
     if ((tool == 0 || tool == 1) && ! press.right ())
         if (const int handle = hit::pointBoxHandleAt (view, press.p.x, press.p.y, view.gestures.pointGroupSelected,
                                                       view.selectedSegments);
             handle >= 0)
         {
-            roll.gestures.armPointTransform (handle, press.p);
-            roll.repaint ();
+            parts.gestures.armPointTransform (handle, press.p);
+            ctx.surface.repaint ();
             return true;
         }
     // The first or last point of one of several selected notes grabs those of them all.
     if (tool == 0 && pencilSubMode == 0 && view.selectedNoteIds.size () > 1 && press.left () && ! press.right ()
-        && ! press.mods.isShiftDown () && roll.gestures.dragFirstOrLastPoints (press.p))
+        && ! press.mods.isShiftDown () && parts.gestures.dragFirstOrLastPoints (press.p))
         return true;
     if (selectionFrameMove (press))
         return true;
@@ -718,18 +764,18 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
     if ((tool == 0 || tool == 1) && pencilSubMode == 0 && press.left () && ! press.right ()
         && (press.mods.isAltDown () || modifierHeld (1, press.mods)))
     {
-        const int id = hit::noteAt (roll.rollView, press.p.x, press.p.y, false, false);
-        if (const auto* note = roll.findCachedNote (id); note != nullptr && note->PP.size () <= 1)
+        const int id = hit::noteAt (ctx.view, press.p.x, press.p.y, false, false);
+        if (const auto* note = ctx.edits.findCachedNote (id); note != nullptr && note->PP.size () <= 1)
         {
             const double value = note->PP.empty () ? 0.0 : note->PP.front ().p;
             PitchCurve points (2);
             points[0].t = 0.0, points[0].p = value;
             points[1].t = 1.0, points[1].p = value;
-            auto& sequence = roll.getSequence ();
+            auto& sequence = ctx.edits.sequence ();
             sequence.pushUndoSnapshot ();
-            roll.gestures.undoTaken = true; // the press's one undo step
+            parts.gestures.undoTaken = true; // the press's one undo step
             sequence.setPitchPoints (id, points);
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
         }
     }
 
@@ -743,22 +789,22 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
 
 bool RollClicks::selectionFramePress (const Press& press)
 {
-    auto& view = roll.rollView;
-    if (roll.getTool () != 0 || ! view.gestures.pencilBoxSelected || press.right ())
+    auto& view = ctx.view;
+    if (ctx.view.currentTool != 0 || ! view.gestures.pencilBoxSelected || press.right ())
         return false;
     const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y);
     if (handle < 0)
         return false;
-    if (! roll.detuneTool.startDetunePull (handle))
-        roll.gestures.beginSelectionBoxScale (handle, press.p);
-    roll.repaint ();
+    if (! parts.detuneTool.startDetunePull (handle))
+        parts.gestures.beginSelectionBoxScale (handle, press.p);
+    ctx.surface.repaint ();
     return true;
 }
 
 bool RollClicks::selectionFrameMove (const Press& press)
 {
-    auto& view = roll.rollView;
-    if (roll.getTool () != 0 || ! view.gestures.pencilBoxSelected || press.right ())
+    auto& view = ctx.view;
+    if (ctx.view.currentTool != 0 || ! view.gestures.pencilBoxSelected || press.right ())
         return false;
     const int id = hit::noteAt (view, press.p.x, press.p.y, false, false);
     if (view.selectedNoteIds.count (id) == 0)
@@ -767,7 +813,7 @@ bool RollClicks::selectionFrameMove (const Press& press)
         return false;
     }
     // A press on a selected note's own end handles resizes it instead.
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     for (const auto& n : view.notes)
     {
         if (view.selectedNoteIds.count (n.id) == 0)
@@ -795,9 +841,9 @@ bool RollClicks::selectionFrameMove (const Press& press)
     }
     armSelectionMove (id, press);
     view.focusedNoteId = id;
-    if (const auto* note = roll.findCachedNote (id); note != nullptr && view.selectedNoteIds.size () <= 1)
+    if (const auto* note = ctx.edits.findCachedNote (id); note != nullptr && view.selectedNoteIds.size () <= 1)
         audition (*note, press.p.x, false);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -805,9 +851,8 @@ namespace
 {
 // The tips of the handles of the points a press may take: the selected ones, the ends of the
 // segment under the press and the point whose handle is dragged.
-hit::HandleHit selectedHandleTipAt (const PianoRollEditor& roll, juce::Point<float> p)
+hit::HandleHit selectedHandleTipAt (const RollView& view, const RollGestures& gestures, juce::Point<float> p)
 {
-    const auto& view = roll.rollView;
     const auto& g = view.geometry;
     std::pair<int, int> segment{-1, -1};
     if (hit::pitchPointAt (view, p.x, p.y).first < 0)
@@ -816,7 +861,6 @@ hit::HandleHit selectedHandleTipAt (const PianoRollEditor& roll, juce::Point<flo
         if (segment.first < 0)
             segment = hit::lfoBaseSegmentAt (view, p.x, p.y);
     }
-    const auto& gestures = roll.gestures;
     for (const auto& n : view.notes)
     {
         const auto box = hit::noteBox (g, n);
@@ -850,58 +894,58 @@ bool RollClicks::handleTipPress (const Press& press)
     if (! (press.mods.isAltDown () || modifierHeld (1, press.mods)) || press.right () || press.middle ()
         || pencilSubMode != 0)
         return false;
-    const auto tip = selectedHandleTipAt (roll, press.p);
+    const auto tip = selectedHandleTipAt (ctx.view, parts.gestures, press.p);
     if (! tip.found ())
         return false;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
-    roll.gestures.undoTaken = true; // the press's one undo step holds the drag
-    roll.rollView.focusedNoteId = tip.noteId;
+    parts.gestures.undoTaken = true; // the press's one undo step holds the drag
+    ctx.view.focusedNoteId = tip.noteId;
     sequence.setPitchPointHandlesBroken (tip.noteId, tip.index, true);
-    roll.gestures.armHandleDrag (tip.noteId, tip.index, tip.inSide, false, roll.gestures.handleDragPress);
-    roll.syncFromModel ();
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    roll.repaint ();
+    parts.gestures.armHandleDrag (tip.noteId, tip.index, tip.inSide, false, parts.gestures.handleDragPress);
+    ctx.edits.syncFromModel ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    ctx.surface.repaint ();
     return true;
 }
 
 bool RollClicks::pointButtonPress (const Press& press)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const bool lfo = view.gestures.pointLfoButton.contains (press.p);
     if (! lfo && ! view.gestures.pointChopButton.contains (press.p))
         return false;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (! view.selectedSegments.empty ())
     {
         const auto [noteId, segment] = *view.selectedSegments.begin ();
         if (lfo)
-            roll.lfoWindow.showLfoDialog (noteId, segment, segment + 1);
-        else if (const auto* note = roll.findCachedNote (noteId);
+            parts.lfoWindow.showLfoDialog (noteId, segment, segment + 1);
+        else if (const auto* note = ctx.edits.findCachedNote (noteId);
                  note != nullptr && segment + 1 < (int) note->PP.size ())
         {
             view.focusedNoteId = noteId;
             view.selectedNoteIds = {noteId};
-            roll.launchers.showChopDialog (segment, segment + 1);
+            parts.launchers.showChopDialog (segment, segment + 1);
         }
     }
-    else if (const auto* note = roll.findCachedNote (view.focusedNoteId))
+    else if (const auto* note = ctx.edits.findCachedNote (view.focusedNoteId))
     {
         const int id = note->id;
         if (lfo)
         {
             sequence.ensurePitchStartPoint (id);
-            roll.syncFromModel ();
-            roll.lfoWindow.showLfoDialog (id, 0, 1);
+            ctx.edits.syncFromModel ();
+            parts.lfoWindow.showLfoDialog (id, 0, 1);
         }
         else
         {
             const int count = (int) note->PP.size ();
             view.selectedNoteIds = {id};
-            roll.launchers.showChopDialog (count >= 2 ? 0 : -1, count >= 2 ? count - 1 : -1);
+            parts.launchers.showChopDialog (count >= 2 ? 0 : -1, count >= 2 ? count - 1 : -1);
         }
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -911,7 +955,7 @@ bool RollClicks::unlinkBadgePress (const Press& press)
     if (! press.left () || press.right () || press.middle () || mods.isShiftDown () || mods.isCtrlDown ()
         || mods.isAltDown ())
         return false;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const int badge = hit::smartLinkBadgeAt (view, press.p.x, press.p.y);
     if (badge < 0)
         return false;
@@ -924,15 +968,15 @@ bool RollClicks::unlinkBadgePress (const Press& press)
     }
     std::vector<int> linked;
     for (const int id : candidates)
-        if (const auto* note = roll.findCachedNote (id); note != nullptr && note->sgrp > 0)
+        if (const auto* note = ctx.edits.findCachedNote (id); note != nullptr && note->sgrp > 0)
             linked.push_back (id);
     if (linked.empty ())
         return true;
 
-    auto& slot = roll.toolWindows.confirmDialog;
+    auto& slot = parts.toolWindows.confirmDialog;
     if (auto* old = dynamic_cast<ConfirmDialog*> (slot.get ()))
         old->onResult = nullptr;
-    roll.toolWindows.deleteLater (slot);
+    parts.toolWindows.deleteLater (slot);
     const int count = (int) linked.size ();
     auto dialog =
         std::make_unique<ConfirmDialog> ("Unlink Smart Copies",
@@ -940,27 +984,27 @@ bool RollClicks::unlinkBadgePress (const Press& press)
                                              + (count == 1 ? " note will break free and become independent."
                                                            : " notes will break free and become independent."),
                                          "Unlink", 0, "Cancel");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     dialog->onResult = [this, safe, linked] (bool confirmed)
     {
         if (safe == nullptr)
             return;
         if (confirmed)
             unlinkSmartCopies (linked);
-        roll.toolWindows.deleteLater (roll.toolWindows.confirmDialog);
-        roll.repaint ();
+        parts.toolWindows.deleteLater (parts.toolWindows.confirmDialog);
+        ctx.surface.repaint ();
     };
     auto* shown = dialog.get ();
     slot = std::move (dialog);
-    roll.addAndMakeVisible (shown);
-    shown->setBounds (roll.getLocalBounds ());
+    ctx.surface.addAndMakeVisible (shown);
+    shown->setBounds (ctx.surface.getLocalBounds ());
     shown->toFront (true);
     return true;
 }
 
 void RollClicks::unlinkSmartCopies (const std::vector<int>& ids)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     for (const int id : ids)
     {
@@ -978,45 +1022,45 @@ void RollClicks::unlinkSmartCopies (const std::vector<int>& ids)
             edit.editNote (member).sgrp = 0;
         edit.publish ();
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 bool RollClicks::smartCopyPress (const Press& press)
 {
     if (! press.right () || ! press.mods.isShiftDown () || modifierHeld (0, press.mods))
         return false;
-    auto& view = roll.rollView;
-    const auto* source = roll.findCachedNote (hit::noteAt (view, press.p.x, press.p.y, false, false));
+    auto& view = ctx.view;
+    const auto* source = ctx.edits.findCachedNote (hit::noteAt (view, press.p.x, press.p.y, false, false));
     if (source == nullptr)
         return false;
     const int sourceId = source->id;
     NoteData copy = *source;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     const int group = sequence.ensureSmartLinkGroup (sourceId);
     NoteIdRemapper remapper (sequence);
     remapper.apply (copy);
     copy.sgrp = group;
     const int id = sequence.addNote (copy);
-    roll.syncFromModel ();
-    const auto* added = roll.findCachedNote (id);
+    ctx.edits.syncFromModel ();
+    const auto* added = ctx.edits.findCachedNote (id);
     if (added == nullptr)
         return true;
     view.focusedNoteId = id;
     view.selectedNoteIds = {id};
     armMove (*added, press, false, false);
-    roll.gestures.ccCarriedShift = 0.0;
-    roll.gestures.ccCarriedPoints.clear ();
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    roll.repaint ();
+    parts.gestures.ccCarriedShift = 0.0;
+    parts.gestures.ccCarriedPoints.clear ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    ctx.surface.repaint ();
     return true;
 }
 
 bool RollClicks::addPitchPointClick (const Press& press)
 {
-    auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
     const auto& grid = view.naming.grid;
     // Only on open grid: a curve, a curve under an LFO or a handle tip (taken by the step before)
     // has its own presses.
@@ -1026,23 +1070,23 @@ bool RollClicks::addPitchPointClick (const Press& press)
         || hit::lfoBaseSegmentAt (view, press.p.x, press.p.y).first >= 0)
         return false;
 
-    auto& sequence = roll.getSequence ();
-    const double beat = roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isShiftDown ());
-    const auto* current = roll.findCachedNote (view.focusedNoteId);
+    auto& sequence = ctx.edits.sequence ();
+    const double beat = ctx.edits.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isShiftDown ());
+    const auto* current = ctx.edits.findCachedNote (view.focusedNoteId);
     if (current == nullptr)
     {
         // No note yet: a tiny one starts the curve.
         const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
-                                               : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
+                                               : (double) rollCalls.snapPitchToScale (g.yToNoteNumber (press.p.y));
         sequence.pushUndoSnapshot ();
         sequence.beginBatch ();
         const int id = addDrawnNote (pitch, beat, shortestNote);
         sequence.insertPitchPointAt (id, 0.0, 0.0);
         sequence.endBatch ();
-        tuningsnap::retuneForRootChange (roll, id);
-        roll.syncFromModel ();
+        rollCalls.retuneForRootChange (id);
+        ctx.edits.syncFromModel ();
         view.focusedNoteId = id;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
 
@@ -1051,10 +1095,11 @@ bool RollClicks::addPitchPointClick (const Press& press)
     const float rowCentre = g.pitchToY (note.exactPitch ()) + g.pixelsPerRow () * 0.5f;
     double offset = g.deltaYToPitchOffset (note.exactPitch (), press.p.y - rowCentre);
     const bool ctrl = press.mods.isCtrlDown ();
-    if (roll.pitchSnapping && ! ctrl)
+    const auto& settings = ctx.calls.viewSettings ();
+    if (settings.pitchSnapping && ! ctrl)
         offset = grid.snapPitchOffset (note.exactPitch (), offset);
-    if (roll.getScale ().highlight && roll.getScale ().lock && ! grid.isEdoGrid () && ! ctrl)
-        offset = roll.snapPitchToScale ((int) std::lround (note.exactPitch () + offset)) - note.exactPitch ();
+    if (settings.getScale ().highlight && settings.getScale ().lock && ! grid.isEdoGrid () && ! ctrl)
+        offset = rollCalls.snapPitchToScale ((int) std::lround (note.exactPitch () + offset)) - note.exactPitch ();
 
     sequence.pushUndoSnapshot ();
     sequence.beginBatch ();
@@ -1072,11 +1117,11 @@ bool RollClicks::addPitchPointClick (const Press& press)
         sequence.insertPitchPointAt (note.id, 0.0, 0.0);
     sequence.insertPitchPointAt (note.id, t, offset);
     sequence.endBatch ();
-    tuningsnap::retunePointAt (roll, note.id, t);
-    roll.syncFromModel ();
+    rollCalls.retunePointAt (note.id, t);
+    ctx.edits.syncFromModel ();
 
     int nearest = -1;
-    if (const auto* grown = roll.findCachedNote (note.id))
+    if (const auto* grown = ctx.edits.findCachedNote (note.id))
         for (int i = 0; i < (int) grown->PP.size (); ++i)
             if (nearest < 0 || std::abs (grown->PP[(size_t) i].t - t) < std::abs (grown->PP[(size_t) nearest].t - t))
                 nearest = i;
@@ -1089,32 +1134,32 @@ bool RollClicks::addPitchPointClick (const Press& press)
     records.pendingHandlePullNoteId = note.id;
     records.pendingHandlePullPoint = nearest;
     records.pendingHandlePullTime = t;
-    roll.gestures.armHandlePull (note.id, nearest, press.p);
-    roll.repaint ();
+    parts.gestures.armHandlePull (note.id, nearest, press.p);
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollClicks::gridRightPress (const Press& press)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto& settings = AppSettings::instance ();
-    const int tool = roll.getTool ();
+    const int tool = ctx.view.currentTool;
     const auto at = press.p;
 
     auto startEraser = [this, at]
     {
         records.eraseStrokeActive = true;
         records.eraseDeletedAny = false;
-        roll.gestures.armRightPress (-1, at);
-        roll.repaint ();
+        parts.gestures.armRightPress (-1, at);
+        ctx.surface.repaint ();
     };
     auto arm = [&] (PressRecords::RightPress& record, int noteId, int index)
     { record = {true, noteId, index, at.x, at.y, nowMs ()}; };
     // The camera point nearest the press within 14 px goes.
     auto removeCameraPoint = [this, at]
     {
-        auto& path = roll.cameraPath;
-        const auto& g = roll.getGeometry ();
+        auto& path = ctx.calls.viewSettings ().cameraPath;
+        const auto& g = ctx.view.geometry;
         auto nearest = path.end ();
         float best = 14.0f;
         for (auto it = path.begin (); it != path.end (); ++it)
@@ -1125,12 +1170,12 @@ void RollClicks::gridRightPress (const Press& press)
         }
         if (nearest != path.end ())
             path.erase (nearest);
-        roll.rollView.gestures.cameraHoverIndex = -1;
-        roll.repaint ();
+        ctx.view.gestures.cameraHoverIndex = -1;
+        ctx.surface.repaint ();
     };
 
     // A trace being drawn keeps the pointer to itself.
-    if (scanTraceStroke (roll).active)
+    if (rollCalls.scanTraceActive ())
         return;
 
     // Stamp: a right press deletes the note under it at once, whatever the settings say; on
@@ -1138,15 +1183,14 @@ void RollClicks::gridRightPress (const Press& press)
     if (tool == 5)
     {
         const int id = hit::noteAt (view, at.x, at.y, false, false);
-        if (auto* palette = roll.stampPalette.get (); id < 0 && palette != nullptr
-                                                      && ! roll.saveAsPattern.patternsViewShown
-                                                      && chordBuildTarget (roll) != nullptr)
+        if (auto* palette = parts.stampPalette.get ();
+            id < 0 && palette != nullptr && ! parts.saveAsPattern.patternsViewShown && rollCalls.hasChordBuildTarget ())
         {
             palette->buildTargetId = -1;
-            roll.stampSound.stopChordPreview ();
+            parts.stampSound.stopChordPreview ();
             view.selectedNoteIds.clear ();
             view.focusedNoteId = -1;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
         if (id >= 0)
@@ -1176,7 +1220,7 @@ void RollClicks::gridRightPress (const Press& press)
                 view.focusedNoteId = noteId;
                 arm (records.pendingPoint, noteId, index);
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
     }
@@ -1188,7 +1232,7 @@ void RollClicks::gridRightPress (const Press& press)
     {
         if (const int ghost = hit::noteAt (view, at.x, at.y, false, true); ghost >= 0)
         {
-            roll.menus.showGhostNoteMenu (ghost);
+            parts.menus.showGhostNoteMenu (ghost);
             return;
         }
     }
@@ -1207,7 +1251,7 @@ void RollClicks::gridRightPress (const Press& press)
         const bool selected = view.selectedNoteIds.count (clicked) > 0;
         if (selected || hit::selectionBoundsRect (view).contains (at))
         {
-            roll.menus.showSelectionMenu (selected ? clicked : *view.selectedNoteIds.begin ());
+            parts.menus.showSelectionMenu (selected ? clicked : *view.selectedNoteIds.begin ());
             return;
         }
     }
@@ -1223,13 +1267,13 @@ void RollClicks::gridRightPress (const Press& press)
 
     if (tool == 3 || tool == 5 || tool == 7)
     {
-        if (tool == 7 && ! roll.cameraPath.empty ())
+        if (tool == 7 && ! ctx.calls.viewSettings ().cameraPath.empty ())
         {
             removeCameraPoint ();
             return;
         }
         clearSelections ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
 
@@ -1240,7 +1284,7 @@ void RollClicks::gridRightPress (const Press& press)
                                     || ! view.selectedPoints.empty () || ! view.selectedSegments.empty ();
         clearSelections ();
         records.pendingNote = {};
-        if (! roll.cameraPath.empty ())
+        if (! ctx.calls.viewSettings ().cameraPath.empty ())
         {
             removeCameraPoint ();
             return;
@@ -1256,7 +1300,7 @@ void RollClicks::gridRightPress (const Press& press)
             view.focusedNoteId = clicked;
         }
         arm (settings.rightClickMode == 1 ? records.timedNote : records.pendingNote, clicked, -1);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     if (view.selectedPoints.count (point) == 0)
@@ -1267,18 +1311,18 @@ void RollClicks::gridRightPress (const Press& press)
     }
     view.focusedNoteId = point.first;
     arm (settings.rightClickPointsMode == 1 ? records.timedPoint : records.pendingPoint, point.first, point.second);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== the Pencil
 void RollClicks::armResize (const NoteData& note, bool leftEdge)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const bool group = view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (note.id) > 0;
     if (! group)
         view.selectedNoteIds = {note.id};
     view.focusedNoteId = note.id;
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     records.resizeActive = true;
     records.resizeLeftEdge = leftEdge;
     records.resizeNoteId = note.id;
@@ -1291,21 +1335,21 @@ void RollClicks::armResize (const NoteData& note, bool leftEdge)
             if (leftEdge)
                 records.resizeEnds[n.id] = n.endBeat ();
         }
-    roll.setActiveGesture ((int) GestureKind::noteResize);
-    roll.gestures.armResize (note.id, leftEdge, {records.pressX, records.pressY});
-    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    ctx.edits.setActiveGesture ((int) GestureKind::noteResize);
+    parts.gestures.armResize (note.id, leftEdge, {records.pressX, records.pressY});
+    parts.gestures.undoTaken = true; // the press took the gesture's undo step
     // The arrow the hover showed, its half lit when two notes meet there.
-    roll.setMouseCursor (roll.cursors.toolCursor (leftEdge ? 0 : 1, roll.gestures.resizeJunction,
-                                                  Theme::get ().currentSkin ().noteColour ()));
+    ctx.surface.setMouseCursor (parts.cursors.toolCursor (leftEdge ? 0 : 1, parts.gestures.resizeJunction,
+                                                          Theme::get ().currentSkin ().noteColour ()));
 }
 
 void RollClicks::armMove (const NoteData& note, const Press& press, bool duplicate, bool takeUndo)
 {
-    auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
     view.focusedNoteId = note.id;
     if (takeUndo)
-        roll.getSequence ().pushUndoSnapshot ();
+        ctx.edits.sequence ().pushUndoSnapshot ();
     records.moveActive = true;
     records.duplicateArmed = duplicate;
     records.moveNoteId = note.id;
@@ -1319,26 +1363,26 @@ void RollClicks::armMove (const NoteData& note, const Press& press, bool duplica
     for (const auto& n : view.notes)
         if (view.isNoteSelected (n.id))
             records.moveStarts[n.id] = n.start;
-    roll.setActiveGesture ((int) GestureKind::noteMove);
-    roll.gestures.armNoteMove (note.id, press.p, duplicate);
-    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    ctx.edits.setActiveGesture ((int) GestureKind::noteMove);
+    parts.gestures.armNoteMove (note.id, press.p, duplicate);
+    parts.gestures.undoTaken = true; // the press took the gesture's undo step
     if (view.selectedNoteIds.size () <= 1)
         audition (note, press.p.x, false);
 }
 
 void RollClicks::pencilPress (const Press& press)
 {
-    const int tool = roll.getTool ();
+    const int tool = ctx.view.currentTool;
     if (tool != 0 && tool != 1)
         return;
     if (tool == 0 && pencilSubMode != 0)
         return;
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto at = press.p;
 
     // Note edges: a plain note's end, any note's start; where two notes meet, the pointer's side.
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const NoteData* endEdge = nullptr;
     for (const auto& n : view.notes)
     {
@@ -1352,7 +1396,7 @@ void RollClicks::pencilPress (const Press& press)
             break;
         }
     }
-    const NoteData* startEdge = roll.findCachedNote (hit::noteStartEdgeAt (view, at.x, at.y));
+    const NoteData* startEdge = ctx.edits.findCachedNote (hit::noteStartEdgeAt (view, at.x, at.y));
     if (endEdge != nullptr && startEdge != nullptr && endEdge != startEdge)
     {
         const auto endBox = hit::noteBox (g, *endEdge);
@@ -1376,9 +1420,9 @@ void RollClicks::pencilPress (const Press& press)
         {
             // Dragged 4 px it resizes the note's end; a click adds a note there.
             records.pendingResizeNoteId = chevron;
-            roll.gestures.armNewNoteZone (chevron);
-            roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-            roll.repaint ();
+            parts.gestures.armNewNoteZone (chevron);
+            ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            ctx.surface.repaint ();
             return;
         }
     if (endEdge != nullptr)
@@ -1388,7 +1432,7 @@ void RollClicks::pencilPress (const Press& press)
     }
 
     const int id = hit::noteAt (view, at.x, at.y, false, false);
-    const auto* note = roll.findCachedNote (id);
+    const auto* note = ctx.edits.findCachedNote (id);
     if (note == nullptr)
     {
         if (modifierHeld (0, press.mods))
@@ -1419,11 +1463,11 @@ void RollClicks::pencilPress (const Press& press)
                     segment = i;
                     break;
                 }
-            roll.gestures.armSegmentBend (grabbed.id, segment, at, true);
+            parts.gestures.armSegmentBend (grabbed.id, segment, at, true);
         }
         if (! press.mods.isShiftDown ())
         {
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
     }
@@ -1437,16 +1481,16 @@ void RollClicks::pencilPress (const Press& press)
             view.selectedNoteIds.insert (grabbed.id);
         }
         armMove (grabbed, press, true);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
 
     if (! view.isNoteSelected (grabbed.id))
         view.selectedNoteIds = {grabbed.id};
     view.focusedNoteId = grabbed.id;
-    if (roll.gestures.segmentBend.noteId != grabbed.id) // a pending bend's segment stays selected
+    if (parts.gestures.segmentBend.noteId != grabbed.id) // a pending bend's segment stays selected
         view.selectedPoints.clear ();
-    roll.setNoteLength (juce::jmax (shortestNote, grabbed.len));
+    ctx.calls.viewSettings ().setNoteLength (juce::jmax (shortestNote, grabbed.len));
 
     const auto box = hit::noteBox (g, grabbed);
     const double f = box.w > 0.0f ? (double) (at.x - box.x) / box.w : 0.0;
@@ -1458,14 +1502,14 @@ void RollClicks::pencilPress (const Press& press)
         if (f > last + 0.02 && last < 0.95)
         {
             armResize (grabbed, false);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
     }
     else if (at.x >= box.x + box.w - endZone (box.w))
     {
         armResize (grabbed, false);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
 
@@ -1477,23 +1521,23 @@ void RollClicks::pencilPress (const Press& press)
     // On a curved note alone the drag moves the segment under the press (a press on the curve
     // line bends it instead once past 4 px); held still, the press grabs the whole note.
     if ((tool == 0 || tool == 1) && grabbed.PP.size () >= 2 && view.selectedNoteIds.size () <= 1)
-        roll.gestures.armSegmentHold (grabbed, at, juce::Time::getMillisecondCounter ());
-    roll.repaint ();
+        parts.gestures.armSegmentHold (grabbed, at, juce::Time::getMillisecondCounter ());
+    ctx.surface.repaint ();
 }
 
 bool RollClicks::pointPress (const Press& press)
 {
-    const int tool = roll.getTool ();
+    const int tool = ctx.view.currentTool;
     const bool pointsShown = (tool == 0 || tool == 1 || tool == 4 || tool == 5) && pencilSubMode == 0;
-    auto& view = roll.rollView;
-    auto& gestures = roll.gestures;
+    auto& view = ctx.view;
+    auto& gestures = parts.gestures;
     const bool shift = press.mods.isShiftDown ();
     const auto point = pointsShown ? hit::pitchPointAt (view, press.p.x, press.p.y) : std::pair<int, int> (-1, -1);
     // The Point tool: a note's handle off the points (or with Alt) before the camera path's.
     if (tool == 1 && pointsShown && (point.first < 0 || press.mods.isAltDown ())
         && grabHandle (press, point.first >= 0))
         return true;
-    if (tool == 1 && pressCameraHandle (roll, records, press.p))
+    if (tool == 1 && pressCameraHandle (ctx, records, press.p))
         return true;
     if (! pointsShown)
         return false;
@@ -1513,7 +1557,7 @@ bool RollClicks::pointPress (const Press& press)
             }
             view.selectedPoints.insert (point);
             gestures.armHandleDrag (point.first, point.second, false, true, press.p);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         auto found = hit::curveSegmentAt (view, press.p.x, press.p.y);
@@ -1526,7 +1570,7 @@ bool RollClicks::pointPress (const Press& press)
             // as the last segment press; only the Point tool straightens on a quick second one.
             if (tool == 1)
             {
-                if (straightenOnSecondPress (roll, records, nowMs (), press.p, noteId, segment))
+                if (straightenOnSecondPress (ctx, parts.pitchOps, records, nowMs (), press.p, noteId, segment))
                     return true;
             }
             else
@@ -1547,11 +1591,11 @@ bool RollClicks::pointPress (const Press& press)
             view.selectedPoints.insert ({noteId, segment + 1});
             records.addPointNoteId = noteId;
             records.addPointX = press.p.x, records.addPointY = press.p.y;
-            auto& sequence = roll.getSequence ();
+            auto& sequence = ctx.edits.sequence ();
             sequence.setPitchPointHandlesBroken (noteId, segment, true);
             sequence.setPitchPointHandlesBroken (noteId, segment + 1, true);
-            roll.syncFromModel ();
-            roll.repaint ();
+            ctx.edits.syncFromModel ();
+            ctx.surface.repaint ();
             return true;
         }
         // Off every point and segment the Point tool goes on to its other presses; the others
@@ -1577,8 +1621,8 @@ bool RollClicks::pointPress (const Press& press)
             gestures.armPointDrag (point.first, point.second, press.p,
                                    tool == 1 ? RollGestures::TrailFix::everySelected
                                              : RollGestures::TrailFix::grabbedOnly);
-            roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
-            roll.repaint ();
+            ctx.surface.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+            ctx.surface.repaint ();
             return true;
         }
         return false;
@@ -1592,9 +1636,10 @@ bool RollClicks::pointPress (const Press& press)
             segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
         if (segment.first >= 0)
         {
-            if (! straightenOnSecondPress (roll, records, nowMs (), press.p, segment.first, segment.second))
+            if (! straightenOnSecondPress (ctx, parts.pitchOps, records, nowMs (), press.p, segment.first,
+                                           segment.second))
                 gestures.armSegmentBend (segment.first, segment.second, press.p, true);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     }
@@ -1608,7 +1653,7 @@ bool RollClicks::pointPress (const Press& press)
         {
             records.addPointNoteId = under;
             records.addPointX = press.p.x, records.addPointY = press.p.y;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         // A selected note's end chevron is still the note presses' (its resize).
@@ -1617,7 +1662,7 @@ bool RollClicks::pointPress (const Press& press)
                                && view.isNoteSelected (chevron);
         if (under < 0 && ! onChevron)
         {
-            if (roll.lfoGestures.gridPress (press.p, press.mods, true))
+            if (parts.lfoGestures.gridPress (press.p, press.mods, true))
                 return true;
             // Off the notes the Point tool frames points; it draws no notes.
             if (! shift)
@@ -1625,19 +1670,19 @@ bool RollClicks::pointPress (const Press& press)
                 view.selectedPoints.clear ();
                 view.selectedSegments.clear ();
             }
-            const auto& g = roll.getGeometry ();
+            const auto& g = ctx.view.geometry;
             records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
             records.boxAnchorBeat = g.xToBeat (press.p.x);
             records.boxAnchorRow = (press.p.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
             gestures.armBoxSelect (press.p, false);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         if (! shift && ! onChevron)
-            if (const auto* n = roll.findCachedNote (under))
+            if (const auto* n = ctx.edits.findCachedNote (under))
             {
                 view.focusedNoteId = under;
-                roll.setNoteLength (juce::jmax (shortestNote, n->len));
+                ctx.calls.viewSettings ().setNoteLength (juce::jmax (shortestNote, n->len));
             }
         // On a note that owns selected points the press drags those points, not the note.
         for (const auto& [id, k] : view.selectedPoints)
@@ -1645,8 +1690,8 @@ bool RollClicks::pointPress (const Press& press)
             {
                 view.focusedNoteId = under;
                 gestures.armPointDrag (under, k, press.p, RollGestures::TrailFix::none);
-                roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
-                roll.repaint ();
+                ctx.surface.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+                ctx.surface.repaint ();
                 return true;
             }
     }
@@ -1663,8 +1708,8 @@ bool RollClicks::pointPress (const Press& press)
                 view.selectedPoints.insert ({noteId, segment + 1});
                 gestures.armPointDrag (noteId, segment, press.p);
                 gestures.pointDrag.segmentFlag = true;
-                roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
-                roll.repaint ();
+                ctx.surface.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+                ctx.surface.repaint ();
                 return true;
             }
             gestures.armSegmentBend (noteId, segment, press.p, true);
@@ -1682,19 +1727,19 @@ bool RollClicks::grabHandle (const Press& press, bool pointUnderPress)
 {
     // The Point tool takes a handle over a point too, breaking it when it lies off the points;
     // the other tools leave a handle over a point to the point unless Alt, and break with Alt.
-    const bool pointTool = roll.getTool () == 1, alt = press.mods.isAltDown ();
+    const bool pointTool = ctx.view.currentTool == 1, alt = press.mods.isAltDown ();
     if (! press.left () || (! pointTool && pointUnderPress && ! alt))
         return false;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto handle = hit::bezierHandleAtAnyNote (view, press.p.x, press.p.y);
     if (! handle.found ())
         return false;
-    auto& gestures = roll.gestures;
+    auto& gestures = parts.gestures;
     gestures.takeUndoStep ();
     view.focusedNoteId = handle.noteId;
     if (pointTool ? (! pointUnderPress || alt) : alt)
     {
-        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
         if (auto* note = edit.findNoteForEdit (handle.noteId);
             note != nullptr && handle.index < (int) note->PP.size () && ! note->PP[(size_t) handle.index].broken)
         {
@@ -1702,12 +1747,12 @@ bool RollClicks::grabHandle (const Press& press, bool pointUnderPress)
             edit.publish ();
         }
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     gestures.armHandleDrag (handle.noteId, handle.index, handle.inSide, false, press.p);
     gestures.armPressAndHold (HoldRing::pitchPointHandle, handle.noteId, handle.index, handle.inSide, press.mods,
                               press.clicks, press.p, nowMs ());
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-    roll.repaint ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -1715,40 +1760,40 @@ void RollClicks::startBoxSelection (const Press& press)
 {
     if (! press.mods.isShiftDown ())
         clearSelections ();
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
     records.boxAnchorBeat = g.xToBeat (press.p.x);
     records.boxAnchorRow = (press.p.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
-    roll.gestures.armBoxSelect (press.p, false);
-    roll.repaint ();
+    parts.gestures.armBoxSelect (press.p, false);
+    ctx.surface.repaint ();
 }
 
 void RollClicks::selectPress (const Press& press)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y); handle >= 0)
     {
-        if (roll.detuneTool.startDetunePull (handle))
+        if (parts.detuneTool.startDetunePull (handle))
             return;
-        roll.gestures.beginSelectionBoxScale (handle, press.p);
-        roll.repaint ();
+        parts.gestures.beginSelectionBoxScale (handle, press.p);
+        ctx.surface.repaint ();
         return;
     }
-    const int id = roll.noteAt (press.p.x, press.p.y);
+    const int id = hit::noteAt (ctx.view, press.p.x, press.p.y);
     if (view.selectedNoteIds.empty () || view.selectedNoteIds.count (id) == 0)
     {
         startBoxSelection (press);
         return;
     }
     armSelectionMove (id, press);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollClicks::armSelectionMove (int id, const Press& press)
 {
-    auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
-    roll.getSequence ().pushUndoSnapshot ();
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
+    ctx.edits.sequence ().pushUndoSnapshot ();
     records.moveActive = true;
     records.moveNoteId = id;
     records.moveGrabBeat = g.xToBeat (press.p.x);
@@ -1761,25 +1806,25 @@ void RollClicks::armSelectionMove (int id, const Press& press)
             records.moveStarts[n.id] = n.start;
 
     // A chord of the selection sounds where it was grabbed.
-    roll.gestures.previewSelectionAt (press.p.x);
-    roll.gestures.armGroupMove (press.p, records.duplicateArmed);
-    roll.gestures.undoTaken = true; // the press took the gesture's undo step
-    roll.setActiveGesture ((int) GestureKind::noteMove);
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    parts.gestures.previewSelectionAt (press.p.x);
+    parts.gestures.armGroupMove (press.p, records.duplicateArmed);
+    parts.gestures.undoTaken = true; // the press took the gesture's undo step
+    ctx.edits.setActiveGesture ((int) GestureKind::noteMove);
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 }
 
 void RollClicks::cutPress (const Press& press)
 {
-    const float x = razorX (roll, press.p.x, press.mods.isAltDown ());
+    const float x = razorX (ctx, press.p.x, press.mods.isAltDown ());
     records.razorActive = true;
     records.razorStart = records.razorEnd = {x, press.p.y};
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollClicks::cameraPathPress (const Press& press)
 {
-    auto& path = roll.cameraPath;
-    const auto& g = roll.getGeometry ();
+    auto& path = ctx.calls.viewSettings ().cameraPath;
+    const auto& g = ctx.view.geometry;
     for (int i = 0; i < (int) path.size (); ++i)
         if (press.p.getDistanceFrom ({g.beatToX (path[(size_t) i].t), cameraPathY (g, path[(size_t) i].v)}) < 12.0f)
         {
@@ -1789,19 +1834,20 @@ void RollClicks::cameraPathPress (const Press& press)
     // Where the painter draws a keyframe is where it steers the view (rows from the centre, down
     // positive), so a point lands where it was pressed.
     AutomationPoint point;
-    point.t = juce::jmax (0.0, roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isAltDown ()));
+    point.t =
+        juce::jmax (0.0, ctx.edits.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isAltDown ()));
     point.v = cameraPathValueAtY (g, press.p.y);
     auto at = std::find_if (path.begin (), path.end (), [&] (const AutomationPoint& p) { return p.t >= point.t; });
     records.cameraDragIndex = (int) std::distance (path.begin (), path.insert (at, point));
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 int RollClicks::addDrawnNote (double pitch, double beat, double length)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     const int noteNumber = juce::jlimit (0, 127, (int) std::lround (pitch));
     const int id = sequence.addNoteAt (noteNumber, beat, length);
-    if (roll.rollView.naming.grid.isEdoGrid () && pitch != (double) noteNumber)
+    if (ctx.view.naming.grid.isEdoGrid () && pitch != (double) noteNumber)
     {
         NoteSequence::ScopedEdit edit (sequence);
         if (auto* added = edit.findNoteForEdit (id))
@@ -1810,23 +1856,23 @@ int RollClicks::addDrawnNote (double pitch, double beat, double length)
             edit.publish ();
         }
     }
-    roll.applyExpressionDefaults (id);
-    roll.copySourceDesignToNote (id);
-    roll.applyRowColourToNote (id, noteNumber);
+    parts.design.applyExpressionDefaults (id);
+    parts.design.copySourceDesignToNote (id);
+    parts.design.applyRowColourToNote (id, noteNumber);
     return id;
 }
 
 void RollClicks::drawNote (const Press& press)
 {
-    auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
     const auto& grid = view.naming.grid;
     const bool alt = press.mods.isAltDown ();
 
     const double pointerBeat = g.xToBeat (press.p.x);
     const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
-                                           : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
-    double beat = juce::jmax (0.0, roll.snapBeatToGrid (pointerBeat, alt));
+                                           : (double) rollCalls.snapPitchToScale (g.yToNoteNumber (press.p.y));
+    double beat = juce::jmax (0.0, ctx.edits.snapBeatToGrid (pointerBeat, alt));
 
     // A snapped start inside a note of this pitch that ended before the pointer moves to its end.
     if (hit::isPitchOccupiedAt (view, pitch, beat))
@@ -1840,26 +1886,26 @@ void RollClicks::drawNote (const Press& press)
             return;
     }
 
-    const double length = alt ? shortestNote : juce::jmax (shortestNote, roll.getNoteLength ());
-    auto& sequence = roll.getSequence ();
+    const double length = alt ? shortestNote : juce::jmax (shortestNote, ctx.calls.viewSettings ().getNoteLength ());
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     // The note and its defaults reach the audio thread in one publication.
     sequence.beginBatch ();
     const int id = addDrawnNote (pitch, beat, length);
-    tuningsnap::retuneForRootChange (roll, id);
+    rollCalls.retuneForRootChange (id);
     sequence.endBatch ();
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 
     view.focusedNoteId = id;
     view.selectedNoteIds = {id};
     view.selectedPoints.clear ();
     records.drawArmed = true;
     records.drawNoteId = id;
-    roll.gestures.armDrawDrag (id);
-    roll.gestures.undoTaken = true; // the drawn note's undo step holds the drag too
-    if (const auto* drawn = roll.findCachedNote (id))
+    parts.gestures.armDrawDrag (id);
+    parts.gestures.undoTaken = true; // the drawn note's undo step holds the drag too
+    if (const auto* drawn = ctx.edits.findCachedNote (id))
         audition (*drawn, press.p.x, true);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== drag, release, hold
@@ -1874,24 +1920,24 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     if (records.dragOutArmed && ! records.dragOutStarted && fromPress > 4.0f)
     {
         records.dragOutStarted = true;
-        roll.dragOut.start (roll.dragOut.selectionCount () >= 1 ? 1 : 2);
+        parts.dragOut.start (parts.dragOut.selectionCount () >= 1 ? 1 : 2);
         return;
     }
     if (records.dragOutStarted)
         return;
-    if (roll.exportOverlay.isOpen ())
+    if (parts.exportOverlay.isOpen ())
     {
-        if (! roll.dragOut.overlayDragStarted && fromPress > 5.0f && roll.exportOverlay.tab == ExportOverlay::midi
-            && roll.exportOverlay.layout ().dragOut.contains (records.pressX, records.pressY))
+        if (! parts.dragOut.overlayDragStarted && fromPress > 5.0f && parts.exportOverlay.tab == ExportOverlay::midi
+            && parts.exportOverlay.layout ().dragOut.contains (records.pressX, records.pressY))
         {
-            roll.dragOut.overlayDragStarted = true;
-            roll.dragOut.start (0);
+            parts.dragOut.overlayDragStarted = true;
+            parts.dragOut.start (0);
         }
         return;
     }
 
-    if (roll.shortcutEditor.dragScrollBar (p) || roll.preferences.drag (p) || roll.settingsModals.drag (p)
-        || roll.keysColumn.drag (p) || roll.ruler.drag (p, e.mods.isAltDown ()))
+    if (parts.shortcutEditor.dragScrollBar (p) || parts.preferences.drag (p) || parts.settingsModals.drag (p)
+        || parts.keysColumn.drag (p) || parts.ruler.drag (p, e.mods.isAltDown ()))
         return;
 
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
@@ -1904,8 +1950,8 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
             records.eraseDeletedAny = true;
             deleteNoteWithUndo (id);
             // The sweep goes on from the press; this stroke has taken its undo step.
-            roll.gestures.armRightPress (-1, from);
-            roll.gestures.eraser.deletedAny = true;
+            parts.gestures.armRightPress (-1, from);
+            parts.gestures.eraser.deletedAny = true;
             break;
         }
 
@@ -1920,23 +1966,24 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     if (records.razorActive)
     {
         // The end lands on the grid as the start did, unless Alt is held.
-        records.razorEnd = {razorX (roll, p.x, e.mods.isAltDown ()), p.y};
-        roll.gestures.updateToolHint (e.mods, p);
-        roll.repaint ();
+        records.razorEnd = {razorX (ctx, p.x, e.mods.isAltDown ()), p.y};
+        parts.gestures.updateToolHint (e.mods, p);
+        ctx.surface.repaint ();
     }
 
-    if (records.cameraDragIndex >= 0 && records.cameraDragIndex < (int) roll.cameraPath.size ())
+    const auto& cameraPath = ctx.calls.viewSettings ().cameraPath;
+    if (records.cameraDragIndex >= 0 && records.cameraDragIndex < (int) cameraPath.size ())
         dragCameraPoint (p, e.mods.isAltDown ());
-    if (records.cameraHandleIndex >= 0 && records.cameraHandleIndex < (int) roll.cameraPath.size ())
-        dragCameraHandle (roll, records, p, e.mods.isShiftDown ());
+    if (records.cameraHandleIndex >= 0 && records.cameraHandleIndex < (int) cameraPath.size ())
+        dragCameraHandle (ctx, records, p, e.mods.isShiftDown ());
 }
 
 void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
 {
-    auto& path = roll.cameraPath;
-    const auto& g = roll.getGeometry ();
+    auto& path = ctx.calls.viewSettings ().cameraPath;
+    const auto& g = ctx.view.geometry;
     auto& point = path[(size_t) records.cameraDragIndex];
-    point.t = roll.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (p.x)), alt);
+    point.t = ctx.edits.snapBeatToGrid (juce::jmax (0.0, g.xToBeat (p.x)), alt);
     point.v = cameraPathValueAtY (g, p.y);
     const auto moved = point;
     std::stable_sort (path.begin (), path.end (),
@@ -1944,53 +1991,24 @@ void RollClicks::dragCameraPoint (juce::Point<float> p, bool alt)
     for (int i = 0; i < (int) path.size (); ++i)
         if (std::abs (path[(size_t) i].t - moved.t) < 1e-4 && std::abs (path[(size_t) i].v - moved.v) < 1e-4)
             records.cameraDragIndex = i;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
-
-namespace
-{
-/** The Cut tool's calls, each forwarded to the roll. */
-class RazorSeams final : public RazorCutCalls
-{
-public:
-    explicit RazorSeams (PianoRollEditor& r) noexcept : roll (r) {}
-
-    void moveDesignSource (int from, int to) override
-    {
-        if (roll.design.designSourceId == from)
-            roll.design.designSourceId = to;
-    }
-    void refreshCutPiece (int id) override
-    {
-        roll.pitchOps.refreshNoteAfterEdit (id);
-        roll.pitchOps.rerenderExpressionLfos (id);
-    }
-    void spawnDeletePop (const std::vector<int>& noteIds) override { roll.spawnDeletePop (noteIds); }
-    void showCutShapeChip (const std::vector<std::pair<int, int>>& pieces, juce::Point<float> at) override
-    {
-        roll.expression.showCutShapeChip (pieces, at);
-    }
-
-private:
-    PianoRollEditor& roll;
-};
-} // namespace
 
 void RollClicks::handleMouseUp (const juce::MouseEvent& e)
 {
     // The ghosts come back under the pointer as soon as a Stamp press's gesture ends.
     stamp.stampGestureBusy = false;
-    if (roll.chromeClicks.release (e.position))
+    if (parts.chromeClicks.release (e.position))
         return;
-    roll.gestures.clearHoverTip ();
-    roll.ruler.release ();
+    parts.gestures.clearHoverTip ();
+    parts.ruler.release ();
     placeChord (e.position, e.mods.isAltDown ());
-    roll.shortcutEditor.scrollDragActive = false;
-    roll.preferences.release ();
-    roll.settingsModals.release ();
-    roll.keysColumn.release ();
+    parts.shortcutEditor.scrollDragActive = false;
+    parts.preferences.release ();
+    parts.settingsModals.release ();
+    parts.keysColumn.release ();
     const auto now = nowMs ();
-    auto& menus = roll.menus;
+    auto& menus = parts.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come
     // yet opens the menu the tick would have opened.
     completeTimedPresses (now, e.getLengthOfMousePress ());
@@ -2000,7 +2018,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
         deletePitchPointWithUndo (records.timedPoint.noteId, records.timedPoint.pointIndex);
     else if (records.pendingNote.armed)
     {
-        roll.noteMenu.request (records.pendingNote.noteId, records.pendingNote.x, records.pendingNote.y);
+        parts.noteMenu.request (records.pendingNote.noteId, records.pendingNote.x, records.pendingNote.y);
         menus.showNoteContextMenu ();
     }
     else if (records.pendingPoint.armed)
@@ -2013,15 +2031,14 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     records.moveActive = records.resizeActive = records.duplicateArmed = false;
     records.viewPanActive = records.ghostSweepActive = false;
     if (records.razorActive && records.razorStart.getDistanceFrom (records.razorEnd) > 5.0f
-        && ! roll.toolWindows.blockIfToolWindowOpen ("Slice"))
+        && ! parts.toolWindows.blockIfToolWindowOpen ("Slice"))
     {
-        roll.getSequence ().pushUndoSnapshot ();
-        RazorSeams razorCalls{roll};
-        applyRazorCut (roll.pointerContext, razorCalls, records.razorStart, records.razorEnd,
-                       e.mods.isCtrlDown ()    ? 2
-                       : e.mods.isShiftDown () ? 1
-                                               : 0);
-        roll.repaint ();
+        ctx.edits.sequence ().pushUndoSnapshot ();
+        rollCalls.applyRazorCut (records.razorStart, records.razorEnd,
+                                 e.mods.isCtrlDown ()    ? 2
+                                 : e.mods.isShiftDown () ? 1
+                                                         : 0);
+        ctx.surface.repaint ();
     }
     records.razorActive = records.pendingHandlePull = false;
     records.cameraDragIndex = records.cameraHandleIndex = -1;
@@ -2029,24 +2046,24 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     if (records.laneDrag.active)
     {
         records.laneDrag = {};
-        roll.clearActiveGesture ();
+        ctx.edits.clearActiveGesture ();
     }
-    if (roll.perform.strokeActive)
-        roll.perform.finishStroke ();
-    roll.perform.endStroke (); // a press that waited for playback ends with it
+    if (parts.perform.strokeActive)
+        parts.perform.finishStroke ();
+    parts.perform.endStroke (); // a press that waited for playback ends with it
     if (previewNote >= 0)
     {
-        if (RollSoundHost* host = roll.getHost ())
+        if (RollSoundHost* host = ctx.host ())
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, previewNote, (juce::uint8) 0));
         previewNote = -1;
-        roll.rollView.soundingPreviewNote = -1;
+        ctx.view.soundingPreviewNote = -1;
     }
-    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
 void RollClicks::completeTimedPresses (juce::uint32 nowMsCounter, juce::int64 pressLengthMs)
 {
-    auto& menus = roll.menus;
+    auto& menus = parts.menus;
     const auto held = [&] (const auto& press) {
         return nowMsCounter - press.startMs >= PressRecords::holdForMenuMs
                || pressLengthMs >= PressRecords::holdForMenuMs;
@@ -2054,7 +2071,7 @@ void RollClicks::completeTimedPresses (juce::uint32 nowMsCounter, juce::int64 pr
     if (records.timedNote.armed && held (records.timedNote))
     {
         records.timedNote.armed = false;
-        roll.noteMenu.request (records.timedNote.noteId, records.timedNote.x, records.timedNote.y);
+        parts.noteMenu.request (records.timedNote.noteId, records.timedNote.x, records.timedNote.y);
         menus.showNoteContextMenu ();
     }
     if (records.timedPoint.armed && held (records.timedPoint))

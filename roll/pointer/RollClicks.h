@@ -12,9 +12,104 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class BackgroundImagePanel;
+class CcLaneClicks;
+class ChromeClicks;
+class ClickCalls;
+class DesignPanel;
+class ExportOverlay;
+class HelpBarClicks;
+class KeysColumnClicks;
+class NoteDesignPanel;
+class NoteLaneClicks;
+class PreferencesClicks;
+class QuickBarClicks;
+class RecordArmClicks;
+class RollAudition;
+class RollCursors;
+class RollDetune;
+class RollDragAudition;
+class RollDragOut;
+class RollGestures;
+class RollLanePanel;
+class RollLaunchers;
+class RollLfoGestures;
+class RollLfoWindow;
+class RollLink;
+class RollMenus;
+class RollNavigator;
+class RollNoteDesign;
+class RollNoteMenu;
+class RollNotices;
+class RollPaintTools;
+class RollPerform;
+class RollPitchOps;
+class RollPlaybackHeader;
+class RollPointEditing;
+class RollStampPalette;
+class RollTick;
+class RollToolWindows;
+class RollTuningSnap;
+class RulerClicks;
+class SaveAsPatternPanel;
+class SettingsModalClicks;
+class ShortcutEditorClicks;
+class StampSound;
+struct ChordPaletteState;
 struct NoteData;
+struct RollPointerContext;
 struct Stamp;
+
+/** The controllers the click chain hands a press to, in the order it tries them, and those a
+    tool's press arms or asks. Message thread. */
+struct RollClickParts
+{
+    // The panels, modals and chrome that may take a press before the tools.
+    RollNotices& notices;
+    RollLink& link;
+    RollNavigator& navigator;
+    RollPaintTools& paintTools;
+    RollDetune& detuneTool;
+    ChromeClicks& chromeClicks;
+    RecordArmClicks& recordArm;
+    QuickBarClicks& quickBar;
+    SaveAsPatternPanel& saveAsPattern;
+    HelpBarClicks& helpBar;
+    PreferencesClicks& preferences;
+    SettingsModalClicks& settingsModals;
+    ShortcutEditorClicks& shortcutEditor;
+    ExportOverlay& exportOverlay;
+    DesignPanel& designPanel;
+    BackgroundImagePanel& imagePanel;
+    NoteDesignPanel& noteDesignPanel;
+    RollLanePanel& lanePanel;
+    CcLaneClicks& ccLane;
+    NoteLaneClicks& noteLane;
+    RollPlaybackHeader& playbackHeader;
+    RulerClicks& ruler;
+    KeysColumnClicks& keysColumn;
+    RollTuningSnap& tuningSnap;
+    RollPointEditing& pointEditing;
+    RollStampPalette& stampPalette;
+    // What the tools' presses arm, open, sound and ask.
+    RollGestures& gestures;
+    RollLfoGestures& lfoGestures;
+    RollMenus& menus;
+    RollNoteMenu& noteMenu;
+    RollPerform& perform;
+    RollPitchOps& pitchOps;
+    RollNoteDesign& design;
+    RollLaunchers& launchers;
+    RollLfoWindow& lfoWindow;
+    RollToolWindows& toolWindows;
+    RollDragOut& dragOut;
+    RollDragAudition& dragAudition;
+    RollAudition& audition;
+    StampSound& stampSound;
+    ChordPaletteState& chordPaletteState;
+    RollCursors& cursors;
+    RollTick& tick;
+};
 
 /** The roll's click chain: a press is tested against the stages of the roll one after the other
     (the notice, the open modals and panels, the grid before the tools, the right presses, the
@@ -23,7 +118,11 @@ struct Stamp;
 class RollClicks
 {
 public:
-    explicit RollClicks (PianoRollEditor& r) noexcept : roll (r) {}
+    /** c may be a context not yet built: it is only read after construction. */
+    RollClicks (RollPointerContext& c, const RollClickParts& p, ClickCalls& calls) noexcept
+        : ctx (c), parts (p), rollCalls (calls)
+    {
+    }
 
     /** The one entry of every press on the roll. */
     void handleMouseDown (const juce::MouseEvent& e);
@@ -77,7 +176,9 @@ public:
     double laneValueAt (const NoteData& note, float y) const;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    const RollClickParts parts;
+    ClickCalls& rollCalls;
 
     struct Press
     {

@@ -1,7 +1,12 @@
 #include "roll/pointer/RollClicks.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/ClickCalls.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <cmath>
 
@@ -22,13 +27,13 @@ bool stackedOn (const NoteData& a, const NoteData& b) noexcept
 
 void RollClicks::ghostSweepHit (int noteId)
 {
-    const auto* hit = roll.findCachedNote (noteId);
+    const auto* hit = ctx.edits.findCachedNote (noteId);
     if (hit == nullptr)
         return;
     const NoteData target = *hit;
     std::vector<int> stack;
     bool anyPlain = false;
-    for (const auto& n : roll.rollView.notes)
+    for (const auto& n : ctx.view.notes)
         if (n.id == target.id || stackedOn (n, target))
         {
             stack.push_back (n.id);
@@ -39,14 +44,14 @@ void RollClicks::ghostSweepHit (int noteId)
         records.ghostSweepMakesGhosts = anyPlain;
         records.ghostSweepDecided = true;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     bool changed = false;
     {
         const NoteSequence::BatchScope batch (sequence);
         for (int id : stack)
             if (records.ghostSweepDone.insert (id).second)
             {
-                const auto* n = roll.findCachedNote (id);
+                const auto* n = ctx.edits.findCachedNote (id);
                 if (n == nullptr || n->ghosted == records.ghostSweepMakesGhosts)
                     continue;
                 if (! records.ghostUndoTaken)
@@ -59,7 +64,7 @@ void RollClicks::ghostSweepHit (int noteId)
             }
     }
     if (changed)
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
 }
 
 void RollClicks::sweepGhostsTo (juce::Point<float> p)
@@ -76,13 +81,13 @@ void RollClicks::sweepGhostsTo (juce::Point<float> p)
         steps.push_back (p);
     for (const auto& step : steps)
     {
-        const int id = hit::noteAt (roll.rollView, step.x, step.y, false, true);
+        const int id = hit::noteAt (ctx.view, step.x, step.y, false, true);
         if (id >= 0 && records.ghostSweepDone.count (id) == 0)
             ghostSweepHit (id);
     }
     records.ghostLast = p;
     records.ghostLastValid = true;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

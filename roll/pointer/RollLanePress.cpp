@@ -1,7 +1,13 @@
 #include "roll/pointer/RollClicks.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/ClickCalls.h"
+#include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +58,7 @@ std::pair<int, int> lanePointNear (const RollClicks& clicks, const RollView& vie
 
 float RollClicks::laneBaseline (const NoteData& note) const
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     double lowest = (double) note.nn;
     for (const auto& p : note.PP)
         lowest = juce::jmin (lowest, (double) note.nn + p.p);
@@ -62,7 +68,7 @@ float RollClicks::laneBaseline (const NoteData& note) const
 
 double RollClicks::laneValueAt (const NoteData& note, float y) const
 {
-    const float r = roll.getGeometry ().pixelsPerRow ();
+    const float r = ctx.view.geometry.pixelsPerRow ();
     if (r < 0.001f)
         return 0.0;
     return juce::jlimit (0.0, 1.0, (double) (-(y - laneBaseline (note)) / (5.0f * r)));
@@ -70,8 +76,8 @@ double RollClicks::laneValueAt (const NoteData& note, float y) const
 
 void RollClicks::lanePress (const Press& press)
 {
-    auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
     const float r = g.pixelsPerRow ();
     const int mode = pencilSubMode;
 
@@ -82,34 +88,34 @@ void RollClicks::lanePress (const Press& press)
     {
         view.focusedNoteId = id;
         view.selectedNoteIds.insert (id);
-        roll.repaint ();
+        ctx.surface.repaint ();
     };
     const auto grab = [this] (int noteId, int index)
     {
         records.laneDrag = {true, noteId, index, pencilSubMode};
-        roll.setActiveGesture ((int) laneGesture (pencilSubMode));
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        ctx.edits.setActiveGesture ((int) laneGesture (pencilSubMode));
+        ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     };
 
     if (pointNote >= 0)
     {
         if (pointNote == view.focusedNoteId)
         {
-            roll.getSequence ().pushUndoSnapshot ();
+            ctx.edits.sequence ().pushUndoSnapshot ();
             grab (pointNote, pointIndex);
             // The grabbed point sounds its note unbent, with the lanes' values at its time.
-            auto& gestures = roll.gestures;
-            if (const auto* owner = roll.findCachedNote (pointNote); owner != nullptr && roll.getHost () != nullptr)
+            auto& gestures = parts.gestures;
+            if (const auto* owner = ctx.edits.findCachedNote (pointNote); owner != nullptr && ctx.host () != nullptr)
             {
                 const auto& lane = laneOf (*owner, mode);
                 const double t = pointIndex >= 0 && pointIndex < (int) lane.size () ? lane[(size_t) pointIndex].t : 0.0;
                 gestures.releaseDragAudition ();
                 gestures.auditionKey = juce::jlimit (0, 127, owner->nn);
-                roll.getHost ()->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
+                ctx.host ()->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
                 gestures.sendExpressionPreview (*owner, t);
                 gestures.previewNoteOn (gestures.auditionKey, 2, owner->vel);
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
         }
         else
         {
@@ -136,10 +142,10 @@ void RollClicks::lanePress (const Press& press)
                 break;
             }
         }
-    const auto* note = roll.findCachedNote (id);
+    const auto* note = ctx.edits.findCachedNote (id);
     if (note == nullptr)
     {
-        roll.showPitchModeNotice ();
+        rollCalls.showPitchModeNotice ();
         return;
     }
     if (id != view.focusedNoteId)
@@ -152,10 +158,10 @@ void RollClicks::lanePress (const Press& press)
     double u = width > 0.0f ? juce::jlimit (0.0, 1.0, (double) ((press.p.x - left) / width)) : 0.0;
     if (! press.mods.isAltDown () && note->len > 0.0)
         u = juce::jlimit (0.0, 1.0,
-                          (roll.snapBeatToGrid (note->start + u * note->len, false) - note->start) / note->len);
+                          (ctx.edits.snapBeatToGrid (note->start + u * note->len, false) - note->start) / note->len);
     const double v = laneValueAt (*note, press.p.y);
     const int noteId = note->id;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     // In time order after the points at the same time; the lane's expression LFOs keep the points
     // they are anchored on, so their anchors at or after the new point move up by one.
@@ -166,8 +172,8 @@ void RollClicks::lanePress (const Press& press)
                                                      [] (double t, const AutomationPoint& q) { return t < q.t; }),
                                    point);
     sequence.setExpressionLane (noteId, mode == 1 ? 2 : mode == 2 ? 0 : 1, points, (int) (at - points.begin ()), -1);
-    roll.syncFromModel ();
-    if (const auto* added = roll.findCachedNote (noteId))
+    ctx.edits.syncFromModel ();
+    if (const auto* added = ctx.edits.findCachedNote (noteId))
     {
         const auto& lane = laneOf (*added, mode);
         for (int k = 0; k < (int) lane.size (); ++k)
@@ -177,7 +183,7 @@ void RollClicks::lanePress (const Press& press)
                 break;
             }
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollClicks::dragLanePoint (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -190,45 +196,45 @@ bool RollClicks::dragLanePoint (juce::Point<float> p, const juce::ModifierKeys& 
     auto& drag = records.laneDrag;
     if (! drag.active)
         return false;
-    const auto* note = roll.findCachedNote (drag.noteId);
+    const auto* note = ctx.edits.findCachedNote (drag.noteId);
     if (note == nullptr || drag.index < 0 || drag.index >= (int) laneOf (*note, drag.lane).size ())
         return true;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const double len = note->len;
     const float width = g.pixelsPerBeat () * (float) len;
     double t = width > 0.0f ? juce::jlimit (0.0, 1.0, (double) ((p.x - g.beatToX (note->start)) / width)) : 0.0;
     if (! mods.isAltDown () && len > 0.0)
-        t = juce::jlimit (0.0, 1.0, (roll.snapBeatToGrid (note->start + t * len, false) - note->start) / len);
+        t = juce::jlimit (0.0, 1.0, (ctx.edits.snapBeatToGrid (note->start + t * len, false) - note->start) / len);
 
     // The point stays between its neighbours, 0.001 apart.
     const int noteId = drag.noteId, index = drag.index;
     const double v = laneValueAt (*note, p.y);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (drag.lane == 1)
         sequence.movePanPoint (noteId, index, t, v);
     else if (drag.lane == 2)
         sequence.movePressurePoint (noteId, index, t, v);
     else
         sequence.moveSlidePoint (noteId, index, t, v);
-    roll.syncFromModel ();
-    if (const auto* moved = roll.findCachedNote (noteId);
+    ctx.edits.syncFromModel ();
+    if (const auto* moved = ctx.edits.findCachedNote (noteId);
         moved != nullptr && index < (int) laneOf (*moved, drag.lane).size ())
-        roll.gestures.sendExpressionPreview (*moved, laneOf (*moved, drag.lane)[(size_t) index].t);
-    roll.repaint ();
+        parts.gestures.sendExpressionPreview (*moved, laneOf (*moved, drag.lane)[(size_t) index].t);
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollClicks::eraseLanePointAt (juce::Point<float> p)
 {
     const int lane = records.laneEraseLane;
-    const auto [noteId, index] = lanePointNear (*this, roll.rollView, roll.getGeometry (), lane, p);
+    const auto [noteId, index] = lanePointNear (*this, ctx.view, ctx.view.geometry, lane, p);
     // The lane's first point stays.
     if (index <= 0)
     {
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (! records.laneEraseUndone)
     {
         sequence.pushUndoSnapshot ();
@@ -242,8 +248,8 @@ void RollClicks::eraseLanePointAt (juce::Point<float> p)
         sequence.deletePressurePoint (noteId, index);
     else
         sequence.deleteSlidePoint (noteId, index);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

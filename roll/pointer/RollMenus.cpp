@@ -1,14 +1,36 @@
 #include "roll/pointer/RollMenus.h"
-#include "model/ThreadContract.h"
-#include "roll/RollAsyncCallback.h"
-#include "roll/RollEquation.h"
-#include "roll/RollRatioTuning.h"
-#include "roll/TuningSnapModal.h"
 
 #include "model/NoteIdRemapper.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
+#include "processor/RollHost.h"
+#include "roll/RollAdjustTiming.h"
+#include "roll/RollEditCommands.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollEquation.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollKeyboardNotes.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollPaintTools.h"
+#include "roll/RollPanels.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollPointEditing.h"
+#include "roll/RollRatioTuning.h"
+#include "roll/RollScanLayers.h"
+#include "roll/RollSimplify.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
+#include "roll/design/DesignPanel.h"
+#include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/GridRules.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/MenuCalls.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tools/expression/SetPitch.h"
@@ -71,9 +93,8 @@ juce::String twelveNoteName (double pitch)
 namespace
 {
 /** The notes a menu command acts on: the selection, or the note in focus without one. */
-std::set<int> menuNoteIds (const PianoRollEditor& roll)
+std::set<int> menuNoteIds (const RollView& view)
 {
-    const auto& view = roll.rollView;
     if (! view.selectedNoteIds.empty ())
         return {view.selectedNoteIds.begin (), view.selectedNoteIds.end ()};
     if (view.focusedNoteId >= 0)
@@ -82,15 +103,18 @@ std::set<int> menuNoteIds (const PianoRollEditor& roll)
 }
 } // namespace
 
-RollMenus::RollMenus (PianoRollEditor& r) : roll (r) {}
+RollMenus::RollMenus (RollPointerContext& c, const RollMenuParts& p, MenuCalls& calls)
+    : ctx (c), parts (p), rollCalls (calls)
+{
+}
 
 bool RollMenus::anyOverlayOpen () const noexcept
 {
-    const auto& panels = roll.panels;
-    return panels.preferencesOpen || roll.designPanel.open || panels.cameraSettingsOpen || overlays.mpeDefaults
+    const auto& panels = ctx.panels;
+    return panels.preferencesOpen || parts.designPanel.open || panels.cameraSettingsOpen || overlays.mpeDefaults
            || panels.mpeRecordModalOpen || panels.tuningSnapModalOpen || overlays.setPitch
            || panels.playbackSettingsOpen || panels.exportModalOpen || overlays.stretchToBpm
-           || roll.rollView.adjustTimingOpen || roll.scans.dialogOpen;
+           || ctx.view.adjustTimingOpen || parts.scans.dialogOpen;
 }
 
 void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<void (int)> onResult,
@@ -103,7 +127,7 @@ void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<
         menuShownOverride (menu, kind, std::move (onResult));
         return;
     }
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     auto options = juce::PopupMenu::Options ().withMinimumWidth (minimumWidth);
     options =
         targetScreenArea.isEmpty () ? options.withMousePosition () : options.withTargetScreenArea (targetScreenArea);
@@ -127,7 +151,7 @@ void RollMenus::recordLauncherRequest (const juce::String& name)
 void RollMenus::requestLauncher (const juce::String& name)
 {
     recordLauncherRequest (name);
-    auto& tools = roll.launchers;
+    auto& tools = parts.launchers;
     const std::pair<const char*, std::function<void ()>> launchers[] = {
         {"Strum", [&tools] { tools.showStrumDialog (); }},
         {"Arpeggiate", [&tools] { tools.showArpDialog (); }},
@@ -139,24 +163,22 @@ void RollMenus::requestLauncher (const juce::String& name)
         {"Flip Horizontal", [&tools] { tools.flipHorizontal (); }},
         {"Save as Chop Rhythm", [&tools] { tools.saveAsChopRhythm (); }},
         {"Groove", [&tools] { tools.showGrooveDialog (); }},
-        {"Adjust Timing", [this] { roll.adjustTiming.show (AdjustTimingTarget::notes); }},
-        {"Save as Pattern", [this] { roll.saveSelectionAsPattern (); }},
-        {"Simplify", [this] { roll.simplify.simplifyPitchPoints (); }},
-        {"Simplify Pitch Points", [this] { roll.simplify.simplifyPitchPoints (); }},
-        {"Simplify Lane Points", [this] { roll.simplify.simplifyShownLane (); }},
+        {"Adjust Timing", [this] { parts.adjustTiming.show (AdjustTimingTarget::notes); }},
+        {"Save as Pattern", [this] { parts.saveAsPattern.open (); }},
+        {"Simplify", [this] { parts.simplify.simplifyPitchPoints (); }},
+        {"Simplify Pitch Points", [this] { parts.simplify.simplifyPitchPoints (); }},
+        {"Simplify Lane Points", [this] { parts.simplify.simplifyShownLane (); }},
         {"Tune", [&tools] { tools.showTuneDialog (); }},
-        {"Tune from",
-         [this] { ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, menuNoteIds (roll)); }},
+        {"Tune from", [this] { ratiotuning::showJiRatioDialog (ctx, parts.toolWindows, menuNoteIds (ctx.view)); }},
         {"Tune from Ratios",
-         [this] { ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows, menuNoteIds (roll)); }},
-        {"Remove Ratio Tuning", [this] { ratiotuning::clearRatioTuning (roll.pointerContext, menuNoteIds (roll)); }},
-        {"Tuning Snap", [this] { roll.tuningSnap.open (); }},
-        {"Equation",
-         [this] { equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter); }},
-        {"Pitch Division", [this] { tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap); }},
-        {"Polish Take", [this] { roll.pitchOps.polishNotes (selectedIdsInOrder ()); }},
+         [this] { ratiotuning::showJiRatioDialog (ctx, parts.toolWindows, menuNoteIds (ctx.view)); }},
+        {"Remove Ratio Tuning", [this] { ratiotuning::clearRatioTuning (ctx, menuNoteIds (ctx.view)); }},
+        {"Tuning Snap", [this] { parts.tuningSnap.open (); }},
+        {"Equation", [this] { equationtool::showEquationDialog (ctx, parts.toolWindows, parts.painter); }},
+        {"Pitch Division", [this] { rollCalls.showPitchDivisionDialog (); }},
+        {"Polish Take", [this] { parts.pitchOps.polishNotes (selectedIdsInOrder ()); }},
         {"Computer Keyboard MIDI", [&tools] { tools.showKeyboardMidiDialog (); }},
-        {"Free Transform", [this] { roll.startFreeTransform (); }},
+        {"Free Transform", [this] { parts.paintTools.freeTransform->start (); }},
     };
     for (const auto& [launcherName, launch] : launchers)
         if (name == launcherName)
@@ -169,20 +191,20 @@ void RollMenus::requestLauncher (const juce::String& name)
 void RollMenus::showPitchPointMenu (int noteId, int pointIndex)
 {
     ++pointMenuRequests, pointMenuNoteId = noteId, pointMenuPointIndex = pointIndex;
-    roll.pointEditing.showPitchPointMenu (noteId, pointIndex);
+    parts.pointEditing.showPitchPointMenu (noteId, pointIndex);
 }
 
 void RollMenus::postNoteMenuLongPress ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    RollAsyncCallback::post (roll, [&r = roll] { r.showNoteContextMenu (); });
+    rollCalls.postNoteMenuOpen ();
 }
 
 std::vector<int> RollMenus::selectedIdsInOrder () const
 {
     std::vector<int> ids;
-    for (const auto& n : roll.rollView.notes)
-        if (roll.rollView.selectedNoteIds.count (n.id) > 0)
+    for (const auto& n : ctx.view.notes)
+        if (ctx.view.selectedNoteIds.count (n.id) > 0)
             ids.push_back (n.id);
     return ids;
 }
@@ -198,21 +220,21 @@ juce::PopupMenu RollMenus::buildGhostNoteMenu () const
 
 void RollMenus::showGhostNoteMenu (int noteId)
 {
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     showMenu (buildGhostNoteMenu (), Kind::ghostNote,
-              [safe, noteId] (int result)
+              [this, safe, noteId] (int result)
               {
                   if (safe != nullptr)
-                      safe->menus.handleGhostNoteMenuResult (result, noteId);
+                      handleGhostNoteMenuResult (result, noteId);
               });
 }
 
 void RollMenus::handleGhostNoteMenuResult (int result, int noteId)
 {
-    if ((result != 1 && result != 2) || roll.findCachedNote (noteId) == nullptr)
+    if ((result != 1 && result != 2) || ctx.edits.findCachedNote (noteId) == nullptr)
         return;
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView;
+    auto& sequence = ctx.edits.sequence ();
+    auto& view = ctx.view;
     sequence.pushUndoSnapshot ();
     if (result == 1)
     {
@@ -227,7 +249,7 @@ void RollMenus::handleGhostNoteMenuResult (int result, int noteId)
     }
     else
     {
-        roll.spawnDeletePop ({noteId});
+        rollCalls.spawnDeletePop ({noteId});
         {
             NoteSequence::ScopedEdit edit (sequence);
             if (edit.removeNotes ({noteId}) > 0)
@@ -237,14 +259,14 @@ void RollMenus::handleGhostNoteMenuResult (int result, int noteId)
         if (view.focusedNoteId == noteId)
             view.focusedNoteId = -1;
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== selection menu
 juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const auto n = juce::String ((int) view.selectedNoteIds.size ());
     bool anyRatio = false, anyPoints = false, anyLfo = false, anyGhost = false;
     for (const auto& note : view.notes)
@@ -260,7 +282,7 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
     juce::PopupMenu menu;
     menu.addItem (14, "Copy  (Ctrl+C)");
     menu.addItem (15, "Cut  (Ctrl+X)");
-    menu.addItem (16, "Paste  (Ctrl+V)", ! roll.editCommands.noteClipboard.empty ());
+    menu.addItem (16, "Paste  (Ctrl+V)", ! parts.editCommands.noteClipboard.empty ());
     menu.addItem (1, "Delete " + n + " notes");
     menu.addSeparator ();
     menu.addItem (9, "Set Pitch...");
@@ -299,7 +321,7 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
     menu.addItem (8, "Use Default Design");
     menu.addSeparator ();
     menu.addItem (5, (anyGhost ? "Unghost " : "Ghost ") + n + " notes");
-    menu.addItem (70, roll.gestures.soloMenuLabel (clickedNoteId));
+    menu.addItem (70, parts.gestures.soloMenuLabel (clickedNoteId));
     menu.addSeparator ();
     menu.addItem (25, "Save as Pattern...");
     menu.addItem (24, "Save as Chop Rhythm...");
@@ -308,18 +330,18 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
 
 void RollMenus::showSelectionMenu (int clickedNoteId)
 {
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     showMenu (buildSelectionMenu (clickedNoteId), Kind::selection,
-              [safe, clickedNoteId] (int result)
+              [this, safe, clickedNoteId] (int result)
               {
                   if (safe != nullptr)
-                      safe->menus.handleNoteMenuResult (result, clickedNoteId);
+                      handleNoteMenuResult (result, clickedNoteId);
               });
 }
 
 void RollMenus::copySelection ()
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     double base = std::numeric_limits<double>::max ();
     if (view.loopRangeOn && view.loopRangeEnd > view.loopRangeStart)
         base = view.loopRangeStart;
@@ -327,7 +349,7 @@ void RollMenus::copySelection ()
         for (const auto& n : view.notes)
             if (view.selectedNoteIds.count (n.id) > 0)
                 base = juce::jmin (base, n.start);
-    roll.editCommands.copyNotes (view.selectedNoteIds, base);
+    parts.editCommands.copyNotes (view.selectedNoteIds, base);
 }
 
 void RollMenus::deleteSelection ()
@@ -335,26 +357,26 @@ void RollMenus::deleteSelection ()
     const auto ids = selectedIdsInOrder ();
     if (ids.empty ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
-    roll.spawnDeletePop (ids);
+    rollCalls.spawnDeletePop (ids);
     {
         NoteSequence::ScopedEdit edit (sequence);
         if (edit.removeNotes (std::set<int> (ids.begin (), ids.end ())) > 0)
             edit.publish ();
     }
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
     view.focusedNoteId = -1;
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollMenus::paste ()
 {
-    roll.editCommands.pasteNotesAtPlayhead (false);
+    parts.editCommands.pasteNotesAtPlayhead (false);
 }
 
 juce::String RollMenus::setPitchDefaultText () const
@@ -362,15 +384,15 @@ juce::String RollMenus::setPitchDefaultText () const
     const auto ids = selectedIdsInOrder ();
     if (ids.empty ())
         return "C5";
-    const auto* n = roll.findCachedNote (ids.front ());
+    const auto* n = ctx.edits.findCachedNote (ids.front ());
     const double pitch = n->exactPitch () + (n->PP.empty () ? 0.0 : n->PP.front ().p);
-    return roll.getNaming ().grid.isEdoGrid () ? roll.getNaming ().edoNoteName (pitch) : twelveNoteName (pitch);
+    return ctx.view.naming.grid.isEdoGrid () ? ctx.view.naming.edoNoteName (pitch) : twelveNoteName (pitch);
 }
 
 void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
 {
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView;
+    auto& sequence = ctx.edits.sequence ();
+    auto& view = ctx.view;
     const auto ids = selectedIdsInOrder ();
     const auto launch = [this] (const char* name) { requestLauncher (name); };
 
@@ -392,19 +414,19 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
         case 9:
         {
             const auto n = juce::String ((int) ids.size ());
-            const bool twelve = ! roll.getNaming ().grid.isEdoGrid ();
-            const auto hint =
-                twelve ? juce::String ("(e.g. G#5, C4 +40, Eb3 -20).")
-                       : "(this grid's names, e.g. " + roll.getNaming ().edoNoteName (62.0) + ", or C4 +40).";
+            const bool twelve = ! ctx.view.naming.grid.isEdoGrid ();
+            const auto hint = twelve
+                                  ? juce::String ("(e.g. G#5, C4 +40, Eb3 -20).")
+                                  : "(this grid's names, e.g. " + ctx.view.naming.edoNoteName (62.0) + ", or C4 +40).";
             // The roll's own prompt, as its other prompts are.
-            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-            roll.toolWindows.showConfirmDialog ("Set Pitch", "Target pitch for all points in " + n + " notes " + hint,
-                                                "Set", setPitchDefaultText (), "Note + cents",
-                                                [safe] (const juce::String& text)
-                                                {
-                                                    if (safe != nullptr)
-                                                        safe->menus.applySetPitchText (text);
-                                                });
+            juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+            parts.toolWindows.showConfirmDialog ("Set Pitch", "Target pitch for all points in " + n + " notes " + hint,
+                                                 "Set", setPitchDefaultText (), "Note + cents",
+                                                 [this, safe] (const juce::String& text)
+                                                 {
+                                                     if (safe != nullptr)
+                                                         applySetPitchText (text);
+                                                 });
             break;
         }
         case 4:
@@ -426,16 +448,16 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Polish Take");
             break;
         case 41:
-            roll.pitchOps.flattenNotes (ids);
+            parts.pitchOps.flattenNotes (ids);
             view.selectedPoints.clear ();
             view.selectedSegments.clear ();
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         case 42:
-            roll.pitchOps.deleteLfosOfNotes (ids);
+            parts.pitchOps.deleteLfosOfNotes (ids);
             break;
         case 27:
-            roll.pitchOps.convertToStandardMidi (ids);
+            parts.pitchOps.convertToStandardMidi (ids);
             break;
         case 13:
             launch ("Strum");
@@ -468,25 +490,25 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Adjust Timing");
             break;
         case 25:
-            roll.saveSelectionAsPattern ();
+            parts.saveAsPattern.open ();
             break;
         case 28:
             launch ("Free Transform");
             break;
         case 7:
-            if (roll.findCachedNote (clickedNoteId) != nullptr)
-                roll.noteDesignPanel.openForNote (clickedNoteId);
-            roll.repaint ();
+            if (ctx.edits.findCachedNote (clickedNoteId) != nullptr)
+                parts.noteDesignPanel.openForNote (clickedNoteId);
+            ctx.surface.repaint ();
             break;
         case 8:
-            roll.applyCurrentDesignToNotes (std::set<int> (ids.begin (), ids.end ()));
-            roll.repaint ();
+            parts.design.applyCurrentDesignToNotes (std::set<int> (ids.begin (), ids.end ()));
+            ctx.surface.repaint ();
             break;
         case 5:
         {
             bool anyGhost = false;
             for (int id : ids)
-                if (const auto* n = roll.findCachedNote (id))
+                if (const auto* n = ctx.edits.findCachedNote (id))
                     anyGhost = anyGhost || n->ghosted;
             sequence.pushUndoSnapshot ();
             {
@@ -496,12 +518,12 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
                         note->ghosted = ! anyGhost;
                 edit.publish ();
             }
-            roll.syncFromModel ();
-            roll.repaint ();
+            ctx.edits.syncFromModel ();
+            ctx.surface.repaint ();
             break;
         }
         case 70:
-            roll.gestures.toggleSolo (clickedNoteId);
+            parts.gestures.toggleSolo (clickedNoteId);
             break;
         default:
             break;
@@ -557,14 +579,14 @@ bool RollMenus::applySetPitchText (const juce::String& text)
 {
     // The grid's own names first (the dialog offers them on an equal division), then C5 names.
     auto parsed = parseNoteName (text);
-    if (const double edo = parseEdoPitchName (roll.pointEditing.nameGrid (), text); edo >= 0.0)
+    if (const double edo = parseEdoPitchName (parts.pointEditing.nameGrid (), text); edo >= 0.0)
         parsed = edo;
     // A target must be a MIDI pitch: above 127 no note could sound it.
     if (! parsed || *parsed < 0.0 || *parsed > 127.0)
         return false;
     const double target = *parsed;
     const auto ids = selectedIdsInOrder ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     {
         NoteSequence::ScopedEdit edit (sequence);
@@ -587,47 +609,50 @@ bool RollMenus::applySetPitchText (const juce::String& text)
         }
         edit.publish ();
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
     return true;
 }
 
 //============================================================================== snap and grid menus
 juce::PopupMenu RollMenus::buildSnapMenu () const
 {
+    const auto& settings = ctx.calls.viewSettings ();
     juce::PopupMenu menu;
-    menu.addItem (1, juce::String ("Time Snapping  ") + (roll.timeSnapping ? "(On)" : "(Off)"));
-    menu.addItem (2, juce::String ("Pitch Snapping  ") + (roll.pitchSnapping ? "(On)" : "(Off)"));
+    menu.addItem (1, juce::String ("Time Snapping  ") + (settings.timeSnapping ? "(On)" : "(Off)"));
+    menu.addItem (2, juce::String ("Pitch Snapping  ") + (settings.pitchSnapping ? "(On)" : "(Off)"));
     return menu;
 }
 
 void RollMenus::handleSnapMenuResult (int result)
 {
+    auto& settings = ctx.calls.viewSettings ();
     if (result == 1)
-        roll.timeSnapping = ! roll.timeSnapping;
+        settings.timeSnapping = ! settings.timeSnapping;
     else if (result == 2)
-        roll.pitchSnapping = ! roll.pitchSnapping;
+        settings.pitchSnapping = ! settings.pitchSnapping;
     else
         return;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 juce::PopupMenu RollMenus::buildGridMenu () const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     bool anyGhost = false;
     int ghosts = 0;
     for (const auto& n : view.notes)
         if (n.ghosted)
             anyGhost = true, ++ghosts;
-    const auto& groove = roll.grooveSettings ();
+    const auto& settings = ctx.calls.viewSettings ();
+    const auto& groove = settings.grooveSettings ();
 
     juce::PopupMenu menu;
     menu.addItem (24, "Tune Points  (" + tuneKeyText () + ")",
                   ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0);
     menu.addSeparator ();
     menu.addItem (21, juce::String ("MPE Defaults  ") + (expressionDefaultsMode == 0 ? "(Auto)" : "(Manual)"));
-    menu.addItem (14, roll.keyboardNotes.computerKeyboardMidiOn ? "Computer Keyboard  (On)" : "Computer Keyboard");
+    menu.addItem (14, parts.keyboardNotes.computerKeyboardMidiOn ? "Computer Keyboard  (On)" : "Computer Keyboard");
     menu.addItem (23, juce::String (view.pitchPointsHidden ? "Show Points" : "Hide Points") + "        Shift+P");
     auto grooveLabel = juce::String ("Groove");
     if (groove.isActive ())
@@ -635,7 +660,7 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     menu.addItem (27, grooveLabel + "        Shift+G");
     menu.addSubMenu ("Grid Division", showGridDivisionMenu ());
 
-    RollTransportHost* host = roll.getHost ();
+    RollTransportHost* host = ctx.host ();
     const auto [hostMeterNumerator, hostMeterDenominator] =
         host != nullptr ? host->hostTimeSignature () : std::pair<int, int>{0, 0};
     const bool followHostMeter = host != nullptr && host->followsHostTimeSignature ();
@@ -650,19 +675,20 @@ juce::PopupMenu RollMenus::buildGridMenu () const
     for (int i = 0; i < (int) std::size (signatures); ++i)
     {
         const auto& s = signatures[i];
-        signatureMenu.addItem (
-            signatureBaseId + i, juce::String (s.numerator) + "/" + juce::String (s.denominator), true,
-            ! followHostMeter && roll.timeSigNumerator == s.numerator && roll.timeSigDenominator == s.denominator);
+        signatureMenu.addItem (signatureBaseId + i, juce::String (s.numerator) + "/" + juce::String (s.denominator),
+                               true,
+                               ! followHostMeter && settings.timeSigNumerator == s.numerator
+                                   && settings.timeSigDenominator == s.denominator);
     }
-    menu.addSubMenu ("Time Signature  (" + juce::String (roll.timeSigNumerator) + "/"
-                         + juce::String (roll.timeSigDenominator) + ")",
+    menu.addSubMenu ("Time Signature  (" + juce::String (settings.timeSigNumerator) + "/"
+                         + juce::String (settings.timeSigDenominator) + ")",
                      signatureMenu);
     menu.addSeparator ();
     menu.addItem (19, "Unghost All Notes", anyGhost);
     menu.addItem (28, ghosts > 0 ? "Delete All Ghost Notes (" + juce::String (ghosts) + ")" : "Delete All Ghost Notes",
                   anyGhost);
 
-    const int edo = roll.snapEdoDivisions ();
+    const int edo = ctx.view.naming.grid.pitchDivision;
     const bool twelve = edo < 2 || edo == 12;
     juce::PopupMenu divisionMenu;
     for (const auto& d : divisions)
@@ -683,51 +709,52 @@ juce::PopupMenu RollMenus::buildGridMenu () const
 bool RollMenus::showHostTimeChangeNotice (int numerator, int denominator, bool fromHost)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& settings = ctx.calls.viewSettings ();
     const bool denominatorValid = denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8
                                   || denominator == 16 || denominator == 32;
-    RollTransportHost* host = roll.getHost ();
+    RollTransportHost* host = ctx.host ();
     if (host == nullptr || numerator < 1 || numerator > 32 || ! denominatorValid)
         return false;
-    if (roll.timeSigNumerator == numerator && roll.timeSigDenominator == denominator)
+    if (settings.timeSigNumerator == numerator && settings.timeSigDenominator == denominator)
         return true;
     if (host->isHostPlaying () || host->isTransportRunning ())
     {
-        roll.showToast (fromHost ? "Host changed to " + juce::String (numerator) + "/" + juce::String (denominator)
-                                       + " - applies when playback stops."
-                                 : juce::String ("Time signature applies when playback stops."),
-                        4000);
+        ctx.edits.showToast (fromHost ? "Host changed to " + juce::String (numerator) + "/" + juce::String (denominator)
+                                            + " - applies when playback stops."
+                                      : juce::String ("Time signature applies when playback stops."),
+                             4000);
         return false;
     }
     host->setTimeSignature (numerator, denominator);
-    roll.timeSigNumerator = numerator;
-    roll.timeSigDenominator = denominator;
+    settings.timeSigNumerator = numerator;
+    settings.timeSigDenominator = denominator;
     if (! fromHost)
         host->setFollowHostTimeSignature (false);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollMenus::handleGridMenuResult (int result)
 {
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     if (result == 700)
     {
-        if (RollTransportHost* host = roll.getHost ())
+        if (RollTransportHost* host = ctx.host ())
         {
             host->setFollowHostTimeSignature (! host->followsHostTimeSignature ());
             const auto [numerator, denominator] = host->hostTimeSignature ();
             if (host->followsHostTimeSignature () && numerator > 0)
                 showHostTimeChangeNotice (numerator, denominator, true);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     if (result >= signatureBaseId && result < signatureBaseId + (int) std::size (signatures))
     {
         const auto& s = signatures[result - signatureBaseId];
         showHostTimeChangeNotice (s.numerator, s.denominator, false);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     if (applyGridDivisionMenuResult (result))
@@ -736,7 +763,7 @@ void RollMenus::handleGridMenuResult (int result)
     switch (result)
     {
         case 14:
-            roll.launchers.showKeyboardMidiDialog ();
+            parts.launchers.showKeyboardMidiDialog ();
             break;
         case 19:
         {
@@ -748,24 +775,24 @@ void RollMenus::handleGridMenuResult (int result)
                         edit.editNote (i).ghosted = false;
                 edit.publish ();
             }
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
             break;
         }
         case 21:
             overlays.mpeDefaults = true;
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         case 23:
             view.pitchPointsHidden = ! view.pitchPointsHidden;
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         case 24:
-            roll.launchers.showTuneDialog ();
-            roll.repaint ();
+            parts.launchers.showTuneDialog ();
+            ctx.surface.repaint ();
             break;
         case 27:
-            roll.launchers.showGrooveDialog ();
-            roll.repaint ();
+            parts.launchers.showGrooveDialog ();
+            ctx.surface.repaint ();
             break;
         case 28:
         {
@@ -776,7 +803,7 @@ void RollMenus::handleGridMenuResult (int result)
             if (! ids.empty ())
             {
                 sequence.pushUndoSnapshot ();
-                roll.spawnDeletePop (ids);
+                rollCalls.spawnDeletePop (ids);
                 {
                     NoteSequence::ScopedEdit edit (sequence);
                     if (edit.removeNotes (std::set<int> (ids.begin (), ids.end ())) > 0)
@@ -790,9 +817,9 @@ void RollMenus::handleGridMenuResult (int result)
                 }
                 view.selectedPoints.clear ();
                 view.selectedSegments.clear ();
-                roll.syncFromModel ();
+                ctx.edits.syncFromModel ();
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         }
         case customDivisionId:
@@ -802,9 +829,9 @@ void RollMenus::handleGridMenuResult (int result)
             for (const auto& d : divisions)
                 if (d.id == result)
                 {
-                    if (roll.snapEdoDivisions () != d.edo)
-                        roll.tuningSnap.changePitchDivision (d.edo);
-                    roll.repaint ();
+                    if (ctx.view.naming.grid.pitchDivision != d.edo)
+                        parts.tuningSnap.changePitchDivision (d.edo);
+                    ctx.surface.repaint ();
                 }
             break;
     }
@@ -814,15 +841,15 @@ void RollMenus::applyCustomPitchDivision (int division)
 {
     if (division < 2 || division > 128)
         return;
-    if (roll.snapEdoDivisions () != division)
-        roll.tuningSnap.changePitchDivision (division);
-    roll.repaint ();
+    if (ctx.view.naming.grid.pitchDivision != division)
+        parts.tuningSnap.changePitchDivision (division);
+    ctx.surface.repaint ();
 }
 
 //============================================================================== grid division
 juce::PopupMenu RollMenus::showGridDivisionMenu () const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const int d = view.gridDivision;
     const bool t = view.gridTriplet, dot = view.gridDotted;
     juce::PopupMenu menu;
@@ -852,7 +879,7 @@ juce::PopupMenu RollMenus::showGridDivisionMenu () const
 
 bool RollMenus::applyGridDivisionMenuResult (int result)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto set = [&view] (int division, bool triplet, bool dotted)
     {
         view.gridDivision = division;
@@ -876,19 +903,19 @@ bool RollMenus::applyGridDivisionMenuResult (int result)
         settings.autoGridDensity = result - 91;
         settings.gridDetail = details[result - 91];
         settings.save ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     else
         return false;
-    roll.timeSnapping = true;
-    roll.repaint ();
+    ctx.calls.viewSettings ().timeSnapping = true;
+    ctx.surface.repaint ();
     return true;
 }
 
 juce::String RollMenus::gridDivisionLabel () const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const auto& settings = AppSettings::instance ();
     const GridDivisionChoice choice{view.gridDivision, view.gridTriplet, view.gridDotted};
     const int k = gridSubdivisionsPerBeat (choice, (double) settings.gridDetail * view.geometry.pixelsPerBeat ());

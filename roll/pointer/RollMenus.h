@@ -11,7 +11,49 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class DesignPanel;
+class MenuCalls;
+class NoteDesignPanel;
+class RollAdjustTiming;
+class RollEditCommands;
+class RollGestures;
+class RollKeyboardNotes;
+class RollLaunchers;
+class RollNoteDesign;
+class RollNoteMenu;
+class RollPaintTools;
+class RollPainter;
+class RollPitchOps;
+class RollPointEditing;
+class RollScanLayers;
+class RollSimplify;
+class RollToolWindows;
+class RollTuningSnap;
+class SaveAsPatternPanel;
+struct RollPointerContext;
+
+/** The controllers the menus open, ask and hand their results to. Message thread. */
+struct RollMenuParts
+{
+    RollNoteMenu& noteMenu;
+    RollPointEditing& pointEditing;
+    RollLaunchers& launchers;
+    RollAdjustTiming& adjustTiming;
+    RollSimplify& simplify;
+    RollPitchOps& pitchOps;
+    RollTuningSnap& tuningSnap;
+    RollToolWindows& toolWindows;
+    RollPainter& painter;
+    RollPaintTools& paintTools;
+    RollEditCommands& editCommands;
+    RollGestures& gestures;
+    RollKeyboardNotes& keyboardNotes;
+    RollNoteDesign& design;
+    DesignPanel& designPanel;
+    NoteDesignPanel& noteDesignPanel;
+    SaveAsPatternPanel& saveAsPattern;
+    RollScanLayers& scans;
+};
 
 /** The roll's context menus and the overlays that take the pointer before the tools: the click
     chain asks it whether an overlay is open, it builds the selection, ghost note, snap, grid
@@ -19,7 +61,8 @@ class PianoRollEditor;
 class RollMenus
 {
 public:
-    explicit RollMenus (PianoRollEditor& r);
+    /** c may be a context not yet built: it is only read after construction. */
+    RollMenus (RollPointerContext& c, const RollMenuParts& p, MenuCalls& calls);
 
     //==================================================================== overlays
     /** The in-canvas modals that take every press while open, beside the ones the panels and the
@@ -125,7 +168,9 @@ public:
     juce::StringArray launcherRequests;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    const RollMenuParts parts;
+    MenuCalls& rollCalls;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 
     void deleteSelection ();

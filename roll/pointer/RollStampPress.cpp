@@ -1,9 +1,19 @@
 #include "roll/pointer/RollClicks.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
 #include "roll/RollChordBuild.h"
-#include "roll/TuningSnapModal.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollViewSettings.h"
+#include "roll/StampSound.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/ClickCalls.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
+#include "tools/harmony/ChordTypes.h"
 #include "tools/harmony/Stamps.h"
 #include "tools/harmony/windows/StampPalette.h"
 
@@ -14,15 +24,15 @@ namespace quirkstave
 
 void RollClicks::stampPress (const Press& press)
 {
-    auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
 
-    auto* palette = roll.stampPalette.get ();
+    auto* palette = parts.stampPalette.get ();
 
     // The "Add chord" button of the chord built on the target.
-    if (palette != nullptr && chordBuildTarget (roll) != nullptr && palette->addChordButton.contains (press.p))
+    if (palette != nullptr && rollCalls.hasChordBuildTarget () && palette->addChordButton.contains (press.p))
     {
-        turnSelectedNoteIntoChord (roll);
+        rollCalls.turnSelectedNoteIntoChord ();
         stamp.stampGestureBusy = true;
         return;
     }
@@ -43,19 +53,19 @@ void RollClicks::stampPress (const Press& press)
                 view.selectedNoteIds.insert (id);
                 view.focusedNoteId = id;
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
         }
         else
         {
             // The frame is drawn with the box cursor, as the Brush draws it.
             startBoxSelection (press);
-            roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+            ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
             stamp.stampGestureBusy = true;
         }
         return;
     }
 
-    if (const auto* note = roll.findCachedNote (id))
+    if (const auto* note = ctx.edits.findCachedNote (id))
     {
         if (press.mods.isShiftDown ())
         {
@@ -71,7 +81,7 @@ void RollClicks::stampPress (const Press& press)
                 view.selectedNoteIds.insert (id);
                 view.focusedNoteId = id;
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
         stamp.stampGestureBusy = true;
@@ -79,44 +89,44 @@ void RollClicks::stampPress (const Press& press)
         {
             // The whole selection moves, its chord sounding where it was grabbed.
             armSelectionMove (id, press);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
         view.focusedNoteId = id;
         view.selectedNoteIds = {id};
         view.selectedPoints.clear ();
-        if (! roll.saveAsPattern.patternsViewShown)
+        if (! parts.saveAsPattern.patternsViewShown)
         {
             stamp.chordSourceNote = id;
-            setChordBuildTarget (roll, id);
+            rollCalls.setChordBuildTarget (id);
         }
         const auto copy = *note;
-        if (! roll.saveAsPattern.patternsViewShown)
-            roll.stampSound.reaudition (); // the chord built on the note
+        if (! parts.saveAsPattern.patternsViewShown)
+            parts.stampSound.reaudition (); // the chord built on the note
         armMove (copy, press, false);
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-        roll.repaint ();
+        ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        ctx.surface.repaint ();
         return;
     }
 
     // Empty grid drops a build target and places nothing.
-    if (! roll.saveAsPattern.patternsViewShown && chordBuildTarget (roll) != nullptr)
+    if (! parts.saveAsPattern.patternsViewShown && rollCalls.hasChordBuildTarget ())
     {
         palette->buildTargetId = -1;
         view.selectedNoteIds.clear ();
         view.focusedNoteId = -1;
         stamp.stampGestureBusy = true;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
 
-    const double beat = roll.snapBeatToGridNonNegative (g.xToBeat (press.p.x), press.mods.isAltDown ());
+    const double beat = ctx.edits.snapBeatToGridNonNegative (g.xToBeat (press.p.x), press.mods.isAltDown ());
     const int row = juce::jlimit (0, 127, g.yToNoteNumber (press.p.y));
     auto& library = stampLibrary ();
-    const int pattern = roll.saveAsPattern.selectedPatternIndex;
-    if (roll.saveAsPattern.patternsViewShown && pattern >= 0 && pattern < library.size ())
+    const int pattern = parts.saveAsPattern.selectedPatternIndex;
+    if (parts.saveAsPattern.patternsViewShown && pattern >= 0 && pattern < library.size ())
     {
-        placeSelectedPattern (library.stamps[(size_t) pattern], beat, row + roll.stampPalette.heldPatternShift ());
+        placeSelectedPattern (library.stamps[(size_t) pattern], beat, row + parts.stampPalette.heldPatternShift ());
         return;
     }
 
@@ -124,23 +134,23 @@ void RollClicks::stampPress (const Press& press)
     stamp.placementBeat = beat;
     stamp.placementRow = row;
     stamp.stampGestureBusy = false;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollClicks::placeSelectedPattern (const Stamp& pattern, double beat, int row)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     const auto ids = placeStampNotes (sequence, pattern, beat, row);
     for (const int id : ids)
     {
-        roll.copySourceDesignToNote (id);
+        parts.design.copySourceDesignToNote (id);
         if (NoteData placed; sequence.getNote (id, placed))
-            roll.applyRowColourToNote (id, placed.nn);
+            parts.design.applyRowColourToNote (id, placed.nn);
     }
     // The pattern lands on the tuning as drawn notes do; the selection stays as it was.
-    tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
-    roll.syncFromModel ();
-    roll.repaint ();
+    rollCalls.retuneNoteSet (std::set<int> (ids.begin (), ids.end ()));
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollClicks::placeChord (juce::Point<float> at, bool alt)
@@ -148,17 +158,17 @@ void RollClicks::placeChord (juce::Point<float> at, bool alt)
     if (! stamp.placementArmed)
         return;
     stamp.placementArmed = false;
-    auto& sound = roll.stampSound;
-    const auto& g = roll.getGeometry ();
-    const double dragged = roll.snapBeatToGridNonNegative (g.xToBeat (at.x), alt) - stamp.placementBeat;
-    const double length = dragged < shortestDraggedChord ? roll.chordPaletteState.chordLength : dragged;
+    auto& sound = parts.stampSound;
+    const auto& g = ctx.view.geometry;
+    const double dragged = ctx.edits.snapBeatToGridNonNegative (g.xToBeat (at.x), alt) - stamp.placementBeat;
+    const double length = dragged < shortestDraggedChord ? parts.chordPaletteState.chordLength : dragged;
 
     const auto placed = sound.chordPlacement (stamp.placementRow, stamp.placementBeat, length);
     if (placed.empty ())
         return;
 
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     std::vector<int> ids;
     sequence.beginBatch ();
@@ -166,26 +176,26 @@ void RollClicks::placeChord (juce::Point<float> at, bool alt)
         ids.push_back (addDrawnNote ((double) note.pitch, note.start, note.length));
     sequence.endBatch ();
     // The chord lands where its ghost and its audition put it on the tuning.
-    tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
-    roll.syncFromModel ();
+    rollCalls.retuneNoteSet (std::set<int> (ids.begin (), ids.end ()));
+    ctx.edits.syncFromModel ();
 
     view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
     view.selectedPoints.clear ();
     view.focusedNoteId = ids.front ();
 
     // The new chord's first note does not turn into a build target with this palette.
-    if (auto* palette = roll.stampPalette.get ())
+    if (auto* palette = parts.stampPalette.get ())
     {
         palette->dismissedNoteId = view.focusedNoteId;
-        palette->dismissedHash = chordPaletteStateHash (roll);
+        palette->dismissedHash = rollCalls.chordPaletteStateHash ();
     }
 
     if (dragged >= shortestDraggedChord)
     {
-        roll.chordPaletteState.chordLength = dragged;
-        roll.setNoteLength (dragged);
+        parts.chordPaletteState.chordLength = dragged;
+        ctx.calls.viewSettings ().setNoteLength (dragged);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -1,8 +1,16 @@
 #include "roll/pointer/RollClicks.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPaintTools.h"
+#include "roll/RollPerform.h"
+#include "roll/RollTick.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/ClickCalls.h"
+#include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
-#include "roll/pointer/RollScanTrace.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -13,10 +21,10 @@ namespace quirkstave
 
 void RollClicks::brushPress (const Press& press)
 {
-    auto& view = roll.rollView;
-    if (roll.gestures.brush.active) // another button went down and up: the stroke goes on
+    auto& view = ctx.view;
+    if (parts.gestures.brush.active) // another button went down and up: the stroke goes on
         return;
-    if (roll.paintTools.brushPanelPress (press.p))
+    if (parts.paintTools.brushPanelPress (press.p))
         return;
     // A pitch point is edited, never painted over (the point presses have had their turn).
     if (pencilSubMode == 0 && hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
@@ -28,7 +36,7 @@ void RollClicks::brushPress (const Press& press)
         {
             // The frame is drawn with the box cursor, not the brush.
             startBoxSelection (press);
-            roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+            ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
             return;
         }
         if (view.selectedNoteIds.erase (id) != 0)
@@ -41,19 +49,19 @@ void RollClicks::brushPress (const Press& press)
             view.selectedNoteIds.insert (id);
             view.focusedNoteId = id;
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
-    if (startScanTrace (roll, press.p, press.mods))
+    if (rollCalls.startScanTrace (press.p, press.mods))
         return;
-    roll.gestures.startBrushStroke (press.p);
+    parts.gestures.startBrushStroke (press.p);
 }
 
 void RollClicks::performPress (const Press& press)
 {
-    auto& view = roll.rollView;
-    auto& perform = roll.perform;
-    if (roll.paintTools.pitchPaintPanelPress (press.p))
+    auto& view = ctx.view;
+    auto& perform = parts.perform;
+    if (parts.paintTools.pitchPaintPanelPress (press.p))
         return;
     const double pitch = perform.pitchAtY (press.p.y, false);
     const int key = juce::jlimit (0, 127, (int) std::lround (pitch));
@@ -66,8 +74,8 @@ void RollClicks::performPress (const Press& press)
     }
     else
         perform.strokeStartRequest = true; // painting starts with playback
-    roll.tick.restart ();
-    if (RollSoundHost* host = roll.getHost ())
+    parts.tick.restart ();
+    if (RollSoundHost* host = ctx.host ())
     {
         if (previewNote >= 0)
             host->pushGuiMidiMessage (juce::MidiMessage::noteOff (16, previewNote, (juce::uint8) 0));
@@ -76,7 +84,7 @@ void RollClicks::performPress (const Press& press)
         previewNote = key;
         view.soundingPreviewNote = key;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -1,0 +1,157 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/RazorCutCalls.h"
+#include "roll/RollAsyncCallback.h"
+#include "roll/RollChordBuild.h"
+#include "roll/RollEdgeControls.h"
+#include "roll/RollRazorCut.h"
+#include "roll/RollScanDialog.h"
+#include "roll/RollScanPanel.h"
+#include "roll/TuningSnapModal.h"
+#include "roll/pointer/RollScanTrace.h"
+
+// The roll's side of what its click chain and its menus are given: each call is the roll's own.
+
+namespace quirkstave
+{
+
+namespace
+{
+/** The Cut tool's calls, each forwarded to the roll. */
+class RazorSeams final : public RazorCutCalls
+{
+public:
+    explicit RazorSeams (PianoRollEditor& r) noexcept : roll (r) {}
+
+    void moveDesignSource (int from, int to) override
+    {
+        if (roll.design.designSourceId == from)
+            roll.design.designSourceId = to;
+    }
+    void refreshCutPiece (int id) override
+    {
+        roll.pitchOps.refreshNoteAfterEdit (id);
+        roll.pitchOps.rerenderExpressionLfos (id);
+    }
+    void spawnDeletePop (const std::vector<int>& noteIds) override { roll.spawnDeletePop (noteIds); }
+    void showCutShapeChip (const std::vector<std::pair<int, int>>& pieces, juce::Point<float> at) override
+    {
+        roll.expression.showCutShapeChip (pieces, at);
+    }
+
+private:
+    PianoRollEditor& roll;
+};
+} // namespace
+
+bool RollControllers::ClickSeams::scanDialogPress (juce::Point<float> p)
+{
+    return scanDialogMouseDown (roll.pointerContext, roll.scans, p);
+}
+
+bool RollControllers::ClickSeams::scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    return quirkstave::scanPanelPress (roll, p, mods);
+}
+
+BoxPress RollControllers::ClickSeams::playbackBoxPress (juce::Point<float> p)
+{
+    return quirkstave::playbackBoxPress (roll.pointerContext, p);
+}
+
+bool RollControllers::ClickSeams::playbackBoxHolds (juce::Point<float> p) const
+{
+    return quirkstave::playbackBoxHolds (roll, p);
+}
+
+bool RollControllers::ClickSeams::scanTraceActive ()
+{
+    return scanTraceStroke (roll).active;
+}
+
+bool RollControllers::ClickSeams::startScanTrace (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    return quirkstave::startScanTrace (roll, p, mods);
+}
+
+void RollControllers::ClickSeams::applyRazorCut (juce::Point<float> from, juce::Point<float> to, int mode)
+{
+    RazorSeams razorCalls{roll};
+    quirkstave::applyRazorCut (roll.pointerContext, razorCalls, from, to, mode);
+}
+
+void RollControllers::ClickSeams::setTool (int tool, int secondTool)
+{
+    roll.setTool (tool, secondTool);
+}
+
+ToolButtonLayout RollControllers::ClickSeams::toolIconLayout () const
+{
+    return roll.toolIconLayout ();
+}
+
+void RollControllers::ClickSeams::showPitchModeNotice ()
+{
+    roll.showPitchModeNotice ();
+}
+
+double RollControllers::ClickSeams::pitchBendUnitsPerSemitone () const noexcept
+{
+    return roll.pitchBendUnitsPerSemitone ();
+}
+
+int RollControllers::ClickSeams::snapPitchToScale (int pitch) const noexcept
+{
+    return roll.snapPitchToScale (pitch);
+}
+
+void RollControllers::ClickSeams::retuneForRootChange (int noteId)
+{
+    tuningsnap::retuneForRootChange (roll, noteId);
+}
+
+void RollControllers::ClickSeams::retunePointAt (int noteId, double time)
+{
+    tuningsnap::retunePointAt (roll, noteId, time);
+}
+
+void RollControllers::ClickSeams::retuneNoteSet (const std::set<int>& ids)
+{
+    tuningsnap::retuneNoteSet (roll, ids);
+}
+
+bool RollControllers::ClickSeams::hasChordBuildTarget () const
+{
+    return chordBuildTarget (roll) != nullptr;
+}
+
+void RollControllers::ClickSeams::setChordBuildTarget (int noteId)
+{
+    quirkstave::setChordBuildTarget (roll, noteId);
+}
+
+bool RollControllers::ClickSeams::turnSelectedNoteIntoChord ()
+{
+    return quirkstave::turnSelectedNoteIntoChord (roll);
+}
+
+std::uint64_t RollControllers::ClickSeams::chordPaletteStateHash () const
+{
+    return quirkstave::chordPaletteStateHash (roll);
+}
+
+void RollControllers::ClickSeams::spawnDeletePop (const std::vector<int>& noteIds)
+{
+    roll.spawnDeletePop (noteIds);
+}
+
+void RollControllers::ClickSeams::showPitchDivisionDialog ()
+{
+    tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap);
+}
+
+void RollControllers::ClickSeams::postNoteMenuOpen ()
+{
+    RollAsyncCallback::post (roll, [&r = roll] { r.showNoteContextMenu (); });
+}
+
+} // namespace quirkstave
