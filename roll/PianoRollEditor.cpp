@@ -309,6 +309,13 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     clicks.handleMouseDown (e);
 }
 
+void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    gestures.clearPressAndHold ();
+    gestures.doubleClick (e);
+}
+
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -402,7 +409,7 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The open export overlay takes every press, so the roll under it shows no hover either.
     if (exportOverlay.isOpen ())
-        setMouseCursor (exportOverlayHover (*this, e.position));
+        setMouseCursor (exportOverlayHover ({pointerContext, exportOverlay, dragOut}, e.position));
     // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
     // pointer sets the cursor itself.
     const bool linkHover = exportOverlay.isOpen () || scanDialogHover (pointerContext, scans, e.position)

@@ -10,6 +10,14 @@
 namespace quirkstave
 {
 
+namespace
+{
+ExportOverlayParts exportParts (const PianoRollEditor& roll) noexcept
+{
+    return {roll.pointerContext, roll.exportOverlay, roll.dragOut};
+}
+} // namespace
+
 NoteSequence& RollControllers::OwnerSeams::sequence () noexcept
 {
     return roll.getSequence ();
@@ -143,22 +151,22 @@ bool RollControllers::OwnerSeams::ensureWholeNoteSpan (int id, NoteData& note)
 
 ExportRangeFacts RollControllers::OwnerSeams::exportRangeFacts () const
 {
-    return quirkstave::exportRangeFacts (roll);
+    return quirkstave::exportRangeFacts (exportParts (roll));
 }
 
 ExportOverlayLayout RollControllers::OwnerSeams::exportOverlayTables () const
 {
-    return quirkstave::exportOverlayTables (roll);
+    return quirkstave::exportOverlayTables (exportParts (roll));
 }
 
 int RollControllers::OwnerSeams::exportOverlayChannelMode () const
 {
-    return quirkstave::exportOverlayChannelMode (roll);
+    return quirkstave::exportOverlayChannelMode (exportParts (roll));
 }
 
 bool RollControllers::OwnerSeams::audioRangeAvailable (int kind) const
 {
-    return quirkstave::audioRangeAvailable (roll, kind);
+    return quirkstave::audioRangeAvailable (exportParts (roll), kind);
 }
 
 } // namespace quirkstave

@@ -75,6 +75,8 @@
 #include "roll/pointer/ChromeClicks.h"
 #include "roll/pointer/ClickCalls.h"
 #include "roll/pointer/ExportOverlay.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
 #include "roll/pointer/HelpBarClicks.h"
 #include "roll/pointer/KeysColumnClicks.h"
 #include "roll/pointer/LaneMenus.h"
@@ -215,14 +217,66 @@ private:
     private:
         PianoRollEditor& roll;
     };
+
+    /** The roll as the gestures' own calls and their tools' (roll/RollGestureSeams.cpp). */
+    class GestureSeams final : public GestureCalls, public GestureToolCalls
+    {
+    public:
+        explicit GestureSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        double pitchBendUnitsPerSemitone () const noexcept override;
+        double bendRangeSemitones () const noexcept override;
+        int snapPitchToScale (int pitch) const noexcept override;
+        double snapTimeToGrid (double beats) const noexcept override;
+        double gridStepBeats () const noexcept override;
+        bool usesTwelveToneNames () const override;
+        bool anyOverlayOpen () const noexcept override;
+        void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive) override;
+        void zoomXAt (float x, float factor) override;
+        void zoomYAt (float y, float factor) override;
+        void holdDragCursor (bool horizontal) override;
+        void setTooltip (const juce::String& text) override;
+        const RollIconArt& iconArt () const noexcept override;
+        ToolButtonLayout toolIconLayout () const override;
+        juce::Rectangle<int> noteDesignPanelBounds () const noexcept override;
+        void spawnDeletePop (const std::vector<int>& noteIds) override;
+        void postNoteMenuLongPress () override;
+        bool captureLfoDialogBase (bool push) override;
+        void rescaleLfoEditRange (int noteId, double newLength) override;
+        void copySourceDesignToNote (int noteId) override;
+        void applyExpressionDefaults (int noteId) override;
+        bool retuneSelectedPoints () override;
+        void retuneNoteSet (const std::set<int>& ids) override;
+        void retuneForRootChange (int noteId) override;
+        void retunePointAt (int noteId, double time) override;
+        void retunePitchPoints (const std::set<std::pair<int, int>>& points) override;
+        bool scanDialogDoubleClick (juce::Point<float> p) override;
+        bool scanPanelContains (juce::Point<float> p) override;
+        bool scanPanelHover (juce::Point<float> p) override;
+        bool dragScanTrace (juce::Point<float> p) override;
+        bool finishScanTrace () override;
+        const RollEdgeControls& edgeControls () override;
+
+    private:
+        PianoRollEditor& roll;
+    };
     ClickSeams clickSeams{controllersOwner};
+    GestureSeams gestureSeams{controllersOwner};
 
 public:
     //==================================================================== what a frame shows
     RollView rollView;
     PaintProfile profile;
     RollPainter painter{rollView, profile};
-    RollGestures gestures{controllersOwner};
+    RollGestures gestures{
+        pointerContext,
+        gestureSeams,
+        gestureSeams,
+        {clicks,         menus,       tick,        painter,         cursors,        dragCursor,   keyDispatch,
+         heldPresses,    toolWindows, toolState,   paintTools,      perform,        stampPalette, chordPaletteState,
+         pitchOps,       lfoWindow,   lfoGestures, lanePanel,       noteLane,       ccLane,       tuningSnap,
+         pointEditing,   noteMenu,    design,      noteDesignPanel, states,         link,         ruler,
+         playbackHeader, quickBar,    helpBar,     preferences,     settingsModals, recordArm,    saveAsPattern,
+         dragOut}};
     /** The view drag's held arrow cursor. */
     RollDragCursor dragCursor{controllersSurface};
     RollMenus menus{pointerContext,

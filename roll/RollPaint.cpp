@@ -264,7 +264,7 @@ void PianoRollEditor::paintModalsAt (juce::Graphics& g, RollPainter::ModalPlace 
             if (exportOverlay.isOpen ())
             {
                 settle ();
-                paintExportOverlay (*this, g,
+                paintExportOverlay ({pointerContext, exportOverlay, dragOut}, g,
                                     isMouseOverOrDragging () ? getMouseXYRelative ().toFloat ()
                                                              : juce::Point<float> (-1.0e6f, -1.0e6f));
                 painter.markPaintStage ("drawExportModal");

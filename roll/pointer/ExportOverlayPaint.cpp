@@ -2,9 +2,13 @@
 #include "base/BendRange.h"
 
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollCallbacks.h"
 #include "roll/paint/PaintHelpers.h"
 #include "roll/paint/RollFonts.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollDragOut.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "ui/IconPaths.h"
 
@@ -68,9 +72,9 @@ juce::Colour quietText ()
     return Theme::get ().isLight () ? juce::Colour (0xff555555) : juce::Colour (0xffb0bec5);
 }
 
-float overlayScale (const PianoRollEditor& roll) noexcept
+float overlayScale (const ExportOverlayParts& parts) noexcept
 {
-    return juce::jlimit (0.25f, 4.0f, roll.getGeometry ().uiScale);
+    return juce::jlimit (0.25f, 4.0f, parts.ctx.view.geometry.uiScale);
 }
 
 /** One overlay pass at a scale with the pointer: with a context it paints, without one it only
@@ -326,13 +330,13 @@ void paintFormatRow (const Pen& p, int i, bool selected, juce::Rectangle<float> 
 }
 } // namespace
 
-float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float x, float top, float w,
+float paintMidiExportTab (const ExportOverlayParts& parts, juce::Graphics* g, float x, float top, float w,
                           ExportOverlayLayout* table, int mode, juce::Point<float> pointer)
 {
-    const float s = overlayScale (roll);
+    const float s = overlayScale (parts);
     const Pen p{g, s, pointer, RollFonts::installed (s)};
     const auto& settings = AppSettings::instance ();
-    const int m = mode < 0 ? exportOverlayChannelMode (roll) : juce::jlimit (0, 4, mode);
+    const int m = mode < 0 ? exportOverlayChannelMode (parts) : juce::jlimit (0, 4, mode);
     const auto play = Theme::get ().playColour ();
     const float right = x + w;
     float y = top;
@@ -359,7 +363,7 @@ float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float 
 
     y += 8.0f * s;
     p.sectionLabel ("Range", x, y, w);
-    const auto facts = exportRangeFacts (roll);
+    const auto facts = exportRangeFacts (parts);
     bool enabled[4];
     std::array<juce::Rectangle<float>, 4> ranges;
     for (int k = 0; k < 4; ++k)
@@ -372,7 +376,7 @@ float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float 
     const int stored = juce::jlimit (0, 3, settings.exportMidiRange);
     p.segments (ranges.data (), 4, enabled[stored] ? stored : 0, {"ALL", "LOOP", "SELECTION", "SONG"}, enabled, 12.5f);
     y += 26.0f * s;
-    const int refused = roll.exportOverlay.refusedMidiRange;
+    const int refused = parts.overlay.refusedMidiRange;
     if (refused >= 1 && refused <= 3 && ! enabled[refused])
     {
         y += 5.0f * s;
@@ -446,7 +450,7 @@ float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float 
         y += 24.0f * s + extra;
     }
 
-    if (const RollSoundHost* host = roll.getHost (); host != nullptr && m == 4)
+    if (const RollSoundHost* host = parts.ctx.host (); host != nullptr && m == 4)
     {
         y += 8.0f * s;
         const auto [first, last] = host->multiChannelRange ();
@@ -460,10 +464,10 @@ float paintMidiExportTab (const PianoRollEditor& roll, juce::Graphics* g, float 
     return y - top;
 }
 
-void paintDragToDawCard (const PianoRollEditor& roll, juce::Graphics& graphics, juce::Rectangle<float> card,
+void paintDragToDawCard (const ExportOverlayParts& parts, juce::Graphics& graphics, juce::Rectangle<float> card,
                          juce::Point<float> pointer)
 {
-    const float s = overlayScale (roll);
+    const float s = overlayScale (parts);
     const Pen p{&graphics, s, pointer, RollFonts::installed (s)};
     auto& g = graphics;
     const auto play = Theme::get ().playColour ();
@@ -501,17 +505,17 @@ void paintDragToDawCard (const PianoRollEditor& roll, juce::Graphics& graphics, 
     p.text ("Drag to your DAW", {textX, card.getY () + 4.0f * s, textW, card.getHeight () * 0.5f - 4.0f * s},
             p.bold (12.0f), hovered ? play : juce::Colours::white, juce::Justification::bottomLeft);
     const auto font = p.regular (10.0f);
-    p.text (exportDragSummary (roll, font, textW), {textX, card.getCentreY (), textW, card.getHeight () * 0.5f}, font,
+    p.text (exportDragSummary (parts, font, textW), {textX, card.getCentreY (), textW, card.getHeight () * 0.5f}, font,
             juce::Colour (0xff94a3b8), juce::Justification::topLeft);
 }
 
-float paintAudioExportTab (const PianoRollEditor& roll, juce::Graphics* g, float x, float top, float w,
+float paintAudioExportTab (const ExportOverlayParts& parts, juce::Graphics* g, float x, float top, float w,
                            ExportOverlayLayout* table, juce::Point<float> pointer)
 {
-    const auto& overlay = roll.exportOverlay;
+    const auto& overlay = parts.overlay;
     if (overlay.hasAudioTarget && ! overlay.hasAudioTarget ())
         return 0.0f; // no options to show
-    const float s = overlayScale (roll);
+    const float s = overlayScale (parts);
     const Pen p{g, s, pointer, RollFonts::installed (s)};
     const auto& o = overlay.audioOptions;
     float y = top;
@@ -538,7 +542,7 @@ float paintAudioExportTab (const PianoRollEditor& roll, juce::Graphics* g, float
     const bool all[] = {true, true, true};
     {
         const bool depths[] = {true, true, o.format != 1};
-        const bool ranges[] = {true, audioRangeAvailable (roll, 1), audioRangeAvailable (roll, 2)};
+        const bool ranges[] = {true, audioRangeAvailable (parts, 1), audioRangeAvailable (parts, 2)};
         const int range = juce::jlimit (0, 2, o.range);
         p.optionRow ("Format", {"WAV", "FLAC"}, all, o.format == 1 ? 1 : 0, x, y, w, options[0].data ());
         p.optionRow ("Bit depth", {"16-bit", "24-bit", "32 float"}, depths,
@@ -581,9 +585,9 @@ float paintAudioExportTab (const PianoRollEditor& roll, juce::Graphics* g, float
     return y - top;
 }
 
-ExportRangeFacts exportRangeFacts (const PianoRollEditor& roll)
+ExportRangeFacts exportRangeFacts (const ExportOverlayParts& parts)
 {
-    const auto& view = roll.rollView;
+    const auto& view = parts.ctx.view;
     ExportRangeFacts facts;
     // The markers' own end, else the automatic loop's (bounded by the content) while the loop is on:
     // the same end the MIDI export's LOOP range takes.
@@ -600,27 +604,27 @@ ExportRangeFacts exportRangeFacts (const PianoRollEditor& roll)
     return facts;
 }
 
-bool audioRangeAvailable (const PianoRollEditor& roll, int kind)
+bool audioRangeAvailable (const ExportOverlayParts& parts, int kind)
 {
     if (kind == 1)
-        return exportRangeFacts (roll).timelineLengthBeats <= 100000.0;
+        return exportRangeFacts (parts).timelineLengthBeats <= 100000.0;
     if (kind == 2)
-        return hasExportRange (2, exportRangeFacts (roll));
+        return hasExportRange (2, exportRangeFacts (parts));
     return true;
 }
 
-int exportOverlayChannelMode (const PianoRollEditor& roll)
+int exportOverlayChannelMode (const ExportOverlayParts& parts)
 {
-    return juce::jlimit (0, 4, roll.dragOut.makeOptions ().channelMode);
+    return juce::jlimit (0, 4, parts.dragOut.makeOptions ().channelMode);
 }
 
-juce::String exportDragSummary (const PianoRollEditor& roll, const juce::Font& font, float width)
+juce::String exportDragSummary (const ExportOverlayParts& parts, const juce::Font& font, float width)
 {
     const auto& settings = AppSettings::instance ();
-    const auto facts = exportRangeFacts (roll);
+    const auto facts = exportRangeFacts (parts);
     const int stored = juce::jlimit (0, 3, settings.exportMidiRange);
     const int range = hasExportRange (stored, facts) ? stored : 0;
-    const int mode = exportOverlayChannelMode (roll);
+    const int mode = exportOverlayChannelMode (parts);
 
     juce::String words[] = {"notes only", "note steps", "bend lane ", "MPE ", "multi-channel "};
     auto modeWord = words[mode];
@@ -632,7 +636,7 @@ juce::String exportDragSummary (const PianoRollEditor& roll, const juce::Font& f
     juce::String full = short1;
     if (range != 3)
     {
-        const auto& view = roll.rollView;
+        const auto& view = parts.ctx.view;
         int count = 0;
         for (const auto& n : view.notes)
             if (! n.ghosted
@@ -646,14 +650,14 @@ juce::String exportDragSummary (const PianoRollEditor& roll, const juce::Font& f
     return font.getStringWidthFloat (short1) <= width ? short1 : modeWord;
 }
 
-juce::MouseCursor::StandardCursorType exportOverlayHover (PianoRollEditor& roll, juce::Point<float> pointer)
+juce::MouseCursor::StandardCursorType exportOverlayHover (const ExportOverlayParts& parts, juce::Point<float> pointer)
 {
-    const auto& overlay = roll.exportOverlay;
+    const auto& overlay = parts.overlay;
     const auto l = overlay.layout ();
-    roll.repaint (l.frame.getSmallestIntegerContainer ().expanded (2));
+    parts.ctx.surface.repaint (l.frame.getSmallestIntegerContainer ().expanded (2));
     if (! l.frame.contains (pointer))
         return juce::MouseCursor::NormalCursor;
-    const int mode = exportOverlayChannelMode (roll);
+    const int mode = exportOverlayChannelMode (parts);
     std::vector<juce::Rectangle<float>> controls{l.closeBox, l.tabs[0], l.tabs[1], l.tabs[2]};
     if (overlay.tab == ExportOverlay::midi)
     {
@@ -699,12 +703,12 @@ juce::Rectangle<int> contentClip (juce::Rectangle<float> frame, float s)
 }
 } // namespace
 
-juce::Rectangle<float> exportOverlayLayout (const PianoRollEditor& roll)
+juce::Rectangle<float> exportOverlayLayout (const ExportOverlayParts& parts)
 {
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = parts.ctx.view.geometry;
     const int W = geometry.width, H = geometry.height;
-    const float s = overlayScale (roll);
-    const int tab = juce::jlimit (0, 2, roll.exportOverlay.tab);
+    const float s = overlayScale (parts);
+    const int tab = juce::jlimit (0, 2, parts.overlay.tab);
     if (tab == ExportOverlay::sketch)
         return {(float) juce::jmax (0, (W - 520) / 2), (float) juce::jmax (0, (H - 430) / 2), 520.0f, 430.0f};
 
@@ -714,31 +718,31 @@ juce::Rectangle<float> exportOverlayLayout (const PianoRollEditor& roll)
     if (tab == ExportOverlay::audio)
     {
         const int wanted =
-            (int) std::ceil (frameAround (s) + paintAudioExportTab (roll, nullptr, 0.0f, 0.0f, content, nullptr, {}));
+            (int) std::ceil (frameAround (s) + paintAudioExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, {}));
         const int h = juce::jmin (maxH, wanted);
         return {(float) x, (float) ((H - h) / 2), (float) width, (float) h};
     }
     // The top stays where the tallest format (Multi-channel) puts it, so switching formats only
     // moves the bottom edge.
     const int h1 =
-        (int) std::ceil (paintMidiExportTab (roll, nullptr, 0.0f, 0.0f, content, nullptr, -1, {}) + frameAround (s));
+        (int) std::ceil (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, -1, {}) + frameAround (s));
     const int h4 =
-        (int) std::ceil (paintMidiExportTab (roll, nullptr, 0.0f, 0.0f, content, nullptr, 4, {}) + frameAround (s));
+        (int) std::ceil (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, 4, {}) + frameAround (s));
     const int h = juce::jmin (maxH, h1);
     const int top = juce::jmax (8, H / 2 - juce::jmax (juce::jmin (maxH, h1), juce::jmin (maxH, h4)) / 2);
     return {(float) x, (float) top, (float) width, (float) h};
 }
 
-ExportOverlayLayout exportOverlayTables (const PianoRollEditor& roll)
+ExportOverlayLayout exportOverlayTables (const ExportOverlayParts& parts)
 {
     ExportOverlayLayout l;
-    const float s = overlayScale (roll);
-    const auto f = l.frame = exportOverlayLayout (roll);
+    const float s = overlayScale (parts);
+    const auto f = l.frame = exportOverlayLayout (parts);
     const float x = f.getX (), y = f.getY (), w = f.getWidth (), h = f.getHeight ();
     l.closeBox = {x + w - 30.0f, y + 8.0f, 20.0f, 20.0f};
     for (size_t i = 0; i < l.tabs.size (); ++i)
         l.tabs[i] = {x + 16.0f + 100.0f * (float) i, y + 44.0f, 100.0f, 28.0f};
-    const int tab = juce::jlimit (0, 2, roll.exportOverlay.tab);
+    const int tab = juce::jlimit (0, 2, parts.overlay.tab);
     if (tab == ExportOverlay::sketch)
     {
         l.sketchCancel = {x + 20.0f, y + h - 40.0f, 130.0f, 32.0f};
@@ -748,9 +752,9 @@ ExportOverlayLayout exportOverlayTables (const PianoRollEditor& roll)
     const float bottom = y + h - 60.0f * s;
     const juce::Rectangle<float> button (x + w - 140.0f * s - 20.0f, bottom + 4.0f * s, 140.0f * s, 40.0f * s);
     if (tab == ExportOverlay::midi)
-        paintMidiExportTab (roll, nullptr, x + 20.0f, y + 84.0f, w - 40.0f, &l, -1, {});
+        paintMidiExportTab (parts, nullptr, x + 20.0f, y + 84.0f, w - 40.0f, &l, -1, {});
     else
-        paintAudioExportTab (roll, nullptr, x + 20.0f, y + 84.0f, w - 40.0f, &l, {});
+        paintAudioExportTab (parts, nullptr, x + 20.0f, y + 84.0f, w - 40.0f, &l, {});
     // A panel capped to the roll cuts its content off above the footer: what is not drawn takes
     // no press (a cut-off row must not act through the footer's buttons).
     const auto shown = contentClip (f, s).toFloat ();
@@ -778,18 +782,18 @@ ExportOverlayLayout exportOverlayTables (const PianoRollEditor& roll)
     return l;
 }
 
-void paintExportOverlay (const PianoRollEditor& roll, juce::Graphics& g, juce::Point<float> pointer)
+void paintExportOverlay (const ExportOverlayParts& parts, juce::Graphics& g, juce::Point<float> pointer)
 {
-    const auto& overlay = roll.exportOverlay;
+    const auto& overlay = parts.overlay;
     if (! overlay.isOpen ())
         return;
     const auto l = overlay.layout ();
-    const float s = overlayScale (roll);
+    const float s = overlayScale (parts);
     const Pen p{&g, s, pointer, RollFonts::installed (s)};
     const auto& theme = Theme::get ();
 
     g.setColour (juce::Colour (0xbb0a0a14));
-    g.fillRect (roll.getLocalBounds ());
+    g.fillRect (parts.ctx.surface.getLocalBounds ());
     const auto f = l.frame;
     const float x = f.getX (), y = f.getY (), w = f.getWidth ();
     g.setColour (theme.shadedBackground ());
@@ -830,13 +834,13 @@ void paintExportOverlay (const PianoRollEditor& roll, juce::Graphics& g, juce::P
         const juce::Graphics::ScopedSaveState clip (g);
         g.reduceClipRegion (contentClip (f, s));
         if (tab == ExportOverlay::midi)
-            paintMidiExportTab (roll, &g, x + 20.0f, y + 84.0f, w - 40.0f, nullptr, -1, pointer);
+            paintMidiExportTab (parts, &g, x + 20.0f, y + 84.0f, w - 40.0f, nullptr, -1, pointer);
         else
-            paintAudioExportTab (roll, &g, x + 20.0f, y + 84.0f, w - 40.0f, nullptr, pointer);
+            paintAudioExportTab (parts, &g, x + 20.0f, y + 84.0f, w - 40.0f, nullptr, pointer);
     }
     if (tab == ExportOverlay::midi)
     {
-        paintDragToDawCard (roll, g, l.dragOut, pointer);
+        paintDragToDawCard (parts, g, l.dragOut, pointer);
         fillButtonGradient (g, p.pillShape (l.exportToFile, allRound), accent);
         p.label ("EXPORT TO FILE", l.exportToFile, true, true, 13.5f, accent);
         return;
@@ -847,8 +851,9 @@ void paintExportOverlay (const PianoRollEditor& roll, juce::Graphics& g, juce::P
     // A refused range says why where the estimate stands, until the next choice.
     if (overlay.audioStatus.isNotEmpty ())
         p.text (overlay.audioStatus, beside, p.regular (10.5f), juce::Colour (0xfff59e0b));
-    else if (roll.renderEstimateText)
-        p.text (roll.renderEstimateText (), beside, p.regular (10.5f), theme.secondaryTextColour ());
+    else if (parts.ctx.calls.windowCallbacks ().renderEstimateText)
+        p.text (parts.ctx.calls.windowCallbacks ().renderEstimateText (), beside, p.regular (10.5f),
+                theme.secondaryTextColour ());
     p.pill (l.render, renders, accent, allRound, false);
     p.label ("RENDER", l.render, renders, renders, 13.5f, accent);
 }

@@ -1,6 +1,11 @@
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollToolWindows.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/BrushStrokeFit.h"
+#include "roll/pointer/GestureCalls.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
@@ -14,7 +19,7 @@ namespace quirkstave
 
 double RollGestures::brushPitchAtY (float y) const
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const int nn = juce::jlimit (0, 127, g.yToNoteNumber (y));
     const float centre = g.noteNumberToY (nn) + g.pixelsPerRow () / 2.0f;
     return nn + g.deltaYToPitchOffset ((double) nn, y - centre);
@@ -24,29 +29,29 @@ void RollGestures::startBrushStroke (juce::Point<float> position)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The whole stroke is one undo step, also when it makes no note.
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     undoTaken = true;
     brush = {};
     brush.active = true;
-    roll.toolWindows.brushStrokeActive = true;
+    peers.toolWindows.brushStrokeActive = true;
     setActiveGesture ((int) GestureKind::brushStroke);
     const double pitch = brushPitchAtY (position.y);
-    brush.points.push_back ({roll.getGeometry ().xToBeat (position.x), pitch});
+    brush.points.push_back ({ctx.view.geometry.xToBeat (position.x), pitch});
     brush.previewNote = juce::jlimit (0, 127, (int) std::lround (pitch));
-    if (roll.getHost () != nullptr)
+    if (ctx.host () != nullptr)
     {
         send (juce::MidiMessage::pitchWheel (16, 8192));
         sendExpressionDefaults (16);
         if (isPreviewKindOn (0) && canPreviewNow ())
             send (juce::MidiMessage::noteOn (16, brush.previewNote, (juce::uint8) 80));
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollGestures::dragBrushStroke (const juce::MouseEvent& e)
 {
     autoScroll (e.position, false);
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const double beat = g.xToBeat (e.position.x);
     double pitch = brushPitchAtY (e.position.y);
     if (! brush.points.empty ()
@@ -56,17 +61,17 @@ void RollGestures::dragBrushStroke (const juce::MouseEvent& e)
     if (brush.points.empty () || std::abs (beat - brush.points.back ().first) > 0.01
         || std::abs (pitch - brush.points.back ().second) > 0.05)
         brush.points.push_back ({beat, pitch});
-    if (brush.previewNote >= 0 && roll.getHost () != nullptr)
+    if (brush.previewNote >= 0 && ctx.host () != nullptr)
         send (juce::MidiMessage::pitchWheel (
-            16,
-            juce::jlimit (0, 16383,
-                          8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (pitch - brush.previewNote)))));
-    roll.repaint ();
+            16, juce::jlimit (
+                    0, 16383,
+                    8192 + (int) std::lround (calls.pitchBendUnitsPerSemitone () * (pitch - brush.previewNote)))));
+    ctx.surface.repaint ();
 }
 
 void RollGestures::finishBrushStroke ()
 {
-    if (brush.previewNote >= 0 && roll.getHost () != nullptr)
+    if (brush.previewNote >= 0 && ctx.host () != nullptr)
     {
         send (juce::MidiMessage::noteOff (16, brush.previewNote, (juce::uint8) 0));
         send (juce::MidiMessage::pitchWheel (16, 8192));
@@ -74,9 +79,9 @@ void RollGestures::finishBrushStroke ()
     brush.previewNote = -1;
     strokeToNotes ();
     brush = {};
-    roll.toolWindows.brushStrokeActive = false;
+    peers.toolWindows.brushStrokeActive = false;
     clearActiveGesture ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollGestures::strokeToNotes ()
@@ -85,16 +90,16 @@ void RollGestures::strokeToNotes ()
     brush.points.clear ();
     if (points.size () < 2)
         return;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     // Sweeps turn where the pointer goes back more than 10 screen pixels.
     const double tau = 10.0 / std::max ((double) g.pixelsPerBeat (), 1.0);
     const auto runs = brushfit::splitStrokeAtReversals (points, tau);
     const auto& settings = AppSettings::instance ();
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     int lastId = -1;
     {
         // The stroke reaches the audio thread whole.
@@ -108,7 +113,7 @@ void RollGestures::strokeToNotes ()
             for (const auto& p : run)
                 lo = std::min (lo, p.first);
             const double start =
-                std::max (0.0, settings.brushSnapStart2 && i == 0 ? roll.snapBeatToGrid (lo, false) : lo);
+                std::max (0.0, settings.brushSnapStart2 && i == 0 ? ctx.edits.snapBeatToGrid (lo, false) : lo);
             const auto fitted = brushfit::fitStrokeRun (run, start, runs.size () == 1 ? 0.25 : 1.0 / 64.0,
                                                         juce::jlimit (0.05, 1.0, (double) settings.brushSimplify));
             const int id = sequence.addNoteAt (fitted.pitch, start, fitted.length);
@@ -122,7 +127,7 @@ void RollGestures::strokeToNotes ()
     }
     if (lastId >= 0)
         view.focusedNoteId = lastId;
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 } // namespace quirkstave

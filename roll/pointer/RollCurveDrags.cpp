@@ -1,6 +1,9 @@
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPitchOps.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/CurveMath.h"
 #include "model/NoteSequence.h"
@@ -46,7 +49,7 @@ bool RollGestures::pullHandles (const juce::MouseEvent& e)
     if (! handlePull.armed || e.position.getDistanceFrom (handlePull.press) < 8.0f)
         return false;
     const auto pull = std::exchange (handlePull, {});
-    if (pull.index < 0 || roll.findCachedNote (pull.noteId) == nullptr)
+    if (pull.index < 0 || ctx.edits.findCachedNote (pull.noteId) == nullptr)
         return false;
     armHandleDrag (pull.noteId, pull.index, false, true, pull.press);
     return true;
@@ -54,11 +57,11 @@ bool RollGestures::pullHandles (const juce::MouseEvent& e)
 
 void RollGestures::dragHandle (const juce::MouseEvent& e)
 {
-    const auto* n = roll.findCachedNote (handleDragNoteId);
+    const auto* n = ctx.edits.findCachedNote (handleDragNoteId);
     const int k = handleDragPointIndex;
     if (n == nullptr || k < 0 || k >= (int) n->PP.size ())
         return;
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     if (handleDragFresh)
     {
         if (e.position.getDistanceFrom (handleDragPress) < 4.0f)
@@ -67,7 +70,7 @@ void RollGestures::dragHandle (const juce::MouseEvent& e)
         handleDragInSide = handleDragPress.x > e.position.x;
     }
 
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto nb = hit::noteBox (g, *n);
     const auto point = n->PP[(size_t) k];
     const double base = n->exactPitch ();
@@ -79,7 +82,7 @@ void RollGestures::dragHandle (const juce::MouseEvent& e)
     const double dy =
         py == 0.0f ? 0.0 : g.deltaYToPitchOffset (base, pointY + py - (nb.rowY + nb.rowH * 0.5f)) - point.p;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     takeUndoStep ();
     const int id = n->id;
     const bool inSide = handleDragInSide, brokenAtStart = point.broken;
@@ -113,7 +116,7 @@ void RollGestures::dragHandle (const juce::MouseEvent& e)
             else
                 sequence.setPitchPointHandles (id, k, ox, oy, dx, dy);
         }
-        for (const auto& [noteId, index] : roll.rollView.selectedPoints)
+        for (const auto& [noteId, index] : ctx.view.selectedPoints)
         {
             if (noteId == id && std::abs (index - k) <= 1)
                 continue;
@@ -126,11 +129,11 @@ void RollGestures::dragHandle (const juce::MouseEvent& e)
     // The LFOs over the curve ride on it as the handles now shape it (an open LFO window
     // previews against it).
     std::set<int> shaped{id};
-    for (const auto& [noteId, index] : roll.rollView.selectedPoints)
+    for (const auto& [noteId, index] : ctx.view.selectedPoints)
         shaped.insert (noteId);
     for (const int noteId : shaped)
-        roll.pitchOps.refreshNoteAfterEdit (noteId);
-    roll.repaint ();
+        peers.pitchOps.refreshNoteAfterEdit (noteId);
+    ctx.surface.repaint ();
 }
 
 bool RollGestures::promoteSegmentBend (const juce::MouseEvent& e)
@@ -140,10 +143,10 @@ bool RollGestures::promoteSegmentBend (const juce::MouseEvent& e)
         return false;
     if (e.position.getDistanceFrom (segmentBend.press) <= 4.0f)
         return true;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const int id = segmentBend.noteId, i = segmentBend.index;
     segmentBend.pending = false;
-    const auto* n = roll.findCachedNote (id);
+    const auto* n = ctx.edits.findCachedNote (id);
     if (n == nullptr || i < 0 || i + 1 >= (int) n->PP.size ())
         return true;
     if (e.mods.isShiftDown () && view.selectedPoints.size () > 1)
@@ -152,8 +155,8 @@ bool RollGestures::promoteSegmentBend (const juce::MouseEvent& e)
         view.selectedPoints.insert ({id, i + 1});
         view.selectedSegments.insert ({id, i});
         view.selectedNoteIds.insert (id);
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         return true;
     }
     takeUndoStep ();
@@ -167,20 +170,20 @@ bool RollGestures::promoteSegmentBend (const juce::MouseEvent& e)
     view.selectedSegments.insert ({id, i});
     view.selectedPoints.insert ({id, i});
     view.selectedPoints.insert ({id, i + 1});
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.setPitchPointHandlesBroken (id, i, true);
     sequence.setPitchPointHandlesBroken (id, i + 1, true);
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     return false;
 }
 
 void RollGestures::dragSegmentBend (const juce::MouseEvent& e)
 {
-    const auto* n = roll.findCachedNote (segmentBend.noteId);
+    const auto* n = ctx.edits.findCachedNote (segmentBend.noteId);
     const int i = segmentBend.index;
     if (n == nullptr || i < 0 || i + 1 >= (int) n->PP.size ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     const int id = n->id;
     takeUndoStep ();
 
@@ -195,8 +198,8 @@ void RollGestures::dragSegmentBend (const juce::MouseEvent& e)
                 points[(size_t) k].org = false;
             }
         sequence.setPitchPoints (id, points);
-        roll.syncFromModel ();
-        n = roll.findCachedNote (id);
+        ctx.edits.syncFromModel ();
+        n = ctx.edits.findCachedNote (id);
         if (n == nullptr)
             return;
     }
@@ -204,7 +207,7 @@ void RollGestures::dragSegmentBend (const juce::MouseEvent& e)
     const double diff = b.t - a.t;
     if (diff < 0.001)
         return;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto nb = hit::noteBox (g, *n);
     const double f =
         juce::jlimit (0.05, 0.95, ((g.xToBeat (e.position.x) - n->start) / std::max (1e-9, n->len) - a.t) / diff);
@@ -214,14 +217,14 @@ void RollGestures::dragSegmentBend (const juce::MouseEvent& e)
         sequence.setPitchPointHandles (id, i, a.hix, a.hiy, f * diff, p - a.p);
         sequence.setPitchPointHandles (id, i + 1, -(1.0 - f) * diff, p - b.p, b.hox, b.hoy);
     }
-    roll.syncFromModel ();
-    auto& geometry = roll.getGeometry ();
+    ctx.edits.syncFromModel ();
+    auto& geometry = ctx.view.geometry;
     const float sx = geometry.scrollX, sy = geometry.scrollY;
     autoScroll (e.position, false);
     segmentBend.press.x -= (geometry.scrollX - sx) * geometry.pixelsPerBeat ();
     segmentBend.press.y -= (geometry.scrollY - sy) * geometry.pixelsPerRow ();
-    roll.pitchOps.refreshNoteAfterEdit (id);
-    roll.repaint ();
+    peers.pitchOps.refreshNoteAfterEdit (id);
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -1,8 +1,20 @@
-#include "roll/PianoRollEditor.h"
-#include "roll/RollScanDialog.h"
-#include "roll/RollScanPanel.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollKeys.h"
+#include "roll/RollLink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollTick.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollLfoGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
 
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
@@ -39,37 +51,30 @@ void addPitchPointAt (NoteSequence& sequence, int noteId, double t, double offse
 }
 } // namespace
 
-void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    gestures.clearPressAndHold ();
-    gestures.doubleClick (e);
-}
-
 void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
-    if (roll.keyDispatch.holdEraseActive && roll.keyDispatch.isHeldShortcutKeyDown ())
+    if (peers.keyDispatch.holdEraseActive && peers.keyDispatch.isHeldShortcutKeyDown ())
         return;
     // The Scan Audio dialog is modal; over the Scan panel a double click is the panel's.
-    if (scanDialogDoubleClick (roll.pointerContext, roll.scans, e.position) || scanPanelContains (roll, e.position))
+    if (tools.scanDialogDoubleClick (e.position) || tools.scanPanelContains (e.position))
         return;
-    if (roll.anyOverlayOpen ())
+    if (calls.anyOverlayOpen ())
         return;
-    if (roll.lfoGestures.bandDoubleClick (e))
+    if (peers.lfoGestures.bandDoubleClick (e))
         return;
     // The open help bar holds only texts and buttons: a double click on it reaches nothing below.
-    if (roll.panels.helpBarOpen && roll.menus.helpBarArea.contains (e.position))
+    if (ctx.panels.helpBarOpen && peers.menus.helpBarArea.contains (e.position))
         return;
-    if (roll.link.doubleClick (e))
+    if (peers.link.doubleClick (e))
         return;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float x = e.position.x, y = e.position.y;
     // The timeline band clears the loop.
     if (x >= (float) g.keysWidth && y < (float) g.headerHeight
         && y >= (float) (g.headerHeight - g.headerTimelineRowHeight))
     {
-        if (roll.ruler.loopMarkersActive ())
-            roll.ruler.clearLoop ();
+        if (peers.ruler.loopMarkersActive ())
+            peers.ruler.clearLoop ();
         return;
     }
     if (x < (float) g.keysWidth || y < (float) g.headerHeight)
@@ -80,11 +85,11 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
         deleteRangePoint (k);
         return;
     }
-    if (roll.lfoGestures.doubleClick (e))
+    if (peers.lfoGestures.doubleClick (e))
         return;
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
-    const int subMode = roll.clicks.pencilSubMode;
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
+    const int subMode = peers.clicks.pencilSubMode;
     const bool alt = e.mods.isAltDown (), ctrl = e.mods.isCommandDown ();
 
     // Alt straightens the nearest segment.
@@ -100,20 +105,21 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
             sequence.setPitchPointHandle (noteId, segment + 1, true, 0.0, 0.0);
         }
         // An LFO laid over the segment follows its new shape.
-        roll.pitchOps.refreshNoteAfterEdit (noteId);
-        roll.syncFromModel ();
-        roll.repaint ();
+        peers.pitchOps.refreshNoteAfterEdit (noteId);
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         return;
     }
 
     // The note under the pointer, or the current note a few pixels away.
-    int id = roll.noteAt (x, y);
+    int id = hit::noteAt (ctx.view, x, y);
     if (id < 0 && view.focusedNoteId >= 0)
         for (const float dx : {-4.0f, 0.0f, 4.0f})
             for (const float dy : {-4.0f, 0.0f, 4.0f})
-                if (id < 0 && (dx != 0.0f || dy != 0.0f) && roll.noteAt (x + dx, y + dy) == view.focusedNoteId)
+                if (id < 0 && (dx != 0.0f || dy != 0.0f)
+                    && hit::noteAt (ctx.view, x + dx, y + dy) == view.focusedNoteId)
                     id = view.focusedNoteId;
-    const auto* n = roll.findCachedNote (id);
+    const auto* n = ctx.edits.findCachedNote (id);
     if (n == nullptr)
         return;
 
@@ -128,31 +134,32 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
         view.selectedSegments.clear ();
         const auto nb = hit::noteBox (g, *n);
         double u = juce::jlimit (0.0, 1.0, (double) (x - nb.x) / std::max (1.0f, nb.w));
-        u = juce::jlimit (0.0, 1.0,
-                          (roll.snapBeatToGrid (n->start + n->len * u, false) - n->start) / std::max (1e-9, n->len));
+        u = juce::jlimit (
+            0.0, 1.0, (ctx.edits.snapBeatToGrid (n->start + n->len * u, false) - n->start) / std::max (1e-9, n->len));
         const double base = n->exactPitch ();
         double offset = g.deltaYToPitchOffset (base, y - (nb.rowY + nb.rowH * 0.5f));
-        if (roll.pitchSnapping && ! ctrl)
+        if (settings ().pitchSnapping && ! ctrl)
             offset = n->pitchOffsetAtBeat (n->start + n->len * u); // on the curve
-        if (roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl)
-            offset = roll.snapPitchToScale ((int) std::lround (offset) + n->nn) - n->nn;
+        if (settings ().getScale ().lock && settings ().getScale ().highlight && ! ctx.view.naming.grid.isEdoGrid ()
+            && ! ctrl)
+            offset = calls.snapPitchToScale ((int) std::lround (offset) + n->nn) - n->nn;
         sequence.pushUndoSnapshot ();
         addPitchPointAt (sequence, id, u, offset);
-        lastPointAddTime = roll.tick.clockMs ();
-        roll.syncFromModel ();
-        roll.repaint ();
+        lastPointAddTime = peers.tick.clockMs ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         return;
     }
 
     // A fresh point stays: a double click that quickly follows the one that added it, or a
     // triple click, deletes nothing.
-    if (e.getNumberOfClicks () > 2 || roll.tick.clockMs () - lastPointAddTime < 500)
+    if (e.getNumberOfClicks () > 2 || peers.tick.clockMs () - lastPointAddTime < 500)
         return;
     view.selectedPoints = {point};
     deletePitchPoints (point.first, point.second);
     view.selectedPoints.erase (point);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

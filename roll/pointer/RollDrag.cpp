@@ -1,8 +1,15 @@
-#include "roll/PianoRollEditor.h"
-#include "roll/TuningSnapModal.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollPaintTools.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
-#include "roll/pointer/RollScanTrace.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/CurveMath.h"
 #include "model/NoteIdRemapper.h"
@@ -32,15 +39,15 @@ void RollGestures::beginPress (juce::Point<float> position, juce::ModifierKeys m
 {
     if (clicks <= 1)
     {
-        const int id = roll.noteAt (position.x, position.y);
-        pressSelectedNewNote = id >= 0 && ! roll.rollView.isNoteSelected (id);
+        const int id = hit::noteAt (ctx.view, position.x, position.y);
+        pressSelectedNewNote = id >= 0 && ! ctx.view.isNoteSelected (id);
     }
     pressPosition = position;
     pressMods = mods;
     maxDragDistance = 0;
     undoTaken = false;
     resetNoteGestures ();
-    roll.clicks.records.addPointNoteId = -1;
+    peers.clicks.records.addPointNoteId = -1;
     clearHoverTip ();
 }
 
@@ -53,15 +60,15 @@ void RollGestures::takeUndoStep ()
 {
     if (std::exchange (undoTaken, true))
         return;
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
 }
 
 void RollGestures::armNoteMove (int noteId, juce::Point<float> position, bool duplicate)
 {
-    const auto* note = roll.findCachedNote (noteId);
+    const auto* note = ctx.edits.findCachedNote (noteId);
     if (note == nullptr)
         return;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     move = {};
     move.active = true;
     move.noteId = noteId;
@@ -69,8 +76,8 @@ void RollGestures::armNoteMove (int noteId, juce::Point<float> position, bool du
     move.grabBeat = g.xToBeat (position.x);
     move.grabPitch = g.yToPitch (position.y);
     move.origStart = note->start, move.origPitch = note->nn, move.origFine = note->mp;
-    for (const auto& n : roll.getNotes ())
-        if (roll.rollView.selectedNoteIds.count (n.id) != 0 || n.id == noteId)
+    for (const auto& n : ctx.view.notes)
+        if (ctx.view.selectedNoteIds.count (n.id) != 0 || n.id == noteId)
         {
             move.origins[n.id] = {n.nn, n.start};
             move.origFines[n.id] = n.mp;
@@ -81,17 +88,17 @@ void RollGestures::armNoteMove (int noteId, juce::Point<float> position, bool du
 
 void RollGestures::armResize (int noteId, bool leftEdge, juce::Point<float> position)
 {
-    const auto* note = roll.findCachedNote (noteId);
+    const auto* note = ctx.edits.findCachedNote (noteId);
     if (note == nullptr)
         return;
     resize = {};
     resize.active = true;
     resize.noteId = noteId;
     resize.leftEdge = leftEdge;
-    resize.grabOffset = leftEdge ? 0.0 : note->start + note->len - roll.getGeometry ().xToBeat (position.x);
-    const auto& selected = roll.rollView.selectedNoteIds;
+    resize.grabOffset = leftEdge ? 0.0 : note->start + note->len - ctx.view.geometry.xToBeat (position.x);
+    const auto& selected = ctx.view.selectedNoteIds;
     const bool group = selected.size () > 1 && selected.count (noteId) != 0;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (group ? selected.count (n.id) != 0 : n.id == noteId)
         {
             resize.origLengths[n.id] = n.len;
@@ -103,30 +110,30 @@ void RollGestures::armResize (int noteId, bool leftEdge, juce::Point<float> posi
 
 void RollGestures::armBoxSelect (juce::Point<float> position, bool pointsOnly)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     box = {};
     box.active = true;
     box.pointsOnly = pointsOnly;
-    roll.rollView.gestures.pointGroupSelected = false;
+    ctx.view.gestures.pointGroupSelected = false;
     box.anchorBeat = g.xToBeat (position.x);
     box.anchorRow = (position.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
     setActiveGesture ((int) GestureKind::boxSelect);
     box.restoreScrollOnRelease = gestureStartedWithoutCamera;
-    roll.rollView.selectionRect = juce::Rectangle<float> (position, position);
-    roll.rollView.selectionRectPointsOnly = pointsOnly;
+    ctx.view.selectionRect = juce::Rectangle<float> (position, position);
+    ctx.view.selectionRectPointsOnly = pointsOnly;
 }
 
 void RollGestures::armViewPan (juce::Point<float> position)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     pan = {true, g.scrollX, g.scrollY, position};
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
 }
 
 double RollGestures::beginSelectionBoxScale (int handle, juce::Point<float> position)
 {
     takeUndoStep ();
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     boxScale = {};
     boxScale.active = true;
     boxScale.handle = handle;
@@ -134,7 +141,7 @@ double RollGestures::beginSelectionBoxScale (int handle, juce::Point<float> posi
     for (const auto& n : view.notes)
         if (view.selectedNoteIds.count (n.id) != 0)
             boxScale.origNotes[n.id] = n;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const double beat = g.xToBeat (position.x);
     const double pitch = g.rowPositionToPitch ((position.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY);
     const auto& b = boxScale.start;
@@ -149,18 +156,18 @@ double RollGestures::beginSelectionBoxScale (int handle, juce::Point<float> posi
 void RollGestures::drag (const juce::MouseEvent& e)
 {
     maxDragDistance = juce::jmax (maxDragDistance, e.getDistanceFromDragStart ());
-    if (roll.rollView.currentTool == 5)
+    if (ctx.view.currentTool == 5)
     {
-        roll.stampPalette.pointerMoved (e.position);
-        roll.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
+        peers.stampPalette.pointerMoved (e.position);
+        peers.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
     }
     if (pressAndHoldDragCheck (e.position))
         return;
     if (repeatSpanDrag (e))
         return;
-    if (roll.paintTools.dragPanels (e.position))
+    if (peers.paintTools.dragPanels (e.position))
         return;
-    if (dragScanTrace (roll, e.position))
+    if (tools.dragScanTrace (e.position))
         return;
     if (brush.active)
         return dragBrushStroke (e);
@@ -181,7 +188,7 @@ void RollGestures::drag (const juce::MouseEvent& e)
     }
 
     // A press that would add a pitch point at its release stops being one past 4 px either way.
-    if (auto& records = roll.clicks.records;
+    if (auto& records = peers.clicks.records;
         records.addPointNoteId >= 0
         && (std::abs (e.position.x - records.addPointX) > 4.0f || std::abs (e.position.y - records.addPointY) > 4.0f))
         records.addPointNoteId = -1;
@@ -209,7 +216,7 @@ void RollGestures::drag (const juce::MouseEvent& e)
     if (handleDragActive)
         return dragHandle (e);
     if (movesNotes () || move.active || resize.active || pointDrag.active)
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     if (resize.active)
         return dragResize (e);
     if (pointDrag.active)
@@ -220,7 +227,7 @@ void RollGestures::drag (const juce::MouseEvent& e)
 
 void RollGestures::autoScroll (juce::Point<float> position, bool horizontalOnly)
 {
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     const float sx = g.scrollX, sy = g.scrollY;
     g.autoScrollAtEdges (position.x, position.y, horizontalOnly);
     if (move.active)
@@ -228,15 +235,15 @@ void RollGestures::autoScroll (juce::Point<float> position, bool horizontalOnly)
         move.pressX -= (g.scrollX - sx) * g.pixelsPerBeat ();
         move.pressY -= (g.scrollY - sy) * g.pixelsPerRow ();
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== note move
 void RollGestures::duplicateSelection ()
 {
     takeUndoStep ();
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     std::vector<NoteData> sources;
     for (const auto& n : view.notes)
         if (view.isNoteSelected (n.id) || n.id == move.noteId)
@@ -263,13 +270,13 @@ void RollGestures::duplicateSelection ()
     move.duplicated = true;
     move.duplicateOnMove = false;
     handleDragActive = false;
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void RollGestures::dragNoteMove (const juce::MouseEvent& e)
 {
-    auto& view = roll.rollView;
-    auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    auto& g = ctx.view.geometry;
     const auto pos = e.position;
     if (move.duplicateOnMove)
     {
@@ -279,8 +286,8 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
     }
 
     const bool alt = e.mods.isAltDown (), ctrl = e.mods.isCommandDown ();
-    const bool fine = ctrl || ! roll.pitchSnapping;
-    const bool edo = roll.isEdoGrid () && ! fine;
+    const bool fine = ctrl || ! settings ().pitchSnapping;
+    const bool edo = ctx.view.naming.grid.isEdoGrid () && ! fine;
     const double d = g.yToPitch (pos.y) - move.grabPitch;
     const double s = fine ? std::floor (d + 0.5) : (double) std::lround (d);
     const double f = fine ? d - s : 0.0;
@@ -294,19 +301,19 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
                 std::round (g.pitchToRowPosition (move.grabPitch) - g.pitchToRowPosition (g.yToPitch (pos.y)));
             target = std::round (g.rowPositionToPitch (g.pitchToRowPosition ((double) from) - r));
         }
-        return roll.snapPitchToScale (juce::jlimit (0, 127, (int) target));
+        return calls.snapPitchToScale (juce::jlimit (0, 127, (int) target));
     };
     auto edoPitch = [&] (int from, double fineBefore)
-    { return roll.getNaming ().grid.snapPitchToDivision (from + fineBefore + d); };
+    { return ctx.view.naming.grid.snapPitchToDivision (from + fineBefore + d); };
 
     // The time change, the grabbed note landing on the grid; each note stops at beat 0 on its own.
     double t = g.xToBeat (pos.x) - move.grabBeat;
     if (! alt)
     {
-        if (roll.timeSnapping && std::abs (t) < roll.gridStepBeats () * 0.5)
+        if (settings ().timeSnapping && std::abs (t) < calls.gridStepBeats () * 0.5)
             t = 0.0;
         else
-            t = roll.snapBeatToGrid (move.origStart + t, false) - move.origStart;
+            t = ctx.edits.snapBeatToGrid (move.origStart + t, false) - move.origStart;
     }
 
     const bool group = view.selectedNoteIds.size () >= 2 && ! move.origins.empty ();
@@ -320,7 +327,7 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
                 moved.push_back (id);
     if (moved.empty ())
         moved.push_back (move.duplicated ? -1 : move.noteId);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     takeUndoStep ();
     {
         NoteSequence::BatchScope batch (sequence);
@@ -348,7 +355,7 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
             if (! fine && std::abs (move.fineApplied) > 1e-4)
             {
                 for (int id : moved)
-                    if (const auto* n = roll.findCachedNote (id))
+                    if (const auto* n = ctx.edits.findCachedNote (id))
                     {
                         if (! hasCurveOrLfo (*n))
                             sequence.setNoteFineTune (id, move.origFines[id]);
@@ -361,7 +368,7 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
                 move.crossedSemitone = true;
             for (int id : moved)
             {
-                const auto* n = roll.findCachedNote (id);
+                const auto* n = ctx.edits.findCachedNote (id);
                 const auto origin = move.origins.find (id);
                 if (n == nullptr || origin == move.origins.end ())
                     continue;
@@ -380,7 +387,7 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
                 sequence.moveNote (id, number, start);
                 if (! fine)
                 {
-                    if (! roll.getTuneSnap ().on && fineBefore != 0.0 && ! hasCurveOrLfo (*n))
+                    if (! settings ().getTuneSnap ().on && fineBefore != 0.0 && ! hasCurveOrLfo (*n))
                     {
                         const double want = move.crossedSemitone ? 0.0 : fineBefore;
                         if (std::abs (n->mp - want) > 1e-6)
@@ -390,7 +397,7 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
                 else if (! hasCurveOrLfo (*n) && ! ctrl)
                 {
                     double b = fineBefore + f;
-                    const bool lockedTwelve = roll.getScale ().lock && ! roll.isEdoGrid ();
+                    const bool lockedTwelve = settings ().getScale ().lock && ! ctx.view.naming.grid.isEdoGrid ();
                     if (! lockedTwelve)
                     {
                         if (b > 0.5 && number + 1 <= 127)
@@ -414,43 +421,44 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
         carryCcPoints (move.origins, moved, t);
     // With Tuning Snap on the moved notes land on the loaded tuning, or only the selected points do;
     // copies wait for the release.
-    if (! move.duplicated && ! tuningsnap::retuneSelectedPoints (roll))
+    if (! move.duplicated && ! tools.retuneSelectedPoints ())
     {
         if (group)
-            tuningsnap::retuneNoteSet (roll, std::set<int> (moved.begin (), moved.end ()));
+            tools.retuneNoteSet (std::set<int> (moved.begin (), moved.end ()));
         else
-            tuningsnap::retuneForRootChange (roll, move.noteId);
+            tools.retuneForRootChange (move.noteId);
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     if (! move.duplicated && ! group && auditionKey >= 0)
-        if (const auto* n = roll.findCachedNote (move.noteId))
+        if (const auto* n = ctx.edits.findCachedNote (move.noteId))
         {
             const double u = juce::jlimit (0.0, 1.0, (g.xToBeat (pos.x) - n->start) / juce::jmax (1e-9, n->len));
             auditionMovedPitch (n->exactPitch () + n->pitchOffsetAt (u), n->vel);
         }
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     autoScroll (pos, false);
 }
 
 //============================================================================== resize
 void RollGestures::dragResize (const juce::MouseEvent& e)
 {
-    auto& g = roll.getGeometry ();
-    auto& sequence = roll.getSequence ();
+    auto& g = ctx.view.geometry;
+    auto& sequence = ctx.edits.sequence ();
     const bool alt = e.mods.isAltDown ();
     double a = g.xToBeat (e.position.x) + (resize.leftEdge ? 0.0 : resize.grabOffset);
     if (! alt)
-        a = roll.snapBeatToGrid (a, false);
+        a = ctx.edits.snapBeatToGrid (a, false);
 
     if (resize.origNotes.empty ())
     {
         resize.stretch = AppSettings::instance ().resizeStretchCurves != e.mods.isShiftDown ();
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (resize.origLengths.count (n.id) != 0)
                 resize.origNotes[n.id] = n;
         if (resize.stretch)
-            roll.showNotice ("Resize: Stretch",
-                             "The curves scale with the note. Keep | Stretch: the lane header; Shift flips it.", 0.0f);
+            ctx.edits.showNotice ("Resize: Stretch",
+                                  "The curves scale with the note. Keep | Stretch: the lane header; Shift flips it.",
+                                  0.0f);
     }
     takeUndoStep ();
     auto lengthBefore = [&] (int id, double fallback)
@@ -478,19 +486,19 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
                     sequence.copyExpressionFrom (id, copy->second, resize.stretch);
             }
         }
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         return;
     }
 
-    const auto* grabbed = roll.findCachedNote (resize.noteId);
+    const auto* grabbed = ctx.edits.findCachedNote (resize.noteId);
     if (grabbed == nullptr)
         return;
     const double s = grabbed->start;
     const double l0 = lengthBefore (resize.noteId, grabbed->len);
     double length = a - s;
     if (! alt)
-        length = roll.snapBeatToGrid (length + s, false) - s;
+        length = ctx.edits.snapBeatToGrid (length + s, false) - s;
     const double d = juce::jmax (shortestNote, length) - l0;
 
     if (resize.endPitchBase.empty ())
@@ -500,11 +508,11 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
 
     // The open LFO window's note goes on from what the window shows now: its copy is retaken
     // from the model, so the drag never puts back a preview the window has moved on from.
-    const int lfoNote = roll.lfoWindow.editedNoteId ();
+    const int lfoNote = peers.lfoWindow.editedNoteId ();
     const bool lfoResized = lfoNote >= 0 && resize.origLengths.count (lfoNote) > 0;
     if (lfoResized)
     {
-        roll.captureLfoDialogBase (true);
+        calls.captureLfoDialogBase (true);
         if (NoteData current; sequence.getNote (lfoNote, current))
             resize.origNotes[lfoNote] = current;
     }
@@ -521,19 +529,19 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
     // where its points now are.
     if (lfoResized)
     {
-        roll.syncFromModel ();
-        if (const auto* resized = roll.findCachedNote (lfoNote); resized != nullptr)
-            if (auto* window = roll.lfoWindow.dialog (); window != nullptr)
+        ctx.edits.syncFromModel ();
+        if (const auto* resized = ctx.edits.findCachedNote (lfoNote); resized != nullptr)
+            if (auto* window = peers.lfoWindow.dialog (); window != nullptr)
             {
                 if (resize.stretch)
                 {
-                    roll.lfoWindow.pitchSession ().noteLength = resized->len;
+                    peers.lfoWindow.pitchSession ().noteLength = resized->len;
                     window->noteBeats = resized->len;
-                    roll.captureLfoDialogBase (true);
+                    calls.captureLfoDialogBase (true);
                     window->updateRateReadout (1.0);
                 }
                 else
-                    roll.rescaleLfoEditRange (lfoNote, resized->len);
+                    calls.rescaleLfoEditRange (lfoNote, resized->len);
             }
     }
     resize.lastY = e.position.y;
@@ -541,18 +549,18 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
 
     if (! resize.stretch)
     {
-        roll.syncFromModel ();
-        grabbed = roll.findCachedNote (resize.noteId);
+        ctx.edits.syncFromModel ();
+        grabbed = ctx.edits.findCachedNote (resize.noteId);
         if (grabbed != nullptr && ! grabbed->PP.empty ())
         {
             const auto rowY = g.pitchToY (grabbed->exactPitch ()) + g.pixelsPerRow () * 0.5f;
             // Snapped on the grid's own rows, so a divided octave snaps to its steps.
-            const auto& grid = roll.getNaming ().grid;
-            const bool snapping = roll.pitchSnapping && ! e.mods.isCommandDown ();
+            const auto& grid = ctx.view.naming.grid;
+            const bool snapping = settings ().pitchSnapping && ! e.mods.isCommandDown ();
             auto snap = [&] (double base, double v) { return snapping ? grid.snapPitchOffset (base, v) : v; };
             const double target =
                 snap (grabbed->exactPitch (), g.deltaYToPitchOffset (grabbed->exactPitch (), e.position.y - rowY));
-            const double range = roll.bendRangeSemitones ();
+            const double range = calls.bendRangeSemitones ();
             const double grabbedBase =
                 resize.endPitchBase.count (resize.noteId) ? resize.endPitchBase[resize.noteId] : 0.0;
             std::optional<PitchPoint> lfoEndPoint;
@@ -590,20 +598,20 @@ void RollGestures::dragResize (const juce::MouseEvent& e)
             }
             edit.publish ();
             if (lfoEndPoint)
-                roll.lfoWindow.appendToEditRange (lfoNote, *lfoEndPoint);
+                peers.lfoWindow.appendToEditRange (lfoNote, *lfoEndPoint);
         }
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== boxes
 void RollGestures::dragBox (const juce::MouseEvent& e)
 {
-    auto& view = roll.rollView;
-    auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    auto& g = ctx.view.geometry;
     if (box.pointsOnly)
-        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
     const float anchorX = g.beatToX (box.anchorBeat);
     const float anchorY = g.pixelsPerRow () * (box.anchorRow - g.scrollY) + (float) g.headerHeight;
     const auto rect = juce::Rectangle<float> ({anchorX, anchorY}, e.position);
@@ -632,14 +640,14 @@ void RollGestures::dragBox (const juce::MouseEvent& e)
         view.gestures.pointGroupSelected = box.hasPoints;
     }
     else
-        roll.selectNotesInBox (anchorX, anchorY, e.position.x, e.position.y, shift);
+        calls.selectNotesInBox (anchorX, anchorY, e.position.x, e.position.y, shift);
     autoScroll (e.position, false);
 }
 
 void RollGestures::dragBoxScale (const juce::MouseEvent& e)
 {
-    auto& g = roll.getGeometry ();
-    auto& sequence = roll.getSequence ();
+    auto& g = ctx.view.geometry;
+    auto& sequence = ctx.edits.sequence ();
     const int h = boxScale.handle;
     const auto& b = boxScale.start;
     const double l = b.minStart, rb = b.maxEnd, bottom = b.minPitch, top = b.maxPitch;
@@ -648,7 +656,7 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
 
     double a = g.xToBeat (e.position.x) + boxScale.beatGrab;
     if (! ctrl)
-        a = roll.snapBeatToGrid (a, false);
+        a = ctx.edits.snapBeatToGrid (a, false);
     const double q = g.rowPositionToPitch ((e.position.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY)
                      + boxScale.pitchGrab;
 
@@ -668,7 +676,7 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
     const double span = std::max (0.25, right - left);
     const double pitchSpan = std::max (1.0, newTop - newBottom);
     const double c = height > 0.001 && vertical ? pitchSpan / height : 1.0;
-    const double range = roll.bendRangeSemitones ();
+    const double range = calls.bendRangeSemitones ();
 
     {
         NoteSequence::BatchScope batch (sequence);
@@ -682,11 +690,11 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
             if (vertical)
             {
                 const double z = (n.nn + n.mp - bottom) / height * pitchSpan + newBottom;
-                if (ctrl || ! roll.pitchSnapping)
+                if (ctrl || ! settings ().pitchSnapping)
                     number = juce::jlimit (0, 127, (int) std::lround (z)), micro = z - number;
-                else if (roll.isEdoGrid ())
+                else if (ctx.view.naming.grid.isEdoGrid ())
                 {
-                    const double snapped = roll.getNaming ().grid.snapPitchToDivision (z);
+                    const double snapped = ctx.view.naming.grid.snapPitchToDivision (z);
                     number = juce::jlimit (0, 127, (int) std::lround (snapped)), micro = snapped - number;
                 }
                 else
@@ -708,29 +716,29 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
             }
         }
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollGestures::dragPan (const juce::MouseEvent& e)
 {
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     const auto delta = e.position - pan.press;
     if (e.mods.isCommandDown () || e.mods.isAltDown ())
     {
         // Zooms about the press, each event from the one before.
         const float f = AppSettings::instance ().middleDragZoomSpeed * 0.004f;
         // The pivot stays at the press while the anchors follow each event.
-        const auto& records = roll.clicks.records;
-        roll.zoomYAt (records.pressY, 1.0f - delta.y * f);
-        roll.zoomXAt (records.pressX, 1.0f + delta.x * f);
-        roll.holdDragCursor (std::abs (delta.x) > std::abs (delta.y));
+        const auto& records = peers.clicks.records;
+        calls.zoomYAt (records.pressY, 1.0f - delta.y * f);
+        calls.zoomXAt (records.pressX, 1.0f + delta.x * f);
+        calls.holdDragCursor (std::abs (delta.x) > std::abs (delta.y));
         pan.press = e.position;
         pan.pressScrollX = g.scrollX, pan.pressScrollY = g.scrollY;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
-    roll.holdDragCursor (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()));
+    calls.holdDragCursor (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()));
     const float target = pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
     const float end = juce::jmax (0.0f, g.maxScrollX ());
     if (target > end && target > g.scrollX)
@@ -742,7 +750,7 @@ void RollGestures::dragPan (const juce::MouseEvent& e)
     else
         g.scrollX = g.clampScrollX (target, g.maxScrollX ());
     g.scrollY = g.clampScrollY (pan.pressScrollY - delta.y / juce::jmax (1.0e-3f, g.pixelsPerRow ()));
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

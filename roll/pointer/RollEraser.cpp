@@ -1,7 +1,21 @@
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollKeys.h"
+#include "roll/RollLink.h"
+#include "roll/RollPaintTools.h"
+#include "roll/RollPanels.h"
+#include "roll/RollStates.h"
+#include "roll/RollToolState.h"
+#include "roll/design/NoteDesignPanel.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/RecordArmClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
 #include "settings/AppSettings.h"
 
 #include "model/NoteSequence.h"
@@ -23,39 +37,40 @@ bool holds (juce::Rectangle<float> r, juce::Point<float> p) noexcept
 /** Whether a panel over the roll covers the point: a window or panel that is a child of the roll
     and takes clicks (the Stamp palette, tool dialogs, the Expression panel, the trigger window,
     extension panels, text fields), or a panel the roll paints itself, as its last frame left it. */
-bool underFloatingPanel (const PianoRollEditor& roll, juce::Point<float> p)
+bool underFloatingPanel (const RollPointerContext& ctx, const GesturePeers& peers, const GestureCalls& calls,
+                         juce::Point<float> p)
 {
-    for (int i = roll.getNumChildComponents (); --i >= 0;)
+    for (int i = ctx.surface.getNumChildComponents (); --i >= 0;)
     {
-        const auto* child = roll.getChildComponent (i);
+        const auto* child = ctx.surface.getChildComponent (i);
         bool self = false, children = false;
         child->getInterceptsMouseClicks (self, children);
         if (child->isVisible () && (self || children) && holds (child->getBounds ().toFloat (), p))
             return true;
     }
 
-    const auto& panels = roll.panels;
-    const auto& painted = roll.painter.painted;
-    const auto& detune = roll.toolState.detune;
-    const auto* freeTransform = roll.paintTools.freeTransform.get ();
-    return (panels.statesPanelOpen && holds (roll.states.panelRect, p))
-           || (panels.linkPanelShown () && holds (roll.link.panelBounds, p))
-           || (panels.helpBarOpen && holds (roll.menus.helpBarArea, p))
-           || (panels.recArmPanelOpen && holds (roll.recordArm.frame, p))
-           || (roll.saveAsPattern.isOpen () && holds (roll.saveAsPattern.layout ().panel, p))
-           || (roll.noteDesignPanel.open && holds (roll.noteDesignPanelBounds ().toFloat (), p))
+    const auto& panels = ctx.panels;
+    const auto& painted = ctx.painted;
+    const auto& detune = peers.toolState.detune;
+    const auto* freeTransform = peers.paintTools.freeTransform.get ();
+    return (panels.statesPanelOpen && holds (peers.states.panelRect, p))
+           || (panels.linkPanelShown () && holds (peers.link.panelBounds, p))
+           || (panels.helpBarOpen && holds (peers.menus.helpBarArea, p))
+           || (panels.recArmPanelOpen && holds (peers.recordArm.frame, p))
+           || (peers.saveAsPattern.isOpen () && holds (peers.saveAsPattern.layout ().panel, p))
+           || (peers.noteDesignPanel.open && holds (calls.noteDesignPanelBounds ().toFloat (), p))
            || (detune.armed && holds (detune.panelRect, p))
            || (freeTransform != nullptr && freeTransform->isActive ()
                && (holds (freeTransform->rects.panel, p) || holds (freeTransform->rects.hint, p)))
-           || holds (roll.paintTools.brushRects.panel, p)
-           || (roll.paintTools.pitchPaintPanelOpen && holds (roll.paintTools.pitchRects.panel, p))
+           || holds (peers.paintTools.brushRects.panel, p)
+           || (peers.paintTools.pitchPaintPanelOpen && holds (peers.paintTools.pitchRects.panel, p))
            || holds (painted.scanPanel, p) || holds (painted.imagePanelBounds, p);
 }
 } // namespace
 
 bool RollGestures::isErasable (juce::Point<float> p) const
 {
-    return roll.getGeometry ().noteArea ().contains (p) && ! underFloatingPanel (roll, p);
+    return ctx.view.geometry.noteArea ().contains (p) && ! underFloatingPanel (ctx, peers, calls, p);
 }
 
 namespace
@@ -93,16 +108,16 @@ std::vector<const NoteData*> notesAcross (const RollView& view, float x1, float 
 
 int RollGestures::eraserNoteAt (float x, float y) const
 {
-    return eraserHit (roll.rollView, notesAcross (roll.rollView, x, x), x, y);
+    return eraserHit (ctx.view, notesAcross (ctx.view, x, x), x, y);
 }
 
 void RollGestures::deleteByStroke (int noteId, bool& erasedFlag, bool syncNow)
 {
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     if (! std::exchange (erasedFlag, true))
         sequence.pushUndoSnapshot ();
-    roll.spawnDeletePop ({noteId});
+    calls.spawnDeletePop ({noteId});
     sequence.removeNote (noteId);
     if (view.focusedNoteId == noteId)
         view.focusedNoteId = -1;
@@ -111,8 +126,8 @@ void RollGestures::deleteByStroke (int noteId, bool& erasedFlag, bool syncNow)
     view.selectedSegments.clear ();
     if (! syncNow)
         return;
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 bool RollGestures::eraseAt (float x, float y, bool& erasedFlag)
@@ -140,14 +155,14 @@ bool RollGestures::eraseAlong (float x, float y, bool& erasedFlag)
     const float distance = from.getDistanceFrom (to);
     const int steps = juce::jlimit (1, 400, (int) std::ceil (distance / 3.0f));
     eraser.lastSteps = steps;
-    auto candidates = notesAcross (roll.rollView, from.x, to.x);
+    auto candidates = notesAcross (ctx.view, from.x, to.x);
     bool any = false;
     {
-        NoteSequence::BatchScope batch (roll.getSequence ());
+        NoteSequence::BatchScope batch (ctx.edits.sequence ());
         for (int i = 1; i <= steps && ! candidates.empty (); ++i)
         {
             const auto p = from + (to - from) * ((float) i / (float) steps);
-            const int id = eraserHit (roll.rollView, candidates, p.x, p.y);
+            const int id = eraserHit (ctx.view, candidates, p.x, p.y);
             if (id < 0)
                 continue;
             deleteByStroke (id, erasedFlag, false);
@@ -161,8 +176,8 @@ bool RollGestures::eraseAlong (float x, float y, bool& erasedFlag)
     eraser.lastValid = true;
     if (any)
     {
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
     }
     return any;
 }
@@ -177,7 +192,7 @@ void RollGestures::armRightPress (int noteId, juce::Point<float> position)
         eraser.strokeActive = true;
         eraser.last = position;
         eraser.lastValid = true;
-        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
     }
 }
 
@@ -186,12 +201,12 @@ void RollGestures::dragEraser (const juce::MouseEvent& e)
     if (eraser.pendingNoteId >= 0 && e.getDistanceFromDragStart () > 4 && e.mods.isRightButtonDown ())
     {
         const int id = std::exchange (eraser.pendingNoteId, -1);
-        if (roll.findCachedNote (id) != nullptr)
+        if (ctx.edits.findCachedNote (id) != nullptr)
             deleteByStroke (id, eraser.deletedAny);
         eraser.strokeActive = true;
         eraser.last = e.position;
         eraser.lastValid = true;
-        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
     }
     if (eraser.strokeActive)
         eraseAlong (e.position.x, e.position.y, eraser.deletedAny);
@@ -201,7 +216,7 @@ bool RollGestures::startHoldErase (juce::Point<float> position, const juce::Modi
 {
     holdEraseStrokeActive = false;
     if (! mods.isLeftButtonDown () || mods.isRightButtonDown () || ! isErasable (position)
-        || ! roll.keyDispatch.isHeldShortcutKeyDown ())
+        || ! peers.keyDispatch.isHeldShortcutKeyDown ())
         return false;
     const bool hover = AppSettings::instance ().holdEraseHover;
     eraser = {};
@@ -210,19 +225,19 @@ bool RollGestures::startHoldErase (juce::Point<float> position, const juce::Modi
     eraser.lastValid = false;
     eraseAlong (position.x, position.y, eraser.deletedAny);
     eraser.strokeActive = holdEraseStrokeActive = true;
-    roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
-    roll.repaint ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    ctx.surface.repaint ();
     return true;
 }
 
 bool RollGestures::continueHoldEraseHover (juce::Point<float> position)
 {
-    if (! roll.keyDispatch.holdEraseActive || ! isErasable (position) || ! roll.keyDispatch.isHeldShortcutKeyDown ())
+    if (! peers.keyDispatch.holdEraseActive || ! isErasable (position) || ! peers.keyDispatch.isHeldShortcutKeyDown ())
     {
         eraser.lastValid = false;
         return false;
     }
-    roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
     if (AppSettings::instance ().holdEraseHover)
         eraseAlong (position.x, position.y, eraseHoverErased);
     return true;

@@ -1,7 +1,18 @@
 #include "roll/pointer/RollGestures.h"
 #include "model/ThreadContract.h"
 
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollNoteMenu.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollTick.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/CcLaneClicks.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/NoteLaneClicks.h"
+#include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteSequenceEdit.h"
 
@@ -23,33 +34,38 @@ void linkHandles (PitchPoint& p, int side) noexcept
 }
 } // namespace
 
+RollViewSettings& RollGestures::settings () const noexcept
+{
+    return ctx.calls.viewSettings ();
+}
+
 void RollGestures::setActiveGesture (int kind)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     activeGesture = kind;
     if (is (GestureKind::boxSelect))
     {
-        const auto& geometry = roll.getGeometry ();
-        gestureStartedWithoutCamera = roll.rollView.followMode == 0;
+        const auto& geometry = ctx.view.geometry;
+        gestureStartedWithoutCamera = ctx.view.followMode == 0;
         gestureStartScrollX = geometry.scrollX;
         gestureStartScrollY = geometry.scrollY;
     }
-    if (RollSketchHost* host = roll.getHost ())
+    if (RollSketchHost* host = ctx.host ())
         host->setNotesBeingDragged (movesNotes ());
 }
 
 bool RollGestures::holdPending () const noexcept
 {
-    return pointSelectHoldArmed || noteMenuHoldArmed || roll.rollView.hold.action != HoldRing::none;
+    return pointSelectHoldArmed || noteMenuHoldArmed || ctx.view.hold.action != HoldRing::none;
 }
 
 void RollGestures::completeHolds (juce::uint32 nowMsCounter)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& hold = roll.rollView.hold;
+    auto& hold = ctx.view.hold;
     // The ring grows from 120 ms on.
     if (hold.action != HoldRing::none && ! hold.armed && nowMsCounter - hold.startMs >= 100)
-        roll.repaint ();
+        ctx.surface.repaint ();
     if (hold.action != HoldRing::none && ! hold.armed && nowMsCounter - hold.startMs > 399)
     {
         // The hold is used up; the drag goes on from the handle.
@@ -62,7 +78,7 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
         {
             bool linked = false, found = false;
             {
-                NoteSequence::ScopedEdit edit (roll.getSequence ());
+                NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
                 if (auto* note = edit.findNoteForEdit (id);
                     note != nullptr && index >= 0 && index < (int) note->PP.size ())
                 {
@@ -78,30 +94,30 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
             }
             if (found)
             {
-                roll.showToast (linked ? "Handles linked" : "Handles independent", 1500);
-                roll.syncFromModel ();
-                if (roll.lfoWindow.editedNoteId () != id)
-                    roll.pitchOps.refreshNoteAfterEdit (id);
+                ctx.edits.showToast (linked ? "Handles linked" : "Handles independent", 1500);
+                ctx.edits.syncFromModel ();
+                if (peers.lfoWindow.editedNoteId () != id)
+                    peers.pitchOps.refreshNoteAfterEdit (id);
             }
         }
         else if (kind == HoldRing::lanePoint)
-            roll.noteLane.completeHandleHold (id, index, inSide);
+            peers.noteLane.completeHandleHold (id, index, inSide);
         else if (kind == HoldRing::ccLanePoint)
-            roll.ccLane.completeHandleHold (id, index, inSide);
-        roll.repaint ();
+            peers.ccLane.completeHandleHold (id, index, inSide);
+        ctx.surface.repaint ();
     }
 
     if (noteMenuHoldArmed && noteMenuHoldNoteId >= 0 && nowMsCounter - noteMenuHoldStartMs > 249u)
     {
         noteMenuHoldArmed = false;
-        roll.noteMenu.request (noteMenuHoldNoteId, noteMenuHoldX, noteMenuHoldY);
+        peers.noteMenu.request (noteMenuHoldNoteId, noteMenuHoldX, noteMenuHoldY);
         noteMenuHoldNoteId = -1;
-        roll.postNoteMenuLongPress ();
+        calls.postNoteMenuLongPress ();
     }
 
     if (pointSelectHoldArmed && pointSelectHoldNoteId >= 0 && nowMsCounter - pointSelectHoldStartMs > 249)
     {
-        auto& view = roll.rollView;
+        auto& view = ctx.view;
         pointSelectHoldArmed = false;
         view.selectedPoints.clear ();
         for (const auto& n : view.notes)
@@ -114,8 +130,8 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
         view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
         view.overlays.pointSelectHoldArmed = false;
         endSegmentHold ({pointSelectHoldX, pointSelectHoldY});
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
-        roll.repaint ();
+        ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        ctx.surface.repaint ();
     }
 }
 
@@ -124,7 +140,7 @@ void RollGestures::dropStaleHoverPoint ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hoverPointNoteId < 0)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     bool stale = hoverPointSequence != &sequence || hoverPointGeneration != sequence.getClearCount ();
     if (! stale)
     {
@@ -139,14 +155,14 @@ void RollGestures::dropStaleHoverPoint ()
 void RollGestures::forgetHover () noexcept
 {
     hoverPointNoteId = hoverPointIndex = -1;
-    roll.rollView.hoveredSegmentNoteId = roll.rollView.hoveredSegmentIndex = -1;
+    ctx.view.hoveredSegmentNoteId = ctx.view.hoveredSegmentIndex = -1;
 }
 
 void RollGestures::clearHoverTip ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hoverTipText.isNotEmpty () || hoverTipPainted)
-        roll.repaint (hoverTipPaintedBounds.expanded (4));
+        ctx.surface.repaint (hoverTipPaintedBounds.expanded (4));
     hoverTipText = {};
     hoverTipDetail = {};
     hoverTipRed = hoverTipPainted = false;
@@ -158,8 +174,9 @@ void RollGestures::clearHoverTip ()
 
 void RollGestures::ModTipPoll::timerCallback ()
 {
-    auto& gestures = roll.gestures;
-    if (! roll.isMouseOverOrDragging (true) && ! roll.isMouseButtonDown (true) && ! roll.clicks.records.razorActive)
+    const auto& ctx = gestures.ctx;
+    if (! ctx.surface.isMouseOverOrDragging (true) && ! ctx.surface.isMouseButtonDown (true)
+        && ! gestures.peers.clicks.records.razorActive)
     {
         stopTimer ();
         gestures.clearHoverTip ();
@@ -174,8 +191,8 @@ void RollGestures::ModTipPoll::timerCallback ()
     }
 
     if (gestures.hoverTipText.isNotEmpty () && ! gestures.hoverTipPainted
-        && roll.tick.clockMs () >= gestures.hoverTipShowMs)
-        roll.repaint (roll.hoverTipBounds ().expanded (4));
+        && gestures.peers.tick.clockMs () >= gestures.hoverTipShowMs)
+        ctx.surface.repaint (gestures.hoverTipBounds ().expanded (4));
 }
 
 } // namespace quirkstave

@@ -16,8 +16,47 @@
 namespace quirkstave
 {
 
+class CcLaneClicks;
+class GestureCalls;
+class GestureToolCalls;
+class HelpBarClicks;
+class NoteDesignPanel;
+class NoteLaneClicks;
 class NoteSequence;
-class PianoRollEditor;
+class PreferencesClicks;
+class QuickBarClicks;
+class RecordArmClicks;
+class RollClicks;
+class RollCursors;
+class RollDragCursor;
+class RollDragOut;
+class RollHeldPresses;
+class RollKeys;
+class RollLanePanel;
+class RollLfoGestures;
+class RollLfoWindow;
+class RollLink;
+class RollMenus;
+class RollNoteDesign;
+class RollNoteMenu;
+class RollPaintTools;
+class RollPainter;
+class RollPerform;
+class RollPitchOps;
+class RollPlaybackHeader;
+class RollPointEditing;
+class RollStampPalette;
+class RollStates;
+class RollTick;
+class RollToolWindows;
+class RollTuningSnap;
+class RulerClicks;
+class SaveAsPatternPanel;
+class SettingsModalClicks;
+struct ChordPaletteState;
+struct RollPointerContext;
+struct RollToolState;
+struct RollViewSettings;
 
 /** The kind of pointer gesture under way, as the roll stores it in activeGesture. The values are
     the stored ints. */
@@ -42,6 +81,47 @@ enum class GestureKind : int
     scanMove = 16
 };
 
+/** The roll's other controllers the gestures read and call. Message thread. */
+struct GesturePeers
+{
+    RollClicks& clicks;
+    RollMenus& menus;
+    RollTick& tick;
+    RollPainter& painter;
+    RollCursors& cursors;
+    RollDragCursor& dragCursor;
+    RollKeys& keyDispatch;
+    RollHeldPresses& heldPresses;
+    RollToolWindows& toolWindows;
+    RollToolState& toolState;
+    RollPaintTools& paintTools;
+    RollPerform& perform;
+    RollStampPalette& stampPalette;
+    ChordPaletteState& chordPaletteState;
+    RollPitchOps& pitchOps;
+    RollLfoWindow& lfoWindow;
+    RollLfoGestures& lfoGestures;
+    RollLanePanel& lanePanel;
+    NoteLaneClicks& noteLane;
+    CcLaneClicks& ccLane;
+    RollTuningSnap& tuningSnap;
+    RollPointEditing& pointEditing;
+    RollNoteMenu& noteMenu;
+    RollNoteDesign& design;
+    NoteDesignPanel& noteDesignPanel;
+    RollStates& states;
+    RollLink& link;
+    RulerClicks& ruler;
+    RollPlaybackHeader& playbackHeader;
+    QuickBarClicks& quickBar;
+    HelpBarClicks& helpBar;
+    PreferencesClicks& preferences;
+    SettingsModalClicks& settingsModals;
+    RecordArmClicks& recordArm;
+    SaveAsPatternPanel& saveAsPattern;
+    RollDragOut& dragOut;
+};
+
 /** The roll's pointer gestures: the gesture under way, the presses held for a long-press action,
     the hovered point and the hover tip. The press and drag chains keep their per-gesture state
     here, and the roll's mouse handlers forward to them; what a frame shows of a gesture (the
@@ -49,7 +129,12 @@ enum class GestureKind : int
 class RollGestures
 {
 public:
-    explicit RollGestures (PianoRollEditor& r) noexcept : modTipPoll (r), roll (r) {}
+    /** c is the roll's context, made after the gestures (so it is held, not copied). */
+    RollGestures (const RollPointerContext& c, GestureCalls& calls_, GestureToolCalls& tools_,
+                  const GesturePeers& peers_) noexcept
+        : modTipPoll (*this), ctx (c), calls (calls_), tools (tools_), peers (peers_)
+    {
+    }
 
     //==================================================================== the gesture kind
     int activeGesture = 0; // a GestureKind
@@ -165,9 +250,9 @@ public:
         and shows the hover tip once its delay has passed; stops when the pointer has left. */
     struct ModTipPoll : juce::Timer
     {
-        explicit ModTipPoll (PianoRollEditor& r) noexcept : roll (r) {}
+        explicit ModTipPoll (RollGestures& g) noexcept : gestures (g) {}
         void timerCallback () override;
-        PianoRollEditor& roll;
+        RollGestures& gestures;
         int lastModifiers = -1; // shift, ctrl, alt in the low three bits
     };
     ModTipPoll modTipPoll;
@@ -608,7 +693,13 @@ private:
     /** The edge auto-scroll; a note move's press anchor follows the scroll. */
     void autoScroll (juce::Point<float> position, bool horizontalOnly);
 
-    PianoRollEditor& roll;
+    /** The settings the window hands the roll (scale, snapping, tuning, groove). */
+    RollViewSettings& settings () const noexcept;
+
+    const RollPointerContext& ctx;
+    GestureCalls& calls;
+    GestureToolCalls& tools;
+    const GesturePeers peers;
     JUCE_DECLARE_NON_COPYABLE (RollGestures)
 };
 

@@ -1,14 +1,45 @@
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollCursors.h"
 #include "roll/RollEdgeControls.h"
-#include "roll/RollScanPanel.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollIconArt.h"
+#include "roll/RollKeys.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollPaintTools.h"
+#include "roll/RollPanels.h"
+#include "roll/RollPerform.h"
+#include "roll/RollPlaybackHeader.h"
+#include "roll/RollPointEditing.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollTick.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
 #include "roll/paint/LanePanelState.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollPainter.h"
 #include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
 #include "roll/paint/ToolBarLayout.h"
+#include "roll/pointer/CcLaneClicks.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
+#include "roll/pointer/HelpBarClicks.h"
+#include "roll/pointer/NoteLaneClicks.h"
 #include "roll/pointer/PerformHover.h"
+#include "roll/pointer/PreferencesClicks.h"
 #include "roll/pointer/QuickBarClicks.h"
+#include "roll/pointer/RecordArmClicks.h"
+#include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollDragOut.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollLfoGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
+#include "roll/pointer/SettingsModalClicks.h"
+#include "tools/harmony/ChordTypes.h"
 #include "tools/harmony/windows/StampPalette.h"
 
 #include "settings/AppSettings.h"
@@ -61,11 +92,11 @@ juce::String eraseSuffix ()
     return key.isEmpty () ? juce::String () : "  |  Hold " + key + "+Drag: Erase";
 }
 
-juce::String stampChordName (const PianoRollEditor& roll)
+juce::String stampChordName (const GesturePeers& peers)
 {
-    if (const auto* palette = roll.stampPalette.get ())
-        return chordFamilyName (roll.chordPaletteState.chordFamilyIndex) + " > "
-               + roll.chordPaletteState.currentChordName (palette->custom);
+    if (const auto* palette = peers.stampPalette.get ())
+        return chordFamilyName (peers.chordPaletteState.chordFamilyIndex) + " > "
+               + peers.chordPaletteState.currentChordName (palette->custom);
     return "Triads > Major";
 }
 } // namespace
@@ -97,12 +128,12 @@ juce::String RollGestures::toolStatusText (int tool) const
         case 5:
             return "(" + k
                    + ") Stamp  |  Click: Place  |  Shift+Space / Hold Space: Preview active chord  |  Scroll: Type ["
-                   + stampChordName (roll) + "]  |  Shift: Inv"
+                   + stampChordName (peers) + "]  |  Shift: Inv"
                    + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
         case 6:
         {
             // The wheel lane the take carries: 1 pressure, 2 slide, 3 pan.
-            const auto& perform = roll.perform;
+            const auto& perform = peers.perform;
             const int lane = perform.expressionTarget;
             if (perform.strokeActive)
                 return juce::String ("REC  |  Release to place note  |  +RClick: Lock to note  |  Esc: Cancel")
@@ -145,7 +176,7 @@ juce::String RollGestures::toolIconHint (int tool) const
         case 4:
             return "(" + k + ") Brush  |  Click+Drag: Paint  |  +RClick: Note lock  |  Ctrl+Q: Reduce pts";
         case 5:
-            return "(" + k + ") Stamp [" + stampChordName (roll)
+            return "(" + k + ") Stamp [" + stampChordName (peers)
                    + "]  |  Shift+Space / Hold Space: Preview active chord  |  Scroll: Chord  |  Ctrl+Scroll: Family  "
                      "|  "
                      "Shift+Scroll: Inversion";
@@ -159,10 +190,10 @@ juce::String RollGestures::toolIconHint (int tool) const
 
 juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
 {
-    const int tool = roll.rollView.currentTool;
-    const auto& art = roll.getIconArt ();
+    const int tool = ctx.view.currentTool;
+    const auto& art = calls.iconArt ();
     *icon = nullptr;
-    const auto& keys = roll.keyDispatch;
+    const auto& keys = peers.keyDispatch;
     if (keys.holdEraseActive && keys.keyHeld && keys.keyHeld (keys.holdEraseKey))
     {
         const auto k = keyOf (ShortcutAction::holdErase).toUpperCase ();
@@ -178,7 +209,7 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
         *icon = art.icon (tool == 1 || tool == 4 ? tool : 0);
         return contextHint;
     }
-    if (const auto* host = roll.getHost (); host != nullptr && host->hasMidiInput ())
+    if (const auto* host = ctx.host (); host != nullptr && host->hasMidiInput ())
     {
         if (host->playbackMode () == PlaybackMode::trigger)
             return "MIDI in - TRIGGER mode: notes launch cues. Switch to AUTO to play and record them.";
@@ -192,7 +223,7 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
 //============================================================================== the modifier tip
 juce::Rectangle<int> RollGestures::tipBoundsFor (const juce::String& title, const juce::String& detail) const
 {
-    const float s = roll.getGeometry ().uiScale;
+    const float s = ctx.view.geometry.uiScale;
     const juce::Font font (11.0f);
     const float h = font.getHeight () > 0.0f ? font.getHeight () : font.getAscent () + font.getDescent ();
     const float width =
@@ -200,10 +231,10 @@ juce::Rectangle<int> RollGestures::tipBoundsFor (const juce::String& title, cons
     const int lines = detail.isNotEmpty () ? 2 : 1;
     const float height = (3.0f * s + h) * (float) lines + 11.0f * s;
     float x = hoverTipAnchor.x + 24.0f;
-    if (x + width > (float) roll.getWidth () - 4.0f)
+    if (x + width > (float) ctx.surface.getWidth () - 4.0f)
         x = hoverTipAnchor.x - width - 6.0f;
     float y = hoverTipAnchor.y - 2.0f;
-    if (y + height > (float) roll.getHeight () - 4.0f)
+    if (y + height > (float) ctx.surface.getHeight () - 4.0f)
         y = hoverTipAnchor.y - height - 6.0f;
     y = juce::jmax (2.0f, y);
     return juce::Rectangle<float> (x, y, width, height).getSmallestIntegerContainer ();
@@ -211,20 +242,20 @@ juce::Rectangle<int> RollGestures::tipBoundsFor (const juce::String& title, cons
 
 void RollGestures::updateToolHint ()
 {
-    updateToolHint (juce::ModifierKeys::getCurrentModifiersRealtime (), roll.getMouseXYRelative ().toFloat ());
+    updateToolHint (juce::ModifierKeys::getCurrentModifiersRealtime (), ctx.surface.getMouseXYRelative ().toFloat ());
 }
 
 void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> pointer)
 {
     ++toolHintBuilds;
-    const int tool = roll.rollView.currentTool;
+    const int tool = ctx.view.currentTool;
 
     juce::String title, detail;
     bool immediate = false;
     const auto& binding = ShortcutRegistry::instance ().modifierBinding (0);
     const bool ctrlBinding = binding.modifier == 0 || binding.modifier == 3;
     // A Cut stroke tells at once what its release will delete.
-    if (roll.clicks.records.razorActive)
+    if (peers.clicks.records.razorActive)
     {
         immediate = true;
         if (mods.isCommandDown ())
@@ -234,10 +265,10 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
         else
             title = "Ctrl at release: delete after", detail = "Shift at release: delete before";
     }
-    else if (! roll.anyOverlayOpen () && (roll.isMouseOver (true) || roll.tick.assumeShowing)
-             && ! roll.isMouseButtonDown (true) && (tool == 0 || tool == 1) && ctrlBinding && mods.isCommandDown ()
-             && ! mods.isShiftDown () && ! mods.isAltDown () && roll.getGeometry ().noteArea ().contains (pointer)
-             && roll.noteAt (pointer.x, pointer.y) < 0)
+    else if (! calls.anyOverlayOpen () && (ctx.surface.isMouseOver (true) || peers.tick.assumeShowing)
+             && ! ctx.surface.isMouseButtonDown (true) && (tool == 0 || tool == 1) && ctrlBinding
+             && mods.isCommandDown () && ! mods.isShiftDown () && ! mods.isAltDown ()
+             && ctx.view.geometry.noteArea ().contains (pointer) && hit::noteAt (ctx.view, pointer.x, pointer.y) < 0)
     {
         const auto m = modifierBindingName (binding);
         title = m + " + drag: select notes";
@@ -246,10 +277,10 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
 
     if (title.isEmpty ())
         return clearHoverTip ();
-    const double now = roll.tick.clockMs ();
+    const double now = peers.tick.clockMs ();
     if (title != hoverTipText || detail != hoverTipDetail)
     {
-        roll.repaint (hoverTipPaintedBounds.expanded (4));
+        ctx.surface.repaint (hoverTipPaintedBounds.expanded (4));
         hoverTipText = title;
         hoverTipDetail = detail;
         hoverTipImmediate = immediate;
@@ -258,12 +289,12 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
     }
     if (pointer != hoverTipAnchor)
     {
-        roll.repaint (hoverTipPaintedBounds.expanded (4));
+        ctx.surface.repaint (hoverTipPaintedBounds.expanded (4));
         hoverTipAnchor = pointer;
     }
     hoverTipPaintedBounds = tipBoundsFor (hoverTipText, hoverTipDetail);
     if (now >= hoverTipShowMs)
-        roll.repaint (hoverTipPaintedBounds.expanded (4));
+        ctx.surface.repaint (hoverTipPaintedBounds.expanded (4));
 }
 
 //============================================================================== hover
@@ -304,15 +335,15 @@ constexpr double foldDelayMs = 150.0;
 
 bool RollGestures::hoverQuickBar (juce::Point<float> p)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     auto& q = view.quickBar;
-    const auto& painted = roll.painter.painted;
-    const auto& panels = roll.panels;
-    const double now = roll.tick.clockMs ();
-    const auto repaintBar = [this] { roll.repaint (roll.painter.quickActionBar.quickBarRepaintBounds ()); };
+    const auto& painted = ctx.painted;
+    const auto& panels = ctx.panels;
+    const double now = peers.tick.clockMs ();
+    const auto repaintBar = [this] { ctx.surface.repaint (peers.painter.quickActionBar.quickBarRepaintBounds ()); };
     const auto pointing = [this]
     {
-        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         return true;
     };
     const bool nothingSelected = view.focusedNoteId < 0 && view.selectedNoteIds.empty ();
@@ -366,7 +397,7 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
             repaintBar ();
         q.flipPairOpen = true;
         q.flipPairClosePending = false;
-        const int direction = onMain ? roll.quickBar.lastFlip : 1 - roll.quickBar.lastFlip;
+        const int direction = onMain ? peers.quickBar.lastFlip : 1 - peers.quickBar.lastFlip;
         hoverHint = (direction == 0 ? juce::String ("Flip Horizontal  |  Reverse note order")
                                     : juce::String ("Flip Vertical  |  Mirror pitch (up/down)"))
                     + selectFirst;
@@ -402,7 +433,7 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
     if (onToggle != q.chevronHovered)
     {
         q.chevronHovered = onToggle;
-        roll.repaint (painted.quickBarChevronRect.expanded (2.0f).getSmallestIntegerContainer ());
+        ctx.surface.repaint (painted.quickBarChevronRect.expanded (2.0f).getSmallestIntegerContainer ());
     }
     if (! onToggle)
         return false;
@@ -413,11 +444,11 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
 
 bool RollGestures::hoverHeaderWidgets (juce::Point<float> p)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     if (hoverHint.isNotEmpty () || p.y < 0.0f || p.y >= (float) g.headerToolRowHeight)
         return false;
-    const auto& header = roll.playbackHeader;
-    const RollTransportHost* host = roll.getHost ();
+    const auto& header = peers.playbackHeader;
+    const RollTransportHost* host = ctx.host ();
     const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     juce::String hint;
     const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.contains (p); };
@@ -436,64 +467,65 @@ bool RollGestures::hoverHeaderWidgets (juce::Point<float> p)
         hint = trigger ? "Configure Triggers  |  Set up MIDI note cues for trigger mode"
                        : "Playback Settings  |  Configure start bar and loop count";
     if (on (header.menuRect))
-        hint = "Grid settings  |  Current: " + roll.menus.gridDivisionLabel ();
+        hint = "Grid settings  |  Current: " + peers.menus.gridDivisionLabel ();
     if (on (header.iconRects[0]))
-        hint = roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ()
-                   ? "Tuning  |  " + roll.tuningSnap.loadedPreset->name + "  -  click to change"
+        hint = settings ().getTuneSnap ().on && peers.tuningSnap.loadedPreset.has_value ()
+                   ? "Tuning  |  " + peers.tuningSnap.loadedPreset->name + "  -  click to change"
                    : juce::String ("Tuning  |  just intonation, scales and reference pitch  -  click to open");
     // The groove chip is tested before the snapping and scale chips and wins over them.
-    const auto& groove = roll.grooveSettings ();
+    const auto& groove = settings ().grooveSettings ();
     const bool onGroove = on (header.iconRects[2]);
     if (onGroove)
         hint = groove.isActive () ? "Groove  |  swing " + juce::String (juce::roundToInt (groove.swing * 100.0f))
                                         + "%  -  click to change or remove"
                                   : juce::String ("Groove  |  swing, accent and feel  (Shift+G)");
     if (! onGroove && on (header.iconRects[1]))
-        hint = roll.timeSnapping || roll.pitchSnapping ? "Snapping  (On)  |  Click to configure"
-                                                       : "Snapping  (Off)  |  Click to configure";
+        hint = settings ().timeSnapping || settings ().pitchSnapping ? "Snapping  (On)  |  Click to configure"
+                                                                     : "Snapping  (Off)  |  Click to configure";
     if (! onGroove && on (header.iconRects[3]))
     {
-        const auto& scale = roll.getScale ();
+        const auto& scale = settings ().getScale ();
         hint = scale.highlight && scale.lock ? "Scale Lock  (On)  |  Click to configure"
                : scale.highlight             ? "Scale Highlight  (On)  |  Click to configure"
                                              : "Scale Highlight  (Off)  |  Click to configure";
     }
     hoverHint = hint;
-    roll.setMouseCursor (hint.isNotEmpty () ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    ctx.surface.setMouseCursor (hint.isNotEmpty () ? juce::MouseCursor::PointingHandCursor
+                                                   : juce::MouseCursor::NormalCursor);
     return true;
 }
 
 bool RollGestures::hoverLoopFlag (juce::Point<float> p)
 {
-    const auto& g = roll.getGeometry ();
-    auto& ruler = roll.ruler;
+    const auto& g = ctx.view.geometry;
+    auto& ruler = peers.ruler;
     const auto flags = ruler.loopFlags ();
     const float top = (float) g.headerHeight;
     const bool hovered = p.y >= top && p.y < top + 14.0f && std::abs (p.x - flags.endX) < 13.0f;
     if (hovered != std::exchange (loopFlagHovered, hovered))
-        roll.repaint ();
+        ctx.surface.repaint ();
     if (! hovered)
         return false;
     const auto dot = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
-    if (roll.rollView.hostLoopInCharge)
+    if (ctx.view.hostLoopInCharge)
         hoverHint = "Loop  |  Your DAW's loop is in charge while it plays";
     else if (! ruler.loopMarkersActive ())
         hoverHint = "Loop  |  Click the flag = loop to the last bar" + dot + "Drag it right = set the end";
     else if (ruler.loopDisabled ())
         hoverHint = "Loop (off)  |  Click = on" + dot + "Drag = move the end";
-    else if (roll.rollView.loopEndBeat > 0.0)
+    else if (ctx.view.loopEndBeat > 0.0)
         hoverHint = "Loop end  |  Click = off" + dot + "Drag = move" + dot + "Right-click = menu";
     else
         hoverHint = "Loop end (follows the last note)  |  Click = off" + dot + "Drag = pin it";
-    roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     return true;
 }
 
 void RollGestures::trackTimeSelectionHandle (juce::Point<float> p)
 {
-    const auto& ruler = roll.ruler;
+    const auto& ruler = peers.ruler;
     int hovered = -1;
-    if (ruler.selection.exists && ! roll.anyOverlayOpen ())
+    if (ruler.selection.exists && ! calls.anyOverlayOpen ())
         for (int i = 0; i < 2; ++i)
             if ((i == 0 ? ruler.startHandleRect : ruler.endHandleRect).contains (p))
                 hovered = i;
@@ -502,69 +534,69 @@ void RollGestures::trackTimeSelectionHandle (juce::Point<float> p)
         return;
     for (const int i : {old, hovered})
         if (i >= 0)
-            roll.repaint (
+            ctx.surface.repaint (
                 (i == 0 ? ruler.startHandleRect : ruler.endHandleRect).expanded (3.0f).getSmallestIntegerContainer ());
 }
 
 bool RollGestures::hoverTimeSelection (juce::Point<float> p)
 {
-    const auto& ruler = roll.ruler;
+    const auto& ruler = peers.ruler;
     if (! ruler.selection.exists)
         return false;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float top = (float) (g.headerHeight - g.headerTimelineRowHeight), bottom = (float) g.headerHeight;
     const float left = juce::jmax ((float) g.keysWidth, g.beatToX (ruler.selection.start));
-    const float right = juce::jmin ((float) roll.getWidth (), g.beatToX (ruler.selection.end));
+    const float right = juce::jmin ((float) ctx.surface.getWidth (), g.beatToX (ruler.selection.end));
     // A handle over the band's edge is the handle's.
     if (hoveredTimeSelectionHandle < 0 && juce::Rectangle<float> (left, top, right - left, bottom - top).contains (p))
     {
         hoverHint = "Time selection  |  Click: clear it";
-        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        roll.repaint ();
+        ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        ctx.surface.repaint ();
         return true;
     }
     if (hoveredTimeSelectionHandle < 0)
         return false;
     hoverHint = "Time selection  |  Drag: extend or shorten it";
-    roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
     return true;
 }
 
 void RollGestures::setHeaderTip (juce::Rectangle<float> anchor, const juce::String& title,
                                  const juce::String& description, const juce::String& tip)
 {
-    auto& h = roll.panels.headerTip;
+    auto& h = ctx.panels.headerTip;
     h.anchor = anchor;
     if (h.heading == title && h.body == description && h.note == tip)
         return;
     h.heading = title, h.body = description, h.note = tip;
     h.explicitX = h.explicitY = h.explicitWidth = h.explicitHeight = 0.0f;
-    h.showAt = roll.tick.clockMs () + 500.0;
+    h.showAt = peers.tick.clockMs () + 500.0;
     h.visible = false;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollGestures::clearHeaderTip ()
 {
-    auto& h = roll.panels.headerTip;
+    auto& h = ctx.panels.headerTip;
     if (h.heading.isEmpty ())
         return;
     h = {};
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const auto& lanes = view.lanePanel;
     const auto& layout = lanes.layout;
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.contains (p); };
     const auto showing = [this] (const juce::String& hint, juce::MouseCursor::StandardCursorType cursor)
     {
         contextHint = hint;
-        roll.setMouseCursor (cursor);
-        roll.repaint ();
+        ctx.surface.setMouseCursor (cursor);
+        ctx.surface.repaint ();
         return true;
     };
     const auto pointing = [&showing] (const juce::String& hint)
@@ -584,17 +616,17 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
     for (const auto& [id, hint] : pills)
         if (on (painted.pillRects[(size_t) id]))
             return pointing (hint);
-    if (! roll.lanePanel.isOpen ())
+    if (! peers.lanePanel.isOpen ())
         return false;
 
     // The tab strip on top, the ruler row under it, then the lane body.
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto ruler = expressionHeaderBounds (view), body = expressionLaneBounds (view);
     const juce::Rectangle<float> strip (ruler.getX (), g.noteArea ().getBottom (), ruler.getWidth (),
                                         (float) g.expressionTabStripHeight);
     if (p.x >= strip.getX () && p.x < strip.getRight () && std::abs (p.y - strip.getY ()) < 3.0f)
     {
-        roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         return true;
     }
     const int tab = lanes.activeLaneTab;
@@ -619,7 +651,7 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
             if (on (r))
                 return pointing ("Automation lane  |  LClick: Show  |  RClick: Lane options");
         if (on (layout.plusTab))
-            return pointing (roll.getHost () != nullptr && roll.getHost ()->isMidiEffectEdition ()
+            return pointing (ctx.host () != nullptr && ctx.host ()->isMidiEffectEdition ()
                                  ? "Add an automation lane  |  MIDI CC, or Learn one from a controller"
                                  : "Add an automation lane  |  MIDI CC, or Learn a synth parameter");
         if (tab == velocityTab && on (layout.strike))
@@ -694,70 +726,71 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
                   "(2+ pts)  |  Ruler: Time select";
         // A selected point's handle tip first, then the points and curves, each as a press takes them.
         const bool noteLaneShown = tab >= pressureTab && tab <= panTab;
-        if (tab == ccTab ? roll.ccLane.handleUnder (p) : noteLaneShown && roll.noteLane.handleUnder (p))
+        if (tab == ccTab ? peers.ccLane.handleUnder (p) : noteLaneShown && peers.noteLane.handleUnder (p))
             return pointing ("Drag: mirrored handle  |  Alt+Drag: independent handle  |  Alt+Click: remove it");
         if (tab == ccTab)
-            if (const auto hint = roll.ccLane.hoverHint (p); hint.isNotEmpty ())
+            if (const auto hint = peers.ccLane.hoverHint (p); hint.isNotEmpty ())
                 return grabbing (hint);
         // The notes' lanes: the current note's first, then the others'.
         if (noteLaneShown)
         {
             std::vector<const NoteData*> order;
-            if (const auto* current = roll.findCachedNote (view.focusedNoteId))
+            if (const auto* current = ctx.edits.findCachedNote (view.focusedNoteId))
                 order.push_back (current);
             for (const auto& n : view.notes)
                 if (n.id != view.focusedNoteId)
                     order.push_back (&n);
             for (const auto* n : order)
-                if (const auto hint = roll.noteLane.hoverHint (*n, p); hint.isNotEmpty ())
+                if (const auto hint = peers.noteLane.hoverHint (*n, p); hint.isNotEmpty ())
                     return grabbing (hint);
         }
     }
-    roll.setMouseCursor (roll.cursors.forTool (0, roll.getIconArt ()));
-    roll.repaint ();
+    ctx.surface.setMouseCursor (peers.cursors.forTool (0, calls.iconArt ()));
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollGestures::hoverDragMidiTooltip (juce::Point<float> p)
 {
-    const auto& button = roll.painter.painted.exportButtonRect;
-    const bool hovered = ! button.isEmpty () && button.contains (p) && ! roll.anyOverlayOpen ();
+    const auto& button = ctx.painted.exportButtonRect;
+    const bool hovered = ! button.isEmpty () && button.contains (p) && ! calls.anyOverlayOpen ();
     if (hovered == dragMidiHovered)
         return;
     dragMidiHovered = hovered;
     lastDragMidiHint = {};
-    roll.setTooltip (hovered ? "Drag MIDI into your DAW - uses your last export settings (or the defaults). Click for "
-                               "all export options."
-                             : "");
-    roll.repaint (button.expanded (2.0f).getSmallestIntegerContainer ());
+    calls.setTooltip (hovered ? "Drag MIDI into your DAW - uses your last export settings (or the defaults). Click for "
+                                "all export options."
+                              : "");
+    ctx.surface.repaint (button.expanded (2.0f).getSmallestIntegerContainer ());
 }
 
 bool RollGestures::hoverDragMidi (juce::Point<float> p)
 {
-    const auto& button = roll.painter.painted.exportButtonRect;
+    const auto& button = ctx.painted.exportButtonRect;
     if (button.isEmpty () || ! button.contains (p))
         return false;
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const bool audible =
         hasAudibleNotes (view.notes, AppSettings::instance ().exportMidiRange, view.songArrangementPlays);
-    roll.setMouseCursor (audible ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::PointingHandCursor);
-    contextHint = roll.dragOut.dragMidiHint ();
+    ctx.surface.setMouseCursor (audible ? juce::MouseCursor::DraggingHandCursor
+                                        : juce::MouseCursor::PointingHandCursor);
+    contextHint = peers.dragOut.dragMidiHint ();
     if (contextHint != lastDragMidiHint)
     {
         lastDragMidiHint = contextHint;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     return true;
 }
 
 void RollGestures::hover (const juce::MouseEvent& e)
 {
-    auto& view = roll.rollView;
-    const auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
     const auto pos = e.position;
     const float x = pos.x, y = pos.y;
     const int tool = view.currentTool;
-    auto setCursor = [this] (const juce::MouseCursor& c) { roll.setMouseCursor (c); };
+    auto setCursor = [this] (const juce::MouseCursor& c) { ctx.surface.setMouseCursor (c); };
     const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
 
     if (! modTipPoll.isTimerRunning ())
@@ -769,64 +802,64 @@ void RollGestures::hover (const juce::MouseEvent& e)
     // The Stamp's ghost and audition follow the pointer; the Perform tool's row and tag too.
     performHover.onBareGrid = false;
     if (tool == 5)
-        roll.stampPalette.pointerMoved (pos);
+        peers.stampPalette.pointerMoved (pos);
     if (tool == 6)
-        trackPerformHover (roll, pos);
+        trackPerformHover (ctx, performHover, pos);
 
-    if (roll.preferences.hover (pos) || roll.helpBar.hover (pos))
+    if (peers.preferences.hover (pos) || peers.helpBar.hover (pos))
         return;
-    if (roll.panels.cameraSettingsOpen)
+    if (ctx.panels.cameraSettingsOpen)
     {
-        const auto& c = roll.settingsModals.camera;
+        const auto& c = peers.settingsModals.camera;
         const bool over = c.closeBox.contains (pos) || c.rightClickFollow.contains (pos) || c.smoothness.contains (pos)
                           || c.shake.contains (pos);
         setCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     // The record modal and the Set Pitch panel draw their hovered looks: each move repaints.
-    if (roll.panels.mpeRecordModalOpen)
+    if (ctx.panels.mpeRecordModalOpen)
     {
-        setCursor (recordModalControlAt (roll.settingsModals.record, pos) ? juce::MouseCursor::PointingHandCursor
-                                                                          : juce::MouseCursor::NormalCursor);
-        roll.repaint ();
+        setCursor (recordModalControlAt (peers.settingsModals.record, pos) ? juce::MouseCursor::PointingHandCursor
+                                                                           : juce::MouseCursor::NormalCursor);
+        ctx.surface.repaint ();
         return;
     }
-    if (roll.pointEditing.isSetPitchOpen ())
+    if (peers.pointEditing.isSetPitchOpen ())
     {
-        const auto& r = roll.pointEditing.rects;
+        const auto& r = peers.pointEditing.rects;
         const bool over = r.close.contains (pos) || r.apply.contains (pos) || r.cancel.contains (pos)
                           || r.noteToggle.contains (pos) || r.frequencyToggle.contains (pos);
         setCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
-    if (roll.anyOverlayOpen ())
+    if (calls.anyOverlayOpen ())
         return;
-    if (roll.panels.recArmPanelOpen && roll.recordArm.frame.contains (pos))
+    if (ctx.panels.recArmPanelOpen && peers.recordArm.frame.contains (pos))
     {
         contextHint = "Click a row to arm or disarm it";
         setCursor (juce::MouseCursor::PointingHandCursor);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     if (continueHoldEraseHover (pos))
         return;
-    if (const auto close = roll.painter.painted.noticeClose; view.notice.visible && close.contains (pos))
+    if (const auto close = ctx.painted.noticeClose; view.notice.visible && close.contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (roll.panels.headerTip.heading.isNotEmpty () && ! roll.panels.headerTip.anchor.contains (pos))
+    if (ctx.panels.headerTip.heading.isNotEmpty () && ! ctx.panels.headerTip.anchor.contains (pos))
         clearHeaderTip ();
     contextHint = {};
-    if (scanPanelHover (roll, pos))
+    if (tools.scanPanelHover (pos))
         return;
     if (repeatSpanHover (pos))
         return;
 
     if (const auto& pill = view.lanePanel.layout.toggle; ! pill.isEmpty () && pill.contains (pos))
     {
-        contextHint = roll.lanePanel.isOpen () ? "Expression  |  Click to collapse the panel"
-                                               : "Expression  |  Click to expand the panel";
-        roll.repaint ();
+        contextHint = peers.lanePanel.isOpen () ? "Expression  |  Click to collapse the panel"
+                                                : "Expression  |  Click to expand the panel";
+        ctx.surface.repaint ();
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
     if (g.isKeysEdgeAt (x, y))
@@ -834,29 +867,29 @@ void RollGestures::hover (const juce::MouseEvent& e)
         hoverHint = "Drag: resize key column  |  Double-click: auto-fit";
         return setCursor (juce::MouseCursor::LeftRightResizeCursor);
     }
-    if (roll.lfoGestures.hoverGenesisBracket (pos, hoverHint))
+    if (peers.lfoGestures.hoverGenesisBracket (pos, hoverHint))
         return;
     if (hit::smartLinkBadgeAt (view, x, y) >= 0)
     {
         hoverHint = "Smart copy link  |  Click: unlink";
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
-    if (roll.lfoGestures.hover (pos, e.mods, hoverHint) || hoverQuickBar (pos))
+    if (peers.lfoGestures.hover (pos, e.mods, hoverHint) || hoverQuickBar (pos))
         return;
     hoverHint = {};
 
-    if (const int icon = roll.toolIconLayout ().buttonAt (pos); icon >= 0)
+    if (const int icon = calls.toolIconLayout ().buttonAt (pos); icon >= 0)
     {
         hoverHint = toolIconHint (icon);
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
-    const auto& edges = edgeControls (roll);
+    const auto& edges = tools.edgeControls ();
     if (const auto& sound = edges.rulerSound; ! sound.isEmpty () && sound.contains (pos))
     {
         contextHint = juce::String ("Hear the ruler: ") + (AppSettings::instance ().rulerSound ? "ON" : "OFF")
                       + "  |  Click: toggle  |  Drag the ruler to hear what's under it  |  Alt+Right-drag the grid: "
                         "hear any moment";
-        roll.repaint ();
+        ctx.surface.repaint ();
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
     if (edges.boxStrip.contains (pos) || edges.boxModes[0].contains (pos) || edges.boxModes[1].contains (pos))
@@ -866,7 +899,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
 
     if ((tool == 2 || (tool == 0 && ! view.selectedNoteIds.empty ())) && hit::selectionBoxHandleAt (view, x, y) >= 0)
     {
-        roll.repaint ();
+        ctx.surface.repaint ();
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
     if (tool == 0 || tool == 1)
@@ -897,9 +930,9 @@ void RollGestures::hover (const juce::MouseEvent& e)
     auto hideGhost = [&]
     {
         if (std::exchange (ghostPointShown, false))
-            roll.repaint ();
+            ctx.surface.repaint ();
     };
-    const auto art = roll.cursors.forTool (tool, roll.getIconArt ());
+    const auto art = peers.cursors.forTool (tool, calls.iconArt ());
     switch (tool)
     {
         case 1:
@@ -927,52 +960,53 @@ void RollGestures::hover (const juce::MouseEvent& e)
                 contextHint = "Drag to adjust bezier handle  |  Alt+Click point: reset handles";
                 setCursor (juce::MouseCursor::PointingHandCursor);
             }
-            else if (roll.noteAt (x, y) >= 0)
+            else if (hit::noteAt (ctx.view, x, y) >= 0)
                 setCursor (grab);
             const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
-            ghostPoint.x = ctrl ? g.beatToX (roll.snapBeatToGrid (g.xToBeat (x), false)) : x;
+            ghostPoint.x = ctrl ? g.beatToX (ctx.edits.snapBeatToGrid (g.xToBeat (x), false)) : x;
             ghostPoint.y = alt ? g.noteNumberToY (g.yToNoteNumber (y)) + g.pixelsPerRow () * 0.5f : y;
             ghostPointShown = alt || ctrl;
             if (ghostPointShown)
-                roll.repaint ();
+                ctx.surface.repaint ();
             return;
         }
         case 2:
             hideGhost ();
-            return setCursor (view.selectedNoteIds.count (roll.noteAt (x, y)) != 0 ? grab : art);
+            return setCursor (view.selectedNoteIds.count (hit::noteAt (ctx.view, x, y)) != 0 ? grab : art);
         case 3:
         {
             setCursor (art);
             const bool alt = e.mods.isAltDown (), shift = e.mods.isShiftDown ();
-            ghostPoint.x = alt ? x : g.beatToX (roll.snapBeatToGrid (g.xToBeat (x), false));
+            ghostPoint.x = alt ? x : g.beatToX (ctx.edits.snapBeatToGrid (g.xToBeat (x), false));
             ghostPoint.y = shift ? g.noteNumberToY (g.yToNoteNumber (y)) + g.pixelsPerRow () * 0.5f : y;
             ghostPointShown = shift || ! alt;
             if (ghostPointShown)
-                roll.repaint ();
+                ctx.surface.repaint ();
             return;
         }
         case 4:
         {
             hideGhost ();
-            if (roll.paintTools.brushPanelHover (e.position))
+            if (peers.paintTools.brushPanelHover (e.position))
                 return;
-            if (roll.noteAt (x, y) >= 0)
+            if (hit::noteAt (ctx.view, x, y) >= 0)
                 return setCursor (grab);
             // The brush shows the colour a stroke over this row would paint.
             const int row = juce::jlimit (0, 127, g.yToNoteNumber (y));
-            roll.setMouseCursor (roll.cursors.brushCursor (juce::Colour (roll.paintTools.brushColourForPitch (row))));
+            ctx.surface.setMouseCursor (
+                peers.cursors.brushCursor (juce::Colour (peers.paintTools.brushColourForPitch (row))));
             return;
         }
         case 5:
             hideGhost ();
-            return setCursor (roll.noteAt (x, y) >= 0 ? grab : art);
+            return setCursor (hit::noteAt (ctx.view, x, y) >= 0 ? grab : art);
         case 6:
         {
             hideGhost ();
-            const auto& r = roll.paintTools.pitchRects;
+            const auto& r = peers.paintTools.pitchRects;
             bool onControl = r.gear.contains (pos);
-            if (roll.paintTools.pitchPaintPanelOpen)
-                onControl = onControl || r.track.contains (pos) || edgeControls (roll).expressionTrack.contains (pos)
+            if (peers.paintTools.pitchPaintPanelOpen)
+                onControl = onControl || r.track.contains (pos) || tools.edgeControls ().expressionTrack.contains (pos)
                             || r.lfoRow.contains (pos)
                             || std::any_of (r.segments.begin (), r.segments.end (),
                                             [pos] (const auto& segment) { return segment.contains (pos); });
@@ -991,10 +1025,10 @@ void RollGestures::hover (const juce::MouseEvent& e)
     const auto k = keyOf (ShortcutAction::toolPencil);
     const auto point = hit::pitchPointAt (view, x, y);
     if (point.first != hoverPointNoteId || point.second != hoverPointIndex)
-        roll.repaint ();
+        ctx.surface.repaint ();
     hoverPointNoteId = point.first, hoverPointIndex = point.second;
-    hoverPointSequence = &roll.getSequence ();
-    hoverPointGeneration = roll.getSequence ().getClearCount ();
+    hoverPointSequence = &ctx.edits.sequence ();
+    hoverPointGeneration = ctx.edits.sequence ().getClearCount ();
 
     int chevron = hit::noteEndChevronAt (view, x, y);
     if (chevron >= 0 && point.first >= 0)
@@ -1002,7 +1036,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (chevron != hoveredChevronNoteId)
     {
         hoveredChevronNoteId = chevron;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     if (chevron >= 0)
         return setCursor (grab);
@@ -1027,8 +1061,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
     resizeJunction = false;
     if (endEdge >= 0 && startEdge >= 0 && startEdge != endEdge)
     {
-        const auto* ending = roll.findCachedNote (endEdge);
-        const auto* starting = roll.findCachedNote (startEdge);
+        const auto* ending = ctx.edits.findCachedNote (endEdge);
+        const auto* starting = ctx.edits.findCachedNote (startEdge);
         const float endX = g.beatToX (ending->start + ending->len), startX = g.beatToX (starting->start);
         if (std::abs (endX - startX) < 3.0f)
         {
@@ -1041,7 +1075,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     {
         resizeEndHovered = true;
         contextHint = "Drag: Extend/shorten end  |  Alt+Drag: Unsnapped";
-        return setCursor (roll.cursors.toolCursor (1, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
+        return setCursor (peers.cursors.toolCursor (1, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
     }
     if (point.first >= 0)
     {
@@ -1060,7 +1094,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
     {
         resizeEndHovered = false;
         contextHint = "Drag: Trim start  |  Alt+Drag: Unsnapped";
-        return setCursor (roll.cursors.toolCursor (0, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
+        return setCursor (peers.cursors.toolCursor (0, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
     }
     if (hit::isOnPlayheadMarker (view, x, y))
     {
@@ -1071,14 +1105,14 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (segment.first != view.hoveredSegmentNoteId || segment.second != view.hoveredSegmentIndex)
     {
         view.hoveredSegmentNoteId = segment.first, view.hoveredSegmentIndex = segment.second;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     if (segment.first >= 0)
     {
         contextHint = "(" + k + ") Pencil  |  Segment: Hold+Drag to move note  |  Alt/MidBtn+Drag: Bend curve";
         return setCursor (grab);
     }
-    if (roll.noteAt (x, y) >= 0)
+    if (hit::noteAt (ctx.view, x, y) >= 0)
     {
         contextHint =
             "(" + k + ") Pencil  |  Note: Drag to move  |  Shift+Drag: Duplicate  |  DblClick: Add pitch point";
@@ -1090,7 +1124,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
 
 void RollGestures::exit ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     // The hover eraser starts afresh where the pointer comes back, not from where it left.
     eraser.lastValid = false;
     clearHoverTip ();
@@ -1108,11 +1142,11 @@ void RollGestures::exit ()
     ghostPointShown = false;
     view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
     view.repeatSpan.hoveredPart = 0;
-    roll.stampPalette.pointerMoved ({-1.0f, -1.0f});
+    peers.stampPalette.pointerMoved ({-1.0f, -1.0f});
     if (view.currentTool == 6)
-        clearPerformHover (roll);
+        clearPerformHover (ctx, performHover);
     if (! onlyPerformMarks)
-        roll.repaint ();
+        ctx.surface.repaint ();
 }
 
 bool RollGestures::playheadCrossedNoteEdge (double playheadBeat)
@@ -1120,17 +1154,18 @@ bool RollGestures::playheadCrossedNoteEdge (double playheadBeat)
     const double a = std::exchange (lastPlayheadBeat, playheadBeat), b = playheadBeat;
     if (a < 0.0 || b < a)
         return true;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if ((a < n.start && n.start <= b) || (a < n.start + n.len && n.start + n.len <= b))
             return true;
     return false;
 }
 
-juce::Rectangle<int> performRowArea (const PianoRollEditor& roll, int row)
+juce::Rectangle<int> performRowArea (const RollPointerContext& ctx, int row)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const int top = (int) std::floor (g.noteNumberToY (row)) - 2;
-    return {g.keysWidth, top, juce::jmax (0, roll.getWidth () - g.keysWidth), (int) std::ceil (g.pixelsPerRow ()) + 5};
+    return {g.keysWidth, top, juce::jmax (0, ctx.surface.getWidth () - g.keysWidth),
+            (int) std::ceil (g.pixelsPerRow ()) + 5};
 }
 
 juce::Rectangle<int> performLabelArea (juce::Point<int> label) noexcept
@@ -1138,11 +1173,11 @@ juce::Rectangle<int> performLabelArea (juce::Point<int> label) noexcept
     return {label.x + 8, label.y - 20, 220, 42};
 }
 
-void trackPerformHover (PianoRollEditor& roll, juce::Point<float> position)
+void trackPerformHover (const RollPointerContext& ctx, PerformHoverMarks& marks, juce::Point<float> position)
 {
     constexpr int none = PerformHoverMarks::none;
-    const auto& g = roll.getGeometry ();
-    const auto before = roll.gestures.performHover;
+    const auto& g = ctx.view.geometry;
+    const auto before = marks;
     PerformHoverMarks now;
     if (g.noteArea ().contains (position))
     {
@@ -1152,28 +1187,27 @@ void trackPerformHover (PianoRollEditor& roll, juce::Point<float> position)
     if (now.row != before.row)
     {
         if (before.row != none)
-            roll.repaint (performRowArea (roll, before.row));
+            ctx.surface.repaint (performRowArea (ctx, before.row));
         if (now.row != none)
-            roll.repaint (performRowArea (roll, now.row));
+            ctx.surface.repaint (performRowArea (ctx, now.row));
     }
     if (now.label != before.label)
     {
         if (before.label.x != none)
-            roll.repaint (performLabelArea (before.label));
+            ctx.surface.repaint (performLabelArea (before.label));
         if (now.label.x != none)
-            roll.repaint (performLabelArea (now.label));
+            ctx.surface.repaint (performLabelArea (now.label));
     }
-    roll.gestures.performHover = now;
+    marks = now;
 }
 
-void clearPerformHover (PianoRollEditor& roll)
+void clearPerformHover (const RollPointerContext& ctx, PerformHoverMarks& marks)
 {
     constexpr int none = PerformHoverMarks::none;
-    auto& marks = roll.gestures.performHover;
     if (marks.row != none)
-        roll.repaint (performRowArea (roll, marks.row));
+        ctx.surface.repaint (performRowArea (ctx, marks.row));
     if (marks.label.x != none && marks.label.y != none)
-        roll.repaint (performLabelArea (marks.label));
+        ctx.surface.repaint (performLabelArea (marks.label));
     marks = {};
 }
 

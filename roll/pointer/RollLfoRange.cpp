@@ -1,6 +1,11 @@
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/CurveMath.h"
 #include "model/ThreadContract.h"
@@ -13,16 +18,16 @@ namespace quirkstave
 
 int RollGestures::rangePointAt (float x, float y) const
 {
-    const int id = roll.lfoWindow.editedNoteId ();
-    const auto* n = roll.findCachedNote (id);
+    const int id = peers.lfoWindow.editedNoteId ();
+    const auto* n = ctx.edits.findCachedNote (id);
     if (n == nullptr || ! (n->len > 0.0))
         return -1;
-    auto& session = roll.lfoWindow.pitchSession ();
+    auto& session = peers.lfoWindow.pitchSession ();
     const auto& range = session.originalPoints;
     const int first = session.startIndex, last = session.endIndex;
     if (first < 0 || last >= (int) range.size () || ! (range[(size_t) last].t > range[(size_t) first].t))
         return -1;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto bounds = hit::noteBox (g, *n);
     int best = -1;
     float bestDistance = 12.0f;
@@ -43,10 +48,10 @@ bool RollGestures::rangePointPress (juce::Point<float> position)
     if (index < 0)
         return false;
     rangePointDragIndex = index;
-    roll.rollView.focusedNoteId = roll.lfoWindow.editedNoteId ();
+    ctx.view.focusedNoteId = peers.lfoWindow.editedNoteId ();
     setActiveGesture ((int) GestureKind::pointEdit);
-    roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
-    roll.repaint ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -54,10 +59,10 @@ bool RollGestures::dragRangePoint (const juce::MouseEvent& e)
 {
     if (rangePointDragIndex < 0)
         return false;
-    auto& session = roll.lfoWindow.pitchSession ();
+    auto& session = peers.lfoWindow.pitchSession ();
     auto& range = session.originalPoints;
     const int i = rangePointDragIndex, first = session.startIndex, last = session.endIndex;
-    const auto* n = roll.findCachedNote (roll.lfoWindow.editedNoteId ());
+    const auto* n = ctx.edits.findCachedNote (peers.lfoWindow.editedNoteId ());
     if (n == nullptr || ! (first < i && i < last && last < (int) range.size ()))
     {
         // The window closed or its run changed under the drag.
@@ -65,12 +70,12 @@ bool RollGestures::dragRangePoint (const juce::MouseEvent& e)
         clearActiveGesture ();
         return true;
     }
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto bounds = hit::noteBox (g, *n);
     const bool alt = e.mods.isAltDown (), shift = e.mods.isShiftDown (), ctrl = e.mods.isCommandDown ();
     double u = (double) (e.position.x - bounds.x) / juce::jmax (1.0f, bounds.w);
     if (! alt && ! shift && n->len > 0.0)
-        u = (roll.snapBeatToGrid (n->start + n->len * u, false) - n->start) / n->len;
+        u = (ctx.edits.snapBeatToGrid (n->start + n->len * u, false) - n->start) / n->len;
     const double low = range[(size_t) i - 1].t + 0.001, high = range[(size_t) i + 1].t - 0.001;
     if (low > high)
         return true;
@@ -79,10 +84,12 @@ bool RollGestures::dragRangePoint (const juce::MouseEvent& e)
     const double exact = n->exactPitch ();
     const float rowCentre = g.pitchToY (exact) + g.pixelsPerRow () * 0.5f;
     double v = g.deltaYToPitchOffset (exact, e.position.y - rowCentre);
-    if (roll.pitchSnapping && ! ctrl)
-        v = (roll.isEdoGrid () ? roll.getNaming ().grid.snapPitchToDivision (exact + v) : std::round (exact + v))
+    if (settings ().pitchSnapping && ! ctrl)
+        v = (ctx.view.naming.grid.isEdoGrid () ? ctx.view.naming.grid.snapPitchToDivision (exact + v)
+                                               : std::round (exact + v))
             - exact;
-    if (roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl)
+    if (settings ().getScale ().lock && settings ().getScale ().highlight && ! ctx.view.naming.grid.isEdoGrid ()
+        && ! ctrl)
         v = snapOffsetToScale (n->nn, v);
 
     auto& point = range[(size_t) i];
@@ -92,19 +99,19 @@ bool RollGestures::dragRangePoint (const juce::MouseEvent& e)
         point.p = v;
         point.org = false;
         // The window renders its LFO over the curve as it is now and previews it in the note.
-        roll.captureLfoDialogBase (true);
-        roll.syncFromModel ();
+        calls.captureLfoDialogBase (true);
+        ctx.edits.syncFromModel ();
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 const NoteData* RollGestures::rangeNote () const
 {
-    const auto* n = roll.findCachedNote (roll.lfoWindow.editedNoteId ());
+    const auto* n = ctx.edits.findCachedNote (peers.lfoWindow.editedNoteId ());
     if (n == nullptr || ! (n->len > 0.0))
         return nullptr;
-    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto& session = peers.lfoWindow.pitchSession ();
     const int first = session.startIndex, last = session.endIndex;
     const auto& range = session.originalPoints;
     if (first < 0 || first >= last || last >= (int) range.size ()
@@ -118,11 +125,11 @@ bool RollGestures::rangeCurveAt (float x, float y, int& segment, bool& onCurve) 
     const auto* n = rangeNote ();
     if (n == nullptr)
         return false;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto bounds = hit::noteBox (g, *n);
     if (! (bounds.w > 1.0f))
         return false;
-    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto& session = peers.lfoWindow.pitchSession ();
     const auto& range = session.originalPoints;
     const int first = session.startIndex, last = session.endIndex;
     const double t0 = range[(size_t) first].t, t1 = range[(size_t) last].t;
@@ -130,14 +137,14 @@ bool RollGestures::rangeCurveAt (float x, float y, int& segment, bool& onCurve) 
     if (! (u > t0 + 0.0001 && u < t1 - 0.0001))
         return false;
     // A pitch point of the note outside the run, or of another note, keeps its own press.
-    if (const auto point = hit::pitchPointAt (roll.rollView, x, y); point.first >= 0)
+    if (const auto point = hit::pitchPointAt (ctx.view, x, y); point.first >= 0)
         if (point.first != n->id
             || (point.second < (int) n->PP.size ()
                 && (n->PP[(size_t) point.second].t < t0 || n->PP[(size_t) point.second].t > t1)))
             return false;
     onCurve = std::abs (y - bounds.curveY (g, *n, evaluatePitchCurve (n->PP, u))) <= 12.0f
               || std::abs (y - bounds.curveY (g, *n, evaluatePitchCurve (range, u))) <= 12.0f;
-    if (! onCurve && roll.noteAt (x, y) != n->id)
+    if (! onCurve && hit::noteAt (ctx.view, x, y) != n->id)
         return false;
     segment = first;
     for (int i = first; i < last; ++i)
@@ -155,13 +162,13 @@ bool RollGestures::rangeCurvePress (juce::Point<float> position, juce::ModifierK
     bool onCurve = false;
     if (! rangeCurveAt (position.x, position.y, segment, onCurve))
         return false;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (onCurve)
     {
         rangeBend = {};
         rangeBend.index = segment;
         rangeBend.press = position;
-        view.focusedNoteId = roll.lfoWindow.editedNoteId ();
+        view.focusedNoteId = peers.lfoWindow.editedNoteId ();
         if (! mods.isShiftDown ())
         {
             view.selectedPoints.clear ();
@@ -175,7 +182,7 @@ bool RollGestures::rangeCurvePress (juce::Point<float> position, juce::ModifierK
         }
         else
             rangeBend.pending = true;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (! mods.isAltDown ())
@@ -189,18 +196,20 @@ void RollGestures::setRangePointAt (juce::Point<float> position, juce::ModifierK
     const auto* n = rangeNote ();
     if (n == nullptr)
         return;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto bounds = hit::noteBox (g, *n);
     double t = juce::jlimit (0.0, 1.0, (double) (position.x - bounds.x) / juce::jmax (1.0f, bounds.w));
     if (! mods.isShiftDown ())
-        t = juce::jlimit (0.0, 1.0, (roll.snapBeatToGrid (n->start + n->len * t, false) - n->start) / n->len);
+        t = juce::jlimit (0.0, 1.0, (ctx.edits.snapBeatToGrid (n->start + n->len * t, false) - n->start) / n->len);
     const bool ctrl = mods.isCommandDown ();
     const double exact = n->exactPitch ();
     double v = g.deltaYToPitchOffset (exact, position.y - (bounds.rowY + bounds.rowH * 0.5f));
-    if (roll.pitchSnapping && ! ctrl)
-        v = (roll.isEdoGrid () ? roll.getNaming ().grid.snapPitchToDivision (exact + v) : std::round (exact + v))
+    if (settings ().pitchSnapping && ! ctrl)
+        v = (ctx.view.naming.grid.isEdoGrid () ? ctx.view.naming.grid.snapPitchToDivision (exact + v)
+                                               : std::round (exact + v))
             - exact;
-    if (roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl)
+    if (settings ().getScale ().lock && settings ().getScale ().highlight && ! ctx.view.naming.grid.isEdoGrid ()
+        && ! ctrl)
         v = snapOffsetToScale (n->nn, v);
     setRangePoint (t, v);
 }
@@ -209,7 +218,7 @@ bool RollGestures::setRangePoint (double t, double v)
 {
     if (rangeNote () == nullptr)
         return false;
-    auto& session = roll.lfoWindow.pitchSession ();
+    auto& session = peers.lfoWindow.pitchSession ();
     auto& range = session.originalPoints;
     const int first = session.startIndex, last = session.endIndex;
     if (! (t > range[(size_t) first].t + 0.0001 && t < range[(size_t) last].t - 0.0001))
@@ -245,9 +254,9 @@ bool RollGestures::setRangePoint (double t, double v)
                 ++run.second;
         }
     }
-    roll.captureLfoDialogBase (true);
-    roll.syncFromModel ();
-    roll.repaint ();
+    calls.captureLfoDialogBase (true);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -256,7 +265,7 @@ bool RollGestures::deleteRangePoint (int index)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (rangeNote () == nullptr)
         return false;
-    auto& session = roll.lfoWindow.pitchSession ();
+    auto& session = peers.lfoWindow.pitchSession ();
     auto& range = session.originalPoints;
     if (index <= session.startIndex || index >= session.endIndex || index >= (int) range.size ())
         return false;
@@ -271,9 +280,9 @@ bool RollGestures::deleteRangePoint (int index)
     }
     if (rangePointDragIndex == index)
         rangePointDragIndex = -1;
-    roll.captureLfoDialogBase (true);
-    roll.syncFromModel ();
-    roll.repaint ();
+    calls.captureLfoDialogBase (true);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -290,7 +299,7 @@ bool RollGestures::dragRangeBend (const juce::MouseEvent& e)
         setActiveGesture ((int) GestureKind::curveHandle);
     }
     const auto* n = rangeNote ();
-    auto& session = roll.lfoWindow.pitchSession ();
+    auto& session = peers.lfoWindow.pitchSession ();
     auto& range = session.originalPoints;
     const int i = rangeBend.index;
     if (n == nullptr || i < 0 || i + 1 >= (int) range.size ())
@@ -312,7 +321,7 @@ bool RollGestures::dragRangeBend (const juce::MouseEvent& e)
             point->p = evaluatePitchCurve (settled, point->t);
             point->org = false;
         }
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto bounds = hit::noteBox (g, *n);
     const double f =
         juce::jlimit (0.05, 0.95, ((g.xToBeat (e.position.x) - n->start) / std::max (1e-9, n->len) - a.t) / diff);
@@ -322,14 +331,14 @@ bool RollGestures::dragRangeBend (const juce::MouseEvent& e)
     a.hoy = p - a.p;
     b.hix = -(1.0 - f) * diff;
     b.hiy = p - b.p;
-    roll.captureLfoDialogBase (true);
-    roll.syncFromModel ();
-    auto& geometry = roll.getGeometry ();
+    calls.captureLfoDialogBase (true);
+    ctx.edits.syncFromModel ();
+    auto& geometry = ctx.view.geometry;
     const float sx = geometry.scrollX, sy = geometry.scrollY;
     autoScroll (e.position, false);
     rangeBend.press.x -= (geometry.scrollX - sx) * geometry.pixelsPerBeat ();
     rangeBend.press.y -= (geometry.scrollY - sy) * geometry.pixelsPerRow ();
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 

@@ -1,5 +1,9 @@
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPitchOps.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteSequence.h"
 
@@ -13,7 +17,7 @@ void RollGestures::deletePitchPoints (int noteId, int index)
 {
     if (noteId < 0 || index < 0)
         return;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     std::map<int, std::set<int, std::greater<int>>> targets;
     if (view.selectedPoints.count ({noteId, index}) != 0)
         for (const auto& [id, i] : view.selectedPoints)
@@ -24,7 +28,7 @@ void RollGestures::deletePitchPoints (int noteId, int index)
     bool refused = false, any = false;
     for (auto& [id, indices] : targets)
     {
-        const auto* n = roll.findCachedNote (id);
+        const auto* n = ctx.edits.findCachedNote (id);
         const int count = n != nullptr ? (int) n->PP.size () : 0;
         for (auto it = indices.begin (); it != indices.end ();)
             if (*it == 0 || *it >= count - 1)
@@ -35,12 +39,12 @@ void RollGestures::deletePitchPoints (int noteId, int index)
     }
     if (! any)
     {
-        roll.showToast ("End points define the note - delete the note instead", 2500);
-        roll.repaint ();
+        ctx.edits.showToast ("End points define the note - delete the note instead", 2500);
+        ctx.surface.repaint ();
         return;
     }
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     for (const auto& [id, indices] : targets)
     {
@@ -88,21 +92,21 @@ void RollGestures::deletePitchPoints (int noteId, int index)
     for (const auto& [id, indices] : targets)
         if (! indices.empty ())
         {
-            roll.pitchOps.refreshNoteAfterEdit (id);
+            peers.pitchOps.refreshNoteAfterEdit (id);
             sequence.syncSmartLinkedNotes (id);
         }
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     if (refused)
-        roll.showToast ("End points stay - they are the note's start and end", 2500);
-    roll.repaint ();
+        ctx.edits.showToast ("End points stay - they are the note's start and end", 2500);
+    ctx.surface.repaint ();
 }
 
 //============================================================================== solo
 std::set<int> RollGestures::soloTargets (int noteId) const
 {
-    auto targets = roll.rollView.selectedNoteIds.count (noteId) != 0 ? roll.rollView.selectedNoteIds : std::set<int> ();
+    auto targets = ctx.view.selectedNoteIds.count (noteId) != 0 ? ctx.view.selectedNoteIds : std::set<int> ();
     targets.insert (noteId);
     return targets;
 }
@@ -111,7 +115,7 @@ juce::String RollGestures::soloMenuLabel (int noteId) const
 {
     const auto targets = soloTargets (noteId);
     bool anyUnsoloed = false;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         anyUnsoloed = anyUnsoloed || (targets.count (n.id) != 0 && ! n.solo);
     return juce::String (anyUnsoloed ? "Solo " : "Unsolo ")
            + (targets.size () == 1 ? juce::String ("Note") : juce::String ((int) targets.size ()) + " notes");
@@ -119,34 +123,34 @@ juce::String RollGestures::soloMenuLabel (int noteId) const
 
 void RollGestures::soloNotes (const std::set<int>& targets)
 {
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = ctx.host ();
     if (host == nullptr)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.setSoloNotes (targets);
     host->setSoloCount (sequence.countSoloNotes (), true);
-    roll.syncFromModel ();
-    roll.showToast (targets.size () == 1 ? juce::String ("Solo: every other note is muted. Right-click to unsolo.")
-                                         : "Solo " + juce::String ((int) targets.size ())
-                                               + " notes: every other note is muted. Right-click to unsolo.",
-                    3000);
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.edits.showToast (targets.size () == 1 ? juce::String ("Solo: every other note is muted. Right-click to unsolo.")
+                                              : "Solo " + juce::String ((int) targets.size ())
+                                                    + " notes: every other note is muted. Right-click to unsolo.",
+                         3000);
+    ctx.surface.repaint ();
 }
 
 void RollGestures::toggleSolo (int noteId)
 {
     const auto targets = soloTargets (noteId);
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (targets.count (n.id) != 0 && ! n.solo)
             return soloNotes (targets);
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = ctx.host ();
     if (host == nullptr)
         return;
-    roll.getSequence ().setSoloNotes ({});
+    ctx.edits.sequence ().setSoloNotes ({});
     host->setSoloCount (0, true);
-    roll.syncFromModel ();
-    roll.showToast ("Solo off", 1500);
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.edits.showToast ("Solo off", 1500);
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -1,6 +1,12 @@
-#include "roll/PianoRollEditor.h"
-#include "roll/TuningSnapModal.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLanePanel.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteIdRemapper.h"
 #include "model/NoteSequence.h"
@@ -25,15 +31,15 @@ int wheelFor (double units) noexcept
 //============================================================================== the Select tool's move
 void RollGestures::armGroupMove (juce::Point<float> position, bool duplicate)
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     groupMove = {};
     groupMove.active = true;
     groupMove.pressX = position.x, groupMove.pressY = position.y;
     groupMove.anchorBeat = g.xToBeat (position.x);
     groupMove.anchorRow = g.yToNoteNumber (position.y);
     groupMove.anchorPitch = g.yToPitch (position.y);
-    for (const auto& n : roll.getNotes ())
-        if (roll.rollView.selectedNoteIds.count (n.id) != 0)
+    for (const auto& n : ctx.view.notes)
+        if (ctx.view.selectedNoteIds.count (n.id) != 0)
         {
             groupMove.origins[n.id] = {n.nn, n.start};
             groupMove.origFines[n.id] = n.mp;
@@ -44,8 +50,8 @@ void RollGestures::armGroupMove (juce::Point<float> position, bool duplicate)
 void RollGestures::duplicateGroup ()
 {
     takeUndoStep ();
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     NoteIdRemapper remapper (sequence);
     std::map<int, std::pair<int, double>> origins;
     std::map<int, double> fines;
@@ -54,7 +60,7 @@ void RollGestures::duplicateGroup ()
         NoteSequence::BatchScope batch (sequence);
         for (const auto& [id, origin] : groupMove.origins)
         {
-            const auto* source = roll.findCachedNote (id);
+            const auto* source = ctx.edits.findCachedNote (id);
             if (source == nullptr)
                 continue;
             auto n = *source;
@@ -73,7 +79,7 @@ void RollGestures::duplicateGroup ()
     groupMove.duplicated = true;
     groupMove.duplicatePending = false;
     // With CC follow on, the lane points under the copies are copied too and follow them.
-    if (const int lane = roll.lanePanel.lockedCcLane (); lane >= 0)
+    if (const int lane = peers.lanePanel.lockedCcLane (); lane >= 0)
     {
         std::vector<std::pair<double, double>> spans;
         for (int id : copies)
@@ -88,15 +94,15 @@ void RollGestures::duplicateGroup ()
                 merged.push_back (s);
         ccCarriedPoints = sequence.duplicateCCPointsInRange (lane, merged);
         ccCarriedShift = 0.0;
-        roll.syncLanesFromModel ();
+        ctx.edits.syncLanesFromModel ();
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void RollGestures::dragGroupMove (const juce::MouseEvent& e)
 {
-    auto& view = roll.rollView;
-    auto& g = roll.getGeometry ();
+    auto& view = ctx.view;
+    auto& g = ctx.view.geometry;
     const auto pos = e.position;
     if (groupMove.duplicatePending && ! groupMove.duplicated)
     {
@@ -108,7 +114,7 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
     // The change itself snaps (the notes keep their places against the grid's lines).
     double t = g.xToBeat (pos.x) - groupMove.anchorBeat;
     if (! e.mods.isAltDown ())
-        t = roll.snapTimeToGrid (t);
+        t = calls.snapTimeToGrid (t);
     const int r = g.yToNoteNumber (pos.y) - groupMove.anchorRow;
 
     double lo = 127.0, hi = 0.0;
@@ -122,8 +128,8 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
     if (! any)
         return;
 
-    const auto& grid = roll.getNaming ().grid;
-    const bool edo = roll.isEdoGrid ();
+    const auto& grid = ctx.view.naming.grid;
+    const bool edo = ctx.view.naming.grid.isEdoGrid ();
     const double step = grid.pitchDivisionStep ();
     int k = 0;
     if (edo && step > 0.0)
@@ -134,7 +140,7 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
         k = lowest <= highest ? juce::jlimit (lowest, highest, k) : 0;
     }
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     takeUndoStep ();
     {
         NoteSequence::BatchScope batch (sequence);
@@ -172,23 +178,23 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
         carryCcPoints (groupMove.origins, ids, t);
     }
     // With Tuning Snap on the moved notes land on the loaded tuning, or only the selected points do.
-    if (! view.selectedNoteIds.empty () && ! tuningsnap::retuneSelectedPoints (roll))
+    if (! view.selectedNoteIds.empty () && ! tools.retuneSelectedPoints ())
     {
         std::set<int> landed;
         for (const auto& [id, origin] : groupMove.origins)
             landed.insert (id);
-        tuningsnap::retuneNoteSet (roll, landed);
+        tools.retuneNoteSet (landed);
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 
     const double shift = edo ? k * step : (double) r;
     for (const auto& held : heldPreviews)
-        send (juce::MidiMessage::pitchWheel (held.channel,
-                                             wheelFor (held.wheel - 8192 + shift * roll.pitchBendUnitsPerSemitone ())));
+        send (juce::MidiMessage::pitchWheel (
+            held.channel, wheelFor (held.wheel - 8192 + shift * calls.pitchBendUnitsPerSemitone ())));
     if (view.selectedNoteIds.size () < 2 && auditionKey >= 0)
-        if (const auto* n = roll.findCachedNote (view.focusedNoteId))
+        if (const auto* n = ctx.edits.findCachedNote (view.focusedNoteId))
             auditionMovedPitch (n->nn + (n->PP.empty () ? 0.0 : std::round (n->PP.front ().p)), n->vel);
-    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     autoScroll (pos, false);
 }
 
@@ -196,21 +202,21 @@ void RollGestures::dragGroupMove (const juce::MouseEvent& e)
 void RollGestures::armDrawDrag (int noteId)
 {
     drawDrag = {};
-    drawDrag.active = roll.findCachedNote (noteId) != nullptr;
+    drawDrag.active = ctx.edits.findCachedNote (noteId) != nullptr;
     drawDrag.noteId = noteId;
 }
 
 void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
 {
-    const auto* n = roll.findCachedNote (drawDrag.noteId);
+    const auto* n = ctx.edits.findCachedNote (drawDrag.noteId);
     if (n == nullptr)
         return;
-    auto& g = roll.getGeometry ();
-    auto& sequence = roll.getSequence ();
+    auto& g = ctx.view.geometry;
+    auto& sequence = ctx.edits.sequence ();
     const auto pos = e.position;
     const bool alt = e.mods.isAltDown (), ctrl = e.mods.isCommandDown ();
     const int id = n->id;
-    const double b = roll.snapBeatToGrid (g.xToBeat (pos.x), alt);
+    const double b = ctx.edits.snapBeatToGrid (g.xToBeat (pos.x), alt);
     takeUndoStep ();
 
     if (e.mods.isShiftDown ())
@@ -218,23 +224,23 @@ void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
         // Lengthen: never below the grid's quarter beat unless Alt frees it.
         const double length =
             alt ? std::max (shortestNote, b - n->start)
-                : std::max (shortestNote, roll.snapTimeToGrid (std::max (roll.snapTimeToGrid (0.25), b - n->start)));
+                : std::max (shortestNote, calls.snapTimeToGrid (std::max (calls.snapTimeToGrid (0.25), b - n->start)));
         const bool curved = ! n->PP.empty ();
         sequence.setNoteLength (id, length);
         if (curved)
             sequence.ensurePitchStartPoint (id);
         drawDrag.lengthened = true;
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
         autoScroll (pos, false);
         return;
     }
 
-    const auto& grid = roll.getNaming ().grid;
-    const bool edo = roll.isEdoGrid ();
+    const auto& grid = ctx.view.naming.grid;
+    const bool edo = ctx.view.naming.grid.isEdoGrid ();
     const double continuous = g.yToPitch (pos.y);
     const double c = ctrl  ? continuous
                      : edo ? grid.snapPitchToDivision (continuous)
-                           : (double) roll.snapPitchToScale (g.yToNoteNumber (pos.y));
+                           : (double) calls.snapPitchToScale (g.yToNoteNumber (pos.y));
     const int number = juce::jlimit (0, 127, (int) std::lround (c));
     {
         NoteSequence::BatchScope batch (sequence);
@@ -260,40 +266,40 @@ void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
     }
 
     // The drawn note's audition is the press chain's; a new key re-strikes it.
-    if (roll.getHost () != nullptr && isPreviewKindOn (0))
+    if (ctx.host () != nullptr && isPreviewKindOn (0))
     {
-        auto& key = roll.clicks.previewNote;
-        const int bend = wheelFor (roll.pitchBendUnitsPerSemitone () * (c - number));
+        auto& key = peers.clicks.previewNote;
+        const int bend = wheelFor (calls.pitchBendUnitsPerSemitone () * (c - number));
         if (number != key)
         {
             if (key >= 0)
                 send (juce::MidiMessage::noteOff (16, key, (juce::uint8) 0));
             key = number;
-            roll.rollView.soundingPreviewNote = number;
+            ctx.view.soundingPreviewNote = number;
             send (juce::MidiMessage::pitchWheel (16, bend));
             send (juce::MidiMessage::noteOn (16, number, (juce::uint8) 80));
         }
         else if (edo || ctrl)
             send (juce::MidiMessage::pitchWheel (16, bend));
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     autoScroll (pos, false);
 }
 
 //============================================================================== CC points under moved notes
 int RollGestures::shownCcLane () const noexcept
 {
-    const auto& lanes = roll.lanePanel.state ();
-    return roll.lanePanel.isOpen () && lanes.activeLaneTab == ccTab ? lanes.activeCcLaneId : -1;
+    const auto& lanes = peers.lanePanel.state ();
+    return peers.lanePanel.isOpen () && lanes.activeLaneTab == ccTab ? lanes.activeCcLaneId : -1;
 }
 
 void RollGestures::carryCcPoints (const std::map<int, std::pair<int, double>>& origins, const std::vector<int>& ids,
                                   double shift)
 {
-    const int lane = roll.lanePanel.lockedCcLane ();
+    const int lane = peers.lanePanel.lockedCcLane ();
     if (lane < 0)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     double earliest = 1e18;
     for (int id : ids)
         if (const auto found = origins.find (id); found != origins.end ())
@@ -306,7 +312,7 @@ void RollGestures::carryCcPoints (const std::map<int, std::pair<int, double>>& o
             const auto found = origins.find (id);
             if (found == origins.end ())
                 continue;
-            const auto* n = roll.findCachedNote (id);
+            const auto* n = ctx.edits.findCachedNote (id);
             const double start = found->second.second, length = n != nullptr ? n->len : 1.0;
             for (const auto& point : sequence.ccPointsInSpan (lane, start, start + length))
                 if (taken.insert (point.first).second)

@@ -1,7 +1,14 @@
-#include "roll/PianoRollEditor.h"
-#include "roll/TuningSnapModal.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/CurveMath.h"
 #include "model/NoteSequence.h"
@@ -35,7 +42,7 @@ void retime (PitchCurve& points, double oldStart, double oldLength, double newSt
 
 void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> position, TrailFix fix)
 {
-    const auto* n = roll.findCachedNote (noteId);
+    const auto* n = ctx.edits.findCachedNote (noteId);
     if (n == nullptr || index < 0 || index >= (int) n->PP.size ())
         return;
     pointDrag = {};
@@ -43,7 +50,7 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
     pointDrag.noteId = noteId;
     pointDrag.index = index;
     pointDrag.pressX = position.x, pointDrag.pressY = position.y;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     // Points that trail the curve take the value they show before they move.
     bool fixed = false;
     std::set<std::pair<int, int>> toFix;
@@ -52,37 +59,38 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
     else if (fix == TrailFix::grabbedOnly)
         toFix = {{noteId, index}};
     for (const auto& [id, k] : toFix)
-        if (const auto* owner = roll.findCachedNote (id);
+        if (const auto* owner = ctx.edits.findCachedNote (id);
             owner != nullptr && k >= 0 && k < (int) owner->PP.size () && owner->PP[(size_t) k].org)
         {
             if (! std::exchange (fixed, true))
                 takeUndoStep ();
-            roll.getSequence ().setPitchPointValue (id, k, evaluatePitchCurve (owner->PP, owner->PP[(size_t) k].t));
+            ctx.edits.sequence ().setPitchPointValue (id, k, evaluatePitchCurve (owner->PP, owner->PP[(size_t) k].t));
         }
     if (fixed)
     {
-        roll.syncFromModel ();
-        n = roll.findCachedNote (noteId);
+        ctx.edits.syncFromModel ();
+        n = ctx.edits.findCachedNote (noteId);
         if (n == nullptr)
             return;
     }
     pointDrag.origT = n->PP[(size_t) index].t;
     pointDrag.origOffset = n->PP[(size_t) index].p;
     for (const auto& [id, k] : view.selectedPoints)
-        if (const auto* owner = roll.findCachedNote (id); owner != nullptr && k >= 0 && k < (int) owner->PP.size ())
+        if (const auto* owner = ctx.edits.findCachedNote (id);
+            owner != nullptr && k >= 0 && k < (int) owner->PP.size ())
         {
             pointDrag.noteSpans[id] = {owner->start, owner->len};
             pointDrag.origPoints[{id, k}] = {owner->PP[(size_t) k].t, owner->PP[(size_t) k].p};
         }
     setActiveGesture ((int) GestureKind::pointEdit);
-    if (roll.getHost () != nullptr && isPreviewKindOn (2))
+    if (ctx.host () != nullptr && isPreviewKindOn (2))
     {
         releaseDragAudition ();
         auditionKey = juce::jlimit (0, 127, n->nn);
         send (juce::MidiMessage::pitchWheel (
             16, juce::jlimit (
                     0, 16383,
-                    8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (n->mp + pointDrag.origOffset)))));
+                    8192 + (int) std::lround (calls.pitchBendUnitsPerSemitone () * (n->mp + pointDrag.origOffset)))));
         sendExpressionDefaults (16);
         previewNoteOn (auditionKey, 2, n->vel);
     }
@@ -91,9 +99,8 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
 namespace
 {
 /** True when the point is an end of the run the open LFO window edits on that note. */
-bool isLfoRunEnd (PianoRollEditor& roll, int noteId, int index, int pointCount)
+bool isLfoRunEnd (RollLfoWindow& window, int noteId, int index, int pointCount)
 {
-    auto& window = roll.lfoWindow;
     if (window.dialog () == nullptr || window.editedNoteId () != noteId)
         return false;
     const auto& session = window.pitchSession ();
@@ -106,31 +113,31 @@ bool isLfoRunEnd (PianoRollEditor& roll, int noteId, int index, int pointCount)
 
 void RollGestures::dragPoint (const juce::MouseEvent& e)
 {
-    const auto* n = roll.findCachedNote (pointDrag.noteId);
+    const auto* n = ctx.edits.findCachedNote (pointDrag.noteId);
     const int k = pointDrag.index;
     if (n == nullptr || k < 0 || k >= (int) n->PP.size ())
         return;
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
-    const double range = roll.bendRangeSemitones ();
+    const double range = calls.bendRangeSemitones ();
     const int key = n->nn;
 
     double v = pointDrag.origOffset + g.pixelsToPitchDelta (e.position.y - pointDrag.pressY);
     // While the tuning applies to the grid the release lands the point on it; rounding to the
     // plain grid first would pull it off its tuned degree.
-    if (! ctrl && roll.pitchSnapping && ! g.rowsFolded && ! roll.usesTwelveToneNames ())
-        v = (roll.isEdoGrid () ? roll.getNaming ().grid.snapPitchToDivision (n->exactPitch () + v)
-                               : std::round (n->exactPitch () + v))
+    if (! ctrl && settings ().pitchSnapping && ! g.rowsFolded && ! calls.usesTwelveToneNames ())
+        v = (ctx.view.naming.grid.isEdoGrid () ? ctx.view.naming.grid.snapPitchToDivision (n->exactPitch () + v)
+                                               : std::round (n->exactPitch () + v))
             - n->exactPitch ();
     v = juce::jlimit ((double) -key, 127.0 - key, v);
     const double clamped = juce::jlimit (-range, range, v);
-    contextHint = clamped != v
-                      ? "Max bend reached: +/-" + juce::String ((int) range) + " st from "
-                            + roll.getNaming ().noteName (key) + " - drag the note's body to move the whole note"
-                      : juce::String ();
+    contextHint = clamped != v ? "Max bend reached: +/-" + juce::String ((int) range) + " st from "
+                                     + ctx.view.naming.noteName (key) + " - drag the note's body to move the whole note"
+                               : juce::String ();
     v = clamped;
-    if (roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl)
-        v = roll.snapPitchToScale (juce::jlimit (0, 127, key + (int) v)) - key;
+    if (settings ().getScale ().lock && settings ().getScale ().highlight && ! ctx.view.naming.grid.isEdoGrid ()
+        && ! ctrl)
+        v = calls.snapPitchToScale (juce::jlimit (0, 127, key + (int) v)) - key;
     if (pointDrag.valueLock)
         v = pointDrag.origOffset;
     if (pointDragMovesSelection ())
@@ -139,9 +146,9 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
     const auto noteBounds = hit::noteBox (g, *n);
     double t = (e.position.x - noteBounds.x) / juce::jmax (1.0f, noteBounds.w);
     if (! alt)
-        t = (roll.snapBeatToGrid (n->start + t * n->len, false) - n->start) / juce::jmax (1e-9, n->len);
+        t = (ctx.edits.snapBeatToGrid (n->start + t * n->len, false) - n->start) / juce::jmax (1e-9, n->len);
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     takeUndoStep ();
     const int count = (int) n->PP.size ();
     const double start = n->start, length = n->len, end = start + length;
@@ -183,7 +190,7 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
             sequence.setNoteSpan (pointDrag.noteId, newStart, newLength);
             sequence.setPitchPoints (pointDrag.noteId, points);
         }
-        else if (isLfoRunEnd (roll, pointDrag.noteId, k, count))
+        else if (isLfoRunEnd (peers.lfoWindow, pointDrag.noteId, k, count))
         {
             // The ends of the run the LFO window edits hold the run's place: even with Alt they stay
             // between their neighbours, so the window's span keeps its points.
@@ -204,12 +211,12 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
             if (newIndex != k)
             {
                 pointDrag.index = newIndex;
-                if (roll.rollView.selectedPoints.size () == 1)
-                    roll.rollView.selectedPoints = {{pointDrag.noteId, newIndex}};
+                if (ctx.view.selectedPoints.size () == 1)
+                    ctx.view.selectedPoints = {{pointDrag.noteId, newIndex}};
             }
         }
         // With Tuning Snap on the grabbed point lands on the loaded tuning, as a dragged selection does.
-        if (roll.getTuneSnap ().on)
+        if (settings ().getTuneSnap ().on)
         {
             NoteData moved;
             if (sequence.getNote (pointDrag.noteId, moved) && ! moved.PP.empty ())
@@ -217,7 +224,7 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
                 const int index = k == count - 1 && count > 1
                                       ? (int) moved.PP.size () - 1
                                       : juce::jmin (pointDrag.index, (int) moved.PP.size () - 1);
-                tuningsnap::retunePitchPoints (roll, {{pointDrag.noteId, index}});
+                tools.retunePitchPoints ({{pointDrag.noteId, index}});
             }
         }
         if (k != 0 && ! ctrl && sequence.rebaseNoteOnFirstPoint (pointDrag.noteId))
@@ -227,15 +234,15 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
                 pointDrag.origOffset -= after.nn - key;
         }
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     if (auditionKey >= 0)
-        if (const auto* moved = roll.findCachedNote (pointDrag.noteId))
+        if (const auto* moved = ctx.edits.findCachedNote (pointDrag.noteId))
         {
             const double pitch = moved->exactPitch () + v - (moved->nn - key);
             send (juce::MidiMessage::pitchWheel (
                 16,
                 juce::jlimit (0, 16383,
-                              8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
+                              8192 + (int) std::lround (calls.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
             if (pointDrag.index >= 0 && pointDrag.index < (int) moved->PP.size ())
                 sendExpressionPreview (*moved, moved->PP[(size_t) pointDrag.index].t);
             soundingPitch = (int) std::lround (pitch);
@@ -244,27 +251,27 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
     autoScroll (e.position, false);
     pointDrag.pressY -= (g.scrollY - scrollY) * g.pixelsPerRow ();
     // The LFOs over the curve ride on it again (an open LFO window previews against it).
-    roll.pitchOps.refreshNoteAfterEdit (pointDrag.noteId);
-    roll.repaint ();
+    peers.pitchOps.refreshNoteAfterEdit (pointDrag.noteId);
+    ctx.surface.repaint ();
 }
 
 bool RollGestures::pointDragMovesSelection () const
 {
-    const int tool = roll.getTool ();
-    const auto count = roll.rollView.selectedPoints.size ();
+    const int tool = ctx.view.currentTool;
+    const auto count = ctx.view.selectedPoints.size ();
     return (tool == 0 || tool == 1) && count > 0 && ! pointDrag.valueLock
            && (edgePoints.mode != 0 || count > 2 || (count == 2 && pointDrag.segmentFlag));
 }
 
 double RollGestures::snapOffsetToScale (int baseNote, double offset) const
 {
-    const auto& grid = roll.getNaming ().grid;
-    if (! roll.getScale ().lock || ! grid.scaleHighlight)
+    const auto& grid = ctx.view.naming.grid;
+    if (! settings ().getScale ().lock || ! grid.scaleHighlight)
         return offset;
     const double pitch = baseNote + offset;
     const int i = (int) std::lround (pitch);
-    if (roll.pitchSnapping)
-        return roll.snapPitchToScale (juce::jlimit (0, 127, i)) - baseNote;
+    if (settings ().pitchSnapping)
+        return calls.snapPitchToScale (juce::jlimit (0, 127, i)) - baseNote;
     if (i >= 0 && i <= 127 && grid.inScale (i))
         return offset;
     int below = -1, above = -1;
@@ -293,8 +300,8 @@ double RollGestures::snapOffsetToScale (int baseNote, double offset) const
 
 void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
 {
-    auto& g = roll.getGeometry ();
-    auto& view = roll.rollView;
+    auto& g = ctx.view.geometry;
+    auto& view = ctx.view;
     const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
     const auto grabbed = pointDrag.noteSpans.find (pointDrag.noteId);
     if (grabbed == pointDrag.noteSpans.end ())
@@ -304,29 +311,30 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
     if (! alt)
     {
         const double a = grabbed->second.first + pointDrag.origT * grabbed->second.second;
-        dt = roll.snapBeatToGrid (a + dt, false) - a;
+        dt = ctx.edits.snapBeatToGrid (a + dt, false) - a;
     }
     double dv = v - pointDrag.origOffset;
     const double rawRows = g.pixelsToPitchDelta (e.position.y - pointDrag.pressY);
-    if (edgePoints.mode != 0 && (ctrl || ! roll.pitchSnapping))
+    if (edgePoints.mode != 0 && (ctrl || ! settings ().pitchSnapping))
         dv = rawRows;
-    else if (roll.pitchSnapping && ! ctrl)
+    else if (settings ().pitchSnapping && ! ctrl)
     {
-        const double step = roll.getNaming ().grid.pitchDivisionStep ();
+        const double step = ctx.view.naming.grid.pitchDivisionStep ();
         if (step > 1e-9)
             dv = std::round (rawRows / step) * step;
     }
 
-    if (auditionKey >= 0 && roll.getHost () != nullptr)
-        if (const auto* n = roll.findCachedNote (pointDrag.noteId))
+    if (auditionKey >= 0 && ctx.host () != nullptr)
+        if (const auto* n = ctx.edits.findCachedNote (pointDrag.noteId))
             send (juce::MidiMessage::pitchWheel (
                 16, juce::jlimit (
                         0, 16383,
-                        8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (n->nn + v - auditionKey)))));
+                        8192 + (int) std::lround (calls.pitchBendUnitsPerSemitone () * (n->nn + v - auditionKey)))));
 
-    const double range = roll.bendRangeSemitones ();
-    const bool scaleLocked = roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid () && ! ctrl;
-    auto& sequence = roll.getSequence ();
+    const double range = calls.bendRangeSemitones ();
+    const bool scaleLocked = settings ().getScale ().lock && settings ().getScale ().highlight
+                             && ! ctx.view.naming.grid.isEdoGrid () && ! ctrl;
+    auto& sequence = ctx.edits.sequence ();
     takeUndoStep ();
     {
         NoteSequence::BatchScope batch (sequence);
@@ -336,7 +344,7 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
             // Every event starts again from the notes as they were at the press.
             for (const auto& [id, before] : edgePoints.notes)
                 sequence.replaceNote (id, before);
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
             if (edgePoints.mode != 3)
             {
                 moveEdgePointNoteEdges (e.mods.isShiftDown (), dt, dv, ctrl);
@@ -347,7 +355,7 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
         {
             if (! movePoints)
                 break;
-            const auto* n = roll.findCachedNote (id);
+            const auto* n = ctx.edits.findCachedNote (id);
             if (n == nullptr)
                 continue;
             const double s = span.first, l = span.second, end = s + l;
@@ -416,42 +424,42 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
         }
     }
     // With Tuning Snap on the dragged points land on the loaded tuning.
-    if (roll.getTuneSnap ().on && ! pointDrag.origPoints.empty ())
+    if (settings ().getTuneSnap ().on && ! pointDrag.origPoints.empty ())
     {
         std::set<std::pair<int, int>> dragged;
         for (const auto& [point, press] : pointDrag.origPoints)
             dragged.insert (point);
-        tuningsnap::retunePitchPoints (roll, dragged);
+        tools.retunePitchPoints (dragged);
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     view.focusedNoteId = pointDrag.noteId;
     const float scrollY = g.scrollY;
     autoScroll (e.position, false);
     pointDrag.pressY -= (g.scrollY - scrollY) * g.pixelsPerRow ();
     for (const auto& [id, span] : pointDrag.noteSpans)
-        roll.pitchOps.refreshNoteAfterEdit (id);
-    roll.repaint ();
+        peers.pitchOps.refreshNoteAfterEdit (id);
+    ctx.surface.repaint ();
 }
 
 //============================================================================== the points box
 void RollGestures::armPointTransform (int handle, juce::Point<float> position)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto bounds = hit::selectedPointsBounds (view);
     if (! bounds.any || handle < 0 || handle > 8)
         return;
     takeUndoStep ();
     for (const auto& [id, k] : view.selectedPoints)
-        if (const auto* n = roll.findCachedNote (id);
+        if (const auto* n = ctx.edits.findCachedNote (id);
             n != nullptr && k >= 0 && k < (int) n->PP.size () && n->PP[(size_t) k].org)
-            roll.getSequence ().setPitchPointValue (id, k, evaluatePitchCurve (n->PP, n->PP[(size_t) k].t));
-    roll.syncFromModel ();
+            ctx.edits.sequence ().setPitchPointValue (id, k, evaluatePitchCurve (n->PP, n->PP[(size_t) k].t));
+    ctx.edits.syncFromModel ();
     pointTransform = {};
     pointTransform.active = true;
     pointTransform.handle = handle;
     pointTransform.left = bounds.startBeat, pointTransform.right = bounds.endBeat;
     pointTransform.bottom = bounds.lowPitch, pointTransform.top = bounds.highPitch;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const double beat = g.xToBeat (position.x), pitch = g.yToPitch (position.y);
     pointTransform.pressBeat = beat, pointTransform.pressPitch = pitch;
     pointTransform.beatGrab = handle == 0 || handle == 6 || handle == 7   ? bounds.startBeat - beat
@@ -462,7 +470,7 @@ void RollGestures::armPointTransform (int handle, juce::Point<float> position)
                                                             : 0.0;
     for (const auto& [id, k] : view.selectedPoints)
     {
-        const auto* n = roll.findCachedNote (id);
+        const auto* n = ctx.edits.findCachedNote (id);
         if (n == nullptr || k < 0 || k >= (int) n->PP.size ())
             continue;
         auto& record = pointTransform.notes[id];
@@ -478,7 +486,7 @@ void RollGestures::armPointTransform (int handle, juce::Point<float> position)
 
 void RollGestures::dragPointTransform (const juce::MouseEvent& e)
 {
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     const auto& tb = pointTransform;
     const int h = tb.handle;
     const double beat = g.xToBeat (e.position.x) + tb.beatGrab, pitch = g.yToPitch (e.position.y) + tb.pitchGrab;
@@ -492,7 +500,7 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
         const double mid = (tb.left + tb.right) * 0.5;
         double dt = beat - tb.pressBeat;
         if (! e.mods.isAltDown ())
-            dt = roll.snapBeatToGrid (dt + mid, false) - mid;
+            dt = ctx.edits.snapBeatToGrid (dt + mid, false) - mid;
         const double dp = pitch - tb.pressPitch;
         place = [dt, dp] (double& b, double& p) { b += dt, p += dp; };
     }
@@ -516,13 +524,13 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
         };
     }
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     takeUndoStep ();
     {
         NoteSequence::BatchScope batch (sequence);
         for (const auto& [id, record] : tb.notes)
         {
-            if (roll.findCachedNote (id) == nullptr)
+            if (ctx.edits.findCachedNote (id) == nullptr)
                 continue;
             const double s = record.start, l = record.length;
             std::vector<std::pair<double, double>> placed; // beat, pitch
@@ -558,19 +566,19 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
     // The LFOs of each note ride on its reshaped curve and lanes again.
     for (const auto& [id, record] : tb.notes)
     {
-        roll.pitchOps.refreshNoteAfterEdit (id);
-        roll.pitchOps.rerenderExpressionLfos (id);
+        peers.pitchOps.refreshNoteAfterEdit (id);
+        peers.pitchOps.rerenderExpressionLfos (id);
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== first and last points
 bool RollGestures::dragFirstOrLastPoints (juce::Point<float> position)
 {
-    auto& view = roll.rollView;
-    const auto [noteId, k] = roll.pitchPointAt (position.x, position.y);
-    const auto* grabbed = roll.findCachedNote (noteId);
+    auto& view = ctx.view;
+    const auto [noteId, k] = hit::pitchPointAt (ctx.view, position.x, position.y);
+    const auto* grabbed = ctx.edits.findCachedNote (noteId);
     if (grabbed == nullptr || (noteId != view.focusedNoteId && view.selectedNoteIds.count (noteId) == 0))
         return false;
     const int e = (int) grabbed->PP.size ();
@@ -583,9 +591,9 @@ bool RollGestures::dragFirstOrLastPoints (juce::Point<float> position)
     view.selectedSegments.clear ();
     edgePoints = {};
     edgePoints.mode = mode;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     bool fixed = false;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
     {
         if (n.id != view.focusedNoteId && view.selectedNoteIds.count (n.id) == 0)
             continue;
@@ -603,10 +611,10 @@ bool RollGestures::dragFirstOrLastPoints (juce::Point<float> position)
         }
     }
     if (fixed)
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
 
     pointDrag = {};
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
     {
         bool owns = edgePoints.bareNotes.count (n.id) != 0;
         for (auto it = view.selectedPoints.lower_bound ({n.id, 0});
@@ -622,7 +630,7 @@ bool RollGestures::dragFirstOrLastPoints (juce::Point<float> position)
             edgePoints.notes[n.id] = n;
         }
     }
-    grabbed = roll.findCachedNote (noteId);
+    grabbed = ctx.edits.findCachedNote (noteId);
     if (grabbed == nullptr)
         return false;
     pointDrag.origT = grabbed->PP[(size_t) k].t;
@@ -633,20 +641,20 @@ bool RollGestures::dragFirstOrLastPoints (juce::Point<float> position)
     pointDrag.index = k;
     setActiveGesture ((int) GestureKind::pointEdit);
     pointDrag.pressX = position.x, pointDrag.pressY = position.y;
-    roll.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
     if (mode == 1)
-        roll.showToast ("Moving the first point of every selected note  -  Shift: stretch the notes", 2500);
+        ctx.edits.showToast ("Moving the first point of every selected note  -  Shift: stretch the notes", 2500);
     else if (mode == 2)
-        roll.showToast ("Moving the last point of every selected note  -  Shift: stretch the notes", 2500);
-    roll.repaint ();
+        ctx.edits.showToast ("Moving the last point of every selected note  -  Shift: stretch the notes", 2500);
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollGestures::moveEdgePointNoteEdges (bool moveAll, double dt, double dv, bool noScaleSnap)
 {
     const int mode = edgePoints.mode;
-    const double range = roll.bendRangeSemitones ();
-    auto& sequence = roll.getSequence ();
+    const double range = calls.bendRangeSemitones ();
+    auto& sequence = ctx.edits.sequence ();
     for (const auto& [id, before] : edgePoints.notes)
     {
         const bool bare = edgePoints.bareNotes.count (id) != 0;
@@ -677,13 +685,13 @@ void RollGestures::moveEdgePointNoteEdges (bool moveAll, double dt, double dv, b
             const auto& was = mode == 2 ? before.PP.back () : before.PP.front ();
             double o = juce::jlimit (-range, range, was.p + dv);
             o = juce::jlimit ((double) -changed.nn, 127.0 - changed.nn, o);
-            if (! noScaleSnap && ! roll.isEdoGrid ())
+            if (! noScaleSnap && ! ctx.view.naming.grid.isEdoGrid ())
                 o = snapOffsetToScale (changed.nn, o);
             point.p = o;
         }
         sequence.replaceNote (id, changed);
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 } // namespace quirkstave

@@ -1,6 +1,11 @@
 #include "base/BendRange.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/CurveMath.h"
 #include "settings/AppSettings.h"
@@ -25,7 +30,7 @@ int unitValue (double x) noexcept
 
 void RollGestures::send (const juce::MidiMessage& m)
 {
-    if (RollSoundHost* host = roll.getHost ())
+    if (RollSoundHost* host = ctx.host ())
         host->pushGuiMidiMessage (m);
 }
 
@@ -33,11 +38,12 @@ bool RollGestures::canPreviewNow () const
 {
     if (AppSettings::instance ().auditionWhilePlaying)
         return true;
-    const RollTransportHost* host = roll.getHost ();
-    if (host != nullptr && host->isTransportRunning () && ! (roll.onIsPreviewPlaying && roll.onIsPreviewPlaying ()))
+    const RollTransportHost* host = ctx.host ();
+    if (host != nullptr && host->isTransportRunning ()
+        && ! (ctx.calls.windowCallbacks ().onIsPreviewPlaying && ctx.calls.windowCallbacks ().onIsPreviewPlaying ()))
         return false;
     return ! (host != nullptr && host->isPlugin () && host->hostPositionBeats ().has_value ()
-              && roll.rollView.isPlaying.load ());
+              && ctx.view.isPlaying.load ());
 }
 
 bool RollGestures::isPreviewKindOn (int kind) const
@@ -67,10 +73,10 @@ int RollGestures::previewVelocity (int velocity) const noexcept
 
 void RollGestures::sendExpressionDefaults (int channel)
 {
-    if (roll.getHost () == nullptr)
+    if (ctx.host () == nullptr)
         return;
     const int c = juce::jlimit (1, 16, channel);
-    const auto& d = roll.design.expressionDefaults;
+    const auto& d = peers.design.expressionDefaults;
     const bool manual = d.mode == 1;
     const double pressure = manual ? d.manualPressure : d.lastPressure, slide = manual ? d.manualSlide : d.lastSlide,
                  position = manual ? d.manualPan : d.lastPan;
@@ -81,7 +87,7 @@ void RollGestures::sendExpressionDefaults (int channel)
 
 void RollGestures::sendExpressionPreview (const NoteData& note, double t)
 {
-    if (roll.getHost () == nullptr || auditionKey < 0)
+    if (ctx.host () == nullptr || auditionKey < 0)
         return;
     const double beat = note.start + juce::jlimit (0.0, 1.0, t) * note.len;
     send (juce::MidiMessage::controllerEvent (16, 10, unitValue (note.panAtBeat (beat, true))));
@@ -91,20 +97,20 @@ void RollGestures::sendExpressionPreview (const NoteData& note, double t)
 
 void RollGestures::previewNoteOn (int note, int kind, int velocity)
 {
-    if (roll.getHost () == nullptr || ! isPreviewKindOn (kind))
+    if (ctx.host () == nullptr || ! isPreviewKindOn (kind))
         return;
     send (juce::MidiMessage::noteOn (16, note & 127, (juce::uint8) previewVelocity (velocity)));
 }
 
 void RollGestures::auditionMovedPitch (double pitch, int velocity)
 {
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host == nullptr || auditionKey < 0)
         return;
     if (! AppSettings::instance ().previewMoveReplay && host->outputMode () != OutputMode::monoBend)
     {
-        send (
-            juce::MidiMessage::pitchWheel (16, wheelValue (roll.pitchBendUnitsPerSemitone () * (pitch - auditionKey))));
+        send (juce::MidiMessage::pitchWheel (16,
+                                             wheelValue (calls.pitchBendUnitsPerSemitone () * (pitch - auditionKey))));
         soundingPitch = (int) std::lround (pitch);
         return;
     }
@@ -113,11 +119,11 @@ void RollGestures::auditionMovedPitch (double pitch, int velocity)
     {
         send (juce::MidiMessage::noteOff (16, auditionKey, (juce::uint8) 0));
         auditionKey = k;
-        send (juce::MidiMessage::pitchWheel (16, wheelValue (roll.pitchBendUnitsPerSemitone () * (pitch - k))));
+        send (juce::MidiMessage::pitchWheel (16, wheelValue (calls.pitchBendUnitsPerSemitone () * (pitch - k))));
         previewNoteOn (k, 1, velocity);
     }
     else
-        send (juce::MidiMessage::pitchWheel (16, wheelValue (roll.pitchBendUnitsPerSemitone () * (pitch - k))));
+        send (juce::MidiMessage::pitchWheel (16, wheelValue (calls.pitchBendUnitsPerSemitone () * (pitch - k))));
     soundingPitch = k;
 }
 
@@ -125,12 +131,12 @@ void RollGestures::previewSelectionAt (float x)
 {
     releaseDragAudition ();
     heldPreviews.clear ();
-    RollSoundHost* host = roll.getHost ();
-    const auto& view = roll.rollView;
+    RollSoundHost* host = ctx.host ();
+    const auto& view = ctx.view;
     if (host == nullptr || view.selectedNoteIds.size () < 2 || ! AppSettings::instance ().previewOnMove
         || ! canPreviewNow ())
         return;
-    const double b = roll.getGeometry ().xToBeat (x);
+    const double b = ctx.view.geometry.xToBeat (x);
     const double range = clampBendRange (host->pitchBendRange ());
     int channel = 2;
     for (const auto& n : view.notes)
@@ -153,7 +159,7 @@ void RollGestures::previewSelectionAt (float x)
 
 bool RollGestures::releasePreviewNotes ()
 {
-    if (heldPreviews.empty () || roll.getHost () == nullptr)
+    if (heldPreviews.empty () || ctx.host () == nullptr)
         return false;
     for (const auto& held : heldPreviews)
     {
@@ -178,7 +184,7 @@ void RollGestures::endAuditions (bool pointDragUnderway)
 {
     releaseDragAudition ();
     releasePreviewNotes ();
-    const RollTransportHost* host = roll.getHost ();
+    const RollTransportHost* host = ctx.host ();
     if (host != nullptr && ! pointDragUnderway && host->isTransportRunning ())
     {
         send (juce::MidiMessage::allSoundOff (16));

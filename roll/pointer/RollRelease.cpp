@@ -1,7 +1,19 @@
-#include "roll/PianoRollEditor.h"
-#include "roll/TuningSnapModal.h"
+#include "roll/RollCursors.h"
+#include "roll/RollDragCursor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollHeldPresses.h"
+#include "roll/RollIconArt.h"
+#include "roll/RollKeys.h"
+#include "roll/RollPaintTools.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollTick.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
-#include "roll/pointer/RollScanTrace.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 
 #include "model/CurveMath.h"
@@ -18,7 +30,7 @@ void RollGestures::armPressAndHold (int kind, int noteId, int pointIndex, bool i
                                     int clicks, juce::Point<float> position, juce::uint32 nowMsCounter)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& hold = roll.rollView.hold;
+    auto& hold = ctx.view.hold;
     hold = {};
     if (kind != HoldRing::pitchPointHandle && kind != HoldRing::lanePoint && kind != HoldRing::ccLanePoint)
         return;
@@ -34,24 +46,24 @@ void RollGestures::armPressAndHold (int kind, int noteId, int pointIndex, bool i
     hold.mouseX = position.x;
     hold.mouseY = position.y;
     hold.startMs = nowMsCounter;
-    roll.tick.restart ();
+    peers.tick.restart ();
 }
 
 bool RollGestures::pressAndHoldDragCheck (juce::Point<float> position)
 {
-    const auto& hold = roll.rollView.hold;
+    const auto& hold = ctx.view.hold;
     if (hold.action == HoldRing::none)
         return false;
     if (position.getDistanceFrom ({hold.mouseX, hold.mouseY}) <= 3.0f)
         return true;
     clearPressAndHold ();
-    roll.repaint ();
+    ctx.surface.repaint ();
     return false;
 }
 
 void RollGestures::clearPressAndHold ()
 {
-    roll.rollView.hold = {};
+    ctx.view.hold = {};
 }
 
 bool RollGestures::releaseRefreshesHover () const noexcept
@@ -63,7 +75,7 @@ bool RollGestures::releaseRefreshesHover () const noexcept
 void RollGestures::restoreToolCursor ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.setMouseCursor (roll.cursors.forTool (roll.rollView.currentTool, roll.getIconArt ()));
+    ctx.surface.setMouseCursor (peers.cursors.forTool (ctx.view.currentTool, calls.iconArt ()));
 }
 
 void RollGestures::resetNoteGestures ()
@@ -83,23 +95,23 @@ void RollGestures::resetNoteGestures ()
     handleDragActive = handleDragFresh = false;
     segmentBend = {};
     segmentHold = {};
-    auto& marks = roll.rollView.gestures;
+    auto& marks = ctx.view.gestures;
     marks.segmentDragActive = false;
     marks.segmentStartIndex = marks.segmentEndIndex = marks.pointSelectHoldNoteId = -1;
-    roll.rollView.overlays.pointSelectHoldArmed = false;
-    roll.heldPresses.segmentPress = {};
+    ctx.view.overlays.pointSelectHoldArmed = false;
+    peers.heldPresses.segmentPress = {};
     handlePull = {};
     pendingNewNoteZoneId = -1;
-    roll.rollView.selectionRect = {};
+    ctx.view.selectionRect = {};
 }
 
 void RollGestures::finishResize (const juce::MouseEvent& e)
 {
     juce::ignoreUnused (e);
-    auto& sequence = roll.getSequence ();
-    roll.syncFromModel ();
-    if (const auto* grabbed = roll.findCachedNote (resize.noteId))
-        roll.setNoteLength (juce::jmax (1.0 / 32.0, grabbed->len));
+    auto& sequence = ctx.edits.sequence ();
+    ctx.edits.syncFromModel ();
+    if (const auto* grabbed = ctx.edits.findCachedNote (resize.noteId))
+        settings ().setNoteLength (juce::jmax (1.0 / 32.0, grabbed->len));
 
     // A curve that stops short of the new end gets an end point carrying its value there.
     bool changed = false;
@@ -122,16 +134,16 @@ void RollGestures::finishResize (const juce::MouseEvent& e)
         if (changed)
             edit.publish ();
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void RollGestures::finishBox ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if ((view.currentTool == 1 || box.pointsOnly) && box.pointsOnly)
     {
         const int count = (int) view.selectedPoints.size ();
-        roll.showToast (juce::String (count) + (count == 1 ? " point selected" : " points selected"), 4000);
+        ctx.edits.showToast (juce::String (count) + (count == 1 ? " point selected" : " points selected"), 4000);
     }
     // A Pencil box that took notes leaves them in the selection frame.
     if (view.currentTool == 0 && ! box.pointsOnly && ! view.selectedNoteIds.empty ())
@@ -142,7 +154,7 @@ void RollGestures::finishBox ()
         if (a.first == b.first && b.second == a.second + 1)
             view.selectedSegments.insert (a);
     }
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     if (box.restoreScrollOnRelease && (g.scrollX != gestureStartScrollX || g.scrollY != gestureStartScrollY))
         g.scrollX = gestureStartScrollX, g.scrollY = gestureStartScrollY;
     view.selectionRect = {};
@@ -150,49 +162,49 @@ void RollGestures::finishBox ()
 
 void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)
 {
-    auto& g = roll.getGeometry ();
-    auto& sequence = roll.getSequence ();
-    const double beat = roll.snapBeatToGridNonNegative (g.xToBeat (position.x), alt);
+    auto& g = ctx.view.geometry;
+    auto& sequence = ctx.edits.sequence ();
+    const double beat = ctx.edits.snapBeatToGridNonNegative (g.xToBeat (position.x), alt);
     const float ppb = g.pixelsPerBeat ();
     const double length = ppb > 50.0f ? 0.25 : ppb >= 15.0f ? 1.0 : 4.0;
     takeUndoStep ();
     const int id = sequence.addNoteAt (g.yToNoteNumber (position.y), beat, length);
-    roll.applyExpressionDefaults (id);
-    roll.copySourceDesignToNote (id);
-    tuningsnap::retuneForRootChange (roll, id);
-    roll.rollView.focusedNoteId = id;
-    roll.rollView.selectedNoteIds = {id};
-    roll.syncFromModel ();
+    calls.applyExpressionDefaults (id);
+    calls.copySourceDesignToNote (id);
+    tools.retuneForRootChange (id);
+    ctx.view.focusedNoteId = id;
+    ctx.view.selectedNoteIds = {id};
+    ctx.edits.syncFromModel ();
 }
 
 void RollGestures::addPointAtClick (juce::ModifierKeys mods)
 {
-    auto& records = roll.clicks.records;
+    auto& records = peers.clicks.records;
     const int id = std::exchange (records.addPointNoteId, -1);
-    const auto* n = roll.findCachedNote (id);
+    const auto* n = ctx.edits.findCachedNote (id);
     if (n == nullptr)
         return;
-    const auto& g = roll.getGeometry ();
-    const auto& grid = roll.getNaming ().grid;
+    const auto& g = ctx.view.geometry;
+    const auto& grid = ctx.view.naming.grid;
     const bool ctrl = mods.isCommandDown ();
-    const double beat = roll.snapBeatToGrid (g.xToBeat (records.addPointX), mods.isShiftDown ());
+    const double beat = ctx.edits.snapBeatToGrid (g.xToBeat (records.addPointX), mods.isShiftDown ());
     const double t = juce::jlimit (0.0, 1.0, (beat - n->start) / std::max (1e-9, n->len));
     const double base = n->exactPitch ();
     const float rowCentre = g.pitchToY (base) + g.pixelsPerRow () * 0.5f;
     double offset = g.deltaYToPitchOffset (base, records.addPointY - rowCentre);
-    if (roll.pitchSnapping && ! ctrl)
+    if (settings ().pitchSnapping && ! ctrl)
         offset = grid.snapPitchOffset (base, offset);
-    if (roll.getScale ().highlight && roll.getScale ().lock && ! grid.isEdoGrid () && ! ctrl)
-        offset = roll.snapPitchToScale ((int) std::lround (base + offset)) - base;
+    if (settings ().getScale ().highlight && settings ().getScale ().lock && ! grid.isEdoGrid () && ! ctrl)
+        offset = calls.snapPitchToScale ((int) std::lround (base + offset)) - base;
 
     takeUndoStep ();
-    roll.getSequence ().insertPitchPointAt (id, t, offset);
-    tuningsnap::retunePointAt (roll, id, t);
-    roll.syncFromModel ();
-    auto& view = roll.rollView;
+    ctx.edits.sequence ().insertPitchPointAt (id, t, offset);
+    tools.retunePointAt (id, t);
+    ctx.edits.syncFromModel ();
+    auto& view = ctx.view;
     if (mods.isShiftDown ())
     {
-        if (const auto* added = roll.findCachedNote (id); added != nullptr && ! added->PP.empty ())
+        if (const auto* added = ctx.edits.findCachedNote (id); added != nullptr && ! added->PP.empty ())
         {
             int nearest = 0;
             for (int i = 1; i < (int) added->PP.size (); ++i)
@@ -210,22 +222,22 @@ void RollGestures::addPointAtClick (juce::ModifierKeys mods)
 
 void RollGestures::release (const juce::MouseEvent& e)
 {
-    if (roll.rollView.currentTool == 5)
+    if (ctx.view.currentTool == 5)
     {
-        roll.stampPalette.pointerMoved (e.position);
-        roll.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
+        peers.stampPalette.pointerMoved (e.position);
+        peers.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
     }
     const bool click = releaseIsClick (e.position);
     const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active || groupMove.active
                            || pointTransform.active;
 
-    if (roll.rollView.hold.action != HoldRing::none)
+    if (ctx.view.hold.action != HoldRing::none)
     {
         clearPressAndHold ();
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     noteMenuHoldArmed = pointSelectHoldArmed = false;
-    if (roll.paintTools.releasePanels ())
+    if (peers.paintTools.releasePanels ())
         return;
     if (repeatSpanRelease (e))
     {
@@ -239,10 +251,10 @@ void RollGestures::release (const juce::MouseEvent& e)
         rangeBend = {};
         clearActiveGesture ();
         restoreToolCursor ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
-    if (finishScanTrace (roll))
+    if (tools.finishScanTrace ())
         return;
     if (brush.active)
     {
@@ -258,19 +270,19 @@ void RollGestures::release (const juce::MouseEvent& e)
         {
             if (AppSettings::instance ().holdEraseHover)
                 eraseHoverErased = eraseHoverErased || eraser.deletedAny;
-            keyStillHeld = roll.keyDispatch.isHeldShortcutKeyDown ();
+            keyStillHeld = peers.keyDispatch.isHeldShortcutKeyDown ();
         }
         eraser = {};
         holdEraseStrokeActive = false;
         if (! keyStillHeld)
             restoreToolCursor ();
         clearActiveGesture ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     endAuditions (pointDrag.active);
     const bool wasPanning = pan.active;
-    const bool addedPoint = roll.clicks.records.addPointNoteId >= 0;
+    const bool addedPoint = peers.clicks.records.addPointNoteId >= 0;
     if (addedPoint)
         addPointAtClick (e.mods);
     else if (box.active)
@@ -284,31 +296,31 @@ void RollGestures::release (const juce::MouseEvent& e)
     {
         // With Tuning Snap on the moved notes (the copies of a duplicate too) land on the tuning;
         // a click moved nothing and took no undo step, so it retunes nothing either.
-        if (! click && ! addedPoint && ! tuningsnap::retuneSelectedPoints (roll))
+        if (! click && ! addedPoint && ! tools.retuneSelectedPoints ())
         {
-            const auto& selected = roll.rollView.selectedNoteIds;
+            const auto& selected = ctx.view.selectedNoteIds;
             if (selected.size () > 1)
-                tuningsnap::retuneNoteSet (roll, selected);
+                tools.retuneNoteSet (selected);
             else
-                tuningsnap::retuneForRootChange (roll, move.noteId);
+                tools.retuneForRootChange (move.noteId);
         }
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
     }
     if (resize.active)
         finishResize (e);
     if (boxScale.active || groupMove.active)
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
     if (drawDrag.active && drawDrag.lengthened)
-        if (const auto* drawn = roll.findCachedNote (drawDrag.noteId))
-            roll.setNoteLength (juce::jmax (1.0 / 32.0, drawn->len));
+        if (const auto* drawn = ctx.edits.findCachedNote (drawDrag.noteId))
+            settings ().setNoteLength (juce::jmax (1.0 / 32.0, drawn->len));
 
     // Held a quarter second still on a pitch point, the press takes the note's whole curve into
     // the selection frame.
     if (pointDrag.active && ! pointDrag.segmentFlag && e.getLengthOfMousePress () >= 250
-        && roll.clicks.records.maxDragDistance < 4.0f)
-        if (const auto* held = roll.findCachedNote (pointDrag.noteId))
+        && peers.clicks.records.maxDragDistance < 4.0f)
+        if (const auto* held = ctx.edits.findCachedNote (pointDrag.noteId))
         {
-            auto& view = roll.rollView;
+            auto& view = ctx.view;
             view.selectedPoints.clear ();
             view.selectedSegments.clear ();
             for (int i = 0; i < (int) held->PP.size (); ++i)
@@ -317,12 +329,12 @@ void RollGestures::release (const juce::MouseEvent& e)
         }
 
     if (wasPanning)
-        roll.dragCursor.cancel ();
+        peers.dragCursor.cancel ();
     if (wasMoving || wasPanning)
         restoreToolCursor ();
     resetNoteGestures ();
     clearActiveGesture ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -1,6 +1,11 @@
-#include "roll/PianoRollEditor.h"
-#include "roll/TuningSnapModal.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
+#include "roll/pointer/GestureToolCalls.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteIdRemapper.h"
 #include "model/NoteSequence.h"
@@ -29,7 +34,7 @@ const char* const duplicateHint =
 
 bool RollGestures::isRepeatSpanShown () const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const int tool = view.currentTool;
     if (view.selectedNoteIds.empty () || box.active || ! (tool == 2 || (tool == 0 && view.gestures.pencilBoxSelected)))
         return false;
@@ -40,7 +45,7 @@ bool RollGestures::isRepeatSpanShown () const
 
 void RollGestures::syncRepeatSpan ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     auto& span = view.repeatSpan;
     span.shown = isRepeatSpanShown ();
     // The warp hint over the selection moves up to stay clear of the span's handles.
@@ -49,7 +54,7 @@ void RollGestures::syncRepeatSpan ()
         return;
     double a = 1e9, b = -1e9, low = 127.0, high = 0.0;
     std::vector<int> ids;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (view.selectedNoteIds.count (n.id) != 0)
         {
             a = std::min (a, n.start), b = std::max (b, n.start + n.len);
@@ -61,8 +66,8 @@ void RollGestures::syncRepeatSpan ()
     auto snapFrom = [&]
     {
         span.start = a, span.end = b;
-        const double e = roll.gridStepBeats ();
-        if (! roll.timeSnapping || ! (e > 0.0))
+        const double e = calls.gridStepBeats ();
+        if (! settings ().timeSnapping || ! (e > 0.0))
             return;
         const double s = std::max (0.0, std::floor (a / e + 1e-6) * e), en = std::ceil (b / e - 1e-6) * e;
         if (s < en)
@@ -94,7 +99,7 @@ void RollGestures::syncRepeatSpan ()
 
 int RollGestures::repeatSpanHandleAt (float x, float y) const
 {
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     auto hits = [x, y] (juce::Rectangle<float> r, float grow)
     { return r.getWidth () > 0.0f && r.getHeight () > 0.0f && r.expanded (grow).contains (x, y); };
     if (hits (painted.repeatBadge, 2.0f))
@@ -108,16 +113,16 @@ int RollGestures::repeatSpanHandleAt (float x, float y) const
 
 bool RollGestures::repeatSpanHover (juce::Point<float> position)
 {
-    auto& span = roll.rollView.repeatSpan;
+    auto& span = ctx.view.repeatSpan;
     const int h = span.shown ? repeatSpanHandleAt (position.x, position.y) : 0;
     if (h != span.hoveredPart)
     {
         span.hoveredPart = h;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     if (h == 0)
         return false;
-    roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     contextHint = h == 3 ? juce::String (duplicateHint)
                          : juce::String ("Repeat span ") + (h == 1 ? "start" : "end")
                                + "  |  Drag: a gap or an overlap between copies (snaps; Alt = free)";
@@ -126,7 +131,7 @@ bool RollGestures::repeatSpanHover (juce::Point<float> position)
 
 bool RollGestures::repeatSpanPress (juce::Point<float> position, juce::ModifierKeys mods)
 {
-    auto& span = roll.rollView.repeatSpan;
+    auto& span = ctx.view.repeatSpan;
     if (! span.shown || ! mods.isLeftButtonDown () || mods.isRightButtonDown ())
         return false;
     const int h = repeatSpanHandleAt (position.x, position.y);
@@ -137,13 +142,13 @@ bool RollGestures::repeatSpanPress (juce::Point<float> position, juce::ModifierK
     repeatSpanPressX = position.x;
     contextHint = h == 3 ? juce::String (duplicateHint)
                          : juce::String ("Repeat span  |  Drag to add a gap or an overlap  |  Alt: no snap");
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 int RollGestures::repeatSpanRoomBefore () const
 {
-    const auto& span = roll.rollView.repeatSpan;
+    const auto& span = ctx.view.repeatSpan;
     const double length = span.end - span.start;
     if (! (length > 0.0) || ! (span.selectionStart < span.selectionEnd))
         return 0;
@@ -152,10 +157,10 @@ int RollGestures::repeatSpanRoomBefore () const
 
 bool RollGestures::repeatSpanDrag (const juce::MouseEvent& e)
 {
-    auto& span = roll.rollView.repeatSpan;
+    auto& span = ctx.view.repeatSpan;
     if (span.activePart == 0)
         return false;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const bool alt = e.mods.isAltDown ();
     if (span.activePart == 3)
     {
@@ -173,8 +178,8 @@ bool RollGestures::repeatSpanDrag (const juce::MouseEvent& e)
     }
     else
     {
-        const double step = alt || ! roll.timeSnapping ? 1.0 / 16.0 : roll.gridStepBeats ();
-        const double f = std::max (0.0, roll.snapBeatToGrid (g.xToBeat (e.position.x), alt));
+        const double step = alt || ! settings ().timeSnapping ? 1.0 / 16.0 : calls.gridStepBeats ();
+        const double f = std::max (0.0, ctx.edits.snapBeatToGrid (g.xToBeat (e.position.x), alt));
         repeatSpanAuto = false;
         if (span.activePart == 1)
             span.start = std::min (span.end - step, f);
@@ -182,13 +187,13 @@ bool RollGestures::repeatSpanDrag (const juce::MouseEvent& e)
             span.end = std::max (span.start + step, f);
         contextHint = "Repeat span: " + beatsText (span.end - span.start);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 bool RollGestures::repeatSpanRelease (const juce::MouseEvent& e)
 {
-    auto& span = roll.rollView.repeatSpan;
+    auto& span = ctx.view.repeatSpan;
     if (span.activePart == 0)
         return false;
     const int h = std::exchange (span.activePart, 0);
@@ -196,13 +201,13 @@ bool RollGestures::repeatSpanRelease (const juce::MouseEvent& e)
         repeatSelection (e.getDistanceFromDragStart () < 4 ? 1 : span.count);
     span.count = 0;
     contextHint.clear ();
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollGestures::repeatSelection (int copies)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     auto& span = view.repeatSpan;
     const double length = span.end - span.start;
     if (span.noteIds.empty () || ! (length > 0.0) || copies == 0)
@@ -214,10 +219,10 @@ void RollGestures::repeatSelection (int copies)
     const double step = copies < 0 ? -length : length;
     const int rounds = std::abs (copies);
     std::vector<NoteData> sources;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (std::binary_search (span.noteIds.begin (), span.noteIds.end (), n.id))
             sources.push_back (n);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     std::vector<int> last;
     {
@@ -241,8 +246,8 @@ void RollGestures::repeatSelection (int copies)
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
     // With Tuning Snap on the copies land on the loaded tuning.
-    tuningsnap::retuneNoteSet (roll, std::set<int> (last.begin (), last.end ()));
-    roll.syncFromModel ();
+    tools.retuneNoteSet (std::set<int> (last.begin (), last.end ()));
+    ctx.edits.syncFromModel ();
     span.noteIds = last;
     const double shift = rounds * step;
     span.start += shift, span.end += shift;

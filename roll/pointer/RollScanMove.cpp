@@ -1,7 +1,10 @@
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollTick.h"
+#include "roll/paint/RollView.h"
 #include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "scan/AudioLayerSet.h"
 
 #include <cmath>
@@ -12,9 +15,9 @@ namespace quirkstave
 
 namespace
 {
-AudioLayer* activeScanLayer (PianoRollEditor& roll)
+AudioLayer* activeScanLayer (const RollPointerContext& ctx)
 {
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = ctx.host ();
     return host != nullptr ? host->getAudioLayers ().activeLayer () : nullptr;
 }
 } // namespace
@@ -22,36 +25,36 @@ AudioLayer* activeScanLayer (PianoRollEditor& roll)
 void RollGestures::armScanMove (juce::Point<float> position, bool snap)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto* layer = activeScanLayer (roll);
+    const auto* layer = activeScanLayer (ctx);
     if (layer == nullptr)
         return;
     scanMoveActive = true;
     scanMoveSnap = snap;
-    scanMoveAnchorBeat = roll.getGeometry ().xToBeat (position.x);
+    scanMoveAnchorBeat = ctx.view.geometry.xToBeat (position.x);
     scanMoveLayerOffset = layer->analyzer->offsetBeats.load ();
     scanMoveDelta = 0.0;
     setActiveGesture ((int) GestureKind::scanMove);
-    roll.rollView.scanLayerDragging = true;
-    roll.rollView.scanLayerDragBeats = 0.0;
-    roll.showToast (snap ? "Drag to move the scan (snapping - ALIGN > Snap anchor)"
-                         : "Drag to move the scan (free - ALIGN > Snap anchor)",
-                    4000);
-    roll.repaint ();
+    ctx.view.scanLayerDragging = true;
+    ctx.view.scanLayerDragBeats = 0.0;
+    ctx.edits.showToast (snap ? "Drag to move the scan (snapping - ALIGN > Snap anchor)"
+                              : "Drag to move the scan (free - ALIGN > Snap anchor)",
+                         4000);
+    ctx.surface.repaint ();
 }
 
 bool RollGestures::dragScanMove (const juce::MouseEvent& e)
 {
     if (! scanMoveActive)
         return false;
-    double delta = roll.getGeometry ().xToBeat (e.position.x) - scanMoveAnchorBeat;
-    if (const auto* layer = activeScanLayer (roll); layer != nullptr && scanMoveSnap)
+    double delta = ctx.view.geometry.xToBeat (e.position.x) - scanMoveAnchorBeat;
+    if (const auto* layer = activeScanLayer (ctx); layer != nullptr && scanMoveSnap)
     {
         // The layer's new start lands on the grid (where its audio begins, not its offset alone).
         const double start = layer->analyzer->scanStartBeat () + scanMoveLayerOffset;
-        delta = roll.snapBeatToGrid (start + delta, e.mods.isAltDown ()) - start;
+        delta = ctx.edits.snapBeatToGrid (start + delta, e.mods.isAltDown ()) - start;
     }
     scanMoveDelta = delta;
-    roll.rollView.scanLayerDragBeats = delta;
+    ctx.view.scanLayerDragBeats = delta;
     autoScroll (e.position, true);
     return true;
 }
@@ -63,16 +66,16 @@ bool RollGestures::releaseScanMove ()
     clearActiveGesture ();
     scanMoveActive = false;
     const double delta = std::exchange (scanMoveDelta, 0.0);
-    roll.rollView.scanLayerDragging = false;
-    roll.rollView.scanLayerDragBeats = 0.0;
-    if (auto* layer = activeScanLayer (roll); layer != nullptr && std::abs (delta) > 1.0e-6)
+    ctx.view.scanLayerDragging = false;
+    ctx.view.scanLayerDragBeats = 0.0;
+    if (auto* layer = activeScanLayer (ctx); layer != nullptr && std::abs (delta) > 1.0e-6)
     {
         layer->analyzer->offsetBeats = layer->analyzer->offsetBeats.load () + delta;
         layer->analyzer->loadFile ();
-        roll.tick.restart ();
-        roll.showToast ("Scan offset " + juce::String (delta, 2) + " b", 4000);
+        peers.tick.restart ();
+        ctx.edits.showToast ("Scan offset " + juce::String (delta, 2) + " b", 4000);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 

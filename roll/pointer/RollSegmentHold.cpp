@@ -1,6 +1,13 @@
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollHeldPresses.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/GestureCalls.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
@@ -15,8 +22,8 @@ void RollGestures::armSegmentHold (const NoteData& note, juce::Point<float> posi
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (note.PP.size () < 2)
         return;
-    auto& view = roll.rollView;
-    const auto noteBounds = hit::noteBox (roll.getGeometry (), note);
+    auto& view = ctx.view;
+    const auto noteBounds = hit::noteBox (ctx.view.geometry, note);
     const double f =
         juce::jlimit (0.0, 1.0, noteBounds.w > 0.0f ? (double) (position.x - noteBounds.x) / noteBounds.w : 0.0);
     int first = 0;
@@ -58,16 +65,16 @@ void RollGestures::armSegmentHold (const NoteData& note, juce::Point<float> posi
     marks.segmentEndIndex = first + 1;
     marks.pointSelectHoldNoteId = note.id;
     // The press's undo step is the note move's; a hold that is never dragged is taken back on it.
-    roll.heldPresses.segmentPress = {true, first, first + 1, roll.heldPresses.clock ()};
+    peers.heldPresses.segmentPress = {true, first, first + 1, peers.heldPresses.clock ()};
 
     view.selectedPoints = {{note.id, first}, {note.id, first + 1}};
-    roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
-    if (auditionKey >= 0 && roll.getHost () != nullptr)
+    ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+    if (auditionKey >= 0 && ctx.host () != nullptr)
     {
         const double pitch = note.exactPitch () + segmentHold.firstOffset;
         send (juce::MidiMessage::pitchWheel (
             16, juce::jlimit (0, 16383,
-                              8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
+                              8192 + (int) std::lround (calls.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
         soundingPitch = (int) std::lround (pitch);
     }
 }
@@ -77,25 +84,25 @@ bool RollGestures::dragSegmentHold (const juce::MouseEvent& e)
     if (! segmentHold.active)
         return false;
     auto& hold = segmentHold;
-    const auto* n = roll.findCachedNote (hold.noteId);
+    const auto* n = ctx.edits.findCachedNote (hold.noteId);
     if (n == nullptr || hold.second >= (int) hold.points.size ())
         return true;
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const float dx = e.position.x - hold.press.x, dy = e.position.y - hold.press.y;
     if (hold.pending && (std::abs (dx) > 3.0f || std::abs (dy) > 3.0f))
     {
         hold.pending = false;
-        roll.heldPresses.segmentPress = {};
-        roll.rollView.overlays.pointSelectHoldArmed = false;
+        peers.heldPresses.segmentPress = {};
+        ctx.view.overlays.pointSelectHoldArmed = false;
     }
 
     const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
     const double rows = g.pixelsToPitchDelta (dy);
-    const bool snapped = roll.pitchSnapping && ! ctrl;
+    const bool snapped = settings ().pitchSnapping && ! ctrl;
     const double dv = snapped ? std::round (rows) : rows;
     double dt = (double) dx / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
     if (! alt)
-        dt = roll.snapTimeToGrid (dt);
+        dt = calls.snapTimeToGrid (dt);
 
     const auto beatOf = [&] (int i) { return hold.start + hold.length * hold.points[(size_t) i].t; };
     std::vector<double> beats;
@@ -109,7 +116,7 @@ bool RollGestures::dragSegmentHold (const juce::MouseEvent& e)
     for (const int i : {hold.first, hold.second})
         beats[(size_t) i] = juce::jmax (0.0, beats[(size_t) i] + dt);
 
-    const double range = roll.bendRangeSemitones ();
+    const double range = calls.bendRangeSemitones ();
     const int key = n->nn;
     bool limited = false;
     const auto offsetFor = [&] (double pressOffset)
@@ -118,8 +125,9 @@ bool RollGestures::dragSegmentHold (const juce::MouseEvent& e)
         double v = juce::jlimit (-range, range, wanted);
         v = juce::jlimit ((double) -key, 127.0 - key, v);
         limited = limited || v != wanted;
-        if (snapped && roll.getScale ().lock && roll.getScale ().highlight && ! roll.isEdoGrid ())
-            v = roll.snapPitchToScale (juce::jlimit (0, 127, key + (int) std::lround (v))) - key;
+        if (snapped && settings ().getScale ().lock && settings ().getScale ().highlight
+            && ! ctx.view.naming.grid.isEdoGrid ())
+            v = calls.snapPitchToScale (juce::jlimit (0, 127, key + (int) std::lround (v))) - key;
         return v;
     };
     const double firstOffset = offsetFor (hold.firstOffset), secondOffset = offsetFor (hold.secondOffset);
@@ -139,23 +147,23 @@ bool RollGestures::dragSegmentHold (const juce::MouseEvent& e)
     edited.PP[(size_t) hold.first].p = firstOffset;
     edited.PP[(size_t) hold.second].p = secondOffset;
     takeUndoStep ();
-    roll.getSequence ().replaceNote (hold.noteId, edited);
-    roll.syncFromModel ();
+    ctx.edits.sequence ().replaceNote (hold.noteId, edited);
+    ctx.edits.syncFromModel ();
 
-    if (auditionKey >= 0 && roll.getHost () != nullptr)
+    if (auditionKey >= 0 && ctx.host () != nullptr)
     {
         const double pitch = edited.exactPitch () + firstOffset;
         send (juce::MidiMessage::pitchWheel (
             16, juce::jlimit (0, 16383,
-                              8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
+                              8192 + (int) std::lround (calls.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
         soundingPitch = (int) std::lround (pitch);
     }
     const float scrollX = g.scrollX, scrollY = g.scrollY;
     autoScroll (e.position, false);
     hold.press.x -= (g.scrollX - scrollX) * g.pixelsPerBeat ();
     hold.press.y -= (g.scrollY - scrollY) * g.pixelsPerRow ();
-    roll.pitchOps.refreshNoteAfterEdit (hold.noteId);
-    roll.repaint ();
+    peers.pitchOps.refreshNoteAfterEdit (hold.noteId);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -164,19 +172,19 @@ void RollGestures::endSegmentHold (juce::Point<float> position)
     if (! segmentHold.active)
         return;
     const int id = segmentHold.noteId;
-    if (const auto* n = roll.findCachedNote (id))
+    if (const auto* n = ctx.edits.findCachedNote (id))
     {
         NoteData before = *n;
         before.start = segmentHold.start;
         before.len = segmentHold.length;
         before.PP = segmentHold.points;
-        roll.getSequence ().replaceNote (id, before);
-        roll.syncFromModel ();
+        ctx.edits.sequence ().replaceNote (id, before);
+        ctx.edits.syncFromModel ();
     }
     segmentHold = {};
     if (segmentBend.pending && segmentBend.noteId == id) // nor does the curve under it bend
         segmentBend = {};
-    auto& marks = roll.rollView.gestures;
+    auto& marks = ctx.view.gestures;
     marks.segmentDragActive = false;
     marks.segmentStartIndex = marks.segmentEndIndex = -1;
     contextHint = {};

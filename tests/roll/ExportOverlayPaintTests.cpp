@@ -383,13 +383,16 @@ TEST (ExportOverlayPaint, TheDragCardSummaryCountsWhatTheRangeExportsAndShortens
     {
         settings.exportMidiFormat = c.format;
         settings.exportMidiRange = c.range;
-        EXPECT_EQ (exportDragSummary (roll, font, c.width), c.expected) << c.format << " " << c.range;
+        EXPECT_EQ (exportDragSummary ({roll.pointerContext, roll.exportOverlay, roll.dragOut}, font, c.width),
+                   c.expected)
+            << c.format << " " << c.range;
     }
     sequence.addNote (noteOf (64, 2.0, 1.0));
     roll.syncFromModel ();
     settings.exportMidiFormat = 1;
     settings.exportMidiRange = 0;
-    EXPECT_EQ (exportDragSummary (roll, font, 1000.0f), "2 notes" + dot + "note steps" + dot + "whole sketch");
+    EXPECT_EQ (exportDragSummary ({roll.pointerContext, roll.exportOverlay, roll.dragOut}, font, 1000.0f),
+               "2 notes" + dot + "note steps" + dot + "whole sketch");
 }
 
 namespace

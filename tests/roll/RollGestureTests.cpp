@@ -1065,7 +1065,7 @@ TEST_F (GestureFixture, ThePerformToolsHoverFollowsTheRowAndTheExitClearsIt)
     EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (6));
     move (at + juce::Point<float> (0.0f, -g ().pixelsPerRow ()));
     EXPECT_EQ (roll.gestures.performHover.row, 65) << "the highlight moves with the row";
-    const auto area = performRowArea (roll, 65);
+    const auto area = performRowArea (roll.pointerContext, 65);
     EXPECT_EQ (area.getX (), g ().keysWidth);
     EXPECT_EQ (area.getRight (), roll.getWidth ()) << "the strip spans the grid";
     EXPECT_LE (area.getY (), (int) g ().noteNumberToY (65));
@@ -1125,7 +1125,7 @@ TEST_F (GestureFixture, LeavingBareGridWithThePerformToolRepaintsOnlyItsRowStrip
     roll.setTool (6, 0);
     paintOnce ();
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
-    const auto row = performRowArea (roll, 64), tag = performLabelArea (at.roundToInt ());
+    const auto row = performRowArea (roll.pointerContext, 64), tag = performLabelArea (at.roundToInt ());
     const auto bare = exitFrom (at);
     EXPECT_FALSE (bare.whole) << "not the whole roll";
     EXPECT_EQ (bare.areas, (std::vector<juce::Rectangle<int>>{row, tag}))

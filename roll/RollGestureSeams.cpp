@@ -1,0 +1,174 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/RollEdgeControls.h"
+#include "roll/RollScanDialog.h"
+#include "roll/RollScanPanel.h"
+#include "roll/TuningSnapModal.h"
+#include "roll/paint/ToolBarLayout.h"
+#include "roll/pointer/RollScanTrace.h"
+
+// The roll's side of the gestures' own calls and their tools': each call is the roll's own.
+
+namespace quirkstave
+{
+
+double RollControllers::GestureSeams::pitchBendUnitsPerSemitone () const noexcept
+{
+    return roll.pitchBendUnitsPerSemitone ();
+}
+
+double RollControllers::GestureSeams::bendRangeSemitones () const noexcept
+{
+    return roll.bendRangeSemitones ();
+}
+
+int RollControllers::GestureSeams::snapPitchToScale (int pitch) const noexcept
+{
+    return roll.snapPitchToScale (pitch);
+}
+
+double RollControllers::GestureSeams::snapTimeToGrid (double beats) const noexcept
+{
+    return roll.snapTimeToGrid (beats);
+}
+
+double RollControllers::GestureSeams::gridStepBeats () const noexcept
+{
+    return roll.gridStepBeats ();
+}
+
+bool RollControllers::GestureSeams::usesTwelveToneNames () const
+{
+    return roll.usesTwelveToneNames ();
+}
+
+bool RollControllers::GestureSeams::anyOverlayOpen () const noexcept
+{
+    return roll.anyOverlayOpen ();
+}
+
+void RollControllers::GestureSeams::selectNotesInBox (float x1, float y1, float x2, float y2, bool additive)
+{
+    roll.selectNotesInBox (x1, y1, x2, y2, additive);
+}
+
+void RollControllers::GestureSeams::zoomXAt (float x, float factor)
+{
+    roll.zoomXAt (x, factor);
+}
+
+void RollControllers::GestureSeams::zoomYAt (float y, float factor)
+{
+    roll.zoomYAt (y, factor);
+}
+
+void RollControllers::GestureSeams::holdDragCursor (bool horizontal)
+{
+    roll.holdDragCursor (horizontal);
+}
+
+void RollControllers::GestureSeams::setTooltip (const juce::String& text)
+{
+    roll.setTooltip (text);
+}
+
+const RollIconArt& RollControllers::GestureSeams::iconArt () const noexcept
+{
+    return roll.getIconArt ();
+}
+
+ToolButtonLayout RollControllers::GestureSeams::toolIconLayout () const
+{
+    return roll.toolIconLayout ();
+}
+
+juce::Rectangle<int> RollControllers::GestureSeams::noteDesignPanelBounds () const noexcept
+{
+    return roll.noteDesignPanelBounds ();
+}
+
+void RollControllers::GestureSeams::spawnDeletePop (const std::vector<int>& noteIds)
+{
+    roll.spawnDeletePop (noteIds);
+}
+
+void RollControllers::GestureSeams::postNoteMenuLongPress ()
+{
+    roll.postNoteMenuLongPress ();
+}
+
+bool RollControllers::GestureSeams::captureLfoDialogBase (bool push)
+{
+    return roll.captureLfoDialogBase (push);
+}
+
+void RollControllers::GestureSeams::rescaleLfoEditRange (int noteId, double newLength)
+{
+    roll.rescaleLfoEditRange (noteId, newLength);
+}
+
+void RollControllers::GestureSeams::copySourceDesignToNote (int noteId)
+{
+    roll.copySourceDesignToNote (noteId);
+}
+
+void RollControllers::GestureSeams::applyExpressionDefaults (int noteId)
+{
+    roll.applyExpressionDefaults (noteId);
+}
+
+bool RollControllers::GestureSeams::retuneSelectedPoints ()
+{
+    return tuningsnap::retuneSelectedPoints (roll);
+}
+
+void RollControllers::GestureSeams::retuneNoteSet (const std::set<int>& ids)
+{
+    tuningsnap::retuneNoteSet (roll, ids);
+}
+
+void RollControllers::GestureSeams::retuneForRootChange (int noteId)
+{
+    tuningsnap::retuneForRootChange (roll, noteId);
+}
+
+void RollControllers::GestureSeams::retunePointAt (int noteId, double time)
+{
+    tuningsnap::retunePointAt (roll, noteId, time);
+}
+
+void RollControllers::GestureSeams::retunePitchPoints (const std::set<std::pair<int, int>>& points)
+{
+    tuningsnap::retunePitchPoints (roll, points);
+}
+
+bool RollControllers::GestureSeams::scanDialogDoubleClick (juce::Point<float> p)
+{
+    return quirkstave::scanDialogDoubleClick (roll.pointerContext, roll.scans, p);
+}
+
+bool RollControllers::GestureSeams::scanPanelContains (juce::Point<float> p)
+{
+    return quirkstave::scanPanelContains (roll, p);
+}
+
+bool RollControllers::GestureSeams::scanPanelHover (juce::Point<float> p)
+{
+    return quirkstave::scanPanelHover (roll, p);
+}
+
+bool RollControllers::GestureSeams::dragScanTrace (juce::Point<float> p)
+{
+    return quirkstave::dragScanTrace (roll, p);
+}
+
+bool RollControllers::GestureSeams::finishScanTrace ()
+{
+    return quirkstave::finishScanTrace (roll);
+}
+
+const RollEdgeControls& RollControllers::GestureSeams::edgeControls ()
+{
+    return quirkstave::edgeControls (roll);
+}
+
+} // namespace quirkstave
