@@ -1,7 +1,11 @@
 #include "model/ThreadContract.h"
 #include "roll/RollNoteDesign.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollEditSink.h"
+#include "roll/paint/NoteDesign.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
@@ -112,10 +116,10 @@ void RollNoteDesign::setDesignSource (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     designSourceId = noteId;
-    designSourceSequence = noteId >= 0 ? &roll.getSequence () : nullptr;
-    designSourceStamp = roll.getSequence ().getClearCount ();
+    designSourceSequence = noteId >= 0 ? &ctx.edits.sequence () : nullptr;
+    designSourceStamp = ctx.edits.sequence ().getClearCount ();
     designSourceValid = false;
-    if (noteId >= 0 && roll.getSequence ().getNote (noteId, designSourceSnapshot))
+    if (noteId >= 0 && ctx.edits.sequence ().getNote (noteId, designSourceSnapshot))
         designSourceValid = true;
 }
 
@@ -123,7 +127,7 @@ void RollNoteDesign::applyCurrentDesignToNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& d = currentNoteDesign;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (! designBatchActive)
         sequence.pushUndoSnapshot ();
     // The setters each publish; one batch shows the note's whole new look at once.
@@ -141,14 +145,14 @@ void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (noteIds.empty ())
         return;
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     const juce::ScopedValueSetter<bool> batch (designBatchActive, true), keep (keepChannel, true);
-    roll.getSequence ().beginBatch ();
+    ctx.edits.sequence ().beginBatch ();
     for (int id : noteIds) // a std::set is already ascending
         applyCurrentDesignToNote (id);
-    roll.getSequence ().endBatch ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.sequence ().endBatch ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteDesign::copySourceDesignToNote (int noteId)
@@ -159,7 +163,7 @@ void RollNoteDesign::copySourceDesignToNote (int noteId)
         applyCurrentDesignToNote (noteId);
     if (designSourceId < 0 || designSourceId == noteId)
         return;
-    if (designSourceSequence != &roll.getSequence () || designSourceStamp != roll.getSequence ().getClearCount ())
+    if (designSourceSequence != &ctx.edits.sequence () || designSourceStamp != ctx.edits.sequence ().getClearCount ())
     {
         designSourceId = -1;
         designSourceValid = false;
@@ -167,7 +171,7 @@ void RollNoteDesign::copySourceDesignToNote (int noteId)
     }
 
     NoteData source;
-    if (roll.getSequence ().getNote (designSourceId, source))
+    if (ctx.edits.sequence ().getNote (designSourceId, source))
     {
         designSourceSnapshot = source;
         designSourceValid = true;
@@ -189,7 +193,7 @@ void RollNoteDesign::copySourceDesignToNote (int noteId)
             return;
     }
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     const NoteSequence::BatchScope batch (sequence);
     if (source.hasCustomColours && ! source.desDef)
         writeOwnColours (sequence, noteId, source.colA, source.colB, source.colStops);
@@ -204,10 +208,10 @@ void RollNoteDesign::copySourceDesignToNote (int noteId)
 void RollNoteDesign::applyRowColourToNote (int noteId, int noteNumber)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto found = roll.getNaming ().rowInfo.find (noteNumber);
-    if (found == roll.getNaming ().rowInfo.end () || ! found->second.autoColour)
+    const auto found = ctx.view.naming.rowInfo.find (noteNumber);
+    if (found == ctx.view.naming.rowInfo.end () || ! found->second.autoColour)
         return;
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
+    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
     if (auto* note = edit.findNoteForEdit (noteId))
     {
         note->hasCustomColours = true;
@@ -224,7 +228,7 @@ void RollNoteDesign::applyExpressionDefaults (int noteId)
     const bool manual = d.mode == 1;
     const double values[3] = {manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
                               manual ? d.manualPan : d.lastPan};
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
+    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
     auto* note = edit.findNoteForEdit (noteId);
     if (note == nullptr)
         return;
@@ -261,7 +265,7 @@ void RollNoteDesign::showDesignHexEntry (juce::Rectangle<int> bounds)
         field.onEscapeKey = [this] { closeHexColourEntry (false); };
         field.setText ("#" + themeColours.pickerColour ().toDisplayString (false).toUpperCase (), false);
         field.selectAll ();
-        roll.addAndMakeVisible (*hexColourEntry);
+        ctx.surface.addAndMakeVisible (*hexColourEntry);
         hexColourEntry->toFront (false);
     }
     hexColourEntry->setBounds (bounds);
@@ -280,12 +284,12 @@ void RollNoteDesign::closeHexColourEntry (bool apply)
             themeColours.setPicker (colour);
             applyPickedThemeColour (colour);
             syncThemeNoteGradient ();
-            if (auto* top = roll.getTopLevelComponent ())
+            if (auto* top = ctx.surface.getTopLevelComponent ())
                 top->repaint ();
         }
-    roll.removeChildComponent (hexColourEntry.get ());
+    ctx.surface.removeChildComponent (hexColourEntry.get ());
     hexColourEntry.reset ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteDesign::applyPickedThemeColour (juce::Colour colour)
@@ -293,8 +297,8 @@ void RollNoteDesign::applyPickedThemeColour (juce::Colour colour)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     themeColours.applyPickedColour (colour);
     if (themeColours.target == 6)
-        roll.rollView.playheadColour = colour.getARGB ();
-    roll.repaint ();
+        ctx.view.playheadColour = colour.getARGB ();
+    ctx.surface.repaint ();
 }
 
 juce::String gradientSignature (const std::vector<ColourStop>& stops)
@@ -321,7 +325,7 @@ void RollNoteDesign::syncThemeNoteGradient ()
     if (signature == themeGradientSignature)
         return;
     applyThemeDesignToNotes (themeColourB, themeColourA);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteDesign::applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uint32 oldColourA)
@@ -332,7 +336,7 @@ void RollNoteDesign::applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uin
     themeColourA = a, themeColourB = b;
     themeGradientSignature = gradientSignature (stops);
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     {
         NoteSequence::BatchScope batch (sequence);
         for (const auto& n : sequence.getNotesCopy ())
@@ -356,13 +360,13 @@ void RollNoteDesign::applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uin
         design.colA = a, design.colB = b;
         design.colStops = stops.size () >= 3 ? stops : std::vector<ColourStop> ();
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void RollNoteDesign::sourceCopied (const NoteData& note)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (designSourceId >= 0 && note.id == designSourceId && designSourceSequence == &roll.getSequence ())
+    if (designSourceId >= 0 && note.id == designSourceId && designSourceSequence == &ctx.edits.sequence ())
     {
         designSourceSnapshot = note;
         designSourceValid = true;
@@ -378,7 +382,7 @@ void RollNoteDesign::followPrimarySelection (int primaryId)
     if (primaryId < 0)
         return;
     setDesignSource (primaryId);
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (n.id == primaryId)
         {
             currentNoteDesign.outputChannel = n.och;

@@ -1,9 +1,11 @@
 #include "appearance/Theme.h"
+#include "base/BendRange.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
 #include "roll/RollFreeTransform.h"
 #include "roll/RollTick.h"
+#include "roll/paint/LanePanelState.h"
 #include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 
@@ -83,6 +85,39 @@ void PianoRollEditor::auditionChordPlacement ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     dragAudition.auditionChordPlacement ();
+}
+
+int PianoRollEditor::previewPitchBendValue (const NoteData& note, double position) const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const int range = host == nullptr ? 48 : clampBendRange (host->pitchBendRange ());
+    const double offset = note.pitchOffsetAt (position) + (std::isfinite (note.mp) ? note.mp : 0.0);
+    const double units = juce::jlimit (-1.0e6, 1.0e6, 8192.0 / range * offset);
+    return juce::jlimit (0, 16383, 8192 + (int) std::lround (units));
+}
+
+bool PianoRollEditor::isPointerDragActive () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& r = clicks.records;
+    const auto& t = rollView.timeline;
+    return lanePanel.dragActive () || ccLane.dragActive () || ! gestures.is (GestureKind::none)
+           || gestures.handleDragActive || r.moveActive || r.resizeActive || r.razorActive || r.viewPanActive
+           || r.auditionScrubActive || r.ghostSweepActive || r.eraseStrokeActive || r.cameraDragIndex >= 0
+           || t.loopFlagDragActive || t.playStartDragging;
+}
+
+juce::Rectangle<int> PianoRollEditor::noteDesignPanelBounds () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return noteDesignPanelBoundsFor (getWidth (), getHeight (), uiScaleFactor (), noteDesignPanel.offset.x,
+                                     noteDesignPanel.offset.y);
+}
+
+void PianoRollEditor::advanceOverlayAnimation ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    fileDrops.advanceOverlayAnimation ();
 }
 
 void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)

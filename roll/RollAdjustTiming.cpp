@@ -1,7 +1,15 @@
 #include "roll/RollAdjustTiming.h"
 
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollTick.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/timing/windows/AdjustTimingPanel.h"
 
@@ -10,7 +18,11 @@
 namespace quirkstave
 {
 
-RollAdjustTiming::RollAdjustTiming (PianoRollEditor& r) noexcept : roll (r) {}
+RollAdjustTiming::RollAdjustTiming (const RollPointerContext& c, RollPitchOps& p, RollTick& t,
+                                    RollViewCalls& vc) noexcept
+    : ctx (c), pitchOps (p), tick (t), viewCalls (vc)
+{
+}
 
 RollAdjustTiming::~RollAdjustTiming ()
 {
@@ -20,12 +32,12 @@ RollAdjustTiming::~RollAdjustTiming ()
 AdjustTimingContext RollAdjustTiming::context () const
 {
     AdjustTimingContext c;
-    c.tempoBpm = tempoBpmOrDefault (roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 0.0);
-    c.timeSigNumerator = roll.timeSigNumerator;
-    c.timeSigDenominator = roll.timeSigDenominator;
-    const double startBar = roll.tick.playbackStartBar;
+    c.tempoBpm = tempoBpmOrDefault (ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 0.0);
+    c.timeSigNumerator = ctx.calls.viewSettings ().timeSigNumerator;
+    c.timeSigDenominator = ctx.calls.viewSettings ().timeSigDenominator;
+    const double startBar = tick.playbackStartBar;
     c.startBar = std::isfinite (startBar) ? juce::jlimit (1.0, 100000.0, startBar) : 1.0;
-    c.gridStepBeats = roll.gridStepBeats ();
+    c.gridStepBeats = viewCalls.gridStepBeats ();
     return c;
 }
 
@@ -50,7 +62,7 @@ void RollAdjustTiming::show (AdjustTimingTarget target)
 
     selection = {};
     selection.target = target;
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     std::set<int> ids;
 
     if (target == AdjustTimingTarget::pitchPoints)
@@ -74,7 +86,7 @@ void RollAdjustTiming::show (AdjustTimingTarget target)
             ids.insert (view.focusedNoteId);
     }
 
-    for (const auto& note : roll.getNotes ())
+    for (const auto& note : ctx.view.notes)
         if (ids.count (note.id) != 0)
             selection.baseNotes.push_back (note);
 
@@ -96,7 +108,7 @@ void RollAdjustTiming::showForExpressionPoints (int noteId, const std::set<int>&
         selection.points.insert ({noteId, index});
 
     if (noteId >= 0)
-        if (const auto* note = roll.findCachedNote (noteId))
+        if (const auto* note = ctx.edits.findCachedNote (noteId))
             selection.baseNotes.push_back (*note);
 
     open ();
@@ -106,7 +118,7 @@ void RollAdjustTiming::open ()
 {
     if (selection.baseNotes.empty ())
     {
-        roll.showToast ("Select notes or points first.", 4000);
+        ctx.edits.showToast ("Select notes or points first.", 4000);
         return;
     }
 
@@ -136,7 +148,7 @@ void RollAdjustTiming::open ()
     panel->onClose = [this] (bool apply)
     {
         // The panel's own handlers call this: it is deleted on the next turn, not under them.
-        juce::Component::SafePointer<juce::Component> rollAlive (&roll);
+        juce::Component::SafePointer<juce::Component> rollAlive (&ctx.surface);
         std::weak_ptr<bool> weak = alive;
         juce::MessageManager::callAsync (
             [this, weak, rollAlive, apply]
@@ -146,11 +158,11 @@ void RollAdjustTiming::open ()
             });
     };
     panel->onStep = [this] (int direction) { step (direction); };
-    panel->setBounds (roll.getLocalBounds ());
-    roll.addAndMakeVisible (*panel);
+    panel->setBounds (ctx.surface.getLocalBounds ());
+    ctx.surface.addAndMakeVisible (*panel);
     panel->toFront (true);
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.adjustTimingOpen = true;
     view.adjustTimingMode = (int) selection.target;
     view.adjustTimingSnapshot = selection.baseNotes;
@@ -168,7 +180,7 @@ void RollAdjustTiming::open ()
 
 void RollAdjustTiming::writeBack (const std::vector<NoteData>& notes)
 {
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
+    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
 
     for (const auto& copy : notes)
         if (auto* note = edit.findNoteForEdit (copy.id))
@@ -188,7 +200,7 @@ void RollAdjustTiming::preview ()
     error = ok ? juce::String () : message;
     info = ok && message == "~" ? juce::String (adjustTimingStoppedInfo) : juce::String ();
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
     writeBack (selection.baseNotes);
 
@@ -198,8 +210,8 @@ void RollAdjustTiming::preview ()
     sequence.endBatch ();
     panel->error = error;
     panel->info = info;
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollAdjustTiming::close (bool apply)
@@ -207,7 +219,7 @@ void RollAdjustTiming::close (bool apply)
     if (! isOpen ())
         return;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     std::vector<NoteData> out;
 
     if (apply)
@@ -239,21 +251,21 @@ void RollAdjustTiming::close (bool apply)
             sequence.syncSmartLinkedNotes (note.id);
 
             if (selection.target == AdjustTimingTarget::pitchPoints)
-                roll.pitchOps.refreshNoteAfterEdit (note.id);
+                pitchOps.refreshNoteAfterEdit (note.id);
             else if (selection.target == AdjustTimingTarget::expressionPoints)
-                roll.pitchOps.rerenderExpressionLfos (note.id);
+                pitchOps.rerenderExpressionLfos (note.id);
         }
 
         saveSettings ();
     }
 
     dismiss ();
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 
-    if (roll.isShowing ())
-        roll.grabKeyboardFocus ();
+    if (ctx.surface.isShowing ())
+        ctx.surface.grabKeyboardFocus ();
 
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollAdjustTiming::dismiss ()
@@ -262,13 +274,13 @@ void RollAdjustTiming::dismiss ()
         return;
 
     panelOffset = panel->offset;
-    roll.removeChildComponent (panel.get ());
+    ctx.surface.removeChildComponent (panel.get ());
     panel.reset ();
     selection.baseNotes.clear ();
     error.clear ();
     info.clear ();
-    roll.rollView.adjustTimingOpen = false;
-    roll.rollView.adjustTimingSnapshot.clear ();
+    ctx.view.adjustTimingOpen = false;
+    ctx.view.adjustTimingSnapshot.clear ();
 }
 
 void RollAdjustTiming::step (int direction)
@@ -287,11 +299,11 @@ bool RollAdjustTiming::repeat ()
 {
     if (AppSettings::instance ().adjustTimingLast.isEmpty ())
     {
-        roll.showToast ("Adjust timing once first (right-click a note).", 4000);
+        ctx.edits.showToast ("Adjust timing once first (right-click a note).", 4000);
         return false;
     }
 
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     show (view.selectedPoints.empty () && view.selectedSegments.empty () ? AdjustTimingTarget::notes
                                                                          : AdjustTimingTarget::pitchPoints);
 
@@ -301,7 +313,7 @@ bool RollAdjustTiming::repeat ()
     if (settings.mode == 1)
     {
         close (false);
-        roll.showToast ("Repeat works with Move by - open Adjust timing for Move to.", 4000);
+        ctx.edits.showToast ("Repeat works with Move by - open Adjust timing for Move to.", 4000);
         return false;
     }
 
@@ -311,9 +323,9 @@ bool RollAdjustTiming::repeat ()
         return false;
 
     static const char* const units[] = {"ms", "ticks", "Grid", "1/16", "1/32", "1/64"};
-    roll.showToast ("Adjusted timing by " + formatTrimmedNumber (settings.amount, 4) + " "
-                        + units[juce::jlimit (0, 5, settings.unit)],
-                    4000);
+    ctx.edits.showToast ("Adjusted timing by " + formatTrimmedNumber (settings.amount, 4) + " "
+                             + units[juce::jlimit (0, 5, settings.unit)],
+                         4000);
     return true;
 }
 

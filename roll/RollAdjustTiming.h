@@ -13,7 +13,10 @@ namespace quirkstave
 {
 
 class AdjustTimingPanel;
-class PianoRollEditor;
+class RollPitchOps;
+class RollTick;
+class RollViewCalls;
+struct RollPointerContext;
 
 /** Adjust Timing on the roll: opens the panel for the selected notes or points, previews every
     change in the model without an undo step, applies as one undo step or puts the notes back.
@@ -21,7 +24,7 @@ class PianoRollEditor;
 class RollAdjustTiming
 {
 public:
-    explicit RollAdjustTiming (PianoRollEditor& r) noexcept;
+    RollAdjustTiming (const RollPointerContext& c, RollPitchOps& p, RollTick& t, RollViewCalls& vc) noexcept;
     ~RollAdjustTiming ();
 
     /** Opens for the selected notes (and the focused note) or the selected pitch points and curve
@@ -53,7 +56,10 @@ private:
     void open ();
     void writeBack (const std::vector<NoteData>& notes);
 
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollPitchOps& pitchOps;
+    RollTick& tick;
+    RollViewCalls& viewCalls;
     std::unique_ptr<AdjustTimingPanel> panel;
     juce::Point<float> panelOffset;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);

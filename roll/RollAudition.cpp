@@ -2,7 +2,12 @@
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollTick.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <typeinfo>
 
@@ -12,16 +17,17 @@ namespace quirkstave
 void RollAudition::restartAudition ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const bool playing = roll.onIsPreviewPlaying && roll.onIsPreviewPlaying ();
+    const bool playing =
+        ctx.calls.windowCallbacks ().onIsPreviewPlaying && ctx.calls.windowCallbacks ().onIsPreviewPlaying ();
     log ("restartAudition: playing=" + juce::String (playing ? 1 : 0)
          + " preview=" + (heldPreview != nullptr ? heldPreview->caption : juce::String ("null"))
          + " beat=" + juce::String (heldPreviewBeat, 2) + " semis=" + juce::String (heldPreviewSemitones));
     if (! playing)
         return;
-    if (heldPreview == nullptr || ! roll.onStartPreview)
+    if (heldPreview == nullptr || ! ctx.calls.windowCallbacks ().onStartPreview)
     {
-        if (roll.onStopPreview)
-            roll.onStopPreview ();
+        if (ctx.calls.windowCallbacks ().onStopPreview)
+            ctx.calls.windowCallbacks ().onStopPreview ();
         return;
     }
     auto notes = heldPreview->notes;
@@ -31,39 +37,42 @@ void RollAudition::restartAudition ()
         n.nn = juce::jlimit (0, 127, n.nn + heldPreviewSemitones);
         n.id = 0;
     }
-    const bool ok = ! notes.empty () && roll.onStartPreview (notes, heldPreviewBeat, heldPreview->length);
+    const bool ok =
+        ! notes.empty () && ctx.calls.windowCallbacks ().onStartPreview (notes, heldPreviewBeat, heldPreview->length);
     log ("restartAudition: notes=" + juce::String ((int) notes.size ()) + " ok=" + juce::String (ok ? 1 : 0));
-    if (! ok && roll.onStopPreview)
-        roll.onStopPreview ();
+    if (! ok && ctx.calls.windowCallbacks ().onStopPreview)
+        ctx.calls.windowCallbacks ().onStopPreview ();
 }
 
 bool RollAudition::heldAuditionPlaying () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The roll's preview also plays the tool dialogs' Hear: only a held pattern makes it this one.
-    return heldPreview != nullptr && roll.onIsPreviewPlaying && roll.onIsPreviewPlaying ();
+    return heldPreview != nullptr && ctx.calls.windowCallbacks ().onIsPreviewPlaying
+           && ctx.calls.windowCallbacks ().onIsPreviewPlaying ();
 }
 
 void RollAudition::stopHeldAudition ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (roll.onStopPreview)
-        roll.onStopPreview ();
+    if (ctx.calls.windowCallbacks ().onStopPreview)
+        ctx.calls.windowCallbacks ().onStopPreview ();
 }
 
 void RollAudition::clearHeldPreviewAfterNull ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (heldReleaseTime <= 0.0 || roll.tick.clockMs () - heldReleaseTime < 450.0)
+    if (heldReleaseTime <= 0.0 || tick.clockMs () - heldReleaseTime < 450.0)
         return;
     heldReleaseTime = 0.0;
     log ("clear: held null landed - stopping / clearing the ghost");
-    if (roll.onIsPreviewPlaying && roll.onIsPreviewPlaying () && roll.onStopPreview)
-        roll.onStopPreview ();
+    if (ctx.calls.windowCallbacks ().onIsPreviewPlaying && ctx.calls.windowCallbacks ().onIsPreviewPlaying ()
+        && ctx.calls.windowCallbacks ().onStopPreview)
+        ctx.calls.windowCallbacks ().onStopPreview ();
     heldPreview.reset ();
     if (rememberedPreviewCaption.isNotEmpty ())
         heldPreviewCaption = rememberedPreviewCaption;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== paint probe
@@ -124,34 +133,36 @@ void listComponentsAtPoint (juce::Component& top, juce::Component& parent, juce:
 juce::String RollAudition::buildPaintProbeReport (juce::Point<int> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     juce::String out;
     out << "Quirkstave paint probe  " << juce::Time::getCurrentTime ().toString (true, true) << "\n";
-    out << "roll point " << p.x << ", " << p.y << "   roll size " << roll.getWidth () << "x" << roll.getHeight ()
-        << "   headerHeight " << geometry.headerHeight << "   grid " << rect (geometry.noteArea ().toNearestInt ())
-        << "   velocityPanelOpen " << yesNo (geometry.expressionPanelOpen) << "\n";
+    out << "roll point " << p.x << ", " << p.y << "   roll size " << ctx.surface.getWidth () << "x"
+        << ctx.surface.getHeight () << "   headerHeight " << geometry.headerHeight << "   grid "
+        << rect (geometry.noteArea ().toNearestInt ()) << "   velocityPanelOpen "
+        << yesNo (geometry.expressionPanelOpen) << "\n";
     out << "PianoColors::background() = " << hex (Theme::get ().background ()) << "   theme index "
-        << Theme::get ().skinIndex () << "   quickBarCollapsed " << yesNo (roll.quickBarCollapsed) << "\n\n";
+        << Theme::get ().skinIndex () << "   quickBarCollapsed " << yesNo (ctx.calls.viewSettings ().quickBarCollapsed)
+        << "\n\n";
 
     // The roll's own paint, stage by stage, into an image of its size.
-    const auto lines = roll.runPaintProbe (p.x, p.y);
+    const auto lines = viewCalls.runPaintProbe (p.x, p.y);
     for (int i = 0; i < lines.size (); ++i)
         out << (i == 0 ? juce::String () : juce::String ("    ")) << lines[i] << "\n";
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, roll.getWidth ()), juce::jmax (1, roll.getHeight ()), true,
-                       juce::SoftwareImageType ());
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, ctx.surface.getWidth ()),
+                       juce::jmax (1, ctx.surface.getHeight ()), true, juce::SoftwareImageType ());
     {
         juce::Graphics g (image);
-        roll.paint (g);
+        ctx.surface.paint (g);
     }
     const auto finalPixel =
         image.getBounds ().contains (p) ? hex (image.getPixelAt (p.x, p.y)) : juce::String ("00000000");
     out << "    roll final: " << finalPixel << "\n\n";
 
-    auto* top = roll.getTopLevelComponent ();
-    const auto q = top->getLocalPoint (&roll, p);
+    auto* top = ctx.surface.getTopLevelComponent ();
+    const auto q = top->getLocalPoint (&ctx.surface, p);
     out << "[2] components whose bounds contain the point (top-level coords " << q.x << ", " << q.y
         << "; listed in paint order, LATER WINS; pixel = that component's own snapshot)\n";
-    listComponentsAtPoint (*top, *top, q, 0, &roll, out);
+    listComponentsAtPoint (*top, *top, q, 0, &ctx.surface, out);
     if (auto* hit = top->getComponentAt (q))
         out << "    getComponentAt -> " << typeid (*hit).name () << "\n";
     out << "\n";

@@ -11,7 +11,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollTick;
+class RollViewCalls;
+struct RollPointerContext;
 
 /** A pattern held for placing: what it plays when auditioned. */
 struct HeldPreviewPattern
@@ -27,7 +29,10 @@ struct HeldPreviewPattern
 class RollAudition
 {
 public:
-    explicit RollAudition (PianoRollEditor& r) noexcept : roll (r) {}
+    RollAudition (const RollPointerContext& c, RollTick& t, RollViewCalls& vc) noexcept
+        : ctx (c), tick (t), viewCalls (vc)
+    {
+    }
 
     std::shared_ptr<HeldPreviewPattern> heldPreview;
     double heldPreviewBeat = 0.0;
@@ -52,7 +57,9 @@ public:
     juce::String buildPaintProbeReport (juce::Point<int> p);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollTick& tick;
+    RollViewCalls& viewCalls;
     void log (const juce::String& line) const
     {
         if (trace)

@@ -4,7 +4,11 @@
 #include "model/NoteSequence.h"
 #include "model/NoteSequenceEdit.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLanePanel.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 namespace quirkstave
 {
@@ -35,30 +39,32 @@ void RollCcLanes::launch (const juce::PopupMenu& menu, std::function<void (int)>
         menuLauncher (menu, std::move (guarded));
         return;
     }
-    juce::PopupMenu (menu).showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&roll).withTargetScreenArea (
-                                              {juce::Desktop::getMousePosition (), juce::Point<int> (1, 1)}),
-                                          std::move (guarded));
+    juce::PopupMenu (menu).showMenuAsync (
+        juce::PopupMenu::Options ()
+            .withTargetComponent (&ctx.surface)
+            .withTargetScreenArea ({juce::Desktop::getMousePosition (), juce::Point<int> (1, 1)}),
+        std::move (guarded));
 }
 
 template <typename Change>
 bool RollCcLanes::editLane (int laneId, Change&& change)
 {
     {
-        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
         auto* lane = edit.editCCLane (laneId);
         if (lane == nullptr)
             return false;
         change (*lane);
         edit.republishCCLanes ();
     }
-    roll.syncLanesFromModel ();
-    roll.repaint ();
+    ctx.edits.syncLanesFromModel ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollCcLanes::selectLane (int laneId)
 {
-    auto& s = roll.lanePanel.state ();
+    auto& s = lanePanel.state ();
     s.activeLaneTab = laneId >= 0 ? (int) LanePanelTab::ccTab : s.activeLaneTab;
     s.activeCcLaneId = laneId;
 }
@@ -68,7 +74,7 @@ juce::PopupMenu RollCcLanes::laneMenu (int laneId) const
 {
     juce::PopupMenu menu;
     const CCAutomationLane* lane = nullptr;
-    for (const auto& l : roll.getLanes ())
+    for (const auto& l : ctx.view.lanes)
         if (l.id == laneId)
             lane = &l;
     if (lane == nullptr)
@@ -109,13 +115,13 @@ void RollCcLanes::showCcLaneMenu (int laneId)
 void RollCcLanes::setLearning (int laneId)
 {
     learnLaneId = laneId;
-    roll.lanePanel.state ().ccLearnLaneId = laneId; // the chip shows it
+    lanePanel.state ().ccLearnLaneId = laneId; // the chip shows it
 }
 
 void RollCcLanes::startLearn (int laneId)
 {
     setLearning (laneId);
-    if (const RollInputHost* host = roll.getHost ())
+    if (const RollInputHost* host = ctx.host ())
         learnStamp = host->ccLearnCounter ();
 }
 
@@ -128,7 +134,7 @@ void RollCcLanes::applyCcLaneMenuChoice (int laneId, int result)
             setLearning (-1);
         else
             startLearn (laneId);
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     else if (result == 1)
     {
@@ -136,13 +142,13 @@ void RollCcLanes::applyCcLaneMenuChoice (int laneId, int result)
     }
     else if (result == 2)
     {
-        auto lanes = roll.getSequence ().getCCLanesCopy ();
+        auto lanes = ctx.edits.sequence ().getCCLanesCopy ();
         const auto before = lanes.size ();
         lanes.erase (std::remove_if (lanes.begin (), lanes.end (), [laneId] (const auto& l) { return l.id == laneId; }),
                      lanes.end ());
         if (lanes.size () != before)
-            roll.getSequence ().setCCLanes (std::move (lanes));
-        auto& s = roll.lanePanel.state ();
+            ctx.edits.sequence ().setCCLanes (std::move (lanes));
+        auto& s = lanePanel.state ();
         if (s.activeCcLaneId == laneId)
         {
             s.activeCcLaneId = -1;
@@ -151,8 +157,8 @@ void RollCcLanes::applyCcLaneMenuChoice (int laneId, int result)
         }
         if (learnLaneId == laneId)
             setLearning (-1);
-        roll.syncLanesFromModel ();
-        roll.repaint ();
+        ctx.edits.syncLanesFromModel ();
+        ctx.surface.repaint ();
     }
     else if (result >= 101 && result <= 116)
         editLane (laneId, [result] (CCAutomationLane& l) { l.ch = result - 100; });
@@ -161,7 +167,7 @@ void RollCcLanes::applyCcLaneMenuChoice (int laneId, int result)
     else if (result == 299)
     {
         juce::Colour current;
-        for (const auto& l : roll.getLanes ())
+        for (const auto& l : ctx.view.lanes)
             if (l.id == laneId)
                 current = juce::Colour (l.color);
         struct LaneColourPick final : juce::ColourSelector, juce::ChangeListener
@@ -192,7 +198,7 @@ void RollCcLanes::applyCcLaneMenuChoice (int laneId, int result)
 //============================================================================== the controller chooser
 juce::PopupMenu RollCcLanes::laneSourceMenu () const
 {
-    const auto* host = roll.getHost ();
+    const auto* host = ctx.host ();
     const bool midiEffect = host != nullptr && host->isMidiEffectEdition ();
     juce::PopupMenu menu;
     menu.addItem (3, directHit + (midiEffect ? " Learn from a controller (move a knob)..." : " Learn..."));
@@ -272,26 +278,26 @@ void RollCcLanes::applyLaneSourceChoice (int laneId, int value)
 void RollCcLanes::addLaneFromChoice (int value)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     const int count = (int) seq.getCCLanesCopy ().size ();
     juce::String name = value == learnChoice ? juce::String ("Learning...") : ccControllerName (value);
     if (value <= CCAutomationLane::firstParameter)
-        if (const RollSketchHost* host = roll.getHost ())
+        if (const RollSketchHost* host = ctx.host ())
             if (const auto label = host->parameterLaneName (CCAutomationLane::firstParameter - value);
                 label.isNotEmpty ())
                 name = label;
     const int id = seq.addCCLane (value == learnChoice ? 1 : value, name, count);
-    roll.syncLanesFromModel ();
+    ctx.edits.syncLanesFromModel ();
     selectLane (id);
     if (value == learnChoice)
         startLearn (id);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== pressure output
 juce::PopupMenu RollCcLanes::pressureOutputMenu () const
 {
-    const RollSoundHost* host = roll.getHost ();
+    const RollSoundHost* host = ctx.host ();
     juce::PopupMenu menu;
     if (host == nullptr)
         return menu;
@@ -319,39 +325,39 @@ void RollCcLanes::showPressureOutputMenu ()
 void RollCcLanes::applyPressureOutputChoice (int result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host == nullptr)
         return;
     if (result == 1 || result == 2)
     {
         host->setPressureAsPolyAftertouch (result == 1);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     if (result != 4)
         return;
-    roll.syncLanesFromModel ();
-    for (const auto& l : roll.getLanes ())
+    ctx.edits.syncLanesFromModel ();
+    for (const auto& l : ctx.view.lanes)
         if (l.cc == CCAutomationLane::channelPressure)
         {
             selectLane (l.id);
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     const int count = (int) seq.getCCLanesCopy ().size ();
     seq.addCCLane (CCAutomationLane::channelPressure, ccControllerName (CCAutomationLane::channelPressure), count);
-    roll.syncLanesFromModel ();
-    if (! roll.getLanes ().empty ())
-        selectLane (roll.getLanes ().back ().id);
-    roll.repaint ();
+    ctx.edits.syncLanesFromModel ();
+    if (! ctx.view.lanes.empty ())
+        selectLane (ctx.view.lanes.back ().id);
+    ctx.surface.repaint ();
 }
 
 //============================================================================== learn
 bool RollCcLanes::completeLearn ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const RollInputHost* host = roll.getHost ();
+    const RollInputHost* host = ctx.host ();
     if (learnLaneId < 0 || host == nullptr || host->ccLearnCounter () == learnStamp)
         return false;
     const int number = host->ccLearnNumber (), channel = juce::jlimit (1, 16, host->ccLearnChannel ());
@@ -359,7 +365,7 @@ bool RollCcLanes::completeLearn ()
     setLearning (-1);
     editLane (id, [number, channel] (CCAutomationLane& l)
               { l.cc = number, l.ch = channel, l.name = ccControllerName (number); });
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 

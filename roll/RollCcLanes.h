@@ -8,7 +8,8 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLanePanel;
+struct RollPointerContext;
 
 /** The CC lane chips' menus (learn, controller, channel, colour, delete), the controller chooser
     of "Change CC Number..." and the "+" chip, the pressure output menu, and the learning of a
@@ -16,7 +17,7 @@ class PianoRollEditor;
 class RollCcLanes
 {
 public:
-    explicit RollCcLanes (PianoRollEditor& r) noexcept : roll (r) {}
+    RollCcLanes (const RollPointerContext& c, RollLanePanel& panel) noexcept : ctx (c), lanePanel (panel) {}
     ~RollCcLanes () { *alive = false; }
 
     /** The lane waiting for a controller (-1 none) and the processor's learn counter then. */
@@ -46,7 +47,8 @@ public:
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuLauncher;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollLanePanel& lanePanel;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     void launch (const juce::PopupMenu& menu, std::function<void (int)> done);
     template <typename Change>

@@ -54,6 +54,7 @@
 #include "roll/RollRowCard.h"
 #include "roll/RollScanLayers.h"
 #include "roll/RollSimplify.h"
+#include "roll/RollSoundCalls.h"
 #include "roll/RollStampPalette.h"
 #include "roll/RollStates.h"
 #include "roll/RollStrikeLabels.h"
@@ -61,7 +62,9 @@
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
 #include "roll/RollTriggerPanel.h"
+#include "roll/RollTuningCalls.h"
 #include "roll/RollTuningSnap.h"
+#include "roll/RollViewCalls.h"
 #include "roll/RollViewSettings.h"
 #include "roll/RollVoiceTrace.h"
 #include "roll/StampSound.h"
@@ -259,8 +262,41 @@ private:
     private:
         PianoRollEditor& roll;
     };
+
+    /** The roll as the sound, view and tuning calls its controllers are given; each forwards to
+        the roll (roll/RollControllerCalls.cpp). */
+    class ControllerSeams final : public RollSoundCalls, public RollViewCalls, public RollTuningCalls
+    {
+    public:
+        explicit ControllerSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        int previewPitchBendValue (const NoteData& note, double position) const noexcept override;
+        double pitchBendUnitsPerSemitone () const noexcept override;
+        int snapPitchToScale (int pitch) const noexcept override;
+        int finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato) override;
+        double polishReferenceOffset (const NoteData& note) const noexcept override;
+        void setGrooveSettings (const GrooveSettings& groove) override;
+        void closeRowCardLater () override;
+        double gridStepBeats () const noexcept override;
+        void syncGrooveFromModel () override;
+        void setTooltip (const juce::String& text) override;
+        void openScanDialogForFile (const juce::File& file) override;
+        juce::String modalBlockReason () const override;
+        juce::StringArray runPaintProbe (int x, int y) override;
+        int timelineViewBeats () override;
+        void scrollBy (float beats) override;
+        void spawnDeletePopForIds (const std::set<int>& noteIds) override;
+        void startExpressionPanelFold () override;
+        void markUserActivity () noexcept override;
+        void retuneNoteSet (const std::set<int>& ids) override;
+        void retuneNotesInSpan (double from, double to, const std::set<int>& leaveOut) override;
+        void retunePitchPoints (const std::set<std::pair<int, int>>& points) override;
+
+    private:
+        PianoRollEditor& roll;
+    };
     ClickSeams clickSeams{controllersOwner};
     GestureSeams gestureSeams{controllersOwner};
+    ControllerSeams controllerSeams{controllersOwner};
 
 public:
     //==================================================================== what a frame shows
@@ -295,41 +331,41 @@ public:
          tick},
         clickSeams};
     RollTick tick{controllersOwner};
-    RollToolWindows toolWindows{controllersOwner};
+    RollToolWindows toolWindows{pointerContext, expression, extensions, adjustTiming, detuneTool};
     /** The extensions: loading, menus, commands, review, shortcuts. */
     RollExtensions extensions{controllersOwner};
     RollNoteMenu noteMenu{controllersOwner};
     RollLaunchers launchers{controllersOwner};
-    RollSimplify simplify{controllersOwner};
+    RollSimplify simplify{pointerContext, toolWindows, lanePanel, menus, pitchOps};
     RollTuningSnap tuningSnap{controllersOwner};
     /** The Detune tool on one selected note's box (its state is toolState.detune). */
-    RollDetune detuneTool{controllersOwner};
+    RollDetune detuneTool{painter, pointerContext, toolState, toolWindows, controllerSeams};
     /** The note menus' pitch-curve and LFO operations. */
-    RollPitchOps pitchOps{controllersOwner};
+    RollPitchOps pitchOps{pointerContext, lfoWindow, controllerSeams};
     /** The painters of the record modal and the record-arm panel. */
-    RollRecordPanels recordPanels{controllersOwner};
+    RollRecordPanels recordPanels{painter, pointerContext, settingsModals, recordArm};
     /** The held pattern's audition and the paint probe's report. */
-    RollAudition audition{controllersOwner};
+    RollAudition audition{pointerContext, tick, controllerSeams};
     RollPanels panels{hostSlot, controllersSurface};
     /** What the pointer handlers below are given instead of the roll. */
     RollPointerContext pointerContext{rollView, hostSlot,        controllersSurface, ownerSeams,
                                       panels,   painter.painted, ownerSeams};
     /** The stored States: logging, switching, the STATES panel and its button. */
-    RollStates states{controllersOwner};
+    RollStates states{painter, pointerContext, controllerSeams};
     /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
-    RollLink link{controllersOwner};
+    RollLink link{painter, pointerContext, tick};
     /** The performance bench's steps: synthetic view moves, drags, pops and the hover sweep. */
     RollBench benchSteps{controllersOwner};
     RollChrome chrome;
-    RollNavigator navigator{controllersOwner};
+    RollNavigator navigator{pointerContext, chrome, controllerSeams};
     /** The Stamp tool's chord settings for the roll's life: the palette edits them. */
     ChordPaletteState chordPaletteState;
     StampSound stampSound{controllersOwner};
-    RollNoteDesign design{controllersOwner};
+    RollNoteDesign design{pointerContext, toolWindows};
     PlayheadHandOver handOver{controllersOwner};
-    RollRowCard rowCard{controllersOwner};
+    RollRowCard rowCard{pointerContext, controllerSeams};
     /** The pitch-point menu and the Set Pitch panel. */
-    RollPointEditing pointEditing{controllersOwner};
+    RollPointEditing pointEditing{pointerContext, menus, pitchOps, launchers, lfoWindow, adjustTiming, tuningSnap};
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
     DesignPanel designPanel{controllersOwner};
     /** The Note Design card: the working note design, its rectangles and what its controls do. */
@@ -339,17 +375,18 @@ public:
     /** The export overlay's state and presses. */
     ExportOverlay exportOverlay{pointerContext};
     /** The expression lane panel under the note grid. */
-    RollLanePanel lanePanel{controllersOwner};
+    RollLanePanel lanePanel{pointerContext, toolWindows, simplify, menus,
+                            expression,     ccLaneMenus, gestures, controllerSeams};
     /** The LFOs of the note lanes and the CC lanes: their edit and their menu. */
-    RollLaneLfos laneLfos{controllersOwner};
+    RollLaneLfos laneLfos{pointerContext, lfoWindow, menus};
     /** The LFO Generator window over a note's pitch points or a lane edit. */
-    RollLfoWindow lfoWindow{controllersOwner};
+    RollLfoWindow lfoWindow{pointerContext, toolWindows, laneLfos};
     /** The Expression tool: its panel, session, chips and group operations. */
     RollExpressionPanel expression{controllersOwner};
     /** The "Save as Pattern" panel. */
     SaveAsPatternPanel saveAsPattern{pointerContext, toolWindows};
     /** Adjust Timing: its panel, preview, apply and repeat. */
-    RollAdjustTiming adjustTiming{controllersOwner};
+    RollAdjustTiming adjustTiming{pointerContext, pitchOps, tick, controllerSeams};
     /** The Stamp tool's Chords and Patterns palette. */
     RollStampPalette stampPalette{controllersOwner};
     /** The shortcut editor's presses. */
@@ -370,9 +407,9 @@ public:
     /** The ruler's playhead, time selection, loop flag and trigger cue presses. */
     RulerClicks ruler{pointerContext, clicks, dragAudition, loopMenu};
     /** The ruler's right-click loop and trigger menu and its operations. */
-    RollLoopMenu loopMenu{controllersOwner};
+    RollLoopMenu loopMenu{pointerContext, menus, ruler, triggerPanel};
     /** The header row's playback mode controls. */
-    RollPlaybackHeader playbackHeader{controllersOwner};
+    RollPlaybackHeader playbackHeader{painter, pointerContext, tuningSnap, triggerPanel, modals, menus, launchers};
     /** The MIDI drag-out of the DRAG MIDI button and the export overlay. */
     RollDragOut dragOut{pointerContext};
     /** The point presses and drags of the CC lane the expression panel shows. */
@@ -384,35 +421,36 @@ public:
     /** The point menus of the expression and CC lanes. */
     LaneMenus laneMenus{pointerContext, adjustTiming, laneLfos, menus};
     /** The CC lane chips' menus, the controller chooser and controller learn. */
-    RollCcLanes ccLaneMenus{controllersOwner};
+    RollCcLanes ccLaneMenus{pointerContext, lanePanel};
     /** Dragged and dropped files: sketches, notes, pictures and audio (roll/RollFileDrops.h). */
-    RollFileDrops fileDrops{controllersOwner};
+    RollFileDrops fileDrops{pointerContext, designPanel, imagePanel, playheadPicture, tick, toolState, controllerSeams};
     RollKeys keyDispatch{controllersOwner};
-    RollKeyboardNotes keyboardNotes{controllersOwner};
+    RollKeyboardNotes keyboardNotes{pointerContext, gestures, readouts, toolWindows, stampSound};
     /** The notes under a scrubbed beat and the Stamp's chord being placed, sounding. */
-    RollDragAudition dragAudition{controllersOwner};
-    RollEditCommands editCommands{controllersOwner};
+    RollDragAudition dragAudition{pointerContext, gestures, keyboardNotes, stampPalette, stampSound, controllerSeams};
+    RollEditCommands editCommands{pointerContext, lanePanel,       pitchOps,       keyboardNotes,
+                                  gestures,       controllerSeams, controllerSeams};
     /** The modals' number fields and the Stretch MIDI to BPM and Playback Settings painters. */
-    RollModals modals{controllersOwner};
+    RollModals modals{pointerContext, menus, settingsModals, design, tick};
     /** The notice card and the status-line toast (roll/RollNotices.h). */
-    RollNotices notices{controllersOwner};
+    RollNotices notices{pointerContext};
     /** The held presses the editor's tick finishes after the notice (roll/RollHeldPresses.h). */
-    RollHeldPresses heldPresses{controllersOwner};
+    RollHeldPresses heldPresses{pointerContext, menus, noteMenu, controllerSeams};
     /** The readouts of what sounds and the live input they read (roll/RollReadouts.h). */
     RollReadouts readouts{rollView, hostSlot};
-    RollGamepad gamepad{controllersOwner};
+    RollGamepad gamepad{pointerContext, toolState, menus, design, toolWindows, controllerSeams, controllerSeams};
     /** The roll's side of the processor's audio scan layers (roll/RollScanLayers.h). */
     RollScanLayers scans{controllersOwner};
     /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
-    RollPerform perform{controllersOwner};
+    RollPerform perform{pointerContext, controllerSeams};
     /** The BRUSH panel, the live Brush stroke and the Perform tool's panel (roll/RollPaintTools.h). */
     RollPaintTools paintTools{controllersOwner};
     /** The labels over struck notes (roll/RollStrikeLabels.h). */
     RollStrikeLabels strikeLabels{rollView, controllersSurface};
     /** The MIDI trigger setup window, docked or popped out (roll/RollTriggerPanel.h). */
-    RollTriggerPanel triggerPanel{controllersOwner};
+    RollTriggerPanel triggerPanel{pointerContext, ruler};
     /** The live voice trace over the grid (roll/RollVoiceTrace.h). */
-    RollVoiceTrace voiceTrace{controllersOwner};
+    RollVoiceTrace voiceTrace{painter, rollView, controllersSurface, lanePanel};
     /** The tools' state: pictures, the user's chords, the equation, the controller cursor, Detune. */
     RollToolState toolState;
     /** The user's playhead picture from the "Playhead" folder (empty without one), whether the last

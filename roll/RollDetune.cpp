@@ -1,10 +1,17 @@
 #include "roll/RollDetune.h"
 
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollToolState.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewCalls.h"
 #include "roll/paint/PanelChip.h"
+#include "roll/paint/RollPainter.h"
 #include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/generators/Unison.h"
 #include "ui/UiFonts.h"
@@ -33,19 +40,21 @@ int clampVoices (int v)
 }
 } // namespace
 
-RollDetune::RollDetune (PianoRollEditor& r) : roll (r)
+RollDetune::RollDetune (RollPainter& painter, const RollPointerContext& c, RollToolState& tools,
+                        RollToolWindows& windows, RollViewCalls& vc)
+    : ctx (c), toolState (tools), toolWindows (windows), viewCalls (vc)
 {
-    roll.painter.registerPass (RollPainter::OwnerSlot::detunePanel, panelPass);
+    painter.registerPass (RollPainter::OwnerSlot::detunePanel, panelPass);
 }
 
 DetuneToolState& RollDetune::state () noexcept
 {
-    return roll.toolState.detune;
+    return toolState.detune;
 }
 
 const DetuneToolState& RollDetune::state () const noexcept
 {
-    return roll.toolState.detune;
+    return toolState.detune;
 }
 
 bool RollDetune::isActive () const noexcept
@@ -56,7 +65,7 @@ bool RollDetune::isActive () const noexcept
 void RollDetune::setHint (const juce::String& hint)
 {
     state ().statusHint = hint;
-    roll.setTooltip (hint);
+    viewCalls.setTooltip (hint);
 }
 
 juce::String RollDetune::spreadText () const
@@ -70,13 +79,13 @@ bool RollDetune::startDetunePull (int handle)
     auto& d = state ();
     if (d.armed || d.pulling || (handle != 1 && handle != 5))
         return false;
-    if (roll.toolWindows.blockIfExpressionOpen ("Detune"))
+    if (toolWindows.blockIfExpressionOpen ("Detune"))
         return false;
-    auto& windows = roll.toolWindows;
+    auto& windows = toolWindows;
     if (RollToolWindows::isToolWindowShowing (windows.lfoDialog.get ())
         || RollToolWindows::isToolWindowShowing (windows.unisonDialog.get ()))
         return false;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (view.selectedNoteIds.size () > 1)
         return false;
     const int id = view.selectedNoteIds.empty () ? view.focusedNoteId : *view.selectedNoteIds.begin ();
@@ -85,11 +94,11 @@ bool RollDetune::startDetunePull (int handle)
     const auto bounds = selectionBounds (view.notes, {id});
     if (bounds.maxPitch - bounds.minPitch > 1.001)
         return false;
-    const auto* note = roll.findCachedNote (id);
+    const auto* note = ctx.edits.findCachedNote (id);
     if (note == nullptr)
         return false;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     d.reset ();
     d.undoSerial = sequence.getTopUndoSerial ();
@@ -104,7 +113,7 @@ bool RollDetune::startDetunePull (int handle)
     d.spread = 0.0;
     rebuildPreview ();
     setHint ("Pull for spread  |  wheel: voices  |  Ctrl: free cents");
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -112,7 +121,7 @@ bool RollDetune::startDetunePull (int handle)
 void RollDetune::rebuildPreview ()
 {
     auto& d = state ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (! d.previewIds.empty ())
     {
         NoteSequence::ScopedEdit edit (sequence);
@@ -127,7 +136,7 @@ void RollDetune::rebuildPreview ()
     if (voices.empty ())
         voices = {d.sourceNote};
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     for (auto& voice : voices)
     {
@@ -138,8 +147,8 @@ void RollDetune::rebuildPreview ()
     view.focusedNoteId = d.previewIds.empty () ? -1 : d.previewIds.front ();
     d.builtSpread = d.spread;
     d.builtVoices = d.voices;
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollDetune::apply ()
@@ -150,14 +159,14 @@ void RollDetune::apply ()
     auto& settings = AppSettings::instance ();
     settings.set (&AppSettings::quickDetuneVoices, clampVoices (d.voices));
     settings.set (&AppSettings::quickDetuneSpread, d.spread);
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds = std::set<int> (d.previewIds.begin (), d.previewIds.end ());
     view.focusedNoteId = d.previewIds.empty () ? -1 : d.previewIds.front ();
     d.reset ();
     setHint ({});
-    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollDetune::cancel ()
@@ -165,7 +174,7 @@ void RollDetune::cancel ()
     auto& d = state ();
     if (! d.armed && ! d.pulling)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (! d.previewIds.empty ())
     {
         NoteSequence::ScopedEdit edit (sequence);
@@ -181,20 +190,20 @@ void RollDetune::cancel ()
         if (! sequence.getNote (d.sourceNoteId, existing))
             sequence.addNote (d.sourceNote);
     }
-    roll.syncGrooveFromModel ();
-    roll.syncFromModel ();
-    auto& view = roll.rollView;
+    viewCalls.syncGrooveFromModel ();
+    ctx.edits.syncFromModel ();
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
-    if (roll.findCachedNote (d.sourceNoteId) != nullptr)
+    if (ctx.edits.findCachedNote (d.sourceNoteId) != nullptr)
     {
         view.selectedNoteIds.insert (d.sourceNoteId);
         view.focusedNoteId = d.sourceNoteId;
     }
     d.reset ();
     setHint ({});
-    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
-    roll.repaint ();
+    ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
+    ctx.surface.repaint ();
 }
 
 void RollDetune::addVoices (int delta)
@@ -208,7 +217,7 @@ void RollDetune::addVoices (int delta)
 double RollDetune::spreadAt (float y, bool free) const
 {
     const auto& d = state ();
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const double p = g.yToPitch (y - g.pixelsPerRow () * 0.5f);
     double spread = std::abs (p - (d.sourceNote.nn + d.sourceNote.mp));
     if (! free)
@@ -327,7 +336,7 @@ bool RollDetune::mouseUp ()
                  "apply  |  Esc: cancel");
     }
     d.draggedPoint = -1;
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -342,8 +351,8 @@ bool RollDetune::mouseMove (const juce::MouseEvent& e)
         if (d.railPoints[(size_t) i].getDistanceFrom (p) <= pointReach)
             d.hoveredPoint = i;
     const bool over = d.hoveredPoint >= 0 || d.railRect.contains (p) || d.panelRect.contains (p);
-    roll.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    roll.repaint ();
+    ctx.surface.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    ctx.surface.repaint ();
     return over;
 }
 
@@ -390,7 +399,7 @@ void RollDetune::paint (juce::Graphics& g)
     auto& d = state ();
     if (! d.armed)
         return;
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     const auto area = geometry.noteArea ();
     const float s = uiScaleFactor ();
     const float railH = railHeight * s, stripW = stripWidth * s, stripH = stripHeight * s;
@@ -414,7 +423,7 @@ void RollDetune::paint (juce::Graphics& g)
 
     {
         juce::Graphics::ScopedSaveState saved (g);
-        const float height = (float) roll.getHeight ();
+        const float height = (float) ctx.surface.getHeight ();
         const float clipTop = juce::jmin (area.getY (), height);
         g.reduceClipRegion (juce::Rectangle<float> (area.getX (), clipTop, area.getWidth (), height - clipTop)
                                 .getSmallestIntegerContainer ());
@@ -503,7 +512,7 @@ void RollDetune::paint (juce::Graphics& g)
     g.drawRoundedRectangle (d.panelRect, 6.0f * s, s);
 
     PanelChipRow row{g, x + 6.0f * s, y + 4.0f * s, 18.0f * s, 4.0f * s, s};
-    const auto& fonts = roll.rollView.fonts;
+    const auto& fonts = ctx.view.fonts;
     juce::Rectangle<float> voicesChip;
     drawPanelChip (row, d.minusRect, 22.0f, juce::String::charToString ((juce::juce_wchar) 0x2212), false, {}, fonts);
     drawPanelChip (row, voicesChip, 60.0f, juce::String (d.voices) + " VOICES", true, juce::Colour (amber), fonts);

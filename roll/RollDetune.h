@@ -6,7 +6,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollPainter;
+class RollToolWindows;
+class RollViewCalls;
+struct RollPointerContext;
+struct RollToolState;
 struct DetuneToolState;
 
 /** The Detune tool: a pull on the top or bottom middle handle of one selected note's box turns
@@ -18,7 +22,8 @@ struct DetuneToolState;
 class RollDetune
 {
 public:
-    explicit RollDetune (PianoRollEditor& r);
+    RollDetune (RollPainter& painter, const RollPointerContext& c, RollToolState& tools, RollToolWindows& windows,
+                RollViewCalls& vc);
 
     DetuneToolState& state () noexcept;
     const DetuneToolState& state () const noexcept;
@@ -44,7 +49,10 @@ public:
     void paint (juce::Graphics& g);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollToolState& toolState;
+    RollToolWindows& toolWindows;
+    RollViewCalls& viewCalls;
     bool pressTaken = false;
     /** The pull's spread for a pointer at y, in half semitones unless free. */
     double spreadAt (float y, bool free) const;

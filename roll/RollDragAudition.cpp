@@ -1,8 +1,14 @@
 #include "roll/RollDragAudition.h"
-#include "base/BendRange.h"
+#include "processor/RollHost.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollKeyboardNotes.h"
+#include "roll/RollSoundCalls.h"
+#include "roll/RollStampPalette.h"
+#include "roll/StampSound.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/harmony/windows/StampPalette.h"
 
 #include <algorithm>
@@ -19,18 +25,9 @@ constexpr int maxDraggedNotes = 12;
 constexpr int stampTool = 5;
 } // namespace
 
-int PianoRollEditor::previewPitchBendValue (const NoteData& note, double position) const noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int range = host == nullptr ? 48 : clampBendRange (host->pitchBendRange ());
-    const double offset = note.pitchOffsetAt (position) + (std::isfinite (note.mp) ? note.mp : 0.0);
-    const double units = juce::jlimit (-1.0e6, 1.0e6, 8192.0 / range * offset);
-    return juce::jlimit (0, 16383, centredBend + (int) std::lround (units));
-}
-
 void RollDragAudition::end (int note, int channel)
 {
-    if (RollSoundHost* host = roll.getHost ())
+    if (RollSoundHost* host = ctx.host ())
     {
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (channel, note & 127, (juce::uint8) 0));
         host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, centredBend));
@@ -39,30 +36,30 @@ void RollDragAudition::end (int note, int channel)
 
 void RollDragAudition::start (int note, int channel, int bend, int velocity)
 {
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, bend));
-    roll.gestures.sendExpressionDefaults (channel);
+    gestures.sendExpressionDefaults (channel);
     host->pushGuiMidiMessage (juce::MidiMessage::noteOn (channel, note & 127, (juce::uint8) velocity));
 }
 
 void RollDragAudition::auditionDraggedNotes (double beat)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host == nullptr)
         return;
-    if (! roll.keyboardNotes.arrowAuditionNotes.empty ())
-        roll.keyboardNotes.stopArrowAudition ();
+    if (! keyboardNotes.arrowAuditionNotes.empty ())
+        keyboardNotes.stopArrowAudition ();
 
     std::vector<Voice> kept, fresh;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
     {
         if ((int) (kept.size () + fresh.size ()) >= maxDraggedNotes)
             break;
         if (! (n.start <= beat && beat < n.start + n.len))
             continue;
         const int note = juce::jlimit (0, 127, n.nn);
-        const int bend = roll.previewPitchBendValue (n, (beat - n.start) / juce::jmax (n.len, 1.0e-9));
+        const int bend = sound.previewPitchBendValue (n, (beat - n.start) / juce::jmax (n.len, 1.0e-9));
         const auto same = std::find_if (dragAuditionNotes.begin (), dragAuditionNotes.end (),
                                         [&] (const Voice& v) { return v.noteId == n.id && v.noteNumber == note; });
         if (same == dragAuditionNotes.end ())
@@ -113,10 +110,10 @@ void RollDragAudition::stopDragAudition ()
 void RollDragAudition::auditionChordPlacement ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto* palette = roll.stampPalette.get ();
-    if (roll.getTool () != stampTool || palette == nullptr || palette->tab != 0 || roll.getHost () == nullptr)
+    const auto* palette = stampPalette.get ();
+    if (ctx.view.currentTool != stampTool || palette == nullptr || palette->tab != 0 || ctx.host () == nullptr)
         return;
-    const auto notes = roll.stampSound.chordPlacementNotes ();
+    const auto notes = stampSound.chordPlacementNotes ();
     if (notes.empty ())
         return stopChordPlacementAudition ();
 
@@ -125,7 +122,7 @@ void RollDragAudition::auditionChordPlacement ()
     {
         const int note = juce::jlimit (0, 127, n.nn);
         if (std::none_of (chord.begin (), chord.end (), [note] (const auto& c) { return c.first == note; }))
-            chord.emplace_back (note, roll.previewPitchBendValue (n, 0.0));
+            chord.emplace_back (note, sound.previewPitchBendValue (n, 0.0));
     }
     std::uint64_t h = 1469598103934665603ull;
     for (const auto& [note, bend] : chord)

@@ -7,7 +7,12 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollGestures;
+class RollKeyboardNotes;
+class RollSoundCalls;
+class RollStampPalette;
+class StampSound;
+struct RollPointerContext;
 
 /** The drag audition: every note under a dragged beat sounds with its bend there, each on a
     channel of its own from 2 up, and the Stamp tool's chord being placed sounds beside it from
@@ -15,7 +20,11 @@ class PianoRollEditor;
 class RollDragAudition
 {
 public:
-    explicit RollDragAudition (PianoRollEditor& r) noexcept : roll (r) {}
+    RollDragAudition (const RollPointerContext& c, RollGestures& g, RollKeyboardNotes& k, RollStampPalette& p,
+                      StampSound& st, RollSoundCalls& sc) noexcept
+        : ctx (c), gestures (g), keyboardNotes (k), stampPalette (p), stampSound (st), sound (sc)
+    {
+    }
 
     struct Voice
     {
@@ -39,7 +48,12 @@ public:
     std::uint64_t chordAuditionHash = 0;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollGestures& gestures;
+    RollKeyboardNotes& keyboardNotes;
+    RollStampPalette& stampPalette;
+    StampSound& stampSound;
+    RollSoundCalls& sound;
     void end (int note, int channel);
     void start (int note, int channel, int bend, int velocity);
 };

@@ -1,9 +1,18 @@
 #include "roll/RollEditCommands.h"
 
 #include "model/NoteIdRemapper.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollKeyboardNotes.h"
 #include "roll/RollLaneClipboard.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollTuningCalls.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
 #include "roll/TuningSnapModal.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "settings/AppSettings.h"
 #include <algorithm>
@@ -67,18 +76,17 @@ void selectNewNotes (RollView& view, const std::vector<int>& ids)
 /** With Tuning Snap on, the notes land on the tuning (and those sounding with them follow); the
     id set is only made then, since a key on a large selection should not pay for it otherwise. */
 template <typename Ids>
-void retuneWithSnap (PianoRollEditor& roll, const Ids& ids)
+void retuneWithSnap (const RollPointerContext& ctx, RollTuningCalls& tuning, const Ids& ids)
 {
-    if (roll.getTuneSnap ().on)
-        tuningsnap::retuneNoteSet (roll, std::set<int> (ids.begin (), ids.end ()));
+    if (ctx.calls.viewSettings ().getTuneSnap ().on)
+        tuning.retuneNoteSet (std::set<int> (ids.begin (), ids.end ()));
 }
 
 /** The view after notes spanning low..high were transposed to newLow..newHigh, the first of them
     by pitchChange from firstPitch: it scrolls by that step when the view's rule says so. */
-void followTransposed (PianoRollEditor& roll, int low, int high, int newLow, int newHigh, int firstPitch,
+void followTransposed (RollGeometry& geometry, int low, int high, int newLow, int newHigh, int firstPitch,
                        int pitchChange)
 {
-    auto& geometry = roll.getGeometry ();
     geometry.transposeFollow = AppSettings::instance ().transposeFollow; // Preferences may have changed it
     if (pitchChange == 0 || ! geometry.shouldFollowTranspose (low, high, newLow, newHigh))
         return;
@@ -90,31 +98,31 @@ void followTransposed (PianoRollEditor& roll, int low, int high, int newLow, int
 
 std::set<int> RollEditCommands::selectedOrFocused () const
 {
-    auto ids = roll.rollView.selectedNoteIds;
-    if (roll.rollView.focusedNoteId >= 0)
-        ids.insert (roll.rollView.focusedNoteId);
+    auto ids = ctx.view.selectedNoteIds;
+    if (ctx.view.focusedNoteId >= 0)
+        ids.insert (ctx.view.focusedNoteId);
     return ids;
 }
 
 bool RollEditCommands::hasPointSelection () const
 {
-    return ! roll.rollView.selectedPoints.empty () || ! roll.rollView.selectedSegments.empty ();
+    return ! ctx.view.selectedPoints.empty () || ! ctx.view.selectedSegments.empty ();
 }
 
 double RollEditCommands::playheadBeat () const
 {
-    return roll.rollView.isPlaying.load () ? roll.rollView.playheadBeat.load () : roll.playheadMarker;
+    return ctx.view.isPlaying.load () ? ctx.view.playheadBeat.load () : ctx.calls.viewSettings ().playheadMarker;
 }
 
 void RollEditCommands::clearPointSelection ()
 {
-    roll.rollView.selectedPoints.clear ();
-    roll.rollView.selectedSegments.clear ();
+    ctx.view.selectedPoints.clear ();
+    ctx.view.selectedSegments.clear ();
 }
 
 void RollEditCommands::selectAll ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     clearPointSelection ();
     if (view.currentTool == 1)
     {
@@ -133,22 +141,22 @@ void RollEditCommands::selectAll ()
         if (! view.notes.empty ())
             view.focusedNoteId = view.notes.front ().id;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::selectNone ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.focusedNoteId = -1;
     view.selectedNoteIds.clear ();
     clearPointSelection ();
-    laneclipboard::clearRulers (roll.pointerContext, roll.lanePanel);
-    roll.repaint ();
+    laneclipboard::clearRulers (ctx, lanePanel);
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::copy ()
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     double origin = std::numeric_limits<double>::max ();
     if (view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd)
         origin = view.loopRangeStart;
@@ -161,10 +169,10 @@ void RollEditCommands::copy ()
 
 void RollEditCommands::copyNotes (const std::set<int>& ids, double origin)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     noteClipboard.clear ();
     noteClipboardState = sequence.getCurrentStateId ();
-    for (const auto& n : roll.rollView.notes)
+    for (const auto& n : ctx.view.notes)
         if (ids.count (n.id) > 0)
         {
             auto copied = n;
@@ -191,15 +199,15 @@ std::pair<double, double> spanOf (const NoteSequence& sequence, const std::set<i
 
 void RollEditCommands::cut ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (view.selectedNoteIds.empty ())
         return;
     copy ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     const auto ids = view.selectedNoteIds;
     const auto [from, to] = spanOf (sequence, ids);
-    roll.spawnDeletePopForIds (ids);
+    viewCalls.spawnDeletePopForIds (ids);
     {
         const NoteSequence::BatchScope batch (sequence);
         // Last first: each removal then takes a note from near the end of the stored list.
@@ -207,20 +215,20 @@ void RollEditCommands::cut ()
             sequence.removeNote (*it);
     }
     // The notes that sounded with the removed ones may have lost their bass.
-    tuningsnap::retuneNotesInSpan (roll, from, to, {});
+    tuning.retuneNotesInSpan (from, to, {});
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     clearPointSelection ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::pasteNotesAtPlayhead (bool linked)
 {
     if (noteClipboard.empty ())
         return;
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView;
+    auto& sequence = ctx.edits.sequence ();
+    auto& view = ctx.view;
     sequence.pushUndoSnapshot ();
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
@@ -242,14 +250,14 @@ void RollEditCommands::pasteNotesAtPlayhead (bool linked)
     }
     selectNewNotes (view, ids);
     clearPointSelection ();
-    retuneWithSnap (roll, ids);
-    roll.syncFromModel ();
-    roll.repaint ();
+    retuneWithSnap (ctx, tuning, ids);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 bool RollEditCommands::duplicate (bool before)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     std::vector<NoteData> copies;
     double a = std::numeric_limits<double>::max (), end = std::numeric_limits<double>::lowest ();
     for (const auto& n : view.notes)
@@ -265,12 +273,12 @@ bool RollEditCommands::duplicate (bool before)
         view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd ? view.loopRangeEnd - view.loopRangeStart : end - a;
     if (before && a - e < -1.0e-9)
     {
-        roll.gestures.contextHint = "No room before the song start for a copy";
-        roll.repaint ();
+        gestures.contextHint = "No room before the song start for a copy";
+        ctx.surface.repaint ();
         return false;
     }
     const double offset = before ? -e : e;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
@@ -289,17 +297,17 @@ bool RollEditCommands::duplicate (bool before)
     }
     selectNewNotes (view, ids);
     clearPointSelection ();
-    retuneWithSnap (roll, ids);
-    roll.syncFromModel ();
-    roll.repaint ();
+    retuneWithSnap (ctx, tuning, ids);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollEditCommands::deleteSelection ()
 {
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
-    if (laneclipboard::deleteSelectedPoints (roll.pointerContext, roll.lanePanel, roll.pitchOps))
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
+    if (laneclipboard::deleteSelectedPoints (ctx, lanePanel, pitchOps))
         return;
     if (! view.selectedPoints.empty () && (view.currentTool == 1 || ! view.selectedSegments.empty ()))
     {
@@ -311,8 +319,8 @@ void RollEditCommands::deleteSelection ()
                 sequence.deletePitchPoint (it->first, it->second);
         }
         clearPointSelection ();
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         return;
     }
     std::set<int> ids = view.selectedNoteIds;
@@ -324,24 +332,24 @@ void RollEditCommands::deleteSelection ()
     }
     sequence.pushUndoSnapshot ();
     const auto [from, to] = spanOf (sequence, ids);
-    roll.spawnDeletePopForIds (ids);
+    viewCalls.spawnDeletePopForIds (ids);
     {
         const NoteSequence::BatchScope batch (sequence);
         // Last first: each removal then takes a note from near the end of the stored list.
         for (auto it = ids.rbegin (); it != ids.rend (); ++it)
             sequence.removeNote (*it);
     }
-    tuningsnap::retuneNotesInSpan (roll, from, to, {});
+    tuning.retuneNotesInSpan (from, to, {});
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     clearPointSelection ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods)
 {
-    double step = roll.gridStepBeats ();
+    double step = viewCalls.gridStepBeats ();
     if (mods.isShiftDown ())
         step = 1.0;
     else if (mods.isCtrlDown ())
@@ -350,8 +358,8 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
         step = -step;
     if (std::abs (step) < 1.0e-9)
         return;
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
 
     if (hasPointSelection ())
     {
@@ -365,7 +373,7 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
             const NoteSequence::BatchScope batch (sequence);
             for (const auto& [id, indices] : chosen)
             {
-                const auto* note = roll.findCachedNote (id);
+                const auto* note = ctx.edits.findCachedNote (id);
                 if (note == nullptr || note->PP.size () < 2)
                     continue;
                 const int last = (int) note->PP.size () - 1;
@@ -401,8 +409,8 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
                 sequence.syncSmartLinkedNotes (id);
             }
         }
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         return;
     }
 
@@ -437,23 +445,23 @@ void RollEditCommands::nudgeSelectionInTime (bool right, juce::ModifierKeys mods
             sequence.syncSmartLinkedNotes (span.id);
         }
     }
-    if (roll.getTuneSnap ().on)
+    if (ctx.calls.viewSettings ().getTuneSnap ().on)
     {
         std::set<int> moved;
         for (const auto& span : spans)
             moved.insert (moved.end (), span.id);
-        tuningsnap::retuneNoteSet (roll, moved);
+        tuning.retuneNoteSet (moved);
         // The notes left behind may have lost their bass.
-        tuningsnap::retuneNotesInSpan (roll, from, to, moved);
+        tuning.retuneNotesInSpan (from, to, moved);
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 std::pair<int, double> RollEditCommands::stepPitchOnGrid (const NoteData& note, int n) const
 {
     const double p = note.nn + note.mp;
-    const int divisions = roll.snapEdoDivisions ();
+    const int divisions = ctx.view.naming.grid.pitchDivision;
     if (divisions < 2 || divisions == 12)
         return {(int) std::lround (p + n), 0.0};
     const double s = 12.0 / divisions;
@@ -465,33 +473,34 @@ std::pair<int, double> RollEditCommands::stepPitchOnGrid (const NoteData& note, 
 
 void RollEditCommands::movePitchPointsOrTranspose (bool up, juce::ModifierKeys mods)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (! hasPointSelection ())
     {
         transposeNotes (up, mods);
         return;
     }
     double step = mods.isAltDown () ? 0.1 : (mods.isCtrlDown () ? 12.0 : 1.0);
-    if (! mods.isAltDown () && ! mods.isCtrlDown () && roll.isEdoGrid ())
-        step = 12.0 / roll.snapEdoDivisions ();
+    if (! mods.isAltDown () && ! mods.isCtrlDown () && ctx.view.naming.grid.isEdoGrid ())
+        step = 12.0 / ctx.view.naming.grid.pitchDivision;
     if (! up)
         step = -step;
     auto points = view.selectedPoints;
     for (const auto& [id, i] : view.selectedSegments)
         points.insert ({id, i}), points.insert ({id, i + 1});
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     {
         const NoteSequence::BatchScope batch (sequence);
         std::set<int> moved;
         for (const auto& [id, i] : points)
-            if (const auto* note = roll.findCachedNote (id); note != nullptr && i >= 0 && i < (int) note->PP.size ())
+            if (const auto* note = ctx.edits.findCachedNote (id);
+                note != nullptr && i >= 0 && i < (int) note->PP.size ())
             {
                 const auto& point = note->PP[(size_t) i];
                 sequence.movePitchPoint (id, i, point.t, point.p + step);
                 moved.insert (id);
             }
-        if (roll.getTuneSnap ().on)
+        if (ctx.calls.viewSettings ().getTuneSnap ().on)
         {
             // A note whose points now share one value is a plain note again and retunes whole; the
             // others have only their moved points snapped.
@@ -509,31 +518,31 @@ void RollEditCommands::movePitchPointsOrTranspose (bool up, juce::ModifierKeys m
                         if (entry.first == id)
                             bent.insert (entry);
             }
-            tuningsnap::retuneNoteSet (roll, whole);
-            tuningsnap::retunePitchPoints (roll, bent);
+            tuning.retuneNoteSet (whole);
+            tuning.retunePitchPoints (bent);
         }
         for (const int id : moved)
         {
-            roll.pitchOps.refreshNoteAfterEdit (id);
+            pitchOps.refreshNoteAfterEdit (id);
             sequence.syncSmartLinkedNotes (id);
         }
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const ChosenIds ids (view.selectedNoteIds, view.focusedNoteId);
     const bool everyNote = ids.empty ();
     if (everyNote && ! view.selectedPoints.empty ())
         return;
     const int d = up ? 1 : -1;
-    const bool edoStep = roll.isEdoGrid () && mods.isShiftDown ();
-    const auto& grid = roll.getNaming ().grid;
-    const bool scaleSearch = mods.isShiftDown () && ! mods.isCtrlDown () && ! roll.isEdoGrid () && roll.getScale ().lock
-                             && grid.scaleHighlight;
+    const bool edoStep = ctx.view.naming.grid.isEdoGrid () && mods.isShiftDown ();
+    const auto& grid = ctx.view.naming.grid;
+    const bool scaleSearch = mods.isShiftDown () && ! mods.isCtrlDown () && ! ctx.view.naming.grid.isEdoGrid ()
+                             && ctx.calls.viewSettings ().getScale ().lock && grid.scaleHighlight;
     struct Move
     {
         int id;
@@ -562,7 +571,7 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
     }
     if (changes.empty ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     {
         const NoteSequence::BatchScope batch (sequence);
@@ -576,17 +585,17 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
     int newLow = 127, newHigh = 0;
     for (const auto& c : changes)
         newLow = std::min (newLow, c.pitch), newHigh = std::max (newHigh, c.pitch);
-    followTransposed (roll, low, high, newLow, newHigh, firstPitch, changes.front ().pitch - firstPitch);
-    if (roll.getTuneSnap ().on)
+    followTransposed (ctx.view.geometry, low, high, newLow, newHigh, firstPitch, changes.front ().pitch - firstPitch);
+    if (ctx.calls.viewSettings ().getTuneSnap ().on)
     {
         std::set<int> moved;
         for (const auto& c : changes)
             moved.insert (c.id);
-        tuningsnap::retuneNoteSet (roll, moved);
+        tuning.retuneNoteSet (moved);
     }
-    roll.syncFromModel ();
-    roll.keyboardNotes.auditionAfterTranspose ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    keyboardNotes.auditionAfterTranspose ();
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::followTransposedNotes (const std::vector<NoteData>& before, int pitchChange)
@@ -596,12 +605,13 @@ void RollEditCommands::followTransposedNotes (const std::vector<NoteData>& befor
     int low = 127, high = 0;
     for (const auto& n : before)
         low = std::min (low, n.nn), high = std::max (high, n.nn);
-    followTransposed (roll, low, high, low + pitchChange, high + pitchChange, before.front ().nn, pitchChange);
+    followTransposed (ctx.view.geometry, low, high, low + pitchChange, high + pitchChange, before.front ().nn,
+                      pitchChange);
 }
 
 void RollEditCommands::duplicateTranspose (bool up)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto ids = selectedOrFocused ();
     if (ids.empty ())
         return;
@@ -613,13 +623,13 @@ void RollEditCommands::duplicateTranspose (bool up)
     for (const auto& n : view.notes)
         if (ids.count (n.id) > 0)
         {
-            auto target = roll.isEdoGrid () ? stepPitchOnGrid (n, d) : std::make_pair (n.nn + d, n.mp);
+            auto target = ctx.view.naming.grid.isEdoGrid () ? stepPitchOnGrid (n, d) : std::make_pair (n.nn + d, n.mp);
             if (! juce::isPositiveAndBelow (target.first, 128))
                 return;
             sources.push_back (n);
             targets.push_back (target);
         }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     std::set<int> made;
     {
@@ -631,7 +641,7 @@ void RollEditCommands::duplicateTranspose (bool up)
             if (repeat)
             {
                 sequence.moveNote (sources[i].id, targets[i].first, sources[i].start);
-                if (roll.isEdoGrid ())
+                if (ctx.view.naming.grid.isEdoGrid ())
                     sequence.setNoteFineTune (sources[i].id, targets[i].second);
                 made.insert (sources[i].id);
                 continue;
@@ -648,21 +658,21 @@ void RollEditCommands::duplicateTranspose (bool up)
     clearPointSelection ();
     lastDuplicateIds = made;
     lastDuplicateTime = now;
-    retuneWithSnap (roll, made);
+    retuneWithSnap (ctx, tuning, made);
     followTransposedNotes (sources, targets.empty () ? 0 : targets.front ().first - sources.front ().nn);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 bool RollEditCommands::rebaseSelection ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     std::set<int> ids = view.selectedNoteIds;
     if (ids.empty () && view.focusedNoteId >= 0)
         ids.insert (view.focusedNoteId);
     if (ids.empty ())
         return false;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     bool changed = false;
     {
@@ -672,15 +682,15 @@ bool RollEditCommands::rebaseSelection ()
     }
     if (changed)
     {
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
     }
     return true;
 }
 
 void RollEditCommands::zoomToFit ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (view.notes.empty ())
         return;
     const bool any = ! view.selectedNoteIds.empty ();
@@ -701,7 +711,7 @@ void RollEditCommands::zoomToFit ()
     }
     if (! (end > start) || high < low)
         return;
-    auto& geometry = roll.getGeometry ();
+    auto& geometry = ctx.view.geometry;
     const double rows =
         geometry.isFoldedRows ()
             ? std::ceil (std::abs (geometry.pitchToRowPosition (low) - geometry.pitchToRowPosition (high)))
@@ -718,26 +728,26 @@ void RollEditCommands::zoomToFit ()
     geometry.zoomY = zoomY;
     geometry.scrollX = (float) std::max (0.0, start - 1.0);
     geometry.scrollY = geometry.clampScrollY ((float) geometry.pitchToRowPosition (high) - 2.0f);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::scrollRowsByKey (int direction)
 {
-    if (roll.rollView.followMode != 0 && roll.rollView.isPlaying.load ())
+    if (ctx.view.followMode != 0 && ctx.view.isPlaying.load ())
         return;
-    auto& geometry = roll.getGeometry ();
+    auto& geometry = ctx.view.geometry;
     const float r = 128.0f / geometry.zoomY;
     const float n = (float) geometry.rowCount ();
     float lo = -r / 4.0f, hi = n - r + r / 4.0f;
     if (hi < lo)
         lo = hi = (lo + hi) / 2.0f;
     geometry.scrollY = juce::jlimit (lo, hi, geometry.scrollY + 0.1f * r * (float) direction);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollEditCommands::dropStaleHoverAndSelection ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     std::set<int> present;
     for (const auto& n : view.notes)
         present.insert (n.id);

@@ -12,7 +12,13 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollGestures;
+class RollKeyboardNotes;
+class RollLanePanel;
+class RollPitchOps;
+class RollTuningCalls;
+class RollViewCalls;
+struct RollPointerContext;
 
 /** The edits the roll's keys make themselves: selection, the note clipboard, duplicate, delete,
     moving notes and pitch points with the arrow keys, the rebase key, zoom to fit and row
@@ -20,7 +26,11 @@ class PianoRollEditor;
 class RollEditCommands
 {
 public:
-    explicit RollEditCommands (PianoRollEditor& r) noexcept : roll (r) {}
+    RollEditCommands (RollPointerContext& c, RollLanePanel& l, RollPitchOps& p, RollKeyboardNotes& k, RollGestures& g,
+                      RollViewCalls& vc, RollTuningCalls& tc) noexcept
+        : ctx (c), lanePanel (l), pitchOps (p), keyboardNotes (k), gestures (g), viewCalls (vc), tuning (tc)
+    {
+    }
 
     void selectAll ();
     void selectNone ();
@@ -63,7 +73,13 @@ public:
     std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollLanePanel& lanePanel;
+    RollPitchOps& pitchOps;
+    RollKeyboardNotes& keyboardNotes;
+    RollGestures& gestures;
+    RollViewCalls& viewCalls;
+    RollTuningCalls& tuning;
     std::set<int> selectedOrFocused () const;
     bool hasPointSelection () const;
     double playheadBeat () const;

@@ -1,6 +1,8 @@
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollToolWindows.h"
 #include "roll/ScreenPixel.h"
+#include "roll/pointer/RollPointerContext.h"
 
 namespace quirkstave
 {
@@ -15,18 +17,19 @@ void RollNoteDesign::startEyedropper (bool on)
         if (eyedropper != nullptr)
         {
             if (eyedropper->getParentComponent () != nullptr)
-                roll.toolWindows.deleteLater (eyedropper);
+                toolWindows.deleteLater (eyedropper);
             else
                 eyedropper.reset ();
         }
-        roll.setMouseCursor (juce::MouseCursor::NormalCursor);
-        roll.repaint ();
+        ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
+        ctx.surface.repaint ();
         return;
     }
     if (eyedropper != nullptr)
         return;
 
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    // This lives as long as the roll it belongs to.
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     auto overlay = std::make_unique<EyedropperOverlay> ();
     overlay->sampleAt = [safe] (juce::Point<int> screen, juce::Colour& out)
     {
@@ -37,33 +40,32 @@ void RollNoteDesign::startEyedropper (bool on)
             out = *colour;
         return colour.has_value ();
     };
-    overlay->onPicked = [safe] (juce::Colour colour)
+    overlay->onPicked = [safe, this] (juce::Colour colour)
     {
         if (safe == nullptr)
             return;
-        auto& design = safe->design;
-        if (design.themeColours.target >= 0)
+        if (themeColours.target >= 0)
         {
-            design.themeColours.setPicker (colour);
-            safe->applyPickedThemeColour (colour); // copies a built-in skin into Custom first
-            design.syncThemeNoteGradient ();
+            themeColours.setPicker (colour);
+            applyPickedThemeColour (colour); // copies a built-in skin into Custom first
+            syncThemeNoteGradient ();
             if (auto* top = safe->getTopLevelComponent ())
                 top->repaint ();
         }
-        design.startEyedropper (false);
+        startEyedropper (false);
     };
-    overlay->onCancel = [safe]
+    overlay->onCancel = [safe, this]
     {
         if (safe != nullptr)
-            safe->design.startEyedropper (false);
+            startEyedropper (false);
     };
-    auto* top = roll.getTopLevelComponent ();
+    auto* top = ctx.surface.getTopLevelComponent ();
     top->addAndMakeVisible (*overlay);
     overlay->setBounds (top->getLocalBounds ());
     overlay->toFront (true);
     overlay->grabKeyboardFocus ();
     eyedropper = std::move (overlay);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -1,11 +1,22 @@
 #include "roll/RollFileDrops.h"
 #include "appearance/PictureFiles.h"
+#include "appearance/PlayheadPicture.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "noteio/ImportRules.h"
 #include "noteio/MidiImport.h"
 #include "noteio/NotesJson.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollTick.h"
+#include "roll/RollToolState.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
 #include "roll/design/BackgroundImagePanel.h"
+#include "roll/design/DesignPanel.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/RegularFile.h"
 #include "sketch/NotesDocument.h"
 #include "sketch/SketchContainer.h"
@@ -76,7 +87,7 @@ bool RollFileDrops::isInterested (const juce::StringArray& files) const
     for (const auto& f : files)
     {
         const auto g = groupOf (f);
-        if (g == Group::vectorPicture ? roll.designPanel.open : g != Group::none)
+        if (g == Group::vectorPicture ? designPanel.open : g != Group::none)
             return true;
     }
     return false;
@@ -119,15 +130,15 @@ RollFileDrops::ReadNotes RollFileDrops::readNotes (const juce::File& file)
 
 double RollFileDrops::dropBeatAt (int x) const
 {
-    double beat = roll.getGeometry ().xToBeat ((float) x);
-    if (roll.timeSnapping)
-        beat = roll.snapBeatToGrid (beat, false); // the grid's own step, as drawn, through a live groove
+    double beat = ctx.view.geometry.xToBeat ((float) x);
+    if (ctx.calls.viewSettings ().timeSnapping)
+        beat = ctx.edits.snapBeatToGrid (beat, false); // the grid's own step, as drawn, through a live groove
     return std::max (0.0, beat);
 }
 
 int RollFileDrops::transposeFor (int y, int lowest) const
 {
-    const int row = roll.getGeometry ().yToNoteNumber ((float) y);
+    const int row = ctx.view.geometry.yToNoteNumber ((float) y);
     return (floorDiv12 (row) - floorDiv12 (lowest)) * 12;
 }
 
@@ -161,7 +172,7 @@ void RollFileDrops::dragEnter (const juce::StringArray& files, int x, int y)
         }
         break;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollFileDrops::dragMove (int x, int y)
@@ -169,7 +180,7 @@ void RollFileDrops::dragMove (int x, int y)
     dropPreviewX = x, dropPreviewY = y;
     if (dropPreviewActive)
         updatePreviewPosition ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollFileDrops::dragExit ()
@@ -177,13 +188,13 @@ void RollFileDrops::dragExit ()
     fileDragActive = dropPreviewActive = false;
     dropPreviewNotes.clear ();
     dropPreviewTranspose = 0;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollFileDrops::placeNotes (ReadNotes read, double targetBeat, int transpose)
 {
     const double s0 = earliestStart (read.notes);
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     seq.pushUndoSnapshot ();
     seq.beginBatch ();
     for (auto& note : read.notes)
@@ -199,7 +210,7 @@ bool RollFileDrops::dropPicture (const juce::File& file)
 {
     if (! BackgroundImagePanel::isPictureFile (file) || ! statedPictureSize (file).has_value ())
         return false;
-    auto& frames = roll.toolState.backgroundFrames;
+    auto& frames = toolState.backgroundFrames;
     frames.clear ();
     if (file.hasFileExtension (".gif") && file.getSize () <= PictureSlot::maxFileBytes)
     {
@@ -209,17 +220,17 @@ bool RollFileDrops::dropPicture (const juce::File& file)
             && decodeGifFrames (decoded, bytes.getData (), bytes.getSize ()) && decoded.size () >= 2)
         {
             frames = std::move (decoded);
-            roll.toolState.backgroundFramesStartMs = juce::Time::getMillisecondCounterHiRes ();
-            roll.toolState.overlayFrameIndex = 0;
-            roll.toolState.overlayFrameElapsed = 0.0;
-            roll.toolState.overlayLastTick = 0;
-            roll.imagePanel.adoptPicture (frames.front ().image);
+            toolState.backgroundFramesStartMs = juce::Time::getMillisecondCounterHiRes ();
+            toolState.overlayFrameIndex = 0;
+            toolState.overlayFrameElapsed = 0.0;
+            toolState.overlayLastTick = 0;
+            imagePanel.adoptPicture (frames.front ().image);
             return true;
         }
     }
     // A still decodes on a worker; a file whose header states no picture was passed over above
     // so that the next one may be taken.
-    roll.imagePanel.loadPicture (file);
+    imagePanel.loadPicture (file);
     return true;
 }
 
@@ -236,45 +247,45 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
         const auto g = groupOf (f);
         if (g == Group::sketch)
         {
-            if (roll.onSketchFileDropped)
-                roll.onSketchFileDropped (juce::File (f));
+            if (ctx.calls.windowCallbacks ().onSketchFileDropped)
+                ctx.calls.windowCallbacks ().onSketchFileDropped (juce::File (f));
             return;
         }
         if (g == Group::notes)
         {
-            if (roll.onNotesFileDropped)
-                roll.onNotesFileDropped (juce::File (f));
+            if (ctx.calls.windowCallbacks ().onNotesFileDropped)
+                ctx.calls.windowCallbacks ().onNotesFileDropped (juce::File (f));
             else if (auto read = readNotes (juce::File (f)); ! read.notes.empty ())
             {
                 const int transpose = transposeFor (y, lowestNote (read.notes));
                 placeNotes (std::move (read), dropBeatAt (x), transpose);
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
     }
 
-    if (roll.designPanel.open && roll.designPanel.areas.bounds.contains ((float) x, (float) y))
+    if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y))
         if (const auto picture = PlayheadPicture::firstPictureFile (files); picture != juce::File ())
         {
-            roll.playheadPicture.load (picture);
-            roll.repaint ();
+            playheadPicture.load (picture);
+            ctx.surface.repaint ();
             return;
         }
 
     for (const auto& f : files)
         if (groupOf (f) == Group::picture && dropPicture (juce::File (f)))
         {
-            roll.repaint ();
+            ctx.surface.repaint ();
             return;
         }
 
     for (const auto& f : files)
         if (groupOf (f) == Group::audio)
         {
-            if (roll.getHost () != nullptr)
+            if (ctx.host () != nullptr)
             {
-                roll.openScanDialogForFile (juce::File (f));
+                viewCalls.openScanDialogForFile (juce::File (f));
                 return;
             }
             break;
@@ -298,20 +309,20 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
         const double range = read.bendRange;
         placeNotes (std::move (read), target, transpose);
         if (g == Group::midi && curved > 0)
-            roll.showNotice (juce::String (count) + " notes imported, " + juce::String (curved)
-                                 + " with MPE expression",
-                             "Pitch bend read at +/-" + juce::String ((int) range) + " st", 0.0f);
+            ctx.edits.showNotice (juce::String (count) + " notes imported, " + juce::String (curved)
+                                      + " with MPE expression",
+                                  "Pitch bend read at +/-" + juce::String ((int) range) + " st", 0.0f);
         break;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
-void PianoRollEditor::advanceOverlayAnimation ()
+void RollFileDrops::advanceOverlayAnimation ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& t = toolState;
     const auto& frames = t.backgroundFrames;
-    if (frames.size () < 2 || ! rollView.backgroundImageShown)
+    if (frames.size () < 2 || ! ctx.view.backgroundImageShown)
         return;
     const juce::uint32 now = tick.msCounter ();
     if (t.overlayLastTick != 0)
@@ -327,8 +338,8 @@ void PianoRollEditor::advanceOverlayAnimation ()
     if (t.overlayFrameElapsed >= duration)
         t.overlayFrameElapsed = 0.0;
     t.overlayFrameIndex = (t.overlayFrameIndex + 1) % (int) frames.size ();
-    rollView.backgroundImage = frames[(size_t) t.overlayFrameIndex].image;
-    repaint ();
+    ctx.view.backgroundImage = frames[(size_t) t.overlayFrameIndex].image;
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

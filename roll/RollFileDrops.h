@@ -8,7 +8,13 @@
 
 namespace quirkstave
 {
-class PianoRollEditor;
+class BackgroundImagePanel;
+class DesignPanel;
+class PlayheadPicture;
+class RollTick;
+class RollViewCalls;
+struct RollPointerContext;
+struct RollToolState;
 
 /** Files dragged over and dropped on the roll: which it takes, the ghost of a MIDI or notes file
     while it is dragged, and where a drop goes (a sketch to the window's opener, a picture to the
@@ -18,7 +24,12 @@ class PianoRollEditor;
 class RollFileDrops
 {
 public:
-    explicit RollFileDrops (PianoRollEditor& r) noexcept : roll (r) {}
+    RollFileDrops (const RollPointerContext& c, DesignPanel& design, BackgroundImagePanel& image,
+                   PlayheadPicture& playhead, RollTick& t, RollToolState& tools, RollViewCalls& vc) noexcept
+        : ctx (c), designPanel (design), imagePanel (image), playheadPicture (playhead), tick (t), toolState (tools),
+          viewCalls (vc)
+    {
+    }
 
     enum class Group
     {
@@ -63,8 +74,18 @@ public:
     double dropPreviewBeat = 0.0;
     int dropPreviewTranspose = 0;
 
+    /** One step of an animated picture behind the notes (the editor's tick calls it): the next
+        frame once the shown one has had its time, at most one frame a step. */
+    void advanceOverlayAnimation ();
+
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    DesignPanel& designPanel;
+    BackgroundImagePanel& imagePanel;
+    PlayheadPicture& playheadPicture;
+    RollTick& tick;
+    RollToolState& toolState;
+    RollViewCalls& viewCalls;
 
     void updatePreviewPosition ();
     /** Adds the notes at the beat, moved by the octaves, as one undo step and one publication. */

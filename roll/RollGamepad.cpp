@@ -1,6 +1,16 @@
 #include "roll/RollGamepad.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollSoundCalls.h"
+#include "roll/RollToolState.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteSequenceEdit.h"
 #include "model/ThreadContract.h"
@@ -62,7 +72,7 @@ double RollGamepad::stepBeats (float pixelsPerBeat) noexcept
 void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& cursor = roll.toolState.gamepadCursor;
+    auto& cursor = toolState.gamepadCursor;
     if (! state.connected)
     {
         if (active || cursor.visible)
@@ -70,7 +80,7 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
             active = cursor.visible = false;
             holdMode = 0;
             boxSelecting = false;
-            roll.repaint ();
+            ctx.surface.repaint ();
         }
         return;
     }
@@ -81,13 +91,13 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
         || (edges.pressedButtons () & activityPresses) != 0 || state.leftTrigger > triggerThreshold)
         active = true;
 
-    auto& geo = roll.getGeometry ();
+    auto& geo = ctx.view.geometry;
     const double h = stepBeats (geo.pixelsPerBeat ());
 
     if (holdMode == 0)
     {
-        const double leftBeat = geo.xToBeat (0.0f), rightBeat = geo.xToBeat ((float) roll.getWidth ());
-        const int topNote = geo.yToNoteNumber (0.0f), bottomNote = geo.yToNoteNumber ((float) roll.getHeight ());
+        const double leftBeat = geo.xToBeat (0.0f), rightBeat = geo.xToBeat ((float) ctx.surface.getWidth ());
+        const int topNote = geo.yToNoteNumber (0.0f), bottomNote = geo.yToNoteNumber ((float) ctx.surface.getHeight ());
         constexpr juce::uint32 pad = padUp | padDown | padLeft | padRight;
         if (! cursor.visible && (edges.pressedButtons () & pad) != 0)
         {
@@ -98,7 +108,7 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
         moveCursorByPad (state, edges, h);
     }
 
-    cursor.length = juce::jmax (roll.getNoteLength (), 0.125);
+    cursor.length = juce::jmax (ctx.calls.viewSettings ().getNoteLength (), 0.125);
     cursor.beat = h > 0.001 ? std::round (cursor.beatPos / h) * h : cursor.beatPos;
 
     if (cursor.visible)
@@ -106,17 +116,18 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
         const float x = geo.beatToX (cursor.beat);
         if (x < 40.0f)
             geo.scrollX = juce::jmax (geo.scrollX - 0.5f, -geo.scrollMarginBeforeStart ());
-        else if (x > (float) roll.getWidth () - 40.0f)
+        else if (x > (float) ctx.surface.getWidth () - 40.0f)
             geo.scrollX += 0.5f;
         const float y = geo.noteNumberToY (cursor.pitch);
         if (y < 40.0f)
             geo.scrollY = geo.clampScrollY (geo.scrollY - 0.3f);
-        else if (y > (float) roll.getHeight () - 40.0f)
+        else if (y > (float) ctx.surface.getHeight () - 40.0f)
             geo.scrollY = geo.clampScrollY (geo.scrollY + 0.3f);
     }
 
     if (std::abs (state.rightX) > 0.1f)
-        geo.zoomX = juce::jlimit (1.0f, roll.maxVisibleBeats (), geo.zoomX * (1.0f + 0.02f * state.rightX));
+        geo.zoomX =
+            juce::jlimit (1.0f, (float) juce::jmax (128, geo.timelineBeats), geo.zoomX * (1.0f + 0.02f * state.rightX));
     if (std::abs (state.rightY) > 0.1f)
         geo.zoomY = juce::jlimit (1.0f, RollGeometry::maxZoomY, geo.zoomY * (1.0f - 0.015f * state.rightY));
 
@@ -135,14 +146,14 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
         deleteSelection ();
     boxSelect (state);
     if (edges.wasPressed (padX))
-        roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
-    if (edges.wasPressed (padY) && ! roll.rollView.selectedNoteIds.empty ())
-        roll.showGamepadQuickMenu ();
+        ctx.surface.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
+    if (edges.wasPressed (padY) && ! ctx.view.selectedNoteIds.empty ())
+        showQuickMenu ();
     if (edges.wasPressed (padTouchpad))
     {
         if (onRecentreSticks)
             onRecentreSticks ();
-        roll.showToast ("Sticks re-centred - keep them still for a moment", 1800);
+        ctx.edits.showToast ("Sticks re-centred - keep them still for a moment", 1800);
     }
     if (edges.wasPressed (padLeftBumper))
         cycleTool (-1);
@@ -152,12 +163,12 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
         undoOrRedo (false);
     if (edges.wasPressed (padRightStick))
         undoOrRedo (true);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollGamepad::moveCursorByPad (const GamepadState& state, const ButtonEdges& edges, double h)
 {
-    auto& cursor = roll.toolState.gamepadCursor;
+    auto& cursor = toolState.gamepadCursor;
     const auto now = nowMs ();
     bool moved = false;
     const auto step = [&] (juce::uint32 button, auto&& move)
@@ -189,7 +200,7 @@ void RollGamepad::moveCursorByPad (const GamepadState& state, const ButtonEdges&
 
 void RollGamepad::selectOnly (int id)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds = {id};
     view.focusedNoteId = id;
     view.selectedPoints.clear ();
@@ -197,9 +208,9 @@ void RollGamepad::selectOnly (int id)
 
 void RollGamepad::pressA ()
 {
-    auto& cursor = roll.toolState.gamepadCursor;
-    auto& view = roll.rollView;
-    const auto& geo = roll.getGeometry ();
+    auto& cursor = toolState.gamepadCursor;
+    auto& view = ctx.view;
+    const auto& geo = ctx.view.geometry;
     holdFrames = 0;
     const float x = geo.beatToX (cursor.beat);
     const float y = geo.noteNumberToY (cursor.pitch) + geo.pixelsPerRow () / 2.0f;
@@ -218,18 +229,18 @@ void RollGamepad::pressA ()
         return;
     }
 
-    const int noteNumber = roll.snapPitchToScale (cursor.pitch);
-    for (const auto& note : roll.getNotes ())
+    const int noteNumber = soundCalls.snapPitchToScale (cursor.pitch);
+    for (const auto& note : ctx.view.notes)
         if (! note.ghosted && note.nn == noteNumber && note.start <= cursor.beat && cursor.beat < note.endBeat ()
             && (note.PP.empty () || std::abs (note.pitchOffsetAtBeat (cursor.beat)) <= 1.0))
             return;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     const int id = sequence.addNoteAt (noteNumber, cursor.beat, cursor.length);
-    roll.applyExpressionDefaults (id);
-    roll.copySourceDesignToNote (id);
-    roll.syncFromModel ();
+    design.applyExpressionDefaults (id);
+    design.copySourceDesignToNote (id);
+    ctx.edits.syncFromModel ();
     selectOnly (id);
     createdId = id;
     createdStart = cursor.beat;
@@ -244,12 +255,12 @@ void RollGamepad::holdA (const ButtonEdges& edges, double h)
         if (grabbedId >= 0)
         {
             holdMode = 2;
-            roll.getSequence ().pushUndoSnapshot ();
+            ctx.edits.sequence ().pushUndoSnapshot ();
         }
         else if (createdId >= 0)
             holdMode = 1;
     }
-    auto& cursor = roll.toolState.gamepadCursor;
+    auto& cursor = toolState.gamepadCursor;
     if (holdMode == 2)
     {
         double dBeat = 0.0;
@@ -267,7 +278,7 @@ void RollGamepad::holdA (const ButtonEdges& edges, double h)
         double start = 0.0;
         int noteNumber = 0;
         {
-            NoteSequence::ScopedEdit edit (roll.getSequence ());
+            NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
             auto* note = edit.findNoteForEdit (grabbedId);
             if (note == nullptr)
                 return;
@@ -278,7 +289,7 @@ void RollGamepad::holdA (const ButtonEdges& edges, double h)
         cursor.beatPos = cursor.beat = start;
         cursor.pitchPos = noteNumber;
         cursor.pitch = noteNumber;
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
     }
     else if (holdMode == 1)
     {
@@ -287,22 +298,22 @@ void RollGamepad::holdA (const ButtonEdges& edges, double h)
             return;
         double length = 0.0;
         {
-            NoteSequence::ScopedEdit edit (roll.getSequence ());
+            NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
             auto* note = edit.findNoteForEdit (createdId);
             if (note == nullptr)
                 return;
             note->len = length = longer ? note->len + h : juce::jmax (h, note->len - h);
             edit.publish ();
         }
-        roll.setNoteLength (length);
-        roll.syncFromModel ();
+        ctx.calls.viewSettings ().setNoteLength (length);
+        ctx.edits.syncFromModel ();
     }
 }
 
 void RollGamepad::boxSelect (const GamepadState& state)
 {
-    auto& view = roll.rollView;
-    const auto& cursor = roll.toolState.gamepadCursor;
+    auto& view = ctx.view;
+    const auto& cursor = toolState.gamepadCursor;
     if (state.leftTrigger > triggerThreshold)
     {
         if (! boxSelecting)
@@ -317,7 +328,7 @@ void RollGamepad::boxSelect (const GamepadState& state)
         const int low = juce::jmin (anchorRow, cursor.pitch), high = juce::jmax (anchorRow, cursor.pitch);
         view.selectedNoteIds.clear ();
         view.focusedNoteId = -1;
-        for (const auto& note : roll.getNotes ())
+        for (const auto& note : ctx.view.notes)
             if (! note.ghosted && note.start < to && note.endBeat () > from && note.nn >= low && note.nn <= high)
             {
                 view.selectedNoteIds.insert (note.id);
@@ -330,32 +341,32 @@ void RollGamepad::boxSelect (const GamepadState& state)
     {
         boxSelecting = false;
         if (! view.selectedNoteIds.empty ())
-            roll.showGamepadQuickMenu ();
+            showQuickMenu ();
     }
 }
 
 void RollGamepad::undoOrRedo (bool redo)
 {
     // An open tool window's own history comes first, as for the keys and the header buttons.
-    if (roll.undoRedo (redo))
+    if (toolWindows.undoRedo (redo))
     {
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
         return;
     if (redo)
         sequence.redo ();
     else
         sequence.undo ();
-    roll.syncGrooveFromModel ();
-    roll.syncFromModel ();
+    viewCalls.syncGrooveFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void RollGamepad::deleteSelection ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (view.selectedNoteIds.empty ())
     {
         view.focusedNoteId = -1;
@@ -363,9 +374,9 @@ void RollGamepad::deleteSelection ()
         return;
     }
     const auto ids = view.selectedNoteIds;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
-    roll.spawnDeletePopForIds (ids);
+    viewCalls.spawnDeletePopForIds (ids);
     {
         NoteSequence::ScopedEdit edit (sequence);
         if (edit.removeNotes (ids) > 0)
@@ -373,25 +384,25 @@ void RollGamepad::deleteSelection ()
     }
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void RollGamepad::cycleTool (int step)
 {
     constexpr int tools = 6; // Pencil, Point, Highlight, Cut, Brush, Stamp
-    const int current = roll.getTool ();
+    const int current = ctx.view.currentTool;
     int i = (current >= 0 && current < tools ? current : 0) + step;
     if (i < 0)
         i = tools - 1;
     else if (i >= tools)
         i = 0;
-    roll.setTool (i, roll.getSecondaryTool ());
-    roll.repaint ();
+    ctx.view.currentTool = i; // the second tool stays
+    ctx.surface.repaint ();
 }
 
 void RollGamepad::showQuickMenu ()
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const int count = (int) view.selectedNoteIds.size ();
     if (count == 0)
         return;
@@ -404,26 +415,26 @@ void RollGamepad::showQuickMenu ()
     menu.addItem (4, "Simplify Pitch Points");
     menu.addSeparator ();
     menu.addItem (5, "Join notes");
-    const auto& cursor = roll.toolState.gamepadCursor;
-    const auto& geo = roll.getGeometry ();
-    const auto at = roll.localPointToGlobal (
+    const auto& cursor = toolState.gamepadCursor;
+    const auto& geo = ctx.view.geometry;
+    const auto at = ctx.surface.localPointToGlobal (
         juce::Point<int> ((int) geo.beatToX (cursor.beat), (int) geo.noteNumberToY (cursor.pitch)));
-    roll.menus.showMenu (
+    menus.showMenu (
         menu, RollMenus::Kind::selection, [this] (int result) { quickMenuResult (result); },
         juce::Rectangle<int> (at.x, at.y, 1, 1));
 }
 
 void RollGamepad::quickMenuResult (int result)
 {
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
     switch (result)
     {
         case 1:
         {
             const auto ids = view.selectedNoteIds;
             sequence.pushUndoSnapshot ();
-            roll.spawnDeletePopForIds (ids);
+            viewCalls.spawnDeletePopForIds (ids);
             for (int id : ids)
             {
                 NoteSequence::ScopedEdit edit (sequence);
@@ -435,7 +446,7 @@ void RollGamepad::quickMenuResult (int result)
             break;
         }
         case 2:
-            roll.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0));
+            ctx.surface.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::ctrlModifier, 0));
             return;
         case 3:
         {
@@ -449,20 +460,21 @@ void RollGamepad::quickMenuResult (int result)
             break;
         }
         case 4:
-            roll.menus.requestLauncher ("Simplify Pitch Points");
+            menus.requestLauncher ("Simplify Pitch Points");
             return;
         case 5:
         {
             const int key = ShortcutRegistry::instance ().binding (ShortcutAction::quickJoin).key;
             if (key > 0)
-                roll.keyPressed (juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key)));
+                ctx.surface.keyPressed (
+                    juce::KeyPress ((int) juce::CharacterFunctions::toUpperCase ((juce::juce_wchar) key)));
             return;
         }
         default:
             return;
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -9,7 +9,13 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollMenus;
+class RollNoteDesign;
+class RollSoundCalls;
+class RollToolWindows;
+class RollViewCalls;
+struct RollPointerContext;
+struct RollToolState;
 
 /** Editing the roll with a game controller: the sticks and the D-pad move the cursor, the right
     stick zooms, A places, grabs, moves and lengthens notes, B deletes, the left trigger selects
@@ -18,7 +24,11 @@ class PianoRollEditor;
 class RollGamepad
 {
 public:
-    explicit RollGamepad (PianoRollEditor& r) noexcept : roll (r) {}
+    RollGamepad (const RollPointerContext& c, RollToolState& t, RollMenus& m, RollNoteDesign& d, RollToolWindows& w,
+                 RollSoundCalls& sc, RollViewCalls& vc) noexcept
+        : ctx (c), toolState (t), menus (m), design (d), toolWindows (w), soundCalls (sc), viewCalls (vc)
+    {
+    }
 
     /** One poll of the controller with its button edges. */
     void handle (const GamepadState& state, const ButtonEdges& edges);
@@ -64,7 +74,13 @@ public:
     juce::int64 nowMs () const;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollToolState& toolState;
+    RollMenus& menus;
+    RollNoteDesign& design;
+    RollToolWindows& toolWindows;
+    RollSoundCalls& soundCalls;
+    RollViewCalls& viewCalls;
     void moveCursorByPad (const GamepadState& state, const ButtonEdges& edges, double h);
     void pressA ();
     void holdA (const ButtonEdges& edges, double h);

@@ -1,17 +1,25 @@
 #include "roll/RollHeldPresses.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollNoteMenu.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 
 namespace quirkstave
 {
 
-RollHeldPresses::RollHeldPresses (PianoRollEditor& r) : roll (r)
+RollHeldPresses::RollHeldPresses (const RollPointerContext& c, RollMenus& m, RollNoteMenu& nm, RollViewCalls& vc)
+    : ctx (c), menus (m), noteMenu (nm), viewCalls (vc)
 {
     clock = [] { return juce::Time::getMillisecondCounter (); };
 }
 
 bool RollHeldPresses::validNote (int index) const noexcept
 {
-    return index >= 0 && index < (int) roll.getNotes ().size ();
+    return index >= 0 && index < (int) ctx.view.notes.size ();
 }
 
 void RollHeldPresses::cancelStuckSegmentPress ()
@@ -21,25 +29,25 @@ void RollHeldPresses::cancelStuckSegmentPress ()
     if (clock () - segmentPress.pressMs >= segmentHoldMs)
     {
         segmentPressTimedOut = true;
-        auto& seq = roll.getSequence ();
+        auto& seq = ctx.edits.sequence ();
         seq.undo ();
         // The roll's groove copies follow the model back, as an undo does.
         const auto values = seq.getGroove ();
-        auto groove = roll.grooveSettings ();
+        auto groove = ctx.calls.viewSettings ().grooveSettings ();
         groove.on = values.grooveActive;
         groove.division = values.grooveStepsPerBeat;
         groove.swing = values.grooveSwing;
         groove.tighten = values.grooveTighten;
-        roll.setGrooveSettings (groove);
+        viewCalls.setGrooveSettings (groove);
         seq.pushUndoSnapshot ();
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
         segmentPress = {};
         // The Pencil's long hold leaves the note in the selection frame.
-        if (roll.rollView.currentTool == 0 && ! roll.rollView.selectedNoteIds.empty ())
-            roll.rollView.gestures.pencilBoxSelected = true;
-        roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+        if (ctx.view.currentTool == 0 && ! ctx.view.selectedNoteIds.empty ())
+            ctx.view.gestures.pencilBoxSelected = true;
+        ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollHeldPresses::openHeldContextMenus ()
@@ -49,9 +57,8 @@ void RollHeldPresses::openHeldContextMenus ()
     {
         noteMenuRequest = {pendingNoteMenu.noteIndex, -1, pendingNoteMenu.x, pendingNoteMenu.y};
         pendingNoteMenu = {};
-        roll.noteMenu.request (roll.getNotes ()[(size_t) noteMenuRequest.noteIndex].id, noteMenuRequest.x,
-                               noteMenuRequest.y);
-        roll.showNoteContextMenu ();
+        noteMenu.request (ctx.view.notes[(size_t) noteMenuRequest.noteIndex].id, noteMenuRequest.x, noteMenuRequest.y);
+        menus.showNoteContextMenu ();
     }
     if (pendingPointMenu.armed && validNote (pendingPointMenu.noteIndex)
         && now - pendingPointMenu.pressMs >= menuHoldMs)
@@ -60,9 +67,9 @@ void RollHeldPresses::openHeldContextMenus ()
                                   pendingPointMenu.y};
         pendingPointMenu = {};
         pointMenuRequests.push_back (request);
-        const auto& notes = roll.getNotes ();
+        const auto& notes = ctx.view.notes;
         if (request.noteIndex >= 0 && request.noteIndex < (int) notes.size ())
-            roll.menus.showPitchPointMenu (notes[(size_t) request.noteIndex].id, request.pointIndex);
+            menus.showPitchPointMenu (notes[(size_t) request.noteIndex].id, request.pointIndex);
     }
 }
 

@@ -6,7 +6,10 @@
 
 namespace quirkstave
 {
-class PianoRollEditor;
+class RollMenus;
+class RollNoteMenu;
+class RollViewCalls;
+struct RollPointerContext;
 
 /** The presses the editor's tick finishes: a right press held on a note or a pitch point opens
     its menu after menuHoldMs, and a press on a pitch segment that neither moved nor was released
@@ -16,7 +19,7 @@ class PianoRollEditor;
 class RollHeldPresses
 {
 public:
-    explicit RollHeldPresses (PianoRollEditor& r);
+    RollHeldPresses (const RollPointerContext& c, RollMenus& m, RollNoteMenu& nm, RollViewCalls& vc);
 
     static constexpr juce::uint32 menuHoldMs = 250, segmentHoldMs = 1300;
 
@@ -57,7 +60,10 @@ public:
     std::function<juce::uint32 ()> clock;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollMenus& menus;
+    RollNoteMenu& noteMenu;
+    RollViewCalls& viewCalls;
     bool validNote (int index) const noexcept;
 };
 

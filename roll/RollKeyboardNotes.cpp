@@ -2,7 +2,13 @@
 
 #include "model/ThreadContract.h"
 
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollReadouts.h"
+#include "roll/RollToolWindows.h"
+#include "roll/StampSound.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/dialogs/KeyboardMidiDialog.h"
 
@@ -211,13 +217,13 @@ int RollKeyboardNotes::keyboardNoteForKey (int keyCode) const
 
 bool RollKeyboardNotes::triggerMode () const
 {
-    const RollTransportHost* host = roll.getHost ();
+    const RollTransportHost* host = ctx.host ();
     return host != nullptr && host->playbackMode () == PlaybackMode::trigger;
 }
 
 void RollKeyboardNotes::sendKeyboardMidi (const juce::MidiMessage& message)
 {
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host == nullptr)
         return;
     if (! triggerMode ())
@@ -228,7 +234,7 @@ void RollKeyboardNotes::sendKeyboardMidi (const juce::MidiMessage& message)
 
 void RollKeyboardNotes::sendPreviewMidi (int keyCode, const juce::MidiMessage& message)
 {
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host == nullptr)
         return;
     if (triggerHeldKeys.count (keyCode) > 0)
@@ -242,10 +248,10 @@ void RollKeyboardNotes::sendPreviewMidi (int keyCode, const juce::MidiMessage& m
 
 void RollKeyboardNotes::repaintKeys ()
 {
-    roll.readouts.heldPreviewNotes.clear ();
+    readouts.heldPreviewNotes.clear ();
     for (const auto& held : heldKeyboardNotes)
-        roll.readouts.heldPreviewNotes.push_back (held.second);
-    roll.repaint ();
+        readouts.heldPreviewNotes.push_back (held.second);
+    ctx.surface.repaint ();
 }
 
 void RollKeyboardNotes::endHeldKey (int keyCode, int channel, bool withBend)
@@ -261,20 +267,20 @@ void RollKeyboardNotes::endHeldKey (int keyCode, int channel, bool withBend)
 
 double RollKeyboardNotes::transportBeat () const
 {
-    RollTransportHost* host = roll.getHost ();
+    RollTransportHost* host = ctx.host ();
     if (host != nullptr && host->isTransportRunning ())
         return host->ownTransportBeat ();
     if (host != nullptr)
         if (const auto beats = host->hostPositionBeats ())
             return *beats;
-    return roll.rollView.playheadBeat.load ();
+    return ctx.view.playheadBeat.load ();
 }
 
 void RollKeyboardNotes::recordReleasedKey (int keyCode)
 {
     const auto started = heldKeyStartBeats.find (keyCode);
     const auto held = heldKeyboardNotes.find (keyCode);
-    RollInputHost* host = roll.getHost ();
+    RollInputHost* host = ctx.host ();
     if (started == heldKeyStartBeats.end () || held == heldKeyboardNotes.end () || host == nullptr)
         return;
     const double length = std::max (1.0 / 32.0, transportBeat () - started->second);
@@ -297,7 +303,7 @@ void RollKeyboardNotes::setOctave (int octave)
 bool RollKeyboardNotes::playComputerKeyboardNote (const juce::KeyPress& key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! computerKeyboardMidiOn || roll.getHost () == nullptr || key.getModifiers ().isCtrlDown ())
+    if (! computerKeyboardMidiOn || ctx.host () == nullptr || key.getModifiers ().isCtrlDown ())
         return false;
     const int code = key.getKeyCode ();
     const bool up = code == '+' || code == '=' || code == juce::KeyPress::numberPadAdd;
@@ -338,7 +344,7 @@ bool RollKeyboardNotes::playComputerKeyboardNote (const juce::KeyPress& key)
         triggerHeldKeys.erase (keyCode);
     sendKeyboardMidi (juce::MidiMessage::pitchWheel (channel, centredBend));
     sendKeyboardMidi (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100));
-    if (roll.getHost ()->isRecordArmed ())
+    if (ctx.host ()->isRecordArmed ())
         heldKeyStartBeats[keyCode] = transportBeat ();
     repaintKeys ();
     return true;
@@ -347,7 +353,7 @@ bool RollKeyboardNotes::playComputerKeyboardNote (const juce::KeyPress& key)
 bool RollKeyboardNotes::releaseKeysNoLongerDown ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! computerKeyboardMidiOn || roll.getHost () == nullptr || heldKeyboardNotes.empty ())
+    if (! computerKeyboardMidiOn || ctx.host () == nullptr || heldKeyboardNotes.empty ())
         return false;
     std::vector<int> released;
     for (const auto& held : heldKeyboardNotes)
@@ -377,14 +383,14 @@ void RollKeyboardNotes::turnOffKeyboardMidi ()
         return;
     releaseAllPreviewNotes ();
     computerKeyboardMidiOn = false;
-    if (auto* dialog = roll.toolWindows.keyboardMidiDialog.get ())
+    if (auto* dialog = toolWindows.keyboardMidiDialog.get ())
         dialog->repaint ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollKeyboardNotes::releaseAllPreviewNotes ()
 {
-    if (roll.getHost () != nullptr)
+    if (ctx.host () != nullptr)
     {
         const int fallback = triggerMode () ? 1 : 16;
         for (const auto& held : heldKeyboardNotes)
@@ -404,7 +410,7 @@ void RollKeyboardNotes::releaseAllPreviewNotes ()
 
 void RollKeyboardNotes::stopArrowAudition ()
 {
-    RollSoundHost* host = roll.getHost ();
+    RollSoundHost* host = ctx.host ();
     if (host != nullptr)
         for (const auto& [note, channel] : arrowAuditionNotes)
         {
@@ -422,7 +428,7 @@ void RollKeyboardNotes::arrowNoteOff (int generation, int note, int channel)
         std::find (arrowAuditionNotes.begin (), arrowAuditionNotes.end (), std::make_pair (note, channel));
     if (found == arrowAuditionNotes.end ())
         return;
-    if (RollSoundHost* host = roll.getHost ())
+    if (RollSoundHost* host = ctx.host ())
     {
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0));
         host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, centredBend));
@@ -432,13 +438,13 @@ void RollKeyboardNotes::arrowNoteOff (int generation, int note, int channel)
 
 void RollKeyboardNotes::auditionAfterTranspose ()
 {
-    auto* host = roll.getHost ();
+    auto* host = ctx.host ();
     if (host == nullptr)
         return;
     stopArrowAudition ();
-    if (! AppSettings::instance ().previewOnArrows || ! roll.gestures.canPreviewNow ())
+    if (! AppSettings::instance ().previewOnArrows || ! gestures.canPreviewNow ())
         return;
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const NoteData* earliest = nullptr;
     for (const auto& n : view.notes)
         if (view.isNoteSelected (n.id) && (earliest == nullptr || n.start < earliest->start))
@@ -457,17 +463,18 @@ void RollKeyboardNotes::auditionAfterTranspose ()
             continue;
         const int note = n.nn & 0x7f;
         host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, centredBend));
-        roll.gestures.sendExpressionDefaults (channel);
+        gestures.sendExpressionDefaults (channel);
         host->pushGuiMidiMessage (
-            juce::MidiMessage::noteOn (channel, note, (juce::uint8) roll.gestures.previewVelocity (n.vel)));
+            juce::MidiMessage::noteOn (channel, note, (juce::uint8) gestures.previewVelocity (n.vel)));
         arrowAuditionNotes.emplace_back (note, channel);
         const int ms = juce::jlimit (40, 250, (int) std::lround (n.len * 60000.0 / tempo));
-        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        // This lives as long as the roll it belongs to.
+        juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
         juce::Timer::callAfterDelay (ms,
-                                     [safe, generation, note, channel]
+                                     [safe, this, generation, note, channel]
                                      {
-                                         if (auto* r = safe.getComponent ())
-                                             r->keyboardNotes.arrowNoteOff (generation, note, channel);
+                                         if (safe != nullptr)
+                                             arrowNoteOff (generation, note, channel);
                                      });
         ++channel;
     }
@@ -477,13 +484,13 @@ void RollKeyboardNotes::auditionAfterTranspose ()
 
 void RollKeyboardNotes::stopAllAuditions (bool releaseKeyboardNotes)
 {
-    roll.stampSound.stopChordPreview ();
-    roll.stampSound.releaseAuditionNotes ();
-    roll.gestures.releasePreviewNotes ();
+    stampSound.stopChordPreview ();
+    stampSound.releaseAuditionNotes ();
+    gestures.releasePreviewNotes ();
     ++arrowAuditionGeneration;
     stopArrowAudition ();
-    roll.gestures.releaseDragAudition ();
-    roll.stopDragAudition ();
+    gestures.releaseDragAudition ();
+    ctx.calls.stopDragAudition ();
     if (releaseKeyboardNotes)
         releaseAllPreviewNotes ();
 }

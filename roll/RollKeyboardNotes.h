@@ -12,7 +12,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollGestures;
+class RollReadouts;
+class RollToolWindows;
+class StampSound;
+struct RollPointerContext;
 
 /** The computer keyboard played as a MIDI keyboard, and the arrow keys' note preview. Notes go to
     the processor's interface ring (played as previews) or, in trigger playback, to its injected
@@ -20,7 +24,11 @@ class PianoRollEditor;
 class RollKeyboardNotes
 {
 public:
-    explicit RollKeyboardNotes (PianoRollEditor& r) noexcept : roll (r) {}
+    RollKeyboardNotes (const RollPointerContext& c, RollGestures& g, RollReadouts& r, RollToolWindows& w,
+                       StampSound& s) noexcept
+        : ctx (c), gestures (g), readouts (r), toolWindows (w), stampSound (s)
+    {
+    }
 
     /** The semitone above the octave's C of a key code in a layout (0 QWERTY, 1 AZERTY, 2 QWERTZ,
         anything else QWERTY), lower row first; -1 for a key that plays nothing. Any thread. */
@@ -76,7 +84,11 @@ public:
     std::function<int ()> layout;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollGestures& gestures;
+    RollReadouts& readouts;
+    RollToolWindows& toolWindows;
+    StampSound& stampSound;
     bool triggerMode () const;
     int currentLayout () const;
     void endHeldKey (int keyCode, int channel, bool withBend);

@@ -1,21 +1,29 @@
 #include "roll/RollLaneLfos.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollPanels.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 
 namespace quirkstave
 {
 
-RollLaneLfos::RollLaneLfos (PianoRollEditor& r) : roll (r) {}
+RollLaneLfos::RollLaneLfos (const RollPointerContext& c, RollLfoWindow& window, RollMenus& m)
+    : ctx (c), lfoWindow (window), menus (m)
+{
+}
 
 LaneLfoSession& RollLaneLfos::session ()
 {
     // The roll may show another pattern's sequence since the last edit: an open edit of the old
     // one is put back before the session follows.
-    if (sessionPtr == nullptr || sessionSequence != &roll.getSequence ())
+    if (sessionPtr == nullptr || sessionSequence != &ctx.edits.sequence ())
     {
         if (sessionPtr != nullptr && sessionPtr->isOpen ())
             sessionPtr->cancel ();
-        sessionSequence = &roll.getSequence ();
+        sessionSequence = &ctx.edits.sequence ();
         sessionPtr = std::make_unique<LaneLfoSession> (*sessionSequence);
     }
     return *sessionPtr;
@@ -23,20 +31,20 @@ LaneLfoSession& RollLaneLfos::session ()
 
 void RollLaneLfos::refresh ()
 {
-    roll.syncLanesFromModel ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncLanesFromModel ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaneLfos::requestDialog (const PitchLfo& load, bool editing)
 {
-    roll.lfoWindow.showLaneDialog (load, editing);
+    lfoWindow.showLaneDialog (load, editing);
 }
 
 void RollLaneLfos::showExpressionLfoDialog (int noteId, int selector, int i0, int i1)
 {
-    roll.panels.helpBarOpen = false;
-    roll.syncFromModel ();
+    ctx.panels.helpBarOpen = false;
+    ctx.edits.syncFromModel ();
     if (session ().openExpression (noteId, selector, i0, i1))
         requestDialog (session ().dialogSpan (), false);
     refresh ();
@@ -44,7 +52,7 @@ void RollLaneLfos::showExpressionLfoDialog (int noteId, int selector, int i0, in
 
 void RollLaneLfos::showCCLaneLfoDialog (int laneId, int i0, int i1)
 {
-    roll.panels.helpBarOpen = false;
+    ctx.panels.helpBarOpen = false;
     if (session ().openCc (laneId, i0, i1))
         requestDialog (session ().dialogSpan (), false);
     refresh ();
@@ -70,7 +78,7 @@ juce::Rectangle<int> pointAt (float x, float y)
 
 void RollLaneLfos::showExpressionLfoMenu (int noteId, int lfoIndex, float screenX, float screenY)
 {
-    roll.menus.showMenu (
+    menus.showMenu (
         lfoMenu (false), RollMenus::Kind::laneLfo,
         [this, noteId, lfoIndex] (int result) { handleExpressionLfoMenuResult (result, noteId, lfoIndex); },
         pointAt (screenX, screenY));
@@ -78,7 +86,7 @@ void RollLaneLfos::showExpressionLfoMenu (int noteId, int lfoIndex, float screen
 
 void RollLaneLfos::showCCLaneLfoMenu (int laneId, int lfoIndex, float screenX, float screenY)
 {
-    roll.menus.showMenu (
+    menus.showMenu (
         lfoMenu (true), RollMenus::Kind::laneLfo,
         [this, laneId, lfoIndex] (int result) { handleCcLaneLfoMenuResult (result, laneId, lfoIndex); },
         pointAt (screenX, screenY));
@@ -88,14 +96,14 @@ void RollLaneLfos::handleExpressionLfoMenuResult (int result, int noteId, int lf
 {
     if (result == 1)
     {
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
         if (const auto load = session ().editExpressionLfo (noteId, lfoIndex))
             requestDialog (*load, true);
     }
     else if (result == 2)
         bakeExpressionLfo (noteId, lfoIndex);
     else if (result == 3)
-        deleteExpressionLfoWithUndo (roll.getSequence (), noteId, lfoIndex);
+        deleteExpressionLfoWithUndo (ctx.edits.sequence (), noteId, lfoIndex);
     if (result != 0)
         refresh ();
 }
@@ -110,21 +118,21 @@ void RollLaneLfos::handleCcLaneLfoMenuResult (int result, int laneId, int lfoInd
     else if (result == 2)
         bakeCCLaneLfo (laneId, lfoIndex);
     else if (result == 3)
-        deleteCcLaneLfo (roll.getSequence (), laneId, lfoIndex);
+        deleteCcLaneLfo (ctx.edits.sequence (), laneId, lfoIndex);
     if (result != 0)
         refresh ();
 }
 
 void RollLaneLfos::bakeExpressionLfo (int noteId, int lfoIndex)
 {
-    roll.syncFromModel ();
-    quirkstave::bakeExpressionLfo (roll.getSequence (), noteId, lfoIndex);
+    ctx.edits.syncFromModel ();
+    quirkstave::bakeExpressionLfo (ctx.edits.sequence (), noteId, lfoIndex);
     refresh ();
 }
 
 void RollLaneLfos::bakeCCLaneLfo (int laneId, int lfoIndex)
 {
-    quirkstave::bakeCCLaneLfo (roll.getSequence (), laneId, lfoIndex);
+    quirkstave::bakeCCLaneLfo (ctx.edits.sequence (), laneId, lfoIndex);
     refresh ();
 }
 
@@ -138,7 +146,7 @@ void RollLaneLfos::apply (const LfoDialogValues& values)
 {
     const bool cc = session ().isCcLane ();
     session ().apply (values);
-    auto& marks = cc ? roll.rollView.lanePanel.ccMarks : roll.rollView.lanePanel.expressionMarks;
+    auto& marks = cc ? ctx.view.lanePanel.ccMarks : ctx.view.lanePanel.expressionMarks;
     marks.selected.clear ();
     marks.selectedOwner = -1;
     refresh ();

@@ -9,7 +9,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLfoWindow;
+class RollMenus;
+struct RollPointerContext;
 
 /** The LFOs of a note's pressure, slide and pan lanes and of the CC lanes as the roll edits them:
     the edit session the LFO dialog drives, and the menu of an LFO with "Edit LFO", "Bake LFO to
@@ -17,7 +19,7 @@ class PianoRollEditor;
 class RollLaneLfos
 {
 public:
-    explicit RollLaneLfos (PianoRollEditor& r);
+    RollLaneLfos (const RollPointerContext& c, RollLfoWindow& window, RollMenus& m);
 
     /** Opens an edit over points i0..i1 of a note's lane (1 pressure, 2 slide, else pan). */
     void showExpressionLfoDialog (int noteId, int selector, int i0, int i1);
@@ -40,7 +42,9 @@ public:
     LaneLfoSession& session ();
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollLfoWindow& lfoWindow;
+    RollMenus& menus;
     std::unique_ptr<LaneLfoSession> sessionPtr;
     NoteSequence* sessionSequence = nullptr;
 

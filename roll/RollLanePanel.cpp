@@ -1,8 +1,21 @@
 #include "roll/RollLanePanel.h"
 #include "model/ThreadContract.h"
 
-#include "roll/ExpressionFold.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollCcLanes.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollExpressionPanel.h"
+#include "roll/RollPanels.h"
+#include "roll/RollSimplify.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 
 #include <utility>
@@ -12,34 +25,34 @@ namespace quirkstave
 
 LanePanelView& RollLanePanel::state () noexcept
 {
-    return roll.rollView.lanePanel;
+    return ctx.view.lanePanel;
 }
 const LanePanelView& RollLanePanel::state () const noexcept
 {
-    return roll.rollView.lanePanel;
+    return ctx.view.lanePanel;
 }
 
 //============================================================================== open and closed
 void RollLanePanel::toggle ()
 {
-    auto& geometry = roll.getGeometry ();
-    geometry.expressionPanelOpen = roll.exprPanelOpen = ! geometry.expressionPanelOpen;
-    roll.markUserActivity ();
-    startExpressionPanelFold (roll.tick);
-    roll.repaint ();
+    auto& geometry = ctx.view.geometry;
+    geometry.expressionPanelOpen = ctx.calls.viewSettings ().exprPanelOpen = ! geometry.expressionPanelOpen;
+    viewCalls.markUserActivity ();
+    viewCalls.startExpressionPanelFold ();
+    ctx.surface.repaint ();
 }
 
 void RollLanePanel::setOpen (bool open)
 {
-    auto& geometry = roll.getGeometry ();
-    geometry.expressionPanelOpen = roll.exprPanelOpen = open;
+    auto& geometry = ctx.view.geometry;
+    geometry.expressionPanelOpen = ctx.calls.viewSettings ().exprPanelOpen = open;
     geometry.expressionPanelReveal = open ? 1.0f : 0.0f;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollLanePanel::isOpen () const noexcept
 {
-    return roll.getGeometry ().expressionPanelOpen;
+    return ctx.view.geometry.expressionPanelOpen;
 }
 
 void RollLanePanel::showCcLane (int laneId)
@@ -49,7 +62,7 @@ void RollLanePanel::showCcLane (int laneId)
     s.activeCcLaneId = laneId;
     if (! isOpen ())
         toggle ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 int RollLanePanel::lockedCcLane () const noexcept
@@ -60,7 +73,7 @@ int RollLanePanel::lockedCcLane () const noexcept
 
 void RollLanePanel::tick ()
 {
-    roll.getGeometry ().expressionTabStripHeight = laneStripHeightFor (roll.getGeometry ().uiScale);
+    ctx.view.geometry.expressionTabStripHeight = laneStripHeightFor (ctx.view.geometry.uiScale);
 }
 
 bool RollLanePanel::toolAllowsTab (int tab) const
@@ -72,21 +85,21 @@ bool RollLanePanel::toolAllowsTab (int tab) const
 void RollLanePanel::refreshView ()
 {
     auto& s = state ();
-    const RollSoundHost* host = roll.getHost ();
+    const RollSoundHost* host = ctx.host ();
     s.pitchWheelOutput = host != nullptr && host->outputMode () == OutputMode::monoBend;
     s.polyAftertouchPressure = s.pitchWheelOutput && host->pressureAsPolyAftertouch ();
     s.stretchCurves = AppSettings::instance ().resizeStretchCurves;
-    s.helpBarShown = roll.panels.helpBarOpen;
-    s.helpBarLeft = roll.menus.helpBarArea.getX ();
-    const bool toolDirty = roll.toolWindows.isExpressionPanelDirty ();
-    s.toolLockedLane = toolDirty ? juce::jlimit (0, 3, roll.rollView.expressionPanelLane) : -1;
-    s.toolScope = roll.rollView.expressionPanelShown ? roll.rollView.expressionPanelNoteIds : std::set<int> ();
+    s.helpBarShown = ctx.panels.helpBarOpen;
+    s.helpBarLeft = menus.helpBarArea.getX ();
+    const bool toolDirty = toolWindows.isExpressionPanelDirty ();
+    s.toolLockedLane = toolDirty ? juce::jlimit (0, 3, ctx.view.expressionPanelLane) : -1;
+    s.toolScope = ctx.view.expressionPanelShown ? ctx.view.expressionPanelNoteIds : std::set<int> ();
 
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     if ((geometry.expressionPanelOpen || geometry.expressionPanelReveal > 0.001f) && s.activeLaneTab == ccTab)
     {
-        roll.syncLanesFromModel ();
-        const auto& lanes = roll.getLanes ();
+        ctx.edits.syncLanesFromModel ();
+        const auto& lanes = ctx.view.lanes;
         const bool found = std::any_of (lanes.begin (), lanes.end (),
                                         [&] (const CCAutomationLane& l) { return l.id == s.activeCcLaneId; });
         if (! found)
@@ -97,22 +110,22 @@ void RollLanePanel::refreshView ()
 //============================================================================== presses
 bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     const float top = geometry.noteArea ().getBottom ();
     const float stripBottom = top + (float) geometry.expressionTabStripHeight;
     if (p.y < top || p.y > (float) geometry.height)
         return false;
 
     // The resize edge straddles the strip's last pixels and the header's first: it comes first.
-    const auto header = expressionHeaderBounds (roll.rollView);
+    const auto header = expressionHeaderBounds (ctx.view);
     auto& s = state ();
     if (isOpen () && std::abs (p.y - header.getY ()) < 3.0f)
     {
         s.resizing = true;
         s.resizeStartY = p.y;
         s.resizeStartHeight = geometry.expressionLaneHeight;
-        roll.setActiveGesture ((int) GestureKind::panelResize);
-        roll.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
+        ctx.edits.setActiveGesture ((int) GestureKind::panelResize);
+        ctx.surface.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         return true;
     }
 
@@ -121,7 +134,7 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
         // Closed, the strip beside the toggle is free for the roll's other controls.
         const bool took = pressStrip (p, mods);
         if (took)
-            roll.repaint ();
+            ctx.surface.repaint ();
         return took;
     }
     if (! isOpen ())
@@ -131,7 +144,7 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     {
         if (p.x >= header.getX ())
             pressHeader (p, mods);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (s.activeLaneTab == velocityTab && mods.isLeftButtonDown ())
@@ -151,19 +164,19 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         for (int t = 0; t < 4; ++t)
             if (inViewport (layout.tabs[(size_t) t]))
             {
-                if (roll.expression.isVisible () && ! roll.expression.switchExpressionLane (layerLaneOfTab (t)))
+                if (expression.isVisible () && ! expression.switchExpressionLane (layerLaneOfTab (t)))
                     return true;
-                if (! roll.expression.isVisible () && ! toolAllowsTab (t))
+                if (! expression.isVisible () && ! toolAllowsTab (t))
                     return true;
                 s.activeLaneTab = t;
                 if (t == pressureTab && mods.isRightButtonDown ())
                 {
                     ++requests.pressureOutputMenu;
-                    roll.ccLaneMenus.showPressureOutputMenu ();
+                    ccLaneMenus.showPressureOutputMenu ();
                 }
                 return true;
             }
-        const auto& lanes = roll.getLanes ();
+        const auto& lanes = ctx.view.lanes;
         for (size_t i = 0; i < layout.ccTabs.size () && i < lanes.size (); ++i)
             if (inViewport (layout.ccTabs[i]))
             {
@@ -171,7 +184,7 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
                 {
                     ++requests.ccLaneMenu;
                     requests.lastCcLaneMenuId = lanes[i].id;
-                    roll.ccLaneMenus.showCcLaneMenu (lanes[i].id);
+                    ccLaneMenus.showCcLaneMenu (lanes[i].id);
                 }
                 else
                     s.activeLaneTab = ccTab, s.activeCcLaneId = lanes[i].id;
@@ -180,7 +193,7 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         if (inViewport (layout.plusTab))
         {
             ++requests.laneSourceMenu;
-            roll.ccLaneMenus.showLaneSourceMenu ([this] (int value) { roll.ccLaneMenus.addLaneFromChoice (value); });
+            ccLaneMenus.showLaneSourceMenu ([this] (int value) { ccLaneMenus.addLaneFromChoice (value); });
             return true;
         }
         if (layout.keep.contains (p) || layout.stretch.contains (p))
@@ -217,7 +230,7 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         if (layout.simp.contains (p))
         {
             ++requests.simplify;
-            roll.simplify.simplifyShownLane ();
+            simplify.simplifyShownLane ();
             return true;
         }
     }
@@ -231,14 +244,14 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
 
 double RollLanePanel::rulerPosition (float x, bool alt, int& noteId) const
 {
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     if (state ().activeLaneTab == ccTab)
     {
         noteId = -1;
-        return roll.snapBeatToGridNonNegative (geometry.xToBeat (x), alt);
+        return ctx.edits.snapBeatToGridNonNegative (geometry.xToBeat (x), alt);
     }
-    noteId = roll.primaryNoteId ();
-    const auto* note = roll.findCachedNote (noteId);
+    noteId = ctx.view.focusedNoteId;
+    const auto* note = ctx.edits.findCachedNote (noteId);
     if (note == nullptr)
     {
         noteId = -1;
@@ -248,7 +261,7 @@ double RollLanePanel::rulerPosition (float x, bool alt, int& noteId) const
     double position = x1 > x0 ? juce::jlimit (0.0, 1.0, (double) ((x - x0) / (x1 - x0))) : 0.0;
     if (! alt && note->len > 0.0)
     {
-        const double beat = roll.snapBeatToGrid (note->start + position * note->len, false);
+        const double beat = ctx.edits.snapBeatToGrid (note->start + position * note->len, false);
         position = juce::jlimit (0.0, 1.0, (beat - note->start) / note->len);
     }
     return position;
@@ -281,25 +294,25 @@ void RollLanePanel::pressHeader (juce::Point<float> p, const juce::ModifierKeys&
 
 bool RollLanePanel::pressVelocity (juce::Point<float> p)
 {
-    int id = roll.findVelocityStalkAt (p.x);
+    int id = findVelocityStalkAt (ctx.view, p.x);
     velocityStalkPainted = id >= 0;
     if (id < 0)
-        id = roll.findVelocityHandleAt (p.x, p.y);
+        id = findVelocityHandleAt (ctx.view, p.x, p.y);
     auto& s = state ();
     // The notes a velocity layer shapes, so that the release can say which ones a hand-set
     // velocity took out of their shape.
     velocityLayerNotes.clear ();
     if (s.velocitySubLane == 0)
-        for (const auto& n : roll.getSequence ().getNotesCopy ())
+        for (const auto& n : ctx.edits.sequence ().getNotesCopy ())
             if (n.hasExpressionLayer (3))
                 velocityLayerNotes.insert (n.id);
     // A press between stalks still starts the drag; its first stalk takes the undo step.
     velocityUndoTaken = id >= 0;
     if (id >= 0)
-        roll.getSequence ().pushUndoSnapshot ();
+        ctx.edits.sequence ().pushUndoSnapshot ();
     s.velocityDragActive = true;
     s.velocityDragNoteId = id;
-    roll.setActiveGesture ((int) GestureKind::laneValue);
+    ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
     setVelocityFromY (p.y);
     return true;
 }
@@ -309,34 +322,34 @@ void RollLanePanel::setVelocityFromY (float y)
     auto& s = state ();
     if (s.velocityDragNoteId < 0)
     {
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     if (! std::exchange (velocityUndoTaken, true))
-        roll.getSequence ().pushUndoSnapshot ();
-    const int velocity = velocityFromY (y, expressionLaneBounds (roll.rollView));
-    auto& sequence = roll.getSequence ();
+        ctx.edits.sequence ().pushUndoSnapshot ();
+    const int velocity = velocityFromY (y, expressionLaneBounds (ctx.view));
+    auto& sequence = ctx.edits.sequence ();
     if (s.velocitySubLane == 1)
         sequence.setNoteReleaseVelocity (s.velocityDragNoteId, velocity);
     else
         sequence.setNoteVelocity (s.velocityDragNoteId, velocity);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== drags and releases
 bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& s = state ();
-    auto& geometry = roll.getGeometry ();
+    auto& geometry = ctx.view.geometry;
     if (s.resizing)
     {
         const int height = juce::jlimit (60, 400, (int) (s.resizeStartY - p.y) + s.resizeStartHeight);
         if (height != geometry.expressionLaneHeight)
         {
             geometry.expressionLaneHeight = height;
-            roll.resized ();
-            roll.repaint ();
+            ctx.surface.resized ();
+            ctx.surface.repaint ();
         }
         return true;
     }
@@ -345,14 +358,14 @@ bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
         // Each event sets the stalk under the pointer, so every stalk keeps the value the stroke
         // crossed it at; between stalks nothing changes. A note pressed by its handle beside its
         // stalk follows alone until the stroke reaches a stalk.
-        if (const int crossed = roll.findVelocityStalkAt (p.x); crossed >= 0)
+        if (const int crossed = findVelocityStalkAt (ctx.view, p.x); crossed >= 0)
         {
             s.velocityDragNoteId = crossed;
             velocityStalkPainted = true;
         }
         else if (velocityStalkPainted)
         {
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         setVelocityFromY (p.y);
@@ -366,7 +379,7 @@ bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
             if (ruler == &s.noteRuler && noteId != (ruler->rangeDragging ? ruler->rangeNoteId : ruler->cursorNoteId))
                 return true;
             (ruler->rangeDragging ? ruler->rangeEnd : ruler->cursorBeat) = at;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     return false;
@@ -382,7 +395,7 @@ void RollLanePanel::finishRuler ()
         if (std::abs (ruler.rangeEnd - ruler.rangeAnchor) < 0.01)
             ruler.rangeShown = false;
         else
-            for (const auto& lane : roll.getLanes ())
+            for (const auto& lane : ctx.view.lanes)
                 if (lane.id == s.activeCcLaneId)
                 {
                     const double lo = juce::jmin (ruler.rangeAnchor, ruler.rangeEnd);
@@ -398,7 +411,7 @@ void RollLanePanel::finishRuler ()
     {
         auto& ruler = s.noteRuler;
         ruler.rangeDragging = false;
-        const auto* note = roll.findCachedNote (ruler.rangeNoteId);
+        const auto* note = ctx.edits.findCachedNote (ruler.rangeNoteId);
         if (std::abs (ruler.rangeEnd - ruler.rangeAnchor) < 0.005 || note == nullptr)
             ruler.rangeShown = false;
         else if (s.activeLaneTab >= pressureTab && s.activeLaneTab <= panTab)
@@ -425,7 +438,7 @@ void RollLanePanel::release ()
     if (s.resizing)
     {
         s.resizing = false;
-        roll.gestures.restoreToolCursor ();
+        gestures.restoreToolCursor ();
     }
     if (s.velocityDragActive)
         noticeNotesLeftVelocityShape ();
@@ -435,15 +448,15 @@ void RollLanePanel::release ()
     finishRuler ();
     if (wasActive)
     {
-        roll.clearActiveGesture ();
-        roll.repaint ();
+        ctx.edits.clearActiveGesture ();
+        ctx.surface.repaint ();
     }
 }
 
 void RollLanePanel::noticeNotesLeftVelocityShape ()
 {
     int left = 0;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     for (const int id : velocityLayerNotes)
         if (NoteData note; sequence.getNote (id, note) && ! note.hasExpressionLayer (3))
             ++left;
@@ -455,8 +468,8 @@ void RollLanePanel::noticeNotesLeftVelocityShape ()
                   : juce::String (left)
                         + " notes left the velocity shape - their velocities are "
                           "set by hand now";
-    roll.showNotice (title, juce::String (mac ? "Cmd" : "Ctrl") + "+Z puts " + (left == 1 ? "it" : "them") + " back",
-                     0.0f);
+    ctx.edits.showNotice (
+        title, juce::String (mac ? "Cmd" : "Ctrl") + "+Z puts " + (left == 1 ? "it" : "them") + " back", 0.0f);
 }
 
 bool RollLanePanel::wheel (juce::Point<float> p, const juce::MouseWheelDetails& details)
@@ -466,8 +479,8 @@ bool RollLanePanel::wheel (juce::Point<float> p, const juce::MouseWheelDetails& 
     if (! isOpen () || layout.maxTabScroll <= 0.0f || ! layout.viewport.contains (p))
         return false;
     const float d = std::abs (details.deltaX) > std::abs (details.deltaY) ? details.deltaX : details.deltaY;
-    s.tabScroll = juce::jlimit (0.0f, layout.maxTabScroll, s.tabScroll - d * 90.0f * roll.getGeometry ().uiScale);
-    roll.repaint ();
+    s.tabScroll = juce::jlimit (0.0f, layout.maxTabScroll, s.tabScroll - d * 90.0f * ctx.view.geometry.uiScale);
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -485,23 +498,5 @@ bool RollLanePanel::dragActive () const noexcept
 
 namespace quirkstave
 {
-
-bool PianoRollEditor::isPointerDragActive () const noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& r = clicks.records;
-    const auto& t = rollView.timeline;
-    return lanePanel.dragActive () || ccLane.dragActive () || ! gestures.is (GestureKind::none)
-           || gestures.handleDragActive || r.moveActive || r.resizeActive || r.razorActive || r.viewPanActive
-           || r.auditionScrubActive || r.ghostSweepActive || r.eraseStrokeActive || r.cameraDragIndex >= 0
-           || t.loopFlagDragActive || t.playStartDragging;
-}
-
-juce::Rectangle<int> PianoRollEditor::noteDesignPanelBounds () const noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return noteDesignPanelBoundsFor (getWidth (), getHeight (), uiScaleFactor (), noteDesignPanel.offset.x,
-                                     noteDesignPanel.offset.y);
-}
 
 } // namespace quirkstave

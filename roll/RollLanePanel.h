@@ -9,7 +9,14 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollCcLanes;
+class RollExpressionPanel;
+class RollGestures;
+class RollMenus;
+class RollSimplify;
+class RollToolWindows;
+class RollViewCalls;
+struct RollPointerContext;
 
 /** The expression lane panel under the note grid: opening and closing it, its strip's controls,
     the header's resize edge and ruler, the velocity stalks' drag and the tab row's wheel. Its
@@ -18,7 +25,12 @@ class PianoRollEditor;
 class RollLanePanel
 {
 public:
-    explicit RollLanePanel (PianoRollEditor& r) noexcept : roll (r) {}
+    RollLanePanel (const RollPointerContext& c, RollToolWindows& w, RollSimplify& s, RollMenus& m,
+                   RollExpressionPanel& e, RollCcLanes& cc, RollGestures& g, RollViewCalls& vc) noexcept
+        : ctx (c), toolWindows (w), simplify (s), menus (m), expression (e), ccLaneMenus (cc), gestures (g),
+          viewCalls (vc)
+    {
+    }
 
     LanePanelView& state () noexcept;
     const LanePanelView& state () const noexcept;
@@ -63,7 +75,14 @@ public:
     Requests requests;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollToolWindows& toolWindows;
+    RollSimplify& simplify;
+    RollMenus& menus;
+    RollExpressionPanel& expression;
+    RollCcLanes& ccLaneMenus;
+    RollGestures& gestures;
+    RollViewCalls& viewCalls;
 
     /** True when the press is the panel's: a control, or anywhere on the open strip. */
     bool pressStrip (juce::Point<float> p, const juce::ModifierKeys& mods);

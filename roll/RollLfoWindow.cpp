@@ -2,9 +2,17 @@
 
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLaneLfos.h"
+#include "roll/RollPanels.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollToolWindows.h"
 #include "roll/paint/PassState.h"
+#include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/expression/LfoOtherPreviews.h"
 #include "tools/generators/windows/LFODialog.h"
 
@@ -25,24 +33,27 @@ double matchedRate (const LFODialog& window, const PitchLfoSession& session, con
 }
 } // namespace
 
-RollLfoWindow::RollLfoWindow (PianoRollEditor& r) : roll (r) {}
+RollLfoWindow::RollLfoWindow (const RollPointerContext& c, RollToolWindows& w, RollLaneLfos& l)
+    : ctx (c), toolWindows (w), laneLfos (l)
+{
+}
 
 RollLfoWindow::~RollLfoWindow () = default;
 
 LFODialog* RollLfoWindow::dialog () const
 {
-    return dynamic_cast<LFODialog*> (roll.toolWindows.lfoDialog.get ());
+    return dynamic_cast<LFODialog*> (toolWindows.lfoDialog.get ());
 }
 
 PitchLfoSession& RollLfoWindow::pitchSession ()
 {
     // The roll may show another pattern's sequence since the last edit: an open edit of the old
     // one is put back before the session follows.
-    if (sessionPtr == nullptr || sessionSequence != &roll.getSequence ())
+    if (sessionPtr == nullptr || sessionSequence != &ctx.edits.sequence ())
     {
         if (sessionPtr != nullptr && sessionPtr->isOpen ())
             sessionPtr->cancel ();
-        sessionSequence = &roll.getSequence ();
+        sessionSequence = &ctx.edits.sequence ();
         sessionPtr = std::make_unique<PitchLfoSession> (*sessionSequence);
     }
     return *sessionPtr;
@@ -67,44 +78,44 @@ LFODialog& RollLfoWindow::createWindow (bool cancelOpenEdit)
     // A window still open gives its edit back first, so its preview never stays behind.
     if (auto* open = dialog (); open != nullptr && open->onCancel && cancelOpenEdit)
         open->cancel ();
-    roll.toolWindows.releaseLater (roll.toolWindows.lfoDialog);
+    toolWindows.releaseLater (toolWindows.lfoDialog);
     auto window = std::make_unique<LFODialog> ();
     auto& shown = *window;
-    roll.toolWindows.lfoDialog = std::move (window);
+    toolWindows.lfoDialog = std::move (window);
     return shown;
 }
 
 void RollLfoWindow::place (LFODialog& window)
 {
     const int w = lfoDialogWidth (), h = lfoDialogHeight ();
-    const int x = roll.getWidth () - w - 20, y = roll.getHeight () - h - 70;
+    const int x = ctx.surface.getWidth () - w - 20, y = ctx.surface.getHeight () - h - 70;
     window.setBounds (x >= 10 ? x : 10, y >= 30 ? y : 30, w, h);
-    roll.addAndMakeVisible (window);
+    ctx.surface.addAndMakeVisible (window);
     window.toFront (true);
     window.updateCycleLabels ();
 }
 
 void RollLfoWindow::close ()
 {
-    roll.rollView.lfoDialogNoteId = -1;
-    roll.rollView.lfoPreviewLfos.clear ();
-    roll.toolWindows.releaseLater (roll.toolWindows.lfoDialog);
+    ctx.view.lfoDialogNoteId = -1;
+    ctx.view.lfoPreviewLfos.clear ();
+    toolWindows.releaseLater (toolWindows.lfoDialog);
 }
 
 void RollLfoWindow::refresh ()
 {
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<std::pair<int, int>> extraRuns)
 {
-    if (roll.toolWindows.blockIfExpressionOpen ("LFO"))
+    if (toolWindows.blockIfExpressionOpen ("LFO"))
         return;
-    roll.panels.helpBarOpen = false;
-    roll.syncFromModel ();
+    ctx.panels.helpBarOpen = false;
+    ctx.edits.syncFromModel ();
     const NoteData* note = nullptr;
-    for (const auto& cached : roll.getNotes ())
+    for (const auto& cached : ctx.view.notes)
         if (cached.id == noteId)
             note = &cached;
     if (note == nullptr || first < 0 || last >= (int) note->PP.size ())
@@ -112,8 +123,8 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
 
     const double noteBeats = note->len;
     std::vector<int> others;
-    if (roll.rollView.selectedNoteIds.count (noteId) > 0)
-        for (const int id : roll.rollView.selectedNoteIds)
+    if (ctx.view.selectedNoteIds.count (noteId) > 0)
+        for (const int id : ctx.view.selectedNoteIds)
             if (id != noteId)
                 others.push_back (id);
 
@@ -130,12 +141,12 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
     window.multiNote = ! session.otherNoteIds.empty () || session.extraRuns.size () >= 2;
     window.noteBeats = noteBeats;
     window.updateRateReadout (1.0);
-    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    if (RollTransportHost* host = ctx.host (); host != nullptr && host->tempoBpm () > 0.0)
     {
         window.bpm = host->tempoBpm ();
         window.updateRateReadout (1.0);
     }
-    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->engineRateCapHz () > 0.0)
+    if (RollTransportHost* host = ctx.host (); host != nullptr && host->engineRateCapHz () > 0.0)
     {
         window.engineRateCapHz = host->engineRateCapHz ();
         window.updateRateReadout (1.0);
@@ -145,7 +156,7 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
     if (session.editIndex >= 0)
     {
         NoteData current;
-        if (roll.getSequence ().getNote (noteId, current) && session.editIndex < (int) current.LFO.size ())
+        if (ctx.edits.sequence ().getNote (noteId, current) && session.editIndex < (int) current.LFO.size ())
             window.loadFromLfo (current.LFO[(size_t) session.editIndex]);
         window.editingExisting = true;
     }
@@ -155,17 +166,17 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
     window.onBake = [this] { finishPitch (1); };
     window.onDelete = [this] { finishPitch (2); };
     window.onCancel = [this] { finishPitch (3); };
-    roll.rollView.lfoDialogNoteId = noteId;
+    ctx.view.lfoDialogNoteId = noteId;
     place (window);
 }
 
 LfoNoteSpans RollLfoWindow::selectionSpans (const std::vector<int>& noteIds) const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     LfoNoteSpans spans;
     for (const int id : noteIds)
     {
-        if (auto runs = roll.selectedPointRuns (id); ! runs.empty ())
+        if (auto runs = quirkstave::selectedPointRuns (ctx.view.selectedSegments, id); ! runs.empty ())
         {
             spans[id] = std::move (runs);
             continue;
@@ -193,8 +204,8 @@ void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
     session.preview (rendered, window->shapeCanvas.tiedEndpoints);
     // The other selected notes show what Apply would lay on them; only the edited note is written.
     const auto values = valuesOf (*window);
-    roll.rollView.lfoPreviewLfos =
-        previewLfoOnOtherNotes (session, roll.getNotes (), values, matchedRate (*window, session, values));
+    ctx.view.lfoPreviewLfos =
+        previewLfoOnOtherNotes (session, ctx.view.notes, values, matchedRate (*window, session, values));
     refresh ();
 }
 
@@ -213,7 +224,7 @@ void RollLfoWindow::finishPitch (int how)
                 session.apply (values, matchRate);
             else
                 session.bake (values, matchRate);
-            auto& view = roll.rollView;
+            auto& view = ctx.view;
             view.selectedNoteIds.clear ();
             view.selectedPoints.clear ();
             view.selectedSegments.clear ();
@@ -229,7 +240,7 @@ void RollLfoWindow::finishPitch (int how)
 
 void RollLfoWindow::showLaneDialog (const PitchLfo& load, bool editing)
 {
-    auto& lanes = roll.laneLfos;
+    auto& lanes = laneLfos;
     auto& session = lanes.session ();
     if (! session.isOpen ())
         return;
@@ -241,7 +252,7 @@ void RollLfoWindow::showLaneDialog (const PitchLfo& load, bool editing)
     window.setSpan (load.t0, load.p0, load.t1, load.p1);
     window.noteBeats = session.isCcLane () ? std::max (session.t1 - session.t0, 0.001) : session.noteLength;
     window.updateRateReadout (1.0);
-    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    if (RollTransportHost* host = ctx.host (); host != nullptr && host->tempoBpm () > 0.0)
     {
         window.bpm = host->tempoBpm ();
         window.updateRateReadout (1.0);
@@ -252,19 +263,19 @@ void RollLfoWindow::showLaneDialog (const PitchLfo& load, bool editing)
 
     window.onPreview = [this] (std::vector<PitchPoint> rendered)
     {
-        if (roll.laneLfos.session ().isOpen ())
-            roll.laneLfos.preview (rendered);
+        if (laneLfos.session ().isOpen ())
+            laneLfos.preview (rendered);
     };
     window.onApply = [this]
     {
-        if (auto* shown = dialog (); shown != nullptr && roll.laneLfos.session ().isOpen ())
-            roll.laneLfos.apply (valuesOf (*shown));
+        if (auto* shown = dialog (); shown != nullptr && laneLfos.session ().isOpen ())
+            laneLfos.apply (valuesOf (*shown));
         close ();
     };
     window.onCancel = [this]
     {
-        if (roll.laneLfos.session ().isOpen ())
-            roll.laneLfos.cancel ();
+        if (laneLfos.session ().isOpen ())
+            laneLfos.cancel ();
         close ();
     };
     place (window);
@@ -273,7 +284,7 @@ void RollLfoWindow::showLaneDialog (const PitchLfo& load, bool editing)
 void RollLfoWindow::fillView (LfoEditState& state) const
 {
     const bool open = dialog () != nullptr && sessionPtr != nullptr && sessionPtr->isOpen ()
-                      && sessionSequence == &roll.getSequence ();
+                      && sessionSequence == &ctx.edits.sequence ();
     state.generatorCapturedPoints = open ? sessionPtr->originalPoints : PitchCurve{};
     state.generatorBaseCurve = state.generatorCapturedPoints;
     state.generatorFirstIndex = open ? sessionPtr->startIndex : -1;
@@ -285,7 +296,7 @@ void RollLfoWindow::fillView (LfoEditState& state) const
 
 int RollLfoWindow::editedNoteId () const noexcept
 {
-    return dialog () != nullptr && sessionPtr != nullptr && sessionSequence == &roll.getSequence ()
+    return dialog () != nullptr && sessionPtr != nullptr && sessionSequence == &ctx.edits.sequence ()
                    && sessionPtr->isOpen ()
                ? sessionPtr->noteId
                : -1;
@@ -299,7 +310,7 @@ int RollLfoWindow::editedLfoIndex () const noexcept
 bool RollLfoWindow::mapLiveOntoBase (PitchCurve& base, bool& changed, double tolerance) const
 {
     const auto& session = *sessionPtr;
-    const auto* note = roll.findCachedNote (session.noteId);
+    const auto* note = ctx.edits.findCachedNote (session.noteId);
     if (note == nullptr)
         return false;
     const auto& live = note->PP;

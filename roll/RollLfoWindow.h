@@ -11,7 +11,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLaneLfos;
+class RollToolWindows;
+struct RollPointerContext;
 class LFODialog;
 struct LfoEditState;
 
@@ -21,7 +23,7 @@ struct LfoEditState;
 class RollLfoWindow
 {
 public:
-    explicit RollLfoWindow (PianoRollEditor& r);
+    RollLfoWindow (const RollPointerContext& c, RollToolWindows& w, RollLaneLfos& l);
     ~RollLfoWindow ();
 
     /** The pitch LFO over points first..last of a note; nothing while the Expression panel is
@@ -69,7 +71,9 @@ public:
     static LfoDialogValues valuesOf (const LFODialog& window);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollToolWindows& toolWindows;
+    RollLaneLfos& laneLfos;
     std::unique_ptr<PitchLfoSession> sessionPtr;
     NoteSequence* sessionSequence = nullptr;
     bool basePending = false;

@@ -3,9 +3,17 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "model/NoteIdRemapper.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollTick.h"
 #include "roll/paint/PaintHelpers.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "ui/UiFonts.h"
 
 #include <algorithm>
@@ -56,23 +64,23 @@ void drawEye (juce::Graphics& g, float x, float y, bool open, juce::Colour colou
 }
 } // namespace
 
-RollLink::RollLink (PianoRollEditor& r) : roll (r)
+RollLink::RollLink (RollPainter& p, const RollPointerContext& c, RollTick& t) : painter (p), ctx (c), tick (t)
 {
-    r.painter.registerPass (RollPainter::OwnerSlot::linkGhosts, ghostsPass);
-    r.painter.registerPass (RollPainter::OwnerSlot::linkPanel, panelPass);
-    r.painter.registerPass (RollPainter::OwnerSlot::linkDragPreview, dragPreviewPass);
+    painter.registerPass (RollPainter::OwnerSlot::linkGhosts, ghostsPass);
+    painter.registerPass (RollPainter::OwnerSlot::linkPanel, panelPass);
+    painter.registerPass (RollPainter::OwnerSlot::linkDragPreview, dragPreviewPass);
 }
 
 RollLink::~RollLink ()
 {
-    roll.painter.unregisterPass (RollPainter::OwnerSlot::linkGhosts, ghostsPass);
-    roll.painter.unregisterPass (RollPainter::OwnerSlot::linkPanel, panelPass);
-    roll.painter.unregisterPass (RollPainter::OwnerSlot::linkDragPreview, dragPreviewPass);
+    painter.unregisterPass (RollPainter::OwnerSlot::linkGhosts, ghostsPass);
+    painter.unregisterPass (RollPainter::OwnerSlot::linkPanel, panelPass);
+    painter.unregisterPass (RollPainter::OwnerSlot::linkDragPreview, dragPreviewPass);
 }
 
 RollLinkHost* RollLink::host () const
 {
-    return roll.getHost ();
+    return ctx.host ();
 }
 
 //============================================================================== the panel
@@ -101,12 +109,12 @@ void RollLink::toggleHidden (InstanceId instance)
     if (! hidden.insert (instance).second)
         hidden.erase (instance);
     publishHiddenInstances ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 juce::Rectangle<float> RollLink::placeCard (int others) const
 {
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = ctx.view.geometry;
     const float h = others == 0 ? 136.0f : 96.0f + 60.0f * (float) others;
     float x = (float) geo.width - 316.0f - 52.0f * geo.uiScale + panelOffset.x;
     if (x < 0.0f)
@@ -120,10 +128,10 @@ juce::Rectangle<float> RollLink::placeCard (int others) const
 
 void RollLink::showNotice (const juce::String& text)
 {
-    roll.tick.linkMessage = text;
-    roll.tick.linkMessageAlpha = 1.0f;
-    roll.tick.restart ();
-    roll.repaint ();
+    tick.linkMessage = text;
+    tick.linkMessageAlpha = 1.0f;
+    tick.restart ();
+    ctx.surface.repaint ();
 }
 
 void RollLink::startRename ()
@@ -154,7 +162,7 @@ void RollLink::startRename ()
     ed.onReturnKey = [this] { commitRename (true); };
     ed.onFocusLost = [this] { commitRename (true); };
     ed.onEscapeKey = [this] { commitRename (false); };
-    roll.addAndMakeVisible (ed);
+    ctx.surface.addAndMakeVisible (ed);
     ed.grabKeyboardFocus ();
 }
 
@@ -168,9 +176,9 @@ void RollLink::commitRename (bool commit)
     if (commit)
         if (auto* h = host ())
             h->renameLinkInstance (field->getText ());
-    roll.removeChildComponent (field.get ());
+    ctx.surface.removeChildComponent (field.get ());
     field.reset ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== merge
@@ -189,8 +197,8 @@ void RollLink::startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> 
     for (auto& n : h->linkedNotes ({}))
         if (n.name == row.name)
             mergeNotes.push_back (std::move (n.note));
-    roll.panels.linkPanelOpen = false;
-    roll.repaint ();
+    ctx.panels.linkPanelOpen = false;
+    ctx.surface.repaint ();
 }
 
 void RollLink::applyLinkMerge (const std::vector<NoteData>& toAdd)
@@ -198,7 +206,7 @@ void RollLink::applyLinkMerge (const std::vector<NoteData>& toAdd)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (toAdd.empty ())
         return;
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     seq.pushUndoSnapshot ();
     NoteIdRemapper remapper (seq);
     for (const auto& n : toAdd)
@@ -208,8 +216,8 @@ void RollLink::applyLinkMerge (const std::vector<NoteData>& toAdd)
         remapper.apply (copy);
         seq.addNote (std::move (copy));
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== edit and synth
@@ -222,8 +230,8 @@ void RollLink::editClicked (InstanceId instance)
         h->stopLinkEdit ();
     else if (h->startLinkEdit (instance) == RollLinkHost::LinkResult::refused)
         showNotice (h->linkInstanceName (instance) + " is already editing your notes");
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLink::synthClicked (InstanceId instance)
@@ -231,18 +239,18 @@ void RollLink::synthClicked (InstanceId instance)
     auto* h = host ();
     if (h == nullptr)
         return;
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     panels.synthSwapDialogOpen = true;
     synthSwapTarget = instance;
     panels.synthSwapRestore = h->linkSynthSource () == instance;
     panels.synthSwapOtherName = h->linkInstanceName (instance);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollLink::confirmSynthSwap ()
 {
     auto* h = host ();
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     panels.synthSwapDialogOpen = false;
     if (h != nullptr)
     {
@@ -265,7 +273,7 @@ void RollLink::confirmSynthSwap ()
             }
     }
     synthSwapTarget = nullptr;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== pointer
@@ -286,21 +294,21 @@ bool RollLink::mouseDown (const juce::MouseEvent& e)
 
 bool RollLink::press (const juce::MouseEvent& e)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     auto* h = host ();
     if (h == nullptr)
         return false;
     const auto p = e.position;
     if (panels.synthSwapDialogOpen)
     {
-        const auto& painted = roll.painter.painted;
+        const auto& painted = ctx.painted;
         if (painted.synthSwapConfirmRect.contains (p))
             confirmSynthSwap ();
         else if (painted.synthSwapCancelRect.contains (p) || ! painted.synthSwapDialogRect.contains (p))
         {
             panels.synthSwapDialogOpen = false;
             synthSwapTarget = nullptr;
-            roll.repaint ();
+            ctx.surface.repaint ();
         }
         return true;
     }
@@ -309,7 +317,7 @@ bool RollLink::press (const juce::MouseEvent& e)
     if (closeBounds.contains (p))
     {
         panels.linkPanelOpen = false;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (p.y < panelBounds.getY () + 40.0f)
@@ -364,13 +372,13 @@ bool RollLink::mouseDrag (const juce::MouseEvent& e)
     if (panelDragging)
     {
         panelOffset = e.position - panelGrab;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (mergePending)
     {
         mergePointer = e.position;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     return pressTaken;
@@ -390,9 +398,9 @@ bool RollLink::mouseUp (const juce::MouseEvent& e)
     auto picked = std::move (mergeNotes);
     mergeNotes.clear ();
     mergeSource = nullptr;
-    if (roll.getGeometry ().noteArea ().contains (e.position) && ! picked.empty ())
+    if (ctx.view.geometry.noteArea ().contains (e.position) && ! picked.empty ())
         applyLinkMerge (picked);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -401,33 +409,33 @@ namespace
 const char* const editTipTitles[] = {"Edit this instance", "Editing this instance"};
 
 /** The EDIT button's tip: a new text waits its half second again, the same one keeps its time. */
-void setEditTip (PianoRollEditor& roll, juce::Rectangle<float> anchor, bool editing)
+void setEditTip (const RollPointerContext& ctx, const RollTick& tick, juce::Rectangle<float> anchor, bool editing)
 {
-    auto& tip = roll.panels.headerTip;
+    auto& tip = ctx.panels.headerTip;
     const juce::String title = editTipTitles[editing ? 1 : 0];
     if (tip.heading != title)
-        tip.showAt = roll.tick.clockMs () + 500.0;
+        tip.showAt = tick.clockMs () + 500.0;
     tip.heading = title;
     tip.body = "Edit this instance's notes here. While editing, they play through this instance.";
     tip.note = "TIP: Click again to switch back.";
     tip.anchor = anchor;
     tip.explicitX = tip.explicitY = tip.explicitWidth = tip.explicitHeight = 0.0f;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
-void clearEditTip (PianoRollEditor& roll)
+void clearEditTip (const RollPointerContext& ctx)
 {
-    auto& tip = roll.panels.headerTip;
+    auto& tip = ctx.panels.headerTip;
     if (tip.heading != editTipTitles[0] && tip.heading != editTipTitles[1])
         return;
     tip = {};
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 } // namespace
 
 bool RollLink::mouseMove (const juce::MouseEvent& e)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     if (host () == nullptr)
         return false;
     const auto p = e.position;
@@ -437,14 +445,14 @@ bool RollLink::mouseMove (const juce::MouseEvent& e)
             if (hit.edit.contains (p))
                 onEdit = &hit;
     if (onEdit != nullptr)
-        setEditTip (roll, onEdit->edit, host ()->linkEditTarget () == onEdit->instance);
+        setEditTip (ctx, tick, onEdit->edit, host ()->linkEditTarget () == onEdit->instance);
     else
-        clearEditTip (roll);
+        clearEditTip (ctx);
     if (panels.synthSwapDialogOpen)
     {
-        const auto& painted = roll.painter.painted;
+        const auto& painted = ctx.painted;
         const bool onButton = painted.synthSwapConfirmRect.contains (p) || painted.synthSwapCancelRect.contains (p);
-        roll.setMouseCursor (onButton ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        ctx.surface.setMouseCursor (onButton ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
         return true;
     }
     if (! panels.linkPanelShown () || overlayOver (panels) || ! panelBounds.contains (p))
@@ -462,13 +470,13 @@ bool RollLink::mouseMove (const juce::MouseEvent& e)
             cursor = juce::MouseCursor::DraggingHandCursor;
         rowY += 60.0f;
     }
-    roll.setMouseCursor (cursor);
+    ctx.surface.setMouseCursor (cursor);
     return true;
 }
 
 bool RollLink::doubleClick (const juce::MouseEvent& e)
 {
-    if (! roll.panels.linkPanelShown () || ! ownRowBounds.contains (e.position))
+    if (! ctx.panels.linkPanelShown () || ! ownRowBounds.contains (e.position))
         return false;
     startRename ();
     return true;
@@ -560,16 +568,16 @@ void RollLink::paintGhosts (juce::Graphics& g)
     }
     if (ghosts.empty ())
         return;
-    roll.painter.settleHeldBackground ();
+    painter.settleHeldBackground ();
 
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = ctx.view.geometry;
     const auto area = geo.noteArea ();
     const float bottom = (float) geo.height;
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), bottom - area.getY ())
                             .getSmallestIntegerContainer ());
     const float r = geo.pixelsPerRow (), ppb = geo.pixelsPerBeat ();
-    const float bandWidth = std::max (r * roll.rollView.curveThickness, 1.5f);
+    const float bandWidth = std::max (r * ctx.view.curveThickness, 1.5f);
     for (const auto& ghost : ghosts)
     {
         const auto& n = ghost.note;
@@ -617,7 +625,7 @@ void RollLink::paintGhosts (juce::Graphics& g)
 
 void RollLink::paintPanel (juce::Graphics& g)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     auto* h = host ();
     rowHits.clear ();
     if (! panels.linkPanelShown () || h == nullptr)
@@ -626,8 +634,8 @@ void RollLink::paintPanel (juce::Graphics& g)
         panels.linkPanelRect = {};
         return;
     }
-    roll.painter.settleHeldBackground ();
-    const float s = roll.getGeometry ().uiScale;
+    painter.settleHeldBackground ();
+    const float s = ctx.view.geometry.uiScale;
     const auto accent = Theme::get ().accent ();
     const auto rows = h->linkInstances ();
     RollLinkHost::LinkRow own{h->linkSelf (), "Quirkstave", 0, 0, true};
@@ -798,8 +806,8 @@ void RollLink::paintPanel (juce::Graphics& g)
         thumbnails = std::move (kept); // instances that went take their pictures with them
     }
 
-    const auto& notice = roll.tick.linkMessage;
-    const float alpha = roll.tick.linkMessageAlpha;
+    const auto& notice = tick.linkMessage;
+    const float alpha = tick.linkMessageAlpha;
     if (alpha > 0.0f && notice.isNotEmpty ())
     {
         const float a = std::min (alpha, 1.0f);
@@ -820,7 +828,7 @@ void RollLink::paintDragPreview (juce::Graphics& g)
 {
     if (! mergePending)
         return;
-    roll.painter.settleHeldBackground ();
+    painter.settleHeldBackground ();
     const float px = mergePointer.x, py = mergePointer.y;
     const juce::Colour colour (mergeColour);
     const juce::Rectangle<float> card (px + 12.0f, py - 30.0f, 100.0f, 60.0f);
@@ -838,7 +846,7 @@ void RollLink::paintDragPreview (juce::Graphics& g)
     g.setFont (appBoldFont (9.0f));
     g.drawText ("+ MERGE " + juce::String ((int) mergeNotes.size ()) + " notes",
                 juce::Rectangle<float> (px + 12.0f, py + 16.0f, 100.0f, 12.0f), juce::Justification::centred, false);
-    roll.painter.markPaintStage ("drawLinkDragPreview");
+    painter.markPaintStage ("drawLinkDragPreview");
 }
 
 } // namespace quirkstave

@@ -15,7 +15,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollPainter;
+class RollTick;
+struct RollPointerContext;
 
 /** The other instances of this process as the roll shows and uses them: the Link panel, their
     notes as ghosts under the roll's own, the merge of their notes by dragging a row's thumbnail,
@@ -27,7 +29,7 @@ public:
     using InstanceId = RollLinkHost::InstanceId;
 
     /** Installs the ghost, panel and drag-preview painters into the roll's paint pipeline. */
-    explicit RollLink (PianoRollEditor& r);
+    RollLink (RollPainter& p, const RollPointerContext& c, RollTick& t);
     ~RollLink ();
 
     //==================================================================== the panel
@@ -107,7 +109,9 @@ public:
                               juce::Colour colour, float minStroke, float corner);
 
 private:
-    PianoRollEditor& roll;
+    RollPainter& painter;
+    const RollPointerContext& ctx;
+    RollTick& tick;
     RollLinkHost* host () const;
     bool press (const juce::MouseEvent& e);
 

@@ -1,9 +1,16 @@
 #include "roll/RollLoopMenu.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollTriggerPanel.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/NoteNaming.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
 
 #include <cmath>
 
@@ -36,15 +43,15 @@ juce::String barLabel (double beat, double beatsPerBar)
 
 bool RollLoopMenu::selectionActive () const noexcept
 {
-    const auto& s = roll.ruler.selection;
+    const auto& s = ruler.selection;
     return s.exists && s.end - s.start > 0.000001;
 }
 
 juce::PopupMenu RollLoopMenu::buildMenu (float x, int& bar, int& note) const
 {
-    const double barBeats = roll.beatsPerBar ();
-    bar = (int) std::floor (juce::jmax (0.0, roll.getGeometry ().xToBeat (x)) / barBeats);
-    const auto& sel = roll.ruler.selection;
+    const double barBeats = ctx.calls.beatsPerBar ();
+    bar = (int) std::floor (juce::jmax (0.0, ctx.view.geometry.xToBeat (x)) / barBeats);
+    const auto& sel = ruler.selection;
     const bool active = selectionActive ();
     juce::PopupMenu menu;
     if (active)
@@ -53,19 +60,19 @@ juce::PopupMenu RollLoopMenu::buildMenu (float x, int& bar, int& note) const
     menu.addItem (loopBar, "Set loop markers on bar " + juce::String (bar + 1));
     menu.addItem (loopBarToEnd, "Loop from bar " + juce::String (bar + 1) + " to the end");
     menu.addSeparator ();
-    const bool markers = roll.ruler.loopMarkersActive ();
-    menu.addItem (toggleLoop, roll.ruler.loopDisabled () ? "Enable loop" : "Disable loop", markers);
+    const bool markers = ruler.loopMarkersActive ();
+    menu.addItem (toggleLoop, ruler.loopDisabled () ? "Enable loop" : "Disable loop", markers);
     menu.addItem (clearLoop, "Clear loop markers", markers);
     note = -1;
-    if (active && roll.getHost () != nullptr)
+    if (active && ctx.host () != nullptr)
     {
         menu.addSeparator ();
-        note = freeTriggerNote (roll.getHost ()->triggerCues ());
+        note = freeTriggerNote (ctx.host ()->triggerCues ());
         if (note < 0)
             menu.addItem (makeTrigger, "Make MIDI trigger (all " + juce::String (maxCues) + " in use)", false);
         else
             menu.addItem (makeTrigger, "Make MIDI trigger from the selection ("
-                                           + spellNoteName (roll.getNaming ().noteNaming (), note, 0) + ")");
+                                           + spellNoteName (ctx.view.naming.noteNaming (), note, 0) + ")");
     }
     return menu;
 }
@@ -87,14 +94,14 @@ void RollLoopMenu::showLoopTriggerMenu (juce::Point<float> position)
         return;
     }
     // The roll's one way of showing a menu, which a test without windows replaces.
-    roll.menus.showMenu (menu, RollMenus::Kind::grid, std::move (done));
+    menus.showMenu (menu, RollMenus::Kind::grid, std::move (done));
 }
 
 void RollLoopMenu::applyLoopMenuChoice (int result, int bar, int note)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const double barBeats = roll.beatsPerBar ();
-    const auto& sel = roll.ruler.selection;
+    const double barBeats = ctx.calls.beatsPerBar ();
+    const auto& sel = ruler.selection;
     switch (result)
     {
         case loopSelection:
@@ -104,11 +111,10 @@ void RollLoopMenu::applyLoopMenuChoice (int result, int bar, int note)
             applyLoopRange (bar * barBeats, (bar + 1) * barBeats);
             break;
         case loopBarToEnd:
-            applyLoopRange (bar * barBeats,
-                            loopOrContentLengthBeats (roll.rollView.loopEndBeat, barBeats, roll.getNotes ()));
+            applyLoopRange (bar * barBeats, loopOrContentLengthBeats (ctx.view.loopEndBeat, barBeats, ctx.view.notes));
             break;
         case toggleLoop:
-            roll.ruler.setLoop (roll.ruler.loopStart (), -1.0, ! roll.ruler.loopDisabled ());
+            ruler.setLoop (ruler.loopStart (), -1.0, ! ruler.loopDisabled ());
             break;
         case clearLoop:
             clearLoopMarkers ();
@@ -126,28 +132,27 @@ void RollLoopMenu::applyLoopRange (double start, double end)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     start = juce::jmax (0.0, std::isfinite (start) ? start : 0.0);
     end = juce::jmax (start + 1.0, std::isfinite (end) ? end : 0.0);
-    roll.ruler.setLoop (start, end, false);
-    roll.showToast ("Loop " + juce::String (start, 2) + " - " + juce::String (end, 2) + " b", 4000);
+    ruler.setLoop (start, end, false);
+    ctx.edits.showToast ("Loop " + juce::String (start, 2) + " - " + juce::String (end, 2) + " b", 4000);
 }
 
 void RollLoopMenu::clearLoopMarkers ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.ruler.clearLoop ();
-    roll.showToast ("Loop markers cleared", 4000);
+    ruler.clearLoop ();
+    ctx.edits.showToast ("Loop markers cleared", 4000);
 }
 
 bool RollLoopMenu::applyLoopRequest (bool hasOnOff, bool on, double start, double end)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A plug-in plays along with its DAW, whose own loop then decides what repeats.
-    if (RollTransportHost* host = roll.getHost (); host != nullptr && host->isPlugin () && host->isHostPlaying ())
+    if (RollTransportHost* host = ctx.host (); host != nullptr && host->isPlugin () && host->isHostPlaying ())
         return false;
     if (! std::isfinite (start) || ! std::isfinite (end))
         return false;
-    auto& ruler = roll.ruler;
-    const double pinnedEnd = roll.rollView.loopEndBeat;
-    const double songEnd = songLengthBeats (roll.beatsPerBar (), roll.getNotes ());
+    const double pinnedEnd = ctx.view.loopEndBeat;
+    const double songEnd = songLengthBeats (ctx.calls.beatsPerBar (), ctx.view.notes);
     if (! (start < 0.0 && end <= 0.0))
     {
         if (start < 0.0)
@@ -165,20 +170,20 @@ bool RollLoopMenu::applyLoopRequest (bool hasOnOff, bool on, double start, doubl
         if (on == ruler.loopDisabled ())
             ruler.setLoop (ruler.loopStart (), -1.0, ! on);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 bool RollLoopMenu::makeTriggerFromSelection (int note)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    auto* host = ctx.host ();
     if (host == nullptr || note < 0 || note > 127 || ! selectionActive ())
         return false;
     auto cues = host->triggerCues ();
     if ((int) cues.size () >= maxCues)
         return false;
-    const auto& sel = roll.ruler.selection;
+    const auto& sel = ruler.selection;
     TriggerCueRecord cue;
     cue.note = note;
     cue.beat = sel.start;
@@ -194,19 +199,20 @@ bool RollLoopMenu::makeTriggerFromSelection (int note)
     const bool wasTrigger = host->playbackMode () == PlaybackMode::trigger;
     host->setTriggersEnabled (true);
     host->setTriggerCues (cues);
-    if (roll.onPlaybackModeChosen)
-        roll.onPlaybackModeChosen ((int) PlaybackMode::trigger);
+    if (ctx.calls.windowCallbacks ().onPlaybackModeChosen)
+        ctx.calls.windowCallbacks ().onPlaybackModeChosen ((int) PlaybackMode::trigger);
     else
         host->setPlaybackMode (PlaybackMode::trigger);
-    roll.ruler.cues = cues;
-    roll.triggerPanel.cueAddedElsewhere ();
-    const auto name = spellNoteName (roll.getNaming ().noteNaming (), note, 0);
-    const double bar = roll.beatsPerBar ();
-    roll.showNotice ("Trigger on " + name + ": bars " + barLabel (sel.start, bar) + " - " + barLabel (sel.end, bar),
-                     wasTrigger ? "Play " + name + " to start it."
-                                : juce::String ("Playback switched to TRIGGER - click AUTO to go back."),
-                     4.0f);
-    roll.repaint ();
+    ruler.cues = cues;
+    triggerPanel.cueAddedElsewhere ();
+    const auto name = spellNoteName (ctx.view.naming.noteNaming (), note, 0);
+    const double bar = ctx.calls.beatsPerBar ();
+    ctx.edits.showNotice ("Trigger on " + name + ": bars " + barLabel (sel.start, bar) + " - "
+                              + barLabel (sel.end, bar),
+                          wasTrigger ? "Play " + name + " to start it."
+                                     : juce::String ("Playback switched to TRIGGER - click AUTO to go back."),
+                          4.0f);
+    ctx.surface.repaint ();
     return true;
 }
 

@@ -11,7 +11,10 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollMenus;
+class RollTriggerPanel;
+class RulerClicks;
+struct RollPointerContext;
 
 /** The first key from 48 up that no cue claims (a cue claims its own key; an enabled cue set to
     all octaves claims its pitch class); -1 when 16 cues exist or no key is free. Any thread. */
@@ -25,7 +28,10 @@ juce::String barLabel (double beat, double beatsPerBar);
 class RollLoopMenu
 {
 public:
-    explicit RollLoopMenu (PianoRollEditor& r) noexcept : roll (r) {}
+    RollLoopMenu (const RollPointerContext& c, RollMenus& m, RulerClicks& r, RollTriggerPanel& t) noexcept
+        : ctx (c), menus (m), ruler (r), triggerPanel (t)
+    {
+    }
     ~RollLoopMenu () { *alive = false; }
 
     static constexpr int maxCues = 16;
@@ -59,7 +65,10 @@ public:
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuLauncher;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollMenus& menus;
+    RulerClicks& ruler;
+    RollTriggerPanel& triggerPanel;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     bool selectionActive () const noexcept;
 

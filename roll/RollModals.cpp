@@ -2,7 +2,12 @@
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollPanels.h"
+#include "roll/RollTick.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/SettingsModalClicks.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -75,7 +80,7 @@ void RollModals::showNumberEntry (std::unique_ptr<juce::TextEditor>& slot, const
     if (slot == nullptr)
     {
         slot = makeField (name, 7, 15.0f);
-        roll.addAndMakeVisible (*slot);
+        ctx.surface.addAndMakeVisible (*slot);
     }
     slot->setText (juce::String (value, 2), true);
 }
@@ -84,18 +89,18 @@ void RollModals::removeField (std::unique_ptr<juce::TextEditor>& slot)
 {
     if (slot == nullptr)
         return;
-    roll.removeChildComponent (slot.get ());
+    ctx.surface.removeChildComponent (slot.get ());
     slot.reset ();
 }
 
 void RollModals::dropClosedFields ()
 {
-    if (! roll.menus.overlays.stretchToBpm)
+    if (! menus.overlays.stretchToBpm)
     {
         removeField (fromField);
         removeField (toField);
     }
-    if (! roll.panels.playbackSettingsOpen)
+    if (! ctx.panels.playbackSettingsOpen)
     {
         removeField (startBarField);
         removeField (loopCountField);
@@ -107,30 +112,30 @@ void RollModals::dropClosedFields ()
 void RollModals::showStretchToBpm (double tempo, std::function<void (double, double, bool)> apply)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& stretch = roll.settingsModals.stretch;
-    roll.menus.overlays.stretchToBpm = true;
+    auto& stretch = settingsModals.stretch;
+    menus.overlays.stretchToBpm = true;
     stretch.apply = std::move (apply);
     showNumberEntry (fromField, "from", tempo);
     showNumberEntry (toField, "to", tempo);
     stretch.recordedText = fromField->getText ();
     stretch.performedText = toField->getText ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollModals::paintStretch (juce::Graphics& g)
 {
-    auto& r = roll.settingsModals.stretch;
+    auto& r = settingsModals.stretch;
     r.frame = r.closeBox = r.cancel = r.stretch = r.stretchAndSetTempo = {};
-    if (! roll.menus.overlays.stretchToBpm)
+    if (! menus.overlays.stretchToBpm)
         return;
     const auto accent = Theme::get ().accent ();
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
-    const float w = (float) roll.getWidth (), h = (float) roll.getHeight ();
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
+    const float w = (float) ctx.surface.getWidth (), h = (float) ctx.surface.getHeight ();
     const float x = std::floor ((w - 360.0f) / 2.0f), y = std::floor ((h - 300.0f) / 2.0f);
     const float left = x + 24.0f, column = 312.0f;
 
     g.setColour (dim);
-    g.fillRect (roll.getLocalBounds ());
+    g.fillRect (ctx.surface.getLocalBounds ());
     r.frame = {x, y, 360.0f, 300.0f};
     panel (g, r.frame);
     g.setColour (highlight);
@@ -195,30 +200,30 @@ void RollModals::paintStretch (juce::Graphics& g)
 void RollModals::showLoopNumberEntry ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& playback = roll.settingsModals.playback;
-    roll.panels.playbackSettingsOpen = true;
+    auto& playback = settingsModals.playback;
+    ctx.panels.playbackSettingsOpen = true;
     if (startBarField == nullptr)
     {
         startBarField = makeField ("bar", 10, 14.0f);
-        roll.addAndMakeVisible (*startBarField);
+        ctx.surface.addAndMakeVisible (*startBarField);
     }
-    startBarField->setText (juce::String (roll.tick.playbackStartBar, 2), true);
+    startBarField->setText (juce::String (tick.playbackStartBar, 2), true);
     if (loopCountField == nullptr)
     {
         loopCountField = makeField ("loop", 10, 14.0f);
-        roll.addAndMakeVisible (*loopCountField);
+        ctx.surface.addAndMakeVisible (*loopCountField);
     }
     loopCountField->setText (loopCountText (playback.loopCount), true);
     playback.startBarText = startBarField->getText ();
     playback.loopCountText = loopCountField->getText ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollModals::paintPlayback (juce::Graphics& g)
 {
-    auto& r = roll.settingsModals.playback;
+    auto& r = settingsModals.playback;
     r.frame = r.closeBox = r.cancel = r.apply = {};
-    if (! roll.panels.playbackSettingsOpen)
+    if (! ctx.panels.playbackSettingsOpen)
     {
         playbackScroll = 0.0f;
         playbackScrolls = false;
@@ -226,8 +231,8 @@ void RollModals::paintPlayback (juce::Graphics& g)
     }
     const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
-    const float rollW = (float) roll.getWidth (), rollH = (float) roll.getHeight ();
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
+    const float rollW = (float) ctx.surface.getWidth (), rollH = (float) ctx.surface.getHeight ();
     const float W = juce::jmin (rollW - 40.0f, 400.0f * s), H = 268.0f * s;
     const float x = (rollW - W) / 2.0f;
     float y = 0.0f;
@@ -245,7 +250,7 @@ void RollModals::paintPlayback (juce::Graphics& g)
     }
 
     g.setColour (dim);
-    g.fillRect (roll.getLocalBounds ());
+    g.fillRect (ctx.surface.getLocalBounds ());
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x59));
     g.fillRoundedRectangle ({x - 1.5f, y + 3.0f * s - 1.5f, W + 3.0f, H + 3.0f}, 6.0f * s);
     r.frame = {x, y, W, H};
@@ -336,18 +341,19 @@ juce::Colour scaledAccent (juce::Colour accent, float f)
                                         accent.getFloatBlue () * f, accent.getFloatAlpha ());
 }
 
-void drawExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
+void drawExpressionDefaults (const RollPointerContext& ctx, SettingsModalClicks& settingsModals, RollMenus& menus,
+                             RollNoteDesign& design, juce::Graphics& g)
 {
-    auto& r = roll.settingsModals.expressionDefaults;
+    auto& r = settingsModals.expressionDefaults;
     r.frame = r.closeBox = r.modeAuto = r.modeManual = {};
     r.sliders = {};
-    if (! roll.menus.overlays.mpeDefaults)
+    if (! menus.overlays.mpeDefaults)
         return;
-    const auto& d = roll.design.expressionDefaults;
+    const auto& d = design.expressionDefaults;
     const bool manual = d.mode == 1;
     const float s = uiScaleFactor ();
     const auto accent = Theme::get ().accent ();
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto titleFont = appBoldFont (18.0f), labelFont = makeUiFont (10.0f), descriptionFont = appFont (10.5f),
                pillFont = makeUiFont (12.0f), rowFont = makeUiFont (11.5f), valueFont = appBoldFont (11.0f),
                buttonFont = appBoldFont (14.0f);
@@ -369,11 +375,11 @@ void drawExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
     const float W = juce::jmax (std::ceil (content) + 44.0f * s, 340.0f * s), C = W - 44.0f * s;
     const float H = 16.0f * s + hT + 14.0f * s + hL + 6.0f * s + hP + 9.0f * s + hD + 16.0f * s + 13.0f * s + hL
                     + 10.0f * s + 3.0f * (hS + 18.0f * s) + 13.0f * s + hB + 16.0f * s;
-    const float x = juce::jmax (((float) roll.getWidth () - W) / 2.0f, 4.0f),
-                top = juce::jmax (((float) roll.getHeight () - H) / 2.0f, 4.0f);
+    const float x = juce::jmax (((float) ctx.surface.getWidth () - W) / 2.0f, 4.0f),
+                top = juce::jmax (((float) ctx.surface.getHeight () - H) / 2.0f, 4.0f);
 
     g.setColour (dim);
-    g.fillRect (roll.getLocalBounds ());
+    g.fillRect (ctx.surface.getLocalBounds ());
     r.frame = {x, top, W, H};
     g.setGradientFill (juce::ColourGradient (panelTop, x, top, panelBottom, x, top + H, false));
     g.fillRoundedRectangle (r.frame, 6.0f * s);
@@ -474,26 +480,26 @@ void drawExpressionDefaults (PianoRollEditor& roll, juce::Graphics& g)
     text (g, "Close", r.closeBox, buttonFont, juce::Colours::white, juce::Justification::centred);
 }
 
-void paintCamera (PianoRollEditor& roll, juce::Graphics& g)
+void paintCamera (const RollPointerContext& ctx, SettingsModalClicks& settingsModals, juce::Graphics& g)
 {
-    auto& c = roll.settingsModals.camera;
+    auto& c = settingsModals.camera;
     c.frame = c.closeBox = c.rightClickFollow = c.smoothness = c.shake = c.smoothnessTrack = c.shakeTrack = {};
-    if (! roll.panels.cameraSettingsOpen)
+    if (! ctx.panels.cameraSettingsOpen)
         return;
     auto& settings = AppSettings::instance ();
     const float s = uiScaleFactor (settings);
     const auto accent = Theme::get ().accent ();
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto H = [s] (float n) { return n * s; };
     const float T = juce::jmax (4.0f * s + H (18.0f), 24.0f * s), header = T + 28.0f * s;
     const float sectionH = juce::jmax (5.0f * s + H (12.0f), 18.0f * s),
                 L = juce::jmax (4.0f * s + H (12.0f), 16.0f * s);
     const float N = juce::jmax (4.0f * s + H (10.0f), 14.0f * s), B = juce::jmax (0.85f * H (12.0f), 13.0f * s);
     const float R = juce::jmax (0.6f * H (10.0f), 7.0f * s), o = juce::jmax (s, 1.0f);
-    const float rollW = (float) roll.getWidth (), rollH = (float) roll.getHeight ();
+    const float rollW = (float) ctx.surface.getWidth (), rollH = (float) ctx.surface.getHeight ();
 
     g.setColour (dim);
-    g.fillRect (roll.getLocalBounds ());
+    g.fillRect (ctx.surface.getLocalBounds ());
     const float W = juce::jmin (juce::jmax (rollW - 32.0f * s, 240.0f), 380.0f * s);
     const float x0 = std::floor ((rollW - W) / 2.0f), cx = x0 + 22.0f * s, cw = juce::jmax (W - 44.0f * s, 40.0f);
 
@@ -600,12 +606,12 @@ void paintCamera (PianoRollEditor& roll, juce::Graphics& g)
 
 void RollModals::drawCameraSettings (juce::Graphics& g)
 {
-    paintCamera (roll, g);
+    paintCamera (ctx, settingsModals, g);
 }
 
 void RollModals::drawExpressionDefaults (juce::Graphics& g)
 {
-    quirkstave::drawExpressionDefaults (roll, g);
+    quirkstave::drawExpressionDefaults (ctx, settingsModals, menus, design, g);
 }
 
 void RollModals::paint (juce::Graphics& g)

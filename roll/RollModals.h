@@ -8,7 +8,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollMenus;
+class RollNoteDesign;
+class RollTick;
+class SettingsModalClicks;
+struct RollPointerContext;
 
 /** The number fields of the roll's in-canvas modals and the painters of the Stretch MIDI to BPM
     and Playback Settings modals. Their presses are SettingsModalClicks'; the painters leave the
@@ -16,7 +20,11 @@ class PianoRollEditor;
 class RollModals
 {
 public:
-    explicit RollModals (PianoRollEditor& r) noexcept : roll (r) {}
+    RollModals (const RollPointerContext& c, RollMenus& m, SettingsModalClicks& sm, RollNoteDesign& d,
+                RollTick& t) noexcept
+        : ctx (c), menus (m), settingsModals (sm), design (d), tick (t)
+    {
+    }
     ~RollModals ();
 
     /** A single-line field of at most 7 digits and points over the roll, made once per slot; its
@@ -44,7 +52,11 @@ public:
     bool playbackScrolls = false;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollMenus& menus;
+    SettingsModalClicks& settingsModals;
+    RollNoteDesign& design;
+    RollTick& tick;
     void paintStretch (juce::Graphics& g);
     void paintPlayback (juce::Graphics& g);
     void removeField (std::unique_ptr<juce::TextEditor>& slot);

@@ -1,6 +1,10 @@
 #include "roll/RollNavigator.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollChrome.h"
+#include "roll/RollViewCalls.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/ThreadContract.h"
 #include "roll/paint/RollQueries.h"
@@ -45,44 +49,44 @@ bool hits (juce::Rectangle<float> r, juce::Point<float> p) noexcept
 
 bool RollNavigator::followingPlayback () const noexcept
 {
-    return roll.rollView.followMode != 0 && roll.rollView.isPlaying.load ();
+    return ctx.view.followMode != 0 && ctx.view.isPlaying.load ();
 }
 
 bool RollNavigator::docked () const noexcept
 {
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = ctx.view.geometry;
     return geo.navBarShown && ! geo.navBarPoppedOut;
 }
 
 bool RollNavigator::floating () const noexcept
 {
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = ctx.view.geometry;
     return geo.navBarShown && geo.navBarPoppedOut;
 }
 
 float RollNavigator::timelineBeats ()
 {
-    return (float) juce::jmax (1, roll.timelineViewBeats ());
+    return (float) juce::jmax (1, viewCalls.timelineViewBeats ());
 }
 
 float RollNavigator::clampScrollX (float beats)
 {
-    const auto& geo = roll.getGeometry ();
-    const float extent = scrollExtentBeats (roll.timelineViewBeats (), roll.getNotes ()) - geo.visibleBeats ();
+    const auto& geo = ctx.view.geometry;
+    const float extent = scrollExtentBeats (viewCalls.timelineViewBeats (), ctx.view.notes) - geo.visibleBeats ();
     return geo.clampScrollX (beats, extent);
 }
 
 float RollNavigator::mapRowAt (float y, juce::Rectangle<float> map) const
 {
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     const int lo = painted.navMapLow, hi = painted.navMapHigh;
     const double pitch = (1.0 - (y - map.getY ()) / map.getHeight ()) * (hi - lo + 1) + lo;
-    return (float) roll.getGeometry ().pitchToRowPosition (pitch);
+    return (float) ctx.view.geometry.pitchToRowPosition (pitch);
 }
 
 void RollNavigator::scrollMapTo (juce::Point<float> p, juce::Rectangle<float> map)
 {
-    auto& geo = roll.getGeometry ();
+    auto& geo = ctx.view.geometry;
     const float visible = geo.visibleBeats (), rows = geo.visibleRows ();
     geo.scrollX = clampScrollX ((p.x - map.getX ()) / map.getWidth () * timelineBeats () - visible * 0.5f);
     const float row = mapRowAt (p.y, map);
@@ -96,8 +100,8 @@ bool RollNavigator::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto p = e.position;
-    auto& geo = roll.getGeometry ();
-    const auto& painted = roll.painter.painted;
+    auto& geo = ctx.view.geometry;
+    const auto& painted = ctx.painted;
     const auto beginViewDrag = [&]
     {
         viewDrag = true;
@@ -107,17 +111,17 @@ bool RollNavigator::mouseDown (const juce::MouseEvent& e)
 
     if (floating ())
     {
-        const auto window = painted.navPopupBounds.isEmpty () ? roll.chrome.navPopupBounds : painted.navPopupBounds;
+        const auto window = painted.navPopupBounds.isEmpty () ? chrome.navPopupBounds : painted.navPopupBounds;
         if (hits (painted.navPopupDockButton, p))
         {
             geo.navBarPoppedOut = false;
             geo.updateHeaderLayout ();
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         if (hits (painted.navPopupZoomOutButton, p) || hits (painted.navPopupZoomInButton, p))
         {
-            roll.scrollBy (hits (painted.navPopupZoomOutButton, p) ? -4.0f : 4.0f);
+            viewCalls.scrollBy (hits (painted.navPopupZoomOutButton, p) ? -4.0f : 4.0f);
             return true;
         }
         const auto viewRect = painted.navViewportBounds;
@@ -133,7 +137,7 @@ bool RollNavigator::mouseDown (const juce::MouseEvent& e)
             if (! followingPlayback ())
             {
                 scrollMapTo (p, painted.navPopupMapBounds);
-                roll.repaint ();
+                ctx.surface.repaint ();
             }
             return true;
         }
@@ -161,15 +165,15 @@ bool RollNavigator::mouseDown (const juce::MouseEvent& e)
     {
         geo.navBarPoppedOut = true;
         geo.updateHeaderLayout ();
-        auto& window = roll.chrome.navPopupBounds;
+        auto& window = chrome.navPopupBounds;
         const auto area = geo.noteArea ();
         window.setPosition (area.getRight () - window.getWidth () - 8.0f, area.getY () + 8.0f);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (hits (painted.navBarLeftButton, p) || hits (painted.navBarRightButton, p))
     {
-        roll.scrollBy (hits (painted.navBarLeftButton, p) ? -4.0f : 4.0f);
+        viewCalls.scrollBy (hits (painted.navBarLeftButton, p) ? -4.0f : 4.0f);
         return true;
     }
     const auto viewRect = painted.navViewportBounds;
@@ -188,7 +192,7 @@ bool RollNavigator::mouseDown (const juce::MouseEvent& e)
             const float at = juce::jlimit (0.0f, 1.0f, (p.x - (track.getX () + 18.0f)) / (track.getWidth () - 36.0f));
             geo.scrollX = clampScrollX (timelineBeats () * at - geo.visibleBeats () / 2.0f);
         }
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     return false;
@@ -200,8 +204,8 @@ bool RollNavigator::mouseDrag (const juce::MouseEvent& e)
     if (! viewDrag && ! windowMove && ! windowResize && edgeDrag == none)
         return false;
     const auto p = e.position;
-    auto& geo = roll.getGeometry ();
-    const auto& painted = roll.painter.painted;
+    auto& geo = ctx.view.geometry;
+    const auto& painted = ctx.painted;
     const bool inWindow = floating ();
     const auto area = inWindow ? painted.navPopupMapBounds : painted.navBarBounds;
     const float T = timelineBeats ();
@@ -230,9 +234,9 @@ bool RollNavigator::mouseDrag (const juce::MouseEvent& e)
         }
     }
     else if (windowMove)
-        roll.chrome.navPopupBounds.setPosition (p - grabOffset);
+        chrome.navPopupBounds.setPosition (p - grabOffset);
     else if (windowResize)
-        roll.chrome.navPopupBounds.setSize (
+        chrome.navPopupBounds.setSize (
             juce::jlimit (minWindowWidth, maxWindowWidth, startWindow.getWidth () + p.x - dragStart.x),
             juce::jlimit (minWindowHeight, maxWindowHeight, startWindow.getHeight () + p.y - dragStart.y));
     else if (followingPlayback ())
@@ -273,7 +277,7 @@ bool RollNavigator::mouseDrag (const juce::MouseEvent& e)
             }
         }
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -281,8 +285,8 @@ bool RollNavigator::mouseMove (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto p = e.position;
-    const auto& geo = roll.getGeometry ();
-    const auto& painted = roll.painter.painted;
+    const auto& geo = ctx.view.geometry;
+    const auto& painted = ctx.painted;
     int hover = 0;
     bool over = false;
     juce::MouseCursor cursor;
@@ -335,17 +339,17 @@ bool RollNavigator::mouseMove (const juce::MouseEvent& e)
         else if (hits (painted.navBarPopOutButton, p) || hits (painted.navBarBounds, p))
             over = true, cursor = juce::MouseCursor::PointingHandCursor;
     }
-    if (std::exchange (roll.chrome.navBarHoverButton, hover) != hover)
-        roll.repaint ();
+    if (std::exchange (chrome.navBarHoverButton, hover) != hover)
+        ctx.surface.repaint ();
     if (over)
     {
-        roll.setMouseCursor (cursor);
+        ctx.surface.setMouseCursor (cursor);
         return true;
     }
     // The ruler takes clicks too: the pointing hand, but its own hover marks still follow.
     const float rulerTop = (float) (geo.headerHeight - geo.headerTimelineRowHeight);
     if (p.y >= rulerTop && p.y < (float) geo.headerHeight && p.x >= (float) geo.keysWidth)
-        roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     return false;
 }
 

@@ -5,7 +5,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollViewCalls;
+struct RollChrome;
+struct RollPointerContext;
 
 /** The navigator's pointer handling: the docked strip in the header and the floating
     "Navigation" window both show the whole timeline with a rectangle for the visible part.
@@ -15,7 +17,10 @@ class PianoRollEditor;
 class RollNavigator
 {
 public:
-    explicit RollNavigator (PianoRollEditor& r) noexcept : roll (r) {}
+    RollNavigator (const RollPointerContext& c, RollChrome& ch, RollViewCalls& vc) noexcept
+        : ctx (c), chrome (ch), viewCalls (vc)
+    {
+    }
 
     bool mouseDown (const juce::MouseEvent& e);
     bool mouseMove (const juce::MouseEvent& e);
@@ -48,7 +53,9 @@ public:
     static constexpr float minWindowHeight = 120.0f, maxWindowHeight = 500.0f;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollChrome& chrome;
+    RollViewCalls& viewCalls;
     bool followingPlayback () const noexcept;
     bool docked () const noexcept;
     bool floating () const noexcept;

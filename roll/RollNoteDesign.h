@@ -15,7 +15,8 @@ namespace quirkstave
 {
 
 class NoteSequence;
-class PianoRollEditor;
+class RollToolWindows;
+struct RollPointerContext;
 
 /** The Note Design panels' current design, which new and picked notes take. Message thread. */
 struct CurrentNoteDesign
@@ -52,7 +53,7 @@ juce::String gradientSignature (const std::vector<ColourStop>& stops);
 class RollNoteDesign
 {
 public:
-    explicit RollNoteDesign (PianoRollEditor& r) noexcept : roll (r) {}
+    RollNoteDesign (const RollPointerContext& c, RollToolWindows& w) noexcept : ctx (c), toolWindows (w) {}
     ~RollNoteDesign ();
 
     CurrentNoteDesign currentNoteDesign;
@@ -116,7 +117,8 @@ public:
     std::vector<SavedExprGradient> savedExprGradients;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollToolWindows& toolWindows;
     JUCE_DECLARE_NON_COPYABLE (RollNoteDesign)
 };
 

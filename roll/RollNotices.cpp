@@ -1,6 +1,8 @@
 #include "roll/RollNotices.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 namespace quirkstave
 {
@@ -8,24 +10,24 @@ namespace quirkstave
 void RollNotices::show (const juce::String& title, const juce::String& detail, float hold)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.rollView.notice.title = title;
-    roll.rollView.notice.detail = detail;
-    roll.rollView.notice.visible = true;
-    roll.rollView.notice.hasCloseBox = hold > 0.0f;
-    roll.rollView.notice.rise = 0.0f;
-    roll.rollView.notice.life = 1.0f + juce::jmax (hold, 0.0f) * 60.0f * 0.0055f;
-    roll.repaint ();
+    ctx.view.notice.title = title;
+    ctx.view.notice.detail = detail;
+    ctx.view.notice.visible = true;
+    ctx.view.notice.hasCloseBox = hold > 0.0f;
+    ctx.view.notice.rise = 0.0f;
+    ctx.view.notice.life = 1.0f + juce::jmax (hold, 0.0f) * 60.0f * 0.0055f;
+    ctx.surface.repaint ();
 }
 
 void RollNotices::showFixed (const char* title, const char* detail)
 {
-    roll.rollView.notice.title = title;
-    roll.rollView.notice.detail = detail;
-    roll.rollView.notice.visible = true;
-    roll.rollView.notice.hasCloseBox = false;
-    roll.rollView.notice.rise = 0.0f;
-    roll.rollView.notice.life = 1.0f;
-    roll.repaint ();
+    ctx.view.notice.title = title;
+    ctx.view.notice.detail = detail;
+    ctx.view.notice.visible = true;
+    ctx.view.notice.hasCloseBox = false;
+    ctx.view.notice.rise = 0.0f;
+    ctx.view.notice.life = 1.0f;
+    ctx.surface.repaint ();
 }
 
 void RollNotices::showStuckNotes ()
@@ -56,46 +58,46 @@ void RollNotices::showStoppedDaw ()
 void RollNotices::age ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! roll.rollView.notice.visible)
+    if (! ctx.view.notice.visible)
         return;
-    if (roll.rollView.notice.life <= 1.0f)
-        roll.rollView.notice.rise += 0.4f;
-    roll.rollView.notice.life -= 0.0055f;
-    if (roll.rollView.notice.life <= 0.0f)
+    if (ctx.view.notice.life <= 1.0f)
+        ctx.view.notice.rise += 0.4f;
+    ctx.view.notice.life -= 0.0055f;
+    if (ctx.view.notice.life <= 0.0f)
     {
-        roll.rollView.notice.life = 0.0f;
-        roll.rollView.notice.visible = false;
-        roll.rollView.notice.hasCloseBox = false;
+        ctx.view.notice.life = 0.0f;
+        ctx.view.notice.visible = false;
+        ctx.view.notice.hasCloseBox = false;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollNotices::handleClick (juce::Point<float> position)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto closeBox = roll.painter.painted.noticeClose;
-    if (! roll.rollView.notice.visible || closeBox.isEmpty () || ! closeBox.contains (position))
+    const auto closeBox = ctx.painted.noticeClose;
+    if (! ctx.view.notice.visible || closeBox.isEmpty () || ! closeBox.contains (position))
         return false;
-    roll.rollView.notice.visible = false;
-    roll.rollView.notice.life = 0.0f;
-    roll.rollView.notice.hasCloseBox = false;
-    roll.repaint ();
+    ctx.view.notice.visible = false;
+    ctx.view.notice.life = 0.0f;
+    ctx.view.notice.hasCloseBox = false;
+    ctx.surface.repaint ();
     return true;
 }
 
 bool RollNotices::isVisible () const noexcept
 {
-    return roll.rollView.notice.visible;
+    return ctx.view.notice.visible;
 }
 
 juce::String RollNotices::title () const
 {
-    return roll.rollView.notice.title;
+    return ctx.view.notice.title;
 }
 
 juce::String RollNotices::detail () const
 {
-    return roll.rollView.notice.detail;
+    return ctx.view.notice.detail;
 }
 
 void RollNotices::showToast (const juce::String& text, int milliseconds)
@@ -103,7 +105,7 @@ void RollNotices::showToast (const juce::String& text, int milliseconds)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     toast = text;
     toastExpiry = juce::Time::getMillisecondCounter () + (juce::uint32) juce::jmax (0, milliseconds);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 juce::String RollNotices::currentToast ()

@@ -4,14 +4,14 @@
 
 namespace quirkstave
 {
-class PianoRollEditor;
+struct RollPointerContext;
 
 /** The roll's centred notice card (its text and life live in the roll's view, which paints it)
     and the timed status-line toast. Message thread. */
 class RollNotices
 {
 public:
-    explicit RollNotices (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit RollNotices (const RollPointerContext& c) noexcept : ctx (c) {}
 
     /** Shows the card; hold > 0 keeps it opaque for 60 x hold editor ticks and gives it a close
         box. Replaces any notice at once. */
@@ -39,7 +39,7 @@ public:
 private:
     void showFixed (const char* title, const char* detail);
 
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
     juce::String toast;
     juce::uint32 toastExpiry = 0;
 };

@@ -1,7 +1,13 @@
 #include "roll/RollPerform.h"
 
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollSoundCalls.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <cmath>
 #include <numeric>
@@ -9,9 +15,9 @@
 namespace quirkstave
 {
 
-RollPerform::RollPerform (PianoRollEditor& r) : roll (r)
+RollPerform::RollPerform (const RollPointerContext& c, RollSoundCalls& s) : ctx (c), soundCalls (s)
 {
-    pointer = [this] { return roll.getMouseXYRelative ().toFloat (); };
+    pointer = [this] { return ctx.surface.getMouseXYRelative ().toFloat (); };
 }
 
 void RollPerform::endStroke () noexcept
@@ -24,7 +30,7 @@ void RollPerform::finishStroke ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (strokeActive && ! stroke.empty ())
     {
-        const auto& view = roll.rollView;
+        const auto& view = ctx.view;
         const double p = view.playheadBeat.load ();
         const double pitch = pitchAtY (pointer ().y, false);
         if (p > stroke.back ().beat)
@@ -39,25 +45,25 @@ void RollPerform::finishStroke ()
 
 double RollPerform::pitchAtY (float y, bool rounded) const
 {
-    const auto& g = roll.rollView.geometry;
+    const auto& g = ctx.view.geometry;
     const int nn = juce::jlimit (0, 127, g.yToNoteNumber (y));
     const float centre = g.noteNumberToY (nn) + g.pixelsPerRow () / 2.0f;
     double p = nn + g.deltaYToPitchOffset ((double) nn, y - centre);
-    const auto& scale = roll.getScale ();
-    const int division = roll.snapEdoDivisions ();
+    const auto& scale = ctx.calls.viewSettings ().getScale ();
+    const int division = ctx.view.naming.grid.pitchDivision;
     if (scale.highlight && scale.lock && (division < 2 || division == 12) && ! modifiers ().isCtrlDown ())
-        return roll.snapPitchToScale ((int) std::lround (p));
+        return soundCalls.snapPitchToScale ((int) std::lround (p));
     return rounded ? std::round (p) : p;
 }
 
 void RollPerform::sound (double pitch)
 {
-    RollSoundHost* host = roll.getHost ();
-    const int preview = roll.rollView.soundingPreviewNote;
+    RollSoundHost* host = ctx.host ();
+    const int preview = ctx.view.soundingPreviewNote;
     if (host == nullptr || preview < 0)
         return;
     const int bend =
-        juce::jlimit (0, 16383, 8192 + (int) std::lround (roll.pitchBendUnitsPerSemitone () * (pitch - preview)));
+        juce::jlimit (0, 16383, 8192 + (int) std::lround (soundCalls.pitchBendUnitsPerSemitone () * (pitch - preview)));
     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, bend));
     const auto value = (juce::uint8) juce::jlimit (0, 127, (int) (expressionValue * 127.0));
     if (expressionTarget == 1)
@@ -75,7 +81,7 @@ void RollPerform::makeNote (bool atRelease)
                                          [] (double s, const PitchPaintSample& x) { return s + x.pitch; })
                         / (double) stroke.size ();
     const int n = juce::jlimit (0, 127, (int) std::lround (mean));
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     {
         // The take reaches the audio thread whole, in one publication.
@@ -103,20 +109,20 @@ void RollPerform::makeNote (bool atRelease)
         }
         if (atRelease)
         {
-            auto& view = roll.rollView;
+            auto& view = ctx.view;
             view.selectedNoteIds = {id};
             view.selectedPoints.clear ();
             view.focusedNoteId = id;
         }
-        roll.finishRecordedNote (id, false, true);
+        soundCalls.finishRecordedNote (id, false, true);
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 bool RollPerform::step ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const bool playing = view.isPlaying.load ();
     const bool performing = view.currentTool == 6 && playing;
     if (strokeStartRequest && performing)
@@ -143,7 +149,7 @@ bool RollPerform::step ()
         stroke.clear ();
         stroke.push_back ({p, pitchAtY (mouse.y, rounded), expressionValue});
     }
-    if (mouse.y >= (float) roll.rollView.geometry.headerHeight && mouse.x >= 0.0f)
+    if (mouse.y >= (float) ctx.view.geometry.headerHeight && mouse.x >= 0.0f)
     {
         const double pitch = pitchAtY (mouse.y, rounded);
         if (stroke.empty () || p > stroke.back ().beat + 0.01)
@@ -152,7 +158,7 @@ bool RollPerform::step ()
             sound (pitch);
         }
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 

@@ -7,7 +7,8 @@
 
 namespace quirkstave
 {
-class PianoRollEditor;
+class RollSoundCalls;
+struct RollPointerContext;
 
 /** One painted sample: where the playhead was, the pitch under the pointer and the expression level. */
 struct PitchPaintSample
@@ -23,7 +24,7 @@ struct PitchPaintSample
 class RollPerform
 {
 public:
-    explicit RollPerform (PianoRollEditor& r);
+    RollPerform (const RollPointerContext& c, RollSoundCalls& s);
 
     bool strokeStartRequest = false, strokeActive = false;
     std::vector<PitchPaintSample> stroke;
@@ -50,7 +51,8 @@ public:
     std::function<juce::ModifierKeys ()> modifiers = [] { return juce::ModifierKeys::currentModifiers; };
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollSoundCalls& soundCalls;
     /** What was painted becomes a note (one undo step); at a release (not at a loop wrap) it also
         carries the expression lane and becomes the selection. */
     void makeNote (bool atRelease);

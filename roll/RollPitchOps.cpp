@@ -2,11 +2,16 @@
 
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
+#include "model/NoteSequence.h"
 #include "model/Polish.h"
 #include "model/ThreadContract.h"
 #include "model/VibratoCapture.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/PitchPointMenuAction.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollSoundCalls.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -90,7 +95,7 @@ AutomationCurve toUnit (const PitchCurve& points)
 //============================================================================== copy and paste pitch
 void RollPitchOps::copyPitch (int noteId)
 {
-    if (const auto* note = roll.findCachedNote (noteId))
+    if (const auto* note = ctx.edits.findCachedNote (noteId))
         copiedPitch = note->nn + (note->PP.empty () ? 0.0 : note->PP.front ().p);
 }
 
@@ -99,7 +104,7 @@ void RollPitchOps::pastePitch (const std::vector<int>& ids)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (copiedPitch < 0.0)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     for (const int id : ids)
     {
@@ -114,15 +119,15 @@ void RollPitchOps::pastePitch (const std::vector<int>& ids)
         for (int i = 0; i < (int) note.PP.size (); ++i)
             sequence.movePitchPoint (id, i, note.PP[(size_t) i].t, copiedPitch - note.nn);
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== Standard MIDI
 void RollPitchOps::convertToStandardMidi (const std::vector<int>& ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
 
     std::vector<NoteData> sources;
@@ -130,7 +135,7 @@ void RollPitchOps::convertToStandardMidi (const std::vector<int>& ids)
         if (! note.PP.empty () && std::find (ids.begin (), ids.end (), note.id) != ids.end ())
             sources.push_back (note);
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
 
@@ -181,27 +186,27 @@ void RollPitchOps::convertToStandardMidi (const std::vector<int>& ids)
             runStart = i;
         }
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== Polish Take
 void RollPitchOps::polishNotes (const std::vector<int>& ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
 
-    const int division = roll.snapEdoDivisions ();
+    const int division = ctx.view.naming.grid.pitchDivision;
     int polished = 0;
     for (const int id : ids)
     {
-        const auto* cached = roll.findCachedNote (id);
+        const auto* cached = ctx.edits.findCachedNote (id);
         if (cached == nullptr)
             continue;
         auto copy = *cached;
         auto settings = PolishSettings::forPitchDivision (division, copy.nn + copy.mp);
-        settings.referenceOffset = roll.polishReferenceOffset (copy);
+        settings.referenceOffset = soundCalls.polishReferenceOffset (copy);
         if (! polishPitchCurve (copy, 0.25, settings))
             continue;
         sequence.setPitchPoints (id, copy.PP);
@@ -211,7 +216,7 @@ void RollPitchOps::polishNotes (const std::vector<int>& ids)
         refreshNoteAfterEdit (id);
         ++polished;
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 
     const int total = (int) ids.size ();
     juce::String text;
@@ -222,21 +227,21 @@ void RollPitchOps::polishNotes (const std::vector<int>& ids)
     else
         text =
             "Polished " + juce::String (polished) + " of " + juce::String (total) + " notes: clean levels, easy glides";
-    roll.showToast (text, 4000);
+    ctx.edits.showToast (text, 4000);
 }
 
 //============================================================================== vibrato to LFO
 void RollPitchOps::convertVibratoToLfo (const std::vector<int>& ids, int clickedId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
 
     int lfos = 0, notesCaptured = 0, processed = 0;
     LFODetect::Report clickedReport;
     for (const int id : ids)
     {
-        const auto* cached = roll.findCachedNote (id);
+        const auto* cached = ctx.edits.findCachedNote (id);
         if (cached == nullptr)
             continue;
         ++processed;
@@ -256,11 +261,11 @@ void RollPitchOps::convertVibratoToLfo (const std::vector<int>& ids, int clicked
 
     if (lfos >= 1)
     {
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
         auto text = juce::String (lfos) + (lfos == 1 ? " LFO captured" : " LFOs captured");
         if (ids.size () > 1)
             text << " on " << notesCaptured << " of " << (int) ids.size () << " notes";
-        roll.showToast (text, 4000);
+        ctx.edits.showToast (text, 4000);
     }
     else
     {
@@ -279,20 +284,20 @@ void RollPitchOps::convertVibratoToLfo (const std::vector<int>& ids, int clicked
             text = "No capture: wobble too irregular (period spread)";
         else
             text = "No capture: longest steady run " + juce::String (r.longestRun / 2) + " cycles (need 3)";
-        roll.showToast (text, 6000);
+        ctx.edits.showToast (text, 6000);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== flatten, LFOs, align
 void RollPitchOps::flattenNotes (const std::vector<int>& ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     int count = 0;
     for (const int id : ids)
     {
-        const auto* note = roll.findCachedNote (id);
+        const auto* note = ctx.edits.findCachedNote (id);
         if (note == nullptr || (note->PP.empty () && note->LFO.empty ()))
             continue;
         if (count++ == 0)
@@ -300,20 +305,20 @@ void RollPitchOps::flattenNotes (const std::vector<int>& ids)
         sequence.clearPitchLfos (id);
         sequence.setPitchPoints (id, {});
     }
-    roll.syncFromModel ();
-    roll.showToast (count == 0 ? juce::String ("No pitch points to remove")
-                               : "Flattened " + plural (count, " note", " notes"),
-                    4000);
+    ctx.edits.syncFromModel ();
+    ctx.edits.showToast (count == 0 ? juce::String ("No pitch points to remove")
+                                    : "Flattened " + plural (count, " note", " notes"),
+                         4000);
 }
 
 void RollPitchOps::deleteLfosOfNotes (const std::vector<int>& ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     int count = 0;
     for (const int id : ids)
     {
-        const auto* note = roll.findCachedNote (id);
+        const auto* note = ctx.edits.findCachedNote (id);
         if (note == nullptr || (note->LFO.empty () && note->ExprLFO.empty ()))
             continue;
         if (count++ == 0)
@@ -321,24 +326,24 @@ void RollPitchOps::deleteLfosOfNotes (const std::vector<int>& ids)
         sequence.clearPitchLfos (id);
         sequence.clearExpressionLfos (id);
     }
-    roll.syncFromModel ();
-    roll.showToast (count == 0 ? juce::String ("No LFOs on these notes")
-                               : "Deleted LFOs from " + plural (count, " note", " notes"),
-                    4000);
+    ctx.edits.syncFromModel ();
+    ctx.edits.showToast (count == 0 ? juce::String ("No LFOs on these notes")
+                                    : "Deleted LFOs from " + plural (count, " note", " notes"),
+                         4000);
 }
 
 void RollPitchOps::alignNoteOn (const std::vector<int>& ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     bool changed = false;
     for (const int id : ids)
         changed = sequence.rebaseNoteOnFirstPoint (id) || changed;
     if (changed)
     {
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
     }
 }
 
@@ -346,17 +351,17 @@ void RollPitchOps::alignNoteOn (const std::vector<int>& ids)
 void RollPitchOps::smoothPointHandles (const std::vector<std::pair<int, int>>& points, bool sharp)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto changed = smoothPitchPointHandles (roll.getSequence (), points, sharp);
-    roll.syncFromModel ();
+    const auto changed = smoothPitchPointHandles (ctx.edits.sequence (), points, sharp);
+    ctx.edits.syncFromModel ();
     for (const int id : changed)
         refreshNoteAfterEdit (id);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollPitchOps::pointHasHandles (int noteId, int pointIndex) const
 {
     NoteData note;
-    if (! roll.getSequence ().getNote (noteId, note) || pointIndex < 0 || pointIndex >= (int) note.PP.size ())
+    if (! ctx.edits.sequence ().getNote (noteId, note) || pointIndex < 0 || pointIndex >= (int) note.PP.size ())
         return false;
     const auto& p = note.PP[(size_t) pointIndex];
     return p.hix != 0.0 || p.hiy != 0.0 || p.hox != 0.0 || p.hoy != 0.0;
@@ -366,15 +371,15 @@ bool RollPitchOps::pointHasHandles (int noteId, int pointIndex) const
 void RollPitchOps::refreshNoteAfterEdit (int noteId, int editedLfo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     // The open LFO window previews against the note as it now is.
-    if (roll.lfoWindow.editedNoteId () == noteId)
+    if (lfoWindow.editedNoteId () == noteId)
     {
-        roll.captureLfoDialogBase (true);
+        lfoWindow.captureLfoDialogBase (true);
         if (editedLfo < 0)
-            editedLfo = roll.lfoWindow.editedLfoIndex ();
+            editedLfo = lfoWindow.editedLfoIndex ();
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     NoteData note;
     if (! sequence.getNote (noteId, note) || note.LFO.empty ())
         return;
@@ -404,8 +409,8 @@ void RollPitchOps::refreshNoteAfterEdit (int noteId, int editedLfo)
 void RollPitchOps::rerenderExpressionLfos (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.syncFromModel ();
-    auto& sequence = roll.getSequence ();
+    ctx.edits.syncFromModel ();
+    auto& sequence = ctx.edits.sequence ();
     NoteData note;
     if (! sequence.getNote (noteId, note) || note.ExprLFO.empty ())
         return;

@@ -8,7 +8,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLfoWindow;
+class RollSoundCalls;
+struct RollPointerContext;
 
 /** The note menus' operations on pitch curves and LFOs (Copy and Paste Pitch, Standard MIDI,
     Polish, vibrato capture, flattening, LFO removal, Align Note-On, handle smoothing) and the
@@ -18,7 +20,10 @@ class PianoRollEditor;
 class RollPitchOps
 {
 public:
-    explicit RollPitchOps (PianoRollEditor& r) noexcept : roll (r) {}
+    RollPitchOps (const RollPointerContext& c, RollLfoWindow& w, RollSoundCalls& s) noexcept
+        : ctx (c), lfoWindow (w), soundCalls (s)
+    {
+    }
 
     /** Copy Pitch: the note number plus its first point's offset; negative while nothing was
         copied. */
@@ -56,7 +61,9 @@ public:
     void rerenderExpressionLfos (int noteId);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollLfoWindow& lfoWindow;
+    RollSoundCalls& soundCalls;
 };
 
 } // namespace quirkstave

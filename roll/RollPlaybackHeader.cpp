@@ -6,7 +6,12 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollModals.h"
+#include "roll/RollTriggerPanel.h"
+#include "roll/RollTuningSnap.h"
 #include "roll/paint/PaintHelpers.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "ui/UiFonts.h"
 
 #include <cmath>
@@ -103,19 +108,21 @@ juce::String keyScaleLabel (int root, bool flats, int scaleIndex)
            + scales[index];
 }
 
-RollPlaybackHeader::RollPlaybackHeader (PianoRollEditor& r) : roll (r)
+RollPlaybackHeader::RollPlaybackHeader (RollPainter& p, const RollPointerContext& c, RollTuningSnap& t,
+                                        RollTriggerPanel& tp, RollModals& m, RollMenus& mn, RollLaunchers& l)
+    : painter (p), ctx (c), tuningSnap (t), triggerPanel (tp), modals (m), menus (mn), launchers (l)
 {
-    r.painter.registerPass (RollPainter::OwnerSlot::playbackHeader, headerPass);
+    painter.registerPass (RollPainter::OwnerSlot::playbackHeader, headerPass);
 }
 
 void RollPlaybackHeader::paint (juce::Graphics& g)
 {
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     const float s = geometry.uiScale;
-    const float h = (float) geometry.headerToolRowHeight, w = (float) roll.getWidth ();
+    const float h = (float) geometry.headerToolRowHeight, w = (float) ctx.surface.getWidth ();
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const RollTransportHost* host = roll.getHost ();
+    const RollTransportHost* host = ctx.host ();
 
     // Background.
     const juce::Colour T = skin.toolbarBg != 0 ? juce::Colour (skin.toolbarBg) : theme.background ();
@@ -152,13 +159,13 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     }
 
     // The four icon buttons.
-    const auto& scale = roll.getScale ();
+    const auto& scale = ctx.calls.viewSettings ().getScale ();
     const auto play = theme.playColour ();
     const juce::Colour iconBase (lightBar ? 0xFF2A3444u : 0xFFB4B4B4u);
     const juce::Colour amber (0xFFFBBF24);
-    const bool tuning = roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ();
-    const bool snapping = roll.timeSnapping || roll.pitchSnapping;
-    const bool groove = roll.grooveSettings ().on;
+    const bool tuning = ctx.calls.viewSettings ().getTuneSnap ().on && tuningSnap.loadedPreset.has_value ();
+    const bool snapping = ctx.calls.viewSettings ().timeSnapping || ctx.calls.viewSettings ().pitchSnapping;
+    const bool groove = ctx.calls.viewSettings ().grooveSettings ().on;
     const auto scaleColour = scale.highlight && scale.lock ? amber : scale.highlight ? play : iconBase;
     const std::array<juce::Colour, 4> iconColours{tuning ? play : iconBase, snapping ? play : iconBase,
                                                   groove ? play : iconBase, scaleColour};
@@ -197,7 +204,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
                 g.strokePath (wave, juce::PathStrokeType (1.5f * s));
                 if (groove)
                 {
-                    const float k = juce::jlimit (0.0f, 1.0f, roll.grooveSettings ().swing);
+                    const float k = juce::jlimit (0.0f, 1.0f, ctx.calls.viewSettings ().grooveSettings ().swing);
                     g.fillEllipse (c.x - u * 2.0f + k * u * 4.0f - 1.5f * s, c.y + u * 1.3f, 3.0f * s, 3.0f * s);
                 }
                 break;
@@ -225,14 +232,14 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     }
 
     // The tool icons narrow to make room for the Space chip only while they stay clear of this group.
-    roll.rollView.toolIcons.playbackHeaderRight = leftGroupEnd;
+    ctx.view.toolIcons.playbackHeaderRight = leftGroupEnd;
 
     // Playback group.
     const float c = appBoldFont (15.0f).getStringWidthFloat ("Playback:") + 8.0f;
     const float gw = 196.0f * s + c;
     const bool plugin = host != nullptr && host->isPlugin ();
     const float u = plugin ? 126.0f * s + 25.0f : 0.0f;
-    const float toolsLeft = roll.toolIconLayout ().left;
+    const float toolsLeft = painter.toolButtonLayout ().left;
     const bool spaceShown = plugin && ! (toolsLeft < (w - (gw + u)) / 2.0f - 31.0f * s + gw + u + 30.0f);
     const float x0 = (w - (spaceShown ? gw + u : gw)) / 2.0f - 31.0f * s;
     g.setFont (appBoldFont (15.0f));
@@ -307,16 +314,16 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
 bool RollPlaybackHeader::press (juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    RollTransportHost* host = roll.getHost ();
+    RollTransportHost* host = ctx.host ();
     const auto choose = [&] (PlaybackMode mode)
     {
         if (host != nullptr)
             host->setOutputEnabled (true);
-        if (roll.onPlaybackModeChosen)
-            roll.onPlaybackModeChosen ((int) mode);
+        if (ctx.calls.windowCallbacks ().onPlaybackModeChosen)
+            ctx.calls.windowCallbacks ().onPlaybackModeChosen ((int) mode);
         else if (host != nullptr)
             host->setPlaybackMode (mode);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     };
     if (autoRect.contains (p))
@@ -326,7 +333,7 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
         // Pressed again in TRIGGER mode it opens (or closes) the trigger setup window.
         if (host != nullptr && host->playbackMode () == PlaybackMode::trigger && host->isOutputEnabled ())
         {
-            roll.triggerPanel.showTriggerList ();
+            triggerPanel.showTriggerList ();
             return true;
         }
         return choose (PlaybackMode::trigger);
@@ -335,7 +342,7 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
     {
         if (host != nullptr)
             host->setOutputEnabled (false);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (cogRect.contains (p))
@@ -344,12 +351,12 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
         // modal's fields filled with the values in force (an empty field would store no loops).
         if (host != nullptr && host->playbackMode () == PlaybackMode::trigger)
         {
-            roll.triggerPanel.showTriggerList ();
-            roll.repaint ();
+            triggerPanel.showTriggerList ();
+            ctx.surface.repaint ();
         }
         else
         {
-            roll.modals.showLoopNumberEntry ();
+            modals.showLoopNumberEntry ();
         }
         return true;
     }
@@ -358,43 +365,43 @@ bool RollPlaybackHeader::press (juce::Point<float> p)
         spaceDrivesDaw = ! spaceDrivesDaw;
         if (onSpaceTargetChanged)
             onSpaceTargetChanged (spaceDrivesDaw);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (iconRects[0].contains (p))
     {
-        roll.tuningSnap.open ();
+        tuningSnap.open ();
         return true;
     }
     // The menus open at their button, like any dropdown.
-    const auto onScreen = [this] (juce::Rectangle<float> r) { return roll.localAreaToGlobal (r.toNearestInt ()); };
-    auto& menus = roll.menus;
+    const auto onScreen = [this] (juce::Rectangle<float> r)
+    { return ctx.surface.localAreaToGlobal (r.toNearestInt ()); };
     if (menuRect.contains (p))
     {
         menus.showMenu (
             menus.buildGridMenu (), RollMenus::Kind::grid,
-            [&menus] (int result) { menus.handleGridMenuResult (result); }, onScreen (menuRect), 150);
+            [&m = menus] (int result) { m.handleGridMenuResult (result); }, onScreen (menuRect), 150);
         return true;
     }
     if (iconRects[1].contains (p))
     {
         // Hangs from the button's bottom-left corner, wide enough for both states.
-        const auto corner = roll.localPointToGlobal (iconRects[1].getBottomLeft ().toInt ());
+        const auto corner = ctx.surface.localPointToGlobal (iconRects[1].getBottomLeft ().toInt ());
         menus.showMenu (
             menus.buildSnapMenu (), RollMenus::Kind::snap,
-            [&menus] (int result) { menus.handleSnapMenuResult (result); }, {corner.x, corner.y, 1, 1}, 180);
+            [&m = menus] (int result) { m.handleSnapMenuResult (result); }, {corner.x, corner.y, 1, 1}, 180);
         return true;
     }
     if (iconRects[2].contains (p))
     {
-        roll.launchers.showGrooveDialog ();
-        roll.repaint ();
+        launchers.showGrooveDialog ();
+        ctx.surface.repaint ();
         return true;
     }
     if (iconRects[3].contains (p))
     {
-        roll.launchers.showScaleHighlightDialog ();
-        roll.repaint ();
+        launchers.showScaleHighlightDialog ();
+        ctx.surface.repaint ();
         return true;
     }
     return false;

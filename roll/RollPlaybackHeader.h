@@ -8,7 +8,13 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLaunchers;
+class RollMenus;
+class RollModals;
+class RollPainter;
+class RollTriggerPanel;
+class RollTuningSnap;
+struct RollPointerContext;
 
 /** The top pill's tone of the header's unselected segments: the skin's dark button colour (the
     top darker), else fixed dark tones. Any thread. */
@@ -25,7 +31,8 @@ juce::String keyScaleLabel (int root, bool flats, int scaleIndex);
 class RollPlaybackHeader
 {
 public:
-    explicit RollPlaybackHeader (PianoRollEditor& r);
+    RollPlaybackHeader (RollPainter& p, const RollPointerContext& c, RollTuningSnap& t, RollTriggerPanel& tp,
+                        RollModals& m, RollMenus& mn, RollLaunchers& l);
 
     void paint (juce::Graphics& g);
     /** A press on one of its controls; true when consumed. */
@@ -39,7 +46,13 @@ public:
     std::function<void (bool)> onSpaceTargetChanged;
 
 private:
-    PianoRollEditor& roll;
+    RollPainter& painter;
+    const RollPointerContext& ctx;
+    RollTuningSnap& tuningSnap;
+    RollTriggerPanel& triggerPanel;
+    RollModals& modals;
+    RollMenus& menus;
+    RollLaunchers& launchers;
 
 private:
     OwnerPass<RollPlaybackHeader, &RollPlaybackHeader::paint> headerPass{*this};

@@ -2,7 +2,17 @@
 
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollAdjustTiming.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/expression/SetPitch.h"
 #include "ui/IconPaths.h"
@@ -17,45 +27,49 @@ namespace quirkstave
     nothing: the actions check the roll is alive first. */
 struct RollPointEditing::Host : PitchPointMenuHost
 {
-    PianoRollEditor& roll;
     RollPointEditing& owner;
 
-    Host (PianoRollEditor& r, RollPointEditing& o) : roll (r), owner (o) {}
+    explicit Host (RollPointEditing& o) : owner (o) {}
 
-    NoteSequence& pattern () override { return roll.getSequence (); }
-    const std::vector<NoteData>& cachedNotes () const override { return roll.getNotes (); }
-    void syncFromModel () override { roll.syncFromModel (); }
-    void refreshNoteAfterEdit (int noteId) override { roll.pitchOps.refreshNoteAfterEdit (noteId); }
+    NoteSequence& pattern () override { return owner.ctx.edits.sequence (); }
+    const std::vector<NoteData>& cachedNotes () const override { return owner.ctx.view.notes; }
+    void syncFromModel () override { owner.ctx.edits.syncFromModel (); }
+    void refreshNoteAfterEdit (int noteId) override { owner.pitchOps.refreshNoteAfterEdit (noteId); }
     void smoothPointHandles (const std::vector<std::pair<int, int>>& points, bool sharp) override
     {
-        roll.pitchOps.smoothPointHandles (points, sharp);
+        owner.pitchOps.smoothPointHandles (points, sharp);
     }
-    void repaintRoll () override { roll.repaint (); }
-    PointSet& selectedPoints () override { return roll.rollView.selectedPoints; }
-    PointSet& gesturePoints () override { return roll.rollView.selectedSegments; }
+    void repaintRoll () override { owner.ctx.surface.repaint (); }
+    PointSet& selectedPoints () override { return owner.ctx.view.selectedPoints; }
+    PointSet& gesturePoints () override { return owner.ctx.view.selectedSegments; }
     double& pitchClipboard () override { return owner.pitchClipboard; }
     void showSetPitchPanel (const PointSet& points) override { owner.showSetPitchPanel (points, {}); }
     void showTuneDialogForPoints () override
     {
         ++owner.tuneRequests;
-        roll.launchers.showTuneDialogForPoints ();
+        owner.launchers.showTuneDialogForPoints ();
     }
-    void showLfoDialog (int noteId, int first, int end) override { roll.lfoWindow.showLfoDialog (noteId, first, end); }
+    void showLfoDialog (int noteId, int first, int end) override { owner.lfoWindow.showLfoDialog (noteId, first, end); }
     void showAdjustTimingForPoints () override
     {
         ++owner.adjustTimingRequests;
-        roll.adjustTiming.show (AdjustTimingTarget::pitchPoints);
+        owner.adjustTiming.show (AdjustTimingTarget::pitchPoints);
     }
 };
 
-RollPointEditing::RollPointEditing (PianoRollEditor& r) : roll (r), host (std::make_shared<Host> (r, *this)) {}
+RollPointEditing::RollPointEditing (const RollPointerContext& c, RollMenus& m, RollPitchOps& p, RollLaunchers& l,
+                                    RollLfoWindow& w, RollAdjustTiming& a, RollTuningSnap& t)
+    : ctx (c), menus (m), pitchOps (p), launchers (l), lfoWindow (w), adjustTiming (a), tuningSnap (t),
+      host (std::make_shared<Host> (*this))
+{
+}
 
 RollPointEditing::~RollPointEditing () = default;
 
 //============================================================================== the point menu
 juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointIndex, PitchPointMenuAction& action) const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const auto& selected = view.selectedPoints;
     const int count = (int) selected.size ();
     const bool clickedSelected = selected.count ({noteId, pointIndex}) > 0;
@@ -73,7 +87,7 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
     const bool lfo = count >= 2 && lfoNote >= 0;
 
     action.host = host;
-    action.alive = &roll;
+    action.alive = &ctx.surface;
     action.points = selected;
     action.noteId = noteId;
     action.pointIndex = pointIndex;
@@ -82,7 +96,7 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
     if (lfo)
     {
         action.lfoNoteId = lfoNote;
-        if (const auto runs = roll.selectedPointRuns (lfoNote); ! runs.empty ())
+        if (const auto runs = quirkstave::selectedPointRuns (ctx.view.selectedSegments, lfoNote); ! runs.empty ())
         {
             action.lfoFirst = runs.front ().first;
             action.lfoEnd = runs.front ().second;
@@ -94,7 +108,7 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
         }
     }
 
-    const bool smoothed = roll.pitchOps.pointHasHandles (noteId, pointIndex);
+    const bool smoothed = pitchOps.pointHasHandles (noteId, pointIndex);
     action.removeSmoothing = smoothed;
 
     juce::PopupMenu menu;
@@ -121,17 +135,17 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
 void RollPointEditing::showPitchPointMenu (int noteId, int pointIndex)
 {
     // A roll that is not on screen has nowhere to show a menu (tests show it through the override).
-    if (! roll.menus.menuShownOverride && ! roll.isShowing ())
+    if (! menus.menuShownOverride && ! ctx.surface.isShowing ())
         return;
     PitchPointMenuAction action;
     const auto menu = buildPitchPointMenu (noteId, pointIndex, action);
-    roll.menus.showMenu (menu, RollMenus::Kind::pitchPoint, [action] (int result) { action (result); });
+    menus.showMenu (menu, RollMenus::Kind::pitchPoint, [action] (int result) { action (result); });
 }
 
 //============================================================================== Set Pitch
 PitchNameGrid RollPointEditing::nameGrid () const
 {
-    auto& naming = roll.getNaming ();
+    auto& naming = ctx.view.naming;
     PitchNameGrid grid;
     grid.division = naming.grid.pitchDivision;
     grid.edoNoteName = [&naming] (double p) { return naming.edoNoteName (p); };
@@ -141,7 +155,7 @@ PitchNameGrid RollPointEditing::nameGrid () const
 
 bool RollPointEditing::isSetPitchOpen () const noexcept
 {
-    return roll.menus.overlays.setPitch;
+    return menus.overlays.setPitch;
 }
 
 std::unique_ptr<juce::TextEditor> RollPointEditing::makeSetPitchField (const juce::String& text)
@@ -156,7 +170,7 @@ std::unique_ptr<juce::TextEditor> RollPointEditing::makeSetPitchField (const juc
     field->setJustification (juce::Justification::centredLeft);
     field->setText (text, juce::dontSendNotification);
     field->setEscapeAndReturnKeysConsumed (true);
-    roll.addAndMakeVisible (*field);
+    ctx.surface.addAndMakeVisible (*field);
     return field;
 }
 
@@ -170,13 +184,13 @@ void RollPointEditing::showSetPitchPanel (const PointSet& points, const std::set
     closeSetPitchPanel ();
     setPitchPoints = points;
     setPitchNotes = notes;
-    setPitchReference = roll.rollView.referencePitchHz;
+    setPitchReference = ctx.view.referencePitchHz;
     setPitchMode = 0;
 
     bool found = false;
     auto cached = [this] (int id) -> const NoteData*
     {
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (n.id == id)
                 return &n;
         return nullptr;
@@ -205,17 +219,18 @@ void RollPointEditing::showSetPitchPanel (const PointSet& points, const std::set
     referenceField = makeSetPitchField (juce::String (setPitchReference, 1));
     pitchField->onReturnKey = [this] { applySetPitch (); };
     frequencyField->onReturnKey = [this] { applySetPitch (); };
-    roll.menus.overlays.setPitch = true;
-    roll.menus.frames.setPitch = {};
-    roll.repaint ();
+    menus.overlays.setPitch = true;
+    menus.frames.setPitch = {};
+    ctx.surface.repaint ();
 
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    // This lives as long as the roll it belongs to.
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     juce::Timer::callAfterDelay (50,
-                                 [safe]
+                                 [safe, this]
                                  {
-                                     if (safe == nullptr || ! safe->pointEditing.isSetPitchOpen ())
+                                     if (safe == nullptr || ! isSetPitchOpen ())
                                          return;
-                                     auto& editing = safe->pointEditing;
+                                     auto& editing = *this;
                                      auto* field = editing.setPitchMode == 0 ? editing.pitchField.get ()
                                                                              : editing.frequencyField.get ();
                                      if (field != nullptr && field->isShowing ())
@@ -225,13 +240,13 @@ void RollPointEditing::showSetPitchPanel (const PointSet& points, const std::set
 
 void RollPointEditing::closeSetPitchPanel ()
 {
-    roll.menus.overlays.setPitch = false;
+    menus.overlays.setPitch = false;
     pitchField.reset ();
     frequencyField.reset ();
     referenceField.reset ();
     setPitchPoints.clear ();
     setPitchNotes.clear ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollPointEditing::applySetPitch ()
@@ -264,21 +279,21 @@ void RollPointEditing::applySetPitch ()
         return;
     }
 
-    setTargetsToPitch (roll.getSequence (), setPitchPoints, setPitchNotes, e);
-    roll.syncFromModel ();
-    if (std::abs (setPitchReference - roll.rollView.referencePitchHz) > 1e-9)
+    setTargetsToPitch (ctx.edits.sequence (), setPitchPoints, setPitchNotes, e);
+    ctx.edits.syncFromModel ();
+    if (std::abs (setPitchReference - ctx.view.referencePitchHz) > 1e-9)
     {
-        roll.rollView.referencePitchHz = setPitchReference;
-        roll.tuningSnap.updateTuningFollowHint ();
+        ctx.view.referencePitchHz = setPitchReference;
+        tuningSnap.updateTuningFollowHint ();
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     closeSetPitchPanel ();
 }
 
 void RollPointEditing::pressSetPitchPanel (juce::Point<float> p)
 {
     // The frame the last paint left is the panel (nothing painted yet: every press closes it).
-    if (! roll.menus.frames.setPitch.contains (p) || rects.close.contains (p) || rects.cancel.contains (p))
+    if (! menus.frames.setPitch.contains (p) || rects.close.contains (p) || rects.cancel.contains (p))
         closeSetPitchPanel ();
     else if (rects.apply.contains (p))
         applySetPitch ();
@@ -286,7 +301,7 @@ void RollPointEditing::pressSetPitchPanel (juce::Point<float> p)
     {
         setPitchMode = rects.noteToggle.contains (p) ? 0 : 1;
         auto* field = setPitchMode == 0 ? pitchField.get () : frequencyField.get ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         if (field != nullptr)
         {
             field->setVisible (true);
@@ -309,8 +324,8 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
     if (! isSetPitchOpen () || pitchField == nullptr)
         return;
     const float s = uiScaleFactor ();
-    const auto bounds = roll.getLocalBounds ().toFloat ();
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    const auto bounds = ctx.surface.getLocalBounds ().toFloat ();
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto accent = Theme::get ().accent ();
     const juce::Colour grey (0xFF94A3B8u);
 
@@ -320,7 +335,7 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
     const float X = bounds.getCentreX () - P * 0.5f, Y = bounds.getCentreY () - P * 0.5f;
     const float L = X + 20.0f * s, W = P - 40.0f * s;
     rects.panel = {X, Y, P, P};
-    roll.menus.frames.setPitch = rects.panel;
+    menus.frames.setPitch = rects.panel;
 
     g.setGradientFill (
         juce::ColourGradient (juce::Colour (0xF20E1220u), X, Y, juce::Colour (0xF2060A12u), X, Y + P, false));

@@ -11,7 +11,13 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollAdjustTiming;
+class RollLaunchers;
+class RollLfoWindow;
+class RollMenus;
+class RollPitchOps;
+class RollTuningSnap;
+struct RollPointerContext;
 struct PitchNameGrid;
 
 /** The roll's editing of pitch points: the point menu with its pitch clipboard, and the Set Pitch
@@ -22,7 +28,8 @@ class RollPointEditing
 public:
     using PointSet = PitchPointMenuHost::PointSet;
 
-    explicit RollPointEditing (PianoRollEditor& r);
+    RollPointEditing (const RollPointerContext& c, RollMenus& m, RollPitchOps& p, RollLaunchers& l, RollLfoWindow& w,
+                      RollAdjustTiming& a, RollTuningSnap& t);
     ~RollPointEditing ();
 
     //==================================================================== the point menu
@@ -61,7 +68,13 @@ public:
     PitchNameGrid nameGrid () const;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollMenus& menus;
+    RollPitchOps& pitchOps;
+    RollLaunchers& launchers;
+    RollLfoWindow& lfoWindow;
+    RollAdjustTiming& adjustTiming;
+    RollTuningSnap& tuningSnap;
     struct Host;
     std::shared_ptr<Host> host;
 

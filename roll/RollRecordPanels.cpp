@@ -2,8 +2,15 @@
 
 #include "appearance/Theme.h"
 #include "model/CCAutomationLane.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
 #include "roll/RollPanelHelpers.h"
+#include "roll/RollPanels.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RecordArmClicks.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/SettingsModalClicks.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -32,10 +39,12 @@ void text (juce::Graphics& g, const juce::String& t, juce::Rectangle<float> area
 }
 } // namespace
 
-RollRecordPanels::RollRecordPanels (PianoRollEditor& r) : roll (r)
+RollRecordPanels::RollRecordPanels (RollPainter& painter, const RollPointerContext& c, SettingsModalClicks& modals,
+                                    RecordArmClicks& arm)
+    : ctx (c), settingsModals (modals), recordArm (arm)
 {
-    r.painter.registerPass (RollPainter::OwnerSlot::recArmPanel, armPanelPass);
-    r.painter.registerPass (RollPainter::OwnerSlot::recordModal, recordModalPass);
+    painter.registerPass (RollPainter::OwnerSlot::recArmPanel, armPanelPass);
+    painter.registerPass (RollPainter::OwnerSlot::recordModal, recordModalPass);
 }
 
 RecordPanelFacts RollRecordPanels::currentFacts () const
@@ -43,7 +52,7 @@ RecordPanelFacts RollRecordPanels::currentFacts () const
     if (facts)
         return facts ();
     RecordPanelFacts f;
-    if (const auto* host = roll.getHost ())
+    if (const auto* host = ctx.host ())
     {
         f.hasProcessor = true;
         f.isPlugin = host->isPlugin ();
@@ -57,20 +66,20 @@ RecordPanelFacts RollRecordPanels::currentFacts () const
 //============================================================================== the record modal
 void RollRecordPanels::paintRecordModal (juce::Graphics& g)
 {
-    auto& record = roll.settingsModals.record;
+    auto& record = settingsModals.record;
     // A drag of the top strip moved the frame the press handler holds: the offset follows it.
     if (! lastFrame.isEmpty () && record.frame.getTopLeft () != lastFrame.getTopLeft ())
         offset += record.frame.getTopLeft () - lastFrame.getTopLeft ();
 
-    mouse = roll.getMouseXYRelative ().toFloat ();
+    mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto& settings = AppSettings::instance ();
     const auto f = currentFacts ();
     const float s = uiScaleFactor (settings);
     const auto accent = Theme::get ().accent (), live = Theme::get ().playColour ();
-    const float RW = (float) roll.getWidth (), RH = (float) roll.getHeight ();
+    const float RW = (float) ctx.surface.getWidth (), RH = (float) ctx.surface.getHeight ();
 
     g.setColour (juce::Colour (0xcc0a0f1a));
-    g.fillRect (roll.getLocalBounds ().toFloat ());
+    g.fillRect (ctx.surface.getLocalBounds ().toFloat ());
 
     const float W = 736.0f * s, H = mpeRecordPanelHeight > 1.0f ? mpeRecordPanelHeight : 760.0f * s;
     const float x = juce::jlimit (4.0f, juce::jmax (4.0f, RW - W - 4.0f), (RW - W) / 2.0f + offset.x);
@@ -152,7 +161,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     std::vector<juce::Rectangle<float>> cells;
     RecordRows left{g, innerX, columnW, columnsTop, s, mouse, accent};
     left.drawRecordHeading ("RECORD EXPRESSION");
-    const auto& armed = roll.recordArm.armed;
+    const auto& armed = recordArm.armed;
     const std::vector<bool> lit{true, armed[RecordArmClicks::pressure], armed[RecordArmClicks::slide],
                                 armed[RecordArmClicks::pan]};
     left.drawRecordSegments ({"Pitch", "Pressure", "Slide", "Pan"}, -1, cells, &lit);
@@ -278,19 +287,19 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     if (std::abs (needed - mpeRecordPanelHeight) > 1.0f)
     {
         mpeRecordPanelHeight = needed;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
 }
 
 //============================================================================== the arm panel
 void RollRecordPanels::paintArmPanel (juce::Graphics& g)
 {
-    mouse = roll.getMouseXYRelative ().toFloat ();
-    auto& arm = roll.recordArm;
+    mouse = ctx.surface.getMouseXYRelative ().toFloat ();
+    auto& arm = recordArm;
     arm.hits.clear ();
     arm.frame = arm.closeBox = {};
-    const auto chip = roll.painter.painted.recArmChipBounds;
-    if (! roll.panels.recArmPanelOpen || chip.isEmpty ())
+    const auto chip = ctx.painted.recArmChipBounds;
+    if (! ctx.panels.recArmPanelOpen || chip.isEmpty ())
         return;
 
     struct Row
@@ -312,7 +321,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
             rows.push_back ({names[i], {}, arm.armed[(size_t) (RecordArmClicks::pitchBend + i)], true, true, 1, i});
     }
     rows.push_back ({"CC LANES", {}, false, false, false, 2, -2, true});
-    const auto& lanes = roll.getLanes ();
+    const auto& lanes = ctx.view.lanes;
     for (const auto& lane : lanes)
     {
         if (lane.cc < -999)
@@ -342,8 +351,9 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
     const int k = (int) offered.size ();
     const float S = k > 0 ? 15.0f * s + (float) ((k + 1) / 2) * r : 0.0f;
     const float h = (float) rows.size () * r + 22.0f * s + p + S + 15.0f * s + p;
-    const float keysEdge = (float) roll.getKeysWidth () + 4.0f;
-    const float x = juce::jmax (keysEdge, juce::jmin (chip.getRight () - w, (float) roll.getWidth () - w - 4.0f));
+    const float keysEdge = (float) ctx.view.geometry.keysWidth + 4.0f;
+    const float x =
+        juce::jmax (keysEdge, juce::jmin (chip.getRight () - w, (float) ctx.surface.getWidth () - w - 4.0f));
     const float y = chip.getBottom () + 6.0f;
     const juce::Rectangle<float> panel (x, y, w, h);
     arm.frame = panel;

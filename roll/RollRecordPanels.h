@@ -8,7 +8,10 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RecordArmClicks;
+class RollPainter;
+class SettingsModalClicks;
+struct RollPointerContext;
 
 /** What the record panels show of the processor; the editor fills it. Without a processor the
     defaults hold: the standalone lines, no inputs, Auto at 48, not armed. */
@@ -28,7 +31,8 @@ class RollRecordPanels
 {
 public:
     /** Installs the two painters into the roll's paint pipeline. */
-    explicit RollRecordPanels (PianoRollEditor& r);
+    RollRecordPanels (RollPainter& painter, const RollPointerContext& c, SettingsModalClicks& modals,
+                      RecordArmClicks& arm);
 
     std::function<RecordPanelFacts ()> facts;
     /** The editor's facts; without them what the roll's host tells. */
@@ -43,7 +47,9 @@ public:
     void paintArmPanel (juce::Graphics& g);
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    SettingsModalClicks& settingsModals;
+    RecordArmClicks& recordArm;
     juce::Rectangle<float> lastFrame;
     juce::Point<float> mouse; // where the pointer is, for the hovered looks
 

@@ -1,8 +1,12 @@
 #include "roll/RollRowCard.h"
 #include "model/ThreadContract.h"
 
-#include "roll/PianoRollEditor.h"
-#include "roll/RollAsyncCallback.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollViewCalls.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "model/NoteSequenceEdit.h"
 #include "settings/AppSettings.h"
@@ -17,24 +21,24 @@ void RollRowCard::open (int n, float y)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     close ();
 
-    const auto found = roll.getNaming ().rowInfo.find (n);
-    const RowInfo info = found != roll.getNaming ().rowInfo.end () ? found->second : RowInfo{};
-    dialog = std::make_unique<CustomNoteSettingsDialog> (n, spellNoteName (roll.getNaming ().noteNaming (), n, 0),
+    const auto found = ctx.view.naming.rowInfo.find (n);
+    const RowInfo info = found != ctx.view.naming.rowInfo.end () ? found->second : RowInfo{};
+    dialog = std::make_unique<CustomNoteSettingsDialog> (n, spellNoteName (ctx.view.naming.noteNaming (), n, 0),
                                                          info.name, info.autoColour, info.colour);
     auto* card = dialog.get ();
     card->onResult = [this, n] (const CustomNoteSettingsDialog::Result& r) { apply (n, r); };
-    card->onCancel = [this] { RollAsyncCallback::post (roll, [this] { close (); }); };
+    card->onCancel = [this] { viewCalls.closeRowCardLater (); };
     card->onAutoColourChanged = [this] (bool colourShown) { resize (colourShown); };
 
     const float s = uiScaleFactor ();
     const int w = (int) (s * 300.0f), h = noteSettingsDialogHeight (info.autoColour);
     int top = (int) y - h / 2;
-    if (top < roll.getGeometry ().headerHeight)
-        top = roll.getGeometry ().headerHeight;
+    if (top < ctx.view.geometry.headerHeight)
+        top = ctx.view.geometry.headerHeight;
     else
-        top = juce::jmin (top, roll.getHeight () - h - 4);
-    card->setBounds (roll.getGeometry ().keysWidth + 4, top, w, h);
-    roll.addAndMakeVisible (card);
+        top = juce::jmin (top, ctx.surface.getHeight () - h - 4);
+    card->setBounds (ctx.view.geometry.keysWidth + 4, top, w, h);
+    ctx.surface.addAndMakeVisible (card);
     card->grabKeyboardFocus ();
     card->toFront (true);
 }
@@ -44,9 +48,9 @@ void RollRowCard::close ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dialog == nullptr)
         return;
-    roll.removeChildComponent (dialog.get ());
+    ctx.surface.removeChildComponent (dialog.get ());
     dialog.reset ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
@@ -56,19 +60,19 @@ void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
         customNoteSettings.erase (n);
     else
         customNoteSettings[n] = {r.name, r.autoColour, r.colour};
-    roll.updateKeysWidth ();
+    ctx.calls.updateKeysWidth ();
 
-    if (RollSketchHost* host = roll.getHost ())
+    if (RollSketchHost* host = ctx.host ())
         host->setCustomNoteSettings (customNoteSettings);
 
     if (! r.cleared && r.autoColour)
     {
-        roll.getSequence ().pushUndoSnapshot ();
-        for (const auto& cached : roll.getNotes ())
+        ctx.edits.sequence ().pushUndoSnapshot ();
+        for (const auto& cached : ctx.view.notes)
         {
             if (cached.nn != n)
                 continue;
-            NoteSequence::ScopedEdit edit (roll.getSequence ());
+            NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
             if (auto* note = edit.findNoteForEdit (cached.id))
             {
                 note->hasCustomColours = true;
@@ -78,11 +82,11 @@ void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
                 edit.publish ();
             }
         }
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
     }
 
-    RollAsyncCallback::post (roll, [this] { close (); });
-    roll.repaint ();
+    viewCalls.closeRowCardLater ();
+    ctx.surface.repaint ();
 }
 
 void RollRowCard::resize (bool colourShown)
@@ -93,10 +97,10 @@ void RollRowCard::resize (bool colourShown)
         return;
     const int h = noteSettingsDialogHeight (colourShown);
     int top = dialog->getY ();
-    if (top < roll.getGeometry ().headerHeight)
-        top = roll.getGeometry ().headerHeight;
+    if (top < ctx.view.geometry.headerHeight)
+        top = ctx.view.geometry.headerHeight;
     else
-        top = juce::jmin (top, roll.getHeight () - h - 4);
+        top = juce::jmin (top, ctx.surface.getHeight () - h - 4);
     card->setBounds (dialog->getX (), top, dialog->getWidth (), h);
 }
 

@@ -9,14 +9,15 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollViewCalls;
+struct RollPointerContext;
 
 /** The row settings card beside the keys column (a right-click on a key): a row's name and its
     automatic colour. Message thread. */
 class RollRowCard
 {
 public:
-    explicit RollRowCard (PianoRollEditor& r) noexcept : roll (r) {}
+    RollRowCard (const RollPointerContext& c, RollViewCalls& vc) noexcept : ctx (c), viewCalls (vc) {}
     ~RollRowCard ();
 
     /** Opens the card for row n, centred on y; an open card is closed first. */
@@ -34,7 +35,8 @@ public:
     std::map<int, CustomNoteSetting> customNoteSettings;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollViewCalls& viewCalls;
     JUCE_DECLARE_NON_COPYABLE (RollRowCard)
 };
 

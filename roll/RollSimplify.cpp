@@ -2,9 +2,16 @@
 #include "roll/RollSimplifyKey.h"
 
 #include "model/ExpressionCurves.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollPitchOps.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollToolWindows.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/simplify/PointReduction.h"
 #include "tools/simplify/windows/PitchSimplifyDialog.h"
@@ -18,25 +25,25 @@ namespace quirkstave
 
 namespace
 {
-bool selectedOrEdited (const PianoRollEditor& roll, int id)
+bool selectedOrEdited (const RollView& view, int id)
 {
-    return roll.rollView.selectedNoteIds.count (id) > 0 || roll.rollView.focusedNoteId == id;
+    return view.selectedNoteIds.count (id) > 0 || view.focusedNoteId == id;
 }
 } // namespace
 
 PitchSimplifyDialog* RollSimplify::pitchPanel () const
 {
-    return dynamic_cast<PitchSimplifyDialog*> (roll.toolWindows.pitchSimplifyDialog.get ());
+    return dynamic_cast<PitchSimplifyDialog*> (toolWindows.pitchSimplifyDialog.get ());
 }
 
 SimplifyDialog* RollSimplify::lanePanel () const
 {
-    return dynamic_cast<SimplifyDialog*> (roll.toolWindows.simplifyDialog.get ());
+    return dynamic_cast<SimplifyDialog*> (toolWindows.simplifyDialog.get ());
 }
 
 int RollSimplify::shownLane () const
 {
-    const int tab = roll.isExpressionPanelOpen () ? roll.lanePanel.state ().activeLaneTab : roll.menus.laneView;
+    const int tab = bottomLanes.isOpen () ? bottomLanes.state ().activeLaneTab : menus.laneView;
     return tab >= pressureTab && tab <= ccTab ? tab : 0;
 }
 
@@ -44,7 +51,7 @@ juce::Rectangle<int> RollSimplify::pitchSimplifyDialogBounds () const
 {
     const float s = uiScaleFactor ();
     const int w = (int) (440.0f * s), h = PitchSimplifyDialog::preferredHeight ();
-    const int x = roll.getWidth () - w - 20, y = roll.getHeight () - h - 70;
+    const int x = ctx.surface.getWidth () - w - 20, y = ctx.surface.getHeight () - h - 70;
     return {x >= 10 ? x : 10, y >= 30 ? y : 30, w, h};
 }
 
@@ -52,7 +59,7 @@ juce::Rectangle<int> RollSimplify::simplifyDialogBounds () const
 {
     const float s = uiScaleFactor ();
     const int w = (int) (340.0f * s), h = (int) (196.0f * s);
-    const int W = roll.getWidth (), H = roll.getHeight ();
+    const int W = ctx.surface.getWidth (), H = ctx.surface.getHeight ();
     const int x = juce::jlimit (0, std::max (0, W - w), (W - w) / 2);
     const int y = juce::jlimit (0, std::max (H - h, 0), juce::roundToInt (0.72 * H) - h / 2);
     return {x, y, w, h};
@@ -60,14 +67,14 @@ juce::Rectangle<int> RollSimplify::simplifyDialogBounds () const
 
 void RollSimplify::removePitchSimplifyDialog ()
 {
-    if (roll.toolWindows.pitchSimplifyDialog != nullptr)
-        roll.toolWindows.deleteLater (roll.toolWindows.pitchSimplifyDialog);
+    if (toolWindows.pitchSimplifyDialog != nullptr)
+        toolWindows.deleteLater (toolWindows.pitchSimplifyDialog);
 }
 
 void RollSimplify::removeSimplifyDialog ()
 {
-    if (roll.toolWindows.simplifyDialog != nullptr)
-        roll.toolWindows.deleteLater (roll.toolWindows.simplifyDialog);
+    if (toolWindows.simplifyDialog != nullptr)
+        toolWindows.deleteLater (toolWindows.simplifyDialog);
 }
 
 void RollSimplify::dropPanels ()
@@ -89,8 +96,8 @@ void RollSimplify::dropPanels ()
 void RollSimplify::refreshLfoNotes (const std::set<int>& ids)
 {
     for (const int id : ids)
-        if (const auto* note = roll.findCachedNote (id); note != nullptr && ! note->LFO.empty ())
-            roll.pitchOps.refreshNoteAfterEdit (id);
+        if (const auto* note = ctx.edits.findCachedNote (id); note != nullptr && ! note->LFO.empty ())
+            pitchOps.refreshNoteAfterEdit (id);
 }
 
 //============================================================================== pitch
@@ -100,13 +107,13 @@ PitchSimplifyDialog& RollSimplify::openPitchPanel ()
     if (lastPitchSimplifySettings.valid)
         dialog->settings = lastPitchSimplifySettings.settings;
     dialog->syncSnapControls ();
-    const int d = roll.snapEdoDivisions ();
+    const int d = ctx.view.naming.grid.pitchDivision;
     dialog->edoSteps = d >= 2 && d != 12;
     dialog->edoStepSize = dialog->edoSteps ? 12.0 / d : 1.0;
     if (dialog->settings.quantizeStep > 0.0 && dialog->quantizeIndex () == -1)
         dialog->settings.quantizeStep = dialog->edoSteps ? dialog->edoStepSize : 1.0;
     auto& shown = *dialog;
-    roll.toolWindows.pitchSimplifyDialog = std::move (dialog);
+    toolWindows.pitchSimplifyDialog = std::move (dialog);
     return shown;
 }
 
@@ -115,8 +122,8 @@ void RollSimplify::simplifyPitchPoints ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::vector<const NoteData*> notes;
     std::size_t most = 0, mostLane = 0;
-    for (const auto& n : roll.getNotes ())
-        if (roll.rollView.selectedNoteIds.count (n.id) > 0)
+    for (const auto& n : ctx.view.notes)
+        if (ctx.view.selectedNoteIds.count (n.id) > 0)
         {
             if (! n.PP.empty ())
                 notes.push_back (&n);
@@ -128,17 +135,17 @@ void RollSimplify::simplifyPitchPoints ()
     {
         if (mostLane > 2)
         {
-            roll.showToast ("Pitch is already simple - opening Expression Simplify", 4000);
+            ctx.edits.showToast ("Pitch is already simple - opening Expression Simplify", 4000);
             showSimplifyDialog ();
         }
         else
-            roll.showToast ("Nothing to simplify: selection has fewer than 3 pitch points", 4000);
+            ctx.edits.showToast ("Nothing to simplify: selection has fewer than 3 pitch points", 4000);
         return;
     }
-    if (pitchPanel () != nullptr || roll.toolWindows.blockIfToolWindowOpen ("Simplify"))
+    if (pitchPanel () != nullptr || toolWindows.blockIfToolWindowOpen ("Simplify"))
         return;
 
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     pitchSimplifyBackup.clear ();
     for (const auto* n : notes)
         pitchSimplifyBackup[n->id] = n->PP;
@@ -149,7 +156,7 @@ void RollSimplify::simplifyPitchPoints ()
     panel.onApply = [this] { finishPitch (true, false, -1); };
     panel.onCancel = [this] { finishPitch (false, false, -1); };
     panel.setBounds (pitchSimplifyDialogBounds ());
-    roll.addAndMakeVisible (panel);
+    ctx.surface.addAndMakeVisible (panel);
     panel.grabKeyboardFocus ();
     previewWholeNotes (k);
 }
@@ -160,14 +167,14 @@ void RollSimplify::previewWholeNotes (int noteCount)
     if (panel == nullptr)
         return;
     lastPitchSimplifySettings = {panel->settings, true};
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     int before = 0, after = 0, counted = 0;
     double worst = 0.0, squares = 0.0;
     std::set<int> ids;
     sequence.beginBatch ();
     for (const auto& [id, points] : pitchSimplifyBackup)
     {
-        const auto* cached = roll.findCachedNote (id);
+        const auto* cached = ctx.edits.findCachedNote (id);
         if (cached == nullptr)
             continue;
         NoteData copy = *cached;
@@ -184,7 +191,7 @@ void RollSimplify::previewWholeNotes (int noteCount)
         ids.insert (id);
     }
     sequence.endBatch ();
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     refreshLfoNotes (ids);
     panel->noteCount = noteCount;
     panel->pointsBefore = before;
@@ -192,7 +199,7 @@ void RollSimplify::previewWholeNotes (int noteCount)
     panel->maxErrorCents = worst;
     panel->rmsErrorCents = counted > 0 ? std::sqrt (squares / counted) : 0.0;
     panel->repaint ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollSimplify::showPitchSimplifyDialog (int noteId, const std::set<std::pair<int, int>>& selectedPoints)
@@ -203,14 +210,14 @@ void RollSimplify::showPitchSimplifyDialog (int noteId, const std::set<std::pair
         if (id == noteId)
             indices.push_back (index);
     std::sort (indices.begin (), indices.end ());
-    const auto* note = roll.findCachedNote (noteId);
+    const auto* note = ctx.edits.findCachedNote (noteId);
     if (indices.size () < 3 || pitchPanel () != nullptr || note == nullptr || note->PP.empty ()
         || indices.back () >= (int) note->PP.size () || indices.front () < 0
-        || roll.toolWindows.blockIfToolWindowOpen ("Simplify"))
+        || toolWindows.blockIfToolWindowOpen ("Simplify"))
         return;
 
     const int first = indices.front (), last = indices.back ();
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     pitchSimplifyBackup.clear ();
     pitchSimplifyBackup[noteId] = note->PP;
 
@@ -219,7 +226,7 @@ void RollSimplify::showPitchSimplifyDialog (int noteId, const std::set<std::pair
     panel.onApply = [this, noteId] { finishPitch (true, true, noteId); };
     panel.onCancel = [this, noteId] { finishPitch (false, true, noteId); };
     panel.setBounds (pitchSimplifyDialogBounds ());
-    roll.addAndMakeVisible (panel);
+    ctx.surface.addAndMakeVisible (panel);
     panel.grabKeyboardFocus ();
     previewRun (noteId, first, last);
 }
@@ -228,7 +235,7 @@ void RollSimplify::previewRun (int noteId, int first, int last)
 {
     auto* panel = pitchPanel ();
     const auto stored = pitchSimplifyBackup.find (noteId);
-    const auto* note = roll.findCachedNote (noteId);
+    const auto* note = ctx.edits.findCachedNote (noteId);
     if (panel == nullptr || stored == pitchSimplifyBackup.end () || note == nullptr)
         return;
     lastPitchSimplifySettings = {panel->settings, true};
@@ -264,8 +271,8 @@ void RollSimplify::previewRun (int noteId, int first, int last)
         points.push_back (p);
     }
     points.insert (points.end (), P.begin () + last + 1, P.end ());
-    roll.getSequence ().setPitchPoints (noteId, points);
-    roll.syncFromModel ();
+    ctx.edits.sequence ().setPitchPoints (noteId, points);
+    ctx.edits.syncFromModel ();
     refreshLfoNotes ({noteId});
     panel->noteCount = 1;
     panel->pointsBefore = stats.pointsBefore;
@@ -273,7 +280,7 @@ void RollSimplify::previewRun (int noteId, int first, int last)
     panel->maxErrorCents = stats.maxErrorCents;
     panel->rmsErrorCents = stats.rmsErrorCents;
     panel->repaint ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollSimplify::finishPitch (bool keep, bool run, int runNoteId)
@@ -281,7 +288,7 @@ void RollSimplify::finishPitch (bool keep, bool run, int runNoteId)
     std::set<int> ids;
     if (! keep)
     {
-        auto& sequence = roll.getSequence ();
+        auto& sequence = ctx.edits.sequence ();
         sequence.beginBatch ();
         for (const auto& [id, points] : pitchSimplifyBackup)
         {
@@ -289,15 +296,15 @@ void RollSimplify::finishPitch (bool keep, bool run, int runNoteId)
             ids.insert (id);
         }
         sequence.endBatch ();
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
         refreshLfoNotes (ids);
     }
     else if (run)
-        roll.rollView.selectedPoints.clear (); // their indices no longer hold
+        ctx.view.selectedPoints.clear (); // their indices no longer hold
     juce::ignoreUnused (runNoteId);
     pitchSimplifyBackup.clear ();
     removePitchSimplifyDialog ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== lanes
@@ -311,7 +318,7 @@ SimplifyDialog& RollSimplify::openLanePanel (int maxPoints, int noteCount, int t
     dialog->removeBeziers = lastSimplifyRemoveBeziers;
     dialog->roundToSemitone = lastSimplifyRoundToSemitone;
     auto& shown = *dialog;
-    roll.toolWindows.simplifyDialog = std::move (dialog);
+    toolWindows.simplifyDialog = std::move (dialog);
     return shown;
 }
 
@@ -324,8 +331,8 @@ void RollSimplify::showSimplifyDialog ()
 
     int k = 0, total = 0;
     std::size_t most = 0;
-    for (const auto& n : roll.getNotes ())
-        if (selectedOrEdited (roll, n.id))
+    for (const auto& n : ctx.view.notes)
+        if (selectedOrEdited (ctx.view, n.id))
             if (const auto* points = expressionCurve (n, lane - 1); points->size () >= 3)
             {
                 ++k;
@@ -338,13 +345,13 @@ void RollSimplify::showSimplifyDialog ()
     // A panel still open gives its lane back first, so the new copies are the real curves.
     if (auto* open = lanePanel ())
         open->cancel ();
-    if (roll.toolWindows.blockIfToolWindowOpen ("Simplify"))
+    if (toolWindows.blockIfToolWindowOpen ("Simplify"))
         return;
 
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     laneSimplifyBackup.clear ();
-    for (const auto& n : roll.getNotes ())
-        if (selectedOrEdited (roll, n.id))
+    for (const auto& n : ctx.view.notes)
+        if (selectedOrEdited (ctx.view, n.id))
             if (const auto* points = expressionCurve (n, lane - 1); points->size () >= 3)
                 laneSimplifyBackup[n.id] = *points;
 
@@ -356,7 +363,7 @@ void RollSimplify::showSimplifyDialog ()
     {
         laneSimplifyBackup.clear ();
         removeSimplifyDialog ();
-        roll.repaint ();
+        ctx.surface.repaint ();
     };
     panel.onCancel = [this, lane]
     {
@@ -364,18 +371,18 @@ void RollSimplify::showSimplifyDialog ()
             writeLane (id, lane, points);
         laneSimplifyBackup.clear ();
         removeSimplifyDialog ();
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
     };
     panel.setBounds (simplifyDialogBounds ());
-    roll.addAndMakeVisible (panel);
+    ctx.surface.addAndMakeVisible (panel);
     panel.targetPoints = juce::jlimit (2, panel.maxPoints, t);
     panel.onChange (panel.targetPoints);
 }
 
 void RollSimplify::writeLane (int id, int lane, const std::vector<AutomationPoint>& points)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (lane == pressureTab)
         sequence.setPressurePoints (id, points);
     else if (lane == slideTab)
@@ -392,32 +399,32 @@ void RollSimplify::previewLane (int lane, int target)
         lastSimplifyRemoveBeziers = panel->removeBeziers;
         lastSimplifyRoundToSemitone = panel->roundToSemitone;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
     for (const auto& [id, points] : laneSimplifyBackup)
         writeLane (id, lane, pointreduction::reduceToPointCount (points, std::min ((int) points.size (), target)));
     sequence.endBatch ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollSimplify::showCCLaneSimplifyDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int laneId = roll.lanePanel.state ().activeCcLaneId;
+    const int laneId = bottomLanes.state ().activeCcLaneId;
     if (shownLane () != ccTab || laneId < 0)
         return;
-    const auto lanes = roll.getSequence ().getCCLanesCopy ();
+    const auto lanes = ctx.edits.sequence ().getCCLanesCopy ();
     const auto lane =
         std::find_if (lanes.begin (), lanes.end (), [laneId] (const CCAutomationLane& l) { return l.id == laneId; });
     if (lane == lanes.end () || lane->CCP.size () < 3)
         return;
     if (auto* open = lanePanel ())
         open->cancel ();
-    if (roll.toolWindows.blockIfToolWindowOpen ("Simplify"))
+    if (toolWindows.blockIfToolWindowOpen ("Simplify"))
         return;
 
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     ccLaneSimplifyBackup = lane->CCP;
     ccLaneLfoBackup = lane->CCLFO;
     ccLaneSimplifyLaneId = laneId;
@@ -428,7 +435,7 @@ void RollSimplify::showCCLaneSimplifyDialog ()
     panel.onApply = [this] { finishCcLane (true); };
     panel.onCancel = [this] { finishCcLane (false); };
     panel.setBounds (simplifyDialogBounds ());
-    roll.addAndMakeVisible (panel);
+    ctx.surface.addAndMakeVisible (panel);
     panel.targetPoints = juce::jlimit (2, panel.maxPoints, t);
     panel.onChange (panel.targetPoints);
 }
@@ -441,13 +448,13 @@ void RollSimplify::previewCcLane (int target)
         lastSimplifyRemoveBeziers = panel->removeBeziers;
         lastSimplifyRoundToSemitone = panel->roundToSemitone;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.reanchorCCLaneLfos (ccLaneSimplifyLaneId,
                                  target < (int) ccLaneSimplifyBackup.size ()
                                      ? pointreduction::reduceToPointCount (ccLaneSimplifyBackup, target)
                                      : ccLaneSimplifyBackup);
-    roll.syncLanesFromModel ();
-    roll.repaint ();
+    ctx.edits.syncLanesFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollSimplify::finishCcLane (bool keep)
@@ -455,7 +462,7 @@ void RollSimplify::finishCcLane (bool keep)
     if (! keep && ccLaneSimplifyLaneId >= 0)
     {
         // The lane as it was, LFOs included: a preview may have dropped one whose anchor it removed.
-        auto& sequence = roll.getSequence ();
+        auto& sequence = ctx.edits.sequence ();
         auto lanes = sequence.getCCLanesCopy ();
         for (auto& lane : lanes)
             if (lane.id == ccLaneSimplifyLaneId)
@@ -469,8 +476,8 @@ void RollSimplify::finishCcLane (bool keep)
     ccLaneLfoBackup.clear ();
     ccLaneSimplifyLaneId = -1;
     removeSimplifyDialog ();
-    roll.syncLanesFromModel ();
-    roll.repaint ();
+    ctx.edits.syncLanesFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== entry points

@@ -14,7 +14,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLanePanel;
+class RollMenus;
+class RollPitchOps;
+class RollToolWindows;
+struct RollPointerContext;
 class PitchSimplifyDialog;
 class SimplifyDialog;
 
@@ -24,7 +28,11 @@ class SimplifyDialog;
 class RollSimplify
 {
 public:
-    explicit RollSimplify (PianoRollEditor& r) noexcept : roll (r) {}
+    RollSimplify (const RollPointerContext& c, RollToolWindows& w, RollLanePanel& l, RollMenus& m,
+                  RollPitchOps& p) noexcept
+        : ctx (c), toolWindows (w), bottomLanes (l), menus (m), pitchOps (p)
+    {
+    }
 
     /** The pitch points of every selected note; with nothing to simplify a toast says why, or
         the shown expression lane is offered instead. */
@@ -64,7 +72,11 @@ public:
     bool lastSimplifyRemoveBeziers = false, lastSimplifyRoundToSemitone = false;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollToolWindows& toolWindows;
+    RollLanePanel& bottomLanes;
+    RollMenus& menus;
+    RollPitchOps& pitchOps;
 
     PitchSimplifyDialog* pitchPanel () const;
     SimplifyDialog* lanePanel () const;

@@ -2,9 +2,17 @@
 
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollViewCalls.h"
 #include "roll/paint/PaintHelpers.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "ui/UiFonts.h"
 
 #include <algorithm>
@@ -132,10 +140,11 @@ void renderStateThumbnail (juce::Image& image, const std::vector<NoteData>& note
     }
 }
 
-RollStates::RollStates (PianoRollEditor& r) : roll (r)
+RollStates::RollStates (RollPainter& p, const RollPointerContext& c, RollViewCalls& vc)
+    : painter (p), ctx (c), viewCalls (vc)
 {
-    r.painter.registerPass (RollPainter::OwnerSlot::statesPanel, panelPass);
-    r.painter.registerPass (RollPainter::OwnerSlot::statesButton, buttonPass);
+    painter.registerPass (RollPainter::OwnerSlot::statesPanel, panelPass);
+    painter.registerPass (RollPainter::OwnerSlot::statesButton, buttonPass);
 }
 
 RollStates::~RollStates ()
@@ -147,47 +156,47 @@ RollStates::~RollStates ()
 int RollStates::logState (const juce::String& name)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (const auto reason = roll.modalBlockReason (); reason.isNotEmpty ())
+    if (const auto reason = viewCalls.modalBlockReason (); reason.isNotEmpty ())
     {
-        roll.showNotice ("States are paused", reason, 0.0f);
+        ctx.edits.showNotice ("States are paused", reason, 0.0f);
         return 0;
     }
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     const int id = seq.logCurrentAsState (name);
     if (id == 0)
     {
-        roll.showNotice ("States are full", juce::String (NoteSequence::maxStates) + " per pattern - delete one first.",
-                         0.0f);
+        ctx.edits.showNotice ("States are full",
+                              juce::String (NoteSequence::maxStates) + " per pattern - delete one first.", 0.0f);
         return 0;
     }
     juce::String logged;
     for (const auto& s : *seq.getStates ())
         if (s.id == id)
             logged = s.name;
-    roll.showToast ("Logged state " + logged + "  -  keep editing, click a chip to A/B", 2500);
-    roll.repaint ();
+    ctx.edits.showToast ("Logged state " + logged + "  -  keep editing, click a chip to A/B", 2500);
+    ctx.surface.repaint ();
     return id;
 }
 
 bool RollStates::switchToState (int id, bool waitForLoop)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     if (id == seq.getCurrentStateId () && seq.getPlayingStateId () == 0)
         return true;
-    if (const auto reason = roll.modalBlockReason (); reason.isNotEmpty ())
+    if (const auto reason = viewCalls.modalBlockReason (); reason.isNotEmpty ())
     {
-        roll.showNotice ("States are paused", reason, 0.0f);
+        ctx.edits.showNotice ("States are paused", reason, 0.0f);
         return false;
     }
-    auto* host = roll.getHost ();
-    if (waitForLoop && roll.rollView.isPlaying.load () && host != nullptr && ! host->isSongPlaying ()
+    auto* host = ctx.host ();
+    if (waitForLoop && ctx.view.isPlaying.load () && host != nullptr && ! host->isSongPlaying ()
         && ! host->isNotePreviewPlaying ())
     {
         host->aimStateSwitchAtLoop ();
         if (! seq.playStateNotes (id))
             return false;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (seq.switchToState (id))
@@ -199,50 +208,51 @@ bool RollStates::switchToState (int id, bool waitForLoop)
     const auto states = seq.getStates ();
     if (seq.getCurrentStateId () != 0 || states == nullptr || (int) states->size () < NoteSequence::maxStates)
         return false;
-    roll.showNotice ("States are full", "Your current notes would have nowhere to go - delete a state first.", 0.0f);
+    ctx.edits.showNotice ("States are full", "Your current notes would have nowhere to go - delete a state first.",
+                          0.0f);
     return false;
 }
 
 bool RollStates::stepStateByArrow (bool up)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& view = roll.rollView;
-    const auto states = roll.getSequence ().getStates ();
-    if (! roll.panels.statesPanelOpen || states == nullptr || states->empty () || ! view.selectedNoteIds.empty ()
+    const auto& view = ctx.view;
+    const auto states = ctx.edits.sequence ().getStates ();
+    if (! ctx.panels.statesPanelOpen || states == nullptr || states->empty () || ! view.selectedNoteIds.empty ()
         || view.focusedNoteId >= 0 || ! view.selectedPoints.empty () || ! view.selectedSegments.empty ())
         return false;
     const int count = (int) states->size ();
-    const int current = roll.getSequence ().getCurrentStateId ();
+    const int current = ctx.edits.sequence ().getCurrentStateId ();
     int index = up ? -1 : count;
     for (int i = 0; i < count; ++i)
         if ((*states)[(size_t) i].id == current)
             index = i;
     index = juce::jlimit (0, count - 1, index + (up ? 1 : -1));
     switchToState ((*states)[(size_t) index].id, true);
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollStates::showKeptToast ()
 {
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     const int kept = seq.getKeptStateId ();
     if (kept == 0)
         return;
     for (const auto& s : *seq.getStates ())
         if (s.id == kept)
-            roll.showToast ("Your notes were kept as state " + s.name + " before switching", 3000);
+            ctx.edits.showToast ("Your notes were kept as state " + s.name + " before switching", 3000);
 }
 
 void RollStates::pollStateSwitch ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = ctx.host ();
     if (host == nullptr)
         return;
-    if (roll.panels.statesPanelOpen && std::abs (host->stateParameterValue () - drawnParameterValue) > 0.0001f)
-        roll.repaint (panelRect.expanded (4.0f).getSmallestIntegerContainer ());
-    auto& seq = roll.getSequence ();
+    if (ctx.panels.statesPanelOpen && std::abs (host->stateParameterValue () - drawnParameterValue) > 0.0001f)
+        ctx.surface.repaint (panelRect.expanded (4.0f).getSmallestIntegerContainer ());
+    auto& seq = ctx.edits.sequence ();
     if (host->takeStateSwitchLanded ())
     {
         if (seq.commitPlayingState ())
@@ -251,7 +261,7 @@ void RollStates::pollStateSwitch ()
             showKeptToast ();
         }
     }
-    else if (seq.getPlayingStateId () != 0 && ! roll.rollView.isPlaying.load () && seq.commitPlayingState ())
+    else if (seq.getPlayingStateId () != 0 && ! ctx.view.isPlaying.load () && seq.commitPlayingState ())
     {
         reloadAfterStateSwitch ();
     }
@@ -260,12 +270,12 @@ void RollStates::pollStateSwitch ()
 void RollStates::reloadAfterStateSwitch ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.syncGrooveFromModel ();
-    roll.syncFromModel ();
+    viewCalls.syncGrooveFromModel ();
+    ctx.edits.syncFromModel ();
     std::set<int> ids;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         ids.insert (n.id);
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     for (auto it = view.selectedNoteIds.begin (); it != view.selectedNoteIds.end ();)
         it = ids.count (*it) > 0 ? std::next (it) : view.selectedNoteIds.erase (it);
     for (auto* set : {&view.selectedPoints, &view.selectedSegments})
@@ -273,7 +283,7 @@ void RollStates::reloadAfterStateSwitch ()
             it = ids.count (it->first) > 0 ? std::next (it) : set->erase (it);
     if (view.focusedNoteId >= 0 && ids.count (view.focusedNoteId) == 0)
         view.focusedNoteId = -1;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollStates::commitStateRename (bool apply)
@@ -283,17 +293,17 @@ void RollStates::commitStateRename (bool apply)
         return;
     auto editor = std::move (renameEditor);
     const auto text = editor->getText ().trim ();
-    roll.removeChildComponent (editor.get ());
+    ctx.surface.removeChildComponent (editor.get ());
     const int id = std::exchange (renameId, -1);
     if (apply && id > 0 && text.isNotEmpty ())
-        roll.getSequence ().renameState (id, text);
-    roll.repaint ();
+        ctx.edits.sequence ().renameState (id, text);
+    ctx.surface.repaint ();
 }
 
 void RollStates::handleStateChipMenuResult (int result, int id)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     switch (result)
     {
         case 1:
@@ -351,11 +361,11 @@ void RollStates::beginStateRename (int id)
     if (chip == chips.end () || chip->box.getWidth () <= 0.0f || chip->box.getHeight () <= 0.0f)
         return;
     juce::String name;
-    for (const auto& s : *roll.getSequence ().getStates ())
+    for (const auto& s : *ctx.edits.sequence ().getStates ())
         if (s.id == id)
             name = s.name;
     renameId = id;
-    const float s = roll.getGeometry ().uiScale;
+    const float s = ctx.view.geometry.uiScale;
     auto editor = std::make_unique<juce::TextEditor> ("stateRename");
     editor->setMultiLine (false);
     editor->setInputRestrictions (24);
@@ -385,7 +395,7 @@ void RollStates::beginStateRename (int id)
     editor->setBounds (juce::roundToInt (x), juce::roundToInt (box.getY () + 2.0f),
                        juce::roundToInt (juce::jmax (0.0f, box.getRight () - x - 50.0f * s)),
                        juce::roundToInt (juce::jmax (0.0f, box.getHeight () - 4.0f)));
-    roll.addAndMakeVisible (*editor);
+    ctx.surface.addAndMakeVisible (*editor);
     renameEditor = std::move (editor);
     renameEditor->grabKeyboardFocus ();
 }
@@ -393,23 +403,23 @@ void RollStates::beginStateRename (int id)
 bool RollStates::handleClick (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! roll.panels.statesPanelOpen || panelRect.isEmpty () || ! panelRect.contains (p))
+    if (! ctx.panels.statesPanelOpen || panelRect.isEmpty () || ! panelRect.contains (p))
         return false;
     if (renameEditor != nullptr)
         commitStateRename (true);
     if (closeRect.contains (p))
     {
-        roll.panels.statesPanelOpen = false;
-        roll.repaint ();
+        ctx.panels.statesPanelOpen = false;
+        ctx.surface.repaint ();
         return true;
     }
     if (helpRect.contains (p))
     {
         helpOpen = ! helpOpen;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
-    if (RollSketchHost* host = roll.getHost ())
+    if (RollSketchHost* host = ctx.host ())
         for (int i = 0; i < 3; ++i)
             if (timingRects[(size_t) i].contains (p))
             {
@@ -417,8 +427,8 @@ bool RollStates::handleClick (juce::Point<float> p, const juce::ModifierKeys& mo
                 static const char* const toasts[] = {"DAW switches land instantly (notes in progress are picked up)",
                                                      "DAW switches land on the next bar line",
                                                      "DAW switches land at the next loop"};
-                roll.showToast (toasts[i], 2200);
-                roll.repaint ();
+                ctx.edits.showToast (toasts[i], 2200);
+                ctx.surface.repaint ();
                 return true;
             }
     if (logRect.contains (p))
@@ -446,7 +456,7 @@ bool RollStates::handleClick (juce::Point<float> p, const juce::ModifierKeys& mo
 const juce::Image& RollStates::thumbnailFor (const std::vector<NoteData>& notes, const void* key, int width, int height)
 {
     width = std::max (width, 1), height = std::max (height, 1);
-    const auto version = roll.getSequence ().getVersion ();
+    const auto version = ctx.edits.sequence ().getVersion ();
     auto& cached = key == nullptr ? currentThumb : storedThumbs[key];
     const bool stale = cached.image.isNull () || cached.width != width || cached.height != height
                        || (key == nullptr && (! currentThumbDrawn || version != currentThumbVersion));
@@ -464,16 +474,16 @@ const juce::Image& RollStates::thumbnailFor (const std::vector<NoteData>& notes,
 
 void RollStates::drawStatesButton (juce::Graphics& g)
 {
-    const auto r = roll.painter.painted.statesButtonRect;
+    const auto r = ctx.painted.statesButtonRect;
     if (r.isEmpty ())
         return;
     drawCornerButtonBase (g, r);
     const auto& theme = Theme::get ();
     const auto iconBase = theme.buttonColour (juce::Colour (theme.isLight () ? 0xFFE2E8F0u : 0xFF0A0E18u), false);
-    const auto icon = roll.panels.statesPanelOpen
+    const auto icon = ctx.panels.statesPanelOpen
                           ? theme.playColour ()
                           : juce::Colour (brightness (iconBase) > 0.5f ? 0xFF1E293Bu : 0xFFB0BEC5u);
-    const float s = roll.getGeometry ().uiScale;
+    const float s = ctx.view.geometry.uiScale;
     drawClock (g, r.getCentre (), 6.5f * s, 1.6f * s, icon);
 }
 
@@ -515,28 +525,27 @@ void RollStates::paintPanel (juce::Graphics& g)
     chips.clear ();
     panelRect = closeRect = logRect = helpRect = {};
     timingRects = {};
-    if (! roll.rollView.statesPanelShown)
+    if (! ctx.view.statesPanelShown)
         return;
-    auto& seq = roll.getSequence ();
+    auto& seq = ctx.edits.sequence ();
     const auto states = seq.getStates ();
     const int n = states != nullptr ? (int) states->size () : 0;
     const int currentId = seq.getCurrentStateId (), pendingId = seq.getPlayingStateId ();
-    const RollSketchHost* host = roll.getHost ();
+    const RollSketchHost* host = ctx.host ();
     const float value = host != nullptr ? host->stateParameterValue () : 0.0f;
     const int P = juce::jlimit (0, 8, (int) std::round (value * 8.0f));
     const int timing = host != nullptr ? host->stateAutoTiming () : 0;
     const auto& theme = Theme::get ();
     const auto accent = theme.accent (), play = theme.playColour ();
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     const float s = geometry.uiScale;
 
     const float W = 300.0f * s;
     const float H = ((float) std::max (n, 1) * 28.0f + 102.0f + (helpOpen ? 78.0f : 0.0f)) * s;
     const float x = (float) geometry.floatingPanelArea ().getRight () - W - 8.0f * s;
-    const float y =
-        std::max (roll.painter.cornerButtonsTop () - H - 10.0f * s, geometry.noteArea ().getY () + 8.0f * s);
+    const float y = std::max (painter.cornerButtonsTop () - H - 10.0f * s, geometry.noteArea ().getY () + 8.0f * s);
     panelRect = {x, y, W, H};
-    roll.panels.statesPanelHitRects[0] = panelRect;
+    ctx.panels.statesPanelHitRects[0] = panelRect;
 
     drawBackdrop (g, panelRect);
 
@@ -598,7 +607,7 @@ void RollStates::paintPanel (juce::Graphics& g)
             {
                 pendingListed = true;
                 juce::String suffix;
-                if (! roll.rollView.isPlaying.load ())
+                if (! ctx.view.isPlaying.load ())
                     suffix = " when playback starts";
                 else
                 {
@@ -621,7 +630,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     g.drawText ("DAW switch", label, juce::Justification::centredLeft, true);
     const auto helpSlot = row.removeFromRight (16.0f * s);
     helpRect = helpSlot.withSizeKeepingCentre (14.0f * s, 14.0f * s);
-    const bool helpHot = helpOpen || helpRect.contains (roll.getMouseXYRelative ().toFloat ());
+    const bool helpHot = helpOpen || helpRect.contains (ctx.surface.getMouseXYRelative ().toFloat ());
     g.setColour (helpHot ? accent : juce::Colour (0xFF475569));
     g.drawEllipse (helpRect.reduced (0.5f), 1.2f);
     g.setFont (appBoldFont (9.5f));
@@ -720,7 +729,7 @@ void RollStates::paintPanel (juce::Graphics& g)
             g.fillRoundedRectangle (thumbArea, 2.0f);
             const int tw = (int) thumbArea.getWidth (), th = (int) thumbArea.getHeight ();
             if (current)
-                g.drawImageAt (thumbnailFor (roll.getNotes (), nullptr, tw, th), juce::roundToInt (thumbArea.getX ()),
+                g.drawImageAt (thumbnailFor (ctx.view.notes, nullptr, tw, th), juce::roundToInt (thumbArea.getX ()),
                                juce::roundToInt (thumbArea.getY ()));
             else if (st.notes != nullptr)
             {
@@ -730,7 +739,7 @@ void RollStates::paintPanel (juce::Graphics& g)
             }
             inner.removeFromLeft (8.0f * s);
             const auto count = inner.removeFromRight (44.0f * s);
-            const int noteCount = current               ? (int) roll.getNotes ().size ()
+            const int noteCount = current               ? (int) ctx.view.notes.size ()
                                   : st.notes != nullptr ? (int) st.notes->size ()
                                                         : 0;
             g.setFont (appFont (9.5f));

@@ -14,7 +14,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollPainter;
+class RollViewCalls;
+struct RollPointerContext;
 
 /** The largest start + length of the notes, 0 for none. Any thread. */
 double notesEndBeat (const std::vector<NoteData>& notes) noexcept;
@@ -29,7 +31,7 @@ class RollStates
 {
 public:
     /** Installs the panel's and the button's painters into the roll's paint pipeline. */
-    explicit RollStates (PianoRollEditor& r);
+    RollStates (RollPainter& p, const RollPointerContext& c, RollViewCalls& vc);
     ~RollStates ();
 
     //==================================================================== operations
@@ -80,7 +82,9 @@ public:
     int thumbnailRenders = 0;
 
 private:
-    PianoRollEditor& roll;
+    RollPainter& painter;
+    const RollPointerContext& ctx;
+    RollViewCalls& viewCalls;
     void showKeptToast ();
     /** The cached picture of the current State (key null) or of stored notes. */
     const juce::Image& thumbnailFor (const std::vector<NoteData>& notes, const void* key, int width, int height);

@@ -1,8 +1,12 @@
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollDetune.h"
 #include "roll/RollDragCursor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollExpressionPanel.h"
 #include "roll/RollToolWindowTypes.h"
 #include "roll/RollToolWindows.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "ui/ConfirmDialog.h"
 
 #include <algorithm>
@@ -23,18 +27,18 @@ void stepWindowHistory (juce::Component* window, bool redo)
 
 /** The prompt's answer: the text goes to onConfirm only when confirmed; the prompt closes either
     way. A roll gone by then takes nothing. */
-std::function<void (bool)> confirmResultCallback (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+std::function<void (bool)> confirmResultCallback (juce::Component::SafePointer<juce::Component> safeRoll,
+                                                  RollToolWindows& windows,
                                                   std::function<void (const juce::String&)> onConfirm)
 {
-    return [safeRoll, onConfirm = std::move (onConfirm)] (bool confirmed)
+    return [safeRoll, &windows, onConfirm = std::move (onConfirm)] (bool confirmed)
     {
         if (safeRoll == nullptr)
             return;
 
-        auto& windows = safeRoll->toolWindows;
         const auto* shown = windows.confirmDialog.get ();
         const juce::String text = shown != nullptr ? shown->getText () : juce::String ();
-        safeRoll->toolWindows.deleteLater (windows.confirmDialog);
+        windows.deleteLater (windows.confirmDialog);
 
         if (confirmed && onConfirm)
             onConfirm (text);
@@ -78,13 +82,13 @@ bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool)
             break;
         }
 
-    if (open == nullptr && roll.rollView.adjustTimingOpen)
+    if (open == nullptr && ctx.view.adjustTimingOpen)
         open = "Adjust Timing";
 
     if (open == nullptr)
         return false;
 
-    roll.showNotice (tool + " waits while " + open + " is open", applyOrCancel, 0.0f);
+    ctx.edits.showNotice (tool + " waits while " + open + " is open", applyOrCancel, 0.0f);
     return true;
 }
 
@@ -99,7 +103,7 @@ bool RollToolWindows::blockIfExpressionOpen (const juce::String& tool)
     if (open == nullptr)
         return false;
 
-    roll.showNotice (tool + " waits while " + open + " is open", applyOrCancel, 0.0f);
+    ctx.edits.showNotice (tool + " waits while " + open + " is open", applyOrCancel, 0.0f);
     return true;
 }
 
@@ -117,7 +121,7 @@ bool RollToolWindows::undoRedo (bool redo)
     // While the Expression panel shows, undo walks its tags only; the model's history waits.
     if (isExpressionPanelVisible ())
     {
-        roll.expression.undoRedoExpression (redo);
+        expression.undoRedoExpression (redo);
         return true;
     }
 
@@ -138,9 +142,9 @@ bool RollToolWindows::undoRedo (bool redo)
     }
 
     // Undo or redo while Detune is armed only cancels it: the note comes back, no step is spent.
-    if (roll.detuneTool.isActive ())
+    if (detuneTool.isActive ())
     {
-        roll.detuneTool.cancel ();
+        detuneTool.cancel ();
         return true;
     }
 
@@ -155,11 +159,11 @@ bool RollToolWindows::undoRedo (bool redo)
 
     const bool paused = isToolWindowShowing (rhythmDialog.get ()) || isToolWindowShowing (tuneDialog.get ())
                         || isToolWindowShowing (simplifyDialog.get ())
-                        || isToolWindowShowing (pitchSimplifyDialog.get ()) || roll.rollView.adjustTimingOpen;
+                        || isToolWindowShowing (pitchSimplifyDialog.get ()) || ctx.view.adjustTimingOpen;
 
     if (paused)
     {
-        roll.showToast ("Undo is paused while this window is open - Cancel to revert", 4000);
+        ctx.edits.showToast ("Undo is paused while this window is open - Cancel to revert", 4000);
         return true;
     }
 
@@ -180,25 +184,25 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
 
     auto dialog = std::make_unique<ConfirmDialog> (title, message, confirmLabel, 0, "Cancel");
     dialog->addTextField (initialText, fieldLabel);
-    dialog->onResult = confirmResultCallback (&roll, std::move (onConfirm));
+    dialog->onResult = confirmResultCallback (&ctx.surface, *this, std::move (onConfirm));
 
     auto* shown = dialog.get ();
     confirmDialog = std::move (dialog);
-    roll.addAndMakeVisible (shown);
-    shown->setBounds (roll.getLocalBounds ());
+    ctx.surface.addAndMakeVisible (shown);
+    shown->setBounds (ctx.surface.getLocalBounds ());
     shown->toFront (true);
 }
 
 void RollToolWindows::closeChopDialogAsync ()
 {
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
     juce::MessageManager::callAsync (
-        [safeRoll]
+        [safeRoll, this]
         {
             if (safeRoll == nullptr)
                 return;
 
-            auto& windows = safeRoll->toolWindows;
+            auto& windows = *this;
             windows.chopOriginals.clear ();
             windows.chopAffectedIds.clear ();
 
@@ -208,7 +212,7 @@ void RollToolWindows::closeChopDialogAsync ()
                 windows.chopDialog.reset ();
             }
 
-            safeRoll->syncFromModel ();
+            ctx.edits.syncFromModel ();
             safeRoll->repaint ();
             refreshCursorIfHovered (*safeRoll); // the pointer may now rest on the roll, or a moved note
         });
@@ -216,14 +220,14 @@ void RollToolWindows::closeChopDialogAsync ()
 
 void RollToolWindows::closeJoinSettingsDialogAsync ()
 {
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
     juce::MessageManager::callAsync (
-        [safeRoll]
+        [safeRoll, this]
         {
             if (safeRoll == nullptr)
                 return;
 
-            auto& windows = safeRoll->toolWindows;
+            auto& windows = *this;
 
             if (windows.joinSettingsDialog != nullptr)
             {
@@ -238,14 +242,14 @@ void RollToolWindows::closeJoinSettingsDialogAsync ()
 
 void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
 {
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
     juce::MessageManager::callAsync (
-        [safeRoll, window]
+        [safeRoll, this, window]
         {
             if (safeRoll == nullptr)
                 return;
 
-            auto& windows = safeRoll->toolWindows;
+            auto& windows = *this;
             auto& list = windows.oscilloscopes;
             const auto found =
                 std::find_if (list.begin (), list.end (), [window] (const auto& w) { return w.get () == window; });

@@ -1,13 +1,21 @@
 #include "roll/RollToolWindows.h"
 #include "model/ThreadContract.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollAdjustTiming.h"
+#include "roll/RollExpressionPanel.h"
+#include "roll/RollExtensions.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 namespace quirkstave
 {
 
-RollToolWindows::RollToolWindows (PianoRollEditor& r) noexcept : roll (r) {}
+RollToolWindows::RollToolWindows (const RollPointerContext& c, RollExpressionPanel& e, RollExtensions& x,
+                                  RollAdjustTiming& a, RollDetune& d) noexcept
+    : ctx (c), expression (e), extensions (x), adjustTiming (a), detuneTool (d)
+{
+}
 
 RollToolWindows::~RollToolWindows ()
 {
@@ -19,29 +27,29 @@ void RollToolWindows::closeComponent (juce::Component* dialog)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dialog == nullptr)
         return;
-    roll.removeChildComponent (dialog);
-    roll.repaint ();
+    ctx.surface.removeChildComponent (dialog);
+    ctx.surface.repaint ();
 }
 
 void RollToolWindows::closeExpressionPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (roll.expression.isOpen ())
-        roll.expression.cancelExpressionPanel ();
+    if (expression.isOpen ())
+        expression.cancelExpressionPanel ();
     else if (expressionPanel != nullptr)
         expressionPanel->setVisible (false);
-    roll.rollView.expressionPanelNoteIds.clear ();
+    ctx.view.expressionPanelNoteIds.clear ();
 }
 
 bool RollToolWindows::isExpressionPanelDirty () const noexcept
 {
-    const auto& panel = roll.expression.exprPanel;
+    const auto& panel = expression.exprPanel;
     return isExpressionPanelVisible () && panel != nullptr && panel->hasUnappliedChanges;
 }
 
 void RollToolWindows::closeExtensionUi ()
 {
-    roll.extensions.closeExtensionUi ();
+    extensions.closeExtensionUi ();
 }
 
 void RollToolWindows::closeFloatingTools ()
@@ -64,14 +72,14 @@ void RollToolWindows::closeFloatingTools ()
     closeToolDialog (unisonDialog);
     closeToolDialog (tuneDialog);
     closeToolDialog (equationDialog);
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.lfoDialogNoteId = -1;
     view.lfoPreviewLfos.clear ();
     view.quantizeSnapshot.clear ();
     view.adjustTimingSnapshot.clear ();
-    roll.adjustTiming.dismiss ();
+    adjustTiming.dismiss ();
     closeExpressionPanel ();
-    roll.closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays
+    closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays
     brushStrokeActive = false;
 }
 

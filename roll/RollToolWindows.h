@@ -18,7 +18,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollAdjustTiming;
+class RollDetune;
+class RollExpressionPanel;
+class RollExtensions;
+struct RollPointerContext;
 class ArpDialog;
 class ChopDialog;
 class ConfirmDialog;
@@ -53,7 +57,8 @@ public:
 class RollToolWindows
 {
 public:
-    explicit RollToolWindows (PianoRollEditor& r) noexcept;
+    RollToolWindows (const RollPointerContext& c, RollExpressionPanel& e, RollExtensions& x, RollAdjustTiming& a,
+                     RollDetune& d) noexcept;
     ~RollToolWindows ();
 
     std::unique_ptr<LFODialog> lfoDialog;
@@ -187,7 +192,11 @@ public:
     bool isFloating (const juce::Component* child) const noexcept;
 
 private:
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RollExpressionPanel& expression;
+    RollExtensions& extensions;
+    RollAdjustTiming& adjustTiming;
+    RollDetune& detuneTool;
 
     // Shared with no one: the posted deletes hold it weakly, so a delete arriving after the roll
     // finds nothing.

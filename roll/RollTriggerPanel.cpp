@@ -1,7 +1,12 @@
 #include "roll/RollTriggerPanel.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/RollCallbacks.h"
+#include "roll/RollViewSettings.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
 #include "settings/AppSettings.h"
 #include "tools/triggers/MidiTriggerDialog.h"
 #include "ui/UiFonts.h"
@@ -16,10 +21,14 @@ namespace
 // The roll's host and view as the window's processor.
 struct RollTriggerLink final : TriggerDialogProcessor
 {
-    explicit RollTriggerLink (PianoRollEditor& r) noexcept : roll (r) {}
-    std::pair<int, int> timeSignature () const override { return {roll.timeSigNumerator, roll.timeSigDenominator}; }
-    double loopStartBar () const override { return roll.firstBarNumber; }
-    KeySpelling keySpelling () const override { return roll.getNaming ().noteNaming (); }
+    explicit RollTriggerLink (const RollPointerContext& c) noexcept : ctx (c) {}
+    std::pair<int, int> timeSignature () const override
+    {
+        const auto& settings = ctx.calls.viewSettings ();
+        return {settings.timeSigNumerator, settings.timeSigDenominator};
+    }
+    double loopStartBar () const override { return ctx.calls.viewSettings ().firstBarNumber; }
+    KeySpelling keySpelling () const override { return ctx.view.naming.noteNaming (); }
     int triggerLearnSlot () const override { return host () != nullptr ? host ()->triggerLearnCue () : -1; }
     void setTriggerLearnSlot (int cue) override
     {
@@ -37,7 +46,7 @@ struct RollTriggerLink final : TriggerDialogProcessor
             host ()->setTriggerPolyMode (mode);
     }
     bool isCuePlaying (int cue) const override { return host () != nullptr && host ()->isTriggerCuePlaying (cue); }
-    std::vector<NoteData> notesCopy () const override { return roll.getNotes (); }
+    std::vector<NoteData> notesCopy () const override { return ctx.view.notes; }
     bool modMatrixExpanded () const override { return host () != nullptr && host ()->modMatrixExpanded (); }
     void setModMatrixExpanded (bool open) override
     {
@@ -58,9 +67,9 @@ struct RollTriggerLink final : TriggerDialogProcessor
     {
         return host () != nullptr ? host ()->liveModInput (source, cc) : -1;
     }
-    RollTriggerHost* host () const { return roll.getHost (); }
+    RollTriggerHost* host () const { return ctx.host (); }
 
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
 };
 
 // Deletes a component on the message loop: the request may come from the component's own callback.
@@ -74,14 +83,17 @@ void deleteLater (std::unique_ptr<C> c)
 }
 } // namespace
 
-RollTriggerPanel::RollTriggerPanel (PianoRollEditor& r) : roll (r), link (std::make_unique<RollTriggerLink> (r)) {}
+RollTriggerPanel::RollTriggerPanel (const RollPointerContext& c, RulerClicks& r)
+    : ctx (c), ruler (r), link (std::make_unique<RollTriggerLink> (c))
+{
+}
 
 RollTriggerPanel::~RollTriggerPanel ()
 {
     if (triggerPopoutWindow != nullptr)
         triggerPopoutWindow->clearContentComponent ();
     if (triggerWindow != nullptr)
-        roll.removeChildComponent (triggerWindow.get ());
+        ctx.surface.removeChildComponent (triggerWindow.get ());
 }
 
 void RollTriggerPanel::showTriggerList ()
@@ -91,14 +103,14 @@ void RollTriggerPanel::showTriggerList ()
         return closeTriggerWindow ();
     triggerWindow = std::make_unique<MidiTriggerDialog> ();
     auto& w = *triggerWindow;
-    if (RollTriggerHost* host = roll.getHost ())
+    if (RollTriggerHost* host = ctx.host ())
     {
         w.cues = host->triggerCues ();
         w.routes = host->triggerRouteRecords ();
         w.state.triggerEnabled = host->triggersEnabled ();
         w.state.loopWhileHeld = host->triggerLoopWhileHeld ();
         w.state.tieAtLoop = host->triggerTieAtLoop ();
-        w.barOffsetBeats = roll.beatsPerBar () * (roll.firstBarNumber - 1.0);
+        w.barOffsetBeats = ctx.calls.beatsPerBar () * (ctx.calls.viewSettings ().firstBarNumber - 1.0);
         w.processor = link.get ();
     }
     if (w.cues.empty ())
@@ -107,24 +119,25 @@ void RollTriggerPanel::showTriggerList ()
     w.onClose = [this] { closeTriggerWindow (); };
     w.onPopOut = [this] { toggleTriggerPopout (); };
     w.onChange = [this] { commitTriggerWindow (); };
-    roll.addAndMakeVisible (w);
+    ctx.surface.addAndMakeVisible (w);
     w.updateSize ();
     placeDocked ();
     w.toFront (true);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollTriggerPanel::placeDocked ()
 {
     auto& w = *triggerWindow;
     const int width = (int) (492.0f * uiScaleFactor ());
-    w.setBounds (roll.getWidth () - width - 52, (roll.getHeight () - w.getHeight ()) / 2, width, w.getHeight ());
+    w.setBounds (ctx.surface.getWidth () - width - 52, (ctx.surface.getHeight () - w.getHeight ()) / 2, width,
+                 w.getHeight ());
 }
 
 void RollTriggerPanel::commitTriggerWindow ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* host = roll.getHost ();
+    auto* host = ctx.host ();
     if (host == nullptr || triggerWindow == nullptr)
         return;
     const auto& w = *triggerWindow;
@@ -136,12 +149,12 @@ void RollTriggerPanel::commitTriggerWindow ()
     host->setTriggerCues (w.cues); // publishes the cues and the routes
     const auto mode =
         (w.state.triggerEnabled || w.state.learnSlot >= 0) ? PlaybackMode::trigger : PlaybackMode::pattern;
-    if (roll.onPlaybackModeChosen)
-        roll.onPlaybackModeChosen ((int) mode);
+    if (ctx.calls.windowCallbacks ().onPlaybackModeChosen)
+        ctx.calls.windowCallbacks ().onPlaybackModeChosen ((int) mode);
     else
         host->setPlaybackMode (mode);
-    roll.ruler.cues = w.cues;
-    roll.repaint ();
+    ruler.cues = w.cues;
+    ctx.surface.repaint ();
 }
 
 void RollTriggerPanel::closeTriggerWindow ()
@@ -156,7 +169,7 @@ void RollTriggerPanel::closeTriggerWindow ()
         deleteLater (std::move (triggerPopoutWindow));
     }
     auto& w = *triggerWindow;
-    if (auto* host = roll.getHost ())
+    if (auto* host = ctx.host ())
     {
         host->setTriggersEnabled (w.state.triggerEnabled);
         host->setTriggerLoopWhileHeld (w.state.loopWhileHeld);
@@ -168,18 +181,18 @@ void RollTriggerPanel::closeTriggerWindow ()
         host->setTriggerRouteRecords (w.routes);
         host->setTriggerCues (w.cues);
         const auto mode = w.state.triggerEnabled ? PlaybackMode::trigger : PlaybackMode::pattern;
-        if (roll.onPlaybackModeChosen)
-            roll.onPlaybackModeChosen ((int) mode);
+        if (ctx.calls.windowCallbacks ().onPlaybackModeChosen)
+            ctx.calls.windowCallbacks ().onPlaybackModeChosen ((int) mode);
         else
             host->setPlaybackMode (mode);
-        roll.ruler.cues = w.cues;
+        ruler.cues = w.cues;
     }
     // The callbacks stay (one of them may be running): a window out of every parent and without
     // a processor calls none of them before it goes.
     w.processor = nullptr;
-    roll.removeChildComponent (&w);
+    ctx.surface.removeChildComponent (&w);
     deleteLater (std::move (triggerWindow));
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollTriggerPanel::toggleTriggerPopout ()
@@ -196,7 +209,7 @@ void RollTriggerPanel::popOutTriggerWindow ()
     if (triggerWindow == nullptr || triggerPopoutWindow != nullptr)
         return;
     auto& w = *triggerWindow;
-    roll.removeChildComponent (&w);
+    ctx.surface.removeChildComponent (&w);
     w.isPoppedOut = true;
     auto window = std::make_unique<TriggerPopoutWindow> ();
     window->onCloseButton = [this] { dockTriggerWindow (); };
@@ -210,7 +223,7 @@ void RollTriggerPanel::popOutTriggerWindow ()
     triggerPopoutWindow->setVisible (true);
     triggerPopoutWindow->toFront (true);
     w.grabKeyboardFocus ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollTriggerPanel::dockTriggerWindow ()
@@ -223,24 +236,24 @@ void RollTriggerPanel::dockTriggerWindow ()
     if (triggerWindow != nullptr)
     {
         triggerWindow->isPoppedOut = false;
-        roll.addAndMakeVisible (*triggerWindow);
+        ctx.surface.addAndMakeVisible (*triggerWindow);
         placeDocked ();
         triggerWindow->toFront (true);
     }
     deleteLater (std::move (triggerPopoutWindow));
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 std::pair<double, double> RollTriggerPanel::triggerRangeForSelection () const
 {
-    const auto& sel = roll.ruler.selection;
+    const auto& sel = ruler.selection;
     if (sel.exists && sel.start < sel.end)
         return {sel.start, sel.end};
-    const auto& ids = roll.rollView.selectedNoteIds;
-    if (! ids.empty () && roll.getHost () != nullptr)
+    const auto& ids = ctx.view.selectedNoteIds;
+    if (! ids.empty () && ctx.host () != nullptr)
     {
         double lo = std::numeric_limits<double>::max (), hi = -std::numeric_limits<double>::max ();
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (ids.count (n.id) > 0)
             {
                 lo = juce::jmin (lo, n.start);
@@ -255,7 +268,7 @@ std::pair<double, double> RollTriggerPanel::triggerRangeForSelection () const
 void RollTriggerPanel::cueAddedElsewhere ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    RollTriggerHost* host = roll.getHost ();
+    RollTriggerHost* host = ctx.host ();
     if (triggerWindow == nullptr || host == nullptr)
         return;
     auto& w = *triggerWindow;

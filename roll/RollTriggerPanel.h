@@ -6,7 +6,8 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RulerClicks;
+struct RollPointerContext;
 class MidiTriggerDialog;
 class TriggerPopoutWindow;
 struct TriggerDialogProcessor;
@@ -19,7 +20,7 @@ struct TriggerDialogProcessor;
 class RollTriggerPanel
 {
 public:
-    explicit RollTriggerPanel (PianoRollEditor& r);
+    RollTriggerPanel (const RollPointerContext& c, RulerClicks& r);
     ~RollTriggerPanel ();
 
     /** Closes the window when it is open, else opens it docked. */
@@ -44,7 +45,8 @@ public:
 private:
     void placeDocked ();
 
-    PianoRollEditor& roll;
+    const RollPointerContext& ctx;
+    RulerClicks& ruler;
     std::unique_ptr<TriggerDialogProcessor> link;
     std::unique_ptr<MidiTriggerDialog> triggerWindow;
     std::unique_ptr<TriggerPopoutWindow> triggerPopoutWindow;

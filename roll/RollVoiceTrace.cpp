@@ -1,7 +1,9 @@
 #include "roll/RollVoiceTrace.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollLanePanel.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
 #include "roll/paint/SoftwareRenderer.h"
 
 #include <algorithm>
@@ -180,9 +182,10 @@ void fillInBands (HandOut& workers, bool shared, const Layer* layers, int count,
 }
 } // namespace
 
-RollVoiceTrace::RollVoiceTrace (PianoRollEditor& r) : roll (r)
+RollVoiceTrace::RollVoiceTrace (RollPainter& p, const RollView& v, juce::Component& s, RollLanePanel& lanes)
+    : painter (p), view (v), surface (s), lanePanel (lanes)
 {
-    r.painter.registerPass (RollPainter::OwnerSlot::voiceTrace, tracePass);
+    painter.registerPass (RollPainter::OwnerSlot::voiceTrace, tracePass);
 }
 
 void RollVoiceTrace::reset ()
@@ -190,7 +193,7 @@ void RollVoiceTrace::reset ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     trace.clear ();
     trace.reserve ((size_t) capacity);
-    roll.painter.voiceTraceShown = false;
+    painter.voiceTraceShown = false;
 }
 
 void RollVoiceTrace::append (const Sample& sample, int laneCode)
@@ -207,23 +210,23 @@ void RollVoiceTrace::append (const Sample& sample, int laneCode)
     if (trace.capacity () < (size_t) capacity)
         trace.reserve ((size_t) capacity);
     trace.push_back (sample);
-    roll.painter.voiceTraceShown = trace.size () >= 2;
-    const int x = juce::roundToInt (roll.getGeometry ().beatToX (sample.beat));
-    roll.repaint (x - 24, 0, 48, roll.getHeight ());
+    painter.voiceTraceShown = trace.size () >= 2;
+    const int x = juce::roundToInt (view.geometry.beatToX (sample.beat));
+    surface.repaint (x - 24, 0, 48, surface.getHeight ());
 }
 
 void RollVoiceTrace::paint (juce::Graphics& g)
 {
     if (trace.size () < 2)
         return;
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = view.geometry;
     const auto area = geometry.noteArea ();
     const float rowH = geometry.pixelsPerRow ();
     const auto clip = g.getClipBounds ().toFloat ();
     const auto yOf = [&] (float pitch) { return geometry.pitchToY (pitch) + rowH / 2.0f; };
     const float gridBottom = area.getBottom ();
     const juce::Rectangle<float> columns (area.getX (), area.getY (), area.getWidth (),
-                                          (float) roll.getHeight () - area.getY ());
+                                          (float) surface.getHeight () - area.getY ());
 
     struct Pair
     {
@@ -250,8 +253,8 @@ void RollVoiceTrace::paint (juce::Graphics& g)
     }
 
     // The level graph of the bottom panel's lane shows under its own clip, after the rest.
-    const auto plot = roll.lanePanel.state ().layout.viewport;
-    const bool laneShown = roll.isExpressionPanelOpen () && shownLane >= 0 && plot.getHeight () >= 8.0f;
+    const auto plot = lanePanel.state ().layout.viewport;
+    const bool laneShown = lanePanel.isOpen () && shownLane >= 0 && plot.getHeight () >= 8.0f;
 
     // The layers in the order they are drawn: the tracked and output lines, the pressure, slide
     // and pan bands, the lane's level. Each is the outline the renderer fills, a line's stroke

@@ -10,7 +10,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollLanePanel;
+class RollPainter;
+struct RollView;
 
 /** What the voice engine heard and sent over a take, drawn over the grid: the tracked and output
     pitch lines, bands around the output whose widths follow pressure, slide and pan, and the
@@ -18,7 +20,8 @@ class PianoRollEditor;
 class RollVoiceTrace
 {
 public:
-    explicit RollVoiceTrace (PianoRollEditor& r);
+    /** surface is the roll as the component it repaints. */
+    RollVoiceTrace (RollPainter& painter, const RollView& view, juce::Component& surface, RollLanePanel& lanePanel);
 
     /** One sample: beat, tracked and output pitch (-1 gated), the shown lane's value and the
         pressure, slide and pan values (each -1 when no route sends it). */
@@ -39,7 +42,10 @@ public:
     void paint (juce::Graphics& g);
 
 private:
-    PianoRollEditor& roll;
+    RollPainter& painter;
+    const RollView& view;
+    juce::Component& surface;
+    RollLanePanel& lanePanel;
     std::vector<Sample> trace;
     int shownLane = -1;
     PaintWorkers workers; // the paint's share of the process's helpers

@@ -1,0 +1,116 @@
+#include "roll/ExpressionFold.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollAsyncCallback.h"
+#include "roll/TuningSnapModal.h"
+
+// The roll's side of the sound and view calls its controllers are given: each call is the roll's own.
+
+namespace quirkstave
+{
+
+int RollControllers::ControllerSeams::previewPitchBendValue (const NoteData& note, double position) const noexcept
+{
+    return roll.previewPitchBendValue (note, position);
+}
+
+double RollControllers::ControllerSeams::pitchBendUnitsPerSemitone () const noexcept
+{
+    return roll.pitchBendUnitsPerSemitone ();
+}
+
+int RollControllers::ControllerSeams::snapPitchToScale (int pitch) const noexcept
+{
+    return roll.snapPitchToScale (pitch);
+}
+
+int RollControllers::ControllerSeams::finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato)
+{
+    return roll.finishRecordedNote (noteId, fromAudio, captureVibrato);
+}
+
+double RollControllers::ControllerSeams::polishReferenceOffset (const NoteData& note) const noexcept
+{
+    return roll.polishReferenceOffset (note);
+}
+
+void RollControllers::ControllerSeams::setGrooveSettings (const GrooveSettings& groove)
+{
+    roll.setGrooveSettings (groove);
+}
+
+void RollControllers::ControllerSeams::closeRowCardLater ()
+{
+    RollAsyncCallback::post (roll, [&r = roll] { r.rowCard.close (); });
+}
+
+double RollControllers::ControllerSeams::gridStepBeats () const noexcept
+{
+    return roll.gridStepBeats ();
+}
+
+void RollControllers::ControllerSeams::syncGrooveFromModel ()
+{
+    roll.syncGrooveFromModel ();
+}
+
+void RollControllers::ControllerSeams::setTooltip (const juce::String& text)
+{
+    roll.setTooltip (text);
+}
+
+void RollControllers::ControllerSeams::openScanDialogForFile (const juce::File& file)
+{
+    roll.openScanDialogForFile (file);
+}
+
+juce::String RollControllers::ControllerSeams::modalBlockReason () const
+{
+    return roll.modalBlockReason ();
+}
+
+juce::StringArray RollControllers::ControllerSeams::runPaintProbe (int x, int y)
+{
+    return roll.runPaintProbe (x, y);
+}
+
+int RollControllers::ControllerSeams::timelineViewBeats ()
+{
+    return roll.timelineViewBeats ();
+}
+
+void RollControllers::ControllerSeams::scrollBy (float beats)
+{
+    roll.scrollBy (beats);
+}
+
+void RollControllers::ControllerSeams::spawnDeletePopForIds (const std::set<int>& noteIds)
+{
+    roll.spawnDeletePopForIds (noteIds);
+}
+
+void RollControllers::ControllerSeams::startExpressionPanelFold ()
+{
+    quirkstave::startExpressionPanelFold (roll.tick);
+}
+
+void RollControllers::ControllerSeams::markUserActivity () noexcept
+{
+    roll.markUserActivity ();
+}
+
+void RollControllers::ControllerSeams::retuneNoteSet (const std::set<int>& ids)
+{
+    tuningsnap::retuneNoteSet (roll, ids);
+}
+
+void RollControllers::ControllerSeams::retuneNotesInSpan (double from, double to, const std::set<int>& leaveOut)
+{
+    tuningsnap::retuneNotesInSpan (roll, from, to, leaveOut);
+}
+
+void RollControllers::ControllerSeams::retunePitchPoints (const std::set<std::pair<int, int>>& points)
+{
+    tuningsnap::retunePitchPoints (roll, points);
+}
+
+} // namespace quirkstave
