@@ -443,6 +443,13 @@ private:
                         last = x + 1, first = first < 0 ? x : first;
                     pixels.push_back (pixel);
                 }
+                // Widened over cleared pixels to whole groups of four (blending them leaves a pixel
+                // as it was), so a row is blended four at a time with no pixel-by-pixel tail.
+                if (first >= 0)
+                {
+                    last = juce::jmin (s->size, first + (last - first + 3) / 4 * 4);
+                    first = juce::jmax (0, last - (last - first + 3) / 4 * 4);
+                }
                 spans.push_back (first < 0 ? std::pair<int, int> (0, 0) : std::pair<int, int> (first, last));
             }
         }
@@ -511,23 +518,58 @@ void writeStampRows (const void* context, int from, int to)
     from = juce::jmax (from, canvas.clip.getY ());
     to = juce::jmin (to, canvas.clip.getBottom ());
     const int clipLeft = canvas.clip.getX (), clipRight = canvas.clip.getRight ();
-    // Sorted by top: the first stamp that may reach row from starts at most `tallest` above it.
-    auto it = std::lower_bound (all.stamps.begin (), all.stamps.end (), from - all.tallest,
-                                [] (const PointStamp& s, int row) { return s.top < row; });
-    for (; it != all.stamps.end () && it->top < to; ++it)
+    // Row by row, so that a row's pixels stay in the cache while every stamp that reaches it is
+    // blended; a pixel still takes its stamps in their sorted order. Sorted by top: the stamps
+    // that may reach row Y start from `tallest` above it up to Y.
+    const auto byTop = [] (const PointStamp& s, int row) { return s.top < row; };
+    auto reaching = std::lower_bound (all.stamps.begin (), all.stamps.end (), from - all.tallest + 1, byTop);
+    auto started = std::lower_bound (reaching, all.stamps.end (), from, byTop);
+    for (int Y = from; Y < to; ++Y)
     {
-        const auto& s = *it;
-        const int y0 = juce::jmax (from, s.top), y1 = juce::jmin (to, s.top + s.size);
-        for (int Y = y0; Y < y1; ++Y)
+        while (reaching != started && reaching->top + all.tallest <= Y)
+            ++reaching;
+        while (started != all.stamps.end () && started->top <= Y)
+            ++started;
+        auto* row = reinterpret_cast<juce::PixelARGB*> (canvas.bits->getLinePointer (Y));
+        for (auto it = reaching; it != started; ++it)
         {
+            const auto& s = *it;
+            const int r = Y - s.top;
+            if (r >= s.size)
+                continue;
             // A row's span holds its pixels with alpha and the cleared ones between them.
-            const auto [first, last] = s.rowSpans[Y - s.top];
+            const auto [first, last] = s.rowSpans[r];
             const int x0 = juce::jmax (s.left + first, clipLeft), x1 = juce::jmin (s.left + last, clipRight);
             if (x1 > x0)
-                pixelblend::blendPacked (reinterpret_cast<juce::PixelARGB*> (canvas.bits->getLinePointer (Y)) + x0,
-                                         s.pixels + (size_t) (Y - s.top) * (size_t) s.size + (x0 - s.left), x1 - x0);
+                pixelblend::blendPacked (row + x0, s.pixels + (size_t) r * (size_t) s.size + (x0 - s.left), x1 - x0);
         }
     }
+}
+
+// The strips' shares by the rows' work: a strip of work units from..to writes the rows whose
+// first unit lies in it (a row's units: the stamps that reach it), so that strips of rows
+// dense with marks are no longer than those of rows without.
+struct StampWork
+{
+    const PointStamps* stamps = nullptr;
+    int top = 0;
+    std::vector<int> before; // the units of the rows above each row from top, and of all of them last
+};
+
+StampWork& stampWork ()
+{
+    static StampWork w;
+    return w;
+}
+
+void writeStampWork (const void* context, int from, int to)
+{
+    const auto& work = *static_cast<const StampWork*> (context);
+    const auto rowOf = [&] (int unit) {
+        return work.top
+               + (int) (std::lower_bound (work.before.begin (), work.before.end (), unit) - work.before.begin ());
+    };
+    writeStampRows (work.stamps, rowOf (from), rowOf (to));
 }
 } // namespace
 
@@ -854,7 +896,29 @@ void PitchPointMarks::writePointStamps ()
     {
         const auto& clip = all.canvas->clip;
         if (all.stamps.size () > 64)
-            rowStrips.writeRowsInStrips (clip.getY (), clip.getBottom (), &all, writeStampRows);
+        {
+            auto& work = stampWork ();
+            work.stamps = &all;
+            work.top = clip.getY ();
+            const auto rows = (size_t) juce::jmax (0, clip.getHeight ());
+            work.before.assign (rows + 1, 0);
+            for (const auto& stamp : all.stamps)
+            {
+                const int from = juce::jlimit (0, (int) rows, stamp.top - work.top),
+                          to = juce::jlimit (0, (int) rows, stamp.top + stamp.size - work.top);
+                if (to > from)
+                    ++work.before[(size_t) from], --work.before[(size_t) to];
+            }
+            // The stamps reaching each row, then the units above it.
+            int reach = 0, units = 0;
+            for (auto& b : work.before)
+            {
+                reach += b;
+                b = units;
+                units += reach;
+            }
+            rowStrips.writeRowsInStrips (0, units, &work, writeStampWork);
+        }
         else
             writeStampRows (&all, clip.getY (), clip.getBottom ());
     }
