@@ -1009,6 +1009,22 @@ struct BandColours
     }
 };
 
+// A colour for each row, each lane's at its own row (clamped to the table, as RowShade is).
+struct RowColours
+{
+    const juce::PixelARGB* table;
+    int rowBase, last;
+    forcedinline Ints at (Floats y) const noexcept
+    {
+        const Ints index = smallest (
+            largest (_mm_sub_epi32 (_mm_cvttps_epi32 (y), splat (rowBase)), _mm_setzero_si128 ()), splat (last));
+        alignas (16) int k[4];
+        _mm_store_si128 (reinterpret_cast<Ints*> (k), index);
+        return _mm_setr_epi32 ((int) table[k[0]].getNativeARGB (), (int) table[k[1]].getNativeARGB (),
+                               (int) table[k[2]].getNativeARGB (), (int) table[k[3]].getNativeARGB ());
+    }
+};
+
 // A repeated tile, each lane's pixel at its own column and row: the tile's rows written on past
 // their end (stride pixels each), so the four columns' pixels of a row lie side by side from the
 // first's place along it. The rows are whole numbers, so the float arithmetic below is exact.
@@ -1191,14 +1207,15 @@ forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int cli
 }
 } // namespace four
 
-// fillBetween for the solid and banded shades, four columns at a time; the same pixels.
+// fillBetween for the solid, banded, row and tiled shades, four columns at a time; the same pixels.
 template <int rowsPerStep, typename Shade>
 forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade,
                             const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     using namespace four;
-    constexpr bool banded = std::is_same_v<Shade, BandShade>, tiled = std::is_same_v<Shade, TileShade>;
-    static_assert (banded || tiled || std::is_same_v<Shade, SolidShade>);
+    constexpr bool banded = std::is_same_v<Shade, BandShade>, tiled = std::is_same_v<Shade, TileShade>,
+                   rowed = std::is_same_v<Shade, RowShade>;
+    static_assert (banded || tiled || rowed || std::is_same_v<Shade, SolidShade>);
     const int first = fillSpan.first, columns = fillSpan.columns;
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
@@ -1221,6 +1238,9 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
     if constexpr (banded)
         for (int k = 0; k < shade.count; ++k)
             opaque = opaque && shade.bands[k].getAlpha () == 255;
+    else if constexpr (rowed)
+        for (int k = 0; k <= shade.last; ++k)
+            opaque = opaque && shade.table[k].getAlpha () == 255;
     else if constexpr (tiled)
     {
         const auto& tile = shade.tile;
@@ -1431,6 +1451,9 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                                          wholeOpaque,
                                          BandColours{shade.bands, upper, perPixel, splat ((float) (shade.count - 1))});
             }
+            else if constexpr (rowed)
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole,
+                                         wholeOpaque, RowColours{shade.table, shade.rowBase, shade.last});
             else if constexpr (tiled)
             {
                 const auto& tile = shade.tile;
@@ -1482,6 +1505,8 @@ extern template void fillFourWide (const RibbonCanvas&, const Span&, const Solid
 extern template void fillFourWide (const RibbonCanvas&, const Span&, const BandShade&, const Cover*,
                                    const RibbonRaster::Overlay*, int);
 extern template void fillFourWide (const RibbonCanvas&, const Span&, const TileShade&, const Cover*,
+                                   const RibbonRaster::Overlay*, int);
+extern template void fillFourWide (const RibbonCanvas&, const Span&, const RowShade&, const Cover*,
                                    const RibbonRaster::Overlay*, int);
 #endif
 

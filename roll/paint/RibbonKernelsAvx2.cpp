@@ -128,6 +128,14 @@ using Ints8 = __m256i;
                               (int) b[k[4]].getNativeARGB (), (int) b[k[5]].getNativeARGB (),
                               (int) b[k[6]].getNativeARGB (), (int) b[k[7]].getNativeARGB ());
 }
+[[gnu::always_inline]] inline Ints8 coloursAt (const RowColours& colours, Floats8 y) noexcept
+{
+    const Ints8 index =
+        _mm256_min_epi32 (_mm256_max_epi32 (_mm256_sub_epi32 (_mm256_cvttps_epi32 (y), splat8 (colours.rowBase)),
+                                            _mm256_setzero_si256 ()),
+                          splat8 (colours.last));
+    return _mm256_i32gather_epi32 (reinterpret_cast<const int*> (colours.table), index, 4);
+}
 [[gnu::always_inline]] inline Ints8 coloursAt (const TileColours& colours, Floats8 y) noexcept
 {
     // Each half a row's four lanes, as TileColours finds them.
@@ -254,6 +262,8 @@ template void fillFourWide (const RibbonCanvas&, const Span&, const SolidShade&,
 template void fillFourWide (const RibbonCanvas&, const Span&, const BandShade&, const Cover*,
                             const RibbonRaster::Overlay*, int);
 template void fillFourWide (const RibbonCanvas&, const Span&, const TileShade&, const Cover*,
+                            const RibbonRaster::Overlay*, int);
+template void fillFourWide (const RibbonCanvas&, const Span&, const RowShade&, const Cover*,
                             const RibbonRaster::Overlay*, int);
 } // namespace ribbonfills
 

@@ -290,6 +290,8 @@ void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shad
         return fillFourColumns (canvas, span, SolidShade{colour}, coveredBy, overlays, overlayCount);
     if (! canvas.oneColumnAtATime && shade == Shade::bands)
         return fillFourColumns (canvas, span, BandShade{table, tableSize}, nullptr, overlays, overlayCount);
+    if (! canvas.oneColumnAtATime && shade == Shade::byRow)
+        return fillFourColumns (canvas, span, RowShade{table, rowBase, tableSize - 1}, nullptr, overlays, overlayCount);
 #endif
     if (shade == Shade::solid)
         fillBetween (canvas, span, SolidShade{colour}, coveredBy, overlays, overlayCount);
