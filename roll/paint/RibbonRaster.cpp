@@ -4,6 +4,7 @@
 #include "roll/paint/RibbonFills.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -71,6 +72,101 @@ struct Lane
 };
 } // namespace alongRows
 
+// The run of columns around the middle of an outline that are alike (a level bar's straight
+// sides: the same level edges, wholly across, inside the hole's columns as wholly, or all
+// without one): from..to, empty when it is not worth taking apart.
+void alikeColumns (const Span& outer, const Cover* inner, int& from, int& to) noexcept
+{
+    from = to = 0;
+    const int middle = outer.columns / 2;
+    if (outer.columns < 16)
+        return;
+    auto edgesAt = [&] (int i, std::array<float, 4>& edges)
+    {
+        const int X = outer.first + i;
+        if ((float) X < outer.startX || (float) X + 1.0f > outer.endX)
+            return false;
+        const float a = outer.top[(size_t) i], c = outer.bottom[(size_t) i];
+        if (! (a == outer.top[(size_t) i + 1] && c == outer.bottom[(size_t) i + 1]))
+            return false; // a NaN too
+        edges = {a, c, 0.0f, 0.0f};
+        if (inner == nullptr)
+            return true;
+        const int m = X - inner->first;
+        if (m < 0 || m >= inner->columns || (float) X < inner->startX || (float) X + 1.0f > inner->endX)
+            return false;
+        const float e = inner->upper[(size_t) m], p = inner->lower[(size_t) m];
+        edges[2] = e, edges[3] = p;
+        return e == inner->upper[(size_t) m + 1] && p == inner->lower[(size_t) m + 1];
+    };
+    std::array<float, 4> alike{}, edges{};
+    if (! edgesAt (middle, alike))
+        return;
+    from = middle;
+    while (from > 0 && edgesAt (from - 1, edges) && edges == alike)
+        --from;
+    to = middle + 1;
+    while (to < outer.columns && edgesAt (to, edges) && edges == alike)
+        ++to;
+    if (to - from < 8)
+        from = to = 0;
+}
+
+// outsideFour's columns from..to, alike: each row's level is worked out once, as for any of
+// them (four lanes alike), and blended along the row.
+void outsideAlike (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour, int from,
+                   int to)
+{
+    using namespace alongRows;
+    const Ints colours = splat ((int) colour.getNativeARGB ());
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const float a = juce::jlimit (-farEdge, farEdge, outer.top[(size_t) from]),
+                c = juce::jlimit (-farEdge, farEdge, outer.bottom[(size_t) from]);
+    const int y0 = rowTo (a, clipTop, clipBottom), y1 = rowFrom (c, clipTop, clipBottom);
+    if (y1 <= y0)
+        return;
+    // Inside the hole's columns wholly, so the hole's part is the column's whole width.
+    float e = 0.0f, p = 0.0f, hiValue = 0.0f;
+    int holeFrom = y1, holeTo = y1;
+    if (inner != nullptr)
+    {
+        const int m = outer.first + from - inner->first;
+        e = juce::jlimit (-farEdge, farEdge, inner->upper[(size_t) m]);
+        p = juce::jlimit (-farEdge, farEdge, inner->lower[(size_t) m]);
+        hiValue = 1.0f;
+        holeFrom = rowFrom (e, y0, y1);
+        holeTo = juce::jmax (holeFrom, rowTo (p, y0, y1));
+    }
+    const Floats av = splat (a), cv = splat (c), h = splat (1.0f), ev = splat (e), pv = splat (p), hi = splat (hiValue);
+    const Floats topSteep = steepnesses (av, av), bottomSteep = steepnesses (cv, cv);
+    const Floats innerTopSteep = steepnesses (ev, ev), innerBottomSteep = steepnesses (pv, pv);
+    const Floats holed = _mm_cmpgt_ps (hi, _mm_setzero_ps ());
+    const int length = to - from;
+    for (int Y = y0; Y < y1; ++Y)
+    {
+        if (Y >= holeFrom && Y < holeTo)
+            continue;
+        const Floats below = splat ((float) Y + 1.0f);
+        Floats area =
+            _mm_mul_ps (h, _mm_sub_ps (areasBelow (below, av, av, topSteep), areasBelow (below, cv, cv, bottomSteep)));
+        const Floats hole = _mm_mul_ps (
+            hi, _mm_sub_ps (areasBelow (below, ev, ev, innerTopSteep), areasBelow (below, pv, pv, innerBottomSteep)));
+        area = pick (holed, _mm_sub_ps (area, hole), area);
+        Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (unit (area), splat (255.0f)), splat (0.5f)));
+        level = _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
+        if (_mm_cvtsi128_si32 (level) == 0)
+            continue; // the blend leaves the row as it is
+        auto* row = bits.getPixelPointer (outer.first + from, Y);
+        for (int k = 0; k < length; k += 4)
+        {
+            const int n = std::min (4, length - k);
+            auto* at = row + (size_t) k * sizeof (juce::uint32);
+            storePixels (at, n, blend (loadPixels (at, n), colours, level));
+        }
+    }
+}
+
 // writeOutside four columns a step.
 void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
 {
@@ -79,6 +175,11 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
     const int first = outer.first, columns = outer.columns;
     const Ints colours = splat ((int) colour.getNativeARGB ());
+    // The columns that are alike are written along their rows; the rest four columns a step.
+    int alikeFrom = 0, alikeTo = 0;
+    alikeColumns (outer, inner, alikeFrom, alikeTo);
+    if (alikeTo > alikeFrom)
+        outsideAlike (canvas, outer, inner, colour, alikeFrom, alikeTo);
     for (int i = 0; i < columns; i += 4)
     {
         if (outer.reach != nullptr && i % reachColumns == 0)
@@ -98,7 +199,7 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
         {
             A[j] = B[j] = C[j] = D[j] = H[j] = E[j] = F[j] = P[j] = Q[j] = HI[j] = 0.0f;
             froms[j] = tos[j] = holeFroms[j] = holeTos[j] = 0;
-            if (j >= n)
+            if (j >= n || (i + j >= alikeFrom && i + j < alikeTo))
                 continue;
             const int k = i + j, X = X0 + j;
             const float across = juce::jmin ((float) X + 1.0f, outer.endX) - juce::jmax ((float) X, outer.startX);
