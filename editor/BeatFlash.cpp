@@ -2,6 +2,7 @@
 #include "editor/HeaderWidgets.h"
 #include "processor/DeviceLatency.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -10,7 +11,7 @@ namespace quirkstave
 
 bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button, BpmDisplay& tempo)
 {
-    const bool playing = processor.isHostPlaying () || processor.isOwnTransportPlaying ();
+    const bool playing = processor.getRollHost ().isHostPlaying () || processor.isOwnTransportPlaying ();
     const double now = juce::Time::getMillisecondCounterHiRes ();
     auto& ticks = processor.getMetronomeTicks ();
     MetronomeTick due;

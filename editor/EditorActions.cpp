@@ -6,6 +6,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -40,7 +41,7 @@ juce::String QuirkstaveAudioProcessorEditor::estimateRenderText ()
     const auto [start, end] = renderRangeBeats (options.range);
     RenderEstimateInputs in;
     in.beats = end - start;
-    in.tempoBpm = processorPtr->tempoBpm ();
+    in.tempoBpm = processorPtr->getRollHost ().tempoBpm ();
     in.tailSeconds = options.tailSeconds;
     in.sampleRate = options.sampleRate;
     in.bitDepth = options.bitDepth;

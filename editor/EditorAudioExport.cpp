@@ -6,6 +6,7 @@
 #include "model/ChopExpansion.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "scan/OfflineRender.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
@@ -134,7 +135,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     const double liveRate = p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0;
     scan::RenderOptions o;
     o.blockSize = 512;
-    o.tempoBpm = p.tempoBpm () > 0.0 ? p.tempoBpm () : 120.0;
+    o.tempoBpm = p.getRollHost ().tempoBpm () > 0.0 ? p.getRollHost ().tempoBpm () : 120.0;
     o.midiOutputMode = sketch.midiOutputMode.load ();
     o.mpePitchBendRange = sketch.mpePitchBendRange.load ();
     o.monoBendRange = sketch.monoBendRange.load ();

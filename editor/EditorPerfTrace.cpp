@@ -2,6 +2,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/engine/MidiEngine.h"
 #include "services/diagnostics/PerfTrace.h"
 #include "settings/FolderLookup.h"
@@ -142,7 +143,7 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
 
     perftrace::SecondContext x;
     x.clock = juce::Time::getCurrentTime ().formatted ("%H:%M:%S");
-    x.playing = p.isHostPlaying () || p.isOwnTransportPlaying ();
+    x.playing = p.getRollHost ().isHostPlaying () || p.isOwnTransportPlaying ();
     x.sampleRate = p.getSampleRate ();
     x.maxTickGapMs = t.maxTickGapMs;
     x.publishes = t.publishesThisSecond;

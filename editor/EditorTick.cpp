@@ -6,6 +6,7 @@
 #include "editor/SketchOpenDialog.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
@@ -116,7 +117,7 @@ void EditorTick::focusRollOnOpen ()
 int EditorTick::busyInterval () const
 {
     auto& p = window.getProcessor ();
-    const bool playing = p.isOwnTransportPlaying () || p.isHostPlaying ();
+    const bool playing = p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ();
     const bool held =
         juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown () && window.getPianoRoll ().isMouseButtonDown (true);
     return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : busyMs;
@@ -328,9 +329,9 @@ bool EditorTick::wakeRollTick ()
     auto& roll = window.getPianoRoll ();
     const bool armed = p.recordArmed.load ();
     const auto version = roll.getSequence ().getVersion ();
-    const auto [meterNumerator, meterDenominator] = p.hostTimeSignature ();
+    const auto [meterNumerator, meterDenominator] = p.getRollHost ().hostTimeSignature ();
     const bool meterToFollow =
-        p.followsHostTimeSignature () && meterNumerator > 0
+        p.getRollHost ().followsHostTimeSignature () && meterNumerator > 0
         && (meterNumerator != roll.timeSigNumerator || meterDenominator != roll.timeSigDenominator);
     const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
                         || p.heldNoteView.lo.load () != 0 || p.heldNoteView.hi.load () != 0 || meterToFollow;

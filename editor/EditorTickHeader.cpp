@@ -5,6 +5,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -83,7 +84,7 @@ bool EditorTick::followHeader ()
         }
 
     // The play strip: either transport starting or stopping.
-    const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.isHostPlaying ();
+    const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.getRollHost ().isHostPlaying ();
     if (assignIfChanged (playingSeen, std::pair{ownPlaying, hostPlaying}))
     {
         w.repaint (0, 0, w.getWidth (), juce::roundToInt (uiScaled (48.0f)));

@@ -3,6 +3,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "roll/paint/RollQueries.h"
 
@@ -42,7 +43,7 @@ bool EditorTick::followInputMarks ()
         repaintRollArea (keyColumnStrip (24));
     }
 
-    const auto played = p.instrumentKeys ();
+    const auto played = p.getRollHost ().instrumentKeys ();
     if (played != instrumentKeysSeen)
     {
         instrumentKeysSeen = played;
@@ -103,8 +104,8 @@ void EditorTick::repaintPlayingMarks (bool playing, bool triggers)
 
     // The host's cursor while the roll does not play its own: a plug-in's stop line.
     int hostX = noX;
-    if ((! playing || triggers) && shown && p.isPlugin ())
-        if (const auto beats = p.hostPositionBeats ())
+    if ((! playing || triggers) && shown && p.getRollHost ().isPlugin ())
+        if (const auto beats = p.getRollHost ().hostPositionBeats ())
         {
             const auto ts = p.getTimeSignature ();
             const double beatsPerBar = ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;

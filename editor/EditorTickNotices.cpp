@@ -2,6 +2,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/engine/MidiEngine.h"
 
@@ -51,7 +52,8 @@ bool EditorTick::followVoices ()
     if (stuckThrottle > 0)
         --stuckThrottle;
     // Voices that a held trigger key sounds are not stuck, whatever the transports do.
-    if (voices < 1 || p.isOwnTransportPlaying () || p.isHostPlaying () || p.getTriggerPlayer ().heldCount () > 0)
+    if (voices < 1 || p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ()
+        || p.getTriggerPlayer ().heldCount () > 0)
         stuckCounter = 0;
     else if (++stuckCounter > stuckNotesTicks && stuckThrottle == 0)
     {

@@ -3,6 +3,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
 #include "settings/AppSettings.h"
 
@@ -325,7 +326,7 @@ bool EditorTick::followPlayhead ()
     auto& roll = w.getPianoRoll ();
     auto& header = w.getHeader ();
 
-    const bool host = p.isHostPlaying ();
+    const bool host = p.getRollHost ().isHostPlaying ();
     const auto nowMs = juce::Time::getMillisecondCounter ();
     if (host)
         hostLastPlayedMs = juce::jmax (1u, nowMs);
@@ -343,7 +344,7 @@ bool EditorTick::followPlayhead ()
     followLonePlay (who.ownWhileHostStopped, nowMs);
     const auto hostPosition = p.hostPosition ();
     const bool fromHost = host && hostPosition.valid && ! triggers;
-    const double source = fromHost ? hostPosition.beats : p.ownTransportBeat ();
+    const double source = fromHost ? hostPosition.beats : p.getRollHost ().ownTransportBeat ();
     const double now = juce::Time::getMillisecondCounterHiRes () / 1000.0;
 
     const auto loop = playingLoop (w);

@@ -4,6 +4,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -67,7 +68,7 @@ bool EditorTick::followStatusBar ()
         bar.setStatus (card, chord);
     else if (inRoll)
     {
-        const bool playing = p.isOwnTransportPlaying () || p.isHostPlaying ();
+        const bool playing = p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ();
         if (! playing || ! settings.showChordReadout)
             showRollHint ();
         else

@@ -3,6 +3,7 @@
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "roll/TimelineLength.h"
 
 #include <cmath>
@@ -136,7 +137,7 @@ loops::Facts EditorTransport::facts () const
         f.hasNotes = f.hasNotes || songEnd > 0.0;
         f.contentEnd = juce::jmax (f.contentEnd, songEnd);
     }
-    const bool playing = p.isOwnTransportPlaying () || p.isHostPlaying ();
+    const bool playing = p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ();
     f.playingWhileRecording = playing && (p.recordArmed.load () || w.isRecordingTakesOnPlay ());
     f.playStartLength = playStartLength;
     // The processor keeps no host-loop flag: the own loop is always in charge.

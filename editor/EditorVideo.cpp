@@ -7,6 +7,7 @@
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
@@ -84,13 +85,13 @@ VideoWindow::HostCallbacks makeVideoHostCallbacks (QuirkstaveAudioProcessorEdito
     Safe safe (&editor);
     VideoWindow::HostCallbacks h;
     h.rollMarkerBeat = [safe] { return safe != nullptr ? safe->getPianoRoll ().playheadMarker : 0.0; };
-    h.tempoBpm = [safe] { return safe != nullptr ? safe->getProcessor ().tempoBpm () : 120.0; };
+    h.tempoBpm = [safe] { return safe != nullptr ? safe->getProcessor ().getRollHost ().tempoBpm () : 120.0; };
     h.seekRoll = [safe] (double beat)
     {
         if (safe == nullptr)
             return;
         auto& p = safe->getProcessor ();
-        if (p.isOwnTransportPlaying () || p.isHostPlaying ())
+        if (p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ())
             return;
         safe->getPianoRoll ().playheadMarker = std::max (beat, 0.0);
         safe->videoState ().hostCursorMoved = false;
@@ -293,9 +294,9 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     // The host's cursor counts as moved from the window's opening on, whether or not a video
     // window is up yet.
     std::optional<double> hostPosition;
-    if (p.isPlugin ())
-        hostPosition = p.hostPositionBeats ();
-    if (hostPosition && ! p.isOwnTransportPlaying () && ! p.isHostPlaying ())
+    if (p.getRollHost ().isPlugin ())
+        hostPosition = p.getRollHost ().hostPositionBeats ();
+    if (hostPosition && ! p.isOwnTransportPlaying () && ! p.getRollHost ().isHostPlaying ())
     {
         if (! std::isnan (state.lastHostPosition) && std::abs (*hostPosition - state.lastHostPosition) > 1e-6)
             state.hostCursorMoved = true;
@@ -305,12 +306,12 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
         return false;
     auto& w = *state.window;
     const auto tickEntry = juce::Time::getMillisecondCounterHiRes () / 1000.0;
-    const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.isHostPlaying ();
+    const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.getRollHost ().isHostPlaying ();
     const auto ownBeat = p.getOwnPlayHead ().position.load ();
     w.trace.tickEntry = tickEntry;
     w.trace.beatRead = juce::Time::getMillisecondCounterHiRes () / 1000.0;
     VideoClockInput in;
-    in.plugin = p.isPlugin ();
+    in.plugin = p.getRollHost ().isPlugin ();
     in.ownPlaying = ownPlaying;
     in.hostPlaying = hostPlaying;
     in.songMode = editor.isSongMode ();

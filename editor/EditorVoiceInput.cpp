@@ -3,6 +3,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 
 namespace quirkstave
@@ -44,7 +45,7 @@ std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor:
     auto* owner = processorPtr;
     return [live, engine, owner] (const PitchTracker::Frame& frame)
     {
-        engine->hostBeat.store (owner->ownTransportBeat ());
+        engine->hostBeat.store (owner->getRollHost ().ownTransportBeat ());
         live (frame);
     };
 }

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 
@@ -11,7 +12,7 @@ namespace
 {
 double tempoOf (QuirkstaveAudioProcessor& p)
 {
-    const double bpm = p.tempoBpm ();
+    const double bpm = p.getRollHost ().tempoBpm ();
     return bpm > 0.0 ? bpm : 120.0;
 }
 } // namespace
@@ -86,13 +87,13 @@ void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
     }
     auto& p = e.getProcessor ();
     const double tempo = tempoOf (p);
-    const double playhead = p.ownTransportBeat ();
+    const double playhead = p.getRollHost ().ownTransportBeat ();
     std::vector<VoiceFrameIn> placed;
     placed.reserve (frames->size ());
     for (const auto& f : *frames)
         placed.push_back (toVoiceFrameIn (f, rate, tempo, playhead));
 
-    e.updateVoicePrintRates (p.tempoBpm ());
+    e.updateVoicePrintRates (p.getRollHost ().tempoBpm ());
     auto& engine = *e.voiceEngine;
     TranscriptionSettings settings;
     settings.tempo = tempo;

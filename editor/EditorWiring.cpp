@@ -5,6 +5,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
+#include "processor/RollHost.h"
 #include "roll/RollScanPanel.h"
 #include "roll/paint/NoteNaming.h"
 #include "settings/AppSettings.h"
@@ -236,10 +237,10 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     f.hasProcessor = true;
     f.isPlugin = p.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
     f.recordArmed = p.recordArmed.load ();
-    f.mpeOutput = p.outputMode () == OutputMode::mpe;
+    f.mpeOutput = p.getRollHost ().outputMode () == OutputMode::mpe;
     // 0 is Auto, which records with the output mode's range.
     f.bendRangeChoice = p.recordBendRange.load ();
-    f.effectiveBendRange = p.inputBendRange ();
+    f.effectiveBendRange = p.getRollHost ().inputBendRange ();
 
     const auto now = juce::Time::getMillisecondCounter ();
     auto& input = p.getHardwareInput ();
@@ -311,13 +312,13 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
         ScopeFeed feed;
         feed.capture = &p.scope;
         feed.sampleRate = [&p] { return p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0; };
-        feed.tempo = [&p] { return p.tempoBpm (); };
+        feed.tempo = [&p] { return p.getRollHost ().tempoBpm (); };
         feed.timeSignature = [&p] { return p.getTimeSignature (); };
         feed.hostPlayingBeat = [&p] () -> std::optional<double>
         {
             if (! p.hostPlayingView.load ())
                 return std::nullopt;
-            return p.hostPositionBeats ();
+            return p.getRollHost ().hostPositionBeats ();
         };
         feed.ownPlayingBeat = [&p] () -> std::optional<double>
         {

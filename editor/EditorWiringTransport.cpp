@@ -4,6 +4,7 @@
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 
 #include <cmath>
 
@@ -57,7 +58,8 @@ void QuirkstaveAudioProcessorEditor::openStretchPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     showRollTab ();
-    roll.modals.showStretchToBpm (processorPtr->tempoBpm (), [this] (double from, double to, bool setTempo)
+    roll.modals.showStretchToBpm (processorPtr->getRollHost ().tempoBpm (),
+                                  [this] (double from, double to, bool setTempo)
                                   { stretchMidiToTempo (from, to, setTempo); });
 }
 

@@ -225,7 +225,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     RollFonts::install (RollFonts::appBold, appBoldFont);
     RollFonts::install (RollFonts::display, displayFont);
     RollFonts::install (RollFonts::ui, makeUiFont);
-    roll.setHost (&p);
+    roll.setHost (&p.getRollHost ());
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);

@@ -7,6 +7,7 @@
 #include "model/VibratoCapture.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -276,9 +277,9 @@ void RecordingDrain::captureControllers ()
             live.appendCCLanePoints (laneId, points);
     pendingPoints.clear ();
 
-    const bool recording = processor.isRecordingTake ();
+    const bool recording = processor.getRollHost ().isRecordingTake ();
     if (recording)
-        coverEnd = std::max (coverEnd, processor.ownTransportBeat ());
+        coverEnd = std::max (coverEnd, processor.getRollHost ().ownTransportBeat ());
     if (ccTakeActive)
     {
         bool end = false;

@@ -5,6 +5,7 @@
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
@@ -205,7 +206,7 @@ void VoiceTakes::resetTakeState ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
-    const double bpm = w.getProcessor ().tempoBpm ();
+    const double bpm = w.getProcessor ().getRollHost ().tempoBpm ();
     takeBpm = bpm > 0.0 ? bpm : 120.0;
     gate = {};
     w.getPianoRoll ().resetVoiceTrail ();
@@ -270,7 +271,8 @@ void VoiceTakes::pollVoiceTake ()
     auto& recorder = p.getInputRecorder ();
     if (w.isStandaloneWrapper ())
     {
-        const bool playing = (p.isOwnTransportPlaying () || p.isHostPlaying ()) && ! p.isPreviewPlaying ();
+        const bool playing =
+            (p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ()) && ! p.isPreviewPlaying ();
         // Singing along to playback stays out of the instrument unless the preview is asked to sound then.
         p.getVoiceEngine ().holdSilent.store (playing && ! settings.previewPlayback && ! recorder.isRecordingTake ());
         const bool voiceOn = w.isVoiceInputOn (), takesOnPlay = w.isRecordingTakesOnPlay ();
@@ -307,7 +309,8 @@ void VoiceTakes::pollPluginCapture ()
     const bool armed = w.isVoiceInputOn () && settings.recNotes && w.isRecordingTakesOnPlay ()
                        && p.hostRecordingView.load (std::memory_order_relaxed);
     const auto host = p.hostPosition ();
-    const double pos = p.isOwnTransportPlaying () ? p.ownTransportBeat () : (host.valid ? host.beats : 0.0);
+    const double pos =
+        p.isOwnTransportPlaying () ? p.getRollHost ().ownTransportBeat () : (host.valid ? host.beats : 0.0);
     const auto now = juce::Time::getMillisecondCounter ();
     bool close = ! armed;
     if (recorder.isCapturingFrames ())
@@ -365,7 +368,7 @@ void VoiceTakes::traceSample ()
     auto& engine = p.getVoiceEngine ();
     auto& roll = w.getPianoRoll ();
     RollVoiceTrace::Sample s;
-    s.beat = (float) p.ownTransportBeat ();
+    s.beat = (float) p.getRollHost ().ownTransportBeat ();
     s.tracked = transposedDisplayPitch (engine, engine.displayTracked.load ());
     s.output = transposedDisplayPitch (engine, engine.displayOutput.load ());
     s.pressure = engine.routeValueForCc (-1);
@@ -415,7 +418,7 @@ void VoiceTakes::startVoiceTake ()
         recorder.setFrameListener (w.takeFrameListener ());
     }
     resetTakeState ();
-    startBeat = p.ownTransportBeat ();
+    startBeat = p.getRollHost ().ownTransportBeat ();
     if (recorder.startTakeRecording (*devices, file, &p.ownTransportBeatSource (), voiceOn))
     {
         // The take's own analysis thread has just started: no hit of it can be logged yet, and

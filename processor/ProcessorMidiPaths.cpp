@@ -1,6 +1,7 @@
 #include "base/BendRange.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoicePart.h"
 
@@ -438,7 +439,7 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
 {
     juce::uint64 lo = 0, hi = 0;
     juce::uint32 channels = 0;
-    const float range = (float) inputBendRange ();
+    const float range = (float) rollHost->inputBendRange ();
     for (int ch = 0; ch < 16; ++ch)
         for (int note = 0; note < 128; ++note)
             if (blockState->heldNotes[(size_t) ch][(size_t) note])

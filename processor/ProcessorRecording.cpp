@@ -1,4 +1,6 @@
+#include "model/ThreadContract.h"
 #include "processor/BlockState.h"
+#include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
 #include "processor/engine/EngineDebugLog.h"
@@ -24,7 +26,7 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.loopEnd = loop.loopEnd;
     b.wheelEnabled = sketch.mpeWheelEnabled.load ();
     b.managerBendRange = sketch.mpeManagerBendRange.load ();
-    b.recordBendRange = inputBendRange ();
+    b.recordBendRange = rollHost->inputBendRange ();
     b.offsetMs = recording->offsetMs.load ();
     b.liveBend = &blockState->liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();
@@ -108,6 +110,17 @@ bool QuirkstaveAudioProcessor::popAudioToGuiMidiEvent (CCEventRecord& out) noexc
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return recording->ccEvents.pop (out);
+}
+
+bool QuirkstaveAudioProcessor::pushKeyboardRecordedNote (quirkstave::NoteData&& note)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // The same bound as the audio thread's ring: a window that stopped draining keeps no backlog.
+    if (! rollHost->isRecordingTake () || ! recording->notes.isCaptureEnabled ()
+        || (int) recording->keyboardNotes.size () >= RecordedNoteRing::capacity ())
+        return false;
+    recording->keyboardNotes.push_back (std::move (note));
+    return true;
 }
 
 } // namespace quirkstave

@@ -1,195 +1,410 @@
+#include "processor/ProcessorRollHost.h"
+
 #include "model/ThreadContract.h"
+#include "processor/InstanceLink.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
 #include "processor/TriggerPart.h"
 
+#include <set>
+
 namespace quirkstave
 {
 
-bool QuirkstaveAudioProcessor::isPlugin () const noexcept
+RollHost& QuirkstaveAudioProcessor::getRollHost () noexcept
 {
-    return wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    return *rollHost;
 }
 
-std::optional<double> QuirkstaveAudioProcessor::hostPositionBeats () const noexcept
+namespace
 {
-    if (const auto host = hostPosition (); host.valid)
+/** requestedStateNotes of a roll's switch: matches no notes, so only a wrap or a stop lands it. */
+constexpr juce::int64 rollStateTarget = -1;
+
+/** The registered processor an identity names, null when it is gone. Message thread. */
+QuirkstaveAudioProcessor* registered (RollHost::InstanceId id)
+{
+    auto* p = const_cast<QuirkstaveAudioProcessor*> (static_cast<const QuirkstaveAudioProcessor*> (id));
+    return p != nullptr && instanceRegistry ().contains (p) ? p : nullptr;
+}
+} // namespace
+
+// What the processor keeps for its own callers too.
+void ProcessorRollHost::setTimeSignature (int numerator, int denominator) noexcept
+{
+    processor.setTimeSignature (numerator, denominator);
+}
+
+void ProcessorRollHost::setSoloCount (int count, bool resync) noexcept
+{
+    processor.setSoloCount (count, resync);
+}
+
+int ProcessorRollHost::getSoloCount () const noexcept
+{
+    return processor.getSoloCount ();
+}
+
+void ProcessorRollHost::pushInjectedMidiMessage (const juce::MidiMessage& message) noexcept
+{
+    processor.pushInjectedMidiMessage (message);
+}
+
+void ProcessorRollHost::requestAllNotesOff () noexcept
+{
+    processor.requestPanic ();
+}
+
+void ProcessorRollHost::playCountInClick () noexcept
+{
+    processor.getMetronome ().playClickNow ();
+}
+
+void ProcessorRollHost::pushGuiMidiMessage (const juce::MidiMessage& message) noexcept
+{
+    processor.pushGuiMidiMessage (message);
+}
+
+bool ProcessorRollHost::pushKeyboardRecordedNote (NoteData&& note)
+{
+    return processor.pushKeyboardRecordedNote (std::move (note));
+}
+
+AudioLayerSet& ProcessorRollHost::getAudioLayers () noexcept
+{
+    return processor.getAudioLayers ();
+}
+
+std::pair<int, int> ProcessorRollHost::sketchTimeSignature () const noexcept
+{
+    return processor.getTimeSignature ();
+}
+
+void ProcessorRollHost::setOwnTempoBpm (double bpm) noexcept
+{
+    processor.sketch.tempoBpm.store (bpm);
+}
+
+bool ProcessorRollHost::isSynthHosted () const noexcept
+{
+    return processor.synthHost.isPluginLoaded ();
+}
+
+int ProcessorRollHost::editedPatternId () const noexcept
+{
+    return processor.sketchDoc.editedPatternId.load ();
+}
+
+bool ProcessorRollHost::triggersEnabled () const noexcept
+{
+    return processor.sketch.triggerEnabled.load ();
+}
+
+bool ProcessorRollHost::triggerLoopWhileHeld () const noexcept
+{
+    return processor.sketch.triggerLoopWhileHeld.load ();
+}
+
+void ProcessorRollHost::setTriggerLoopWhileHeld (bool on) noexcept
+{
+    processor.sketch.triggerLoopWhileHeld = on;
+}
+
+bool ProcessorRollHost::triggerTieAtLoop () const noexcept
+{
+    return processor.sketch.triggerTieAtLoop.load ();
+}
+
+void ProcessorRollHost::setTriggerTieAtLoop (bool on) noexcept
+{
+    processor.sketch.triggerTieAtLoop = on;
+}
+
+void ProcessorRollHost::dropPendingTriggerLearn () noexcept
+{
+    processor.pendingLearn.full.store (false, std::memory_order_release);
+}
+
+void ProcessorRollHost::setPressureAsPolyAftertouch (bool poly) noexcept
+{
+    processor.sketch.pwPressureMode = poly ? 1 : 0;
+}
+
+bool ProcessorRollHost::isMidiEffectEdition () const noexcept
+{
+    return processor.getEdition () == QuirkstaveAudioProcessor::Edition::midiEffect;
+}
+
+int ProcessorRollHost::ccLearnCounter () const noexcept
+{
+    return processor.ccLearnCount.load (std::memory_order_acquire);
+}
+
+int ProcessorRollHost::ccLearnNumber () const noexcept
+{
+    return processor.ccLearnCc.load (std::memory_order_relaxed);
+}
+
+int ProcessorRollHost::ccLearnChannel () const noexcept
+{
+    return processor.ccLearnMidiChannel.load (std::memory_order_relaxed);
+}
+
+bool ProcessorRollHost::isOutputEnabled () const noexcept
+{
+    return processor.sketch.outputEnabled.load ();
+}
+
+void ProcessorRollHost::setOutputEnabled (bool on) noexcept
+{
+    processor.sketch.outputEnabled = on;
+}
+
+int ProcessorRollHost::liveModInput (int source, int cc) const noexcept
+{
+    return processor.inputRecord.value (source, cc);
+}
+
+bool ProcessorRollHost::isModSourceLearnArmed () const noexcept
+{
+    return processor.inputRecord.isLearnArmed ();
+}
+
+bool ProcessorRollHost::takeLearnedModSource (int& source, int& cc) noexcept
+{
+    return processor.inputRecord.takeLearned (source, cc);
+}
+
+bool ProcessorRollHost::isNotePreviewPlaying () const noexcept
+{
+    return processor.isPreviewPlaying ();
+}
+
+double ProcessorRollHost::ownTransportBeat () const noexcept
+{
+    return processor.ownTransport.getPosition ();
+}
+
+bool ProcessorRollHost::followsHostTimeSignature () const noexcept
+{
+    return processor.timeSigFollowHost.load ();
+}
+
+void ProcessorRollHost::setFollowHostTimeSignature (bool on) noexcept
+{
+    processor.timeSigFollowHost = on;
+}
+
+RollHost::InstanceId ProcessorRollHost::linkSelf () const
+{
+    return &processor;
+}
+
+int ProcessorRollHost::stateAutoTiming () const noexcept
+{
+    return processor.sketch.stateAutoTiming.load ();
+}
+
+void ProcessorRollHost::setStateAutoTiming (int timing) noexcept
+{
+    processor.sketch.stateAutoTiming = juce::jlimit (0, 2, timing);
+}
+
+bool ProcessorRollHost::takeStateSwitchLanded () noexcept
+{
+    return processor.stateSwitchLanded.exchange (false);
+}
+
+bool ProcessorRollHost::isSongPlaying () const noexcept
+{
+    return processor.songPlaybackActive ();
+}
+
+bool ProcessorRollHost::isPlugin () const noexcept
+{
+    return processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+}
+
+std::optional<double> ProcessorRollHost::hostPositionBeats () const noexcept
+{
+    if (const auto host = processor.hostPosition (); host.valid)
         return host.beats;
     return std::nullopt;
 }
 
-double QuirkstaveAudioProcessor::tempoBpm () const noexcept
+double ProcessorRollHost::tempoBpm () const noexcept
 {
-    return sketch.tempoBpm.load ();
+    return processor.sketch.tempoBpm.load ();
 }
 
-double QuirkstaveAudioProcessor::engineRateCapHz () const noexcept
+double ProcessorRollHost::engineRateCapHz () const noexcept
 {
-    return rateCapHz.load ();
+    return processor.rateCapHz.load ();
 }
 
-bool QuirkstaveAudioProcessor::isTransportRunning () const noexcept
+bool ProcessorRollHost::isTransportRunning () const noexcept
 {
-    return ownTransport.playingFlag ().load ();
+    return processor.ownTransport.playingFlag ().load ();
 }
 
-bool QuirkstaveAudioProcessor::isHostBypassed () const noexcept
+bool ProcessorRollHost::isHostBypassed () const noexcept
 {
-    return hostBypassed.load ();
+    return processor.hostBypassed.load ();
 }
 
-PlaybackMode QuirkstaveAudioProcessor::playbackMode () const noexcept
+PlaybackMode ProcessorRollHost::playbackMode () const noexcept
 {
-    return playbackModeFromInt (sketch.playbackMode.load ());
+    return playbackModeFromInt (processor.sketch.playbackMode.load ());
 }
 
-OutputMode QuirkstaveAudioProcessor::outputMode () const noexcept
+OutputMode ProcessorRollHost::outputMode () const noexcept
 {
-    return outputModeFromInt (sketch.midiOutputMode.load (std::memory_order_relaxed));
+    return outputModeFromInt (processor.sketch.midiOutputMode.load (std::memory_order_relaxed));
 }
 
-bool QuirkstaveAudioProcessor::multiChannelOutputOn () const noexcept
+bool ProcessorRollHost::multiChannelOutputOn () const noexcept
 {
-    return sketch.multiChannelOut.load (std::memory_order_relaxed);
+    return processor.sketch.multiChannelOut.load (std::memory_order_relaxed);
 }
 
-std::pair<int, int> QuirkstaveAudioProcessor::multiChannelRange () const noexcept
+std::pair<int, int> ProcessorRollHost::multiChannelRange () const noexcept
 {
-    return {sketch.multiChLo.load (), sketch.multiChHi.load ()};
+    return {processor.sketch.multiChLo.load (), processor.sketch.multiChHi.load ()};
 }
 
-bool QuirkstaveAudioProcessor::multiChannelOutput () const noexcept
+bool ProcessorRollHost::multiChannelOutput () const noexcept
 {
-    return sketch.multiChannelOut.load (std::memory_order_relaxed);
+    return processor.sketch.multiChannelOut.load (std::memory_order_relaxed);
 }
 
-juce::String QuirkstaveAudioProcessor::sketchFilePath () const
+juce::String ProcessorRollHost::sketchFilePath () const
 {
-    return getSketchPath ();
+    return processor.getSketchPath ();
 }
 
-bool QuirkstaveAudioProcessor::pressureAsPolyAftertouch () const noexcept
+bool ProcessorRollHost::pressureAsPolyAftertouch () const noexcept
 {
-    return sketch.pwPressureMode.load (std::memory_order_relaxed) == 1;
+    return processor.sketch.pwPressureMode.load (std::memory_order_relaxed) == 1;
 }
 
-bool QuirkstaveAudioProcessor::isTimingOn () const noexcept
+bool ProcessorRollHost::isTimingOn () const noexcept
 {
-    return performanceTrace.load (std::memory_order_relaxed);
+    return processor.performanceTrace.load (std::memory_order_relaxed);
 }
 
-bool QuirkstaveAudioProcessor::isHostPlaying () const noexcept
+bool ProcessorRollHost::isHostPlaying () const noexcept
 {
-    return hostPlayingView.load ();
+    return processor.hostPlayingView.load ();
 }
 
-double QuirkstaveAudioProcessor::playStartBeat () const noexcept
+double ProcessorRollHost::playStartBeat () const noexcept
 {
-    return ownTransport.getPlayStartBeat ();
+    return processor.ownTransport.getPlayStartBeat ();
 }
 
-int QuirkstaveAudioProcessor::playbackOffsetMs () const noexcept
+int ProcessorRollHost::playbackOffsetMs () const noexcept
 {
-    return sketch.playOffsetMs.load ();
+    return processor.sketch.playOffsetMs.load ();
 }
 
-std::vector<TriggerCueRecord> QuirkstaveAudioProcessor::triggerCues () const
+std::vector<TriggerCueRecord> ProcessorRollHost::triggerCues () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const juce::ScopedLock sl (sketchDoc.triggerLock);
-    return sketchDoc.cues;
+    const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
+    return processor.sketchDoc.cues;
 }
 
-void QuirkstaveAudioProcessor::setTriggerCues (const std::vector<TriggerCueRecord>& cues)
+void ProcessorRollHost::setTriggerCues (const std::vector<TriggerCueRecord>& cues)
 {
-    const juce::ScopedLock sl (sketchDoc.triggerLock);
-    sketchDoc.cues = cues;
-    publishTriggerCues ();
+    const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
+    processor.sketchDoc.cues = cues;
+    processor.publishTriggerCues ();
 }
 
-bool QuirkstaveAudioProcessor::isTriggerCuePlaying (int cue) const noexcept
+bool ProcessorRollHost::isTriggerCuePlaying (int cue) const noexcept
 {
     if (cue < 0)
         return false;
     for (int i = 0; i < TriggerPlayer::numSlots; ++i)
     {
-        const auto& v = triggerPart->player.view (i);
+        const auto& v = processor.triggerPart->player.view (i);
         if (v.active.load (std::memory_order_acquire) && v.cue.load (std::memory_order_relaxed) == cue)
             return true;
     }
     return false;
 }
 
-std::vector<TriggerRouteRecord> QuirkstaveAudioProcessor::triggerRouteRecords () const
+std::vector<TriggerRouteRecord> ProcessorRollHost::triggerRouteRecords () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const juce::ScopedLock sl (sketchDoc.triggerLock);
+    const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
     std::vector<TriggerRouteRecord> out;
-    out.reserve (triggerModRoutes.size ());
-    for (const auto& r : triggerModRoutes)
+    out.reserve (processor.triggerModRoutes.size ());
+    for (const auto& r : processor.triggerModRoutes)
         out.push_back (triggerRouteRecordOf (r));
     return out;
 }
 
-void QuirkstaveAudioProcessor::setTriggerRouteRecords (const std::vector<TriggerRouteRecord>& routes)
+void ProcessorRollHost::setTriggerRouteRecords (const std::vector<TriggerRouteRecord>& routes)
 {
     std::vector<TriggerModRoute> live;
     live.reserve (routes.size ());
     for (const auto& r : routes)
         live.push_back (triggerRouteOf (r));
-    const juce::ScopedLock sl (sketchDoc.triggerLock);
-    triggerModRoutes = std::move (live);
+    const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
+    processor.triggerModRoutes = std::move (live);
 }
 
-void QuirkstaveAudioProcessor::setNotesBeingDragged (bool dragging) noexcept
+void ProcessorRollHost::setNotesBeingDragged (bool dragging) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    notesBeingDragged.store (dragging, std::memory_order_relaxed);
+    processor.notesBeingDragged.store (dragging, std::memory_order_relaxed);
 }
 
-std::array<juce::uint64, 2> QuirkstaveAudioProcessor::heldInputNotes () const noexcept
+std::array<juce::uint64, 2> ProcessorRollHost::heldInputNotes () const noexcept
 {
-    return {heldNoteView.lo.load (), heldNoteView.hi.load ()};
+    return {processor.heldNoteView.lo.load (), processor.heldNoteView.hi.load ()};
 }
 
-RollHost::HeldInputChannels QuirkstaveAudioProcessor::heldInputPitches () const noexcept
+RollHost::HeldInputChannels ProcessorRollHost::heldInputPitches () const noexcept
 {
     HeldInputChannels held;
-    held.mask = (std::uint16_t) (heldNoteView.channelMask.load () & 0xffffu);
+    held.mask = (std::uint16_t) (processor.heldNoteView.channelMask.load () & 0xffffu);
     for (int ch = 0; ch < 16; ++ch)
         if ((held.mask >> ch) & 1u)
         {
-            held.pitches[(size_t) ch] = heldNoteView.pitch[(size_t) ch].load ();
-            held.firstNotes[(size_t) ch] = heldNoteView.firstNote[(size_t) ch].load ();
+            held.pitches[(size_t) ch] = processor.heldNoteView.pitch[(size_t) ch].load ();
+            held.firstNotes[(size_t) ch] = processor.heldNoteView.firstNote[(size_t) ch].load ();
         }
     return held;
 }
 
-bool QuirkstaveAudioProcessor::hasMidiInput () const noexcept
+bool ProcessorRollHost::hasMidiInput () const noexcept
 {
     // A note within the last two seconds, as the record panel's "receiving" reads it, or a held key.
     constexpr juce::uint32 recentMs = 2000;
-    const auto last = inputRecord.lastNoteMs ();
+    const auto last = processor.inputRecord.lastNoteMs ();
     const bool recent = last != 0 && juce::Time::getMillisecondCounter () - last < recentMs;
-    return recent || heldNoteView.lo.load () != 0 || heldNoteView.hi.load () != 0;
+    return recent || processor.heldNoteView.lo.load () != 0 || processor.heldNoteView.hi.load () != 0;
 }
 
-std::array<juce::uint64, 2> QuirkstaveAudioProcessor::instrumentKeys () const noexcept
+std::array<juce::uint64, 2> ProcessorRollHost::instrumentKeys () const noexcept
 {
-    if (getInstrumentMode () == InstrumentMode::hostedPlugin || synthHost.isPluginLoaded ())
+    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin || processor.synthHost.isPluginLoaded ())
         return {};
-    return builtInInstrumentKeys ();
+    return processor.builtInInstrumentKeys ();
 }
 
-bool QuirkstaveAudioProcessor::triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept
+bool ProcessorRollHost::triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept
 {
-    if (! isTriggerPlayback (sketch.playbackMode.load ()) || triggerPart->player.polyMode.load () != 1)
+    if (! isTriggerPlayback (processor.sketch.playbackMode.load ())
+        || processor.triggerPart->player.polyMode.load () != 1)
         return false;
     static_assert (TriggerPlayer::numSlots == 8);
     for (int i = 0; i < TriggerPlayer::numSlots; ++i)
     {
-        const auto& v = triggerPart->player.view (i);
+        const auto& v = processor.triggerPart->player.view (i);
         auto& out = voices[(size_t) i];
         out.active = v.active.load (std::memory_order_acquire);
         out.origin = v.origin.load (std::memory_order_relaxed);
@@ -201,240 +416,350 @@ bool QuirkstaveAudioProcessor::triggerPlayheads (std::array<CuePlayhead, 8>& voi
     return true;
 }
 
-int QuirkstaveAudioProcessor::inputBendRange () const noexcept
+int ProcessorRollHost::inputBendRange () const noexcept
 {
     // 0 is Auto: the range of the output mode in force.
-    int range = recordBendRange.load ();
+    int range = processor.recordBendRange.load ();
     if (range <= 0)
-        range = isMonoBend (sketch.midiOutputMode.load ()) ? sketch.monoBendRange.load ()
-                                                           : sketch.mpePitchBendRange.load ();
+        range = isMonoBend (processor.sketch.midiOutputMode.load ()) ? processor.sketch.monoBendRange.load ()
+                                                                     : processor.sketch.mpePitchBendRange.load ();
     return range > 0 ? range : 48;
 }
 
-int QuirkstaveAudioProcessor::pitchBendRange () const noexcept
+int ProcessorRollHost::pitchBendRange () const noexcept
 {
-    return outputMode () == OutputMode::monoBend ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
+    return outputMode () == OutputMode::monoBend ? processor.sketch.monoBendRange.load ()
+                                                 : processor.sketch.mpePitchBendRange.load ();
 }
 
-bool QuirkstaveAudioProcessor::isRecordArmed () const noexcept
+bool ProcessorRollHost::isRecordArmed () const noexcept
 {
-    return recordArmed.load ();
+    return processor.recordArmed.load ();
 }
 
-bool QuirkstaveAudioProcessor::isRecordingTake () const noexcept
+bool ProcessorRollHost::isRecordingTake () const noexcept
 {
-    return recordArmed.load () && (isOwnTransportPlaying () || hostPlayingView.load ());
+    return processor.recordArmed.load () && (processor.isOwnTransportPlaying () || processor.hostPlayingView.load ());
 }
 
-bool QuirkstaveAudioProcessor::pushKeyboardRecordedNote (quirkstave::NoteData&& note)
+bool ProcessorRollHost::readLiveTakes (LiveTakes& out) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // The same bound as the audio thread's ring: a window that stopped draining keeps no backlog.
-    if (! isRecordingTake () || ! recording->notes.isCaptureEnabled ()
-        || (int) recording->keyboardNotes.size () >= RecordedNoteRing::capacity ())
-        return false;
-    recording->keyboardNotes.push_back (std::move (note));
-    return true;
+    return processor.recording->recorder.readView (out);
 }
 
-bool QuirkstaveAudioProcessor::readLiveTakes (LiveTakes& out) const noexcept
+bool ProcessorRollHost::isNoteLinked () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return recording->recorder.readView (out);
+    return processor.getNoteLinkedInstance () != nullptr;
 }
 
-bool QuirkstaveAudioProcessor::isNoteLinked () const
+juce::uint32 ProcessorRollHost::linkedInstanceColour () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return getNoteLinkedInstance () != nullptr;
-}
-
-juce::uint32 QuirkstaveAudioProcessor::linkedInstanceColour () const
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (auto* linked = getNoteLinkedInstance ())
+    if (auto* linked = processor.getNoteLinkedInstance ())
         return instanceRegistry ().getInstanceColour (linked);
     return 0;
 }
 
-void QuirkstaveAudioProcessor::followNoteLink ()
+void ProcessorRollHost::followNoteLink ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (getNoteLinkedInstance () != nullptr && mainSequence.getVersion () != getLastPushedVersion ())
-        pushLinkedEdits ();
+    if (processor.getNoteLinkedInstance () != nullptr
+        && processor.mainSequence.getVersion () != processor.getLastPushedVersion ())
+        processor.pushLinkedEdits ();
 }
 
-int QuirkstaveAudioProcessor::otherInstanceCount () const
+int ProcessorRollHost::otherInstanceCount () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return instanceRegistry ().countOthers (this);
+    return instanceRegistry ().countOthers (&processor);
 }
 
-void QuirkstaveAudioProcessor::setNoteNaming (const KeySpelling& spelling, int key)
+void ProcessorRollHost::setNoteNaming (const KeySpelling& spelling, int key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processorNaming = spelling;
-    processorNamingKey = key;
+    processor.processorNaming = spelling;
+    processor.processorNamingKey = key;
 }
 
-void QuirkstaveAudioProcessor::setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings)
+void ProcessorRollHost::setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const juce::ScopedLock sl (customNoteLock);
-    customNoteSettings = settings;
+    const juce::ScopedLock sl (processor.customNoteLock);
+    processor.customNoteSettings = settings;
 }
 
-juce::String QuirkstaveAudioProcessor::parameterLaneName (int parameterIndex) const
+juce::String ProcessorRollHost::parameterLaneName (int parameterIndex) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return parameterLaneLabel (*this, parameterIndex);
+    return parameterLaneLabel (processor, parameterIndex);
 }
 
-float QuirkstaveAudioProcessor::stateParameterValue () const noexcept
+float ProcessorRollHost::stateParameterValue () const noexcept
 {
-    return stateSelect != nullptr ? stateSelect->get () : 0.0f;
+    return processor.stateSelect != nullptr ? processor.stateSelect->get () : 0.0f;
 }
 
-juce::String QuirkstaveAudioProcessor::extensionSketchData (const juce::String& extensionId)
+juce::String ProcessorRollHost::extensionSketchData (const juce::String& extensionId)
 {
-    const juce::ScopedLock sl (sketchDoc.extensionLock);
-    const auto it = sketchDoc.extensionData.find (extensionId);
-    return it != sketchDoc.extensionData.end () ? it->second : juce::String ();
+    const juce::ScopedLock sl (processor.sketchDoc.extensionLock);
+    const auto it = processor.sketchDoc.extensionData.find (extensionId);
+    return it != processor.sketchDoc.extensionData.end () ? it->second : juce::String ();
 }
 
-bool QuirkstaveAudioProcessor::setExtensionSketchData (const juce::String& extensionId, const juce::String& text,
-                                                       std::size_t totalLimitBytes)
+bool ProcessorRollHost::setExtensionSketchData (const juce::String& extensionId, const juce::String& text,
+                                                std::size_t totalLimitBytes)
 {
-    const juce::ScopedLock sl (sketchDoc.extensionLock);
+    const juce::ScopedLock sl (processor.sketchDoc.extensionLock);
     auto total = text.getNumBytesAsUTF8 ();
-    for (const auto& [id, stored] : sketchDoc.extensionData)
+    for (const auto& [id, stored] : processor.sketchDoc.extensionData)
         if (id != extensionId)
             total += stored.getNumBytesAsUTF8 ();
     if (total > totalLimitBytes)
         return false;
-    sketchDoc.extensionData[extensionId] = text;
+    processor.sketchDoc.extensionData[extensionId] = text;
     return true;
 }
 
-void QuirkstaveAudioProcessor::setModMatrixExpanded (bool open) noexcept
+void ProcessorRollHost::setModMatrixExpanded (bool open) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     modMatrixOpen = open;
 }
 
-bool QuirkstaveAudioProcessor::modMatrixExpanded () const noexcept
+bool ProcessorRollHost::modMatrixExpanded () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return modMatrixOpen;
 }
 
-void QuirkstaveAudioProcessor::aimStateSwitchAtLoop () noexcept
+void ProcessorRollHost::aimStateSwitchAtLoop () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    requestedStateNotes = rollStateTarget;
+    processor.requestedStateNotes = rollStateTarget;
 }
 
-void QuirkstaveAudioProcessor::setTriggersEnabled (bool on) noexcept
+void ProcessorRollHost::setTriggersEnabled (bool on) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    sketch.triggerEnabled = on;
+    processor.sketch.triggerEnabled = on;
 }
 
-void QuirkstaveAudioProcessor::setPlaybackMode (PlaybackMode mode) noexcept
+void ProcessorRollHost::setPlaybackMode (PlaybackMode mode) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    sketch.playbackMode = (int) mode;
+    processor.sketch.playbackMode = (int) mode;
 }
 
-void QuirkstaveAudioProcessor::setModSourceLearnArmed (bool armed) noexcept
+void ProcessorRollHost::setModSourceLearnArmed (bool armed) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    inputRecord.setLearnArmed (armed);
+    processor.inputRecord.setLearnArmed (armed);
 }
 
-void QuirkstaveAudioProcessor::stopChordPreview ()
+void ProcessorRollHost::stopChordPreview ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    stopPreview ((int) PreviewId::chordAudition);
+    processor.stopPreview ((int) PreviewId::chordAudition);
 }
 
-bool QuirkstaveAudioProcessor::startChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
-                                                  double spanBeats, bool loop)
+bool ProcessorRollHost::startChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
+                                           double spanBeats, bool loop)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return startPreview (notes, startBeat, spanBeats, loop ? 1 : 0, (int) PreviewId::chordAudition);
+    return processor.startPreview (notes, startBeat, spanBeats, loop ? 1 : 0, (int) PreviewId::chordAudition);
 }
 
-bool QuirkstaveAudioProcessor::replaceChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
-                                                    double spanBeats)
+bool ProcessorRollHost::replaceChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
+                                             double spanBeats)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return updatePreview (notes, startBeat, spanBeats, (int) PreviewId::chordAudition);
+    return processor.updatePreview (notes, startBeat, spanBeats, (int) PreviewId::chordAudition);
 }
 
-void QuirkstaveAudioProcessor::setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes)
+void ProcessorRollHost::setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (notes.empty ())
-        clearEditOverlay ();
+        processor.clearEditOverlay ();
     else
-        setEditOverlay (notes);
+        processor.setEditOverlay (notes);
 }
 
-void QuirkstaveAudioProcessor::refreshPreviewOverlay ()
+void ProcessorRollHost::refreshPreviewOverlay ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    refreshEditOverlay ();
+    processor.refreshEditOverlay ();
 }
 
-void QuirkstaveAudioProcessor::stopLinkEdit ()
+void ProcessorRollHost::stopLinkEdit ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    endNoteLink ();
+    processor.endNoteLink ();
 }
 
-void QuirkstaveAudioProcessor::restoreLinkedSynth ()
+void ProcessorRollHost::restoreLinkedSynth ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    restoreOwnSynth ();
+    processor.restoreOwnSynth ();
 }
 
-juce::String QuirkstaveAudioProcessor::hostedSynthName () const
+juce::String ProcessorRollHost::hostedSynthName () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return synthHost.isPluginLoaded () ? synthHost.getPluginName () : juce::String ();
+    return processor.synthHost.isPluginLoaded () ? processor.synthHost.getPluginName () : juce::String ();
 }
 
-quirkstave::Arrangement* QuirkstaveAudioProcessor::songArrangement () noexcept
+quirkstave::Arrangement* ProcessorRollHost::songArrangement () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return &arrangement;
+    return &processor.arrangement;
 }
 
-int QuirkstaveAudioProcessor::triggerLearnCue () const noexcept
+int ProcessorRollHost::triggerLearnCue () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return triggerLearnSlot.load ();
+    return processor.triggerLearnSlot.load ();
 }
 
-void QuirkstaveAudioProcessor::setTriggerLearnCue (int cue) noexcept
+void ProcessorRollHost::setTriggerLearnCue (int cue) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ++triggerLearnSequence;
-    triggerLearnSlot.exchange (cue);
-    ++triggerLearnSequence;
+    ++processor.triggerLearnSequence;
+    processor.triggerLearnSlot.exchange (cue);
+    ++processor.triggerLearnSequence;
 }
 
-RollHost::InstanceId QuirkstaveAudioProcessor::linkEditTarget () const
+RollHost::InstanceId ProcessorRollHost::linkEditTarget () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return getNoteLinkedInstance ();
+    return processor.getNoteLinkedInstance ();
 }
 
-RollHost::InstanceId QuirkstaveAudioProcessor::linkSynthSource () const
+RollHost::InstanceId ProcessorRollHost::linkSynthSource () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return getSynthLinkedInstance ();
+    return processor.getSynthLinkedInstance ();
+}
+
+std::vector<RollHost::LinkRow> ProcessorRollHost::linkInstances ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    std::vector<LinkRow> rows;
+    for (const auto& r : instanceRegistry ().listInstances (&processor))
+        rows.push_back ({r.instance, r.name, r.colour, r.noteCount, r.self, r.version});
+    return rows;
+}
+
+std::vector<RollHost::LinkedNote> ProcessorRollHost::linkedNotes (const std::set<InstanceId>& excluded)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    std::set<const QuirkstaveAudioProcessor*> skip;
+    for (auto* id : excluded)
+        skip.insert (static_cast<const QuirkstaveAudioProcessor*> (id));
+    auto collected = instanceRegistry ().collectLinkedNotes (&processor, skip);
+    std::vector<RollHost::LinkedNote> out;
+    out.reserve (collected.size ());
+    for (auto& n : collected)
+        out.push_back ({std::move (n.note), n.colour, n.name, n.instance});
+    return out;
+}
+
+std::set<RollHost::InstanceId> ProcessorRollHost::syncLinkHidden ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    std::set<InstanceId> hidden;
+    for (auto* p : instanceRegistry ().syncViewRecord (&processor))
+        hidden.insert (p);
+    return hidden;
+}
+
+void ProcessorRollHost::publishLinkHidden (const std::set<InstanceId>& hidden)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    instanceRegistry ().editViewRecord (&processor,
+                                        [&hidden] (InstanceRegistry::ViewRecord& record)
+                                        {
+                                            record.flag = true;
+                                            record.first.clear ();
+                                            for (auto* id : hidden)
+                                                record.first.insert (const_cast<QuirkstaveAudioProcessor*> (
+                                                    static_cast<const QuirkstaveAudioProcessor*> (id)));
+                                        });
+}
+
+bool ProcessorRollHost::isLinkInstanceAlive (InstanceId id) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return instanceRegistry ().contains (static_cast<const QuirkstaveAudioProcessor*> (id));
+}
+
+juce::String ProcessorRollHost::linkInstanceName (InstanceId id) const
+{
+    return instanceRegistry ().getInstanceName (static_cast<const QuirkstaveAudioProcessor*> (id));
+}
+
+RollHost::LinkResult ProcessorRollHost::startLinkEdit (InstanceId id)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* target = registered (id);
+    if (target == nullptr || target == &processor)
+        return LinkResult::gone;
+    processor.startNoteLink (target);
+    if (processor.takeLinkRefused ())
+        return LinkResult::refused;
+    return processor.getNoteLinkedInstance () == target ? LinkResult::done : LinkResult::gone;
+}
+
+RollHost::LinkResult ProcessorRollHost::useSynthOf (InstanceId id)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* source = registered (id);
+    if (source == nullptr || source == &processor)
+        return LinkResult::gone;
+    if (processor.borrowSynth (source))
+        return LinkResult::done;
+    return processor.takeLinkRefused () ? LinkResult::refused : LinkResult::failed;
+}
+
+std::vector<quirkstave::NoteData> ProcessorRollHost::linkSavedOwnNotes () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return processor.link->savedOwnNotes ();
+}
+
+void ProcessorRollHost::renameLinkInstance (const juce::String& name)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto trimmed = name.trim ();
+    const auto stored = trimmed.isEmpty () ? juce::String ("Quirkstave") : trimmed;
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.valuesLock);
+        processor.sketchDoc.instanceName = stored;
+    }
+    instanceRegistry ().setInstanceName (&processor, stored);
+}
+
+bool ProcessorRollHost::isChordPreviewPlaying () const noexcept
+{
+    return processor.ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
+}
+
+std::pair<int, int> ProcessorRollHost::hostTimeSignature () const noexcept
+{
+    const int packed = processor.hostTimeSignatureView.load (std::memory_order_relaxed);
+    return {packed >> 16, packed & 0xffff};
+}
+
+int ProcessorRollHost::triggerPolyMode () const noexcept
+{
+    return processor.triggerPart->player.polyMode.load ();
+}
+
+void ProcessorRollHost::setTriggerPolyMode (int mode) noexcept
+{
+    processor.triggerPart->player.polyMode.exchange (mode);
 }
 
 } // namespace quirkstave

@@ -224,15 +224,4 @@ bool QuirkstaveAudioProcessor::isPreviewId2Or3Playing () const noexcept
     return ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
 }
 
-bool QuirkstaveAudioProcessor::isChordPreviewPlaying () const noexcept
-{
-    return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
-}
-
-std::pair<int, int> QuirkstaveAudioProcessor::hostTimeSignature () const noexcept
-{
-    const int packed = hostTimeSignatureView.load (std::memory_order_relaxed);
-    return {packed >> 16, packed & 0xffff};
-}
-
 } // namespace quirkstave

@@ -179,16 +179,6 @@ bool TriggerPart::Follower::ownLoop (double& loopStart, double& loopEnd) const n
     return ! block.poly && processor.triggerPart->player.monoLoop (block, loopStart, loopEnd);
 }
 
-int QuirkstaveAudioProcessor::triggerPolyMode () const noexcept
-{
-    return triggerPart->player.polyMode.load ();
-}
-
-void QuirkstaveAudioProcessor::setTriggerPolyMode (int mode) noexcept
-{
-    triggerPart->player.polyMode.exchange (mode);
-}
-
 TriggerPlayer& QuirkstaveAudioProcessor::getTriggerPlayer () noexcept
 {
     return triggerPart->player;

@@ -6,6 +6,7 @@
 #include "processor/InstanceRegistry.h"
 #include "processor/InstrumentPart.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorRollHost.h"
 #include "processor/RecordingPart.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
@@ -72,7 +73,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
       engine (std::make_unique<EnginePart> (mainSequence)), instruments (std::make_unique<InstrumentPart> ()),
       triggerPart (std::make_unique<TriggerPart> (*this)), recording (std::make_unique<RecordingPart> (*this)),
       stateSwitch (std::make_unique<StateSwitchPoll> (*this)), link (std::make_unique<InstanceLink> (*this)),
-      blockState (std::make_unique<BlockState> ()),
+      rollHost (std::make_unique<ProcessorRollHost> (*this)), blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
                                 engine->songExpandedNotes, sketchDoc.editedPatternId}))

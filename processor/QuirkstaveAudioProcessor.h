@@ -20,7 +20,6 @@
 #include "processor/MidiInputRecord.h"
 #include "processor/PendingRestore.h"
 #include "processor/RestoreSteps.h"
-#include "processor/RollHost.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
@@ -58,6 +57,8 @@ struct InstrumentPart;
 struct RecordingPart;
 struct TriggerPart;
 struct VoicePart;
+class ProcessorRollHost;
+class RollHost;
 
 class BuiltInKit;
 class BuiltInSynth;
@@ -90,8 +91,7 @@ void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) no
     are atomics, grouped under "block observation". */
 class QuirkstaveAudioProcessor : public juce::AudioProcessor,
                                  public juce::MidiInputCallback,
-                                 public clap_juce_extensions::clap_juce_audio_processor_capabilities,
-                                 public RollHost
+                                 public clap_juce_extensions::clap_juce_audio_processor_capabilities
 {
 public:
     enum class Edition
@@ -178,12 +178,12 @@ public:
     TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }                     // any thread
     TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }                    // any thread
     std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread
-    void setTimeSignature (int numerator, int denominator) noexcept override;                           // any thread
+    void setTimeSignature (int numerator, int denominator) noexcept;                                    // any thread
     double getBeatsPerBar () const noexcept { return ownTransport.getBeatsPerBar (); }                  // any thread
     /** Where the host's transport stood at the last block, when the host told it. Any thread. */
     TransportAndPreview::HostPosition hostPosition () const noexcept { return ownTransport.getHostPosition (); }
-    void setSoloCount (int count, bool resync) noexcept override;             // any thread
-    int getSoloCount () const noexcept override { return soloCount.load (); } // any thread
+    void setSoloCount (int count, bool resync) noexcept;             // any thread
+    int getSoloCount () const noexcept { return soloCount.load (); } // any thread
 
     /** The own transport (play button, "play_trigger", previews). Any thread. */
     void startOwnTransport (double fromBeat) noexcept { ownTransport.start (fromBeat); }
@@ -253,19 +253,17 @@ public:
     // The rings have one producer each: the message thread for these three.
     /** Hands a message to the next block as incoming MIDI at sample 0, like the host's or a
         device's; a full ring drops it, never a note-off. Message thread. */
-    void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept override;
-    void requestAllNotesOff () noexcept override { requestPanic (); }         // any thread
-    void playCountInClick () noexcept override { metronome.playClickNow (); } // message thread
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override;   // message thread
+    void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept;
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept; // message thread
     /** Message thread (the editor tick): sends releases still owed from a full ring. */
     void flushGuiMidi () noexcept;
     /** Any thread: interface messages dropped because the ring was full (never releases). */
     int getGuiMidiDropped () const noexcept { return guiRing.getDroppedCount (); }
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
     /** Audio to interface: notes that live recording finished, and captured controller events. */
-    bool pushRecordedNote (quirkstave::NoteData&& note);                  // audio thread
-    bool popRecordedNote (quirkstave::NoteData& out);                     // message thread
-    bool pushKeyboardRecordedNote (quirkstave::NoteData&& note) override; // message thread
+    bool pushRecordedNote (quirkstave::NoteData&& note);            // audio thread
+    bool popRecordedNote (quirkstave::NoteData& out);               // message thread
+    bool pushKeyboardRecordedNote (quirkstave::NoteData&& note);    // message thread
     RecordedNoteRing& getRecordedNotes () noexcept;                 // the audio thread pushes, the message thread pops
     bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept; // audio thread
     bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept;      // message thread
@@ -398,7 +396,7 @@ public:
     InputRecorder& getInputRecorder () noexcept;
     VoiceBus& getVoiceBus () noexcept;
     TriggerPads& getTriggerPads () noexcept { return triggerPads; }
-    AudioLayerSet& getAudioLayers () noexcept override { return audioLayers; }
+    AudioLayerSet& getAudioLayers () noexcept { return audioLayers; } // any thread
     /** While set, a playing layer is heard alone: the block is silenced before it is added. Any
         thread. */
     void setLayerAudioOnly (bool only) noexcept { layerAudioOnly.store (only); }
@@ -610,126 +608,17 @@ public:
     };
     GateKey gateKey;
 
-    //============================================================================== the roll's host (see RollHost)
-    bool isPlugin () const noexcept override;
-    std::optional<double> hostPositionBeats () const noexcept override;
-    double tempoBpm () const noexcept override;
-    double engineRateCapHz () const noexcept override;
-    bool isTransportRunning () const noexcept override;
-    std::pair<int, int> sketchTimeSignature () const noexcept override { return getTimeSignature (); }
-    void setOwnTempoBpm (double bpm) noexcept override { sketch.tempoBpm.store (bpm); }
-    bool isSynthHosted () const noexcept override { return synthHost.isPluginLoaded (); }
-    juce::String hostedSynthName () const override;
-    quirkstave::Arrangement* songArrangement () noexcept override;
-    int editedPatternId () const noexcept override { return sketchDoc.editedPatternId.load (); }
-    juce::String extensionSketchData (const juce::String& extensionId) override;
-    bool setExtensionSketchData (const juce::String& extensionId, const juce::String& text,
-                                 std::size_t totalLimitBytes) override;
-    bool isHostBypassed () const noexcept override;
-    PlaybackMode playbackMode () const noexcept override;
-    OutputMode outputMode () const noexcept override;
-    bool pressureAsPolyAftertouch () const noexcept override;
-    bool multiChannelOutputOn () const noexcept override;
-    std::pair<int, int> multiChannelRange () const noexcept override;
-    bool multiChannelOutput () const noexcept override;
-    juce::String sketchFilePath () const override;
-    bool isTimingOn () const noexcept override;
-    bool isHostPlaying () const noexcept override;
-    double playStartBeat () const noexcept override;
-    int playbackOffsetMs () const noexcept override;
-    std::vector<TriggerCueRecord> triggerCues () const override;
-    void setTriggerCues (const std::vector<TriggerCueRecord>& cues) override;
-    void setTriggersEnabled (bool on) noexcept override;
-    bool triggersEnabled () const noexcept override { return sketch.triggerEnabled.load (); }
-    bool triggerLoopWhileHeld () const noexcept override { return sketch.triggerLoopWhileHeld.load (); }
-    void setTriggerLoopWhileHeld (bool on) noexcept override { sketch.triggerLoopWhileHeld = on; }
-    bool triggerTieAtLoop () const noexcept override { return sketch.triggerTieAtLoop.load (); }
-    void setTriggerTieAtLoop (bool on) noexcept override { sketch.triggerTieAtLoop = on; }
-    int triggerPolyMode () const noexcept override;
-    void setTriggerPolyMode (int mode) noexcept override;
-    int triggerLearnCue () const noexcept override;
-    void setTriggerLearnCue (int cue) noexcept override;
-    void dropPendingTriggerLearn () noexcept override { pendingLearn.full.store (false, std::memory_order_release); }
-    bool isTriggerCuePlaying (int cue) const noexcept override;
-    std::vector<TriggerRouteRecord> triggerRouteRecords () const override;
-    void setTriggerRouteRecords (const std::vector<TriggerRouteRecord>& routes) override;
-    bool modMatrixExpanded () const noexcept override;
-    void setModMatrixExpanded (bool open) noexcept override;
-    bool modMatrixOpen = false; // message thread
-    void setPlaybackMode (PlaybackMode mode) noexcept override;
-    void setPressureAsPolyAftertouch (bool poly) noexcept override { sketch.pwPressureMode = poly ? 1 : 0; }
-    bool isMidiEffectEdition () const noexcept override { return edition == Edition::midiEffect; }
-    int ccLearnCounter () const noexcept override { return ccLearnCount.load (std::memory_order_acquire); }
-    int ccLearnNumber () const noexcept override { return ccLearnCc.load (std::memory_order_relaxed); }
-    int ccLearnChannel () const noexcept override { return ccLearnMidiChannel.load (std::memory_order_relaxed); }
+    //============================================================================== the roll's host
+    /** The processor as the roll sees it; the roll is handed this. Any thread. */
+    RollHost& getRollHost () noexcept;
+    /** A pending State has started to play; the roll's poll takes it. Audio thread sets. */
+    std::atomic<bool> stateSwitchLanded{false};
     /** The last learnable input message, written by the audio thread: the counter after the rest. */
     std::atomic<int> ccLearnCc{0}, ccLearnMidiChannel{1}, ccLearnCount{0};
     /** Audio thread: notes the block's last controller, pitch-wheel or channel-pressure input. */
     void scanControllerLearn (const juce::MidiBuffer& midi) noexcept;
-    bool isOutputEnabled () const noexcept override { return sketch.outputEnabled.load (); }
-    void setOutputEnabled (bool on) noexcept override { sketch.outputEnabled = on; }
-    void setNotesBeingDragged (bool dragging) noexcept override;
-    std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
-    HeldInputChannels heldInputPitches () const noexcept override;
-    bool hasMidiInput () const noexcept override;
-    int liveModInput (int source, int cc) const noexcept override { return inputRecord.value (source, cc); }
-    void setModSourceLearnArmed (bool armed) noexcept override;
-    bool isModSourceLearnArmed () const noexcept override { return inputRecord.isLearnArmed (); }
-    bool takeLearnedModSource (int& source, int& cc) noexcept override { return inputRecord.takeLearned (source, cc); }
-    std::array<juce::uint64, 2> instrumentKeys () const noexcept override;
-    bool triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept override;
-    int inputBendRange () const noexcept override;
-    int pitchBendRange () const noexcept override;
-    bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
-    double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
-    bool startChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat, double spanBeats,
-                            bool loop) override;
-    bool replaceChordPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat,
-                              double spanBeats) override;
-    void stopChordPreview () override;
-    bool isChordPreviewPlaying () const noexcept override;
-    void setPreviewOverlay (const std::vector<quirkstave::NoteData>& notes) override;
-    void refreshPreviewOverlay () override;
     /** The own transport's beat as an atomic (a voice take's start reads it). Any thread. */
     const std::atomic<double>& ownTransportBeatSource () const noexcept { return ownTransport.getPositionSource (); }
-    std::pair<int, int> hostTimeSignature () const noexcept override;                              // any thread
-    bool followsHostTimeSignature () const noexcept override { return timeSigFollowHost.load (); } // any thread
-    void setFollowHostTimeSignature (bool on) noexcept override { timeSigFollowHost = on; }        // message thread
-    bool isRecordArmed () const noexcept override;
-    bool isRecordingTake () const noexcept override;
-    bool readLiveTakes (LiveTakes& out) const noexcept override;
-    bool isNoteLinked () const override;
-    juce::uint32 linkedInstanceColour () const override;
-    void followNoteLink () override;
-    int otherInstanceCount () const override;
-    std::vector<LinkRow> linkInstances () override;
-    std::vector<RollHost::LinkedNote> linkedNotes (const std::set<InstanceId>& excluded) override;
-    std::set<InstanceId> syncLinkHidden () override;
-    void publishLinkHidden (const std::set<InstanceId>& hidden) override;
-    InstanceId linkSelf () const override { return static_cast<const QuirkstaveAudioProcessor*> (this); }
-    InstanceId linkEditTarget () const override;
-    InstanceId linkSynthSource () const override;
-    bool isLinkInstanceAlive (InstanceId id) const override;
-    juce::String linkInstanceName (InstanceId id) const override;
-    LinkResult startLinkEdit (InstanceId id) override;
-    void stopLinkEdit () override;
-    LinkResult useSynthOf (InstanceId id) override;
-    void restoreLinkedSynth () override;
-    std::vector<quirkstave::NoteData> linkSavedOwnNotes () const override;
-    void renameLinkInstance (const juce::String& name) override;
-    void setNoteNaming (const KeySpelling& spelling, int key) override;
-    void setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings) override;
-    juce::String parameterLaneName (int parameterIndex) const override;
-    float stateParameterValue () const noexcept override;
-    int stateAutoTiming () const noexcept override { return sketch.stateAutoTiming.load (); }
-    void setStateAutoTiming (int timing) noexcept override { sketch.stateAutoTiming = juce::jlimit (0, 2, timing); }
-    void aimStateSwitchAtLoop () noexcept override;
-    bool takeStateSwitchLanded () noexcept override { return stateSwitchLanded.exchange (false); }
-    bool isSongPlaying () const noexcept override { return songPlaybackActive (); }
-    /** A pending State has started to play; the roll's poll takes it. Audio thread sets. */
-    std::atomic<bool> stateSwitchLanded{false};
-    /** requestedStateNotes of a roll's switch: matches no notes, so only a wrap or a stop lands it. */
-    static constexpr juce::int64 rollStateTarget = -1;
 
     //============================================================================== instances, scanner, triggers
     /** This instance's notes as other instances list them and the state writer saves them. Any thread. */
@@ -783,6 +672,7 @@ private:
     friend class ProcessorState;
     friend struct TriggerPart;
     friend struct RecordingPart;
+    friend class ProcessorRollHost;
 
     const std::unique_ptr<SavedStateWatch> savedStateWatch; // made by the constructor
 
@@ -899,6 +789,7 @@ private:
 
     void onInstanceRemoved (QuirkstaveAudioProcessor* removed); // message thread, registry unlocked
     const std::unique_ptr<InstanceLink> link;                   // made by the constructor
+    const std::unique_ptr<ProcessorRollHost> rollHost;          // made by the constructor
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;

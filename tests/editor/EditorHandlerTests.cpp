@@ -2,6 +2,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"
@@ -145,8 +146,8 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     {
         // Both tempo fields start at the tempo playing now, and the modal's apply stretches.
         auto& entry = editor.getPianoRoll ().settingsModals.stretch;
-        EXPECT_DOUBLE_EQ (entry.recordedText.getDoubleValue (), processor.tempoBpm ());
-        EXPECT_DOUBLE_EQ (entry.performedText.getDoubleValue (), processor.tempoBpm ());
+        EXPECT_DOUBLE_EQ (entry.recordedText.getDoubleValue (), processor.getRollHost ().tempoBpm ());
+        EXPECT_DOUBLE_EQ (entry.performedText.getDoubleValue (), processor.getRollHost ().tempoBpm ());
         ASSERT_TRUE (entry.apply);
         editor.getPianoRoll ().getSequence ().addNoteAt (60, 2.0, 1.0);
         entry.apply (120.0, 60.0, false);
@@ -377,7 +378,7 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     EXPECT_FALSE (roll.isFullScreenQuery);
 
     // The roll reaches the processor through its host, which answers with the processor's own state.
-    ASSERT_EQ (roll.getHost (), static_cast<RollHost*> (&processor));
+    ASSERT_EQ (roll.getHost (), &processor.getRollHost ());
     EXPECT_EQ (&roll.getHost ()->getAudioLayers (), &processor.getAudioLayers ());
     processor.getSketchSettings ().tempoBpm = 97.5;
     EXPECT_EQ (roll.getHost ()->tempoBpm (), 97.5);

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/Arrangement.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
@@ -144,7 +145,7 @@ TEST (EditorTickMarks, APlugInsStoppedRollShowsTheHostsCursorAndRepaintsWhereItM
     editor.setSize (1200, 800);
     auto& tick = editor.getTick ();
     auto& roll = editor.getPianoRoll ();
-    ASSERT_TRUE (processor.isPlugin ());
+    ASSERT_TRUE (processor.getRollHost ().isPlugin ());
     tick.run ();
     tick.run ();
     SeenRepaints seen (tick);

@@ -7,6 +7,7 @@
 #include "model/NoteSequence.h"
 #include "model/NoteSequenceEdit.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
@@ -724,7 +725,7 @@ TEST (EditorTransport, TheRenderEstimateTakesTheExportPanelsRangeAndOptions)
     auto& options = roll.exportOverlay.audioOptions;
     options.sampleRate = 44100, options.bitDepth = 24, options.tailSeconds = 2.0, options.format = 0;
     options.range = 0; // the whole song, unbounded while the loop is off: the loop range, four bars
-    const double tempo = processor.tempoBpm () > 0.0 ? processor.tempoBpm () : 120.0;
+    const double tempo = processor.getRollHost ().tempoBpm () > 0.0 ? processor.getRollHost ().tempoBpm () : 120.0;
     RenderEstimateInputs want;
     want.beats = 16.0, want.tempoBpm = tempo, want.sampleRate = 44100.0;
     EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want));
@@ -752,7 +753,7 @@ TEST (EditorTransport, TheRenderEstimateCountsTheBeatsTheRenderTakes)
     const int id = roll.getSequence ().addNoteAt (60, 2.0, 4.0);
     roll.getSequence ().addNoteAt (64, 17.0, 1.0); // past the hand-set loop below
     roll.syncFromModel ();
-    const double tempo = processor.tempoBpm () > 0.0 ? processor.tempoBpm () : 120.0;
+    const double tempo = processor.getRollHost ().tempoBpm () > 0.0 ? processor.getRollHost ().tempoBpm () : 120.0;
 
     struct Case
     {
@@ -1131,10 +1132,10 @@ TEST (EditorTick, AKeyboardNotePlayedDuringATakeIsRecordedFromKeyDownToKeyUp)
             processor.startOwnTransport (0.0);
         blocks (40);
         editor.getTick ().run ();
-        const double pressedAt = processor.ownTransportBeat ();
+        const double pressedAt = processor.getRollHost ().ownTransportBeat ();
         ASSERT_TRUE (roll.playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z'))) << c.what;
         blocks (94); // about one beat at 120 beats per minute
-        const double releasedAt = processor.ownTransportBeat ();
+        const double releasedAt = processor.getRollHost ().ownTransportBeat ();
         down = false;
         EXPECT_TRUE (roll.keyStateChanged (false)) << c.what;
         blocks (4);
@@ -1176,17 +1177,17 @@ TEST (EditorTick, TheTimeSignatureFollowsTheHostsMeterOnceNothingPlays)
         processor.processBlock (audio, midi);
     };
     block ();
-    ASSERT_EQ (processor.hostTimeSignature (), std::make_pair (7, 8));
+    ASSERT_EQ (processor.getRollHost ().hostTimeSignature (), std::make_pair (7, 8));
     auto& roll = editor.getPianoRoll ();
-    ASSERT_FALSE (processor.followsHostTimeSignature ());
+    ASSERT_FALSE (processor.getRollHost ().followsHostTimeSignature ());
     roll.menus.handleGridMenuResult (700); // "Auto (follow host)"
-    EXPECT_TRUE (processor.followsHostTimeSignature ());
+    EXPECT_TRUE (processor.getRollHost ().followsHostTimeSignature ());
     EXPECT_EQ (processor.getTimeSignature (), std::make_pair (7, 8)) << "taken at once while stopped";
 
     head.info.setIsPlaying (true);
     head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{3, 4});
     block ();
-    ASSERT_TRUE (processor.isHostPlaying ());
+    ASSERT_TRUE (processor.getRollHost ().isHostPlaying ());
     editor.getTick ().run ();
     roll.tick.step ();
     EXPECT_EQ (processor.getTimeSignature (), std::make_pair (7, 8)) << "not while the host plays";
@@ -1197,10 +1198,10 @@ TEST (EditorTick, TheTimeSignatureFollowsTheHostsMeterOnceNothingPlays)
     editor.getTick ().run ();
     roll.tick.step ();
     EXPECT_EQ (processor.getTimeSignature (), std::make_pair (3, 4)) << "once it stops";
-    EXPECT_TRUE (processor.followsHostTimeSignature ()) << "a meter from the host keeps following on";
+    EXPECT_TRUE (processor.getRollHost ().followsHostTimeSignature ()) << "a meter from the host keeps following on";
 
     roll.menus.handleGridMenuResult (700);
-    EXPECT_FALSE (processor.followsHostTimeSignature ());
+    EXPECT_FALSE (processor.getRollHost ().followsHostTimeSignature ());
     processor.setPlayHead (nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"
@@ -74,7 +75,7 @@ TEST (EditorVideo, TheFileMenuImportsOpensAndClosesTheVideo)
             return player.engine != nullptr && std::abs (player.engine->shownFrameTime () - (0.08 + 0.48)) < 1e-6;
         }));
     // Stopped without a host position: the roll marker (the standalone names no clock).
-    EXPECT_EQ (window->clockLabel, processor.isPlugin () ? "roll marker" : "");
+    EXPECT_EQ (window->clockLabel, processor.getRollHost ().isPlugin () ? "roll marker" : "");
 
     // Stepping a frame moves the roll marker through the seekRoll callback.
     window->content->stepFrame (1);
@@ -274,7 +275,7 @@ TEST (EditorVideo, AHostCursorMovedBeforeTheVideoWindowOpenedIsFollowed)
     const auto clip = test::numberedFrames ();
     ASSERT_TRUE (clip.existsAsFile ());
     QuirkstaveAudioProcessor processor;
-    ASSERT_TRUE (processor.isPlugin ());
+    ASSERT_TRUE (processor.getRollHost ().isPlugin ());
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     processor.setPlayHead (&host);

@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -312,7 +313,7 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
         editor.playbackMode = 1;
         for (int i = 0; i < 3; ++i)
             editor.getTick ().run ();
-        EXPECT_EQ (processor.playbackMode (), PlaybackMode::trigger);
+        EXPECT_EQ (processor.getRollHost ().playbackMode (), PlaybackMode::trigger);
         EXPECT_FALSE (editor.isSongMode ()) << "trigger playback starts no song";
         EXPECT_FALSE (processor.getSongMode ());
 

@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "roll/PianoRollEditor.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
@@ -32,8 +33,8 @@ struct TwoInstances : ::testing::Test
             roll->setBounds (0, 0, 1200, 700);
             roll->menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
         }
-        rollA.setHost (&a);
-        rollB.setHost (&b);
+        rollA.setHost (&a.getRollHost ());
+        rollB.setHost (&b.getRollHost ());
     }
     ~TwoInstances () override
     {
@@ -82,7 +83,7 @@ TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsSho
     // B tries to edit A back: refused, with the notice under its panel; nothing changes.
     clickEdit (rollB);
     EXPECT_EQ (b.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (rollB.tick.linkMessage, a.linkInstanceName (&a) + " is already editing your notes");
+    EXPECT_EQ (rollB.tick.linkMessage, a.getRollHost ().linkInstanceName (&a) + " is already editing your notes");
 
     // An edit in A reaches B at A's next tick, not before.
     a.getMainSequence ().addNote (test::noteOf (74, 2.0, 1.0));

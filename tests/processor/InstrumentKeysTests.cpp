@@ -1,4 +1,5 @@
 #include "processor/InstrumentKeys.h"
+#include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <gtest/gtest.h>
@@ -69,16 +70,17 @@ TEST (InstrumentKeys, TheProcessorShowsWhatItsBuiltInInstrumentPlaysAndNothingFo
     auto& p = rig.processor;
     p.setInstrumentMode (InstrumentMode::synth);
     rig.run (blockOf ({juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100)}));
-    EXPECT_TRUE (lit (p.instrumentKeys (), 67));
+    EXPECT_TRUE (lit (p.getRollHost ().instrumentKeys (), 67));
     p.setInstrumentMode (InstrumentMode::hostedPlugin);
-    EXPECT_EQ (p.instrumentKeys (), (std::array<juce::uint64, 2>{}));
+    EXPECT_EQ (p.getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{}));
     p.setInstrumentMode (InstrumentMode::sampler);
     rig.run ();
-    EXPECT_EQ (p.instrumentKeys (), (std::array<juce::uint64, 2>{})) << "the new instrument was not given the key";
+    EXPECT_EQ (p.getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{}))
+        << "the new instrument was not given the key";
     rig.run (blockOf ({juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100)}));
-    EXPECT_TRUE (lit (p.instrumentKeys (), 40));
+    EXPECT_TRUE (lit (p.getRollHost ().instrumentKeys (), 40));
     rig.run (blockOf ({juce::MidiMessage::noteOff (1, 40)}));
-    EXPECT_FALSE (lit (p.instrumentKeys (), 40));
+    EXPECT_FALSE (lit (p.getRollHost ().instrumentKeys (), 40));
 }
 
 TEST (InstrumentKeys, ThePatternsKeysGoOutWhenTheTransportStops)
@@ -91,9 +93,9 @@ TEST (InstrumentKeys, ThePatternsKeysGoOutWhenTheTransportStops)
     p.startOwnTransport (0.0);
     for (int b = 0; b < 10; ++b)
         rig.run ();
-    EXPECT_TRUE (lit (p.instrumentKeys (), 62)) << "the pattern's note plays";
+    EXPECT_TRUE (lit (p.getRollHost ().instrumentKeys (), 62)) << "the pattern's note plays";
     p.stopOwnTransport ();
     for (int b = 0; b < 10; ++b)
         rig.run ();
-    EXPECT_EQ (p.instrumentKeys (), (std::array<juce::uint64, 2>{})) << "stopped, nothing plays";
+    EXPECT_EQ (p.getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{})) << "stopped, nothing plays";
 }

@@ -1,5 +1,6 @@
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/RollHost.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
 #include "tests/support/NoteBuilder.h"
@@ -275,14 +276,14 @@ TEST (ProcessorLink, AnyChainBackToThisInstanceIsRefused)
     c.startNoteLink (&a); // c would edit a, which edits b, which edits c
     EXPECT_EQ (c.getNoteLinkedInstance (), nullptr);
     EXPECT_TRUE (c.takeLinkRefused ());
-    EXPECT_EQ (c.startLinkEdit (&a), RollHost::LinkResult::refused) << "the roll's call says so too";
+    EXPECT_EQ (c.getRollHost ().startLinkEdit (&a), RollHost::LinkResult::refused) << "the roll's call says so too";
 
     QuirkstaveAudioProcessor d, e, f;
     ASSERT_TRUE (d.borrowSynth (&e));
     ASSERT_TRUE (e.borrowSynth (&f));
     EXPECT_FALSE (f.borrowSynth (&d));
     EXPECT_TRUE (f.takeLinkRefused ());
-    EXPECT_EQ (f.useSynthOf (&d), RollHost::LinkResult::refused);
+    EXPECT_EQ (f.getRollHost ().useSynthOf (&d), RollHost::LinkResult::refused);
     EXPECT_EQ (f.getSynthLinkedInstance (), nullptr);
 }
 
@@ -292,15 +293,16 @@ TEST (ProcessorLink, SwitchingToAnotherTargetWritesTheEditsBackFirst)
     a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
     b.getMainSequence ().setNotes ({noteAt (70, 0.0)});
     c.getMainSequence ().setNotes ({noteAt (80, 0.0)});
-    EXPECT_EQ (a.startLinkEdit (&b), RollHost::LinkResult::done);
+    EXPECT_EQ (a.getRollHost ().startLinkEdit (&b), RollHost::LinkResult::done);
     a.getMainSequence ().addNote (noteAt (72, 1.0)); // not yet written back
-    EXPECT_EQ (a.startLinkEdit (&c), RollHost::LinkResult::done);
+    EXPECT_EQ (a.getRollHost ().startLinkEdit (&c), RollHost::LinkResult::done);
     EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72})) << "b keeps the edit";
     EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{80});
-    EXPECT_EQ (pitchesOf (a.linkSavedOwnNotes ()), std::vector<int>{40}) << "the own notes stay set aside";
-    a.stopLinkEdit ();
+    EXPECT_EQ (pitchesOf (a.getRollHost ().linkSavedOwnNotes ()), std::vector<int>{40})
+        << "the own notes stay set aside";
+    a.getRollHost ().stopLinkEdit ();
     EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
-    EXPECT_TRUE (a.linkSavedOwnNotes ().empty ());
+    EXPECT_TRUE (a.getRollHost ().linkSavedOwnNotes ().empty ());
 }
 
 TEST (ProcessorLink, AFailedReloadReportsItselfAndGivesTheOwnSynthBack)
@@ -310,38 +312,39 @@ TEST (ProcessorLink, AFailedReloadReportsItselfAndGivesTheOwnSynthBack)
     host (a, "Own");
     a.setParamMapping (0, 3, "Own 4", -1);
     host (b, "Theirs");
-    EXPECT_EQ (a.useSynthOf (&b), RollHost::LinkResult::failed);
+    EXPECT_EQ (a.getRollHost ().useSynthOf (&b), RollHost::LinkResult::failed);
     EXPECT_EQ (hostedName (a), "Own");
     EXPECT_EQ ((int) a.getInstrumentMode (), 0);
     EXPECT_EQ (mappingOf (a, 0), (Mapping{3, -1, "Own 4"}));
-    EXPECT_EQ (a.linkSynthSource (), nullptr);
-    EXPECT_EQ (a.useSynthOf (nullptr), RollHost::LinkResult::gone);
+    EXPECT_EQ (a.getRollHost ().linkSynthSource (), nullptr);
+    EXPECT_EQ (a.getRollHost ().useSynthOf (nullptr), RollHost::LinkResult::gone);
 }
 
 TEST (ProcessorLink, TheRollsViewListsTheInstancesAndRenamesThisOne)
 {
     QuirkstaveAudioProcessor a, b;
     b.getMainSequence ().setNotes ({noteAt (70, 0.0), noteAt (71, 1.0)});
-    const auto rows = a.linkInstances ();
+    const auto rows = a.getRollHost ().linkInstances ();
     ASSERT_EQ (rows.size (), 2u);
     int self = 0;
     for (const auto& r : rows)
         if (r.self)
         {
             ++self;
-            EXPECT_EQ (r.instance, a.linkSelf ());
+            EXPECT_EQ (r.instance, a.getRollHost ().linkSelf ());
         }
         else
             EXPECT_EQ (r.noteCount, 2);
     EXPECT_EQ (self, 1);
-    EXPECT_EQ (a.syncLinkHidden (), (std::set<RollHost::InstanceId>{b.linkSelf ()})) << "b starts hidden";
-    a.publishLinkHidden ({});
-    EXPECT_EQ (a.linkedNotes ({}).size (), 2u);
-    EXPECT_EQ (a.linkedNotes ({b.linkSelf ()}).size (), 0u);
+    EXPECT_EQ (a.getRollHost ().syncLinkHidden (), (std::set<RollHost::InstanceId>{b.getRollHost ().linkSelf ()}))
+        << "b starts hidden";
+    a.getRollHost ().publishLinkHidden ({});
+    EXPECT_EQ (a.getRollHost ().linkedNotes ({}).size (), 2u);
+    EXPECT_EQ (a.getRollHost ().linkedNotes ({b.getRollHost ().linkSelf ()}).size (), 0u);
 
-    a.renameLinkInstance ("   ");
-    EXPECT_EQ (a.linkInstanceName (a.linkSelf ()), "Quirkstave");
-    a.renameLinkInstance ("  Lead ");
-    EXPECT_EQ (a.linkInstanceName (a.linkSelf ()), "Lead");
+    a.getRollHost ().renameLinkInstance ("   ");
+    EXPECT_EQ (a.getRollHost ().linkInstanceName (a.getRollHost ().linkSelf ()), "Quirkstave");
+    a.getRollHost ().renameLinkInstance ("  Lead ");
+    EXPECT_EQ (a.getRollHost ().linkInstanceName (a.getRollHost ().linkSelf ()), "Lead");
     EXPECT_EQ (a.getInstanceName (), "Lead") << "saved with the sketch";
 }

@@ -1,3 +1,4 @@
+#include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
@@ -76,7 +77,7 @@ TEST (ProcessorPrepare, TheLfoRateCapFollowsTheRateAndTheBlock)
 {
     ProcessorRig rig;
     rig.processor.prepareToPlay (48000.0, 512);
-    const RollHost& host = rig.processor;
+    const RollHost& host = rig.processor.getRollHost ();
     EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 48000.0 * 16.0 / 512.0 / 6.0);
     rig.processor.prepareToPlay (44100.0, 64);
     EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 44100.0 * 16.0 / 64.0 / 6.0);

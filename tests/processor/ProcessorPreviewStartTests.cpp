@@ -1,4 +1,5 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
+#include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -119,7 +120,7 @@ TEST (PreviewStart, TheRollsChordAuditionPlaysItsNotesThroughTheInstrumentAndSto
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    RollHost& host = p;
+    RollHost& host = p.getRollHost ();
     // A bent chord: the notes reach the audio thread with their curves.
     auto bent = noteAt (64, 0.0, 2.0);
     bent.PP = {{0.0, 0.0}, {1.0, 1.0}};

@@ -1,4 +1,5 @@
 #include "processor/Recorder.h"
+#include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -107,7 +108,7 @@ TEST (ProcessorRecording, HeldInputPitchReadsBendsAtTheChosenRangeAndAutoAtTheOu
     EXPECT_FLOAT_EQ (p.heldNoteView.pitch[1].load (), 72.0f);
     EXPECT_EQ (p.heldNoteView.bendMask.load (), 2u) << "channel 2 alone is bent";
     EXPECT_FLOAT_EQ (p.heldNoteView.bendSum.load (), 0.5f);
-    const auto held = p.heldInputPitches ();
+    const auto held = p.getRollHost ().heldInputPitches ();
     EXPECT_EQ (held.mask, 2u);
     EXPECT_FLOAT_EQ (held.pitches[1], 72.0f) << "the roll reads the same pitch";
 
@@ -115,10 +116,10 @@ TEST (ProcessorRecording, HeldInputPitchReadsBendsAtTheChosenRangeAndAutoAtTheOu
     p.recordBendRange = 0;
     p.getSketchSettings ().midiOutputMode = 1;
     p.getSketchSettings ().monoBendRange = 2;
-    EXPECT_EQ (p.inputBendRange (), 2);
+    EXPECT_EQ (p.getRollHost ().inputBendRange (), 2);
     rig.run ();
     EXPECT_FLOAT_EQ (p.heldNoteView.pitch[1].load (), 61.0f);
     p.getSketchSettings ().midiOutputMode = 0;
     p.getSketchSettings ().mpePitchBendRange = 0;
-    EXPECT_EQ (p.inputBendRange (), 48) << "nothing to go by: 48";
+    EXPECT_EQ (p.getRollHost ().inputBendRange (), 48) << "nothing to go by: 48";
 }

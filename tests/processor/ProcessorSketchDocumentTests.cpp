@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorState.h"
+#include "processor/RollHost.h"
 #include "sketch/SketchContainer.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -327,7 +328,7 @@ TEST (SketchTheme, TheProcessThemeTravelsInEverySavedSketch)
 TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch)
 {
     QuirkstaveAudioProcessor source;
-    RollHost& host = source;
+    RollHost& host = source.getRollHost ();
     TriggerCueRecord cue;
     cue.name = "Verse";
     cue.note = 49;
@@ -352,7 +353,7 @@ TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch
 
     QuirkstaveAudioProcessor p;
     load (p, stateOf (source));
-    RollHost& back = p;
+    RollHost& back = p.getRollHost ();
     const auto cues = back.triggerCues ();
     ASSERT_EQ (cues.size (), 1u);
     EXPECT_EQ (cues[0].name, "Verse");
@@ -375,7 +376,7 @@ TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch
 TEST (SketchSave, ExtensionDataStaysWithinItsSharedLimitAndComesBackFromTheSavedSketch)
 {
     QuirkstaveAudioProcessor source;
-    RollHost& host = source;
+    RollHost& host = source.getRollHost ();
     EXPECT_TRUE (host.setExtensionSketchData ("a", "{\"k\":1}", 24));
     EXPECT_TRUE (host.setExtensionSketchData ("b", "{\"k\":22222}", 24)); // 7 + 11 bytes
     EXPECT_FALSE (host.setExtensionSketchData ("b", "{\"k\":22222222222222}", 24)) << "20 + the other 7 is over 24";
@@ -386,7 +387,7 @@ TEST (SketchSave, ExtensionDataStaysWithinItsSharedLimitAndComesBackFromTheSaved
 
     QuirkstaveAudioProcessor p;
     load (p, stateOf (source));
-    RollHost& back = p;
+    RollHost& back = p.getRollHost ();
     EXPECT_EQ (back.extensionSketchData ("a"), juce::String::fromUTF8 ("{\"k\":\"\xc3\xa9\"}"));
     EXPECT_EQ (back.extensionSketchData ("b"), "{\"k\":22222}");
 }

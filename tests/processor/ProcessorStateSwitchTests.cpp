@@ -1,3 +1,4 @@
+#include "processor/RollHost.h"
 #include "processor/StateSwitchPoll.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/Waits.h"
@@ -265,11 +266,11 @@ TEST (ProcessorBlock, ControllerWheelAndPressureInputIsOfferedForLearningNotesAr
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    const int before = p.ccLearnCounter ();
+    const int before = p.getRollHost ().ccLearnCounter ();
     juce::MidiBuffer in;
     in.addEvent (juce::MidiMessage::noteOn (2, 60, 0.5f), 0);
     rig.run (in);
-    EXPECT_EQ (p.ccLearnCounter (), before) << "a note is not a controller";
+    EXPECT_EQ (p.getRollHost ().ccLearnCounter (), before) << "a note is not a controller";
 
     struct Case
     {
@@ -282,10 +283,10 @@ TEST (ProcessorBlock, ControllerWheelAndPressureInputIsOfferedForLearningNotesAr
     {
         juce::MidiBuffer one;
         one.addEvent (c.message, 3);
-        const int counter = p.ccLearnCounter ();
+        const int counter = p.getRollHost ().ccLearnCounter ();
         rig.run (one);
-        EXPECT_EQ (p.ccLearnCounter (), counter + 1);
-        EXPECT_EQ (p.ccLearnNumber (), c.number);
-        EXPECT_EQ (p.ccLearnChannel (), c.channel);
+        EXPECT_EQ (p.getRollHost ().ccLearnCounter (), counter + 1);
+        EXPECT_EQ (p.getRollHost ().ccLearnNumber (), c.number);
+        EXPECT_EQ (p.getRollHost ().ccLearnChannel (), c.channel);
     }
 }

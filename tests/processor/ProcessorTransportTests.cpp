@@ -1,4 +1,5 @@
 #include "processor/DeviceLatency.h"
+#include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 using namespace quirkstave;
@@ -486,7 +487,7 @@ TEST (ProcessorBlock, ACountInClickSoundsWhileTheTransportIsStopped)
         return rig.audio.getMagnitude (0, 0, rig.audio.getNumSamples ());
     };
     EXPECT_EQ (blockPeak (), 0.0f) << "stopped and unasked, it is silent";
-    rig.processor.playCountInClick ();
+    rig.processor.getRollHost ().playCountInClick ();
     EXPECT_GT (blockPeak (), 0.01f);
     for (int i = 0; i < 40; ++i) // the tone is well under a second long
         blockPeak ();

@@ -1,3 +1,4 @@
+#include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "processor/engine/MidiEngine.h"
@@ -441,23 +442,25 @@ TEST (TriggerPlayback, EachPolyVoiceHandsTheRollItsPlayheadAndMonoModeNone)
 {
     TriggerRig rig (true);
     std::array<CuePlayhead, 8> voices;
-    ASSERT_TRUE (rig.processor.triggerPlayheads (voices));
+    ASSERT_TRUE (rig.processor.getRollHost ().triggerPlayheads (voices));
     EXPECT_FALSE (voices[0].active) << "no key held yet";
     rig.events (keyWithControls ());
-    ASSERT_TRUE (rig.processor.triggerPlayheads (voices));
+    ASSERT_TRUE (rig.processor.getRollHost ().triggerPlayheads (voices));
     ASSERT_TRUE (voices[0].active);
     EXPECT_DOUBLE_EQ (voices[0].cueBeat, 0.0);
     EXPECT_NEAR (voices[0].length, 2.0, 1e-9) << "the cue's region";
-    EXPECT_NEAR (voices[0].origin, rig.processor.ownTransportBeat (), 0.1) << "it started with this block";
+    EXPECT_NEAR (voices[0].origin, rig.processor.getRollHost ().ownTransportBeat (), 0.1)
+        << "it started with this block";
     for (size_t i = 1; i < voices.size (); ++i)
         EXPECT_FALSE (voices[i].active) << i;
     rig.events (keyOff ());
-    ASSERT_TRUE (rig.processor.triggerPlayheads (voices));
+    ASSERT_TRUE (rig.processor.getRollHost ().triggerPlayheads (voices));
     EXPECT_FALSE (voices[0].active) << "released";
 
     TriggerRig mono (false);
     mono.events (keyWithControls ());
-    EXPECT_FALSE (mono.processor.triggerPlayheads (voices)) << "mono mode moves the own playhead instead";
+    EXPECT_FALSE (mono.processor.getRollHost ().triggerPlayheads (voices))
+        << "mono mode moves the own playhead instead";
 }
 
 TEST (TriggerPlayback, OneCueInMonoModeJumpsToItsBeatWithTheSameRoutes)
@@ -515,7 +518,7 @@ TEST (TriggerPlayback, RoutesHandedOverByTheSetupWindowAllocateNothingWhileContr
 {
     TriggerRig rig (true);
     auto& p = rig.processor;
-    RollHost& host = p;
+    RollHost& host = p.getRollHost ();
     std::vector<TriggerRouteRecord> routes;
     for (const int target : {1, 2, 3, 4, 5})
     {
@@ -560,7 +563,7 @@ TEST (TriggerPlayback, ASketchsTriggerKeyAndPolyModeComeBackWithIt)
     p.getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
     const auto sketch = sketchWith ("<Quirkstave playbackMode=\"1\" triggerNote=\"62\" triggerPolyMode=\"0\"/>");
     p.setStateInformation (sketch.getData (), (int) sketch.getSize ());
-    EXPECT_EQ (p.triggerPolyMode (), 0) << "the trigger window's MONO";
+    EXPECT_EQ (p.getRollHost ().triggerPolyMode (), 0) << "the trigger window's MONO";
 
     const auto key = [] (int k)
     {
@@ -575,7 +578,7 @@ TEST (TriggerPlayback, ASketchsTriggerKeyAndPolyModeComeBackWithIt)
     EXPECT_EQ (played[0].getNoteNumber (), 60);
     EXPECT_TRUE (p.isOwnTransportPlaying ());
 
-    p.setTriggerPolyMode (1);
+    p.getRollHost ().setTriggerPolyMode (1);
     const auto saved = xmlOf (p);
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getIntAttribute ("triggerNote", -5), 62);

@@ -210,7 +210,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setHost (&processor);
+    roll.setHost (&processor.getRollHost ());
     sequence.addNote (noteOf (60, 0.0, 1.0).soloed ());
     sequence.addNote (noteOf (62, 1.0, 1.0).soloed ());
     processor.heldNoteView.lo = (juce::uint64) 1 << 60;
@@ -480,7 +480,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setHost (&processor);
+    roll.setHost (&processor.getRollHost ());
     roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
 
     // Half-beat blocks with a key held from beat 0: the recorder shows it every eighth block.

@@ -393,7 +393,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
         std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = keep;
     }};
     QuirkstaveAudioProcessor own, other;
-    roll.setHost (&own);
+    roll.setHost (&own.getRollHost ());
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkTint, 0u);
 

@@ -32,7 +32,7 @@ struct ReadoutFixture : ::testing::Test
     {
         restoreScale ();
         roll.setBounds (0, 0, 1200, 700);
-        roll.setHost (&processor);
+        roll.setHost (&processor.getRollHost ());
     }
 
     ~ReadoutFixture () override
