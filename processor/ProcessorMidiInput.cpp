@@ -92,11 +92,6 @@ bool QuirkstaveAudioProcessor::isHardwareInputStalled () const noexcept
     return hardwareInput.getWaitingCount () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
 }
 
-bool QuirkstaveAudioProcessor::queueHardwareMessage (const juce::MidiMessage& m, float exactValue)
-{
-    return hardwareInput.queue (m, exactValue);
-}
-
 bool QuirkstaveAudioProcessor::prefersNoteDialectClap (bool isInput) const noexcept
 {
     return ! isInput && isBitwigHost () && bitwigPerNoteActive.load ();

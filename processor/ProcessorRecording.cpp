@@ -81,12 +81,6 @@ RecordedNoteRing& QuirkstaveAudioProcessor::getRecordedNotes () noexcept
     return recording->notes;
 }
 
-bool QuirkstaveAudioProcessor::pushRecordedNote (quirkstave::NoteData&& note)
-{
-    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return recording->notes.push (std::move (note));
-}
-
 bool QuirkstaveAudioProcessor::popRecordedNote (quirkstave::NoteData& out)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -184,11 +184,6 @@ TriggerPlayer& QuirkstaveAudioProcessor::getTriggerPlayer () noexcept
     return triggerPart->player;
 }
 
-TriggerSourceValues& QuirkstaveAudioProcessor::getTriggerSourceValues () noexcept
-{
-    return triggerPart->sources;
-}
-
 quirkstave::PublishedGuard<PublishedTriggerCues> QuirkstaveAudioProcessor::acquireTriggerCues () noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;

@@ -261,7 +261,6 @@ public:
     int getGuiMidiDropped () const noexcept { return guiRing.getDroppedCount (); }
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
     /** Audio to interface: notes that live recording finished, and captured controller events. */
-    bool pushRecordedNote (quirkstave::NoteData&& note);            // audio thread
     bool popRecordedNote (quirkstave::NoteData& out);               // message thread
     bool pushKeyboardRecordedNote (quirkstave::NoteData&& note);    // message thread
     RecordedNoteRing& getRecordedNotes () noexcept;                 // the audio thread pushes, the message thread pops
@@ -283,8 +282,6 @@ public:
     /** Input side: messages wait while no block has run for more than 250 ms (no audio running). Any thread. */
     bool isHardwareInputStalled () const noexcept;
     MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; } // any thread
-    /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). Any thread. */
-    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue);
 
     void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
     float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;      // audio thread
@@ -654,7 +651,6 @@ public:
     /** Message thread, both. */
     void purgeRetiredTriggerCues ();
     void purgeRetiredTriggerModRoutes ();
-    TriggerSourceValues& getTriggerSourceValues () noexcept; // any thread (see TriggerSourceValues)
     /** Live recording: settings and counters any thread, the lane targets and the live view the
         message thread's (see Recorder). */
     Recorder& getRecorder () noexcept;

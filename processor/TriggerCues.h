@@ -52,20 +52,4 @@ struct TriggerSnapshots
     std::uint64_t cueCounter = 0, routeCounter = 0;
 };
 
-/** The live input that trigger modulation sources read, in source-kind order (pitch bend,
-    channel pressure, CC 74, channel-1 pitch bend, every controller, velocity), then the current
-    cue and the channel of the last trigger key (-1 for none). The block's trigger phase writes
-    them from the keys and controllers it captures. */
-struct TriggerSourceValues
-{
-    std::atomic<int> pitchBend{8192};
-    std::atomic<int> pressure{0};
-    std::atomic<int> slide{64};
-    std::atomic<int> channelOneBend{8192};
-    std::array<std::atomic<int>, 128> controllers{};
-    std::atomic<int> velocity{100};
-    std::atomic<int> currentCue{-1};
-    std::atomic<int> lastTriggerChannel{-1};
-};
-
 } // namespace quirkstave

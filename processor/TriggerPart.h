@@ -22,7 +22,6 @@ struct TriggerPart
 {
     explicit TriggerPart (QuirkstaveAudioProcessor& p) : follower (p) {}
 
-    TriggerSourceValues sources; // any thread (see TriggerSourceValues)
     TriggerMergedNotes merged;
     TriggerPlayer player;
     juce::MidiBuffer passThrough;

@@ -55,7 +55,7 @@ void BM_DrainOf48TakesWith2000PointCurves (benchmark::State& state)
         state.PauseTiming ();
         processor.getMainSequence ().clear ();
         for (auto take : takes)
-            processor.pushRecordedNote (std::move (take));
+            processor.getRecordedNotes ().push (std::move (take));
         state.ResumeTiming ();
         drain.tick (now += 33);
     }

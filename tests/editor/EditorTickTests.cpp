@@ -242,7 +242,7 @@ TEST (EditorTick, TheFirstTickLeavesRecordedNotesToTheSecond)
     QuirkstaveAudioProcessorEditor editor (processor);
     NoteData note;
     note.nn = 61;
-    ASSERT_TRUE (processor.pushRecordedNote (std::move (note)));
+    ASSERT_TRUE (processor.getRecordedNotes ().push (std::move (note)));
     editor.getTick ().run ();
     EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 0);
     editor.getTick ().run ();

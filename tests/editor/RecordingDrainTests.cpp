@@ -50,7 +50,7 @@ struct DrainRig
         n.start = start;
         n.len = 0.5;
         n.freshTake = fresh;
-        ASSERT_TRUE (processor.pushRecordedNote (std::move (n)));
+        ASSERT_TRUE (processor.getRecordedNotes ().push (std::move (n)));
     }
     void pushCc (int controller, double beat, double value, int channel = 1)
     {
@@ -167,7 +167,7 @@ TEST (RecordingDrain, RawAndSimplifiedKeepsARedGhostOfEachFreshTakeInTheLiveSequ
     n.freshTake = true;
     for (int i = 0; i <= 100; ++i)
         n.PP.push_back (PitchPoint{i / 100.0, 0.001 * (i % 2)}); // a flat curve with a little noise
-    ASSERT_TRUE (rig.processor.pushRecordedNote (std::move (n)));
+    ASSERT_TRUE (rig.processor.getRecordedNotes ().push (std::move (n)));
     rig.pushNote (50, 2.0, false); // not fresh: no ghost
     rig.drain->tick (rig.now);
 

@@ -125,10 +125,10 @@ TEST (ProcessorBlock, HardwareInputReachesTheBlockAndLogsExactValues)
     ProcessorRig rig;
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     const juce::uint8 bend[] = {0xe1, 0x00, 0x40};
-    rig.processor.queueHardwareMessage (juce::MidiMessage (bend, 3), 0.25f);
-    rig.processor.queueHardwareMessage (juce::MidiMessage::controllerEvent (2, 7, 90), 0.5f);
-    rig.processor.queueHardwareMessage (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
-                                        std::numeric_limits<float>::quiet_NaN ());
+    rig.processor.getHardwareInput ().queue (juce::MidiMessage (bend, 3), 0.25f);
+    rig.processor.getHardwareInput ().queue (juce::MidiMessage::controllerEvent (2, 7, 90), 0.5f);
+    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
+                                             std::numeric_limits<float>::quiet_NaN ());
     const auto out = messagesOf (rig.run ());
     int fromHardware = 0;
     for (const auto& m : out)
@@ -148,9 +148,9 @@ TEST (ProcessorBlock, HardwareNoteOffDuringALockBusyBlockComesOutNext)
     ProcessorRig rig;
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     const auto nan = std::numeric_limits<float>::quiet_NaN ();
-    rig.processor.queueHardwareMessage (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70), nan);
+    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70), nan);
     rig.run ();
-    rig.processor.queueHardwareMessage (juce::MidiMessage::noteOff (2, 50), nan);
+    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOff (2, 50), nan);
     {
         const juce::ScopedLock held (rig.processor.getProcessingLock ());
         std::thread audioThread ([&] { EXPECT_TRUE (rig.run ().isEmpty ()); });
@@ -168,7 +168,7 @@ TEST (ProcessorBlock, FullHardwareQueueDropsTheNewestAndCountsIt)
     QuirkstaveAudioProcessor p;
     int accepted = 0;
     for (int i = 0; i < 5000; ++i)
-        accepted += p.queueHardwareMessage (juce::MidiMessage::controllerEvent (1, 1, i % 128), 0.0f);
+        accepted += p.getHardwareInput ().queue (juce::MidiMessage::controllerEvent (1, 1, i % 128), 0.0f);
     EXPECT_EQ (accepted, 4095);
     EXPECT_EQ (p.getDroppedInputCount (), 5000 - 4095);
     EXPECT_TRUE (p.isHardwareInputStalled ()) << "no block has taken them";

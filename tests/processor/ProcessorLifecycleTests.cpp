@@ -1,5 +1,6 @@
 #include "hosting/PluginScanner.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/TriggerPlayer.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -161,14 +162,15 @@ TEST (ProcessorLifecycle, FirstTriggerSnapshotsAreEmptyAndLiveInputStartsCentred
     EXPECT_EQ (p.acquireTriggerCues ().version (), 2u);
     EXPECT_EQ (p.acquireTriggerModRoutes ().version (), 2u);
 
-    const auto& live = p.getTriggerSourceValues ();
-    EXPECT_EQ (live.pitchBend.load (), 8192);
-    EXPECT_EQ (live.pressure.load (), 0);
-    EXPECT_EQ (live.slide.load (), 64);
-    EXPECT_EQ (live.channelOneBend.load (), 8192);
-    for (const auto& cc : live.controllers)
-        EXPECT_EQ (cc.load (), 0);
-    EXPECT_EQ (live.velocity.load (), 100);
-    EXPECT_EQ (live.currentCue.load (), -1);
-    EXPECT_EQ (live.lastTriggerChannel.load (), -1);
+    const auto& player = p.getTriggerPlayer ();
+    const auto& live = player.captures ();
+    EXPECT_EQ (live.bend, 8192);
+    EXPECT_EQ (live.pressure, 0);
+    EXPECT_EQ (live.cc74, 64);
+    EXPECT_EQ (live.channelOneBend, 8192);
+    for (const auto cc : live.controllers)
+        EXPECT_EQ (cc, 0);
+    EXPECT_EQ (live.velocity, 100);
+    EXPECT_EQ (player.getCurrentCue (), -1);
+    EXPECT_EQ (player.getLastTriggerChannel (), -1);
 }

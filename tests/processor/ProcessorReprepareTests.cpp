@@ -145,8 +145,8 @@ TEST (NotesSoundingWhile, HardwareNotesHeldThroughAPrepareAreReleased)
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     Receivers out (rig);
-    rig.processor.queueHardwareMessage (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
-                                        std::numeric_limits<float>::quiet_NaN ());
+    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
+                                             std::numeric_limits<float>::quiet_NaN ());
     out.run (1, 128);
     ASSERT_EQ (out.host.count (), 1);
     rig.processor.prepareToPlay (48000.0, 128);

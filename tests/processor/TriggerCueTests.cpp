@@ -137,7 +137,7 @@ TEST (TriggerCues, TheTickTakesRecordedNotesOneAtATime)
     {
         NoteData n;
         n.nn = pitch;
-        ASSERT_TRUE (p.pushRecordedNote (std::move (n)));
+        ASSERT_TRUE (p.getRecordedNotes ().push (std::move (n)));
     }
     NoteData out;
     ASSERT_TRUE (p.applyPendingTriggerLearn (out));
