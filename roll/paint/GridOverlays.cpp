@@ -32,6 +32,7 @@ void LeftEdgeShadowPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     {
         image = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType ());
         imageScale = s;
+        ++picturesMade;
         juce::Graphics ig (image);
         ig.addTransform (juce::AffineTransform::scale (s));
         ig.setGradientFill (

@@ -7,6 +7,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -76,11 +77,14 @@ public:
     {
     }
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+    /** How many pictures of the gradient were made. Message thread. */
+    std::uint64_t pictures () const noexcept { return picturesMade; }
 
 private:
     HeldFrame& heldFrame;
     const PaintProfile& profile;
     juce::Image image;
+    std::uint64_t picturesMade = 0;
     float imageScale = 0.0f;
 };
 

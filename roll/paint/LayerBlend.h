@@ -20,6 +20,7 @@ public:
     std::int64_t pixels () const noexcept { return (std::int64_t) area.getWidth () * area.getHeight (); }
 
 protected:
+    friend class BaseComposite; // reads what a frame's rows are made of
     // Lets go of the target's pixels; an empty or refused prepare must not report the last
     // frame's rows.
     void forget ()
@@ -107,6 +108,7 @@ private:
     juce::Point<int> at; // the device position of the source's top left
     const PictureRows* rows = nullptr;
     friend class ClipFill;
+    friend class BaseComposite;
     // Columns of frame row y, sorted, that the blend will cover with opaque pixels; false when
     // there are more than fit.
     bool opaqueColumns (int y, std::pair<int, int>* spans, int capacity, int& count) const noexcept;
@@ -136,6 +138,7 @@ public:
     void release ();
 
 private:
+    friend class BaseComposite;
     bool prepare (juce::Graphics& g, juce::Colour colour, const juce::Rectangle<int>* area);
     juce::PixelARGB colour;
 };
@@ -166,6 +169,7 @@ public:
     void release ();
 
 private:
+    friend class BaseComposite;
     juce::RenderingHelpers::TranslationOrTransform transform;
     std::vector<juce::Rectangle<float>> rectangles; // device pixels
     std::vector<juce::PixelARGB> colours;           // one per rectangle

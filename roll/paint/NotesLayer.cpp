@@ -185,6 +185,7 @@ void RollPainter::drawNotes (juce::Graphics& g)
 {
     PaintStageTimer timer (&profile.groupMs[PaintProfile::notes], profile.active);
     settleLayerWork (); // nothing is ever left over from an earlier paint; kept safe all the same
+    baseComposite.startFrame ();
     const auto area = geometry.noteArea ();
     const int clipTop = (int) juce::jmin ((float) getHeight (), area.getY ());
     const juce::Rectangle<int> layerClip ((int) area.getX (), clipTop, (int) area.getWidth (), getHeight () - clipTop);
@@ -280,12 +281,15 @@ void RollPainter::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layer
         {
             frame.settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
             settleLayerWork ();
+            baseComposite.prepare (
+                heldFrame, layerBlend,
+                {notesLayerWrites, (std::uint64_t) grid.gridCacheRebuilds, leftEdgeShadow.pictures ()},
+                profile.probe.active);
             frame.writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this,
                                      [] (const void* roll, int top, int bottom)
                                      {
                                          const auto& r = *static_cast<const RollPainter*> (roll);
-                                         r.heldFrame.writeRows (top, bottom);
-                                         r.layerBlend.blendRows (top, bottom);
+                                         r.baseComposite.writeRows (r.heldFrame, r.layerBlend, top, bottom);
                                      });
         }
         heldFrame.release ();

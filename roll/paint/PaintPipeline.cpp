@@ -109,7 +109,19 @@ void RollPainter::paintStages (juce::Graphics& g)
 
     PaintStageTimer control (&slots[PaintProfile::control], timed);
     markPaintStage ("drawSegmentButtonBar");
-    runPass (g, quickActionBar);
+    const int height = getHeight ();
+    auto rowsBetween = [width, height] (int left, float top, float bottom)
+    {
+        const int from = juce::jlimit (0, height, (int) std::floor (top)),
+                  to = juce::jlimit (from, height, (int) std::ceil (bottom));
+        left = juce::jlimit (0, width, left);
+        return juce::Rectangle<int> (left, from, width - left, to - from);
+    };
+    const float s = geometry.uiScale, noteTop = geometry.noteArea ().getY ();
+    // The bar's column holds its buttons, the flip's partner and the gear that slide out, and
+    // their shadows, from just above the note area down.
+    runKept (keptPictures.quickActionBar, quickActionBar,
+             rowsBetween ((int) std::floor ((float) width - 90.0f * s) - 12, noteTop - 12.0f, (float) height));
     runPass (g, highlightRect);
     runPass (g, selectionBox);
     runPass (g, repeatSpan);
@@ -169,10 +181,18 @@ void RollPainter::paintStages (juce::Graphics& g)
         paintOwnerPass (g, OwnerSlot::voiceTrace);
     }
     markPaintStage ("drawVoiceTrace");
-    runPass (g, modePills);
-    runPass (g, exportButton);
-    runPass (g, imagePanel);
-    runPass (g, cornerButtons);
+    {
+        // The pills' row along the status strip, and the corner stack's column (its buttons and
+        // the Link button's badge) from the Export button down to the strip.
+        const float textTop = noteAreaBottom () - 20.0f * s;
+        runKept (keptPictures.modePills, modePills,
+                 rowsBetween (0, textTop - 4.0f * s - 2.0f, textTop + 20.0f * s + 2.0f));
+        const auto corner = rowsBetween ((int) std::floor (geometry.noteArea ().getRight () - 40.0f * s) - 4,
+                                         cornerButtonsTop () - 2.0f * s - 4.0f, noteAreaBottom () + 4.0f);
+        runKept (keptPictures.exportButton, exportButton, corner);
+        runPass (g, imagePanel);
+        runKept (keptPictures.cornerButtons, cornerButtons, corner);
+    }
     runPass (g, headerTip);
     paintOwnerPass (g, modalSlot (ModalPlace::pitchRangeGuides));
     runPass (g, hoverTip);

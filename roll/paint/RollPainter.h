@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CurveCursor.h"
+#include "roll/paint/BaseComposite.h"
 #include "roll/paint/DialogPasses.h"
 #include "roll/paint/GridPass.h"
 #include "roll/paint/HeldFrame.h"
@@ -322,6 +323,9 @@ private:
     // (still frames); notesLayerWrites counts what drew into the layer or moved it.
     PictureRows notesLayerRows;
     std::uint64_t notesLayerWrites = 0, notesLayerWritesBlended = 0;
+    // The rows the blend leaves, kept for still frames. Written by the painting threads during
+    // the blend's run.
+    BaseComposite baseComposite;
     int notesLayerBlendsUnchanged = 0;
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
     // Whether a note's envelope may be built ahead by the painting threads (a ghost hidden while
@@ -594,7 +598,8 @@ private:
     // stay the same: a still frame copies them.
     struct KeptPictures
     {
-        PassPicture beatNumbers, playbackHeader, navDock, toolIcons, pianoKeys;
+        PassPicture beatNumbers, playbackHeader, navDock, toolIcons, pianoKeys, quickActionBar, modePills, exportButton,
+            cornerButtons;
     } keptPictures;
     // The dialogs group's passes.
     ModePillsPass modePills{view, frame};

@@ -16,6 +16,7 @@ struct RollPaintAccess
         painter.repeatSpan.paint (g, painter.view, painter.frame);
     }
     static const RollPainter::KeptPictures& keptPictures (const RollPainter& painter) { return painter.keptPictures; }
+    static const BaseComposite& baseComposite (const RollPainter& painter) { return painter.baseComposite; }
     static const PictureRows& notesLayerRows (const RollPainter& painter) { return painter.notesLayerRows; }
     static const juce::Image& notesLayer (const RollPainter& painter) { return painter.notesLayerCache; }
     static void body (RollPainter& painter, juce::Graphics& g, const NoteData& note, juce::Rectangle<float> bounds,

@@ -260,3 +260,56 @@ TEST_F (PainterFixture, LiveTakesAreDrawnOnlyWhileTheViewShowsThem)
     const auto shown = paint ().getPixelAt (x, y);
     EXPECT_GT (shown.getGreen (), hidden.getGreen () + 40) << shown.toString ();
 }
+
+namespace
+{
+bool sideControlsKept (const RollPainter& painter)
+{
+    const auto& pictures = RollPaintAccess::keptPictures (painter);
+    return pictures.quickActionBar.lastPaintKept () && pictures.modePills.lastPaintKept ()
+           && pictures.exportButton.lastPaintKept () && pictures.cornerButtons.lastPaintKept ();
+}
+} // namespace
+
+TEST_F (PainterFixture, AStillFrameCopiesItsRowsUnderTheNotesAndItsSideControlsAsAFreshFrameDrawsThem)
+{
+    // Once two frames were made of the same background, grid and notes, a third copies the rows
+    // the second left instead of writing and blending them; the quick action bar, the mode pills
+    // and the corner buttons are copied from their pictures. An edit draws them afresh.
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 40; ++i)
+        notes.push_back (noteOf (55 + i % 17, 0.25 + 0.75 * (i / 17), 0.5 + 0.25 * (i % 3)).withId (i + 1));
+    setNotes (notes);
+    view.quickBar.hoveredButton = 2;
+    const auto& composite = RollPaintAccess::baseComposite (painter);
+    for (const float scale : {1.0f, 2.0f})
+    {
+        const auto first = paintWith (painter, view, scale);
+        EXPECT_FALSE (composite.copies ()) << scale;
+        // The grid's picture is made once the view has held still a while, which starts afresh.
+        auto still = paintWith (painter, view, scale);
+        for (int frame = 0; frame < 30 && ! composite.copies (); ++frame)
+            still = paintWith (painter, view, scale);
+        EXPECT_TRUE (composite.copies ()) << scale;
+        EXPECT_TRUE (sideControlsKept (painter)) << scale;
+        EXPECT_EQ (differingPixels (first, still), 0) << scale;
+        PaintProfile freshProfile;
+        RollPainter fresh (view, freshProfile);
+        EXPECT_EQ (differingPixels (still, paintWith (fresh, view, scale)), 0) << scale;
+    }
+
+    const auto before = paintWith (painter, view, 2.0f);
+    notes[5].nn += 3;
+    setNotes (notes);
+    view.quickBar.hoveredButton = 4;
+    const auto edited = paintWith (painter, view, 2.0f);
+    EXPECT_FALSE (composite.copies ());
+    EXPECT_FALSE (RollPaintAccess::keptPictures (painter).quickActionBar.lastPaintKept ());
+    EXPECT_GT (differingPixels (before, edited), 0);
+    // Only the note area: the navigator's picture of the notes follows an edit by the clock.
+    PaintProfile freshProfile;
+    RollPainter fresh (view, freshProfile);
+    const auto area = (view.geometry.noteArea () * 2.0f).getSmallestIntegerContainer ();
+    EXPECT_EQ (differingPixels (edited.getClippedImage (area), paintWith (fresh, view, 2.0f).getClippedImage (area)),
+               0);
+}
