@@ -301,7 +301,7 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const ProfileScope scope (*this, "input: mouseDown");
+    const ProfileScope scope (tick, profile, "input: mouseDown");
     const ShowChangedCursor shownCursor (*this);
     // A press after the edited LFO's note went is a press with no LFO edited.
     lfoGestures.dropStaleEdit ();
@@ -319,7 +319,7 @@ void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const ProfileScope scope (*this, "input: mouseDrag");
+    const ProfileScope scope (tick, profile, "input: mouseDrag");
     const ShowChangedCursor shownCursor (*this);
     if (clicks.dragScrub (e.position))
         return;
@@ -353,7 +353,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const ProfileScope scope (*this, "input: mouseUp");
+    const ProfileScope scope (tick, profile, "input: mouseUp");
     if (clicks.releaseScrub ())
     {
         mouseMove (e);
@@ -398,7 +398,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
-        const ProfileScope scope (*this, "input: mouseMove");
+        const ProfileScope scope (tick, profile, "input: mouseMove");
         handleMouseMove (e);
     }
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
@@ -524,7 +524,7 @@ float PianoRollEditor::gridSliderPosition (int index) const
 void PianoRollEditor::showGradientStopSelector (int layerId, int stopIndex)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    quirkstave::showGradientStopSelector (*this, layerId, stopIndex);
+    quirkstave::showGradientStopSelector (*this, scans, launchers, layerId, stopIndex);
 }
 
 void PianoRollEditor::setGrid (const Grid& g)

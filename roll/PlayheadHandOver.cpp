@@ -1,7 +1,8 @@
 #include "roll/PlayheadHandOver.h"
 #include "model/ThreadContract.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollViewCalls.h"
+#include "roll/paint/RollPainter.h"
 
 namespace quirkstave
 {
@@ -16,15 +17,15 @@ void PlayheadHandOver::beforeFrame (bool ownFrame)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (handOverPending)
     {
-        roll.startOverlayHandOver ();
+        startOverlayHandOver ();
         handOverPending = false;
-        roll.repaintPlayhead ();
+        calls.repaintPlayhead ();
     }
     if (occludersDirty && ownFrame)
     {
-        roll.rebuildPlayheadOccluders ();
+        rebuildPlayheadOccluders ();
         occludersDirty = false;
-        roll.repaintPlayhead ();
+        calls.repaintPlayhead ();
     }
 }
 
@@ -62,7 +63,7 @@ void PlayheadHandOver::startOverlayHandOver ()
     for (const auto& c : pendingOccluders)
         if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (c.getComponent ()))
             overlayHandOver.watched.push_back ({c, occluder->occluderPaintCount ()});
-    roll.releasePendingOccluders ();
+    releasePendingOccluders ();
     overlayHandOver.tick = 0;
     overlayHandOver.readyTick = -1;
     overlayHandOver.startTimer (OverlayHandOver::intervalMs);
@@ -82,7 +83,7 @@ void PlayheadHandOver::rebuildPlayheadOccluders ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     playheadOccluders.clear ();
-    const auto strip = roll.playheadStripArea ().toNearestIntEdges ();
+    const auto strip = calls.playheadStripArea ().toNearestIntEdges ();
     for (auto* child : roll.getChildren ())
         if (child->isVisible () && dynamic_cast<NativePlayheadOccluder*> (child) != nullptr
             && child->getBounds ().intersects (strip))
@@ -92,7 +93,6 @@ void PlayheadHandOver::rebuildPlayheadOccluders ()
 void PlayheadHandOver::resetOverlayState ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& painter = roll.painter;
     const bool active = painter.playbackCursor.lastPlayheadX >= 0 || painter.playbackCursor.lastPlayheadBeat >= 0.0;
     painter.playbackCursor.lastPlayheadBeat = -1.0;
     painter.playbackCursor.lastPlayheadX = -1;
@@ -104,7 +104,7 @@ void PlayheadHandOver::rollHidden ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     resetOverlayState ();
-    roll.startOverlayHandOver ();
+    startOverlayHandOver ();
     handOverPending = false;
 }
 

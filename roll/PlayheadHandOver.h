@@ -8,7 +8,8 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollPainter;
+class RollViewCalls;
 
 /** A component that lies over the roll's playhead column (the editor's status bar is one). The
     roll waits for every occluder to repaint once before it lets go of them after a playhead
@@ -30,7 +31,11 @@ public:
 class PlayheadHandOver
 {
 public:
-    explicit PlayheadHandOver (PianoRollEditor& r) noexcept : roll (r) {}
+    /** surface is the roll, whose children are the occluders. */
+    PlayheadHandOver (RollPainter& p, juce::Component& surface, RollViewCalls& c) noexcept
+        : painter (p), roll (surface), calls (c)
+    {
+    }
     ~PlayheadHandOver ();
 
     /** Components registered for the hand-over by the playhead overlay. */
@@ -74,7 +79,9 @@ public:
     OverlayHandOver overlayHandOver;
 
 private:
-    PianoRollEditor& roll;
+    RollPainter& painter;
+    juce::Component& roll;
+    RollViewCalls& calls;
     JUCE_DECLARE_NON_COPYABLE (PlayheadHandOver)
 };
 

@@ -5,7 +5,8 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollTick;
+struct PaintProfile;
 
 /** Times a piece of the roll's work outside paint (its timers, input handlers) into the same
     per-label list as the paint stages; does nothing unless the roll's timing flag is on. The
@@ -13,12 +14,12 @@ class PianoRollEditor;
 class ProfileScope
 {
 public:
-    ProfileScope (PianoRollEditor& roll, const char* label) noexcept;
+    ProfileScope (const RollTick& tick, PaintProfile& profile, const char* label) noexcept;
     ~ProfileScope ();
     bool isActive () const noexcept { return active; }
 
 private:
-    PianoRollEditor& owner;
+    PaintProfile& profile;
     const char* label;
     bool active = false;
     double startMs = 0.0;

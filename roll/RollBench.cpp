@@ -1,7 +1,11 @@
 #include "roll/RollBench.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollBenchCalls.h"
+#include "roll/RollEditSink.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,29 +21,29 @@ constexpr double pi = 3.14159265358979323846;
 void RollBench::runBenchStep (int step, int tick)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     const bool forward = (tick / 90) % 2 == 0;
     const float dir = forward ? 1.0f : -1.0f, factor = forward ? 1.015f : 0.9852217f;
     if (g.timelineBeats < 1)
-        g.timelineBeats = roll.timelineViewBeats ();
+        g.timelineBeats = calls.timelineViewBeats ();
     const auto area = g.noteArea ();
     switch (step)
     {
         case 0:
             g.scrollX += ((float) g.timelineBeats / std::max (g.zoomX, 0.01f)) * dir * 0.008f;
-            roll.repaintViewArea ();
+            calls.repaintViewArea ();
             break;
         case 1:
             g.scrollY = g.clampScrollY (g.scrollY + (128.0f / g.zoomY) * dir * 0.008f);
-            roll.repaintViewArea ();
+            calls.repaintViewArea ();
             break;
         case 2:
-            roll.zoomXAt (area.getX () + area.getWidth () * 0.5f, factor);
-            roll.repaintViewArea ();
+            calls.zoomXAt (area.getX () + area.getWidth () * 0.5f, factor);
+            calls.repaintViewArea ();
             break;
         case 3:
-            roll.zoomYAt (area.getY () + area.getHeight () * 0.5f, factor);
-            roll.repaintViewArea ();
+            calls.zoomYAt (area.getY () + area.getHeight () * 0.5f, factor);
+            calls.repaintViewArea ();
             break;
         case 4:
             if (benchNoteId < 0)
@@ -67,7 +71,7 @@ void RollBench::runBenchStep (int step, int tick)
                     if (id >= 0 && std::find (ids.begin (), ids.end (), id) == ids.end ())
                         ids.push_back (id);
                 }
-                roll.spawnDeletePop (ids);
+                calls.spawnDeletePop (ids);
             }
             break;
         case 6:
@@ -98,7 +102,7 @@ void RollBench::runBenchStep (int step, int tick)
                 staleRecords.clear ();
                 staleShotCount = 0;
                 runScriptedHover ();
-                roll.benchSnapshot.on = true;
+                benchSnapshot.on = true;
             }
             writeBenchSnapshot ();
             if (tick % 8 == 0 && (size_t) (tick / 8) < sweepSteps.size ())
@@ -120,12 +124,12 @@ void RollBench::finishBenchRun (int step)
     if ((step == 4 || step == 6) && benchNoteId >= 0)
         release ();
     else if (step == 5)
-        roll.clearDeletePops ();
+        calls.clearDeletePops ();
     else if (step == 7)
     {
         // The records, the script's size and its grid stay for the bench to read.
-        roll.benchSnapshot.on = false;
-        roll.benchSnapshot.image = {};
+        benchSnapshot.on = false;
+        benchSnapshot.image = {};
         staleTileCounts.clear ();
         sweepSteps.clear ();
     }
@@ -185,12 +189,13 @@ void RollBench::benchEnd (int kind)
 
 void RollBench::later (int step, int tick, int delayMs)
 {
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    // The bench lives as long as the roll, which the safe pointer watches.
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     const int runAtPost = run;
-    auto call = [safe, step, tick, runAtPost]
+    auto call = [safe, self = this, step, tick, runAtPost]
     {
-        if (safe != nullptr && safe->benchSteps.run == runAtPost)
-            safe->benchSteps.runBenchStep (step, tick);
+        if (safe != nullptr && self->run == runAtPost)
+            self->runBenchStep (step, tick);
     };
     if (delayMs < 0)
         juce::MessageManager::callAsync (std::move (call));
@@ -200,7 +205,7 @@ void RollBench::later (int step, int tick, int delayMs)
 
 int RollBench::benchTargetNote (int n, juce::Point<float>& at) const
 {
-    const auto& g = roll.getGeometry ();
+    const auto& g = ctx.view.geometry;
     const auto r = g.noteArea ();
     const double ppb = (double) (g.width - g.keysWidth) / ((double) g.timelineBeats / (double) g.zoomX);
     struct Target
@@ -209,7 +214,7 @@ int RollBench::benchTargetNote (int n, juce::Point<float>& at) const
         juce::Point<float> p;
     };
     std::vector<Target> kept;
-    for (const auto& note : roll.getNotes ())
+    for (const auto& note : ctx.view.notes)
     {
         if (note.ghosted)
             continue;
@@ -221,7 +226,7 @@ int RollBench::benchTargetNote (int n, juce::Point<float>& at) const
         if (x >= r.getX () + 8.0f && y >= r.getY () + 8.0f
             && x < r.getX () + 8.0f + std::max (r.getWidth () - 16.0f, 0.0f)
             && y < r.getY () + 8.0f + std::max (r.getHeight () - 16.0f, 0.0f) && w > 6.0f
-            && roll.noteAt (x, y, false, false) == note.id)
+            && calls.noteAt (x, y, false, false) == note.id)
             kept.push_back ({note.id, {x, y}});
     }
     if (kept.empty ())
@@ -242,37 +247,25 @@ juce::MouseEvent RollBench::makeBenchMouseEvent (juce::Point<float> p, bool move
             break;
         }
     const auto now = juce::Time::getCurrentTime ();
-    auto* self = const_cast<PianoRollEditor*> (&roll);
+    auto* self = &ctx.surface;
     return juce::MouseEvent (
         source, p, leftButton ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys (),
         0.0f, 0.0f, 0.0f, 0.0f, 0.0f, self, self, now, benchPoint, now, 1, moved);
 }
 
-void PianoRollEditor::repaintViewArea ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int top = juce::roundToInt (40.0f * geometry.uiScale);
-    repaint (0, top, getWidth (), std::max (0, getHeight () - top));
-    if (geometry.navBarShown && geometry.navBarPoppedOut)
-    {
-        const auto popup = painter.painted.navPopupBounds.expanded (2.0f);
-        repaint (popup.getSmallestIntegerContainer ());
-    }
-}
-
 void RollBench::press (juce::Point<float> p)
 {
-    roll.mouseDown (makeBenchMouseEvent (p, false, true));
+    ctx.surface.mouseDown (makeBenchMouseEvent (p, false, true));
 }
 
 void RollBench::dragTo (juce::Point<float> p)
 {
-    roll.mouseDrag (makeBenchMouseEvent (p, true, true));
+    ctx.surface.mouseDrag (makeBenchMouseEvent (p, true, true));
 }
 
 void RollBench::release ()
 {
-    roll.mouseUp (makeBenchMouseEvent (benchPoint, true, false));
+    ctx.surface.mouseUp (makeBenchMouseEvent (benchPoint, true, false));
     benchNoteId = -1;
 }
 

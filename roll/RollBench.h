@@ -8,7 +8,18 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollBenchCalls;
+class RollPainter;
+struct RollPointerContext;
+
+/** What the benchmark asks of a frame: with on set, every paint is painted a second time into
+    image (painting marks that pass), and the playhead's column of each frame is kept. */
+struct RollBenchSnapshot
+{
+    bool on = false, painting = false;
+    juce::Image image;
+    std::vector<int> playheadXs;
+};
 
 /** The roll's side of the performance bench: synthetic scrolling, zooming, note drags, delete-pop
     bursts and press-drag-release cycles, one step a bench tick, through the roll's own view calls
@@ -16,7 +27,10 @@ class PianoRollEditor;
 class RollBench
 {
 public:
-    explicit RollBench (PianoRollEditor& r) noexcept : roll (r) {}
+    RollBench (RollPointerContext& context, RollPainter& p, RollBenchSnapshot& snapshot, RollBenchCalls& c) noexcept
+        : ctx (context), painter (p), benchSnapshot (snapshot), calls (c)
+    {
+    }
 
     /** One tick of a step: 0 scroll X, 1 scroll Y, 2 zoom X, 3 zoom Y, 4 a drag along a closed
         curve, 5 delete-pop bursts, 6 press-drag-release cycles; other steps do nothing. */
@@ -67,7 +81,10 @@ public:
     juce::Array<juce::var> staleRecords;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollPainter& painter;
+    RollBenchSnapshot& benchSnapshot;
+    RollBenchCalls& calls;
     int run = 0; // raised at each run's end; posted ticks of an earlier run are dropped
     void press (juce::Point<float> p);
     void dragTo (juce::Point<float> p);

@@ -98,6 +98,46 @@ void RollControllers::ControllerSeams::markUserActivity () noexcept
     roll.markUserActivity ();
 }
 
+void RollControllers::ControllerSeams::repaintPlayhead ()
+{
+    roll.repaintPlayhead ();
+}
+
+juce::Rectangle<float> RollControllers::ControllerSeams::playheadStripArea () const noexcept
+{
+    return roll.playheadStripArea ();
+}
+
+void RollControllers::ControllerSeams::repaintViewArea ()
+{
+    roll.repaintViewArea ();
+}
+
+void RollControllers::ControllerSeams::zoomXAt (float x, float factor)
+{
+    roll.zoomXAt (x, factor);
+}
+
+void RollControllers::ControllerSeams::zoomYAt (float y, float factor)
+{
+    roll.zoomYAt (y, factor);
+}
+
+void RollControllers::ControllerSeams::spawnDeletePop (const std::vector<int>& noteIds)
+{
+    roll.spawnDeletePop (noteIds);
+}
+
+void RollControllers::ControllerSeams::clearDeletePops ()
+{
+    roll.clearDeletePops ();
+}
+
+int RollControllers::ControllerSeams::noteAt (float x, float y, bool curveBandOnly, bool includeGhosts) const
+{
+    return roll.noteAt (x, y, curveBandOnly, includeGhosts);
+}
+
 void RollControllers::ControllerSeams::retuneNoteSet (const std::set<int>& ids)
 {
     tuningsnap::retuneNoteSet (roll, ids);

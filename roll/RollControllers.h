@@ -14,6 +14,7 @@
 #include "roll/RollAdjustTiming.h"
 #include "roll/RollAudition.h"
 #include "roll/RollBench.h"
+#include "roll/RollBenchCalls.h"
 #include "roll/RollCallbacks.h"
 #include "roll/RollCcLanes.h"
 #include "roll/RollChrome.h"
@@ -110,15 +111,6 @@ namespace quirkstave
 {
 
 class PianoRollEditor;
-
-/** What the benchmark asks of a frame: with on set, every paint is painted a second time into
-    image (painting marks that pass), and the playhead's column of each frame is kept. */
-struct RollBenchSnapshot
-{
-    bool on = false, painting = false;
-    juce::Image image;
-    std::vector<int> playheadXs;
-};
 
 /** What the piano roll owns: the view a frame paints, its painter, and the controllers that act on
     the roll, each in its own room (roll/, roll/pointer, roll/design). PianoRollEditor derives from
@@ -265,7 +257,10 @@ private:
 
     /** The roll as the sound, view and tuning calls its controllers are given; each forwards to
         the roll (roll/RollControllerCalls.cpp). */
-    class ControllerSeams final : public RollSoundCalls, public RollViewCalls, public RollTuningCalls
+    class ControllerSeams final : public RollSoundCalls,
+                                  public RollViewCalls,
+                                  public RollTuningCalls,
+                                  public RollBenchCalls
     {
     public:
         explicit ControllerSeams (PianoRollEditor& r) noexcept : roll (r) {}
@@ -287,6 +282,14 @@ private:
         void spawnDeletePopForIds (const std::set<int>& noteIds) override;
         void startExpressionPanelFold () override;
         void markUserActivity () noexcept override;
+        void repaintPlayhead () override;
+        juce::Rectangle<float> playheadStripArea () const noexcept override;
+        void repaintViewArea () override;
+        void zoomXAt (float x, float factor) override;
+        void zoomYAt (float y, float factor) override;
+        void spawnDeletePop (const std::vector<int>& noteIds) override;
+        void clearDeletePops () override;
+        int noteAt (float x, float y, bool curveBandOnly, bool includeGhosts) const override;
         void retuneNoteSet (const std::set<int>& ids) override;
         void retuneNotesInSpan (double from, double to, const std::set<int>& leaveOut) override;
         void retunePitchPoints (const std::set<std::pair<int, int>>& points) override;
@@ -355,14 +358,14 @@ public:
     /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */
     RollLink link{painter, pointerContext, tick};
     /** The performance bench's steps: synthetic view moves, drags, pops and the hover sweep. */
-    RollBench benchSteps{controllersOwner};
+    RollBench benchSteps{pointerContext, painter, benchSnapshot, controllerSeams};
     RollChrome chrome;
     RollNavigator navigator{pointerContext, chrome, controllerSeams};
     /** The Stamp tool's chord settings for the roll's life: the palette edits them. */
     ChordPaletteState chordPaletteState;
     StampSound stampSound{controllersOwner};
     RollNoteDesign design{pointerContext, toolWindows};
-    PlayheadHandOver handOver{controllersOwner};
+    PlayheadHandOver handOver{painter, controllersSurface, controllerSeams};
     RollRowCard rowCard{pointerContext, controllerSeams};
     /** The pitch-point menu and the Set Pitch panel. */
     RollPointEditing pointEditing{pointerContext, menus, pitchOps, launchers, lfoWindow, adjustTiming, tuningSnap};
@@ -371,7 +374,7 @@ public:
     /** The Note Design card: the working note design, its rectangles and what its controls do. */
     NoteDesignPanel noteDesignPanel{controllersOwner};
     /** The picture behind the notes and its IMAGE panel. */
-    BackgroundImagePanel imagePanel{controllersOwner};
+    BackgroundImagePanel imagePanel{pointerContext};
     /** The export overlay's state and presses. */
     ExportOverlay exportOverlay{pointerContext};
     /** The expression lane panel under the note grid. */

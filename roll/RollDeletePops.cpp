@@ -9,7 +9,7 @@ namespace quirkstave
 void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const ProfileScope scope (*this, "input: delete pop spawn");
+    const ProfileScope scope (tick, profile, "input: delete pop spawn");
     if (! AppSettings::instance ().deleteAnimation || noteIds.empty () || noteIds.size () > (size_t) deletePopMaxIds)
         return;
     if (! tick.assumeShowing && ! isShowing ())
@@ -58,7 +58,7 @@ juce::Rectangle<float> PianoRollEditor::deletePopBounds (const DeletePop& pop) c
 void PianoRollEditor::stepDeletePops ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const ProfileScope scope (*this, "timer: delete pop");
+    const ProfileScope scope (tick, profile, "timer: delete pop");
     auto& pops = rollView.deletePops;
     if (pops.empty ())
         return;

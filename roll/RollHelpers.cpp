@@ -66,9 +66,21 @@ void PianoRollEditor::repaintPlayhead ()
     repaint (x - hw, 0, 2 * hw, getHeight ());
 }
 
-ProfileScope::ProfileScope (PianoRollEditor& roll, const char* l) noexcept : owner (roll), label (l)
+void PianoRollEditor::repaintViewArea ()
 {
-    active = owner.tick.timingOn ();
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const int top = juce::roundToInt (40.0f * geometry.uiScale);
+    repaint (0, top, getWidth (), std::max (0, getHeight () - top));
+    if (geometry.navBarShown && geometry.navBarPoppedOut)
+    {
+        const auto popup = painter.painted.navPopupBounds.expanded (2.0f);
+        repaint (popup.getSmallestIntegerContainer ());
+    }
+}
+
+ProfileScope::ProfileScope (const RollTick& tick, PaintProfile& p, const char* l) noexcept : profile (p), label (l)
+{
+    active = tick.timingOn ();
     if (active)
         startMs = juce::Time::getMillisecondCounterHiRes ();
 }
@@ -76,7 +88,7 @@ ProfileScope::ProfileScope (PianoRollEditor& roll, const char* l) noexcept : own
 ProfileScope::~ProfileScope ()
 {
     if (active)
-        owner.profile.record (label, (float) (juce::Time::getMillisecondCounterHiRes () - startMs));
+        profile.record (label, (float) (juce::Time::getMillisecondCounterHiRes () - startMs));
 }
 
 //==============================================================================

@@ -2,7 +2,11 @@
 #include "settings/FolderLookup.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollBenchCalls.h"
+#include "roll/RollEditSink.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/SettingsLocation.h"
 
 #include <cmath>
@@ -57,24 +61,24 @@ void RollBench::sendSyntheticMouse (juce::Point<float> p, int kind)
     auto e = makeBenchMouseEvent (p, false, kind == 1);
     benchPoint = saved;
     if (kind == 0)
-        roll.mouseMove (e);
+        ctx.surface.mouseMove (e);
     else if (kind == 1)
-        roll.mouseDown (e);
+        ctx.surface.mouseDown (e);
     else if (kind == 2)
-        roll.mouseUp (e);
+        ctx.surface.mouseUp (e);
 }
 
 void RollBench::runScriptedHover ()
 {
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     if (g.timelineBeats < 1)
-        g.timelineBeats = roll.timelineViewBeats ();
+        g.timelineBeats = calls.timelineViewBeats ();
     const auto r = g.noteArea ();
     sweepInfo = "grid " + r.toString () + ": ";
     const float left = r.getX () + 10.0f, top = r.getY () + 10.0f;
     const float innerW = std::max (r.getWidth () - 20.0f, 0.0f), innerH = std::max (r.getHeight () - 20.0f, 0.0f);
     int lfoNotes = 0, hoverNotes = 0;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
     {
         if (n.ghosted)
             continue;
@@ -107,7 +111,7 @@ void RollBench::runScriptedHover ()
         const float w = spot.endX - spot.startX;
         const float x = spot.startX + std::min (w * 0.3f, 12.0f), y = spot.centreY;
         if (x >= left && y >= top && x < left + innerW && y < top + innerH && w >= 8.0f
-            && roll.noteAt (x, y, false, false) == n.id)
+            && calls.noteAt (x, y, false, false) == n.id)
         {
             ++hoverNotes;
             addHoverStep (prefix + ": hover body", {x, y});
@@ -127,28 +131,28 @@ void RollBench::runScriptedHover ()
 void RollBench::runLfoSweepAction (int noteId, int code)
 {
     const NoteData* note = nullptr;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (n.id == noteId)
             note = &n;
     if (note == nullptr || note->LFO.empty ())
         return;
-    const auto lfo = roll.painter.lfoGeometry ();
+    const auto lfo = painter.lfoGeometry ();
     float hx = 0.0f, hy = 0.0f;
     double ht = 0.0;
     if (! lfo.segmentGeometry (*note, 0, hx, hy, ht))
         return;
-    auto& g = roll.getGeometry ();
+    auto& g = ctx.view.geometry;
     const auto r = g.noteArea ();
     if (code == 0)
     {
         if (g.timelineBeats < 1)
-            g.timelineBeats = roll.timelineViewBeats ();
+            g.timelineBeats = calls.timelineViewBeats ();
         g.scrollX = std::max (
             0.0f, g.scrollX + (hx - (r.getX () + r.getWidth () * 0.5f)) / std::max (g.pixelsPerBeat (), 1.0f));
         g.scrollY = g.clampScrollY (
             g.scrollY + (hy + 80.0f - (r.getY () + r.getHeight () * 0.5f)) / std::max (g.pixelsPerRow (), 1.0f));
-        roll.syncFromModel ();
-        roll.repaintViewArea ();
+        ctx.edits.syncFromModel ();
+        calls.repaintViewArea ();
         return;
     }
     const auto spot = spotOf (g, *note);
@@ -158,7 +162,7 @@ void RollBench::runLfoSweepAction (int noteId, int code)
         for (int dy = -80; dy <= 80 && ! found; dy += 2)
         {
             const float x = spot.startX + (spot.endX - spot.startX) * (float) i / 24.0f, y = spot.centreY + (float) dy;
-            if (roll.noteAt (x, y, false, false) == noteId)
+            if (calls.noteAt (x, y, false, false) == noteId)
             {
                 body = {x, y};
                 found = true;
@@ -204,16 +208,16 @@ void RollBench::runLfoSweepAction (int noteId, int code)
 void RollBench::writeBenchSnapshot ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int W = roll.getWidth (), H = roll.getHeight ();
+    const int W = ctx.surface.getWidth (), H = ctx.surface.getHeight ();
     if (W <= 0 || H <= 0)
         return;
     juce::Image fresh (juce::Image::ARGB, W, H, true, juce::SoftwareImageType ());
     {
         juce::Graphics g (fresh);
-        const juce::ScopedValueSetter<bool> checking (roll.benchSnapshot.painting, true);
-        roll.paint (g);
+        const juce::ScopedValueSetter<bool> checking (benchSnapshot.painting, true);
+        ctx.surface.paint (g);
     }
-    auto& reference = roll.benchSnapshot.image;
+    auto& reference = benchSnapshot.image;
     if (! reference.isValid () || reference.getWidth () != W || reference.getHeight () != H)
     {
         reference = fresh;
@@ -223,13 +227,13 @@ void RollBench::writeBenchSnapshot ()
         return;
     }
 
-    auto marks = roll.benchSnapshot.playheadXs;
-    const bool playing = roll.rollView.isPlaying.load ();
+    auto marks = benchSnapshot.playheadXs;
+    const bool playing = ctx.view.isPlaying.load ();
     if (playing)
-        marks.push_back (roll.getGeometry ().beatToXInt (roll.rollView.playheadBeat.load ()));
-    roll.benchSnapshot.playheadXs.clear ();
-    const int gridTop = (int) roll.getGeometry ().noteArea ().getY ();
-    const int keysEdge = roll.getGeometry ().keysWidth + 8;
+        marks.push_back (ctx.view.geometry.beatToXInt (ctx.view.playheadBeat.load ()));
+    benchSnapshot.playheadXs.clear ();
+    const int gridTop = (int) ctx.view.geometry.noteArea ().getY ();
+    const int keysEdge = ctx.view.geometry.keysWidth + 8;
 
     juce::RectangleList<int> stale;
     {

@@ -290,7 +290,7 @@ bool stepExpressionPanelFold (RollTick& tick, RollGeometry& geometry, juce::Comp
 void PianoRollEditor::timerCallback ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ProfileScope scope (*this, "timer: roll");
+    ProfileScope scope (tick, profile, "timer: roll");
     if (! tick.step ())
     {
         stopTimer ();

@@ -44,6 +44,10 @@ public:
     virtual void startExpressionPanelFold () = 0;
     /** The user acted now: idle work waits for quiet. */
     virtual void markUserActivity () noexcept = 0;
+    /** Repaints the playhead's column at the beat it shows. */
+    virtual void repaintPlayhead () = 0;
+    /** The playhead's strip: the note area's width, from the timeline row to the roll's bottom. */
+    virtual juce::Rectangle<float> playheadStripArea () const noexcept = 0;
 };
 
 } // namespace quirkstave

@@ -3,7 +3,10 @@
 
 #include "appearance/PictureFiles.h"
 #include "model/WorkerPool.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/paint/PaintedAreas.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 
 namespace quirkstave
 {
@@ -16,7 +19,7 @@ constexpr int maxSide = 8192;
 constexpr juce::int64 maxPixels = 32'000'000;
 } // namespace
 
-BackgroundImagePanel::BackgroundImagePanel (PianoRollEditor& r) : roll (r) {}
+BackgroundImagePanel::BackgroundImagePanel (RollPointerContext& context) : ctx (context) {}
 
 BackgroundImagePanel::~BackgroundImagePanel ()
 {
@@ -33,22 +36,22 @@ void BackgroundImagePanel::loadPicture (const juce::File& file)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ++pending;
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
     auto stillAlive = alive;
-    auto decode = [file, safeRoll, stillAlive]
+    auto decode = [file, safeRoll, stillAlive, self = this]
     {
         auto image = loadPictureWithin (file, maxSide, maxPixels);
         juce::MessageManager::callAsync (
-            [image, safeRoll, stillAlive, name = file.getFileName ()]
+            [image, safeRoll, stillAlive, self, name = file.getFileName ()]
             {
                 if (safeRoll == nullptr || ! *stillAlive)
                     return;
-                auto& panel = safeRoll->imagePanel;
+                auto& panel = *self;
                 --panel.pending;
                 if (image.isValid ())
                     panel.adoptPicture (image);
                 else
-                    safeRoll->showToast ("Could not read the picture " + name, 3000);
+                    panel.ctx.edits.showToast ("Could not read the picture " + name, 3000);
             });
     };
     if (! WorkerPool::process ().submit (decode))
@@ -58,7 +61,7 @@ void BackgroundImagePanel::loadPicture (const juce::File& file)
 void BackgroundImagePanel::adoptPicture (const juce::Image& image)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& v = roll.rollView;
+    auto& v = ctx.view;
     const auto& geometry = v.geometry;
     v.backgroundImage = image;
     v.backgroundImageShown = image.isValid ();
@@ -69,24 +72,24 @@ void BackgroundImagePanel::adoptPicture (const juce::Image& image)
     v.imageRefZoomY = geometry.zoomY;
     v.backgroundImageBeat = geometry.scrollX;
     v.backgroundImagePitch = 60.0f;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void BackgroundImagePanel::clearPicture ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& v = roll.rollView;
+    auto& v = ctx.view;
     v.backgroundImage = {};
     v.backgroundImageShown = false;
     v.imagePanelOpen = false;
     heldSlider = -1;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool BackgroundImagePanel::press (juce::Point<float> position)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& painted = roll.painter.painted;
+    const auto& painted = ctx.painted;
     if (! painted.imagePanelBounds.contains (position))
         return false;
     for (int i = 0; i < 5; ++i)
@@ -96,13 +99,13 @@ bool BackgroundImagePanel::press (juce::Point<float> position)
             setSlider (i, position);
             return true;
         }
-    auto& v = roll.rollView;
+    auto& v = ctx.view;
     if (painted.imagePanelRects[5].contains (position))
     {
         v.imageScaleLocked = ! v.imageScaleLocked;
         if (v.imageScaleLocked)
             v.backgroundImageScaleH = v.backgroundImageScaleW;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     else if (painted.imagePanelRects[6].contains (position))
         clearPicture ();
@@ -120,11 +123,11 @@ bool BackgroundImagePanel::drag (juce::Point<float> position)
 
 void BackgroundImagePanel::setSlider (int index, juce::Point<float> position)
 {
-    const auto r = roll.painter.painted.imagePanelRects[(size_t) index];
+    const auto r = ctx.painted.imagePanelRects[(size_t) index];
     if (r.getWidth () <= 0.0f)
         return;
     const float p = juce::jlimit (0.0f, 1.0f, (position.x - r.getX ()) / r.getWidth ());
-    auto& v = roll.rollView;
+    auto& v = ctx.view;
     const float T = v.geometry.timelineBeats < 2 ? 1.0f : (float) v.geometry.timelineBeats;
     const float scale = 0.1f + 9.9f * p;
     switch (index)
@@ -149,7 +152,7 @@ void BackgroundImagePanel::setSlider (int index, juce::Point<float> position)
                 v.backgroundImageScaleW = scale;
             break;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -7,7 +7,7 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+struct RollPointerContext;
 
 /** The picture behind the notes and its IMAGE panel: a dropped picture is decoded on a worker and
     put behind the notes at the drop place; the panel's sliders set its opacity, place and size,
@@ -17,7 +17,7 @@ class PianoRollEditor;
 class BackgroundImagePanel
 {
 public:
-    explicit BackgroundImagePanel (PianoRollEditor& r);
+    explicit BackgroundImagePanel (RollPointerContext& context);
     ~BackgroundImagePanel ();
 
     /** Whether a file may become the background picture (PNG, JPEG or GIF by its extension). */
@@ -41,7 +41,7 @@ public:
     void release () noexcept { heldSlider = -1; }
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
     int heldSlider = -1, pending = 0;
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     void setSlider (int index, juce::Point<float> position);

@@ -1,6 +1,7 @@
 #include "roll/design/GradientStopSelector.h"
 
-#include "roll/PianoRollEditor.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollScanLayers.h"
 #include "scan/AudioLayerSet.h"
 
 namespace quirkstave
@@ -31,39 +32,42 @@ void GradientStopSelector::changeListenerCallback (juce::ChangeBroadcaster*)
 
 namespace
 {
-scan::SpectralAnalyzer* analyzerOf (PianoRollEditor& roll, int layerId)
+scan::SpectralAnalyzer* analyzerOf (RollScanLayers& scans, int layerId)
 {
-    auto* set = roll.scans.layerSet ();
+    auto* set = scans.layerSet ();
     auto* layer = set != nullptr ? set->findLayer (layerId) : nullptr;
     return layer != nullptr ? layer->analyzer.get () : nullptr;
 }
 } // namespace
 
-void showGradientStopSelector (PianoRollEditor& roll, int layerId, int stopIndex)
+void showGradientStopSelector (juce::Component& surface, RollScanLayers& scans, RollLaunchers& launchers, int layerId,
+                               int stopIndex)
 {
-    const auto* a = analyzerOf (roll, layerId);
+    const auto* a = analyzerOf (scans, layerId);
     if (a == nullptr || a->gradientStops.empty ())
         return;
     const auto& stops = a->gradientStops;
     const auto start = juce::Colour (stops[(size_t) juce::jlimit (0, (int) stops.size () - 1, stopIndex)].argb);
     auto selector = std::make_unique<GradientStopSelector> (start);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    selector->onColour = [safe, layerId, stopIndex] (juce::Colour colour)
+    // The scan layers live as long as the roll, which the safe pointer watches.
+    juce::Component::SafePointer<juce::Component> safe (&surface);
+    selector->onColour = [safe, &scans, layerId, stopIndex] (juce::Colour colour)
     {
         if (safe != nullptr)
-            setScanGradientStop (*safe, layerId, stopIndex, colour);
+            setScanGradientStop (*safe, scans, layerId, stopIndex, colour);
     };
-    const auto at = roll.localPointToGlobal (roll.getMouseXYRelative ());
+    const auto at = surface.localPointToGlobal (surface.getMouseXYRelative ());
     const juce::Rectangle<int> area (at.x, at.y, 1, 1);
-    if (roll.launchers.calloutLauncher)
-        roll.launchers.calloutLauncher (std::move (selector), area);
+    if (launchers.calloutLauncher)
+        launchers.calloutLauncher (std::move (selector), area);
     else
         juce::CallOutBox::launchAsynchronously (std::move (selector), area, nullptr);
 }
 
-void setScanGradientStop (PianoRollEditor& roll, int layerId, int stopIndex, juce::Colour colour)
+void setScanGradientStop (juce::Component& surface, RollScanLayers& scans, int layerId, int stopIndex,
+                          juce::Colour colour)
 {
-    auto* a = analyzerOf (roll, layerId);
+    auto* a = analyzerOf (scans, layerId);
     if (a == nullptr)
         return;
     if (auto& stops = a->gradientStops; ! stops.empty ())
@@ -72,7 +76,7 @@ void setScanGradientStop (PianoRollEditor& roll, int layerId, int stopIndex, juc
         if (a->gradientActive)
             a->applyGradient (); // recoloured on the analyser's workers
     }
-    roll.repaint ();
+    surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -427,13 +427,13 @@ TEST_F (HelperFixture, AProfileScopeTimesOnlyWhileTimingIsOn)
         return false;
     };
     {
-        const ProfileScope scope (roll, label);
+        const ProfileScope scope (roll.tick, roll.profile, label);
         EXPECT_FALSE (scope.isActive ());
     }
     EXPECT_FALSE (recorded ());
     timing = true;
     {
-        const ProfileScope scope (roll, label);
+        const ProfileScope scope (roll.tick, roll.profile, label);
         EXPECT_TRUE (scope.isActive ());
     }
     EXPECT_TRUE (recorded ());
