@@ -18,8 +18,8 @@ public:
     virtual ~FreeTransformCalls () = default;
 
     /** The overlay is painted in Free Transform's slot, and the tool windows' undo keys step the
-        mesh through undoStep while it runs. */
-    virtual void attach (RollPass& overlay, std::function<void (bool redo)> undoStep) = 0;
+        mesh through the roll while it runs. */
+    virtual void attach (RollPass& overlay) = 0;
     /** True (with a notice) while the Expression panel is open, which the tool waits for. */
     virtual bool blockIfExpressionOpen (const juce::String& tool) = 0;
     virtual bool lfoGeneratorShowing () const = 0;
@@ -31,6 +31,14 @@ public:
     virtual juce::MouseCursor toolCursor (int tool) const = 0;
     /** A press that pans the view as it does off the mesh. */
     virtual void startViewPan (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount) = 0;
+    /** The roll's Free Transform steps a key or a panel button starts: apply, write the notes again
+        after a mode change, and remove the slices through a node or lines (true when some went). */
+    virtual void applyFreeTransform () = 0;
+    virtual void reapplyFreeTransform () = 0;
+    virtual bool removeSlicesAt (int column, int row, int verticalLine, int horizontalLine) = 0;
+    /** The roll's projection between (beat, pitch) and the screen: a row's pitch at its middle. */
+    virtual juce::Point<float> beatPitchToScreen (double beat, double pitch) const = 0;
+    virtual juce::Point<double> screenToBeatPitch (juce::Point<float> p) const = 0;
 };
 
 } // namespace quirkstave

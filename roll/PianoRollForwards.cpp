@@ -908,14 +908,15 @@ bool PianoRollEditor::removeSlicesAt (int column, int row, int verticalLine, int
 juce::Point<float> PianoRollEditor::beatPitchToScreen (double beat, double pitch) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return paintTools.freeTransform->beatPitchToScreen (beat, pitch);
+    const auto& g = rollView.geometry;
+    return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f};
 }
 
 juce::Point<double> PianoRollEditor::screenToBeatPitch (juce::Point<float> p) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto at = paintTools.freeTransform->screenToBeatPitch (p);
-    return {at.x, at.y};
+    const auto& g = rollView.geometry;
+    return {g.xToBeat (p.x), g.yToPitch (p.y - g.pixelsPerRow () / 2.0f)};
 }
 
 } // namespace quirkstave

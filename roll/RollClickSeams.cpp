@@ -154,4 +154,39 @@ void RollControllers::ClickSeams::postNoteMenuOpen ()
     RollAsyncCallback::post (roll, [&r = roll] { r.showNoteContextMenu (); });
 }
 
+bool RollControllers::ClickSeams::freeTransformMouseDown (const juce::MouseEvent& e)
+{
+    return roll.freeTransformMouseDown (e);
+}
+
+bool RollControllers::ClickSeams::navigatorMouseDown (const juce::MouseEvent& e)
+{
+    return roll.navigatorMouseDown (e);
+}
+
+void RollControllers::ClickSeams::applyRowColourToNote (int noteId, int noteNumber)
+{
+    roll.applyRowColourToNote (noteId, noteNumber);
+}
+
+int RollControllers::ClickSeams::noteAt (float x, float y) const
+{
+    return roll.noteAt (x, y);
+}
+
+void RollControllers::ClickSeams::auditionDraggedNotes (double beat)
+{
+    roll.auditionDraggedNotes (beat);
+}
+
+void RollControllers::ClickSeams::auditionChordPlacement ()
+{
+    roll.auditionChordPlacement ();
+}
+
+juce::MouseCursor RollControllers::ClickSeams::themedCursor (bool sounding)
+{
+    return roll.themedCursor (sounding);
+}
+
 } // namespace quirkstave

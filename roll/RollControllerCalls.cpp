@@ -153,4 +153,29 @@ void RollControllers::ControllerSeams::retunePitchPoints (const std::set<std::pa
     tuningsnap::retunePitchPoints (roll, points);
 }
 
+int RollControllers::ControllerSeams::findVelocityStalkAt (float x) const
+{
+    return roll.findVelocityStalkAt (x);
+}
+
+int RollControllers::ControllerSeams::findVelocityHandleAt (float x, float y) const
+{
+    return roll.findVelocityHandleAt (x, y);
+}
+
+void RollControllers::ControllerSeams::showGamepadQuickMenu ()
+{
+    roll.showGamepadQuickMenu ();
+}
+
+void RollControllers::ControllerSeams::closeExtensionUi ()
+{
+    roll.closeExtensionUi ();
+}
+
+void RollControllers::ControllerSeams::applyPickedThemeColour (juce::Colour colour)
+{
+    roll.applyPickedThemeColour (colour);
+}
+
 } // namespace quirkstave

@@ -97,6 +97,7 @@
 #include "roll/pointer/RollPointerContext.h"
 #include "roll/pointer/RulerClicks.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/ScrubCalls.h"
 #include "roll/pointer/SettingsModalClicks.h"
 #include "roll/pointer/ShortcutEditorClicks.h"
 #include "tools/equation/EquationGen.h"
@@ -182,7 +183,7 @@ private:
 
     /** The roll's own entry points the click chain and the menus are given; each forwards to the
         roll (roll/RollClickSeams.cpp). */
-    class ClickSeams final : public ClickCalls, public MenuCalls
+    class ClickSeams final : public ClickCalls, public MenuCalls, public ScrubCalls
     {
     public:
         explicit ClickSeams (PianoRollEditor& r) noexcept : roll (r) {}
@@ -208,6 +209,13 @@ private:
         void spawnDeletePop (const std::vector<int>& noteIds) override;
         void showPitchDivisionDialog () override;
         void postNoteMenuOpen () override;
+        bool freeTransformMouseDown (const juce::MouseEvent& e) override;
+        bool navigatorMouseDown (const juce::MouseEvent& e) override;
+        void applyRowColourToNote (int noteId, int noteNumber) override;
+        int noteAt (float x, float y) const override;
+        void auditionDraggedNotes (double beat) override;
+        void auditionChordPlacement () override;
+        juce::MouseCursor themedCursor (bool sounding) override;
 
     private:
         PianoRollEditor& roll;
@@ -250,6 +258,9 @@ private:
         bool dragScanTrace (juce::Point<float> p) override;
         bool finishScanTrace () override;
         const RollEdgeControls& edgeControls () override;
+        juce::Rectangle<int> hoverTipBounds () const override;
+        int noteAt (float x, float y) const override;
+        std::pair<int, int> pitchPointAt (float x, float y) const override;
 
     private:
         PianoRollEditor& roll;
@@ -293,6 +304,11 @@ private:
         void retuneNoteSet (const std::set<int>& ids) override;
         void retuneNotesInSpan (double from, double to, const std::set<int>& leaveOut) override;
         void retunePitchPoints (const std::set<std::pair<int, int>>& points) override;
+        int findVelocityStalkAt (float x) const override;
+        int findVelocityHandleAt (float x, float y) const override;
+        void showGamepadQuickMenu () override;
+        void closeExtensionUi () override;
+        void applyPickedThemeColour (juce::Colour colour) override;
 
     private:
         PianoRollEditor& roll;
@@ -323,18 +339,22 @@ public:
                      painter, paintTools, editCommands, gestures, keyboardNotes, design, designPanel, noteDesignPanel,
                      saveAsPattern, scans},
                     clickSeams};
-    RollClicks clicks{
-        pointerContext,
-        {notices,     link,          navigator,       paintTools,   detuneTool,     chromeClicks,      recordArm,
-         quickBar,    saveAsPattern, helpBar,         preferences,  settingsModals, shortcutEditor,    exportOverlay,
-         designPanel, imagePanel,    noteDesignPanel, lanePanel,    ccLane,         noteLane,          playbackHeader,
-         ruler,       keysColumn,    tuningSnap,      pointEditing, stampPalette,   gestures,          lfoGestures,
-         menus,       noteMenu,      perform,         pitchOps,     design,         launchers,         lfoWindow,
-         toolWindows, dragOut,       dragAudition,    audition,     stampSound,     chordPaletteState, cursors,
-         tick},
-        clickSeams};
+    RollClicks clicks{pointerContext,
+                      {notices,       link,        paintTools,     detuneTool,
+                       chromeClicks,  recordArm,   quickBar,       saveAsPattern,
+                       helpBar,       preferences, settingsModals, shortcutEditor,
+                       exportOverlay, designPanel, imagePanel,     noteDesignPanel,
+                       lanePanel,     ccLane,      noteLane,       playbackHeader,
+                       ruler,         keysColumn,  tuningSnap,     pointEditing,
+                       stampPalette,  gestures,    lfoGestures,    menus,
+                       noteMenu,      perform,     pitchOps,       design,
+                       launchers,     lfoWindow,   toolWindows,    dragOut,
+                       dragAudition,  audition,    stampSound,     chordPaletteState,
+                       cursors,       tick},
+                      clickSeams,
+                      clickSeams};
     RollTick tick{controllersOwner};
-    RollToolWindows toolWindows{pointerContext, expression, extensions, adjustTiming, detuneTool};
+    RollToolWindows toolWindows{pointerContext, expression, extensions, adjustTiming, detuneTool, controllerSeams};
     /** The extensions: loading, menus, commands, review, shortcuts. */
     RollExtensions extensions{controllersOwner};
     RollNoteMenu noteMenu{controllersOwner};
@@ -364,7 +384,7 @@ public:
     /** The Stamp tool's chord settings for the roll's life: the palette edits them. */
     ChordPaletteState chordPaletteState;
     StampSound stampSound{controllersOwner};
-    RollNoteDesign design{pointerContext, toolWindows};
+    RollNoteDesign design{pointerContext, toolWindows, controllerSeams};
     PlayheadHandOver handOver{painter, controllersSurface, controllerSeams};
     RollRowCard rowCard{pointerContext, controllerSeams};
     /** The pitch-point menu and the Set Pitch panel. */

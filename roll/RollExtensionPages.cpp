@@ -107,7 +107,7 @@ void RollExtensions::closeExtensionUi ()
         roll.removeChildComponent (slot.get ());
         slot.reset ();
     }
-    session->library.close ();
+    library ().close ();
     for (auto page : {Page::about, Page::review, Page::shortcut})
         if (auto& slot = session->pages[(size_t) page]; slot != nullptr)
         {

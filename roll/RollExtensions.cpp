@@ -182,7 +182,7 @@ void RollExtensions::reloadExtensions (bool force)
         library.getDynamicObject ()->setProperty ("starred", starred);
         saveLibraryState (library);
     }
-    session->library.buildLibraryItems ();
+    library ().buildLibraryItems ();
     for (const auto& error : state.registry.errors)
         appendExtensionLog (error.folderName + " did not load: " + error.message);
     if (! state.watch.isTimerRunning ())
@@ -402,7 +402,7 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
 
 void RollExtensions::openExtensionsLibrary ()
 {
-    session->library.open ();
+    library ().open ();
 }
 
 void RollExtensions::chooseZipToInstall ()
@@ -420,7 +420,7 @@ void RollExtensions::chooseZipToInstall ()
 
 bool RollExtensions::installFromZip (const juce::File& zip)
 {
-    return ! session->library.installExtensionFromZip (zip, false, {}).hasProperty ("install_error");
+    return ! library ().installExtensionFromZip (zip, false, {}).hasProperty ("install_error");
 }
 
 void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)

@@ -1,6 +1,7 @@
 #include "model/ThreadContract.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollToolWindows.h"
+#include "roll/RollViewCalls.h"
 #include "roll/ScreenPixel.h"
 #include "roll/pointer/RollPointerContext.h"
 
@@ -47,7 +48,7 @@ void RollNoteDesign::startEyedropper (bool on)
         if (themeColours.target >= 0)
         {
             themeColours.setPicker (colour);
-            applyPickedThemeColour (colour); // copies a built-in skin into Custom first
+            viewCalls.applyPickedThemeColour (colour); // copies a built-in skin into Custom first
             syncThemeNoteGradient ();
             if (auto* top = safe->getTopLevelComponent ())
                 top->repaint ();

@@ -38,7 +38,7 @@ const char* const idleText = "Free Transform  |  Enter: apply  |  Esc: cancel  |
 RollFreeTransform::RollFreeTransform (const RollPointerContext& r, std::unique_ptr<FreeTransformCalls> c)
     : roll (r), calls (std::move (c))
 {
-    calls->attach (overlayPass, [this] (bool redo) { undoStep (redo); });
+    calls->attach (overlayPass);
 }
 
 RollFreeTransform::~RollFreeTransform () = default;
@@ -47,16 +47,13 @@ RollFreeTransform::~RollFreeTransform () = default;
 
 juce::Point<float> RollFreeTransform::beatPitchToScreen (double beat, double pitch) const
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& g = roll.view.geometry;
-    return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f};
+    return calls->beatPitchToScreen (beat, pitch);
 }
 
 MeshVector RollFreeTransform::screenToBeatPitch (juce::Point<float> p) const
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& g = roll.view.geometry;
-    return {g.xToBeat (p.x), g.yToPitch (p.y - g.pixelsPerRow () / 2.0f)};
+    const auto at = calls->screenToBeatPitch (p);
+    return {at.x, at.y};
 }
 
 void RollFreeTransform::setStatus (const juce::String& text)
@@ -335,7 +332,7 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
     const int code = key.getKeyCode ();
     const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter ());
     if (code == juce::KeyPress::returnKey)
-        apply ();
+        calls->applyFreeTransform ();
     else if (code == juce::KeyPress::escapeKey && ! mods.isAnyModifierKeyDown ())
         cancel ();
     else if (code == juce::KeyPress::tabKey)
@@ -344,17 +341,17 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
         mesh.redoSteps.clear ();
         mesh.mode = mesh.mode == FreeTransformMesh::modeMovePoints ? FreeTransformMesh::modeRefit
                                                                    : FreeTransformMesh::modeMovePoints;
-        reapply ();
+        calls->reapplyFreeTransform ();
     }
     else if (mods.isCtrlDown () && (code == 'Z' || c == 'z'))
         undoStep (mods.isShiftDown ());
     else if (mods.isCtrlDown () && (code == 'Y' || c == 'y'))
         undoStep (true);
     else if (mods.isCtrlDown () && (code == 'T' || c == 't'))
-        apply ();
+        calls->applyFreeTransform ();
     else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        if (removeSlicesAt (lastColumn, lastRow, -1, -1))
+        if (calls->removeSlicesAt (lastColumn, lastRow, -1, -1))
         {
             mesh.redoSteps.clear ();
             setStatus ("Slices removed");
@@ -633,7 +630,7 @@ void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& h
 
 FreeTransformProjection RollFreeTransform::projection () const
 {
-    return [this] (double beat, double pitch) { return beatPitchToScreen (beat, pitch); };
+    return [this] (double beat, double pitch) { return calls->beatPitchToScreen (beat, pitch); };
 }
 
 //==================================================================== pointer
@@ -754,13 +751,13 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     if (rects.panel.contains (p))
     {
         if (rects.applyButton.contains (p))
-            apply ();
+            calls->applyFreeTransform ();
         else if (rects.cancelButton.contains (p))
             cancel ();
         else if (rects.movePoints.contains (p) || rects.refit.contains (p))
         {
             mesh.mode = rects.refit.contains (p) ? FreeTransformMesh::modeRefit : FreeTransformMesh::modeMovePoints;
-            reapply ();
+            calls->reapplyFreeTransform ();
         }
         else if (rects.snapTime.contains (p))
         {
@@ -796,7 +793,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     const bool inGrid = p.x >= gridLeft && p.y >= gridTop;
     if (e.mods.isRightButtonDown ())
     {
-        if (inGrid && removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
+        if (inGrid && calls->removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
             mesh.redoSteps.clear ();
         return true;
     }

@@ -148,7 +148,7 @@ void RollGamepad::handle (const GamepadState& state, const ButtonEdges& edges)
     if (edges.wasPressed (padX))
         ctx.surface.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
     if (edges.wasPressed (padY) && ! ctx.view.selectedNoteIds.empty ())
-        showQuickMenu ();
+        viewCalls.showGamepadQuickMenu ();
     if (edges.wasPressed (padTouchpad))
     {
         if (onRecentreSticks)
@@ -341,7 +341,7 @@ void RollGamepad::boxSelect (const GamepadState& state)
     {
         boxSelecting = false;
         if (! view.selectedNoteIds.empty ())
-            showQuickMenu ();
+            viewCalls.showGamepadQuickMenu ();
     }
 }
 

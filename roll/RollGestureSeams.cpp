@@ -171,4 +171,19 @@ const RollEdgeControls& RollControllers::GestureSeams::edgeControls ()
     return quirkstave::edgeControls (roll);
 }
 
+juce::Rectangle<int> RollControllers::GestureSeams::hoverTipBounds () const
+{
+    return roll.hoverTipBounds ();
+}
+
+int RollControllers::GestureSeams::noteAt (float x, float y) const
+{
+    return roll.noteAt (x, y);
+}
+
+std::pair<int, int> RollControllers::GestureSeams::pitchPointAt (float x, float y) const
+{
+    return roll.pitchPointAt (x, y);
+}
+
 } // namespace quirkstave

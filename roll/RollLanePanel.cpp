@@ -294,10 +294,10 @@ void RollLanePanel::pressHeader (juce::Point<float> p, const juce::ModifierKeys&
 
 bool RollLanePanel::pressVelocity (juce::Point<float> p)
 {
-    int id = findVelocityStalkAt (ctx.view, p.x);
+    int id = viewCalls.findVelocityStalkAt (p.x);
     velocityStalkPainted = id >= 0;
     if (id < 0)
-        id = findVelocityHandleAt (ctx.view, p.x, p.y);
+        id = viewCalls.findVelocityHandleAt (p.x, p.y);
     auto& s = state ();
     // The notes a velocity layer shapes, so that the release can say which ones a hand-set
     // velocity took out of their shape.
@@ -358,7 +358,7 @@ bool RollLanePanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
         // Each event sets the stalk under the pointer, so every stalk keeps the value the stroke
         // crossed it at; between stalks nothing changes. A note pressed by its handle beside its
         // stalk follows alone until the stroke reaches a stalk.
-        if (const int crossed = findVelocityStalkAt (ctx.view, p.x); crossed >= 0)
+        if (const int crossed = viewCalls.findVelocityStalkAt (p.x); crossed >= 0)
         {
             s.velocityDragNoteId = crossed;
             velocityStalkPainted = true;

@@ -16,6 +16,7 @@ namespace quirkstave
 
 class NoteSequence;
 class RollToolWindows;
+class RollViewCalls;
 struct RollPointerContext;
 
 /** The Note Design panels' current design, which new and picked notes take. Message thread. */
@@ -53,7 +54,10 @@ juce::String gradientSignature (const std::vector<ColourStop>& stops);
 class RollNoteDesign
 {
 public:
-    RollNoteDesign (const RollPointerContext& c, RollToolWindows& w) noexcept : ctx (c), toolWindows (w) {}
+    RollNoteDesign (const RollPointerContext& c, RollToolWindows& w, RollViewCalls& v) noexcept
+        : ctx (c), toolWindows (w), viewCalls (v)
+    {
+    }
     ~RollNoteDesign ();
 
     CurrentNoteDesign currentNoteDesign;
@@ -119,6 +123,7 @@ public:
 private:
     const RollPointerContext& ctx;
     RollToolWindows& toolWindows;
+    RollViewCalls& viewCalls;
     JUCE_DECLARE_NON_COPYABLE (RollNoteDesign)
 };
 

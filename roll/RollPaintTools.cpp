@@ -83,10 +83,10 @@ class FreeTransformSeams final : public FreeTransformCalls
 public:
     explicit FreeTransformSeams (PianoRollEditor& r) noexcept : roll (r) {}
 
-    void attach (RollPass& overlay, std::function<void (bool)> undoStep) override
+    void attach (RollPass& overlay) override
     {
         roll.painter.registerPass (RollPainter::OwnerSlot::freeTransform, overlay);
-        roll.toolWindows.freeTransformUndoStep = std::move (undoStep);
+        roll.toolWindows.freeTransformUndoStep = [&r = roll] (bool redo) { r.freeTransformUndoStep (redo); };
     }
     bool blockIfExpressionOpen (const juce::String& tool) override
     {
@@ -104,6 +104,17 @@ public:
         roll.gestures.beginPress (p, mods, clickCount);
         roll.clicks.startViewPan (p);
     }
+    void applyFreeTransform () override { roll.applyFreeTransform (); }
+    void reapplyFreeTransform () override { roll.reapplyFreeTransform (); }
+    bool removeSlicesAt (int column, int row, int verticalLine, int horizontalLine) override
+    {
+        return roll.removeSlicesAt (column, row, verticalLine, horizontalLine);
+    }
+    juce::Point<float> beatPitchToScreen (double beat, double pitch) const override
+    {
+        return roll.beatPitchToScreen (beat, pitch);
+    }
+    juce::Point<double> screenToBeatPitch (juce::Point<float> p) const override { return roll.screenToBeatPitch (p); }
 
 private:
     PianoRollEditor& roll;

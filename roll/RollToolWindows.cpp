@@ -5,6 +5,7 @@
 #include "roll/RollExpressionPanel.h"
 #include "roll/RollExtensions.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollViewCalls.h"
 #include "roll/paint/RollView.h"
 #include "roll/pointer/RollPointerContext.h"
 
@@ -12,8 +13,8 @@ namespace quirkstave
 {
 
 RollToolWindows::RollToolWindows (const RollPointerContext& c, RollExpressionPanel& e, RollExtensions& x,
-                                  RollAdjustTiming& a, RollDetune& d) noexcept
-    : ctx (c), expression (e), extensions (x), adjustTiming (a), detuneTool (d)
+                                  RollAdjustTiming& a, RollDetune& d, RollViewCalls& v) noexcept
+    : ctx (c), expression (e), extensions (x), adjustTiming (a), detuneTool (d), viewCalls (v)
 {
 }
 
@@ -79,7 +80,7 @@ void RollToolWindows::closeFloatingTools ()
     view.adjustTimingSnapshot.clear ();
     adjustTiming.dismiss ();
     closeExpressionPanel ();
-    closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays
+    viewCalls.closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays
     brushStrokeActive = false;
 }
 

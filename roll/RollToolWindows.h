@@ -22,6 +22,7 @@ class RollAdjustTiming;
 class RollDetune;
 class RollExpressionPanel;
 class RollExtensions;
+class RollViewCalls;
 struct RollPointerContext;
 class ArpDialog;
 class ChopDialog;
@@ -58,7 +59,7 @@ class RollToolWindows
 {
 public:
     RollToolWindows (const RollPointerContext& c, RollExpressionPanel& e, RollExtensions& x, RollAdjustTiming& a,
-                     RollDetune& d) noexcept;
+                     RollDetune& d, RollViewCalls& v) noexcept;
     ~RollToolWindows ();
 
     std::unique_ptr<LFODialog> lfoDialog;
@@ -197,6 +198,7 @@ private:
     RollExtensions& extensions;
     RollAdjustTiming& adjustTiming;
     RollDetune& detuneTool;
+    RollViewCalls& viewCalls;
 
     // Shared with no one: the posted deletes hold it weakly, so a delete arriving after the roll
     // finds nothing.

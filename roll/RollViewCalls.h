@@ -48,6 +48,15 @@ public:
     virtual void repaintPlayhead () = 0;
     /** The playhead's strip: the note area's width, from the timeline row to the roll's bottom. */
     virtual juce::Rectangle<float> playheadStripArea () const noexcept = 0;
+    /** The note whose velocity stalk lies at x, and whose velocity handle lies at (x, y); -1 for none. */
+    virtual int findVelocityStalkAt (float x) const = 0;
+    virtual int findVelocityHandleAt (float x, float y) const = 0;
+    /** The gamepad's quick menu at the cursor. */
+    virtual void showGamepadQuickMenu () = 0;
+    /** The extension tool panel closes unapplied, then the extensions' other pages. */
+    virtual void closeExtensionUi () = 0;
+    /** The eyedropper's colour goes to the skin colour being edited. */
+    virtual void applyPickedThemeColour (juce::Colour colour) = 0;
 };
 
 } // namespace quirkstave

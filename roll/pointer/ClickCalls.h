@@ -57,6 +57,13 @@ public:
     virtual std::uint64_t chordPaletteStateHash () const = 0;
     /** Pictures of notes about to be deleted that fade out. */
     virtual void spawnDeletePop (const std::vector<int>& noteIds) = 0;
+    /** The running Free Transform and the open navigator take a press first (true when taken). */
+    virtual bool freeTransformMouseDown (const juce::MouseEvent& e) = 0;
+    virtual bool navigatorMouseDown (const juce::MouseEvent& e) = 0;
+    /** A new note on a row with its own colour takes that colour. */
+    virtual void applyRowColourToNote (int noteId, int noteNumber) = 0;
+    /** The note under the point (-1 for none). */
+    virtual int noteAt (float x, float y) const = 0;
 };
 
 } // namespace quirkstave

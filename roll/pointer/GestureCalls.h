@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -55,6 +56,11 @@ public:
     /** A new or duplicated note takes its design and its expression defaults. */
     virtual void copySourceDesignToNote (int noteId) = 0;
     virtual void applyExpressionDefaults (int noteId) = 0;
+    /** Where the hover tooltip was last painted. */
+    virtual juce::Rectangle<int> hoverTipBounds () const = 0;
+    /** The note under the point (-1 for none), and the pitch point there as (note id, index). */
+    virtual int noteAt (float x, float y) const = 0;
+    virtual std::pair<int, int> pitchPointAt (float x, float y) const = 0;
 };
 
 } // namespace quirkstave

@@ -15,7 +15,6 @@
 #include "roll/RollLaunchers.h"
 #include "roll/RollLfoWindow.h"
 #include "roll/RollLink.h"
-#include "roll/RollNavigator.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
@@ -56,6 +55,7 @@
 #include "roll/pointer/RollPointerContext.h"
 #include "roll/pointer/RulerClicks.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/ScrubCalls.h"
 #include "roll/pointer/SettingsModalClicks.h"
 #include "roll/pointer/ShortcutEditorClicks.h"
 #include "settings/AppSettings.h"
@@ -315,10 +315,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     const bool inHelpBar = ctx.panels.helpBarOpen && menus.helpBarArea.contains (press.p);
     if (! overlay)
     {
-        if (! inHelpBar
-            && (parts.paintTools.freeTransform->mouseDown (e) || rollCalls.scanPanelPress (e.position, e.mods)))
+        if (! inHelpBar && (rollCalls.freeTransformMouseDown (e) || rollCalls.scanPanelPress (e.position, e.mods)))
             return;
-        if (parts.link.mouseDown (e) || parts.navigator.mouseDown (e))
+        if (parts.link.mouseDown (e) || rollCalls.navigatorMouseDown (e))
             return;
         // The armed Detune tool first: a press away from it applies it and goes on.
         if (! inHelpBar && parts.detuneTool.mouseDown (e))
@@ -575,13 +574,13 @@ void RollClicks::startScrub (juce::Point<float> p)
 void RollClicks::scrubTo (juce::Point<float> p)
 {
     records.auditionScrubX = p.x;
-    parts.dragAudition.auditionDraggedNotes (juce::jmax (0.0, ctx.view.geometry.xToBeat (p.x)));
+    scrubCalls.auditionDraggedNotes (juce::jmax (0.0, ctx.view.geometry.xToBeat (p.x)));
     if (ctx.view.currentTool == 5)
     {
         parts.stampPalette.pointerMoved (p);
-        parts.dragAudition.auditionChordPlacement ();
+        scrubCalls.auditionChordPlacement ();
     }
-    ctx.surface.setMouseCursor (parts.cursors.speakerCursor (parts.dragAudition.sounding (), Theme::get ().accent ()));
+    ctx.surface.setMouseCursor (scrubCalls.themedCursor (parts.dragAudition.sounding ()));
     ctx.surface.repaint ();
 }
 
@@ -1779,7 +1778,7 @@ void RollClicks::selectPress (const Press& press)
         ctx.surface.repaint ();
         return;
     }
-    const int id = hit::noteAt (ctx.view, press.p.x, press.p.y);
+    const int id = rollCalls.noteAt (press.p.x, press.p.y);
     if (view.selectedNoteIds.empty () || view.selectedNoteIds.count (id) == 0)
     {
         startBoxSelection (press);
@@ -1858,7 +1857,7 @@ int RollClicks::addDrawnNote (double pitch, double beat, double length)
     }
     parts.design.applyExpressionDefaults (id);
     parts.design.copySourceDesignToNote (id);
-    parts.design.applyRowColourToNote (id, noteNumber);
+    rollCalls.applyRowColourToNote (id, noteNumber);
     return id;
 }
 

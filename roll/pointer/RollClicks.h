@@ -16,6 +16,7 @@ class BackgroundImagePanel;
 class CcLaneClicks;
 class ChromeClicks;
 class ClickCalls;
+class ScrubCalls;
 class DesignPanel;
 class ExportOverlay;
 class HelpBarClicks;
@@ -37,7 +38,6 @@ class RollLfoGestures;
 class RollLfoWindow;
 class RollLink;
 class RollMenus;
-class RollNavigator;
 class RollNoteDesign;
 class RollNoteMenu;
 class RollNotices;
@@ -67,7 +67,6 @@ struct RollClickParts
     // The panels, modals and chrome that may take a press before the tools.
     RollNotices& notices;
     RollLink& link;
-    RollNavigator& navigator;
     RollPaintTools& paintTools;
     RollDetune& detuneTool;
     ChromeClicks& chromeClicks;
@@ -119,8 +118,8 @@ class RollClicks
 {
 public:
     /** c may be a context not yet built: it is only read after construction. */
-    RollClicks (RollPointerContext& c, const RollClickParts& p, ClickCalls& calls) noexcept
-        : ctx (c), parts (p), rollCalls (calls)
+    RollClicks (RollPointerContext& c, const RollClickParts& p, ClickCalls& calls, ScrubCalls& scrub) noexcept
+        : ctx (c), parts (p), rollCalls (calls), scrubCalls (scrub)
     {
     }
 
@@ -179,6 +178,7 @@ private:
     RollPointerContext& ctx;
     const RollClickParts parts;
     ClickCalls& rollCalls;
+    ScrubCalls& scrubCalls;
 
     struct Press
     {

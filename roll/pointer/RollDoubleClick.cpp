@@ -112,12 +112,11 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
     }
 
     // The note under the pointer, or the current note a few pixels away.
-    int id = hit::noteAt (ctx.view, x, y);
+    int id = calls.noteAt (x, y);
     if (id < 0 && view.focusedNoteId >= 0)
         for (const float dx : {-4.0f, 0.0f, 4.0f})
             for (const float dy : {-4.0f, 0.0f, 4.0f})
-                if (id < 0 && (dx != 0.0f || dy != 0.0f)
-                    && hit::noteAt (ctx.view, x + dx, y + dy) == view.focusedNoteId)
+                if (id < 0 && (dx != 0.0f || dy != 0.0f) && calls.noteAt (x + dx, y + dy) == view.focusedNoteId)
                     id = view.focusedNoteId;
     const auto* n = ctx.edits.findCachedNote (id);
     if (n == nullptr)

@@ -39,7 +39,7 @@ void RollGestures::beginPress (juce::Point<float> position, juce::ModifierKeys m
 {
     if (clicks <= 1)
     {
-        const int id = hit::noteAt (ctx.view, position.x, position.y);
+        const int id = calls.noteAt (position.x, position.y);
         pressSelectedNewNote = id >= 0 && ! ctx.view.isNoteSelected (id);
     }
     pressPosition = position;

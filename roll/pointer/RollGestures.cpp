@@ -192,7 +192,7 @@ void RollGestures::ModTipPoll::timerCallback ()
 
     if (gestures.hoverTipText.isNotEmpty () && ! gestures.hoverTipPainted
         && gestures.peers.tick.clockMs () >= gestures.hoverTipShowMs)
-        ctx.surface.repaint (gestures.hoverTipBounds ().expanded (4));
+        ctx.surface.repaint (gestures.calls.hoverTipBounds ().expanded (4));
 }
 
 } // namespace quirkstave

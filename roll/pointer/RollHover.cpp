@@ -268,7 +268,7 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
     else if (! calls.anyOverlayOpen () && (ctx.surface.isMouseOver (true) || peers.tick.assumeShowing)
              && ! ctx.surface.isMouseButtonDown (true) && (tool == 0 || tool == 1) && ctrlBinding
              && mods.isCommandDown () && ! mods.isShiftDown () && ! mods.isAltDown ()
-             && ctx.view.geometry.noteArea ().contains (pointer) && hit::noteAt (ctx.view, pointer.x, pointer.y) < 0)
+             && ctx.view.geometry.noteArea ().contains (pointer) && calls.noteAt (pointer.x, pointer.y) < 0)
     {
         const auto m = modifierBindingName (binding);
         title = m + " + drag: select notes";
@@ -960,7 +960,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
                 contextHint = "Drag to adjust bezier handle  |  Alt+Click point: reset handles";
                 setCursor (juce::MouseCursor::PointingHandCursor);
             }
-            else if (hit::noteAt (ctx.view, x, y) >= 0)
+            else if (calls.noteAt (x, y) >= 0)
                 setCursor (grab);
             const bool ctrl = e.mods.isCommandDown (), alt = e.mods.isAltDown ();
             ghostPoint.x = ctrl ? g.beatToX (ctx.edits.snapBeatToGrid (g.xToBeat (x), false)) : x;
@@ -972,7 +972,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         }
         case 2:
             hideGhost ();
-            return setCursor (view.selectedNoteIds.count (hit::noteAt (ctx.view, x, y)) != 0 ? grab : art);
+            return setCursor (view.selectedNoteIds.count (calls.noteAt (x, y)) != 0 ? grab : art);
         case 3:
         {
             setCursor (art);
@@ -989,7 +989,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
             hideGhost ();
             if (peers.paintTools.brushPanelHover (e.position))
                 return;
-            if (hit::noteAt (ctx.view, x, y) >= 0)
+            if (calls.noteAt (x, y) >= 0)
                 return setCursor (grab);
             // The brush shows the colour a stroke over this row would paint.
             const int row = juce::jlimit (0, 127, g.yToNoteNumber (y));
@@ -999,7 +999,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         }
         case 5:
             hideGhost ();
-            return setCursor (hit::noteAt (ctx.view, x, y) >= 0 ? grab : art);
+            return setCursor (calls.noteAt (x, y) >= 0 ? grab : art);
         case 6:
         {
             hideGhost ();
@@ -1112,7 +1112,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         contextHint = "(" + k + ") Pencil  |  Segment: Hold+Drag to move note  |  Alt/MidBtn+Drag: Bend curve";
         return setCursor (grab);
     }
-    if (hit::noteAt (ctx.view, x, y) >= 0)
+    if (calls.noteAt (x, y) >= 0)
     {
         contextHint =
             "(" + k + ") Pencil  |  Note: Drag to move  |  Shift+Drag: Duplicate  |  DblClick: Add pitch point";

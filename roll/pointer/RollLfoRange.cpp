@@ -144,7 +144,7 @@ bool RollGestures::rangeCurveAt (float x, float y, int& segment, bool& onCurve) 
             return false;
     onCurve = std::abs (y - bounds.curveY (g, *n, evaluatePitchCurve (n->PP, u))) <= 12.0f
               || std::abs (y - bounds.curveY (g, *n, evaluatePitchCurve (range, u))) <= 12.0f;
-    if (! onCurve && hit::noteAt (ctx.view, x, y) != n->id)
+    if (! onCurve && calls.noteAt (x, y) != n->id)
         return false;
     segment = first;
     for (int i = first; i < last; ++i)

@@ -577,7 +577,7 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
 bool RollGestures::dragFirstOrLastPoints (juce::Point<float> position)
 {
     auto& view = ctx.view;
-    const auto [noteId, k] = hit::pitchPointAt (ctx.view, position.x, position.y);
+    const auto [noteId, k] = calls.pitchPointAt (position.x, position.y);
     const auto* grabbed = ctx.edits.findCachedNote (noteId);
     if (grabbed == nullptr || (noteId != view.focusedNoteId && view.selectedNoteIds.count (noteId) == 0))
         return false;

@@ -145,7 +145,7 @@ void RollClicks::placeSelectedPattern (const Stamp& pattern, double beat, int ro
     {
         parts.design.copySourceDesignToNote (id);
         if (NoteData placed; sequence.getNote (id, placed))
-            parts.design.applyRowColourToNote (id, placed.nn);
+            rollCalls.applyRowColourToNote (id, placed.nn);
     }
     // The pattern lands on the tuning as drawn notes do; the selection stays as it was.
     rollCalls.retuneNoteSet (std::set<int> (ids.begin (), ids.end ()));
