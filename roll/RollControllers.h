@@ -45,6 +45,7 @@
 #include "roll/RollNoteMenu.h"
 #include "roll/RollNotices.h"
 #include "roll/RollPaintTools.h"
+#include "roll/RollPanelSeams.h"
 #include "roll/RollPanels.h"
 #include "roll/RollPerform.h"
 #include "roll/RollPitchOps.h"
@@ -180,6 +181,9 @@ private:
         PianoRollEditor& roll;
     };
     OwnerSeams ownerSeams{controllersOwner};
+    /** The roll as the extensions', the Note Design card's, the Expression panel's and the note
+        menu's calls. */
+    RollPanelSeams panelSeams{controllersOwner};
 
     /** The roll's own entry points the click chain and the menus are given; each forwards to the
         roll (roll/RollClickSeams.cpp). */
@@ -356,8 +360,16 @@ public:
     RollTick tick{controllersOwner};
     RollToolWindows toolWindows{pointerContext, expression, extensions, adjustTiming, detuneTool, controllerSeams};
     /** The extensions: loading, menus, commands, review, shortcuts. */
-    RollExtensions extensions{controllersOwner};
-    RollNoteMenu noteMenu{controllersOwner};
+    RollExtensions extensions{pointerContext,
+                              controllersSurface,
+                              {toolWindows, menus, design, ruler, rowCard, loopMenu},
+                              panelSeams,
+                              controllerSeams};
+    RollNoteMenu noteMenu{pointerContext,
+                          {ruler, painter, editCommands, pitchOps, gestures, launchers, lfoWindow, menus, extensions,
+                           design, noteDesignPanel, pointEditing, toolWindows},
+                          panelSeams,
+                          controllerSeams};
     RollLaunchers launchers{controllersOwner};
     RollSimplify simplify{pointerContext, toolWindows, lanePanel, menus, pitchOps};
     RollTuningSnap tuningSnap{controllersOwner};
@@ -392,7 +404,7 @@ public:
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
     DesignPanel designPanel{controllersOwner};
     /** The Note Design card: the working note design, its rectangles and what its controls do. */
-    NoteDesignPanel noteDesignPanel{controllersOwner};
+    NoteDesignPanel noteDesignPanel{pointerContext, design, panelSeams};
     /** The picture behind the notes and its IMAGE panel. */
     BackgroundImagePanel imagePanel{pointerContext};
     /** The export overlay's state and presses. */
@@ -405,7 +417,10 @@ public:
     /** The LFO Generator window over a note's pitch points or a lane edit. */
     RollLfoWindow lfoWindow{pointerContext, toolWindows, laneLfos};
     /** The Expression tool: its panel, session, chips and group operations. */
-    RollExpressionPanel expression{controllersOwner};
+    RollExpressionPanel expression{pointerContext,
+                                   {toolWindows, lanePanel, tick, stampSound, gestures, editCommands, pitchOps, menus},
+                                   panelSeams,
+                                   controllerSeams};
     /** The "Save as Pattern" panel. */
     SaveAsPatternPanel saveAsPattern{pointerContext, toolWindows};
     /** Adjust Timing: its panel, preview, apply and repeat. */

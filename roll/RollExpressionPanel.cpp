@@ -2,7 +2,21 @@
 
 #include "model/LayerBaking.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/ExpressionPanelCalls.h"
+#include "roll/RollEditCommands.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollPanels.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollTick.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewCalls.h"
+#include "roll/StampSound.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/expression/ExpressionPresets.h"
 #include "ui/UiFonts.h"
@@ -62,7 +76,7 @@ RollExpressionPanel::~RollExpressionPanel () = default;
 
 std::set<int> RollExpressionPanel::selectionOrFocusedIds () const
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     if (! view.selectedNoteIds.empty ())
         return {view.selectedNoteIds.begin (), view.selectedNoteIds.end ()};
     if (view.focusedNoteId >= 0)
@@ -80,7 +94,7 @@ void RollExpressionPanel::collectSessionNotes (const std::set<int>& selected)
 {
     std::set<int> groups;
     session.noteIds.clear ();
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (selected.count (n.id) != 0)
         {
             session.noteIds.insert (n.id);
@@ -90,14 +104,14 @@ void RollExpressionPanel::collectSessionNotes (const std::set<int>& selected)
         }
     if (session.noteIds.empty ())
         return;
-    session.newGroupId = newExpressionGroupId (roll.getSequence (), roll.getNotes ());
+    session.newGroupId = newExpressionGroupId (ctx.edits.sequence (), ctx.view.notes);
     refillUnshaped (groups);
 }
 
 void RollExpressionPanel::refillUnshaped (const std::set<int>& groups)
 {
     session.unshaped.clear ();
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
     {
         const bool grouped = std::any_of (n.ExprLayer.begin (), n.ExprLayer.end (),
                                           [&] (const ExpressionLayer& l) { return groups.count (l.g) != 0; });
@@ -114,62 +128,62 @@ void RollExpressionPanel::showExpressionPanel ()
         exprPanel->toFront (true);
         return;
     }
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
     if (windows.extState != nullptr && RollToolWindows::isToolWindowShowing (windows.extState->toolPanel.get ()))
     {
-        roll.showNotice ("Expression waits while an extension's tool is open", "Apply or Cancel it first.", 0.0f);
+        ctx.edits.showNotice ("Expression waits while an extension's tool is open", "Apply or Cancel it first.", 0.0f);
         return;
     }
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
         view.selectedNoteIds.insert (view.focusedNoteId);
     if (view.selectedNoteIds.empty ())
     {
-        roll.showNotice ("Expression", "Select notes first: the panel shapes the notes it opens on.", 0.0f);
+        ctx.edits.showNotice ("Expression", "Select notes first: the panel shapes the notes it opens on.", 0.0f);
         return;
     }
 
-    roll.panels.helpBarOpen = false;
-    roll.syncFromModel ();
+    ctx.panels.helpBarOpen = false;
+    ctx.edits.syncFromModel ();
     session = {};
     collectSessionNotes ({view.selectedNoteIds.begin (), view.selectedNoteIds.end ()});
     if (session.noteIds.empty ())
         return;
-    exprClearCountAtOpen = roll.getSequence ().getClearCount ();
+    exprClearCountAtOpen = ctx.edits.sequence ().getClearCount ();
 
     auto panel = std::make_unique<ExpressionToolDialog> ();
-    if (const RollTransportHost* host = roll.getHost (); host != nullptr && host->tempoBpm () > 0.0)
+    if (const RollTransportHost* host = ctx.host (); host != nullptr && host->tempoBpm () > 0.0)
         panel->tempoBpm = host->tempoBpm ();
     wireCallbacks (*panel);
     exprUndoTags.clear ();
     exprRedoTags.clear ();
     exprAddUndo.clear ();
     exprAddRedo.clear ();
-    exprTaggedUndoCount = roll.getSequence ().getUndoPushCount ();
+    exprTaggedUndoCount = ctx.edits.sequence ().getUndoPushCount ();
     exprSelectionKey = 0;
 
     if (exprPanel != nullptr)
-        roll.removeChildComponent (exprPanel.get ());
+        ctx.surface.removeChildComponent (exprPanel.get ());
     exprPanel = std::move (panel);
     placePanel (*exprPanel);
-    roll.addAndMakeVisible (exprPanel.get ());
+    ctx.surface.addAndMakeVisible (exprPanel.get ());
     windows.expressionPanel = exprPanel.get ();
-    roll.childBoundsChanged (exprPanel.get ());
+    ctx.surface.childBoundsChanged (exprPanel.get ());
     exprPanel->toFront (true);
 
     chooseLaneAndShape ();
-    roll.lanePanel.state ().activeLaneTab = expressionLaneToTab (exprPanel->spec.ln);
-    if (! roll.lanePanel.isOpen ())
+    parts.lanePanel.state ().activeLaneTab = expressionLaneToTab (exprPanel->spec.ln);
+    if (! parts.lanePanel.isOpen ())
     {
-        roll.toggleExpressionPanel ();
-        roll.markUserActivity ();
+        calls.toggleExpressionPanel ();
+        viewCalls.markUserActivity ();
     }
 
     reshapeExpressionGroups ();
     if (exprPanel != nullptr)
         exprPanel->hasUnappliedChanges = false;
-    roll.tick.restart ();
-    roll.repaint ();
+    parts.tick.restart ();
+    ctx.surface.repaint ();
 }
 
 void RollExpressionPanel::placePanel (ExpressionToolDialog& panel)
@@ -177,17 +191,17 @@ void RollExpressionPanel::placePanel (ExpressionToolDialog& panel)
     const float s = uiScaleFactor ();
     const int w = (int) (360.0f * s), h = (int) (480.0f * s);
     panel.setSize (w, h);
-    const int rollW = roll.getWidth (), rollH = roll.getHeight ();
+    const int rollW = ctx.surface.getWidth (), rollH = ctx.surface.getHeight ();
     int x = 0, y = 0;
     if (draggedPosition ())
         x = draggedPosition ()->x, y = draggedPosition ()->y;
     else
     {
         y = rollH - h - 70;
-        const auto& geometry = roll.getGeometry ();
+        const auto& geometry = ctx.view.geometry;
         double sum = 0.0;
         int count = 0;
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (session.noteIds.count (n.id) != 0)
                 sum += geometry.beatToX (n.start + n.len / 2.0), ++count;
         const double mean = count > 0 ? sum / count : 0.0;
@@ -205,7 +219,7 @@ void RollExpressionPanel::placePanel (ExpressionToolDialog& panel)
 void RollExpressionPanel::chooseLaneAndShape ()
 {
     auto& panel = *exprPanel;
-    const int preferred = roll.lanePanel.isOpen () ? expressionTabToLane (roll.lanePanel.state ().activeLaneTab) : -1;
+    const int preferred = parts.lanePanel.isOpen () ? expressionTabToLane (parts.lanePanel.state ().activeLaneTab) : -1;
     std::vector<int> lanes = preferred >= 0 ? std::vector<int>{preferred} : std::vector<int>{0, 1, 2, 3};
     for (const int lane : lanes)
     {
@@ -250,9 +264,9 @@ bool RollExpressionPanel::switchExpressionLane (int lane)
         return true;
     if (exprPanel->hasUnappliedChanges)
     {
-        roll.showNotice ("Expression: " + juce::String (expressionLaneName (exprPanel->spec.ln))
-                             + " has unapplied changes",
-                         "Apply or Cancel to shape another lane.", 0.0f);
+        ctx.edits.showNotice ("Expression: " + juce::String (expressionLaneName (exprPanel->spec.ln))
+                                  + " has unapplied changes",
+                              "Apply or Cancel to shape another lane.", 0.0f);
         return false;
     }
     if (exprPanel->onLaneSelected)
@@ -265,18 +279,18 @@ void RollExpressionPanel::expressionShortcut ()
     if (isVisible ())
     {
         exprPanel->toFront (true);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     showExpressionPanel ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //==================================================================== closing
 void RollExpressionPanel::closeAddChip ()
 {
     if (exprAddChip != nullptr)
-        roll.removeChildComponent (exprAddChip.get ());
+        ctx.surface.removeChildComponent (exprAddChip.get ());
     exprAddChip.reset ();
     exprAddChipKey = 0;
 }
@@ -295,35 +309,35 @@ void RollExpressionPanel::closeExpressionPanel ()
     session.previewVelocity.clear ();
     session.previewGeometry.clear ();
     scope.scopeIds.clear ();
-    roll.rollView.expressionPanelNoteIds.clear ();
-    roll.getSequence ().forgetPreviewOriginals ();
+    ctx.view.expressionPanelNoteIds.clear ();
+    ctx.edits.sequence ().forgetPreviewOriginals ();
     closeAddChip ();
-    roll.gestures.hoverHint = {};
+    parts.gestures.hoverHint = {};
 
     if (exprPanel != nullptr)
     {
         exprPanel->setVisible (false);
-        roll.removeChildComponent (exprPanel.get ());
+        ctx.surface.removeChildComponent (exprPanel.get ());
         std::shared_ptr<ExpressionToolDialog> held (exprPanel.release ());
         juce::MessageManager::callAsync ([held] {});
     }
-    roll.toolWindows.expressionPanel = nullptr;
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.expressionPanel = nullptr;
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollExpressionPanel::cancelExpressionPanel ()
 {
-    roll.getSequence ().commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
-    roll.closeExpressionPanel ();
+    ctx.edits.sequence ().commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
+    calls.closeExpressionPanel ();
 }
 
 bool RollExpressionPanel::dropExpressionSessionIfCleared ()
 {
-    if (exprPanel == nullptr || roll.getSequence ().getClearCount () == exprClearCountAtOpen)
+    if (exprPanel == nullptr || ctx.edits.sequence ().getClearCount () == exprClearCountAtOpen)
         return false;
     session.unshaped.clear ();
-    roll.closeExpressionPanel ();
+    calls.closeExpressionPanel ();
     return true;
 }
 
@@ -331,7 +345,7 @@ void RollExpressionPanel::discardExpressionSession ()
 {
     if (exprPanel == nullptr)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (! session.unshaped.empty () && sequence.getClearCount () == exprClearCountAtOpen)
         sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
     sequence.forgetPreviewOriginals ();
@@ -359,7 +373,7 @@ void RollExpressionPanel::logExpressionDialogStep ()
 
 void RollExpressionPanel::syncExpressionUndoTags ()
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (sequence.getUndoPushCount () > exprTaggedUndoCount && ! exprFlushing && exprPanel != nullptr)
     {
         exprFlushing = true;
@@ -396,7 +410,7 @@ bool RollExpressionPanel::undoRedoExpression (bool redo)
     const char tag = from.back ();
     from.pop_back ();
     onto.push_back (tag);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
 
     if (tag == 'P')
     {
@@ -433,7 +447,7 @@ bool RollExpressionPanel::undoRedoExpression (bool redo)
     {
         if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
             return true;
-        roll.stampSound.hoverGhost.clear ();
+        parts.stampSound.hoverGhost.clear ();
         if (redo)
             sequence.redo ();
         else
@@ -441,11 +455,11 @@ bool RollExpressionPanel::undoRedoExpression (bool redo)
         exprTaggedUndoCount = sequence.getUndoPushCount ();
         // The panel stepped the model itself, so its session still holds.
         exprClearCountAtOpen = sequence.getClearCount ();
-        roll.syncGrooveFromModel ();
-        roll.syncFromModel ();
-        roll.editCommands.dropStaleHoverAndSelection ();
+        viewCalls.syncGrooveFromModel ();
+        ctx.edits.syncFromModel ();
+        parts.editCommands.dropStaleHoverAndSelection ();
         reshapeExpressionGroups ();
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     return true;
 }
@@ -454,7 +468,7 @@ void RollExpressionPanel::addNotesToExpressionPanel (const std::vector<int>& ids
 {
     if (! isVisible ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     ExprAddStep step;
     for (const int id : ids)
     {
@@ -484,14 +498,14 @@ void RollExpressionPanel::addNotesToExpressionPanel (const std::vector<int>& ids
 
 void RollExpressionPanel::rebuildExpressionSession ()
 {
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     std::set<int> groups;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (session.noteIds.count (n.id) != 0)
             for (const auto& l : n.ExprLayer)
                 if (l.g > 0)
                     groups.insert (l.g);
-    session.newGroupId = newExpressionGroupId (roll.getSequence (), roll.getNotes ());
+    session.newGroupId = newExpressionGroupId (ctx.edits.sequence (), ctx.view.notes);
     session.pinnedGroupId = 0;
     session.addedIds.clear ();
     session.previewVelocity.clear ();
@@ -506,7 +520,7 @@ void RollExpressionPanel::resetHistoryAfterActionDoneAtOnce ()
 {
     exprUndoTags.clear ();
     exprRedoTags.clear ();
-    exprTaggedUndoCount = roll.getSequence ().getUndoPushCount ();
+    exprTaggedUndoCount = ctx.edits.sequence ().getUndoPushCount ();
     if (exprPanel != nullptr)
     {
         ExpressionToolDialog::LocalHistory::clearStack (exprPanel->history.undoStack);
@@ -521,7 +535,7 @@ bool RollExpressionPanel::reshapeExpressionGroups ()
         return false;
     auto& panel = *exprPanel;
     scope =
-        writeExpressionPreview (roll.getSequence (), session, panel.spec, selectionOrFocusedIds (), roll.getNotes ());
+        writeExpressionPreview (ctx.edits.sequence (), session, panel.spec, selectionOrFocusedIds (), ctx.view.notes);
 
     const bool flagsChanged =
         panel.hasOwnLaneCurves != scope.hasOwnLaneCurves || panel.hasChoppedNotes != scope.hasChoppedNotes;
@@ -536,18 +550,18 @@ bool RollExpressionPanel::reshapeExpressionGroups ()
     if (flagsChanged)
         panel.repaint ();
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.expressionPanelNoteIds = scope.scopeIds;
     view.expressionPanelLane = panel.spec.ln;
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
     return true;
 }
 
 //==================================================================== group operations
 void RollExpressionPanel::applyExpressionPanel ()
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
     if (exprPanel != nullptr)
     {
@@ -562,7 +576,7 @@ void RollExpressionPanel::applyExpressionPanel ()
             exprLastShapeValid = true;
         }
     }
-    roll.closeExpressionPanel ();
+    calls.closeExpressionPanel ();
 }
 
 void RollExpressionPanel::bakeExpressionGroup ()
@@ -570,15 +584,15 @@ void RollExpressionPanel::bakeExpressionGroup ()
     if (exprPanel == nullptr)
         return;
     const auto spec = exprPanel->spec;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
     sequence.forgetPreviewOriginals ();
     const auto withLfos = bakeExpressionScope (sequence, session, spec);
     exprLastShape = makeExpressionLayer (0, spec, 0.0, 1.0, 0.0, 0.0, 1.0);
     exprLastShapeValid = true;
     for (const int id : withLfos)
-        roll.pitchOps.rerenderExpressionLfos (id);
-    roll.closeExpressionPanel ();
+        parts.pitchOps.rerenderExpressionLfos (id);
+    calls.closeExpressionPanel ();
 }
 
 void RollExpressionPanel::removeExpressionGroup ()
@@ -586,10 +600,10 @@ void RollExpressionPanel::removeExpressionGroup ()
     if (exprPanel == nullptr)
         return;
     const int g = session.scopeOn (exprPanel->spec.ln).groupId;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
     removeExpressionGroupLayers (sequence, session, g);
-    roll.closeExpressionPanel ();
+    calls.closeExpressionPanel ();
 }
 
 bool RollExpressionPanel::unlinkWouldChangeShape ()
@@ -599,8 +613,8 @@ bool RollExpressionPanel::unlinkWouldChangeShape ()
     const int g = session.scopeOn (exprPanel->spec.ln).groupId;
     if (g <= 0)
         return true;
-    roll.syncFromModel ();
-    return quirkstave::unlinkWouldChangeShape (roll.getNotes (), selectionOrFocusedIds (), g);
+    ctx.edits.syncFromModel ();
+    return quirkstave::unlinkWouldChangeShape (ctx.view.notes, selectionOrFocusedIds (), g);
 }
 
 void RollExpressionPanel::unlinkExpressionNotes (bool keepSound)
@@ -620,18 +634,18 @@ void RollExpressionPanel::unlinkExpressionNotes (bool keepSound)
                                         });
     if (! anyMember)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
     sequence.pushUndoSnapshot ();
     reshapeExpressionGroups ();
-    roll.syncFromModel ();
-    const auto ids = unlinkGroupNotes (sequence, roll.getNotes (), selection, g, session.newGroupId, keepSound);
+    ctx.edits.syncFromModel ();
+    const auto ids = unlinkGroupNotes (sequence, ctx.view.notes, selection, g, session.newGroupId, keepSound);
     if (ids.empty ())
         return;
     session.noteIds = ids;
     rebuildExpressionSession ();
     const int count = (int) ids.size ();
-    roll.showNotice ("Unlinked " + juce::String (count) + (count == 1 ? " note" : " notes"), doneNow, 0.0f);
+    ctx.edits.showNotice ("Unlinked " + juce::String (count) + (count == 1 ? " note" : " notes"), doneNow, 0.0f);
     resetHistoryAfterActionDoneAtOnce ();
 }
 
@@ -640,30 +654,30 @@ void RollExpressionPanel::joinExpressionGroup (int groupId)
     if (exprPanel == nullptr || groupId <= 0)
         return;
     int groupLane = -1;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         for (const auto& l : n.ExprLayer)
             if (l.g == groupId && groupLane < 0)
                 groupLane = l.ln;
     if (groupLane >= 0 && groupLane != exprPanel->spec.ln && exprPanel->hasUnappliedChanges)
     {
-        roll.showNotice ("Expression: " + juce::String (expressionLaneName (exprPanel->spec.ln))
-                             + " has unapplied changes",
-                         "Apply or Cancel before joining a group on another lane.", 0.0f);
+        ctx.edits.showNotice ("Expression: " + juce::String (expressionLaneName (exprPanel->spec.ln))
+                                  + " has unapplied changes",
+                              "Apply or Cancel before joining a group on another lane.", 0.0f);
         return;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     const auto selection = selectionOrFocusedIds ();
     if (! selection.empty ())
     {
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (selection.count (n.id) != 0 && ! session.hasUnshaped (n.id))
                 session.unshaped.push_back (n);
         session.noteIds = selection;
     }
     const ExpressionLayer* model = nullptr;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         for (const auto& l : n.ExprLayer)
             if (l.g == groupId)
             {
@@ -681,12 +695,12 @@ void RollExpressionPanel::joinExpressionGroup (int groupId)
     exprPanel->loadSettings (spec);
     if (exprPanel == nullptr)
         return;
-    roll.lanePanel.state ().activeLaneTab = expressionLaneToTab (spec.ln);
+    parts.lanePanel.state ().activeLaneTab = expressionLaneToTab (spec.ln);
     sequence.commitExpressionEdits (session.unshaped, session.previewVelocity, session.previewGeometry);
     sequence.pushUndoSnapshot ();
     reshapeExpressionGroups ();
     rebuildExpressionSession ();
-    roll.showNotice ("Joined Group " + juce::String (groupId), doneNow, 0.0f);
+    ctx.edits.showNotice ("Joined Group " + juce::String (groupId), doneNow, 0.0f);
     resetHistoryAfterActionDoneAtOnce ();
 }
 
@@ -696,7 +710,7 @@ void RollExpressionPanel::loadExpressionLane (int lane)
         return;
     session.pinnedGroupId = 0;
     const int g = session.scopeOn (lane).groupId;
-    roll.lanePanel.state ().activeLaneTab = expressionLaneToTab (lane);
+    parts.lanePanel.state ().activeLaneTab = expressionLaneToTab (lane);
     const ExpressionLayer* model = nullptr;
     if (g > 0)
         for (const auto& n : session.unshaped)
@@ -709,20 +723,20 @@ void RollExpressionPanel::loadExpressionLane (int lane)
         exprPanel->setLane (lane);
     if (exprPanel != nullptr)
         exprPanel->hasUnappliedChanges = false;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollExpressionPanel::showExpressionLane (int lane)
 {
     session.pinnedGroupId = 0;
-    roll.lanePanel.state ().activeLaneTab = expressionLaneToTab (lane);
-    roll.repaint ();
+    parts.lanePanel.state ().activeLaneTab = expressionLaneToTab (lane);
+    ctx.surface.repaint ();
 }
 
 //==================================================================== the add chip
 void RollExpressionPanel::updateExpressionAddChip ()
 {
-    if (exprPanel != nullptr && roll.getSequence ().getClearCount () != exprClearCountAtOpen)
+    if (exprPanel != nullptr && ctx.edits.sequence ().getClearCount () != exprClearCountAtOpen)
     {
         dropExpressionSessionIfCleared ();
         return;
@@ -751,13 +765,13 @@ void RollExpressionPanel::updateExpressionAddChip ()
     }
 
     std::vector<const NoteData*> candidates;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (current.count (n.id) != 0 && scope.scopeIds.count (n.id) == 0)
             candidates.push_back (&n);
     const int lane = exprPanel->spec.ln;
     const int target = candidates.empty () ? 0 : expressionGroupOnLane (lane);
 
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     std::uint64_t key = 0x14650fb0739d0383ull;
     for (const auto* n : candidates)
     {
@@ -803,14 +817,14 @@ void RollExpressionPanel::updateExpressionAddChip ()
     std::vector<int> ids;
     for (const auto* n : candidates)
         ids.push_back (n->id);
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
-    chip->onClick = [safeRoll, ids]
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
+    chip->onClick = [this, safeRoll, ids]
     {
         juce::MessageManager::callAsync (
-            [safeRoll, ids]
+            [this, safeRoll, ids]
             {
                 if (safeRoll != nullptr)
-                    safeRoll->expression.addNotesToExpressionPanel (ids, true);
+                    addNotesToExpressionPanel (ids, true);
             });
     };
 
@@ -827,7 +841,7 @@ void RollExpressionPanel::updateExpressionAddChip ()
     if (y < area.getY () + 4.0f * s)
         y = box.getBottom () + 6.0f * s;
     chip->setTopLeftPosition ((int) x, (int) y);
-    roll.addAndMakeVisible (chip.get ());
+    ctx.surface.addAndMakeVisible (chip.get ());
     exprAddChip = std::move (chip);
 }
 
@@ -835,10 +849,10 @@ void RollExpressionPanel::updateExpressionAddChip ()
 void RollExpressionPanel::showCutShapeChip (const std::vector<std::pair<int, int>>& pieces, juce::Point<float> at)
 {
     if (exprCutChip != nullptr)
-        roll.removeChildComponent (exprCutChip.get ());
+        ctx.surface.removeChildComponent (exprCutChip.get ());
     exprCutChip.reset ();
     exprCutPieces.clear ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     std::set<int> taken;
     for (const auto& [left, right] : pieces)
         for (const int id : {left, right})
@@ -865,39 +879,40 @@ void RollExpressionPanel::showCutShapeChip (const std::vector<std::pair<int, int
         lastCutMode () = mode;
         applyCutShapeMode (mode);
     };
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
-    chip->onDismiss = [safeRoll]
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
+    chip->onDismiss = [this, safeRoll]
     {
         juce::MessageManager::callAsync (
-            [safeRoll]
+            [this, safeRoll]
             {
                 if (safeRoll == nullptr)
                     return;
-                auto& self = safeRoll->expression;
+                auto& self = *this;
                 if (self.exprCutChip != nullptr)
                     safeRoll->removeChildComponent (self.exprCutChip.get ());
                 self.exprCutChip.reset ();
                 self.exprCutPieces.clear ();
             });
     };
-    const auto area = roll.getGeometry ().noteArea ();
+    const auto area = ctx.view.geometry.noteArea ();
     const float s = uiScaleFactor ();
     float x = at.x - (float) chip->getWidth () / 2.0f;
     if (x < area.getX () + 4.0f * s)
         x = area.getX () + 4.0f * s;
-    else if (x > (float) roll.getWidth () - (float) chip->getWidth () - 4.0f * s)
-        x = juce::jmax ((float) roll.getWidth () - (float) chip->getWidth () - 4.0f * s, area.getX () + 4.0f * s);
+    else if (x > (float) ctx.surface.getWidth () - (float) chip->getWidth () - 4.0f * s)
+        x = juce::jmax ((float) ctx.surface.getWidth () - (float) chip->getWidth () - 4.0f * s,
+                        area.getX () + 4.0f * s);
     float y = at.y - (float) chip->getHeight () - 8.0f * s;
     if (y < area.getY () + 4.0f * s)
         y = at.y + (float) chip->getHeight () + 16.0f * s;
     chip->setTopLeftPosition ((int) x, (int) y);
-    roll.addAndMakeVisible (chip.get ());
+    ctx.surface.addAndMakeVisible (chip.get ());
     exprCutChip = std::move (chip);
 }
 
 void RollExpressionPanel::applyCutShapeMode (int mode)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     for (const auto& piece : exprCutPieces)
     {
         NoteData copy;
@@ -915,17 +930,17 @@ void RollExpressionPanel::applyCutShapeMode (int mode)
                 }
         writeNoteBack (sequence, copy);
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //==================================================================== the group menu
 std::vector<RollExpressionPanel::GroupEntry> RollExpressionPanel::groupMenuEntries ()
 {
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     const int current = exprPanel != nullptr ? expressionGroupOnLane (exprPanel->spec.ln) : 0;
     std::map<int, std::pair<int, ExpressionLayer>> groups;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         for (const auto& l : n.ExprLayer)
             if (l.g > 0 && l.g != session.newGroupId && l.g != current)
             {
@@ -961,7 +976,7 @@ void RollExpressionPanel::showJoinGroupMenu (juce::Component* anchor)
         menu.addItem (std::move (item));
     }
     const auto area = anchor != nullptr ? anchor->getScreenBounds () : juce::Rectangle<int> ();
-    roll.menus.showMenu (
+    parts.menus.showMenu (
         menu, RollMenus::Kind::expressionGroup,
         [this] (int result)
         {

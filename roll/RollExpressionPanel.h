@@ -15,7 +15,30 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class ExpressionPanelCalls;
+class RollEditCommands;
+class RollGestures;
+class RollLanePanel;
+class RollMenus;
+class RollPitchOps;
+class RollTick;
+class RollToolWindows;
+class RollViewCalls;
+class StampSound;
+struct RollPointerContext;
+
+/** The controllers the Expression panel reads and hands work to. */
+struct RollExpressionParts
+{
+    RollToolWindows& toolWindows;
+    RollLanePanel& lanePanel;
+    RollTick& tick;
+    StampSound& stampSound;
+    RollGestures& gestures;
+    RollEditCommands& editCommands;
+    RollPitchOps& pitchOps;
+    RollMenus& menus;
+};
 
 /** The roll's side of the Expression tool: the open panel and its session (the notes it shapes,
     their unshaped copies and what the live preview wrote), its undo tags while open, the group
@@ -25,7 +48,12 @@ class PianoRollEditor;
 class RollExpressionPanel
 {
 public:
-    explicit RollExpressionPanel (PianoRollEditor& r) noexcept : roll (r) {}
+    /** All are held: the panel is made before the context and most of the parts. */
+    RollExpressionPanel (RollPointerContext& context, RollExpressionParts p, ExpressionPanelCalls& c,
+                         RollViewCalls& v) noexcept
+        : ctx (context), parts (p), calls (c), viewCalls (v)
+    {
+    }
     ~RollExpressionPanel ();
 
     //==================================================================== session state
@@ -103,7 +131,10 @@ public:
     std::vector<GroupEntry> groupMenuEntries ();
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollExpressionParts parts;
+    ExpressionPanelCalls& calls;
+    RollViewCalls& viewCalls;
 
     void wireCallbacks (ExpressionToolDialog&);
     void placePanel (ExpressionToolDialog&);

@@ -6,8 +6,14 @@
 #include "extensions/panels/ExtensionPanel.h"
 #include "extensions/runtime/ExtensionRegistry.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/ExtensionCalls.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollExtensionSession.h"
+#include "roll/RollToolWindows.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "sketch/SketchDocument.h"
 
 #include <algorithm>
@@ -17,31 +23,38 @@ namespace quirkstave
 
 namespace
 {
-/** The Extensions Library's calls, each forwarded to the roll. */
+/** The Extensions Library's calls: the roll's menus and tool windows, and the roll's own mark
+    through the extension calls. */
 class LibrarySeams final : public ExtensionLibraryCalls
 {
 public:
-    explicit LibrarySeams (PianoRollEditor& r) noexcept : roll (r) {}
+    LibrarySeams (RollMenus& m, RollToolWindows& w, ExtensionCalls& c) noexcept : menus (m), toolWindows (w), calls (c)
+    {
+    }
 
     void showMenu (const juce::PopupMenu& menu, std::function<void (int)> onResult,
                    juce::Rectangle<int> screenArea) override
     {
-        roll.menus.showMenu (menu, RollMenus::Kind::extensions, std::move (onResult), screenArea);
+        menus.showMenu (menu, RollMenus::Kind::extensions, std::move (onResult), screenArea);
     }
-    bool extensionStateReady () const noexcept override { return roll.toolWindows.extState != nullptr; }
+    bool extensionStateReady () const noexcept override { return toolWindows.extState != nullptr; }
     const std::map<juce::String, juce::String>& extensionShortcuts () const override
     {
-        return roll.toolWindows.extState->shortcuts;
+        return toolWindows.extState->shortcuts;
     }
-    void markExtensionsChanged () override { roll.markExtensionsChanged (); }
+    void markExtensionsChanged () override { calls.markExtensionsChanged (); }
 
 private:
-    PianoRollEditor& roll;
+    RollMenus& menus;
+    RollToolWindows& toolWindows;
+    ExtensionCalls& calls;
 };
 } // namespace
 
-RollExtensions::RollExtensions (PianoRollEditor& r)
-    : roll (r), session (std::make_unique<Session> (r.pointerContext, *this, std::make_unique<LibrarySeams> (r)))
+RollExtensions::RollExtensions (RollPointerContext& context, juce::Component& rollSurface, RollExtensionParts p,
+                                ExtensionCalls& c, RollViewCalls& v)
+    : ctx (context), surface (rollSurface), parts (p), calls (c), viewCalls (v),
+      session (std::make_unique<Session> (context, *this, std::make_unique<LibrarySeams> (p.menus, p.toolWindows, c)))
 {
 }
 
@@ -49,7 +62,7 @@ RollExtensions::~RollExtensions ()
 {
     for (auto& page : session->pages)
         if (page != nullptr)
-            roll.removeChildComponent (page.get ());
+            surface.removeChildComponent (page.get ());
 }
 
 RollExtensionLibrary& RollExtensions::library ()
@@ -69,23 +82,23 @@ void RollExtensions::showPage (Page page, std::unique_ptr<juce::Component> compo
     ensureState ();
     auto& slot = session->pages[(size_t) page];
     if (slot != nullptr)
-        roll.removeChildComponent (slot.get ());
+        ctx.surface.removeChildComponent (slot.get ());
     slot = std::move (component);
     slot->setBounds (bounds);
-    roll.addAndMakeVisible (*slot);
+    ctx.surface.addAndMakeVisible (*slot);
     slot->toFront (true);
 }
 
 void RollExtensions::closePage (Page page)
 {
     // Pages ask for their own close from their buttons and keys: the deletion comes afterwards.
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     juce::MessageManager::callAsync (
-        [safe, page]
+        [this, safe, page]
         {
             if (safe == nullptr)
                 return;
-            auto& slot = safe->extensions.session->pages[(size_t) page];
+            auto& slot = session->pages[(size_t) page];
             if (slot != nullptr)
             {
                 safe->removeChildComponent (slot.get ());
@@ -98,39 +111,39 @@ void RollExtensions::closePage (Page page)
 void RollExtensions::closeExtensionUi ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (roll.toolWindows.extState == nullptr)
+    if (parts.toolWindows.extState == nullptr)
         return;
     closeToolPanel (false);
     // Whatever else sits in the slot goes too.
-    if (auto& slot = roll.toolWindows.extState->toolPanel; slot != nullptr)
+    if (auto& slot = parts.toolWindows.extState->toolPanel; slot != nullptr)
     {
-        roll.removeChildComponent (slot.get ());
+        ctx.surface.removeChildComponent (slot.get ());
         slot.reset ();
     }
     library ().close ();
     for (auto page : {Page::about, Page::review, Page::shortcut})
         if (auto& slot = session->pages[(size_t) page]; slot != nullptr)
         {
-            roll.removeChildComponent (slot.get ());
+            ctx.surface.removeChildComponent (slot.get ());
             slot.reset ();
         }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollExtensions::openAboutExtensions ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto page = std::make_unique<AboutExtensionsPanel> (sketchAppVersion);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    page->onClose = [safe]
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    page->onClose = [this, safe]
     {
         if (safe != nullptr)
-            safe->extensions.closePage (Page::about);
+            closePage (Page::about);
     };
-    const int w = std::min (560, roll.getWidth ()), h = std::min (440, roll.getHeight ());
-    const int top = roll.getGeometry ().headerHeight + 8;
+    const int w = std::min (560, ctx.surface.getWidth ()), h = std::min (440, ctx.surface.getHeight ());
+    const int top = ctx.view.geometry.headerHeight + 8;
     showPage (Page::about, std::move (page),
-              {(roll.getWidth () - w) / 2, std::max (top, (roll.getHeight () - h) / 2), w, h});
+              {(ctx.surface.getWidth () - w) / 2, std::max (top, (ctx.surface.getHeight () - h) / 2), w, h});
 }
 
 void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn)
@@ -141,45 +154,45 @@ void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn
         return;
     const auto info = reg->review[(size_t) reviewIndex];
     auto page = std::make_unique<ReviewExtensionPanel> (info);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     page->onShowFiles = [info] { juce::File (info.folder).revealToUser (); };
-    page->onNotNow = [safe]
+    page->onNotNow = [this, safe]
     {
         if (safe != nullptr)
-            safe->extensions.closePage (Page::review);
+            closePage (Page::review);
     };
     page->onCopyPrompt = [info] { juce::SystemClipboard::copyTextToClipboard (buildReviewPrompt (info)); };
-    page->onTurnOn = [safe, info, openAfterTurnOn]
+    page->onTurnOn = [this, safe, info, openAfterTurnOn]
     {
-        if (safe == nullptr || safe->extensions.registry () == nullptr)
+        if (safe == nullptr || registry () == nullptr)
             return;
-        auto& self = safe->extensions;
+        auto& self = *this;
         const bool same = computeExtensionFingerprint (juce::File (info.folder)) == info.fingerprint;
         self.closePage (Page::review);
         if (! same || ! self.registry ()->trustCurrent (info))
         {
-            safe->showNotice (info.name + " changed while you were reviewing it",
-                              "Its files are different now - review it again.", 6.0f);
-            safe->reloadExtensions (true);
+            ctx.edits.showNotice (info.name + " changed while you were reviewing it",
+                                  "Its files are different now - review it again.", 6.0f);
+            calls.reloadExtensions (true);
             return;
         }
-        safe->reloadExtensions (true);
-        safe->markExtensionsChanged ();
-        safe->showToast (info.name + " is on - its tools are in File > Extensions", 3000);
+        calls.reloadExtensions (true);
+        calls.markExtensionsChanged ();
+        ctx.edits.showToast (info.name + " is on - its tools are in File > Extensions", 3000);
         if (openAfterTurnOn)
         {
             const auto id = info.id;
             juce::MessageManager::callAsync (
-                [safe, id]
+                [this, safe, id]
                 {
                     if (safe != nullptr)
-                        safe->extensions.openExtensionById (id);
+                        openExtensionById (id);
                 });
         }
     };
-    const int top = roll.getGeometry ().headerHeight + 8;
+    const int top = ctx.view.geometry.headerHeight + 8;
     showPage (Page::review, std::move (page),
-              {(roll.getWidth () - 560) / 2, std::max ((roll.getHeight () - 480) / 2, top), 560, 480});
+              {(ctx.surface.getWidth () - 560) / 2, std::max ((ctx.surface.getHeight () - 480) / 2, top), 560, 480});
 }
 
 void RollExtensions::openExtensionById (const juce::String& extensionId)
@@ -199,19 +212,19 @@ void RollExtensions::openExtensionById (const juce::String& extensionId)
         menu.addSectionHeader (extension.name);
         for (size_t k = 0; k < std::min<size_t> (extension.entries.size (), 99); ++k)
             menu.addItem ((int) k + 1, extension.entries[k].title + (extension.entries[k].isTool ? "..." : ""));
-        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-        roll.menus.showMenu (menu, RollMenus::Kind::extensions,
-                             [safe, extensionId] (int picked)
-                             {
-                                 if (safe == nullptr || picked <= 0)
-                                     return;
-                                 // A reload while the menu was up may have moved the extension.
-                                 auto* r = safe->extensions.registry ();
-                                 for (size_t n = 0; r != nullptr && n < r->loaded.size (); ++n)
-                                     if (r->loaded[n]->id == extensionId
-                                         && (int) r->loaded[n]->entries.size () >= picked)
-                                         return safe->runExtensionEntry ((int) n, picked - 1);
-                             });
+        juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+        parts.menus.showMenu (menu, RollMenus::Kind::extensions,
+                              [this, safe, extensionId] (int picked)
+                              {
+                                  if (safe == nullptr || picked <= 0)
+                                      return;
+                                  // A reload while the menu was up may have moved the extension.
+                                  auto* r = registry ();
+                                  for (size_t n = 0; r != nullptr && n < r->loaded.size (); ++n)
+                                      if (r->loaded[n]->id == extensionId
+                                          && (int) r->loaded[n]->entries.size () >= picked)
+                                          return calls.runExtensionEntry ((int) n, picked - 1);
+                              });
         return;
     }
 }
@@ -223,27 +236,27 @@ void RollExtensions::captureToolShortcut (const juce::String& extensionId, const
     reloadExtensions (false);
     const auto bindingKey = extensionId + "/" + entryId;
     juce::String current;
-    const auto& shortcuts = roll.toolWindows.extState->shortcuts;
+    const auto& shortcuts = parts.toolWindows.extState->shortcuts;
     if (auto it = shortcuts.find (bindingKey); it != shortcuts.end ())
         current = juce::KeyPress::createFromDescription (it->second).getTextDescription ();
     auto page = std::make_unique<ShortcutCapture> (title, current);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    page->onShortcut = [safe, bindingKey] (const juce::String& description)
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    page->onShortcut = [this, safe, bindingKey] (const juce::String& description)
     {
         if (safe != nullptr)
-            safe->extensions.setToolShortcut (bindingKey, description);
+            setToolShortcut (bindingKey, description);
     };
-    page->onDismiss = [safe]
+    page->onDismiss = [this, safe]
     {
         if (safe != nullptr)
-            safe->extensions.closePage (Page::shortcut);
+            closePage (Page::shortcut);
     };
-    showPage (Page::shortcut, std::move (page), roll.getLocalBounds ());
+    showPage (Page::shortcut, std::move (page), ctx.surface.getLocalBounds ());
 }
 
 void RollExtensions::setToolShortcut (const juce::String& bindingKey, const juce::String& description)
 {
-    if (roll.toolWindows.extState == nullptr)
+    if (parts.toolWindows.extState == nullptr)
         return;
     auto library = loadLibraryState ();
     auto shortcuts = childObject (library, "shortcuts");
@@ -261,11 +274,12 @@ void RollExtensions::setToolShortcut (const juce::String& bindingKey, const juce
     else
         object->removeProperty (bindingKey);
     saveLibraryState (library);
-    loadToolShortcuts (roll.toolWindows.extState->shortcuts);
-    roll.showToast (description.isNotEmpty ()
-                        ? "Shortcut set: " + juce::KeyPress::createFromDescription (description).getTextDescription ()
-                        : juce::String ("Shortcut removed"),
-                    2500);
+    loadToolShortcuts (parts.toolWindows.extState->shortcuts);
+    ctx.edits.showToast (description.isNotEmpty ()
+                             ? "Shortcut set: "
+                                   + juce::KeyPress::createFromDescription (description).getTextDescription ()
+                             : juce::String ("Shortcut removed"),
+                         2500);
 }
 
 } // namespace quirkstave

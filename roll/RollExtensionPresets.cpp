@@ -2,8 +2,14 @@
 #include "extensions/panels/ExtensionPanel.h"
 #include "extensions/panels/PanelControls.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/ExtensionCalls.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollExtensionSession.h"
+#include "roll/RollToolWindows.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AtomicFile.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -30,12 +36,12 @@ juce::var userPresets (const juce::var& tool)
 }
 
 /** The notice of a preset the tool's presets file could not keep. */
-void showPresetsNotKept (PianoRollEditor& roll, const juce::String& extensionId, const juce::String& title)
+void showPresetsNotKept (RollEditSink& edits, const juce::String& extensionId, const juce::String& title)
 {
-    roll.showNotice (title,
-                     toolUiStatePath (extensionId).getFileName ()
-                         + " can't be read, or would not read back with this preset; it was left as it is.",
-                     0.0f);
+    edits.showNotice (title,
+                      toolUiStatePath (extensionId).getFileName ()
+                          + " can't be read, or would not read back with this preset; it was left as it is.",
+                      0.0f);
 }
 } // namespace
 
@@ -92,15 +98,15 @@ void RollExtensions::showToolPresetsMenu (juce::Rectangle<int> areaInPanel)
     menu.addSeparator ();
     menu.addItem (exportItem, "Export Preset...");
     menu.addItem (importItem, "Import Preset...");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     const auto extensionId = session->extensionId, toolId = session->entry.id;
-    roll.menus.showMenu (
+    parts.menus.showMenu (
         menu, RollMenus::Kind::extensions,
-        [safe, extensionId, toolId, user] (int id)
+        [this, safe, extensionId, toolId, user] (int id)
         {
             // The pick belongs to the tool the menu was built for.
-            if (safe == nullptr || ! safe->extensions.hasOpenToolPanel ()
-                || safe->extensions.session->extensionId != extensionId || safe->extensions.session->entry.id != toolId)
+            if (safe == nullptr || ! hasOpenToolPanel () || session->extensionId != extensionId
+                || session->entry.id != toolId)
                 return;
             // A Yours or Delete pick names the preset the menu showed: the list may have changed
             // since (another roll of the extension), so it is found again by that name.
@@ -108,12 +114,12 @@ void RollExtensions::showToolPresetsMenu (juce::Rectangle<int> areaInPanel)
             {
                 const bool remove = id >= firstDelete;
                 const auto shown = user[id - (remove ? firstDelete : firstUser)];
-                const int now = safe->extensions.toolPresetNames (true).indexOf (shown);
+                const int now = toolPresetNames (true).indexOf (shown);
                 if (shown.isEmpty () || now < 0 || now >= listLimit)
                     return;
                 id = (remove ? firstDelete : firstUser) + now;
             }
-            safe->extensions.handleToolPresetPick (id);
+            handleToolPresetPick (id);
         },
         panel->localAreaToGlobal (areaInPanel));
 }
@@ -124,7 +130,7 @@ void RollExtensions::handleToolPresetPick (int itemId)
     if (panel == nullptr || itemId == 0)
         return;
     auto& s = *session;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     if (itemId >= firstShipped && itemId < firstShipped + listLimit)
     {
         if (const auto* shipped = s.entry.presets.getArray ())
@@ -155,13 +161,13 @@ void RollExtensions::handleToolPresetPick (int itemId)
     switch (itemId)
     {
         case saveItem:
-            roll.toolWindows.showConfirmDialog (
+            parts.toolWindows.showConfirmDialog (
                 "Save Preset", "Keep the panel's settings under a name - it appears in Presets > Yours.", "Save",
                 "My preset", "Name",
-                [safe] (const juce::String& text)
+                [this, safe] (const juce::String& text)
                 {
                     if (safe != nullptr)
-                        safe->extensions.saveToolUserPreset (text);
+                        saveToolUserPreset (text);
                 });
             break;
         case defaultItem:
@@ -178,10 +184,10 @@ void RollExtensions::handleToolPresetPick (int itemId)
             s.presetChooser->launchAsync (juce::FileBrowserComponent::saveMode
                                               | juce::FileBrowserComponent::canSelectFiles
                                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                                          [safe] (const juce::FileChooser& fc)
+                                          [this, safe] (const juce::FileChooser& fc)
                                           {
                                               if (safe != nullptr && fc.getResult () != juce::File ())
-                                                  safe->extensions.exportToolPreset (fc.getResult ());
+                                                  exportToolPreset (fc.getResult ());
                                           });
             break;
         }
@@ -190,11 +196,11 @@ void RollExtensions::handleToolPresetPick (int itemId)
                                                                    "*.qvzpreset;*.json", true);
             s.presetChooser->launchAsync (juce::FileBrowserComponent::openMode
                                               | juce::FileBrowserComponent::canSelectFiles,
-                                          [safe] (const juce::FileChooser& fc)
+                                          [this, safe] (const juce::FileChooser& fc)
                                           {
                                               const auto file = fc.getResult ();
                                               if (safe != nullptr && file.existsAsFile ())
-                                                  safe->extensions.importToolPreset (file);
+                                                  importToolPreset (file);
                                           });
             break;
         default:
@@ -213,8 +219,8 @@ void RollExtensions::saveToolUserPreset (const juce::String& typedName)
     auto presets = userPresets (childObject (state, s.entry.id));
     presets.getDynamicObject ()->setProperty (name, panel->values.clone ());
     if (! saveToolUiState (s.extensionId, state))
-        return showPresetsNotKept (roll, s.extensionId, "Preset not saved");
-    roll.showToast ("Preset saved: " + name, 2000);
+        return showPresetsNotKept (ctx.edits, s.extensionId, "Preset not saved");
+    ctx.edits.showToast ("Preset saved: " + name, 2000);
 }
 
 juce::String RollExtensions::buildToolPresetJson () const
@@ -244,7 +250,7 @@ bool RollExtensions::exportToolPreset (const juce::File& chosen)
         reportScriptError ("Preset", "could not write " + file.getFullPathName ());
         return false;
     }
-    roll.showToast ("Preset exported: " + file.getFileName (), 2500);
+    ctx.edits.showToast ("Preset exported: " + file.getFileName (), 2500);
     return true;
 }
 
@@ -256,14 +262,14 @@ bool RollExtensions::importToolPreset (const juce::File& file)
         return false;
     if (file.getSize () > presetFileLimit)
     {
-        roll.showNotice ("That preset file is too large", "A preset is at most 256 KB.", 0.0f);
+        ctx.edits.showNotice ("That preset file is too large", "A preset is at most 256 KB.", 0.0f);
         return false;
     }
     juce::var parsed;
     if (readJsonFile (file, parsed, presetFileLimit).failed () || ! isJsonObject (parsed)
         || ! isJsonObject (parsed["values"]))
     {
-        roll.showNotice ("Not a preset", file.getFileName () + " isn't a Quirkstave extension preset.", 0.0f);
+        ctx.edits.showNotice ("Not a preset", file.getFileName () + " isn't a Quirkstave extension preset.", 0.0f);
         return false;
     }
     auto& s = *session;
@@ -271,8 +277,8 @@ bool RollExtensions::importToolPreset (const juce::File& file)
     const auto tool = parsed["tool"].isVoid () ? juce::String () : parsed["tool"].toString ();
     if (extension.isNotEmpty () && (extension != s.extensionId || (tool.isNotEmpty () && tool != s.entry.id)))
     {
-        roll.showNotice ("This preset is for another tool",
-                         "It was made for \"" + extension + "\" - open that extension's tool to use it.", 6.0f);
+        ctx.edits.showNotice ("This preset is for another tool",
+                              "It was made for \"" + extension + "\" - open that extension's tool to use it.", 6.0f);
         return false;
     }
     auto base =
@@ -288,11 +294,11 @@ bool RollExtensions::importToolPreset (const juce::File& file)
     object->setProperty (name, parsed["values"]);
     if (! saveToolUiState (s.extensionId, state))
     {
-        showPresetsNotKept (roll, s.extensionId, "Preset not imported");
+        showPresetsNotKept (ctx.edits, s.extensionId, "Preset not imported");
         return false;
     }
     panel->applyPreset (parsed["values"]);
-    roll.showToast ("Preset imported: " + name + " (in Presets > Yours)", 3000);
+    ctx.edits.showToast ("Preset imported: " + name + " (in Presets > Yours)", 3000);
     return true;
 }
 

@@ -6,8 +6,15 @@
 #include "extensions/script/ScriptNoteJson.h"
 #include "extensions/script/ScriptResult.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/ExtensionCalls.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollExtensionSession.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollToolWindows.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/SafeJson.h"
 
 #include <cmath>
@@ -30,7 +37,7 @@ void collectGroups (const NoteData& note, std::set<int>& groups)
 
 ExtensionPanel* RollExtensions::getToolPanel () const
 {
-    const auto& state = roll.toolWindows.extState;
+    const auto& state = parts.toolWindows.extState;
     return state != nullptr ? dynamic_cast<ExtensionPanel*> (state->toolPanel.get ()) : nullptr;
 }
 
@@ -39,16 +46,16 @@ void RollExtensions::placeToolPanel (int wantedHeight, bool first)
     auto* panel = getToolPanel ();
     if (panel == nullptr)
         return;
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     const int top = (int) std::ceil (geometry.noteArea ().getY ());
     const int strip = (int) std::ceil (52.0f * geometry.uiScale);
-    const int available = std::max (0, roll.getHeight () - top - 16);
+    const int available = std::max (0, ctx.surface.getHeight () - top - 16);
     if (first)
     {
         const int h = std::min (wantedHeight, available);
         const int w = panel->getPanelWidth ();
-        panel->setBounds (std::max (8, roll.getWidth () - strip - w - 26),
-                          std::max (top + 8, roll.getHeight () - h - 80), w, h);
+        panel->setBounds (std::max (8, ctx.surface.getWidth () - strip - w - 26),
+                          std::max (top + 8, ctx.surface.getHeight () - h - 80), w, h);
         return;
     }
     const int h = std::min (wantedHeight, available);
@@ -61,7 +68,7 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hasOpenToolPanel ())
         closeToolPanel (false);
-    if (roll.toolWindows.blockIfExpressionOpen ("Extensions"))
+    if (parts.toolWindows.blockIfExpressionOpen ("Extensions"))
         return;
     auto* reg = registry ();
     if (reg == nullptr || extensionIndex < 0 || extensionIndex >= (int) reg->loaded.size ())
@@ -77,7 +84,7 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
     s.extensionName = extension.name;
     s.extensionFolder = juce::File (extension.folder);
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     s.originalNotes.clear ();
     for (auto& note : sequence.getNotesCopy ())
         s.originalNotes[note.id] = note;
@@ -86,8 +93,8 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
     s.previewChangedIds.clear ();
     s.previewAddedIds.clear ();
     s.openContext = buildScriptContext ();
-    s.openSelection = roll.rollView.selectedNoteIds;
-    s.openPrimaryNote = roll.rollView.focusedNoteId;
+    s.openSelection = ctx.view.selectedNoteIds;
+    s.openPrimaryNote = ctx.view.focusedNoteId;
     if (s.openPrimaryNote >= 0)
         s.openSelection.insert (s.openPrimaryNote);
 
@@ -112,53 +119,53 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
 
     auto panel = buildExtensionPanel (flat, s.entry.title, remembered["last"], folded, s.entry.panel, tab);
     panel->extensionName = s.extensionName;
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    panel->onChange = [safe] (const juce::var& values)
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    panel->onChange = [this, safe] (const juce::var& values)
     {
         if (safe != nullptr)
-            safe->extensions.runToolPreview (values);
+            runToolPreview (values);
     };
     // The panel's own buttons call these: the close goes on the next message pass.
-    panel->onApply = [safe]
+    panel->onApply = [this, safe]
     {
         juce::MessageManager::callAsync (
-            [safe]
+            [this, safe]
             {
                 if (safe != nullptr)
-                    safe->extensions.closeToolPanel (true);
+                    closeToolPanel (true);
             });
     };
-    panel->onCancel = [safe]
+    panel->onCancel = [this, safe]
     {
         juce::MessageManager::callAsync (
-            [safe]
+            [this, safe]
             {
                 if (safe != nullptr)
-                    safe->extensions.closeToolPanel (false);
+                    closeToolPanel (false);
             });
     };
-    panel->onHeightChanged = [safe] (int height)
+    panel->onHeightChanged = [this, safe] (int height)
     {
         if (safe != nullptr)
-            safe->extensions.placeToolPanel (height, false);
+            placeToolPanel (height, false);
     };
-    panel->onPresets = [safe] (juce::Rectangle<int> area)
+    panel->onPresets = [this, safe] (juce::Rectangle<int> area)
     {
         if (safe != nullptr)
-            safe->extensions.showToolPresetsMenu (area);
+            showToolPresetsMenu (area);
     };
-    panel->onHear = [safe] (bool on)
+    panel->onHear = [this, safe] (bool on)
     {
         if (safe != nullptr)
-            safe->extensions.toggleToolHear (on);
+            toggleToolHear (on);
     };
-    panel->getPlayPosition = [safe]
+    panel->getPlayPosition = [this, safe]
     {
         if (safe == nullptr)
             return -1.0;
-        auto& self = safe->extensions;
-        if (safe->rollView.isPlaying.load ())
-            return safe->displayedPlayheadBeat ();
+        auto& self = *this;
+        if (ctx.view.isPlaying.load ())
+            return calls.displayedPlayheadBeat ();
         if (self.session->hearing && self.isHearPlaying && self.isHearPlaying () && self.hearBeat)
             return self.hearBeat ();
         return -1.0;
@@ -190,9 +197,9 @@ void RollExtensions::openToolPanel (int extensionIndex, int entryIndex)
     }
 
     auto* raw = panel.get ();
-    roll.toolWindows.extState->toolPanel = std::move (panel);
+    parts.toolWindows.extState->toolPanel = std::move (panel);
     placeToolPanel (raw->preferredHeight (), true);
-    roll.addAndMakeVisible (*raw);
+    ctx.surface.addAndMakeVisible (*raw);
     raw->toFront (true);
     runToolPreview (raw->values);
 }
@@ -218,16 +225,16 @@ void RollExtensions::runToolPreview (const juce::var& values)
     {
         reportScriptError (s.extensionName, error);
         panel->setStatusText ("Error: " + error.upToFirstOccurrenceOf ("\n", false, false));
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         return;
     }
     const auto started = juce::Time::getMillisecondCounterHiRes ();
     if (isJsonObject (result))
     {
         juce::StringArray problems;
-        const auto hooks = designScriptHooks (roll.design);
-        applyScriptNoteUpdates (roll.getSequence (), result, false, &s.previewChangedIds, s.previewAddedIds, problems,
+        const auto hooks = designScriptHooks (parts.design);
+        applyScriptNoteUpdates (ctx.edits.sequence (), result, false, &s.previewChangedIds, s.previewAddedIds, problems,
                                 hooks);
         if (scriptHasKey (result, "cc"))
             s.lanesChanged = true;
@@ -248,11 +255,11 @@ void RollExtensions::runToolPreview (const juce::var& values)
     }
     panel->setStatusText (status);
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedPoints.clear ();
     if (isJsonObject (result) && scriptHasKey (result, "select"))
     {
-        view.selectedNoteIds = scriptSelectionIds (roll.getSequence (), result["select"], s.previewAddedIds);
+        view.selectedNoteIds = scriptSelectionIds (ctx.edits.sequence (), result["select"], s.previewAddedIds);
         view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
     }
     else
@@ -279,15 +286,15 @@ void RollExtensions::runToolPreview (const juce::var& values)
                 updateHear (notes, start, std::max (length, 0.25));
         }
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollExtensions::revertToolPreview ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& s = *session;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (s.lanesChanged)
     {
         sequence.setCCLanes (s.originalLanes);
@@ -346,12 +353,12 @@ void RollExtensions::revertToolPreview ()
 void RollExtensions::restoreToolSelection ()
 {
     auto& s = *session;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
     NoteData note;
     for (int id : s.openSelection)
-        if (roll.getSequence ().getNote (id, note))
+        if (ctx.edits.sequence ().getNote (id, note))
             view.selectedNoteIds.insert (id);
     if (s.openPrimaryNote >= 0 && view.selectedNoteIds.count (s.openPrimaryNote) > 0)
         view.focusedNoteId = s.openPrimaryNote;
@@ -410,15 +417,15 @@ void RollExtensions::closeToolPanel (bool apply)
     else
         restoreToolSelection ();
 
-    auto owned = std::move (roll.toolWindows.extState->toolPanel);
-    roll.removeChildComponent (owned.get ());
+    auto owned = std::move (parts.toolWindows.extState->toolPanel);
+    ctx.surface.removeChildComponent (owned.get ());
     owned->setVisible (false);
     s.originalNotes.clear ();
     s.originalLanes.clear ();
     s.lanesChanged = false;
     s.toolExtension = s.toolEntry = -1;
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
     // The close may have come from the panel's own button.
     auto* released = owned.release ();
     juce::MessageManager::callAsync ([released] { delete released; });
@@ -437,7 +444,7 @@ bool RollExtensions::collectHearNotes (std::vector<NoteData>& notes, double& sta
         for (const auto& id : *selection)
             if (auto it = s.originalNotes.find ((int) id); it != s.originalNotes.end ())
                 widen (it->second);
-    const auto& sequence = roll.getSequence ();
+    const auto& sequence = ctx.edits.sequence ();
     NoteData note;
     for (int id : s.previewChangedIds)
         if (sequence.getNote (id, note))
@@ -465,9 +472,9 @@ void RollExtensions::toggleToolHear (bool on)
     if (on)
     {
         panel->commitPendingTextEdits ();
-        RollTransportHost* host = roll.getHost ();
+        RollTransportHost* host = ctx.host ();
         if (host != nullptr && host->isHostPlaying ())
-            roll.showToast ("The DAW is playing - stop it to hear the tool", 2500);
+            ctx.edits.showToast ("The DAW is playing - stop it to hear the tool", 2500);
         else
         {
             std::vector<NoteData> notes;

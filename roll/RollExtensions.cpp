@@ -7,11 +7,23 @@
 #include "extensions/script/ScriptResult.h"
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/ExtensionCalls.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollExtensionSession.h"
+#include "roll/RollLoopMenu.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollRowCard.h"
 #include "roll/RollScriptExtras.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
 #include "roll/ScriptResultCalls.h"
 #include "roll/TimelineLength.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
 #include "settings/AtomicFile.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -41,27 +53,29 @@ ScriptResultHooks designScriptHooks (RollNoteDesign& design)
 
 namespace
 {
-/** A script result's calls on the roll, each forwarded to it. */
+/** A script result's calls: the roll's own through its extension calls, the rest on the parts
+    that keep them. */
 class ScriptResultSeams final : public ScriptResultCalls
 {
 public:
-    explicit ScriptResultSeams (PianoRollEditor& r) noexcept : roll (r) {}
+    ScriptResultSeams (ExtensionCalls& c, RollExtensionParts& p) noexcept : calls (c), parts (p) {}
 
-    double timeOffset () const noexcept override { return roll.getTimeOffset (); }
-    void setScale (const EditorViewState::Scale& scale) override { roll.setScale (scale); }
-    void setRedRange (bool exists, double start, double end) override { roll.ruler.selection = {exists, start, end}; }
+    double timeOffset () const noexcept override { return calls.timeOffset (); }
+    void setScale (const EditorViewState::Scale& scale) override { calls.setScale (scale); }
+    void setRedRange (bool exists, double start, double end) override { parts.ruler.selection = {exists, start, end}; }
     bool applyLoopRequest (bool hasOnOff, bool on, double start, double end) override
     {
-        return roll.loopMenu.applyLoopRequest (hasOnOff, on, start, end);
+        return parts.loopMenu.applyLoopRequest (hasOnOff, on, start, end);
     }
     bool requestMeter (int numerator, int denominator) override
     {
-        return roll.menus.showHostTimeChangeNotice (numerator, denominator, false);
+        return parts.menus.showHostTimeChangeNotice (numerator, denominator, false);
     }
-    std::map<int, CustomNoteSetting>& rowSettings () override { return roll.rowCard.customNoteSettings; }
+    std::map<int, CustomNoteSetting>& rowSettings () override { return parts.rowCard.customNoteSettings; }
 
 private:
-    PianoRollEditor& roll;
+    ExtensionCalls& calls;
+    RollExtensionParts& parts;
 };
 
 constexpr int firstEntryItem = 30000, devModeItem = 30994, libraryItem = 30995, logItem = 30996, aboutItem = 30997,
@@ -92,37 +106,37 @@ juce::String libraryLabel (const ExtensionRegistry& registry)
 
 ExtensionRegistry* RollExtensions::registry () const
 {
-    auto& state = roll.toolWindows.extState;
+    auto& state = parts.toolWindows.extState;
     return state != nullptr ? &state->registry : nullptr;
 }
 
 void RollExtensions::ensureState ()
 {
-    if (roll.toolWindows.extState == nullptr)
-        roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
+    if (parts.toolWindows.extState == nullptr)
+        parts.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
 }
 
 void RollExtensions::reloadExtensions (bool force)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ensureState ();
-    auto& state = *roll.toolWindows.extState;
+    auto& state = *parts.toolWindows.extState;
     if (state.extensionsLoaded && ! force)
         return;
     closeToolPanel (false);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     ExtensionHostCallbacks callbacks;
-    callbacks.pitchAt = [safe] (int id, double beat)
+    callbacks.pitchAt = [this, safe] (int id, double beat)
     {
         NoteData note;
-        if (safe == nullptr || ! safe->getSequence ().getNote (id, note))
+        if (safe == nullptr || ! ctx.edits.sequence ().getNote (id, note))
             return 0.0;
         return note.exactPitch () + note.pitchOffsetAtBeat (beat);
     };
-    callbacks.laneAt = [safe] (int id, const juce::String& lane, double beat)
+    callbacks.laneAt = [this, safe] (int id, const juce::String& lane, double beat)
     {
         NoteData note;
-        if (safe == nullptr || ! safe->getSequence ().getNote (id, note))
+        if (safe == nullptr || ! ctx.edits.sequence ().getNote (id, note))
             return 0.0;
         if (lane == "slide")
             return note.slideAtBeat (beat, true);
@@ -130,24 +144,24 @@ void RollExtensions::reloadExtensions (bool force)
             return note.panAtBeat (beat, true);
         return note.pressureAtBeat (beat, true);
     };
-    callbacks.ccAt = [safe] (int laneId, double beat)
+    callbacks.ccAt = [this, safe] (int laneId, double beat)
     {
         if (safe != nullptr)
-            for (const auto& lane : safe->getSequence ().getCCLanesCopy ())
+            for (const auto& lane : ctx.edits.sequence ().getCCLanesCopy ())
                 if (lane.id == laneId)
                     return lane.valueAt (beat);
         return 0.5;
     };
-    callbacks.toast = [safe] (const juce::String& title, const juce::String& detail)
+    callbacks.toast = [this, safe] (const juce::String& title, const juce::String& detail)
     {
         if (safe != nullptr)
-            safe->showNotice (title, detail, 0.0f);
+            ctx.edits.showNotice (title, detail, 0.0f);
     };
     callbacks.log = [] (const juce::String& line) { appendExtensionLog (line); };
-    callbacks.patternNotes = [safe] (int patternId)
+    callbacks.patternNotes = [this, safe] (int patternId)
     {
         juce::Array<juce::var> notes;
-        RollSketchHost* host = safe != nullptr ? safe->getHost () : nullptr;
+        RollSketchHost* host = safe != nullptr ? ctx.host () : nullptr;
         auto* song = host != nullptr ? host->songArrangement () : nullptr;
         if (auto* pattern = song != nullptr ? song->findPattern (patternId) : nullptr)
             for (const auto& note : pattern->getSequence ().getNotesCopy ())
@@ -155,18 +169,18 @@ void RollExtensions::reloadExtensions (bool force)
         return juce::var (notes);
     };
     callbacks.clipboardRead = [] { return juce::SystemClipboard::getTextFromClipboard (); };
-    callbacks.noteName = [safe] (int pitch)
-    { return safe != nullptr ? safe->getNaming ().rowLabel (pitch) : juce::String (); };
+    callbacks.noteName = [this, safe] (int pitch)
+    { return safe != nullptr ? ctx.view.naming.rowLabel (pitch) : juce::String (); };
     callbacks.chordName = [] (const std::vector<int>& pitches) { return scriptChordName (pitches); };
     callbacks.keyOf = [] (const std::vector<int>& pitches) { return scriptKeyOf (pitches); };
-    callbacks.sketchGet = [safe] (const juce::String& extensionId)
+    callbacks.sketchGet = [this, safe] (const juce::String& extensionId)
     {
-        RollSketchHost* host = safe != nullptr ? safe->getHost () : nullptr;
+        RollSketchHost* host = safe != nullptr ? ctx.host () : nullptr;
         return host != nullptr ? host->extensionSketchData (extensionId) : juce::String ();
     };
-    callbacks.sketchSet = [safe] (const juce::String& extensionId, const juce::String& json)
+    callbacks.sketchSet = [this, safe] (const juce::String& extensionId, const juce::String& json)
     {
-        RollSketchHost* host = safe != nullptr ? safe->getHost () : nullptr;
+        RollSketchHost* host = safe != nullptr ? ctx.host () : nullptr;
         return host != nullptr && host->setExtensionSketchData (extensionId, json, sketchExtensionDataLimitBytes);
     };
     state.registry.scan (callbacks);
@@ -187,11 +201,11 @@ void RollExtensions::reloadExtensions (bool force)
         appendExtensionLog (error.folderName + " did not load: " + error.message);
     if (! state.watch.isTimerRunning ())
     {
-        juce::Component::SafePointer<PianoRollEditor> editor (&roll);
-        state.watch.onTick = [editor]
+        juce::Component::SafePointer<juce::Component> editor (&ctx.surface);
+        state.watch.onTick = [this, editor]
         {
-            if (editor != nullptr && editor->toolWindows.extState != nullptr)
-                editor->extensions.onExtensionsFolderChanged ();
+            if (editor != nullptr && parts.toolWindows.extState != nullptr)
+                onExtensionsFolderChanged ();
         };
         state.watch.startTimer (1000);
     }
@@ -199,7 +213,7 @@ void RollExtensions::reloadExtensions (bool force)
 
 void RollExtensions::onExtensionsFolderChanged ()
 {
-    auto& state = *roll.toolWindows.extState;
+    auto& state = *parts.toolWindows.extState;
     if (extensionFolderSignature () == state.folderSignature)
         return;
     juce::String toolExtensionId, toolId;
@@ -220,18 +234,18 @@ void RollExtensions::onExtensionsFolderChanged ()
             replaced.add (e->name);
     }
     reloadExtensions (true);
-    roll.markExtensionsChanged ();
+    calls.markExtensionsChanged ();
     if (! replaced.isEmpty ())
-        roll.showNotice (replaced.joinIntoString (", ") + (replaced.size () == 1 ? " was replaced" : " were replaced"),
-                         "Its files are different now - review it in the Extensions Library before it runs again.",
-                         6.0f);
+        ctx.edits.showNotice (
+            replaced.joinIntoString (", ") + (replaced.size () == 1 ? " was replaced" : " were replaced"),
+            "Its files are different now - review it in the Extensions Library before it runs again.", 6.0f);
     else if (state.registry.errors.empty ())
-        roll.showToast ("Extensions reloaded (a file changed)", 2500);
+        ctx.edits.showToast ("Extensions reloaded (a file changed)", 2500);
     else
     {
         const auto& first = state.registry.errors.front ();
-        roll.showNotice (first.folderName + " didn't load",
-                         first.message.upToFirstOccurrenceOf ("\n", false, false).substring (0, 160), 6.0f);
+        ctx.edits.showNotice (first.folderName + " didn't load",
+                              first.message.upToFirstOccurrenceOf ("\n", false, false).substring (0, 160), 6.0f);
     }
     if (toolExtensionId.isEmpty ())
         return;
@@ -260,7 +274,7 @@ void RollExtensions::addExtensionsSubmenu (juce::PopupMenu& menu)
 void RollExtensions::buildExtensionsMenu (juce::PopupMenu& menu, bool quick)
 {
     reloadExtensions (false);
-    auto& state = *roll.toolWindows.extState;
+    auto& state = *parts.toolWindows.extState;
     state.menuItems.clear ();
     const auto label = libraryLabel (state.registry);
     if (! quick)
@@ -312,15 +326,15 @@ void RollExtensions::showExtensionsQuickMenu (juce::Rectangle<int> buttonArea)
     }
     juce::PopupMenu menu;
     buildExtensionsMenu (menu, true);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    roll.menus.showMenu (
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
+    parts.menus.showMenu (
         menu, RollMenus::Kind::extensions,
-        [safe] (int id)
+        [this, safe] (int id)
         {
             if (safe != nullptr && id != 0)
-                safe->extensions.handleExtensionMenuCommand (id);
+                handleExtensionMenuCommand (id);
         },
-        roll.localAreaToGlobal (buttonArea));
+        ctx.surface.localAreaToGlobal (buttonArea));
 }
 
 bool RollExtensions::handleExtensionMenuCommand (int itemId)
@@ -329,7 +343,7 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
     if (itemId < 30000 || itemId > 31999)
         return false;
     reloadExtensions (false);
-    auto& state = *roll.toolWindows.extState;
+    auto& state = *parts.toolWindows.extState;
     const int n = itemId - firstEntryItem;
     if (itemId < devModeItem)
     {
@@ -345,8 +359,8 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
             const auto name = state.registry.loaded[i]->name;
             state.registry.revoke (state.registry.loaded[i]->id);
             reloadExtensions (true);
-            roll.markExtensionsChanged ();
-            roll.showToast (name + " is off - it's listed for review if you want it back", 3000);
+            calls.markExtensionsChanged ();
+            ctx.edits.showToast (name + " is off - it's listed for review if you want it back", 3000);
         }
         return true;
     }
@@ -366,9 +380,9 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
             const bool on = ! (bool) library.getProperty ("devMode", false);
             library.getDynamicObject ()->setProperty ("devMode", on);
             saveLibraryState (library);
-            roll.showToast (on ? "Developer Mode on: saving your extension's files reloads it, still turned on"
-                               : "Developer Mode off: changed extension files are reviewed again",
-                            3500);
+            ctx.edits.showToast (on ? "Developer Mode on: saving your extension's files reloads it, still turned on"
+                                    : "Developer Mode off: changed extension files are reviewed again",
+                                 3500);
             break;
         }
         case logItem:
@@ -386,12 +400,12 @@ bool RollExtensions::handleExtensionMenuCommand (int itemId)
         case reloadItem:
         {
             reloadExtensions (true);
-            roll.markExtensionsChanged ();
+            calls.markExtensionsChanged ();
             const auto& reg = state.registry;
             juce::String text = "Extensions reloaded: " + juce::String ((int) reg.loaded.size ()) + " loaded";
             if (! reg.errors.empty ())
                 text << ", " << juce::String ((int) reg.errors.size ()) << " with errors";
-            roll.showToast (text, 3000);
+            ctx.edits.showToast (text, 3000);
             break;
         }
         default:
@@ -409,12 +423,12 @@ void RollExtensions::chooseZipToInstall ()
 {
     chooser = std::make_unique<juce::FileChooser> (
         "Install an Extension", checkedChild (userFolder (juce::File::userHomeDirectory), "Downloads"), "*.zip", true);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe] (const juce::FileChooser& fc)
+                          [this, safe] (const juce::FileChooser& fc)
                           {
                               if (safe != nullptr && fc.getResult ().existsAsFile ())
-                                  safe->extensions.installFromZip (fc.getResult ());
+                                  installFromZip (fc.getResult ());
                           });
 }
 
@@ -429,7 +443,7 @@ void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)
     auto* reg = registry ();
     if (reg == nullptr || extensionIndex < 0 || extensionIndex >= (int) reg->loaded.size ())
         return;
-    if (roll.toolWindows.blockIfExpressionOpen ("Extensions"))
+    if (parts.toolWindows.blockIfExpressionOpen ("Extensions"))
         return;
     auto& extension = *reg->loaded[(size_t) extensionIndex];
     if (entryIndex < 0 || entryIndex >= (int) extension.entries.size ())
@@ -446,17 +460,17 @@ void RollExtensions::runExtensionEntry (int extensionIndex, int entryIndex)
         return;
     }
     chooser = std::make_unique<juce::FileChooser> (entry.title, documentsDataFolder (), entry.import, true);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     const auto name = extension.name;
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [safe, extensionIndex, entry, name] (const juce::FileChooser& fc)
+                          [this, safe, extensionIndex, entry, name] (const juce::FileChooser& fc)
                           {
                               if (safe == nullptr)
                                   return;
                               const auto file = fc.getResult ();
                               if (! file.existsAsFile ())
                                   return;
-                              auto& self = safe->extensions;
+                              auto& self = *this;
                               if (file.getSize () > 20971520)
                                   return self.reportScriptError (name, "the file is larger than 20 MB");
                               if (entry.binary && file.getSize () > 4194304)
@@ -511,77 +525,78 @@ juce::var RollExtensions::buildScriptContext () const
             o->setProperty (key, value);
         return juce::var (o);
     };
-    auto* ctx = new juce::DynamicObject ();
-    ctx->setProperty ("api", 2);
+    auto* script = new juce::DynamicObject ();
+    script->setProperty ("api", 2);
     juce::Array<juce::var> notes, selection;
-    for (const auto& note : roll.getNotes ())
+    for (const auto& note : ctx.view.notes)
     {
-        const bool selected = roll.isNoteSelected (note.id);
+        const bool selected = ctx.view.isNoteSelected (note.id);
         notes.add (noteToScriptJson (note, selected));
         if (selected)
             selection.add (note.id);
     }
-    ctx->setProperty ("notes", notes);
-    ctx->setProperty ("selection", selection);
-    auto* host = roll.getHost ();
-    ctx->setProperty ("tempo", host != nullptr ? host->tempoBpm () : 120.0);
-    if (auto& state = roll.toolWindows.extState; state != nullptr && isJsonObject (state->clickedNote))
-        ctx->setProperty ("clicked", state->clickedNote);
+    script->setProperty ("notes", notes);
+    script->setProperty ("selection", selection);
+    auto* host = ctx.host ();
+    script->setProperty ("tempo", host != nullptr ? host->tempoBpm () : 120.0);
+    if (auto& state = parts.toolWindows.extState; state != nullptr && isJsonObject (state->clickedNote))
+        script->setProperty ("clicked", state->clickedNote);
     if (host != nullptr)
-        ctx->setProperty ("synth",
-                          object ({{"name", host->hostedSynthName ()},
-                                   {"hosted", host->isSynthHosted ()},
-                                   {"output", host->outputMode () == OutputMode::monoBend ? juce::String ("pitchWheel")
-                                                                                          : juce::String ("mpe")}}));
+        script->setProperty (
+            "synth", object ({{"name", host->hostedSynthName ()},
+                              {"hosted", host->isSynthHosted ()},
+                              {"output", host->outputMode () == OutputMode::monoBend ? juce::String ("pitchWheel")
+                                                                                     : juce::String ("mpe")}}));
     // Transport positions become the open pattern's own beats.
-    const double offset = roll.getTimeOffset ();
-    const auto& view = roll.rollView;
-    ctx->setProperty ("playhead", view.playCursorBeat - offset);
-    ctx->setProperty ("playing", view.isPlaying.load ());
-    ctx->setProperty ("playPosition", view.playheadBeat.load () - offset);
+    const double offset = calls.timeOffset ();
+    const auto& view = ctx.view;
+    script->setProperty ("playhead", view.playCursorBeat - offset);
+    script->setProperty ("playing", view.isPlaying.load ());
+    script->setProperty ("playPosition", view.playheadBeat.load () - offset);
     {
-        const auto& red = roll.ruler.selection;
+        const auto& red = parts.ruler.selection;
         const bool on = red.exists && red.end > red.start;
-        ctx->setProperty (
+        script->setProperty (
             "range",
             object ({{"on", on}, {"start", (on ? red.start : 0.0) - offset}, {"end", (on ? red.end : 0.0) - offset}}));
     }
     if (host != nullptr)
     {
         const auto [num, den] = host->sketchTimeSignature ();
-        ctx->setProperty ("meter", object ({{"num", num}, {"den", den}}));
+        script->setProperty ("meter", object ({{"num", num}, {"den", den}}));
     }
-    ctx->setProperty (
-        "grid", object ({{"step", roll.gridStepBeats ()}, {"snap", roll.timeSnapping}, {"triplet", view.gridTriplet}}));
+    script->setProperty ("grid", object ({{"step", viewCalls.gridStepBeats ()},
+                                          {"snap", ctx.calls.viewSettings ().timeSnapping},
+                                          {"triplet", view.gridTriplet}}));
     {
-        const auto& scale = roll.getScale ();
+        const auto& scale = ctx.calls.viewSettings ().getScale ();
         const auto& entry = scaleTable ()[(size_t) juce::jlimit (0, 11, scale.mode)];
         juce::Array<juce::var> classes;
         for (int i = 0; i < 12; ++i)
             if ((entry.mask >> i) & 1u)
                 classes.add ((i + juce::jlimit (0, 11, scale.root)) % 12);
-        ctx->setProperty ("scale", object ({{"on", scale.highlight},
-                                            {"root", juce::jlimit (0, 11, scale.root)},
-                                            {"name", juce::String (entry.name)},
-                                            {"pitchClasses", classes}}));
-        const int edo = roll.isEdoGrid () ? roll.snapEdoDivisions () : 12;
-        ctx->setProperty ("tuning", object ({{"stepSemis", 12.0 / std::max (1, edo)}, {"edo", edo}}));
+        script->setProperty ("scale", object ({{"on", scale.highlight},
+                                               {"root", juce::jlimit (0, 11, scale.root)},
+                                               {"name", juce::String (entry.name)},
+                                               {"pitchClasses", classes}}));
+        const int edo = calls.isEdoGrid () ? calls.snapEdoDivisions () : 12;
+        script->setProperty ("tuning", object ({{"stepSemis", 12.0 / std::max (1, edo)}, {"edo", edo}}));
     }
-    ctx->setProperty (
-        "loop", object ({{"on", roll.ruler.loopMarkersActive ()},
-                         {"start", roll.ruler.loopStart () - offset},
-                         {"end", loopOrContentLengthBeats (view.loopEndBeat, roll.beatsPerBar (), roll.getNotes ())
+    script->setProperty (
+        "loop", object ({{"on", parts.ruler.loopMarkersActive ()},
+                         {"start", parts.ruler.loopStart () - offset},
+                         {"end", loopOrContentLengthBeats (view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes)
                                      - offset}}));
     {
         auto* rows = new juce::DynamicObject ();
-        for (const auto& [pitch, row] : roll.rowCard.customNoteSettings)
+        for (const auto& [pitch, row] : parts.rowCard.customNoteSettings)
             rows->setProperty (
                 juce::String (pitch),
                 object ({{"name", row.name.isEmpty () ? juce::var () : juce::var (row.name)},
                          {"color", row.autoColour ? juce::var (colourToScriptHex (row.colour)) : juce::var ()}}));
-        ctx->setProperty ("rows", juce::var (rows));
+        script->setProperty ("rows", juce::var (rows));
     }
-    ctx->setProperty ("ccLanes", ccLanesToScriptJson (roll.getLanes ()));
+    script->setProperty ("ccLanes", ccLanesToScriptJson (ctx.view.lanes));
     if (host != nullptr)
     {
         const int current = host->editedPatternId ();
@@ -592,34 +607,34 @@ juce::var RollExtensions::buildScriptContext () const
                                        {"name", pattern->name},
                                        {"length", pattern->len},
                                        {"current", pattern->id == current}}));
-        ctx->setProperty ("patterns", patterns);
-        ctx->setProperty ("pattern", current);
+        script->setProperty ("patterns", patterns);
+        script->setProperty ("pattern", current);
     }
     {
-        const auto& g = roll.getGeometry ();
+        const auto& g = ctx.view.geometry;
         const auto area = g.noteArea ();
-        ctx->setProperty ("view",
-                          object ({{"start", (double) g.scrollX},
-                                   {"end", (double) g.scrollX + (double) g.visibleBeats ()},
-                                   {"low", juce::jlimit (0, 127, g.yToNoteNumber ((float) roll.getHeight () - 1.0f))},
-                                   {"high", juce::jlimit (0, 127, g.yToNoteNumber (area.getY () + 1.0f))}}));
+        script->setProperty (
+            "view", object ({{"start", (double) g.scrollX},
+                             {"end", (double) g.scrollX + (double) g.visibleBeats ()},
+                             {"low", juce::jlimit (0, 127, g.yToNoteNumber ((float) ctx.surface.getHeight () - 1.0f))},
+                             {"high", juce::jlimit (0, 127, g.yToNoteNumber (area.getY () + 1.0f))}}));
     }
-    ctx->setProperty ("bendRange", host != nullptr ? host->pitchBendRange () : 48);
+    script->setProperty ("bendRange", host != nullptr ? host->pitchBendRange () : 48);
     if (! selection.isEmpty ())
     {
         double start = 1.0e12, end = -1.0e12;
         int low = 127, high = 0;
-        for (const auto& note : roll.getNotes ())
-            if (roll.isNoteSelected (note.id))
+        for (const auto& note : ctx.view.notes)
+            if (ctx.view.isNoteSelected (note.id))
             {
                 start = std::min (start, note.start);
                 end = std::max (end, note.start + note.len);
                 low = std::min (low, note.nn);
                 high = std::max (high, note.nn);
             }
-        ctx->setProperty ("selectionRange", object ({{"start", start}, {"end", end}, {"low", low}, {"high", high}}));
+        script->setProperty ("selectionRange", object ({{"start", start}, {"end", end}, {"low", low}, {"high", high}}));
     }
-    return juce::var (ctx);
+    return juce::var (script);
 }
 
 void RollExtensions::applyScriptResult (const juce::String& extensionName, const juce::var& result)
@@ -627,40 +642,40 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! isJsonObject (result))
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     std::vector<int> added;
     if (scriptHasKey (result, "update") || scriptHasKey (result, "add") || scriptHasKey (result, "remove")
         || scriptHasKey (result, "expression") || scriptHasKey (result, "cc"))
     {
         sequence.pushUndoSnapshot ();
         juce::StringArray problems;
-        const auto hooks = designScriptHooks (roll.design);
+        const auto hooks = designScriptHooks (parts.design);
         const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
         for (const auto& problem : problems)
             appendExtensionLog ("SKIPPED " + problem);
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
         if (! scriptHasKey (result, "toast"))
-            roll.showToast (extensionName + ": " + plural (n, " note", " notes") + " changed", 2500);
+            ctx.edits.showToast (extensionName + ": " + plural (n, " note", " notes") + " changed", 2500);
     }
     if (scriptHasKey (result, "select"))
     {
-        auto& view = roll.rollView;
+        auto& view = ctx.view;
         view.selectedNoteIds = scriptSelectionIds (sequence, result["select"], added);
         view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
         view.selectedPoints.clear ();
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     if (scriptHasKey (result, "toast"))
     {
         const auto toast = result["toast"];
-        roll.showNotice (extensionName + ": " + toast.getProperty ("title", "").toString ().substring (0, 120),
-                         toast.getProperty ("text", "").toString ().substring (0, 300), 0.0f);
+        ctx.edits.showNotice (extensionName + ": " + toast.getProperty ("title", "").toString ().substring (0, 120),
+                              toast.getProperty ("text", "").toString ().substring (0, 300), 0.0f);
     }
     if (scriptHasKey (result, "save"))
         saveScriptFile (extensionName, result["save"]);
-    ScriptResultSeams calls{roll};
-    applyScriptResultExtras (roll.pointerContext, calls, extensionName, result);
+    ScriptResultSeams resultCalls{calls, parts};
+    applyScriptResultExtras (ctx, resultCalls, extensionName, result);
 }
 
 void RollExtensions::saveScriptFile (const juce::String& extensionName, const juce::var& save)
@@ -672,26 +687,25 @@ void RollExtensions::saveScriptFile (const juce::String& extensionName, const ju
     const auto extension = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false) : name;
     chooser = std::make_unique<juce::FileChooser> ("Save " + name, checkedChild (documentsDataFolder (), name),
                                                    "*." + extension, true);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                               | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [safe, bytes, extensionName] (const juce::FileChooser& fc)
+                          [this, safe, bytes, extensionName] (const juce::FileChooser& fc)
                           {
                               const auto file = fc.getResult ();
                               if (safe == nullptr || file == juce::File ())
                                   return;
                               if (writeFileAtomically (file, bytes).wasOk ())
-                                  safe->showToast (extensionName + ": saved " + file.getFileName (), 3000);
+                                  ctx.edits.showToast (extensionName + ": saved " + file.getFileName (), 3000);
                               else
-                                  safe->extensions.reportScriptError (extensionName,
-                                                                      "could not write " + file.getFullPathName ());
+                                  reportScriptError (extensionName, "could not write " + file.getFullPathName ());
                           });
 }
 
 void RollExtensions::reportScriptError (const juce::String& extensionName, const juce::String& message)
 {
-    roll.showNotice (extensionName + " - script error",
-                     message.upToFirstOccurrenceOf ("\n", false, false).substring (0, 160), 0.0f);
+    ctx.edits.showNotice (extensionName + " - script error",
+                          message.upToFirstOccurrenceOf ("\n", false, false).substring (0, 160), 0.0f);
     appendExtensionLog ("ERROR " + extensionName + ": " + message);
 }
 
@@ -706,7 +720,7 @@ bool RollExtensions::handleExtensionShortcut (const juce::KeyPress& key)
     const bool fKey = code >= juce::KeyPress::F1Key && code <= juce::KeyPress::F12Key;
     if (! letter && ! digit && ! fKey)
         return false;
-    if (roll.toolWindows.extState == nullptr)
+    if (parts.toolWindows.extState == nullptr)
     {
         std::map<juce::String, juce::String> bindings;
         loadToolShortcuts (bindings);
@@ -714,7 +728,7 @@ bool RollExtensions::handleExtensionShortcut (const juce::KeyPress& key)
             return false;
     }
     reloadExtensions (false);
-    auto& state = *roll.toolWindows.extState;
+    auto& state = *parts.toolWindows.extState;
     for (const auto& [binding, description] : state.shortcuts)
     {
         if (juce::KeyPress::createFromDescription (description) != key)
@@ -740,7 +754,7 @@ bool RollExtensions::handleExtensionShortcut (const juce::KeyPress& key)
 void RollExtensions::addNoteMenuEntries (juce::PopupMenu& menu)
 {
     reloadExtensions (false);
-    auto& state = *roll.toolWindows.extState;
+    auto& state = *parts.toolWindows.extState;
     state.menuItems.clear ();
     juce::PopupMenu sub;
     int dropped = 0;
@@ -772,7 +786,7 @@ void RollExtensions::addNoteMenuEntries (juce::PopupMenu& menu)
 void RollExtensions::setExtensionClickedNote (int noteId, double beat, int pitch)
 {
     ensureState ();
-    auto& clicked = roll.toolWindows.extState->clickedNote;
+    auto& clicked = parts.toolWindows.extState->clickedNote;
     if (noteId < 0)
     {
         clicked = juce::var ();

@@ -9,12 +9,31 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class ExtensionCalls;
 class ExtensionRegistry;
 class ExtensionPanel;
 class RollExtensionLibrary;
 struct ExtensionEntry;
 struct NoteData;
+class RollLoopMenu;
+class RollMenus;
+class RollNoteDesign;
+class RollRowCard;
+class RollToolWindows;
+class RollViewCalls;
+class RulerClicks;
+struct RollPointerContext;
+
+/** The controllers the extensions read and hand work to. */
+struct RollExtensionParts
+{
+    RollToolWindows& toolWindows;
+    RollMenus& menus;
+    RollNoteDesign& design;
+    RulerClicks& ruler;
+    RollRowCard& rowCard;
+    RollLoopMenu& loopMenu;
+};
 
 /** The roll's side of the extensions: loading, the Extensions menus, running commands, the
     review before an extension first runs, shortcuts and the folder watch. Its state lives in
@@ -22,7 +41,10 @@ struct NoteData;
 class RollExtensions
 {
 public:
-    explicit RollExtensions (PianoRollEditor& r);
+    /** All are held: the extensions are made before the context and most of the parts. surface is
+        the roll as a component, which its pages leave when the extensions go (after the context). */
+    RollExtensions (RollPointerContext& context, juce::Component& surface, RollExtensionParts parts,
+                    ExtensionCalls& calls, RollViewCalls& viewCalls);
     ~RollExtensions ();
 
     /** Scans the extension folders once (again when forced) and starts the folder watch. */
@@ -115,7 +137,11 @@ public:
     std::function<double ()> hearBeat;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    juce::Component& surface;
+    RollExtensionParts parts;
+    ExtensionCalls& calls;
+    RollViewCalls& viewCalls;
     struct Session;
     std::unique_ptr<Session> session;
     void showPage (Page page, std::unique_ptr<juce::Component> component, juce::Rectangle<int> bounds);

@@ -1,12 +1,30 @@
 #include "roll/RollNoteMenu.h"
 #include "model/NoteIdRemapper.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
+#include "roll/NoteMenuCalls.h"
+#include "roll/RollEditCommands.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollExtensions.h"
+#include "roll/RollLaunchers.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollPitchOps.h"
+#include "roll/RollPointEditing.h"
 #include "roll/RollRatioTuning.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewCalls.h"
+#include "roll/RollViewSettings.h"
+#include "roll/design/NoteDesignPanel.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
-#include "tools/edits/DuplicateNotes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -67,25 +85,15 @@ enum MenuId
 constexpr float opacityValues[] = {1.0f, 0.75f, 0.5f, 0.25f, 0.1f, 1.0f};
 
 // A time range chosen on the ruler (an empty one is no range).
-bool rulerSelectionActive (const PianoRollEditor& roll)
+bool rulerSelectionActive (const RulerClicks& ruler)
 {
-    const auto& selection = roll.ruler.selection;
+    const auto& selection = ruler.selection;
     return selection.exists && selection.end > selection.start;
 }
 
 juce::String countText (int n)
 {
     return juce::String (n) + (n == 1 ? " note" : " notes");
-}
-
-// The notes the painter draws last: the selection and the primary note. The duplicates are
-// decided by the same order, so the menu hides and keeps what the roll shows hidden and kept.
-std::set<int> drawnAsSelected (const RollView& view)
-{
-    auto ids = view.selectedNoteIds;
-    if (view.focusedNoteId > 0)
-        ids.insert (view.focusedNoteId);
-    return ids;
 }
 
 const NoteData* findCached (const std::vector<NoteData>& notes, int id)
@@ -123,12 +131,12 @@ struct MenuBuilder
 
 int RollNoteMenu::selectedCount () const
 {
-    return std::max (1, (int) roll.rollView.selectedNoteIds.size ());
+    return std::max (1, (int) ctx.view.selectedNoteIds.size ());
 }
 
 std::vector<int> RollNoteMenu::targets (int clickedId) const
 {
-    std::set<int> ids (roll.rollView.selectedNoteIds);
+    std::set<int> ids (ctx.view.selectedNoteIds);
 
     if (clickedId >= 0)
         ids.insert (clickedId);
@@ -138,7 +146,7 @@ std::vector<int> RollNoteMenu::targets (int clickedId) const
 
 std::vector<int> RollNoteMenu::selectionOrClicked (int clickedId) const
 {
-    const auto& selected = roll.rollView.selectedNoteIds;
+    const auto& selected = ctx.view.selectedNoteIds;
 
     if (! selected.empty ())
         return {selected.begin (), selected.end ()};
@@ -148,7 +156,7 @@ std::vector<int> RollNoteMenu::selectionOrClicked (int clickedId) const
 
 std::vector<int> RollNoteMenu::noteMenuTargets (int clickedId) const
 {
-    const auto& selected = roll.rollView.selectedNoteIds;
+    const auto& selected = ctx.view.selectedNoteIds;
 
     if (selected.count (clickedId) != 0)
         return {selected.begin (), selected.end ()};
@@ -158,7 +166,7 @@ std::vector<int> RollNoteMenu::noteMenuTargets (int clickedId) const
 
 void RollNoteMenu::selectAlone (int id)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
 
     if (view.selectedNoteIds.count (id) == 0)
     {
@@ -171,10 +179,10 @@ NoteMenuContext RollNoteMenu::makeContext (int noteId, float x, float y) const
 {
     NoteMenuContext context;
     context.noteId = noteId;
-    context.roll = &roll;
-    const auto& geometry = roll.rollView.geometry;
+    context.roll = &ctx.surface;
+    const auto& geometry = ctx.view.geometry;
 
-    if (const auto* note = findCached (roll.getNotes (), noteId))
+    if (const auto* note = findCached (ctx.view.notes, noteId))
     {
         const double width = geometry.pixelsPerBeat () * note->len;
         const double r = width > 0.0 ? std::clamp ((x - geometry.beatToX (note->start)) / width, 0.0, 1.0) : 0.0;
@@ -220,11 +228,11 @@ NoteMenuContext RollNoteMenu::makeContext (int noteId, float x, float y) const
     }
 
     // The first note drawn under a duplicate of itself that holds the click.
-    roll.updateOverlapSets ();
-    const auto& hidden = roll.painter.hiddenDuplicateIds;
+    calls.updateOverlapSets ();
+    const auto& hidden = parts.painter.hiddenDuplicateIds;
     context.hiddenDuplicates = ! hidden.empty ();
-    for (const auto& note : roll.getNotes ())
-        if (hidden.count (note.id) > 0 && hit::noteContainsPoint (roll.rollView, note, x, y, false))
+    for (const auto& note : ctx.view.notes)
+        if (hidden.count (note.id) > 0 && hit::noteContainsPoint (ctx.view, note, x, y, false))
         {
             context.underneathId = note.id;
             break;
@@ -237,8 +245,8 @@ NoteMenuContext RollNoteMenu::makeContext (int noteId, float x, float y) const
 
 juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
 {
-    const auto& view = roll.rollView;
-    const auto& notes = roll.getNotes ();
+    const auto& view = ctx.view;
+    const auto& notes = ctx.view.notes;
     const NoteData* clicked = findCached (notes, context.noteId);
     const int n = selectedCount ();
     const juce::String counted = countText (n);
@@ -272,8 +280,9 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
 
     b.item (copyId, "Copy  (Ctrl+C)");
     b.item (cutId, "Cut  (Ctrl+X)");
-    b.item (pasteId, "Paste  (Ctrl+V)", ! roll.editCommands.noteClipboard.empty ());
-    const juce::String duplicateText = rulerSelectionActive (roll) ? "Duplicate to Ruler Selection" : "Duplicate After";
+    b.item (pasteId, "Paste  (Ctrl+V)", ! parts.editCommands.noteClipboard.empty ());
+    const juce::String duplicateText =
+        rulerSelectionActive (parts.ruler) ? "Duplicate to Ruler Selection" : "Duplicate After";
     b.item (duplicateId, duplicateText);
     b.item (duplicateLinkedId, duplicateText + "  (Smart-Linked)");
     b.item (deleteId, "Delete " + counted);
@@ -290,7 +299,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
         b.item (removeRatioId, "Remove Ratio Tuning");
 
     b.item (copyPitchId, "Copy Pitch");
-    b.item (pastePitchId, "Paste Pitch", roll.pitchOps.copiedPitch >= 0.0);
+    b.item (pastePitchId, "Paste Pitch", parts.pitchOps.copiedPitch >= 0.0);
 
     juce::PopupMenu points;
     points.addItem (simplifyId, "Simplify Pitch Points  (Ctrl+Q)");
@@ -353,7 +362,7 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
     b.separator ();
 
     b.item (ghostId, (ghostSelected ? "Unghost " : "Ghost ") + counted);
-    b.item (soloId, roll.gestures.soloMenuLabel (context.noteId));
+    b.item (soloId, parts.gestures.soloMenuLabel (context.noteId));
 
     const int channel = clicked != nullptr ? clicked->och : 0;
     juce::PopupMenu channels;
@@ -364,13 +373,13 @@ juce::PopupMenu RollNoteMenu::buildMenu (const NoteMenuContext& context) const
         channels.addItem (channelAutoId + c, "Channel " + juce::String (c), true, channel == c);
 
     b.subMenu (channel == 0 ? juce::String ("Channel") : "Channel  (" + juce::String (channel) + ")", channels);
-    const bool following = view.followMode == 3 && roll.followNoteId == context.noteId;
+    const bool following = view.followMode == 3 && ctx.calls.viewSettings ().followNoteId == context.noteId;
     b.item (followId, following ? "Stop Following Note" : "Follow Note");
     b.separator ();
 
     b.item (savePatternId, "Save as Pattern...");
     b.item (chopRhythmId, "Save as Chop Rhythm...");
-    roll.addExtensionNoteMenuItems (b.menu);
+    calls.addExtensionNoteMenuItems (b.menu);
     return b.menu;
 }
 
@@ -391,11 +400,11 @@ void RollNoteMenu::showNoteContextMenu ()
 
     const auto context = makeContext (request.noteId, request.x, request.y);
     auto menu = buildMenu (context);
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
-    auto onResult = [safeRoll, context] (int result)
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
+    auto onResult = [this, safeRoll, context] (int result)
     {
-        if (auto* r = safeRoll.getComponent ())
-            r->noteMenu.runNoteMenuCommand (context, result);
+        if (safeRoll != nullptr)
+            runNoteMenuCommand (context, result);
     };
 
     if (menuShownOverride)
@@ -405,42 +414,42 @@ void RollNoteMenu::showNoteContextMenu ()
     }
 
     // Shown the way every roll menu is: one path, and the one a test replaces.
-    const auto screen = roll.localPointToGlobal (juce::Point<float> (request.x, request.y)).roundToInt ();
-    roll.menus.showMenu (menu, RollMenus::Kind::note, std::move (onResult),
-                         juce::Rectangle<int> (screen.x, screen.y, 1, 1));
+    const auto screen = ctx.surface.localPointToGlobal (juce::Point<float> (request.x, request.y)).roundToInt ();
+    parts.menus.showMenu (menu, RollMenus::Kind::note, std::move (onResult),
+                          juce::Rectangle<int> (screen.x, screen.y, 1, 1));
 }
 
 void RollNoteMenu::copyNotes (int clickedId)
 {
     const auto ids = selectionOrClicked (clickedId);
     double s0 = 1e9;
-    for (const auto& note : roll.getNotes ())
+    for (const auto& note : ctx.view.notes)
         if (std::find (ids.begin (), ids.end (), note.id) != ids.end ())
             s0 = std::min (s0, note.start);
-    roll.editCommands.copyNotes ({ids.begin (), ids.end ()}, s0);
+    parts.editCommands.copyNotes ({ids.begin (), ids.end ()}, s0);
 }
 
 void RollNoteMenu::deleteNotes (const std::vector<int>& ids)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
-    roll.spawnDeletePopForIds ({ids.begin (), ids.end ()});
+    viewCalls.spawnDeletePopForIds ({ids.begin (), ids.end ()});
     {
         NoteSequence::ScopedEdit edit (sequence);
         edit.removeNotes ({ids.begin (), ids.end ()});
         edit.publish ();
     }
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     view.selectedPoints.clear ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteMenu::paste ()
 {
-    roll.editCommands.pasteNotesAtPlayhead (false);
+    parts.editCommands.pasteNotesAtPlayhead (false);
 }
 
 void RollNoteMenu::duplicate (int clickedId, bool smartLinked)
@@ -449,7 +458,7 @@ void RollNoteMenu::duplicate (int clickedId, bool smartLinked)
     double s0 = 1e18, e0 = -1e18;
     std::vector<NoteData> sources;
 
-    for (const auto& note : roll.getNotes ())
+    for (const auto& note : ctx.view.notes)
         if (std::find (ids.begin (), ids.end (), note.id) != ids.end ())
         {
             s0 = std::min (s0, note.start);
@@ -460,10 +469,10 @@ void RollNoteMenu::duplicate (int clickedId, bool smartLinked)
     if (! (e0 > s0))
         return;
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     // With a time selection on the ruler the copies start where it ends.
-    const double d = (rulerSelectionActive (roll) ? roll.ruler.selection.end : e0) - s0;
-    auto& sequence = roll.getSequence ();
+    const double d = (rulerSelectionActive (parts.ruler) ? parts.ruler.selection.end : e0) - s0;
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     NoteIdRemapper remapper (sequence);
     remapper.restorePreviews = true;
@@ -479,18 +488,18 @@ void RollNoteMenu::duplicate (int clickedId, bool smartLinked)
         created.insert (sequence.addNote (note));
     }
 
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     view.selectedNoteIds = created;
     view.focusedNoteId = created.empty () ? -1 : *created.begin ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteMenu::bakeChop (int id)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     const auto ids = sequence.bakeChopIntoNotes (id);
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 
     for (const int piece : ids)
     {
@@ -509,19 +518,19 @@ void RollNoteMenu::bakeChop (int id)
         sequence.setPitchPoints (piece, thinned);
     }
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds = ids;
 
     if (! ids.empty ())
         view.focusedNoteId = *ids.begin ();
 
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteMenu::setOpacity (const std::vector<int>& ids, float value)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     {
         NoteSequence::ScopedEdit edit (sequence);
@@ -532,13 +541,13 @@ void RollNoteMenu::setOpacity (const std::vector<int>& ids, float value)
 
         edit.publish ();
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteMenu::setChannel (const std::vector<int>& ids, int channel)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     sequence.beginBatch ();
 
@@ -547,38 +556,38 @@ void RollNoteMenu::setChannel (const std::vector<int>& ids, int channel)
 
     sequence.endBatch ();
     // The design hands the channel on to the notes it is applied to next.
-    roll.design.currentNoteDesign.outputChannel = channel;
-    roll.syncFromModel ();
+    parts.design.currentNoteDesign.outputChannel = channel;
+    ctx.edits.syncFromModel ();
 
     // The channel is kept either way; one-channel output would not tell the user why it is not heard.
-    if (const RollSoundHost* host = roll.getHost (); channel >= 1 && host != nullptr && ! host->multiChannelOutputOn ())
-        roll.showToast ("Channel " + juce::String (channel)
-                            + " set  -  it plays once Multi-channel is on (click the MPE pill in the header)",
-                        5000);
-    roll.repaint ();
+    if (const RollSoundHost* host = ctx.host (); channel >= 1 && host != nullptr && ! host->multiChannelOutputOn ())
+        ctx.edits.showToast ("Channel " + juce::String (channel)
+                                 + " set  -  it plays once Multi-channel is on (click the MPE pill in the header)",
+                             5000);
+    ctx.surface.repaint ();
 }
 
 void RollNoteMenu::quickJoin ()
 {
-    roll.launchers.quickJoin ();
+    parts.launchers.quickJoin ();
 }
 
 void RollNoteMenu::bakeOrDeleteLfo (const NoteMenuContext& context, bool bake)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     if (bake)
         sequence.bakePitchLfoIntoPoints (context.noteId, context.lfoIndex);
     else
         sequence.removePitchLfo (context.noteId, context.lfoIndex);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollNoteMenu::editLfo (const NoteMenuContext& context)
 {
-    roll.syncFromModel ();
-    const auto* note = findCached (roll.getNotes (), context.noteId);
+    ctx.edits.syncFromModel ();
+    const auto* note = findCached (ctx.view.notes, context.noteId);
     if (note == nullptr || context.lfoIndex < 0 || context.lfoIndex >= (int) note->LFO.size ())
         return;
     const auto& lfo = note->LFO[(size_t) context.lfoIndex];
@@ -592,50 +601,19 @@ void RollNoteMenu::editLfo (const NoteMenuContext& context)
         if (std::abs (t - lfo.t1) <= 0.005)
             last = i;
     }
-    roll.lfoWindow.showLfoDialog (context.noteId, first, last);
-}
-
-int PianoRollEditor::removeDuplicateNotes (const std::set<int>& restriction)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& view = rollView;
-    const auto ids = duplicateNotesToRemove (getNotes (), drawnAsSelected (view), restriction);
-    const int k = (int) ids.size ();
-    if (k > 0)
-    {
-        sequence->pushUndoSnapshot ();
-        {
-            NoteSequence::ScopedEdit edit (*sequence);
-            edit.removeNotes ({ids.begin (), ids.end ()});
-            edit.publish ();
-        }
-        for (const int id : ids)
-        {
-            view.selectedNoteIds.erase (id);
-            if (view.focusedNoteId == id)
-                view.focusedNoteId = -1;
-        }
-        syncFromModel ();
-    }
-    return k;
-}
-
-void PianoRollEditor::addExtensionNoteMenuItems (juce::PopupMenu& menu)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    extensions.addNoteMenuEntries (menu);
+    parts.lfoWindow.showLfoDialog (context.noteId, first, last);
 }
 
 int RollNoteMenu::removeDuplicates ()
 {
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const int k =
-        roll.removeDuplicateNotes (view.selectedNoteIds.size () >= 2 ? view.selectedNoteIds : std::set<int>{});
-    roll.showToast (k == 0   ? juce::String ("No duplicates to remove")
-                    : k == 1 ? juce::String ("Removed 1 duplicate note")
-                             : "Removed " + juce::String (k) + " duplicate notes",
-                    4000);
-    roll.repaint ();
+        calls.removeDuplicateNotes (view.selectedNoteIds.size () >= 2 ? view.selectedNoteIds : std::set<int>{});
+    ctx.edits.showToast (k == 0   ? juce::String ("No duplicates to remove")
+                         : k == 1 ? juce::String ("Removed 1 duplicate note")
+                                  : "Removed " + juce::String (k) + " duplicate notes",
+                         4000);
+    ctx.surface.repaint ();
     return k;
 }
 
@@ -647,16 +625,16 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
     if (result >= 30000 && result <= 31999)
     {
         // The entry sees the clicked note as ctx.clicked while it runs.
-        roll.extensions.setExtensionClickedNote (context.noteId, context.clickBeat, context.clickNoteNumber);
-        roll.handleExtensionMenuCommand (result);
-        roll.extensions.setExtensionClickedNote (-1, 0.0, 0);
+        parts.extensions.setExtensionClickedNote (context.noteId, context.clickBeat, context.clickNoteNumber);
+        calls.handleExtensionMenuCommand (result);
+        parts.extensions.setExtensionClickedNote (-1, 0.0, 0);
         return;
     }
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const int clicked = context.noteId;
-    auto& sequence = roll.getSequence ();
-    auto launcher = [this] (const char* name) { roll.menus.requestLauncher (name); };
+    auto& sequence = ctx.edits.sequence ();
+    auto launcher = [this] (const char* name) { parts.menus.requestLauncher (name); };
 
     if (result >= opacityFirstId && result <= opacityResetId)
     {
@@ -681,7 +659,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             const auto ids = selectionOrClicked (clicked);
             bool anyGhost = false;
 
-            for (const auto& note : roll.getNotes ())
+            for (const auto& note : ctx.view.notes)
                 anyGhost = anyGhost || (std::find (ids.begin (), ids.end (), note.id) != ids.end () && note.ghosted);
 
             sequence.pushUndoSnapshot ();
@@ -694,22 +672,22 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
 
                 edit.publish ();
             }
-            roll.syncFromModel ();
-            roll.repaint ();
+            ctx.edits.syncFromModel ();
+            ctx.surface.repaint ();
             break;
         }
         case followId:
-            if (view.followMode == 3 && roll.followNoteId == clicked)
+            if (view.followMode == 3 && ctx.calls.viewSettings ().followNoteId == clicked)
             {
                 view.followMode = 0;
-                roll.followNoteId = -1;
+                ctx.calls.viewSettings ().followNoteId = -1;
             }
             else
             {
                 view.followMode = 3;
-                roll.followNoteId = clicked;
+                ctx.calls.viewSettings ().followNoteId = clicked;
             }
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         case copyId:
             copyNotes (clicked);
@@ -720,7 +698,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             deleteNotes (selectionOrClicked (clicked));
             // The cut notes' curve segments go with them.
             view.selectedSegments.clear ();
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         }
         case pasteId:
@@ -736,30 +714,30 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
         case deleteChopId:
             sequence.pushUndoSnapshot ();
             sequence.clearNoteChop (clicked);
-            roll.syncFromModel ();
-            roll.repaint ();
+            ctx.edits.syncFromModel ();
+            ctx.surface.repaint ();
             break;
         case editChopId:
             view.selectedNoteIds = {clicked};
             view.focusedNoteId = clicked;
-            roll.launchers.showChopDialog (-1, -1);
+            parts.launchers.showChopDialog (-1, -1);
             break;
         case chopId:
             selectAlone (clicked);
-            roll.launchers.showChopDialog (context.clickSegmentStart, context.clickSegmentEnd);
+            parts.launchers.showChopDialog (context.clickSegmentStart, context.clickSegmentEnd);
             break;
         case bakeLfoId:
         case deleteLfoId:
             bakeOrDeleteLfo (context, result == bakeLfoId);
             break;
         case copyPitchId:
-            roll.pitchOps.copyPitch (clicked);
+            parts.pitchOps.copyPitch (clicked);
             break;
         case pastePitchId:
-            roll.pitchOps.pastePitch (targets (clicked));
+            parts.pitchOps.pastePitch (targets (clicked));
             break;
         case removePointsId:
-            roll.pitchOps.flattenNotes (noteMenuTargets (clicked));
+            parts.pitchOps.flattenNotes (noteMenuTargets (clicked));
             break;
         case joinPointsId:
             quickJoin ();
@@ -769,27 +747,27 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             {
                 view.selectedNoteIds = {context.underneathId};
                 view.focusedNoteId = context.underneathId;
-                roll.showToast ("Selected the note underneath (it draws on top while selected)", 4000);
-                roll.repaint ();
+                ctx.edits.showToast ("Selected the note underneath (it draws on top while selected)", 4000);
+                ctx.surface.repaint ();
             }
             break;
         case arpId:
-            roll.launchers.showArpDialog ();
+            parts.launchers.showArpDialog ();
             break;
         case tuneJiId:
-            roll.launchers.showTuneDialog ();
+            parts.launchers.showTuneDialog ();
             break;
         case changeDesignId:
-            roll.noteDesignPanel.openForNote (clicked);
+            parts.noteDesignPanel.openForNote (clicked);
             break;
         case defaultDesignId:
         {
             const auto ids = targets (clicked);
-            roll.applyCurrentDesignToNotes (std::set<int> (ids.begin (), ids.end ()));
+            calls.applyCurrentDesignToNotes (std::set<int> (ids.begin (), ids.end ()));
             break;
         }
         case newLfoId:
-            roll.menus.recordLauncherRequest ("LFO");
+            parts.menus.recordLauncherRequest ("LFO");
             if (context.segmentStart >= 0)
             {
                 if (context.wholeNoteSegment)
@@ -806,9 +784,9 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
                         note.PP.push_back (end);
                         sequence.setPitchPoints (context.noteId, note.PP);
                     }
-                    roll.syncFromModel ();
+                    ctx.edits.syncFromModel ();
                 }
-                roll.lfoWindow.showLfoDialog (context.noteId, context.segmentStart, context.segmentEnd);
+                parts.lfoWindow.showLfoDialog (context.noteId, context.segmentStart, context.segmentEnd);
             }
             break;
         case editLfoId:
@@ -821,38 +799,38 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
         case setPitchId:
         {
             const auto ids = targets (clicked);
-            roll.pointEditing.showSetPitchPanel ({}, std::set<int> (ids.begin (), ids.end ()));
+            parts.pointEditing.showSetPitchPanel ({}, std::set<int> (ids.begin (), ids.end ()));
             break;
         }
         case unisonId:
-            roll.launchers.showUnisonDialog ();
+            parts.launchers.showUnisonDialog ();
             break;
         case chopRhythmId:
             selectAlone (clicked);
-            roll.launchers.saveAsChopRhythm ();
+            parts.launchers.saveAsChopRhythm ();
             break;
         case alignId:
-            roll.pitchOps.alignNoteOn (targets (clicked));
+            parts.pitchOps.alignNoteOn (targets (clicked));
             break;
         case standardMidiId:
-            roll.pitchOps.convertToStandardMidi (targets (clicked));
+            parts.pitchOps.convertToStandardMidi (targets (clicked));
             break;
         case vibratoToLfoId:
-            roll.pitchOps.convertVibratoToLfo (noteMenuTargets (clicked), clicked);
+            parts.pitchOps.convertVibratoToLfo (noteMenuTargets (clicked), clicked);
             break;
         case polishId:
-            roll.pitchOps.polishNotes (noteMenuTargets (clicked));
+            parts.pitchOps.polishNotes (noteMenuTargets (clicked));
             break;
         case savePatternId:
             selectAlone (clicked);
-            roll.saveSelectionAsPattern ();
+            calls.saveSelectionAsPattern ();
             break;
         case freeTransformId:
-            roll.startFreeTransform ();
+            calls.startFreeTransform ();
             break;
         case quantizeId:
             selectAlone (clicked);
-            roll.launchers.showQuantizeDialog ();
+            parts.launchers.showQuantizeDialog ();
             break;
         case adjustTimingId:
             selectAlone (clicked);
@@ -862,21 +840,20 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             removeDuplicates ();
             break;
         case soloId:
-            roll.gestures.toggleSolo (clicked);
+            parts.gestures.toggleSolo (clicked);
             break;
         // The clicked note is one of them even when it is not selected: its link is what
         // offered Remove Ratio Tuning.
         case tuneFromId:
         {
             const auto ids = targets (clicked);
-            ratiotuning::showJiRatioDialog (roll.pointerContext, roll.toolWindows,
-                                            std::set<int> (ids.begin (), ids.end ()));
+            ratiotuning::showJiRatioDialog (ctx, parts.toolWindows, std::set<int> (ids.begin (), ids.end ()));
             break;
         }
         case removeRatioId:
         {
             const auto ids = targets (clicked);
-            ratiotuning::clearRatioTuning (roll.pointerContext, std::set<int> (ids.begin (), ids.end ()));
+            ratiotuning::clearRatioTuning (ctx, std::set<int> (ids.begin (), ids.end ()));
             break;
         }
         default:

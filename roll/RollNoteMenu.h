@@ -10,7 +10,40 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class NoteDesignPanel;
+class NoteMenuCalls;
+class RollExtensions;
+class RollLaunchers;
+class RollLfoWindow;
+class RollMenus;
+class RollNoteDesign;
+class RollEditCommands;
+class RollGestures;
+class RollPainter;
+class RollPitchOps;
+class RollPointEditing;
+class RollToolWindows;
+class RollViewCalls;
+class RulerClicks;
+struct RollPointerContext;
+
+/** The controllers the note menu's items hand their work to. */
+struct RollNoteMenuParts
+{
+    RulerClicks& ruler;
+    RollPainter& painter;
+    RollEditCommands& editCommands;
+    RollPitchOps& pitchOps;
+    RollGestures& gestures;
+    RollLaunchers& launchers;
+    RollLfoWindow& lfoWindow;
+    RollMenus& menus;
+    RollExtensions& extensions;
+    RollNoteDesign& design;
+    NoteDesignPanel& noteDesignPanel;
+    RollPointEditing& pointEditing;
+    RollToolWindows& toolWindows;
+};
 
 /** What the note menu keeps from the moment it was built; its result works from these. */
 struct NoteMenuContext
@@ -32,7 +65,11 @@ struct NoteMenuContext
 class RollNoteMenu
 {
 public:
-    explicit RollNoteMenu (PianoRollEditor& r) noexcept : roll (r) {}
+    /** All are held: the menu is made before the context and most of the parts. */
+    RollNoteMenu (RollPointerContext& context, RollNoteMenuParts p, NoteMenuCalls& c, RollViewCalls& v) noexcept
+        : ctx (context), parts (p), calls (c), viewCalls (v)
+    {
+    }
 
     /** Asks for the menu on a note at a roll position; showNoteContextMenu consumes it. */
     void request (int noteId, float x, float y) noexcept { pending = {true, noteId, x, y}; }
@@ -57,7 +94,10 @@ public:
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuShownOverride;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollNoteMenuParts parts;
+    NoteMenuCalls& calls;
+    RollViewCalls& viewCalls;
 
     int selectedCount () const;
     std::vector<int> targets (int clickedId) const;

@@ -2,9 +2,15 @@
 #include "model/ThreadContract.h"
 
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/PitchEntry.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollTick.h"
+#include "roll/RollViewSettings.h"
+#include "roll/design/NoteDesignCalls.h"
 #include "roll/design/PanelWidgets.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -42,7 +48,10 @@ juce::String hexDigits (juce::uint32 argb)
 }
 } // namespace
 
-NoteDesignPanel::NoteDesignPanel (PianoRollEditor& r) : roll (r) {}
+NoteDesignPanel::NoteDesignPanel (RollPointerContext& context, RollNoteDesign& nd, NoteDesignCalls& c)
+    : ctx (context), noteDesign (nd), calls (c)
+{
+}
 
 NoteDesignPanel::~NoteDesignPanel ()
 {
@@ -53,7 +62,7 @@ const NoteData* NoteDesignPanel::targetNote () const
 {
     if (design.targetNoteId < 0)
         return nullptr;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : ctx.view.notes)
         if (n.id == design.targetNoteId)
             return &n;
     return nullptr;
@@ -74,7 +83,7 @@ std::vector<ColourStop> NoteDesignPanel::effectiveExprGradient () const
         return {};
     if (! note->ExprGS.empty ())
         return note->ExprGS;
-    const auto& presets = roll.rollView.gradientPresets;
+    const auto& presets = ctx.view.gradientPresets;
     if (note->exprGrad >= 0 && note->exprGrad < (int) presets.size ())
         return presets[(size_t) note->exprGrad].stops;
     return {};
@@ -85,12 +94,12 @@ std::vector<ColourStop> NoteDesignPanel::effectiveExprGradient () const
 void NoteDesignPanel::openForNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.restorePreviewedNoteDesigns ();
+    calls.restorePreviewedNoteDesigns ();
     design.forBrush = false;
     design.targetNoteId = noteId;
     loadPitchColourRange ();
     NoteData note;
-    const bool found = roll.getSequence ().getNote (noteId, note);
+    const bool found = ctx.edits.sequence ().getNote (noteId, note);
     const auto accent = Theme::get ().accent ();
     const bool custom = found && note.hasCustomColours;
     design.designColourA = custom ? note.colA : accent.getARGB ();
@@ -104,13 +113,13 @@ void NoteDesignPanel::openForNote (int noteId)
     design.editingEnd = false;
     design.scroll = 0.0f;
     open = true;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void NoteDesignPanel::openBrushColourDesign ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.restorePreviewedNoteDesigns ();
+    calls.restorePreviewedNoteDesigns ();
     const auto& settings = AppSettings::instance ();
     juce::uint32 colour = settings.brushColour;
     if (colour == 0)
@@ -132,16 +141,16 @@ void NoteDesignPanel::openBrushColourDesign ()
     design.scroll = 0.0f;
     design.setPickerColour (juce::Colour (colour));
     open = true;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void NoteDesignPanel::close ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.restorePreviewedNoteDesigns ();
+    calls.restorePreviewedNoteDesigns ();
     if (pitchRangeEditor != nullptr)
     {
-        roll.removeChildComponent (pitchRangeEditor.get ());
+        ctx.surface.removeChildComponent (pitchRangeEditor.get ());
         pitchRangeEditor.reset ();
     }
     open = false;
@@ -154,7 +163,7 @@ void NoteDesignPanel::close ()
         design.useDefault = brushRestoreDefault;
         design.forBrush = false;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //==================================================================== painting
@@ -194,9 +203,9 @@ void NoteDesignPanel::paintPitchRangeGuides (juce::Graphics& g)
 {
     if (! isPitchRangeShown ())
         return;
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     const auto area = geometry.noteArea ();
-    const float s = uiScaleFactor (), bottom = (float) roll.getHeight ();
+    const float s = uiScaleFactor (), bottom = (float) ctx.surface.getHeight ();
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (
         juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), bottom - area.getY ()).toNearestInt ());
@@ -207,14 +216,14 @@ void NoteDesignPanel::paintPitchRangeGuides (juce::Graphics& g)
     for (int i = 0; i < 2; ++i)
     {
         const double value = i == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
-        const float y = roll.pitchRowCentreY (value);
+        const float y = calls.pitchRowCentreY (value);
         if (y < area.getY () - 20.0f || y > bottom + 20.0f)
             continue;
         const bool lit = hot == i + 1;
         g.setColour (play.withAlpha (lit ? 0.95f : 0.65f));
         g.drawDashedLine ({area.getX (), y, area.getRight (), y}, dashes, 2, lit ? 2.0f : 1.2f);
 
-        const auto text = juce::String (i == 0 ? "MIN  " : "MAX  ") + roll.getNaming ().pitchLabel (value);
+        const auto text = juce::String (i == 0 ? "MIN  " : "MAX  ") + ctx.view.naming.pitchLabel (value);
         const float w = font.getStringWidthFloat (text) + 14.0f * s;
         const float h = juce::jmax (font.getHeight () + 4.0f * s, 16.0f * s);
         const float top = i == 0 ? y + 2.0f * s : y - 2.0f * s - h;
@@ -251,7 +260,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     const float footerH = juce::jmax (32.0f * s, bold12.getHeight () + 14.0f * s);
 
     // 1. The card, centred in the roll plus the user's offset, at least 4 px inside.
-    const auto card = roll.noteDesignPanelBounds ().toFloat ();
+    const auto card = calls.noteDesignPanelBounds ().toFloat ();
     layout.card = card;
     fillVerticalBands (g, card, 5.0f * s, juce::Colour (cardTop), juce::Colour (0xf2060a12));
     g.setColour (juce::Colour (0xff334155));
@@ -399,7 +408,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
         {
             cy += 2.0f * s;
             const juce::Rectangle<float> bar (colX, cy, colW, 0.7f * pillRow);
-            auto stops = roll.designGradientStops ();
+            auto stops = calls.designGradientStops ();
             juce::ColourGradient fill (juce::Colour (stops.front ().colour), bar.getX (), 0.0f,
                                        juce::Colour (stops.back ().colour), bar.getRight (), 0.0f, false);
             for (size_t i = 1; i + 1 < stops.size (); ++i)
@@ -557,8 +566,8 @@ void NoteDesignPanel::paint (juce::Graphics& g)
 
 std::vector<int> NoteDesignPanel::affectedNotes () const
 {
-    std::vector<int> ids (roll.rollView.selectedNoteIds.begin (), roll.rollView.selectedNoteIds.end ());
-    if (design.targetNoteId >= 0 && ! roll.rollView.selectedNoteIds.count (design.targetNoteId))
+    std::vector<int> ids (ctx.view.selectedNoteIds.begin (), ctx.view.selectedNoteIds.end ());
+    if (design.targetNoteId >= 0 && ! ctx.view.selectedNoteIds.count (design.targetNoteId))
         ids.insert (std::lower_bound (ids.begin (), ids.end (), design.targetNoteId), design.targetNoteId);
     return ids;
 }
@@ -568,11 +577,11 @@ void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteSe
     const auto ids = affectedNotes ();
     if (ids.empty ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (undoStep)
     {
         // The undo step keeps the notes as they were before the preview; the next click previews again.
-        roll.restorePreviewedNoteDesigns ();
+        calls.restorePreviewedNoteDesigns ();
         sequence.pushUndoSnapshot ();
     }
     {
@@ -582,8 +591,8 @@ void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteSe
             if (sequence.getNote (id, note))
                 change (sequence, note);
     }
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void NoteDesignPanel::leaveDefaultDesign ()
@@ -619,10 +628,10 @@ void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
     const bool newGesture = ! pickerPressed;
     pickerPressed = true;
     if (newGesture && design.tab == 0 && design.selectedExprStop >= 0)
-        roll.restorePreviewedNoteDesigns ();
-    if (design.applyDesignColour (roll.getSequence (), roll.getNotes (), roll.rollView.selectedNoteIds, newGesture))
-        roll.syncFromModel ();
-    roll.repaint ();
+        calls.restorePreviewedNoteDesigns ();
+    if (design.applyDesignColour (ctx.edits.sequence (), ctx.view.notes, ctx.view.selectedNoteIds, newGesture))
+        ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -637,7 +646,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         {
             pitchRangeGrab = handle;
             dragging = Drag::range;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
         close ();
@@ -647,8 +656,8 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
     const bool right = mods.isRightButtonDown ();
     auto done = [this]
     {
-        roll.previewNoteDesign ();
-        roll.repaint ();
+        calls.previewNoteDesign ();
+        ctx.surface.repaint ();
         return true;
     };
 
@@ -684,7 +693,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
     {
         dragging = Drag::card;
         grab = p - offset;
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         return true;
     }
 
@@ -704,8 +713,8 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         editing ();
         const bool solid = layout.fillSolid.contains (p);
         bool anyExpr = false;
-        for (const auto& n : roll.getNotes ())
-            if ((n.id == design.targetNoteId || roll.rollView.selectedNoteIds.count (n.id)) && n.exprCol != 0)
+        for (const auto& n : ctx.view.notes)
+            if ((n.id == design.targetNoteId || ctx.view.selectedNoteIds.count (n.id)) && n.exprCol != 0)
                 anyExpr = true;
         if (anyExpr)
         {
@@ -762,7 +771,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
         editing ();
         const auto r = layout.stopBar;
         const float t = juce::jlimit (0.02f, 0.98f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
-        const auto stops = roll.designGradientStops ();
+        const auto stops = calls.designGradientStops ();
         juce::ColourGradient gradient (juce::Colour (stops.front ().colour), 0.0f, 0.0f,
                                        juce::Colour (stops.back ().colour), 1.0f, 0.0f, false);
         for (size_t i = 1; i + 1 < stops.size (); ++i)
@@ -802,7 +811,7 @@ bool NoteDesignPanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods
             return false;
         case Drag::card:
             offset = p - grab;
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         case Drag::sv:
         case Drag::hue:
@@ -821,7 +830,7 @@ bool NoteDesignPanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods
             dragRangeHandle (p, mods);
             return true;
     }
-    roll.previewNoteDesign ();
+    calls.previewNoteDesign ();
     return true;
 }
 
@@ -829,11 +838,11 @@ void NoteDesignPanel::release ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dragging == Drag::card)
-        roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
     dragging = Drag::none;
     design.draggingSV = design.draggingHue = false;
     if (std::exchange (pitchRangeGrab, 0) != 0)
-        roll.repaint (); // the guide lets go of its highlight
+        ctx.surface.repaint (); // the guide lets go of its highlight
     pickerPressed = false;
 }
 
@@ -843,7 +852,7 @@ bool NoteDesignPanel::wheel (juce::Point<float> p, float deltaY)
     if (! open || ! layout.card.contains (p))
         return false;
     design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * uiScaleFactor ());
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -853,7 +862,7 @@ void NoteDesignPanel::hover (juce::Point<float> p)
     if (! open)
         return;
     hoverPoint = p;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool NoteDesignPanel::key (const juce::KeyPress& key)
@@ -886,7 +895,7 @@ bool NoteDesignPanel::key (const juce::KeyPress& key)
     }
     else
         return false;
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -900,7 +909,7 @@ bool NoteDesignPanel::isPitchRangeShown () const
 
 float NoteDesignPanel::pitchRowCentreY (double pitch) const
 {
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     const float y = geometry.pitchToY (pitch);
     return y + (y - geometry.pitchToY (pitch + 1.0)) / 2.0f;
 }
@@ -909,12 +918,12 @@ int NoteDesignPanel::hitPitchRangeHandle (juce::Point<float> p) const
 {
     if (! isPitchRangeShown ())
         return 0;
-    const auto area = roll.getGeometry ().noteArea ();
+    const auto area = ctx.view.geometry.noteArea ();
     if (p.x < area.getX () || p.x > area.getRight ())
         return 0;
     const float reach = 6.0f * uiScaleFactor ();
-    const float low = std::abs (p.y - roll.pitchRowCentreY (design.pitchColourRangeMin));
-    const float high = std::abs (p.y - roll.pitchRowCentreY (design.pitchColourRangeMax));
+    const float low = std::abs (p.y - calls.pitchRowCentreY (design.pitchColourRangeMin));
+    const float high = std::abs (p.y - calls.pitchRowCentreY (design.pitchColourRangeMax));
     if (low <= reach && low <= high)
         return 1;
     return high <= reach ? 2 : 0;
@@ -922,25 +931,25 @@ int NoteDesignPanel::hitPitchRangeHandle (juce::Point<float> p) const
 
 void NoteDesignPanel::dragRangeHandle (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = ctx.view.geometry;
     double pitch = geometry.yToPitch (p.y) + 0.5;
     if (! mods.isCtrlDown ())
         pitch = std::floor (pitch + 0.5);
     pitch = juce::jlimit (0.0, 127.0, pitch);
     (pitchRangeGrab == 1 ? design.pitchColourRangeMin : design.pitchColourRangeMax) = pitch;
     storePitchColourRange ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void NoteDesignPanel::storePitchColourRange ()
 {
-    roll.setExprPitch ({design.pitchColourRangeGlobal, design.pitchColourRangeMin, design.pitchColourRangeMax,
-                        design.pitchColourRangeInHz});
+    ctx.calls.viewSettings ().setExprPitch ({design.pitchColourRangeGlobal, design.pitchColourRangeMin,
+                                             design.pitchColourRangeMax, design.pitchColourRangeInHz});
 }
 
 void NoteDesignPanel::loadPitchColourRange ()
 {
-    const auto& kept = roll.getExprPitch ();
+    const auto& kept = ctx.calls.viewSettings ().getExprPitch ();
     design.pitchColourRangeGlobal = kept.global;
     design.pitchColourRangeMin = kept.min;
     design.pitchColourRangeMax = kept.max;
@@ -954,10 +963,10 @@ void NoteDesignPanel::openPitchRangeEditor (int which)
     if (box.isEmpty ())
         return;
     if (pitchRangeEditor != nullptr)
-        roll.removeChildComponent (pitchRangeEditor.get ());
+        ctx.surface.removeChildComponent (pitchRangeEditor.get ());
     pitchRangeEditor = std::make_unique<juce::TextEditor> ("designRange");
     auto& entry = *pitchRangeEditor;
-    roll.addAndMakeVisible (entry);
+    ctx.surface.addAndMakeVisible (entry);
     entry.setFont (appBoldFont (11.0f));
     entry.setJustification (juce::Justification::centred);
     entry.setInputRestrictions (12);
@@ -970,15 +979,14 @@ void NoteDesignPanel::openPitchRangeEditor (int which)
     const double value = which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
     // What the field shows: the note's name, or its frequency in Hz mode.
     entry.setText (design.pitchColourRangeInHz
-                       ? juce::String (roll.rollView.referencePitchHz * std::pow (2.0, (value - 69.0) / 12.0), 1)
-                             + " Hz"
-                       : roll.getNaming ().pitchLabel (value),
+                       ? juce::String (ctx.view.referencePitchHz * std::pow (2.0, (value - 69.0) / 12.0), 1) + " Hz"
+                       : ctx.view.naming.pitchLabel (value),
                    false);
     entry.selectAll ();
     auto finish = [this, which, safe = std::weak_ptr<bool> (alive)] (bool commit)
     {
         if (const auto stillAlive = safe.lock (); stillAlive != nullptr && *stillAlive)
-            roll.commitPitchRangeEditor (which, commit);
+            calls.commitPitchRangeEditor (which, commit);
     };
     entry.onReturnKey = [finish] { finish (true); };
     entry.onEscapeKey = [finish] { finish (false); };
@@ -997,18 +1005,18 @@ void NoteDesignPanel::commitPitchRangeEditor (int which, bool commit)
         // A frequency may lie past the keyboard (up to note 140): the colouring clamps, the value
         // keeps what was typed.
         const double v =
-            parsePitchEntry (entryToGo->getText (), design.pitchColourRangeInHz, roll.rollView.referencePitchHz);
+            parsePitchEntry (entryToGo->getText (), design.pitchColourRangeInHz, ctx.view.referencePitchHz);
         if (v >= 0.0)
         {
             (which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax) = v;
             storePitchColourRange ();
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
         }
     }
     entryToGo->setVisible (false);
-    roll.removeChildComponent (entryToGo.get ());
+    ctx.surface.removeChildComponent (entryToGo.get ());
     juce::MessageManager::callAsync ([e = std::shared_ptr<juce::TextEditor> (std::move (entryToGo))] {});
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //==================================================================== preview, apply, default
@@ -1031,7 +1039,7 @@ void NoteDesignPanel::writeWorkingDesign (NoteData& note) const
     else
     {
         note.colB = design.designColourB;
-        note.colStops = roll.designGradientStops ();
+        note.colStops = calls.designGradientStops ();
     }
 }
 
@@ -1048,7 +1056,7 @@ void NoteDesignPanel::livePreview ()
 {
     if (! open || design.forBrush || design.targetNoteId < 0 || design.useDefault)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     // Notes added or removed meanwhile keep the kept designs; a cleared or replaced model makes
     // them stale (their ids may name other notes now).
     if (previewActive && (previewSequence != &sequence || previewClearCount != sequence.getClearCount ()))
@@ -1079,18 +1087,18 @@ void NoteDesignPanel::livePreview ()
             }
         edit.endBatch ();
     }
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 void NoteDesignPanel::revertPreview ()
 {
-    const bool current = previewActive && previewSequence == &roll.getSequence ()
-                         && previewClearCount == roll.getSequence ().getClearCount ();
+    const bool current = previewActive && previewSequence == &ctx.edits.sequence ()
+                         && previewClearCount == ctx.edits.sequence ().getClearCount ();
     previewActive = false;
     if (current && ! preview.empty ())
     {
         {
-            NoteSequence::ScopedEdit edit (roll.getSequence ());
+            NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
             edit.beginBatch ();
             for (const auto& entry : preview)
                 if (auto* note = edit.findNoteForEdit (entry.id))
@@ -1104,7 +1112,7 @@ void NoteDesignPanel::revertPreview ()
                 }
             edit.endBatch ();
         }
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
     }
     preview.clear ();
     previewSequence = nullptr;
@@ -1124,7 +1132,7 @@ void NoteDesignPanel::apply ()
     }
     else if (design.targetNoteId >= 0 && ! design.useDefault)
     {
-        roll.restorePreviewedNoteDesigns ();
+        calls.restorePreviewedNoteDesigns ();
         editNotes (true, [this] (NoteSequence& s, const NoteData& n) { applyWorkingDesign (s, n.id); });
     }
     close ();
@@ -1132,17 +1140,17 @@ void NoteDesignPanel::apply ()
 
 void NoteDesignPanel::saveAsDefault ()
 {
-    auto& d = roll.design.currentNoteDesign;
+    auto& d = noteDesign.currentNoteDesign;
     NoteData target;
-    const bool found = roll.getSequence ().getNote (design.targetNoteId, target);
+    const bool found = ctx.edits.sequence ().getNote (design.targetNoteId, target);
     if (! found)
         target = NoteData ();
     d.inUse = true;
     d.hasCustomColours = true;
     d.colA = design.designColourA;
     d.colB = design.gradient ? design.designColourB : design.designColourA;
-    d.colStops =
-        design.gradient && ! design.designInnerStops.empty () ? roll.designGradientStops () : std::vector<ColourStop>{};
+    d.colStops = design.gradient && ! design.designInnerStops.empty () ? calls.designGradientStops ()
+                                                                       : std::vector<ColourStop>{};
     d.lineW = target.lineW;
     d.hasPointColour = target.hasPointColour;
     d.ptCol = target.ptCol;
@@ -1153,39 +1161,39 @@ void NoteDesignPanel::saveAsDefault ()
     d.wCC = target.wCC;
     d.wRng = target.wRng;
     d.wInv = target.wInv;
-    roll.showNotice ("Default design updated - notes you place from now on will use it", {},
-                     4000.0f / (60.0f * (float) RollTick::intervalMs));
+    ctx.edits.showNotice ("Default design updated - notes you place from now on will use it", {},
+                          4000.0f / (60.0f * (float) RollTick::intervalMs));
     markDesignSaved ();
-    roll.repaint ();
+    ctx.surface.repaint ();
     savedLabelRepaint.startTimer (1600);
 }
 
 void NoteDesignPanel::SavedLabelRepaint::timerCallback ()
 {
     stopTimer ();
-    roll.repaint ();
+    panel.ctx.surface.repaint ();
 }
 
 void NoteDesignPanel::toggleUseDefault ()
 {
     if (design.forBrush)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     if (design.useDefault)
     {
         design.useDefault = false;
         editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteDesignDefault (n.id, false); });
         return;
     }
-    roll.restorePreviewedNoteDesigns ();
+    calls.restorePreviewedNoteDesigns ();
     design.useDefault = true;
     sequence.pushUndoSnapshot ();
     {
-        const juce::ScopedValueSetter<bool> batch (roll.design.designBatchActive, true);
+        const juce::ScopedValueSetter<bool> batch (noteDesign.designBatchActive, true);
         sequence.beginBatch ();
         const auto ids = affectedNotes ();
         for (int id : ids)
-            roll.applyCurrentDesignToNote (id);
+            calls.applyCurrentDesignToNote (id);
         {
             NoteSequence::ScopedEdit edit (sequence);
             for (int id : ids)
@@ -1197,8 +1205,8 @@ void NoteDesignPanel::toggleUseDefault ()
         }
         sequence.endBatch ();
     }
-    roll.syncFromModel ();
-    const auto& d = roll.design.currentNoteDesign;
+    ctx.edits.syncFromModel ();
+    const auto& d = noteDesign.currentNoteDesign;
     design.designColourA = d.colA;
     design.designColourB = d.colB;
     design.designInnerStops.clear ();
@@ -1218,13 +1226,13 @@ void NoteDesignPanel::finishNaming (bool designs, bool keep)
             SavedDesign saved;
             saved.name = design.designName.trim ().isNotEmpty ()
                              ? design.designName.trim ()
-                             : "Design " + juce::String ((int) roll.design.savedDesigns.size () + 1);
+                             : "Design " + juce::String ((int) noteDesign.savedDesigns.size () + 1);
             saved.colourA = design.designColourA;
             saved.colourB = design.designColourB;
             saved.gradient = design.gradient;
             if (design.gradient && ! design.designInnerStops.empty ())
-                saved.stops = roll.designGradientStops ();
-            roll.design.savedDesigns.push_back (saved);
+                saved.stops = calls.designGradientStops ();
+            noteDesign.savedDesigns.push_back (saved);
         }
         design.namingDesign = false;
         design.designName.clear ();
@@ -1236,14 +1244,14 @@ void NoteDesignPanel::finishNaming (bool designs, bool keep)
             SavedExprGradient saved;
             saved.name = design.gradientName.trim ().isNotEmpty ()
                              ? design.gradientName.trim ()
-                             : "Gradient " + juce::String ((int) roll.design.savedExprGradients.size () + 1);
+                             : "Gradient " + juce::String ((int) noteDesign.savedExprGradients.size () + 1);
             saved.stops = effectiveExprGradient ();
-            roll.design.savedExprGradients.push_back (saved);
+            noteDesign.savedExprGradients.push_back (saved);
         }
         design.namingGradient = false;
         design.gradientName.clear ();
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -12,7 +12,9 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class NoteDesignCalls;
+class RollNoteDesign;
+struct RollPointerContext;
 
 /** The rectangles the Note Design card drew in its last paint, in roll coordinates. Every paint
     empties them first, so a control that was not drawn cannot be hit. */
@@ -68,7 +70,8 @@ extern const std::array<juce::uint32, 8> pointColours;
 class NoteDesignPanel
 {
 public:
-    explicit NoteDesignPanel (PianoRollEditor& roll);
+    /** Both are held: the card is made before the context. */
+    NoteDesignPanel (RollPointerContext& context, RollNoteDesign& noteDesign, NoteDesignCalls& calls);
     ~NoteDesignPanel ();
 
     /** The working design the card shows and edits. */
@@ -141,7 +144,9 @@ public:
     void chooseLane (bool forWidth, int laneId);
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollNoteDesign& noteDesign;
+    NoteDesignCalls& calls;
     enum class Drag
     {
         none,
@@ -176,11 +181,11 @@ private:
     /** Repaints once when the "Saved" label is due to go; stops with the card's roll. */
     struct SavedLabelRepaint : juce::Timer
     {
-        explicit SavedLabelRepaint (PianoRollEditor& r) noexcept : roll (r) {}
+        explicit SavedLabelRepaint (NoteDesignPanel& p) noexcept : panel (p) {}
         void timerCallback () override;
-        PianoRollEditor& roll;
+        NoteDesignPanel& panel;
     };
-    SavedLabelRepaint savedLabelRepaint{roll};
+    SavedLabelRepaint savedLabelRepaint{*this};
 
     bool hovered (juce::Rectangle<float> r) const { return r.contains (hoverPoint); }
     // Painting (NoteDesignPanel.cpp, NoteDesignSections.cpp).

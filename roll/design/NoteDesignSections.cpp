@@ -1,6 +1,11 @@
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollViewSettings.h"
+#include "roll/design/NoteDesignCalls.h"
 #include "roll/design/NoteDesignPanel.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
@@ -46,9 +51,9 @@ juce::String laneButtonText (const std::vector<CCAutomationLane>& lanes, int id)
     return "CC Lane: " + name + "  " + juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xbe"));
 }
 
-float globalNoteWidth (const PianoRollEditor& roll)
+float globalNoteWidth (const RollView& view)
 {
-    return roll.rollView.curveThickness;
+    return view.curveThickness;
 }
 } // namespace
 
@@ -108,8 +113,7 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
         g.setColour (accent);
         g.drawRoundedRectangle (box, 3.0f * s, thin);
         const auto& typed = designs ? design.designName : design.gradientName;
-        const int count =
-            designs ? (int) roll.design.savedDesigns.size () : (int) roll.design.savedExprGradients.size ();
+        const int count = designs ? (int) noteDesign.savedDesigns.size () : (int) noteDesign.savedExprGradients.size ();
         const auto shown =
             typed.isNotEmpty () ? typed : juce::String (designs ? "Design " : "Gradient ") + juce::String (count + 1);
         g.setFont (body);
@@ -121,8 +125,8 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
         y += h + 6.0f * s;
     }
 
-    const auto& designList = roll.design.savedDesigns;
-    const auto& gradientList = roll.design.savedExprGradients;
+    const auto& designList = noteDesign.savedDesigns;
+    const auto& gradientList = noteDesign.savedExprGradients;
     const size_t count = designs ? designList.size () : gradientList.size ();
     if (count == 0 && ! naming)
     {
@@ -255,9 +259,9 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 auto rangeText = [&] (double pitch)
                 {
                     if (design.pitchColourRangeInHz)
-                        return juce::String (roll.rollView.referencePitchHz * std::pow (2.0, (pitch - 69.0) / 12.0), 1)
+                        return juce::String (ctx.view.referencePitchHz * std::pow (2.0, (pitch - 69.0) / 12.0), 1)
                                + " Hz";
-                    return roll.getNaming ().pitchLabel (pitch);
+                    return ctx.view.naming.pitchLabel (pitch);
                 };
                 for (int i = 0; i < 2; ++i)
                 {
@@ -284,13 +288,13 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
         if (note.exprCol == 7)
         {
             layout.exprLaneButton = {left, y, cw, compact + 2.0f * s};
-            paintPill (g, layout.exprLaneButton, laneButtonText (roll.getLanes (), note.exprCCLane), false, bold10);
+            paintPill (g, layout.exprLaneButton, laneButtonText (ctx.view.lanes, note.exprCCLane), false, bold10);
             y += compact + 2.0f * s + 6.0f * s;
         }
 
         header ("GRADIENT PRESETS");
         y += section + 6.0f * s;
-        const auto& presets = roll.rollView.gradientPresets;
+        const auto& presets = ctx.view.gradientPresets;
         const float tw = (cw - 9.0f * s) / 4.0f, th = compact + 4.0f * s;
         for (size_t i = 0; i < presets.size (); ++i)
         {
@@ -467,7 +471,7 @@ float NoteDesignPanel::paintShapeSections (juce::Graphics& g, float y)
     g.drawText (value, juce::Rectangle<float> (left, y, cw, section), juce::Justification::centredRight, false);
     y += section + 6.0f * s;
 
-    const float shown = note.lineW >= 0.0f ? note.lineW : globalNoteWidth (roll);
+    const float shown = note.lineW >= 0.0f ? note.lineW : globalNoteWidth (ctx.view);
     const float t = juce::jlimit (0.0f, 1.0f, std::sqrt (juce::jmax (0.0f, (shown - 0.02f) / 1.98f)));
     const float trackH = juce::jmax (4.0f, 4.0f * s);
     const float rowH = 2.0f * knob + 4.0f * s;
@@ -551,7 +555,7 @@ float NoteDesignPanel::paintShapeSections (juce::Graphics& g, float y)
     if (note.wSrc == 7)
     {
         layout.widthLaneButton = {left, y, cw, compact + 2.0f * s};
-        paintPill (g, layout.widthLaneButton, laneButtonText (roll.getLanes (), note.wCC), false, bold10);
+        paintPill (g, layout.widthLaneButton, laneButtonText (ctx.view.lanes, note.wCC), false, bold10);
         y += compact + 2.0f * s + 6.0f * s;
     }
     g.setFont (small);
@@ -569,7 +573,7 @@ float NoteDesignPanel::paintShapeSections (juce::Graphics& g, float y)
     paintPill (g, layout.widthInvert, "Invert", note.wInv, bold10);
     y += compact + 6.0f * s;
 
-    if (found != nullptr && widthHasNothingToFollow (note, roll.getLanes ()))
+    if (found != nullptr && widthHasNothingToFollow (note, ctx.view.lanes))
     {
         const char* hint = note.wSrc == 3   ? "This note doesn't bend yet, so it keeps its thickness."
                            : note.wSrc == 7 ? "Pick a CC lane that has points."
@@ -631,12 +635,12 @@ void NoteDesignPanel::dragFillStop (float x)
     const auto bar = layout.stopBar;
     leaveDefaultDesign ();
     inner[(size_t) i].position = juce::jlimit (lo, hi, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void NoteDesignPanel::showLaneMenu (bool forWidth, juce::Rectangle<float> anchor)
 {
-    const auto& lanes = roll.getLanes ();
+    const auto& lanes = ctx.view.lanes;
     const auto* target = targetNote ();
     const int current = target == nullptr ? -1 : forWidth ? target->wCC : target->exprCCLane;
     juce::PopupMenu menu;
@@ -645,10 +649,11 @@ void NoteDesignPanel::showLaneMenu (bool forWidth, juce::Rectangle<float> anchor
     for (const auto& lane : lanes)
         menu.addItem (lane.id + 1, lane.name.isNotEmpty () ? lane.name : ccControllerName (lane.cc), true,
                       lane.id == current);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     auto stillAlive = std::weak_ptr<bool> (alive);
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&roll).withTargetScreenArea (
-                            roll.localAreaToGlobal (anchor.toNearestInt ())),
+    menu.showMenuAsync (juce::PopupMenu::Options ()
+                            .withTargetComponent (&ctx.surface)
+                            .withTargetScreenArea (ctx.surface.localAreaToGlobal (anchor.toNearestInt ())),
                         [this, safe, stillAlive, forWidth] (int result)
                         {
                             const auto alivePtr = stillAlive.lock ();
@@ -670,7 +675,7 @@ void NoteDesignPanel::chooseLane (bool forWidth, int laneId)
                    { s.setNoteExpressionWidth (n.id, 7, laneId, amount, invert); });
     else
         editNotes (true, [=] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionCcLane (n.id, laneId); });
-    roll.previewNoteDesign ();
+    calls.previewNoteDesign ();
 }
 
 bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKeys& mods)
@@ -707,16 +712,16 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         }
     }
     for (size_t i = 0; i < layout.savedDesignDeletes.size (); ++i)
-        if (hit (layout.savedDesignDeletes[i]) && i < roll.design.savedDesigns.size ())
+        if (hit (layout.savedDesignDeletes[i]) && i < noteDesign.savedDesigns.size ())
         {
-            roll.design.savedDesigns.erase (roll.design.savedDesigns.begin () + (long) i);
+            noteDesign.savedDesigns.erase (noteDesign.savedDesigns.begin () + (long) i);
             return true;
         }
     for (size_t i = 0; i < layout.savedDesignRows.size (); ++i)
-        if (hit (layout.savedDesignRows[i]) && i < roll.design.savedDesigns.size ())
+        if (hit (layout.savedDesignRows[i]) && i < noteDesign.savedDesigns.size ())
         {
             editing ();
-            const auto& d = roll.design.savedDesigns[i];
+            const auto& d = noteDesign.savedDesigns[i];
             design.designColourA = d.colourA;
             design.designColourB = d.colourB;
             design.designInnerStops.clear ();
@@ -733,8 +738,8 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     if (hit (layout.thicknessHit))
     {
         editing ();
-        roll.restorePreviewedNoteDesigns ();
-        roll.getSequence ().pushUndoSnapshot ();
+        calls.restorePreviewedNoteDesigns ();
+        ctx.edits.sequence ().pushUndoSnapshot ();
         dragging = Drag::thickness;
         setThicknessAt (p.x);
         return true;
@@ -742,7 +747,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     if (hit (layout.thicknessGlobal))
     {
         editing ();
-        const float width = note.lineW < 0.0f ? globalNoteWidth (roll) : -1.0f;
+        const float width = note.lineW < 0.0f ? globalNoteWidth (ctx.view) : -1.0f;
         editNotes (true, [width] (NoteSequence& s, const NoteData& n) { s.setNoteThickness (n.id, width); });
         return true;
     }
@@ -770,7 +775,7 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         }
 
     // Width by expression.
-    const int laneFallback = roll.getLanes ().empty () ? -1 : roll.getLanes ().front ().id;
+    const int laneFallback = ctx.view.lanes.empty () ? -1 : ctx.view.lanes.front ().id;
     auto widthEdit = [&] (std::function<void (NoteData&)> change)
     {
         editing ();
@@ -840,10 +845,10 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     }
     if (hit (layout.rangeLow) || hit (layout.rangeHigh))
     {
-        roll.openPitchRangeEditor (hit (layout.rangeLow) ? 0 : 1);
+        calls.openPitchRangeEditor (hit (layout.rangeLow) ? 0 : 1);
         return true;
     }
-    const auto& presets = roll.rollView.gradientPresets;
+    const auto& presets = ctx.view.gradientPresets;
     for (size_t i = 0; i < layout.presetGradientTiles.size (); ++i)
         if (hit (layout.presetGradientTiles[i]) && i < presets.size ())
         {
@@ -928,16 +933,16 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         return true;
     }
     for (size_t i = 0; i < layout.savedGradientDeletes.size (); ++i)
-        if (hit (layout.savedGradientDeletes[i]) && i < roll.design.savedExprGradients.size ())
+        if (hit (layout.savedGradientDeletes[i]) && i < noteDesign.savedExprGradients.size ())
         {
-            roll.design.savedExprGradients.erase (roll.design.savedExprGradients.begin () + (long) i);
+            noteDesign.savedExprGradients.erase (noteDesign.savedExprGradients.begin () + (long) i);
             return true;
         }
     for (size_t i = 0; i < layout.savedGradientRows.size (); ++i)
-        if (hit (layout.savedGradientRows[i]) && i < roll.design.savedExprGradients.size ())
+        if (hit (layout.savedGradientRows[i]) && i < noteDesign.savedExprGradients.size ())
         {
             editing ();
-            const auto stops = roll.design.savedExprGradients[i].stops;
+            const auto stops = noteDesign.savedExprGradients[i].stops;
             editNotes (true, [&stops] (NoteSequence& s, const NoteData& n) { s.setNoteDesignVector (n.id, stops); });
             design.selectedExprStop = -1;
             return true;
