@@ -530,7 +530,7 @@ juce::var RollExtensions::buildScriptContext () const
     juce::Array<juce::var> notes, selection;
     for (const auto& note : ctx.view.notes)
     {
-        const bool selected = ctx.view.isNoteSelected (note.id);
+        const bool selected = calls.isNoteSelected (note.id);
         notes.add (noteToScriptJson (note, selected));
         if (selected)
             selection.add (note.id);
@@ -625,7 +625,7 @@ juce::var RollExtensions::buildScriptContext () const
         double start = 1.0e12, end = -1.0e12;
         int low = 127, high = 0;
         for (const auto& note : ctx.view.notes)
-            if (ctx.view.isNoteSelected (note.id))
+            if (calls.isNoteSelected (note.id))
             {
                 start = std::min (start, note.start);
                 end = std::max (end, note.start + note.len);
