@@ -17,13 +17,13 @@ void PlayheadHandOver::beforeFrame (bool ownFrame)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (handOverPending)
     {
-        startOverlayHandOver ();
+        calls.startOverlayHandOver ();
         handOverPending = false;
         calls.repaintPlayhead ();
     }
     if (occludersDirty && ownFrame)
     {
-        rebuildPlayheadOccluders ();
+        calls.rebuildPlayheadOccluders ();
         occludersDirty = false;
         calls.repaintPlayhead ();
     }
@@ -63,7 +63,7 @@ void PlayheadHandOver::startOverlayHandOver ()
     for (const auto& c : pendingOccluders)
         if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (c.getComponent ()))
             overlayHandOver.watched.push_back ({c, occluder->occluderPaintCount ()});
-    releasePendingOccluders ();
+    calls.releasePendingOccluders ();
     overlayHandOver.tick = 0;
     overlayHandOver.readyTick = -1;
     overlayHandOver.startTimer (OverlayHandOver::intervalMs);
@@ -104,7 +104,7 @@ void PlayheadHandOver::rollHidden ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     resetOverlayState ();
-    startOverlayHandOver ();
+    calls.startOverlayHandOver ();
     handOverPending = false;
 }
 

@@ -108,6 +108,21 @@ juce::Rectangle<float> RollControllers::ControllerSeams::playheadStripArea () co
     return roll.playheadStripArea ();
 }
 
+void RollControllers::ControllerSeams::startOverlayHandOver ()
+{
+    roll.startOverlayHandOver ();
+}
+
+void RollControllers::ControllerSeams::releasePendingOccluders ()
+{
+    roll.releasePendingOccluders ();
+}
+
+void RollControllers::ControllerSeams::rebuildPlayheadOccluders ()
+{
+    roll.rebuildPlayheadOccluders ();
+}
+
 void RollControllers::ControllerSeams::repaintViewArea ()
 {
     roll.repaintViewArea ();

@@ -299,6 +299,9 @@ private:
         void markUserActivity () noexcept override;
         void repaintPlayhead () override;
         juce::Rectangle<float> playheadStripArea () const noexcept override;
+        void startOverlayHandOver () override;
+        void releasePendingOccluders () override;
+        void rebuildPlayheadOccluders () override;
         void repaintViewArea () override;
         void zoomXAt (float x, float factor) override;
         void zoomYAt (float y, float factor) override;

@@ -48,6 +48,12 @@ public:
     virtual void repaintPlayhead () = 0;
     /** The playhead's strip: the note area's width, from the timeline row to the roll's bottom. */
     virtual juce::Rectangle<float> playheadStripArea () const noexcept = 0;
+    /** The playhead hand-over's steps, through the roll: a pending hand-over starts watching its
+        occluders, the pending occluders turn opaque and are let go, and the occluders over the
+        playhead's column are found again. */
+    virtual void startOverlayHandOver () = 0;
+    virtual void releasePendingOccluders () = 0;
+    virtual void rebuildPlayheadOccluders () = 0;
     /** The note whose velocity stalk lies at x, and whose velocity handle lies at (x, y); -1 for none. */
     virtual int findVelocityStalkAt (float x) const = 0;
     virtual int findVelocityHandleAt (float x, float y) const = 0;
