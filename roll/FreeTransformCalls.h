@@ -11,7 +11,9 @@ class RollPass;
 
 /** What Free Transform asks of the roll beyond its narrow context: its overlay's place in the
     painter, the tool windows it waits for and tells, the pitch caches of a rewritten note, the
-    tools' cursors and the view pan of a middle press. Each forwards to the roll. Message thread. */
+    tools' cursors, the view pan of a middle press, the roll's own apply, re-apply and slice
+    removal steps that keys and panel buttons start, and the roll's projection between beats and
+    pitches and the screen. Each forwards to the roll. Message thread. */
 class FreeTransformCalls
 {
 public:

@@ -10,7 +10,11 @@ namespace quirkstave
 struct GrooveSettings;
 
 /** The roll's entry points for its view, grid and open panels that the controllers of the roll
-    call: each forwards to the roll. Message thread. */
+    call: the groove and grid, the row card, the tooltip, the scan dialog, what blocks a whole
+    sketch action, the paint probe, the timeline and scroll, the delete pops, the Expression
+    panel's fold, user activity, the playhead's column and its hand-over, the velocity stalks, the
+    gamepad menu, closing the extension panel and the eyedropper's colour. Each forwards to the
+    roll. Message thread. */
 class RollViewCalls
 {
 public:

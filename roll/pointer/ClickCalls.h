@@ -15,8 +15,9 @@ enum class BoxPress;
 
 /** The roll's own entry points the click chain calls that are neither edits nor another
     controller's: the press stages the roll keeps itself (the Scan dialog and panel, the playback
-    box, the scan trace, the razor), the tool switch, the tunings and chords the made notes take,
-    and the delete pops. Each forwards to the roll. Message thread. */
+    box, the scan trace, the razor, a running Free Transform, the navigator), the tool switch, the
+    tunings, chords and row colours the made notes take, the note under the pointer and the delete
+    pops. Each forwards to the roll. Message thread. */
 class ClickCalls
 {
 public:

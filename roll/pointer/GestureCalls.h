@@ -12,8 +12,9 @@ class RollIconArt;
 struct ToolButtonLayout;
 
 /** The roll's own entry points the pointer gestures call besides the edit sink and the pointer
-    calls: grid and pitch snapping, the bend range, the box selection, zoom, the drag cursor and
-    tooltip, the delete pops and the note menu's long press, and the LFO window's and the note
+    calls: grid and pitch snapping, the bend range, the box selection, zoom, the drag cursor, the
+    tooltip and where the hover tip was painted, the tool icons, the note and pitch point under the
+    pointer, the delete pops and the note menu's long press, and the LFO window's and the note
     design's steps after an edit. Each forwards to the roll. Message thread. */
 class GestureCalls
 {
