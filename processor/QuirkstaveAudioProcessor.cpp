@@ -642,11 +642,6 @@ VoiceBus& QuirkstaveAudioProcessor::getVoiceBus () noexcept
     return voice->voiceBus;
 }
 
-int QuirkstaveAudioProcessor::getSidechainCapacity () const noexcept
-{
-    return voice->sidechainScratch.getNumSamples ();
-}
-
 BuiltInSynth& QuirkstaveAudioProcessor::getBuiltInSynth () noexcept
 {
     return instruments->builtInSynth;

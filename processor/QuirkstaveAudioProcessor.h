@@ -244,8 +244,7 @@ public:
     void updateReportedLatency ();                                   // message thread
     void refreshReportedLatency ();                                  // message thread
     const juce::MidiBuffer& removeEchoedOutput ();                   // audio thread
-    /** What the last prepare reserved. Message thread, while no block runs. */
-    int getSidechainCapacity () const noexcept;
+    /** What the last prepare gave the generators. Message thread, while no block runs. */
     int getGeneratorBlockSize () const noexcept { return fxChain.generator.blockSize; }
     std::atomic<bool> renderHoldOff{false}; // set by any thread; the audio thread stays silent while it is
 

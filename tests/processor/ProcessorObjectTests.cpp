@@ -4,8 +4,12 @@
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/PrivateAccess.h"
 #include "tests/support/TempHome.h"
+#include "voice/InputRecorder.h"
+#include "voice/bus/VoiceBus.h"
 
 #include "scan/OfflineRender.h"
+
+#include <vector>
 
 using namespace quirkstave;
 
@@ -140,21 +144,75 @@ TEST (ProcessorObject, EditionsDifferInNameAndOutputSwitches)
     EXPECT_TRUE (inst.supportsMPE ());
 }
 
+namespace
+{
+// The newest samples the voice input heard, oldest first.
+std::vector<float> heardInput (QuirkstaveAudioProcessor& p, int count)
+{
+    std::vector<float> heard ((size_t) count);
+    p.getInputRecorder ().copyRecentInput (heard.data (), count);
+    return heard;
+}
+
+// The voice input passes the samples unchanged, so a test can tell every one of them.
+void hearUnchanged (QuirkstaveAudioProcessor& p)
+{
+    p.getInputRecorder ().conditioning.lowCutHz = 0.0f;
+    p.getInputRecorder ().conditioning.curveEnabled = false;
+}
+} // namespace
+
 TEST (ProcessorObject, PrepareSizesItsBuffers)
 {
     struct Case
     {
         int block;
-        int sidechain;
         int generator;
     };
-    for (auto c : {Case{100, 512, 100}, Case{256, 1024, 256}, Case{8, 512, 16}})
+    for (auto c : {Case{100, 100}, Case{256, 256}, Case{8, 16}})
     {
-        ProcessorRig rig (Edition::instrument, 48000.0, c.block);
-        EXPECT_EQ (rig.processor.getSidechainCapacity (), c.sidechain) << c.block;
-        EXPECT_EQ (rig.processor.getGeneratorBlockSize (), c.generator) << c.block;
+        const int n = c.block;
+        std::vector<float> ramp ((size_t) n);
+        for (int i = 0; i < n; ++i)
+            ramp[(size_t) i] = 0.5f * (float) (i + 1) / (float) n;
+
+        // The audio send's stream over the voice bus: a block of the host's size is heard whole.
+        ProcessorRig rig (Edition::instrument, 48000.0, n);
+        EXPECT_EQ (rig.processor.getGeneratorBlockSize (), c.generator) << n;
         EXPECT_EQ (rig.processor.getMidiEngine ().getActiveVoiceCount (), 0);
         EXPECT_EQ (rig.processor.getBuiltInSynth ().getSampleRate (), 48000.0);
+        auto& bus = rig.processor;
+        ASSERT_TRUE (bus.getInputRecorder ().isAnalysisActive ()) << n;
+        hearUnchanged (bus);
+        VoiceBus sender;
+        ASSERT_TRUE (sender.open (bus.getVoiceBusIndex ()));
+        juce::MidiBuffer midi;
+        sender.write (ramp.data (), n, 48000.0);
+        rig.audio.clear ();
+        bus.processBlock (rig.audio, midi); // the bus takes over: what waited before is dropped once
+        const auto fedBefore = bus.getInputRecorder ().pluginInputCount.load ();
+        sender.write (ramp.data (), n, 48000.0);
+        rig.audio.clear ();
+        bus.processBlock (rig.audio, midi);
+        EXPECT_EQ (bus.voiceSource.load (), 2) << n;
+        EXPECT_EQ (bus.getInputRecorder ().pluginInputCount.load () - fedBefore, n);
+        EXPECT_EQ (bus.getVoiceBus ().available (), 0) << n;
+        EXPECT_EQ (heardInput (bus, n), ramp) << n;
+
+        // The sidechain: a block of the host's size is heard whole, its two channels as one.
+        QuirkstaveAudioProcessor side;
+        side.enableAllBuses ();
+        side.setRateAndBufferSizeDetails (48000.0, n);
+        side.prepareToPlay (48000.0, n);
+        ASSERT_TRUE (side.getInputRecorder ().isAnalysisActive ()) << n;
+        hearUnchanged (side);
+        juce::AudioBuffer<float> audio (2, n);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::copy (audio.getWritePointer (ch), ramp.data (), n);
+        side.processBlock (audio, midi);
+        EXPECT_EQ (side.voiceSource.load (), 1) << n;
+        EXPECT_EQ (side.getInputRecorder ().pluginInputCount.load (), n);
+        EXPECT_EQ (heardInput (side, n), ramp) << n;
     }
 }
 
