@@ -63,6 +63,52 @@ forcedinline void storePixels (juce::uint8* at, int n, Ints pixels) noexcept
     std::memcpy (at, p, (size_t) n * sizeof (juce::uint32));
 }
 
+// An edge of up to four columns, from its left end a to its right end b, with its steepness.
+struct RowEdge
+{
+    Floats a, b, steep;
+};
+
+forcedinline RowEdge rowEdge (Floats a, Floats b) noexcept
+{
+    return {a, b, steepnesses (a, b)};
+}
+
+// Up to four columns' edges for their rows' coverage: the outline's top and bottom over its width
+// h, less, where holed, the hole's top and bottom over its width hi.
+struct RowEdges
+{
+    Floats h;
+    RowEdge top, bottom;
+    Floats hi;
+    RowEdge innerTop, innerBottom;
+    Floats holed;
+};
+
+forcedinline RowEdges rowEdges (Floats h, Floats a, Floats b, Floats c, Floats d, Floats hi, Floats e, Floats f,
+                                Floats p, Floats q) noexcept
+{
+    return {
+        h, rowEdge (a, b), rowEdge (c, d), hi, rowEdge (e, f), rowEdge (p, q), _mm_cmpgt_ps (hi, _mm_setzero_ps ())};
+}
+
+forcedinline Floats areasBelowEdge (Floats yPlusOne, const RowEdge& edge) noexcept
+{
+    return areasBelow (yPlusOne, edge.a, edge.b, edge.steep);
+}
+
+// Row Y's blend level in each column: 0 to 255, and 256 for 255 (the colour as it is).
+forcedinline Ints rowLevels (const RowEdges& k, int Y) noexcept
+{
+    const Floats below = splat ((float) Y + 1.0f);
+    Floats area = _mm_mul_ps (k.h, _mm_sub_ps (areasBelowEdge (below, k.top), areasBelowEdge (below, k.bottom)));
+    const Floats hole =
+        _mm_mul_ps (k.hi, _mm_sub_ps (areasBelowEdge (below, k.innerTop), areasBelowEdge (below, k.innerBottom)));
+    area = pick (k.holed, _mm_sub_ps (area, hole), area);
+    const Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (unit (area), splat (255.0f)), splat (0.5f)));
+    return _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
+}
+
 // One column of a group as the one-column code sets it up, or not live.
 struct Lane
 {
@@ -138,23 +184,14 @@ void outsideAlike (const RibbonCanvas& canvas, const Span& outer, const Cover* i
         holeFrom = rowFrom (e, y0, y1);
         holeTo = juce::jmax (holeFrom, rowTo (p, y0, y1));
     }
-    const Floats av = splat (a), cv = splat (c), h = splat (1.0f), ev = splat (e), pv = splat (p), hi = splat (hiValue);
-    const Floats topSteep = steepnesses (av, av), bottomSteep = steepnesses (cv, cv);
-    const Floats innerTopSteep = steepnesses (ev, ev), innerBottomSteep = steepnesses (pv, pv);
-    const Floats holed = _mm_cmpgt_ps (hi, _mm_setzero_ps ());
+    const Floats av = splat (a), cv = splat (c), ev = splat (e), pv = splat (p);
+    const auto edges = rowEdges (splat (1.0f), av, av, cv, cv, splat (hiValue), ev, ev, pv, pv);
     const int length = to - from;
     for (int Y = y0; Y < y1; ++Y)
     {
         if (Y >= holeFrom && Y < holeTo)
             continue;
-        const Floats below = splat ((float) Y + 1.0f);
-        Floats area =
-            _mm_mul_ps (h, _mm_sub_ps (areasBelow (below, av, av, topSteep), areasBelow (below, cv, cv, bottomSteep)));
-        const Floats hole = _mm_mul_ps (
-            hi, _mm_sub_ps (areasBelow (below, ev, ev, innerTopSteep), areasBelow (below, pv, pv, innerBottomSteep)));
-        area = pick (holed, _mm_sub_ps (area, hole), area);
-        Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (unit (area), splat (255.0f)), splat (0.5f)));
-        level = _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
+        const Ints level = rowLevels (edges, Y);
         if (_mm_cvtsi128_si32 (level) == 0)
             continue; // the blend leaves the row as it is
         auto* row = bits.getPixelPointer (outer.first + from, Y);
@@ -243,12 +280,9 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
         }
         if (groupTo <= groupFrom)
             continue;
-        const Floats a = _mm_load_ps (A), b = _mm_load_ps (B), c = _mm_load_ps (C), d = _mm_load_ps (D),
-                     h = _mm_load_ps (H), e = _mm_load_ps (E), f = _mm_load_ps (F), p = _mm_load_ps (P),
-                     q = _mm_load_ps (Q), hi = _mm_load_ps (HI);
-        const Floats topSteep = steepnesses (a, b), bottomSteep = steepnesses (c, d);
-        const Floats innerTopSteep = steepnesses (e, f), innerBottomSteep = steepnesses (p, q);
-        const Floats holed = _mm_cmpgt_ps (hi, _mm_setzero_ps ());
+        const auto edges =
+            rowEdges (_mm_load_ps (H), _mm_load_ps (A), _mm_load_ps (B), _mm_load_ps (C), _mm_load_ps (D),
+                      _mm_load_ps (HI), _mm_load_ps (E), _mm_load_ps (F), _mm_load_ps (P), _mm_load_ps (Q));
         const Ints from = _mm_load_si128 (reinterpret_cast<const Ints*> (froms)),
                    to = _mm_load_si128 (reinterpret_cast<const Ints*> (tos)),
                    holeFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (holeFroms)),
@@ -260,14 +294,7 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
             const Ints writes = _mm_andnot_si128 (within (y, holeFrom, holeTo), within (y, from, to));
             if (_mm_movemask_epi8 (writes) == 0)
                 continue;
-            const Floats below = splat ((float) Y + 1.0f);
-            Floats area =
-                _mm_mul_ps (h, _mm_sub_ps (areasBelow (below, a, b, topSteep), areasBelow (below, c, d, bottomSteep)));
-            const Floats hole = _mm_mul_ps (
-                hi, _mm_sub_ps (areasBelow (below, e, f, innerTopSteep), areasBelow (below, p, q, innerBottomSteep)));
-            area = pick (holed, _mm_sub_ps (area, hole), area);
-            Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (unit (area), splat (255.0f)), splat (0.5f)));
-            level = _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
+            const Ints level = rowLevels (edges, Y);
             storePixels (row, n, blend (loadPixels (row, n), colours, _mm_and_si128 (level, writes)));
         }
     }
