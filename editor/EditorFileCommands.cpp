@@ -5,6 +5,7 @@
 #include "noteio/MidiExport.h"
 #include "noteio/MidiImport.h"
 #include "noteio/NotesJson.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
@@ -429,7 +430,8 @@ void EditorFileCommands::applyDefaultTemplateOnce ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
-    if (p.defaultTemplateTaken.exchange (true) || p.sketchStateRestored.load ())
+    if (p.getEditorHandOver ().defaultTemplateTaken.exchange (true)
+        || p.getEditorHandOver ().sketchStateRestored.load ())
         return;
     if (p.getMainSequence ().getNoteCount () > 0) // counted under the sequence's mutex
         return;

@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "editor/EditorMark.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -96,7 +97,7 @@ void EditorHeader::initialiseState ()
     auto& p = window.getProcessor ();
     undoButton.setRedo (false);
     redoButton.setRedo (true);
-    soundButton.soundOn = ! p.audioMuted.load ();
+    soundButton.soundOn = ! p.getObservation ().audioMuted.load ();
     bpmDisplay.lockedToHost = bpmDisplay.highlightOwnTempo = ! window.isStandaloneWrapper ();
     bpmDisplay.followedBpm = p.getSketchSettings ().tempoBpm.load ();
     outputModePill.state = outputPillStateOf (p.getSketchSettings ());
@@ -229,8 +230,8 @@ void EditorHeader::wire ()
 
     soundButton.onClick = [this, &p, &roll]
     {
-        const bool muted = ! p.audioMuted.load ();
-        p.audioMuted.exchange (muted);
+        const bool muted = ! p.getObservation ().audioMuted.load ();
+        p.getObservation ().audioMuted.exchange (muted);
         soundButton.soundOn = ! muted;
         soundButton.repaint ();
         roll.repaint ();
@@ -383,7 +384,7 @@ juce::String EditorHeader::stateWord (juce::Colour& colour) const
         colour = Theme::get ().playColour ();
         return "PLAYING";
     }
-    if (p.hostPlayingView.load ())
+    if (p.getObservation ().hostPlayingView.load ())
     {
         colour = juce::Colour (0xffef4444);
         return "DAW";

@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -21,8 +22,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
     if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
-        processorPtr->editorViewState.editorW = W;
-        processorPtr->editorViewState.editorH = H;
+        processorPtr->getEditorHandOver ().editorViewState.editorW = W;
+        processorPtr->getEditorHandOver ().editorViewState.editorH = H;
     }
 
     const auto& hp = header.layout ();

@@ -1,6 +1,7 @@
 #include "editor/EditorModals.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "ui/DeferredRemoval.h"
 
@@ -60,7 +61,8 @@ void EditorModals::showOutputModeChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
-    if (modeChooser != nullptr || p.sketchStateRestored.load () || p.outputModeChosen.load ())
+    if (modeChooser != nullptr || p.getEditorHandOver ().sketchStateRestored.load ()
+        || p.getEditorHandOver ().outputModeChosen.load ())
         return;
     modeChooser = std::make_unique<ModeOnboardingDialog> ();
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
@@ -78,7 +80,7 @@ void EditorModals::showOutputModeChooser ()
             pill.state.singleChannel ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
         pill.repaint ();
         e->resized ();
-        owner.outputModeChosen = true;
+        owner.getEditorHandOver ().outputModeChosen = true;
         // Removed later: the choice arrives inside the chooser's own mouse handler.
         juce::MessageManager::callAsync (
             [safe]

@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -51,7 +52,7 @@ void QuirkstaveAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     paintPillCallout (g);
     paintWindowFrame (g);
-    if (processorPtr->performanceTrace.load ())
+    if (processorPtr->getObservation ().performanceTrace.load ())
         paintPerformanceOverlay (g);
     if (quickStartOverlayShown)
         paintSynthQuickStart (g);

@@ -1,6 +1,7 @@
 #include "editor/EditorPerfTrace.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/engine/MidiEngine.h"
@@ -58,14 +59,14 @@ void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
     {
         t.vblank.reset ();
         t.wheelPinch.reset ();
-        p.performanceTrace = false;
+        p.getObservation ().performanceTrace = false;
         repaint ();
         return;
     }
-    auto& probe = p.blockProbe;
+    auto& probe = p.getObservation ().blockProbe;
     probe.peakMs = 0.0f;
     probe.load = 0.0f;
-    for (auto& section : p.sectionPeakMs)
+    for (auto& section : p.getObservation ().sectionPeakMs)
         section = 0.0f;
     roll.profile.totalMs = 0.0f;
     roll.profile.worstMs = 0.0f;
@@ -95,7 +96,7 @@ void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
     info.sampleRate = p.getSampleRate ();
     info.declaredBlock = p.getBlockSize ();
     perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (info));
-    p.performanceTrace = true;
+    p.getObservation ().performanceTrace = true;
     repaint ();
 }
 
@@ -123,7 +124,7 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
     t.secondStartMs = now;
 
     auto& p = *processorPtr;
-    auto& probe = p.blockProbe;
+    auto& probe = p.getObservation ().blockProbe;
     perftrace::SecondCounters c;
     // The processor keeps running counts: the second's counts are their growth; its maxima are taken.
     c.worstBlockMs = probe.secondWorstMs.exchange (0.0f);
@@ -201,15 +202,15 @@ perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
 {
     perftrace::LiveValues v;
     auto& p = *processorPtr;
-    v.blockMs = p.blockProbe.peakMs.load ();
-    v.synthMs = p.sectionPeakMs[0].load ();
-    v.fxMs = p.sectionPeakMs[1].load ();
-    v.engineMs = p.sectionPeakMs[2].load ();
-    v.expandMs = p.sectionPeakMs[3].load ();
-    v.overruns = (int) p.blockProbe.overruns.load ();
-    v.overrunLevel = p.blockProbe.load.load ();
+    v.blockMs = p.getObservation ().blockProbe.peakMs.load ();
+    v.synthMs = p.getObservation ().sectionPeakMs[0].load ();
+    v.fxMs = p.getObservation ().sectionPeakMs[1].load ();
+    v.engineMs = p.getObservation ().sectionPeakMs[2].load ();
+    v.expandMs = p.getObservation ().sectionPeakMs[3].load ();
+    v.overruns = (int) p.getObservation ().blockProbe.overruns.load ();
+    v.overrunLevel = p.getObservation ().blockProbe.load.load ();
     // The block last timed; before the first one the size the host declared.
-    const int timed = p.blockProbe.perfLastBlockSamples.load ();
+    const int timed = p.getObservation ().blockProbe.perfLastBlockSamples.load ();
     v.blockSamples = timed > 0 ? timed : p.getBlockSize ();
     v.sampleRate = p.getSampleRate ();
     v.paintMs = roll.profile.totalMs;

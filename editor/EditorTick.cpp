@@ -5,6 +5,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/SketchOpenDialog.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
@@ -39,7 +41,7 @@ RecordingDrain::Window recordingWindow (QuirkstaveAudioProcessorEditor& w)
 
 EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
     : window (w), recording (w.getProcessor (), recordingWindow (w)),
-      viewStateLoadsSeen (w.getProcessor ().sketchStateLoads.load ())
+      viewStateLoadsSeen (w.getProcessor ().getEditorHandOver ().sketchStateLoads.load ())
 {
     rollRepaintsSeen = w.getProcessor ().getRollRepaintCount ();
     openedMs = juce::Time::getMillisecondCounter ();
@@ -59,7 +61,7 @@ int EditorTick::run ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     wakeQueuedWindowEvents ();
-    const bool tracing = window.getProcessor ().performanceTrace.load ();
+    const bool tracing = window.getProcessor ().getObservation ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
     if (tracing && window.isPerfTraceOn ())
         window.perfTraceTick ();
@@ -233,7 +235,8 @@ void EditorTick::checkFeedbackLoop ()
 {
     if (feedbackCooldown > 0)
         --feedbackCooldown;
-    if (window.getProcessor ().feedbackWatch.bestCorrelation () > feedbackThreshold && feedbackCooldown == 0)
+    if (window.getProcessor ().getObservation ().feedbackWatch.bestCorrelation () > feedbackThreshold
+        && feedbackCooldown == 0)
     {
         feedbackCooldown = feedbackCooldownChecks;
         window.getPianoRoll ().showNotice (
@@ -334,7 +337,8 @@ bool EditorTick::wakeRollTick ()
         p.getRollHost ().followsHostTimeSignature () && meterNumerator > 0
         && (meterNumerator != roll.timeSigNumerator || meterDenominator != roll.timeSigDenominator);
     const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
-                        || p.heldNoteView.lo.load () != 0 || p.heldNoteView.hi.load () != 0 || meterToFollow;
+                        || p.getObservation ().heldNoteView.lo.load () != 0
+                        || p.getObservation ().heldNoteView.hi.load () != 0 || meterToFollow;
     rollWakeArmed = armed;
     rollWakeVersion = version;
     if (moving)

@@ -2,6 +2,7 @@
 // built-in instrument and the playheads of their own, repainted only where they moved.
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
@@ -34,7 +35,7 @@ bool EditorTick::followInputMarks ()
     p.getInputRecorder ().tracker.lateShapeEnabled = engine.triggersActive.load () || engine.teachCapture.load ();
 
     // The input's held keys and bends: a bend moves the held pitch's mark without changing the keys.
-    const auto& held = p.heldNoteView;
+    const auto& held = p.getObservation ().heldNoteView;
     const InputMarks input{held.lo.load (), held.hi.load (), held.bendMask.load (), held.bendSum.load ()};
     if (input.lo != inputSeen.lo || input.hi != inputSeen.hi || input.bendMask != inputSeen.bendMask
         || std::abs (input.bendSum - inputSeen.bendSum) > 0.002f)

@@ -2,6 +2,7 @@
 #include "editor/EditorTickPlayhead.h"
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
@@ -433,8 +434,8 @@ bool EditorTick::followPlayhead ()
         changed = true;
     }
     auto& sound = header.soundButton;
-    const bool soundOn = ! p.audioMuted.load ();
-    const bool signal = playhead::signalWithHysteresis (sound.hasSignal, p.peakLevel.load ());
+    const bool soundOn = ! p.getObservation ().audioMuted.load ();
+    const bool signal = playhead::signalWithHysteresis (sound.hasSignal, p.getObservation ().peakLevel.load ());
     if (sound.soundOn != soundOn || sound.hasSignal != signal)
     {
         sound.soundOn = soundOn;

@@ -2,6 +2,7 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/Arrangement.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cmath>
@@ -25,7 +26,7 @@ bool EditorTick::followSongMode ()
     }
     // The processor keeps the song mode: the playlist sync takes it back from there, and a later
     // window of this processor starts in it.
-    p.rememberedSongMode = w.songMode ? 1 : 0;
+    p.getEditorHandOver ().rememberedSongMode = w.songMode ? 1 : 0;
     // The song plays only while its playlist shows: hidden, the roll's pattern is what is heard.
     const bool on = w.songMode && w.playlistView.isVisible ();
     p.setSongMode (on);

@@ -2,6 +2,7 @@
 #include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -28,7 +29,7 @@ bool EditorTick::followViewState ()
     auto& p = w.getProcessor ();
     auto& roll = w.getPianoRoll ();
     bool moved = false;
-    if (const auto loads = p.sketchStateLoads.load (); loads != viewStateLoadsSeen)
+    if (const auto loads = p.getEditorHandOver ().sketchStateLoads.load (); loads != viewStateLoadsSeen)
     {
         viewStateLoadsSeen = loads;
         const int id = patternToShowAfterLoad ();

@@ -1,5 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "settings/AppSettings.h"
 
 #include <tuple>
@@ -26,15 +28,15 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     roll.playbackHeader.spaceDrivesDaw = spaceBarDAW;
     {
         const juce::ScopedLock sl (p.sketchDoc.viewStateLock); // a host thread may be loading
-        roll.design.savedDesigns = p.savedDesigns;
-        roll.design.savedExprGradients = p.savedExprGradients;
+        roll.design.savedDesigns = p.getSketchLists ().savedDesigns;
+        roll.design.savedExprGradients = p.getSketchLists ().savedExprGradients;
     }
     roll.autoColour = vs.autoColor;
     roll.setExprPitch (vs.exprPitch);
     roll.rowCard.customNoteSettings.clear ();
     {
-        const juce::ScopedLock sl (p.customNoteLock);
-        roll.rowCard.customNoteSettings = p.customNoteSettings;
+        const juce::ScopedLock sl (p.getSketchLists ().customNoteLock);
+        roll.rowCard.customNoteSettings = p.getSketchLists ().customNoteSettings;
     }
     roll.updateKeysWidth ();
 
@@ -98,9 +100,9 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     auto& p = *processorPtr;
     // All of it at once: a host thread may be saving while the window closes.
     const juce::ScopedLock sl (p.sketchDoc.viewStateLock);
-    if (p.sketchStateLoads.load () != loadsSeen)
+    if (p.getEditorHandOver ().sketchStateLoads.load () != loadsSeen)
         return;
-    auto& vs = p.editorViewState;
+    auto& vs = p.getEditorHandOver ().editorViewState;
 
     vs.loop.startBar = loop.startBar;
     vs.loop.endBeat = loop.endBeat;
@@ -139,15 +141,15 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.uiEDO = roll.snapEdoDivisions ();
 
     // Lists are emptied first, so a list the user emptied is stored empty.
-    p.savedDesigns.clear ();
-    p.savedDesigns = roll.design.savedDesigns;
+    p.getSketchLists ().savedDesigns.clear ();
+    p.getSketchLists ().savedDesigns = roll.design.savedDesigns;
     vs.autoColor = roll.autoColour;
     vs.exprPitch = roll.getExprPitch ();
-    p.savedExprGradients.clear ();
-    p.savedExprGradients = roll.design.savedExprGradients;
-    const juce::ScopedLock customSl (p.customNoteLock);
-    p.customNoteSettings.clear ();
-    p.customNoteSettings = roll.rowCard.customNoteSettings;
+    p.getSketchLists ().savedExprGradients.clear ();
+    p.getSketchLists ().savedExprGradients = roll.design.savedExprGradients;
+    const juce::ScopedLock customSl (p.getSketchLists ().customNoteLock);
+    p.getSketchLists ().customNoteSettings.clear ();
+    p.getSketchLists ().customNoteSettings = roll.rowCard.customNoteSettings;
 }
 
 } // namespace quirkstave

@@ -3,6 +3,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
@@ -82,7 +84,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     playlistView.onSeek = [this] (double beat)
     {
         songMode = true;
-        processorPtr->rememberedSongMode = 1;
+        processorPtr->getEditorHandOver ().rememberedSongMode = 1;
         roll.playheadMarker = juce::jmax (beat, 0.0);
         lastSeekBeat = roll.playheadMarker;
         roll.repaint ();
@@ -122,7 +124,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     automationPanel.onLayoutRequest = [this] { resized (); };
 
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    p.modalQuery = [safe]
+    p.getEditorHandOver ().modalQuery = [safe]
     {
         auto* e = safe.getComponent ();
         return e != nullptr
@@ -239,7 +241,7 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     f.recordArmed = p.recordArmed.load ();
     f.mpeOutput = p.getRollHost ().outputMode () == OutputMode::mpe;
     // 0 is Auto, which records with the output mode's range.
-    f.bendRangeChoice = p.recordBendRange.load ();
+    f.bendRangeChoice = p.getObservation ().recordBendRange.load ();
     f.effectiveBendRange = p.getRollHost ().inputBendRange ();
 
     const auto now = juce::Time::getMillisecondCounter ();
@@ -266,7 +268,7 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     };
     for (const auto& id : ids)
         younger ((double) input.millisecondsSince (id, true));
-    if (const auto host = p.lastHostNoteMs.load (); host != 0)
+    if (const auto host = p.getObservation ().lastHostNoteMs.load (); host != 0)
         younger ((double) (now - host));
     f.msSinceMidiInput = since;
     return f;
@@ -305,18 +307,19 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     };
     // The roll's scope windows and the header's scope read one capture: neither turns it off
     // while the other still shows.
-    roll.toolWindows.setScopeCapture = [this, &p] (bool on) { p.scope.active = on || header.headerScope.shown; };
+    roll.toolWindows.setScopeCapture = [this, &p] (bool on)
+    { p.getObservation ().scope.active = on || header.headerScope.shown; };
     header.headerScope.isVisualizerOpen = [this] { return ! roll.toolWindows.oscilloscopes.empty (); };
     roll.toolWindows.connectScope = [&p] (Oscilloscope& window)
     {
         ScopeFeed feed;
-        feed.capture = &p.scope;
+        feed.capture = &p.getObservation ().scope;
         feed.sampleRate = [&p] { return p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0; };
         feed.tempo = [&p] { return p.getRollHost ().tempoBpm (); };
         feed.timeSignature = [&p] { return p.getTimeSignature (); };
         feed.hostPlayingBeat = [&p] () -> std::optional<double>
         {
-            if (! p.hostPlayingView.load ())
+            if (! p.getObservation ().hostPlayingView.load ())
                 return std::nullopt;
             return p.getRollHost ().hostPositionBeats ();
         };
@@ -327,12 +330,12 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
                 return std::nullopt;
             return own.getPositionSource ().load (std::memory_order_relaxed);
         };
-        feed.noteName = [&p] (int pitch) { return spellNoteName (p.processorNaming, pitch, 0); };
+        feed.noteName = [&p] (int pitch) { return spellNoteName (p.getEditorHandOver ().processorNaming, pitch, 0); };
         window.sampleRate = feed.sampleRate ();
         window.setFeed (std::move (feed));
     };
     roll.recordPanels.facts = [&p, names = std::make_shared<InputNames> ()] { return recordPanelFacts (p, *names); };
-    roll.settingsModals.outside.recordBendRange = [&p] (int range) { p.recordBendRange = range; };
+    roll.settingsModals.outside.recordBendRange = [&p] (int range) { p.getObservation ().recordBendRange = range; };
     // The held preview's restarts go to the log the previews and plug-in loads write.
     roll.audition.trace = [] (const juce::String& line) { appendPluginLoadBreadcrumb (line); };
     // The roll's preview loops over its span until the roll stops it.
@@ -561,7 +564,7 @@ void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The song mode the processor keeps, not its playback mode: playback mode 1 is trigger
     // playback, which neither starts nor ends the song.
-    songMode = processorPtr->rememberedSongMode.load () == 1;
+    songMode = processorPtr->getEditorHandOver ().rememberedSongMode.load () == 1;
     auto& button = header.playlistNavButton;
     if (button.getParentComponent () != nullptr && ! button.isVisible ())
     {

@@ -3,6 +3,7 @@
 #include "editor/StandaloneHolder.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 
@@ -104,7 +105,7 @@ void QuirkstaveAudioProcessorEditor::stretchMidiToTempo (double from, double to,
     };
     {
         const juce::ScopedLock sl (p.sketchDoc.viewStateLock);
-        scaleLoop (p.editorViewState.loop);
+        scaleLoop (p.getEditorHandOver ().editorViewState.loop);
     }
     scaleLoop (loop); // the next tick must not write the old end back
 

@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "editor/HeaderWidgets.h"
 #include "model/JustRatioNames.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -34,7 +35,7 @@ void HeaderScope::startCapture ()
 {
     if (processor == nullptr)
         return;
-    processor->scope.active = true;
+    processor->getObservation ().scope.active = true;
     lastRingIndex = -1;
     trigger = -1.0;
     stillTicks = 0;
@@ -45,7 +46,8 @@ void HeaderScope::wakeIfRingMoved ()
 {
     if (! shown || processor == nullptr || isTimerRunning ())
         return;
-    if ((juce::int64) (processor->scope.writeIndex.load (std::memory_order_acquire) & ringMask) != lastRingIndex)
+    if ((juce::int64) (processor->getObservation ().scope.writeIndex.load (std::memory_order_acquire) & ringMask)
+        != lastRingIndex)
     {
         stillTicks = 0;
         startTimer (16);
@@ -56,14 +58,14 @@ void HeaderScope::stopCapture ()
 {
     stopTimer ();
     if (processor != nullptr && ! (isVisualizerOpen && isVisualizerOpen ()))
-        processor->scope.active = false;
+        processor->getObservation ().scope.active = false;
 }
 
 void HeaderScope::timerCallback ()
 {
     if (processor == nullptr)
         return;
-    auto& s = processor->scope;
+    auto& s = processor->getObservation ().scope;
     Feed feed;
     feed.ring = s.left ();
     feed.writeIndex = s.writeIndex.load (std::memory_order_acquire);

@@ -11,8 +11,11 @@
 #include "editor/WindowReport.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "roll/paint/RollFonts.h"
 #include "services/online/OnlineServices.h"
@@ -218,8 +221,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     scheduleBitwigTip ();
 
     voiceEngine->triggerShortWindow.store (1);
-    firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
-    p.highSampleRateRecording = settings.mpeHighSampleRecording;
+    firstEditorOfProcessor = ! p.getEditorHandOver ().firstEditorTaken.exchange (true);
+    p.getEditorHandOver ().highSampleRateRecording = settings.mpeHighSampleRecording;
 
     RollFonts::install (RollFonts::app, appFont);
     RollFonts::install (RollFonts::appBold, appBoldFont);
@@ -247,9 +250,9 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addChildComponent (playlistView);
     playlistView.setVisible (settings.playlistOpen);
     {
-        const int remembered = p.rememberedSongMode.load ();
+        const int remembered = p.getEditorHandOver ().rememberedSongMode.load ();
         songMode = remembered == 1 || (remembered < 0 && playlistView.isVisible ());
-        p.rememberedSongMode = songMode ? 1 : 0;
+        p.getEditorHandOver ().rememberedSongMode = songMode ? 1 : 0;
     }
     mixerPanel.setVisible (settings.mixerPanelOpen);
 
@@ -410,8 +413,8 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     rollVBlank.reset ();
     removeMouseListener (&tick);
 
-    p.scope.active = false;
-    p.modalQuery = nullptr;
+    p.getObservation ().scope.active = false;
+    p.getEditorHandOver ().modalQuery = nullptr;
 
     mixerPanel.pulseLevel = nullptr;
     automationPanel.pulseLevel = nullptr;
@@ -427,10 +430,10 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
             devices->removeChangeListener (deviceStateSaver.get ());
     }
 
-    p.performanceTrace = false;
-    ++p.triggerLearnSequence; // odd while the learn target changes
-    p.triggerLearnSlot.exchange (-1);
-    ++p.triggerLearnSequence;
+    p.getObservation ().performanceTrace = false;
+    ++p.getTriggerLearn ().triggerLearnSequence; // odd while the learn target changes
+    p.getTriggerLearn ().triggerLearnSlot.exchange (-1);
+    ++p.getTriggerLearn ().triggerLearnSequence;
 
     removeMouseListener (smartZOrderListener.get ());
     stopTimer ();
@@ -587,7 +590,7 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     }
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
-        processorPtr->editorViewState.uiTab = (int) tab;
+        processorPtr->getEditorHandOver ().editorViewState.uiTab = (int) tab;
     }
     // Keys held for the synth view would sound on under the roll with no key-up to end them. Keys
     // held in the roll itself stay: a failed plug-in load shows the roll again while they sound.
@@ -628,7 +631,7 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
     if (renderRunning.load () || job == nullptr)
         return false;
     auto& p = *processorPtr;
-    savedAudioOutput = ! p.audioMuted.exchange (true);
+    savedAudioOutput = ! p.getObservation ().audioMuted.exchange (true);
     p.renderHoldOff = true;
     renderStop = false;
     renderRunning = true;
@@ -645,7 +648,7 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
                     return;
                 if (e->renderRunning.exchange (false))
                 {
-                    e->processorPtr->audioMuted.exchange (! e->savedAudioOutput);
+                    e->processorPtr->getObservation ().audioMuted.exchange (! e->savedAudioOutput);
                     e->processorPtr->renderHoldOff = false;
                 }
                 if (done)
@@ -656,7 +659,7 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
     {
         // Nothing to run it: the output comes back on and the caller reports the failure.
         renderRunning = false;
-        p.audioMuted.exchange (! savedAudioOutput);
+        p.getObservation ().audioMuted.exchange (! savedAudioOutput);
         p.renderHoldOff = false;
         return false;
     }
@@ -670,7 +673,7 @@ void QuirkstaveAudioProcessorEditor::cancelAllJobs ()
     renders.end ();
     if (renderRunning.exchange (false))
     {
-        processorPtr->audioMuted.exchange (! savedAudioOutput);
+        processorPtr->getObservation ().audioMuted.exchange (! savedAudioOutput);
         processorPtr->renderHoldOff = false;
         // A render that finished as the window closed never reaches its card: nobody could save it.
         audioExport.lastOutput.deleteFile ();

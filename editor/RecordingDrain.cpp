@@ -5,6 +5,7 @@
 #include "model/Polish.h"
 #include "model/ThreadContract.h"
 #include "model/VibratoCapture.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
@@ -175,8 +176,9 @@ void RecordingDrain::drainNotes ()
         }
         lfoTotal += captured;
         appendRecordDrainBreadcrumb ("  -> RecordSimplify");
-        note.simplifyRecordedTake (processor.highSampleRateRecording.load (), settings.recordSimplifyMode, 0.25,
-                                   settings.recordSimplifyStrength, settings.recordSimplifyStrengthExpr, captured > 0);
+        note.simplifyRecordedTake (processor.getEditorHandOver ().highSampleRateRecording.load (),
+                                   settings.recordSimplifyMode, 0.25, settings.recordSimplifyStrength,
+                                   settings.recordSimplifyStrengthExpr, captured > 0);
         appendRecordDrainBreadcrumb ("  <- RecordSimplify ok pts=" + juce::String ((int) note.PP.size ()));
         if (fresh && settings.recordSimplifyMode == 0 && settings.recordSimplifyStrength >= 0.999f)
         {

@@ -3,6 +3,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
 
 namespace quirkstave
@@ -148,7 +149,7 @@ juce::String QuirkstaveAudioProcessorEditor::routeSlotsText () const
 void QuirkstaveAudioProcessorEditor::storeRoutePrintRates ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& texts = getProcessor ().voiceRouteTexts;
+    auto& texts = getProcessor ().getSketchLists ().voiceRouteTexts;
     texts.slots = routeSlotsText ();
     texts.spacing = routeSpacingText (voicePrintSpacing.routeSpacingMs);
 }
@@ -163,7 +164,7 @@ void QuirkstaveAudioProcessorEditor::setRouteSlotsFromText (const juce::String& 
 void QuirkstaveAudioProcessorEditor::applyRestoredVoiceRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto texts = getProcessor ().voiceRouteTexts;
+    const auto texts = getProcessor ().getSketchLists ().voiceRouteTexts;
     if (texts.slots.isNotEmpty ())
         activeVoiceRoutes = parseRouteSlots (texts.slots);
     if (texts.spacing.isNotEmpty ())
@@ -175,7 +176,7 @@ void QuirkstaveAudioProcessorEditor::applyRestoredVoiceRoutes ()
 void QuirkstaveAudioProcessorEditor::pollRestoredVoiceRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (getProcessor ().voiceRoutesLoaded.exchange (false))
+    if (getProcessor ().getSketchLists ().voiceRoutesLoaded.exchange (false))
         applyRestoredVoiceRoutes ();
 }
 

@@ -3,6 +3,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
@@ -140,19 +141,19 @@ void EditorVoicePanelHost::setKeyRoot (int root)
 }
 int EditorVoicePanelHost::tuneBindKey () const
 {
-    return editor.getProcessor ().gateKey.note.load ();
+    return editor.getProcessor ().getObservation ().gateKey.note.load ();
 }
 bool EditorVoicePanelHost::isTuneBindLearning () const
 {
-    return editor.getProcessor ().gateKey.learn.load ();
+    return editor.getProcessor ().getObservation ().gateKey.learn.load ();
 }
 void EditorVoicePanelHost::setTuneBindLearning (bool armed)
 {
-    editor.getProcessor ().gateKey.learn = armed;
+    editor.getProcessor ().getObservation ().gateKey.learn = armed;
 }
 void EditorVoicePanelHost::clearTuneBindKey ()
 {
-    auto& key = editor.getProcessor ().gateKey;
+    auto& key = editor.getProcessor ().getObservation ().gateKey;
     key.learn = false;
     key.note = -1;
 }
@@ -185,9 +186,9 @@ VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
     VoicePanelLiveStatus s;
     s.hostSampleRate = editor.hostSampleRate ();
     s.hostBlockSize = editor.hostBlockSize ();
-    s.inputSource = p.voiceSource.load ();
-    s.blockCounter = p.lastBlockMs.load ();
-    s.hostInputConnected = p.sidechainSeen.load ();
+    s.inputSource = p.getObservation ().voiceSource.load ();
+    s.blockCounter = p.getObservation ().lastBlockMs.load ();
+    s.hostInputConnected = p.getObservation ().sidechainSeen.load ();
     s.busIndex = editor.selectedVoiceBus ();
     s.busMapped = p.getVoiceBus ().isMapped ();
     s.senderCounter = editor.voiceBusSenderCounter ();
@@ -225,7 +226,7 @@ void EditorVoicePanelHost::showAudioSettings ()
 }
 int EditorVoicePanelHost::armLatencyTestWindow (int samples)
 {
-    return editor.getProcessor ().testToneSamples.exchange (std::max (0, samples));
+    return editor.getProcessor ().getObservation ().testToneSamples.exchange (std::max (0, samples));
 }
 void EditorVoicePanelHost::sendGuiMidi (const juce::MidiMessage& message)
 {

@@ -4,6 +4,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
@@ -251,11 +252,11 @@ void VoiceTakes::applyScaleAndGate ()
         }
         gateLastBit = bit;
     }
-    else if (settings.tuneGateSource == 0 && w.getProcessor ().gateKey.note.load () >= 0)
+    else if (settings.tuneGateSource == 0 && w.getProcessor ().getObservation ().gateKey.note.load () >= 0)
     {
         // The processor follows the bound key's presses on the audio thread; with no key bound yet
         // tuning stays on.
-        const auto& key = w.getProcessor ().gateKey;
+        const auto& key = w.getProcessor ().getObservation ().gateKey;
         open = settings.tuneGateToggle ? key.toggled.load () : key.held.load ();
     }
     engine.tuneGate.store (open);
@@ -307,7 +308,7 @@ void VoiceTakes::pollPluginCapture ()
     auto& recorder = p.getInputRecorder ();
     auto& engine = p.getVoiceEngine ();
     const bool armed = w.isVoiceInputOn () && settings.recNotes && w.isRecordingTakesOnPlay ()
-                       && p.hostRecordingView.load (std::memory_order_relaxed);
+                       && p.getObservation ().hostRecordingView.load (std::memory_order_relaxed);
     const auto host = p.hostPosition ();
     const double pos =
         p.isOwnTransportPlaying () ? p.getRollHost ().ownTransportBeat () : (host.valid ? host.beats : 0.0);

@@ -1,5 +1,6 @@
 #include "base/BendRange.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
 #include "processor/InstrumentPart.h"
@@ -238,8 +239,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         return;
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples ();
-    blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);
-    const BlockLoadProbe probe (blockProbe, audio, currentSampleRate, ownTransport.playingFlag (), hostPlayingView);
+    observation->blockProbe.enabled.store (observation->performanceTrace.load (std::memory_order_relaxed),
+                                           std::memory_order_relaxed);
+    const BlockLoadProbe probe (observation->blockProbe, audio, currentSampleRate, ownTransport.playingFlag (),
+                                observation->hostPlayingView);
 
     // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
     const auto loop = ownTransport.getLoop ().read ();
@@ -247,9 +250,9 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     ExpandedNotes::Guard expandedGuard;
     choosePlayedNotes (notesGuard, expandedGuard);
     const auto nowMs = juce::Time::getMillisecondCounter ();
-    lastBlockMs = nowMs;
+    observation->lastBlockMs = nowMs;
     if (hasNoteMessage (midi))
-        lastHostNoteMs = nowMs;
+        observation->lastHostNoteMs = nowMs;
 
     // 6: voice input listens even while the block stays silent.
     runVoiceInput (audio, numSamples);
@@ -295,7 +298,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
     pumpHardwareInput (midi);
     scanControllerLearn (midi);
-    inputRecord.takeBlock (midi, nowMs);
+    observation->inputRecord.takeBlock (midi, nowMs);
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
         fxChain.processGenerator (midi, &playHead, numSamples);
 
@@ -341,7 +344,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
             engineAllNotesOff (blockState->engineBuffer);
         releaseHeldNotes (blockState->engineBuffer);
         metronome.flushNoteOff (blockState->engineBuffer, 0);
-        scope.clearHeldNotes ();
+        observation->scope.clearHeldNotes ();
         if (! triggerMode)
         {
             if (blockState->multiChannelWasActive)
@@ -377,7 +380,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         [this, &midi, nowMs] (const juce::MidiMessage& m)
         {
             midi.addEvent (m, 0);
-            inputRecord.take (m.getRawData (), m.getRawDataSize (), nowMs);
+            observation->inputRecord.take (m.getRawData (), m.getRawDataSize (), nowMs);
         });
     scanGateKey (midi);
     scanTriggerLearn (midi);

@@ -1,6 +1,7 @@
 #include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "processor/TriggerPart.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
@@ -52,7 +53,7 @@ void QuirkstaveAudioProcessor::publishTriggerCues ()
         e.loopBack = cue.loopBack;
         e.sync = cue.sync;
     }
-    routes->routes = triggerModRoutes;
+    routes->routes = sketchLists->triggerModRoutes;
     cues->version = ++s.cueCounter;
     s.cues.publish (std::move (cues));
     routes->version = ++s.routeCounter;

@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include "processor/ScopedPeakTimer.h"
@@ -89,7 +90,8 @@ int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& id
 
 bool QuirkstaveAudioProcessor::isHardwareInputStalled () const noexcept
 {
-    return hardwareInput.getWaitingCount () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
+    return hardwareInput.getWaitingCount () > 0
+           && juce::Time::getMillisecondCounter () - observation->lastBlockMs.load () > 250;
 }
 
 bool QuirkstaveAudioProcessor::prefersNoteDialectClap (bool isInput) const noexcept

@@ -1,4 +1,5 @@
 #include "base/BendRange.h"
+#include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
 #include "processor/ProcessorRollHost.h"
@@ -36,25 +37,25 @@ void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
         if (m.numBytes < 1 || m.numBytes > 3)
             continue; // no note; a message copy of a long event would allocate
         const auto msg = m.getMessage ();
-        if (gateKey.learn.load ())
+        if (observation->gateKey.learn.load ())
         {
             if (msg.isNoteOn ())
             {
-                gateKey.note = msg.getNoteNumber ();
-                gateKey.learn = false;
+                observation->gateKey.note = msg.getNoteNumber ();
+                observation->gateKey.learn = false;
             }
             continue;
         }
-        if (msg.getNoteNumber () != gateKey.note.load () || ! (msg.isNoteOn (true) || msg.isNoteOff ()))
+        if (msg.getNoteNumber () != observation->gateKey.note.load () || ! (msg.isNoteOn (true) || msg.isNoteOff ()))
             continue;
         if (msg.isNoteOn ())
         {
-            gateKey.held = true;
-            gateKey.toggled = ! gateKey.toggled.load ();
+            observation->gateKey.held = true;
+            observation->gateKey.toggled = ! observation->gateKey.toggled.load ();
         }
         else
         {
-            gateKey.held = false;
+            observation->gateKey.held = false;
         }
     }
 }
@@ -99,7 +100,7 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
         if (peak > 1e-7f)
         {
             voice->inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
-            feedbackWatch.noteInput (in.getReadPointer (0), n);
+            observation->feedbackWatch.noteInput (in.getReadPointer (0), n);
             v.sidechainCountdown = sidechainHold;
             v.resyncLatch = false;
             voice->voiceBus.resync ();
@@ -126,15 +127,15 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
                 voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available () - backlogLimit, n));
             if (dropped <= 0)
                 break;
-            droppedVoiceSamples += dropped;
-            droppedVoiceSamplesTotal += dropped;
+            observation->droppedVoiceSamples += dropped;
+            observation->droppedVoiceSamplesTotal += dropped;
         }
         const int got = voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available (), n));
         if (got > 0)
         {
             const float* channels[] = {scratch};
             voice->inputRecorder.processPluginInput (channels, 1, got);
-            feedbackWatch.noteInput (scratch, got);
+            observation->feedbackWatch.noteInput (scratch, got);
             for (int i = 0; i < got; ++i)
                 v.levelSum += std::abs (scratch[i]);
             v.levelCount += got;
@@ -160,9 +161,9 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
         }
     }
 
-    voiceSource = source;
-    sidechainSeen = source == 1;
-    voiceBusFresh = fresh;
+    observation->voiceSource = source;
+    observation->sidechainSeen = source == 1;
+    observation->voiceBusFresh = fresh;
 }
 
 bool QuirkstaveAudioProcessor::auditionForwarding () const noexcept
@@ -221,7 +222,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
     const bool mapped = ! monoBend && blockState->multiChannelWasActive;
     const int auditionChannel = monoBend ? 1 : (mapped ? engine->remapper.getOutputChannel (14) : 14);
 
-    const bool tracing = blockProbe.enabled.load (std::memory_order_relaxed);
+    const bool tracing = observation->blockProbe.enabled.load (std::memory_order_relaxed);
     const auto releaseForwarded = [this] (int channel)
     {
         for (int note = 0; note < 128; ++note)
@@ -235,7 +236,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
         {
             auto msg = e;
             if (tracing)
-                blockProbe.logMessage (msg);
+                observation->blockProbe.logMessage (msg);
             const bool soundOff =
                 msg.isController () && (msg.getControllerNumber () == 120 || msg.getControllerNumber () == 123);
 
@@ -421,7 +422,8 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
     }
     else if (hosted)
     {
-        ScopedPeakTimer timer (sectionPeakMs[0], performanceTrace.load (std::memory_order_relaxed));
+        ScopedPeakTimer timer (observation->sectionPeakMs[0],
+                               observation->performanceTrace.load (std::memory_order_relaxed));
         synthHost.setPlayHead (&playHead);
         synthHost.processBlock (audio, blockState->engineBuffer);
     }
@@ -450,14 +452,15 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
                     hi |= (juce::uint64) 1 << (note - 64);
                 if ((channels & (1u << ch)) == 0) // the channel's first held note
                 {
-                    heldNoteView.pitch[(size_t) ch] = (float) note + blockState->liveBend[(size_t) ch] * range;
-                    heldNoteView.firstNote[(size_t) ch] = note;
+                    observation->heldNoteView.pitch[(size_t) ch] =
+                        (float) note + blockState->liveBend[(size_t) ch] * range;
+                    observation->heldNoteView.firstNote[(size_t) ch] = note;
                 }
                 channels |= 1u << ch;
             }
-    heldNoteView.lo = lo;
-    heldNoteView.hi = hi;
-    heldNoteView.channelMask = channels;
+    observation->heldNoteView.lo = lo;
+    observation->heldNoteView.hi = hi;
+    observation->heldNoteView.channelMask = channels;
     juce::uint32 bent = 0;
     float sum = 0.0f;
     for (int ch = 0; ch < 16; ++ch)
@@ -466,8 +469,8 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
             bent |= 1u << ch;
             sum += blockState->liveBend[(size_t) ch];
         }
-    heldNoteView.bendMask = bent;
-    heldNoteView.bendSum = sum;
+    observation->heldNoteView.bendMask = bent;
+    observation->heldNoteView.bendSum = sum;
 }
 
 } // namespace quirkstave

@@ -1,5 +1,6 @@
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "sketch/StatesXml.h"
 #include "voice/VoiceEngine.h"
 
@@ -19,8 +20,8 @@ std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
         c->setAttribute ("t", r.target.load ());
         c->setAttribute ("s", juce::String (r.smoothing.load ()));
     }
-    e->setAttribute ("slots", p.voiceRouteTexts.slots);
-    e->setAttribute ("spacing", p.voiceRouteTexts.spacing);
+    e->setAttribute ("slots", p.getSketchLists ().voiceRouteTexts.slots);
+    e->setAttribute ("spacing", p.getSketchLists ().voiceRouteTexts.spacing);
     return e;
 }
 
@@ -49,10 +50,10 @@ void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
         }
     }
     if (e.hasAttribute ("slots"))
-        p.voiceRouteTexts.slots = e.getStringAttribute ("slots");
+        p.getSketchLists ().voiceRouteTexts.slots = e.getStringAttribute ("slots");
     if (e.hasAttribute ("spacing"))
-        p.voiceRouteTexts.spacing = e.getStringAttribute ("spacing");
-    p.voiceRoutesLoaded = true;
+        p.getSketchLists ().voiceRouteTexts.spacing = e.getStringAttribute ("spacing");
+    p.getSketchLists ().voiceRoutesLoaded = true;
 }
 
 void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, std::vector<quirkstave::NoteData>&& notes,

@@ -1,5 +1,6 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cmath>
@@ -62,15 +63,16 @@ bool QuirkstaveAudioProcessor::startPreview (const std::vector<NoteData>& notes,
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (id == 0)
-        appendPluginLoadBreadcrumb ("startPreview: notes=" + juce::String ((int) notes.size ()) + " first="
-                                    + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn))
-                                    + " start=" + juce::String (startBeat, 2) + " len=" + juce::String (lengthBeats, 2)
-                                    + " | before: active=" + flag (ownTransport.isPreviewActive ()) + " local="
-                                    + flag (ownTransport.isPlaying ()) + " host=" + flag (hostPlayingView.load ())
-                                    + " beat=" + juce::String (ownTransport.getPosition (), 2)
-                                    + " pendingStop=" + flag (ownTransport.isStopRequested ()));
+        appendPluginLoadBreadcrumb (
+            "startPreview: notes=" + juce::String ((int) notes.size ())
+            + " first=" + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn))
+            + " start=" + juce::String (startBeat, 2) + " len=" + juce::String (lengthBeats, 2) + " | before: active="
+            + flag (ownTransport.isPreviewActive ()) + " local=" + flag (ownTransport.isPlaying ()) + " host="
+            + flag (observation->hostPlayingView.load ()) + " beat=" + juce::String (ownTransport.getPosition (), 2)
+            + " pendingStop=" + flag (ownTransport.isStopRequested ()));
 
-    if (notes.empty () || hostPlayingView.load () || (recordArmed.load () && ! ownTransport.isPreviewActive ()))
+    if (notes.empty () || observation->hostPlayingView.load ()
+        || (recordArmed.load () && ! ownTransport.isPreviewActive ()))
         return false;
     if (! std::isfinite (startBeat) || ! std::isfinite (lengthBeats))
         return false;
@@ -192,7 +194,7 @@ void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& note
         overlayHash = hash;
         overlaySequence.setNotes (combined);
         overlayActive = true;
-        if (replacing && (ownTransport.isPlaying () || hostPlayingView.load ()))
+        if (replacing && (ownTransport.isPlaying () || observation->hostPlayingView.load ()))
             overlayResyncMarker = overlaySequence.getVersion ();
     }
 }

@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
+#include "processor/EditorHandOver.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
@@ -30,7 +31,7 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.offsetMs = recording->offsetMs.load ();
     b.liveBend = &blockState->liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();
-    recording->recorder.highSampleRecording.store (highSampleRateRecording.load (std::memory_order_relaxed),
+    recording->recorder.highSampleRecording.store (handOver->highSampleRateRecording.load (std::memory_order_relaxed),
                                                    std::memory_order_relaxed);
     recording->recorder.process (midi, b, recording->sink);
 }

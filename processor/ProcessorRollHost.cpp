@@ -1,4 +1,8 @@
 #include "processor/ProcessorRollHost.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
+#include "processor/SketchLists.h"
+#include "processor/TriggerLearnMailbox.h"
 
 #include "model/ThreadContract.h"
 #include "processor/InstanceLink.h"
@@ -123,7 +127,7 @@ void ProcessorRollHost::setTriggerTieAtLoop (bool on) noexcept
 
 void ProcessorRollHost::dropPendingTriggerLearn () noexcept
 {
-    processor.pendingLearn.full.store (false, std::memory_order_release);
+    processor.getTriggerLearn ().pendingLearn.full.store (false, std::memory_order_release);
 }
 
 void ProcessorRollHost::setPressureAsPolyAftertouch (bool poly) noexcept
@@ -163,17 +167,17 @@ void ProcessorRollHost::setOutputEnabled (bool on) noexcept
 
 int ProcessorRollHost::liveModInput (int source, int cc) const noexcept
 {
-    return processor.inputRecord.value (source, cc);
+    return processor.getObservation ().inputRecord.value (source, cc);
 }
 
 bool ProcessorRollHost::isModSourceLearnArmed () const noexcept
 {
-    return processor.inputRecord.isLearnArmed ();
+    return processor.getObservation ().inputRecord.isLearnArmed ();
 }
 
 bool ProcessorRollHost::takeLearnedModSource (int& source, int& cc) noexcept
 {
-    return processor.inputRecord.takeLearned (source, cc);
+    return processor.getObservation ().inputRecord.takeLearned (source, cc);
 }
 
 bool ProcessorRollHost::isNotePreviewPlaying () const noexcept
@@ -188,12 +192,12 @@ double ProcessorRollHost::ownTransportBeat () const noexcept
 
 bool ProcessorRollHost::followsHostTimeSignature () const noexcept
 {
-    return processor.timeSigFollowHost.load ();
+    return processor.getObservation ().timeSigFollowHost.load ();
 }
 
 void ProcessorRollHost::setFollowHostTimeSignature (bool on) noexcept
 {
-    processor.timeSigFollowHost = on;
+    processor.getObservation ().timeSigFollowHost = on;
 }
 
 RollHost::InstanceId ProcessorRollHost::linkSelf () const
@@ -290,12 +294,12 @@ bool ProcessorRollHost::pressureAsPolyAftertouch () const noexcept
 
 bool ProcessorRollHost::isTimingOn () const noexcept
 {
-    return processor.performanceTrace.load (std::memory_order_relaxed);
+    return processor.getObservation ().performanceTrace.load (std::memory_order_relaxed);
 }
 
 bool ProcessorRollHost::isHostPlaying () const noexcept
 {
-    return processor.hostPlayingView.load ();
+    return processor.getObservation ().hostPlayingView.load ();
 }
 
 double ProcessorRollHost::playStartBeat () const noexcept
@@ -340,8 +344,8 @@ std::vector<TriggerRouteRecord> ProcessorRollHost::triggerRouteRecords () const
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
     std::vector<TriggerRouteRecord> out;
-    out.reserve (processor.triggerModRoutes.size ());
-    for (const auto& r : processor.triggerModRoutes)
+    out.reserve (processor.getSketchLists ().triggerModRoutes.size ());
+    for (const auto& r : processor.getSketchLists ().triggerModRoutes)
         out.push_back (triggerRouteRecordOf (r));
     return out;
 }
@@ -353,29 +357,29 @@ void ProcessorRollHost::setTriggerRouteRecords (const std::vector<TriggerRouteRe
     for (const auto& r : routes)
         live.push_back (triggerRouteOf (r));
     const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
-    processor.triggerModRoutes = std::move (live);
+    processor.getSketchLists ().triggerModRoutes = std::move (live);
 }
 
 void ProcessorRollHost::setNotesBeingDragged (bool dragging) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.notesBeingDragged.store (dragging, std::memory_order_relaxed);
+    processor.getObservation ().notesBeingDragged.store (dragging, std::memory_order_relaxed);
 }
 
 std::array<juce::uint64, 2> ProcessorRollHost::heldInputNotes () const noexcept
 {
-    return {processor.heldNoteView.lo.load (), processor.heldNoteView.hi.load ()};
+    return {processor.getObservation ().heldNoteView.lo.load (), processor.getObservation ().heldNoteView.hi.load ()};
 }
 
 RollHost::HeldInputChannels ProcessorRollHost::heldInputPitches () const noexcept
 {
     HeldInputChannels held;
-    held.mask = (std::uint16_t) (processor.heldNoteView.channelMask.load () & 0xffffu);
+    held.mask = (std::uint16_t) (processor.getObservation ().heldNoteView.channelMask.load () & 0xffffu);
     for (int ch = 0; ch < 16; ++ch)
         if ((held.mask >> ch) & 1u)
         {
-            held.pitches[(size_t) ch] = processor.heldNoteView.pitch[(size_t) ch].load ();
-            held.firstNotes[(size_t) ch] = processor.heldNoteView.firstNote[(size_t) ch].load ();
+            held.pitches[(size_t) ch] = processor.getObservation ().heldNoteView.pitch[(size_t) ch].load ();
+            held.firstNotes[(size_t) ch] = processor.getObservation ().heldNoteView.firstNote[(size_t) ch].load ();
         }
     return held;
 }
@@ -384,9 +388,10 @@ bool ProcessorRollHost::hasMidiInput () const noexcept
 {
     // A note within the last two seconds, as the record panel's "receiving" reads it, or a held key.
     constexpr juce::uint32 recentMs = 2000;
-    const auto last = processor.inputRecord.lastNoteMs ();
+    const auto last = processor.getObservation ().inputRecord.lastNoteMs ();
     const bool recent = last != 0 && juce::Time::getMillisecondCounter () - last < recentMs;
-    return recent || processor.heldNoteView.lo.load () != 0 || processor.heldNoteView.hi.load () != 0;
+    return recent || processor.getObservation ().heldNoteView.lo.load () != 0
+           || processor.getObservation ().heldNoteView.hi.load () != 0;
 }
 
 std::array<juce::uint64, 2> ProcessorRollHost::instrumentKeys () const noexcept
@@ -419,7 +424,7 @@ bool ProcessorRollHost::triggerPlayheads (std::array<CuePlayhead, 8>& voices) co
 int ProcessorRollHost::inputBendRange () const noexcept
 {
     // 0 is Auto: the range of the output mode in force.
-    int range = processor.recordBendRange.load ();
+    int range = processor.getObservation ().recordBendRange.load ();
     if (range <= 0)
         range = isMonoBend (processor.sketch.midiOutputMode.load ()) ? processor.sketch.monoBendRange.load ()
                                                                      : processor.sketch.mpePitchBendRange.load ();
@@ -439,7 +444,8 @@ bool ProcessorRollHost::isRecordArmed () const noexcept
 
 bool ProcessorRollHost::isRecordingTake () const noexcept
 {
-    return processor.recordArmed.load () && (processor.isOwnTransportPlaying () || processor.hostPlayingView.load ());
+    return processor.recordArmed.load ()
+           && (processor.isOwnTransportPlaying () || processor.getObservation ().hostPlayingView.load ());
 }
 
 bool ProcessorRollHost::readLiveTakes (LiveTakes& out) const noexcept
@@ -479,15 +485,15 @@ int ProcessorRollHost::otherInstanceCount () const
 void ProcessorRollHost::setNoteNaming (const KeySpelling& spelling, int key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.processorNaming = spelling;
-    processor.processorNamingKey = key;
+    processor.getEditorHandOver ().processorNaming = spelling;
+    processor.getEditorHandOver ().processorNamingKey = key;
 }
 
 void ProcessorRollHost::setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const juce::ScopedLock sl (processor.customNoteLock);
-    processor.customNoteSettings = settings;
+    const juce::ScopedLock sl (processor.getSketchLists ().customNoteLock);
+    processor.getSketchLists ().customNoteSettings = settings;
 }
 
 juce::String ProcessorRollHost::parameterLaneName (int parameterIndex) const
@@ -555,7 +561,7 @@ void ProcessorRollHost::setPlaybackMode (PlaybackMode mode) noexcept
 void ProcessorRollHost::setModSourceLearnArmed (bool armed) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.inputRecord.setLearnArmed (armed);
+    processor.getObservation ().inputRecord.setLearnArmed (armed);
 }
 
 void ProcessorRollHost::stopChordPreview ()
@@ -620,15 +626,15 @@ quirkstave::Arrangement* ProcessorRollHost::songArrangement () noexcept
 int ProcessorRollHost::triggerLearnCue () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.triggerLearnSlot.load ();
+    return processor.getTriggerLearn ().triggerLearnSlot.load ();
 }
 
 void ProcessorRollHost::setTriggerLearnCue (int cue) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ++processor.triggerLearnSequence;
-    processor.triggerLearnSlot.exchange (cue);
-    ++processor.triggerLearnSequence;
+    ++processor.getTriggerLearn ().triggerLearnSequence;
+    processor.getTriggerLearn ().triggerLearnSlot.exchange (cue);
+    ++processor.getTriggerLearn ().triggerLearnSequence;
 }
 
 RollHost::InstanceId ProcessorRollHost::linkEditTarget () const
@@ -748,7 +754,7 @@ bool ProcessorRollHost::isChordPreviewPlaying () const noexcept
 
 std::pair<int, int> ProcessorRollHost::hostTimeSignature () const noexcept
 {
-    const int packed = processor.hostTimeSignatureView.load (std::memory_order_relaxed);
+    const int packed = processor.getObservation ().hostTimeSignatureView.load (std::memory_order_relaxed);
     return {packed >> 16, packed & 0xffff};
 }
 

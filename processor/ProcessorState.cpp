@@ -2,10 +2,14 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "model/WorkerPool.h"
+#include "processor/EditorHandOver.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RestorePart.h"
 #include "processor/SavedStateWatch.h"
+#include "processor/SketchLists.h"
+#include "processor/TriggerLearnMailbox.h"
 #include "processor/TriggerPart.h"
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
@@ -200,15 +204,15 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     {
         // An editor that closes writes all three while a host thread may be saving.
         const juce::ScopedLock sl (doc.viewStateLock);
-        viewStateToRecord (p.editorViewState, d.settings);
-        d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
-        d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
+        viewStateToRecord (p.getEditorHandOver ().editorViewState, d.settings);
+        d.savedDesigns = steps != nullptr ? steps->designs : p.getSketchLists ().savedDesigns;
+        d.savedExprGrads = steps != nullptr ? steps->gradients : p.getSketchLists ().savedExprGradients;
     }
     // The theme is the process's, as the last change left it (or as a load not yet applied asks).
     d.theme = steps != nullptr && steps->theme != nullptr ? steps->theme : Theme::get ().savedElement ();
     {
-        const juce::ScopedLock sl (p.customNoteLock);
-        d.customNotes = p.customNoteSettings;
+        const juce::ScopedLock sl (p.getSketchLists ().customNoteLock);
+        d.customNotes = p.getSketchLists ().customNoteSettings;
     }
 
     auto& v = d.settings;
@@ -260,9 +264,9 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.playOffsetMs = s.playOffsetMs.load ();
     v.midiClickCh = s.midiClickCh.load ();
     v.midiClickNote = s.midiClickNote.load ();
-    v.midiInDev =
-        (steps != nullptr ? p.midiInputsAfter (*steps) : p.hardwareInput.getEnabledIds ()).joinIntoString ("|");
-    v.midiOutDev = steps != nullptr ? p.midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
+    v.midiInDev = (steps != nullptr ? p.restores->midiInputsAfter (*steps) : p.hardwareInput.getEnabledIds ())
+                      .joinIntoString ("|");
+    v.midiOutDev = steps != nullptr ? p.restores->midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
     v.midiOutRate = p.midiBridge->getMaxRate ();
     v.midiInIgnoreHost = s.midiInIgnoreHost.load ();
 }
@@ -270,7 +274,7 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
 void ProcessorState::captureTriggers (QuirkstaveAudioProcessor& p, SketchDocument& d)
 {
     const juce::ScopedLock sl (p.sketchDoc.triggerLock);
-    for (const auto& r : p.triggerModRoutes)
+    for (const auto& r : p.getSketchLists ().triggerModRoutes)
         d.routes.push_back (triggerRouteRecordOf (r));
     d.cues = p.sketchDoc.cues;
 }
@@ -278,8 +282,8 @@ void ProcessorState::captureTriggers (QuirkstaveAudioProcessor& p, SketchDocumen
 std::int64_t ProcessorState::settingsFingerprint (QuirkstaveAudioProcessor& p)
 {
     std::shared_ptr<const RestoreSteps> steps;
-    p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                            { steps = active ? r : nullptr; });
+    p.restores->pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                                      { steps = active ? r : nullptr; });
     SketchDocument d;
     captureSettings (p, d, steps);
     captureInstruments (p, d);
@@ -310,8 +314,8 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
 
     // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
     std::shared_ptr<const RestoreSteps> steps;
-    p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                            { steps = active ? r : nullptr; });
+    p.restores->pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                                      { steps = active ? r : nullptr; });
     captureSettings (p, d, steps);
 
     if (p.edition == QuirkstaveAudioProcessor::Edition::midiEffect && doc.keptHostedPlugin != nullptr)
@@ -603,7 +607,7 @@ void QuirkstaveAudioProcessor::checkSavedStateChanged ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A restore on a host thread is not looked at half done, nor before its message-thread steps.
     bool stepsPending = false;
-    pendingSteps.inspect ([&stepsPending] (bool active, const auto&) { stepsPending = active; });
+    restores->pendingSteps.inspect ([&stepsPending] (bool active, const auto&) { stepsPending = active; });
     if (savedStateWatch->isRestoring () || stepsPending)
         return;
     savedStateWatch->look (
@@ -681,7 +685,7 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
     auto current = readSketchContainer (currentBytes.getData (), currentBytes.getSize ());
     if (current == nullptr)
         return;
-    sketchStateRestored = true;
+    handOver->sketchStateRestored = true;
 
     filterPartialLoad (*loaded, *current, {includeNotes, includeSynth, keepLook});
     juce::MemoryBlock edited;
@@ -705,8 +709,8 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     auto& v = d.settings;
 
     // A restored instance never asks for its output mode or takes the default template.
-    p.sketchStateRestored = true;
-    ++p.sketchStateLoads;
+    p.getEditorHandOver ().sketchStateRestored = true;
+    ++p.getEditorHandOver ().sketchStateLoads;
     {
         const auto identity = resolveSketchIdentity (d.identity);
         const juce::ScopedLock sl (doc.identityLock);
@@ -825,12 +829,12 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     bool anyCue = false;
     {
         const juce::ScopedLock sl (doc.triggerLock);
-        p.triggerModRoutes.clear ();
+        p.getSketchLists ().triggerModRoutes.clear ();
         for (const auto& r : d.routes)
-            p.triggerModRoutes.push_back (triggerRouteOf (r));
+            p.getSketchLists ().triggerModRoutes.push_back (triggerRouteOf (r));
         if (hasNotes)
         {
-            p.triggerLearnSlot = -1; // a pending key learn belongs to the cues being replaced
+            p.getTriggerLearn ().triggerLearnSlot = -1; // a pending key learn belongs to the cues being replaced
             doc.cues.clear ();
         }
         appendTriggerCues (d.triggerCuesElement.get (), doc.cues);
@@ -848,14 +852,14 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     }
     {
         const juce::ScopedLock sl (doc.viewStateLock);
-        recordToViewState (v, p.editorViewState);
-        steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
-        steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
+        recordToViewState (v, p.getEditorHandOver ().editorViewState);
+        steps->designs = d.savedDesigns ? *d.savedDesigns : p.getSketchLists ().savedDesigns;
+        steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.getSketchLists ().savedExprGradients;
     }
     steps->theme = d.theme; // a sketch without one leaves the theme as it is
     {
-        const juce::ScopedLock sl (p.customNoteLock);
-        p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
+        const juce::ScopedLock sl (p.getSketchLists ().customNoteLock);
+        p.getSketchLists ().customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
     }
 
     loadInstruments (p, d, root);
@@ -876,7 +880,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     steps->midiOutput = v.midiOutDev;
     steps->midiInputs.addTokens (v.midiInDev, "|", "");
     steps->midiInputs.removeEmptyStrings ();
-    p.runRestoreSteps (std::move (steps));
+    p.restores->runRestoreSteps (std::move (steps));
 
     p.setSoloCount (p.mainSequence.countSoloNotes (), false);
 
@@ -940,7 +944,7 @@ void QuirkstaveAudioProcessor::ensurePatternExists ()
 EditorViewState QuirkstaveAudioProcessor::copyEditorViewState () const
 {
     const juce::ScopedLock sl (sketchDoc.viewStateLock);
-    return editorViewState;
+    return handOver->editorViewState;
 }
 
 void QuirkstaveAudioProcessor::markNotesSaved () noexcept

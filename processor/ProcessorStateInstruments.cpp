@@ -3,6 +3,7 @@
 #include "processor/InstrumentPart.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RestorePart.h"
 #include "settings/Folders.h"
 
 #include <limits>
@@ -18,8 +19,8 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     auto& v = d.settings;
 
     // Until a restore's SoundFont job has run, the sketch is what was restored.
-    p.pendingSoundFont.inspect (
-        [&] (bool active, const QuirkstaveAudioProcessor::SoundFontRequest& r)
+    p.restores->pendingSoundFont.inspect (
+        [&] (bool active, const RestorePart::SoundFontRequest& r)
         {
             v.bisSfFile = active ? r.file : p.instruments->soundFontPlayer.getSavedFilePath ();
             v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.instruments->soundFontPlayer.getPresetIndex ();
@@ -36,8 +37,8 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     BuiltInSampler::Snapshot snap;
     bool pending = false;
     // The sampler is read under the record's lock, so a job cannot finish between the two looks.
-    p.pendingSampler.inspect (
-        [&] (bool active, const QuirkstaveAudioProcessor::SamplerRequest& r)
+    p.restores->pendingSampler.inspect (
+        [&] (bool active, const RestorePart::SamplerRequest& r)
         {
             snap = p.instruments->builtInSampler.snapshot ();
             if (active)
@@ -117,12 +118,12 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
     p.setInstrumentMode (v.instrumentMode ());
 
     // Instrument files load on the message thread, guarded against later restores.
-    const int kitToken = ++p.kitLoadToken;
+    const int kitToken = ++p.restores->kitLoadToken;
     std::unique_ptr<juce::XmlElement> kit;
     if (d.kit != nullptr)
         kit = std::make_unique<juce::XmlElement> (*d.kit);
     if (juce::MessageManager::existsAndIsCurrentThread ())
-        p.restoreKitOnMessageThread (std::move (kit), kitToken);
+        p.restores->restoreKitOnMessageThread (std::move (kit), kitToken);
     else
     {
         juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
@@ -131,7 +132,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
             [weak, owned, kitToken]
             {
                 if (auto* q = weak.get ())
-                    q->restoreKitOnMessageThread (
+                    q->restores->restoreKitOnMessageThread (
                         owned != nullptr ? std::make_unique<juce::XmlElement> (*owned) : nullptr, kitToken);
             });
     }
@@ -139,7 +140,8 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
     const bool hasSoundFont = v.soundFontGroupPresent;
     const auto sfFile = v.bisSfFile;
     const int sfPreset = v.bisSfPreset;
-    const int sfToken = p.pendingSoundFont.begin (p.soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
+    const int sfToken =
+        p.restores->pendingSoundFont.begin (p.restores->soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
     if (hasSoundFont)
     {
         auto& sf = p.instruments->soundFontPlayer;
@@ -153,7 +155,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
 
         // Like the kit: at once on the message thread, so a save straight after names this font.
         if (juce::MessageManager::existsAndIsCurrentThread ())
-            p.runSoundFontJob (sfFile, sfPreset, sfToken);
+            p.restores->runSoundFontJob (sfFile, sfPreset, sfToken);
         else
         {
             juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
@@ -161,10 +163,10 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
                 [weak, sfFile, sfPreset, sfToken]
                 {
                     if (auto* q = weak.get ())
-                        q->runSoundFontJob (sfFile, sfPreset, sfToken);
+                        q->restores->runSoundFontJob (sfFile, sfPreset, sfToken);
                 });
             if (! posted)
-                p.pendingSoundFont.settle (sfToken);
+                p.restores->pendingSoundFont.settle (sfToken);
         }
     }
 
@@ -190,10 +192,10 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
 
     // Decoding waits for the message thread; a later restore makes this one's job stale. Until
     // the job has run, state saving writes what this restore asked for.
-    const int token = p.pendingSampler.begin (p.samplerLoadToken, true, {path, s});
+    const int token = p.restores->pendingSampler.begin (p.restores->samplerLoadToken, true, {path, s});
     if (juce::MessageManager::existsAndIsCurrentThread ())
     {
-        p.runSamplerJob (path, s, token);
+        p.restores->runSamplerJob (path, s, token);
         return;
     }
     juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
@@ -201,31 +203,31 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
         [weak, path, s, token]
         {
             if (auto* q = weak.get ())
-                q->runSamplerJob (path, s, token);
+                q->restores->runSamplerJob (path, s, token);
         });
     if (! posted)
-        p.pendingSampler.settle (token); // no message loop: nothing will run it, so save what plays
+        p.restores->pendingSampler.settle (token); // no message loop: nothing will run it, so save what plays
 }
 
-void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
+void RestorePart::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (kitLoadToken.load () != token)
         return;
     if (kit != nullptr)
-        instruments->builtInKit.readKitXml (*kit);
+        processor.instruments->builtInKit.readKitXml (*kit);
     else
-        instruments->builtInKit.clearToNewKit ();
+        processor.instruments->builtInKit.clearToNewKit ();
 }
 
-void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
+void RestorePart::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (soundFontLoadToken.load () != token)
         return;
     const auto mapped = relocateLegacyPath (path);
     const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
-    auto& sf = instruments->soundFontPlayer;
+    auto& sf = processor.instruments->soundFontPlayer;
     if (exists && mapped == sf.getLoadedFilePath () && sf.isFontLoaded ())
     {
         sf.selectPreset (preset);
@@ -242,7 +244,7 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
     sf.selectPreset (preset);
 }
 
-void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
+void RestorePart::runSoundFontJob (const juce::String& file, int preset, int token)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (file.isNotEmpty ())
@@ -252,24 +254,24 @@ void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int pr
     pendingSoundFont.settle (token);
 }
 
-void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)
+void RestorePart::clearSoundFontOnMessageThread (int preset, int token)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (soundFontLoadToken.load () != token)
         return;
-    instruments->soundFontPlayer.unloadFont ();
-    instruments->soundFontPlayer.setFilePath ({});
-    instruments->soundFontPlayer.selectPreset (preset);
+    processor.instruments->soundFontPlayer.unloadFont ();
+    processor.instruments->soundFontPlayer.setFilePath ({});
+    processor.instruments->soundFontPlayer.selectPreset (preset);
 }
 
-void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String& path,
-                                                              const BuiltInSampler::Settings& settings, int token)
+void RestorePart::restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings,
+                                                 int token)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (samplerLoadToken.load () != token)
         return;
     const auto mapped = relocateLegacyPath (path);
-    auto& sampler = instruments->builtInSampler;
+    auto& sampler = processor.instruments->builtInSampler;
     if (juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ()
         && sampler.loadSample (juce::File (mapped)))
     {
@@ -290,17 +292,16 @@ void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String
     pendingSampler.settle (token);
 }
 
-void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
+void RestorePart::clearSamplerOnMessageThread (int token)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (samplerLoadToken.load () != token)
         return;
-    instruments->builtInSampler.unloadSample ();
+    processor.instruments->builtInSampler.unloadSample ();
     pendingSampler.settle (token);
 }
 
-void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings,
-                                              int token)
+void RestorePart::runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (path.isEmpty ())

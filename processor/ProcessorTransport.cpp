@@ -1,3 +1,4 @@
+#include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
 #include "processor/InstrumentPart.h"
@@ -51,7 +52,7 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     const double tempo = ownTransport.getBlockTempo ();
     if (ownTransport.hostGaveTempo ())
         sketch.tempoBpm = tempo;
-    hostPlayingView = ownTransport.isHostPlaying ();
+    observation->hostPlayingView = ownTransport.isHostPlaying ();
     bool hostRecording = false;
     if (in.host != nullptr)
         if (const auto position = in.host->getPosition ())
@@ -61,10 +62,10 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
             if (const auto meter = position->getTimeSignature ())
                 if (meter->numerator >= 1 && meter->numerator <= 32 && meter->denominator >= 1
                     && meter->denominator <= 32)
-                    hostTimeSignatureView.store ((meter->numerator << 16) | meter->denominator,
-                                                 std::memory_order_relaxed);
+                    observation->hostTimeSignatureView.store ((meter->numerator << 16) | meter->denominator,
+                                                              std::memory_order_relaxed);
         }
-    hostRecordingView.store (hostRecording, std::memory_order_relaxed);
+    observation->hostRecordingView.store (hostRecording, std::memory_order_relaxed);
 
     // The play head for hosted plug-ins and the voice paths follow the block itself, not the
     // render's play offset.
@@ -83,7 +84,8 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
 
 void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSamples)
 {
-    ScopedPeakTimer timer (sectionPeakMs[2], performanceTrace.load (std::memory_order_relaxed));
+    ScopedPeakTimer timer (observation->sectionPeakMs[2],
+                           observation->performanceTrace.load (std::memory_order_relaxed));
     if (! r.split)
     {
         renderNotes (blockState->engineBuffer, r.start, r.start + r.length, numSamples, r.playing);
@@ -121,33 +123,36 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     if (edition != Edition::midiEffect)
         triggerPads.render (audio, numSamples);
     {
-        ScopedPeakTimer timer (sectionPeakMs[1], performanceTrace.load (std::memory_order_relaxed));
+        ScopedPeakTimer timer (observation->sectionPeakMs[1],
+                               observation->performanceTrace.load (std::memory_order_relaxed));
         fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi () ? &blockState->effectMidi : nullptr);
     }
 
     float overall = 0.0f;
     for (int c = 0; c < audio.getNumChannels (); ++c)
         overall = juce::jmax (overall, audio.getMagnitude (c, 0, numSamples));
-    peakLevel = overall;
-    peakLeft = audio.getNumChannels () > 0 ? audio.getMagnitude (0, 0, numSamples) : 0.0f;
-    peakRight = audio.getNumChannels () > 1 ? audio.getMagnitude (1, 0, numSamples) : peakLeft.load ();
+    observation->peakLevel = overall;
+    observation->peakLeft = audio.getNumChannels () > 0 ? audio.getMagnitude (0, 0, numSamples) : 0.0f;
+    observation->peakRight =
+        audio.getNumChannels () > 1 ? audio.getMagnitude (1, 0, numSamples) : observation->peakLeft.load ();
 
     // Output history for the interface's meters.
     const auto* left = audio.getNumChannels () > 0 ? audio.getReadPointer (0) : nullptr;
-    feedbackWatch.endBlock (left, numSamples);
+    observation->feedbackWatch.endBlock (left, numSamples);
     for (int i = 0; left != nullptr && i < numSamples; ++i)
     {
         blockState->historySum += left[i];
         if (++blockState->historyCount == 16)
         {
-            const auto w = historyWriteIndex.load (std::memory_order_relaxed);
-            outputHistory[w % 4096] = blockState->historySum * 0.0625f;
-            inputHistory[w % 4096] = blockState->voiceInput.levelCount > 0
-                                         ? (float) (blockState->voiceInput.levelSum / blockState->voiceInput.levelCount)
-                                         : 0.0f;
+            const auto w = observation->historyWriteIndex.load (std::memory_order_relaxed);
+            observation->outputHistory[w % 4096] = blockState->historySum * 0.0625f;
+            observation->inputHistory[w % 4096] =
+                blockState->voiceInput.levelCount > 0
+                    ? (float) (blockState->voiceInput.levelSum / blockState->voiceInput.levelCount)
+                    : 0.0f;
             blockState->voiceInput.levelSum = 0.0;
             blockState->voiceInput.levelCount = 0;
-            historyWriteIndex.store (w + 1, std::memory_order_release);
+            observation->historyWriteIndex.store (w + 1, std::memory_order_release);
             blockState->historySum = 0.0f;
             blockState->historyCount = 0;
         }
@@ -169,21 +174,21 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 
     metronome.mix (audio, numSamples, sketch, edition != Edition::midiEffect);
 
-    if (audioMuted.load ())
+    if (observation->audioMuted.load ())
         audio.clear ();
 
-    if (scope.active.load (std::memory_order_relaxed))
+    if (observation->scope.active.load (std::memory_order_relaxed))
     {
-        scope.capture (audio, range.blockStart, range.playing, playHead.tempo.load (), currentSampleRate);
+        observation->scope.capture (audio, range.blockStart, range.playing, playHead.tempo.load (), currentSampleRate);
         // The display shows the pitch that sounds, which only the built-in synth shifts.
         const bool synthSounds = edition != Edition::midiEffect && ! synthHost.isPluginLoaded ()
                                  && blockState->blockInstrumentMode == InstrumentMode::synth;
-        scope.followMidi (blockState->engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
-                          isMonoBend (sketch.midiOutputMode.load ()),
-                          synthSounds ? instruments->builtInSynth.soundingOffsetSemitones () : 0.0);
+        observation->scope.followMidi (blockState->engineBuffer, sketch.mpePitchBendRange.load (),
+                                       sketch.monoBendRange.load (), isMonoBend (sketch.midiOutputMode.load ()),
+                                       synthSounds ? instruments->builtInSynth.soundingOffsetSemitones () : 0.0);
     }
 
-    if (const int toneLeft = testToneSamples.load (); toneLeft > 0 && edition != Edition::midiEffect)
+    if (const int toneLeft = observation->testToneSamples.load (); toneLeft > 0 && edition != Edition::midiEffect)
     {
         const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
         const int count = juce::jmin (toneLeft, numSamples);
@@ -198,7 +203,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
                 audio.addSample (c, i, v);
         }
         const int remaining = toneLeft - count;
-        testToneSamples = remaining;
+        observation->testToneSamples = remaining;
         if (remaining == 0)
             blockState->testTonePhase = 0.0;
     }

@@ -1,6 +1,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
+#include "processor/TriggerLearnMailbox.h"
 
 namespace quirkstave
 {
@@ -20,7 +21,7 @@ bool isNoteOnBytes (const juce::uint8* data, int numBytes) noexcept
 bool QuirkstaveAudioProcessor::postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    auto& box = pendingLearn;
+    auto& box = triggerLearn->pendingLearn;
     if (box.full.load (std::memory_order_acquire))
         return false;
     box.counter = counter;
@@ -34,10 +35,11 @@ bool QuirkstaveAudioProcessor::postTriggerLearn (int cue, int note, int channel,
 bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& box = pendingLearn;
+    auto& box = triggerLearn->pendingLearn;
     if (! box.full.load (std::memory_order_acquire))
         return false;
-    const bool current = box.counter == triggerLearnSequence.load () && box.cue == triggerLearnSlot.load ();
+    const bool current =
+        box.counter == triggerLearn->triggerLearnSequence.load () && box.cue == triggerLearn->triggerLearnSlot.load ();
     const bool fits = box.cue >= 0 && box.cue < cueCount && box.note >= 0 && box.note <= 127;
     if (current && fits)
     {
@@ -51,7 +53,7 @@ bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, 
 bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& out)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (pendingLearn.full.load (std::memory_order_acquire))
+    if (triggerLearn->pendingLearn.full.load (std::memory_order_acquire))
     {
         bool learned = false;
         {
@@ -68,9 +70,9 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
         if (learned)
         {
             publishTriggerCues ();
-            ++triggerLearnSequence;
-            triggerLearnSlot = -1;
-            ++triggerLearnSequence;
+            ++triggerLearn->triggerLearnSequence;
+            triggerLearn->triggerLearnSlot = -1;
+            ++triggerLearn->triggerLearnSequence;
         }
     }
     purgeRetiredTriggerCues ();
@@ -112,10 +114,10 @@ void QuirkstaveAudioProcessor::scanControllerLearn (const juce::MidiBuffer& midi
 void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept
 {
     // The armed cue counts only when no change of it was under way while it was read.
-    const auto armed = readArmedLearnCue ([] {});
+    const auto armed = triggerLearn->readArmedLearnCue ([] {});
     const int cue = armed.cue;
     const auto before = armed.counter;
-    if (cue < 0 || cue > 15 || pendingLearn.full.load (std::memory_order_acquire))
+    if (cue < 0 || cue > 15 || triggerLearn->pendingLearn.full.load (std::memory_order_acquire))
         return;
 
     for (const auto m : midi)
@@ -126,7 +128,7 @@ void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) n
         }
 
     // The interface's own notes count as well; they are only looked at here, the ring is taken later.
-    if (pendingLearn.full.load (std::memory_order_acquire))
+    if (triggerLearn->pendingLearn.full.load (std::memory_order_acquire))
         return;
     bool posted = false;
     guiRing.forEachWaiting (

@@ -1,3 +1,4 @@
+#include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -121,7 +122,7 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
 
     // A loop wrap of a transport the user started moves the slots back with it, next block.
     if (block.poly && ! triggerPart->player.isTransportStartedByTrigger () && range.playing
-        && ! hostPlayingView.load ())
+        && ! observation->hostPlayingView.load ())
     {
         const double end = range.blockStart + range.blockLength, now = ownTransport.getPosition ();
         if (ownTransport.isPlaying () && now < end - 1e-9)
@@ -131,7 +132,8 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
     const bool monoTie = ! block.poly && block.tieAtLoop;
     engine->midiEngine.setKeepVoicesOnJump (monoTie);
     {
-        ScopedPeakTimer timer (sectionPeakMs[3], performanceTrace.load (std::memory_order_relaxed));
+        ScopedPeakTimer timer (observation->sectionPeakMs[3],
+                               observation->performanceTrace.load (std::memory_order_relaxed));
         if (block.poly)
             triggerPart->player.buildWindows (block, range.start, range.start + range.length, triggerPart->merged);
         else

@@ -2,12 +2,17 @@
 #include "base/BendRange.h"
 #include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
 #include "processor/EnginePart.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/InstrumentPart.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/RecordingPart.h"
+#include "processor/RestorePart.h"
+#include "processor/SketchLists.h"
+#include "processor/TriggerLearnMailbox.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
 
@@ -69,11 +74,14 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      savedStateWatch (std::make_unique<SavedStateWatch> ()), edition (e), voice (std::make_unique<VoicePart> ()),
-      engine (std::make_unique<EnginePart> (mainSequence)), instruments (std::make_unique<InstrumentPart> ()),
-      triggerPart (std::make_unique<TriggerPart> (*this)), recording (std::make_unique<RecordingPart> (*this)),
-      stateSwitch (std::make_unique<StateSwitchPoll> (*this)), link (std::make_unique<InstanceLink> (*this)),
-      rollHost (std::make_unique<ProcessorRollHost> (*this)), blockState (std::make_unique<BlockState> ()),
+      savedStateWatch (std::make_unique<SavedStateWatch> ()), observation (std::make_unique<BlockObservation> ()),
+      handOver (std::make_unique<EditorHandOver> ()), restores (std::make_unique<RestorePart> (*this)),
+      triggerLearn (std::make_unique<TriggerLearnMailbox> ()), sketchLists (std::make_unique<SketchLists> ()),
+      edition (e), voice (std::make_unique<VoicePart> ()), engine (std::make_unique<EnginePart> (mainSequence)),
+      instruments (std::make_unique<InstrumentPart> ()), triggerPart (std::make_unique<TriggerPart> (*this)),
+      recording (std::make_unique<RecordingPart> (*this)), stateSwitch (std::make_unique<StateSwitchPoll> (*this)),
+      link (std::make_unique<InstanceLink> (*this)), rollHost (std::make_unique<ProcessorRollHost> (*this)),
+      blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
                                 engine->songExpandedNotes, sketchDoc.editedPatternId}))
@@ -327,7 +335,7 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     if (triggerPart->passThrough.data.size () < 65536)
         triggerPart->passThrough.ensureSize (65536);
     triggerPart->player.resetInput ();
-    inputRecord.reset ();
+    observation->inputRecord.reset ();
     recording->recorder.prepare ();
     reserveHostMidi ();
 }
@@ -464,7 +472,8 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     if (wanted)
         handle ();
     const auto now = juce::Time::getMillisecondCounter ();
-    if (wanted || version != seenVersion || owner.isOwnTransportPlaying () || owner.hostPlayingView.load ())
+    if (wanted || version != seenVersion || owner.isOwnTransportPlaying ()
+        || owner.getObservation ().hostPlayingView.load ())
         lastBusyMs = now;
     seenVersion = version;
     owner.checkSavedStateChanged ();

@@ -1,31 +1,21 @@
 #pragma once
 
 #include "hosting/SynthHost.h"
-#include "instruments/BuiltInSampler.h"
 #include "model/Arrangement.h"
-#include "model/KeySpelling.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
 #include "model/ThreadContract.h"
-#include "processor/BlockLoadProbe.h"
 #include "processor/ClapCapabilities.h"
-#include "processor/EditorViewState.h"
-#include "processor/FeedbackWatch.h"
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/InstrumentKeys.h"
 #include "processor/InterfaceRings.h"
 #include "processor/Metronome.h"
 #include "processor/MidiBridgeOut.h"
-#include "processor/MidiInputRecord.h"
-#include "processor/PendingRestore.h"
-#include "processor/RestoreSteps.h"
-#include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
-#include "processor/TriggerModRoute.h"
 #include "processor/TriggerPads.h"
 #include "processor/engine/ExpandedNotes.h"
 #include "scan/AudioLayerSet.h"
@@ -47,8 +37,15 @@ namespace scan
 struct RenderOptions;
 }
 
-// The processor's parts, made and used only by processor/ sources.
+// The processor's parts, made by its constructor. Those with a getter below are the interface's
+// too; the rest are used only by processor/ sources.
+struct BlockObservation;
 struct BlockState;
+struct EditorHandOver;
+struct EditorViewState;
+struct RestorePart;
+struct SketchLists;
+struct TriggerLearnMailbox;
 class InstanceLink;
 class SavedStateWatch;
 class SongPlayback;
@@ -61,6 +58,7 @@ class ProcessorRollHost;
 class RollHost;
 
 class BuiltInKit;
+class BuiltInSampler;
 class BuiltInSynth;
 class InputRecorder;
 class MidiEngine;
@@ -87,8 +85,8 @@ void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) no
     Threads: each member says which thread may use it ("audio thread", "message thread", "any
     thread"). The parts the processor owns (TransportAndPreview, Metronome, HardwareMidiInput,
     MidiBridgeOut, the instruments, the rings) state their own contracts; a getter that hands one
-    out may be called on any thread. Members written by the audio thread and read by the interface
-    are atomics, grouped under "block observation". */
+    out may be called on any thread. What the audio thread leaves for the interface is in the
+    block observation (getObservation ()), as atomics. */
 class QuirkstaveAudioProcessor : public juce::AudioProcessor,
                                  public juce::MidiInputCallback,
                                  public clap_juce_extensions::clap_juce_audio_processor_capabilities
@@ -197,37 +195,10 @@ public:
     bool isPreviewActive () const noexcept { return ownTransport.isPreviewActive (); }          // any thread
     int getPreviewGeneration () const noexcept { return ownTransport.getPreviewGeneration (); } // any thread
 
-    /** Written by the message thread, read by the audio thread around its learn. */
-    std::atomic<int> triggerLearnSlot{-1};             // the cue whose key is being learned, -1 none
-    std::atomic<juce::uint64> triggerLearnSequence{0}; // odd while triggerLearnSlot changes
-    /** The armed cue as a block reads it, with the counter it was read at; cue -1 when a change of
-        it was under way meanwhile. afterCueRead runs between the cue's read and the counter's
-        second read: a block passes nothing, a caller that plays the message thread there passes
-        its change. Audio thread. */
-    struct ArmedLearnCue
-    {
-        int cue = -1;
-        juce::uint64 counter = 0;
-    };
-    template <typename AfterCueRead>
-    ArmedLearnCue readArmedLearnCue (AfterCueRead&& afterCueRead) const noexcept
-    {
-        const auto before = triggerLearnSequence.load ();
-        const int cue = triggerLearnSlot.load ();
-        afterCueRead ();
-        if (triggerLearnSequence.load () != before || (before & 1u) != 0)
-            return {-1, before};
-        return {cue, before};
-    }
-    /** One learned key from the audio thread, which writes nothing while full is set; the message
-        thread takes it and clears full. */
-    struct PendingLearn
-    {
-        std::atomic<bool> full{false};
-        juce::uint64 counter = 0;
-        int cue = -1, note = 0, channel = 0;
-    };
-    PendingLearn pendingLearn;
+    /** The armed cue and the learned key between the threads (see TriggerLearnMailbox). Any
+        thread takes the reference. */
+    TriggerLearnMailbox& getTriggerLearn () noexcept { return *triggerLearn; }
+    const TriggerLearnMailbox& getTriggerLearn () const noexcept { return *triggerLearn; }
     bool postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept; // audio thread
     /** Message thread: empties the mailbox; true, with the cue and note, only when the learn still
         belongs to the armed cue (nothing changed since) and fits a list of cueCount cues. */
@@ -272,9 +243,6 @@ public:
     void setEnabledMidiInputIds (const juce::StringArray& ids);                 // message thread
     juce::StringArray getOpenMidiInputs () const;                               // message thread
     HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; }   // any thread
-    /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
-    juce::StringArray midiInputsAfter (const RestoreSteps& steps) const; // any thread
-    juce::String midiOutputAfter (const RestoreSteps& steps) const;      // any thread
     int millisecondsSinceMidiInput (const juce::String& identifier,
                                     bool channelMessagesOnly = false) const;                // any thread
     int getDroppedInputCount () const noexcept { return hardwareInput.getDroppedCount (); } // any thread
@@ -399,11 +367,12 @@ public:
 
     //============================================================================== sketch records
     SketchSettings& getSketchSettings () noexcept { return sketch; } // any thread: atomics
-    VoiceRouteTexts voiceRouteTexts;            // the sketch reader writes, the sketch writer reads
-    std::atomic<bool> voiceRoutesLoaded{false}; // any thread
-    void ensurePatternExists ();                // message thread, or a restore under the arrangement lock
-    void markNotesSaved () noexcept;            // message thread, or a restore
-    bool hasUnsavedNotes () const noexcept;     // message thread
+    /** The sketch's lists (see SketchLists). Any thread takes the reference. */
+    SketchLists& getSketchLists () noexcept { return *sketchLists; }
+    const SketchLists& getSketchLists () const noexcept { return *sketchLists; }
+    void ensurePatternExists ();            // message thread, or a restore under the arrangement lock
+    void markNotesSaved () noexcept;        // message thread, or a restore
+    bool hasUnsavedNotes () const noexcept; // message thread
 
     //============================================================================== host notices
     /** Tells the host, once, that the saved state changed, together with every other change seen
@@ -418,13 +387,6 @@ public:
     int getSavedStateLooks () const noexcept;
     bool isPreviewPlaying () const noexcept;       // any thread
     bool isPreviewId2Or3Playing () const noexcept; // any thread
-    /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients sit
-        under sketchDoc.viewStateLock with the editor's view state, the per-note-number settings
-        under customNoteLock. */
-    std::map<int, CustomNoteSetting> customNoteSettings; // any thread, under customNoteLock
-    juce::CriticalSection customNoteLock;
-    std::vector<SavedDesign> savedDesigns;             // any thread, under sketchDoc.viewStateLock
-    std::vector<SavedExprGradient> savedExprGradients; // any thread, under sketchDoc.viewStateLock
     /** The sketch document's own state: identity, remembered values, lists, kept elements and
         load flags. Each part names its lock (see SketchDocumentState). */
     SketchDocumentState sketchDoc;
@@ -442,36 +404,9 @@ public:
     /** Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread. */
     void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
                             bool keepLook);
-    /** Instrument file restores: the tokens are any thread's; the rest runs on the message
-        thread, where a restore on another thread posts it. */
-    std::atomic<int> kitLoadToken{0}, soundFontLoadToken{0}, samplerLoadToken{0};
-    void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
-    void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
-    void clearSoundFontOnMessageThread (int preset, int token);
-    struct SoundFontRequest
-    {
-        juce::String file; // empty: the player is emptied
-        int preset = 0;
-    };
-    PendingRestore<SoundFontRequest> pendingSoundFont;                      // any thread (see PendingRestore)
-    void runSoundFontJob (const juce::String& file, int preset, int token); // message thread
-    void restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
-    void clearSamplerOnMessageThread (int token);
-    struct SamplerRequest
-    {
-        juce::String path; // empty: the sampler is cleared
-        BuiltInSampler::Settings settings;
-    };
-    PendingRestore<SamplerRequest> pendingSampler; // any thread (see PendingRestore)
-    void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings,
-                        int token); // message thread
-    /** The restore's message-thread steps: at once on the message thread, else handed to it.
-        Any thread. */
-    void runRestoreSteps (std::shared_ptr<const RestoreSteps> steps);
-    void applyRestoreSteps (const RestoreSteps& steps, int token);    // message thread
-    std::atomic<int> restoreStepsToken{0};                            // any thread
-    PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps; // any thread (see PendingRestore)
-    std::vector<TriggerModRoute> triggerModRoutes;                    // under sketchDoc.triggerLock
+    /** Instrument file and message-thread restore jobs (see RestorePart). Any thread takes the
+        reference. */
+    RestorePart& getRestorePart () noexcept { return *restores; }
     /** The parameters: made in the constructor, any thread after. */
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
@@ -513,76 +448,19 @@ public:
                                    int sampleOffset) override;
 
     //============================================================================== editor hand-over
-    /** The editor's view state while no editor shows it. Any thread, under sketchDoc.viewStateLock:
-        a host thread saves and restores it while an editor opens and closes. */
-    quirkstave::EditorViewState editorViewState;
-    /** A copy of editorViewState, taken under its lock. Any thread. */
+    /** What passes from one editor to the next (see EditorHandOver). Any thread takes the reference. */
+    EditorHandOver& getEditorHandOver () noexcept { return *handOver; }
+    const EditorHandOver& getEditorHandOver () const noexcept { return *handOver; }
+    /** A copy of the hand-over's view state, taken under its lock. Any thread. */
     quirkstave::EditorViewState copyEditorViewState () const;
-    /** Taken by exchange: only the first editor of this processor finds them clear. Message thread. */
-    std::atomic<bool> firstEditorTaken{false}, defaultTemplateTaken{false};
-    /** The state-loaded flag: set by every state load whose document was accepted (a host's
-        restore, the standalone's saved state, any sketch open), never cleared. Any thread. */
-    std::atomic<bool> sketchStateRestored{false};
-    /** How many state loads were accepted; an open window compares it to take a new sketch's
-        view. Counted before the load writes the view state. Any thread. */
-    std::atomic<juce::uint32> sketchStateLoads{0};
-    /** The first-run output-mode chooser was answered for this processor. Message thread. */
-    std::atomic<bool> outputModeChosen{false};
-    /** Takes are recorded at the device's own high rate ("mpeHighSampleRecording"). Any thread. */
-    std::atomic<bool> highSampleRateRecording{false};
-    /** The song-mode value the editor last saw: 1 song, 0 pattern, negative never set. Any thread. */
-    std::atomic<int> rememberedSongMode{-1};
-    /** Asked by the processor whether a modal is open; empty while no editor exists. Message thread. */
-    std::function<bool ()> modalQuery;
-    /** The roll's key spelling, copied whole whenever the roll rebuilds it, with the packed key it
-        was built from (-1 before the first copy). Message thread. */
-    quirkstave::KeySpelling processorNaming;
-    int processorNamingKey = -1;
 
     //============================================================================== block observation (interface side)
-    // Written by the audio thread, read lock-free by the message thread, unless marked.
-    struct HeldNoteView
-    {
-        std::atomic<juce::uint64> lo{0}, hi{0};
-        std::atomic<juce::uint32> channelMask{0};
-        std::array<std::atomic<float>, 16> pitch{};   // first held note + bend, per channel in the mask
-        std::array<std::atomic<int>, 16> firstNote{}; // that first held note
-        std::atomic<juce::uint32> bendMask{0};        // channels whose input bend is off centre
-        std::atomic<float> bendSum{0.0f};             // their normalised bends (-1..1) added up
-    };
-    std::atomic<int> recordBendRange{48}; // written by the message thread, read by the audio thread
-    HeldNoteView heldNoteView;
-    /** The live route sources, the route source learn and the last input note (audio thread writes). */
-    MidiInputRecord inputRecord;
-    std::atomic<juce::uint32> lastHostNoteMs{0};
-    std::atomic<juce::uint32> lastBlockMs{0};
-    std::atomic<float> peakLevel{0.0f}, peakLeft{0.0f}, peakRight{0.0f};
-
+    /** What the block leaves for the interface (see BlockObservation). Any thread takes the reference. */
+    BlockObservation& getObservation () noexcept { return *observation; }
+    const BlockObservation& getObservation () const noexcept { return *observation; }
     using MetronomeTick = quirkstave::MetronomeTick;
     BeatRing& getMetronomeTicks () noexcept { return metronome.getTicks (); } // read by the editor
-    std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s; the audio thread counts down
-    std::atomic<bool> audioMuted{false}; // written by the message thread
-    std::atomic<bool> hostPlayingView{false};
-    std::atomic<bool> hostRecordingView{false}; // the host's record state at the last block (audio thread writes)
-    /** The meter the host last reported, numerator << 16 | denominator; 0 while none (audio thread writes). */
-    std::atomic<int> hostTimeSignatureView{0};
-    /** The time signature follows the host's (written by the message thread; not saved). */
-    std::atomic<bool> timeSigFollowHost{false};
-    /** The voice input against the program's own output (written by the audio thread). */
-    FeedbackWatch feedbackWatch;
-    std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
-    std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
-    std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
-    std::atomic<bool> performanceTrace{false};  // written by the message thread
-    std::atomic<bool> notesBeingDragged{false}; // written by the roll's gestures (message thread), read by any thread
-    BlockProbeState blockProbe;                 // enabled together with the performance trace (see BlockProbeState)
-    ScopeCapture scope;                         // see ScopeCapture
-    std::array<std::atomic<float>, 5> sectionPeakMs{}; // hosted synth, effects, engine, merged view, first view
-    /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it.
-        The audio thread publishes each slot by a release store of the write index. */
-    std::array<float, 4096> outputHistory{}, inputHistory{};
-    std::atomic<juce::uint32> historyWriteIndex{0};
-    StateSwitchPoll& getStateSwitchPoll () noexcept; // message thread
+    StateSwitchPoll& getStateSwitchPoll () noexcept;                          // message thread
     /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
         every 20 ms; each song build expands its own). Message thread. */
     void refreshExpandedNotes ();
@@ -594,15 +472,6 @@ public:
 
     /** The sketch's id, made on first use. Any thread: hosts may save on their own thread. */
     juce::String getSketchId ();
-
-    /** The voice gate's key: the message thread arms the learn, the audio thread writes the rest. */
-    struct GateKey
-    {
-        std::atomic<bool> learn{false};
-        std::atomic<int> note{-1};
-        std::atomic<bool> held{false}, toggled{false};
-    };
-    GateKey gateKey;
 
     //============================================================================== the roll's host
     /** The processor as the roll sees it; the roll is handed this. Any thread. */
@@ -668,8 +537,14 @@ private:
     friend struct TriggerPart;
     friend struct RecordingPart;
     friend class ProcessorRollHost;
+    friend struct RestorePart;
 
-    const std::unique_ptr<SavedStateWatch> savedStateWatch; // made by the constructor
+    const std::unique_ptr<SavedStateWatch> savedStateWatch;  // made by the constructor
+    const std::unique_ptr<BlockObservation> observation;     // made by the constructor
+    const std::unique_ptr<EditorHandOver> handOver;          // made by the constructor
+    const std::unique_ptr<RestorePart> restores;             // made by the constructor
+    const std::unique_ptr<TriggerLearnMailbox> triggerLearn; // made by the constructor
+    const std::unique_ptr<SketchLists> sketchLists;          // made by the constructor
 
     void notifyMappingChanged (MappableParameter& parameter); // message thread
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempHome.h"
@@ -82,7 +83,7 @@ static void BM_TickPlaying2000Notes (benchmark::State& state)
     BenchEnvironment::get ();
     setScale (100);
     QuirkstaveAudioProcessor processor;
-    processor.outputModeChosen = true;
+    processor.getEditorHandOver ().outputModeChosen = true;
     {
         auto& live = processor.getMainSequence ();
         for (int i = 0; i < 2000; ++i)

@@ -3,6 +3,7 @@
 #include "editor/RenderedAudio.h"
 #include "editor/ScanEntryCard.h"
 #include "instruments/BuiltInInstruments.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
@@ -83,7 +84,7 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     EXPECT_GT (state.renderEventCount, 0);
     EXPECT_TRUE (card->infoLine.contains ("MIDI events   peak -"));
     EXPECT_FALSE (processor.renderHoldOff.load ());
-    EXPECT_FALSE (processor.audioMuted.load ());
+    EXPECT_FALSE (processor.getObservation ().audioMuted.load ());
     EXPECT_FALSE (view.floatingHidden) << "and comes back";
     view.destroyFloatingWindow ();
 
@@ -141,7 +142,7 @@ TEST (AudioExport, ARenderFinishedAsTheWindowClosesLeavesNoFile)
     editor.reset (); // before the result reaches the message thread
     test::pumpMessages (50);
     EXPECT_FALSE (file.exists ());
-    EXPECT_FALSE (processor.audioMuted.load ());
+    EXPECT_FALSE (processor.getObservation ().audioMuted.load ());
 }
 
 // The kit renders with the sketch's bend ranges even when no live block has passed them on yet
@@ -453,7 +454,7 @@ TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
     editor.exportAudio ();
     renderStarter () = saved;
     EXPECT_FALSE (editor.isRenderRunning ());
-    EXPECT_FALSE (processor.audioMuted.load ()) << "the output is on again";
+    EXPECT_FALSE (processor.getObservation ().audioMuted.load ()) << "the output is on again";
     EXPECT_FALSE (processor.renderHoldOff.load ());
     EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
     test::pumpMessages (20);
@@ -485,7 +486,7 @@ TEST (AudioExport, ARenderWaitsForAHostedSynthStillLoading)
     editor.startAudioExportRender (false);
     EXPECT_FALSE (editor.isRenderRunning ());
     EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
-    EXPECT_FALSE (processor.audioMuted.load ()) << "nothing was touched";
+    EXPECT_FALSE (processor.getObservation ().audioMuted.load ()) << "nothing was touched";
     test::pumpMessages (20);
     auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance ()->getModalComponent (0));
     ASSERT_NE (alert, nullptr) << "the wait is asked for";

@@ -1,6 +1,7 @@
 #include "app/GamepadManager.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "instruments/BuiltInInstruments.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
@@ -529,7 +530,7 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
 {
     auto& services = onlineServices ();
     QuirkstaveAudioProcessor processor;
-    processor.editorViewState.synthViewText = "Restoring Surge XT";
+    processor.getEditorHandOver ().editorViewState.synthViewText = "Restoring Surge XT";
     ASSERT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 0);
     {
         QuirkstaveAudioProcessorEditor first (processor);
@@ -682,7 +683,8 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     XSync (display, False);
 
     QuirkstaveAudioProcessor processor;
-    processor.outputModeChosen = true; // the first-run chooser is a modal: nothing would move behind it
+    processor.getEditorHandOver ().outputModeChosen =
+        true; // the first-run chooser is a modal: nothing would move behind it
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0);
     editor.setVisible (true);

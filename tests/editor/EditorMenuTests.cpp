@@ -3,6 +3,7 @@
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "settings/AppSettings.h"
@@ -654,7 +655,7 @@ TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCounts
     ASSERT_EQ (windows.size (), 1u);
     EXPECT_TRUE (windows[0]->open);
     EXPECT_TRUE (windows[0]->isTimerRunning ());
-    EXPECT_TRUE (processor.scope.active.load ());
+    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 New Visualizer  (O)  -  1 open"));
     editor.getHeader ().headerScope.onOpenVisualizer ();
     ASSERT_EQ (windows.size (), 2u);

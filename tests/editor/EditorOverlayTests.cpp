@@ -1,4 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -69,7 +71,7 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
         QuirkstaveAudioProcessor processor;
         // The output mode chooser opens 600 ms after the window and hides the callout: on a slow
         // machine the paint below can come later than that.
-        processor.outputModeChosen = true;
+        processor.getEditorHandOver ().outputModeChosen = true;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (row.width, row.height);
         const auto image = paintOnce (editor);
@@ -199,9 +201,9 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
         editor.setSize (1200 * percent / 100, 800 * percent / 100);
         EXPECT_FALSE (
             editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
-        EXPECT_FALSE (processor.performanceTrace.load ()) << "Shift+F10 is another key";
+        EXPECT_FALSE (processor.getObservation ().performanceTrace.load ()) << "Shift+F10 is another key";
         ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
-        ASSERT_TRUE (processor.performanceTrace.load ());
+        ASSERT_TRUE (processor.getObservation ().performanceTrace.load ());
         const auto image = paintOnce (editor);
         test::writePng (image, "perf-overlay-" + juce::String (percent));
 
@@ -218,7 +220,7 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
         EXPECT_LE (channelDistance (fill, juce::Colour (0xff060a12)), 14) << fill.toDisplayString (true);
 
         ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
-        EXPECT_FALSE (processor.performanceTrace.load ());
+        EXPECT_FALSE (processor.getObservation ().performanceTrace.load ());
         const auto hidden = paintOnce (editor);
         EXPECT_GT (channelDistance (hidden.getPixelAt (o.getX (), o.getCentreY ()), juce::Colour (0xff22c55e)), 60)
             << "gone";
@@ -232,10 +234,10 @@ TEST (EditorPerformanceOverlay, StopsBelowTheHeaderWhenTheRollIsShort)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (900, 400);
-    processor.performanceTrace = true;
+    processor.getObservation ().performanceTrace = true;
     paintOnce (editor);
     editor.getPianoRoll ().setBounds (0, 48, 900, 200); // as a tall playlist leaves it
     (void) editor.createComponentSnapshot (editor.getLocalBounds ());
     EXPECT_EQ (editor.getOverlayBounds ().getY (), 44);
-    processor.performanceTrace = false;
+    processor.getObservation ().performanceTrace = false;
 }

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/diagnostics/PerfTrace.h"
 #include "tests/editor/EditorTestSupport.h"
@@ -28,7 +29,7 @@ Snapshot snapshot (int percent, int skin, bool scopeShown, const juce::String& n
     settings.headerScopeShown = scopeShown;
 
     QuirkstaveAudioProcessor processor;
-    processor.outputModeChosen = true; // a slow build would otherwise meet the first-run chooser
+    processor.getEditorHandOver ().outputModeChosen = true; // a slow build would otherwise meet the first-run chooser
     Snapshot out;
     {
         QuirkstaveAudioProcessorEditor editor (processor);

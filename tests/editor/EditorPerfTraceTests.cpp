@@ -1,7 +1,9 @@
 #include "editor/BeatFlash.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowReport.h"
+#include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RingSample.h"
 #include "processor/engine/MidiEngine.h"
@@ -26,7 +28,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     file.deleteFile ();
     ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     EXPECT_TRUE (editor.isPerfTraceOn ());
-    EXPECT_TRUE (processor.performanceTrace.load ());
+    EXPECT_TRUE (processor.getObservation ().performanceTrace.load ());
     ASSERT_TRUE (file.existsAsFile ());
     EXPECT_TRUE (file.loadFileAsString ().startsWith ("Quirkstave perf trace - v0.9.10.6 "));
 
@@ -56,7 +58,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
 
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     EXPECT_FALSE (editor.isPerfTraceOn ());
-    EXPECT_FALSE (processor.performanceTrace.load ());
+    EXPECT_FALSE (processor.getObservation ().performanceTrace.load ());
     const auto kept = file.loadFileAsString ();
     EXPECT_TRUE (kept.contains (summary.replace ("\n", "\r\n"))) << "the file keeps what was written";
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('c'))) << "the report only while tracing";
@@ -73,7 +75,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
 TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
 {
     QuirkstaveAudioProcessor processor;
-    processor.outputModeChosen = true;
+    processor.getEditorHandOver ().outputModeChosen = true;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     editor.addToDesktop (0);
@@ -82,8 +84,8 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
     ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     editor.perfTraceTick (); // starts the second
 
-    auto& probe = processor.blockProbe;
-    probe.enabled = processor.performanceTrace.load (); // as each block takes it
+    auto& probe = processor.getObservation ().blockProbe;
+    probe.enabled = processor.getObservation ().performanceTrace.load (); // as each block takes it
     std::atomic<bool> own{false}, host{false};
     for (const float level : {0.2f, 0.9f, 0.4f})
     {

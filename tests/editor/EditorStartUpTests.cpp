@@ -4,6 +4,7 @@
 #include "editor/TemplateFiles.h"
 #include "editor/WheelRedirectHook.h"
 #include "editor/WindowReport.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/online/OnlineServices.h"
 #include "settings/Folders.h"
@@ -71,7 +72,7 @@ TEST (EditorStartUp, NoDefaultTemplateOverARestoredOrNonEmptySketch)
     }
     {
         QuirkstaveAudioProcessor processor;
-        processor.sketchStateRestored = true;
+        processor.getEditorHandOver ().sketchStateRestored = true;
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 48) << "a restored sketch";
     }
@@ -182,7 +183,7 @@ TEST (EditorStartUp, SongModeFollowsTheRememberedValue)
     {
         settings.playlistOpen = row.playlistOpen;
         QuirkstaveAudioProcessor processor;
-        processor.rememberedSongMode = row.remembered;
+        processor.getEditorHandOver ().rememberedSongMode = row.remembered;
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (editor.isSongMode (), row.songMode) << row.remembered << " " << row.playlistOpen;
     }
@@ -196,9 +197,9 @@ TEST (EditorStartUp, RecordingRateFlagAndUpdateCheck)
     {
         settings.mpeHighSampleRecording = high;
         QuirkstaveAudioProcessor processor;
-        processor.highSampleRateRecording = ! high;
+        processor.getEditorHandOver ().highSampleRateRecording = ! high;
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (processor.highSampleRateRecording.load (), high);
+        EXPECT_EQ (processor.getEditorHandOver ().highSampleRateRecording.load (), high);
         EXPECT_GE (onlineServices ().checksStarted.load (), 1);
     }
 }

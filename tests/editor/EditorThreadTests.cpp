@@ -1,6 +1,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/EditorViewState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@ std::vector<juce::String> designNamesIn (const juce::MemoryBlock& state)
     reader.setStateInformation (state.getData (), (int) state.getSize ());
     test::pumpMessages (20); // the designs arrive with the restore's message-thread steps
     std::vector<juce::String> names;
-    for (const auto& d : reader.savedDesigns)
+    for (const auto& d : reader.getSketchLists ().savedDesigns)
         names.push_back (d.name);
     return names;
 }
@@ -29,7 +31,7 @@ std::vector<juce::String> designNamesIn (const juce::MemoryBlock& state)
 TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
 {
     QuirkstaveAudioProcessor processor;
-    processor.savedDesigns = {{"Start", 0xff102030, 0xff405060, false, {}}};
+    processor.getSketchLists ().savedDesigns = {{"Start", 0xff102030, 0xff405060, false, {}}};
     const int breaches = threads::messageThreadBreaches ().load ();
     std::atomic<bool> done{false};
     std::atomic<int> saves{0}, emptySaves{0};

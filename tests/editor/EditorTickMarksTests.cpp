@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/Arrangement.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
@@ -75,7 +76,7 @@ TEST (EditorTickMarks, TheKeyColumnFollowsTheInputsKeysAndBendsTheInstrumentsKey
     SeenRepaints seen (tick);
     const int kw = roll.getGeometry ().keysWidth, h = roll.getHeight ();
     const juce::Rectangle<int> inputStrip (0, 0, kw + 24, h), instrumentStrip (0, 0, kw + 4, h);
-    auto& held = processor.heldNoteView;
+    auto& held = processor.getObservation ().heldNoteView;
 
     struct Case
     {

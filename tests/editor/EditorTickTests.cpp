@@ -6,6 +6,7 @@
 #include "model/CCAutomationLane.h"
 #include "model/NoteSequence.h"
 #include "model/NoteSequenceEdit.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
@@ -882,11 +883,11 @@ TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsI
     juce::MemoryBlock state;
     {
         QuirkstaveAudioProcessor source;
-        source.editorViewState.view.zoomX = 6.0f;
-        source.editorViewState.view.scrollX = 2.0f;
-        source.editorViewState.uiExprH = 100; // below the lane area's least height
-        source.editorViewState.uiEDO = 400;
-        source.editorViewState.uiReveal = true;
+        source.getEditorHandOver ().editorViewState.view.zoomX = 6.0f;
+        source.getEditorHandOver ().editorViewState.view.scrollX = 2.0f;
+        source.getEditorHandOver ().editorViewState.uiExprH = 100; // below the lane area's least height
+        source.getEditorHandOver ().editorViewState.uiEDO = 400;
+        source.getEditorHandOver ().editorViewState.uiReveal = true;
         source.getMainSequence ().addNoteAt (60, 0.0, 40.0);
         source.getStateInformation (state);
     }
@@ -919,7 +920,7 @@ TEST (EditorViewState, EachOpeningOfTheWindowKeepsTheSavedView)
 {
     QuirkstaveAudioProcessor processor;
     processor.getMainSequence ().addNoteAt (60, 100.0, 1.0); // a timeline past the first paint's 64 beats
-    processor.editorViewState.view.zoomX = 2.0f;
+    processor.getEditorHandOver ().editorViewState.view.zoomX = 2.0f;
     for (int opening = 0; opening < 3; ++opening)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
@@ -937,7 +938,7 @@ TEST (EditorViewState, AWindowNeverOverwritesAViewLoadedAfterItsLastTick)
     juce::MemoryBlock state;
     {
         QuirkstaveAudioProcessor source;
-        source.editorViewState.view.zoomX = 5.0f;
+        source.getEditorHandOver ().editorViewState.view.zoomX = 5.0f;
         source.getStateInformation (state);
     }
     QuirkstaveAudioProcessor processor;
@@ -1350,7 +1351,7 @@ TEST (EditorTransport, AMidiEffectPlayingAloneSaysOnceThatItsTrackIsNotPlaying)
     {
         QuirkstaveAudioProcessor processor (fx ? QuirkstaveAudioProcessor::Edition::midiEffect
                                                : QuirkstaveAudioProcessor::Edition::instrument);
-        processor.outputModeChosen = true;
+        processor.getEditorHandOver ().outputModeChosen = true;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.addToDesktop (0);
         editor.setVisible (true);
@@ -1604,7 +1605,7 @@ TEST (EditorTick, TheStandalonesWindowTakesTheWindowSystemsTitleBarOnce)
                                                                  : juce::AudioProcessor::wrapperType_Undefined);
         QuirkstaveAudioProcessor processor;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor.outputModeChosen = true;
+        processor.getEditorHandOver ().outputModeChosen = true;
         auto* editor = new QuirkstaveAudioProcessorEditor (processor);
         juce::DocumentWindow frame ("Quirkstave", juce::Colours::black, juce::DocumentWindow::closeButton, false);
         frame.setUsingNativeTitleBar (false);
@@ -1626,7 +1627,7 @@ TEST (EditorTick, TakingTheTitleBarLeavesTheEditorItsSizeAndTheWindowItsPlace)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     QuirkstaveAudioProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    processor.outputModeChosen = true;
+    processor.getEditorHandOver ().outputModeChosen = true;
     auto* editor = new QuirkstaveAudioProcessorEditor (processor);
     juce::DocumentWindow frame ("Quirkstave", juce::Colours::black, juce::DocumentWindow::closeButton, false);
     frame.setUsingNativeTitleBar (false);
@@ -1704,7 +1705,7 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
     settings.showQuickStartOnOpen = true;
     PianoRollEditor::quickStartShownThisProcess = false; // as at the program's start
     QuirkstaveAudioProcessor processor;
-    processor.outputModeChosen = true; // the first start's chooser comes before the bar
+    processor.getEditorHandOver ().outputModeChosen = true; // the first start's chooser comes before the bar
     const auto paintedBar = [] (QuirkstaveAudioProcessorEditor& editor)
     {
         auto& roll = editor.getPianoRoll ();
@@ -1759,7 +1760,7 @@ TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTrans
         double beat = 2.0;
     } host;
     QuirkstaveAudioProcessor processor;
-    processor.outputModeChosen = true;
+    processor.getEditorHandOver ().outputModeChosen = true;
     processor.getSketchSettings ().tempoBpm = 600.0;
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
@@ -1775,8 +1776,8 @@ TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTrans
     block ();
 
     // The size the editor takes once it is on the screen.
-    processor.editorViewState.editorW = 1200;
-    processor.editorViewState.editorH = 800;
+    processor.getEditorHandOver ().editorViewState.editorW = 1200;
+    processor.getEditorHandOver ().editorViewState.editorH = 800;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0); // the display's refresh reaches a roll on the screen only
     editor.setVisible (true);

@@ -1,4 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"
@@ -138,10 +140,10 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
     EXPECT_FALSE (processor.recordArmed.load ());
 
     click (editor.getHeader ().soundButton);
-    EXPECT_TRUE (processor.audioMuted.load ());
+    EXPECT_TRUE (processor.getObservation ().audioMuted.load ());
     EXPECT_FALSE (editor.getHeader ().soundButton.soundOn);
     click (editor.getHeader ().soundButton);
-    EXPECT_FALSE (processor.audioMuted.load ());
+    EXPECT_FALSE (processor.getObservation ().audioMuted.load ());
     EXPECT_TRUE (editor.getHeader ().soundButton.soundOn);
 
     const bool metronome = processor.getSketchSettings ().metronomeOn.load ();
@@ -286,7 +288,7 @@ TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
         editor.playlistView.onSeek (12.5);
         EXPECT_EQ (editor.getPianoRoll ().playheadMarker, 12.5);
     }
-    EXPECT_EQ (processor.rememberedSongMode.load (), 1);
+    EXPECT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), 1);
     QuirkstaveAudioProcessorEditor reopened (processor);
     EXPECT_TRUE (reopened.isSongMode ()) << "a later window starts in the song mode the last one left";
 }
@@ -294,12 +296,13 @@ TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
 TEST (EditorWiring, TheTickKeepsTheRememberedSongModeCurrent)
 {
     QuirkstaveAudioProcessor processor;
-    ASSERT_EQ (processor.rememberedSongMode.load (), -1);
+    ASSERT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), -1);
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         test::pumpMessages (120); // a few ticks
     }
-    EXPECT_EQ (processor.rememberedSongMode.load (), 0) << "once a window ticked, the value is set";
+    EXPECT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), 0)
+        << "once a window ticked, the value is set";
 }
 
 TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTriggerPlayback)
@@ -307,7 +310,7 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
     auto& settings = AppSettings::instance ();
     settings.playlistOpen = true;
     QuirkstaveAudioProcessor processor;
-    processor.rememberedSongMode = 0;
+    processor.getEditorHandOver ().rememberedSongMode = 0;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.playbackMode = 1;
@@ -317,7 +320,7 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
         EXPECT_FALSE (editor.isSongMode ()) << "trigger playback starts no song";
         EXPECT_FALSE (processor.getSongMode ());
 
-        processor.rememberedSongMode = 1;
+        processor.getEditorHandOver ().rememberedSongMode = 1;
         editor.getTick ().run ();
         EXPECT_TRUE (editor.isSongMode ());
         EXPECT_TRUE (processor.getSongMode ()) << "the song plays while the playlist shows";
@@ -328,7 +331,7 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
         editor.playlistView.onSeek (4.0);
         editor.getPianoRoll ().playheadMarker = 9.0; // a start set on the roll plays the pattern again
         editor.getTick ().run ();
-        EXPECT_EQ (processor.rememberedSongMode.load (), 0);
+        EXPECT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), 0);
         editor.getTick ().run ();
         EXPECT_FALSE (editor.isSongMode ());
         EXPECT_FALSE (processor.getSongMode ());
@@ -341,14 +344,14 @@ TEST (EditorWiring, TheProcessorsModalQueryFollowsTheWindowsModalsAndEndsWithIt)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        ASSERT_TRUE (processor.modalQuery != nullptr);
-        EXPECT_FALSE (processor.modalQuery ());
+        ASSERT_TRUE (processor.getEditorHandOver ().modalQuery != nullptr);
+        EXPECT_FALSE (processor.getEditorHandOver ().modalQuery ());
         EXPECT_FALSE (editor.isModalOverlayShowing ());
         editor.showConfirm ("Title", "Message", "OK", false, "Cancel", nullptr);
-        EXPECT_TRUE (processor.modalQuery ());
+        EXPECT_TRUE (processor.getEditorHandOver ().modalQuery ());
         EXPECT_TRUE (editor.isModalOverlayShowing ());
     }
-    EXPECT_TRUE (processor.modalQuery == nullptr);
+    EXPECT_TRUE (processor.getEditorHandOver ().modalQuery == nullptr);
 }
 
 TEST (EditorWiring, SynthSideControlsLiveInTheAutomationPanelWhileItShowsElseInTheMixer)
@@ -407,7 +410,7 @@ TEST (EditorWiring, TheOnDemandObjectAndTheVBlankAttachmentGoFirstAtClose)
         watched->onDeath = [&]
         {
             died = true;
-            queryStillSetAtDeath = processor.modalQuery != nullptr;
+            queryStillSetAtDeath = processor.getEditorHandOver ().modalQuery != nullptr;
         };
         editor.keepOnDemandObject (std::move (watched));
         int frames = 0;

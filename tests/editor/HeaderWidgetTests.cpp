@@ -1,4 +1,5 @@
 #include "editor/HeaderWidgets.h"
+#include "processor/EditorHandOver.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 
@@ -1063,7 +1064,7 @@ void pointerAt (juce::Component& window, int x, int y, bool pressed)
 TEST (WindowGripDrag, DraggingTheCornerGripResizesTheWindowAndItsReleaseAppliesWhatWaits)
 {
     QuirkstaveAudioProcessor processor;
-    processor.outputModeChosen = true; // no first-run chooser over the grip
+    processor.getEditorHandOver ().outputModeChosen = true; // no first-run chooser over the grip
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0);
     editor.setVisible (true);

@@ -1,5 +1,6 @@
 #include "editor/ModeOnboardingDialog.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
@@ -109,7 +110,7 @@ TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
         const auto gap = juce::Point<float> (chooser->mpeCardArea.getRight () + 8, chooser->mpeCardArea.getCentreY ());
         chooser->mouseDown (mouseAt (*chooser, gap));
         chooser->mouseDown (mouseAt (*chooser, {3, 3}));
-        EXPECT_FALSE (processor.outputModeChosen.load ());
+        EXPECT_FALSE (processor.getEditorHandOver ().outputModeChosen.load ());
         EXPECT_EQ (editor.getModeChooser (), chooser);
 
         chooser->mouseMove (mouseAt (*chooser, chooser->pitchWheelCardArea.getCentre ()));
@@ -126,7 +127,7 @@ TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
 
         chooser->mouseDown (mouseAt (*chooser, chooser->pitchWheelCardArea.getCentre ()));
         EXPECT_EQ (processor.getSketchSettings ().midiOutputMode.load (), 1);
-        EXPECT_TRUE (processor.outputModeChosen.load ());
+        EXPECT_TRUE (processor.getEditorHandOver ().outputModeChosen.load ());
         EXPECT_TRUE (editor.getHeader ().outputModePill.state.singleChannel);
         test::pumpMessages (50);
         EXPECT_EQ (editor.getModeChooser (), nullptr) << "removed after the choice";
@@ -154,7 +155,7 @@ TEST (ModeOnboarding, ARestoredInstanceOrAClosedEditorShowsNothing)
 {
     {
         QuirkstaveAudioProcessor restored;
-        restored.sketchStateRestored = true;
+        restored.getEditorHandOver ().sketchStateRestored = true;
         QuirkstaveAudioProcessorEditor editor (restored);
         EXPECT_EQ (waitForChooser (editor, 1200), nullptr);
     }
@@ -164,7 +165,7 @@ TEST (ModeOnboarding, ARestoredInstanceOrAClosedEditorShowsNothing)
             QuirkstaveAudioProcessorEditor early (processor);
         }
         test::pumpMessages (900); // the delayed step finds no editor
-        EXPECT_FALSE (processor.outputModeChosen.load ());
+        EXPECT_FALSE (processor.getEditorHandOver ().outputModeChosen.load ());
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_NE (waitForChooser (editor, test::waitLimitMs), nullptr)
             << "an editor reopened before any choice asks again";
@@ -193,7 +194,7 @@ TEST (ModeOnboarding, ARestoredStateKeepsTheChoiceAndAsksNoMore)
 
     QuirkstaveAudioProcessor reopened;
     reopened.setStateInformation (saved.getData (), (int) saved.getSize ());
-    EXPECT_TRUE (reopened.sketchStateRestored.load ());
+    EXPECT_TRUE (reopened.getEditorHandOver ().sketchStateRestored.load ());
     EXPECT_EQ (reopened.getSketchSettings ().midiOutputMode.load (), 1) << "Pitch Wheel";
     QuirkstaveAudioProcessorEditor editor (reopened);
     editor.setSize (1200, 800);
@@ -204,5 +205,5 @@ TEST (ModeOnboarding, ARestoredStateKeepsTheChoiceAndAsksNoMore)
     QuirkstaveAudioProcessor fresh;
     const juce::String notASketch ("<Other/>");
     fresh.setStateInformation (notASketch.toRawUTF8 (), (int) notASketch.getNumBytesAsUTF8 ());
-    EXPECT_FALSE (fresh.sketchStateRestored.load ());
+    EXPECT_FALSE (fresh.getEditorHandOver ().sketchStateRestored.load ());
 }

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/VoicePresets.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -172,8 +173,8 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     EXPECT_FALSE (editor.getVoiceTakes ().settings.recTrigs);
     EXPECT_EQ (editor.voicePrintSpacing.exprSpacingMs, 4);
     EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{5, 1}));
-    EXPECT_EQ (processor.voiceRouteTexts.slots, "5,1") << "the rows are mirrored into the sketch";
-    EXPECT_EQ (processor.voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, "5,1") << "the rows are mirrored into the sketch";
+    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
 
     // The chooser's list: sorted by name ignoring case.
     ScopedPresetFile b ("b.qvp"), a ("A.qvp"), c ("c.qvp");
@@ -192,24 +193,24 @@ TEST (VoicePresets, ASketchsRestoredRouteTextsReachTheEditorOnce)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setActiveVoiceRoutes ({7});
     editor.voicePrintSpacing.routeSpacingMs.fill (15);
-    processor.voiceRouteTexts.slots = "4,2,9";
-    processor.voiceRouteTexts.spacing = "30,500,8,4,2";
-    processor.voiceRoutesLoaded = true;
+    processor.getSketchLists ().voiceRouteTexts.slots = "4,2,9";
+    processor.getSketchLists ().voiceRouteTexts.spacing = "30,500,8,4,2";
+    processor.getSketchLists ().voiceRoutesLoaded = true;
     editor.pollRestoredVoiceRoutes ();
     EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9}));
     EXPECT_EQ (editor.routeSlotsText (), "4,2,9");
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[1], 500) << "not clamped";
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[4], 2);
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[5], 15) << "past the list: unchanged";
-    EXPECT_FALSE (processor.voiceRoutesLoaded.load ());
+    EXPECT_FALSE (processor.getSketchLists ().voiceRoutesLoaded.load ());
 
-    processor.voiceRouteTexts.slots = "";
-    processor.voiceRoutesLoaded = true;
+    processor.getSketchLists ().voiceRouteTexts.slots = "";
+    processor.getSketchLists ().voiceRoutesLoaded = true;
     editor.pollRestoredVoiceRoutes ();
     EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9})) << "an empty text keeps the rows";
 
     editor.setRouteSlotsFromText ("3,3,12,-1,0");
-    EXPECT_EQ (processor.voiceRouteTexts.slots, "3,0");
+    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, "3,0");
 }
 
 TEST (VoicePresets, TheKeptProfileNamesAListedProfileWhichWinsAndIsApplied)

@@ -1,7 +1,9 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "model/NoteSequence.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"
@@ -378,13 +380,13 @@ TEST (VoiceSettingsWindow, PrintRatesChosenInThePanelAreKeptWithTheSketch)
     panel->setTab (VoiceSettingsComponent::routesTab);
     // The route row menu's "125 x/s" for JAW, as its result arrives.
     panel->handleRouteMenu (2, 13);
-    EXPECT_EQ (processor.voiceRouteTexts.spacing, "0,0,8,0,0,0,0,0,0,0,0");
-    EXPECT_EQ (processor.voiceRouteTexts.slots, editor->routeSlotsText ());
+    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,8,0,0,0,0,0,0,0,0");
+    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, editor->routeSlotsText ());
     // OUT's "Print detail" sets every route back to the common rate.
     panel->setTab (VoiceSettingsComponent::outTab);
     panel->printDetailBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (editor->voicePrintSpacing.exprSpacingMs, 4);
-    EXPECT_EQ (processor.voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
 
     editor->getVoiceSettingsWindow ()->closeButtonPressed ();
     test::pumpMessages (50);
@@ -710,8 +712,8 @@ TEST (VoiceTakes, TheOwnOutputHeardAtTheVoiceInputIsAnnouncedThenLeftQuietFor20C
     {
         for (auto& s : block)
             s = random.nextFloat () - 0.5f;
-        processor.feedbackWatch.noteInput (block.data (), 512); // the input hears the output at once
-        processor.feedbackWatch.endBlock (block.data (), 512);
+        processor.getObservation ().feedbackWatch.noteInput (block.data (), 512); // the input hears the output at once
+        processor.getObservation ().feedbackWatch.endBlock (block.data (), 512);
     }
     tick.checkFeedbackLoop ();
     EXPECT_EQ (roll.notices.title (), "Audio feedback loop detected");
@@ -737,12 +739,12 @@ TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
     tick.run ();
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ()) << "the host does not record";
-    processor.hostRecordingView = true;
+    processor.getObservation ().hostRecordingView = true;
     processor.startOwnTransport (2.0);
     tick.run ();
     EXPECT_TRUE (recorder.isCapturingFrames ());
     EXPECT_DOUBLE_EQ (recorder.getCaptureStartBeat (), 2.0);
-    processor.hostRecordingView = false;
+    processor.getObservation ().hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ()) << "closed at once";
     EXPECT_NE (editor.getPianoRoll ().notices.title (), "Voice take closed - transport stopped");
@@ -764,13 +766,13 @@ TEST (VoiceTakes, APluginTakeWithoutThePreviewRestartsTheHostsAnalysisAtItsOwnHo
     ASSERT_EQ (recorder.tracker.getHop (), 256) << "the host's prepare chose the hop";
     tick.run ();
     tick.run ();
-    processor.hostRecordingView = true;
+    processor.getObservation ().hostRecordingView = true;
     processor.startOwnTransport (0.0);
     tick.run ();
     ASSERT_TRUE (recorder.isCapturingFrames ());
     EXPECT_EQ (recorder.tracker.getHop (), 128) << "the take's frames are timed at its own hop";
     EXPECT_TRUE (recorder.isAnalysisThreadRunning ());
-    processor.hostRecordingView = false;
+    processor.getObservation ().hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ());
     processor.stopOwnTransport ();
@@ -814,7 +816,7 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
         }
     };
     blocks (0.5, 0.0f); // analysis ran before the take: its frames count from then
-    processor.hostRecordingView = true;
+    processor.getObservation ().hostRecordingView = true;
     processor.startOwnTransport (hostBeat);
     tick.run ();
     ASSERT_TRUE (recorder.isCapturingFrames ());
@@ -822,7 +824,7 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
     const double sungFrom = hostBeat;
     blocks (1.2, 0.5f); // A3
     blocks (0.5, 0.0f);
-    processor.hostRecordingView = false;
+    processor.getObservation ().hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ());
     const auto notes = editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ();
@@ -910,7 +912,7 @@ TEST (VoiceTakes, AFilePrintedAfterATakeSplitsAtPitchChangesAsTheTakeDid)
             }
         }
     };
-    processor.hostRecordingView = true;
+    processor.getObservation ().hostRecordingView = true;
     processor.startOwnTransport (hostBeat);
     tick.run ();
     ASSERT_TRUE (recorder.isCapturingFrames ());
@@ -918,7 +920,7 @@ TEST (VoiceTakes, AFilePrintedAfterATakeSplitsAtPitchChangesAsTheTakeDid)
     blocks (0.6, 220.0, 0.5f);
     blocks (0.6, 261.63, 0.5f);
     blocks (0.4, 220.0, 0.0f);
-    processor.hostRecordingView = false;
+    processor.getObservation ().hostRecordingView = false;
     tick.run ();
     processor.stopOwnTransport ();
     editor.checkVoiceInput (false, false);
@@ -939,7 +941,7 @@ TEST (VoiceTakes, TheBoundMidiKeyHoldsOrTogglesLiveTuning)
     QuirkstaveAudioProcessorEditor editor (*processor);
     EditorVoicePanelHost host (editor);
     auto& engine = processor->getVoiceEngine ();
-    auto& key = processor->gateKey;
+    auto& key = processor->getObservation ().gateKey;
     auto& tick = editor.getTick ();
     host.setTuneBindSource (0, true);
     host.setTuneBindToggle (false);

@@ -1,5 +1,6 @@
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "tests/support/PluginTestHost.h"
 
 #include <gtest/gtest.h>
@@ -107,9 +108,9 @@ juce::MemoryBlock richSketch ()
         route.curve.resize (3);
         route.curve[1].t = 0.5;
         route.curve[2].t = 1.0;
-        local.triggerModRoutes = {route};
+        local.getSketchLists ().triggerModRoutes = {route};
     }
-    local.savedDesigns = {{"Warm", 0xffaa0000u, 0xff00aa00u, true, {}}};
+    local.getSketchLists ().savedDesigns = {{"Warm", 0xffaa0000u, 0xff00aa00u, true, {}}};
     juce::MemoryBlock b;
     local.getStateInformation (b);
     return b;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "instruments/BuiltInInstruments.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <optional>
@@ -22,7 +23,7 @@ inline std::optional<SavedSketch> savedSketchOf (const void* data, size_t size)
 {
     QuirkstaveAudioProcessor restored;
     restored.setStateInformation (data, (int) size);
-    if (! restored.sketchStateRestored.load ())
+    if (! restored.getEditorHandOver ().sketchStateRestored.load ())
         return std::nullopt;
     return SavedSketch{restored.getSketchSettings ().midiOutputMode.load (),
                        restored.getMainSequence ().getNoteCount (), restored.getBuiltInSynth ().getLevelDb ()};

@@ -1,3 +1,4 @@
+#include "processor/BlockObservation.h"
 #include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -129,7 +130,7 @@ TEST (MidiInputRecord, TheInputMarkersAndTheHeldPitchesPerChannel)
     rig.run (blockOf ({Msg::controllerEvent (1, 1, 64)}));
     EXPECT_FALSE (p.getRollHost ().hasMidiInput ()) << "a controller is no played note";
 
-    p.recordBendRange = 2;
+    p.getObservation ().recordBendRange = 2;
     rig.run (blockOf ({Msg::noteOn (4, 62, (juce::uint8) 90), Msg::pitchWheel (4, 8192 + 4096)}));
     EXPECT_TRUE (p.getRollHost ().hasMidiInput ());
     auto held = p.getRollHost ().heldInputPitches ();

@@ -1,3 +1,5 @@
+#include "processor/BlockObservation.h"
+#include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -150,11 +152,11 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
         // Message-thread and sender steps, outside the counted blocks.
         if (block % 50 == 0)
         {
-            posted += p.pendingLearn.full.load () ? 1 : 0;
-            p.pendingLearn.full = false;
-            ++p.triggerLearnSequence;
-            p.triggerLearnSlot = (block / 50) % 16;
-            ++p.triggerLearnSequence;
+            posted += p.getTriggerLearn ().pendingLearn.full.load () ? 1 : 0;
+            p.getTriggerLearn ().pendingLearn.full = false;
+            ++p.getTriggerLearn ().triggerLearnSequence;
+            p.getTriggerLearn ().triggerLearnSlot = (block / 50) % 16;
+            ++p.getTriggerLearn ().triggerLearnSequence;
         }
         if (block % 7 == 0)
             p.pushGuiMidiMessage (juce::MidiMessage::noteOn (3, 40 + block % 40, (juce::uint8) 80));
@@ -179,6 +181,6 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (posted, 50);
-    EXPECT_GT (p.droppedVoiceSamplesTotal.load (), 0);
+    EXPECT_GT (p.getObservation ().droppedVoiceSamplesTotal.load (), 0);
     EXPECT_GT (p.getInputRecorder ().pluginInputCount.load (), 0);
 }

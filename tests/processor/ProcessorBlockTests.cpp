@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/BlockObservation.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <thread>
@@ -196,7 +197,7 @@ TEST (ProcessorBlock, LoadingASketchDoesNotSilenceTheBlocks)
 TEST (ProcessorBlock, TestToneLastsItsSamplesAndFadesOut)
 {
     ProcessorRig rig (Edition::instrument, 44100.0, 441);
-    rig.processor.testToneSamples = 8820;
+    rig.processor.getObservation ().testToneSamples = 8820;
     std::vector<float> tone;
     for (int b = 0; b < 21; ++b)
     {
@@ -206,7 +207,7 @@ TEST (ProcessorBlock, TestToneLastsItsSamplesAndFadesOut)
         for (int i = 0; i < rig.audio.getNumSamples (); ++i)
             tone.push_back (rig.audio.getSample (0, i));
     }
-    EXPECT_EQ (rig.processor.testToneSamples.load (), 0);
+    EXPECT_EQ (rig.processor.getObservation ().testToneSamples.load (), 0);
     float peak = 0.0f;
     for (int i = 0; i < 8000; ++i)
         peak = std::max (peak, std::abs (tone[(size_t) i]));

@@ -1,4 +1,5 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
+#include "processor/BlockObservation.h"
 #include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -92,9 +93,9 @@ TEST (PreviewStart, RefusedStartsLeaveTheRunningPreviewAlone)
     ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 4.0, 1, 1));
     const int generation = p.getPreviewGeneration ();
     EXPECT_FALSE (p.startPreview ({}, 0.0, 1.0, 0, 1)) << "empty";
-    p.hostPlayingView = true;
+    p.getObservation ().hostPlayingView = true;
     EXPECT_FALSE (p.startPreview ({noteAt (62, 0.0, 1.0)}, 0.0, 1.0, 0, 1)) << "the host plays";
-    p.hostPlayingView = false;
+    p.getObservation ().hostPlayingView = false;
     EXPECT_EQ (p.getPreviewGeneration (), generation);
     EXPECT_TRUE (p.isPreviewActive ());
 
@@ -144,7 +145,7 @@ TEST (PreviewStart, TheRollsChordAuditionPlaysItsNotesThroughTheInstrumentAndSto
     EXPECT_FALSE (host.isChordPreviewPlaying ()) << "the tools' Hear is no chord audition";
     host.stopChordPreview ();
     EXPECT_TRUE (p.isPreviewActive ()) << "and the chord's stop leaves it";
-    p.hostPlayingView = true;
+    p.getObservation ().hostPlayingView = true;
     EXPECT_FALSE (host.startChordPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 1.0, false)) << "the host plays";
 }
 

@@ -1,3 +1,4 @@
+#include "processor/BlockObservation.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -102,23 +103,23 @@ TEST (ProcessorRecording, HeldInputPitchReadsBendsAtTheChosenRangeAndAutoAtTheOu
     in.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
     in.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + 4096), 1); // half the range up
 
-    p.recordBendRange = 24;
+    p.getObservation ().recordBendRange = 24;
     rig.run (in);
-    ASSERT_NE (p.heldNoteView.channelMask.load () & 2u, 0u);
-    EXPECT_FLOAT_EQ (p.heldNoteView.pitch[1].load (), 72.0f);
-    EXPECT_EQ (p.heldNoteView.bendMask.load (), 2u) << "channel 2 alone is bent";
-    EXPECT_FLOAT_EQ (p.heldNoteView.bendSum.load (), 0.5f);
+    ASSERT_NE (p.getObservation ().heldNoteView.channelMask.load () & 2u, 0u);
+    EXPECT_FLOAT_EQ (p.getObservation ().heldNoteView.pitch[1].load (), 72.0f);
+    EXPECT_EQ (p.getObservation ().heldNoteView.bendMask.load (), 2u) << "channel 2 alone is bent";
+    EXPECT_FLOAT_EQ (p.getObservation ().heldNoteView.bendSum.load (), 0.5f);
     const auto held = p.getRollHost ().heldInputPitches ();
     EXPECT_EQ (held.mask, 2u);
     EXPECT_FLOAT_EQ (held.pitches[1], 72.0f) << "the roll reads the same pitch";
 
     // Auto: the output mode's range (one-channel output, its wheel's range).
-    p.recordBendRange = 0;
+    p.getObservation ().recordBendRange = 0;
     p.getSketchSettings ().midiOutputMode = 1;
     p.getSketchSettings ().monoBendRange = 2;
     EXPECT_EQ (p.getRollHost ().inputBendRange (), 2);
     rig.run ();
-    EXPECT_FLOAT_EQ (p.heldNoteView.pitch[1].load (), 61.0f);
+    EXPECT_FLOAT_EQ (p.getObservation ().heldNoteView.pitch[1].load (), 61.0f);
     p.getSketchSettings ().midiOutputMode = 0;
     p.getSketchSettings ().mpePitchBendRange = 0;
     EXPECT_EQ (p.getRollHost ().inputBendRange (), 48) << "nothing to go by: 48";

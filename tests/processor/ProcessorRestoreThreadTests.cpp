@@ -1,5 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "processor/RestorePart.h"
+#include "processor/SketchLists.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -49,9 +51,9 @@ void runMessageLoop ()
 juce::String designNames (QuirkstaveAudioProcessor& p)
 {
     juce::String names;
-    for (const auto& d : p.savedDesigns)
+    for (const auto& d : p.getSketchLists ().savedDesigns)
         names << d.name << ";";
-    for (const auto& g : p.savedExprGradients)
+    for (const auto& g : p.getSketchLists ().savedExprGradients)
         names << g.name << ";";
     return names;
 }
@@ -130,7 +132,7 @@ TEST (RestoreOnHostThread, RestoredDesignsReachTheSaveAndThenTheProcessor)
     const auto sketch = sketchFor (restoreSteps[0]);
     QuirkstaveAudioProcessor p;
     restoreOnHostThread (p, sketch);
-    EXPECT_TRUE (p.savedDesigns.empty ());
+    EXPECT_TRUE (p.getSketchLists ().savedDesigns.empty ());
     EXPECT_TRUE (partOf (xmlOf (p).get (), "SavedDesigns").contains ("Dusk"));
     runMessageLoop ();
     EXPECT_EQ (designNames (p), "Dusk;Heat;");
@@ -154,8 +156,8 @@ TEST (RestoreOnHostThread, AProcessorDeletedBeforeTheStepsRunIsLeftAlone)
     const float gainBefore = p->getFxChain ().masterGain.load ();
     restoreOnHostThread (*p, sketchFor (restoreSteps[2]));
     std::weak_ptr<const RestoreSteps> handed;
-    p->pendingSteps.inspect ([&handed] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                             { handed = active ? r : nullptr; });
+    p->getRestorePart ().pendingSteps.inspect ([&handed] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                                               { handed = active ? r : nullptr; });
     ASSERT_FALSE (handed.expired ()) << "the restore left its steps to the message thread";
     EXPECT_EQ (p->getFxChain ().masterGain.load (), gainBefore) << "and applied none of them itself";
 

@@ -2,6 +2,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorState.h"
 #include "processor/RollHost.h"
+#include "processor/SketchLists.h"
 #include "sketch/SketchContainer.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -50,12 +51,12 @@ void fill (QuirkstaveAudioProcessor& p)
         TriggerModRoute route;
         route.source = 2;
         route.ensureDefaultCurve ();
-        p.triggerModRoutes = {route};
+        p.getSketchLists ().triggerModRoutes = {route};
     }
     p.publishTriggerCues ();
-    p.savedDesigns = {{"Kept", 1, 2, false, {}}};
-    p.savedExprGradients = {{"Kept", {}}};
-    p.customNoteSettings[60] = {"C", false, 0};
+    p.getSketchLists ().savedDesigns = {{"Kept", 1, 2, false, {}}};
+    p.getSketchLists ().savedExprGradients = {{"Kept", {}}};
+    p.getSketchLists ().customNoteSettings[60] = {"C", false, 0};
 }
 } // namespace
 
@@ -67,13 +68,15 @@ TEST (SketchLoad, ADocumentMissingEveryElementKeepsWhatItDoesNotName)
     {
         return std::make_tuple (p.getMainSequence ().getNoteCount (), p.getMainSequence ().getStates ()->size (),
                                 p.getMainSequence ().getCCLanesCopy ().size (), p.sketchDoc.cues.size (),
-                                p.savedDesigns.size (), p.savedExprGradients.size (), p.getMainSequence ().canUndo ());
+                                p.getSketchLists ().savedDesigns.size (),
+                                p.getSketchLists ().savedExprGradients.size (), p.getMainSequence ().canUndo ());
     };
     const auto before = kept ();
     load (p, sketchWith ("<Quirkstave useBuiltInSynth=\"1\"/>"));
     EXPECT_EQ (kept (), before);
-    EXPECT_TRUE (p.customNoteSettings.empty ()) << "per-note-number settings are replaced on every load";
-    EXPECT_EQ (p.triggerModRoutes.size (), 0u) << "routes are replaced on every load";
+    EXPECT_TRUE (p.getSketchLists ().customNoteSettings.empty ())
+        << "per-note-number settings are replaced on every load";
+    EXPECT_EQ (p.getSketchLists ().triggerModRoutes.size (), 0u) << "routes are replaced on every load";
     EXPECT_EQ (p.getInstrumentMode (), InstrumentMode::synth) << "attributes that are missing take their defaults";
     ASSERT_EQ (p.getArrangement ().getPatterns ().size (), 1u);
     EXPECT_TRUE (p.getArrangement ().getPatterns ()[0]->isLive ());
@@ -137,7 +140,7 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
         mine.curve[1].t = 0.5;
         mine.curve[1].v = 0.9;
         mine.curve[2].t = 1.0;
-        p.triggerModRoutes = {mine};
+        p.getSketchLists ().triggerModRoutes = {mine};
     }
     const auto foreign =
         sketchWith ("<Quirkstave triggerModRouteCount=\"2\" triggerModRoute0Src=\"1\" triggerModRoute1Src=\"2\" "
@@ -145,10 +148,10 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
                     "<triggerModRoute0Curve><Pt t=\"0\" p=\"1\"/><Pt t=\"1\" p=\"0\"/></triggerModRoute0Curve>"
                     "<triggerModRoute1Curve><Pt/><Pt/></triggerModRoute1Curve><Notes/></Quirkstave>");
     p.loadSketchPartial (foreign.getData (), (int) foreign.getSize (), false, true, false, false);
-    ASSERT_EQ (p.triggerModRoutes.size (), 1u);
-    EXPECT_EQ (p.triggerModRoutes[0].source, 5);
-    ASSERT_EQ (p.triggerModRoutes[0].curve.size (), 3u) << "the current curve, not the loaded one";
-    EXPECT_EQ (p.triggerModRoutes[0].curve[1].v, 0.9);
+    ASSERT_EQ (p.getSketchLists ().triggerModRoutes.size (), 1u);
+    EXPECT_EQ (p.getSketchLists ().triggerModRoutes[0].source, 5);
+    ASSERT_EQ (p.getSketchLists ().triggerModRoutes[0].curve.size (), 3u) << "the current curve, not the loaded one";
+    EXPECT_EQ (p.getSketchLists ().triggerModRoutes[0].curve[1].v, 0.9);
     EXPECT_EQ (p.getSketchSettings ().mpePitchBendRange.load (), 7) << "the synth side is loaded";
     EXPECT_EQ (p.getMainSequence ().getNoteCount (), 3) << "the notes stay";
 
@@ -184,7 +187,7 @@ TEST (SketchLoad, AHostThreadRestoreNeverTearsTheListsTheEditorsEdit)
             const juce::ScopedLock sl (p.sketchDoc.triggerLock);
             if (p.sketchDoc.cues.size () < 16)
                 p.sketchDoc.cues.push_back ({});
-            p.triggerModRoutes.push_back ({});
+            p.getSketchLists ().triggerModRoutes.push_back ({});
             worst = std::max (worst, (int) p.sketchDoc.cues.size ());
         }
         p.publishTriggerCues ();

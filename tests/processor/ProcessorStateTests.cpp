@@ -1,5 +1,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorState.h"
+#include "processor/RestorePart.h"
+#include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
@@ -24,7 +26,7 @@ TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
     s.multiChannelOut = true;
     a.setLoopRange (2.0, 10.0);
     a.getVoiceEngine ().routes[1].on = false;
-    a.voiceRouteTexts.slots = "a,b";
+    a.getSketchLists ().voiceRouteTexts.slots = "a,b";
     a.getFxChain ().masterGain = 0.5f;
     std::vector<quirkstave::NoteData> notes (3);
     for (int i = 0; i < 3; ++i)
@@ -44,7 +46,7 @@ TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
     EXPECT_TRUE (b.getSketchSettings ().multiChannelOut.load ());
     EXPECT_EQ (b.getTransport ().read ().loopStart, 2.0);
     EXPECT_FALSE (b.getVoiceEngine ().routes[1].on.load ());
-    EXPECT_EQ (b.voiceRouteTexts.slots, "a,b");
+    EXPECT_EQ (b.getSketchLists ().voiceRouteTexts.slots, "a,b");
     EXPECT_EQ (b.getFxChain ().masterGain.load (), 0.5f);
     EXPECT_EQ (b.getSketchId (), a.getSketchId ());
     const auto back = b.getMainSequence ().getNotesCopy ();
@@ -68,7 +70,7 @@ TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
 {
     QuirkstaveAudioProcessor p;
     p.getVoiceEngine ().routes[0].smoothing = 0.9f;
-    p.voiceRouteTexts.spacing = "keep";
+    p.getSketchLists ().voiceRouteTexts.spacing = "keep";
     auto xml = juce::parseXML ("<VoiceRoutes slots=\"\">"
                                "<R n=\"mouth\" on=\"0\"/>"
                                "<R n=\"loud\" t=\"500\" s=\"nan\"/><R n=\"loud\" t=\"3\"/>"
@@ -82,9 +84,9 @@ TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
     EXPECT_EQ (r[2].target.load (), -1);
     EXPECT_FLOAT_EQ (r[2].smoothing.load (), 1.0f);
     EXPECT_FALSE (r[4].on.load ());
-    EXPECT_EQ (p.voiceRouteTexts.slots, "");
-    EXPECT_EQ (p.voiceRouteTexts.spacing, "keep");
-    EXPECT_TRUE (p.voiceRoutesLoaded.load ());
+    EXPECT_EQ (p.getSketchLists ().voiceRouteTexts.slots, "");
+    EXPECT_EQ (p.getSketchLists ().voiceRouteTexts.spacing, "keep");
+    EXPECT_TRUE (p.getSketchLists ().voiceRoutesLoaded.load ());
 }
 
 TEST (ProcessorState, FxChainValuesFromASketchAreSane)
@@ -196,17 +198,18 @@ TEST (ProcessorState, RestoreLeavesTheUndoGuardAndClearsTheStateMarker)
 TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
 {
     QuirkstaveAudioProcessor p;
-    const int token = ++p.soundFontLoadToken;
-    p.restoreSoundFontOnMessageThread ("/gone/font.sf2", 5, token);
+    const int token = ++p.getRestorePart ().soundFontLoadToken;
+    p.getRestorePart ().restoreSoundFontOnMessageThread ("/gone/font.sf2", 5, token);
     EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2");
     EXPECT_EQ (p.getSoundFontPlayer ().getPresetCount (), 0);
     EXPECT_EQ (p.getSoundFontPlayer ().getPresetIndex (), 5);
 
-    p.restoreSoundFontOnMessageThread ("/other.sf2", 1, token - 1);
+    p.getRestorePart ().restoreSoundFontOnMessageThread ("/other.sf2", 1, token - 1);
     EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2") << "a stale restore does nothing";
 
-    ++p.kitLoadToken;
-    p.restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"), p.kitLoadToken.load () - 1);
+    ++p.getRestorePart ().kitLoadToken;
+    p.getRestorePart ().restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"),
+                                                   p.getRestorePart ().kitLoadToken.load () - 1);
     EXPECT_EQ (p.getBuiltInKit ().getKitName (), "New kit");
 }
 
@@ -269,7 +272,7 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
             void setStateInformation (const void* data, int size) override
             {
                 QuirkstaveAudioProcessor::setStateInformation (data, size);
-                voiceRouteTexts.slots << "-";
+                getSketchLists ().voiceRouteTexts.slots << "-";
             }
         } p;
         juce::StringArray lines;
@@ -307,10 +310,10 @@ TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)
 TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 {
     QuirkstaveAudioProcessor a;
-    a.customNoteSettings[61] = {"Snare", true, 0xff112233};
-    a.savedDesigns.push_back (
+    a.getSketchLists ().customNoteSettings[61] = {"Snare", true, 0xff112233};
+    a.getSketchLists ().savedDesigns.push_back (
         {"Warm", 0xffaa0000, 0xff00aa00, true, {{0.0f, 0xff000000}, {0.5f, 0xff808080}, {1.0f, 0xffffffff}}});
-    a.savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
+    a.getSketchLists ().savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
     const auto state = stateOf (a);
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), (int) state.getSize ());
@@ -320,13 +323,13 @@ TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 
     QuirkstaveAudioProcessor b;
     b.setStateInformation (edited.getData (), (int) edited.getSize ());
-    ASSERT_EQ (b.customNoteSettings.size (), 1u) << "a note number outside 0..127 is not stored";
-    EXPECT_EQ (b.customNoteSettings[61].name, "Snare");
-    EXPECT_TRUE (b.customNoteSettings[61].autoColour);
-    EXPECT_EQ (b.customNoteSettings[61].colour, 0xff112233u);
-    ASSERT_EQ (b.savedDesigns.size (), 1u);
-    EXPECT_EQ (b.savedDesigns[0].stops.size (), 3u);
-    EXPECT_EQ (b.savedDesigns[0].colourB, 0xff00aa00u);
-    ASSERT_EQ (b.savedExprGradients.size (), 1u);
-    EXPECT_EQ (b.savedExprGradients[0].stops[0].colour, 0xff123456u);
+    ASSERT_EQ (b.getSketchLists ().customNoteSettings.size (), 1u) << "a note number outside 0..127 is not stored";
+    EXPECT_EQ (b.getSketchLists ().customNoteSettings[61].name, "Snare");
+    EXPECT_TRUE (b.getSketchLists ().customNoteSettings[61].autoColour);
+    EXPECT_EQ (b.getSketchLists ().customNoteSettings[61].colour, 0xff112233u);
+    ASSERT_EQ (b.getSketchLists ().savedDesigns.size (), 1u);
+    EXPECT_EQ (b.getSketchLists ().savedDesigns[0].stops.size (), 3u);
+    EXPECT_EQ (b.getSketchLists ().savedDesigns[0].colourB, 0xff00aa00u);
+    ASSERT_EQ (b.getSketchLists ().savedExprGradients.size (), 1u);
+    EXPECT_EQ (b.getSketchLists ().savedExprGradients[0].stops[0].colour, 0xff123456u);
 }

@@ -1,3 +1,4 @@
+#include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
 #include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -329,11 +330,12 @@ TEST (ProcessorBlock, PlayOffsetRendersAheadAndJoinsTheBlocks)
     log.attach (rig.processor);
     rig.processor.getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
     rig.processor.setLoopRange (0.0, 16.0);
-    rig.processor.scope.active = true;
+    rig.processor.getObservation ().scope.active = true;
     rig.processor.startOwnTransport (0.0);
     for (int i = 0; i < 3; ++i)
         rig.run ();
-    EXPECT_NEAR (rig.processor.scope.blockStartBeat.load (), 0.04, 1e-9) << "the scope shows the block, not the render";
+    EXPECT_NEAR (rig.processor.getObservation ().scope.blockStartBeat.load (), 0.04, 1e-9)
+        << "the scope shows the block, not the render";
     ASSERT_EQ (log.renders.size (), 3u);
     EXPECT_NEAR (log.renders[0].start, 0.2, 1e-9);
     EXPECT_NEAR (log.renders[1].start, log.renders[0].end, 1e-12);

@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/BlockObservation.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/PrivateAccess.h"
@@ -57,14 +58,14 @@ TEST (ProcessorBlock, ArmedVoiceAnalysisHearsTheSidechain)
     juce::FloatVectorOperations::fill (audio.getWritePointer (1), 0.3f, 256);
     p.processBlock (audio, midi);
     EXPECT_EQ (recorder.pluginInputCount.load (), 256);
-    EXPECT_EQ (p.voiceSource.load (), 1);
+    EXPECT_EQ (p.getObservation ().voiceSource.load (), 1);
     float newest = 0.0f;
     recorder.copyRecentInput (&newest, 1);
     EXPECT_FLOAT_EQ (newest, 0.2f) << "the side-chain's channels are mixed to mono";
 
     audio.clear (); // the sidechain falls silent: it keeps the bus blocked for its hold
     p.processBlock (audio, midi);
-    EXPECT_EQ (p.voiceSource.load (), 1);
+    EXPECT_EQ (p.getObservation ().voiceSource.load (), 1);
 }
 
 TEST (TriggerPadsTest, NinthHitTakesTheLongestPlayingVoice)
@@ -200,19 +201,19 @@ TEST (ProcessorVoiceBus, ABacklogIsCutToTheLimitBeforeTheBlocksRead)
     auto& recorder = rig.p.getInputRecorder ();
     rig.send (512, 0.5f);
     rig.block (); // the bus takes over: what waited before is dropped once
-    EXPECT_EQ (rig.p.voiceSource.load (), 2);
+    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 2);
     EXPECT_EQ (rig.p.getVoiceBus ().available (), 0);
-    EXPECT_EQ (rig.p.droppedVoiceSamples.load (), 0);
+    EXPECT_EQ (rig.p.getObservation ().droppedVoiceSamples.load (), 0);
 
     const auto fedBefore = recorder.pluginInputCount.load ();
     rig.send (20000, 0.5f);
     rig.block ();
-    EXPECT_EQ (rig.p.droppedVoiceSamples.load (), 20000 - 4096);
-    EXPECT_EQ (rig.p.droppedVoiceSamplesTotal.load (), 20000 - 4096);
+    EXPECT_EQ (rig.p.getObservation ().droppedVoiceSamples.load (), 20000 - 4096);
+    EXPECT_EQ (rig.p.getObservation ().droppedVoiceSamplesTotal.load (), 20000 - 4096);
     EXPECT_EQ (recorder.pluginInputCount.load () - fedBefore, 512);
     EXPECT_EQ (rig.newestInput (), 0.5f) << "the bus block arrives as one channel, unscaled";
     EXPECT_EQ (rig.p.getVoiceBus ().available (), 4096 - 512);
-    EXPECT_EQ (rig.p.voiceSource.load (), 2);
+    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 2);
 }
 
 TEST (ProcessorVoiceBus, TheBusStaysFreshForAQuarterSecondAfterTheSenderStops)
@@ -220,16 +221,16 @@ TEST (ProcessorVoiceBus, TheBusStaysFreshForAQuarterSecondAfterTheSenderStops)
     VoiceBusRig rig (false); // 48000 * 0.25 / 512: a hold of 23 blocks
     rig.send (512, 0.5f);
     rig.block ();
-    ASSERT_TRUE (rig.p.voiceBusFresh.load ());
+    ASSERT_TRUE (rig.p.getObservation ().voiceBusFresh.load ());
     int freshAfter = 0;
-    for (int b = 0; b < 40 && rig.p.voiceBusFresh.load (); ++b)
+    for (int b = 0; b < 40 && rig.p.getObservation ().voiceBusFresh.load (); ++b)
     {
         rig.send (512, 0.5f, false); // samples, but the counter stands still
         rig.block ();
-        freshAfter += rig.p.voiceBusFresh.load () ? 1 : 0;
+        freshAfter += rig.p.getObservation ().voiceBusFresh.load () ? 1 : 0;
     }
     EXPECT_EQ (freshAfter, 22);
-    EXPECT_EQ (rig.p.voiceSource.load (), 0);
+    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 0);
     EXPECT_EQ (rig.p.getVoiceBus ().available (), 0) << "a bus that is not fresh is kept at its writer";
 }
 
@@ -238,8 +239,8 @@ TEST (ProcessorVoiceBus, ASidechainThatFallsSilentBlocksTheBusForItsHold)
     VoiceBusRig rig (true); // 48000 / 512: a hold of 93 blocks
     rig.send (512, 0.5f);
     rig.block (0.1f);
-    EXPECT_EQ (rig.p.voiceSource.load (), 1) << "the sidechain comes first";
-    EXPECT_TRUE (rig.p.sidechainSeen.load ());
+    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 1) << "the sidechain comes first";
+    EXPECT_TRUE (rig.p.getObservation ().sidechainSeen.load ());
     EXPECT_EQ (rig.newestInput (), 0.1f);
     EXPECT_EQ (rig.p.getVoiceBus ().available (), 0) << "the bus is kept at its writer meanwhile";
 
@@ -248,12 +249,12 @@ TEST (ProcessorVoiceBus, ASidechainThatFallsSilentBlocksTheBusForItsHold)
     {
         rig.send (512, 0.5f);
         rig.block ();
-        if (rig.p.voiceSource.load () != 1)
+        if (rig.p.getObservation ().voiceSource.load () != 1)
             break;
     }
     EXPECT_EQ (held, 93);
-    EXPECT_EQ (rig.p.voiceSource.load (), 2);
-    EXPECT_TRUE (rig.p.voiceBusFresh.load ());
+    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 2);
+    EXPECT_TRUE (rig.p.getObservation ().voiceBusFresh.load ());
     rig.send (512, 0.5f);
     rig.block ();
     EXPECT_EQ (rig.newestInput (), 0.5f) << "then the bus is heard";
@@ -299,11 +300,12 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
         ProcessorRig rig;
         rig.processor.setInstrumentMode (c.instrument);
         c.set (rig.processor.getBuiltInSynth ());
-        rig.processor.scope.active = true;
+        rig.processor.getObservation ().scope.active = true;
         juce::MidiBuffer in;
         in.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100), 0);
         rig.run (in);
-        EXPECT_NEAR (rig.processor.scope.currentFrequency.load (), 440.0 * std::pow (2.0, c.semitones / 12.0), 1e-6)
+        EXPECT_NEAR (rig.processor.getObservation ().scope.currentFrequency.load (),
+                     440.0 * std::pow (2.0, c.semitones / 12.0), 1e-6)
             << c.what;
     }
 }

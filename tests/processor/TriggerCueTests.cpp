@@ -1,3 +1,4 @@
+#include "processor/TriggerLearnMailbox.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -11,9 +12,9 @@ namespace
 {
 void armLearn (QuirkstaveAudioProcessor& p, int cue)
 {
-    ++p.triggerLearnSequence;
-    p.triggerLearnSlot = cue;
-    ++p.triggerLearnSequence;
+    ++p.getTriggerLearn ().triggerLearnSequence;
+    p.getTriggerLearn ().triggerLearnSlot = cue;
+    ++p.getTriggerLearn ().triggerLearnSequence;
 }
 
 NoteData noteAt (double start, double len, int pitch = 60, int id = 5)
@@ -86,14 +87,14 @@ TEST (TriggerCues, AppliedLearnSetsTheKeyDisarmsAndPublishes)
     const auto before = p.acquireTriggerCues ().version ();
 
     armLearn (p, 2);
-    ASSERT_TRUE (p.postTriggerLearn (2, 64, 4, p.triggerLearnSequence.load ()));
+    ASSERT_TRUE (p.postTriggerLearn (2, 64, 4, p.getTriggerLearn ().triggerLearnSequence.load ()));
     NoteData out;
     EXPECT_FALSE (p.applyPendingTriggerLearn (out)) << "no recorded note waits";
     EXPECT_EQ (p.sketchDoc.cues[2].note, 64);
     EXPECT_FALSE (p.sketchDoc.cues[2].anyKey);
-    EXPECT_EQ (p.triggerLearnSlot.load (), -1);
-    EXPECT_EQ (p.triggerLearnSequence.load () % 2, 0u);
-    EXPECT_FALSE (p.pendingLearn.full.load ());
+    EXPECT_EQ (p.getTriggerLearn ().triggerLearnSlot.load (), -1);
+    EXPECT_EQ (p.getTriggerLearn ().triggerLearnSequence.load () % 2, 0u);
+    EXPECT_FALSE (p.getTriggerLearn ().pendingLearn.full.load ());
     const auto published = p.acquireTriggerCues ();
     EXPECT_GT (published.version (), before);
     EXPECT_EQ (published.get ()->entries[2].note, 64);
@@ -116,13 +117,13 @@ TEST (TriggerCues, ALearnThatRacedOrDoesNotFitIsDroppedAndOnlyEmptiesTheMailbox)
         p.sketchDoc.cues = {TriggerCue{}, TriggerCue{}, TriggerCue{}};
         p.publishTriggerCues ();
         armLearn (p, c.postedCue);
-        ASSERT_TRUE (p.postTriggerLearn (c.postedCue, c.note, 1, p.triggerLearnSequence.load ()));
+        ASSERT_TRUE (p.postTriggerLearn (c.postedCue, c.note, 1, p.getTriggerLearn ().triggerLearnSequence.load ()));
         if (c.rearm)
             armLearn (p, 1);
         NoteData out;
         p.applyPendingTriggerLearn (out);
-        EXPECT_FALSE (p.pendingLearn.full.load ()) << c.what;
-        EXPECT_EQ (p.triggerLearnSlot.load (), c.expectedLearnCue) << c.what;
+        EXPECT_FALSE (p.getTriggerLearn ().pendingLearn.full.load ()) << c.what;
+        EXPECT_EQ (p.getTriggerLearn ().triggerLearnSlot.load (), c.expectedLearnCue) << c.what;
         for (const auto& cue : p.sketchDoc.cues)
             EXPECT_EQ (cue.note, 60) << c.what;
     }

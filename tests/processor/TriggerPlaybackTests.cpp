@@ -1,4 +1,5 @@
 #include "processor/RollHost.h"
+#include "processor/SketchLists.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "processor/engine/MidiEngine.h"
@@ -327,7 +328,7 @@ struct TriggerRig : ProcessorRig
         {
             const juce::ScopedLock sl (p.sketchDoc.triggerLock);
             p.sketchDoc.cues = {cue};
-            p.triggerModRoutes = {pressure, cc};
+            p.getSketchLists ().triggerModRoutes = {pressure, cc};
         }
         p.publishTriggerCues ();
         p.getSketchSettings ().playbackMode = 1;

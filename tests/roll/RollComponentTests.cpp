@@ -1,5 +1,6 @@
 #include "appearance/GradientPresets.h"
 #include "appearance/Theme.h"
+#include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "roll/CustomNoteSettingsDialog.h"
@@ -213,7 +214,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     roll.setHost (&processor.getRollHost ());
     sequence.addNote (noteOf (60, 0.0, 1.0).soloed ());
     sequence.addNote (noteOf (62, 1.0, 1.0).soloed ());
-    processor.heldNoteView.lo = (juce::uint64) 1 << 60;
+    processor.getObservation ().heldNoteView.lo = (juce::uint64) 1 << 60;
     processor.recordArmed = true;
     roll.tick.restart ();
     tick (2); // the first copies the new notes, the second counts them
@@ -221,7 +222,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     EXPECT_EQ (roll.tick.heldInputNotes[0], (juce::uint64) 1 << 60);
     EXPECT_TRUE (roll.panels.recArmPanelOpen);
     EXPECT_TRUE (roll.isTimerRunning ()); // a held key keeps it going
-    processor.heldNoteView.lo = 0;
+    processor.getObservation ().heldNoteView.lo = 0;
     processor.recordArmed = false;
     tick ();
     EXPECT_FALSE (roll.panels.recArmPanelOpen);

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "processor/BlockObservation.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/DeleteFxTimer.h"
@@ -409,7 +410,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
          {std::pair{3, true}, std::pair{4, true}, std::pair{12, false}, std::pair{0, false}})
     {
         roll.setActiveGesture (kind);
-        EXPECT_EQ (own.notesBeingDragged.load (), dragging) << kind;
+        EXPECT_EQ (own.getObservation ().notesBeingDragged.load (), dragging) << kind;
     }
     roll.setHost (nullptr);
 }

@@ -1,4 +1,7 @@
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollToolWindowTypes.h"
 #include "roll/paint/RollFonts.h"
@@ -51,8 +54,8 @@ struct ReadoutFixture : ::testing::Test
         juce::uint64 lo = 0, hi = 0;
         for (int k : keys)
             (k < 64 ? lo : hi) |= (juce::uint64) 1 << (k % 64);
-        processor.heldNoteView.lo = lo;
-        processor.heldNoteView.hi = hi;
+        processor.getObservation ().heldNoteView.lo = lo;
+        processor.getObservation ().heldNoteView.hi = hi;
     }
 
     static void pump () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); }
@@ -68,7 +71,7 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
 
     // Keys played on the MIDI input sound moved by their channel's bend.
     hold ({});
-    processor.recordBendRange = 2;
+    processor.getObservation ().recordBendRange = 2;
     processor.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
     const auto play = [&] (std::initializer_list<juce::MidiMessage> messages)
@@ -135,9 +138,9 @@ TEST_F (ReadoutFixture, KeysHeldOnTheInputSoundAtThePlayheadWithTheirBend)
     roll.syncFromModel ();
     roll.rollView.playheadBeat = 1.0;
     roll.rollView.isPlaying = true;
-    processor.heldNoteView.pitch[2] = 67.5f;
-    processor.heldNoteView.pitch[9] = 40.0f;
-    processor.heldNoteView.channelMask = (1u << 2) | (1u << 9);
+    processor.getObservation ().heldNoteView.pitch[2] = 67.5f;
+    processor.getObservation ().heldNoteView.pitch[9] = 40.0f;
+    processor.getObservation ().heldNoteView.channelMask = (1u << 2) | (1u << 9);
     auto sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 3u);
     EXPECT_DOUBLE_EQ (sounding[0].pitch, 40.0);
@@ -151,7 +154,7 @@ TEST_F (ReadoutFixture, KeysHeldOnTheInputSoundAtThePlayheadWithTheirBend)
     sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 2u);
     EXPECT_EQ (sounding[1].noteId, -1);
-    processor.heldNoteView.channelMask = 0;
+    processor.getObservation ().heldNoteView.channelMask = 0;
     sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 1u);
     EXPECT_TRUE (sounding[0].fromSelection);
@@ -197,16 +200,16 @@ TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSel
 
 TEST_F (ReadoutFixture, TheProcessorGetsEveryNewKeySpelling)
 {
-    EXPECT_EQ (processor.processorNamingKey, roll.getNaming ().spellingKey ()); // copied on attach
+    EXPECT_EQ (processor.getEditorHandOver ().processorNamingKey, roll.getNaming ().spellingKey ()); // copied on attach
 
     PianoRollEditor::Scale d;
     d.highlight = true;
     d.root = 2; // D major: F# and C#
     roll.setScale (d);
     roll.getNaming ().noteNaming ();
-    EXPECT_EQ (processor.processorNamingKey, roll.getNaming ().spellingKey ());
-    EXPECT_EQ (spellNoteName (processor.processorNaming, 66, 0), "F#5");
-    EXPECT_EQ (spellNoteName (processor.processorNaming, 61, 0), "C#5");
+    EXPECT_EQ (processor.getEditorHandOver ().processorNamingKey, roll.getNaming ().spellingKey ());
+    EXPECT_EQ (spellNoteName (processor.getEditorHandOver ().processorNaming, 66, 0), "F#5");
+    EXPECT_EQ (spellNoteName (processor.getEditorHandOver ().processorNaming, 61, 0), "C#5");
 }
 
 TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
@@ -253,9 +256,9 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
     EXPECT_FALSE (n.hasCustomColours);
     EXPECT_EQ (roll.getNaming ().rowLabel (62), "Snare");
     {
-        const juce::ScopedLock sl (processor.customNoteLock);
-        ASSERT_EQ (processor.customNoteSettings.count (62), 1u);
-        EXPECT_EQ (processor.customNoteSettings[62].name, "Snare");
+        const juce::ScopedLock sl (processor.getSketchLists ().customNoteLock);
+        ASSERT_EQ (processor.getSketchLists ().customNoteSettings.count (62), 1u);
+        EXPECT_EQ (processor.getSketchLists ().customNoteSettings[62].name, "Snare");
     }
     const int nameWidth =
         (int) RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat ("Snare")
