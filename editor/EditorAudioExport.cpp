@@ -1,4 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/SynthHost.h"
+#include "scan/AudioLayerSet.h"
 
 #include "editor/EditorFileCommands.h"
 #include "editor/RenderedAudio.h"

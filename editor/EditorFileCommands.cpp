@@ -1,6 +1,7 @@
 #include "editor/EditorFileCommands.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "noteio/MidiExport.h"
 #include "noteio/MidiImport.h"

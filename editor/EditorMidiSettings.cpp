@@ -1,4 +1,5 @@
 #include "editor/EditorMidiSettings.h"
+#include "processor/MidiBridgeOut.h"
 
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"

@@ -1,5 +1,6 @@
 #include "editor/EditorPerfTrace.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -4,6 +4,7 @@
 #include "editor/EditorWiringSynth.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginScanner.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"

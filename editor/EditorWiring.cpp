@@ -2,9 +2,11 @@
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginLoadBreadcrumbs.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
+#include "processor/HardwareMidiInput.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"

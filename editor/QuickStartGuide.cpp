@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowPlacement.h"
+#include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -9,6 +9,7 @@
 #include "editor/WheelRedirectHook.h"
 #include "editor/WindowFit.h"
 #include "editor/WindowReport.h"
+#include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"

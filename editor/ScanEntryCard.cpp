@@ -1,4 +1,6 @@
 #include "editor/ScanEntryCard.h"
+#include "hosting/SynthHost.h"
+#include "scan/AudioLayerSet.h"
 #include "settings/FolderLookup.h"
 
 #include "appearance/Theme.h"

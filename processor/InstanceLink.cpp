@@ -1,4 +1,5 @@
 #include "processor/InstanceLink.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParameters.h"

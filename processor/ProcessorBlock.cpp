@@ -1,9 +1,12 @@
 #include "base/BendRange.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
+#include "processor/MidiBridgeOut.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
 #include "processor/engine/EngineDebugLog.h"
@@ -98,10 +101,10 @@ void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
 void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi,
                                                          bool clearAfter)
 {
-    if (synthHost.isPluginLoaded ())
+    if (synthHost->isPluginLoaded ())
     {
-        synthHost.setPlayHead (&playHead);
-        synthHost.processBlock (audio, midi);
+        synthHost->setPlayHead (&playHead);
+        synthHost->processBlock (audio, midi);
     }
     else if (blockState->blockInstrumentMode != InstrumentMode::hostedPlugin)
     {
@@ -300,7 +303,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     scanControllerLearn (midi);
     observation->inputRecord.takeBlock (midi, nowMs);
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
-        fxChain.processGenerator (midi, &playHead, numSamples);
+        fxChain->processGenerator (midi, &playHead, numSamples);
 
     blockState->incomingCopy.clear ();
     blockState->incomingCopy.addEvents (midi, 0, -1, 0);
@@ -351,7 +354,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
                 engine->remapper.remap (blockState->engineBuffer, clampBendRange (sketch.mpePitchBendRange.load ()));
             renderInstrumentForBlock (audio, blockState->engineBuffer, ! sketch.internalAudioEnabled.load ());
             sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
-            fxChain.processBlock (audio, &playHead, nullptr);
+            fxChain->processBlock (audio, &playHead, nullptr);
             return;
         }
     }
@@ -391,7 +394,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
 
     // 16: the engine, the interface rings and the metronome.
     renderEngineRange (range, numSamples);
-    if (synthHost.fullResetRequest.exchange (0) != 0)
+    if (synthHost->fullResetRequest.exchange (0) != 0)
         engineRequestFullReset ();
     applyMultiChannelOutput (range);
     noteEngineExpression ();

@@ -1,4 +1,6 @@
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
+#include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -139,9 +141,9 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
         if (hosted < 0)
             return;
         // The host's unload clears what pushes reach before the instance goes (see SynthHost).
-        if (synthHost.hasPushTarget ())
+        if (synthHost->hasPushTarget ())
         {
-            synthHost.setHostedParameter (hosted, value);
+            synthHost->setHostedParameter (hosted, value);
             return;
         }
         if (instrumentMode.load () != InstrumentMode::hostedPlugin)
@@ -155,21 +157,21 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
     if (hosted == -2)
     {
         if (slot < FxChain::numSlots)
-            fxChain.slots[(std::size_t) slot].mix.exchange (juce::jlimit (0.0f, 1.0f, value));
+            fxChain->slots[(std::size_t) slot].mix.exchange (juce::jlimit (0.0f, 1.0f, value));
         return;
     }
 
     // The mixer may be changing the chain: a value that finds the lock busy is dropped, never waited for.
-    if (! fxChain.lock.tryEnter ())
+    if (! fxChain->lock.tryEnter ())
         return;
     if (slot < FxChain::numSlots)
-        if (auto* instance = fxChain.slots[(std::size_t) slot].instance.get ())
+        if (auto* instance = fxChain->slots[(std::size_t) slot].instance.get ())
         {
             const auto& params = instance->getParameters ();
             if (hosted < params.size ())
                 params[hosted]->setValue (value);
         }
-    fxChain.lock.exit ();
+    fxChain->lock.exit ();
 }
 
 juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex)

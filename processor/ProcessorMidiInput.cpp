@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
+#include "processor/HardwareMidiInput.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include "processor/ScopedPeakTimer.h"
@@ -67,30 +68,30 @@ void QuirkstaveAudioProcessor::flushGuiMidi () noexcept
 
 void QuirkstaveAudioProcessor::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
-    hardwareInput.receive (source, message);
+    hardwareInput->receive (source, message);
 }
 
 void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    hardwareInput.setEnabledIds (ids);
+    hardwareInput->setEnabledIds (ids);
 }
 
 juce::StringArray QuirkstaveAudioProcessor::getOpenMidiInputs () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return hardwareInput.getEnabledIds ();
+    return hardwareInput->getEnabledIds ();
 }
 
 int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& identifier,
                                                           bool channelMessagesOnly) const
 {
-    return hardwareInput.millisecondsSince (identifier, channelMessagesOnly);
+    return hardwareInput->millisecondsSince (identifier, channelMessagesOnly);
 }
 
 bool QuirkstaveAudioProcessor::isHardwareInputStalled () const noexcept
 {
-    return hardwareInput.getWaitingCount () > 0
+    return hardwareInput->getWaitingCount () > 0
            && juce::Time::getMillisecondCounter () - observation->lastBlockMs.load () > 250;
 }
 

@@ -1,7 +1,10 @@
 #include "base/BendRange.h"
+#include "hosting/SynthHost.h"
 #include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/FxChain.h"
+#include "processor/HardwareMidiInput.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoicePart.h"
@@ -17,11 +20,11 @@ namespace quirkstave
 void QuirkstaveAudioProcessor::pumpHardwareInput (juce::MidiBuffer& hostMidi)
 {
     expressionLog.count = 0;
-    if (! hardwareInput.isAnyOpen () && hardwareInput.getWaitingCount () == 0)
+    if (! hardwareInput->isAnyOpen () && hardwareInput->getWaitingCount () == 0)
         return;
-    if (sketch.midiInIgnoreHost.load () && hardwareInput.isAnyOpen ())
+    if (sketch.midiInIgnoreHost.load () && hardwareInput->isAnyOpen ())
         hostMidi.clear ();
-    hardwareInput.drain (
+    hardwareInput->drain (
         [this, &hostMidi] (const auto& e)
         {
             hostMidi.addEvent (e.message, 0);
@@ -216,7 +219,7 @@ void QuirkstaveAudioProcessor::noteEngineExpression () noexcept
 
 void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
 {
-    const bool hosted = synthHost.isPluginLoaded ();
+    const bool hosted = synthHost->isPluginLoaded ();
     const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
     const bool playing = playHead.playing.load ();
     const bool mapped = ! monoBend && blockState->multiChannelWasActive;
@@ -316,7 +319,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
 
 void QuirkstaveAudioProcessor::runTimedRing ()
 {
-    const bool hosted = synthHost.isPluginLoaded ();
+    const bool hosted = synthHost->isPluginLoaded ();
     const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
     int64_t oldest = 0;
     if (timedRing.peekOldest (oldest))
@@ -356,7 +359,7 @@ void QuirkstaveAudioProcessor::releaseHeldNotesSilently () noexcept
 void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples)
 {
     const bool internalAudio = sketch.internalAudioEnabled.load ();
-    const bool hosted = synthHost.isPluginLoaded ();
+    const bool hosted = synthHost->isPluginLoaded ();
     const bool builtIn = blockState->blockInstrumentMode != InstrumentMode::hostedPlugin;
 
     if (blockState->previousInternalAudio && ! internalAudio && edition != Edition::midiEffect)
@@ -364,7 +367,7 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
         blockState->soundOffScratch.clear ();
         addSoundOff (blockState->soundOffScratch, 0);
         if (hosted)
-            synthHost.processBlock (audio, blockState->soundOffScratch);
+            synthHost->processBlock (audio, blockState->soundOffScratch);
         audio.clear ();
         if (builtIn)
             renderActiveInstrument (audio, blockState->soundOffScratch);
@@ -372,7 +375,7 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
     }
     blockState->previousInternalAudio = internalAudio;
 
-    const bool fxMidi = fxChain.anySlotWantsMidi ();
+    const bool fxMidi = fxChain->anySlotWantsMidi ();
     const auto refillEffectMidi = [&]
     {
         if (! fxMidi)
@@ -424,8 +427,8 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
     {
         ScopedPeakTimer timer (observation->sectionPeakMs[0],
                                observation->performanceTrace.load (std::memory_order_relaxed));
-        synthHost.setPlayHead (&playHead);
-        synthHost.processBlock (audio, blockState->engineBuffer);
+        synthHost->setPlayHead (&playHead);
+        synthHost->processBlock (audio, blockState->engineBuffer);
     }
     else
     {

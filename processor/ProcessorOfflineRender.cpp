@@ -1,4 +1,6 @@
+#include "hosting/SynthHost.h"
 #include "processor/CCLanePlayer.h"
+#include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "scan/OfflineRender.h"
@@ -15,7 +17,7 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
     audioThread.capture ();
     const double liveRate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
     const int liveBlock = currentBlockSize >= 1 ? currentBlockSize : 512;
-    if (hosted && ! synthHost.isPluginLoaded ())
+    if (hosted && ! synthHost->isPluginLoaded ())
         return false;
 
     o.midiHook = [this, end = o.endBeat, tempo = o.tempoBpm] (double t, double beats, int n, bool, juce::MidiBuffer& m)
@@ -34,8 +36,8 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
     {
         if (hosted)
         {
-            synthHost.prepareToPlay (rate, block);
-            synthHost.setPlayHead (&playHead);
+            synthHost->prepareToPlay (rate, block);
+            synthHost->setPlayHead (&playHead);
         }
         else
             switch (mode)
@@ -54,7 +56,7 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
                     break;
             }
         if (o.includeEffects)
-            fxChain.prepareToPlay (rate, block);
+            fxChain->prepareToPlay (rate, block);
     };
 
     // The font's player keeps retired fonts while the render may read them, renders with the
@@ -87,11 +89,11 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
             // A live block that found the lock taken named its own thread meanwhile.
             audioThread.capture ();
             if (hosted)
-                synthHost.processBlock (audio, midi);
+                synthHost->processBlock (audio, midi);
             else
                 renderBuiltInInstrument (renderMode, audio, midi);
             if (fx)
-                fxChain.processBlock (audio, &playHead, nullptr);
+                fxChain->processBlock (audio, &playHead, nullptr);
         };
         written = scan::renderSketchToAudioFile (output, std::move (callback), notes, o, cancel);
     }

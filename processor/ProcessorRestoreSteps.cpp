@@ -1,6 +1,10 @@
 #include "appearance/Theme.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
+#include "processor/FxChain.h"
+#include "processor/HardwareMidiInput.h"
+#include "processor/MidiBridgeOut.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"
@@ -53,18 +57,18 @@ void RestorePart::applyRestoreSteps (const RestoreSteps& steps, int token)
         processor.midiBridge->openOutput (steps.midiOutput);
 
     if (steps.hostedPlugin != nullptr)
-        processor.synthHost.restoreStateXml (*steps.hostedPlugin);
+        processor.synthHost->restoreStateXml (*steps.hostedPlugin);
     if (steps.generator != nullptr)
-        processor.fxChain.readGeneratorXml (*steps.generator, processor.synthHost.getFormatManager (), {});
+        processor.fxChain->readGeneratorXml (*steps.generator, processor.synthHost->getFormatManager (), {});
     if (steps.fxChain != nullptr)
     {
         juce::WeakReference<QuirkstaveAudioProcessor> weak (&processor);
-        processor.fxChain.readXml (*steps.fxChain, processor.synthHost.getFormatManager (),
-                                   [weak]
-                                   {
-                                       if (auto* p = weak.get ())
-                                           p->updateReportedLatency ();
-                                   });
+        processor.fxChain->readXml (*steps.fxChain, processor.synthHost->getFormatManager (),
+                                    [weak]
+                                    {
+                                        if (auto* p = weak.get ())
+                                            p->updateReportedLatency ();
+                                    });
     }
     pendingSteps.settle (token);
 }
@@ -75,7 +79,7 @@ juce::StringArray RestorePart::midiInputsAfter (const RestoreSteps& steps) const
     // the open ones, and the ones not present stay closed.
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         return steps.midiInputs;
-    auto ids = processor.hardwareInput.getEnabledIds ();
+    auto ids = processor.hardwareInput->getEnabledIds ();
     for (const auto& id : steps.midiInputs)
         if (HardwareMidiInput::isPresent (id))
             ids.addIfNotAlreadyThere (id);

@@ -1,8 +1,10 @@
 #include "processor/ProcessorRollHost.h"
+#include "hosting/SynthHost.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/SketchLists.h"
 #include "processor/TriggerLearnMailbox.h"
+#include "scan/AudioLayerSet.h"
 
 #include "model/ThreadContract.h"
 #include "processor/InstanceLink.h"
@@ -92,7 +94,7 @@ void ProcessorRollHost::setOwnTempoBpm (double bpm) noexcept
 
 bool ProcessorRollHost::isSynthHosted () const noexcept
 {
-    return processor.synthHost.isPluginLoaded ();
+    return processor.synthHost->isPluginLoaded ();
 }
 
 int ProcessorRollHost::editedPatternId () const noexcept
@@ -396,7 +398,7 @@ bool ProcessorRollHost::hasMidiInput () const noexcept
 
 std::array<juce::uint64, 2> ProcessorRollHost::instrumentKeys () const noexcept
 {
-    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin || processor.synthHost.isPluginLoaded ())
+    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin || processor.synthHost->isPluginLoaded ())
         return {};
     return processor.builtInInstrumentKeys ();
 }
@@ -614,7 +616,7 @@ void ProcessorRollHost::restoreLinkedSynth ()
 juce::String ProcessorRollHost::hostedSynthName () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.synthHost.isPluginLoaded () ? processor.synthHost.getPluginName () : juce::String ();
+    return processor.synthHost->isPluginLoaded () ? processor.synthHost->getPluginName () : juce::String ();
 }
 
 quirkstave::Arrangement* ProcessorRollHost::songArrangement () noexcept

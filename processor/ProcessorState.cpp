@@ -1,9 +1,13 @@
 #include "processor/ProcessorState.h"
 #include "appearance/Theme.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "model/WorkerPool.h"
 #include "processor/EditorHandOver.h"
+#include "processor/FxChain.h"
+#include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/MidiBridgeOut.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RestorePart.h"
@@ -264,7 +268,7 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.playOffsetMs = s.playOffsetMs.load ();
     v.midiClickCh = s.midiClickCh.load ();
     v.midiClickNote = s.midiClickNote.load ();
-    v.midiInDev = (steps != nullptr ? p.restores->midiInputsAfter (*steps) : p.hardwareInput.getEnabledIds ())
+    v.midiInDev = (steps != nullptr ? p.restores->midiInputsAfter (*steps) : p.hardwareInput->getEnabledIds ())
                       .joinIntoString ("|");
     v.midiOutDev = steps != nullptr ? p.restores->midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
     v.midiOutRate = p.midiBridge->getMaxRate ();
@@ -322,7 +326,7 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
         d.hostedPlugin = doc.keptHostedPlugin;
     else if (steps != nullptr && steps->hostedPlugin != nullptr)
         d.hostedPlugin = steps->hostedPlugin;
-    else if (auto hosted = p.synthHost.getStateXml ())
+    else if (auto hosted = p.synthHost->getStateXml ())
         d.hostedPlugin = std::shared_ptr<const juce::XmlElement> (hosted.release ());
 
     std::vector<ParamMapping> mappings;
@@ -336,10 +340,10 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
 
     d.fxChain = steps != nullptr && steps->fxChain != nullptr
                     ? steps->fxChain
-                    : std::shared_ptr<const juce::XmlElement> (p.fxChain.writeXml ().release ());
+                    : std::shared_ptr<const juce::XmlElement> (p.fxChain->writeXml ().release ());
     d.midiGenerator = steps != nullptr && steps->generator != nullptr
                           ? steps->generator
-                          : std::shared_ptr<const juce::XmlElement> (p.fxChain.writeGeneratorXml ().release ());
+                          : std::shared_ptr<const juce::XmlElement> (p.fxChain->writeGeneratorXml ().release ());
     d.voiceRoutes = std::shared_ptr<const juce::XmlElement> (writeVoiceRoutes (p).release ());
 
     d.notes = p.getOwnNotes ();

@@ -1,10 +1,13 @@
+#include "hosting/SynthHost.h"
 #include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
+#include "scan/AudioLayerSet.h"
 
 #include "processor/ScopedPeakTimer.h"
 
@@ -125,7 +128,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     {
         ScopedPeakTimer timer (observation->sectionPeakMs[1],
                                observation->performanceTrace.load (std::memory_order_relaxed));
-        fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi () ? &blockState->effectMidi : nullptr);
+        fxChain->processBlock (audio, &playHead, fxChain->anySlotWantsMidi () ? &blockState->effectMidi : nullptr);
     }
 
     float overall = 0.0f;
@@ -160,7 +163,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 
     if (range.playing && edition != Edition::midiEffect)
     {
-        if (auto* layer = audioLayers.acquire ();
+        if (auto* layer = audioLayers->acquire ();
             layer != nullptr && layer->playAudio.load (std::memory_order_relaxed) && layer->playbackLength () > 0)
         {
             if (layerAudioOnly.load (std::memory_order_relaxed))
@@ -169,7 +172,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
             if (currentSampleRate > 0.0 && tempo > 0.0)
                 AudioLayerPlayback::render (*layer, audio, range.blockStart, tempo / 60.0 / currentSampleRate);
         }
-        audioLayers.release ();
+        audioLayers->release ();
     }
 
     metronome.mix (audio, numSamples, sketch, edition != Edition::midiEffect);
@@ -181,7 +184,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     {
         observation->scope.capture (audio, range.blockStart, range.playing, playHead.tempo.load (), currentSampleRate);
         // The display shows the pitch that sounds, which only the built-in synth shifts.
-        const bool synthSounds = edition != Edition::midiEffect && ! synthHost.isPluginLoaded ()
+        const bool synthSounds = edition != Edition::midiEffect && ! synthHost->isPluginLoaded ()
                                  && blockState->blockInstrumentMode == InstrumentMode::synth;
         observation->scope.followMidi (blockState->engineBuffer, sketch.mpePitchBendRange.load (),
                                        sketch.monoBendRange.load (), isMonoBend (sketch.midiOutputMode.load ()),

@@ -1,12 +1,16 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "base/BendRange.h"
 #include "hosting/PluginScanner.h"
+#include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/EnginePart.h"
+#include "processor/FxChain.h"
+#include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/InstrumentPart.h"
+#include "processor/MidiBridgeOut.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/RecordingPart.h"
@@ -15,6 +19,7 @@
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
+#include "scan/AudioLayerSet.h"
 
 #include "processor/engine/EngineDebugLog.h"
 #include "scan/OfflineRender.h"
@@ -78,10 +83,12 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
       handOver (std::make_unique<EditorHandOver> ()), restores (std::make_unique<RestorePart> (*this)),
       triggerLearn (std::make_unique<TriggerLearnMailbox> ()), sketchLists (std::make_unique<SketchLists> ()),
       edition (e), voice (std::make_unique<VoicePart> ()), engine (std::make_unique<EnginePart> (mainSequence)),
-      instruments (std::make_unique<InstrumentPart> ()), triggerPart (std::make_unique<TriggerPart> (*this)),
-      recording (std::make_unique<RecordingPart> (*this)), stateSwitch (std::make_unique<StateSwitchPoll> (*this)),
-      link (std::make_unique<InstanceLink> (*this)), rollHost (std::make_unique<ProcessorRollHost> (*this)),
-      blockState (std::make_unique<BlockState> ()),
+      synthHost (std::make_unique<SynthHost> ()), fxChain (std::make_unique<FxChain> ()),
+      instruments (std::make_unique<InstrumentPart> ()), audioLayers (std::make_unique<AudioLayerSet> ()),
+      hardwareInput (std::make_unique<HardwareMidiInput> ()), midiBridge (std::make_unique<MidiBridgeOut> ()),
+      triggerPart (std::make_unique<TriggerPart> (*this)), recording (std::make_unique<RecordingPart> (*this)),
+      stateSwitch (std::make_unique<StateSwitchPoll> (*this)), link (std::make_unique<InstanceLink> (*this)),
+      rollHost (std::make_unique<ProcessorRollHost> (*this)), blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
                                 engine->songExpandedNotes, sketchDoc.editedPatternId}))
@@ -102,7 +109,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     }
     blockState->previousInternalAudio = sketch.internalAudioEnabled.load ();
     // Made by another instance's effect chain: that chain says how deep this one sits.
-    fxChain.nestingDepth = synthHost.nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
+    fxChain->nestingDepth = synthHost->nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
 
     keepGuiSupportForProcess ();
 
@@ -127,9 +134,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
                                                                juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
     addParameter (stateSelect = new StateSelectParameter ());
 
-    synthHost.setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
+    synthHost->setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
     // What the user's scan found vouches for its files when a sketch names them.
-    synthHost.scannedDescriptions = [this]
+    synthHost->scannedDescriptions = [this]
     {
         juce::Array<juce::PluginDescription> found;
         if (pluginScanner != nullptr)
@@ -195,7 +202,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
 QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    hardwareInput.closeAll ();
+    hardwareInput->closeAll ();
 
     // Before processing stops: the other instances still reach this one while they unlink.
     instanceRegistry ().unregisterInstance (this);
@@ -211,12 +218,12 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
         if (p != nullptr)
             p->onValueChanged = nullptr;
 
-    ++synthHost.generation;
-    synthHost.pendingLoadName.clear ();
-    synthHost.loading = false;
-    synthHost.releaseInstance ();
-    synthHost.waitForAudioIdle (500);
-    synthHost.releaseResources ();
+    ++synthHost->generation;
+    synthHost->pendingLoadName.clear ();
+    synthHost->loading = false;
+    synthHost->releaseInstance ();
+    synthHost->waitForAudioIdle (500);
+    synthHost->releaseResources ();
 
     for (auto* b : {&blockState->engineBuffer, &blockState->echoList, &blockState->dedupOutput, &blockState->effectMidi,
                     &blockState->splitBuffer, &blockState->soundOffScratch, &blockState->incomingCopy,
@@ -308,10 +315,10 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     }
 
     metronome.renderSineClicks (sampleRate);
-    synthHost.prepareToPlay (sampleRate, block);
+    synthHost->prepareToPlay (sampleRate, block);
     recording->offsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
-    fxChain.prepareToPlay (sampleRate, block);
-    fxChain.prepareGenerator (sampleRate, block);
+    fxChain->prepareToPlay (sampleRate, block);
+    fxChain->prepareGenerator (sampleRate, block);
 
     instruments->builtInSynth.prepareToPlay (sampleRate);
     instruments->builtInSampler.prepareToPlay (sampleRate);
@@ -371,12 +378,12 @@ void QuirkstaveAudioProcessor::reserveHostMidi ()
 void QuirkstaveAudioProcessor::releaseResources ()
 {
     const juce::ScopedLock sl (processingLock);
-    fxChain.releaseResources ();
-    fxChain.releaseGenerator ();
+    fxChain->releaseResources ();
+    fxChain->releaseGenerator ();
     holdNoteOffsForResume ();
     engine->midiEngine.reset ();
-    synthHost.waitForAudioIdle (500);
-    synthHost.releaseResources ();
+    synthHost->waitForAudioIdle (500);
+    synthHost->releaseResources ();
 }
 
 void QuirkstaveAudioProcessor::setVoiceBus (int index)
@@ -393,17 +400,17 @@ void QuirkstaveAudioProcessor::setVoiceBus (int index)
 void QuirkstaveAudioProcessor::updateReportedLatency ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    latencySum = fxChain.computeLatency (true, latencySum);
+    latencySum = fxChain->computeLatency (true, latencySum);
     refreshReportedLatency ();
 }
 
 void QuirkstaveAudioProcessor::refreshReportedLatency ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    latencySum = fxChain.computeLatency (false, latencySum);
+    latencySum = fxChain->computeLatency (false, latencySum);
     int total = latencySum;
-    if (sketch.internalAudioEnabled.load () && synthHost.isPluginLoaded ())
-        total += synthHost.getHostedLatency ();
+    if (sketch.internalAudioEnabled.load () && synthHost->isPluginLoaded ())
+        total += synthHost->getHostedLatency ();
     if (total == lastReportedLatency)
         return;
     lastReportedLatency = total;
@@ -621,7 +628,7 @@ bool QuirkstaveAudioProcessor::waitForSongBuild (int timeoutMs)
 bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifier, bool enable)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return hardwareInput.setEnabled (identifier, enable, *this);
+    return hardwareInput->setEnabled (identifier, enable, *this);
 }
 
 bool QuirkstaveAudioProcessor::hasUnsavedNotes () const noexcept
@@ -669,6 +676,16 @@ SoundFontPlayer& QuirkstaveAudioProcessor::getSoundFontPlayer () noexcept
 BuiltInKit& QuirkstaveAudioProcessor::getBuiltInKit () noexcept
 {
     return instruments->builtInKit;
+}
+
+int QuirkstaveAudioProcessor::getGeneratorBlockSize () const noexcept
+{
+    return fxChain->generator.blockSize;
+}
+
+int QuirkstaveAudioProcessor::getDroppedInputCount () const noexcept
+{
+    return hardwareInput->getDroppedCount ();
 }
 
 } // namespace quirkstave

@@ -1,25 +1,21 @@
 #pragma once
 
-#include "hosting/SynthHost.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
 #include "model/ThreadContract.h"
 #include "processor/ClapCapabilities.h"
-#include "processor/FxChain.h"
-#include "processor/HardwareMidiInput.h"
 #include "processor/InstrumentKeys.h"
 #include "processor/InterfaceRings.h"
 #include "processor/Metronome.h"
-#include "processor/MidiBridgeOut.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
 #include "processor/TriggerPads.h"
 #include "processor/engine/ExpandedNotes.h"
-#include "scan/AudioLayerSet.h"
 
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -57,10 +53,14 @@ struct VoicePart;
 class ProcessorRollHost;
 class RollHost;
 
+class AudioLayerSet;
 class BuiltInKit;
 class BuiltInSampler;
 class BuiltInSynth;
+class FxChain;
+class HardwareMidiInput;
 class InputRecorder;
+class MidiBridgeOut;
 class MidiEngine;
 class Recorder;
 class SoundFontPlayer;
@@ -71,6 +71,7 @@ class VoiceEngine;
 class MappableParameter;
 class PluginScanner;
 class SongIdMap;
+class SynthHost;
 struct SongNoteBudget;
 
 /** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
@@ -216,7 +217,7 @@ public:
     void refreshReportedLatency ();                                  // message thread
     const juce::MidiBuffer& removeEchoedOutput ();                   // audio thread
     /** What the last prepare gave the generators. Message thread, while no block runs. */
-    int getGeneratorBlockSize () const noexcept { return fxChain.generator.blockSize; }
+    int getGeneratorBlockSize () const noexcept;
     std::atomic<bool> renderHoldOff{false}; // set by any thread; the audio thread stays silent while it is
 
     //============================================================================== MIDI sources
@@ -242,10 +243,10 @@ public:
     bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
     void setEnabledMidiInputIds (const juce::StringArray& ids);                 // message thread
     juce::StringArray getOpenMidiInputs () const;                               // message thread
-    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; }   // any thread
+    HardwareMidiInput& getHardwareInput () noexcept { return *hardwareInput; }  // any thread
     int millisecondsSinceMidiInput (const juce::String& identifier,
-                                    bool channelMessagesOnly = false) const;                // any thread
-    int getDroppedInputCount () const noexcept { return hardwareInput.getDroppedCount (); } // any thread
+                                    bool channelMessagesOnly = false) const; // any thread
+    int getDroppedInputCount () const noexcept;                              // any thread
     /** Input side: messages wait while no block has run for more than 250 ms (no audio running). Any thread. */
     bool isHardwareInputStalled () const noexcept;
     MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; } // any thread
@@ -275,8 +276,8 @@ public:
     BuiltInSampler& getBuiltInSampler () noexcept;
     SoundFontPlayer& getSoundFontPlayer () noexcept;
     BuiltInKit& getBuiltInKit () noexcept;
-    SynthHost& getSynthHost () noexcept { return synthHost; }
-    FxChain& getFxChain () noexcept { return fxChain; }
+    SynthHost& getSynthHost () noexcept { return *synthHost; }
+    FxChain& getFxChain () noexcept { return *fxChain; }
     quirkstave::NoteSequence& getMainSequence () noexcept { return mainSequence; }
     /** Plays the CC lanes of the pattern whose notes this block plays (the main sequence unless a
         song or another pattern plays) over [startBeat, startBeat + lengthBeats) into numSamples
@@ -360,7 +361,7 @@ public:
     InputRecorder& getInputRecorder () noexcept;
     VoiceBus& getVoiceBus () noexcept;
     TriggerPads& getTriggerPads () noexcept { return triggerPads; }
-    AudioLayerSet& getAudioLayers () noexcept { return audioLayers; } // any thread
+    AudioLayerSet& getAudioLayers () noexcept { return *audioLayers; } // any thread
     /** While set, a playing layer is heard alone: the block is silenced before it is added. Any
         thread. */
     void setLayerAudioOnly (bool only) noexcept { layerAudioOnly.store (only); }
@@ -610,18 +611,18 @@ private:
     quirkstave::NoteSequence songSequence, triggerClipSequence;
     const std::unique_ptr<EnginePart> engine; // made by the constructor
 
-    SynthHost synthHost;
-    FxChain fxChain;
-    const std::unique_ptr<InstrumentPart> instruments; // made by the constructor
-    AudioLayerSet audioLayers;
+    const std::unique_ptr<SynthHost> synthHost;                        // made by the constructor
+    const std::unique_ptr<FxChain> fxChain;                            // made by the constructor
+    const std::unique_ptr<InstrumentPart> instruments;                 // made by the constructor
+    const std::unique_ptr<AudioLayerSet> audioLayers;                  // made by the constructor
     std::atomic<bool> layerAudioOnly{false};                           // written by the message thread
     const bool scanRendersCleaned = (cleanupScanRenderFiles (), true); // as soon as the layer set exists
 
     juce::CriticalSection processingLock;
     SketchSettings sketch;
 
-    HardwareMidiInput hardwareInput;
-    std::unique_ptr<MidiBridgeOut> midiBridge = std::make_unique<MidiBridgeOut> ();
+    const std::unique_ptr<HardwareMidiInput> hardwareInput; // made by the constructor
+    const std::unique_ptr<MidiBridgeOut> midiBridge;        // made by the constructor
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "hosting/PluginScanner.h"
+#include "hosting/SynthHost.h"
 #include "hosting/views/HostedEditorWindows.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/NoteSequence.h"

@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowPlacement.h"
+#include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/UiScale.h"

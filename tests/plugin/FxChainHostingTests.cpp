@@ -1,3 +1,4 @@
+#include "processor/FxChain.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"

@@ -1,4 +1,6 @@
+#include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
+#include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"

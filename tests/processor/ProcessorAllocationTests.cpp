@@ -1,4 +1,6 @@
 #include "processor/BlockObservation.h"
+#include "processor/FxChain.h"
+#include "processor/MidiBridgeOut.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/MidiEngine.h"

@@ -1,5 +1,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/BlockObservation.h"
+#include "processor/HardwareMidiInput.h"
+#include "processor/MidiBridgeOut.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <thread>

@@ -1,3 +1,4 @@
+#include "scan/AudioLayerSet.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"

@@ -1,3 +1,4 @@
+#include "hosting/SynthHost.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/RollHost.h"

@@ -1,3 +1,5 @@
+#include "processor/HardwareMidiInput.h"
+#include "processor/MidiBridgeOut.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <gtest/gtest.h>

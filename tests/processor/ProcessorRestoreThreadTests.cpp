@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
+#include "processor/FxChain.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"
 #include "tests/processor/ProcessorTestSupport.h"

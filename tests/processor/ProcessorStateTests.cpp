@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/FxChain.h"
 #include "processor/ProcessorState.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"

@@ -1,3 +1,4 @@
+#include "hosting/SynthHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/FakePluginInstance.h"
 
