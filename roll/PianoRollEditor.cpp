@@ -327,7 +327,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     if (gestures.pressAndHoldDragCheck (e.position))
         return;
     if (scanDialogMouseDrag (pointerContext, scans, e.position) || freeTransformMouseDrag (e)
-        || scanPanelDrag (*this, e.position) || gestures.dragScanMove (e))
+        || scanPanelDrag (scanPanelParts, e.position) || gestures.dragScanMove (e))
         return;
     if (link.mouseDrag (e))
         return;
@@ -359,7 +359,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
         mouseMove (e);
         return;
     }
-    if (scanDialogMouseUp (scans) || freeTransformMouseUp (e) || scanPanelRelease (*this)
+    if (scanDialogMouseUp (scans) || freeTransformMouseUp (e) || scanPanelRelease (scanPanelParts)
         || gestures.releaseScanMove ())
         return;
     if (link.mouseUp (e))

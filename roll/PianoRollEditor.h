@@ -529,4 +529,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
 
+/** Applies the roll's per-theme grid opacity: the saved value for the skin, else the skin's
+    light or dark default. Message thread. */
+void applyPerThemeOpacity (PianoRollEditor& roll);
+
 } // namespace quirkstave

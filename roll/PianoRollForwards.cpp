@@ -4,6 +4,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollScanPanel.h"
 #include "roll/RollTick.h"
 #include "roll/paint/LanePanelState.h"
 #include "roll/paint/RollQueries.h"
@@ -917,6 +918,11 @@ juce::Point<double> PianoRollEditor::screenToBeatPitch (juce::Point<float> p) co
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& g = rollView.geometry;
     return {g.xToBeat (p.x), g.yToPitch (p.y - g.pixelsPerRow () / 2.0f)};
+}
+
+void PianoRollEditor::cancelExtraction ()
+{
+    quirkstave::cancelScanExtraction (scanPanelParts);
 }
 
 } // namespace quirkstave

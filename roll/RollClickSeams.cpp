@@ -50,7 +50,7 @@ bool RollControllers::ClickSeams::scanDialogPress (juce::Point<float> p)
 
 bool RollControllers::ClickSeams::scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    return quirkstave::scanPanelPress (roll, p, mods);
+    return quirkstave::scanPanelPress (roll.scanPanelParts, p, mods);
 }
 
 BoxPress RollControllers::ClickSeams::playbackBoxPress (juce::Point<float> p)
@@ -65,12 +65,12 @@ bool RollControllers::ClickSeams::playbackBoxHolds (juce::Point<float> p) const
 
 bool RollControllers::ClickSeams::scanTraceActive ()
 {
-    return scanTraceStroke (roll).active;
+    return scanTraceStroke (roll.scans).active;
 }
 
 bool RollControllers::ClickSeams::startScanTrace (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
-    return quirkstave::startScanTrace (roll, p, mods);
+    return quirkstave::startScanTrace ({roll.pointerContext, roll.scans, roll.gestures, roll.tick}, p, mods);
 }
 
 void RollControllers::ClickSeams::applyRazorCut (juce::Point<float> from, juce::Point<float> to, int mode)

@@ -8,7 +8,9 @@
 #include "processor/SketchRecords.h"
 #include "roll/CustomNoteSettingsDialog.h"
 #include "roll/Eyedropper.h"
+#include "roll/FreeTransformCalls.h"
 #include "roll/GamepadInput.h"
+#include "roll/PaintToolCalls.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
 #include "roll/RollAdjustTiming.h"
@@ -69,8 +71,12 @@
 #include "roll/RollViewCalls.h"
 #include "roll/RollViewSettings.h"
 #include "roll/RollVoiceTrace.h"
+#include "roll/ScanLayerCalls.h"
+#include "roll/ScanPanelParts.h"
+#include "roll/StampPaletteCalls.h"
 #include "roll/StampSound.h"
 #include "roll/design/BackgroundImagePanel.h"
+#include "roll/design/DesignCalls.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/design/GradientStopSelector.h"
 #include "roll/design/NoteDesignPanel.h"
@@ -320,9 +326,57 @@ private:
     private:
         PianoRollEditor& roll;
     };
+    /** The roll as the calls of the scan layers, the Design panel, the painting tools' panels,
+        Free Transform and the Stamp palette; each forwards to the roll (roll/RollToolPanelSeams.cpp). */
+    class ToolPanelSeams final : public ScanLayerCalls,
+                                 public DesignCalls,
+                                 public PaintToolCalls,
+                                 public FreeTransformCalls,
+                                 public StampPaletteCalls
+    {
+    public:
+        explicit ToolPanelSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        void cancelExtraction () override;
+        void paintScanPanel (juce::Graphics& g) override;
+        void paintExtractionPreview (juce::Graphics& g) override;
+        void showGradientStopSelector (int layerId, int stopIndex) override;
+        int finishRecordedNote (int noteId, bool fromAudio, bool captureVibrato) override;
+        void closeHexColourEntry (bool apply) override;
+        void startEyedropper (bool on) override;
+        void selectDesignTab (int tab) override;
+        float gridSliderPosition (int index) const override;
+        void setGridAppearanceSlider (int index, float fraction) override;
+        void applyPlayheadShape (int shape) override;
+        void selectThemeColourSlot (int row) override;
+        std::vector<ColourStop> editedThemeGradient () const override;
+        void syncThemeNoteGradient () override;
+        void applyPerThemeOpacity () override;
+        void openBrushColourPicker () override;
+        void attach (RollPass& overlay) override;
+        bool blockIfExpressionOpen (const juce::String& tool) override;
+        bool lfoGeneratorShowing () const override;
+        void setTransformPending (bool pending) override;
+        void refreshNoteAfterEdit (int id) override;
+        juce::MouseCursor toolCursor (int tool) const override;
+        void startViewPan (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount) override;
+        void applyFreeTransform () override;
+        void reapplyFreeTransform () override;
+        bool removeSlicesAt (int column, int row, int verticalLine, int horizontalLine) override;
+        juce::Point<float> beatPitchToScreen (double beat, double pitch) const override;
+        juce::Point<double> screenToBeatPitch (juce::Point<float> p) const override;
+        void updateChordBuildTarget () override;
+        bool turnSelectedNoteIntoChord () override;
+        bool dismissChordBuildTarget () override;
+        void paintStampGhosts (StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer) override;
+        void saveCustomChords () override;
+
+    private:
+        PianoRollEditor& roll;
+    };
     ClickSeams clickSeams{controllersOwner};
     GestureSeams gestureSeams{controllersOwner};
     ControllerSeams controllerSeams{controllersOwner};
+    ToolPanelSeams toolPanelSeams{controllersOwner};
 
 public:
     //==================================================================== what a frame shows
@@ -405,7 +459,7 @@ public:
     /** The pitch-point menu and the Set Pitch panel. */
     RollPointEditing pointEditing{pointerContext, menus, pitchOps, launchers, lfoWindow, adjustTiming, tuningSnap};
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
-    DesignPanel designPanel{controllersOwner};
+    DesignPanel designPanel{pointerContext, design, preferences, launchers, menus, playheadPicture, toolPanelSeams};
     /** The Note Design card: the working note design, its rectangles and what its controls do. */
     NoteDesignPanel noteDesignPanel{pointerContext, design, panelSeams};
     /** The picture behind the notes and its IMAGE panel. */
@@ -429,7 +483,10 @@ public:
     /** Adjust Timing: its panel, preview, apply and repeat. */
     RollAdjustTiming adjustTiming{pointerContext, pitchOps, tick, controllerSeams};
     /** The Stamp tool's Chords and Patterns palette. */
-    RollStampPalette stampPalette{controllersOwner};
+    RollStampPalette stampPalette{
+        pointerContext,
+        {chordPaletteState, stampSound, toolWindows, gestures, toolState, saveAsPattern, audition},
+        toolPanelSeams};
     /** The shortcut editor's presses. */
     ShortcutEditorClicks shortcutEditor{pointerContext};
     /** The User Preferences modal's presses and the small settings modals'. */
@@ -481,11 +538,14 @@ public:
     RollReadouts readouts{rollView, hostSlot};
     RollGamepad gamepad{pointerContext, toolState, menus, design, toolWindows, controllerSeams, controllerSeams};
     /** The roll's side of the processor's audio scan layers (roll/RollScanLayers.h). */
-    RollScanLayers scans{controllersOwner};
+    RollScanLayers scans{pointerContext, painter, tick, toolPanelSeams};
+    /** What the Scan panel's and the extraction's functions are given (roll/RollScanPanel.h). */
+    ScanPanelParts scanPanelParts{pointerContext, scans,       menus, painter,       tick,
+                                  gestures,       toolWindows, ruler, toolPanelSeams};
     /** The Perform tool's painting at the playhead (roll/RollPerform.h). */
     RollPerform perform{pointerContext, controllerSeams};
     /** The BRUSH panel, the live Brush stroke and the Perform tool's panel (roll/RollPaintTools.h). */
-    RollPaintTools paintTools{controllersOwner};
+    RollPaintTools paintTools{pointerContext, painter, gestures, perform, toolPanelSeams, toolPanelSeams};
     /** The labels over struck notes (roll/RollStrikeLabels.h). */
     RollStrikeLabels strikeLabels{rollView, controllersSurface};
     /** The MIDI trigger setup window, docked or popped out (roll/RollTriggerPanel.h). */

@@ -35,10 +35,9 @@ float distanceToSegment (juce::Point<float> p, juce::Point<float> a, juce::Point
 const char* const idleText = "Free Transform  |  Enter: apply  |  Esc: cancel  |  Tab: move points / refit";
 } // namespace
 
-RollFreeTransform::RollFreeTransform (const RollPointerContext& r, std::unique_ptr<FreeTransformCalls> c)
-    : roll (r), calls (std::move (c))
+RollFreeTransform::RollFreeTransform (const RollPointerContext& r, FreeTransformCalls& c) : roll (r), calls (c)
 {
-    calls->attach (overlayPass);
+    calls.attach (overlayPass);
 }
 
 RollFreeTransform::~RollFreeTransform () = default;
@@ -47,12 +46,12 @@ RollFreeTransform::~RollFreeTransform () = default;
 
 juce::Point<float> RollFreeTransform::beatPitchToScreen (double beat, double pitch) const
 {
-    return calls->beatPitchToScreen (beat, pitch);
+    return calls.beatPitchToScreen (beat, pitch);
 }
 
 MeshVector RollFreeTransform::screenToBeatPitch (juce::Point<float> p) const
 {
-    const auto at = calls->screenToBeatPitch (p);
+    const auto at = calls.screenToBeatPitch (p);
     return {at.x, at.y};
 }
 
@@ -67,11 +66,11 @@ void RollFreeTransform::setStatus (const juce::String& text)
 void RollFreeTransform::start ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (calls->blockIfExpressionOpen ("Free Transform"))
+    if (calls.blockIfExpressionOpen ("Free Transform"))
         return;
     if (mesh.active)
         return apply ();
-    if (calls->lfoGeneratorShowing ())
+    if (calls.lfoGeneratorShowing ())
     {
         roll.edits.showToast ("Close the LFO Generator before transforming", 3000);
         roll.surface.repaint ();
@@ -164,7 +163,7 @@ void RollFreeTransform::start ()
     }
     view.selectedSegments.clear ();
     mesh.active = true;
-    calls->setTransformPending (true);
+    calls.setTransformPending (true);
     view.gestures.freeTransformActive = true;
     gesture = Gesture::none;
     lastColumn = lastRow = -1;
@@ -220,7 +219,7 @@ void RollFreeTransform::reapply ()
         roll.view.selectedPoints = points;
     roll.edits.syncFromModel ();
     for (const int id : withLfos)
-        calls->refreshNoteAfterEdit (id);
+        calls.refreshNoteAfterEdit (id);
     roll.surface.repaint ();
 }
 
@@ -233,7 +232,7 @@ void RollFreeTransform::end ()
     hover = {};
     rects = {};
     pressNodes.clear ();
-    calls->setTransformPending (false);
+    calls.setTransformPending (false);
     roll.view.gestures.freeTransformActive = false;
     roll.edits.syncFromModel ();
     setStatus ({});
@@ -253,7 +252,7 @@ void RollFreeTransform::cancel ()
 {
     if (! mesh.active)
     {
-        calls->setTransformPending (false);
+        calls.setTransformPending (false);
         return;
     }
     auto& sequence = roll.edits.sequence ();
@@ -332,7 +331,7 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
     const int code = key.getKeyCode ();
     const auto c = juce::CharacterFunctions::toLowerCase (key.getTextCharacter ());
     if (code == juce::KeyPress::returnKey)
-        calls->applyFreeTransform ();
+        calls.applyFreeTransform ();
     else if (code == juce::KeyPress::escapeKey && ! mods.isAnyModifierKeyDown ())
         cancel ();
     else if (code == juce::KeyPress::tabKey)
@@ -341,17 +340,17 @@ bool RollFreeTransform::keyPressed (const juce::KeyPress& key)
         mesh.redoSteps.clear ();
         mesh.mode = mesh.mode == FreeTransformMesh::modeMovePoints ? FreeTransformMesh::modeRefit
                                                                    : FreeTransformMesh::modeMovePoints;
-        calls->reapplyFreeTransform ();
+        calls.reapplyFreeTransform ();
     }
     else if (mods.isCtrlDown () && (code == 'Z' || c == 'z'))
         undoStep (mods.isShiftDown ());
     else if (mods.isCtrlDown () && (code == 'Y' || c == 'y'))
         undoStep (true);
     else if (mods.isCtrlDown () && (code == 'T' || c == 't'))
-        calls->applyFreeTransform ();
+        calls.applyFreeTransform ();
     else if (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey)
     {
-        if (calls->removeSlicesAt (lastColumn, lastRow, -1, -1))
+        if (calls.removeSlicesAt (lastColumn, lastRow, -1, -1))
         {
             mesh.redoSteps.clear ();
             setStatus ("Slices removed");
@@ -630,7 +629,7 @@ void RollFreeTransform::nearestBorder (juce::Point<float> p, FreeTransformHit& h
 
 FreeTransformProjection RollFreeTransform::projection () const
 {
-    return [this] (double beat, double pitch) { return calls->beatPitchToScreen (beat, pitch); };
+    return [this] (double beat, double pitch) { return calls.beatPitchToScreen (beat, pitch); };
 }
 
 //==================================================================== pointer
@@ -697,12 +696,12 @@ bool RollFreeTransform::mouseMove (const juce::MouseEvent& e)
              && (interior (hover.verticalLine, mesh.columnLines ())
                  || interior (hover.horizontalLine, mesh.rowLines ())))
     {
-        cursor = calls->toolCursor (3);
+        cursor = calls.toolCursor (3);
         text = "Alt+click: remove this slice";
     }
     else if (e.mods.isAltDown () && (hover.verticalLine >= 0 || hover.horizontalLine >= 0 || hover.inside))
     {
-        cursor = calls->toolCursor (3);
+        cursor = calls.toolCursor (3);
         text = hover.horizontalLine >= 0 ? "Alt+click: add a vertical slice here"
                : hover.verticalLine >= 0 ? "Alt+click: add a horizontal slice here"
                                          : "Alt+click: add a vertical + horizontal slice here";
@@ -751,13 +750,13 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     if (rects.panel.contains (p))
     {
         if (rects.applyButton.contains (p))
-            calls->applyFreeTransform ();
+            calls.applyFreeTransform ();
         else if (rects.cancelButton.contains (p))
             cancel ();
         else if (rects.movePoints.contains (p) || rects.refit.contains (p))
         {
             mesh.mode = rects.refit.contains (p) ? FreeTransformMesh::modeRefit : FreeTransformMesh::modeMovePoints;
-            calls->reapplyFreeTransform ();
+            calls.reapplyFreeTransform ();
         }
         else if (rects.snapTime.contains (p))
         {
@@ -793,7 +792,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     const bool inGrid = p.x >= gridLeft && p.y >= gridTop;
     if (e.mods.isRightButtonDown ())
     {
-        if (inGrid && calls->removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
+        if (inGrid && calls.removeSlicesAt (hit.nodeColumn, hit.nodeRow, hit.verticalLine, hit.horizontalLine))
             mesh.redoSteps.clear ();
         return true;
     }
@@ -837,7 +836,7 @@ bool RollFreeTransform::mouseDown (const juce::MouseEvent& e)
     if (e.mods.isMiddleButtonDown ())
     {
         // Off a node the middle button pans the view as it does elsewhere; the mesh stays put.
-        calls->startViewPan (p, e.mods, e.getNumberOfClicks ());
+        calls.startViewPan (p, e.mods, e.getNumberOfClicks ());
         pressPassedOn = true;
         return true;
     }

@@ -46,8 +46,8 @@ void nearestFreeTransformBorder (const FreeTransformProjection& project, const F
 class RollFreeTransform
 {
 public:
-    /** calls: what it asks of the roll beyond the context, kept for the tool's life. */
-    RollFreeTransform (const RollPointerContext& roll, std::unique_ptr<FreeTransformCalls> calls);
+    /** calls: what it asks of the roll beyond the context; it outlives the tool. */
+    RollFreeTransform (const RollPointerContext& roll, FreeTransformCalls& calls);
     ~RollFreeTransform ();
 
     FreeTransformMesh mesh;
@@ -122,7 +122,7 @@ public:
 
 private:
     const RollPointerContext& roll;
-    std::unique_ptr<FreeTransformCalls> calls;
+    FreeTransformCalls& calls;
     void end ();
     void pushStep ();
     void setStatus (const juce::String& text);

@@ -148,22 +148,22 @@ bool RollControllers::GestureSeams::scanDialogDoubleClick (juce::Point<float> p)
 
 bool RollControllers::GestureSeams::scanPanelContains (juce::Point<float> p)
 {
-    return quirkstave::scanPanelContains (roll, p);
+    return quirkstave::scanPanelContains (roll.scanPanelParts, p);
 }
 
 bool RollControllers::GestureSeams::scanPanelHover (juce::Point<float> p)
 {
-    return quirkstave::scanPanelHover (roll, p);
+    return quirkstave::scanPanelHover (roll.scanPanelParts, p);
 }
 
 bool RollControllers::GestureSeams::dragScanTrace (juce::Point<float> p)
 {
-    return quirkstave::dragScanTrace (roll, p);
+    return quirkstave::dragScanTrace ({roll.pointerContext, roll.scans, roll.gestures, roll.tick}, p);
 }
 
 bool RollControllers::GestureSeams::finishScanTrace ()
 {
-    return quirkstave::finishScanTrace (roll);
+    return quirkstave::finishScanTrace ({roll.pointerContext, roll.scans, roll.gestures, roll.tick});
 }
 
 const RollEdgeControls& RollControllers::GestureSeams::edgeControls ()

@@ -571,7 +571,7 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
         roll.repaint ();
         return true;
     }
-    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (roll))
+    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (roll.scanPanelParts))
         return true;
     if (matches (ShortcutAction::toggleHelp, key))
     {

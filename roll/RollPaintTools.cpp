@@ -2,12 +2,16 @@
 
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
-#include "roll/FreeTransformCalls.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/PaintToolCalls.h"
 #include "roll/RollEdgeControls.h"
 #include "roll/RollFreeTransform.h"
+#include "roll/RollPerform.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -45,9 +49,9 @@ void fillPanel (juce::Graphics& g, juce::Rectangle<float> r, float corner)
 }
 
 // The note name of a pitch, with its cents from the row when they reach half a cent.
-juce::String pitchTag (PianoRollEditor& roll, int n, double cents)
+juce::String pitchTag (const RollView& view, int n, double cents)
 {
-    auto text = roll.rollView.naming.noteName (juce::jlimit (0, 127, n));
+    auto text = view.naming.noteName (juce::jlimit (0, 127, n));
     if (std::abs (cents) >= 0.5)
     {
         const int c = (int) std::lround (cents);
@@ -77,57 +81,16 @@ bool fullModalOpen (const RollView& view) noexcept
     return p.preferencesOpen || p.shortcutsOverlayOpen || p.exportModalOpen || p.cameraSettingsOpen
            || view.mpeRecordModalOpen || view.tuningSnapModalOpen || view.playbackSettingsOpen;
 }
-/** Free Transform's calls, each forwarded to the roll. */
-class FreeTransformSeams final : public FreeTransformCalls
-{
-public:
-    explicit FreeTransformSeams (PianoRollEditor& r) noexcept : roll (r) {}
-
-    void attach (RollPass& overlay) override
-    {
-        roll.painter.registerPass (RollPainter::OwnerSlot::freeTransform, overlay);
-        roll.toolWindows.freeTransformUndoStep = [&r = roll] (bool redo) { r.freeTransformUndoStep (redo); };
-    }
-    bool blockIfExpressionOpen (const juce::String& tool) override
-    {
-        return roll.toolWindows.blockIfExpressionOpen (tool);
-    }
-    bool lfoGeneratorShowing () const override
-    {
-        return roll.toolWindows.lfoDialog != nullptr && roll.toolWindows.lfoDialog->isVisible ();
-    }
-    void setTransformPending (bool pending) override { roll.toolWindows.freeTransformPending = pending; }
-    void refreshNoteAfterEdit (int id) override { roll.pitchOps.refreshNoteAfterEdit (id); }
-    juce::MouseCursor toolCursor (int tool) const override { return roll.getIconArt ().cursorFor (tool); }
-    void startViewPan (juce::Point<float> p, const juce::ModifierKeys& mods, int clickCount) override
-    {
-        roll.gestures.beginPress (p, mods, clickCount);
-        roll.clicks.startViewPan (p);
-    }
-    void applyFreeTransform () override { roll.applyFreeTransform (); }
-    void reapplyFreeTransform () override { roll.reapplyFreeTransform (); }
-    bool removeSlicesAt (int column, int row, int verticalLine, int horizontalLine) override
-    {
-        return roll.removeSlicesAt (column, row, verticalLine, horizontalLine);
-    }
-    juce::Point<float> beatPitchToScreen (double beat, double pitch) const override
-    {
-        return roll.beatPitchToScreen (beat, pitch);
-    }
-    juce::Point<double> screenToBeatPitch (juce::Point<float> p) const override { return roll.screenToBeatPitch (p); }
-
-private:
-    PianoRollEditor& roll;
-};
 } // namespace
 
-RollPaintTools::RollPaintTools (PianoRollEditor& r)
-    : freeTransform (std::make_unique<RollFreeTransform> (r.pointerContext, std::make_unique<FreeTransformSeams> (r))),
-      roll (r)
+RollPaintTools::RollPaintTools (RollPointerContext& context, RollPainter& painter, RollGestures& g, RollPerform& p,
+                                PaintToolCalls& c, FreeTransformCalls& freeTransformCalls)
+    : freeTransform (std::make_unique<RollFreeTransform> (context, freeTransformCalls)), ctx (context), gestures (g),
+      perform (p), calls (c)
 {
-    roll.painter.registerPass (RollPainter::OwnerSlot::brushPanel, brushPanelPass);
-    roll.painter.registerPass (RollPainter::OwnerSlot::brushStroke, brushStrokePass);
-    roll.painter.registerPass (RollPainter::OwnerSlot::pitchPaint, pitchPaintPass);
+    painter.registerPass (RollPainter::OwnerSlot::brushPanel, brushPanelPass);
+    painter.registerPass (RollPainter::OwnerSlot::brushStroke, brushStrokePass);
+    painter.registerPass (RollPainter::OwnerSlot::pitchPaint, pitchPaintPass);
 }
 
 RollPaintTools::~RollPaintTools () = default;
@@ -145,14 +108,14 @@ juce::uint32 RollPaintTools::brushColourForPitch (int noteNumber) const
     const auto& settings = AppSettings::instance ();
     if (settings.brushColour != 0)
         return settings.brushColour;
-    if (const auto row = roll.rollView.keys.rowColours[(std::size_t) juce::jlimit (0, 127, noteNumber)]; row != 0)
+    if (const auto row = ctx.view.keys.rowColours[(std::size_t) juce::jlimit (0, 127, noteNumber)]; row != 0)
         return row;
     return themeNoteColour ().interpolatedWith (themeSecondNoteColour (), 0.5f).getARGB ();
 }
 
 juce::Colour RollPaintTools::themeNoteColour () const
 {
-    return RollTheme::noteColour (roll.rollView.editingTriggerPattern);
+    return RollTheme::noteColour (ctx.view.editingTriggerPattern);
 }
 
 juce::Colour RollPaintTools::themeSecondNoteColour () const
@@ -167,7 +130,7 @@ void RollPaintTools::paintColourSwatch (juce::Graphics& g, juce::Rectangle<float
     g.fillRoundedRectangle (r, 3.0f);
     g.setColour (juce::Colour (0x66000000));
     g.drawRoundedRectangle (r.reduced (1.5f), 2.0f, 1.0f);
-    const bool hovered = r.contains (roll.rollView.mouse);
+    const bool hovered = r.contains (ctx.view.mouse);
     g.setColour (selected ? juce::Colours::white : juce::Colour (hovered ? 0x90ffffffu : 0x40ffffffu));
     g.drawRoundedRectangle (r, 3.0f, selected ? 1.5f : 1.0f);
 }
@@ -176,7 +139,7 @@ void RollPaintTools::paintColourSwatch (juce::Graphics& g, juce::Rectangle<float
 
 void RollPaintTools::paintBrushPanel (juce::Graphics& g)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     brushRects = {};
     view.gestures.brushPanelBounds = {};
     if (view.currentTool != 4 || fullModalOpen (view))
@@ -184,7 +147,7 @@ void RollPaintTools::paintBrushPanel (juce::Graphics& g)
     const auto& settings = AppSettings::instance ();
     const float s = std::max (uiScaleFactor (), 1.0f); // never below its design size
     const float d = 20.0f * s, w = 236.0f * s, h = 129.0f * s + 93.0f;
-    const float width = (float) roll.getWidth (), height = (float) roll.getHeight ();
+    const float width = (float) ctx.surface.getWidth (), height = (float) ctx.surface.getHeight ();
     const float header = (float) view.geometry.headerHeight;
     const float maxX = std::max (0.0f, std::max (width - std::ceil (uiScaled (52.0f)), 1.0f) - w);
     const float x = juce::jlimit (0.0f, maxX, width - w - 52.0f * s + brushPanelOffset.x);
@@ -333,7 +296,7 @@ bool RollPaintTools::brushPanelPress (juce::Point<float> p)
     else if (brushRects.autoSwatch.contains (p))
         settings.setBrushColour (0);
     else if (brushRects.customSwatch.contains (p))
-        roll.openBrushColourPicker ();
+        calls.openBrushColourPicker ();
     else if (const auto slot = std::find_if (brushRects.recent.begin (), brushRects.recent.end (),
                                              [p] (const auto& r) { return ! r.isEmpty () && r.contains (p); });
              slot != brushRects.recent.end ())
@@ -342,9 +305,9 @@ bool RollPaintTools::brushPanelPress (juce::Point<float> p)
     {
         brushPanelDragging = true;
         brushDragLast = p;
-        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -354,7 +317,7 @@ bool RollPaintTools::brushPanelHover (juce::Point<float> p)
     if (over != overBrushPanel)
     {
         overBrushPanel = over;
-        roll.repaint (brushRects.panel.expanded (12.0f).getSmallestIntegerContainer ());
+        ctx.surface.repaint (brushRects.panel.expanded (12.0f).getSmallestIntegerContainer ());
     }
     if (! over)
         return false;
@@ -362,8 +325,8 @@ bool RollPaintTools::brushPanelHover (juce::Point<float> p)
                    || brushRects.customSwatch.contains (p);
     for (const auto& r : brushRects.recent)
         control = control || (! r.isEmpty () && r.contains (p));
-    roll.setMouseCursor (control ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    roll.repaint (brushRects.panel.expanded (2.0f).getSmallestIntegerContainer ());
+    ctx.surface.setMouseCursor (control ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    ctx.surface.repaint (brushRects.panel.expanded (2.0f).getSmallestIntegerContainer ());
     return true;
 }
 
@@ -371,17 +334,17 @@ bool RollPaintTools::brushPanelHover (juce::Point<float> p)
 
 void RollPaintTools::drawBrushStroke (juce::Graphics& g)
 {
-    const auto& brush = roll.gestures.brush;
+    const auto& brush = gestures.brush;
     if (! brush.active || brush.points.size () < 2)
         return;
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     const auto& geo = view.geometry;
     const float row = geo.pixelsPerRow ();
     const auto area = geo.noteArea ();
     juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (
-        juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), (float) roll.getHeight () - area.getY ())
-            .getSmallestIntegerContainer ());
+    g.reduceClipRegion (juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (),
+                                                (float) ctx.surface.getHeight () - area.getY ())
+                            .getSmallestIntegerContainer ());
     const auto at = [&] (const std::pair<double, double>& p)
     {
         const int n = (int) std::lround (p.second);
@@ -404,23 +367,22 @@ void RollPaintTools::drawBrushStroke (juce::Graphics& g)
     g.setColour (accent);
     g.fillEllipse (dot.x - 5.0f, dot.y - 5.0f, 10.0f, 10.0f);
     const int n = (int) std::lround (last.second);
-    drawTag (g, dot.x + 14.0f, dot.y - 10.0f, pitchTag (roll, n, (last.second - n) * 100.0), juce::Colour (0xdd0a0f1a),
-             accent.withAlpha ((juce::uint8) 0x80), (float) 0xf2 / 255.0f);
+    drawTag (g, dot.x + 14.0f, dot.y - 10.0f, pitchTag (ctx.view, n, (last.second - n) * 100.0),
+             juce::Colour (0xdd0a0f1a), accent.withAlpha ((juce::uint8) 0x80), (float) 0xf2 / 255.0f);
 }
 
 //==================================================================== Perform: the painted pitch
 
 void RollPaintTools::paintPitchPaint (juce::Graphics& g)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (view.currentTool != 6)
     {
         pitchRects = {};
-        edgeControls (roll).expressionTrack = {};
+        edgeControls (ctx.surface).expressionTrack = {};
         return;
     }
     const auto& geo = view.geometry;
-    const auto& perform = roll.perform;
     const float row = geo.pixelsPerRow ();
     const bool playing = view.isPlaying.load ();
     const bool recording = perform.strokeActive;
@@ -489,7 +451,7 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
 
     const juce::Rectangle<float> gear (pill.getRight () + 6.0f, pill.getY (), 22.0f, 22.0f);
     pitchRects = {};
-    edgeControls (roll).expressionTrack = {};
+    edgeControls (ctx.surface).expressionTrack = {};
     pitchRects.gear = gear;
     g.setColour (pitchPaintPanelOpen ? accent.withAlpha (0.25f) : pillFill);
     g.fillRoundedRectangle (gear, 5.0f);
@@ -515,7 +477,7 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
         const float centre = geo.noteNumberToY (n) + row / 2.0f;
         g.setColour (recording ? juce::Colour (paintRed).withAlpha (0.15f) : accent.withAlpha (0.1f));
         g.fillRect (area.getX (), geo.noteNumberToY (n), area.getWidth (), row);
-        drawTag (g, mouse.x + 18.0f, mouse.y - 10.0f, pitchTag (roll, n, (centre - mouse.y) / row * 100.0),
+        drawTag (g, mouse.x + 18.0f, mouse.y - 10.0f, pitchTag (ctx.view, n, (centre - mouse.y) / row * 100.0),
                  juce::Colour (recording ? 0xdd3b0a0au : 0xdd0a0f1au),
                  (recording ? juce::Colour (paintRed) : accent).withAlpha (0.5f), 0.95f);
     }
@@ -525,7 +487,7 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
         return;
     const auto& settings = AppSettings::instance ();
     const float keysEdge = (float) geo.keysWidth + 4.0f;
-    float left = std::min (gear.getRight () - 300.0f, std::max ((float) roll.getWidth () - 304.0f, keysEdge));
+    float left = std::min (gear.getRight () - 300.0f, std::max ((float) ctx.surface.getWidth () - 304.0f, keysEdge));
     if (gear.getRight () - 300.0f < keysEdge)
         left = keysEdge;
     const juce::Rectangle<float> panel (left, gear.getBottom () + 6.0f, 300.0f, 162.0f);
@@ -602,7 +564,8 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
         return {track.getX (), rowY, 154.0f, 16.0f};
     };
     pitchRects.track = sliderRow ("Pitch detail", settings.recordSimplifyStrength, top + 83.0f);
-    edgeControls (roll).expressionTrack = sliderRow ("Expr. detail", settings.recordSimplifyStrengthExpr, top + 107.0f);
+    edgeControls (ctx.surface).expressionTrack =
+        sliderRow ("Expr. detail", settings.recordSimplifyStrengthExpr, top + 107.0f);
 
     const juce::Rectangle<float> lfo (cl, top + 131.0f, cw, 20.0f);
     pitchRects.lfoRow = lfo;
@@ -634,7 +597,7 @@ bool RollPaintTools::pitchPaintPanelPress (juce::Point<float> p)
     if (! pitchRects.gear.isEmpty () && pitchRects.gear.contains (p))
     {
         pitchPaintPanelOpen = ! pitchPaintPanelOpen;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (! pitchPaintPanelOpen)
@@ -642,7 +605,7 @@ bool RollPaintTools::pitchPaintPanelPress (juce::Point<float> p)
     if (pitchRects.panel.isEmpty () || ! pitchRects.panel.contains (p))
     {
         pitchPaintPanelOpen = false; // and the press goes on to painting
-        roll.repaint ();
+        ctx.surface.repaint ();
         return false;
     }
     auto& settings = AppSettings::instance ();
@@ -656,12 +619,12 @@ bool RollPaintTools::pitchPaintPanelPress (juce::Point<float> p)
         pitchPaintSlider = 0;
         setPitchDetailAt (p.x);
     }
-    else if (edgeControls (roll).expressionTrack.expanded (2.0f, 4.0f).contains (p))
+    else if (edgeControls (ctx.surface).expressionTrack.expanded (2.0f, 4.0f).contains (p))
     {
         pitchPaintSlider = 1;
-        setExpressionDetailAt (edgeControls (roll).expressionTrack, p.x);
+        setExpressionDetailAt (edgeControls (ctx.surface).expressionTrack, p.x);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -679,10 +642,10 @@ bool RollPaintTools::dragPanels (juce::Point<float> p)
     else if (pitchPaintSlider == 0)
         setPitchDetailAt (p.x);
     else if (pitchPaintSlider == 1)
-        setExpressionDetailAt (edgeControls (roll).expressionTrack, p.x);
+        setExpressionDetailAt (edgeControls (ctx.surface).expressionTrack, p.x);
     else
         return false;
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
@@ -694,8 +657,8 @@ bool RollPaintTools::releasePanels ()
         AppSettings::instance ().save ();
     brushSimplifyDragging = brushPanelDragging = false;
     pitchPaintSlider = -1;
-    roll.gestures.restoreToolCursor ();
-    roll.repaint ();
+    gestures.restoreToolCursor ();
+    ctx.surface.repaint ();
     return true;
 }
 

@@ -8,8 +8,13 @@
 
 namespace quirkstave
 {
-class PianoRollEditor;
+class FreeTransformCalls;
+class PaintToolCalls;
 class RollFreeTransform;
+class RollGestures;
+class RollPainter;
+class RollPerform;
+struct RollPointerContext;
 
 /** The painting tools' panels on the roll: the Brush tool's floating BRUSH panel and live stroke,
     and the Perform tool's painted stroke, status pill, pitch tag and REC settings panel. It paints
@@ -18,7 +23,10 @@ class RollFreeTransform;
 class RollPaintTools
 {
 public:
-    explicit RollPaintTools (PianoRollEditor& r);
+    /** Installs its painters in the painter; the Brush stroke and the Perform painting are the
+        gestures' and the Perform tool's; Free Transform is made with its calls. */
+    RollPaintTools (RollPointerContext& context, RollPainter& painter, RollGestures& gestures, RollPerform& perform,
+                    PaintToolCalls& calls, FreeTransformCalls& freeTransformCalls);
     ~RollPaintTools ();
 
     /** Free Transform: the mesh over the selection, its gestures, overlay and panel
@@ -81,7 +89,10 @@ public:
     void paintPitchPaint (juce::Graphics& g);
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollGestures& gestures;
+    RollPerform& perform;
+    PaintToolCalls& calls;
     bool overBrushPanel = false;
     void setBrushSimplifyAt (float x);
     void setPitchDetailAt (float x);

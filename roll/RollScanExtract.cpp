@@ -1,8 +1,15 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollScanLayers.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollToolWindows.h"
+#include "roll/ScanLayerCalls.h"
+#include "roll/ScanPanelParts.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/SpectralAnalyzer.h"
 #include "voice/ExtractJob.h"
@@ -14,9 +21,9 @@ namespace quirkstave
 
 namespace
 {
-AudioLayer* activeLayerOf (PianoRollEditor& roll)
+AudioLayer* activeLayerOf (const ScanPanelParts& parts)
 {
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = parts.ctx.host ();
     return host != nullptr ? host->getAudioLayers ().activeLayer () : nullptr;
 }
 
@@ -60,11 +67,11 @@ std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, d
     return {sampleAt (startBeat), sampleAt (endBeat)};
 }
 
-void PianoRollEditor::cancelExtraction ()
+void cancelScanExtraction (const ScanPanelParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    toolWindows.extractionRunning = false;
-    auto& s = scanPanelState (scans);
+    parts.toolWindows.extractionRunning = false;
+    auto& s = scanPanelState (parts.scans);
     ++s.extractGeneration;
     if (s.job != nullptr)
     {
@@ -74,14 +81,14 @@ void PianoRollEditor::cancelExtraction ()
     s.extractRunning = false;
     dropPreview (s);
     s.extractStatus = {};
-    repaint ();
+    parts.ctx.surface.repaint ();
 }
 
-void analyseScanSelection (PianoRollEditor& roll)
+void analyseScanSelection (const ScanPanelParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = scanPanelState (roll.scans);
-    auto* layer = activeLayerOf (roll);
+    auto& s = scanPanelState (parts.scans);
+    auto* layer = activeLayerOf (parts);
     if (layer == nullptr)
         return;
     if (s.job == nullptr)
@@ -93,7 +100,7 @@ void analyseScanSelection (PianoRollEditor& roll)
     {
         s.job->cancel ();
         s.extractStatus = "Cancelling...";
-        roll.repaint ();
+        parts.ctx.surface.repaint ();
         return;
     }
     const auto snapshot = layer->analyzer->analysisSnapshot ();
@@ -101,7 +108,7 @@ void analyseScanSelection (PianoRollEditor& roll)
     if (source == nullptr || source->samples == nullptr || source->sampleCount <= 0)
     {
         s.extractStatus = "Scan a file first.";
-        roll.repaint ();
+        parts.ctx.surface.repaint ();
         return;
     }
     extract::ExtractionRequest request;
@@ -109,12 +116,12 @@ void analyseScanSelection (PianoRollEditor& roll)
     request.layerSerial = snapshot->generation;
     request.layerId = layer->id;
     s.extractRequestLayerId = layer->id;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = parts.ctx.edits.sequence ();
     request.sequenceRef = (std::int64_t) reinterpret_cast<std::intptr_t> (&sequence);
     request.sequenceRevision = (std::int64_t) sequence.getVersion ();
     request.startSample = 0;
     request.lengthSamples = source->sampleCount;
-    const auto& range = roll.ruler.selection;
+    const auto& range = parts.ruler.selection;
     const bool selected = range.exists && range.end - range.start > 1e-6;
     if (selected)
     {
@@ -123,7 +130,7 @@ void analyseScanSelection (PianoRollEditor& roll)
         {
             s.extractStatus =
                 "The time selection is outside the audio or shorter than 50 ms - clear it or select more.";
-            roll.repaint ();
+            parts.ctx.surface.repaint ();
             return;
         }
         request.startSample = first;
@@ -135,20 +142,20 @@ void analyseScanSelection (PianoRollEditor& roll)
     const double seconds = (double) request.lengthSamples / std::max (1.0, source->sampleRate);
     s.extractStatus =
         juce::String (selected ? "Analyzing the selection, " : "Analyzing ") + juce::String (seconds, 1) + " s...";
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     s.extractJobId = s.job->start (std::move (request),
-                                   [safe] (std::shared_ptr<const extract::ExtractionResult> result)
+                                   [safe, parts] (std::shared_ptr<const extract::ExtractionResult> result)
                                    {
                                        if (safe != nullptr)
-                                           onExtractionResult (*safe, std::move (result));
+                                           onExtractionResult (parts, std::move (result));
                                    });
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
-void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::ExtractionResult> result)
+void onExtractionResult (const ScanPanelParts& parts, std::shared_ptr<const extract::ExtractionResult> result)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = scanPanelState (roll.scans);
+    auto& s = scanPanelState (parts.scans);
     using R = extract::ExtractionResult;
     // Older generations (a cancel came between) and other jobs are stale.
     if (result == nullptr || result->generation != s.extractGeneration || result->requestId != s.extractJobId)
@@ -158,14 +165,14 @@ void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::E
     s.extractRunning = false;
     if (result->status == R::notesFound || result->status == R::noNotes)
     {
-        auto* layer = activeLayerOf (roll);
+        auto* layer = activeLayerOf (parts);
         const auto snapshot = layer != nullptr ? layer->analyzer->analysisSnapshot () : nullptr;
         if (layer == nullptr || result->layerId != layer->id || snapshot == nullptr
             || snapshot->generation != result->layerSerial)
         {
             dropPreview (s);
             s.extractStatus = "The layer changed while analyzing - analyze again.";
-            roll.repaint ();
+            parts.ctx.surface.repaint ();
             return;
         }
     }
@@ -175,7 +182,7 @@ void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::E
             s.extractResult = result;
             s.extractLayerId = result->layerId;
             s.extractSnapshotGeneration = result->layerSerial;
-            rebuildExtractionPreview (roll);
+            rebuildExtractionPreview (parts);
             s.extractStatus = juce::String ((int) result->notes.size ()) + " notes previewed ("
                               + juce::String (juce::roundToInt (result->analysisMs + result->segmentMs))
                               + " ms). Accept inserts them.";
@@ -195,17 +202,17 @@ void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::E
         default:
             return;
     }
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
-void rebuildExtractionPreview (PianoRollEditor& roll)
+void rebuildExtractionPreview (const ScanPanelParts& parts)
 {
-    auto& s = scanPanelState (roll.scans);
+    auto& s = scanPanelState (parts.scans);
     s.previewNotes.clear ();
     s.extractWarnings.clear ();
     if (s.extractResult == nullptr)
         return;
-    s.extractBendRange = roll.getHost () != nullptr ? roll.getHost ()->pitchBendRange () : 48;
+    s.extractBendRange = parts.ctx.host () != nullptr ? parts.ctx.host ()->pitchBendRange () : 48;
     const double range = std::max (1, s.extractBendRange);
     const int shape = juce::jlimit (0, 2, s.extractNoteShape);
     int k = 0;
@@ -289,33 +296,33 @@ void rebuildExtractionPreview (PianoRollEditor& roll)
         s.extractWarnings.add (juce::String (w));
 }
 
-void acceptExtraction (PianoRollEditor& roll)
+void acceptExtraction (const ScanPanelParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = scanPanelState (roll.scans);
+    auto& s = scanPanelState (parts.scans);
     if (s.extractResult == nullptr || s.previewNotes.empty ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = parts.ctx.edits.sequence ();
     using R = extract::ExtractionResult;
     if (s.extractResult->status != R::notesFound
         || s.extractResult->sequenceRef != (std::int64_t) reinterpret_cast<std::intptr_t> (&sequence)
         || s.extractResult->sequenceRevision != (std::int64_t) sequence.getVersion ())
     {
         s.extractStatus = "The sketch changed since this preview - analyze again.";
-        roll.repaint ();
+        parts.ctx.surface.repaint ();
         return;
     }
-    auto* layer = activeLayerOf (roll);
+    auto* layer = activeLayerOf (parts);
     const auto snapshot = layer != nullptr ? layer->analyzer->analysisSnapshot () : nullptr;
     if (layer == nullptr || layer->id != s.extractLayerId || snapshot == nullptr
         || snapshot->generation != s.extractSnapshotGeneration)
     {
         s.extractStatus = "The layer changed since this preview - analyze again.";
-        roll.repaint ();
+        parts.ctx.surface.repaint ();
         return;
     }
     sequence.pushUndoSnapshot ();
-    auto& view = roll.rollView;
+    auto& view = parts.ctx.view;
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     sequence.beginBatch ();
@@ -330,29 +337,29 @@ void acceptExtraction (PianoRollEditor& roll)
     const int count = (int) s.previewNotes.size ();
     dropPreview (s);
     s.extractStatus = "Inserted " + juce::String (count) + " notes (Ctrl+Z undoes all of them).";
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.ctx.edits.syncFromModel ();
+    parts.ctx.surface.repaint ();
 }
 
-void paintExtractionPreview (PianoRollEditor& roll, juce::Graphics& g)
+void paintExtractionPreview (const ScanPanelParts& parts, juce::Graphics& g)
 {
-    auto& s = scanPanelState (roll.scans);
+    auto& s = scanPanelState (parts.scans);
     // Another pattern on show: the preview was of the one it was made for.
-    if (s.extractSequence != nullptr && s.extractSequence != &roll.getSequence ()
+    if (s.extractSequence != nullptr && s.extractSequence != &parts.ctx.edits.sequence ()
         && (s.extractRunning || ! s.previewNotes.empty ()))
     {
-        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
         juce::MessageManager::callAsync (
-            [safe]
+            [safe, parts]
             {
                 if (safe != nullptr)
-                    safe->cancelExtraction ();
+                    parts.calls.cancelExtraction ();
             });
         return;
     }
     if (s.previewNotes.empty ())
         return;
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = parts.ctx.view.geometry;
     const float u = geo.uiScale;
     const auto accent = Theme::get ().accent ();
     const double left = geo.xToBeat (geo.noteArea ().getX ()), right = geo.xToBeat (geo.noteArea ().getRight ());

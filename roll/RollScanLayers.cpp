@@ -3,10 +3,16 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollDragCursor.h"
+#include "roll/RollEditSink.h"
 #include "roll/RollPanelHelpers.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollTick.h"
+#include "roll/ScanLayerCalls.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "roll/pointer/RollScanTrace.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/SpectralAnalyzer.h"
@@ -79,20 +85,47 @@ double guessBpmFromName (const juce::String& name)
     return found;
 }
 
-RollScanLayers::RollScanLayers (PianoRollEditor& r) : roll (r)
+namespace
 {
-    panelPass = std::make_unique<OwnerFunctionPass<PianoRollEditor, &paintScanPanel>> (r);
-    extractPreviewPass = std::make_unique<OwnerFunctionPass<PianoRollEditor, &paintExtractionPreview>> (r);
-    tracePreviewPass = std::make_unique<OwnerFunctionPass<PianoRollEditor, &drawTracedNotes>> (r);
-    r.painter.registerPass (RollPainter::OwnerSlot::scanPanel, *panelPass);
-    r.painter.registerPass (RollPainter::OwnerSlot::extractPreview, *extractPreviewPass);
-    r.painter.registerPass (RollPainter::OwnerSlot::tracePreview, *tracePreviewPass);
+// The Scan panel and the extraction preview are the roll's to paint; the trace is the layers' own.
+template <void (ScanLayerCalls::*draw) (juce::Graphics&)>
+class CallPass final : public RollPass
+{
+public:
+    explicit CallPass (ScanLayerCalls& c) noexcept : calls (c) {}
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override { (calls.*draw) (g); }
+
+private:
+    ScanLayerCalls& calls;
+};
+
+class TracePass final : public RollPass
+{
+public:
+    TracePass (const RollScanLayers& s, const RollView& v) noexcept : scans (s), view (v) {}
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override { drawTracedNotes (scans, view.geometry, g); }
+
+private:
+    const RollScanLayers& scans;
+    const RollView& view;
+};
+} // namespace
+
+RollScanLayers::RollScanLayers (RollPointerContext& context, RollPainter& painter, RollTick& t, ScanLayerCalls& c)
+    : ctx (context), rollTick (t), calls (c)
+{
+    panelPass = std::make_unique<CallPass<&ScanLayerCalls::paintScanPanel>> (c);
+    extractPreviewPass = std::make_unique<CallPass<&ScanLayerCalls::paintExtractionPreview>> (c);
+    tracePreviewPass = std::make_unique<TracePass> (*this, context.view);
+    painter.registerPass (RollPainter::OwnerSlot::scanPanel, *panelPass);
+    painter.registerPass (RollPainter::OwnerSlot::extractPreview, *extractPreviewPass);
+    painter.registerPass (RollPainter::OwnerSlot::tracePreview, *tracePreviewPass);
     scan::SpectralAnalyzer::setAccentSource ([] { return Theme::get ().accent ().getARGB (); });
 }
 
 AudioLayerSet* RollScanLayers::layerSet () const noexcept
 {
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = ctx.host ();
     return host != nullptr ? &host->getAudioLayers () : nullptr;
 }
 
@@ -112,7 +145,7 @@ void RollScanLayers::setFineView (int layerId, bool on)
     fineViewOff.erase (std::remove (fineViewOff.begin (), fineViewOff.end (), layerId), fineViewOff.end ());
     if (! on)
         fineViewOff.push_back (layerId);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, double startBeat,
@@ -131,7 +164,7 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
     };
     if (! replaceActive && (int) set->getLayers ().size () >= maxLayers)
     {
-        roll.showNotice ("Scan layers are full", "Delete one of the 8 layers, then try again", 0.0f);
+        ctx.edits.showNotice ("Scan layers are full", "Delete one of the 8 layers, then try again", 0.0f);
         return refuse ();
     }
     if (replaceActive)
@@ -166,8 +199,8 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
     ui.layersChanged = true;
     // The analyser colours its picture for the current look once the analysis is in.
     a.startDecode (path, audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
-    roll.tick.restart ();
-    roll.repaint ();
+    rollTick.restart ();
+    ctx.surface.repaint ();
     centrePending = true; // the view moves to what the analysis finds
     return true;
 }
@@ -180,7 +213,7 @@ void RollScanLayers::refreshActiveScanLayer ()
     if (id != activeLayerId)
     {
         if (activeLayerId >= 0)
-            roll.cancelExtraction ();
+            calls.cancelExtraction ();
         activeLayerId = id;
         ui.analysing = activeAnalyzer != nullptr && activeAnalyzer->isLoading ();
     }
@@ -188,7 +221,7 @@ void RollScanLayers::refreshActiveScanLayer ()
 
 void RollScanLayers::clearActiveScan ()
 {
-    roll.cancelExtraction ();
+    calls.cancelExtraction ();
     if (auto* set = layerSet ())
         set->clear (); // stops every analyser and deletes the files of our own
     fineViewOff.clear ();
@@ -204,7 +237,7 @@ void RollScanLayers::clearActiveScan ()
         if (panel->setLayerAudioOnly)
             panel->setLayerAudioOnly (false);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollScanLayers::wireLayerRepaints ()
@@ -216,17 +249,18 @@ void RollScanLayers::wireLayerRepaints ()
         if (layer->analyzer != nullptr)
         {
             // Called on the analysis thread: it only posts the repaint.
-            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            // The layers live as long as the roll they repaint.
+            juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
             layer->analyzer->setImageReadyCallback (
-                [safe]
+                [this, safe]
                 {
                     juce::MessageManager::callAsync (
-                        [safe]
+                        [this, safe]
                         {
                             if (safe != nullptr)
                             {
                                 // The tick sees the analysis end (its notice and centring).
-                                safe->tick.restart ();
+                                rollTick.restart ();
                                 safe->repaint ();
                                 refreshCursorIfHovered (*safe);
                             }
@@ -257,7 +291,7 @@ void RollScanLayers::openScanDialogForFile (const juce::String& path)
     field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
     field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
-    field.onTextChange = [this] { roll.repaint (); };
+    field.onTextChange = [this] { ctx.surface.repaint (); };
 
     // The name between the last backslash and the last full stop.
     auto name = path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
@@ -270,9 +304,9 @@ void RollScanLayers::openScanDialogForFile (const juce::String& path)
                        juce::dontSendNotification);
         bpmFromName = true;
     }
-    roll.addAndMakeVisible (field);
-    startScanWaveformRead (roll.pointerContext, *this, path);
-    roll.repaint ();
+    ctx.surface.addAndMakeVisible (field);
+    startScanWaveformRead (ctx, *this, path);
+    ctx.surface.repaint ();
 }
 
 double RollScanLayers::contentBeats () const
@@ -367,7 +401,7 @@ void RollScanLayers::handOn (const std::vector<ScanFineRequest>& requests)
             made.layerId = r.layerId;
             made.view = std::make_shared<scan::SpectralFineView> ();
             // Called on a worker: it only posts the repaint that asks again.
-            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
             made.view->setImageReadyCallback (
                 [safe]
                 {
@@ -426,11 +460,11 @@ bool RollScanLayers::tick (double tempo, double now)
     {
         if (set != nullptr)
             set->compactRetired ();
-        auto& overlays = roll.rollView.overlays;
+        auto& overlays = ctx.view.overlays;
         overlays.scanProgress = 0.0f;
         const bool wasShown = std::exchange (overlays.scanAnalysing, false);
         if (std::exchange (overlays.scanOutOfMemory, false) || wasShown)
-            roll.repaint ();
+            ctx.surface.repaint ();
         return false;
     }
     // What the audio thread still read when it was retired (an analyser, a playback buffer that
@@ -453,7 +487,7 @@ bool RollScanLayers::tick (double tempo, double now)
     for (const auto& layer : set->getLayers ())
         if (layer->analyzer->isLoading () && ! std::exchange (analysing, true))
             progress = layer->analyzer->loadProgress ();
-    auto& overlays = roll.rollView.overlays;
+    auto& overlays = ctx.view.overlays;
     bool failed = false;
     if (const auto* active = set->activeLayer ())
     {
@@ -467,7 +501,7 @@ bool RollScanLayers::tick (double tempo, double now)
     changed = std::exchange (overlays.scanProgress, progress) != progress || changed;
     changed = std::exchange (overlays.scanOutOfMemory, failed) != failed || changed;
     if (changed)
-        roll.repaint ();
+        ctx.surface.repaint ();
     if (auto* layer = set->activeLayer ())
     {
         const auto& a = *layer->analyzer;
@@ -477,10 +511,10 @@ bool RollScanLayers::tick (double tempo, double now)
         {
             if (const auto title = endOfScanNotice (a.analysedDurationSec (), a.fileDurationSec ());
                 title.isNotEmpty ())
-                roll.showNotice (title, "Scan sources are capped at 10 minutes for memory", 0.0f);
+                ctx.edits.showNotice (title, "Scan sources are capped at 10 minutes for memory", 0.0f);
             if (std::exchange (centrePending, false) && a.centrePitch () > 0.0)
-                roll.rollView.geometry.scrollY = centredScrollFor (roll.rollView.geometry, a.centrePitch ());
-            roll.repaint ();
+                ctx.view.geometry.scrollY = centredScrollFor (ctx.view.geometry, a.centrePitch ());
+            ctx.surface.repaint ();
         }
     }
     return analysing;

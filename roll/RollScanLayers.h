@@ -13,7 +13,10 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollPainter;
+class RollTick;
+class ScanLayerCalls;
+struct RollPointerContext;
 struct RollView;
 struct RollGeometry;
 class AudioLayerSet;
@@ -39,8 +42,9 @@ class RollScanLayers
 {
 public:
     static constexpr int maxLayers = 8;
-    /** Installs the Scan panel's and the extraction preview's painters in the roll's painter. */
-    explicit RollScanLayers (PianoRollEditor& r);
+    /** Installs the Scan panel's, the extraction preview's and the trace's painters in the
+        painter; the tick is restarted while an analysis runs. */
+    RollScanLayers (RollPointerContext& context, RollPainter& painter, RollTick& rollTick, ScanLayerCalls& calls);
 
     /** Adds a layer and starts its analysis; false when nothing was added (an empty path, a
         folder, or no room: a notice says so, and a temporary file is deleted). */
@@ -107,7 +111,9 @@ public:
     scan::TraceSettings traceSettings;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollTick& rollTick;
+    ScanLayerCalls& calls;
     std::vector<int> fineViewOff;
     // The active layer's top content bin, worked out once per analysis.
     mutable std::shared_ptr<const scan::SpectralAnalysisSnapshot> topContentOf;

@@ -3,8 +3,21 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollScanLayers.h"
+#include "roll/RollTick.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewSettings.h"
+#include "roll/ScanLayerCalls.h"
 #include "roll/ScanPanelPainters.h"
+#include "roll/ScanPanelParts.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/RulerClicks.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/ScanTrace.h"
 #include "scan/SpectralAnalyzer.h"
@@ -34,27 +47,27 @@ using scan::spectralColour;
 using scan::SpectralCurve;
 using scan::SpectralLook;
 
-AudioLayerSet* layerSet (PianoRollEditor& roll)
+AudioLayerSet* layerSet (const ScanPanelParts& parts)
 {
-    RollSketchHost* host = roll.getHost ();
+    RollSketchHost* host = parts.ctx.host ();
     return host != nullptr ? &host->getAudioLayers () : nullptr;
 }
 
-AudioLayer* activeLayer (PianoRollEditor& roll)
+AudioLayer* activeLayer (const ScanPanelParts& parts)
 {
-    auto* set = layerSet (roll);
+    auto* set = layerSet (parts);
     return set != nullptr ? set->activeLayer () : nullptr;
 }
 
-float uiScale (PianoRollEditor& roll)
+float uiScale (const ScanPanelParts& parts)
 {
-    return roll.getGeometry ().uiScale;
+    return parts.ctx.view.geometry.uiScale;
 }
 
-float contentHeight (PianoRollEditor& roll, const ScanPanelState& s, const AudioLayer& layer)
+float contentHeight (const ScanPanelParts& parts, const ScanPanelState& s, const AudioLayer& layer)
 {
     const auto tab = juce::jlimit (0, 4, AppSettings::instance ().scanPanelTab);
-    const int layers = layerSet (roll) != nullptr ? (int) layerSet (roll)->getLayers ().size () : 0;
+    const int layers = layerSet (parts) != nullptr ? (int) layerSet (parts)->getLayers ().size () : 0;
     switch (tab)
     {
         case 0:
@@ -71,10 +84,10 @@ float contentHeight (PianoRollEditor& roll, const ScanPanelState& s, const Audio
     }
 }
 
-void rescan (PianoRollEditor& roll, AudioLayer& layer)
+void rescan (const ScanPanelParts& parts, AudioLayer& layer)
 {
     layer.analyzer->loadFile ();
-    roll.tick.restart ();
+    parts.tick.restart ();
 }
 
 void relook (AudioLayer& layer)
@@ -82,52 +95,52 @@ void relook (AudioLayer& layer)
     layer.analyzer->requestSpectralImage ();
 }
 
-void selectLayer (PianoRollEditor& roll, int id)
+void selectLayer (const ScanPanelParts& parts, int id)
 {
-    if (auto* set = layerSet (roll); set != nullptr && set->selectLayer (id))
-        roll.scans.refreshActiveScanLayer ();
+    if (auto* set = layerSet (parts); set != nullptr && set->selectLayer (id))
+        parts.scans.refreshActiveScanLayer ();
 }
 
-void removeLayer (PianoRollEditor& roll, int id)
+void removeLayer (const ScanPanelParts& parts, int id)
 {
-    auto* set = layerSet (roll);
+    auto* set = layerSet (parts);
     if (set == nullptr)
         return;
     // An extraction of the removed layer would land notes from audio that is gone.
-    if (const auto& s = scanPanelState (roll.scans);
+    if (const auto& s = scanPanelState (parts.scans);
         (s.extractRunning && s.extractRequestLayerId == id) || (s.extractResult != nullptr && s.extractLayerId == id))
-        roll.cancelExtraction ();
+        parts.calls.cancelExtraction ();
     set->removeLayer (id);
-    roll.scans.refreshActiveScanLayer ();
+    parts.scans.refreshActiveScanLayer ();
     if (set->getLayers ().empty ())
     {
-        roll.cancelExtraction ();
-        auto& s = scanPanelState (roll.scans);
+        parts.calls.cancelExtraction ();
+        auto& s = scanPanelState (parts.scans);
         s.audioOnly = false;
         if (s.setLayerAudioOnly)
             s.setLayerAudioOnly (false);
     }
 }
 
-void setVisible (PianoRollEditor& roll, AudioLayer& layer, bool on)
+void setVisible (const ScanPanelParts& parts, AudioLayer& layer, bool on)
 {
     layer.visible = on;
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
-void setSolo (PianoRollEditor& roll, AudioLayer& layer, bool on)
+void setSolo (const ScanPanelParts& parts, AudioLayer& layer, bool on)
 {
-    auto* set = layerSet (roll);
+    auto* set = layerSet (parts);
     for (const auto& l : set->getLayers ())
         l->soloed = on && l.get () == &layer;
     if (on)
-        setVisible (roll, layer, true);
+        setVisible (parts, layer, true);
 }
 
-void setOpacity (PianoRollEditor& roll, AudioLayer& layer, float value)
+void setOpacity (const ScanPanelParts& parts, AudioLayer& layer, float value)
 {
     layer.opacity = juce::jlimit (0.0f, 1.0f, value);
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 float sliderFraction (juce::Rectangle<float> track, float x)
@@ -140,9 +153,9 @@ bool needsLayer (Slider which)
     return which != Slider::traceSmooth && which != Slider::traceQuant && which != Slider::none;
 }
 
-void applySlider (PianoRollEditor& roll, ScanPanelState& s, Slider which, float f, int layerId)
+void applySlider (const ScanPanelParts& parts, ScanPanelState& s, Slider which, float f, int layerId)
 {
-    auto* layer = activeLayer (roll);
+    auto* layer = activeLayer (parts);
     if (layer == nullptr && needsLayer (which))
         return;
     auto& look = layer->analyzer->look;
@@ -180,9 +193,9 @@ void applySlider (PianoRollEditor& roll, ScanPanelState& s, Slider which, float 
             layer->analyzer->gain = f;
             break;
         case Slider::opacity:
-            if (auto* set = layerSet (roll))
+            if (auto* set = layerSet (parts))
                 if (auto* l = set->findLayer (layerId))
-                    setOpacity (roll, *l, f);
+                    setOpacity (parts, *l, f);
             break;
         case Slider::none:
             break;
@@ -195,7 +208,7 @@ juce::String percent (float v)
 }
 
 //============================================================================== paint
-void paintHeader (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, const AudioLayer& layer,
+void paintHeader (juce::Graphics& g, const ScanPanelParts& parts, ScanPanelState& s, const AudioLayer& layer,
                   juce::Rectangle<float> header, float u, juce::Colour accent)
 {
     auto& hits = s.hits;
@@ -232,14 +245,14 @@ void paintHeader (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, c
     g.setColour (juce::Colour (0xffcbd5e1));
     drawScanText (g, fftText, hits.fft, juce::Justification::centredRight);
 
-    const bool canSwap = layerSet (roll)->canSwapPair ();
+    const bool canSwap = layerSet (parts)->canSwapPair ();
     hits.ab = {header.getRight () - 154.0f * u, header.getY () + 6.0f * u, 42.0f * u, 22.0f * u};
     drawScanTab (g, hits.ab, "A|B", canSwap, accent, u);
     if (! canSwap)
         hits.ab = {};
     hits.clear = {header.getRight () - 154.0f * u - 8.0f * u - 58.0f * u, header.getY () + 6.0f * u, 58.0f * u,
                   22.0f * u};
-    const bool hover = hits.clear.contains (roll.getMouseXYRelative ().toFloat ());
+    const bool hover = hits.clear.contains (parts.ctx.surface.getMouseXYRelative ().toFloat ());
     g.setColour (juce::Colour (0xffef4444).withAlpha (hover ? 0.28f : 0.14f));
     g.fillRoundedRectangle (hits.clear, 4.0f * u);
     g.setColour (juce::Colour (0xfffca5a5));
@@ -248,13 +261,13 @@ void paintHeader (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, c
                       juce::Justification::centred, 1);
 }
 
-void paintTabs (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, juce::Rectangle<float> panel, float top,
-                float u, juce::Colour accent)
+void paintTabs (juce::Graphics& g, const ScanPanelParts& parts, ScanPanelState& s, juce::Rectangle<float> panel,
+                float top, float u, juce::Colour accent)
 {
     static const char* const names[] = {"LAYERS", "LOOK", "NOTES", "ALIGN", "EXTRACT"};
     const int selected = juce::jlimit (0, 4, AppSettings::instance ().scanPanelTab);
     const float w = (320.0f - 32.0f - 4.0f * 3.0f) / 5.0f * u;
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    const auto mouse = parts.ctx.surface.getMouseXYRelative ().toFloat ();
     for (int i = 0; i < 5; ++i)
     {
         const juce::Rectangle<float> r (panel.getX () + 16.0f * u + (float) i * (w + 3.0f * u), top, w, 22.0f * u);
@@ -278,9 +291,9 @@ void paintTabs (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, juc
     }
 }
 
-void paintLayers (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s)
+void paintLayers (ScanPaintCursor& c, const ScanPanelParts& parts, ScanPanelState& s)
 {
-    auto& set = *layerSet (roll);
+    auto& set = *layerSet (parts);
     const auto& layers = set.getLayers ();
     const int count = juce::jmin (8, (int) layers.size ());
     s.listFirst = juce::jlimit (0, juce::jmax (0, count - 4), s.listFirst);
@@ -425,7 +438,7 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     c.y += 106.0f * c.u;
 }
 
-void paintLook (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer)
+void paintLook (ScanPaintCursor& c, const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer)
 {
     auto& a = *layer.analyzer;
     auto& look = a.look;
@@ -447,9 +460,9 @@ void paintLook (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s, Au
     const auto curve = drawScanChoiceRow (c, "Curve", {"SIMPLE", "CUSTOM"}, look.useCurve ? 1 : 0);
     std::copy (curve.begin (), curve.end (), hits.curve.begin ());
     c.rowStep = 24.0f;
-    const bool fine = roll.scans.fineView (layer.id) && a.isAnalysisComplete ();
+    const bool fine = parts.scans.fineView (layer.id) && a.isAnalysisComplete ();
     hits.fineView = drawScanSwitchRow (c, "Fine view", fine);
-    hits.visibleRange = drawScanValueRow (c, "Visible range", scanDisplayRangeText (roll), 130.0f);
+    hits.visibleRange = drawScanValueRow (c, "Visible range", scanDisplayRangeText (parts), 130.0f);
 
     const bool modified = std::abs (look.lineWidth) > 0.01f || std::abs (look.noiseSuppression - 0.2f) > 0.01f
                           || look.ridgeSmoothing != 1 || std::abs (look.fadeRange - 0.5f) > 0.01f;
@@ -525,18 +538,19 @@ void paintAlign (ScanPaintCursor& c, ScanPanelState& s, AudioLayer& layer)
     hits.channel = drawScanValueRow (c, "Channel", channels[juce::jlimit (0, 2, a.channel)], 70.0f);
 }
 
-void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer)
+void paintExtract (ScanPaintCursor& c, const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer)
 {
     auto& hits = s.hits;
     c.rowStep = 24.0f;
     drawScanValueRow (c, "Source", layer.displayName.isNotEmpty () ? layer.displayName : juce::String ("-"), 170.0f);
-    const auto& range = roll.ruler.selection;
+    const auto& range = parts.ruler.selection;
     juce::String rangeText = "whole layer";
     if (s.extractEngine == 1)
         rangeText = "whole layer (classic)";
     else if (range.exists && range.end - range.start > 1e-6)
     {
-        const int n = roll.timeSigNumerator, d = roll.timeSigDenominator;
+        const int n = parts.ctx.calls.viewSettings ().timeSigNumerator,
+                  d = parts.ctx.calls.viewSettings ().timeSigDenominator;
         rangeText = "selection " + formatBarBeat (range.start, n, d) + " - " + formatBarBeat (range.end, n, d);
     }
     drawScanValueRow (c, "Range", rangeText, 170.0f);
@@ -556,9 +570,9 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
     c.g.setColour (juce::Colour (0xffcbd5e1));
     c.g.setFont (appFont (10.5f));
     // The receiver's bend range moved under a kept result: its warnings follow.
-    if (! classic && s.extractResult != nullptr && roll.getHost () != nullptr
-        && roll.getHost ()->pitchBendRange () != s.extractBendRange)
-        rebuildExtractionPreview (roll);
+    if (! classic && s.extractResult != nullptr && parts.ctx.host () != nullptr
+        && parts.ctx.host ()->pitchBendRange () != s.extractBendRange)
+        rebuildExtractionPreview (parts);
     const auto status =
         classic ? juce::String (tracing ? "Classic: extracting..."
                                         : "Classic: grid extractor, inserts straight into the sketch (undo to revert).")
@@ -580,7 +594,7 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
     if (tracing || (! classic && s.extractRunning))
     {
         // The status and the button follow the run: another look in 100 ms.
-        juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
         juce::Timer::callAfterDelay (100,
                                      [safe]
                                      {
@@ -605,7 +619,7 @@ void paintExtract (ScanPaintCursor& c, PianoRollEditor& roll, ScanPanelState& s,
     hits.discard = drawScanActionButton (c, "Discard preview", previewed > 0 || s.extractRunning, false);
 }
 
-void paintFooter (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer,
+void paintFooter (juce::Graphics& g, const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer,
                   juce::Rectangle<float> footer, float u, juce::Colour accent)
 {
     g.setColour (juce::Colour::fromRGB (10, 14, 26));
@@ -643,30 +657,30 @@ void paintFooter (juce::Graphics& g, PianoRollEditor& roll, ScanPanelState& s, A
                        .withCentre ({track.getX () + gain * track.getWidth (), track.getCentreY ()}));
     s.hits.sliders[Slider::level] = track.expanded (0.0f, 7.0f * u);
     s.hits.monitorStrip = footer;
-    juce::ignoreUnused (roll);
+    juce::ignoreUnused (parts);
 }
 } // namespace
 
-void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
+void paintScanPanel (const ScanPanelParts& parts, juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = scanPanelState (roll.scans);
+    auto& s = scanPanelState (parts.scans);
     s.hits = {};
     s.bounds = s.body = s.list = {};
-    roll.painter.painted.scanPanel = {};
-    auto* set = layerSet (roll);
-    auto* layer = activeLayer (roll);
+    parts.painter.painted.scanPanel = {};
+    auto* set = layerSet (parts);
+    auto* layer = activeLayer (parts);
     if (set == nullptr || set->getLayers ().empty () || layer == nullptr)
     {
-        if (roll.toolWindows.extractionRunning || s.extractRunning || s.extractResult != nullptr)
-            roll.cancelExtraction ();
+        if (parts.toolWindows.extractionRunning || s.extractRunning || s.extractResult != nullptr)
+            parts.calls.cancelExtraction ();
         return;
     }
-    const float u = uiScale (roll);
+    const float u = uiScale (parts);
     const auto accent = Theme::get ().accent ();
-    const auto& geometry = roll.getGeometry ();
+    const auto& geometry = parts.ctx.view.geometry;
     const auto area = geometry.noteArea ();
-    const float content = contentHeight (roll, s, *layer) * u;
+    const float content = contentHeight (parts, s, *layer) * u;
     const float chrome = (26.0f + 8.0f + 10.0f + 34.0f) * u;
     const float total = 34.0f * u + (s.hidden ? 0.0f : chrome + content);
     const float height = juce::jmin (total, juce::jmax ((80.0f + 34.0f) * u, area.getHeight () - 24.0f * u));
@@ -680,7 +694,7 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
     y = juce::jlimit (area.getY (), juce::jmax (area.getY (), area.getBottom () - height), y);
     const juce::Rectangle<float> panel (x, y, width, height);
     s.bounds = panel;
-    roll.painter.painted.scanPanel = panel;
+    parts.painter.painted.scanPanel = panel;
 
     // Frame.
     for (int i = 7; i > 0; --i)
@@ -694,11 +708,11 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
     g.setColour (juce::Colour (0xff39465e));
     g.drawRoundedRectangle (panel.reduced (0.5f), 7.0f * u, 1.0f);
 
-    paintHeader (g, roll, s, *layer, panel.withHeight (34.0f * u), u, accent);
+    paintHeader (g, parts, s, *layer, panel.withHeight (34.0f * u), u, accent);
     if (s.hidden)
         return;
     const float tabsTop = panel.getY () + 34.0f * u;
-    paintTabs (g, roll, s, panel, tabsTop + 2.0f * u, u, accent);
+    paintTabs (g, parts, s, panel, tabsTop + 2.0f * u, u, accent);
     const juce::Rectangle<float> footer (panel.getX () + 1.0f, panel.getBottom () - 34.0f * u, panel.getWidth () - 2.0f,
                                          34.0f * u - 1.0f);
     s.body = {panel.getX (), tabsTop + (26.0f + 8.0f) * u, panel.getWidth (),
@@ -711,10 +725,10 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
         switch (juce::jlimit (0, 4, AppSettings::instance ().scanPanelTab))
         {
             case 0:
-                paintLayers (c, roll, s);
+                paintLayers (c, parts, s);
                 break;
             case 1:
-                paintLook (c, roll, s, *layer);
+                paintLook (c, parts, s, *layer);
                 break;
             case 2:
                 paintNotes (c, s);
@@ -723,7 +737,7 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
                 paintAlign (c, s, *layer);
                 break;
             default:
-                paintExtract (c, roll, s, *layer);
+                paintExtract (c, parts, s, *layer);
                 break;
         }
     }
@@ -758,24 +772,24 @@ void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g)
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 72));
         g.fillRoundedRectangle (track.withY (at).withHeight (thumb), 1.5f * u);
     }
-    paintFooter (g, roll, s, *layer, footer, u, accent);
+    paintFooter (g, parts, s, *layer, footer, u, accent);
 }
 
 //============================================================================== pointer
-bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p)
+bool scanPanelContains (const ScanPanelParts& parts, juce::Point<float> p)
 {
-    return roll.scans.panel != nullptr && roll.scans.panel->bounds.contains (p);
+    return parts.scans.panel != nullptr && parts.scans.panel->bounds.contains (p);
 }
 
-bool scanPanelHover (PianoRollEditor& roll, juce::Point<float> p)
+bool scanPanelHover (const ScanPanelParts& parts, juce::Point<float> p)
 {
-    if (roll.scans.panel == nullptr)
+    if (parts.scans.panel == nullptr)
         return false;
-    auto& s = *roll.scans.panel;
+    auto& s = *parts.scans.panel;
     if (s.bounds.isEmpty () || s.hidden || ! s.bounds.contains (p))
         return false;
     const auto& h = s.hits;
-    const auto* layer = activeLayer (roll);
+    const auto* layer = activeLayer (parts);
     const bool wholeLayer = layer != nullptr && layer->analyzer->look.wholeLayerReference;
     struct Row
     {
@@ -883,52 +897,52 @@ bool scanPanelHover (PianoRollEditor& roll, juce::Point<float> p)
          "TIP: Nothing in the sketch changes."},
     };
     const bool inBody = s.body.contains (p);
-    auto& gestures = roll.gestures;
-    const float u = uiScale (roll);
+    auto& gestures = parts.gestures;
+    const float u = uiScale (parts);
     for (const auto& row : rows)
         if (! row.at.isEmpty () && row.at.contains (p) && (row.always || inBody))
         {
             gestures.setHeaderTip (row.at, row.title, row.description, row.tip);
-            auto& tip = roll.panels.headerTip;
+            auto& tip = parts.ctx.panels.headerTip;
             tip.explicitX = s.bounds.getX (), tip.explicitY = s.bounds.getBottom () + 6.0f * u;
             tip.explicitWidth = s.bounds.getWidth (), tip.explicitHeight = s.bounds.getHeight () + 6.0f * u;
             gestures.contextHint = juce::String (row.title) + "  |  " + row.description;
-            roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-            roll.repaint ();
+            parts.ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            parts.ctx.surface.repaint ();
             return true;
         }
     gestures.contextHint = "Scan  |  Right-click: hide settings or lock the panel";
-    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
-    roll.repaint ();
+    parts.ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
+    parts.ctx.surface.repaint ();
     return true;
 }
 
 namespace
 {
-void showHeaderMenu (PianoRollEditor& roll)
+void showHeaderMenu (const ScanPanelParts& parts)
 {
-    auto& s = scanPanelState (roll.scans);
+    auto& s = scanPanelState (parts.scans);
     juce::PopupMenu menu;
     menu.addItem (1, s.hidden ? "Show Settings" : "Hide Settings");
     menu.addItem (2, s.locked ? "Unlock" : "Lock");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
-                         [safe] (int result)
-                         {
-                             if (safe == nullptr)
-                                 return;
-                             auto& state = scanPanelState (safe->scans);
-                             if (result == 1)
-                                 state.hidden = ! state.hidden;
-                             else if (result == 2)
-                                 state.locked = ! state.locked;
-                             safe->repaint ();
-                         });
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
+    parts.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                          [safe, parts] (int result)
+                          {
+                              if (safe == nullptr)
+                                  return;
+                              auto& state = scanPanelState (parts.scans);
+                              if (result == 1)
+                                  state.hidden = ! state.hidden;
+                              else if (result == 2)
+                                  state.locked = ! state.locked;
+                              safe->repaint ();
+                          });
 }
 
-void showFftMenu (PianoRollEditor& roll)
+void showFftMenu (const ScanPanelParts& parts)
 {
-    auto* layer = activeLayer (roll);
+    auto* layer = activeLayer (parts);
     if (layer == nullptr)
         return;
     const auto& a = *layer->analyzer;
@@ -946,44 +960,44 @@ void showFftMenu (PianoRollEditor& roll)
         menu.addItem (11, "Bright - union of all", true, a.blendMode == 1);
         menu.addItem (12, "Bands - bass long, treble short", true, a.blendMode == 2);
     }
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     const int id = layer->id;
-    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
-                         [safe, id] (int result)
-                         {
-                             if (safe == nullptr || result <= 0)
-                                 return;
-                             auto* set = layerSet (*safe);
-                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
-                             if (l == nullptr)
-                                 return;
-                             auto& analyzer = *l->analyzer;
-                             bool changed = false;
-                             if (result <= 6 && analyzer.fftDetail != result - 1)
-                                 analyzer.fftDetail = result - 1, changed = true;
-                             else if (result >= 10 && analyzer.blendMode != result - 10)
-                                 analyzer.blendMode = result - 10, changed = true;
-                             if (changed)
-                                 rescan (*safe, *l);
-                             safe->repaint ();
-                         });
+    parts.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                          [safe, parts, id] (int result)
+                          {
+                              if (safe == nullptr || result <= 0)
+                                  return;
+                              auto* set = layerSet (parts);
+                              auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                              if (l == nullptr)
+                                  return;
+                              auto& analyzer = *l->analyzer;
+                              bool changed = false;
+                              if (result <= 6 && analyzer.fftDetail != result - 1)
+                                  analyzer.fftDetail = result - 1, changed = true;
+                              else if (result >= 10 && analyzer.blendMode != result - 10)
+                                  analyzer.blendMode = result - 10, changed = true;
+                              if (changed)
+                                  rescan (parts, *l);
+                              safe->repaint ();
+                          });
 }
 
-void showOffsetPrompt (PianoRollEditor& roll, AudioLayer& layer)
+void showOffsetPrompt (const ScanPanelParts& parts, AudioLayer& layer)
 {
     auto* window = new juce::AlertWindow ("Set Audio Offset", "Enter the start offset in beats.\n0 = no offset.",
                                           juce::MessageBoxIconType::NoIcon);
     window->addTextEditor ("offset", juce::String (layer.analyzer->offsetBeats.load (), 2), "Beats");
     window->addButton ("OK", 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     const int id = layer.id;
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safe, id, window] (int result)
+                                 [safe, parts, id, window] (int result)
                                  {
                                      if (safe != nullptr)
-                                         applyAudioOffsetResult (*safe, result,
+                                         applyAudioOffsetResult (parts, result,
                                                                  window->getTextEditorContents ("offset"), id);
                                  }),
                              true);
@@ -991,19 +1005,19 @@ void showOffsetPrompt (PianoRollEditor& roll, AudioLayer& layer)
 
 } // namespace
 
-void applyAudioOffsetResult (PianoRollEditor& roll, int result, const juce::String& typedBeats, int layerId)
+void applyAudioOffsetResult (const ScanPanelParts& parts, int result, const juce::String& typedBeats, int layerId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (result != 1)
         return;
     const double beats = typedBeats.trim ().getDoubleValue ();
-    if (auto* set = layerSet (roll))
+    if (auto* set = layerSet (parts))
         if (auto* l = set->findLayer (layerId); l != nullptr && std::isfinite (beats))
         {
             l->analyzer->offsetBeats = beats;
-            rescan (roll, *l);
+            rescan (parts, *l);
         }
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 namespace
@@ -1134,11 +1148,11 @@ void removeStripStop (scan::SpectralAnalyzer& a, int index)
         a.applyGradient ();
 }
 
-bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+bool pressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
     const auto& h = s.hits;
-    const float u = uiScale (roll);
+    const float u = uiScale (parts);
     const auto stripArea = h.strip.expanded (0.0f, 3.0f * u);
     if (! h.strip.isEmpty () && stripArea.contains (p))
     {
@@ -1146,7 +1160,7 @@ bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& la
         if (const int i = stopNear (a, h.strip, p.y, 4.0f * u); i >= 0)
             s.drag = 5, s.dragIndex = i;
         else if (const int added = addStripStop (a, stripLevelAt (h.strip, p.y)); added < 0)
-            roll.showToast ("Colour strip: 8 stops maximum", 4000);
+            parts.ctx.edits.showToast ("Colour strip: 8 stops maximum", 4000);
         else
             s.drag = 5, s.dragIndex = added;
         s.dragMoved = false;
@@ -1170,7 +1184,7 @@ bool pressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& la
     return true;
 }
 
-void dragCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+void dragCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
     s.dragMoved = true;
@@ -1184,14 +1198,14 @@ void dragCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& lay
         return;
     const auto box = s.hits.curveBox;
     const int k = s.dragIndex, last = (int) points.size () - 1;
-    if (k > 0 && k < last && ! box.expanded (18.0f * uiScale (roll)).contains (p))
+    if (k > 0 && k < last && ! box.expanded (18.0f * uiScale (parts)).contains (p))
     {
         // An inner point dragged well out of the box goes; the two ends always stay.
         points.erase (points.begin () + k);
         s.drag = 0, s.dragIndex = -1;
         relook (layer);
-        roll.showToast ("Point removed", 4000);
-        roll.repaint ();
+        parts.ctx.edits.showToast ("Point removed", 4000);
+        parts.ctx.surface.repaint ();
         return;
     }
     // The ends keep the curve's edges; an inner point stays between its neighbours.
@@ -1207,11 +1221,11 @@ void dragCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& lay
     relook (layer);
 }
 
-bool rightPressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+bool rightPressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
     const auto& h = s.hits;
-    const float u = uiScale (roll);
+    const float u = uiScale (parts);
     if (! h.strip.isEmpty () && h.strip.expanded (0.0f, 3.0f * u).contains (p))
     {
         const int i = stopNear (a, h.strip, p.y, 4.0f * u);
@@ -1235,26 +1249,26 @@ bool rightPressCurveOrStrip (PianoRollEditor& roll, ScanPanelState& s, AudioLaye
         menu.addItem (1, "Remove point", a.look.curvePoints.size () > 2);
     }
     menu.addItem (2, "Reset to simple curve");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     const int id = layer.id;
-    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
-                         [safe, id, i] (int result)
-                         {
-                             auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
-                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
-                             if (l == nullptr)
-                                 return;
-                             auto& look = l->analyzer->look;
-                             if (result == 1 && i >= 0 && i < (int) look.curvePoints.size ()
-                                 && look.curvePoints.size () > 2)
-                                 look.curvePoints.erase (look.curvePoints.begin () + i);
-                             else if (result == 2)
-                                 look.useCurve = false;
-                             else
-                                 return;
-                             relook (*l);
-                             safe->repaint ();
-                         });
+    parts.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                          [safe, parts, id, i] (int result)
+                          {
+                              auto* set = safe != nullptr ? layerSet (parts) : nullptr;
+                              auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                              if (l == nullptr)
+                                  return;
+                              auto& look = l->analyzer->look;
+                              if (result == 1 && i >= 0 && i < (int) look.curvePoints.size ()
+                                  && look.curvePoints.size () > 2)
+                                  look.curvePoints.erase (look.curvePoints.begin () + i);
+                              else if (result == 2)
+                                  look.useCurve = false;
+                              else
+                                  return;
+                              relook (*l);
+                              safe->repaint ();
+                          });
     return true;
 }
 
@@ -1265,13 +1279,13 @@ juce::String colourMapName (int index)
 }
 
 // A layer row's colour chip, right-clicked: the five maps, the custom gradient and its three colours.
-bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
+bool rightPressColourChip (const ScanPanelParts& parts, ScanPanelState& s, juce::Point<float> p)
 {
     const auto row =
         std::find_if (s.hits.rows.begin (), s.hits.rows.end (), [p] (const auto& r) { return r.swatch.contains (p); });
     if (row == s.hits.rows.end ())
         return false;
-    auto* layer = layerSet (roll)->findLayer (row->id);
+    auto* layer = layerSet (parts)->findLayer (row->id);
     if (layer == nullptr)
         return true;
     const auto& a = *layer->analyzer;
@@ -1284,42 +1298,42 @@ bool rightPressColourChip (PianoRollEditor& roll, ScanPanelState& s, juce::Point
     menu.addItem (102, "Custom gradient: mid colour...");
     menu.addItem (103, "Custom gradient: high colour...");
     menu.addItem (105, "Copy custom gradient to all layers", a.gradientActive);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     const int id = row->id;
-    roll.menus.showMenu (menu, RollMenus::Kind::scanPanel,
-                         [safe, id] (int result)
-                         {
-                             auto* set = safe != nullptr ? layerSet (*safe) : nullptr;
-                             auto* l = set != nullptr ? set->findLayer (id) : nullptr;
-                             if (l == nullptr || result <= 0)
-                                 return;
-                             auto& analyzer = *l->analyzer;
-                             if (result >= 1 && result <= 5)
-                                 analyzer.setColourMap (result - 1);
-                             else if (result == 104)
-                                 setCustomStrip (scanPanelState (safe->scans), *l, ! analyzer.gradientActive);
-                             else if (result >= 101 && result <= 103 && ! analyzer.gradientStops.empty ())
-                             {
-                                 const int last = (int) analyzer.gradientStops.size () - 1;
-                                 const int index = result == 101 ? 0 : result == 103 ? last : last / 2;
-                                 safe->showGradientStopSelector (id, index);
-                             }
-                             else if (result == 105)
-                                 for (const auto& other : set->getLayers ())
-                                     if (other.get () != l)
-                                     {
-                                         other->analyzer->gradientStops = analyzer.gradientStops;
-                                         other->analyzer->applyGradient ();
-                                         scanPanelState (safe->scans).stripsMade.insert (other->id);
-                                     }
-                             safe->repaint ();
-                         });
+    parts.menus.showMenu (menu, RollMenus::Kind::scanPanel,
+                          [safe, parts, id] (int result)
+                          {
+                              auto* set = safe != nullptr ? layerSet (parts) : nullptr;
+                              auto* l = set != nullptr ? set->findLayer (id) : nullptr;
+                              if (l == nullptr || result <= 0)
+                                  return;
+                              auto& analyzer = *l->analyzer;
+                              if (result >= 1 && result <= 5)
+                                  analyzer.setColourMap (result - 1);
+                              else if (result == 104)
+                                  setCustomStrip (scanPanelState (parts.scans), *l, ! analyzer.gradientActive);
+                              else if (result >= 101 && result <= 103 && ! analyzer.gradientStops.empty ())
+                              {
+                                  const int last = (int) analyzer.gradientStops.size () - 1;
+                                  const int index = result == 101 ? 0 : result == 103 ? last : last / 2;
+                                  parts.calls.showGradientStopSelector (id, index);
+                              }
+                              else if (result == 105)
+                                  for (const auto& other : set->getLayers ())
+                                      if (other.get () != l)
+                                      {
+                                          other->analyzer->gradientStops = analyzer.gradientStops;
+                                          other->analyzer->applyGradient ();
+                                          scanPanelState (parts.scans).stripsMade.insert (other->id);
+                                      }
+                              safe->repaint ();
+                          });
     return true;
 }
 
-bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p)
+bool pressLayers (const ScanPanelParts& parts, ScanPanelState& s, juce::Point<float> p)
 {
-    auto* set = layerSet (roll);
+    auto* set = layerSet (parts);
     for (const auto& row : s.hits.rows)
     {
         auto* layer = set->findLayer (row.id);
@@ -1327,7 +1341,7 @@ bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p
             continue;
         if (row.visible.contains (p))
         {
-            setVisible (roll, *layer, ! layer->visible);
+            setVisible (parts, *layer, ! layer->visible);
             set->pairA = set->pairB = -1;
         }
         else if (row.swatch.contains (p))
@@ -1336,8 +1350,8 @@ bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p
         }
         else if (row.opacity.contains (p))
         {
-            selectLayer (roll, row.id);
-            setOpacity (roll, *layer, sliderFraction (row.opacity, p.x));
+            selectLayer (parts, row.id);
+            setOpacity (parts, *layer, sliderFraction (row.opacity, p.x));
             s.drag = 2, s.slider = Slider::opacity, s.dragLayer = row.id;
             s.hits.sliders[Slider::opacity] = row.opacity;
         }
@@ -1349,19 +1363,19 @@ bool pressLayers (PianoRollEditor& roll, ScanPanelState& s, juce::Point<float> p
         }
         else if (row.solo.contains (p))
         {
-            setSolo (roll, *layer, ! layer->soloed);
-            selectLayer (roll, row.id);
+            setSolo (parts, *layer, ! layer->soloed);
+            selectLayer (parts, row.id);
         }
         else if (row.remove.contains (p))
-            removeLayer (roll, row.id);
+            removeLayer (parts, row.id);
         else
-            selectLayer (roll, row.id);
+            selectLayer (parts, row.id);
         return true;
     }
     return false;
 }
 
-bool pressLook (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+bool pressLook (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
     auto& look = a.look;
@@ -1389,14 +1403,15 @@ bool pressLook (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
     if (h.fineView.contains (p))
     {
         if (a.isAnalysisComplete ())
-            roll.scans.setFineView (layer.id, ! roll.scans.fineView (layer.id));
+            parts.scans.setFineView (layer.id, ! parts.scans.fineView (layer.id));
         else
-            roll.showNotice ("No fine view for this scan", "This scan has no peak records - rescan the layer", 0.0f);
+            parts.ctx.edits.showNotice ("No fine view for this scan",
+                                        "This scan has no peak records - rescan the layer", 0.0f);
         return true;
     }
     if (h.visibleRange.contains (p))
     {
-        showScanRangeDialog (roll);
+        showScanRangeDialog (parts);
         return true;
     }
     if (h.advancedReset.contains (p))
@@ -1413,24 +1428,24 @@ bool pressLook (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
     return false;
 }
 
-bool pressAlign (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+bool pressAlign (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
     const auto& h = s.hits;
     if (h.bpm.contains (p))
-        openScanLayerBpmEditor (roll);
+        openScanLayerBpmEditor (parts);
     else if (h.stretch.contains (p))
     {
         if (a.ownBpm.load () <= 0.0)
-            roll.showNotice ("No source BPM", "Type the file's BPM in the BPM pill first", 0.0f);
+            parts.ctx.edits.showNotice ("No source BPM", "Type the file's BPM in the BPM pill first", 0.0f);
         else
         {
             a.useOwnBpm = ! a.useOwnBpm.load ();
-            rescan (roll, layer);
+            rescan (parts, layer);
         }
     }
     else if (h.offset.contains (p))
-        showOffsetPrompt (roll, layer);
+        showOffsetPrompt (parts, layer);
     else if (h.snap.contains (p))
     {
         s.anchorSnap = ! s.anchorSnap;
@@ -1445,12 +1460,12 @@ bool pressAlign (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, ju
     else if (h.tuneMinus.contains (p) || h.tunePlus.contains (p))
     {
         a.a4Hz = juce::jlimit (420.0f, 460.0f, a.a4Hz + (h.tunePlus.contains (p) ? 1.0f : -1.0f));
-        rescan (roll, layer);
+        rescan (parts, layer);
     }
     else if (h.channel.contains (p))
     {
         a.channel = (a.channel + 1) % 3;
-        rescan (roll, layer);
+        rescan (parts, layer);
     }
     else
         return false;
@@ -1459,7 +1474,7 @@ bool pressAlign (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, ju
 
 // CLASSIC: the whole layer traced on a worker, its notes put straight into the pattern it started on
 // as one undo step; a click while it runs cancels it.
-void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer)
+void runClassicExtraction (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer)
 {
     if (s.classic == nullptr)
         s.classic = std::make_shared<scan::ScanTraceWorker> ();
@@ -1473,25 +1488,25 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
     if (snapshot == nullptr)
         return;
     const int run = ++s.classicRun;
-    s.classicSequence = &roll.getSequence ();
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    s.classicSequence = &parts.ctx.edits.sequence ();
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     s.classic->start (snapshot->magnitudes, snapshot->columnLevels, snapshot->columns, snapshot->startBeat,
-                      snapshot->endBeat, snapshot->bpm, roll.scans.traceSettings, false,
-                      [safe, run] (std::vector<NoteData> notes)
+                      snapshot->endBeat, snapshot->bpm, parts.scans.traceSettings, false,
+                      [safe, parts, run] (std::vector<NoteData> notes)
                       {
-                          auto* r = safe.getComponent ();
-                          if (r == nullptr)
+                          if (safe == nullptr)
                               return;
-                          auto& state = scanPanelState (r->scans);
+                          auto& state = scanPanelState (parts.scans);
                           // A cancelled or superseded run, or another pattern on show: nothing lands.
-                          if (run != state.classicRun || state.classicSequence != &r->getSequence () || notes.empty ())
+                          if (run != state.classicRun || state.classicSequence != &parts.ctx.edits.sequence ()
+                              || notes.empty ())
                           {
-                              r->repaint ();
+                              safe->repaint ();
                               return;
                           }
-                          auto& sequence = r->getSequence ();
+                          auto& sequence = parts.ctx.edits.sequence ();
                           sequence.pushUndoSnapshot ();
-                          auto& selected = r->rollView.selectedNoteIds;
+                          auto& selected = parts.ctx.view.selectedNoteIds;
                           selected.clear ();
                           const int count = (int) notes.size ();
                           {
@@ -1500,16 +1515,16 @@ void runClassicExtraction (PianoRollEditor& roll, ScanPanelState& s, AudioLayer&
                               for (auto& n : notes)
                               {
                                   const int id = sequence.addNote (std::move (n));
-                                  r->finishRecordedNote (id, true, false);
+                                  parts.calls.finishRecordedNote (id, true, false);
                                   selected.insert (id);
                               }
                           }
-                          r->syncFromModel ();
-                          r->repaint ();
-                          r->showNotice (juce::String (count) + " notes extracted",
-                                         "Cleaned like a voice take - undo to revert", 0.0f);
+                          parts.ctx.edits.syncFromModel ();
+                          safe->repaint ();
+                          parts.ctx.edits.showNotice (juce::String (count) + " notes extracted",
+                                                      "Cleaned like a voice take - undo to revert", 0.0f);
                       });
-    roll.tick.restart ();
+    parts.tick.restart ();
 }
 
 // The MONITOR & TRACE strip: a press anywhere on it is its own.
@@ -1534,26 +1549,26 @@ void pressMonitor (ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
         s.traceOn = ! s.traceOn;
 }
 
-bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+bool pressExtract (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     const auto& h = s.hits;
     if (h.analyse.contains (p))
     {
         // A NATIVE analysis still running is cancelled first, whichever engine is chosen now.
         if (s.extractEngine == 1 && ! s.extractRunning)
-            runClassicExtraction (roll, s, layer);
+            runClassicExtraction (parts, s, layer);
         else
-            analyseScanSelection (roll);
+            analyseScanSelection (parts);
         return true;
     }
     if (h.accept.contains (p))
     {
-        acceptExtraction (roll);
+        acceptExtraction (parts);
         return true;
     }
     if (h.discard.contains (p))
     {
-        roll.cancelExtraction ();
+        parts.calls.cancelExtraction ();
         return true;
     }
     for (int i = 0; i < 2; ++i)
@@ -1575,20 +1590,20 @@ bool pressExtract (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, 
     }
     else
         return false;
-    rebuildExtractionPreview (roll); // the kept result, not analysed again
+    rebuildExtractionPreview (parts); // the kept result, not analysed again
     return true;
 }
 // The body's own controls, one tab's at a time (only the shown tab's have rectangles).
-bool pressBody (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+bool pressBody (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     const auto& h = s.hits;
-    if (pressCurveOrStrip (roll, s, layer, p))
+    if (pressCurveOrStrip (parts, s, layer, p))
         return true;
     for (int i = 1; i < Slider::level; ++i)
         if (h.sliders[(size_t) i].contains (p))
         {
             const auto which = (Slider) i;
-            applySlider (roll, s, which, sliderFraction (h.sliders[(size_t) i], p.x), 0);
+            applySlider (parts, s, which, sliderFraction (h.sliders[(size_t) i], p.x), 0);
             s.drag = 2, s.slider = which;
             return true;
         }
@@ -1598,21 +1613,21 @@ bool pressBody (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
         settings.set (&AppSettings::scanGhostNotes, ! settings.scanGhostNotes);
         return true;
     }
-    if (pressLook (roll, s, layer, p))
+    if (pressLook (parts, s, layer, p))
         return true;
     if (h.place[0].contains (p) || h.place[1].contains (p))
     {
         settings.set (&AppSettings::scanOverlayOnTop, h.place[1].contains (p));
         return true;
     }
-    return pressAlign (roll, s, layer, p);
+    return pressAlign (parts, s, layer, p);
 }
 
 // A left press on an unlocked panel. Header buttons first, then the monitor strip, the tabs and the
 // body's lists, and only then the header's background (the panel's grip); the body's own controls
 // answer only inside it, so a control scrolled out of sight takes no press. Every press on the
 // panel is its own, whether or not it hits a control.
-void pressLeft (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
+void pressLeft (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     const auto& h = s.hits;
     const auto tab = std::find_if (h.tabs.begin (), h.tabs.end (), [p] (const auto& r) { return r.contains (p); });
@@ -1620,13 +1635,14 @@ void pressLeft (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
     if (! (h.header.contains (p) || tab != h.tabs.end () || h.monitorStrip.contains (p) || inBody))
         return;
     if (h.ab.contains (p))
-        toggleScanAB (roll);
+        toggleScanAB (parts);
     else if (h.clear.contains (p))
     {
-        const int n = (int) layerSet (roll)->getLayers ().size ();
-        roll.scans.clearActiveScan ();
-        roll.cancelExtraction ();
-        roll.showNotice ("Scan cleared", juce::String (n) + (n == 1 ? " layer removed" : " layers removed"), 0.0f);
+        const int n = (int) layerSet (parts)->getLayers ().size ();
+        parts.scans.clearActiveScan ();
+        parts.calls.cancelExtraction ();
+        parts.ctx.edits.showNotice ("Scan cleared", juce::String (n) + (n == 1 ? " layer removed" : " layers removed"),
+                                    0.0f);
     }
     else if (h.monitorStrip.contains (p))
         pressMonitor (s, layer, p);
@@ -1635,10 +1651,10 @@ void pressLeft (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
         AppSettings::instance ().set (&AppSettings::scanPanelTab, (int) (tab - h.tabs.begin ()));
         s.scroll = 0.0f;
     }
-    else if (inBody && (pressExtract (roll, s, layer, p) || pressLayers (roll, s, p)))
+    else if (inBody && (pressExtract (parts, s, layer, p) || pressLayers (parts, s, p)))
         return;
     else if (h.fft.contains (p))
-        showFftMenu (roll);
+        showFftMenu (parts);
     else if (h.header.contains (p))
     {
         s.drag = 1;
@@ -1646,14 +1662,14 @@ void pressLeft (PianoRollEditor& roll, ScanPanelState& s, AudioLayer& layer, juc
         s.offsetFrom = s.offset;
     }
     else if (inBody)
-        pressBody (roll, s, layer, p);
+        pressBody (parts, s, layer, p);
 }
 } // namespace
 
-void showScanRangeDialog (PianoRollEditor& roll)
+void showScanRangeDialog (const ScanPanelParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* layer = activeLayer (roll);
+    auto* layer = activeLayer (parts);
     if (layer == nullptr)
         return;
     const double nyquist = layerSampleRate (*layer->analyzer) / 2.0;
@@ -1661,128 +1677,128 @@ void showScanRangeDialog (PianoRollEditor& roll)
         "Scan display range",
         "Show only this frequency band. Display only: audio, extraction and tuning are untouched, and the keyboard "
         "stays aligned.\nLeave both empty for the full range. Analysis covers 27.5 Hz (A0) to 4186 Hz (C8).",
-        juce::MessageBoxIconType::QuestionIcon, &roll);
-    const auto& scans = roll.scans;
+        juce::MessageBoxIconType::QuestionIcon, &parts.ctx.surface);
+    const auto& scans = parts.scans;
     window->addTextEditor ("min", scans.displayMinHz > 0.0 ? juce::String (scans.displayMinHz, 1) : juce::String (),
                            "Min Hz");
     window->addTextEditor ("max", scans.displayMaxHz > 0.0 ? juce::String (scans.displayMaxHz, 1) : juce::String (),
                            "Max Hz");
     window->addButton ("OK", 1);
     window->addButton ("Cancel", 0);
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     window->enterModalState (true,
                              juce::ModalCallbackFunction::create (
-                                 [safe, window, nyquist] (int result)
+                                 [safe, parts, window, nyquist] (int result)
                                  {
                                      if (safe != nullptr && result == 1)
-                                         applyScanDisplayRange (*safe, window->getTextEditorContents ("min"),
+                                         applyScanDisplayRange (parts, window->getTextEditorContents ("min"),
                                                                 window->getTextEditorContents ("max"), nyquist);
                                  }),
                              true);
 }
 
-bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods)
+bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& s = scanPanelState (roll.scans);
-    auto* layer = activeLayer (roll);
+    auto& s = scanPanelState (parts.scans);
+    auto* layer = activeLayer (parts);
     if (layer == nullptr)
         return false;
     if (! s.bounds.contains (p))
     {
-        if (! mods.isLeftButtonDown () || mods.isRightButtonDown () || ! roll.painter.painted.scanGripTab.contains (p))
+        if (! mods.isLeftButtonDown () || mods.isRightButtonDown () || ! parts.painter.painted.scanGripTab.contains (p))
             return false;
-        roll.gestures.armScanMove (p, s.anchorSnap);
+        parts.gestures.armScanMove (p, s.anchorSnap);
         return true;
     }
     if (mods.isPopupMenu ())
     {
-        if (s.locked || ! (rightPressColourChip (roll, s, p) || rightPressCurveOrStrip (roll, s, *layer, p)))
-            showHeaderMenu (roll); // the menu opens while locked too
+        if (s.locked || ! (rightPressColourChip (parts, s, p) || rightPressCurveOrStrip (parts, s, *layer, p)))
+            showHeaderMenu (parts); // the menu opens while locked too
         s.pressTaken = true;
         return true;
     }
     if (s.locked)
         return false; // a locked panel's controls ignore presses: they reach the roll
-    pressLeft (roll, s, *layer, p);
+    pressLeft (parts, s, *layer, p);
     s.pressTaken = true;
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
     return true;
 }
 
-bool scanPanelDrag (PianoRollEditor& roll, juce::Point<float> p)
+bool scanPanelDrag (const ScanPanelParts& parts, juce::Point<float> p)
 {
-    if (roll.scans.panel == nullptr || roll.scans.panel->drag == 0)
+    if (parts.scans.panel == nullptr || parts.scans.panel->drag == 0)
         return false;
-    auto& s = *roll.scans.panel;
+    auto& s = *parts.scans.panel;
     if (s.drag == 1)
         s.offset = s.offsetFrom + (p - s.dragFrom);
-    else if ((s.drag == 4 || s.drag == 5) && activeLayer (roll) != nullptr)
-        dragCurveOrStrip (roll, s, *activeLayer (roll), p);
-    else if (s.drag == 2 && (! needsLayer (s.slider) || activeLayer (roll) != nullptr))
-        applySlider (roll, s, s.slider, sliderFraction (s.hits.sliders[(size_t) s.slider], p.x), s.dragLayer);
-    roll.repaint ();
+    else if ((s.drag == 4 || s.drag == 5) && activeLayer (parts) != nullptr)
+        dragCurveOrStrip (parts, s, *activeLayer (parts), p);
+    else if (s.drag == 2 && (! needsLayer (s.slider) || activeLayer (parts) != nullptr))
+        applySlider (parts, s, s.slider, sliderFraction (s.hits.sliders[(size_t) s.slider], p.x), s.dragLayer);
+    parts.ctx.surface.repaint ();
     return true;
 }
 
-bool scanPanelRelease (PianoRollEditor& roll)
+bool scanPanelRelease (const ScanPanelParts& parts)
 {
-    if (roll.scans.panel == nullptr || ! roll.scans.panel->pressTaken)
+    if (parts.scans.panel == nullptr || ! parts.scans.panel->pressTaken)
         return false;
-    auto& s = *roll.scans.panel;
+    auto& s = *parts.scans.panel;
     s.pressTaken = false;
     if (s.drag == 5 && ! s.dragMoved)
-        if (auto* layer = activeLayer (roll))
-            roll.showGradientStopSelector (layer->id, s.dragIndex);
+        if (auto* layer = activeLayer (parts))
+            parts.calls.showGradientStopSelector (layer->id, s.dragIndex);
     s.drag = 0;
     s.dragIndex = -1;
     s.slider = Slider::none;
     return true;
 }
 
-bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY)
+bool scanPanelWheel (const ScanPanelParts& parts, juce::Point<float> p, float deltaY)
 {
-    if (roll.scans.panel == nullptr || ! roll.scans.panel->bounds.contains (p))
+    if (parts.scans.panel == nullptr || ! parts.scans.panel->bounds.contains (p))
         return false;
-    auto& s = *roll.scans.panel;
+    auto& s = *parts.scans.panel;
     if (s.locked || deltaY == 0.0f)
         return true;
     const int steps = deltaY > 0.0f ? -1 : 1;
     if (s.list.contains (p) && AppSettings::instance ().scanPanelTab == 0)
         s.listFirst += steps;
     else if (s.body.contains (p))
-        s.scroll = juce::jlimit (0.0f, s.maxScroll, s.scroll + (float) steps * 60.0f * uiScale (roll));
-    roll.repaint ();
+        s.scroll = juce::jlimit (0.0f, s.maxScroll, s.scroll + (float) steps * 60.0f * uiScale (parts));
+    parts.ctx.surface.repaint ();
     return true;
 }
 
-std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (PianoRollEditor& roll)
+std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (const RollScanLayers& scans)
 {
     // The analysis behind the picture on screen, not a newer one still being coloured.
-    auto* layer = activeLayer (roll);
+    auto* layer = scans.currentLayer ();
     const auto image = layer != nullptr ? layer->analyzer->colourImage () : nullptr;
     return image != nullptr ? image->analysis : nullptr;
 }
 
-bool toggleScanAB (PianoRollEditor& roll)
+bool toggleScanAB (const ScanPanelParts& parts)
 {
-    auto* set = layerSet (roll);
+    auto* set = layerSet (parts);
     if (set == nullptr || ! set->swapPair ())
         return false;
-    roll.scans.refreshActiveScanLayer ();
-    roll.repaint ();
+    parts.scans.refreshActiveScanLayer ();
+    parts.ctx.surface.repaint ();
     return true;
 }
 
 //============================================================================== BPM field, display band
-void openScanLayerBpmEditor (PianoRollEditor& roll)
+void openScanLayerBpmEditor (const ScanPanelParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* layer = activeLayer (roll);
-    const auto box = roll.scans.panel != nullptr ? roll.scans.panel->hits.bpm : juce::Rectangle<float> ();
+    auto* layer = activeLayer (parts);
+    const auto box = parts.scans.panel != nullptr ? parts.scans.panel->hits.bpm : juce::Rectangle<float> ();
     if (layer == nullptr || box.getWidth () <= 0.0f || box.getHeight () <= 0.0f)
         return;
-    auto& scans = roll.scans;
+    auto& scans = parts.scans;
     scans.layerBpmField = std::make_unique<juce::TextEditor> ();
     auto& field = *scans.layerBpmField;
     field.setMultiLine (false);
@@ -1796,40 +1812,40 @@ void openScanLayerBpmEditor (PianoRollEditor& roll)
     field.setInputRestrictions (6, "0123456789.");
     const double own = layer->analyzer->ownBpm.load ();
     field.setText (own > 0.0 ? juce::String (own, 1) : juce::String (), juce::dontSendNotification);
-    roll.addAndMakeVisible (field);
+    parts.ctx.surface.addAndMakeVisible (field);
     field.setBounds (box.toNearestInt ().expanded (6, 3));
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    field.onReturnKey = [safe]
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
+    field.onReturnKey = [safe, parts]
     {
         if (safe != nullptr)
-            commitScanLayerBpmEditor (*safe, true);
+            commitScanLayerBpmEditor (parts, true);
     };
     field.onFocusLost = field.onReturnKey;
-    field.onEscapeKey = [safe]
+    field.onEscapeKey = [safe, parts]
     {
         if (safe != nullptr)
-            commitScanLayerBpmEditor (*safe, false);
+            commitScanLayerBpmEditor (parts, false);
     };
     field.grabKeyboardFocus ();
 }
 
-void commitScanLayerBpmEditor (PianoRollEditor& roll, bool commit)
+void commitScanLayerBpmEditor (const ScanPanelParts& parts, bool commit)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto field = std::move (roll.scans.layerBpmField);
+    auto field = std::move (parts.scans.layerBpmField);
     if (field == nullptr)
         return;
-    if (auto* layer = commit ? activeLayer (roll) : nullptr)
+    if (auto* layer = commit ? activeLayer (parts) : nullptr)
     {
         const double value = field->getText ().getDoubleValue ();
         layer->analyzer->ownBpm = value > 0.0 ? juce::jlimit (20.0, 999.0, value) : -1.0;
-        rescan (roll, *layer);
+        rescan (parts, *layer);
     }
     field->setVisible (false);
     // Called from the field's own key or focus handling: it goes after that returns.
     auto* raw = field.release ();
     juce::MessageManager::callAsync ([raw] { delete raw; });
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 namespace
@@ -1848,42 +1864,43 @@ juce::String formatHzShort (double hz)
     return hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + "k" : plainNumber (hz);
 }
 
-juce::String hzToNoteName (PianoRollEditor& roll, double hz)
+juce::String hzToNoteName (const ScanPanelParts& parts, double hz)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return roll.rollView.naming.noteName (
+    return parts.ctx.view.naming.noteName (
         juce::jlimit (0, 127, (int) std::lround (69.0 + 12.0 * std::log2 (hz / 440.0))));
 }
 
-void applyScanDisplayRange (PianoRollEditor& roll, const juce::String& minText, const juce::String& maxText,
+void applyScanDisplayRange (const ScanPanelParts& parts, const juce::String& minText, const juce::String& maxText,
                             double nyquistHz)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& scans = roll.scans;
+    auto& scans = parts.scans;
     const auto lo = minText.trim (), hi = maxText.trim ();
     if (lo.isEmpty () && hi.isEmpty ())
     {
         scans.displayMinHz = scans.displayMaxHz = 0.0;
-        roll.repaint ();
+        parts.ctx.surface.repaint ();
         return;
     }
     const double mn = lo.getDoubleValue (), mx = hi.getDoubleValue ();
     if (! std::isfinite (mn) || ! std::isfinite (mx) || mn < 1.0 || mn >= mx || mx > nyquistHz)
     {
-        roll.showNotice ("Range not applied",
-                         "Needs 1 Hz <= min < max <= " + plainNumber (nyquistHz) + " Hz (the source's Nyquist)", 0.0f);
+        parts.ctx.edits.showNotice (
+            "Range not applied", "Needs 1 Hz <= min < max <= " + plainNumber (nyquistHz) + " Hz (the source's Nyquist)",
+            0.0f);
         return;
     }
     scans.displayMinHz = mn, scans.displayMaxHz = mx;
-    roll.showNotice ("Scan range " + juce::String (mn, 1) + " Hz (" + hzToNoteName (roll, mn) + ") to "
-                         + juce::String (mx, 1) + " Hz (" + hzToNoteName (roll, mx) + ")",
-                     "Display only - clipped on the keyboard's own pitch mapping", 0.0f);
-    roll.repaint ();
+    parts.ctx.edits.showNotice ("Scan range " + juce::String (mn, 1) + " Hz (" + hzToNoteName (parts, mn) + ") to "
+                                    + juce::String (mx, 1) + " Hz (" + hzToNoteName (parts, mx) + ")",
+                                "Display only - clipped on the keyboard's own pitch mapping", 0.0f);
+    parts.ctx.surface.repaint ();
 }
 
-juce::String scanDisplayRangeText (const PianoRollEditor& roll)
+juce::String scanDisplayRangeText (const ScanPanelParts& parts)
 {
-    const auto& scans = roll.scans;
+    const auto& scans = parts.scans;
     if (scans.displayMaxHz > scans.displayMinHz && scans.displayMinHz > 0.0)
         return formatHzShort (scans.displayMinHz) + "-" + formatHzShort (scans.displayMaxHz) + " Hz";
     return "Full";

@@ -31,8 +31,8 @@ class ExtractJob;
 struct ExtractionResult;
 } // namespace extract
 
-class PianoRollEditor;
 class RollScanLayers;
+struct ScanPanelParts;
 struct ScanTraceStroke;
 class AudioLayer;
 
@@ -135,43 +135,44 @@ struct ScanPanelState
 ScanPanelState& scanPanelState (RollScanLayers& scans);
 
 /** The panel's paint stage: nothing (and no hit areas) without an active layer. Message thread. */
-void paintScanPanel (PianoRollEditor& roll, juce::Graphics& g);
+void paintScanPanel (const ScanPanelParts& parts, juce::Graphics& g);
 
 /** The panel's share of the roll's pointer handling, and the active layer's grip tab, which drags
     the layer in time (snapped to the grid while "Snap anchor" is on); true when the event was
     theirs. Message thread. */
-bool scanPanelPress (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods);
-bool scanPanelDrag (PianoRollEditor& roll, juce::Point<float> p);
-bool scanPanelRelease (PianoRollEditor& roll);
-bool scanPanelWheel (PianoRollEditor& roll, juce::Point<float> p, float deltaY);
+bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods);
+bool scanPanelDrag (const ScanPanelParts& parts, juce::Point<float> p);
+bool scanPanelRelease (const ScanPanelParts& parts);
+bool scanPanelWheel (const ScanPanelParts& parts, juce::Point<float> p, float deltaY);
 /** The answer of the "Set Audio Offset" dialog opened on a layer: OK (1) sets the layer's start
     offset to the typed beats (a text that is no number reads 0; an endless one is refused) and
     scans it again; anything else, a roll without that layer, changes nothing. Message thread. */
-void applyAudioOffsetResult (PianoRollEditor& roll, int result, const juce::String& typedBeats, int layerId);
+void applyAudioOffsetResult (const ScanPanelParts& parts, int result, const juce::String& typedBeats, int layerId);
 /** The panel covers this point (the roll's other gestures keep off it). Message thread. */
-bool scanPanelContains (PianoRollEditor& roll, juce::Point<float> p);
+bool scanPanelContains (const ScanPanelParts& parts, juce::Point<float> p);
 /** The pointer over the shown panel: the control under it names itself in the status line and in
     a header tip under the panel; true while the pointer is inside (the move ends there). Message
     thread. */
-bool scanPanelHover (PianoRollEditor& roll, juce::Point<float> p);
+bool scanPanelHover (const ScanPanelParts& parts, juce::Point<float> p);
 
 /** Note extraction of the active layer: NATIVE analyses it on the extraction job into a preview
     that Accept inserts (one undo step, refused when the pattern or the layer changed meanwhile);
     the preview is rebuilt for the note shape and the receiver's bend range; cancelling drops it
     and makes any result on its way stale. Message thread. */
-void analyseScanSelection (PianoRollEditor& roll);
-void onExtractionResult (PianoRollEditor& roll, std::shared_ptr<const extract::ExtractionResult> result);
-void rebuildExtractionPreview (PianoRollEditor& roll);
-void acceptExtraction (PianoRollEditor& roll);
+void analyseScanSelection (const ScanPanelParts& parts);
+void cancelScanExtraction (const ScanPanelParts& parts);
+void onExtractionResult (const ScanPanelParts& parts, std::shared_ptr<const extract::ExtractionResult> result);
+void rebuildExtractionPreview (const ScanPanelParts& parts);
+void acceptExtraction (const ScanPanelParts& parts);
 /** The samples [first, last) of a layer's source under a time selection in beats, each held
     inside the source. Any thread. */
 std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, double startBeat, double endBeat);
-void paintExtractionPreview (PianoRollEditor& roll, juce::Graphics& g);
+void paintExtractionPreview (const ScanPanelParts& parts, juce::Graphics& g);
 
 /** The analysis the active layer's picture shows, null while it has no picture: the pointer
     changes with every new picture of a new analysis; it carries the columns, their beats and the
     peaks. Message thread. */
-std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (PianoRollEditor& roll);
+std::shared_ptr<const scan::SpectralAnalysisSnapshot> spectralImageOf (const RollScanLayers& scans);
 
 /** The colour a layer's look draws a level t (0..1) with: its gradient table while the custom
     gradient is on, else its colour map in the skin's accent. Message thread. */
@@ -182,29 +183,29 @@ float scanLookIntensity (const scan::SpectralAnalyzer& analyzer, float level);
 
 /** Switches the two compared layers (A|B); false (nothing done) without two to compare, so the key
     may serve another shortcut. Message thread. */
-bool toggleScanAB (PianoRollEditor& roll);
+bool toggleScanAB (const ScanPanelParts& parts);
 
 /** The active layer's inline BPM field (opened from the ALIGN tab's BPM box): Return and focus
     loss commit (the layer rescans at its own tempo, or follows the project's for 0), Escape
     cancels. Message thread. */
-void openScanLayerBpmEditor (PianoRollEditor& roll);
-void commitScanLayerBpmEditor (PianoRollEditor& roll, bool commit);
+void openScanLayerBpmEditor (const ScanPanelParts& parts);
+void commitScanLayerBpmEditor (const ScanPanelParts& parts, bool commit);
 
 /** The "Scan display range" dialog over the roll for the active layer, its fields holding the
     current band; OK hands the answer to applyScanDisplayRange. Nothing without an active layer.
     Message thread. */
-void showScanRangeDialog (PianoRollEditor& roll);
+void showScanRangeDialog (const ScanPanelParts& parts);
 /** Checks the "Scan display range" answer (min and max in Hz, both empty: the whole range) against
     the source's Nyquist frequency and stores the band, with a notice either way but the clear.
     Message thread. */
-void applyScanDisplayRange (PianoRollEditor& roll, const juce::String& minText, const juce::String& maxText,
+void applyScanDisplayRange (const ScanPanelParts& parts, const juce::String& minText, const juce::String& maxText,
                             double nyquistHz);
 /** "Full" or the band as "min-max Hz" (100 and 2500: "100-2.50k Hz"). Message thread. */
-juce::String scanDisplayRangeText (const PianoRollEditor& roll);
+juce::String scanDisplayRangeText (const ScanPanelParts& parts);
 /** 1000 Hz and more as kHz with 2 decimals and "k", less as a plain number (27.5, 440). Any thread. */
 juce::String formatHzShort (double hz);
 /** The name of the MIDI note nearest to a frequency, spelt as the roll names its rows. Message
     thread. */
-juce::String hzToNoteName (PianoRollEditor& roll, double hz);
+juce::String hzToNoteName (const ScanPanelParts& parts, double hz);
 
 } // namespace quirkstave

@@ -2,9 +2,17 @@
 #include "settings/FolderLookup.h"
 
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
-#include "roll/RollChordBuild.h"
-#include "roll/RollStampGhosts.h"
+#include "roll/RollAudition.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollToolState.h"
+#include "roll/RollToolWindows.h"
+#include "roll/StampPaletteCalls.h"
+#include "roll/StampSound.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tools/harmony/Stamps.h"
@@ -22,7 +30,7 @@ constexpr int stampTool = 5;
 class GhostLayer : public juce::Component
 {
 public:
-    explicit GhostLayer (PianoRollEditor& r) : roll (r)
+    GhostLayer (const RollStampPalette& o, const StampSound& s, StampPaletteCalls& c) : owner (o), sound (s), calls (c)
     {
         setInterceptsMouseClicks (false, false);
         setName ("stampGhosts");
@@ -30,18 +38,20 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        auto* palette = roll.stampPalette.get ();
-        const juce::Point<float> pointer (roll.stampSound.chordMouseX, roll.stampSound.chordMouseY);
+        auto* palette = owner.get ();
+        const juce::Point<float> pointer (sound.chordMouseX, sound.chordMouseY);
 
         if (palette == nullptr || pointer.x < 0.0f || pointer.y < 0.0f)
             return;
 
         g.addTransform (juce::AffineTransform::translation ((float) -getX (), (float) -getY ()));
-        paintStampGhosts (roll, *palette, g, pointer);
+        calls.paintStampGhosts (*palette, g, pointer);
     }
 
 private:
-    PianoRollEditor& roll;
+    const RollStampPalette& owner;
+    const StampSound& sound;
+    StampPaletteCalls& calls;
 };
 
 juce::KeyPress defaultAuditionKey ()
@@ -50,7 +60,10 @@ juce::KeyPress defaultAuditionKey ()
 }
 } // namespace
 
-RollStampPalette::RollStampPalette (PianoRollEditor& r) noexcept : roll (r) {}
+RollStampPalette::RollStampPalette (RollPointerContext& context, Parts p, StampPaletteCalls& c) noexcept
+    : ctx (context), parts (p), calls (c)
+{
+}
 
 RollStampPalette::~RollStampPalette () = default;
 
@@ -93,7 +106,7 @@ juce::String RollStampPalette::auditionKeyText (const juce::KeyPress& key)
 void RollStampPalette::sync ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const bool wanted = roll.rollView.currentTool == stampTool;
+    const bool wanted = ctx.view.currentTool == stampTool;
 
     if (! wanted)
     {
@@ -112,7 +125,7 @@ void RollStampPalette::sync ()
 
     if (palette == nullptr)
     {
-        palette = std::make_unique<StampPalette> (roll.chordPaletteState);
+        palette = std::make_unique<StampPalette> (parts.chords);
         palette->library = &stampLibrary ();
         palette->onChordChange = [this] { takeChord (); };
         palette->onPatternChange = [this] { takePattern (); };
@@ -121,23 +134,23 @@ void RollStampPalette::sync ()
         palette->askText = [this] (const juce::String& title, const juce::String& message, const juce::String& button,
                                    const juce::String& label, const juce::String& initial,
                                    std::function<void (const juce::String&)> done)
-        { roll.toolWindows.showConfirmDialog (title, message, button, initial, label, std::move (done)); };
+        { parts.toolWindows.showConfirmDialog (title, message, button, initial, label, std::move (done)); };
         palette->onPreviewSwitch = [this] { previewSwitched (); };
         palette->onKeyChip = [this]
         {
-            if (roll.isShowing ())
-                roll.grabKeyboardFocus ();
+            if (ctx.surface.isShowing ())
+                ctx.surface.grabKeyboardFocus ();
         };
         palette->onResetKey = [this] { resetKey (); };
         palette->onHint = [this] (const juce::String& hint)
         {
-            roll.gestures.hoverHint = hint;
-            roll.repaint ();
+            parts.gestures.hoverHint = hint;
+            ctx.surface.repaint ();
         };
-        roll.addChildComponent (*palette);
+        ctx.surface.addChildComponent (*palette);
     }
 
-    palette->custom = customChordTypes (roll.toolState.customChords);
+    palette->custom = customChordTypes (parts.toolState.customChords);
     palette->auditionKeyText = auditionKeyText (auditionKeyPress ());
     palette->auditionKeyCustom = AppSettings::instance ().stampAuditionKey.isNotEmpty ();
 
@@ -145,7 +158,7 @@ void RollStampPalette::sync ()
     if (palette->capturingKey && (palette->tab != 0 || StampPalette::collapsed ()))
         palette->capturingKey = false;
 
-    auto& saved = roll.saveAsPattern;
+    auto& saved = parts.saveAsPattern;
 
     // A pattern saved with the Stamp tool shows selected on the Patterns tab.
     if (saved.patternsViewShown && (palette->tab != 1 || palette->selectedPatternIndex != saved.selectedPatternIndex))
@@ -154,51 +167,51 @@ void RollStampPalette::sync ()
         palette->selectedPatternIndex = saved.selectedPatternIndex;
     }
 
-    const auto area = roll.getGeometry ().floatingPanelArea ();
-    palette->place (roll.getWidth (), roll.getHeight (), (float) area.getY (), (float) area.getRight ());
+    const auto area = ctx.view.geometry.floatingPanelArea ();
+    palette->place (ctx.surface.getWidth (), ctx.surface.getHeight (), (float) area.getY (), (float) area.getRight ());
 
     if (ghosts == nullptr)
     {
-        ghosts = std::make_unique<GhostLayer> (roll);
+        ghosts = std::make_unique<GhostLayer> (*this, parts.sound, calls);
         // Under the palette: the ghosts never cover it.
-        roll.addChildComponent (*ghosts, roll.getIndexOfChildComponent (palette.get ()));
+        ctx.surface.addChildComponent (*ghosts, ctx.surface.getIndexOfChildComponent (palette.get ()));
     }
 
-    auto noteArea = roll.getGeometry ().noteArea ().getSmallestIntegerContainer ();
-    noteArea.setBottom (std::min (noteArea.getBottom (), roll.getHeight ()));
+    auto noteArea = ctx.view.geometry.noteArea ().getSmallestIntegerContainer ();
+    noteArea.setBottom (std::min (noteArea.getBottom (), ctx.surface.getHeight ()));
     ghosts->setBounds (noteArea);
     ghosts->setVisible (true);
 
     if (chordEditor != nullptr)
     {
-        chordEditor->setBounds (roll.getLocalBounds ());
+        chordEditor->setBounds (ctx.surface.getLocalBounds ());
         chordEditor->areaTop = (float) area.getY ();
         chordEditor->areaRight = (float) area.getRight ();
     }
 
     // The palette and the STATES panel share the corner: one gives way to the other.
-    if (palette->closedForStates && ! roll.panels.statesPanelOpen)
+    if (palette->closedForStates && ! ctx.panels.statesPanelOpen)
         palette->closedForStates = false;
 
     if (palette->closedForStates)
         palette->setVisible (false);
     else if (! palette->isVisible ())
     {
-        if (roll.panels.statesPanelOpen)
+        if (ctx.panels.statesPanelOpen)
         {
-            roll.panels.statesPanelOpen = false;
-            roll.repaint ();
+            ctx.panels.statesPanelOpen = false;
+            ctx.surface.repaint ();
         }
         palette->setVisible (true);
         takeChord ();
     }
 
-    updateChordBuildTarget (roll);
+    calls.updateChordBuildTarget ();
 }
 
 void RollStampPalette::pointerMoved (juce::Point<float> position)
 {
-    auto& sound = roll.stampSound;
+    auto& sound = parts.sound;
 
     if (sound.chordMouseX == position.x && sound.chordMouseY == position.y)
         return;
@@ -213,10 +226,10 @@ void RollStampPalette::pointerMoved (juce::Point<float> position)
 void RollStampPalette::moveHeldPatternGhost (float x, float y)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = ctx.view.geometry;
     if (! holdsPattern () || ! geo.noteArea ().contains (x, y))
         return;
-    ghostBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (x), false);
+    ghostBeat = ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (x), false);
     // The pattern stands on the row under the pointer: keyboard steps last until the next drag
     // or release, so a hover to the place where it goes keeps them.
     patternShift = 0;
@@ -229,8 +242,8 @@ void RollStampPalette::takeChord ()
     if (palette == nullptr)
         return;
 
-    auto& sound = roll.stampSound;
-    const auto& chords = roll.chordPaletteState;
+    auto& sound = parts.sound;
+    const auto& chords = parts.chords;
     const auto intervals = chords.currentChordIntervals (palette->custom);
     sound.chordIntervals.assign (intervals.begin (), intervals.end ());
 
@@ -250,7 +263,7 @@ void RollStampPalette::takeChord ()
 
     if (ghosts != nullptr)
         ghosts->repaint ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollStampPalette::takePattern ()
@@ -258,15 +271,15 @@ void RollStampPalette::takePattern ()
     if (palette == nullptr)
         return;
 
-    auto& saved = roll.saveAsPattern;
+    auto& saved = parts.saveAsPattern;
     saved.patternsViewShown = palette->tab == 1;
     saved.selectedPatternIndex = palette->selectedPatternIndex;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollStampPalette::openCustomChordEditor (int index)
 {
-    const auto& chords = roll.toolState.customChords;
+    const auto& chords = parts.toolState.customChords;
 
     if (index >= (int) chords.size () || index < -1)
         return;
@@ -283,27 +296,28 @@ void RollStampPalette::openCustomChordEditor (int index)
         chordEditor->onSave = [this] (const CustomChord& c, int i) { saveChord (c, i); };
         chordEditor->askName = [this] (const juce::String& current, std::function<void (const juce::String&)> done)
         {
-            roll.toolWindows.showConfirmDialog ("Chord Name", "A name for your custom chord.", "OK", current, "Name",
-                                                std::move (done));
+            parts.toolWindows.showConfirmDialog ("Chord Name", "A name for your custom chord.", "OK", current, "Name",
+                                                 std::move (done));
         };
         chordEditor->onClose = [this]
         {
             // Deleted on the next turn: the editor's own click handler is still running.
             juce::MessageManager::callAsync (
-                [safe = juce::Component::SafePointer<PianoRollEditor> (&roll)]
+                [this, safe = juce::Component::SafePointer<juce::Component> (&ctx.surface)]
                 {
+                    // The palette lives as long as the roll.
                     if (safe != nullptr)
-                        safe->stampPalette.closeEditor ();
+                        closeEditor ();
                 });
         };
-        roll.addAndMakeVisible (*chordEditor);
+        ctx.surface.addAndMakeVisible (*chordEditor);
     }
 
     chordEditor->open (index, chord);
-    const auto area = roll.getGeometry ().floatingPanelArea ();
+    const auto area = ctx.view.geometry.floatingPanelArea ();
     chordEditor->areaTop = (float) area.getY ();
     chordEditor->areaRight = (float) area.getRight ();
-    chordEditor->setBounds (roll.getLocalBounds ());
+    chordEditor->setBounds (ctx.surface.getLocalBounds ());
     chordEditor->toFront (false);
 }
 
@@ -312,14 +326,14 @@ void RollStampPalette::closeEditor ()
     if (chordEditor == nullptr)
         return;
 
-    roll.removeChildComponent (chordEditor.get ());
+    ctx.surface.removeChildComponent (chordEditor.get ());
     chordEditor.reset ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollStampPalette::saveChord (const CustomChord& chord, int index)
 {
-    auto& chords = roll.toolState.customChords;
+    auto& chords = parts.toolState.customChords;
     int selected = index;
 
     if (index >= 0 && index < (int) chords.size ())
@@ -330,12 +344,12 @@ void RollStampPalette::saveChord (const CustomChord& chord, int index)
         selected = (int) chords.size () - 1;
     }
 
-    roll.saveCustomChords ();
+    calls.saveCustomChords ();
 
     if (palette != nullptr)
     {
         palette->custom = customChordTypes (chords);
-        auto& state = roll.chordPaletteState;
+        auto& state = parts.chords;
         state.chordFamilyIndex = customChordFamily;
         state.chordTypeIndex = selected;
         state.chordInversion = 0;
@@ -349,18 +363,18 @@ void RollStampPalette::saveChord (const CustomChord& chord, int index)
 
 void RollStampPalette::deleteCustomChord (int index)
 {
-    auto& chords = roll.toolState.customChords;
+    auto& chords = parts.toolState.customChords;
 
     if (index < 0 || index >= (int) chords.size ())
         return;
 
     chords.erase (chords.begin () + index);
-    roll.saveCustomChords ();
+    calls.saveCustomChords ();
 
     if (palette != nullptr)
     {
         palette->custom = customChordTypes (chords);
-        auto& choice = roll.chordPaletteState;
+        auto& choice = parts.chords;
 
         if (choice.chordFamilyIndex == customChordFamily)
             choice.chordTypeIndex = choice.chordTypeIndex < 0 ? 0
@@ -371,7 +385,7 @@ void RollStampPalette::deleteCustomChord (int index)
         sync ();
     }
 
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollStampPalette::previewSwitched ()
@@ -379,23 +393,23 @@ void RollStampPalette::previewSwitched ()
     if (palette == nullptr)
         return;
 
-    auto& sound = roll.stampSound;
+    auto& sound = parts.sound;
 
-    if (! roll.chordPaletteState.chordPreviewOn)
+    if (! parts.chords.chordPreviewOn)
     {
         sound.releaseAuditionNotes ();
         sound.stopChordPreview ();
     }
 
-    roll.showToast (
-        roll.chordPaletteState.chordPreviewOn ? "Chord preview on" : "Chord preview off (the song still plays)", 1600);
-    roll.repaint ();
+    ctx.edits.showToast (parts.chords.chordPreviewOn ? "Chord preview on" : "Chord preview off (the song still plays)",
+                         1600);
+    ctx.surface.repaint ();
 }
 
 void RollStampPalette::resetKey ()
 {
     AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ());
-    roll.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()), "Back to the default.", 0.0f);
+    ctx.edits.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()), "Back to the default.", 0.0f);
     sync ();
 }
 
@@ -426,8 +440,8 @@ bool RollStampPalette::captureKey (const juce::KeyPress& key)
 
     if (reason.isNotEmpty ())
     {
-        roll.showNotice ("Pick another key", reason + " Esc keeps " + auditionKeyText (auditionKeyPress ()) + ".",
-                         0.0f);
+        ctx.edits.showNotice ("Pick another key", reason + " Esc keeps " + auditionKeyText (auditionKeyPress ()) + ".",
+                              0.0f);
         return true;
     }
 
@@ -436,8 +450,8 @@ bool RollStampPalette::captureKey (const juce::KeyPress& key)
     AppSettings::instance ().set (&AppSettings::stampAuditionKey,
                                   isDefault ? juce::String () : key.getTextDescription ());
     palette->capturingKey = false;
-    roll.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()),
-                     "Hold it with the Stamp tool to hear the chord.", 0.0f);
+    ctx.edits.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()),
+                          "Hold it with the Stamp tool to hear the chord.", 0.0f);
     sync ();
     palette->repaint ();
     return true;
@@ -445,8 +459,8 @@ bool RollStampPalette::captureKey (const juce::KeyPress& key)
 
 bool RollStampPalette::holdsPattern () const
 {
-    const auto& saved = roll.saveAsPattern;
-    return roll.rollView.currentTool == stampTool && palette != nullptr && palette->isVisible () && palette->tab == 1
+    const auto& saved = parts.saveAsPattern;
+    return ctx.view.currentTool == stampTool && palette != nullptr && palette->isVisible () && palette->tab == 1
            && saved.patternsViewShown && saved.selectedPatternIndex >= 0
            && saved.selectedPatternIndex < stampLibrary ().size ();
 }
@@ -460,7 +474,7 @@ bool RollStampPalette::handleHeldPatternKey (const juce::KeyPress& key)
         return false;
     // Selected notes or points keep the keys (they transpose what is selected) unless the palette
     // routes them to the pattern.
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     if (! palette->routeKeysToPattern
         && (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
             || ! view.selectedSegments.empty ()))
@@ -476,23 +490,23 @@ void RollStampPalette::transposeHeldPattern (int step)
     patternShift = juce::jlimit (-48, 48, patternShift + step);
     // A held preview that plays follows the steps; without one the roll's preview belongs to
     // another tool and keeps playing.
-    if (auto& audition = roll.audition; audition.heldPreview != nullptr)
+    if (auto& audition = parts.audition; audition.heldPreview != nullptr)
     {
         // The audition plays where the ghost is drawn: under the pointer, hover included.
-        const auto& geo = roll.getGeometry ();
-        audition.heldPreviewBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (roll.stampSound.chordMouseX), false);
+        const auto& geo = ctx.view.geometry;
+        audition.heldPreviewBeat = ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (parts.sound.chordMouseX), false);
         audition.heldPreviewShift = patternShift;
         audition.heldPreviewSemitones = audition.heldPreview->baseSemitones + patternShift;
         audition.restartAudition ();
     }
     if (ghosts != nullptr)
         ghosts->repaint ();
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollStampPalette::handleKey (const juce::KeyPress& key)
 {
-    if (roll.rollView.currentTool != stampTool || palette == nullptr || ! palette->isVisible ())
+    if (ctx.view.currentTool != stampTool || palette == nullptr || ! palette->isVisible ())
         return false;
 
     if (palette->capturingKey)
@@ -508,10 +522,10 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
 
     // Enter writes the chord built on the target; Escape drops the target.
     if (key.getKeyCode () == juce::KeyPress::returnKey && ! key.getModifiers ().isAnyModifierKeyDown ()
-        && turnSelectedNoteIntoChord (roll))
+        && calls.turnSelectedNoteIntoChord ())
         return true;
 
-    if (key.getKeyCode () == juce::KeyPress::escapeKey && dismissChordBuildTarget (roll))
+    if (key.getKeyCode () == juce::KeyPress::escapeKey && calls.dismissChordBuildTarget ())
         return true;
 
     if (handleHeldPatternKey (key))
@@ -520,12 +534,12 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
     const auto audition = auditionKeyPress ();
 
     // Letters match in either case, as key presses compare.
-    if (roll.getHost () == nullptr
+    if (ctx.host () == nullptr
         || ! (juce::KeyPress (key.getKeyCode (), key.getModifiers ().withoutMouseButtons (), 0)
               == juce::KeyPress (audition.getKeyCode (), audition.getModifiers ().withoutMouseButtons (), 0)))
         return false;
 
-    auto& sound = roll.stampSound;
+    auto& sound = parts.sound;
 
     if (! sound.auditionByKey)
     {

@@ -7,8 +7,16 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollAudition;
+class RollGestures;
+class RollToolWindows;
+class SaveAsPatternPanel;
 class StampPalette;
+class StampPaletteCalls;
+class StampSound;
+struct ChordPaletteState;
+struct RollPointerContext;
+struct RollToolState;
 class CustomChordEditor;
 struct CustomChord;
 
@@ -19,7 +27,19 @@ struct CustomChord;
 class RollStampPalette
 {
 public:
-    explicit RollStampPalette (PianoRollEditor& r) noexcept;
+    /** The controllers the palette hands its choices to and reads. */
+    struct Parts
+    {
+        ChordPaletteState& chords;
+        StampSound& sound;
+        RollToolWindows& toolWindows;
+        RollGestures& gestures;
+        RollToolState& toolState;
+        SaveAsPatternPanel& saveAsPattern;
+        RollAudition& audition;
+    };
+
+    RollStampPalette (RollPointerContext& context, Parts parts, StampPaletteCalls& calls) noexcept;
     ~RollStampPalette ();
 
     /** Shows or hides the palette for the current tool and places it; the roll's tick calls it. */
@@ -74,7 +94,9 @@ private:
     void resetKey ();
     bool captureKey (const juce::KeyPress& key);
 
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    Parts parts;
+    StampPaletteCalls& calls;
     std::unique_ptr<StampPalette> palette;
     std::unique_ptr<CustomChordEditor> chordEditor;
     std::unique_ptr<juce::Component> ghosts;

@@ -3,9 +3,12 @@
 
 #include "appearance/DesignHelpers.h"
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/design/DesignCalls.h"
 #include "roll/design/PanelWidgets.h"
+#include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -26,13 +29,18 @@ float tabRowHeight (float s)
 }
 } // namespace
 
-DesignPanel::DesignPanel (PianoRollEditor& r) : roll (r) {}
+DesignPanel::DesignPanel (RollPointerContext& context, RollNoteDesign& design, PreferencesClicks& prefs,
+                          RollLaunchers& l, RollMenus& m, PlayheadPicture& picture, DesignCalls& c)
+    : ctx (context), noteDesign (design), preferences (prefs), launchers (l), menus (m), playheadPicture (picture),
+      calls (c)
+{
+}
 
 void DesignPanel::show ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     open = true;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void DesignPanel::close ()
@@ -42,11 +50,11 @@ void DesignPanel::close ()
     saveEntryOpen = false;
     saveEntryText.clear ();
     areas = {};
-    edgeControls (roll).barGroupsSwitch = {};
+    edgeControls (ctx.surface).barGroupsSwitch = {};
     dragging = Drag::none;
-    roll.closeHexColourEntry (false);
-    roll.startEyedropper (false);
-    roll.repaint ();
+    calls.closeHexColourEntry (false);
+    calls.startEyedropper (false);
+    ctx.surface.repaint ();
 }
 
 void DesignPanel::selectTab (int newTab)
@@ -59,16 +67,16 @@ void DesignPanel::selectTab (int newTab)
     saveEntryOpen = false;
     areas.saveThemeOk = {};
     scroll = 0.0f;
-    roll.closeHexColourEntry (false);
-    roll.startEyedropper (false);
-    roll.design.themeColours.target = -1; // the THEMES tab reloads the picker from its row when shown
-    roll.repaint ();
+    calls.closeHexColourEntry (false);
+    calls.startEyedropper (false);
+    noteDesign.themeColours.target = -1; // the THEMES tab reloads the picker from its row when shown
+    ctx.surface.repaint ();
 }
 
 void DesignPanel::changed ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 //==================================================================================================
@@ -76,13 +84,13 @@ void DesignPanel::paint (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     areas = {};
-    edgeControls (roll).barGroupsSwitch = {};
+    edgeControls (ctx.surface).barGroupsSwitch = {};
     if (! open)
         return;
     const float s = uiScaleFactor ();
     const float T = tabRowHeight (s);
     const float W = 480.0f * s;
-    const float rollW = (float) roll.getWidth (), rollH = (float) roll.getHeight ();
+    const float rollW = (float) ctx.surface.getWidth (), rollH = (float) ctx.surface.getHeight ();
     const float chrome = (4.0f + 44.0f + 8.0f) * s + T;
 
     // Placed from the THEMES tab's height whatever tab shows, so the top stays put.
@@ -132,7 +140,7 @@ void DesignPanel::paint (juce::Graphics& g)
     if (std::abs (contentHeight / s - remembered) > 1.0f)
     {
         remembered = contentHeight / s;
-        roll.repaint (); // the panel takes its new height at the next paint
+        ctx.surface.repaint (); // the panel takes its new height at the next paint
     }
     const float limit = juce::jmax (0.0f, contentHeight - viewportHeight);
     scroll = juce::jlimit (0.0f, limit, scroll);
@@ -186,7 +194,7 @@ void DesignPanel::paintTabs (juce::Graphics& g, float s, float top, float T)
     const float innerLeft = b.getX () + 20.0f * s, innerWidth = b.getWidth () - 40.0f * s;
     const float w = (innerWidth - 3.0f * 3.0f * s) / 4.0f;
     const auto accent = Theme::get ().accent ();
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
 
     g.setColour (juce::Colour (0xff10141f));
     g.fillRect (b.getX () + 1.0f, top + T, b.getWidth () - 2.0f, b.getBottom () - 44.0f * s - (top + T));
@@ -291,7 +299,7 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     }
     // The hex entry closes, unapplied, at a press anywhere but on itself.
     if (! areas.hexField.contains (p))
-        roll.closeHexColourEntry (false);
+        calls.closeHexColourEntry (false);
     if (p.y < areas.bounds.getY () + 44.0f * uiScaleFactor ())
     {
         dragging = Drag::panel;
@@ -301,7 +309,7 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     for (int id = 0; id < 4; ++id)
         if (areas.tabs[(size_t) id].contains (p))
         {
-            roll.selectDesignTab (id);
+            calls.selectDesignTab (id);
             return true;
         }
     for (int i = 0; i < 6; ++i)
@@ -309,10 +317,10 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
         {
             // The roll's one way to a new scale: the setting, the roll's own sizes and the window's fit.
             const int before = AppSettings::instance ().uiScalePercent ();
-            roll.preferences.applyUiScale (uiScaleValues[i]);
+            preferences.applyUiScale (uiScaleValues[i]);
             if (AppSettings::instance ().uiScalePercent () != before && onUiScaleChanged)
                 onUiScaleChanged ();
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     if (! areas.viewport.toFloat ().contains (p))
@@ -351,7 +359,7 @@ void DesignPanel::drag (juce::Point<float> p)
     {
         case Drag::panel:
             offset = p - grabOffset;
-            roll.repaint ();
+            ctx.surface.repaint ();
             break;
         case Drag::slider:
         case Drag::anchor:
@@ -375,7 +383,7 @@ void DesignPanel::release ()
     savePending = false;
     dragging = Drag::none;
     sliderDrag = nullptr;
-    roll.design.themeColours.draggedStop = -1;
+    noteDesign.themeColours.draggedStop = -1;
 }
 
 bool DesignPanel::wheel (float deltaY)
@@ -386,7 +394,7 @@ bool DesignPanel::wheel (float deltaY)
     if (std::abs (deltaY) > 0.001f)
     {
         scroll = juce::jmax (0.0f, scroll - 60.0f * deltaY);
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
     return true;
 }

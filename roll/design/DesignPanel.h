@@ -9,7 +9,13 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class DesignCalls;
+class PreferencesClicks;
+class RollLaunchers;
+class RollMenus;
+class RollNoteDesign;
+class PlayheadPicture;
+struct RollPointerContext;
 
 /** The rectangles the Design panel drew in its last paint, in roll coordinates. Every paint starts
     them empty, so a control that was not drawn cannot be hit. */
@@ -62,7 +68,10 @@ public:
         grid = 3
     };
 
-    explicit DesignPanel (PianoRollEditor& roll);
+    /** The panel edits the note design's theme colours, the preferences' UI scale, the playhead's
+        picture (chosen through the launchers) and opens its saved-themes menu. */
+    DesignPanel (RollPointerContext& context, RollNoteDesign& noteDesign, PreferencesClicks& preferences,
+                 RollLaunchers& launchers, RollMenus& menus, PlayheadPicture& playheadPicture, DesignCalls& calls);
 
     bool open = false;
     juce::Point<float> offset; // the user's drag away from the centred place
@@ -98,7 +107,13 @@ public:
     bool key (const juce::KeyPress& key);
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollNoteDesign& noteDesign;
+    PreferencesClicks& preferences;
+    RollLaunchers& launchers;
+    RollMenus& menus;
+    PlayheadPicture& playheadPicture;
+    DesignCalls& calls;
     enum class Drag
     {
         none,
@@ -137,9 +152,5 @@ private:
 float gridParamSliderPosition (int index);
 /** Sets grid parameter index from a slider position (the inverse). */
 void setGridParamFromSlider (int index, float position);
-
-/** Applies the roll's per-theme grid opacity: the saved value for the skin, else the skin's
-    light or dark default. Message thread. */
-void applyPerThemeOpacity (PianoRollEditor& roll);
 
 } // namespace quirkstave

@@ -1,9 +1,13 @@
 #include "appearance/DesignHelpers.h"
+#include "appearance/PlayheadPicture.h"
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/RollEdgeControls.h"
+#include "roll/RollLaunchers.h"
+#include "roll/design/DesignCalls.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/design/PanelWidgets.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -36,7 +40,7 @@ float inverseThickness (float p)
 
 float DesignPanel::paintNotesTab (juce::Graphics& g, float s, float y)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     const auto& settings = AppSettings::instance ();
     const float x = areas.bounds.getX () + 20.0f * s, width = areas.bounds.getWidth () - 40.0f * s;
     const float half = (width - 12.0f * s) / 2.0f;
@@ -72,18 +76,18 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
     PanelRows rows{g, s, x, width, y, Theme::get ().accent ()};
     rows.sectionHeader ("GRID");
 
-    const float opacity = roll.rollView.perThemeOpacity;
+    const float opacity = ctx.view.perThemeOpacity;
     areas.gridOpacity = rows.slider (x, half, "Opacity (per theme)", opacity, percent (opacity));
-    areas.gridParamRects[3] = rows.slider (right, half, gridParamLabels[3], roll.gridSliderPosition (3),
+    areas.gridParamRects[3] = rows.slider (right, half, gridParamLabels[3], calls.gridSliderPosition (3),
                                            juce::String (appearance::gridDetail (), 2) + "x");
     rows.y += 28.0f * s;
     areas.gridParamRects[0] =
-        rows.slider (x, half, gridParamLabels[0], roll.gridSliderPosition (0), percent (appearance::gridBeatPct ()));
-    areas.gridParamRects[1] = rows.slider (right, half, gridParamLabels[1], roll.gridSliderPosition (1),
+        rows.slider (x, half, gridParamLabels[0], calls.gridSliderPosition (0), percent (appearance::gridBeatPct ()));
+    areas.gridParamRects[1] = rows.slider (right, half, gridParamLabels[1], calls.gridSliderPosition (1),
                                            percent (appearance::gridSubPct (0)));
     rows.y += 28.0f * s;
     areas.gridParamRects[2] =
-        rows.slider (x, half, gridParamLabels[2], roll.gridSliderPosition (2), percent (appearance::gridRowPct ()));
+        rows.slider (x, half, gridParamLabels[2], calls.gridSliderPosition (2), percent (appearance::gridRowPct ()));
     rows.y += 30.0f * s;
 
     areas.gridAdvanced = {x, rows.y, width * 0.6f, 18.0f * s};
@@ -105,10 +109,11 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
     if (gridAdvancedOpen)
         for (int j = 0; j < 5; ++j)
         {
-            areas.gridParamRects[(size_t) (4 + j)] = rows.slider (
-                x, half, gridParamLabels[4 + j], roll.gridSliderPosition (4 + j), percent (appearance::gridSubPct (j)));
+            areas.gridParamRects[(size_t) (4 + j)] =
+                rows.slider (x, half, gridParamLabels[4 + j], calls.gridSliderPosition (4 + j),
+                             percent (appearance::gridSubPct (j)));
             areas.gridParamRects[(size_t) (9 + j)] =
-                rows.slider (right, half, "appears at", roll.gridSliderPosition (9 + j),
+                rows.slider (right, half, "appears at", calls.gridSliderPosition (9 + j),
                              juce::String (juce::roundToInt (settings.gridAppear[(size_t) j])) + " px/beat");
             rows.y += 28.0f * s;
         }
@@ -129,11 +134,11 @@ float DesignPanel::paintGridTab (juce::Graphics& g, float s, float y)
 
 float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     auto& settings = AppSettings::instance ();
-    auto& picture = roll.playheadPicture;
+    auto& picture = playheadPicture;
     const auto accent = Theme::get ().accent ();
-    const auto playhead = juce::Colour (roll.rollView.playheadColour);
+    const auto playhead = juce::Colour (ctx.view.playheadColour);
     const float x = areas.bounds.getX () + 20.0f * s, width = areas.bounds.getWidth () - 40.0f * s;
     const float half = (width - 12.0f * s) / 2.0f;
     PanelRows rows{g, s, x, width, y, accent};
@@ -142,7 +147,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     areas.cleanUi = rows.toggle ("Clean UI", "Hide labels & baselines", view.cleanMode);
     areas.flatBackground = rows.toggle ("Flat Background", "Uniform row colors", view.flatBackground);
     areas.realisticKeys = rows.toggle ("Realistic Keys", "White & black piano keyboard", settings.realisticPianoKeys);
-    edgeControls (roll).barGroupsSwitch =
+    edgeControls (ctx.surface).barGroupsSwitch =
         rows.toggle ("Bar Groups", "Shade every other group of bars", settings.barGroupShading);
     rows.y += 6.0f * s;
     rows.sectionHeader ("PLAYHEAD");
@@ -261,7 +266,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
 bool DesignPanel::pressNotes (juce::Point<float> p)
 {
     auto& settings = AppSettings::instance ();
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (areas.noteThickness.contains (p))
     {
         startSlider (areas.noteThickness, p, [&view] (float v) { view.curveThickness = inverseThickness (v); });
@@ -303,7 +308,7 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
         startSlider (areas.gridOpacity, p,
                      [this, &settings] (float v)
                      {
-                         roll.rollView.perThemeOpacity = v;
+                         ctx.view.perThemeOpacity = v;
                          settings.setGridOpacity (v, Theme::get ().currentSkin ().name);
                      });
         savePending = true;
@@ -313,7 +318,7 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
         if (areas.gridParamRects[(size_t) i].contains (p))
         {
             startSlider (areas.gridParamRects[(size_t) i], p,
-                         [this, i] (float v) { roll.setGridAppearanceSlider (i, v); });
+                         [this, i] (float v) { calls.setGridAppearanceSlider (i, v); });
             savePending = true;
             return true;
         }
@@ -335,15 +340,15 @@ bool DesignPanel::pressGrid (juce::Point<float> p)
 bool DesignPanel::pressMore (juce::Point<float> p)
 {
     auto& settings = AppSettings::instance ();
-    auto& view = roll.rollView;
-    auto& picture = roll.playheadPicture;
+    auto& view = ctx.view;
+    auto& picture = playheadPicture;
     if (areas.cleanUi.contains (p))
         return view.cleanMode = ! view.cleanMode, changed (), true;
     if (areas.flatBackground.contains (p))
         return view.flatBackground = ! view.flatBackground, changed (), true;
     if (areas.realisticKeys.contains (p))
         return settings.set (&AppSettings::realisticPianoKeys, ! settings.realisticPianoKeys), changed (), true;
-    if (edgeControls (roll).barGroupsSwitch.contains (p))
+    if (edgeControls (ctx.surface).barGroupsSwitch.contains (p))
         return settings.set (&AppSettings::barGroupShading, ! settings.barGroupShading), changed (), true;
     if (areas.playheadOpacity.contains (p))
     {
@@ -357,7 +362,7 @@ bool DesignPanel::pressMore (juce::Point<float> p)
     }
     if (areas.pictureChoose.contains (p) || (areas.pictureBox.contains (p) && ! picture.picture.hasPicture ()))
     {
-        roll.launchers.choosePlayheadImage ();
+        launchers.choosePlayheadImage ();
         return true;
     }
     if (areas.pictureBox.contains (p))
@@ -386,7 +391,7 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         return settings.set (&AppSettings::playheadImageTint, ! appearance::playheadImageTint ()), changed (), true;
     for (int j = 0; j < PlayheadPicture::numShapes; ++j)
         if (areas.shapeTiles[(size_t) j].contains (p))
-            return roll.applyPlayheadShape (j), changed (), true;
+            return calls.applyPlayheadShape (j), changed (), true;
     return false;
 }
 

@@ -2,10 +2,15 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollNoteDesign.h"
 #include "roll/RollTick.h"
+#include "roll/design/DesignCalls.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/design/PanelWidgets.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
@@ -219,7 +224,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
 
     // The Custom colours.
     rows.sectionHeader ("CUSTOM COLORS");
-    auto& editor = roll.design.themeColours;
+    auto& editor = noteDesign.themeColours;
     const auto& skin = theme.currentSkin ();
     const float tw = (width - 6.0f * 4.0f * s) / 7.0f, th = 24.0f * s;
     float widest = 0.0f;
@@ -263,7 +268,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
     areas.gradientBar = {};
 
     if (editor.target < 0)
-        roll.selectThemeColourSlot (editor.row);
+        calls.selectThemeColourSlot (editor.row);
 
     // The row being edited.
     g.setColour (juce::Colour (0xff94a3b8));
@@ -277,7 +282,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
 
     if (isGradientRow (editor.row))
     {
-        const auto stops = roll.editedThemeGradient ();
+        const auto stops = calls.editedThemeGradient ();
         const char* modes[] = {"Solid", "Gradient"};
         for (int m = 0; m < 2; ++m)
         {
@@ -351,8 +356,8 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
         g.drawRoundedRectangle (preview, 2.0f, 0.6f);
         areas.hexField = {x + (16.0f + 26.0f + 4.0f) * s, rows.y, width - (16.0f + 24.0f + 6.0f + 26.0f + 4.0f) * s,
                           26.0f * s};
-        if (roll.design.hexColourEntry != nullptr)
-            roll.design.hexColourEntry->setBounds (areas.hexField.toNearestInt ());
+        if (noteDesign.hexColourEntry != nullptr)
+            noteDesign.hexColourEntry->setBounds (areas.hexField.toNearestInt ());
         else
         {
             g.setColour (juce::Colour (0xff0d1117));
@@ -364,7 +369,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
             g.drawText (hexOf (colour), areas.hexField.reduced (8.0f, 0.0f), juce::Justification::centredLeft, false);
         }
         areas.eyedropper = {x + width - 24.0f * s, rows.y, 24.0f * s, 26.0f * s};
-        const bool active = roll.design.eyedropperActive;
+        const bool active = noteDesign.eyedropperActive;
         g.setColour (juce::Colour (active ? 0xff1e3a5f : 0xff0d1117));
         g.fillRoundedRectangle (areas.eyedropper, 3.0f);
         g.setColour (juce::Colour (active ? 0xff60a5fa : 0xff334155));
@@ -379,23 +384,23 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
 void DesignPanel::pickColour (int component, float x)
 {
     const auto bar = component == 0 ? areas.hueBar : component == 1 ? areas.saturationBar : areas.brightnessBar;
-    roll.design.themeColours.pickComponent (component, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
-    if (roll.design.themeColours.target == 6)
-        roll.rollView.playheadColour = roll.design.themeColours.pickerColour ().getARGB ();
-    roll.syncThemeNoteGradient ();
-    if (auto* top = roll.getTopLevelComponent ())
+    noteDesign.themeColours.pickComponent (component, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
+    if (noteDesign.themeColours.target == 6)
+        ctx.view.playheadColour = noteDesign.themeColours.pickerColour ().getARGB ();
+    calls.syncThemeNoteGradient ();
+    if (auto* top = ctx.surface.getTopLevelComponent ())
         top->repaint ();
 }
 
 bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& theme = Theme::get ();
-    auto& editor = roll.design.themeColours;
+    auto& editor = noteDesign.themeColours;
     auto repaintAll = [this]
     {
-        roll.syncThemeNoteGradient ();
-        roll.repaint ();
-        if (auto* top = roll.getTopLevelComponent ())
+        calls.syncThemeNoteGradient ();
+        ctx.surface.repaint ();
+        if (auto* top = ctx.surface.getTopLevelComponent ())
             top->repaint ();
     };
 
@@ -403,7 +408,7 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         if (areas.themeCards[(size_t) i].contains (p))
         {
             theme.setSkinIndex (i);
-            applyPerThemeOpacity (roll);
+            calls.applyPerThemeOpacity ();
             repaintAll ();
             return true;
         }
@@ -419,8 +424,8 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         const auto name = saveEntryText.trim ().isEmpty () ? juce::String ("My Theme") : saveEntryText.trim ();
         const auto result = saveThemeFile (savedThemeList (), name);
         if (result.failed ())
-            roll.showNotice ("The theme could not be saved", result.getErrorMessage (),
-                             4000.0f / (60.0f * (float) RollTick::intervalMs));
+            ctx.edits.showNotice ("The theme could not be saved", result.getErrorMessage (),
+                                  4000.0f / (60.0f * (float) RollTick::intervalMs));
         saveEntryOpen = false;
         saveEntryText.clear ();
         changed ();
@@ -440,10 +445,11 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         }
         menu.addSeparator ();
         menu.addSubMenu ("Delete", remove);
-        juce::Component::SafePointer<PianoRollEditor> alive (&roll);
-        roll.menus.showMenu (
+        // The panel lives as long as the roll the menu is over.
+        juce::Component::SafePointer<juce::Component> alive (&ctx.surface);
+        menus.showMenu (
             menu, RollMenus::Kind::savedThemes,
-            [alive] (int result)
+            [this, alive] (int result)
             {
                 auto& current = savedThemeList ();
                 if (alive == nullptr || result <= 0)
@@ -453,23 +459,23 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
                 else if ((size_t) (result - 1) < current.size ())
                 {
                     applySavedTheme (current[(size_t) (result - 1)]);
-                    applyPerThemeOpacity (*alive);
-                    alive->design.themeColours.target = -1;
-                    alive->syncThemeNoteGradient ();
+                    calls.applyPerThemeOpacity ();
+                    noteDesign.themeColours.target = -1;
+                    calls.syncThemeNoteGradient ();
                 }
                 alive->repaint ();
                 if (auto* top = alive->getTopLevelComponent ())
                     top->repaint ();
             },
-            roll.localAreaToGlobal (areas.savedThemes.toNearestInt ()));
+            ctx.surface.localAreaToGlobal (areas.savedThemes.toNearestInt ()));
         return true;
     }
     for (int k = 0; k < 14; ++k)
         if (areas.colourRows[(size_t) k].contains (p))
         {
             editor.stop = 0;
-            roll.closeHexColourEntry (false);
-            roll.selectThemeColourSlot (k);
+            calls.closeHexColourEntry (false);
+            calls.selectThemeColourSlot (k);
             changed ();
             return true;
         }
@@ -504,8 +510,8 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
                     const auto bar = areas.gradientBar;
                     dragging = Drag::stop;
                     sliderDrag = [this, bar] (juce::Point<float> at) {
-                        roll.design.themeColours.moveDraggedStop ((at.x - bar.getX ())
-                                                                  / juce::jmax (1.0f, bar.getWidth ()));
+                        noteDesign.themeColours.moveDraggedStop ((at.x - bar.getX ())
+                                                                 / juce::jmax (1.0f, bar.getWidth ()));
                     };
                 }
             }
@@ -518,7 +524,7 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         editor.addStopAt ((p.x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
         dragging = Drag::stop;
         sliderDrag = [this, bar] (juce::Point<float> at)
-        { roll.design.themeColours.moveDraggedStop ((at.x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ())); };
+        { noteDesign.themeColours.moveDraggedStop ((at.x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ())); };
         repaintAll ();
         return true;
     }
@@ -533,12 +539,12 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         }
     if (areas.hexField.contains (p))
     {
-        roll.design.showDesignHexEntry (areas.hexField.toNearestInt ());
+        noteDesign.showDesignHexEntry (areas.hexField.toNearestInt ());
         return true;
     }
     if (areas.eyedropper.contains (p))
     {
-        roll.startEyedropper (! roll.design.eyedropperActive);
+        calls.startEyedropper (! noteDesign.eyedropperActive);
         return true;
     }
     return false;

@@ -3,8 +3,13 @@
 #include "appearance/Theme.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollScanLayers.h"
 #include "roll/RollScanPanel.h"
+#include "roll/RollTick.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "scan/SpectralAnalyzer.h"
 
 #include <algorithm>
@@ -18,122 +23,123 @@ namespace
 // How far from the drawn path (semitones) the trace looks for the layer's peak.
 constexpr double pathTolerance = 1.5;
 
-bool traceSwitchOn (PianoRollEditor& roll)
+bool traceSwitchOn (const RollScanLayers& scans)
 {
-    return roll.scans.panel != nullptr && roll.scans.panel->traceOn;
+    return scans.panel != nullptr && scans.panel->traceOn;
 }
 
-std::shared_ptr<const scan::SpectralAnalysisSnapshot> imageFor (PianoRollEditor& roll)
+std::shared_ptr<const scan::SpectralAnalysisSnapshot> imageFor (const ScanTraceParts& parts)
 {
-    return spectralImageOf (roll);
+    return spectralImageOf (parts.scans);
 }
 
-void retrace (PianoRollEditor& roll, ScanTraceStroke& t)
+void retrace (const ScanTraceParts& parts, ScanTraceStroke& t)
 {
     if (t.points.size () < 2 || t.image == nullptr)
         return;
-    t.traced =
-        scan::tracePathToNotes (scan::makeScanTraceInput (*t.image), roll.scans.traceSettings, t.points, pathTolerance);
+    t.traced = scan::tracePathToNotes (scan::makeScanTraceInput (*t.image), parts.scans.traceSettings, t.points,
+                                       pathTolerance);
 }
 
-void dropTrace (PianoRollEditor& roll, ScanTraceStroke& t, bool scanChanged)
+void dropTrace (const ScanTraceParts& parts, ScanTraceStroke& t, bool scanChanged)
 {
     t.active = false;
     t.points.clear ();
     t.traced.clear ();
     t.image.reset ();
     if (scanChanged)
-        roll.showNotice ("Scan changed", "Trace again over the new scan", 0.0f);
-    roll.gestures.restoreToolCursor ();
-    roll.repaint ();
+        parts.ctx.edits.showNotice ("Scan changed", "Trace again over the new scan", 0.0f);
+    parts.gestures.restoreToolCursor ();
+    parts.ctx.surface.repaint ();
 }
 } // namespace
 
-ScanTraceStroke& scanTraceStroke (PianoRollEditor& roll)
+ScanTraceStroke& scanTraceStroke (RollScanLayers& scans)
 {
-    auto& panel = scanPanelState (roll.scans);
+    auto& panel = scanPanelState (scans);
     if (panel.traceStroke == nullptr)
         panel.traceStroke = std::make_shared<ScanTraceStroke> ();
     return *panel.traceStroke;
 }
 
-bool isOverScanLayer (PianoRollEditor& roll, float x, float y)
+bool isOverScanLayer (const ScanTraceParts& parts, float x, float y)
 {
-    const auto image = imageFor (roll);
+    const auto image = imageFor (parts);
     if (image == nullptr)
         return false;
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = parts.ctx.view.geometry;
     if (! geo.noteArea ().contains (x, y))
         return false;
     const double beat = geo.xToBeat (x);
     return beat >= image->startBeat && beat <= image->endBeat;
 }
 
-scan::ScanTracePoint scanTracePointAt (PianoRollEditor& roll, float x, float y)
+scan::ScanTracePoint scanTracePointAt (const ScanTraceParts& parts, float x, float y)
 {
-    const auto* held = roll.scans.panel != nullptr && roll.scans.panel->traceStroke != nullptr
-                           ? roll.scans.panel->traceStroke->image.get ()
+    const auto& scans = parts.scans;
+    const auto* held = scans.panel != nullptr && scans.panel->traceStroke != nullptr
+                           ? scans.panel->traceStroke->image.get ()
                            : nullptr;
-    const auto current = held == nullptr ? imageFor (roll) : nullptr;
+    const auto current = held == nullptr ? imageFor (parts) : nullptr;
     const auto* image = held != nullptr ? held : current.get ();
     double frame = 0.0;
     if (image != nullptr && image->endBeat > image->startBeat && image->columns > 0)
-        frame =
-            (roll.getGeometry ().xToBeat (x) - image->startBeat) / (image->endBeat - image->startBeat) * image->columns;
-    return {frame, roll.gestures.brushPitchAtY (y)};
+        frame = (parts.ctx.view.geometry.xToBeat (x) - image->startBeat) / (image->endBeat - image->startBeat)
+                * image->columns;
+    return {frame, parts.gestures.brushPitchAtY (y)};
 }
 
-bool startScanTrace (PianoRollEditor& roll, juce::Point<float> p, const juce::ModifierKeys& mods)
+bool startScanTrace (const ScanTraceParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! traceSwitchOn (roll) || mods.isCtrlDown () || ! isOverScanLayer (roll, p.x, p.y))
+    if (! traceSwitchOn (parts.scans) || mods.isCtrlDown () || ! isOverScanLayer (parts, p.x, p.y))
         return false;
-    auto& t = scanTraceStroke (roll);
+    auto& t = scanTraceStroke (parts.scans);
     t.points.clear ();
     t.traced.clear ();
-    t.image = imageFor (roll);
+    t.image = imageFor (parts);
     t.phase = 0.0f;
-    t.points.push_back (scanTracePointAt (roll, p.x, p.y));
+    t.points.push_back (scanTracePointAt (parts, p.x, p.y));
     t.active = true;
-    roll.gestures.restoreToolCursor ();
-    roll.tick.restart ();
-    roll.repaint ();
+    parts.gestures.restoreToolCursor ();
+    parts.tick.restart ();
+    parts.ctx.surface.repaint ();
     return true;
 }
 
-bool dragScanTrace (PianoRollEditor& roll, juce::Point<float> p)
+bool dragScanTrace (const ScanTraceParts& parts, juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* panel = roll.scans.panel.get ();
+    auto* panel = parts.scans.panel.get ();
     if (panel == nullptr || panel->traceStroke == nullptr || ! panel->traceStroke->active)
         return false;
     auto& t = *panel->traceStroke;
-    if (imageFor (roll) != t.image)
+    if (imageFor (parts) != t.image)
     {
-        dropTrace (roll, t, true);
+        dropTrace (parts, t, true);
         return true;
     }
-    const auto point = scanTracePointAt (roll, p.x, p.y);
+    const auto point = scanTracePointAt (parts, p.x, p.y);
     if (t.points.empty () || std::abs (point.frame - t.points.back ().frame) > 0.1
         || std::abs (point.pitch - t.points.back ().pitch) > 0.05)
         t.points.push_back (point);
-    retrace (roll, t);
+    retrace (parts, t);
     t.phase += 0.15f;
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
     return true;
 }
 
-bool finishScanTrace (PianoRollEditor& roll)
+bool finishScanTrace (const ScanTraceParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* panel = roll.scans.panel.get ();
+    auto* panel = parts.scans.panel.get ();
     if (panel == nullptr || panel->traceStroke == nullptr || ! panel->traceStroke->active)
         return false;
     auto& t = *panel->traceStroke;
-    const bool changed = imageFor (roll) != t.image;
+    const bool changed = imageFor (parts) != t.image;
     if (! changed)
-        commitScanTrace (roll);
-    dropTrace (roll, t, changed);
+        commitScanTrace (parts);
+    dropTrace (parts, t, changed);
     return true;
 }
 
@@ -179,13 +185,13 @@ void thinTracedPitchPoints (PitchCurve& points, double smoothing)
     points = std::move (kept);
 }
 
-void commitScanTrace (PianoRollEditor& roll)
+void commitScanTrace (const ScanTraceParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& t = scanTraceStroke (roll);
+    auto& t = scanTraceStroke (parts.scans);
     if (t.traced.empty ())
         return;
-    const auto& panel = scanPanelState (roll.scans);
+    const auto& panel = scanPanelState (parts.scans);
     auto note = scan::tracedNoteToNoteData (mergeTracedNotes (std::move (t.traced)), false);
     t.traced.clear ();
     if (panel.traceSmoothing > 0.001f)
@@ -193,37 +199,36 @@ void commitScanTrace (PianoRollEditor& roll)
     if (const double u = panel.traceQuantize; u > 0.001)
     {
         const double s0 = note.start, e0 = note.start + note.len;
-        const double s = roll.snapBeatToGrid (s0, false);
-        double e = roll.snapBeatToGrid (e0, false);
+        const double s = parts.ctx.edits.snapBeatToGrid (s0, false);
+        double e = parts.ctx.edits.snapBeatToGrid (e0, false);
         if (s >= e)
-            e = roll.snapBeatToGrid (s + 0.25, false);
+            e = parts.ctx.edits.snapBeatToGrid (s + 0.25, false);
         note.start = s0 + (s - s0) * u;
         note.len = e0 + (e - e0) * u - note.start;
         if (note.len < 0.01)
             note.len = 0.25;
     }
-    auto& sequence = roll.getSequence ();
+    auto& sequence = parts.ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
-    auto& view = roll.rollView;
+    auto& view = parts.ctx.view;
     view.selectedNoteIds.clear ();
     view.selectedPoints.clear ();
     view.selectedNoteIds.insert (sequence.addNote (std::move (note)));
     view.focusedNoteId = *view.selectedNoteIds.begin ();
-    roll.syncFromModel ();
+    parts.ctx.edits.syncFromModel ();
     t.points.clear ();
     t.active = false;
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
-void drawTracedNotes (PianoRollEditor& roll, juce::Graphics& g)
+void drawTracedNotes (const RollScanLayers& scans, const RollGeometry& geo, juce::Graphics& g)
 {
-    auto* panel = roll.scans.panel.get ();
+    auto* panel = scans.panel.get ();
     if (panel == nullptr || panel->traceStroke == nullptr || ! panel->traceStroke->active)
         return;
     const auto& t = *panel->traceStroke;
     if (t.traced.empty ())
         return;
-    const auto& geo = roll.getGeometry ();
     const float row = geo.pixelsPerRow ();
     const float a = 0.5f + 0.5f * std::sin (t.phase);
     const auto accent = Theme::get ().accent ();

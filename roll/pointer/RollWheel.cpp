@@ -118,7 +118,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     if (detuneTool.mouseWheel (e, wheel))
         return;
     // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
-    if (scanPanelWheel (*this, e.position, vertical ? (float) dy : 0.0f))
+    if (scanPanelWheel (scanPanelParts, e.position, vertical ? (float) dy : 0.0f))
         return;
 
     // The Perform tool's wheel amount, while the wheel drives pressure, slide or pan.

@@ -1644,11 +1644,11 @@ TEST_F (ClickFixture, RightPressesThatTakeNoNoteGoWhereTheirStageSays)
 
     // While a trace is drawn a right press does nothing.
     const int id = add (noteOf (60, 2.0, 1.0));
-    scanTraceStroke (roll).active = true;
+    scanTraceStroke (roll.scans).active = true;
     press (at (2.5, 60.0), right);
     EXPECT_FALSE (records.pendingNote.armed);
     EXPECT_TRUE (view.selectedNoteIds.empty ());
-    scanTraceStroke (roll).active = false;
+    scanTraceStroke (roll.scans).active = false;
     release (at (2.5, 60.0));
     EXPECT_TRUE (shownMenus.empty ());
 

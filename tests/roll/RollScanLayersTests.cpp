@@ -515,10 +515,10 @@ TEST_F (ScanFixture, TheOffsetDialogsAnswerSetsTheTypedBeatsOnOkOnly)
                           {1, "-3", -3.0}, {1, "inf", -3.0},    {1, "1e400", -3.0}};
     for (const auto& c : cases)
     {
-        applyAudioOffsetResult (roll, c.result, c.typed, layer.id);
+        applyAudioOffsetResult (roll.scanPanelParts, c.result, c.typed, layer.id);
         EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), c.offset) << c.result << " '" << c.typed << "'";
     }
-    applyAudioOffsetResult (roll, 1, "7", layer.id + 100);
+    applyAudioOffsetResult (roll.scanPanelParts, 1, "7", layer.id + 100);
     EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), -3.0) << "another layer's answer changes nothing";
 }
 

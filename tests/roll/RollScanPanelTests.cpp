@@ -498,7 +498,7 @@ TEST_F (ScanPanelFixture, AlignRowsAndTheBpmField)
     field->onReturnKey ();
     EXPECT_EQ (roll.scans.layerBpmField, nullptr) << "Return commits once";
     EXPECT_DOUBLE_EQ (a.ownBpm.load (), 98.5);
-    commitScanLayerBpmEditor (roll, true); // the focus loss that follows finds nothing
+    commitScanLayerBpmEditor (roll.scanPanelParts, true); // the focus loss that follows finds nothing
     EXPECT_DOUBLE_EQ (a.ownBpm.load (), 98.5);
     paintOnce ();
     click (state ().hits.stretch);
@@ -506,13 +506,13 @@ TEST_F (ScanPanelFixture, AlignRowsAndTheBpmField)
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); // the field's posted deletion
 
     // Escape leaves the tempo, an empty commit follows the project again.
-    openScanLayerBpmEditor (roll);
+    openScanLayerBpmEditor (roll.scanPanelParts);
     roll.scans.layerBpmField->setText ("140");
     roll.scans.layerBpmField->onEscapeKey ();
     EXPECT_DOUBLE_EQ (a.ownBpm.load (), 98.5);
-    openScanLayerBpmEditor (roll);
+    openScanLayerBpmEditor (roll.scanPanelParts);
     roll.scans.layerBpmField->setText (".");
-    commitScanLayerBpmEditor (roll, true);
+    commitScanLayerBpmEditor (roll.scanPanelParts, true);
     EXPECT_DOUBLE_EQ (a.ownBpm.load (), -1.0);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
     test::writePng (paintOnce (), "scan-panel-align");
@@ -579,18 +579,18 @@ TEST_F (ScanPanelFixture, TheDisplayBandIsCheckedAgainstTheNyquistFrequency)
     {
         roll.scans.displayMinHz = roll.scans.displayMaxHz = 0.0;
         roll.rollView.notice.title = {};
-        applyScanDisplayRange (roll, c.lo, c.hi, c.nyquist);
+        applyScanDisplayRange (roll.scanPanelParts, c.lo, c.hi, c.nyquist);
         EXPECT_EQ (roll.scans.displayMaxHz > 0.0, c.applied) << c.lo << " " << c.hi;
         EXPECT_TRUE (roll.rollView.notice.title.startsWith (c.title)) << c.lo << " " << c.hi;
     }
-    applyScanDisplayRange (roll, "100", "22051", 22050.0);
+    applyScanDisplayRange (roll.scanPanelParts, "100", "22051", 22050.0);
     EXPECT_EQ (roll.rollView.notice.detail, "Needs 1 Hz <= min < max <= 22050 Hz (the source's Nyquist)");
-    applyScanDisplayRange (roll, "110", "880", 22050.0);
-    EXPECT_EQ (scanDisplayRangeText (roll), "110-880 Hz");
-    applyScanDisplayRange (roll, "100", "2500", 22050.0);
-    EXPECT_EQ (scanDisplayRangeText (roll), "100-2.50k Hz");
+    applyScanDisplayRange (roll.scanPanelParts, "110", "880", 22050.0);
+    EXPECT_EQ (scanDisplayRangeText (roll.scanPanelParts), "110-880 Hz");
+    applyScanDisplayRange (roll.scanPanelParts, "100", "2500", 22050.0);
+    EXPECT_EQ (scanDisplayRangeText (roll.scanPanelParts), "100-2.50k Hz");
     EXPECT_EQ (formatHzShort (27.5), "27.5");
-    applyScanDisplayRange (roll, "110", "880", 22050.0);
+    applyScanDisplayRange (roll.scanPanelParts, "110", "880", 22050.0);
     EXPECT_EQ (roll.rollView.notice.title, "Scan range 110.0 Hz (" + roll.rollView.naming.noteName (45)
                                                + ") to 880.0 Hz (" + roll.rollView.naming.noteName (81) + ")");
     EXPECT_EQ (roll.rollView.notice.detail, "Display only - clipped on the keyboard's own pitch mapping");
@@ -598,9 +598,9 @@ TEST_F (ScanPanelFixture, TheDisplayBandIsCheckedAgainstTheNyquistFrequency)
     roll.scans.fillView (view);
     EXPECT_EQ (view.scanBandLowHz, 110.0) << "the spectrogram pass clips to the band";
     EXPECT_EQ (view.scanBandHighHz, 880.0);
-    applyScanDisplayRange (roll, " ", "", 22050.0);
+    applyScanDisplayRange (roll.scanPanelParts, " ", "", 22050.0);
     EXPECT_EQ (roll.scans.displayMaxHz, 0.0);
-    EXPECT_EQ (scanDisplayRangeText (roll), "Full");
+    EXPECT_EQ (scanDisplayRangeText (roll.scanPanelParts), "Full");
 }
 
 TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOneUndoStep)
@@ -959,7 +959,7 @@ TEST_F (ScanPanelFixture, NativeExtractionTakesTheTimeSelectionAndAPatternSwitch
     {
         selection = {true, c.start, c.end};
         state ().extractStatus = {};
-        analyseScanSelection (roll);
+        analyseScanSelection (roll.scanPanelParts);
         EXPECT_EQ (state ().extractRunning, c.starts) << c.start << " " << c.end;
         if (! c.starts)
         {

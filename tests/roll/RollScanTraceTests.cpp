@@ -54,9 +54,9 @@ struct ScanTraceFixture : test::RollFixture
         ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 1));
         auto* layer = host.layers.activeLayer ();
         ASSERT_NE (layer, nullptr);
-        for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || spectralImageOf (roll) == nullptr); ++i)
+        for (int i = 0; i < 2000 && (layer->analyzer->isLoading () || spectralImageOf (roll.scans) == nullptr); ++i)
             juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-        ASSERT_NE (spectralImageOf (roll), nullptr);
+        ASSERT_NE (spectralImageOf (roll.scans), nullptr);
         roll.setTool (4, 0);
         paintOnce ();
     }
@@ -74,7 +74,7 @@ struct ScanTraceFixture : test::RollFixture
         const auto& g = roll.getGeometry ();
         return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f};
     }
-    bool tracing () { return scanTraceStroke (roll).active; }
+    bool tracing () { return scanTraceStroke (roll.scans).active; }
 };
 } // namespace
 
@@ -82,7 +82,7 @@ TEST_F (ScanTraceFixture, ABrushTraceAlongTheScannedToneBecomesOneSelectedNoteAs
 {
     addTone ();
     switchTrace ();
-    const auto image = spectralImageOf (roll);
+    const auto image = spectralImageOf (roll.scans);
     ASSERT_GT (image->endBeat, 3.5);
     const auto undos = sequence.getUndoPushCount ();
     // Drawn a little off the tone, and on past the layer's end, where the path has no frames left.
@@ -91,8 +91,8 @@ TEST_F (ScanTraceFixture, ABrushTraceAlongTheScannedToneBecomesOneSelectedNoteAs
     EXPECT_FALSE (roll.gestures.brush.active) << "a trace, not a stroke";
     pointer.dragAlong (at (3.5, 64.3), 16);
     pointer.dragAlong (at (6.0, 64.3), 4);
-    ASSERT_FALSE (scanTraceStroke (roll).traced.empty ());
-    const auto merged = mergeTracedNotes (scanTraceStroke (roll).traced);
+    ASSERT_FALSE (scanTraceStroke (roll.scans).traced.empty ());
+    const auto merged = mergeTracedNotes (scanTraceStroke (roll.scans).traced);
     EXPECT_EQ (merged.pitch, 64) << "the layer's peak, not the drawn pitch";
     EXPECT_LE (merged.start + merged.length, image->endBeat + 1e-9) << "nothing traced off the layer";
 
@@ -205,12 +205,12 @@ TEST_F (ScanTraceFixture, ARescanTracesThePictureOnScreenUntilTheNewPictureIsThe
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
     ASSERT_EQ (analyzer.generation (), shown + 1);
     ASSERT_EQ (analyzer.colourImage ()->generation, shown) << "the new picture is held back";
-    ASSERT_NE (spectralImageOf (roll), nullptr);
-    EXPECT_EQ (spectralImageOf (roll)->generation, shown) << "the analysis the picture shows, not the newer one";
+    ASSERT_NE (spectralImageOf (roll.scans), nullptr);
+    EXPECT_EQ (spectralImageOf (roll.scans)->generation, shown) << "the analysis the picture shows, not the newer one";
 
     pointer.press (at (0.5, 64.0));
     ASSERT_TRUE (tracing ());
-    EXPECT_EQ (scanTraceStroke (roll).image->generation, shown);
+    EXPECT_EQ (scanTraceStroke (roll.scans).image->generation, shown);
     gate.open = true;
     for (int i = 0; i < 2000 && analyzer.colourImage ()->generation == shown; ++i)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
