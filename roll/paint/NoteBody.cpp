@@ -1138,20 +1138,48 @@ void PitchPointMarks::paintPitchPoints (juce::Graphics& g, const NoteData& note,
             }
     }
 
+    // Straight into the notes layer when it is being drawn; through the context otherwise.
+    const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;
+    // A stamp that misses the canvas clip is dropped anyway: of the thin strip a scroll uncovers,
+    // only the points whose marks may reach it are placed, and notes with none are passed over.
+    constexpr float far = std::numeric_limits<float>::infinity ();
+    float left = -far, top = -far, right = far, bottom = far;
+    if (sprites)
+    {
+        const auto& canvas = *ribbonCanvas;
+        const float widest = m.pointScale * view.pointSize + 1.5f; // a hovered point's mark
+        const float margin = juce::jmax (4.0f, std::ceil ((widest / 2.0f + 3.0f) * canvas.scale) + 4.0f);
+        if (std::isfinite (margin) && canvas.scale > 0.0f)
+        {
+            const auto& clip = canvas.clip;
+            left = canvas.originX + ((float) clip.getX () - margin) / canvas.scale;
+            top = canvas.originY + ((float) clip.getY () - margin) / canvas.scale;
+            right = canvas.originX + ((float) clip.getRight () + margin) / canvas.scale;
+            bottom = canvas.originY + ((float) clip.getBottom () + margin) / canvas.scale;
+        }
+        double tMin = far, tMax = -far;
+        for (const auto& pp : note.PP)
+        {
+            tMin = pp.t < tMin ? pp.t : tMin;
+            tMax = pp.t > tMax ? pp.t : tMax;
+        }
+        // Every point lies between these, as forEachPointMark places it.
+        const float x0 = noteX + (float) tMin * widthPx, x1 = noteX + (float) tMax * widthPx;
+        if (juce::jmax (x0, x1) < left || juce::jmin (x0, x1) > right)
+            return;
+    }
     std::optional<juce::ColourGradient> byExpression;
     if (! note.hasPointColour && note.exprCol != 0)
         byExpression = noteExpressionGradient (note, {0.0f, 0.0f, 600.0f, 10.0f}, gradientPresets, lanes,
                                                shapes.pitchColourRange ());
 
-    // Straight into the notes layer when it is being drawn; through the context otherwise.
-    const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;
     forEachPointMark (note, m, byExpression ? &*byExpression : nullptr, spanOpen,
                       [&] (const PointMark& mark, float x, float y)
                       {
-                          if (sprites)
-                              queuePointMark (*ribbonCanvas, mark, x, y);
-                          else
+                          if (! sprites)
                               drawPointMark (g, mark, x, y);
+                          else if (! (x < left || x > right || y < top || y > bottom))
+                              queuePointMark (*ribbonCanvas, mark, x, y);
                       });
 }
 
