@@ -181,6 +181,12 @@ NotesLayerKey NoteSprites::notesLayerKey (float pixelScale) const
     return k;
 }
 
+namespace
+{
+// What notesLayerBlendsUnchanged holds from a scroll's move of the layer until its blend.
+constexpr int movedByScroll = std::numeric_limits<int>::min ();
+} // namespace
+
 void RollPainter::drawNotes (juce::Graphics& g)
 {
     PaintStageTimer timer (&profile.groupMs[PaintProfile::notes], profile.active);
@@ -243,6 +249,7 @@ void RollPainter::drawNotes (juce::Graphics& g)
         cg.addTransform (layerTransform (layerClip, pixelScale));
         drawNotesIntoLayer (cg, layerClip, pixelScale, notesLayerCache.getBounds (), sameSize, true);
         notesLayerCacheKey = key;
+        notesLayerBlendsUnchanged = 0;
     }
     blendNotesLayer (g, layerClip, pixelScale);
 }
@@ -257,7 +264,9 @@ void RollPainter::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layer
     if (notesLayerWrites != notesLayerWritesBlended)
     {
         notesLayerWritesBlended = notesLayerWrites;
-        notesLayerBlendsUnchanged = 0;
+        // A layer a scroll moved is looked at on its second unchanged blend: a scroll under a
+        // pixel a frame leaves it unmoved now and then, and moves it again on the next frame.
+        notesLayerBlendsUnchanged = notesLayerBlendsUnchanged == movedByScroll ? -1 : 0;
         notesLayerRows.clear ();
     }
     else if (large && paintStripCount != 1 && ++notesLayerBlendsUnchanged == 1)
@@ -864,7 +873,25 @@ void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelS
         const int srcX = di >= 0 ? 0 : -di, dstX = di >= 0 ? di : 0;
         auto moveRow = [&] (int y)
         { std::memmove (bits.getPixelPointer (dstX, y), bits.getPixelPointer (srcX, y - dj), (size_t) rowBytes); };
-        if (dj > 0)
+        if (dj == 0 && paintWorkers != nullptr && paintStripCount != 1 && (std::int64_t) iw * ih >= 200000)
+        {
+            // A sideways move keeps every row to itself: the painting threads share the rows.
+            struct Move
+            {
+                decltype (moveRow)& row;
+                int rows, parts;
+            } move{moveRow, ih, 2 * paintWorkers->threadCount ()};
+            paintWorkers->run (
+                move.parts,
+                [] (void* context, int part)
+                {
+                    auto& m = *static_cast<Move*> (context);
+                    for (int y = m.rows * part / m.parts, end = m.rows * (part + 1) / m.parts; y < end; ++y)
+                        m.row (y);
+                },
+                &move);
+        }
+        else if (dj > 0)
             for (int y = ih - 1; y >= dj; --y)
                 moveRow (y);
         else
@@ -957,6 +984,7 @@ void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelS
     geometry.scrollY = oldScrollY;
     notesLayerCacheKey.view[0] = layerScrollX;
     notesLayerCacheKey.view[1] = layerScrollY;
+    notesLayerBlendsUnchanged = movedByScroll;
 }
 
 bool NoteSprites::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
