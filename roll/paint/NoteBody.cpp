@@ -465,6 +465,47 @@ PointStamps& pointStamps ()
     return s;
 }
 
+// Where the centre of a mark whose stamp reaches a canvas's clip may lie, in the canvas's
+// coordinates (a pixel or more to spare); everywhere when made without a canvas.
+struct MarkReach
+{
+    static constexpr float far = std::numeric_limits<float>::infinity ();
+    float left = -far, top = -far, right = far, bottom = far;
+
+    MarkReach () = default;
+    MarkReach (const RibbonCanvas& canvas, const NotePaintGeometry& m, float pointSize) noexcept
+    {
+        // The widest mark is a hovered point's; its stamp reaches as PointStamps::get makes it.
+        const float widest = m.pointScale * pointSize + 1.5f;
+        const float margin = juce::jmax (4.0f, std::ceil ((widest / 2.0f + 3.0f) * canvas.scale) + 4.0f);
+        if (! std::isfinite (margin) || ! (canvas.scale > 0.0f))
+            return;
+        const auto& clip = canvas.clip;
+        left = canvas.originX + ((float) clip.getX () - margin) / canvas.scale;
+        top = canvas.originY + ((float) clip.getY () - margin) / canvas.scale;
+        right = canvas.originX + ((float) clip.getRight () + margin) / canvas.scale;
+        bottom = canvas.originY + ((float) clip.getBottom () + margin) / canvas.scale;
+    }
+
+    bool contains (float x, float y) const noexcept { return ! (x < left || x > right || y < top || y > bottom); }
+
+    // Whether some point of note may lie within, placed as forEachPointMark places it.
+    bool mayReach (const NoteData& note, float noteX, float widthPx) const noexcept
+    {
+        if (left == -far && right == far)
+            return true;
+        double tMin = far, tMax = -far;
+        for (const auto& pp : note.PP)
+        {
+            tMin = pp.t < tMin ? pp.t : tMin;
+            tMax = pp.t > tMax ? pp.t : tMax;
+        }
+        // x goes with t one way along the note: every point lies between these.
+        const float x0 = noteX + (float) tMin * widthPx, x1 = noteX + (float) tMax * widthPx;
+        return ! (juce::jmax (x0, x1) < left || juce::jmin (x0, x1) > right);
+    }
+};
+
 // Where a mark centred on x, y lands: its device pixel and quarter-pixel phase; false when far
 // outside anything a layer holds.
 bool placePointMark (const RibbonCanvas& canvas, float x, float y, int& ix, int& iy, int& phase) noexcept
@@ -993,7 +1034,10 @@ bool PitchPointMarks::gatherPitchPoints (const NotePaintGeometry& m, bool soloOn
     // Only marks that all go into the layer as sprites, with no LFO Generator span open (its
     // curve goes through the context) and no colour by expression (a JUCE gradient per note).
     const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;
-    if (! sprites || ! stripsWanted || paintWorkers == nullptr || view.lfoDialogShown || notes.size () < 64)
+    // Also a thin strip a scroll uncovers: every note is looked at however little it shows.
+    const bool thin =
+        sprites && (std::int64_t) ribbonCanvas->clip.getWidth () * ribbonCanvas->clip.getHeight () < 200000;
+    if (! sprites || ! (stripsWanted || thin) || paintWorkers == nullptr || view.lfoDialogShown || notes.size () < 64)
         return false;
     // Nothing to share out when no note has points.
     bool anyPoints = false;
@@ -1025,17 +1069,24 @@ bool PitchPointMarks::gatherPitchPoints (const NotePaintGeometry& m, bool soloOn
             auto& pending = stamps.pending[(size_t) chunk];
             pending.clear ();
             const auto& canvas = *roll.ribbonCanvas;
+            const auto& metrics = *roll.pointGatherMetrics;
+            const MarkReach marksReach (canvas, metrics, roll.view.pointSize);
             const size_t count = roll.notes.size (), parts = (size_t) roll.pointChunksGathered;
             LastSprite cache;
             for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
             {
                 const auto& note = roll.notes[k];
-                if (! roll.pointsInReach (note, *roll.pointGatherMetrics, roll.pointGatherSoloOnly))
+                if (! roll.pointsInReach (note, metrics, roll.pointGatherSoloOnly))
                     continue;
                 stamps.chunkReached[(size_t) chunk] = 1;
-                roll.forEachPointMark (note, *roll.pointGatherMetrics, nullptr, false,
+                if (! marksReach.mayReach (note, roll.geometry.beatToX (note.start),
+                                           metrics.pixelsPerBeat * (float) note.len))
+                    continue;
+                roll.forEachPointMark (note, metrics, nullptr, false,
                                        [&] (const PointMark& mark, float x, float y)
                                        {
+                                           if (! marksReach.contains (x, y))
+                                               return;
                                            int ix = 0, iy = 0, phase = 0;
                                            if (! placePointMark (canvas, x, y, ix, iy, phase))
                                                return;
@@ -1142,32 +1193,9 @@ void PitchPointMarks::paintPitchPoints (juce::Graphics& g, const NoteData& note,
     const bool sprites = ribbonCanvas != nullptr && ribbonCanvas->queue == nullptr && ribbonCanvas->bits != nullptr;
     // A stamp that misses the canvas clip is dropped anyway: of the thin strip a scroll uncovers,
     // only the points whose marks may reach it are placed, and notes with none are passed over.
-    constexpr float far = std::numeric_limits<float>::infinity ();
-    float left = -far, top = -far, right = far, bottom = far;
-    if (sprites)
-    {
-        const auto& canvas = *ribbonCanvas;
-        const float widest = m.pointScale * view.pointSize + 1.5f; // a hovered point's mark
-        const float margin = juce::jmax (4.0f, std::ceil ((widest / 2.0f + 3.0f) * canvas.scale) + 4.0f);
-        if (std::isfinite (margin) && canvas.scale > 0.0f)
-        {
-            const auto& clip = canvas.clip;
-            left = canvas.originX + ((float) clip.getX () - margin) / canvas.scale;
-            top = canvas.originY + ((float) clip.getY () - margin) / canvas.scale;
-            right = canvas.originX + ((float) clip.getRight () + margin) / canvas.scale;
-            bottom = canvas.originY + ((float) clip.getBottom () + margin) / canvas.scale;
-        }
-        double tMin = far, tMax = -far;
-        for (const auto& pp : note.PP)
-        {
-            tMin = pp.t < tMin ? pp.t : tMin;
-            tMax = pp.t > tMax ? pp.t : tMax;
-        }
-        // Every point lies between these, as forEachPointMark places it.
-        const float x0 = noteX + (float) tMin * widthPx, x1 = noteX + (float) tMax * widthPx;
-        if (juce::jmax (x0, x1) < left || juce::jmin (x0, x1) > right)
-            return;
-    }
+    const auto marksReach = sprites ? MarkReach (*ribbonCanvas, m, view.pointSize) : MarkReach ();
+    if (! marksReach.mayReach (note, noteX, widthPx))
+        return;
     std::optional<juce::ColourGradient> byExpression;
     if (! note.hasPointColour && note.exprCol != 0)
         byExpression = noteExpressionGradient (note, {0.0f, 0.0f, 600.0f, 10.0f}, gradientPresets, lanes,
@@ -1178,7 +1206,7 @@ void PitchPointMarks::paintPitchPoints (juce::Graphics& g, const NoteData& note,
                       {
                           if (! sprites)
                               drawPointMark (g, mark, x, y);
-                          else if (! (x < left || x > right || y < top || y > bottom))
+                          else if (marksReach.contains (x, y))
                               queuePointMark (*ribbonCanvas, mark, x, y);
                       });
 }
