@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/BlockObservation.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -194,7 +195,7 @@ TEST (ProcessorObject, PrepareSizesItsBuffers)
         sender.write (ramp.data (), n, 48000.0);
         rig.audio.clear ();
         bus.processBlock (rig.audio, midi);
-        EXPECT_EQ (bus.voiceSource.load (), 2) << n;
+        EXPECT_EQ (bus.getObservation ().voiceSource.load (), 2) << n;
         EXPECT_EQ (bus.getInputRecorder ().pluginInputCount.load () - fedBefore, n);
         EXPECT_EQ (bus.getVoiceBus ().available (), 0) << n;
         EXPECT_EQ (heardInput (bus, n), ramp) << n;
@@ -210,7 +211,7 @@ TEST (ProcessorObject, PrepareSizesItsBuffers)
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::copy (audio.getWritePointer (ch), ramp.data (), n);
         side.processBlock (audio, midi);
-        EXPECT_EQ (side.voiceSource.load (), 1) << n;
+        EXPECT_EQ (side.getObservation ().voiceSource.load (), 1) << n;
         EXPECT_EQ (side.getInputRecorder ().pluginInputCount.load (), n);
         EXPECT_EQ (heardInput (side, n), ramp) << n;
     }
