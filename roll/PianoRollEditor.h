@@ -498,8 +498,9 @@ public:
     void applyPlayheadShape (int shape);
 
 private:
-    friend class RollTick;
     friend struct RollPaintAccess;
+    // Its tick's seam redraws the icon art in the skin's colours.
+    friend class RollControllers;
 
     NoteSequence* sequence;
     RollHost*& host = hostSlot.host;

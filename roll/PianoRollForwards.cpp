@@ -465,7 +465,7 @@ void PianoRollEditor::closeAllOscilloscopes ()
 std::vector<double> PianoRollEditor::stampChordPitches () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return quirkstave::stampChordPitches (*this);
+    return quirkstave::stampChordPitches (chordBuild);
 }
 
 void PianoRollEditor::cancelExpressionPanel ()
@@ -779,6 +779,23 @@ void PianoRollEditor::pollMtsTuning ()
     updateKeysWidth ();
     tuningSnap.updateTuningFollowHint ();
     repaint ();
+}
+
+void PianoRollEditor::timerCallback ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    ProfileScope scope (tick, profile, "timer: roll");
+    if (! tick.step ())
+    {
+        stopTimer ();
+        repaint ();
+    }
+}
+
+bool PianoRollEditor::usesTwelveToneNames () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return tuningSnap.tuningApplies ();
 }
 
 void PianoRollEditor::conformNotesToDivision ()

@@ -1,9 +1,21 @@
 #include "roll/RollChordBuild.h"
 
-#include "roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
+#include "roll/RollAudition.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollTick.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
+#include "roll/StampSound.h"
 #include "roll/TuningSnapModal.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/generators/Arpeggio.h"
+#include "tools/harmony/ChordTypes.h"
 #include "tools/harmony/windows/StampPalette.h"
 
 #include <algorithm>
@@ -19,9 +31,9 @@ namespace
 {
 constexpr int stampTool = 5;
 
-bool chordHasTwoNotes (const PianoRollEditor& roll)
+bool chordHasTwoNotes (const ChordBuildParts& parts)
 {
-    return roll.stampSound.chordIntervals.size () >= 2;
+    return parts.stampSound.chordIntervals.size () >= 2;
 }
 
 /** No pitch LFO and no point more than a millionth of a semitone from the first. */
@@ -57,19 +69,19 @@ void mixNote (std::uint64_t& h, const NoteData& n)
 }
 
 /** The tuning the roll lands notes on: which one, its root and reference, and the grid. */
-void mixTuning (std::uint64_t& h, const PianoRollEditor& roll)
+void mixTuning (std::uint64_t& h, const ChordBuildParts& parts)
 {
-    const auto& snap = roll.getTuneSnap ();
-    const int division = roll.snapEdoDivisions ();
+    const auto& snap = parts.tuningSnap.settings ().getTuneSnap ();
+    const int division = parts.tuningSnap.pitchDivision ();
     mix (h, snap.on ? 1u : 0u);
     mix (h, (std::uint64_t) (std::int64_t) snap.index);
     mix (h, (std::uint64_t) (std::int64_t) snap.rootSource);
     mixValue (h, snap.hz);
     mix (h, (std::uint64_t) (std::int64_t) division);
     mix (h, division < 2 || division == 12 ? 1u : 0u);
-    mix (h, (std::uint64_t) (std::int64_t) tuningsnap::fixedTuningRoot (roll));
-    mixValue (h, roll.tick.mtsSignature);
-    const auto& preset = roll.tuningSnap.loadedPreset;
+    mix (h, (std::uint64_t) (std::int64_t) tuningsnap::fixedTuningRoot (parts.tuningSnap));
+    mixValue (h, parts.tuningSnap.parts.tick.mtsSignature);
+    const auto& preset = parts.tuningSnap.loadedPreset;
     mix (h, preset.has_value () ? 1u : 0u);
     if (preset.has_value ())
     {
@@ -83,29 +95,29 @@ void mixTuning (std::uint64_t& h, const PianoRollEditor& roll)
 }
 
 /** The roll's notes sounding within from..to, but the one left out (-1: none). */
-std::vector<NoteData> notesSoundingWithin (const PianoRollEditor& roll, double from, double to, int leftOut)
+std::vector<NoteData> notesSoundingWithin (const ChordBuildParts& parts, double from, double to, int leftOut)
 {
     std::vector<NoteData> out;
-    for (const auto& n : roll.getNotes ())
+    for (const auto& n : parts.ctx.view.notes)
         if (n.id != leftOut && n.start < to && n.endBeat () > from)
             out.push_back (n);
     return out;
 }
 
-bool tuningApplies (const PianoRollEditor& roll)
+bool tuningApplies (const ChordBuildParts& parts)
 {
-    return roll.usesTwelveToneNames () && roll.tuningSnap.loadedPreset.has_value ();
+    return parts.tuningSnap.tuningApplies () && parts.tuningSnap.loadedPreset.has_value ();
 }
 } // namespace
 
-std::uint64_t chordPaletteStateHash (const PianoRollEditor& roll)
+std::uint64_t chordPaletteStateHash (const ChordBuildParts& parts)
 {
-    const auto& chords = roll.chordPaletteState;
+    const auto& chords = parts.chords;
     std::uint64_t h = 0xCBF29CE484222325ull;
     mix (h, (std::uint64_t) (std::int64_t) chords.chordFamilyIndex);
     mix (h, (std::uint64_t) (std::int64_t) chords.chordTypeIndex);
     mix (h, (std::uint64_t) (std::int64_t) chords.chordInversion);
-    for (const int i : roll.stampSound.chordIntervals)
+    for (const int i : parts.stampSound.chordIntervals)
         mix (h, (std::uint64_t) (std::int64_t) i);
     mix (h, chords.chordArpOn ? 1u : 0u);
     mix (h, (std::uint64_t) chords.chordArpRate);
@@ -119,27 +131,27 @@ std::uint64_t chordPaletteStateHash (const PianoRollEditor& roll)
     return h;
 }
 
-const NoteData* chordBuildTarget (const PianoRollEditor& roll)
+const NoteData* chordBuildTarget (const ChordBuildParts& parts)
 {
-    const auto* palette = roll.stampPalette.get ();
-    const auto& view = roll.rollView;
+    const auto* palette = parts.stampPalette.get ();
+    const auto& view = parts.ctx.view;
 
     if (view.currentTool != stampTool || palette == nullptr || palette->tab != 0 || palette->buildTargetId < 0
-        || roll.clicks.stamp.placementArmed || roll.stampPalette.editor () != nullptr || ! chordHasTwoNotes (roll)
+        || parts.clicks.stamp.placementArmed || parts.stampPalette.editor () != nullptr || ! chordHasTwoNotes (parts)
         || palette->buildTargetId != view.focusedNoteId || view.selectedNoteIds.size () > 1
         || (view.selectedNoteIds.size () == 1 && *view.selectedNoteIds.begin () != palette->buildTargetId))
         return nullptr;
 
-    return roll.findCachedNote (palette->buildTargetId);
+    return parts.ctx.edits.findCachedNote (palette->buildTargetId);
 }
 
-void updateChordBuildTarget (PianoRollEditor& roll)
+void updateChordBuildTarget (ChordBuildParts& parts)
 {
-    auto* palette = roll.stampPalette.get ();
-    const auto& view = roll.rollView;
+    auto* palette = parts.stampPalette.get ();
+    const auto& view = parts.ctx.view;
 
     if (view.currentTool != stampTool || palette == nullptr || palette->tab != 0
-        || roll.stampPalette.editor () != nullptr || roll.clicks.stamp.placementArmed)
+        || parts.stampPalette.editor () != nullptr || parts.clicks.stamp.placementArmed)
         return;
 
     const int primary = view.focusedNoteId;
@@ -156,29 +168,29 @@ void updateChordBuildTarget (PianoRollEditor& roll)
         if (palette->buildTargetId != primary)
         {
             palette->buildTargetId = primary;
-            roll.repaint ();
+            parts.ctx.surface.repaint ();
         }
         return;
     }
 
-    if (palette->dismissedHash != chordPaletteStateHash (roll))
+    if (palette->dismissedHash != chordPaletteStateHash (parts))
     {
         palette->buildTargetId = primary;
         palette->dismissedNoteId = -1;
-        roll.repaint ();
+        parts.ctx.surface.repaint ();
     }
 }
 
-bool chordOnNoteArpeggiates (const PianoRollEditor& roll)
+bool chordOnNoteArpeggiates (const ChordBuildParts& parts)
 {
-    const auto& chords = roll.chordPaletteState;
-    return chords.chordArpOn && chordHasTwoNotes (roll) && ! (chords.rootIsBass () && ! chords.chordBassInArp);
+    const auto& chords = parts.chords;
+    return chords.chordArpOn && chordHasTwoNotes (parts) && ! (chords.rootIsBass () && ! chords.chordBassInArp);
 }
 
-std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteData& source)
+std::vector<NoteData> buildChordOnNote (const ChordBuildParts& parts, const NoteData& source)
 {
-    const auto& sound = roll.stampSound;
-    const auto& chords = roll.chordPaletteState;
+    const auto& sound = parts.stampSound;
+    const auto& chords = parts.chords;
     std::vector<NoteData> out;
 
     if (sound.chordIntervals.empty ())
@@ -203,7 +215,7 @@ std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteD
         return n;
     };
 
-    if (chords.chordArpOn && chordHasTwoNotes (roll))
+    if (chords.chordArpOn && chordHasTwoNotes (parts))
     {
         std::vector<NoteData> list;
         if (bass >= 0 && chords.chordBassInArp)
@@ -244,16 +256,16 @@ std::vector<NoteData> buildChordOnNote (const PianoRollEditor& roll, const NoteD
     return out;
 }
 
-std::vector<NoteData> buildChordNotes (const PianoRollEditor& roll, int root, double start, double length)
+std::vector<NoteData> buildChordNotes (const ChordBuildParts& parts, int root, double start, double length)
 {
     std::vector<NoteData> out;
     if (root < 0 || root > 127 || ! std::isfinite (start) || ! std::isfinite (length))
         return out;
-    const auto& d = roll.design.expressionDefaults;
+    const auto& d = parts.design.expressionDefaults;
     const bool manual = d.mode == 1;
     const double values[3] = {manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
                               manual ? d.manualPan : d.lastPan};
-    for (const auto& placed : roll.stampSound.chordPlacement (root, start, length))
+    for (const auto& placed : parts.stampSound.chordPlacement (root, start, length))
     {
         NoteData n;
         n.nn = juce::jlimit (0, 127, placed.pitch);
@@ -273,13 +285,13 @@ std::vector<NoteData> buildChordNotes (const PianoRollEditor& roll, int root, do
     return out;
 }
 
-std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::vector<NoteData>& notes,
+std::vector<NoteData> tuneChordNotes (const ChordBuildParts& parts, const std::vector<NoteData>& notes,
                                       const NoteData* source)
 {
-    if (notes.empty () || ! tuningApplies (roll))
+    if (notes.empty () || ! tuningApplies (parts))
         return notes;
 
-    const bool arpeggiates = source != nullptr && chordOnNoteArpeggiates (roll);
+    const bool arpeggiates = source != nullptr && chordOnNoteArpeggiates (parts);
     std::uint64_t h = 0xCBF29CE484222325ull;
     for (const auto& n : notes)
         mixNote (h, n);
@@ -290,12 +302,12 @@ std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::ve
         mixNote (h, *source);
         mix (h, arpeggiates ? 1u : 0u);
     }
-    mix (h, (std::uint64_t) roll.getSyncedVersion ());
-    mixTuning (h, roll);
+    mix (h, (std::uint64_t) parts.ctx.view.notesVersion);
+    mixTuning (h, parts);
     if (h == 0)
         h = 1;
 
-    auto* palette = roll.stampPalette.get ();
+    auto* palette = parts.stampPalette.get ();
     if (palette != nullptr && palette->tunedChordFingerprint == h && palette->tunedChordNotes.size () == notes.size ())
         return palette->tunedChordNotes;
 
@@ -306,7 +318,7 @@ std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::ve
     // The chord is tuned among what sounds with it: a tuning that follows the bass hears the roll's
     // notes too. An arpeggio replaces its source, so the source is not among them.
     NoteSequence scratch;
-    scratch.setNotes (notesSoundingWithin (roll, from, to, arpeggiates ? source->id : -1));
+    scratch.setNotes (notesSoundingWithin (parts, from, to, arpeggiates ? source->id : -1));
     std::vector<int> ids;
     {
         NoteSequence::BatchScope batch (scratch);
@@ -324,7 +336,7 @@ std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::ve
         // A bent copy of the source keeps the source's curve, moved by its degree's share.
         if (source != nullptr && ! isFlatCurve (notes[i]))
         {
-            scratch.addToPitchPoints (ids[i], tuningsnap::tuningOffsetBetween (roll, *source, notes[i]));
+            scratch.addToPitchPoints (ids[i], tuningsnap::tuningOffsetBetween (parts.tuningSnap, *source, notes[i]));
             if (scratch.getNote (ids[i], tuned))
             {
                 result[i].PP = tuned.PP;
@@ -332,7 +344,7 @@ std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::ve
             }
             continue;
         }
-        tuningsnap::retuneNoteIn (roll, scratch, ids[i]);
+        tuningsnap::retuneNoteIn (parts.tuningSnap, scratch, ids[i]);
         if (scratch.getNote (ids[i], tuned))
             result[i].PP = tuned.PP;
     }
@@ -345,59 +357,59 @@ std::vector<NoteData> tuneChordNotes (const PianoRollEditor& roll, const std::ve
     return result;
 }
 
-std::vector<NoteData> chordOnNoteNotes (const PianoRollEditor& roll, const NoteData& source,
+std::vector<NoteData> chordOnNoteNotes (const ChordBuildParts& parts, const NoteData& source,
                                         const std::vector<NoteData>& added)
 {
-    auto out = tuneChordNotes (roll, added, &source);
-    if (chordOnNoteArpeggiates (roll))
+    auto out = tuneChordNotes (parts, added, &source);
+    if (chordOnNoteArpeggiates (parts))
         return out;
 
     auto copy = source;
     copy.id = -1;
     copy.sgrp = 0;
-    if (tuningApplies (roll) && isFlatCurve (source))
+    if (tuningApplies (parts) && isFlatCurve (source))
     {
         double from = source.start, to = source.endBeat ();
         for (const auto& n : added)
             from = std::min (from, n.start), to = std::max (to, n.endBeat ());
         NoteSequence scratch;
-        scratch.setNotes (notesSoundingWithin (roll, from, to, -1));
+        scratch.setNotes (notesSoundingWithin (parts, from, to, -1));
         NoteData tuned;
-        if (tuningsnap::retuneNoteIn (roll, scratch, source.id) && scratch.getNote (source.id, tuned))
+        if (tuningsnap::retuneNoteIn (parts.tuningSnap, scratch, source.id) && scratch.getNote (source.id, tuned))
             copy.PP = tuned.PP;
     }
     out.push_back (std::move (copy));
     return out;
 }
 
-void closeChordsPalette (PianoRollEditor& roll)
+void closeChordsPalette (ChordBuildParts& parts)
 {
-    auto* palette = roll.stampPalette.get ();
+    auto* palette = parts.stampPalette.get ();
     if (palette == nullptr || ! palette->isVisible ())
         return;
-    auto& sound = roll.stampSound;
+    auto& sound = parts.stampSound;
     sound.stopChordPreview ();
     sound.releaseAuditionNotes ();
     sound.auditionArmed = sound.spaceAuditionArmed = false;
-    if (roll.audition.heldAuditionPlaying ())
-        roll.audition.stopHeldAudition ();
-    roll.stampPalette.closeEditor ();
+    if (parts.audition.heldAuditionPlaying ())
+        parts.audition.stopHeldAudition ();
+    parts.stampPalette.closeEditor ();
     palette->capturingKey = false;
     palette->cancelDrag ();
     palette->routeKeysToPattern = false;
     palette->closedForStates = true;
     palette->setVisible (false);
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 namespace
 {
 /** What the chord built on a note depends on: the palette, the roll's notes, the source's place,
     curve and chop, and the pitches Scale Lock gives the bass and the chord. Never 0. */
-std::uint64_t chordOnNoteFingerprint (const PianoRollEditor& roll, const NoteData& source)
+std::uint64_t chordOnNoteFingerprint (const ChordBuildParts& parts, const NoteData& source)
 {
-    std::uint64_t h = chordPaletteStateHash (roll);
-    mix (h, (std::uint64_t) roll.getSyncedVersion ());
+    std::uint64_t h = chordPaletteStateHash (parts);
+    mix (h, (std::uint64_t) parts.ctx.view.notesVersion);
     mix (h, (std::uint64_t) (std::int64_t) source.id);
     mixNote (h, source);
     for (const auto& lfo : source.LFO)
@@ -408,61 +420,61 @@ std::uint64_t chordOnNoteFingerprint (const PianoRollEditor& roll, const NoteDat
     }
     mix (h, source.hasChop ? 1u : 0u);
     int bass = -1;
-    for (const int p : roll.stampSound.chordNotes (source.nn, bass))
+    for (const int p : parts.stampSound.chordNotes (source.nn, bass))
         mix (h, (std::uint64_t) (std::int64_t) p);
     mix (h, (std::uint64_t) (std::int64_t) (bass + 1));
     return h == 0 ? 1 : h;
 }
 
-std::vector<NoteData> cachedChordOnNote (const PianoRollEditor& roll, const NoteData& source, bool hover)
+std::vector<NoteData> cachedChordOnNote (const ChordBuildParts& parts, const NoteData& source, bool hover)
 {
-    auto* palette = roll.stampPalette.get ();
+    auto* palette = parts.stampPalette.get ();
     if (palette == nullptr)
-        return buildChordOnNote (roll, source);
+        return buildChordOnNote (parts, source);
     auto& fingerprint = hover ? palette->hoverChordFingerprint : palette->targetChordFingerprint;
     auto& notes = hover ? palette->hoverChordNotes : palette->targetChordNotes;
-    const auto now = chordOnNoteFingerprint (roll, source);
+    const auto now = chordOnNoteFingerprint (parts, source);
     if (fingerprint != now)
     {
-        notes = buildChordOnNote (roll, source);
+        notes = buildChordOnNote (parts, source);
         fingerprint = now;
     }
     return notes;
 }
 } // namespace
 
-std::vector<NoteData> buildChordGhost (const PianoRollEditor& roll, const NoteData& source)
+std::vector<NoteData> buildChordGhost (const ChordBuildParts& parts, const NoteData& source)
 {
-    return cachedChordOnNote (roll, source, false);
+    return cachedChordOnNote (parts, source, false);
 }
 
-std::vector<NoteData> buildHoverChordGhost (const PianoRollEditor& roll, const NoteData& hovered)
+std::vector<NoteData> buildHoverChordGhost (const ChordBuildParts& parts, const NoteData& hovered)
 {
-    return cachedChordOnNote (roll, hovered, true);
+    return cachedChordOnNote (parts, hovered, true);
 }
 
-bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
+bool turnSelectedNoteIntoChord (ChordBuildParts& parts)
 {
-    const auto* target = chordBuildTarget (roll);
+    const auto* target = chordBuildTarget (parts);
 
     if (target == nullptr)
         return false;
 
     const auto source = *target;
-    const auto added = buildChordGhost (roll, source);
+    const auto added = buildChordGhost (parts, source);
 
     if (added.empty ())
         return false;
 
-    const bool replaces = chordOnNoteArpeggiates (roll);
-    auto& sequence = roll.getSequence ();
-    auto& view = roll.rollView;
+    const bool replaces = chordOnNoteArpeggiates (parts);
+    auto& sequence = parts.ctx.edits.sequence ();
+    auto& view = parts.ctx.view;
     sequence.pushUndoSnapshot ();
     std::vector<int> ids;
 
-    if (roll.getTuneSnap ().on && ! roll.tuningSnap.loadedPreset.has_value ())
-        roll.tuningSnap.syncTuning ();
-    const bool tuned = roll.usesTwelveToneNames () && roll.tuningSnap.loadedPreset.has_value ();
+    if (parts.tuningSnap.settings ().getTuneSnap ().on && ! parts.tuningSnap.loadedPreset.has_value ())
+        parts.tuningSnap.syncTuning ();
+    const bool tuned = parts.tuningSnap.tuningApplies () && parts.tuningSnap.loadedPreset.has_value ();
     // Flat notes land on the tuning; a bent note keeps its drawn curve, moved by its degree's share.
     std::set<int> retune;
     if (tuned && ! replaces && isFlatCurve (source))
@@ -473,7 +485,7 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
     if (replaces)
         sequence.removeNote (source.id);
 
-    const auto& rows = roll.getNaming ().rowInfo;
+    const auto& rows = parts.ctx.view.naming.rowInfo;
     for (auto note : added)
     {
         const bool flat = isFlatCurve (note);
@@ -484,13 +496,13 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
         if (tuned && flat)
             retune.insert (ids.back ());
         else if (tuned)
-            sequence.addToPitchPoints (ids.back (), tuningsnap::tuningOffsetBetween (roll, source, note));
+            sequence.addToPitchPoints (ids.back (), tuningsnap::tuningOffsetBetween (parts.tuningSnap, source, note));
     }
 
     sequence.endBatch ();
     if (! retune.empty ())
-        tuningsnap::retuneNoteSet (roll, retune);
-    roll.syncFromModel ();
+        tuningsnap::retuneNoteSet (parts.tuningSnap, retune);
+    parts.ctx.edits.syncFromModel ();
     view.selectedNoteIds = std::set<int> (ids.begin (), ids.end ());
     view.selectedPoints.clear ();
 
@@ -499,80 +511,80 @@ bool turnSelectedNoteIntoChord (PianoRollEditor& roll)
 
     view.focusedNoteId = replaces ? ids.front () : source.id;
 
-    if (auto* palette = roll.stampPalette.get ())
+    if (auto* palette = parts.stampPalette.get ())
     {
         palette->buildTargetId = -1;
         // The chord's notes do not turn into a target until the palette changes.
         palette->dismissedNoteId = view.focusedNoteId;
-        palette->dismissedHash = chordPaletteStateHash (roll);
+        palette->dismissedHash = chordPaletteStateHash (parts);
     }
 
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
     return true;
 }
 
-bool dismissChordBuildTarget (PianoRollEditor& roll)
+bool dismissChordBuildTarget (ChordBuildParts& parts)
 {
-    auto* palette = roll.stampPalette.get ();
+    auto* palette = parts.stampPalette.get ();
 
-    if (palette == nullptr || chordBuildTarget (roll) == nullptr)
+    if (palette == nullptr || chordBuildTarget (parts) == nullptr)
         return false;
 
     palette->dismissedNoteId = palette->buildTargetId;
-    palette->dismissedHash = chordPaletteStateHash (roll);
+    palette->dismissedHash = chordPaletteStateHash (parts);
     palette->buildTargetId = -1;
-    roll.stampSound.stopChordPreview ();
-    roll.repaint ();
+    parts.stampSound.stopChordPreview ();
+    parts.ctx.surface.repaint ();
     return true;
 }
 
-void setChordBuildTarget (PianoRollEditor& roll, int noteId)
+void setChordBuildTarget (ChordBuildParts& parts, int noteId)
 {
-    if (auto* palette = roll.stampPalette.get ())
+    if (auto* palette = parts.stampPalette.get ())
     {
         palette->buildTargetId = noteId;
         palette->dismissedNoteId = -1;
     }
 }
 
-std::vector<double> stampChordPitches (const PianoRollEditor& roll)
+std::vector<double> stampChordPitches (const ChordBuildParts& parts)
 {
-    const auto& view = roll.rollView;
-    const auto& clicks = roll.clicks;
+    const auto& view = parts.ctx.view;
+    const auto& clicks = parts.clicks;
     // A press that moves, boxes or erases notes places nothing while its gesture lasts.
     if (view.currentTool != stampTool || clicks.stamp.stampGestureBusy)
         return {};
 
     std::vector<NoteData> notes;
 
-    if (const auto* target = chordBuildTarget (roll))
-        notes = chordOnNoteNotes (roll, *target, buildChordGhost (roll, *target));
+    if (const auto* target = chordBuildTarget (parts))
+        notes = chordOnNoteNotes (parts, *target, buildChordGhost (parts, *target));
     else
     {
-        const auto& geo = roll.getGeometry ();
-        const juce::Point<float> pointer (roll.stampSound.chordMouseX, roll.stampSound.chordMouseY);
-        const auto* palette = roll.stampPalette.get ();
+        const auto& geo = parts.ctx.view.geometry;
+        const juce::Point<float> pointer (parts.stampSound.chordMouseX, parts.stampSound.chordMouseY);
+        const auto* palette = parts.stampPalette.get ();
 
         if (! geo.noteArea ().contains (pointer)
             || (palette != nullptr && palette->isVisible () && palette->getBounds ().toFloat ().contains (pointer)))
             return {};
 
         const int id = hit::noteAt (view, pointer.x, pointer.y, false, false);
-        const auto* hovered = roll.findCachedNote (id);
+        const auto* hovered = parts.ctx.edits.findCachedNote (id);
 
         if (hovered != nullptr && (view.selectedNoteIds.size () < 2 || view.selectedNoteIds.count (id) == 0))
-            notes = chordOnNoteNotes (roll, *hovered, buildHoverChordGhost (roll, *hovered));
+            notes = chordOnNoteNotes (parts, *hovered, buildHoverChordGhost (parts, *hovered));
         else if (clicks.stamp.placementArmed)
         {
             // The chord its release would write.
             const double dragged =
-                roll.snapBeatToGridNonNegative (geo.xToBeat (pointer.x), false) - clicks.stamp.placementBeat;
-            const double length = dragged < shortestDraggedChord ? roll.chordPaletteState.chordLength : dragged;
+                parts.ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (pointer.x), false) - clicks.stamp.placementBeat;
+            const double length = dragged < shortestDraggedChord ? parts.chords.chordLength : dragged;
             notes = tuneChordNotes (
-                roll, buildChordNotes (roll, clicks.stamp.placementRow, clicks.stamp.placementBeat, length), nullptr);
+                parts, buildChordNotes (parts, clicks.stamp.placementRow, clicks.stamp.placementBeat, length), nullptr);
         }
         else
-            notes = roll.stampSound.chordPlacementNotes ();
+            notes = parts.stampSound.chordPlacementNotes ();
     }
 
     std::vector<double> pitches;

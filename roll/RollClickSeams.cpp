@@ -106,37 +106,37 @@ int RollControllers::ClickSeams::snapPitchToScale (int pitch) const noexcept
 
 void RollControllers::ClickSeams::retuneForRootChange (int noteId)
 {
-    tuningsnap::retuneForRootChange (roll, noteId);
+    tuningsnap::retuneForRootChange (roll.tuningSnap, noteId);
 }
 
 void RollControllers::ClickSeams::retunePointAt (int noteId, double time)
 {
-    tuningsnap::retunePointAt (roll, noteId, time);
+    tuningsnap::retunePointAt (roll.tuningSnap, noteId, time);
 }
 
 void RollControllers::ClickSeams::retuneNoteSet (const std::set<int>& ids)
 {
-    tuningsnap::retuneNoteSet (roll, ids);
+    tuningsnap::retuneNoteSet (roll.tuningSnap, ids);
 }
 
 bool RollControllers::ClickSeams::hasChordBuildTarget () const
 {
-    return chordBuildTarget (roll) != nullptr;
+    return chordBuildTarget (roll.chordBuild) != nullptr;
 }
 
 void RollControllers::ClickSeams::setChordBuildTarget (int noteId)
 {
-    quirkstave::setChordBuildTarget (roll, noteId);
+    quirkstave::setChordBuildTarget (roll.chordBuild, noteId);
 }
 
 bool RollControllers::ClickSeams::turnSelectedNoteIntoChord ()
 {
-    return quirkstave::turnSelectedNoteIntoChord (roll);
+    return quirkstave::turnSelectedNoteIntoChord (roll.chordBuild);
 }
 
 std::uint64_t RollControllers::ClickSeams::chordPaletteStateHash () const
 {
-    return quirkstave::chordPaletteStateHash (roll);
+    return quirkstave::chordPaletteStateHash (roll.chordBuild);
 }
 
 void RollControllers::ClickSeams::spawnDeletePop (const std::vector<int>& noteIds)
@@ -146,7 +146,7 @@ void RollControllers::ClickSeams::spawnDeletePop (const std::vector<int>& noteId
 
 void RollControllers::ClickSeams::showPitchDivisionDialog ()
 {
-    tuningsnap::showPitchDivisionDialog (roll, roll.tuningSnap);
+    tuningsnap::showPitchDivisionDialog (roll.tuningSnap);
 }
 
 void RollControllers::ClickSeams::postNoteMenuOpen ()

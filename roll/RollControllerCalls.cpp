@@ -155,17 +155,17 @@ int RollControllers::ControllerSeams::noteAt (float x, float y, bool curveBandOn
 
 void RollControllers::ControllerSeams::retuneNoteSet (const std::set<int>& ids)
 {
-    tuningsnap::retuneNoteSet (roll, ids);
+    tuningsnap::retuneNoteSet (roll.tuningSnap, ids);
 }
 
 void RollControllers::ControllerSeams::retuneNotesInSpan (double from, double to, const std::set<int>& leaveOut)
 {
-    tuningsnap::retuneNotesInSpan (roll, from, to, leaveOut);
+    tuningsnap::retuneNotesInSpan (roll.tuningSnap, from, to, leaveOut);
 }
 
 void RollControllers::ControllerSeams::retunePitchPoints (const std::set<std::pair<int, int>>& points)
 {
-    tuningsnap::retunePitchPoints (roll, points);
+    tuningsnap::retunePitchPoints (roll.tuningSnap, points);
 }
 
 int RollControllers::ControllerSeams::findVelocityStalkAt (float x) const

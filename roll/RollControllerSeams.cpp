@@ -80,7 +80,7 @@ void RollControllers::OwnerSeams::updateKeysWidth ()
 
 int RollControllers::OwnerSeams::tuningBendForKey (int n)
 {
-    return tuningsnap::tuningBendForNote (roll, n);
+    return tuningsnap::tuningBendForNote (roll.tuningSnap, n);
 }
 
 void RollControllers::OwnerSeams::clearHoverGhosts ()
@@ -131,7 +131,7 @@ void RollControllers::OwnerSeams::showExpressionPanel ()
 
 void RollControllers::OwnerSeams::closeChordsPalette ()
 {
-    quirkstave::closeChordsPalette (roll);
+    quirkstave::closeChordsPalette (roll.chordBuild);
 }
 
 bool RollControllers::OwnerSeams::rulerSoundPress (juce::Point<float> p, const juce::ModifierKeys& mods)

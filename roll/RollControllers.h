@@ -19,6 +19,7 @@
 #include "roll/RollBenchCalls.h"
 #include "roll/RollCallbacks.h"
 #include "roll/RollCcLanes.h"
+#include "roll/RollChordBuild.h"
 #include "roll/RollChrome.h"
 #include "roll/RollCursors.h"
 #include "roll/RollDetune.h"
@@ -75,6 +76,9 @@
 #include "roll/ScanPanelParts.h"
 #include "roll/StampPaletteCalls.h"
 #include "roll/StampSound.h"
+#include "roll/StampSoundCalls.h"
+#include "roll/TickCalls.h"
+#include "roll/TuningSnapCalls.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignCalls.h"
 #include "roll/design/DesignPanel.h"
@@ -378,6 +382,35 @@ private:
     ControllerSeams controllerSeams{controllersOwner};
     ToolPanelSeams toolPanelSeams{controllersOwner};
 
+    /** The roll as the Tuning Snap's, the Stamp sound's and the tick's own calls
+        (roll/RollTuningStampTickSeams.cpp). */
+    class TuningStampTickSeams final : public TuningSnapCalls, public StampSoundCalls, public TickCalls
+    {
+    public:
+        explicit TuningStampTickSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        void syncTuning () override;
+        MtsEspClient* ensureMtsClient () override;
+        void setPitchDivision (int divisions) override;
+        void conformNotesToDivision () override;
+        double pitchBendUnitsPerSemitone () const noexcept override;
+        int snapPitchToScale (int pitch) const noexcept override;
+        void spawnDeletePop (const std::vector<int>& noteIds) override;
+        std::pair<int, int> chordOctavePair (int root, int chordNotes) const override;
+        void updateStrikeLabels () override;
+        void pollMtsTuning () override;
+        void repaintNoteAreaColumn (float x) override;
+        RollIconArt& iconArt () noexcept override;
+        void rebuildPencilCursor () override;
+        bool isPointerDragActive () const noexcept override;
+        bool bottomPanelSettled () const noexcept override;
+        bool isTimerRunning () const noexcept override;
+        void startTimer (int intervalMs) override;
+
+    private:
+        PianoRollEditor& roll;
+    };
+    TuningStampTickSeams tuningStampTickSeams{controllersOwner};
+
 public:
     //==================================================================== what a frame shows
     RollView rollView;
@@ -414,7 +447,11 @@ public:
                        cursors,       tick},
                       clickSeams,
                       clickSeams};
-    RollTick tick{controllersOwner};
+    RollTick tick{hostSlot,
+                  {pointerContext, audition, expression, states, toolWindows, gestures, cursors, menus, lanePanel,
+                   laneLfos, lfoWindow, clicks, stampSound, perform, scans, strikeLabels, noteDesignPanel, preferences,
+                   chordBuild},
+                  tuningStampTickSeams};
     RollToolWindows toolWindows{pointerContext, expression, extensions, adjustTiming, detuneTool, controllerSeams};
     /** The extensions: loading, menus, commands, review, shortcuts. */
     RollExtensions extensions{pointerContext,
@@ -429,7 +466,7 @@ public:
                           controllerSeams};
     RollLaunchers launchers{controllersOwner};
     RollSimplify simplify{pointerContext, toolWindows, lanePanel, menus, pitchOps};
-    RollTuningSnap tuningSnap{controllersOwner};
+    RollTuningSnap tuningSnap{painter, {pointerContext, toolWindows, menus, tick, tuningStampTickSeams}};
     /** The Detune tool on one selected note's box (its state is toolState.detune). */
     RollDetune detuneTool{painter, pointerContext, toolState, toolWindows, controllerSeams};
     /** The note menus' pitch-curve and LFO operations. */
@@ -452,7 +489,10 @@ public:
     RollNavigator navigator{pointerContext, chrome, controllerSeams};
     /** The Stamp tool's chord settings for the roll's life: the palette edits them. */
     ChordPaletteState chordPaletteState;
-    StampSound stampSound{controllersOwner};
+    StampSound stampSound{chordBuild, tick, gestures, keyDispatch, tuningStampTickSeams};
+    /** What the Stamp's chord functions (roll/RollChordBuild.h) and ghosts are given. */
+    ChordBuildParts chordBuild{pointerContext, tuningSnap, stampPalette, chordPaletteState,
+                               stampSound,     clicks,     design,       audition};
     RollNoteDesign design{pointerContext, toolWindows, controllerSeams};
     PlayheadHandOver handOver{painter, controllersSurface, controllerSeams};
     RollRowCard rowCard{pointerContext, controllerSeams};

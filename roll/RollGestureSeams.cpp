@@ -118,27 +118,27 @@ void RollControllers::GestureSeams::applyExpressionDefaults (int noteId)
 
 bool RollControllers::GestureSeams::retuneSelectedPoints ()
 {
-    return tuningsnap::retuneSelectedPoints (roll);
+    return tuningsnap::retuneSelectedPoints (roll.tuningSnap);
 }
 
 void RollControllers::GestureSeams::retuneNoteSet (const std::set<int>& ids)
 {
-    tuningsnap::retuneNoteSet (roll, ids);
+    tuningsnap::retuneNoteSet (roll.tuningSnap, ids);
 }
 
 void RollControllers::GestureSeams::retuneForRootChange (int noteId)
 {
-    tuningsnap::retuneForRootChange (roll, noteId);
+    tuningsnap::retuneForRootChange (roll.tuningSnap, noteId);
 }
 
 void RollControllers::GestureSeams::retunePointAt (int noteId, double time)
 {
-    tuningsnap::retunePointAt (roll, noteId, time);
+    tuningsnap::retunePointAt (roll.tuningSnap, noteId, time);
 }
 
 void RollControllers::GestureSeams::retunePitchPoints (const std::set<std::pair<int, int>>& points)
 {
-    tuningsnap::retunePitchPoints (roll, points);
+    tuningsnap::retunePitchPoints (roll.tuningSnap, points);
 }
 
 bool RollControllers::GestureSeams::scanDialogDoubleClick (juce::Point<float> p)

@@ -1736,7 +1736,7 @@ void RollLaunchers::copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog)
 int PianoRollEditor::countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return (int) tuningsnap::notesOutsideScale (*this, root, scaleIndex, ofSelection).size ();
+    return (int) tuningsnap::notesOutsideScale (tuningSnap, root, scaleIndex, ofSelection).size ();
 }
 
 void RollLaunchers::showScaleHighlightDialog ()
@@ -1791,7 +1791,7 @@ void RollLaunchers::showScaleHighlightDialog ()
             return;
 
         copyScaleDialogIntoRoll (*open);
-        tuningsnap::snapNotesToScale (roll, remove);
+        tuningsnap::snapNotesToScale (roll.tuningSnap, remove);
         open->repaint ();
     };
 

@@ -1,7 +1,13 @@
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
+#include "roll/TuningSnapCalls.h"
 #include "roll/TuningSnapModal.h"
 #include "roll/paint/PitchRows.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/harmony/PitchNames.h"
 
 #include <algorithm>
@@ -24,43 +30,43 @@ juce::String notesWord (int n)
     return juce::String (n) + (n == 1 ? " note" : " notes");
 }
 
-juce::String keyName (const PianoRollEditor& roll)
+juce::String keyName (const RollTuningSnap& snap)
 {
-    const auto& scale = roll.getScale ();
+    const auto& scale = snap.settings ().getScale ();
     const int mode = juce::jlimit (0, 11, scale.mode);
     const juce::String word = mode == 0 ? "major" : mode == 1 ? "minor" : rollScaleTable ()[(size_t) mode].name;
     return spellPitchClassInKey (juce::jlimit (0, 11, scale.root), scale.flats) + " " + word;
 }
 } // namespace
 
-std::vector<int> tuningsnap::notesOutsideScale (PianoRollEditor& roll, int root, int mode, bool& ofSelection)
+std::vector<int> tuningsnap::notesOutsideScale (RollTuningSnap& snap, int root, int mode, bool& ofSelection)
 {
-    const auto& view = roll.rollView;
+    const auto& view = snap.parts.ctx.view;
     ofSelection = ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0;
     std::vector<int> outside;
-    for (const auto& note : roll.getSequence ().getNotesCopy ())
+    for (const auto& note : snap.parts.ctx.edits.sequence ().getNotesCopy ())
         if ((! ofSelection || view.isNoteSelected (note.id)) && ! inScale (note.nn, root, mode))
             outside.push_back (note.id);
     return outside;
 }
 
-void tuningsnap::snapNotesToScale (PianoRollEditor& roll, bool remove)
+void tuningsnap::snapNotesToScale (RollTuningSnap& snap, bool remove)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& scale = roll.getScale ();
-    const int division = roll.snapEdoDivisions ();
+    const auto& scale = snap.settings ().getScale ();
+    const int division = snap.pitchDivision ();
     if (! scale.highlight || ! (division < 2 || division == 12))
         return;
     const int root = juce::jlimit (0, 11, scale.root), mode = scale.mode;
     bool ofSelection = false;
-    const auto outside = notesOutsideScale (roll, root, mode, ofSelection);
+    const auto outside = notesOutsideScale (snap, root, mode, ofSelection);
     if (outside.empty ())
         return;
-    const auto key = keyName (roll);
-    auto& sequence = roll.getSequence ();
+    const auto key = keyName (snap);
+    auto& sequence = snap.parts.ctx.edits.sequence ();
     const auto notes = sequence.getNotesCopy ();
     sequence.pushUndoSnapshot ();
-    auto& view = roll.rollView;
+    auto& view = snap.parts.ctx.view;
 
     if (remove)
     {
@@ -69,7 +75,7 @@ void tuningsnap::snapNotesToScale (PianoRollEditor& roll, bool remove)
         for (const auto& note : notes)
             if (ids.count (note.id) > 0)
                 from = std::min (from, note.start), to = std::max (to, note.endBeat ());
-        roll.spawnDeletePop (outside);
+        snap.parts.calls.spawnDeletePop (outside);
         {
             NoteSequence::ScopedEdit edit (sequence);
             edit.removeNotes ({ids.begin (), ids.end ()});
@@ -77,16 +83,16 @@ void tuningsnap::snapNotesToScale (PianoRollEditor& roll, bool remove)
         }
         // A smart-link group left with one member is no group.
         sequence.dissolveLoneSmartLinks ();
-        retuneNotesInSpan (roll, from, to, {});
+        retuneNotesInSpan (snap, from, to, {});
         for (const int id : ids)
             view.selectedNoteIds.erase (id);
         if (ids.count (view.focusedNoteId) > 0)
             view.focusedNoteId = -1;
         view.selectedPoints.clear ();
         view.selectedSegments.clear ();
-        roll.syncFromModel ();
-        roll.repaint ();
-        roll.showToast ("Deleted " + notesWord ((int) ids.size ()) + " outside " + key, 2500);
+        snap.parts.ctx.edits.syncFromModel ();
+        snap.parts.ctx.surface.repaint ();
+        snap.parts.ctx.edits.showToast ("Deleted " + notesWord ((int) ids.size ()) + " outside " + key, 2500);
         return;
     }
 
@@ -126,13 +132,13 @@ void tuningsnap::snapNotesToScale (PianoRollEditor& roll, bool remove)
         sequence.moveNote (note.id, chosen, note.start);
         moved.insert (note.id);
     }
-    retuneNoteSet (roll, moved);
-    roll.syncFromModel ();
-    roll.repaint ();
+    retuneNoteSet (snap, moved);
+    snap.parts.ctx.edits.syncFromModel ();
+    snap.parts.ctx.surface.repaint ();
     juce::String text = "Snapped " + notesWord ((int) moved.size ()) + " to " + key;
     if (stuck > 0)
         text << " (" << stuck << " bent past the roll's edge, left alone)";
-    roll.showToast (text, 2500);
+    snap.parts.ctx.edits.showToast (text, 2500);
 }
 
 } // namespace quirkstave

@@ -3,11 +3,20 @@
 
 #include "appearance/Theme.h"
 #include "model/ChopExpansion.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/RollChordBuild.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollStampPalette.h"
+#include "roll/RollTuningSnap.h"
+#include "roll/RollViewSettings.h"
+#include "roll/StampSound.h"
+#include "roll/TuningSnapCalls.h"
 #include "roll/TuningSnapModal.h"
 #include "roll/paint/NoteNaming.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollHitTests.h"
+#include "roll/pointer/RollPointerContext.h"
+#include "tools/harmony/ChordTypes.h"
 #include "tools/harmony/windows/StampPalette.h"
 #include "ui/UiFonts.h"
 
@@ -47,27 +56,28 @@ void fillNote (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour fill, j
     g.drawRoundedRectangle (r, 2.0f, 1.0f);
 }
 
-bool twelveToneGrid (const PianoRollEditor& roll)
+bool twelveToneGrid (const ChordBuildParts& parts)
 {
-    const int division = roll.snapEdoDivisions ();
+    const int division = parts.tuningSnap.pitchDivision ();
     return division < 2 || division == 12;
 }
 
 /** Semitones a ghost of a pitch sits off its row on the 12-tone grid under the loaded tuning, its
     key laid from a root pitch; 0 without Tuning Snap or a tuning. */
-double twelveToneGhostOffset (const PianoRollEditor& roll, int pitch, int rootPitch)
+double twelveToneGhostOffset (const ChordBuildParts& parts, int pitch, int rootPitch)
 {
-    const auto& preset = roll.tuningSnap.loadedPreset;
-    if (! roll.getTuneSnap ().on || ! preset.has_value () || ! twelveToneGrid (roll))
+    const auto& preset = parts.tuningSnap.loadedPreset;
+    if (! parts.tuningSnap.settings ().getTuneSnap ().on || ! preset.has_value () || ! twelveToneGrid (parts))
         return 0.0;
-    const double cents = preset->centsOffset (pitch, ((rootPitch % 12) + 12) % 12, roll.getTuneSnap ().hz);
+    const double cents =
+        preset->centsOffset (pitch, ((rootPitch % 12) + 12) % 12, parts.tuningSnap.settings ().getTuneSnap ().hz);
     return std::isfinite (cents) ? cents / 100.0 : 0.0;
 }
 
 /** The grid is an equal division other than 12 that the loaded tuning fits. */
-bool tunedEdoGrid (const PianoRollEditor& roll)
+bool tunedEdoGrid (const ChordBuildParts& parts)
 {
-    return ! twelveToneGrid (roll) && roll.usesTwelveToneNames () && roll.tuningSnap.loadedPreset.has_value ();
+    return ! twelveToneGrid (parts) && parts.tuningSnap.tuningApplies () && parts.tuningSnap.loadedPreset.has_value ();
 }
 
 double firstPointOf (const NoteData& n)
@@ -76,22 +86,22 @@ double firstPointOf (const NoteData& n)
 }
 
 /** The pixels a tuning offset moves a note of this pitch. */
-float offsetPixels (const PianoRollEditor& roll, double pitch, double semitones)
+float offsetPixels (const ChordBuildParts& parts, double pitch, double semitones)
 {
-    return semitones == 0.0 ? 0.0f : roll.getGeometry ().pitchOffsetToDeltaY (pitch, semitones);
+    return semitones == 0.0 ? 0.0f : parts.ctx.view.geometry.pitchOffsetToDeltaY (pitch, semitones);
 }
 
-void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
-                          juce::Colour accent)
+void drawChordStampGhost (const ChordBuildParts& parts, const StampPalette& palette, juce::Graphics& g,
+                          juce::Point<float> at, juce::Colour accent)
 {
-    const auto& geo = roll.getGeometry ();
-    const auto& sound = roll.stampSound;
-    const auto& placing = roll.clicks.stamp;
+    const auto& geo = parts.ctx.view.geometry;
+    const auto& sound = parts.stampSound;
+    const auto& placing = parts.clicks.stamp;
     const bool armed = placing.placementArmed;
-    const double pointerBeat = roll.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
+    const double pointerBeat = parts.ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
     const int root = armed ? placing.placementRow : juce::jlimit (0, 127, geo.yToNoteNumber (at.y));
     const double start = armed ? placing.placementBeat : pointerBeat;
-    double length = roll.chordPaletteState.chordLength;
+    double length = parts.chords.chordLength;
 
     // A drag shorter than a fifth of a beat shows the remembered length.
     if (armed && pointerBeat - start >= 0.2)
@@ -103,12 +113,13 @@ void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, ju
     const int keyRoot = pitches.empty () ? root : pitches.front ();
     const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
     // On an equal division the chord is tuned as it would be placed, among the roll's notes.
-    const auto tuned = tunedEdoGrid (roll) ? tuneChordNotes (roll, buildChordNotes (roll, root, start, length), nullptr)
-                                           : std::vector<NoteData> ();
+    const auto tuned = tunedEdoGrid (parts)
+                           ? tuneChordNotes (parts, buildChordNotes (parts, root, start, length), nullptr)
+                           : std::vector<NoteData> ();
     const auto offsetOf = [&] (int pitch, double from)
     {
         if (tuned.empty ())
-            return twelveToneGhostOffset (roll, pitch, keyRoot);
+            return twelveToneGhostOffset (parts, pitch, keyRoot);
         for (const auto& n : tuned)
             if (n.nn == pitch && std::abs (n.start - from) <= 1e-9)
                 return firstPointOf (n);
@@ -116,17 +127,17 @@ void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, ju
     };
     const auto rect = [&] (int pitch, double from, double beats)
     {
-        const float dy = offsetPixels (roll, pitch, offsetOf (pitch, from));
+        const float dy = offsetPixels (parts, pitch, offsetOf (pitch, from));
         return juce::Rectangle<float> (geo.beatToX (from), geo.noteNumberToY (pitch) + dy, ppb * (float) beats, row);
     };
 
-    const bool arpeggio = roll.chordPaletteState.chordArpOn && sound.chordIntervals.size () >= 2;
+    const bool arpeggio = parts.chords.chordArpOn && sound.chordIntervals.size () >= 2;
     const auto placed = sound.chordPlacement (root, start, length);
     const float shade = armed ? 0.35f : 0.25f;
 
     if (arpeggio)
     {
-        const size_t steps = placed.size () - (bass >= 0 && ! roll.chordPaletteState.chordBassInArp ? 1 : 0);
+        const size_t steps = placed.size () - (bass >= 0 && ! parts.chords.chordBassInArp ? 1 : 0);
         for (size_t i = 0; i < steps && i < placed.size (); ++i)
             fillNote (g, rect (placed[i].pitch, placed[i].start, placed[i].length), green.withAlpha (shade),
                       green.withAlpha ((juce::uint8) 0x80));
@@ -136,20 +147,19 @@ void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, ju
             fillNote (g, rect (pitch, start, length), accent.withAlpha ((juce::uint8) (armed ? 0x59 : 0x40)),
                       accent.withAlpha ((juce::uint8) 0x80));
 
-    if (bass >= 0 && ! (arpeggio && roll.chordPaletteState.chordBassInArp))
+    if (bass >= 0 && ! (arpeggio && parts.chords.chordBassInArp))
         fillNote (g, rect (bass, start, length), amber.withAlpha (shade), amber.withAlpha ((juce::uint8) 0x80));
 
     const auto hint = armed ? juce::String ("Release to place | drag to set length")
                             : juce::String ("Scroll: Chord | Ctrl+Scroll: Family | Shift+Scroll: Inversion");
-    const auto family =
-        chordFamilyName (roll.chordPaletteState.chordFamilyIndex) + juce::String::fromUTF8 (" \xe2\x80\xba ");
-    const auto chord = stampChordGhostText (spellNoteName (roll.getNaming ().noteNaming (), root, 0),
-                                            roll.chordPaletteState.currentChordName (palette.custom),
-                                            roll.chordPaletteState.chordInversion, length);
+    const auto family = chordFamilyName (parts.chords.chordFamilyIndex) + juce::String::fromUTF8 (" \xe2\x80\xba ");
+    const auto chord =
+        stampChordGhostText (spellNoteName (parts.ctx.view.naming.noteNaming (), root, 0),
+                             parts.chords.currentChordName (palette.custom), parts.chords.chordInversion, length);
     const float width = std::max ({plain (10.0f).getStringWidthFloat (hint) + 16.0f,
                                    plain (10.0f).getStringWidthFloat (family + chord) + 16.0f,
                                    plain (13.0f).getStringWidthFloat (chord) + 16.0f});
-    const auto box = tipBox (at, width, 42.0f, 46.0f, (float) roll.getWidth (), (float) geo.headerHeight);
+    const auto box = tipBox (at, width, 42.0f, 46.0f, (float) parts.ctx.surface.getWidth (), (float) geo.headerHeight);
     g.setColour (juce::Colour (0xEE0F172A));
     g.fillRoundedRectangle (box, 5.0f);
     g.setColour (accent.withAlpha ((juce::uint8) 0x80));
@@ -170,8 +180,8 @@ void drawChordStampGhost (PianoRollEditor& roll, const StampPalette& palette, ju
                 juce::Justification::centredLeft, true);
 }
 
-void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
-                        juce::Colour accent)
+void paintPatternGhost (const ChordBuildParts& parts, const StampPalette& palette, juce::Graphics& g,
+                        juce::Point<float> at, juce::Colour accent)
 {
     const auto* library = palette.library;
     const int index = palette.selectedPatternIndex;
@@ -184,9 +194,9 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
     if (stamp.notes.empty ())
         return;
 
-    const auto& geo = roll.getGeometry ();
-    const int root = geo.yToNoteNumber (at.y) + roll.stampPalette.heldPatternShift ();
-    const double beat = roll.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
+    const auto& geo = parts.ctx.view.geometry;
+    const int root = geo.yToNoteNumber (at.y) + parts.stampPalette.heldPatternShift ();
+    const double beat = parts.ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
     const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
     const auto fill = accent.withAlpha ((juce::uint8) 0x40), outline = accent.withAlpha ((juce::uint8) 0x80);
 
@@ -208,13 +218,13 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
     // On an equal division the pattern is tuned as it would be placed; its flat notes move by
     // their tuned pitch.
     std::vector<NoteData> tuned;
-    if (tunedEdoGrid (roll))
+    if (tunedEdoGrid (parts))
     {
         std::vector<NoteData> shown;
         for (const auto& n : stamp.notes)
             if (placeable (n))
                 shown.push_back (shownNote (n));
-        tuned = tuneChordNotes (roll, shown, nullptr);
+        tuned = tuneChordNotes (parts, shown, nullptr);
     }
     size_t tunedIndex = 0;
     for (const auto& n : stamp.notes)
@@ -224,15 +234,15 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
         const int pitch = juce::jlimit (0, 127, root + (int) n.pitchOffset);
         const double micro = std::isfinite (n.microPitch) ? n.microPitch : 0.0;
         double semitones = 0.0;
-        if (tunedEdoGrid (roll))
+        if (tunedEdoGrid (parts))
         {
             if (n.pitchPoints.empty () && tunedIndex < tuned.size ())
                 semitones = firstPointOf (tuned[tunedIndex]);
             ++tunedIndex;
         }
         else
-            semitones = twelveToneGhostOffset (roll, pitch, lowest);
-        const float dy = offsetPixels (roll, pitch + micro, semitones);
+            semitones = twelveToneGhostOffset (parts, pitch, lowest);
+        const float dy = offsetPixels (parts, pitch + micro, semitones);
         if (n.pitchPoints.empty ())
         {
             fillNote (g,
@@ -242,7 +252,7 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
             continue;
         }
         // A bent note shows its curve as the band it would be drawn with.
-        const auto band = noteShapePath (roll, shownNote (n), dy);
+        const auto band = noteShapePath (parts.ctx.view, shownNote (n), dy);
         g.setColour (fill);
         g.fillPath (band);
         g.setColour (outline);
@@ -251,7 +261,7 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
 
     const auto text = stamp.name + " | " + juce::String (stamp.noteCount) + " notes";
     const auto box = tipBox (at, plain (12.0f).getStringWidthFloat (text) + 16.0f, 22.0f, 30.0f,
-                             (float) roll.getWidth (), (float) geo.headerHeight);
+                             (float) parts.ctx.surface.getWidth (), (float) geo.headerHeight);
     g.setColour (juce::Colour (0xEE0F172A));
     g.fillRoundedRectangle (box, 5.0f);
     g.setColour (outline);
@@ -261,17 +271,17 @@ void paintPatternGhost (PianoRollEditor& roll, const StampPalette& palette, juce
     g.drawText (text, box.reduced (4.0f, 0.0f), juce::Justification::centred, false);
 }
 
-juce::Rectangle<float> noteRect (const PianoRollEditor& roll, const NoteData& n)
+juce::Rectangle<float> noteRect (const ChordBuildParts& parts, const NoteData& n)
 {
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = parts.ctx.view.geometry;
     return {geo.beatToX (n.start), geo.noteNumberToY (n.nn), geo.pixelsPerBeat () * (float) n.len, geo.pixelsPerRow ()};
 }
 
 /** One piece of a note's outline: a row-high box without a curve, else the band its curve's
     centre line makes at the note's width. */
-void addShapePiece (juce::Path& out, const PianoRollEditor& roll, const NoteData& piece, double base, float yOffset)
+void addShapePiece (juce::Path& out, const RollView& view, const NoteData& piece, double base, float yOffset)
 {
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = view.geometry;
     const auto area = geo.noteArea ();
     const float x = geo.beatToX (piece.start), w = geo.pixelsPerBeat () * (float) piece.len;
     if (! (w >= 0.5f) || x + w < area.getX () || x > area.getRight ())
@@ -298,7 +308,7 @@ void addShapePiece (juce::Path& out, const PianoRollEditor& roll, const NoteData
         else
             line.lineTo (x + (float) t * w, y);
     }
-    const float width = piece.lineW >= 0.0f ? piece.lineW : roll.rollView.curveThickness;
+    const float width = piece.lineW >= 0.0f ? piece.lineW : view.curveThickness;
     juce::Path band;
     juce::PathStrokeType (std::max (1.5f, row * width), juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
         .createStrokedPath (band, line);
@@ -307,7 +317,7 @@ void addShapePiece (juce::Path& out, const PianoRollEditor& roll, const NoteData
 
 /** The chord's ghost notes as translucent bodies with dashed outlines, each moved by its tuning
     offset (pixels, index-aligned; empty: none). */
-void paintDashedGhosts (juce::Graphics& g, const PianoRollEditor& roll, const std::vector<NoteData>& ghost,
+void paintDashedGhosts (juce::Graphics& g, const ChordBuildParts& parts, const std::vector<NoteData>& ghost,
                         juce::Colour colour, juce::uint8 fillAlpha, juce::uint8 lineAlpha, float scale,
                         const std::vector<float>& offsets = {})
 {
@@ -315,7 +325,7 @@ void paintDashedGhosts (juce::Graphics& g, const PianoRollEditor& roll, const st
 
     for (size_t i = 0; i < ghost.size (); ++i)
     {
-        const auto body = noteShapePath (roll, ghost[i], i < offsets.size () ? offsets[i] : 0.0f);
+        const auto body = noteShapePath (parts.ctx.view, ghost[i], i < offsets.size () ? offsets[i] : 0.0f);
         if (body.isEmpty ())
             continue;
         if (fillAlpha > 0)
@@ -330,47 +340,47 @@ void paintDashedGhosts (juce::Graphics& g, const PianoRollEditor& roll, const st
     }
 }
 
-juce::Colour chordColour (const PianoRollEditor& roll, juce::Colour accent)
+juce::Colour chordColour (const ChordBuildParts& parts, juce::Colour accent)
 {
-    const auto& sound = roll.stampSound;
-    return roll.chordPaletteState.chordArpOn && sound.chordIntervals.size () >= 2 ? green : accent;
+    const auto& sound = parts.stampSound;
+    return parts.chords.chordArpOn && sound.chordIntervals.size () >= 2 ? green : accent;
 }
 
 /** Over a note that is not the target: the chord it would become and "Click: build chord here". */
-bool paintHoverHint (PianoRollEditor& roll, const StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
-                     juce::Colour accent)
+bool paintHoverHint (const ChordBuildParts& parts, const StampPalette& palette, juce::Graphics& g,
+                     juce::Point<float> at, juce::Colour accent)
 {
-    const auto& view = roll.rollView;
+    const auto& view = parts.ctx.view;
     const float s = uiScaleFactor ();
 
-    if (roll.clicks.stamp.placementArmed || roll.stampSound.chordIntervals.size () < 2
+    if (parts.clicks.stamp.placementArmed || parts.stampSound.chordIntervals.size () < 2
         || palette.addChordButton.contains (at))
         return false;
 
     const int id = hit::noteAt (view, at.x, at.y, false, false);
-    const auto* target = chordBuildTarget (roll);
+    const auto* target = chordBuildTarget (parts);
 
     if (id < 0 || (target != nullptr && target->id == id)
         || (view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (id) > 0))
         return false;
 
-    const auto* note = roll.findCachedNote (id);
+    const auto* note = parts.ctx.edits.findCachedNote (id);
 
     if (note == nullptr)
         return false;
 
-    const auto colour = chordColour (roll, accent);
+    const auto colour = chordColour (parts, accent);
     g.setColour (colour.withAlpha ((juce::uint8) 0xF2));
-    g.strokePath (noteShapePath (roll, *note, 0.0f), juce::PathStrokeType (1.6f * s));
-    paintDashedGhosts (g, roll, buildHoverChordGhost (roll, *note), colour, 0, 0xCC, s);
+    g.strokePath (noteShapePath (parts.ctx.view, *note, 0.0f), juce::PathStrokeType (1.6f * s));
+    paintDashedGhosts (g, parts, buildHoverChordGhost (parts, *note), colour, 0, 0xCC, s);
 
     const juce::String text ("Click: build chord here");
     const auto font = appFont (11.0f);
     const float w = font.getStringWidthFloat (text) + 14.0f * s + 2.0f, h = 14.0f * s + font.getHeight () - 2.0f * s;
     float x = at.x + 16.0f * s, y = at.y + 18.0f * s;
-    if (x + w > (float) roll.getWidth () - 4.0f)
+    if (x + w > (float) parts.ctx.surface.getWidth () - 4.0f)
         x = at.x - 10.0f * s - w;
-    if (y + h > (float) roll.getHeight () - 4.0f)
+    if (y + h > (float) parts.ctx.surface.getHeight () - 4.0f)
         y = at.y - 10.0f * s - h;
     const juce::Rectangle<float> box (x, y, w, h);
     g.setColour (juce::Colour (0xF20E1220));
@@ -384,59 +394,60 @@ bool paintHoverHint (PianoRollEditor& roll, const StampPalette& palette, juce::G
 }
 
 /** The chord built on the target and its "Add chord" button (recorded for the press). */
-void paintBuildPreview (PianoRollEditor& roll, StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
+void paintBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
                         juce::Colour accent)
 {
     palette.addChordButton = {};
-    const auto* target = chordBuildTarget (roll);
+    const auto* target = chordBuildTarget (parts);
 
     if (target == nullptr)
         return;
 
-    const auto ghost = buildChordGhost (roll, *target);
-    const auto colour = chordColour (roll, accent);
+    const auto ghost = buildChordGhost (parts, *target);
+    const auto colour = chordColour (parts, accent);
     const float s = uiScaleFactor ();
-    const auto targetRect = noteRect (roll, *target);
+    const auto targetRect = noteRect (parts, *target);
 
-    if (chordOnNoteArpeggiates (roll))
+    if (chordOnNoteArpeggiates (parts))
     {
         g.setColour (colour.withAlpha ((juce::uint8) 0xE6));
-        g.strokePath (noteShapePath (roll, *target, 0.0f), juce::PathStrokeType (1.6f));
+        g.strokePath (noteShapePath (parts.ctx.view, *target, 0.0f), juce::PathStrokeType (1.6f));
     }
 
     // Where the tuning will put each chord note, relative to its row: on an equal division a flat
     // note by its tuned copy, a bent one by its degree's share of the target's curve.
     std::vector<float> offsets;
-    if (roll.getTuneSnap ().on && roll.tuningSnap.loadedPreset.has_value ())
+    if (parts.tuningSnap.settings ().getTuneSnap ().on && parts.tuningSnap.loadedPreset.has_value ())
     {
-        const auto tuned = tunedEdoGrid (roll) ? tuneChordNotes (roll, ghost, target) : std::vector<NoteData> ();
+        const auto tuned = tunedEdoGrid (parts) ? tuneChordNotes (parts, ghost, target) : std::vector<NoteData> ();
         for (size_t i = 0; i < ghost.size (); ++i)
         {
             const auto& n = ghost[i];
             double semitones = 0.0;
-            if (twelveToneGrid (roll))
-                semitones = twelveToneGhostOffset (roll, n.nn, roll.snapPitchToScale (target->nn));
-            else if (tunedEdoGrid (roll) && n.LFO.empty () && tuningsnap::hasOnePitch (n))
+            if (twelveToneGrid (parts))
+                semitones =
+                    twelveToneGhostOffset (parts, n.nn, parts.tuningSnap.parts.calls.snapPitchToScale (target->nn));
+            else if (tunedEdoGrid (parts) && n.LFO.empty () && tuningsnap::hasOnePitch (n))
                 semitones = (i < tuned.size () ? firstPointOf (tuned[i]) : 0.0) - firstPointOf (n);
-            else if (tunedEdoGrid (roll))
-                semitones = tuningsnap::tuningOffsetBetween (roll, *target, n);
-            offsets.push_back (offsetPixels (roll, n.exactPitch (), semitones));
+            else if (tunedEdoGrid (parts))
+                semitones = tuningsnap::tuningOffsetBetween (parts.tuningSnap, *target, n);
+            offsets.push_back (offsetPixels (parts, n.exactPitch (), semitones));
         }
     }
-    paintDashedGhosts (g, roll, ghost, colour, 0x33, 0xD9, 1.0f, offsets);
+    paintDashedGhosts (g, parts, ghost, colour, 0x33, 0xD9, 1.0f, offsets);
 
     if (ghost.empty ())
         return;
 
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = parts.ctx.view.geometry;
     const auto keyFont = appBoldFont (8.5f), labelFont = appBoldFont (12.0f);
     const float keycap = keyFont.getStringWidthFloat ("ENTER") + 10.0f * s;
     const float width = labelFont.getStringWidthFloat ("Add chord") + 38.0f * s + keycap + 6.0f * s, height = 24.0f * s;
-    float right = std::min (targetRect.getRight (), (float) roll.getWidth () - 4.0f * s);
+    float right = std::min (targetRect.getRight (), (float) parts.ctx.surface.getWidth () - 4.0f * s);
     right = std::max (right, (float) geo.keysWidth + 4.0f * s + width);
     float highest = targetRect.getY ();
     for (const auto& n : ghost)
-        highest = std::min (highest, noteRect (roll, n).getY ());
+        highest = std::min (highest, noteRect (parts, n).getY ());
     float top = highest - (24.0f * s + 6.0f * s);
     if (top < (float) geo.headerHeight + 4.0f * s)
         top = targetRect.getBottom () + 6.0f * s;
@@ -491,7 +502,7 @@ juce::String stampChordGhostText (const juce::String& rootName, const juce::Stri
     return text + " | " + juce::String (lengthBeats, 2) + "b";
 }
 
-juce::Path noteShapePath (const PianoRollEditor& roll, const NoteData& note, float yOffset)
+juce::Path noteShapePath (const RollView& view, const NoteData& note, float yOffset)
 {
     juce::Path out;
     const double base = note.exactPitch ();
@@ -504,46 +515,47 @@ juce::Path noteShapePath (const PianoRollEditor& roll, const NoteData& note, flo
         {
             for (const auto& piece : pieces)
                 if (piece.len >= 0.001 * note.len)
-                    addShapePiece (out, roll, piece, base, yOffset);
+                    addShapePiece (out, view, piece, base, yOffset);
             return out;
         }
     }
-    addShapePiece (out, roll, note, base, yOffset);
+    addShapePiece (out, view, note, base, yOffset);
     return out;
 }
 
-void paintStampGhosts (PianoRollEditor& roll, StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer)
+void paintStampGhosts (const ChordBuildParts& parts, StampPalette& palette, juce::Graphics& g,
+                       juce::Point<float> pointer)
 {
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = parts.ctx.view.geometry;
 
-    if (roll.rollView.currentTool != 5)
+    if (parts.ctx.view.currentTool != 5)
         return;
 
     juce::Graphics::ScopedSaveState clip (g);
     auto area = geo.noteArea ();
-    area.setBottom (std::min (area.getBottom (), (float) roll.getHeight ()));
+    area.setBottom (std::min (area.getBottom (), (float) parts.ctx.surface.getHeight ()));
     g.reduceClipRegion (area.getSmallestIntegerContainer ());
     const auto accent = Theme::get ().accent ();
 
     // Only over the grid, never over the palette, and not while a press edits notes instead.
     const bool overGrid = pointer.x > (float) geo.keysWidth && pointer.y > (float) geo.headerHeight
                           && ! palette.getBounds ().toFloat ().contains (pointer)
-                          && ! roll.clicks.stamp.stampGestureBusy;
+                          && ! parts.clicks.stamp.stampGestureBusy;
 
     if (palette.tab == 1)
     {
         palette.addChordButton = {};
-        if (overGrid && ! roll.clicks.stamp.placementArmed)
-            paintPatternGhost (roll, palette, g, pointer, accent);
+        if (overGrid && ! parts.clicks.stamp.placementArmed)
+            paintPatternGhost (parts, palette, g, pointer, accent);
         return;
     }
 
-    const bool hinted = overGrid && paintHoverHint (roll, palette, g, pointer, accent);
+    const bool hinted = overGrid && paintHoverHint (parts, palette, g, pointer, accent);
 
-    if (overGrid && ! hinted && chordBuildTarget (roll) == nullptr)
-        drawChordStampGhost (roll, palette, g, pointer, accent);
+    if (overGrid && ! hinted && chordBuildTarget (parts) == nullptr)
+        drawChordStampGhost (parts, palette, g, pointer, accent);
 
-    paintBuildPreview (roll, palette, g, pointer, accent);
+    paintBuildPreview (parts, palette, g, pointer, accent);
 }
 
 } // namespace quirkstave

@@ -1,13 +1,39 @@
 #include "roll/RollTick.h"
 #include "model/ThreadContract.h"
 
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
 #include "roll/ExpressionFold.h"
 #include "roll/HostMarkerRepaint.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollAudition.h"
 #include "roll/RollChordBuild.h"
+#include "roll/RollCursors.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollExpressionPanel.h"
+#include "roll/RollIconArt.h"
 #include "roll/RollLaneLfoRefresh.h"
+#include "roll/RollLaneLfos.h"
+#include "roll/RollLanePanel.h"
+#include "roll/RollLfoWindow.h"
+#include "roll/RollPanels.h"
+#include "roll/RollPerform.h"
+#include "roll/RollScanLayers.h"
+#include "roll/RollStates.h"
+#include "roll/RollStrikeLabels.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewSettings.h"
+#include "roll/StampSound.h"
+#include "roll/TickCalls.h"
+#include "roll/design/NoteDesignPanel.h"
+#include "roll/paint/PaintedAreas.h"
 #include "roll/paint/RollQueries.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/PreferencesClicks.h"
+#include "roll/pointer/RollClicks.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
@@ -41,15 +67,15 @@ namespace
 {
 // An edit the user has not finished: a drag of the roll, a press held on it or its panels, the
 // Note Design picker or range guide dragged, a preferences slider held, or typing in a field.
-bool interactionBusy (PianoRollEditor& roll)
+bool interactionBusy (const TickParts& parts, const TickCalls& calls)
 {
-    const auto& design = roll.noteDesignPanel;
-    if (roll.isPointerDragActive () || roll.isMouseButtonDown (true) || design.design.draggingSV
-        || design.design.draggingHue || design.pitchRangeGrab != 0 || roll.preferences.heldSlider >= 0
-        || roll.preferences.thumbDragging)
+    const auto& design = parts.noteDesignPanel;
+    if (calls.isPointerDragActive () || parts.ctx.surface.isMouseButtonDown (true) || design.design.draggingSV
+        || design.design.draggingHue || design.pitchRangeGrab != 0 || parts.preferences.heldSlider >= 0
+        || parts.preferences.thumbDragging)
         return true;
     auto* focused = juce::Component::getCurrentlyFocusedComponent ();
-    return dynamic_cast<juce::TextEditor*> (focused) != nullptr && roll.isParentOf (focused);
+    return dynamic_cast<juce::TextEditor*> (focused) != nullptr && parts.ctx.surface.isParentOf (focused);
 }
 } // namespace
 
@@ -57,68 +83,68 @@ bool RollTick::step ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto nowMsCounter = msCounter ();
-    auto& geometry = roll.geometry;
-    auto* const host = roll.host;
-    auto& sequence = *roll.sequence;
-    auto& gestures = roll.gestures;
+    auto& geometry = parts.ctx.view.geometry;
+    auto* const host = hostSlot.host;
+    auto& sequence = parts.ctx.edits.sequence ();
+    auto& gestures = parts.gestures;
 
-    roll.audition.clearHeldPreviewAfterNull ();
-    roll.expression.updateExpressionAddChip ();
+    parts.audition.clearHeldPreviewAfterNull ();
+    parts.expression.updateExpressionAddChip ();
 
-    roll.updateStrikeLabels ();
-    roll.states.pollStateSwitch ();
+    calls.updateStrikeLabels ();
+    parts.states.pollStateSwitch ();
     // The Stamp's chord build target follows the selection.
-    if (roll.rollView.currentTool == 5)
-        updateChordBuildTarget (roll);
+    if (parts.ctx.view.currentTool == 5)
+        updateChordBuildTarget (parts.chordBuild);
 
     // The equation's preview notes are mixed into the pattern again once the pattern changed.
-    if (host != nullptr && roll.toolWindows.equationDialog != nullptr)
+    if (host != nullptr && parts.toolWindows.equationDialog != nullptr)
         host->refreshPreviewOverlay ();
 
     // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
-    if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)
+    if (parts.ctx.view.tuningSourceId == 900000 && ++mtsPollCounter > 7)
     {
         mtsPollCounter = 0;
-        roll.pollMtsTuning ();
+        calls.pollMtsTuning ();
     }
 
     // The playhead's old and new columns, also when no frame callback of the window repaints it.
-    if (roll.rollView.isPlaying.load ())
+    if (parts.ctx.view.isPlaying.load ())
     {
-        const double beat = roll.rollView.playheadBeat.load ();
+        const double beat = parts.ctx.view.playheadBeat.load ();
         if (std::abs (beat - drawnPlayheadBeat) > 0.000001)
         {
             if (drawnPlayheadBeat >= 0.0)
-                roll.repaintNoteAreaColumn (geometry.beatToX (drawnPlayheadBeat));
-            roll.repaintNoteAreaColumn (geometry.beatToX (beat));
+                calls.repaintNoteAreaColumn (geometry.beatToX (drawnPlayheadBeat));
+            calls.repaintNoteAreaColumn (geometry.beatToX (beat));
             drawnPlayheadBeat = beat;
         }
     }
 
     // The header tip shows once its time has come (the header-tip stage draws it).
-    const bool headerTipWaiting = roll.panels.headerTipWaiting ();
-    if (headerTipWaiting && hiResMs () >= roll.panels.headerTip.showAt)
-        roll.repaint ();
+    const bool headerTipWaiting = parts.ctx.panels.headerTipWaiting ();
+    if (headerTipWaiting && hiResMs () >= parts.ctx.panels.headerTip.showAt)
+        parts.ctx.surface.repaint ();
 
     // Solo count: the processor learns it without refreshing the engine's note view.
     if (host != nullptr)
     {
-        const auto& notes = roll.notes;
+        const auto& notes = parts.ctx.view.notes;
         const int solo = (int) std::count_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.solo; });
         if (solo != host->getSoloCount ())
             host->setSoloCount (solo, false);
     }
 
     // Theme: the tinted art follows the skin, the Pencil the skin's note colour.
-    if (roll.iconArt.build (Theme::get ()))
+    if (calls.iconArt ().build (Theme::get ()))
     {
-        roll.setMouseCursor (roll.cursors.forTool (roll.rollView.currentTool, roll.iconArt));
-        roll.repaint ();
+        parts.ctx.surface.setMouseCursor (parts.cursors.forTool (parts.ctx.view.currentTool, calls.iconArt ()));
+        parts.ctx.surface.repaint ();
     }
-    else if (roll.cursors.pencilStale ())
-        roll.rebuildPencilCursor ();
+    else if (parts.cursors.pencilStale ())
+        calls.rebuildPencilCursor ();
 
-    stepExpressionPanelFold (*this, roll.getGeometry (), roll);
+    stepExpressionPanelFold (*this, parts.ctx.view.geometry, parts.ctx.surface);
 
     if (gestures.is (GestureKind::none) && host != nullptr)
         host->setNotesBeingDragged (false);
@@ -127,8 +153,8 @@ bool RollTick::step ()
     if (host != nullptr)
         if (const bool armed = host->isRecordArmed (); armed != recArmSeen)
         {
-            roll.panels.recArmPanelOpen = recArmSeen = armed;
-            roll.repaint ();
+            parts.ctx.panels.recArmPanelOpen = recArmSeen = armed;
+            parts.ctx.surface.repaint ();
         }
 
     // Following the host's meter: a meter it reported is taken once nothing plays (the notice
@@ -137,82 +163,85 @@ bool RollTick::step ()
     if (host != nullptr && host->followsHostTimeSignature ())
     {
         const auto [numerator, denominator] = host->hostTimeSignature ();
-        if (numerator > 0 && (numerator != roll.timeSigNumerator || denominator != roll.timeSigDenominator))
+        if (numerator > 0
+            && (numerator != parts.ctx.calls.viewSettings ().timeSigNumerator
+                || denominator != parts.ctx.calls.viewSettings ().timeSigDenominator))
         {
             hostMeterWaits = host->isHostPlaying () || host->isTransportRunning ();
             if (! hostMeterWaits)
-                roll.menus.showHostTimeChangeNotice (numerator, denominator, true);
+                parts.menus.showHostTimeChangeNotice (numerator, denominator, true);
         }
     }
 
     // Host stop marker, in a plug-in while the roll does not play.
-    if (host != nullptr && host->isPlugin () && ! roll.rollView.isPlaying.load ())
+    if (host != nullptr && host->isPlugin () && ! parts.ctx.view.isPlaying.load ())
         if (const auto beats = host->hostPositionBeats ())
         {
-            const double w = *beats - (playbackStartBar - 1.0) * roll.beatsPerBar ();
+            const double w = *beats - (playbackStartBar - 1.0) * parts.ctx.calls.beatsPerBar ();
             if (std::abs (w - hostMarkerBeat) > 0.000001)
             {
-                for (const auto& area : hostMarkerRepaintAreas (geometry, roll.getWidth (), hostMarkerBeat, w))
-                    roll.repaint (area);
+                for (const auto& area :
+                     hostMarkerRepaintAreas (geometry, parts.ctx.surface.getWidth (), hostMarkerBeat, w))
+                    parts.ctx.surface.repaint (area);
                 hostMarkerBeat = w;
-                if (roll.rollView.followMode != 0 && w >= 0.0)
+                if (parts.ctx.view.followMode != 0 && w >= 0.0)
                 {
                     const float v = (float) geometry.timelineBeats / geometry.zoomX;
                     if (w < geometry.scrollX + 0.1f * v || w > geometry.scrollX + 0.9f * v)
                     {
                         geometry.scrollX = juce::jlimit (0.0f, juce::jmax ((float) geometry.timelineBeats - v, 0.0f),
                                                          (float) w - 0.5f * v);
-                        roll.repaint ();
+                        parts.ctx.surface.repaint ();
                     }
                 }
             }
         }
 
-    beatsPerBarCache = roll.beatsPerBar ();
+    beatsPerBarCache = parts.ctx.calls.beatsPerBar ();
 
     // The REC ARMED chip pulses while armed.
-    if (host != nullptr && host->isRecordArmed () && ! roll.painter.painted.recArmChipBounds.isEmpty ())
-        roll.repaint (roll.painter.painted.recArmChipBounds.expanded (2.0f).getSmallestIntegerContainer ());
+    if (host != nullptr && host->isRecordArmed () && ! parts.ctx.painted.recArmChipBounds.isEmpty ())
+        parts.ctx.surface.repaint (parts.ctx.painted.recArmChipBounds.expanded (2.0f).getSmallestIntegerContainer ());
 
     // Model changes: a smart-link group left with one note dissolves.
     if (const auto version = sequence.getVersion (); version != seenModelVersion && gestures.is (GestureKind::none))
     {
         if (sequence.dissolveLoneSmartLinks ())
         {
-            roll.syncFromModel ();
-            roll.repaint ();
+            parts.ctx.edits.syncFromModel ();
+            parts.ctx.surface.repaint ();
         }
         // The focused note of a smart-link group carries its edit to the others.
-        if (const int id = roll.rollView.focusedNoteId; id >= 0)
-            if (const auto* note = roll.findCachedNote (id); note != nullptr && note->sgrp >= 1)
+        if (const int id = parts.ctx.view.focusedNoteId; id >= 0)
+            if (const auto* note = parts.ctx.edits.findCachedNote (id); note != nullptr && note->sgrp >= 1)
             {
                 const auto before = sequence.getVersion ();
                 sequence.rebaseNoteOnFirstPointClamped (id);
                 sequence.syncSmartLinkedNotes (id);
                 if (sequence.getVersion () != before)
                 {
-                    roll.syncFromModel ();
-                    roll.repaint ();
+                    parts.ctx.edits.syncFromModel ();
+                    parts.ctx.surface.repaint ();
                 }
             }
         seenModelVersion = sequence.getVersion ();
     }
 
-    roll.syncLanesFromModel ();
-    roll.lanePanel.tick ();
-    roll.syncFromModel ();
-    if (! roll.isPointerDragActive ())
-        refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow);
+    parts.ctx.edits.syncLanesFromModel ();
+    parts.lanePanel.tick ();
+    parts.ctx.edits.syncFromModel ();
+    if (! calls.isPointerDragActive ())
+        refreshLaneLfoDialogFromModel (parts.ctx.view, parts.laneLfos, parts.lfoWindow);
 
     // A Link edit of another instance follows this roll's edits.
-    if (host != nullptr && ! interactionBusy (roll))
+    if (host != nullptr && ! interactionBusy (parts, calls))
     {
         host->followNoteLink ();
         if (++linkPollCounter > 7)
         {
             linkPollCounter = 0;
             if (host->otherInstanceCount () > 0)
-                roll.repaint ();
+                parts.ctx.surface.repaint ();
         }
     }
 
@@ -224,14 +253,14 @@ bool RollTick::step ()
             linkMessageAlpha = 0.0f;
             linkMessage.clear ();
         }
-        roll.repaint ();
+        parts.ctx.surface.repaint ();
     }
 
     gestures.completeHolds (nowMsCounter);
-    roll.clicks.completeTimedPresses (nowMsCounter);
-    roll.stampSound.step ();
+    parts.clicks.completeTimedPresses (nowMsCounter);
+    parts.stampSound.step ();
     // While the Perform tool paints, the tick does nothing else.
-    if (roll.perform.step ())
+    if (parts.perform.step ())
         return true;
 
     // Keys of the MIDI input: the keys column is repainted when they change.
@@ -241,21 +270,21 @@ bool RollTick::step ()
         if (held != heldInputNotes)
         {
             heldInputNotes = held;
-            roll.repaint (0, geometry.headerHeight, geometry.keysWidth + 4,
-                          juce::jmax (0, roll.getHeight () - geometry.headerHeight));
+            parts.ctx.surface.repaint (0, geometry.headerHeight, geometry.keysWidth + 4,
+                                       juce::jmax (0, parts.ctx.surface.getHeight () - geometry.headerHeight));
         }
     }
 
     // Scan layers: the tempo they follow, and the end of an analysis (each analyser's new picture
     // restarts the tick, so a finished one is seen).
-    roll.scans.tick (host != nullptr ? host->tempoBpm () : 0.0, hiResMs ());
+    parts.scans.tick (host != nullptr ? host->tempoBpm () : 0.0, hiResMs ());
 
     // Idle: nothing moves, so the tick stops until something starts it again.
-    return roll.rollView.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
-           || gestures.holdPending () || roll.clicks.timedPressPending () || roll.stampSound.keepsTickRunning ()
-           || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible ()
-           || headerTipWaiting || roll.scans.tempoChangedAt > 0.0 || roll.perform.strokeStartRequest
-           || roll.strikeLabels.active () || hostMeterWaits;
+    return parts.ctx.view.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
+           || gestures.holdPending () || parts.clicks.timedPressPending () || parts.stampSound.keepsTickRunning ()
+           || linkMessageAlpha > 0.0f || ! calls.bottomPanelSettled () || parts.toolWindows.isExpressionPanelVisible ()
+           || headerTipWaiting || parts.scans.tempoChangedAt > 0.0 || parts.perform.strokeStartRequest
+           || parts.strikeLabels.active () || hostMeterWaits;
 }
 
 void startExpressionPanelFold (RollTick& tick)
@@ -287,29 +316,18 @@ bool stepExpressionPanelFold (RollTick& tick, RollGeometry& geometry, juce::Comp
     return true;
 }
 
-void PianoRollEditor::timerCallback ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ProfileScope scope (tick, profile, "timer: roll");
-    if (! tick.step ())
-    {
-        stopTimer ();
-        repaint ();
-    }
-}
-
 void RollTick::restart ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! roll.isTimerRunning ())
-        roll.startTimer (intervalMs);
+    if (! calls.isTimerRunning ())
+        calls.startTimer (intervalMs);
 }
 
 bool RollTick::timingOn () const noexcept
 {
     if (timingFlagOverride != nullptr)
         return timingFlagOverride->load (std::memory_order_relaxed);
-    return roll.host != nullptr && roll.host->isTimingOn ();
+    return hostSlot.host != nullptr && hostSlot.host->isTimingOn ();
 }
 
 } // namespace quirkstave

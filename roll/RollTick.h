@@ -14,7 +14,52 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class NoteDesignPanel;
+class PreferencesClicks;
+class RollAudition;
+class RollClicks;
+class RollCursors;
+class RollExpressionPanel;
+class RollGestures;
+class RollLaneLfos;
+class RollLanePanel;
+class RollLfoWindow;
+class RollMenus;
+class RollPerform;
+class RollScanLayers;
+class RollStates;
+class RollStrikeLabels;
+class RollToolWindows;
+class StampSound;
+class TickCalls;
+struct ChordBuildParts;
+struct RollHostSlot;
+struct RollPointerContext;
+
+/** What the tick is given instead of the roll: the pointer context and the controllers it steps
+    or asks whether something still moves. Message thread. */
+struct TickParts
+{
+    RollPointerContext& ctx;
+    RollAudition& audition;
+    RollExpressionPanel& expression;
+    RollStates& states;
+    RollToolWindows& toolWindows;
+    RollGestures& gestures;
+    RollCursors& cursors;
+    RollMenus& menus;
+    RollLanePanel& lanePanel;
+    RollLaneLfos& laneLfos;
+    RollLfoWindow& lfoWindow;
+    RollClicks& clicks;
+    StampSound& stampSound;
+    RollPerform& perform;
+    RollScanLayers& scans;
+    const RollStrikeLabels& strikeLabels;
+    const NoteDesignPanel& noteDesignPanel;
+    const PreferencesClicks& preferences;
+    ChordBuildParts& chordBuild;
+};
 
 /** The roll's tick: every 33 ms while something on the roll moves it keeps the copies in step with
     the model and the host, runs the roll's animations, completes press-and-hold gestures, and lets
@@ -23,7 +68,11 @@ class PianoRollEditor;
 class RollTick
 {
 public:
-    explicit RollTick (PianoRollEditor& r) noexcept : roll (r) {}
+    /** The host slot is read at once (the timing flag); the parts only from the first step. */
+    RollTick (const RollHostSlot& host, const TickParts& p, TickCalls& c) noexcept
+        : hostSlot (host), parts (p), calls (c)
+    {
+    }
 
     static constexpr int intervalMs = 33;
     /** One tick; false once the roll is idle (its timer then stops). */
@@ -71,7 +120,9 @@ public:
     juce::uint32 lastUserActivityMs = 0;
 
 private:
-    PianoRollEditor& roll;
+    const RollHostSlot& hostSlot;
+    const TickParts parts;
+    TickCalls& calls;
     JUCE_DECLARE_NON_COPYABLE (RollTick)
 };
 

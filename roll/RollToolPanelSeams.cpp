@@ -156,23 +156,23 @@ juce::Point<double> RollControllers::ToolPanelSeams::screenToBeatPitch (juce::Po
 
 void RollControllers::ToolPanelSeams::updateChordBuildTarget ()
 {
-    quirkstave::updateChordBuildTarget (roll);
+    quirkstave::updateChordBuildTarget (roll.chordBuild);
 }
 
 bool RollControllers::ToolPanelSeams::turnSelectedNoteIntoChord ()
 {
-    return quirkstave::turnSelectedNoteIntoChord (roll);
+    return quirkstave::turnSelectedNoteIntoChord (roll.chordBuild);
 }
 
 bool RollControllers::ToolPanelSeams::dismissChordBuildTarget ()
 {
-    return quirkstave::dismissChordBuildTarget (roll);
+    return quirkstave::dismissChordBuildTarget (roll.chordBuild);
 }
 
 void RollControllers::ToolPanelSeams::paintStampGhosts (StampPalette& palette, juce::Graphics& g,
                                                         juce::Point<float> pointer)
 {
-    quirkstave::paintStampGhosts (roll, palette, g, pointer);
+    quirkstave::paintStampGhosts (roll.chordBuild, palette, g, pointer);
 }
 
 void RollControllers::ToolPanelSeams::saveCustomChords ()

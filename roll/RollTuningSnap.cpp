@@ -1,10 +1,20 @@
 #include "roll/RollTuningSnap.h"
 
 #include "appearance/Theme.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollTick.h"
 #include "roll/RollToolWindowTypes.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewSettings.h"
+#include "roll/TuningSnapCalls.h"
 #include "roll/TuningSnapModal.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "tools/tuning/EdoGridSteps.h"
 #include "tools/tuning/MtsEspClient.h"
@@ -55,12 +65,23 @@ double snapPitchToDivision (double pitch, int division)
 }
 } // namespace
 
-RollTuningSnap::RollTuningSnap (PianoRollEditor& r) : roll (r), modalState (std::make_unique<Modal> ())
+RollTuningSnap::RollTuningSnap (RollPainter& painter, const TuningSnapParts& p)
+    : parts (p), modalState (std::make_unique<Modal> ())
 {
-    roll.painter.registerPass (RollPainter::OwnerSlot::tuningSnapModal, modalPass);
+    painter.registerPass (RollPainter::OwnerSlot::tuningSnapModal, modalPass);
 }
 
 RollTuningSnap::~RollTuningSnap () = default;
+
+RollViewSettings& RollTuningSnap::settings () const noexcept
+{
+    return parts.ctx.calls.viewSettings ();
+}
+
+int RollTuningSnap::pitchDivision () const noexcept
+{
+    return parts.ctx.view.naming.grid.pitchDivision;
+}
 
 //============================================================================== state
 namespace
@@ -76,8 +97,8 @@ std::vector<TuningPreset> tuningList ()
 
 void RollTuningSnap::syncTuning ()
 {
-    const int index = roll.getTuneSnap ().index;
-    roll.rollView.tuningSourceId = index == mtsEspTuningIndex ? mtsEspTuningIndex : 0;
+    const int index = settings ().getTuneSnap ().index;
+    parts.ctx.view.tuningSourceId = index == mtsEspTuningIndex ? mtsEspTuningIndex : 0;
     if (index != mtsEspTuningIndex)
     {
         const auto list = tuningList ();
@@ -90,7 +111,7 @@ void RollTuningSnap::syncTuning ()
         return;
     }
 
-    const auto* client = roll.ensureMtsClient ();
+    const auto* client = parts.calls.ensureMtsClient ();
     TuningPreset preset;
     preset.name = "MTS-ESP";
     preset.category = "MTS-ESP";
@@ -106,7 +127,7 @@ void RollTuningSnap::syncTuning ()
         for (int key = 0; key < 128; ++key)
             preset.keyPitches.push_back (key + client->retuningSemitones (key));
     }
-    roll.tick.mtsSignature = computeMtsSignature (client);
+    parts.tick.mtsSignature = computeMtsSignature (client);
     if (preset.hasKeyTable ())
         loadedPreset = preset;
     else
@@ -115,24 +136,23 @@ void RollTuningSnap::syncTuning ()
 
 bool RollTuningSnap::tuningFitsPitchDivision () const
 {
-    const int division = roll.snapEdoDivisions ();
+    const int division = pitchDivision ();
     return twelveTet (division) || (loadedPreset.has_value () && tuningFitsGrid (*loadedPreset, division));
 }
 
-bool PianoRollEditor::usesTwelveToneNames () const
+bool RollTuningSnap::tuningApplies () const
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return getTuneSnap ().on && tuningSnap.tuningFitsPitchDivision ();
+    return settings ().getTuneSnap ().on && tuningFitsPitchDivision ();
 }
 
 namespace
 {
-int rootOverride (const PianoRollEditor& roll)
+int rootOverride (const RollTuningSnap& snap)
 {
-    auto source = roll.getTuneSnap ().rootSource;
+    auto source = snap.settings ().getTuneSnap ().rootSource;
     if (source < 0)
         source = AppSettings::instance ().jiRootSource;
-    return source == 1 && roll.getScale ().root >= 0 ? roll.getScale ().root : -1;
+    return source == 1 && snap.settings ().getScale ().root >= 0 ? snap.settings ().getScale ().root : -1;
 }
 
 /** The equal-division retune of one note: a flat note takes its step's tuned pitch, a bent note
@@ -226,28 +246,28 @@ bool retuneOnDivision (NoteSequence& sequence, const NoteData& note, const std::
 
 namespace
 {
-bool retuneNote (const PianoRollEditor& roll, NoteSequence& sequence, int id, const std::vector<NoteData>& bass,
+bool retuneNote (const RollTuningSnap& snap, NoteSequence& sequence, int id, const std::vector<NoteData>& bass,
                  int root, const std::optional<std::vector<int>>& points = std::nullopt)
 {
     NoteData note;
-    if (! sequence.getNote (id, note) || note.jif >= 1 || ! roll.tuningSnap.loadedPreset.has_value ())
+    if (! sequence.getNote (id, note) || note.jif >= 1 || ! snap.loadedPreset.has_value ())
         return false;
-    const auto& tuning = *roll.tuningSnap.loadedPreset;
-    const double hz = roll.getTuneSnap ().hz;
-    const int division = roll.snapEdoDivisions ();
+    const auto& tuning = *snap.loadedPreset;
+    const double hz = snap.settings ().getTuneSnap ().hz;
+    const int division = snap.pitchDivision ();
     if (twelveTet (division))
         return retuneNoteToPreset (sequence, id, tuning, bass, hz, root, points);
     return retuneOnDivision (sequence, note, bass, tuning, division, hz, root, points);
 }
 
-double plainGridOffset (const PianoRollEditor& roll, const NoteData& note)
+double plainGridOffset (const RollTuningSnap& snap, const NoteData& note)
 {
     const double v = firstOffset (note);
-    const int division = roll.snapEdoDivisions ();
+    const int division = snap.pitchDivision ();
     if (twelveTet (division))
         return std::round (v);
-    const double hz = roll.getTuneSnap ().hz;
-    const auto& tuning = roll.tuningSnap.loadedPreset;
+    const double hz = snap.settings ().getTuneSnap ().hz;
+    const auto& tuning = snap.loadedPreset;
     const double d = tuning.has_value ()            ? tuning->referenceOffsetSemitones (hz)
                      : std::abs (hz - 440.0) > 0.01 ? 12.0 * std::log2 (hz / 440.0)
                                                     : 0.0;
@@ -257,9 +277,9 @@ double plainGridOffset (const PianoRollEditor& roll, const NoteData& note)
 
 int RollTuningSnap::countStaleTunedNotes ()
 {
-    const auto notes = roll.getSequence ().getNotesCopy ();
-    const int division = roll.snapEdoDivisions ();
-    const bool on = roll.getTuneSnap ().on;
+    const auto notes = parts.ctx.edits.sequence ().getNotesCopy ();
+    const int division = pitchDivision ();
+    const bool on = settings ().getTuneSnap ().on;
     if (on && ! twelveTet (division) && ! loadedPreset.has_value ())
         syncTuning ();
     if (on && tuningFitsPitchDivision ())
@@ -270,10 +290,10 @@ int RollTuningSnap::countStaleTunedNotes ()
             return 0;
         NoteSequence scratch;
         scratch.setNotes (notes);
-        const int root = rootOverride (roll);
+        const int root = rootOverride (*this);
         for (const auto& n : notes)
             if (tuningsnap::hasOnePitch (n))
-                retuneNote (roll, scratch, n.id, notes, root);
+                retuneNote (*this, scratch, n.id, notes, root);
         int count = 0;
         for (const auto& n : notes)
         {
@@ -288,37 +308,37 @@ int RollTuningSnap::countStaleTunedNotes ()
     int count = 0;
     for (const auto& n : notes)
         if (n.jif < 1 && ! n.PP.empty () && tuningsnap::hasOnePitch (n)
-            && std::abs (firstOffset (n) - plainGridOffset (roll, n)) > 1e-4)
+            && std::abs (firstOffset (n) - plainGridOffset (*this, n)) > 1e-4)
             ++count;
     return count;
 }
 
 void RollTuningSnap::updateTuningFollowHint ()
 {
-    const auto& snap = roll.getTuneSnap ();
+    const auto& snap = settings ().getTuneSnap ();
     if (! snap.on || snap.index != mtsEspTuningIndex)
     {
         modalState->staleTunedNoteCount = countStaleTunedNotes ();
         const int n = modalState->staleTunedNoteCount;
         if (! isOpen () && n > 0)
-            roll.showToast (
+            parts.ctx.edits.showToast (
                 plural (n, " note follows", " notes follow") + " the old tuning - open Tuning Snap to update", 3500);
     }
     else if (isOpen ())
         modalState->staleTunedNoteCount = countStaleTunedNotes ();
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::setReferencePitch (double hz)
 {
-    auto snap = roll.getTuneSnap ();
+    auto snap = settings ().getTuneSnap ();
     const double value = juce::jlimit (380.0, 480.0, hz);
     if (std::abs (value - snap.hz) < 1e-9)
         return;
     snap.hz = value;
-    roll.setTuneSnap (snap);
+    settings ().setTuneSnap (snap);
     updateTuningFollowHint ();
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::showReferencePitchMenu ()
@@ -332,14 +352,14 @@ void RollTuningSnap::showReferencePitchMenu ()
                                                            {"A = 443 Hz", 443.0},
                                                            {"A = 444 Hz", 444.0}};
     juce::PopupMenu menu;
-    const double hz = roll.getTuneSnap ().hz;
+    const double hz = settings ().getTuneSnap ().hz;
     for (int i = 0; i < 8; ++i)
         menu.addItem (i + 1, items[i].first, true, std::abs (hz - items[i].second) < 1e-6);
     menu.addSeparator ();
     menu.addItem (100, "Type a value...");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    const auto area = roll.localAreaToGlobal (modalState->reference.getSmallestIntegerContainer ());
-    roll.menus.showMenu (
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
+    const auto area = parts.ctx.surface.localAreaToGlobal (modalState->reference.getSmallestIntegerContainer ());
+    parts.menus.showMenu (
         menu, RollMenus::Kind::snap,
         [this, safe] (int result)
         {
@@ -360,7 +380,7 @@ void RollTuningSnap::showReferenceEntry ()
     {
         *referenceEntryDone = true;
         referenceEntry->setVisible (false);
-        roll.toolWindows.deleteLater (referenceEntry);
+        parts.toolWindows.deleteLater (referenceEntry);
     }
     const auto accent = Theme::get ().accent ();
     referenceEntry = std::make_unique<juce::TextEditor> ();
@@ -371,7 +391,7 @@ void RollTuningSnap::showReferenceEntry ()
     field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     field.setColour (juce::TextEditor::outlineColourId, accent);
     field.setColour (juce::TextEditor::focusedOutlineColourId, accent);
-    field.setText (juce::String (roll.getTuneSnap ().hz, 1), juce::dontSendNotification);
+    field.setText (juce::String (settings ().getTuneSnap ().hz, 1), juce::dontSendNotification);
     field.setBounds (modalState->reference.getSmallestIntegerContainer ());
     // Return is followed by a loss of focus: each field answers once.
     referenceEntryDone = std::make_shared<bool> (false);
@@ -379,7 +399,7 @@ void RollTuningSnap::showReferenceEntry ()
     field.onReturnKey = [this, done] { finishReferenceEntry (done, true); };
     field.onFocusLost = [this, done] { finishReferenceEntry (done, true); };
     field.onEscapeKey = [this, done] { finishReferenceEntry (done, false); };
-    roll.addAndMakeVisible (field);
+    parts.ctx.surface.addAndMakeVisible (field);
     if (field.isShowing ())
         field.grabKeyboardFocus ();
     field.selectAll ();
@@ -392,16 +412,16 @@ void RollTuningSnap::finishReferenceEntry (const std::shared_ptr<bool>& done, bo
     *done = true;
     const double value = referenceEntry->getText ().getDoubleValue ();
     referenceEntry->setVisible (false);
-    roll.toolWindows.deleteLater (referenceEntry);
+    parts.toolWindows.deleteLater (referenceEntry);
     if (commit && value > 0.0)
         setReferencePitch (value);
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::retuneToGrid ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = parts.ctx.edits.sequence ();
     const auto notes = sequence.getNotesCopy ();
     std::vector<int> flat;
     int bent = 0;
@@ -409,8 +429,8 @@ void RollTuningSnap::retuneToGrid ()
         (tuningsnap::hasOnePitch (n) ? flat.push_back (n.id) : (void) ++bent);
     std::sort (flat.begin (), flat.end ());
 
-    auto snap = roll.getTuneSnap ();
-    const int division = roll.snapEdoDivisions ();
+    auto snap = settings ().getTuneSnap ();
+    const int division = pitchDivision ();
     if (snap.on && ! loadedPreset.has_value ())
         syncTuning ();
     const bool misfit = snap.on && ! twelveTet (division)
@@ -429,7 +449,7 @@ void RollTuningSnap::retuneToGrid ()
                 {
                     if (n.jif >= 1 || n.PP.empty () || ! tuningsnap::hasOnePitch (n))
                         continue;
-                    const double offset = plainGridOffset (roll, n);
+                    const double offset = plainGridOffset (*this, n);
                     if (std::abs (firstOffset (n) - offset) <= 1e-4)
                         continue;
                     for (int i = 0; i < (int) n.PP.size (); ++i)
@@ -438,18 +458,19 @@ void RollTuningSnap::retuneToGrid ()
                 }
             }
             stale = 0;
-            roll.showToast ("Reset " + plural (k, " note", " notes")
-                                + (twelveTet (division) ? juce::String (" to 12-TET")
-                                                        : " to the " + juce::String (division) + "-EDO grid"),
-                            2500);
-            roll.syncFromModel ();
-            roll.repaint ();
+            parts.ctx.edits.showToast ("Reset " + plural (k, " note", " notes")
+                                           + (twelveTet (division)
+                                                  ? juce::String (" to 12-TET")
+                                                  : " to the " + juce::String (division) + "-EDO grid"),
+                                       2500);
+            parts.ctx.edits.syncFromModel ();
+            parts.ctx.surface.repaint ();
             return;
         }
         if (! snap.on)
         {
             snap.on = true;
-            roll.setTuneSnap (snap);
+            settings ().setTuneSnap (snap);
             syncTuning ();
         }
     }
@@ -460,125 +481,125 @@ void RollTuningSnap::retuneToGrid ()
     {
         if (flat.empty ())
         {
-            roll.showToast (bent > 0 ? "Only bent notes here - their drawn curves are kept" : "No notes to retune",
-                            2500);
-            roll.repaint ();
+            parts.ctx.edits.showToast (
+                bent > 0 ? "Only bent notes here - their drawn curves are kept" : "No notes to retune", 2500);
+            parts.ctx.surface.repaint ();
             return;
         }
         if (! loadedPreset.has_value ())
         {
-            roll.showToast ("No tuning is loaded - choose one in Tuning Snap", 2500);
-            roll.repaint ();
+            parts.ctx.edits.showToast ("No tuning is loaded - choose one in Tuning Snap", 2500);
+            parts.ctx.surface.repaint ();
             return;
         }
         sequence.pushUndoSnapshot ();
-        const int root = rootOverride (roll);
+        const int root = rootOverride (*this);
         {
             NoteSequence::BatchScope batch (sequence); // one publication for the whole retune
             for (const int id : flat)
-                retuneNote (roll, sequence, id, notes, root);
+                retuneNote (*this, sequence, id, notes, root);
         }
         stale = 0;
         juce::String text = "Retuned " + plural ((int) flat.size (), " note to ", " notes to ") + loadedPreset->name;
         if (bent > 0)
             text << "  (" << bent << " bent kept as drawn)";
-        roll.showToast (text, 3000);
+        parts.ctx.edits.showToast (text, 3000);
     }
     else
-        roll.showToast (edoGridHint (division), 3000);
-    roll.syncFromModel ();
-    roll.repaint ();
+        parts.ctx.edits.showToast (edoGridHint (division), 3000);
+    parts.ctx.edits.syncFromModel ();
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::selectTuning (int index)
 {
-    auto snap = roll.getTuneSnap ();
+    auto snap = settings ().getTuneSnap ();
     snap.index = index;
     snap.on = true;
-    roll.setTuneSnap (snap);
+    settings ().setTuneSnap (snap);
     syncTuning ();
-    roll.updateKeysWidth ();
+    parts.ctx.calls.updateKeysWidth ();
     updateTuningFollowHint ();
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::setSnapOn (bool on)
 {
-    auto snap = roll.getTuneSnap ();
+    auto snap = settings ().getTuneSnap ();
     if (snap.on == on)
         return;
     snap.on = on;
-    roll.setTuneSnap (snap);
+    settings ().setTuneSnap (snap);
     if (on)
         syncTuning ();
     updateTuningFollowHint ();
-    roll.updateKeysWidth ();
-    roll.repaint ();
+    parts.ctx.calls.updateKeysWidth ();
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::setRootSource (int source)
 {
-    auto snap = roll.getTuneSnap ();
+    auto snap = settings ().getTuneSnap ();
     snap.rootSource = source;
-    roll.setTuneSnap (snap);
+    settings ().setTuneSnap (snap);
     auto& settings = AppSettings::instance ();
     settings.set (&AppSettings::jiRootSource, source);
     settings.save ();
     updateTuningFollowHint ();
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::changePitchDivision (int divisions)
 {
     if (divisions < 2 || divisions > 128)
         return;
-    const int previous = roll.snapEdoDivisions ();
-    roll.setPitchDivision (divisions);
-    roll.repaint ();
+    const int previous = pitchDivision ();
+    parts.calls.setPitchDivision (divisions);
+    parts.ctx.surface.repaint ();
     if (previous == divisions)
         return;
 
     modalState->staleTunedNoteCount = countStaleTunedNotes ();
-    if (roll.getSequence ().getNotesCopy ().empty ())
+    if (parts.ctx.edits.sequence ().getNotesCopy ().empty ())
         return;
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
     if (auto* old = dynamic_cast<ConfirmDialog*> (windows.confirmDialog.get ()))
         old->onResult = nullptr;
-    roll.toolWindows.deleteLater (windows.confirmDialog);
+    parts.toolWindows.deleteLater (windows.confirmDialog);
     const auto name = gridName (divisions);
     auto dialog = std::make_unique<ConfirmDialog> (
         "Grid changed to " + name,
         "Keep everything sounding as it is, or conform existing notes to the nearest " + name
             + " degree?  Conform is one undoable step; pitch curves ride along unchanged.",
         "Conform notes", 0, "Don't conform");
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     dialog->onResult = [this, safe] (bool conform)
     {
         if (safe == nullptr)
             return;
         if (conform)
         {
-            roll.conformNotesToDivision ();
-            roll.syncFromModel ();
+            parts.calls.conformNotesToDivision ();
+            parts.ctx.edits.syncFromModel ();
             modalState->staleTunedNoteCount = countStaleTunedNotes ();
         }
-        roll.toolWindows.deleteLater (roll.toolWindows.confirmDialog);
-        roll.repaint ();
+        parts.toolWindows.deleteLater (parts.toolWindows.confirmDialog);
+        parts.ctx.surface.repaint ();
     };
     auto* shown = dialog.get ();
     windows.confirmDialog = std::move (dialog);
-    roll.addAndMakeVisible (shown);
-    shown->setBounds (roll.getLocalBounds ());
+    parts.ctx.surface.addAndMakeVisible (shown);
+    shown->setBounds (parts.ctx.surface.getLocalBounds ());
     shown->toFront (true);
 }
 
 void RollTuningSnap::conformNotesToDivision ()
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = parts.ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     for (const auto& n : sequence.getNotesCopy ())
     {
-        const double d = snapPitchToDivision (n.nn + n.mp, roll.snapEdoDivisions ());
+        const double d = snapPitchToDivision (n.nn + n.mp, pitchDivision ());
         const int e = juce::jlimit (0, 127, (int) std::round (d));
         sequence.moveNote (n.id, e, std::max (n.start, 0.0));
         sequence.setNoteFineTune (n.id, juce::jlimit (-0.5, 0.5, d - e));
@@ -586,20 +607,19 @@ void RollTuningSnap::conformNotesToDivision ()
 }
 
 //============================================================================== gestures
-void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
+void tuningsnap::retuneForRootChange (RollTuningSnap& snap, int noteId)
 {
-    auto& snap = roll.tuningSnap;
-    if (! roll.getTuneSnap ().on)
+    if (! snap.settings ().getTuneSnap ().on)
         return;
     const bool wasLoaded = snap.loadedPreset.has_value ();
     if (! wasLoaded)
         snap.syncTuning ();
     if (! snap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = snap.parts.ctx.edits.sequence ();
     const auto notes = sequence.getNotesCopy ();
-    const int root = rootOverride (roll);
-    retuneNote (roll, sequence, noteId, notes, root);
+    const int root = rootOverride (snap);
+    retuneNote (snap, sequence, noteId, notes, root);
     NoteData note;
     if (! wasLoaded || ! sequence.getNote (noteId, note))
         return;
@@ -609,36 +629,35 @@ void tuningsnap::retuneForRootChange (PianoRollEditor& roll, int noteId)
     for (const auto& other : sequence.getNotesCopy ())
         if (other.id != noteId && other.start < note.endBeat () && other.endBeat () > note.start
             && tuningsnap::hasOnePitch (other))
-            retuneNote (roll, sequence, other.id, sequence.getNotesCopy (), -1);
+            retuneNote (snap, sequence, other.id, sequence.getNotesCopy (), -1);
 }
 
-void tuningsnap::retuneNotesInSpan (PianoRollEditor& roll, double from, double to, const std::set<int>& leaveOut)
+void tuningsnap::retuneNotesInSpan (RollTuningSnap& snap, double from, double to, const std::set<int>& leaveOut)
 {
-    if (! roll.getTuneSnap ().on || ! (from < to))
+    if (! snap.settings ().getTuneSnap ().on || ! (from < to))
         return;
-    auto& snap = roll.tuningSnap;
-    if (! roll.tuningSnap.loadedPreset.has_value ())
+    if (! snap.loadedPreset.has_value ())
         snap.syncTuning ();
-    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ()
-        || ! roll.tuningSnap.loadedPreset->rootDependent || rootOverride (roll) >= 0)
+    if (! snap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision () || ! snap.loadedPreset->rootDependent
+        || rootOverride (snap) >= 0)
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = snap.parts.ctx.edits.sequence ();
     for (const auto& note : sequence.getNotesCopy ())
         if (leaveOut.count (note.id) == 0 && from < note.endBeat () && to > note.start
             && tuningsnap::hasOnePitch (note))
-            retuneNote (roll, sequence, note.id, sequence.getNotesCopy (), -1);
+            retuneNote (snap, sequence, note.id, sequence.getNotesCopy (), -1);
 }
 
-double tuningsnap::tuningOffsetBetween (const PianoRollEditor& roll, const NoteData& source, const NoteData& other)
+double tuningsnap::tuningOffsetBetween (const RollTuningSnap& snap, const NoteData& source, const NoteData& other)
 {
-    const auto& preset = roll.tuningSnap.loadedPreset;
-    if (! preset.has_value () || ! roll.usesTwelveToneNames ())
+    const auto& preset = snap.loadedPreset;
+    if (! preset.has_value () || ! snap.tuningApplies ())
         return 0.0;
     const auto& tuning = *preset;
-    const double hz = roll.getTuneSnap ().hz;
-    const int fixed = rootOverride (roll);
-    const int key = fixed >= 0 ? fixed : ((roll.snapPitchToScale (source.nn) % 12) + 12) % 12;
-    const int division = roll.snapEdoDivisions ();
+    const double hz = snap.settings ().getTuneSnap ().hz;
+    const int fixed = rootOverride (snap);
+    const int key = fixed >= 0 ? fixed : ((snap.parts.calls.snapPitchToScale (source.nn) % 12) + 12) % 12;
+    const int division = snap.pitchDivision ();
     const auto micro = [] (const NoteData& n) { return std::isfinite (n.mp) ? n.mp : 0.0; };
     if (twelveTet (division))
         return (tuning.centsOffset (other.nn, key, hz) - tuning.centsOffset (source.nn, key, hz)) / 100.0;
@@ -657,38 +676,37 @@ double tuningsnap::tuningOffsetBetween (const PianoRollEditor& roll, const NoteD
     return deviation (other) - deviation (source);
 }
 
-bool tuningsnap::retuneNoteIn (const PianoRollEditor& roll, NoteSequence& sequence, int id)
+bool tuningsnap::retuneNoteIn (const RollTuningSnap& snap, NoteSequence& sequence, int id)
 {
-    return retuneNote (roll, sequence, id, sequence.getNotesCopy (), rootOverride (roll));
+    return retuneNote (snap, sequence, id, sequence.getNotesCopy (), rootOverride (snap));
 }
 
-int tuningsnap::fixedTuningRoot (const PianoRollEditor& roll)
+int tuningsnap::fixedTuningRoot (const RollTuningSnap& snap)
 {
-    return rootOverride (roll);
+    return rootOverride (snap);
 }
 
-void tuningsnap::retuneNoteSet (PianoRollEditor& roll, const std::set<int>& ids)
+void tuningsnap::retuneNoteSet (RollTuningSnap& snap, const std::set<int>& ids)
 {
-    if (! roll.getTuneSnap ().on || ids.empty ())
+    if (! snap.settings ().getTuneSnap ().on || ids.empty ())
         return;
-    auto& snap = roll.tuningSnap;
-    if (! roll.tuningSnap.loadedPreset.has_value ())
+    if (! snap.loadedPreset.has_value ())
         snap.syncTuning ();
-    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+    if (! snap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = snap.parts.ctx.edits.sequence ();
     const auto notes = sequence.getNotesCopy ();
-    const int root = rootOverride (roll);
+    const int root = rootOverride (snap);
     double from = std::numeric_limits<double>::max (), to = std::numeric_limits<double>::lowest ();
     for (const int id : ids)
     {
-        retuneNote (roll, sequence, id, notes, root);
+        retuneNote (snap, sequence, id, notes, root);
         NoteData note;
         if (sequence.getNote (id, note))
             from = std::min (from, note.start), to = std::max (to, note.endBeat ());
     }
     // Notes whose bass moved with the set follow it.
-    retuneNotesInSpan (roll, from, to, ids);
+    retuneNotesInSpan (snap, from, to, ids);
 }
 
 bool tuningsnap::hasOnePitch (const NoteData& note) noexcept
@@ -699,44 +717,43 @@ bool tuningsnap::hasOnePitch (const NoteData& note) noexcept
     return true;
 }
 
-bool tuningsnap::retuneSelectedPoints (PianoRollEditor& roll)
+bool tuningsnap::retuneSelectedPoints (RollTuningSnap& snap)
 {
-    const auto& view = roll.rollView;
+    const auto& view = snap.parts.ctx.view;
     if (view.selectedPoints.empty () && view.selectedSegments.empty ())
         return false;
     auto points = view.selectedPoints;
     for (const auto& [id, segment] : view.selectedSegments)
         points.insert ({id, segment}), points.insert ({id, segment + 1});
-    retunePitchPoints (roll, points);
+    retunePitchPoints (snap, points);
     return true;
 }
 
-void tuningsnap::retunePitchPoints (PianoRollEditor& roll, const std::set<std::pair<int, int>>& points)
+void tuningsnap::retunePitchPoints (RollTuningSnap& snap, const std::set<std::pair<int, int>>& points)
 {
-    if (! roll.getTuneSnap ().on || points.empty ())
+    if (! snap.settings ().getTuneSnap ().on || points.empty ())
         return;
-    auto& snap = roll.tuningSnap;
-    if (! roll.tuningSnap.loadedPreset.has_value ())
+    if (! snap.loadedPreset.has_value ())
         snap.syncTuning ();
-    if (! roll.tuningSnap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
+    if (! snap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
         return;
     std::map<int, std::vector<int>> byNote;
     for (const auto& [id, index] : points)
         if (id >= 0 && index >= 0)
             byNote[id].push_back (index);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = snap.parts.ctx.edits.sequence ();
     const auto notes = sequence.getNotesCopy ();
-    const int root = rootOverride (roll);
+    const int root = rootOverride (snap);
     for (const auto& [id, indices] : byNote)
-        retuneNote (roll, sequence, id, notes, root, indices);
+        retuneNote (snap, sequence, id, notes, root, indices);
 }
 
-void tuningsnap::retunePointAt (PianoRollEditor& roll, int noteId, double time)
+void tuningsnap::retunePointAt (RollTuningSnap& snap, int noteId, double time)
 {
-    if (! roll.getTuneSnap ().on)
+    if (! snap.settings ().getTuneSnap ().on)
         return;
     NoteData note;
-    if (! roll.getSequence ().getNote (noteId, note))
+    if (! snap.parts.ctx.edits.sequence ().getNote (noteId, note))
         return;
     int best = -1;
     double bestDistance = 1e-6;
@@ -744,46 +761,45 @@ void tuningsnap::retunePointAt (PianoRollEditor& roll, int noteId, double time)
         if (const double d = std::abs (note.PP[(size_t) i].t - time); d < bestDistance)
             best = i, bestDistance = d;
     if (best >= 0)
-        retunePitchPoints (roll, {{noteId, best}});
+        retunePitchPoints (snap, {{noteId, best}});
 }
 
 //============================================================================== the modal
 void RollTuningSnap::open ()
 {
-    roll.panels.tuningSnapModalOpen = true;
-    roll.repaint ();
+    parts.ctx.panels.tuningSnapModalOpen = true;
+    parts.ctx.surface.repaint ();
 }
 
 void RollTuningSnap::close ()
 {
-    roll.panels.tuningSnapModalOpen = false;
-    roll.repaint ();
+    parts.ctx.panels.tuningSnapModalOpen = false;
+    parts.ctx.surface.repaint ();
 }
 
 bool RollTuningSnap::isOpen () const noexcept
 {
-    return roll.panels.tuningSnapModalOpen;
+    return parts.ctx.panels.tuningSnapModalOpen;
 }
 
 //============================================================================== key auditions
-int tuningsnap::tuningBendForNote (PianoRollEditor& roll, int n)
+int tuningsnap::tuningBendForNote (RollTuningSnap& snap, int n)
 {
     constexpr int centre = 8192;
-    auto& snap = roll.tuningSnap;
-    if (! roll.getTuneSnap ().on)
+    if (! snap.settings ().getTuneSnap ().on)
         return centre;
     if (! snap.loadedPreset.has_value ())
         snap.syncTuning ();
     if (! snap.loadedPreset.has_value () || ! snap.tuningFitsPitchDivision ())
         return centre;
     const auto& tuning = *snap.loadedPreset;
-    const double hz = roll.getTuneSnap ().hz, shift = tuning.referenceOffsetSemitones (hz);
-    const auto& view = roll.rollView;
+    const double hz = snap.settings ().getTuneSnap ().hz, shift = tuning.referenceOffsetSemitones (hz);
+    const auto& view = snap.parts.ctx.view;
     const double playhead = view.playheadBeat.load ();
-    const double t = view.isPlaying.load () && playhead >= 0.0 ? playhead : roll.playheadMarker;
-    const auto& notes = roll.getNotes ();
-    const int fixedRoot = rootOverride (roll);
-    const int division = roll.snapEdoDivisions ();
+    const double t = view.isPlaying.load () && playhead >= 0.0 ? playhead : snap.settings ().playheadMarker;
+    const auto& notes = snap.parts.ctx.view.notes;
+    const int fixedRoot = rootOverride (snap);
+    const int division = snap.pitchDivision ();
 
     double offset = 0.0;
     if (twelveTet (division))
@@ -819,7 +835,7 @@ int tuningsnap::tuningBendForNote (PianoRollEditor& roll, int n)
                                                 : 0;
         offset = gridRowPitch (degrees, grid, s, o, shift) - n;
     }
-    return juce::jlimit (0, 16383, centre + (int) std::lround (roll.pitchBendUnitsPerSemitone () * offset));
+    return juce::jlimit (0, 16383, centre + (int) std::lround (snap.parts.calls.pitchBendUnitsPerSemitone () * offset));
 }
 
 } // namespace quirkstave

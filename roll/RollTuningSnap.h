@@ -11,7 +11,26 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollMenus;
+class RollPainter;
+class RollTick;
+class RollToolWindows;
+class TuningSnapCalls;
+struct RollPointerContext;
+struct RollViewSettings;
+
+/** What the Tuning Snap is given instead of the roll: the pointer context (the view, the
+    settings, the edits, the panels' flags, the roll as a component), the tool windows that hold
+    its dialogs, the menus it opens and records its frame in, the tick that keeps the MTS-ESP
+    signature, and the roll's own calls. Message thread. */
+struct TuningSnapParts
+{
+    RollPointerContext& ctx;
+    RollToolWindows& toolWindows;
+    RollMenus& menus;
+    RollTick& tick;
+    TuningSnapCalls& calls;
+};
 
 /** Tuning Snap: the loaded tuning the roll's snapping lands notes on, the count of notes that still
     carry an older tuning, RETUNE and RESET, the reference A, and the TUNING SNAP modal that the
@@ -21,7 +40,8 @@ class PianoRollEditor;
 class RollTuningSnap
 {
 public:
-    explicit RollTuningSnap (PianoRollEditor& r);
+    /** Registers the modal's pass with the painter. */
+    RollTuningSnap (RollPainter& painter, const TuningSnapParts& parts);
     ~RollTuningSnap ();
 
     /** The index that follows the MTS-ESP master instead of a list entry. */
@@ -55,6 +75,8 @@ public:
     /** The tuning applies to the grid: a 12-tone grid, or a loaded tuning with exactly the grid's
         number of degrees. */
     bool tuningFitsPitchDivision () const;
+    /** Tuning Snap is on and its tuning fits the grid: the grid's rows sound in the loaded tuning. */
+    bool tuningApplies () const;
 
     void open ();
     void close ();
@@ -75,9 +97,14 @@ public:
     /** The loaded tuning, if any; with Tuning Snap on and a root-dependent tuning the keys column
         reserves room for ratio labels. */
     std::optional<TuningPreset> loadedPreset;
+    /** What it acts on; the tuning functions of tuningsnap reach the roll's parts through it. */
+    const TuningSnapParts parts;
+    /** The settings that keep the persisted choice (its TuneSnap record), the scale and the edit cursor. */
+    RollViewSettings& settings () const noexcept;
+    /** The divisions of the octave of the pitch grid; below 2 or 12 is the plain grid. */
+    int pitchDivision () const noexcept;
 
 private:
-    PianoRollEditor& roll;
     std::unique_ptr<Modal> modalState;
     std::shared_ptr<bool> referenceEntryDone;
     /** Reads the field once (its done flag), then removes it; a commit sets A when above 0. */

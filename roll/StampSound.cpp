@@ -2,8 +2,16 @@
 #include "base/BendRange.h"
 
 #include "model/CurveMath.h"
-#include "roll/PianoRollEditor.h"
+#include "processor/RollHost.h"
 #include "roll/RollChordBuild.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollKeys.h"
+#include "roll/RollNoteDesign.h"
+#include "roll/RollTick.h"
+#include "roll/StampSoundCalls.h"
+#include "roll/paint/RollView.h"
+#include "roll/pointer/RollGestures.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "tools/generators/Arpeggio.h"
 #include "tools/harmony/ChordTypes.h"
 
@@ -26,17 +34,18 @@ constexpr int lowestAuditionChannelLimit = 9;
 constexpr juce::uint32 playAlongWaitMs = 3000;
 
 /** The row of the pointer; above the note area the middle between its top and the roll's bottom. */
-int pointerRoot (const PianoRollEditor& roll, float mouseY)
+int pointerRoot (const ChordBuildParts& chordBuild, float mouseY)
 {
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = chordBuild.ctx.view.geometry;
     const auto area = geo.noteArea ();
-    return geo.yToNoteNumber (mouseY >= area.getY () ? mouseY : (area.getY () + (float) roll.getHeight ()) / 2.0f);
+    return geo.yToNoteNumber (
+        mouseY >= area.getY () ? mouseY : (area.getY () + (float) chordBuild.ctx.surface.getHeight ()) / 2.0f);
 }
 
 /** Which chord a held audition plays: the palette and the pointer's row. */
-std::int64_t auditionFingerprint (const PianoRollEditor& roll, int root)
+std::int64_t auditionFingerprint (const ChordBuildParts& chordBuild, int root)
 {
-    return (std::int64_t) (chordPaletteStateHash (roll) * 0x100000001B3ull + (std::uint64_t) (root + 1));
+    return (std::int64_t) (chordPaletteStateHash (chordBuild) * 0x100000001B3ull + (std::uint64_t) (root + 1));
 }
 } // namespace
 
@@ -64,7 +73,7 @@ std::uint64_t StampSound::ghostHash (const std::vector<NoteData>& ghost) noexcep
 
 void StampSound::send (int status, int channel, int data1, int data2)
 {
-    if (RollSoundHost* host = roll.getHost ())
+    if (RollSoundHost* host = chordBuild.ctx.host ())
         host->pushGuiMidiMessage (juce::MidiMessage (status | (juce::jlimit (1, 16, channel) - 1),
                                                      juce::jlimit (0, 127, data1), juce::jlimit (0, 127, data2)));
 }
@@ -77,21 +86,21 @@ void StampSound::noteOff (int note, int channel)
 
 void StampSound::sendExpressionDefaults (int channel)
 {
-    const auto& d = roll.design.expressionDefaults;
+    const auto& d = chordBuild.design.expressionDefaults;
     const bool manual = d.mode == 1;
     auto level = [] (double v)
     { return (int) std::lround (juce::jlimit (0.0, 1.0, std::isfinite (v) ? v : 0.0) * 127.0); };
     send (0xB0, channel, 10, level (manual ? d.manualPan : d.lastPan));
     send (0xB0, channel, 74, level (manual ? d.manualSlide : d.lastSlide));
     // Channel pressure has one data byte.
-    if (RollSoundHost* host = roll.getHost ())
+    if (RollSoundHost* host = chordBuild.ctx.host ())
         host->pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (
             juce::jlimit (1, 16, channel), level (manual ? d.manualPressure : d.lastPressure)));
 }
 
 int StampSound::bendFor (double semitones) const noexcept
 {
-    auto* host = roll.getHost ();
+    auto* host = chordBuild.ctx.host ();
     if (host == nullptr || host->outputMode () == OutputMode::monoBend || ! std::isfinite (semitones))
         return centreBend;
     const double range = clampBendRange (host->inputBendRange ());
@@ -101,23 +110,23 @@ int StampSound::bendFor (double semitones) const noexcept
 
 std::vector<int> StampSound::chordNotes (int root, int& bass) const
 {
-    const auto& chords = roll.chordPaletteState;
+    const auto& chords = chordBuild.chords;
     bass = -1;
     std::vector<int> notes;
     if (chordIntervals.empty () || root < 0 || root > 127)
         return notes;
     const auto intervals = invertChordIntervals (chordIntervals, chords.chordInversion);
     // A lone note takes no bass.
-    std::tie (root, bass) = roll.chordOctavePair (root, (int) intervals.size ());
+    std::tie (root, bass) = calls.chordOctavePair (root, (int) intervals.size ());
     // Pitches past the keyboard's ends stay on its last key, so the chord keeps its note count.
     for (const int i : intervals)
-        notes.push_back (roll.snapPitchToScale (juce::jlimit (0, 127, root + i)));
+        notes.push_back (calls.snapPitchToScale (juce::jlimit (0, 127, root + i)));
     return notes;
 }
 
 std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double start, double length) const
 {
-    const auto& chords = roll.chordPaletteState;
+    const auto& chords = chordBuild.chords;
     int bass = -1;
     const auto pitches = chordNotes (root, bass);
     std::vector<Placed> out;
@@ -171,8 +180,8 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
 
 void StampSound::reaudition ()
 {
-    RollSoundHost* host = roll.getHost ();
-    if (! roll.chordPaletteState.chordPreviewOn || auditionByKey || host == nullptr || roll.rollView.currentTool != 5)
+    RollSoundHost* host = chordBuild.ctx.host ();
+    if (! chordBuild.chords.chordPreviewOn || auditionByKey || host == nullptr || chordBuild.ctx.view.currentTool != 5)
         return;
 
     // A preview held by the mouse swaps in the new chord where it plays and keeps going.
@@ -214,14 +223,14 @@ void StampSound::reaudition ()
 
 void StampSound::scheduleAuditionRelease (int generation, int delayMs)
 {
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&chordBuild.ctx.surface);
     juce::Timer::callAfterDelay (delayMs,
-                                 [safe, generation]
+                                 [this, safe, generation]
                                  {
                                      if (safe == nullptr)
                                          return;
 
-                                     auto& sound = safe->stampSound;
+                                     auto& sound = *this;
 
                                      if (sound.auditionGeneration != generation)
                                          return;
@@ -286,7 +295,7 @@ void StampSound::releaseAuditionNotes ()
 
 void StampSound::stopChordPreview ()
 {
-    if (RollSoundHost* host = roll.getHost (); chordPreviewPlaying && host != nullptr)
+    if (RollSoundHost* host = chordBuild.ctx.host (); chordPreviewPlaying && host != nullptr)
         host->stopChordPreview ();
     if (chordAuditionManual)
         releaseAuditionNotes ();
@@ -295,25 +304,27 @@ void StampSound::stopChordPreview ()
     if (! chordPreviewNotes.empty ())
     {
         chordPreviewNotes.clear ();
-        const auto& geo = roll.getGeometry ();
-        roll.repaint (0, geo.headerHeight, geo.keysWidth + 24, juce::jmax (0, roll.getHeight () - geo.headerHeight));
+        const auto& geo = chordBuild.ctx.view.geometry;
+        chordBuild.ctx.surface.repaint (0, geo.headerHeight, geo.keysWidth + 24,
+                                        juce::jmax (0, chordBuild.ctx.surface.getHeight () - geo.headerHeight));
     }
 }
 
 std::vector<NoteData> StampSound::chordPlacementNotes () const
 {
-    if (const auto* target = chordBuildTarget (roll))
-        return chordOnNoteNotes (roll, *target, buildChordGhost (roll, *target));
-    const int root = pointerRoot (roll, chordMouseY);
-    const double start = juce::jmax (0.0, snapBeat (roll.getGeometry ().xToBeat (chordMouseX)));
+    if (const auto* target = chordBuildTarget (chordBuild))
+        return chordOnNoteNotes (chordBuild, *target, buildChordGhost (chordBuild, *target));
+    const int root = pointerRoot (chordBuild, chordMouseY);
+    const double start = juce::jmax (0.0, snapBeat (chordBuild.ctx.view.geometry.xToBeat (chordMouseX)));
     return tuneChordNotes (
-        roll, buildChordNotes (roll, root, std::isfinite (start) ? start : 0.0, roll.chordPaletteState.chordLength),
+        chordBuild,
+        buildChordNotes (chordBuild, root, std::isfinite (start) ? start : 0.0, chordBuild.chords.chordLength),
         nullptr);
 }
 
 bool StampSound::startChordPreview (bool fromKey, bool force)
 {
-    auto* host = roll.getHost ();
+    auto* host = chordBuild.ctx.host ();
     if (host == nullptr || host->isHostPlaying ())
         return false;
     // The own transport playing the song is left alone unless the caller stops it anyway.
@@ -336,22 +347,22 @@ bool StampSound::startChordPreview (bool fromKey, bool force)
     chordPreviewMouseHeld = held;
     auditionByKey = fromKey;
     chordPreviewStartMs = hiResMs ();
-    chordPreviewHoverHash = fromKey ? auditionFingerprint (roll, pointerRoot (roll, chordMouseY)) : 0;
+    chordPreviewHoverHash = fromKey ? auditionFingerprint (chordBuild, pointerRoot (chordBuild, chordMouseY)) : 0;
     chordPreviewSpans.clear ();
     for (const auto& n : notes)
         chordPreviewSpans.push_back ({n.nn, n.start, n.len});
-    roll.tick.restart ();
+    tick.restart ();
     return true;
 }
 
 void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
 {
-    const int root = pointerRoot (roll, chordMouseY);
+    const int root = pointerRoot (chordBuild, chordMouseY);
     if (byKey && startChordPreview (true, stopSong))
         return;
     stopChordPreview ();
     releaseAuditionNotes ();
-    if (roll.getHost () == nullptr || ! roll.gestures.canPreviewNow ())
+    if (chordBuild.ctx.host () == nullptr || ! gestures.canPreviewNow ())
         return;
 
     // The chord built on the target, else the chord at the pointer, as the roll's tuning lays them.
@@ -361,13 +372,13 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
     chordAuditionManual = true;
     auditionByKey = byKey;
     chordPreviewStartMs = hiResMs ();
-    chordPreviewHoverHash = auditionFingerprint (roll, root);
-    roll.tick.restart ();
+    chordPreviewHoverHash = auditionFingerprint (chordBuild, root);
+    tick.restart ();
 }
 
 void StampSound::sendChordAuditionMidi (const std::vector<NoteData>& notes)
 {
-    if (roll.getHost () == nullptr)
+    if (chordBuild.ctx.host () == nullptr)
         return;
     // Each pitch once, one channel a note from 2 up to 9, with its bend at its start.
     int channel = lowestChannel;
@@ -389,20 +400,20 @@ void StampSound::sendChordAuditionMidi (const std::vector<NoteData>& notes)
 
 void StampSound::runChordPreview ()
 {
-    auto* host = roll.getHost ();
+    auto* host = chordBuild.ctx.host ();
     if (! chordPreviewPlaying && ! chordAuditionManual)
         return;
     if (chordPreviewPlaying && (host == nullptr || ! host->isChordPreviewPlaying ()))
         return stopChordPreview ();
-    if (roll.rollView.currentTool != 5)
+    if (chordBuild.ctx.view.currentTool != 5)
         return stopChordPreview ();
     if (auditionByKey)
     {
         if (! keyHeld || ! keyHeld (auditionKeyCode))
             return stopChordPreview ();
         // The held chord follows the pointer's row and the palette.
-        if (chordBuildTarget (roll) == nullptr
-            && auditionFingerprint (roll, pointerRoot (roll, chordMouseY)) != chordPreviewHoverHash)
+        if (chordBuildTarget (chordBuild) == nullptr
+            && auditionFingerprint (chordBuild, pointerRoot (chordBuild, chordMouseY)) != chordPreviewHoverHash)
             return auditionCurrentChord (true);
         if (! chordPreviewPlaying)
             return;
@@ -422,9 +433,9 @@ void StampSound::runChordPreview ()
         if (sounding != chordPreviewNotes)
         {
             chordPreviewNotes = std::move (sounding);
-            const auto& geo = roll.getGeometry ();
-            roll.repaint (0, geo.headerHeight, geo.keysWidth + 24,
-                          juce::jmax (0, roll.getHeight () - geo.headerHeight));
+            const auto& geo = chordBuild.ctx.view.geometry;
+            chordBuild.ctx.surface.repaint (0, geo.headerHeight, geo.keysWidth + 24,
+                                            juce::jmax (0, chordBuild.ctx.surface.getHeight () - geo.headerHeight));
         }
     }
 }
@@ -485,35 +496,36 @@ void StampSound::runGhostAudition (double beat)
 
 void StampSound::runPlaybackAudition ()
 {
-    auto* host = roll.getHost ();
+    auto* host = chordBuild.ctx.host ();
     if (! auditionArmed || host == nullptr)
         return;
     const bool own = host->isTransportRunning () && ! host->isNotePreviewPlaying ();
-    if (! (roll.rollView.isPlaying.load () || own || host->isHostPlaying ()))
+    if (! (chordBuild.ctx.view.isPlaying.load () || own || host->isHostPlaying ()))
     {
         // Armed by Space: the play-along ends with the playback it waited for, or when none came.
-        if (! spaceAuditionArmed && ! roll.keyDispatch.countInActive
+        if (! spaceAuditionArmed && ! keys.countInActive
             && (playAlongSeenPlaying || msCounter () - playAlongArmedMs > playAlongWaitMs))
             auditionArmed = false;
         return;
     }
     playAlongSeenPlaying = true;
-    const double beat = host->isTransportRunning () ? host->ownTransportBeat () : roll.rollView.playheadBeat.load ();
+    const double beat =
+        host->isTransportRunning () ? host->ownTransportBeat () : chordBuild.ctx.view.playheadBeat.load ();
     // With a build target the chord built on it plays along as the tuning lays it (not the target).
-    if (const auto* target = chordBuildTarget (roll))
+    if (const auto* target = chordBuildTarget (chordBuild))
     {
-        hoverGhost = tuneChordNotes (roll, buildChordGhost (roll, *target), target);
+        hoverGhost = tuneChordNotes (chordBuild, buildChordGhost (chordBuild, *target), target);
         return runGhostAudition (beat);
     }
     if (hoverTarget)
         return runGhostAudition (beat);
 
-    const auto& geo = roll.getGeometry ();
+    const auto& geo = chordBuild.ctx.view.geometry;
     const double start = juce::jmax (0.0, snapBeat (geo.xToBeat (chordMouseX)));
-    const bool inside = beat >= start && beat < start + roll.chordPaletteState.chordLength;
+    const bool inside = beat >= start && beat < start + chordBuild.chords.chordLength;
     const float y = chordMouseY > (float) geo.headerHeight ? chordMouseY : geo.noteArea ().getCentreY ();
     const int root = geo.yToNoteNumber (y);
-    if (roll.chordPaletteState.chordArpOn && chordIntervals.size () >= 2)
+    if (chordBuild.chords.chordArpOn && chordIntervals.size () >= 2)
         return runArpAudition (beat, start, inside, root);
     if (inside && auditionNotes.empty () && root >= 0 && root <= 127)
         startBlockChord (root);
@@ -534,7 +546,7 @@ void StampSound::runArpAudition (double beat, double start, bool inside, int roo
     if (stampArpNotes.empty () || auditionNotes.empty ())
     {
         stampArpNotes.clear ();
-        for (const auto& n : buildChordNotes (roll, root, start, roll.chordPaletteState.chordLength))
+        for (const auto& n : buildChordNotes (chordBuild, root, start, chordBuild.chords.chordLength))
             stampArpNotes.push_back ({n.nn, n.start, n.endBeat ()});
     }
     int index = -1;
@@ -576,13 +588,13 @@ void StampSound::armPlayAlong ()
     auditionArmed = true;
     playAlongArmedMs = msCounter ();
     playAlongSeenPlaying = false;
-    roll.tick.restart ();
+    tick.restart ();
 }
 
 double StampSound::snapBeat (double beat) const noexcept
 {
     // The roll's own snap, through the groove: a chord heard is the chord a click places.
-    return std::isfinite (beat) ? roll.snapBeatToGrid (beat, false) : beat;
+    return std::isfinite (beat) ? chordBuild.ctx.edits.snapBeatToGrid (beat, false) : beat;
 }
 
 bool StampSound::anyActive () const noexcept
@@ -593,7 +605,7 @@ bool StampSound::anyActive () const noexcept
 
 void StampSound::step ()
 {
-    auto* host = roll.getHost ();
+    auto* host = chordBuild.ctx.host ();
     // A Space tap shorter than 300 ms does not audition (ms counter: the system clock jumps).
     if (spaceAuditionArmed && host != nullptr)
     {
@@ -615,7 +627,7 @@ void StampSound::step ()
 
     if (! auditionNotes.empty () && ! auditionArmed && ! auditionSounding)
         releaseAuditionNotes ();
-    if (roll.rollView.currentTool != 5 && anyActive ())
+    if (chordBuild.ctx.view.currentTool != 5 && anyActive ())
     {
         stopChordPreview ();
         releaseAuditionNotes ();

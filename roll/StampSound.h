@@ -11,7 +11,11 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class RollGestures;
+class RollKeys;
+class RollTick;
+class StampSoundCalls;
+struct ChordBuildParts;
 
 /** What the Stamp tool makes audible, advanced by the roll's tick: a chord preview through the
     host's note preview (stopped after its time, its sounding notes lit on the keys), the chord
@@ -20,7 +24,14 @@ class PianoRollEditor;
 class StampSound
 {
 public:
-    explicit StampSound (PianoRollEditor& r) noexcept : roll (r) {}
+    /** chordBuild gives the pointer context, the palette's chord settings and the note design;
+        the tick is restarted while something sounds; the gestures and the keys say whether a
+        preview may sound now. */
+    StampSound (ChordBuildParts& chord, RollTick& t, const RollGestures& g, const RollKeys& k,
+                StampSoundCalls& c) noexcept
+        : chordBuild (chord), tick (t), gestures (g), keys (k), calls (c)
+    {
+    }
 
     /** One tick's share (after the press-and-hold completions, before the count-in). */
     void step ();
@@ -130,7 +141,11 @@ public:
     { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown (); };
 
 private:
-    PianoRollEditor& roll;
+    ChordBuildParts& chordBuild;
+    RollTick& tick;
+    const RollGestures& gestures;
+    const RollKeys& keys;
+    StampSoundCalls& calls;
 
     void send (int status, int channel, int data1, int data2);
     void noteOff (int note, int channel);

@@ -1,7 +1,13 @@
 #include "roll/TuningSnapModal.h"
 
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/RollEditSink.h"
+#include "roll/RollPanels.h"
+#include "roll/RollToolWindows.h"
+#include "roll/RollViewSettings.h"
+#include "roll/TuningSnapCalls.h"
+#include "roll/pointer/RollMenus.h"
+#include "roll/pointer/RollPointerContext.h"
 #include "settings/AppSettings.h"
 #include "settings/RegularFile.h"
 #include "tools/tuning/EdoGridSteps.h"
@@ -167,7 +173,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
     auto& m = *modalState;
     // The first paint after opening counts the stale notes and reads the tunings once; the roll
     // clears the seed whenever the modal is closed.
-    if (! roll.panels.tuningModalSeeded)
+    if (! parts.ctx.panels.tuningModalSeeded)
     {
         m.staleTunedNoteCount = countStaleTunedNotes ();
         m.listRead = false;
@@ -182,9 +188,9 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
     }
 
     const float s = uiScaleFactor ();
-    const float W = (float) roll.getWidth (), H = (float) roll.getHeight ();
-    const auto& snap = roll.getTuneSnap ();
-    const int division = roll.snapEdoDivisions ();
+    const float W = (float) parts.ctx.surface.getWidth (), H = (float) parts.ctx.surface.getHeight ();
+    const auto& snap = settings ().getTuneSnap ();
+    const int division = pitchDivision ();
     const int B = m.builtInCount, U = (int) m.presets.size () - B;
     const TuningPreset* selected =
         snap.index >= 0 && snap.index < (int) m.presets.size () ? &m.presets[(size_t) snap.index] : nullptr;
@@ -227,9 +233,9 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         y = (H - h) / 2.0f;
     }
     m.panel = {x, y, w, h};
-    roll.menus.frames.tuningSnap = m.panel; // the frame the roll's overlay checks know
+    parts.menus.frames.tuningSnap = m.panel; // the frame the roll's overlay checks know
     const auto accent = Theme::get ().accent (), play = Theme::get ().playColour ();
-    m.mouse = roll.getMouseXYRelative ().toFloat ();
+    m.mouse = parts.ctx.surface.getMouseXYRelative ().toFloat ();
     Painter p{g, s, m.mouse, accent, {}};
 
     g.setColour (juce::Colour (0xCC0A0F1A));
@@ -334,7 +340,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (p.clip.toNearestInt ());
         p.categoryHeader ("MTS-ESP");
-        const auto* client = roll.ensureMtsClient ();
+        const auto* client = parts.calls.ensureMtsClient ();
         const bool master = client != nullptr && client->hasMaster ();
         juce::String mtsName = "No MTS-ESP master running";
         if (master)
@@ -512,7 +518,7 @@ bool RollTuningSnap::press (juce::Point<float> at)
     auto& m = *modalState;
     if (! isOpen ())
         return false;
-    if (m.close.contains (at) || ! roll.menus.frames.tuningSnap.contains (at))
+    if (m.close.contains (at) || ! parts.menus.frames.tuningSnap.contains (at))
     {
         close ();
         return true;
@@ -524,12 +530,12 @@ bool RollTuningSnap::press (juce::Point<float> at)
     }
     if (m.toggle.contains (at))
     {
-        setSnapOn (! roll.getTuneSnap ().on);
+        setSnapOn (! settings ().getTuneSnap ().on);
         return true;
     }
     if (m.import.contains (at))
     {
-        tuningsnap::showScalaImportChooser (roll, *this);
+        tuningsnap::showScalaImportChooser (*this);
         return true;
     }
     if (m.retune.contains (at))
@@ -551,10 +557,10 @@ bool RollTuningSnap::press (juce::Point<float> at)
         if (rect.contains (at))
         {
             if (divisions < 1)
-                tuningsnap::showPitchDivisionDialog (roll, *this);
+                tuningsnap::showPitchDivisionDialog (*this);
             else
                 changePitchDivision (divisions);
-            roll.repaint ();
+            parts.ctx.surface.repaint ();
             return true;
         }
     for (int i = 0; i < (int) m.presetRows.size (); ++i)
@@ -573,40 +579,41 @@ void RollTuningSnap::mouseMove (juce::Point<float> at)
                     || m.import.contains (at) || m.close.contains (at);
     for (const auto& row : m.presetRows)
         pointing = pointing || (! row.isEmpty () && row.contains (at));
-    roll.setMouseCursor (pointing ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    roll.repaint (m.panel.expanded (4.0f).getSmallestIntegerContainer ());
+    parts.ctx.surface.setMouseCursor (pointing ? juce::MouseCursor::PointingHandCursor
+                                               : juce::MouseCursor::NormalCursor);
+    parts.ctx.surface.repaint (m.panel.expanded (4.0f).getSmallestIntegerContainer ());
 }
 
 bool RollTuningSnap::wheel (juce::Point<float> at, float deltaY)
 {
     auto& m = *modalState;
-    if (! isOpen () || ! roll.menus.frames.tuningSnap.contains (at))
+    if (! isOpen () || ! parts.menus.frames.tuningSnap.contains (at))
         return false;
     if (m.overflow && ! m.list.contains (at))
         m.panelScroll = std::max (0.0f, m.panelScroll - deltaY * 60.0f);
     else
         m.listScroll = std::max (0.0f, m.listScroll - deltaY * 60.0f);
-    roll.repaint ();
+    parts.ctx.surface.repaint ();
     return true;
 }
 
 //==============================================================================
 namespace tuningsnap
 {
-void showScalaImportChooser (PianoRollEditor& roll, RollTuningSnap& snap)
+void showScalaImportChooser (RollTuningSnap& snap)
 {
     auto& m = snap.modal ();
     m.scalaChooser = makeScalaFileChooser ();
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Component::SafePointer<juce::Component> safe (&snap.parts.ctx.surface);
     m.scalaChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                  [safe, &snap] (const juce::FileChooser& chooser)
                                  {
                                      if (safe != nullptr)
-                                         importScalaOrKeyboardMap (*safe, snap, chooser.getResult ());
+                                         importScalaOrKeyboardMap (snap, chooser.getResult ());
                                  });
 }
 
-void importScalaOrKeyboardMap (PianoRollEditor& roll, RollTuningSnap& snap, const juce::File& file)
+void importScalaOrKeyboardMap (RollTuningSnap& snap, const juce::File& file)
 {
     if (file.getFullPathName ().isEmpty () || ! file.existsAsFile ())
         return;
@@ -619,31 +626,30 @@ void importScalaOrKeyboardMap (PianoRollEditor& roll, RollTuningSnap& snap, cons
         const auto map = parseKeyboardMap (text);
         if (! map.valid)
         {
-            roll.showToast ("Not a readable keyboard map: " + name, 3000);
+            snap.parts.ctx.edits.showToast ("Not a readable keyboard map: " + name, 3000);
             return;
         }
-        if (! roll.tuningSnap.loadedPreset.has_value ())
-            roll.syncTuning ();
-        const auto base =
-            roll.tuningSnap.loadedPreset.has_value () ? *roll.tuningSnap.loadedPreset : makeEdoPreset (12);
+        if (! snap.loadedPreset.has_value ())
+            snap.parts.calls.syncTuning ();
+        const auto base = snap.loadedPreset.has_value () ? *snap.loadedPreset : makeEdoPreset (12);
         result = applyKeyboardMap (base, map, file.getFileNameWithoutExtension ());
-        roll.showToast ("Keyboard map: 1/1 on " + sharpNoteNameWithOctave (map.middleNote) + ", "
-                            + sharpNoteNameWithOctave (map.referenceNote) + " = "
-                            + juce::String (map.referenceFrequency, 2)
-                            + " Hz (rows snap to the nearest degree; the key-by-key map is not used)",
-                        5000);
+        snap.parts.ctx.edits.showToast ("Keyboard map: 1/1 on " + sharpNoteNameWithOctave (map.middleNote) + ", "
+                                            + sharpNoteNameWithOctave (map.referenceNote) + " = "
+                                            + juce::String (map.referenceFrequency, 2)
+                                            + " Hz (rows snap to the nearest degree; the key-by-key map is not used)",
+                                        5000);
     }
     else
         result = loadScalaFile (file);
     if (result.scaleCents.empty ())
     {
-        roll.showToast ("Not a readable Scala file: " + name, 3000);
+        snap.parts.ctx.edits.showToast ("Not a readable Scala file: " + name, 3000);
         return;
     }
     juce::File written;
     if (const auto saved = writeTuningFile (result, &written); saved.failed ())
     {
-        roll.showToast (saved.getErrorMessage (), 3000);
+        snap.parts.ctx.edits.showToast (saved.getErrorMessage (), 3000);
         return;
     }
     // Found again by the file it went to: another tuning may carry the same name.
@@ -655,33 +661,33 @@ void importScalaOrKeyboardMap (PianoRollEditor& roll, RollTuningSnap& snap, cons
             snap.modal ().listRead = false;
             snap.selectTuning (builtIns + j);
             if (result.kbmMiddleNote < 0)
-                roll.showToast ("Tuning Snap: " + result.name + "  (" + juce::String (result.numIntervals) + " notes)",
-                                2500);
+                snap.parts.ctx.edits.showToast (
+                    "Tuning Snap: " + result.name + "  (" + juce::String (result.numIntervals) + " notes)", 2500);
             break;
         }
-    roll.repaint ();
+    snap.parts.ctx.surface.repaint ();
 }
 
-void showPitchDivisionDialog (PianoRollEditor& roll, RollTuningSnap& snap)
+void showPitchDivisionDialog (RollTuningSnap& snap)
 {
     auto& slot = snap.modal ().divisionDialog;
     if (slot != nullptr)
-        roll.toolWindows.deleteLater (slot);
-    auto dialog = std::make_unique<PitchDivisionDialog> (roll.snapEdoDivisions ());
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+        snap.parts.toolWindows.deleteLater (slot);
+    auto dialog = std::make_unique<PitchDivisionDialog> (snap.pitchDivision ());
+    juce::Component::SafePointer<juce::Component> safe (&snap.parts.ctx.surface);
     dialog->onResult = [safe, &snap] (int result)
     {
         if (safe == nullptr)
             return;
         auto& held = snap.modal ().divisionDialog;
         if (held != nullptr)
-            safe->toolWindows.deleteLater (held);
-        safe->menus.applyCustomPitchDivision (result);
+            snap.parts.toolWindows.deleteLater (held);
+        snap.parts.menus.applyCustomPitchDivision (result);
     };
     auto* shown = dialog.get ();
     slot = std::move (dialog);
-    roll.addAndMakeVisible (shown);
-    shown->setBounds (roll.getLocalBounds ());
+    snap.parts.ctx.surface.addAndMakeVisible (shown);
+    shown->setBounds (snap.parts.ctx.surface.getLocalBounds ());
     shown->toFront (true);
     shown->focusEditor ();
 }

@@ -112,7 +112,7 @@ void BM_ChordGhostPerHoverMove (benchmark::State& state)
         juce::Graphics graphics (image);
         layer->paintEntireComponent (graphics, false);
     }
-    state.counters["target"] = chordBuildTarget (roll) != nullptr ? 1.0 : 0.0;
+    state.counters["target"] = chordBuildTarget (roll.chordBuild) != nullptr ? 1.0 : 0.0;
 }
 
 /** The playhead's key readout each tick while 10,000 notes play (goal: 1 ms). */

@@ -203,14 +203,14 @@ TEST (PipeReaders, EveryReaderRefusesANamedPipeAtOnce)
         {"a Scala scale imported", [] { return childOf (scratchFolder (), "scale.scl"); },
          [] (Rig& rig, const juce::File& pipe)
          {
-             tuningsnap::importScalaOrKeyboardMap (rig.roll (), rig.roll ().tuningSnap, pipe);
+             tuningsnap::importScalaOrKeyboardMap (rig.roll ().tuningSnap, pipe);
              return rig.roll ().notices.toastText ();
          },
          says ("Not a readable Scala file: scale.scl")},
         {"a keyboard map imported", [] { return childOf (scratchFolder (), "keys.kbm"); },
          [] (Rig& rig, const juce::File& pipe)
          {
-             tuningsnap::importScalaOrKeyboardMap (rig.roll (), rig.roll ().tuningSnap, pipe);
+             tuningsnap::importScalaOrKeyboardMap (rig.roll ().tuningSnap, pipe);
              return rig.roll ().notices.toastText ();
          },
          says ("Not a readable keyboard map: keys.kbm")},

@@ -951,7 +951,7 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
         playing = c.playing;
         stops = 0;
         roll.panels.statesPanelOpen = true;
-        closeChordsPalette (roll);
+        closeChordsPalette (roll.chordBuild);
         EXPECT_FALSE (palette->isVisible ());
         EXPECT_EQ (stops, c.stops);
         EXPECT_FALSE (palette->routeKeysToPattern);

@@ -1658,9 +1658,9 @@ TEST_F (ClickFixture, RightPressesThatTakeNoNoteGoWhereTheirStageSays)
     view.selectedNoteIds = {id};
     view.focusedNoteId = id;
     roll.stampPalette.sync ();
-    ASSERT_NE (chordBuildTarget (roll), nullptr);
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
     press (at (10.0, 50.0), right);
-    EXPECT_EQ (chordBuildTarget (roll), nullptr);
+    EXPECT_EQ (chordBuildTarget (roll.chordBuild), nullptr);
     EXPECT_TRUE (view.selectedNoteIds.empty ());
     EXPECT_EQ (view.focusedNoteId, -1);
     EXPECT_FALSE (records.eraseStrokeActive) << "no eraser";

@@ -145,8 +145,8 @@ TEST_F (PointRatioFixture, AChordBuiltOnANoteLandsOnTheTuning)
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     roll.stampPalette.sync ();
-    ASSERT_NE (chordBuildTarget (roll), nullptr);
-    ASSERT_TRUE (turnSelectedNoteIntoChord (roll));
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+    ASSERT_TRUE (turnSelectedNoteIntoChord (roll.chordBuild));
 
     const auto firstPoint = [this] (int pitch)
     {
@@ -167,7 +167,7 @@ TEST_F (PointRatioFixture, AChordBuiltOnANoteLandsOnTheTuning)
     roll.rollView.selectedNoteIds = {bent};
     roll.rollView.focusedNoteId = bent;
     roll.stampPalette.sync ();
-    ASSERT_TRUE (turnSelectedNoteIntoChord (roll));
+    ASSERT_TRUE (turnSelectedNoteIntoChord (roll.chordBuild));
     for (const auto& n : sequence.getNotesCopy ())
         if (n.nn == 64)
         {

@@ -40,11 +40,11 @@ TEST_F (ScaleSnapFixture, OutsideNotesGoToTheNearestKeyTheirCurveAllows)
         ids.push_back (add (c.nn, (double) ids.size (), 1.0, c.curve));
     const int inside = add (64, 9.0, 1.0);
     bool ofSelection = true;
-    EXPECT_EQ (tuningsnap::notesOutsideScale (roll, 0, 0, ofSelection).size (), cases.size ());
+    EXPECT_EQ (tuningsnap::notesOutsideScale (roll.tuningSnap, 0, 0, ofSelection).size (), cases.size ());
     EXPECT_FALSE (ofSelection);
 
     const auto depth = undoDepth ();
-    tuningsnap::snapNotesToScale (roll, false);
+    tuningsnap::snapNotesToScale (roll.tuningSnap, false);
     for (size_t i = 0; i < cases.size (); ++i)
         EXPECT_EQ (note (ids[i]).nn, cases[i].expected) << cases[i].what;
     EXPECT_EQ (note (inside).nn, 64);
@@ -61,22 +61,22 @@ TEST_F (ScaleSnapFixture, TheSelectionIsTheScopeAndOtherGridsDoNothing)
         ids.push_back (add (61, i, 1.0));
     roll.rollView.selectedNoteIds = {ids[2], ids[5]};
     bool ofSelection = false;
-    EXPECT_EQ (tuningsnap::notesOutsideScale (roll, 0, 0, ofSelection).size (), 2u);
+    EXPECT_EQ (tuningsnap::notesOutsideScale (roll.tuningSnap, 0, 0, ofSelection).size (), 2u);
     EXPECT_TRUE (ofSelection);
-    tuningsnap::snapNotesToScale (roll, false);
+    tuningsnap::snapNotesToScale (roll.tuningSnap, false);
     EXPECT_EQ (note (ids[2]).nn, 60);
     EXPECT_EQ (note (ids[3]).nn, 61);
     EXPECT_EQ (roll.notices.toastText (), "Snapped 2 notes to C major");
 
     key (2, 2);
     roll.rollView.selectedNoteIds = {ids[3]};
-    tuningsnap::snapNotesToScale (roll, false);
+    tuningsnap::snapNotesToScale (roll.tuningSnap, false);
     EXPECT_EQ (roll.notices.toastText (), "Snapped 1 note to D Dorian");
 
     roll.setPitchDivision (19);
     roll.rollView.selectedNoteIds = {ids[4]};
     const auto depth = undoDepth ();
-    tuningsnap::snapNotesToScale (roll, false);
+    tuningsnap::snapNotesToScale (roll.tuningSnap, false);
     EXPECT_EQ (note (ids[4]).nn, 61) << "19-EDO: nothing";
     EXPECT_EQ (undoDepth (), depth);
 }
@@ -93,7 +93,7 @@ TEST_F (ScaleSnapFixture, DeleteRemovesTheOutsideNotesAndUnlinksALoneLinkedNote)
     roll.rollView.focusedNoteId = -1;
     key (0, 0);
     const auto depth = undoDepth ();
-    tuningsnap::snapNotesToScale (roll, true);
+    tuningsnap::snapNotesToScale (roll.tuningSnap, true);
     EXPECT_EQ (sequence.getNoteCount (), 1);
     EXPECT_EQ (note (b).sgrp, 0) << "its group partner went";
     EXPECT_EQ (undoDepth (), depth + 1);

@@ -243,7 +243,7 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
 {
     auto file = home.path ().getChildFile ("seven.scl");
     file.replaceWithText ("Seven\n 7\n9/8\n5/4\n4/3\n3/2\n5/3\n15/8\n2/1\n");
-    tuningsnap::importScalaOrKeyboardMap (roll, snap, file);
+    tuningsnap::importScalaOrKeyboardMap (snap, file);
     EXPECT_TRUE (roll.getTuneSnap ().on);
     ASSERT_TRUE (roll.tuningSnap.loadedPreset.has_value ());
     EXPECT_EQ (roll.tuningSnap.loadedPreset->name, "Seven");
@@ -251,7 +251,7 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
 
     auto map = home.path ().getChildFile ("map.KBM");
     map.replaceWithText ("! map\n0\n0\n127\n60\n69\n432.0\n0\n");
-    tuningsnap::importScalaOrKeyboardMap (roll, snap, map);
+    tuningsnap::importScalaOrKeyboardMap (snap, map);
     EXPECT_TRUE (roll.notices.toastText ().startsWith ("Keyboard map: 1/1 on C5, A5 = 432.00 Hz"))
         << roll.notices.toastText ();
     ASSERT_TRUE (roll.tuningSnap.loadedPreset.has_value ());
@@ -260,7 +260,7 @@ TEST_F (SnapFixture, AScaleImportIsSavedSelectedAndAnUnreadableOneRefused)
     auto bad = home.path ().getChildFile ("bad.scl");
     bad.replaceWithText ("nothing here\n");
     const auto before = readTuningFile ().size ();
-    tuningsnap::importScalaOrKeyboardMap (roll, snap, bad);
+    tuningsnap::importScalaOrKeyboardMap (snap, bad);
     EXPECT_EQ (roll.notices.toastText (), "Not a readable Scala file: bad.scl");
     EXPECT_EQ (readTuningFile ().size (), before);
 }
@@ -275,11 +275,11 @@ TEST_F (SnapFixture, ADrawnNoteLandsOnTheTuningOnlyWhileSnapIsOn)
     auto state = chooseFixedTuning (false);
     const int fixed = state.index;
     ASSERT_GE (fixed, 0);
-    tuningsnap::retuneForRootChange (roll, a);
+    tuningsnap::retuneForRootChange (roll.tuningSnap, a);
     EXPECT_TRUE (note (a).PP.empty ()) << "snap off: nothing moves";
     state.on = true;
     roll.setTuneSnap (state);
-    tuningsnap::retuneForRootChange (roll, a);
+    tuningsnap::retuneForRootChange (roll.tuningSnap, a);
     ASSERT_EQ (note (a).PP.size (), 2u);
     EXPECT_NEAR (note (a).PP[0].p, list[(size_t) fixed].centsOffset (64, 0, 432.0) / 100.0, 1e-9);
 }
@@ -307,7 +307,7 @@ TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
 
     // The chosen points of a bent note, and only those.
     const int bent = add (60, 6.0, 2.0, {{0.0, 0.0}, {0.5, 0.9}, {1.0, 2.1}});
-    tuningsnap::retunePitchPoints (roll, {{bent, 1}});
+    tuningsnap::retunePitchPoints (roll.tuningSnap, {{bent, 1}});
     const auto points = note (bent).PP;
     EXPECT_DOUBLE_EQ (points[0].p, 0.0);
     EXPECT_DOUBLE_EQ (points[2].p, 2.1);
@@ -321,13 +321,13 @@ TEST_F (SnapFixture, NotesDraggedOrRepeatedAndPointsDraggedLandOnTheTuning)
 
     // A set of notes, as a repeat makes them; with snap off nothing moves.
     const int b = add (67, 10.0, 1.0), c = add (69, 11.0, 1.0);
-    tuningsnap::retuneNoteSet (roll, {b, c});
+    tuningsnap::retuneNoteSet (roll.tuningSnap, {b, c});
     EXPECT_NEAR (note (b).PP.front ().p, tuning.centsOffset (67, 0, 432.0) / 100.0, 1e-9);
     EXPECT_NEAR (note (c).PP.front ().p, tuning.centsOffset (69, 0, 432.0) / 100.0, 1e-9);
     state.on = false;
     roll.setTuneSnap (state);
     const int d = add (71, 12.0, 1.0);
-    tuningsnap::retuneNoteSet (roll, {d});
+    tuningsnap::retuneNoteSet (roll.tuningSnap, {d});
     EXPECT_TRUE (note (d).PP.empty ());
 }
 TEST_F (SnapFixture, NotesMovedCopiedOrPastedByKeysLandOnTheTuning)
@@ -468,7 +468,7 @@ TEST_F (SnapFixture, AKeyOfTheKeysColumnSoundsAtItsTunedPitch)
         paintOnce ();
         const auto what = juce::String (c.tuning) + " key " + juce::String (c.key) + " at " + juce::String (c.hz)
                           + " Hz, " + juce::String (c.division) + " steps";
-        EXPECT_EQ (tuningsnap::tuningBendForNote (roll, c.key), c.bend) << what;
+        EXPECT_EQ (tuningsnap::tuningBendForNote (roll.tuningSnap, c.key), c.bend) << what;
         // The press on the key itself, where the rows are the twelve keys.
         if (c.division == 12)
         {

@@ -473,9 +473,9 @@ TEST_F (StampFixture, TheSelectedNoteShowsItsChordAndAddChordWritesItAsOneStep)
     view.selectedNoteIds = {id};
     view.focusedNoteId = id;
     roll.stampPalette.sync ();
-    const auto* target = chordBuildTarget (roll);
+    const auto* target = chordBuildTarget (roll.chordBuild);
     ASSERT_NE (target, nullptr) << "the single selected note is the target";
-    const auto ghost = buildChordOnNote (roll, *target);
+    const auto ghost = buildChordOnNote (roll.chordBuild, *target);
     ASSERT_EQ (ghost.size (), 2u);
     EXPECT_EQ (ghost[0].nn, 64);
     EXPECT_EQ (ghost[1].nn, 67);
@@ -506,7 +506,7 @@ TEST_F (StampFixture, TheSelectedNoteShowsItsChordAndAddChordWritesItAsOneStep)
     EXPECT_EQ (view.selectedNoteIds.size (), 3u);
     EXPECT_EQ (view.focusedNoteId, id) << "the source stays the primary";
     roll.stampPalette.sync ();
-    EXPECT_EQ (chordBuildTarget (roll), nullptr) << "three selected notes are no target";
+    EXPECT_EQ (chordBuildTarget (roll.chordBuild), nullptr) << "three selected notes are no target";
 }
 
 TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
@@ -519,20 +519,20 @@ TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
     view.selectedNoteIds = {id};
     view.focusedNoteId = id;
     roll.stampPalette.sync ();
-    ASSERT_NE (chordBuildTarget (roll), nullptr);
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
 
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
     roll.stampPalette.sync ();
-    EXPECT_EQ (chordBuildTarget (roll), nullptr) << "dismissed with this palette";
+    EXPECT_EQ (chordBuildTarget (roll.chordBuild), nullptr) << "dismissed with this palette";
     EXPECT_TRUE (view.selectedNoteIds.count (id) > 0) << "the note stays selected";
     palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
     roll.stampPalette.sync ();
-    ASSERT_NE (chordBuildTarget (roll), nullptr) << "a palette change brings it back";
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr) << "a palette change brings it back";
 
     palette->mouseDown (pressAt (*palette, palette->layOut ().arpPill.getCentre ()));
     ASSERT_TRUE (roll.chordPaletteState.chordArpOn);
     roll.chordPaletteState.chordArpRate = 4; // a quarter beat a step
-    EXPECT_TRUE (chordOnNoteArpeggiates (roll));
+    EXPECT_TRUE (chordOnNoteArpeggiates (roll.chordBuild));
     const auto undos = sequence.getUndoPushCount ();
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
@@ -586,7 +586,7 @@ TEST_F (StampFixture, AHeldChordPlaysThroughTheNotePreviewWithItsCurvesUntilTheK
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     roll.stampPalette.sync ();
-    ASSERT_NE (chordBuildTarget (roll), nullptr);
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
 
     spaceDown = true;
     sound.auditionKeyCode = 32;
@@ -662,17 +662,17 @@ TEST_F (StampFixture, GhostOutlinesFollowTheNotesCurveAndChops)
     const auto& g = roll.getGeometry ();
     const float row = g.pixelsPerRow ();
     NoteData flat = noteOf (60, 2.0, 2.0);
-    const auto box = noteShapePath (roll, flat, 0.0f).getBounds ();
+    const auto box = noteShapePath (roll.rollView, flat, 0.0f).getBounds ();
     EXPECT_NEAR (box.getX (), g.beatToX (2.0), 0.01f);
     EXPECT_NEAR (box.getWidth (), g.pixelsPerBeat () * 2.0f, 0.01f);
     EXPECT_NEAR (box.getY (), g.noteNumberToY (60), 0.01f);
     EXPECT_NEAR (box.getHeight (), row, 0.01f);
-    EXPECT_NEAR (noteShapePath (roll, flat, 5.0f).getBounds ().getY (), g.noteNumberToY (60) + 5.0f, 0.01f);
+    EXPECT_NEAR (noteShapePath (roll.rollView, flat, 5.0f).getBounds ().getY (), g.noteNumberToY (60) + 5.0f, 0.01f);
 
     // A bend of two semitones: the band climbs to the row two up and leaves its own row at the end.
     NoteData bent = flat;
     bent.PP = {{0.0, 0.0}, {1.0, 2.0}};
-    const auto band = noteShapePath (roll, bent, 0.0f);
+    const auto band = noteShapePath (roll.rollView, bent, 0.0f);
     const float endX = g.beatToX (4.0) - 2.0f;
     EXPECT_TRUE (band.contains (endX, g.noteNumberToY (62) + row / 2.0f));
     EXPECT_FALSE (band.contains (endX, g.noteNumberToY (60) + row / 2.0f));
@@ -685,14 +685,14 @@ TEST_F (StampFixture, GhostOutlinesFollowTheNotesCurveAndChops)
     chopped.Chop.slices = 4;
     chopped.Chop.gap = 0.5;
     chopped.Chop.CSlice = {0.0, 0.25, 0.5, 0.75, 1.0};
-    const auto slices = noteShapePath (roll, chopped, 0.0f);
+    const auto slices = noteShapePath (roll.rollView, chopped, 0.0f);
     const float y = g.noteNumberToY (60) + row / 2.0f;
     EXPECT_TRUE (slices.contains (g.beatToX (2.1), y));
     EXPECT_FALSE (slices.contains (g.beatToX (2.4), y)) << "in the first slice's gap";
     EXPECT_TRUE (slices.contains (g.beatToX (2.6), y));
 
     flat.start = 9000.0;
-    EXPECT_TRUE (noteShapePath (roll, flat, 0.0f).isEmpty ()) << "outside the note area";
+    EXPECT_TRUE (noteShapePath (roll.rollView, flat, 0.0f).isEmpty ()) << "outside the note area";
 }
 
 TEST_F (StampFixture, TheTargetsChordGhostSitsWhereTheTuningPutsIt)
@@ -703,7 +703,7 @@ TEST_F (StampFixture, TheTargetsChordGhostSitsWhereTheTuningPutsIt)
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     roll.stampPalette.sync ();
-    ASSERT_NE (chordBuildTarget (roll), nullptr);
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
     const auto& g = roll.getGeometry ();
     roll.stampPalette.pointerMoved ({g.beatToX (12.0), g.noteNumberToY (40)});
     const auto plain = paintGhosts (roll);
@@ -771,7 +771,7 @@ TEST_F (StampFixture, OnAnEqualDivisionTheChordSoundsAndShowsWhereTheTuningPutsI
     EXPECT_NEAR (soundingPitch (notes[0]), 60.0, 1e-6);
     EXPECT_NEAR (soundingPitch (notes[1]), 60.0 + 6 * step + 0.3, 1e-6) << "the sixth degree, bent";
     EXPECT_NEAR (soundingPitch (notes[2]), 60.0 + 11 * step + 0.3, 1e-6);
-    EXPECT_EQ (tuneChordNotes (roll, buildChordNotes (roll, 60, 8.0, 4.0), nullptr).size (), 3u);
+    EXPECT_EQ (tuneChordNotes (roll.chordBuild, buildChordNotes (roll.chordBuild, 60, 8.0, 4.0), nullptr).size (), 3u);
 
     // The ghost at the pointer follows the tuning: the bent degree moves its note's ghost.
     const juce::Point<float> over (g.beatToX (2.0) + 3.0f, g.noteArea ().getCentreY ());
@@ -812,7 +812,7 @@ TEST_F (StampFixture, ThePlayAlongOnABuildTargetSoundsItsChordOnTheTuning)
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     roll.stampPalette.sync ();
-    ASSERT_NE (chordBuildTarget (roll), nullptr);
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
 
     sound.auditionArmed = true;
     playAt (1.0);
@@ -837,7 +837,7 @@ TEST_F (StampFixture, AddChordColoursTheNotesThatLandOnAColouredRow)
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     roll.stampPalette.sync ();
-    ASSERT_TRUE (turnSelectedNoteIntoChord (roll));
+    ASSERT_TRUE (turnSelectedNoteIntoChord (roll.chordBuild));
     for (const auto& n : sequence.getNotesCopy ())
     {
         if (n.nn == 64)
@@ -916,8 +916,10 @@ TEST_F (StampFixture, TheChordOnANoteIsBuiltAgainOnlyWhenWhatItIsBuiltFromChange
 
     for (const bool hover : {false, true})
     {
-        const auto build = [&]
-        { return hover ? buildHoverChordGhost (roll, target ()) : buildChordGhost (roll, target ()); };
+        const auto build = [&] {
+            return hover ? buildHoverChordGhost (roll.chordBuild, target ())
+                         : buildChordGhost (roll.chordBuild, target ());
+        };
         auto& cached = hover ? palette->hoverChordNotes : palette->targetChordNotes;
         roll.chordPaletteState.chordInversion = 0;
         ASSERT_EQ (pitches (build ()), std::vector<int> ({64, 67})) << hover;
