@@ -5,6 +5,7 @@
 #include "editor/RenderEstimate.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "hosting/SynthHost.h"
+#include "hosting/views/DetachedSynthWindow.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
@@ -195,32 +196,6 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
     repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::beginSynthDrag ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("beginSynthDrag");
-    windowDragFlush.stopTimer ();
-    auto* top = getTopLevelComponent ();
-    synthDrag.active = top != nullptr && top != this; // a plug-in's host window is not ours to move
-    if (synthDrag.active)
-        synthDrag.start = top->getPosition ();
-}
-void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
-    auto* top = getTopLevelComponent ();
-    if (! synthDrag.active || top == nullptr || top == this || fullscreen)
-        return;
-    top->setTopLeftPosition (synthDrag.start + juce::Point<int> (dx, dy));
-}
-void QuirkstaveAudioProcessorEditor::endSynthDrag ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("endSynthDrag");
-    windowDragFlush.stopTimer ();
-    synthDrag = {};
-}
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

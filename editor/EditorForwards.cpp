@@ -1,4 +1,11 @@
+#include "editor/EditorFileCommands.h"
+#include "editor/EditorMenus.h"
+#include "editor/EditorMidiSettings.h"
+#include "editor/EditorPerfTrace.h"
+#include "editor/EditorWindowFit.h"
+#include "editor/OutputModeCallout.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/SynthQuickStartCard.h"
 #include "model/ThreadContract.h"
 
 // The window's named entry points that hand their work to the parts it owns.
@@ -81,6 +88,21 @@ void QuirkstaveAudioProcessorEditor::endWindowResize ()
     windowDragFlush.end ();
 }
 
+bool QuirkstaveAudioProcessorEditor::isFullscreen () const noexcept
+{
+    return windowFit->isFullscreen ();
+}
+
+void QuirkstaveAudioProcessorEditor::setEditorResizeLimits (int wantWidth, int wantHeight)
+{
+    windowFit->setResizeLimits (wantWidth, wantHeight);
+}
+
+void QuirkstaveAudioProcessorEditor::updateResizeLimits (int wantWidth, int wantHeight)
+{
+    setEditorResizeLimits (wantWidth, wantHeight);
+}
+
 void QuirkstaveAudioProcessorEditor::beginGripResize (juce::Point<int> screenPointer)
 {
     beginWindowResize (screenPointer);
@@ -94,6 +116,46 @@ void QuirkstaveAudioProcessorEditor::gripResizeBy (juce::Point<int> offset)
 void QuirkstaveAudioProcessorEditor::flushGripResize ()
 {
     applyPendingWindowSize ();
+}
+
+void QuirkstaveAudioProcessorEditor::toggleFitMode ()
+{
+    windowFit->toggleFitMode ();
+}
+
+void QuirkstaveAudioProcessorEditor::toggleFullscreen ()
+{
+    toggleFitMode ();
+}
+
+void QuirkstaveAudioProcessorEditor::postFullscreenRefit ()
+{
+    windowFit->postFullscreenRefit ();
+}
+
+void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
+{
+    callout->dismiss ();
+}
+
+bool QuirkstaveAudioProcessorEditor::isQuickStartHotspot (juce::Point<float> position) const
+{
+    return quickStart->isHotspot (position);
+}
+
+bool QuirkstaveAudioProcessorEditor::quickStartHotSpotAt (juce::Point<float> position) const
+{
+    return isQuickStartHotspot (position);
+}
+
+void QuirkstaveAudioProcessorEditor::fitEditorWindow ()
+{
+    windowFit->fitToDisplay ();
+}
+
+void QuirkstaveAudioProcessorEditor::growToHostedEditor ()
+{
+    windowFit->growToHostedEditor ();
 }
 
 void QuirkstaveAudioProcessorEditor::setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment)
@@ -111,73 +173,73 @@ void QuirkstaveAudioProcessorEditor::wakeTick ()
 void QuirkstaveAudioProcessorEditor::showFileMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.showFileMenu ();
+    menus->showFileMenu ();
 }
 
 void QuirkstaveAudioProcessorEditor::showOptionsMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.showOptionsMenu ();
+    menus->showOptionsMenu ();
 }
 
 void QuirkstaveAudioProcessorEditor::showRecordMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.showRecordMenu ();
+    menus->showRecordMenu ();
 }
 
 void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.showSynthTabMenu ();
+    menus->showSynthTabMenu ();
 }
 
 void QuirkstaveAudioProcessorEditor::showSynthMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.showSynthMenu ();
+    menus->showSynthMenu ();
 }
 
 void QuirkstaveAudioProcessorEditor::showPluginScanMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.showPluginScanMenu ();
+    menus->showPluginScanMenu ();
 }
 
 void QuirkstaveAudioProcessorEditor::saveSketch ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    files.saveSketch ();
+    files->saveSketch ();
 }
 
 void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    files.showSaveSketchAsChooser ();
+    files->showSaveSketchAsChooser ();
 }
 
 void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    files.openSketchFile (file);
+    files->openSketchFile (file);
 }
 
 void QuirkstaveAudioProcessorEditor::showOpenSketchChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    files.showOpenSketchChooser ();
+    files->showOpenSketchChooser ();
 }
 
 void QuirkstaveAudioProcessorEditor::autosaveTick ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    files.autosaveTick ();
+    files->autosaveTick ();
 }
 
 void QuirkstaveAudioProcessorEditor::showExportMidiChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    files.showExportMidiChooser ();
+    files->showExportMidiChooser ();
 }
 
 void QuirkstaveAudioProcessorEditor::closeVoiceSettingsDialog ()
@@ -201,7 +263,7 @@ void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    midiSettings.show (page);
+    midiSettings->show (page);
 }
 
 ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& title, const juce::String& message,
@@ -216,13 +278,13 @@ ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& 
 void QuirkstaveAudioProcessorEditor::resetWorkspace (bool confirmed)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.resetWorkspace (confirmed);
+    menus->resetWorkspace (confirmed);
 }
 
 void QuirkstaveAudioProcessorEditor::newWorkspace ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    menus.newWorkspace ();
+    menus->newWorkspace ();
 }
 
 void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
@@ -239,22 +301,32 @@ void QuirkstaveAudioProcessorEditor::offerOutputModeChooser ()
 void QuirkstaveAudioProcessorEditor::refreshMidiPortLists ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    midiSettings.refreshMidiSettingsDialog ();
+    midiSettings->refreshMidiSettingsDialog ();
 }
 
-void QuirkstaveAudioProcessorEditor::toggleFullscreen ()
+void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 {
-    toggleFitMode ();
+    quickStart->paint (g);
 }
 
-void QuirkstaveAudioProcessorEditor::updateResizeLimits (int wantWidth, int wantHeight)
+void QuirkstaveAudioProcessorEditor::handleQuickStartClick (juce::Point<float> position)
 {
-    setEditorResizeLimits (wantWidth, wantHeight);
+    quickStart->handleClick (position);
 }
 
-bool QuirkstaveAudioProcessorEditor::quickStartHotSpotAt (juce::Point<float> position) const
+void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
 {
-    return isQuickStartHotspot (position);
+    perfTrace->toggle ();
+}
+
+void QuirkstaveAudioProcessorEditor::perfTraceTick ()
+{
+    perfTrace->tick ();
+}
+
+juce::String QuirkstaveAudioProcessorEditor::perfReportText ()
+{
+    return perfTrace->reportText ();
 }
 
 void QuirkstaveAudioProcessorEditor::setActiveVoiceRoutes (std::vector<int> routes)

@@ -1,6 +1,7 @@
 #include "editor/EditorHeader.h"
 #include "appearance/Theme.h"
 #include "editor/EditorMark.h"
+#include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"

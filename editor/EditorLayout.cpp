@@ -1,7 +1,12 @@
+#include "editor/EditorWindowFit.h"
+#include "editor/OutputModeCallout.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/SynthQuickStartCard.h"
+#include "editor/WindowPlacement.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "services/online/views/WhatsNewDialog.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 
@@ -15,10 +20,10 @@ void QuirkstaveAudioProcessorEditor::resized ()
     auto px = [] (float v) { return (int) v; };
 
     modals.fitToWindow ();
-    if (quickStartOverlay != nullptr)
-        quickStartOverlay->setBounds (0, 0, W, H);
+    quickStart->fitToWindow ();
 
-    const bool fullScreen = fullscreen || (isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ());
+    const bool fullScreen =
+        windowFit->isFullscreen () || (isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ());
     if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
@@ -101,35 +106,6 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
     statusBar.setVisible (true);
 }
 
-void QuirkstaveAudioProcessorEditor::postPillCalloutUpdate (juce::Rectangle<int> bounds,
-                                                            juce::Rectangle<float> closeArea)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    juce::MessageManager::callAsync (
-        [safe, bounds, closeArea]
-        {
-            if (auto* e = safe.getComponent ())
-            {
-                e->pillCalloutHit.closeArea = closeArea;
-                e->pillCalloutHit.setBounds (bounds);
-                e->pillCalloutHit.setVisible (bounds.getWidth () > 0 && bounds.getHeight () > 0);
-            }
-        });
-}
-
-void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& settings = AppSettings::instance ();
-    settings.pillCalloutDismissed = true;
-    settings.save ();
-    pillCalloutBounds = {};
-    calloutCloseBounds = {};
-    pillCalloutHit.setVisible (false);
-    repaint ();
-}
-
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -141,12 +117,12 @@ void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (quickStartOverlayShown)
+    if (quickStart->isShown ())
     {
         handleQuickStartClick (e.position);
         return;
     }
-    if (! calloutCloseBounds.isEmpty () && calloutCloseBounds.expanded (3.0f).contains (e.position))
+    if (callout->isOnCloseBox (e.position))
     {
         dismissPillCallout ();
         return;
@@ -157,6 +133,14 @@ void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         juce::ChildProcess browser;
         browser.start (juce::StringArray{"xdg-open", "https://corvantis.com/quirkstave"}, 0);
     }
+}
+
+void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& settings = AppSettings::instance ();
+    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
+                                            settings.mixerPanelX, settings.mixerPanelY, uiScaleFactor ()));
 }
 
 } // namespace quirkstave

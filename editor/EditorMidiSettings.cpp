@@ -2,6 +2,7 @@
 #include "processor/MidiBridgeOut.h"
 
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/StandaloneHolder.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"

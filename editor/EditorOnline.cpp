@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 #include "services/online/NewsStore.h"
 #include "services/online/OnlineServices.h"
+#include "services/online/views/WhatsNewDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/FirstRun.h"
 

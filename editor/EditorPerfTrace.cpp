@@ -1,4 +1,5 @@
 #include "editor/EditorPerfTrace.h"
+#include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
@@ -6,9 +7,12 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/engine/MidiEngine.h"
+#include "roll/PianoRollEditor.h"
 #include "services/diagnostics/PerfTrace.h"
 #include "settings/FolderLookup.h"
 #include "settings/SettingsLocation.h"
+#include "settings/UiScale.h"
+#include "ui/UiFonts.h"
 
 #include <climits>
 
@@ -50,18 +54,24 @@ juce::String renderingEngineOf (const juce::Component& c)
 }
 } // namespace
 
-void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
+EditorPerfTrace::EditorPerfTrace (juce::Component& w, QuirkstaveAudioProcessor& p, PianoRollEditor& r,
+                                  const EditorTick& t)
+    : window (w), processor (p), roll (r), editorTick (t)
+{
+}
+
+void EditorPerfTrace::toggle ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& p = *processorPtr;
-    auto& t = perfTrace;
+    auto& p = processor;
+    auto& t = state;
     t.on = ! t.on;
     if (! t.on)
     {
         t.vblank.reset ();
         t.wheelPinch.reset ();
         p.getObservation ().performanceTrace = false;
-        repaint ();
+        window.repaint ();
         return;
     }
     auto& probe = p.getObservation ().blockProbe;
@@ -98,15 +108,15 @@ void QuirkstaveAudioProcessorEditor::togglePerfTrace ()
     info.declaredBlock = p.getBlockSize ();
     perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (info));
     p.getObservation ().performanceTrace = true;
-    repaint ();
+    window.repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::perfTraceTick ()
+void EditorPerfTrace::tick ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& t = perfTrace;
+    auto& t = state;
     if (t.vblank == nullptr)
-        t.vblank = std::make_unique<juce::VBlankAttachment> (this, [this] { ++perfTrace.vblankCount; });
+        t.vblank = std::make_unique<juce::VBlankAttachment> (&window, [this] { ++state.vblankCount; });
     const double now = juce::Time::getMillisecondCounterHiRes ();
     if (t.lastTickMs > 0.0)
         t.maxTickGapMs = juce::jmax (t.maxTickGapMs, now - t.lastTickMs);
@@ -124,7 +134,7 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
         return;
     t.secondStartMs = now;
 
-    auto& p = *processorPtr;
+    auto& p = processor;
     auto& probe = p.getObservation ().blockProbe;
     perftrace::SecondCounters c;
     // The processor keeps running counts: the second's counts are their growth; its maxima are taken.
@@ -163,10 +173,10 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
     x.passLfo = groups[PaintProfile::lfo];
     x.passControl = groups[PaintProfile::control];
     x.passHeadnav = groups[PaintProfile::headnav];
-    x.renderingEngine = renderingEngineOf (*this);
-    x.editorWidth = getWidth ();
-    x.editorHeight = getHeight ();
-    x.displayScale = displayScaleOf (*this);
+    x.renderingEngine = renderingEngineOf (window);
+    x.editorWidth = window.getWidth ();
+    x.editorHeight = window.getHeight ();
+    x.displayScale = displayScaleOf (window);
     for (const auto& step : roll.profile.stepTimes)
         x.steps.push_back ({juce::String (step.label), step.maxMs});
     roll.profile.frameLog.clear ();
@@ -199,10 +209,10 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
     t.publishesThisSecond = 0;
 }
 
-perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
+perftrace::LiveValues EditorPerfTrace::liveValues ()
 {
     perftrace::LiveValues v;
-    auto& p = *processorPtr;
+    auto& p = processor;
     v.blockMs = p.getObservation ().blockProbe.peakMs.load ();
     v.synthMs = p.getObservation ().sectionPeakMs[0].load ();
     v.fxMs = p.getObservation ().sectionPeakMs[1].load ();
@@ -217,7 +227,7 @@ perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
     v.paintMs = roll.profile.totalMs;
     for (size_t i = 0; i < v.passes.size (); ++i)
         v.passes[i] = roll.profile.groupMs[i];
-    v.uiTickMs = tick.getTickMs ();
+    v.uiTickMs = editorTick.getTickMs ();
     v.overlayFps = overlayFps;
     v.voices = p.getMidiEngine ().getActiveVoiceCount (); // published by the audio thread each block
     v.notes = roll.getSequence ().getNoteCount ();
@@ -225,15 +235,54 @@ perftrace::LiveValues QuirkstaveAudioProcessorEditor::perfLiveValues ()
     v.latencySynth = p.getSynthHost ().getHostedLatency ();
     v.synthName = p.getSynthHost ().getPluginName ();
     v.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
-    v.editorWidth = getWidth ();
-    v.editorHeight = getHeight ();
+    v.editorWidth = window.getWidth ();
+    v.editorHeight = window.getHeight ();
     return v;
 }
 
-juce::String QuirkstaveAudioProcessorEditor::perfReportText ()
+juce::String EditorPerfTrace::reportText ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return perftrace::perfReportText (perfLiveValues (), perfTrace.history, perfTraceFile ());
+    return perftrace::perfReportText (liveValues (), state.history, perfTraceFile ());
+}
+
+void EditorPerfTrace::paintOverlay (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const double now = juce::Time::getMillisecondCounterHiRes ();
+    if (overlayWindowStartMs <= 0.0)
+        overlayWindowStartMs = now, overlayPaintCount = 0;
+    ++overlayPaintCount;
+    if (now - overlayWindowStartMs >= 500.0)
+    {
+        overlayFps = (float) (overlayPaintCount * 1000.0 / (now - overlayWindowStartMs));
+        overlayWindowStartMs = now;
+        overlayPaintCount = 0;
+    }
+
+    float load = 0.0f;
+    const auto text = perftrace::overlayText (liveValues (), state.history, load);
+    const float s = uiScaleFactor ();
+    const auto font = appFont (11.0f);
+    const int lines = 1 + text.retainCharacters ("\n").length ();
+    const float lineHeight = font.getHeight ();
+    const int width = (int) (260.0f * s);
+    const int height = (int) ((float) lines * lineHeight + 16.0f * s);
+    const auto r = roll.getBounds ();
+    const int x = r.getRight () - (int) (10.0f * s) - width;
+    const int y = juce::jmax ((int) (44.0f * s), r.getBottom () - (int) (52.0f * s) - height);
+    overlayBounds = {x, y, width, height};
+
+    g.setColour (juce::Colour (0xe8060a12));
+    g.fillRoundedRectangle (overlayBounds.toFloat (), 4.0f);
+    g.setColour (juce::Colour (perftrace::overlayBorderColour (liveValues (), load)));
+    g.drawRoundedRectangle (
+        {(float) x + 0.5f, (float) y + 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0)},
+        4.0f, 1.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (font);
+    g.drawMultiLineText (text, x + (int) (8.0f * s), y + (int) (8.0f * s) + (int) font.getAscent (),
+                         width - (int) (16.0f * s));
 }
 
 } // namespace quirkstave

@@ -8,6 +8,9 @@
 
 namespace quirkstave
 {
+class EditorTick;
+class PianoRollEditor;
+class QuirkstaveAudioProcessor;
 
 /** Counts the wheel and pinch events the roll receives while the trace listens. Message thread. */
 struct WheelPinchCounter final : juce::MouseListener
@@ -38,6 +41,48 @@ struct PerfTraceState
     float timerMaxMs = 0.0f;
     /** The processor's running counts at the last summary: the second's counts are the growth. */
     juce::int64 blocksSeen = 0, clicksSeen = 0, overrunsSeen = 0, rebuildsSeen = 0;
+};
+
+/** The window's performance trace (F10): the processor's counters and the roll's paint profile,
+    a summary each second into "perf-trace.txt", and the overlay the window paints while it runs.
+    Message thread. */
+class EditorPerfTrace
+{
+public:
+    EditorPerfTrace (juce::Component& window, QuirkstaveAudioProcessor& processor, PianoRollEditor& roll,
+                     const EditorTick& tick);
+
+    /** On or off; switching on starts a fresh trace file and fresh counts. */
+    void toggle ();
+    /** Every tick while the trace is on: once a second, one summary. */
+    void tick ();
+    /** The C key's report. */
+    juce::String reportText ();
+    /** The overlay over the roll's bottom-right corner, with the paints' rate. */
+    void paintOverlay (juce::Graphics&);
+    /** The longest editor tick of the second (the whole tick, the trace's own work included). */
+    void noteTickTime (float ms) noexcept { state.timerMaxMs = juce::jmax (state.timerMaxMs, ms); }
+
+    bool isOn () const noexcept { return state.on; }
+    /** The summaries, oldest first. */
+    const juce::StringArray& getHistory () const noexcept { return state.history; }
+    /** Where the overlay was last painted. */
+    juce::Rectangle<int> getOverlayBounds () const noexcept { return overlayBounds; }
+
+private:
+    perftrace::LiveValues liveValues ();
+
+    juce::Component& window;
+    QuirkstaveAudioProcessor& processor;
+    PianoRollEditor& roll;
+    const EditorTick& editorTick;
+    PerfTraceState state;
+    int overlayPaintCount = 0;
+    double overlayWindowStartMs = 0.0;
+    float overlayFps = 0.0f;
+    juce::Rectangle<int> overlayBounds;
+
+    JUCE_DECLARE_NON_COPYABLE (EditorPerfTrace)
 };
 
 /** "perf-trace.txt" in the settings folder. */

@@ -1,9 +1,13 @@
 #include "editor/EditorTick.h"
 #include "app/OpenFiles.h"
 #include "editor/BeatFlash.h"
+#include "editor/EditorFileCommands.h"
+#include "editor/EditorPerfTrace.h"
 #include "editor/EditorVideo.h"
+#include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/SketchOpenDialog.h"
+#include "editor/SynthQuickStartCard.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
@@ -11,6 +15,7 @@
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
+#include "services/online/views/WhatsNewDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "ui/WindowEvents.h"
@@ -63,7 +68,7 @@ int EditorTick::run ()
     wakeQueuedWindowEvents ();
     const bool tracing = window.getProcessor ().getObservation ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
-    if (tracing && window.isPerfTraceOn ())
+    if (tracing && window.getPerfTrace ().isOn ())
         window.perfTraceTick ();
     const double workStart = juce::Time::getMillisecondCounterHiRes ();
     const auto now = juce::Time::getMillisecondCounter ();
@@ -74,8 +79,8 @@ int EditorTick::run ()
     tickMs = juce::jmax (tickMs * 0.995f, (float) (workEnd - workStart));
     if (! tracing)
         return next;
-    window.perfTrace.timerMaxMs = juce::jmax (window.perfTrace.timerMaxMs, (float) (workEnd - tickStart));
-    const auto overlay = window.getOverlayBounds ();
+    window.getPerfTrace ().noteTickTime ((float) (workEnd - tickStart));
+    const auto overlay = window.getPerfTrace ().getOverlayBounds ();
     if (! overlay.isEmpty () && now - lastOverlayRepaintMs >= 200)
     {
         lastOverlayRepaintMs = now;
@@ -175,12 +180,7 @@ bool EditorTick::tick ()
     moved = followStatusBar () || moved;
     moved = followHeader () || moved;
     moved = followTheme () || moved;
-    if (w.quickStartOverlayShown && w.quickStartProgress < 1.0f)
-    {
-        w.quickStartProgress = juce::jmin (1.0f, w.quickStartProgress + 0.08f);
-        w.repaint ();
-        moved = true;
-    }
+    moved = w.getQuickStart ().advanceAppear () || moved;
     followMidiInputs ();
     followMidiDevices (juce::Time::getMillisecondCounter ());
     moved = followHostedSynth () || moved;
@@ -191,7 +191,7 @@ bool EditorTick::tick ()
         w.getSynthView ().setStripShown (strip.isVisible () && strip.getStatus ().isEmpty ());
     }
     handOverSpace ();
-    w.keepFullscreenBounds ();
+    w.getWindowFit ().keepFullscreenBounds ();
     w.syncPlaylistPanel ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     moved = followVoices () || moved;

@@ -1,5 +1,6 @@
 #include "editor/EditorTick.h"
 #include "editor/EditorVideo.h"
+#include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"

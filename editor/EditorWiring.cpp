@@ -1,6 +1,8 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
+#include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/SynthQuickStartCard.h"
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
@@ -419,11 +421,16 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
         if (hostedView.onUnload)
             hostedView.onUnload ();
     };
-    hostedView.onQuickStart = [this] { showQuickStartFromSynthView (); };
-    hostedView.onFitWindow = [this] { fitWindowToPlugin (); };
-    hostedView.onDragStart = [this] { beginSynthDrag (); };
-    hostedView.onDragMove = [this] (int dx, int dy) { dragSynth (dx, dy); };
-    hostedView.onDragEnd = [this] { endSynthDrag (); };
+    hostedView.onQuickStart = [this]
+    {
+        noteRequest ("showQuickStartFromSynthView");
+        quickStart->open ();
+        repaint ();
+    };
+    hostedView.onFitWindow = [this] { windowFit->fitToPlugin (); };
+    hostedView.onDragStart = [this] { windowFit->beginSynthDrag (); };
+    hostedView.onDragMove = [this] (int dx, int dy) { windowFit->dragSynth (dx, dy); };
+    hostedView.onDragEnd = [this] { windowFit->endSynthDrag (); };
     hostedView.onCreateEditor = [this] () -> std::unique_ptr<juce::Component>
     {
         auto& host = processorPtr->getSynthHost ();

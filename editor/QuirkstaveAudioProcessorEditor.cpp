@@ -1,15 +1,24 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "app/GamepadManager.h"
 #include "appearance/Theme.h"
+#include "editor/EditorFileCommands.h"
+#include "editor/EditorMenus.h"
+#include "editor/EditorMidiSettings.h"
+#include "editor/EditorPerfTrace.h"
 #include "editor/EditorPreferences.h"
 #include "editor/EditorVideo.h"
+#include "editor/EditorWindowFit.h"
 #include "editor/EditorWiringWindow.h"
+#include "editor/OutputModeCallout.h"
 #include "editor/RenderStart.h"
+#include "editor/StandaloneHolder.h"
+#include "editor/SynthQuickStartCard.h"
 #include "editor/VoicePresets.h"
 #include "editor/WheelRedirectHook.h"
 #include "editor/WindowFit.h"
 #include "editor/WindowReport.h"
 #include "hosting/SynthHost.h"
+#include "hosting/views/DetachedSynthWindow.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
@@ -20,6 +29,7 @@
 #include "processor/VoiceInput.h"
 #include "roll/paint/RollFonts.h"
 #include "services/online/OnlineServices.h"
+#include "services/online/views/WhatsNewDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -146,14 +156,29 @@ void QuirkstaveAudioProcessorEditor::postStartupSize (juce::Component::SafePoint
 }
 
 QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), pillCalloutHit (*this), processorPtr (&p), mixerPanel (p),
-      roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ())
+    : juce::AudioProcessorEditor (p),
+      callout (std::make_unique<OutputModeCallout> (
+          *this, header, [this] { return activeTab != pianoRoll || isModalOverlayShowing (); },
+          [this] { dismissPillCallout (); })),
+      processorPtr (&p), mixerPanel (p), roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()),
+      voiceEngine (&p.getVoiceEngine ()),
+      quickStart (std::make_unique<SynthQuickStartCard> (
+          *this, hostedView, p, [this] (juce::Point<float> q) { return quickStartHotSpotAt (q); })),
+      perfTrace (std::make_unique<EditorPerfTrace> (*this, p, roll, tick)),
+      menus (std::make_unique<EditorMenus> (*this)), files (std::make_unique<EditorFileCommands> (*this)),
+      midiSettings (std::make_unique<EditorMidiSettings> (*this))
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     JUCE_ASSERT_MESSAGE_THREAD
     auto& settings = AppSettings::instance ();
     const bool standalone = isStandaloneWrapper ();
     const bool fx = isMidiEffectEdition ();
+    // Made in the body: the header button it holds exists only once the members are made.
+    windowFit = std::make_unique<EditorWindowFit> (
+        EditorWindowFit::Parts{*this, hostedView, windowDragFlush, grips[0], header.fullscreenButton,
+                               [this] (const juce::String& what) { noteRequest (what); }, standalone,
+                               [this] (int wantWidth, int wantHeight) { updateResizeLimits (wantWidth, wantHeight); },
+                               [this] { fitEditorWindow (); }, [this] { growToHostedEditor (); }});
 
     installSafeFontLookAndFeel ();
     if (! standalone)
@@ -196,8 +221,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     header.wire ();
     header.addWidgets (standalone, fx);
     addAndMakeVisible (statusBar);
-    addChildComponent (pillCalloutHit);
-    pillCalloutHit.setAlwaysOnTop (true);
+    addChildComponent (callout->getHit ());
+    callout->getHit ().setAlwaysOnTop (true);
     attachHoverHint (header.recordButton, "Record - capture MIDI input as you play");
     attachHoverHint (
         header.micButton,
@@ -337,7 +362,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     mappingStrip.refreshParameters ();
 
-    files.applyDefaultTemplateOnce ();
+    files->applyDefaultTemplateOnce ();
 
     // The folder-moved notice comes once per marker file: only a deletion that worked raises it.
     const auto marker = checkedChild (appDataFolder (), ".documents-moved-notice");
@@ -601,8 +626,8 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     const bool mixerOpen = settings.mixerPanelOpen && ! isMidiEffectEdition ();
     if (tab == synthView)
     {
-        openQuickStartIfDue (); // hides a floating plug-in window under its card
-        if (! quickStartOverlayShown)
+        quickStart->openIfDue (); // hides a floating plug-in window under its card
+        if (! quickStart->isShown ())
             hostedView.restoreFloatingWindow ();
     }
     roll.setVisible (tab == pianoRoll);

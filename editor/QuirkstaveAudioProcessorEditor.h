@@ -2,19 +2,13 @@
 
 #include "editor/AudioExportCard.h"
 #include "editor/BuiltInSynthShell.h"
-#include "editor/EditorFileCommands.h"
 #include "editor/EditorHeader.h"
-#include "editor/EditorMenus.h"
-#include "editor/EditorMidiSettings.h"
 #include "editor/EditorModals.h"
-#include "editor/EditorPerfTrace.h"
 #include "editor/EditorTick.h"
 #include "editor/EditorTransport.h"
-#include "editor/StandaloneHolder.h"
 #include "editor/VoiceTakes.h"
 #include "editor/WindowParts.h"
 #include "hosting/views/AutomationSidePanel.h"
-#include "hosting/views/DetachedSynthWindow.h"
 #include "hosting/views/FxMixerPanel.h"
 #include "hosting/views/HostedPluginEditor.h"
 #include "hosting/views/ParamMappingStrip.h"
@@ -25,7 +19,6 @@
 #include "roll/GamepadInput.h"
 #include "roll/PianoRollEditor.h"
 #include "services/online/views/UpdateBanner.h"
-#include "services/online/views/WhatsNewDialog.h"
 #include "voice/VoiceCalibrator.h"
 #include "voice/panel/VoicePanelHost.h"
 #include "voice/print/VoicePrint.h"
@@ -41,23 +34,34 @@
 
 namespace quirkstave
 {
+class DetachedSynthWindow;
+class EditorFileCommands;
+class EditorMenus;
+class EditorMidiSettings;
+class EditorPerfTrace;
+class EditorWindowFit;
+class FloatContentHost;
+class OutputModeCallout;
 class QuirkstaveAudioProcessor;
+class SynthQuickStartCard;
+class WhatsNewDialog;
 struct EditorVideoState;
 namespace test
 {
 struct PrivateAccess;
 }
 
-/** The one window of the program. A host may destroy and rebuild it many times while the
-    processor runs, so it keeps nothing that must outlive it: it holds a plain pointer to the
-    processor, owns its views and parts by value, and hands its view state back to the processor
-    when it closes. Every member is for the message thread unless it says otherwise.
+/** The one window of the program. A host may destroy and rebuild it many times while the processor runs, so it
+    keeps nothing that must outlive it: it holds a plain pointer to the processor, owns its views and parts (by
+    pointer where their headers stay out of this one) and hands its view state back to the processor when it
+    closes. Every member is for the message thread unless it says otherwise.
 
-    Its parts, each owned here and handed this window: the header (EditorHeader: widgets, their
-    actions, layout and band), the pop-up menus (EditorMenus), the file commands (EditorFileCommands:
-    sketches, templates, imports and exports), the modal overlays (EditorModals), the 30 Hz tick
-    (EditorTick) and the small window parts (WindowParts.h). The members named by the window's users stay here as
-   forwards. */
+    Its parts: the header (EditorHeader), the pop-up menus (EditorMenus), the file commands (EditorFileCommands),
+    the modal overlays (EditorModals), the 30 Hz tick (EditorTick), the output-mode callout (OutputModeCallout),
+    the synth quick-start card (SynthQuickStartCard), the performance trace (EditorPerfTrace), fit mode and the
+    resize limits (EditorWindowFit) and the small window parts (WindowParts.h); the newer ones get only the
+    references they need, not the whole editor. The members named by the window's users stay here as
+    forwards. */
 class QuirkstaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -117,19 +121,11 @@ public:
     /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
         anchor), with its text centred on the window. */
     void positionStatusBar ();
-    /** Later, while the editor still exists: gives the pill callout's hit area its bounds and close
-        area, shown only while both sides of the bounds are above 0. */
-    void postPillCalloutUpdate (juce::Rectangle<int> bounds, juce::Rectangle<float> closeArea);
-    const PillCalloutHit& getPillCalloutHit () const noexcept { return pillCalloutHit; }
-    /** Where the last paint put the output-mode callout and its close box (empty: not painted). */
-    juce::Rectangle<float> getPillCalloutBounds () const noexcept { return pillCalloutBounds; }
-    juce::Rectangle<float> getCalloutCloseBounds () const noexcept { return calloutCloseBounds; }
-    /** Forgets the callout for good ("pillCalloutDismissed", saved). */
+    /** The output-mode callout beside the pill (editor/OutputModeCallout.h). */
+    OutputModeCallout& getCallout () noexcept { return *callout; }
+    /** Hides the output-mode callout for good (its close box or a press on it). Message thread. */
     void dismissPillCallout ();
-    /** The callout's messages, longest first; the first that fits is shown. */
-    static const char* const calloutMessages[5];
-    /** Where the performance overlay was last painted. */
-    juce::Rectangle<int> getOverlayBounds () const noexcept { return overlayBounds; }
+    const OutputModeCallout& getCallout () const noexcept { return *callout; }
     bool isMidiEffectEdition () const noexcept;
     bool isStandaloneWrapper () const noexcept;
 
@@ -167,11 +163,13 @@ public:
     void beginWindowResize (juce::Point<int> screenPointer);
     void dragWindowResize (int dx, int dy);
     void applyPendingWindowSize ();
-    void endWindowResize ();
     /** The grip's names for the same press, drag and apply. */
     void beginGripResize (juce::Point<int> screenPointer);
     void gripResizeBy (juce::Point<int> offset);
     void flushGripResize ();
+    void endWindowResize ();
+    /** Fit mode, resize limits, the synth view's fit and drag (editor/EditorWindowFit.h). */
+    EditorWindowFit& getWindowFit () noexcept { return *windowFit; }
     /** The window's tick, which slows to a watch while nothing moves, quickens at once: for what
         the window starts itself (playback, an animation). Message thread. */
     void wakeTick ();
@@ -200,10 +198,10 @@ public:
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 
     //==================================================================== parts
-    EditorMenus& getMenus () noexcept { return menus; }
+    EditorMenus& getMenus () noexcept { return *menus; }
     EditorTick& getTick () noexcept { return tick; }
     EditorTransport& getTransport () noexcept { return transport; }
-    EditorFileCommands& getFileCommands () noexcept { return files; }
+    EditorFileCommands& getFileCommands () noexcept { return *files; }
 
     // The menus (editor/EditorMenus.h).
     void showFileMenu ();
@@ -226,12 +224,14 @@ public:
     // the request log as they act, which the tests read. Message thread.
     /** Notes a request (the newest 64 kept). */
     void noteRequest (const juce::String& what);
-    /** Standalone: the window fills its display without a frame (F11, the full-screen button),
-        or comes back to where it was (editor/WindowFit.cpp). Plug-ins: nothing. */
+    /** The standalone's fit mode (F11, the full-screen button) is on. */
+    bool isFullscreen () const noexcept;
+    /** The header's fullscreen button, F11, Escape and the roll's toggle: fit mode on or off. Message thread. */
     void toggleFitMode ();
     /** The gear menu's Fullscreen item: the same switch. Message thread. */
     void toggleFullscreen ();
-    bool isFullscreen () const noexcept { return fullscreen; }
+    /** Keeps the fullscreen bounds once, from the message loop (after a state restore). Message thread. */
+    void postFullscreenRefit ();
     /** Switches voice input on or off with its checks and notices; in a plug-in on also starts
         analysis. openWindow brings up the voice window. */
     void checkVoiceInput (bool turnOn, bool openWindow);
@@ -304,7 +304,7 @@ public:
     void stretchMidiToTempo (double fromBpm, double toBpm, bool setTempo);
     /** The MIDI Settings window on a page (-1: the one last shown). */
     void showMidiSettingsDialog (int page);
-    EditorMidiSettings& getMidiSettings () noexcept { return midiSettings; }
+    EditorMidiSettings& getMidiSettings () noexcept { return *midiSettings; }
     /** Export Audio (editor/EditorAudioExport.cpp): renders the sketch offline with the Export
         overlay's options into the temporary export folder, then shows the result card. */
     void exportAudio ();
@@ -350,26 +350,15 @@ public:
     void applySynthColumnChoice (const juce::String& pluginName, int item);
     bool isSynthLoading () const noexcept { return synthLoading; }
     const juce::String& getSynthLoadingName () const noexcept { return synthLoadingName; }
-    void showQuickStartFromSynthView ();
-    /** The synth view's "Fit window": the window takes the size that shows the docked plug-in
-        editor whole (1400 x 850 without one), then fits its display. Nothing in full screen. */
-    void fitWindowToPlugin ();
     /** The window grows (within its display) until the docked plug-in editor fits; nothing in full
         screen or with no docked editor. */
     void growToHostedEditor ();
     /** The resize limits for the current display, leaving room beyond a wanted size (0: none). */
     void setEditorResizeLimits (int wantWidth, int wantHeight);
-    /** The synth view's fit steps set the limits through here. Message thread. */
+    /** The fit's resize limits for a width and height (0, 0: the defaults). Message thread. */
     void updateResizeLimits (int wantWidth, int wantHeight);
     /** fitWindowToDisplay with the window's own size and limits, margin 8; nothing in full screen. */
     void fitEditorWindow ();
-    /** In full screen: the window covers the display holding most of it, 1 px beyond each edge. */
-    void keepFullscreenBounds ();
-    /** keepFullscreenBounds, once, from the message loop (after a state restore). */
-    void postFullscreenRefit ();
-    void beginSynthDrag ();
-    void dragSynth (int dx, int dy);
-    void endSynthDrag ();
     void showMpeGuide ();
     void runMpeCheck ();
     /** The hosted plug-in's editor floated or docked again: the strip's Detach / Re-dock follows. */
@@ -399,20 +388,13 @@ public:
     BuiltInSynthShell& getSynthShell () noexcept { return synthShell; }
 
     //==================================================================== synth quick-start card
-    /** Paints the card, its backdrop and its controls at the current appear progress. */
+    /** The card (editor/SynthQuickStartCard.h): its paint and its click. */
     void paintSynthQuickStart (juce::Graphics&);
-    /** A click at a position in the editor: "Got it" or outside the card closes the card, the
-        tick box toggles "Don't show again", the card itself ignores it. */
     void handleQuickStartClick (juce::Point<float> position);
-    /** True over the card's button or its tick box (with label). */
+    SynthQuickStartCard& getQuickStart () noexcept { return *quickStart; }
+    /** True over the quick-start card's button or tick box. Message thread. */
     bool isQuickStartHotspot (juce::Point<float> position) const;
-    /** The card's overlay asks this for its pointing-hand cursor. Message thread. */
     bool quickStartHotSpotAt (juce::Point<float> position) const;
-    bool isQuickStartShown () const noexcept { return quickStartOverlayShown; }
-    /** The component that catches the pointer while the card is up (null otherwise). */
-    juce::Component* getQuickStartOverlay () const noexcept { return quickStartOverlay.get (); }
-    bool quickStartDontShowAgain = false;
-    float quickStartProgress = 0.0f; // the card's appear animation, 0.3 .. 1
 
     //==================================================================== modals (editor/EditorModals.h)
     EditorModals& getModals () noexcept { return modals; }
@@ -441,13 +423,12 @@ public:
     /** F10: the performance trace (the processor's counters, the summary each second into
         "perf-trace.txt", the overlay) on or off. Message thread. */
     void togglePerfTrace ();
-    bool isPerfTraceOn () const noexcept { return perfTrace.on; }
     /** Every tick while the trace is on: once a second, one summary. Message thread. */
     void perfTraceTick ();
-    /** The trace's history of summaries, oldest first. */
-    const juce::StringArray& getPerfHistory () const noexcept { return perfTrace.history; }
     /** The C key's report. Message thread. */
     juce::String perfReportText ();
+    /** The trace, its history and its overlay (editor/EditorPerfTrace.h). */
+    EditorPerfTrace& getPerfTrace () noexcept { return *perfTrace; }
 
     //==================================================================== workers
     /** Runs an offline job (the audio export's render) on the editor's worker thread with the
@@ -495,10 +476,7 @@ public:
 
 private:
     friend class EditorTick;           // the window's own tick reads and moves its state
-    friend struct test::PrivateAccess; // opens the card again in one test process
-
-    /** The card opens at most once per process, whichever editor shows it. Message thread. */
-    static bool quickStartShownInProcess;
+    friend struct test::PrivateAccess; // reads the window's own timer interval
 
     void timerCallback () override
     {
@@ -516,7 +494,7 @@ private:
     double patternOffsetInSong (int patternId) const;
 
     // Members in construction order; destruction runs in reverse.
-    PillCalloutHit pillCalloutHit;
+    std::unique_ptr<OutputModeCallout> callout;
     QuirkstaveAudioProcessor* processorPtr;
     FxMixerPanel mixerPanel;
     AutomationSidePanel automationPanel;
@@ -548,18 +526,7 @@ private:
     /** Fills the roll's callbacks; teardown empties them. Message thread. */
     void wireRollCallbacks ();
     juce::StringArray requestLog;
-    bool fullscreen = false;
-    struct SynthDrag
-    {
-        bool active = false;
-        juce::Point<int> start; // the window's position at the press
-    } synthDrag;
-    struct FitState
-    {
-        bool boundsSaved = false, resizable = true;
-        juce::Rectangle<int> saved;
-        int titleBarHeight = 0;
-    } fitState;
+    std::unique_ptr<EditorWindowFit> windowFit;
     juce::String loadedPluginName;
     bool synthLoading = false;
     juce::uint32 vitalCheckedGeneration = 0;
@@ -629,33 +596,18 @@ private:
     bool songMode = false;
     juce::uint32 constructedAtMs = 0;
 
-    juce::Rectangle<float> pillCalloutBounds, calloutCloseBounds;
-    void paintPillCallout (juce::Graphics&);
-    void paintPillCalloutBody (juce::Graphics&);
     void paintWindowFrame (juce::Graphics&);
-    void paintPerformanceOverlay (juce::Graphics&);
-    juce::String performanceOverlayText (float& load);
-    PerfTraceState perfTrace;
-    /** The overlay's and the report's values, read now. */
-    perftrace::LiveValues perfLiveValues ();
-    int overlayPaintCount = 0;
-    double overlayWindowStartMs = 0.0;
-    float overlayFps = 0.0f;
-    juce::Rectangle<int> overlayBounds;
-    bool quickStartOverlayShown = false;
-    std::unique_ptr<juce::Component> quickStartOverlay;
-    void closeQuickStart ();
-    void openQuickStartIfDue ();
-    void openQuickStart ();
+    std::unique_ptr<SynthQuickStartCard> quickStart;
     juce::Rectangle<int> statusAnchor;
     EditorTick tick{*this};
+    std::unique_ptr<EditorPerfTrace> perfTrace;
     EditorTransport transport{*this};
     VoiceTakes takes{*this};
     std::unique_ptr<juce::DocumentWindow> voiceWindow;
     std::unique_ptr<EditorVideoState> videoStatePtr;
-    EditorMenus menus{*this};
-    EditorFileCommands files{*this};
-    EditorMidiSettings midiSettings{*this};
+    std::unique_ptr<EditorMenus> menus;
+    std::unique_ptr<EditorFileCommands> files;
+    std::unique_ptr<EditorMidiSettings> midiSettings;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };

@@ -1,8 +1,11 @@
 #include "editor/WindowFit.h"
+#include "editor/EditorWindowFit.h"
 #include "editor/EditorWiringWindow.h"
-#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/WindowParts.h"
+#include "hosting/views/HostedPluginEditor.h"
 #include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
+#include "settings/UiScale.h"
 
 namespace quirkstave
 {
@@ -70,12 +73,14 @@ const juce::Displays::Display* displayHolding (juce::Rectangle<int> bounds)
 }
 } // namespace
 
-void QuirkstaveAudioProcessorEditor::toggleFitMode ()
+EditorWindowFit::EditorWindowFit (Parts p) : parts (std::move (p)) {}
+
+void EditorWindowFit::toggleFitMode ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("toggleFitMode");
-    auto* window = dynamic_cast<juce::DocumentWindow*> (getTopLevelComponent ());
-    if (! isStandaloneWrapper () || window == nullptr)
+    parts.noteRequest ("toggleFitMode");
+    auto* window = dynamic_cast<juce::DocumentWindow*> (parts.window.getTopLevelComponent ());
+    if (! parts.standalone || window == nullptr)
         return;
     auto& fit = fitState;
     const auto* display = displayHolding (window->getScreenBounds ());
@@ -95,20 +100,20 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
                               juce::jmax (c->getMaximumWidth (), area.getWidth () + 64),
                               juce::jmax (c->getMaximumHeight (), area.getHeight () + 64));
         };
-        raise (getConstrainer ());
+        raise (parts.window.getConstrainer ());
         raise (window->getConstrainer ());
         // Set first: the layouts the frame's changes cause must not store their sizes as the sketch's.
         fullscreen = true;
         window->setUsingNativeTitleBar (false);
         fit.resizable = window->isResizable ();
         window->setResizable (false, false);
-        if (grips[0] != nullptr)
-            grips[0]->setVisible (false);
+        if (parts.grip != nullptr)
+            parts.grip->setVisible (false);
         fit.titleBarHeight = window->getTitleBarHeight ();
         window->setTitleBarHeight (0);
         window->setBounds (area.expanded (1));
-        resized ();
-        header.fullscreenButton.repaint ();
+        parts.window.resized ();
+        parts.fullscreenButton.repaint ();
         return;
     }
 
@@ -125,8 +130,8 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
     fullscreen = false;
     window->setTitleBarHeight (fit.titleBarHeight);
     window->setResizable (fit.resizable, false);
-    if (grips[0] != nullptr)
-        grips[0]->setVisible (true);
+    if (parts.grip != nullptr)
+        parts.grip->setVisible (true);
     window->setUsingNativeTitleBar (true);
     const auto area = display != nullptr ? display->userArea : displayUnion ();
     const auto bounds = windowfit::boundsAfterFit (fit.boundsSaved ? fit.saved : juce::Rectangle<int> (), area);
@@ -140,58 +145,62 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
             if (safe != nullptr && safe->getBounds () != bounds)
                 safe->setBounds (bounds);
         });
-    resized ();
-    header.fullscreenButton.repaint ();
+    parts.window.resized ();
+    parts.fullscreenButton.repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::setEditorResizeLimits (int wantWidth, int wantHeight)
+void EditorWindowFit::setResizeLimits (int wantWidth, int wantHeight)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto* display = displayHolding (getScreenBounds ());
+    const auto* display = displayHolding (parts.window.getScreenBounds ());
     std::optional<juce::Rectangle<int>> usable;
     if (display != nullptr)
         usable = display->userArea;
     const auto l = windowfit::resizeLimits (usable, displayUnion (), uiScaleFactor (), wantWidth, wantHeight);
-    setResizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
+    parts.window.setResizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
 }
 
-void QuirkstaveAudioProcessorEditor::fitEditorWindow ()
+void EditorWindowFit::fitToDisplay ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (fullscreen)
         return;
-    const auto* c = getConstrainer ();
-    fitWindowToDisplay (*this, getWidth (), getHeight (), c != nullptr ? c->getMinimumWidth () : 320,
-                        c != nullptr ? c->getMinimumHeight () : 240, 8, isStandaloneWrapper ());
+    auto& w = parts.window;
+    const auto* c = w.getConstrainer ();
+    fitWindowToDisplay (w, w.getWidth (), w.getHeight (), c != nullptr ? c->getMinimumWidth () : 320,
+                        c != nullptr ? c->getMinimumHeight () : 240, 8, parts.standalone);
 }
 
-void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
+void EditorWindowFit::fitToPlugin ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("fitWindowToPlugin");
+    parts.noteRequest ("fitWindowToPlugin");
     if (fullscreen)
         return;
-    auto* plugin = hostedView.getPluginEditor ();
-    if (plugin == nullptr || hostedView.isFloating ())
+    auto& view = parts.synthView;
+    auto* plugin = view.getPluginEditor ();
+    if (plugin == nullptr || view.isFloating ())
     {
-        updateResizeLimits (0, 0);
-        setSize (1400, 850);
-        fitEditorWindow ();
+        parts.setEditorResizeLimits (0, 0);
+        parts.window.setSize (1400, 850);
+        parts.fitEditorWindow ();
         return;
     }
-    growToHostedEditor ();
+    parts.growToHostedEditor ();
 }
 
-void QuirkstaveAudioProcessorEditor::growToHostedEditor ()
+void EditorWindowFit::growToHostedEditor ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (fullscreen || hostedView.getPluginEditor () == nullptr || hostedView.isFloating ())
+    auto& view = parts.synthView;
+    auto& w = parts.window;
+    if (fullscreen || view.getPluginEditor () == nullptr || view.isFloating ())
         return;
-    const auto* display = displayHolding (getScreenBounds ().withSizeKeepingCentre (1, 1));
+    const auto* display = displayHolding (w.getScreenBounds ().withSizeKeepingCentre (1, 1));
     PluginFitInputs in;
-    in.pluginSize = hostedView.getPluginEditorSize ();
-    in.editorSize = {getWidth (), getHeight ()};
-    in.synthViewSize = {hostedView.getWidth (), hostedView.getHeight ()};
+    in.pluginSize = view.getPluginEditorSize ();
+    in.editorSize = {w.getWidth (), w.getHeight ()};
+    in.synthViewSize = {view.getWidth (), view.getHeight ()};
     in.displayScale = display != nullptr ? display->scale : 1.0;
     in.uiScalePercent = AppSettings::instance ().uiScalePercent ();
     if (display != nullptr)
@@ -199,19 +208,19 @@ void QuirkstaveAudioProcessorEditor::growToHostedEditor ()
     const auto size = windowSizeForPlugin (in);
     if (! size)
         return;
-    updateResizeLimits (size->x, size->y);
-    if (size->x == getWidth () && size->y == getHeight ())
-        resized ();
+    parts.setEditorResizeLimits (size->x, size->y);
+    if (size->x == w.getWidth () && size->y == w.getHeight ())
+        w.resized ();
     else
-        setSize (size->x, size->y);
-    fitEditorWindow ();
+        w.setSize (size->x, size->y);
+    parts.fitEditorWindow ();
 }
 
-void QuirkstaveAudioProcessorEditor::keepFullscreenBounds ()
+void EditorWindowFit::keepFullscreenBounds ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto* top = getTopLevelComponent ();
-    if (! fullscreen || top == nullptr || top == this)
+    auto* top = parts.window.getTopLevelComponent ();
+    if (! fullscreen || top == nullptr || top == &parts.window)
         return;
     // The display holding the largest part of the window.
     const auto bounds = top->getScreenBounds ();
@@ -230,16 +239,46 @@ void QuirkstaveAudioProcessorEditor::keepFullscreenBounds ()
         top->setBounds (wanted);
 }
 
-void QuirkstaveAudioProcessorEditor::postFullscreenRefit ()
+void EditorWindowFit::postFullscreenRefit ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    // This part lives exactly as long as its window.
+    juce::Component::SafePointer<juce::Component> safe (&parts.window);
     juce::MessageManager::callAsync (
-        [safe]
+        [safe, this]
         {
-            if (auto* e = safe.getComponent ())
-                e->keepFullscreenBounds ();
+            if (safe != nullptr)
+                keepFullscreenBounds ();
         });
+}
+
+void EditorWindowFit::beginSynthDrag ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    parts.noteRequest ("beginSynthDrag");
+    parts.dragFlush.stopTimer ();
+    auto* top = parts.window.getTopLevelComponent ();
+    synthDrag.active = top != nullptr && top != &parts.window; // a plug-in's host window is not ours to move
+    if (synthDrag.active)
+        synthDrag.start = top->getPosition ();
+}
+
+void EditorWindowFit::dragSynth (int dx, int dy)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    parts.noteRequest ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
+    auto* top = parts.window.getTopLevelComponent ();
+    if (! synthDrag.active || top == nullptr || top == &parts.window || fullscreen)
+        return;
+    top->setTopLeftPosition (synthDrag.start + juce::Point<int> (dx, dy));
+}
+
+void EditorWindowFit::endSynthDrag ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    parts.noteRequest ("endSynthDrag");
+    parts.dragFlush.stopTimer ();
+    synthDrag = {};
 }
 
 } // namespace quirkstave

@@ -173,7 +173,7 @@ void PillCalloutHit::mouseMove (const juce::MouseEvent& e)
 void PillCalloutHit::mouseDown (const juce::MouseEvent& e)
 {
     if (closeArea.expanded (3.0f).contains (e.position))
-        editor.dismissPillCallout ();
+        dismiss ();
 }
 
 } // namespace quirkstave

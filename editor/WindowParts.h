@@ -63,14 +63,14 @@ public:
 class PillCalloutHit : public juce::Component
 {
 public:
-    explicit PillCalloutHit (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
+    explicit PillCalloutHit (std::function<void ()> dismissCallout) : dismiss (std::move (dismissCallout)) {}
     void mouseMove (const juce::MouseEvent&) override;
     /** A click within 3 px of the close box dismisses the callout for good. */
     void mouseDown (const juce::MouseEvent&) override;
     juce::Rectangle<float> closeArea;
 
 private:
-    QuirkstaveAudioProcessorEditor& editor;
+    std::function<void ()> dismiss;
 };
 
 /** The grip drag of the window: it remembers the window's size and the pointer at the press and

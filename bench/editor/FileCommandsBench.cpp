@@ -1,3 +1,4 @@
+#include "editor/EditorFileCommands.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"

@@ -1,3 +1,4 @@
+#include "editor/OutputModeCallout.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/BlockObservation.h"
@@ -430,16 +431,16 @@ TEST (EditorLifecycle, ThePillCalloutUpdateArrivesLaterAndOnlyForALiveEditor)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        editor.postPillCalloutUpdate ({300, 50, 200, 60}, {180.0f, 4.0f, 16.0f, 16.0f});
-        EXPECT_FALSE (editor.getPillCalloutHit ().isVisible ()) << "not before the message runs";
+        editor.getCallout ().postHitUpdate ({300, 50, 200, 60}, {180.0f, 4.0f, 16.0f, 16.0f});
+        EXPECT_FALSE (editor.getCallout ().getHit ().isVisible ()) << "not before the message runs";
         test::pumpMessages (20);
-        EXPECT_TRUE (editor.getPillCalloutHit ().isVisible ());
-        EXPECT_EQ (editor.getPillCalloutHit ().getBounds (), juce::Rectangle<int> (300, 50, 200, 60));
-        EXPECT_EQ (editor.getPillCalloutHit ().closeArea, juce::Rectangle<float> (180.0f, 4.0f, 16.0f, 16.0f));
-        editor.postPillCalloutUpdate ({300, 50, 0, 60}, {});
+        EXPECT_TRUE (editor.getCallout ().getHit ().isVisible ());
+        EXPECT_EQ (editor.getCallout ().getHit ().getBounds (), juce::Rectangle<int> (300, 50, 200, 60));
+        EXPECT_EQ (editor.getCallout ().getHit ().closeArea, juce::Rectangle<float> (180.0f, 4.0f, 16.0f, 16.0f));
+        editor.getCallout ().postHitUpdate ({300, 50, 0, 60}, {});
         test::pumpMessages (20);
-        EXPECT_FALSE (editor.getPillCalloutHit ().isVisible ());
-        editor.postPillCalloutUpdate ({1, 1, 5, 5}, {});
+        EXPECT_FALSE (editor.getCallout ().getHit ().isVisible ());
+        editor.getCallout ().postHitUpdate ({1, 1, 5, 5}, {});
     }
     test::pumpMessages (20); // the last update finds the editor gone
 }

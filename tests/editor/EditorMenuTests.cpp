@@ -1,3 +1,5 @@
+#include "editor/EditorMenus.h"
+#include "editor/EditorMidiSettings.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/PluginScanner.h"
 #include "model/Arrangement.h"

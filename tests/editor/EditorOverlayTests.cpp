@@ -1,3 +1,5 @@
+#include "editor/EditorPerfTrace.h"
+#include "editor/OutputModeCallout.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
@@ -78,7 +80,7 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
         test::writePng (image, "callout-" + juce::String (row.percent));
 
         const float s = (float) row.percent / 100.0f;
-        const auto R = editor.getPillCalloutBounds ();
+        const auto R = editor.getCallout ().getBounds ();
         const auto pill = editor.getHeader ().outputModePill.getBounds ().toFloat ();
         ASSERT_FALSE (R.isEmpty ()) << row.percent << " pill "
                                     << editor.getHeader ().outputModePill.getBounds ().toString () << " visible "
@@ -88,13 +90,13 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
         EXPECT_GE (R.getWidth (), 125.0f * s);
         EXPECT_NEAR (R.getRight (), pill.getX () - 17.0f * s, 0.01f);
         EXPECT_NEAR (R.getCentreY (), pill.getCentreY (), 0.01f);
-        const auto close = editor.getCalloutCloseBounds ();
+        const auto close = editor.getCallout ().getCloseBounds ();
         EXPECT_NEAR (close.getX (), R.getRight () - 18.0f * s, 0.01f);
         EXPECT_NEAR (close.getY (), R.getY () + 3.0f * s, 0.01f);
         EXPECT_NEAR (close.getWidth (), 14.0f * s, 0.01f);
 
         // The hit area follows the paint, in its own coordinates.
-        const auto& hit = editor.getPillCalloutHit ();
+        const auto& hit = editor.getCallout ().getHit ();
         EXPECT_TRUE (hit.isVisible ());
         EXPECT_EQ (hit.getBounds (), R.getSmallestIntegerContainer ());
         EXPECT_NEAR (hit.closeArea.getX (), close.getX () - (float) hit.getX (), 0.01f);
@@ -116,8 +118,8 @@ TEST (EditorCallout, StaysAwayWhenDismissedInTheSynthViewUnderAModalOrWithoutRoo
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         paintOnce (editor);
-        EXPECT_TRUE (editor.getPillCalloutBounds ().isEmpty ()) << "dismissed";
-        EXPECT_FALSE (editor.getPillCalloutHit ().isVisible ());
+        EXPECT_TRUE (editor.getCallout ().getBounds ().isEmpty ()) << "dismissed";
+        EXPECT_FALSE (editor.getCallout ().getHit ().isVisible ());
     }
     ScopedCalloutSetting callout (false);
     {
@@ -125,24 +127,24 @@ TEST (EditorCallout, StaysAwayWhenDismissedInTheSynthViewUnderAModalOrWithoutRoo
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
         paintOnce (editor);
-        EXPECT_TRUE (editor.getPillCalloutBounds ().isEmpty ()) << "synth view";
+        EXPECT_TRUE (editor.getCallout ().getBounds ().isEmpty ()) << "synth view";
     }
     {
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.showConfirm ("T", "M", "OK", false, "Cancel", nullptr);
         paintOnce (editor);
-        EXPECT_TRUE (editor.getPillCalloutBounds ().isEmpty ()) << "modal";
+        EXPECT_TRUE (editor.getCallout ().getBounds ().isEmpty ()) << "modal";
     }
     {
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         paintOnce (editor);
-        ASSERT_FALSE (editor.getPillCalloutBounds ().isEmpty ());
+        ASSERT_FALSE (editor.getCallout ().getBounds ().isEmpty ());
         editor.setSize (600, 400); // the header keeps no 125 px for it
         paintOnce (editor);
-        EXPECT_TRUE (editor.getPillCalloutBounds ().isEmpty ()) << "no room";
-        EXPECT_FALSE (editor.getPillCalloutHit ().isVisible ()) << "the hit area follows";
+        EXPECT_TRUE (editor.getCallout ().getBounds ().isEmpty ()) << "no room";
+        EXPECT_FALSE (editor.getCallout ().getHit ().isVisible ()) << "the hit area follows";
     }
 }
 
@@ -153,7 +155,7 @@ TEST (EditorCallout, ItsCloseBoxDismissesItForGood)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         paintOnce (editor);
-        auto& hit = const_cast<QuirkstaveAudioProcessorEditor::PillCalloutHit&> (editor.getPillCalloutHit ());
+        auto& hit = const_cast<QuirkstaveAudioProcessorEditor::PillCalloutHit&> (editor.getCallout ().getHit ());
         ASSERT_TRUE (hit.isVisible ());
         hit.mouseDown (eventAt (hit, {2.0f, 2.0f}));
         EXPECT_FALSE (AppSettings::instance ().pillCalloutDismissed) << "a click beside the box does nothing";
@@ -161,11 +163,11 @@ TEST (EditorCallout, ItsCloseBoxDismissesItForGood)
         EXPECT_TRUE (AppSettings::instance ().pillCalloutDismissed);
         EXPECT_FALSE (hit.isVisible ());
         paintOnce (editor);
-        EXPECT_TRUE (editor.getPillCalloutBounds ().isEmpty ());
+        EXPECT_TRUE (editor.getCallout ().getBounds ().isEmpty ());
     }
     QuirkstaveAudioProcessorEditor reopened (processor);
     paintOnce (reopened);
-    EXPECT_TRUE (reopened.getPillCalloutBounds ().isEmpty ()) << "remembered";
+    EXPECT_TRUE (reopened.getCallout ().getBounds ().isEmpty ()) << "remembered";
 }
 
 TEST (EditorFrame, BevelsTheWindowEdges)
@@ -208,7 +210,7 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
         test::writePng (image, "perf-overlay-" + juce::String (percent));
 
         const float s = (float) percent / 100.0f;
-        const auto o = editor.getOverlayBounds ();
+        const auto o = editor.getPerfTrace ().getOverlayBounds ();
         const auto roll = editor.getPianoRoll ().getBounds ();
         EXPECT_EQ (o.getWidth (), (int) (260.0f * s));
         EXPECT_EQ (o.getRight (), roll.getRight () - (int) (10.0f * s));
@@ -238,6 +240,6 @@ TEST (EditorPerformanceOverlay, StopsBelowTheHeaderWhenTheRollIsShort)
     paintOnce (editor);
     editor.getPianoRoll ().setBounds (0, 48, 900, 200); // as a tall playlist leaves it
     (void) editor.createComponentSnapshot (editor.getLocalBounds ());
-    EXPECT_EQ (editor.getOverlayBounds ().getY (), 44);
+    EXPECT_EQ (editor.getPerfTrace ().getOverlayBounds ().getY (), 44);
     processor.getObservation ().performanceTrace = false;
 }

@@ -1,4 +1,5 @@
 #include "editor/BeatFlash.h"
+#include "editor/EditorPerfTrace.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowReport.h"
 #include "processor/BlockObservation.h"
@@ -27,17 +28,17 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     const auto file = perfTraceFile ();
     file.deleteFile ();
     ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
-    EXPECT_TRUE (editor.isPerfTraceOn ());
+    EXPECT_TRUE (editor.getPerfTrace ().isOn ());
     EXPECT_TRUE (processor.getObservation ().performanceTrace.load ());
     ASSERT_TRUE (file.existsAsFile ());
     EXPECT_TRUE (file.loadFileAsString ().startsWith ("Quirkstave perf trace - v0.9.10.6 "));
 
     editor.perfTraceTick (); // starts the second
-    EXPECT_TRUE (editor.getPerfHistory ().isEmpty ());
+    EXPECT_TRUE (editor.getPerfTrace ().getHistory ().isEmpty ());
     juce::Thread::sleep (1010);
     editor.perfTraceTick ();
-    ASSERT_EQ (editor.getPerfHistory ().size (), 1);
-    const auto summary = editor.getPerfHistory ()[0];
+    ASSERT_EQ (editor.getPerfTrace ().getHistory ().size (), 1);
+    const auto summary = editor.getPerfTrace ().getHistory ()[0];
     EXPECT_TRUE (summary.contains (" | blk ")) << summary;
     EXPECT_TRUE (summary.contains ("| editor 1200x800 @")) << summary;
     EXPECT_TRUE (file.loadFileAsString ().contains (summary.replace ("\n", "\r\n") + "\r\n"));
@@ -48,7 +49,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
         juce::Graphics g (image);
         editor.paintEntireComponent (g, false);
     }
-    EXPECT_FALSE (editor.getOverlayBounds ().isEmpty ());
+    EXPECT_FALSE (editor.getPerfTrace ().getOverlayBounds ().isEmpty ());
 
     juce::SystemClipboard::copyTextToClipboard ("");
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
@@ -57,14 +58,14 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     EXPECT_TRUE (report.contains (summary + "\n"));
 
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
-    EXPECT_FALSE (editor.isPerfTraceOn ());
+    EXPECT_FALSE (editor.getPerfTrace ().isOn ());
     EXPECT_FALSE (processor.getObservation ().performanceTrace.load ());
     const auto kept = file.loadFileAsString ();
     EXPECT_TRUE (kept.contains (summary.replace ("\n", "\r\n"))) << "the file keeps what was written";
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('c'))) << "the report only while tracing";
 
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
-    EXPECT_TRUE (editor.getPerfHistory ().isEmpty ()) << "a fresh trace";
+    EXPECT_TRUE (editor.getPerfTrace ().getHistory ().isEmpty ()) << "a fresh trace";
     EXPECT_FALSE (file.loadFileAsString ().contains (" | blk ")) << "a fresh header";
     editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
     file.deleteFile ();
@@ -113,8 +114,8 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
 
     juce::Thread::sleep (1010);
     editor.perfTraceTick ();
-    ASSERT_EQ (editor.getPerfHistory ().size (), 1);
-    const auto summary = editor.getPerfHistory ()[0];
+    ASSERT_EQ (editor.getPerfTrace ().getHistory ().size (), 1);
+    const auto summary = editor.getPerfTrace ().getHistory ()[0];
     EXPECT_TRUE (summary.contains ("| clicks ")) << summary;
     EXPECT_TRUE (summary.contains (" peak 0.90 ||")) << summary;
     EXPECT_FALSE (summary.contains ("| blk 50.00/")) << summary;
@@ -125,8 +126,8 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
     // The next second starts from nothing.
     juce::Thread::sleep (1010);
     editor.perfTraceTick ();
-    ASSERT_EQ (editor.getPerfHistory ().size (), 2);
-    const auto next = editor.getPerfHistory ()[1];
+    ASSERT_EQ (editor.getPerfTrace ().getHistory ().size (), 2);
+    const auto next = editor.getPerfTrace ().getHistory ()[1];
     EXPECT_TRUE (next.contains (" peak 0.00 ||")) << next;
     EXPECT_TRUE (next.contains ("| blk 0.00/")) << next;
     EXPECT_TRUE (next.contains ("wheel/pinch events 0 |")) << next;
@@ -142,7 +143,7 @@ TEST (EditorPerfTrace, TheTickPeakIsKeptWhileTheTraceIsOff)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    ASSERT_FALSE (editor.isPerfTraceOn ());
+    ASSERT_FALSE (editor.getPerfTrace ().isOn ());
     auto& tick = editor.getTick ();
     for (int i = 0; i < 3; ++i)
         tick.run ();

@@ -1,4 +1,5 @@
 #include "app/GamepadManager.h"
+#include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/StandaloneHolder.h"
 #include "editor/TemplateFiles.h"
@@ -447,7 +448,7 @@ TEST (EditorStartUp, FullScreenCoversTheDisplayOnePixelBeyondEachEdgeAndComesBac
 
     const auto sizeBefore =
         std::pair (processor.copyEditorViewState ().editorW, processor.copyEditorViewState ().editorH);
-    editor.toggleFitMode ();
+    editor.getWindowFit ().toggleFitMode ();
     ASSERT_TRUE (editor.isFullscreen ());
     EXPECT_EQ (frame.getBounds (), wanted);
     EXPECT_EQ (std::pair (processor.copyEditorViewState ().editorW, processor.copyEditorViewState ().editorH),
@@ -456,15 +457,15 @@ TEST (EditorStartUp, FullScreenCoversTheDisplayOnePixelBeyondEachEdgeAndComesBac
 
     // Something moved the window (a restored state, the desktop): the posted refit puts it back.
     frame.setBounds (100, 80, 700, 500);
-    editor.postFullscreenRefit ();
+    editor.getWindowFit ().postFullscreenRefit ();
     test::pumpUntil ([&] { return frame.getBounds () == wanted; });
     EXPECT_EQ (frame.getBounds (), wanted);
 
-    editor.toggleFitMode ();
+    editor.getWindowFit ().toggleFitMode ();
     EXPECT_FALSE (editor.isFullscreen ());
     test::pumpMessagesFor (50); // the window it left takes its old bounds back first
     frame.setBounds (100, 80, 700, 500);
-    editor.postFullscreenRefit ();
+    editor.getWindowFit ().postFullscreenRefit ();
     test::pumpMessagesFor (50); // the posted refit has run
     EXPECT_EQ (frame.getBounds (), juce::Rectangle<int> (100, 80, 700, 500)) << "only in full screen";
 }

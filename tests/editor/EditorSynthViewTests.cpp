@@ -1,3 +1,4 @@
+#include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "hosting/PluginScanner.h"
@@ -161,7 +162,7 @@ TEST (EditorSynthView, FitWindowSizesTheWindowAroundTheDockedEditorAndTheSynthVi
     const auto area = display->userArea;
 
     editor->setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    editor->fitWindowToPlugin ();
+    editor->getWindowFit ().fitToPlugin ();
     EXPECT_LE (editor->getScreenBounds ().getRight (), area.getRight ())
         << "no docked editor: 1400 x 850, then into the display";
     EXPECT_LE (editor->getScreenBounds ().getBottom (), area.getBottom ());
@@ -173,18 +174,18 @@ TEST (EditorSynthView, FitWindowSizesTheWindowAroundTheDockedEditorAndTheSynthVi
     auto* shown = plugin.get ();
     view.setPluginEditor (std::move (plugin), "Docked");
     editor->setSize (700, 450); // too small to show it
-    editor->fitWindowToPlugin ();
+    editor->getWindowFit ().fitToPlugin ();
     EXPECT_EQ (shown->getWidth (), 700) << "the plug-in editor shows whole";
     EXPECT_EQ (shown->getHeight (), 500);
     EXPECT_GE (editor->getWidth (), 700 + 28 + 26) << "the editor and the view's chrome";
 
     // A drag on the synth view's own background moves the window by the pointer's way.
     const auto start = window.getPosition ();
-    editor->beginSynthDrag ();
-    editor->dragSynth (30, 20);
+    editor->getWindowFit ().beginSynthDrag ();
+    editor->getWindowFit ().dragSynth (30, 20);
     EXPECT_EQ (window.getPosition (), start + juce::Point<int> (30, 20));
-    editor->endSynthDrag ();
-    editor->dragSynth (90, 90);
+    editor->getWindowFit ().endSynthDrag ();
+    editor->getWindowFit ().dragSynth (90, 90);
     EXPECT_EQ (window.getPosition (), start + juce::Point<int> (30, 20)) << "no drag after the release";
     view.clearPluginEditor ();
 }

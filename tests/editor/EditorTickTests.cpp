@@ -2,6 +2,7 @@
 #include "editor/HeaderLayout.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/RenderEstimate.h"
+#include "editor/StandaloneHolder.h"
 #include "model/Arrangement.h"
 #include "model/CCAutomationLane.h"
 #include "model/NoteSequence.h"

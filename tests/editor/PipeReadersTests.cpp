@@ -2,6 +2,7 @@
 #include "appearance/PictureSlot.h"
 #include "appearance/PlayheadPicture.h"
 #include "appearance/SavedThemes.h"
+#include "editor/EditorFileCommands.h"
 #include "editor/EditorVideo.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/SynthQuickStartCard.h"
 #include "editor/WindowPlacement.h"
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
@@ -21,7 +22,7 @@ struct CardFixture
 {
     CardFixture ()
     {
-        test::PrivateAccess::quickStartShown<QuirkstaveAudioProcessorEditor> () = false;
+        test::PrivateAccess::quickStartShown<SynthQuickStartCard> () = false;
         AppSettings::instance ().showSynthQuickStart = true;
         editor.setSize (1400, 1000);
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
@@ -68,10 +69,10 @@ bool near (juce::Colour a, juce::Colour b, int tolerance)
 TEST (QuickStartGuide, OpensOnTheFirstSynthVisitWithNothingChosen)
 {
     CardFixture f;
-    ASSERT_TRUE (f.editor.isQuickStartShown ());
-    EXPECT_FLOAT_EQ (f.editor.quickStartProgress, 0.3f);
-    EXPECT_FALSE (f.editor.quickStartDontShowAgain);
-    auto* overlay = f.editor.getQuickStartOverlay ();
+    ASSERT_TRUE (f.editor.getQuickStart ().isShown ());
+    EXPECT_FLOAT_EQ (f.editor.getQuickStart ().progress, 0.3f);
+    EXPECT_FALSE (f.editor.getQuickStart ().dontShowAgain);
+    auto* overlay = f.editor.getQuickStart ().getOverlay ();
     ASSERT_NE (overlay, nullptr);
     EXPECT_EQ (overlay->getParentComponent (), &f.editor);
     EXPECT_EQ (overlay->getBounds (), f.editor.getLocalBounds ());
@@ -81,11 +82,11 @@ TEST (QuickStartGuide, OpensOnTheFirstSynthVisitWithNothingChosen)
     f.editor.handleQuickStartClick (f.centreOf (f.layout ().button));
     f.editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
     f.editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    EXPECT_FALSE (f.editor.isQuickStartShown ());
+    EXPECT_FALSE (f.editor.getQuickStart ().isShown ());
     QuirkstaveAudioProcessor other;
     QuirkstaveAudioProcessorEditor second (other);
     second.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    EXPECT_FALSE (second.isQuickStartShown ());
+    EXPECT_FALSE (second.getQuickStart ().isShown ());
 }
 
 TEST (QuickStartGuide, StaysAwayWhenAnInstrumentIsChosenOrTheUserSaidSo)
@@ -104,15 +105,15 @@ TEST (QuickStartGuide, StaysAwayWhenAnInstrumentIsChosenOrTheUserSaidSo)
     };
     for (const auto& row : table)
     {
-        test::PrivateAccess::quickStartShown<QuirkstaveAudioProcessorEditor> () = false;
+        test::PrivateAccess::quickStartShown<SynthQuickStartCard> () = false;
         AppSettings::instance ().showSynthQuickStart = row.setting;
         QuirkstaveAudioProcessor processor;
         processor.setInstrumentMode (row.instrumentMode);
         processor.getSynthHost ().loading = row.loading;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-        EXPECT_FALSE (editor.isQuickStartShown ()) << row.why;
-        EXPECT_EQ (editor.getQuickStartOverlay (), nullptr) << row.why;
+        EXPECT_FALSE (editor.getQuickStart ().isShown ()) << row.why;
+        EXPECT_EQ (editor.getQuickStart ().getOverlay (), nullptr) << row.why;
         processor.getSynthHost ().loading = false;
     }
     AppSettings::instance ().showSynthQuickStart = true;
@@ -146,7 +147,7 @@ TEST (QuickStartGuide, ClicksCloseToggleOrAreIgnored)
     for (const auto& row : table)
     {
         CardFixture f;
-        ASSERT_TRUE (f.editor.isQuickStartShown ()) << row.why;
+        ASSERT_TRUE (f.editor.getQuickStart ().isShown ()) << row.why;
         const auto q = f.layout ();
         for (const auto where : row.clicks)
         {
@@ -156,16 +157,16 @@ TEST (QuickStartGuide, ClicksCloseToggleOrAreIgnored)
                                               ? juce::Point<float> (q.card.getCentreX (), q.card.getY () + 100)
                                               : juce::Point<float> (5, 500);
             // The overlay catches the pointer while the card is up; the editor's own handler agrees.
-            auto* overlay = f.editor.getQuickStartOverlay ();
+            auto* overlay = f.editor.getQuickStart ().getOverlay ();
             ASSERT_NE (overlay, nullptr) << row.why;
             overlay->mouseDown (mouseAt (*overlay, at));
         }
-        EXPECT_EQ (f.editor.isQuickStartShown (), row.shownAfter) << row.why;
-        EXPECT_EQ (f.editor.quickStartDontShowAgain, row.tickedAfter) << row.why;
+        EXPECT_EQ (f.editor.getQuickStart ().isShown (), row.shownAfter) << row.why;
+        EXPECT_EQ (f.editor.getQuickStart ().dontShowAgain, row.tickedAfter) << row.why;
         EXPECT_EQ (AppSettings::instance ().showSynthQuickStart, row.settingAfter) << row.why;
         if (! row.shownAfter)
         {
-            EXPECT_EQ (f.editor.getQuickStartOverlay (), nullptr) << row.why;
+            EXPECT_EQ (f.editor.getQuickStart ().getOverlay (), nullptr) << row.why;
         }
         test::pumpMessages (10); // the overlay's later deletion
     }
@@ -176,11 +177,11 @@ TEST (QuickStartGuide, HotspotsAreTheButtonAndTheTickBoxWithItsLabel)
 {
     CardFixture f;
     const auto q = f.layout ();
-    EXPECT_TRUE (f.editor.isQuickStartHotspot (q.button.getCentre ()));
-    EXPECT_TRUE (f.editor.isQuickStartHotspot (q.tickBox.getCentre ()));
-    EXPECT_TRUE (f.editor.isQuickStartHotspot ({q.tickHotArea.getRight () - 1, q.tickHotArea.getCentreY ()}));
-    EXPECT_FALSE (f.editor.isQuickStartHotspot (q.card.getCentre ()));
-    EXPECT_FALSE (f.editor.isQuickStartHotspot ({q.button.getRight (), q.button.getCentreY ()}));
+    EXPECT_TRUE (f.editor.getQuickStart ().isHotspot (q.button.getCentre ()));
+    EXPECT_TRUE (f.editor.getQuickStart ().isHotspot (q.tickBox.getCentre ()));
+    EXPECT_TRUE (f.editor.getQuickStart ().isHotspot ({q.tickHotArea.getRight () - 1, q.tickHotArea.getCentreY ()}));
+    EXPECT_FALSE (f.editor.getQuickStart ().isHotspot (q.card.getCentre ()));
+    EXPECT_FALSE (f.editor.getQuickStart ().isHotspot ({q.button.getRight (), q.button.getCentreY ()}));
 }
 
 TEST (QuickStartGuide, TheCardFadesInAndPaintsOverEverything)
@@ -191,8 +192,8 @@ TEST (QuickStartGuide, TheCardFadesInAndPaintsOverEverything)
     const auto early = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     f.editor.setVisible (true);
     // The 30 Hz tick raises the progress by 0.08 a tick (a loaded machine may need longer).
-    test::pumpUntil ([&] { return f.editor.quickStartProgress >= 1.0f; });
-    EXPECT_FLOAT_EQ (f.editor.quickStartProgress, 1.0f);
+    test::pumpUntil ([&] { return f.editor.getQuickStart ().progress >= 1.0f; });
+    EXPECT_FLOAT_EQ (f.editor.getQuickStart ().progress, 1.0f);
     const auto full = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     test::writePng (full, "quickstart-dark-100");
     test::writePng (early, "quickstart-dark-100-opening");

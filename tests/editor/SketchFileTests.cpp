@@ -1,4 +1,6 @@
 #include "app/OpenFiles.h"
+#include "editor/EditorFileCommands.h"
+#include "editor/EditorMenus.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
 #include "noteio/NotesJson.h"

@@ -1,4 +1,6 @@
+#include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/StandaloneHolder.h"
 #include "editor/VoiceSettingsWindow.h"
 #include "model/NoteSequence.h"
 #include "processor/BlockObservation.h"
@@ -430,7 +432,7 @@ TEST (WindowFitMode, APlugInsWindowNeverChangesMode)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    editor.toggleFitMode ();
+    editor.getWindowFit ().toggleFitMode ();
     EXPECT_FALSE (editor.isFullscreen ());
 }
 

@@ -28,11 +28,11 @@ struct PrivateAccess
         return part.getTimerInterval ();
     }
 
-    /** The editor's once-per-process mark of the synth quick-start card. */
-    template <typename Editor>
+    /** The synth quick-start card's once-per-process mark. */
+    template <typename Card>
     static bool& quickStartShown () noexcept
     {
-        return Editor::quickStartShownInProcess;
+        return Card::shownInProcess;
     }
 };
 

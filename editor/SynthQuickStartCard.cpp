@@ -1,11 +1,13 @@
+#include "editor/SynthQuickStartCard.h"
 #include "appearance/Theme.h"
-#include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowPlacement.h"
 #include "hosting/SynthHost.h"
+#include "hosting/views/HostedPluginEditor.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/UiScale.h"
 #include "ui/UiFonts.h"
 
 namespace quirkstave
@@ -18,20 +20,28 @@ juce::Colour withAlphaOf (juce::uint32 argb, float alpha)
 }
 } // namespace
 
-bool QuirkstaveAudioProcessorEditor::quickStartShownInProcess = false;
+bool SynthQuickStartCard::shownInProcess = false;
 
-void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
+SynthQuickStartCard::SynthQuickStartCard (juce::Component& w, HostedPluginEditor& view, QuirkstaveAudioProcessor& p,
+                                          std::function<bool (juce::Point<float>)> windowHotSpotAt)
+    : window (w), synthView (view), processor (p), hotSpotAt (std::move (windowHotSpotAt))
+{
+}
+
+SynthQuickStartCard::~SynthQuickStartCard () = default;
+
+void SynthQuickStartCard::paint (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const float s = uiScaleFactor ();
-    const float t = juce::jlimit (0.0f, 1.0f, quickStartProgress);
+    const float t = juce::jlimit (0.0f, 1.0f, progress);
     const float a = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
-    const auto q = quickStartLayout (getWidth (), getHeight (), s);
+    const auto q = quickStartLayout (window.getWidth (), window.getHeight (), s);
     const auto accent = Theme::get ().accent ();
-    const auto mouse = getMouseXYRelative ().toFloat ();
+    const auto mouse = window.getMouseXYRelative ().toFloat ();
 
     g.setColour (juce::Colours::black.withAlpha (0.82f * a));
-    g.fillRect (getLocalBounds ());
+    g.fillRect (window.getLocalBounds ());
 
     // The card's top slides up while it fades in; every colour below carries the opacity a.
     const auto card = q.card.withTrimmedTop ((1.0f - a) * 18.0f * s);
@@ -81,7 +91,7 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
     heading (juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\xa0  MPE Compatibility")), amber);
     row ("Your synth must support MPE for glides, pressure and slide", amber);
     row ("Enable MPE mode in your synth's settings", amber);
-    row (quickStartBendRow (processorPtr->getSketchSettings ().mpePitchBendRange.load ()), amber);
+    row (quickStartBendRow (processor.getSketchSettings ().mpePitchBendRange.load ()), amber);
     y += 10.0f * s;
     heading ("Built-in Synth, Sampler & SF Loader", accent);
     row ("Built-in MPE synth, sampler and SF Loader (plays any .sf2 SoundFont)", accent);
@@ -111,7 +121,7 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
     g.drawText ("Got it", q.button, juce::Justification::centred, false);
 
     const bool tickHover = QuickStartLayout::inside (q.tickHotArea, mouse);
-    const bool ticked = quickStartDontShowAgain;
+    const bool ticked = dontShowAgain;
     g.setColour ((ticked ? accent : juce::Colour (tickHover ? 0xff2a2a36 : 0xff1a1a22)).withAlpha (a));
     g.fillRoundedRectangle (q.tickBox, 3.0f);
     g.setColour ((ticked ? accent : juce::Colour (0xff3a3a48)).withAlpha (a));
@@ -135,78 +145,69 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
 }
 
-bool QuirkstaveAudioProcessorEditor::isQuickStartHotspot (juce::Point<float> p) const
+bool SynthQuickStartCard::isHotspot (juce::Point<float> p) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto q = quickStartLayout (getWidth (), getHeight (), uiScaleFactor ());
+    const auto q = quickStartLayout (window.getWidth (), window.getHeight (), uiScaleFactor ());
     return QuickStartLayout::inside (q.button, p) || QuickStartLayout::inside (q.tickHotArea, p);
 }
 
-void QuirkstaveAudioProcessorEditor::handleQuickStartClick (juce::Point<float> p)
+void SynthQuickStartCard::handleClick (juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! quickStartOverlayShown)
+    if (! shown)
         return;
-    const auto q = quickStartLayout (getWidth (), getHeight (), uiScaleFactor ());
+    const auto q = quickStartLayout (window.getWidth (), window.getHeight (), uiScaleFactor ());
     if (QuickStartLayout::inside (q.button, p))
-        closeQuickStart ();
+        close ();
     else if (QuickStartLayout::inside (q.tickHotArea, p))
     {
-        quickStartDontShowAgain = ! quickStartDontShowAgain;
-        repaint ();
+        dontShowAgain = ! dontShowAgain;
+        window.repaint ();
     }
     else if (! QuickStartLayout::inside (q.card, p))
-        closeQuickStart ();
+        close ();
 }
 
-void QuirkstaveAudioProcessorEditor::closeQuickStart ()
+void SynthQuickStartCard::close ()
 {
-    quickStartOverlayShown = false;
-    hostedView.restoreFloatingWindow ();
-    if (quickStartOverlay != nullptr)
+    shown = false;
+    synthView.restoreFloatingWindow ();
+    if (overlay != nullptr)
     {
-        removeChildComponent (quickStartOverlay.get ());
+        window.removeChildComponent (overlay.get ());
         // Deleted later: the click that closes the card is still inside the overlay's handler.
-        juce::MessageManager::callAsync ([dead = std::shared_ptr<juce::Component> (std::move (quickStartOverlay))] {});
+        juce::MessageManager::callAsync ([dead = std::shared_ptr<juce::Component> (std::move (overlay))] {});
     }
-    if (quickStartDontShowAgain)
+    if (dontShowAgain)
     {
         auto& settings = AppSettings::instance ();
         settings.showSynthQuickStart = false;
         settings.save ();
     }
-    repaint ();
+    window.repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
+void SynthQuickStartCard::openIfDue ()
 {
-    const auto& p = *processorPtr;
-    auto& host = processorPtr->getSynthHost ();
+    const auto& p = processor;
+    auto& host = processor.getSynthHost ();
     const bool instrumentChosen = host.isPluginLoaded () || p.usesBuiltInInstrument ();
-    if (instrumentChosen || host.loading.load () || quickStartShownInProcess
-        || ! AppSettings::instance ().showSynthQuickStart)
+    if (instrumentChosen || host.loading.load () || shownInProcess || ! AppSettings::instance ().showSynthQuickStart)
         return;
-    quickStartShownInProcess = true;
-    openQuickStart ();
+    shownInProcess = true;
+    open ();
 }
 
-void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("showQuickStartFromSynthView");
-    openQuickStart ();
-    repaint ();
-}
-
-void QuirkstaveAudioProcessorEditor::openQuickStart ()
+void SynthQuickStartCard::open ()
 {
     // Catches the pointer over the whole window while the card is up; the editor paints the card.
     struct ModalOverlay : juce::Component
     {
-        explicit ModalOverlay (QuirkstaveAudioProcessorEditor& e) : editor (&e) {}
+        ModalOverlay (SynthQuickStartCard& c, juce::Component& w) : card (&c), editor (&w) {}
         void mouseMove (const juce::MouseEvent& ev) override
         {
-            const bool over = editor->quickStartHotSpotAt (ev.position);
+            const bool over = card->hotSpotAt (ev.position);
             setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
             if (over != hover)
             {
@@ -222,30 +223,38 @@ void QuirkstaveAudioProcessorEditor::openQuickStart ()
                 editor->repaint ();
             }
         }
-        void mouseDown (const juce::MouseEvent& ev) override { editor->handleQuickStartClick (ev.position); }
-        QuirkstaveAudioProcessorEditor* editor;
+        void mouseDown (const juce::MouseEvent& ev) override { card->handleClick (ev.position); }
+        SynthQuickStartCard* card;
+        juce::Component* editor;
         bool hover = false;
     };
 
-    quickStartOverlayShown = true;
-    hostedView.hideFloatingWindow ();
-    quickStartDontShowAgain = false;
-    quickStartProgress = 0.3f;
-    if (quickStartOverlay != nullptr)
-        removeChildComponent (quickStartOverlay.get ());
-    quickStartOverlay = std::make_unique<ModalOverlay> (*this);
-    quickStartOverlay->setAlwaysOnTop (true);
-    addAndMakeVisible (*quickStartOverlay);
-    quickStartOverlay->setBounds (getLocalBounds ());
-    quickStartOverlay->toFront (false);
+    shown = true;
+    synthView.hideFloatingWindow ();
+    dontShowAgain = false;
+    progress = 0.3f;
+    if (overlay != nullptr)
+        window.removeChildComponent (overlay.get ());
+    overlay = std::make_unique<ModalOverlay> (*this, window);
+    overlay->setAlwaysOnTop (true);
+    window.addAndMakeVisible (*overlay);
+    overlay->setBounds (window.getLocalBounds ());
+    overlay->toFront (false);
 }
 
-void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
+void SynthQuickStartCard::fitToWindow ()
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& settings = AppSettings::instance ();
-    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
-                                            settings.mixerPanelX, settings.mixerPanelY, uiScaleFactor ()));
+    if (overlay != nullptr)
+        overlay->setBounds (0, 0, window.getWidth (), window.getHeight ());
+}
+
+bool SynthQuickStartCard::advanceAppear ()
+{
+    if (! shown || progress >= 1.0f)
+        return false;
+    progress = juce::jmin (1.0f, progress + 0.08f);
+    window.repaint ();
+    return true;
 }
 
 } // namespace quirkstave
