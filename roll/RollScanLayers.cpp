@@ -87,18 +87,6 @@ double guessBpmFromName (const juce::String& name)
 
 namespace
 {
-// The Scan panel and the extraction preview are the roll's to paint; the trace is the layers' own.
-template <void (ScanLayerCalls::*draw) (juce::Graphics&)>
-class CallPass final : public RollPass
-{
-public:
-    explicit CallPass (ScanLayerCalls& c) noexcept : calls (c) {}
-    void paint (juce::Graphics& g, const RollView&, RollFrame&) override { (calls.*draw) (g); }
-
-private:
-    ScanLayerCalls& calls;
-};
-
 class TracePass final : public RollPass
 {
 public:
@@ -114,8 +102,9 @@ private:
 RollScanLayers::RollScanLayers (RollPointerContext& context, RollPainter& painter, RollTick& t, ScanLayerCalls& c)
     : ctx (context), rollTick (t), calls (c)
 {
-    panelPass = std::make_unique<CallPass<&ScanLayerCalls::paintScanPanel>> (c);
-    extractPreviewPass = std::make_unique<CallPass<&ScanLayerCalls::paintExtractionPreview>> (c);
+    // The Scan panel and the extraction preview are the roll's to paint; the trace is the layers' own.
+    panelPass = std::make_unique<OwnerPass<ScanLayerCalls, &ScanLayerCalls::paintScanPanel>> (c);
+    extractPreviewPass = std::make_unique<OwnerPass<ScanLayerCalls, &ScanLayerCalls::paintExtractionPreview>> (c);
     tracePreviewPass = std::make_unique<TracePass> (*this, context.view);
     painter.registerPass (RollPainter::OwnerSlot::scanPanel, *panelPass);
     painter.registerPass (RollPainter::OwnerSlot::extractPreview, *extractPreviewPass);
