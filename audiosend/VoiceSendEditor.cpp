@@ -2,8 +2,8 @@
 
 #include "appearance/Theme.h"
 #include "audiosend/VoiceSendProcessor.h"
-#include "ui/UiFonts.h"
-#include "ui/VoiceStyle.h"
+#include "gui/kit/UiFonts.h"
+#include "gui/kit/VoiceStyle.h"
 
 #include <cmath>
 

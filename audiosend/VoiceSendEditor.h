@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/VoiceKnob.h"
+#include "gui/kit/VoiceKnob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -10,7 +10,7 @@ namespace quirkstave
     its own for a set takes the widest of its forms below it (on x86-64, SSE2 is the floor). AVX2
     here means AVX2 with FMA: every processor this ships on has both or neither. The plain and
     SSE2 forms are built beside their callers; each library's AVX2 forms in a file of their own
-    (instruments/SynthKernelsAvx2.cpp, roll/paint/RibbonKernelsAvx2.cpp). */
+    (instruments/SynthKernelsAvx2.cpp, gui/paint/RibbonKernelsAvx2.cpp). */
 enum class InstructionSet : int
 {
     plain = 0,

@@ -4,7 +4,7 @@
 
 #include "appearance/GifBlocks.h"
 #include "fuzz/FuzzSupport.h"
-#include "roll/GifFrames.h"
+#include "gui/roll/GifFrames.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

@@ -1,11 +1,11 @@
-#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/kit/UiScale.h"
 #include "processor/EditorFactory.h"
 #include "processor/OnlineHooks.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/online/OnlineServices.h"
 #include "services/online/ServiceAddresses.h"
 #include "settings/UiScale.h"
-#include "ui/UiScale.h"
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
 {

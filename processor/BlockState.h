@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/NoteView.h"
 #include "model/PlaybackModes.h"
-#include "processor/engine/NoteView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

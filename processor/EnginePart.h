@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/ClapNoteTranslator.h"
+#include "engine/ExpandedNotes.h"
+#include "engine/MidiEngine.h"
+#include "engine/MultiChannelRemapper.h"
 #include "model/NoteSequence.h"
 #include "processor/CCLanePlayer.h"
-#include "processor/engine/ClapNoteTranslator.h"
-#include "processor/engine/ExpandedNotes.h"
-#include "processor/engine/MidiEngine.h"
-#include "processor/engine/MultiChannelRemapper.h"
 
 namespace quirkstave
 {

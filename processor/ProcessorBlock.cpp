@@ -1,4 +1,5 @@
 #include "base/BendRange.h"
+#include "engine/EngineDebugLog.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
@@ -9,7 +10,6 @@
 #include "processor/MidiBridgeOut.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
-#include "processor/engine/EngineDebugLog.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
+#include "engine/EngineDebugLog.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
-#include "processor/engine/EngineDebugLog.h"
 
 namespace quirkstave
 {

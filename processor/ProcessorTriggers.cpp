@@ -1,3 +1,4 @@
+#include "engine/EngineDebugLog.h"
 #include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
@@ -5,7 +6,6 @@
 #include "processor/ScopedPeakTimer.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
-#include "processor/engine/EngineDebugLog.h"
 
 #include <cmath>
 

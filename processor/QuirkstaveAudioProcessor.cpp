@@ -21,10 +21,11 @@
 #include "processor/VoicePart.h"
 #include "scan/AudioLayerSet.h"
 
-#include "processor/engine/EngineDebugLog.h"
+#include "engine/EngineDebugLog.h"
 #include "scan/OfflineRender.h"
 #include "settings/UiScale.h"
 
+#include "engine/EngineDebugLog.h"
 #include "hosting/PluginLocations.h"
 #include "model/WorkerPool.h"
 #include "processor/BlockState.h"
@@ -35,7 +36,6 @@
 #include "processor/SavedStateWatch.h"
 #include "processor/SongPlayback.h"
 #include "processor/StateSwitchPoll.h"
-#include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ExpandedNotes.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
@@ -13,7 +14,6 @@
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
 #include "processor/TriggerPads.h"
-#include "processor/engine/ExpandedNotes.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,7 +1,7 @@
 #include "processor/SongPlayback.h"
+#include "engine/ExpandedNotes.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
-#include "processor/engine/ExpandedNotes.h"
 
 namespace quirkstave
 {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "engine/Channel14Player.h"
+#include "engine/NoteView.h"
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
 #include "processor/TriggerPlayer.h"
-#include "processor/engine/Channel14Player.h"
-#include "processor/engine/NoteView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,7 +1,7 @@
 #include "processor/TriggerPlayer.h"
 
+#include "engine/EngineDebugLog.h"
 #include "model/CurveMath.h"
-#include "processor/engine/EngineDebugLog.h"
 
 #include <algorithm>
 #include <cmath>

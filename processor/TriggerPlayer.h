@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/MidiEngine.h"
+#include "engine/NoteView.h"
 #include "model/NoteData.h"
 #include "processor/TriggerCues.h"
-#include "processor/engine/MidiEngine.h"
-#include "processor/engine/NoteView.h"
 #include "sketch/SketchDocument.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

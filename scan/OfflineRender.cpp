@@ -2,7 +2,7 @@
 #include "base/BendRange.h"
 #include "base/UsableHome.h"
 
-#include "processor/engine/MidiEngine.h"
+#include "engine/MidiEngine.h"
 #include "settings/RegularAudioFile.h"
 
 #include <algorithm>

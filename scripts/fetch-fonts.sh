@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Fetches the six interface faces (OFL fonts published on npm) into ui/fonts and checks each
+# Fetches the six interface faces (OFL fonts published on npm) into gui/kit/fonts and checks each
 # file against its pinned hash. Does nothing, and needs no network, when all six are in place.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-dest="$root/ui/fonts"
+dest="$root/gui/kit/fonts"
 version="0.4.2"
 
 # file in the package : sha256

@@ -30,7 +30,7 @@ float uiScaled (float designSize);
 
 /** How a new instance works out its scale from the display it opens on: inside a plug-in the
     scale that fits and the default, in the standalone the recommended scale when none is chosen.
-    The interface provides it (ui/UiScale.h) and the deliverables register it; without one the
+    The interface provides it (gui/kit/UiScale.h) and the deliverables register it; without one the
     stored scale holds. */
 using UiScaleStartUp = void (*) (bool inPlugin);
 /** Any thread; call before the first instance is made. */

@@ -1,4 +1,4 @@
-#include "extensions/library/ExtensionNetwork.h"
+#include "gui/extensions/library/ExtensionNetwork.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
-#include "extensions/panels/CanvasField.h"
-#include "extensions/panels/ExtensionPanel.h"
-#include "extensions/panels/KnobField.h"
-#include "extensions/panels/PanelControls.h"
+#include "gui/extensions/panels/CanvasField.h"
+#include "gui/extensions/panels/ExtensionPanel.h"
+#include "gui/extensions/panels/KnobField.h"
+#include "gui/extensions/panels/PanelControls.h"
 #include "settings/AppSettings.h"
 
 #include <benchmark/benchmark.h>

@@ -1,5 +1,5 @@
 #include "extensions/files/ExtensionImages.h"
-#include "extensions/library/ExtensionsLibraryPanel.h"
+#include "gui/extensions/library/ExtensionsLibraryPanel.h"
 
 #include <benchmark/benchmark.h>
 

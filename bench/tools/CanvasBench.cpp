@@ -1,5 +1,5 @@
+#include "gui/tools/kit/WaveformCanvas.h"
 #include "tools/generators/CurveShapes.h"
-#include "tools/generators/kit/WaveformCanvas.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "appearance/Theme.h"
-#include "roll/PianoRollEditor.h"
-#include "roll/RollFreeTransform.h"
-#include "roll/RollPaintTools.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollFreeTransform.h"
+#include "gui/roll/RollPaintTools.h"
 #include "tools/transform/FreeTransformMesh.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
+#include "gui/tools/generators/LFODialog.h"
+#include "gui/tools/generators/SavedShapes.h"
 #include "settings/AppSettings.h"
 #include "tools/generators/CurveShapes.h"
-#include "tools/generators/windows/LFODialog.h"
-#include "tools/generators/windows/SavedShapes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 #include "plugin/clap/ClapMessageLoop.h"
-#include "ui/WindowEvents.h"
+#include "gui/kit/WindowEvents.h"
 
 #include <algorithm>
 #include <poll.h>

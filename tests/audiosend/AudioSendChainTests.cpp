@@ -1,7 +1,7 @@
 // The Audio Send bundle and our instrument's bundle in one host process, as a DAW holds them on a
 // mic track and an instrument track: what the send hears comes out of the instrument as its voice
 // note, once the instrument's mic button is pressed.
-#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/support/PluginTestHost.h"

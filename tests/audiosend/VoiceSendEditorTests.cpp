@@ -1,6 +1,6 @@
 #include "audiosend/VoiceSendEditor.h"
 #include "audiosend/VoiceSendProcessor.h"
-#include "tests/ui/UiTestSupport.h"
+#include "tests/gui/kit/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "extensions/library/AboutExtensionsPanel.h"
+#include "gui/extensions/library/AboutExtensionsPanel.h"
 #include "tests/extensions/PanelEventHelpers.h"
+#include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
-#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "appearance/Theme.h"
-#include "extensions/panels/CanvasField.h"
+#include "gui/extensions/panels/CanvasField.h"
 #include "settings/SafeJson.h"
 #include "tests/extensions/PanelEventHelpers.h"
+#include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
-#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "extensions/library/ShortcutCapture.h"
-#include "extensions/panels/CanvasField.h"
-#include "extensions/panels/ExtensionPanel.h"
-#include "extensions/panels/KnobField.h"
-#include "extensions/panels/PanelControls.h"
-#include "extensions/panels/PillRow.h"
-#include "extensions/panels/XYPad.h"
+#include "gui/extensions/library/ShortcutCapture.h"
+#include "gui/extensions/panels/CanvasField.h"
+#include "gui/extensions/panels/ExtensionPanel.h"
+#include "gui/extensions/panels/KnobField.h"
+#include "gui/extensions/panels/PanelControls.h"
+#include "gui/extensions/panels/PillRow.h"
+#include "gui/extensions/panels/XYPad.h"
+#include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
-#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "extensions/library/ExtensionsLibraryPanel.h"
-#include "extensions/library/LibraryItemsView.h"
+#include "gui/extensions/library/ExtensionsLibraryPanel.h"
+#include "gui/extensions/library/LibraryItemsView.h"
 #include "tests/extensions/PanelEventHelpers.h"
+#include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
-#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "extensions/panels/PanelControls.h"
+#include "gui/extensions/panels/PanelControls.h"
 #include "settings/SafeJson.h"
 
 #include <gtest/gtest.h>

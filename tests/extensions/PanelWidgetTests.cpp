@@ -1,12 +1,12 @@
-#include "extensions/panels/CurveField.h"
-#include "extensions/panels/ExtButton.h"
-#include "extensions/panels/KnobField.h"
-#include "extensions/panels/PillRow.h"
-#include "extensions/panels/XYPad.h"
+#include "gui/extensions/panels/CurveField.h"
+#include "gui/extensions/panels/ExtButton.h"
+#include "gui/extensions/panels/KnobField.h"
+#include "gui/extensions/panels/PillRow.h"
+#include "gui/extensions/panels/XYPad.h"
 #include "settings/SafeJson.h"
 #include "tests/extensions/PanelEventHelpers.h"
+#include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
-#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "appearance/Theme.h"
-#include "extensions/panels/ValueLook.h"
+#include "gui/extensions/panels/ValueLook.h"
 #include "settings/SafeJson.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/InstanceHandOff.h"
+#include "gui/app/InstanceHandOff.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/Waits.h"
 

@@ -1,7 +1,7 @@
+#include "engine/MidiEngine.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/BlockObservation.h"
 #include "processor/ProcessorParameters.h"
-#include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/PrivateAccess.h"
 #include "tests/support/TempHome.h"

@@ -1,8 +1,8 @@
+#include "engine/EngineDebugLog.h"
+#include "engine/MidiEngine.h"
 #include "processor/RollHost.h"
 #include "processor/SketchLists.h"
 #include "processor/TriggerPlayer.h"
-#include "processor/engine/EngineDebugLog.h"
-#include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 

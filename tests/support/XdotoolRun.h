@@ -1,7 +1,7 @@
 #pragma once
 
+#include "gui/kit/WindowEvents.h"
 #include "tests/support/Waits.h"
-#include "ui/WindowEvents.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave::test

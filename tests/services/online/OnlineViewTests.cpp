@@ -1,10 +1,10 @@
+#include "gui/online/UpdateBanner.h"
+#include "gui/online/WhatsNewDialog.h"
 #include "services/online/NewsStore.h"
 #include "services/online/OnlineServices.h"
-#include "services/online/views/UpdateBanner.h"
-#include "services/online/views/WhatsNewDialog.h"
 #include "settings/AppSettings.h"
+#include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
-#include "tests/ui/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 

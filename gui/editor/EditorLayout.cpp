@@ -1,0 +1,146 @@
+#include "gui/editor/EditorWindowFit.h"
+#include "gui/editor/OutputModeCallout.h"
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/SynthQuickStartCard.h"
+#include "gui/editor/WindowPlacement.h"
+#include "gui/kit/UiFonts.h"
+#include "gui/online/WhatsNewDialog.h"
+#include "model/ThreadContract.h"
+#include "processor/EditorHandOver.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+void QuirkstaveAudioProcessorEditor::resized ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const int W = getWidth (), H = getHeight ();
+    const float s = uiScaleFactor ();
+    auto px = [] (float v) { return (int) v; };
+
+    modals.fitToWindow ();
+    quickStart->fitToWindow ();
+
+    const bool fullScreen =
+        windowFit->isFullscreen () || (isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ());
+    if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
+    {
+        const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
+        processorPtr->getEditorHandOver ().editorViewState.editorW = W;
+        processorPtr->getEditorHandOver ().editorViewState.editorH = H;
+    }
+
+    const auto& hp = header.layout ();
+
+    // Rows below the header.
+    const int hh = hp.headerHeight;
+    int y = hh, r = H - hh;
+    if (whatsNewDialog != nullptr)
+        whatsNewDialog->setBounds (getLocalBounds ());
+    if (updateBanner.isVisible ())
+    {
+        const int h = juce::jmin (r, px (26.0f * s));
+        updateBanner.setBounds (0, y, W, h);
+        const int step = h + juce::jmin (r - h, 4);
+        y += step;
+        r -= step;
+    }
+    if (playlistView.isVisible ())
+    {
+        const int h = playlistRowHeight (playlistView.getTrackCount (), r, s);
+        playlistView.setBounds (0, y, W, h);
+        y += h;
+        r -= h;
+    }
+    roll.setBounds (0, y, W, r);
+    statusBar.setBounds (100, y + r - px (24.0f * s), juce::jmin (W - 120, 700), px (22.0f * s));
+    statusBar.toFront (false);
+
+    int synthTop = y, synthHeight = r;
+    if (mappingStrip.isVisible ())
+    {
+        const int h = juce::jmin (r, px (40.0f * s));
+        mappingStrip.setBounds (0, y, W, h);
+        synthTop += h;
+        synthHeight -= h;
+    }
+    else
+        mappingStrip.setBounds ({});
+
+    int sideWidth = 0;
+    if (automationPanel.isVisible ())
+    {
+        sideWidth =
+            juce::jmin (W, (int) std::lround (s * (AppSettings::instance ().automationPanelOpen ? 196.0f : 30.0f)));
+        automationPanel.setBounds (0, synthTop, sideWidth, synthHeight);
+    }
+    else
+        automationPanel.setBounds ({});
+
+    const int chrome = juce::jmax (28, (int) std::lround (28.0f * s));
+    hostedView.chromeWidth = hostedView.chromeHeight = chrome;
+    hostedView.setBounds (sideWidth, synthTop, W - sideWidth, synthHeight);
+    synthShell.setBounds (sideWidth, synthTop, W - sideWidth, synthHeight);
+
+    placeMixerPanel ();
+
+    if (grips[0] != nullptr)
+        grips[0]->setBounds (W - 18, H - 18, 18, 18);
+}
+
+void QuirkstaveAudioProcessorEditor::positionStatusBar ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (statusAnchor.getWidth () < 1 || statusAnchor.getHeight () < 1)
+    {
+        statusBar.setVisible (false);
+        return;
+    }
+    const float s = uiScaleFactor ();
+    const int barH = (int) (22.0f * s), lift = (int) (20.0f * s);
+    const int x = roll.getX () + statusAnchor.getX ();
+    const int y = roll.getY () + statusAnchor.getY () + (statusAnchor.getHeight () - barH) / 2 - lift;
+    statusBar.setBounds (x, y, juce::jmax ((int) (100.0f * s), statusAnchor.getWidth ()), barH + lift);
+    statusBar.centreX = (float) getWidth () * 0.5f - (float) x;
+    statusBar.setVisible (true);
+}
+
+void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (header.setLogoLinkHovered (e.position))
+        setMouseCursor (header.isLogoLinkHovered () ? juce::MouseCursor::PointingHandCursor
+                                                    : juce::MouseCursor::NormalCursor);
+}
+
+void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (quickStart->isShown ())
+    {
+        handleQuickStartClick (e.position);
+        return;
+    }
+    if (callout->isOnCloseBox (e.position))
+    {
+        dismissPillCallout ();
+        return;
+    }
+    if (header.getLogoLinkBounds ().contains (e.position))
+    {
+        // Launched with an argument list: the address never passes through a shell.
+        juce::ChildProcess browser;
+        browser.start (juce::StringArray{"xdg-open", "https://corvantis.com/quirkstave"}, 0);
+    }
+}
+
+void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& settings = AppSettings::instance ();
+    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
+                                            settings.mixerPanelX, settings.mixerPanelY, uiScaleFactor ()));
+}
+
+} // namespace quirkstave

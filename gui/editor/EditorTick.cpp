@@ -1,0 +1,349 @@
+#include "gui/editor/EditorTick.h"
+#include "engine/EngineDebugLog.h"
+#include "gui/app/OpenFiles.h"
+#include "gui/editor/BeatFlash.h"
+#include "gui/editor/EditorFileCommands.h"
+#include "gui/editor/EditorPerfTrace.h"
+#include "gui/editor/EditorVideo.h"
+#include "gui/editor/EditorWindowFit.h"
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/SketchOpenDialog.h"
+#include "gui/editor/SynthQuickStartCard.h"
+#include "gui/kit/WindowEvents.h"
+#include "gui/online/WhatsNewDialog.h"
+#include "model/ThreadContract.h"
+#include "processor/BlockObservation.h"
+#include "processor/EditorHandOver.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
+#include "processor/VoiceInput.h"
+#include "settings/AppSettings.h"
+#include "settings/Folders.h"
+
+#include <cmath>
+#include <utility>
+
+namespace quirkstave
+{
+
+namespace
+{
+RecordingDrain::Window recordingWindow (QuirkstaveAudioProcessorEditor& w)
+{
+    RecordingDrain::Window r;
+    r.toast = [&w] (const juce::String& text, int ms) { w.getPianoRoll ().showToast (text, ms); };
+    r.repaintRoll = [&w] { w.getPianoRoll ().repaint (); };
+    r.giveDesign = [&w] (NoteSequence& sequence, int id)
+    {
+        if (&sequence == &w.getPianoRoll ().getSequence ())
+            w.getPianoRoll ().copySourceDesignToNote (id);
+    };
+    r.pitchDivision = [&w] { return w.getPianoRoll ().snapEdoDivisions (); };
+    r.polishReferenceOffset = [&w] (const NoteData& note) { return w.getPianoRoll ().polishReferenceOffset (note); };
+    return r;
+}
+} // namespace
+
+EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
+    : window (w), recording (w.getProcessor (), recordingWindow (w)),
+      viewStateLoadsSeen (w.getProcessor ().getEditorHandOver ().sketchStateLoads.load ())
+{
+    rollRepaintsSeen = w.getProcessor ().getRollRepaintCount ();
+    openedMs = juce::Time::getMillisecondCounter ();
+    const auto& settings = AppSettings::instance ();
+    lastTimeSnapping = settings.timeSnapping;
+    lastPitchSnapping = settings.pitchSnapping;
+}
+
+void EditorTick::wake ()
+{
+    lastMovedMs = juce::Time::getMillisecondCounter ();
+    if (window.getTimerInterval () != busyMs)
+        window.startTimer (busyMs);
+}
+
+int EditorTick::run ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    wakeQueuedWindowEvents ();
+    const bool tracing = window.getProcessor ().getObservation ().performanceTrace.load ();
+    const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
+    if (tracing && window.getPerfTrace ().isOn ())
+        window.perfTraceTick ();
+    const double workStart = juce::Time::getMillisecondCounterHiRes ();
+    const auto now = juce::Time::getMillisecondCounter ();
+    if (tick () || tracing)
+        lastMovedMs = now;
+    const int next = now - lastMovedMs < 1000 ? busyInterval () : idleMs;
+    const double workEnd = juce::Time::getMillisecondCounterHiRes ();
+    tickMs = juce::jmax (tickMs * 0.995f, (float) (workEnd - workStart));
+    if (! tracing)
+        return next;
+    window.getPerfTrace ().noteTickTime ((float) (workEnd - tickStart));
+    const auto overlay = window.getPerfTrace ().getOverlayBounds ();
+    if (! overlay.isEmpty () && now - lastOverlayRepaintMs >= 200)
+    {
+        lastOverlayRepaintMs = now;
+        window.repaint (overlay.expanded (2));
+    }
+    return next;
+}
+
+void EditorTick::openQuickStartOnce (juce::uint32 nowMs)
+{
+    auto& roll = window.getPianoRoll ();
+    if (! roll.quickStartPending || nowMs - openedMs < 1400 || window.getModeChooser () != nullptr
+        || window.getWhatsNewDialog () != nullptr)
+        return;
+    roll.quickStartPending = false;
+    PianoRollEditor::quickStartShownThisProcess = true;
+    roll.panels.helpBarOpen = true;
+    roll.repaint ();
+}
+
+void EditorTick::focusRollOnOpen ()
+{
+    // JUCE hands a window that gains the system's focus with nothing focused inside to the window
+    // itself, where no key is heard; that happens at every start, after our own grab. JUCE's own
+    // focus record is read first: asking the window system is a round trip, which on every tick
+    // at rest also read its events into a queue that nothing emptied until more came.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent ();
+    if (focused != nullptr && focused != &window && focused != window.getTopLevelComponent ())
+        return;
+    if (! juce::Process::isForegroundProcess ())
+        return;
+    auto* peer = window.getPeer ();
+    if (peer == nullptr || ! peer->isFocused () || ! window.isShowing ())
+        return;
+    if (auto* question = window.getFileCommands ().getSketchOpenDialog ())
+        question->grabKeyboardFocus ();
+    else
+        window.getPianoRoll ().grabKeyboardFocus ();
+}
+
+int EditorTick::busyInterval () const
+{
+    auto& p = window.getProcessor ();
+    const bool playing = p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ();
+    const bool held =
+        juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown () && window.getPianoRoll ().isMouseButtonDown (true);
+    return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : busyMs;
+}
+
+void EditorTick::pollDebugLogMarkers ()
+{
+    // The folders are looked up once: the desktop's takes a read of the user's folder list.
+    if (debugLogDesktop == juce::File ())
+    {
+        debugLogDesktop = engineDebugLogDesktopFolder ();
+        debugLogFolder = currentAppDataFolder ();
+    }
+    pollDebugLogTriggers (debugLogDesktop, debugLogFolder);
+}
+
+void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept
+{
+    folderMovedNotice = true;
+    folderMovedNoticeDue = dueMs;
+}
+
+bool EditorTick::tick ()
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& roll = w.getPianoRoll ();
+    // What animates by this tick, or was shown or moved by it.
+    bool moved = w.pulsing || roll.isTimerRunning () || roll.notices.isVisible ();
+    moved = followViewState () || moved;
+    // A video follows the playhead at the tick's full rate while its window exists.
+    moved = videoTick (w) || moved;
+    if (w.pulsing)
+        w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
+    roll.ageNotice ();
+    roll.advanceOverlayAnimation ();
+    roll.cancelStuckSegmentPress ();
+    roll.openHeldContextMenus ();
+    // The hint hides under a modal and comes back once none is up (or once it may show again):
+    // asked whenever what shows disagrees with that.
+    if (const auto& tip = w.getHeader ().viewSwitchTip;
+        w.isModalOverlayShowing () == tip.isVisible () && ! AppSettings::instance ().viewTipDismissed)
+    {
+        w.updateViewSwitchTip ();
+        moved = moved || w.isModalOverlayShowing () != tip.isVisible ();
+    }
+    useNativeTitleBarOnce ();
+    releaseLostKeyboardNotes ();
+    moved = followInputMarks () || moved;
+    p.flushGuiMidi ();
+    moved = wakeRollTick () || moved;
+    w.positionStatusBar ();
+    moved = followStatusBar () || moved;
+    moved = followHeader () || moved;
+    moved = followTheme () || moved;
+    moved = w.getQuickStart ().advanceAppear () || moved;
+    followMidiInputs ();
+    followMidiDevices (juce::Time::getMillisecondCounter ());
+    moved = followHostedSynth () || moved;
+    w.checkVitalSetup ();
+    {
+        // The view lays itself out again only when this changes.
+        auto& strip = w.getMappingStrip ();
+        w.getSynthView ().setStripShown (strip.isVisible () && strip.getStatus ().isEmpty ());
+    }
+    handOverSpace ();
+    w.getWindowFit ().keepFullscreenBounds ();
+    w.syncPlaylistPanel ();
+    raiseDueNotices (juce::Time::getMillisecondCounter ());
+    moved = followVoices () || moved;
+    followVoiceInput (juce::Time::getMillisecondCounter ());
+    w.pollRestoredVoiceRoutes ();
+    // The host delays the other tracks by what it is told: a hosted synth or an effect loaded,
+    // bypassed or heard no more changes that.
+    p.refreshReportedLatency ();
+    w.autosaveTick ();
+    pollDebugLogMarkers ();
+    openHandedOverFiles ();
+    focusRollOnOpen ();
+    openQuickStartOnce (juce::Time::getMillisecondCounter ());
+    moved = w.tickOnlineServices () || moved;
+    pollDeviceLatency (w.getStandaloneDevices (), latencyPollTicks);
+    moved = pollBeatFlash (p, w.getHeader ().metronomeButton, w.getHeader ().bpmDisplay) || moved;
+    // The first tick only brings the window up to date; recording and the playhead follow from
+    // the second.
+    if (std::exchange (firstTick, false))
+        return true;
+    moved = followPlayhead () || moved;
+    w.takes.pollVoiceTake ();
+    if (++feedbackTicks >= feedbackCheckTicks)
+    {
+        feedbackTicks = 0;
+        checkFeedbackLoop ();
+    }
+    {
+        const auto pointsBefore = roll.getSequence ().getVersion ();
+        recording.tick (juce::Time::getMillisecondCounter ());
+        moved = moved || recording.isCcTakeActive () || roll.getSequence ().getVersion () != pointsBefore;
+    }
+    // A lane learning its controller takes the last one that arrived since learning started.
+    moved = roll.ccLaneMenus.completeLearn () || moved;
+    // The header's scope rests while its ring stands still; it follows again once audio comes.
+    w.getHeader ().headerScope.wakeIfRingMoved ();
+    return moved;
+}
+
+void EditorTick::checkFeedbackLoop ()
+{
+    if (feedbackCooldown > 0)
+        --feedbackCooldown;
+    if (window.getProcessor ().getObservation ().feedbackWatch.bestCorrelation () > feedbackThreshold
+        && feedbackCooldown == 0)
+    {
+        feedbackCooldown = feedbackCooldownChecks;
+        window.getPianoRoll ().showNotice (
+            "Audio feedback loop detected",
+            "The audio reaching Quirkstave is its OWN output. Quirkstave FX is probably on the "
+            "master bus - move it to the mic track only.",
+            0.0f);
+    }
+}
+
+void EditorTick::useNativeTitleBarOnce ()
+{
+    if (nativeTitleBarDone || ! window.isStandaloneWrapper ())
+        return;
+    auto* top = window.getTopLevelComponent ();
+    if (top == nullptr || top == &window)
+        return;
+    nativeTitleBarDone = true;
+    // The standalone window comes with a drawn title bar and its own Options button; the window
+    // system's frame is what the user's other programs have, and the Options menu holds the
+    // audio settings.
+    auto* frame = dynamic_cast<juce::DocumentWindow*> (top);
+    if (frame == nullptr || window.isFullscreen ())
+        return;
+    // The switch keeps the window's outer bounds: the drawn title bar and border would go to the
+    // editor, which would grow by them at every start.
+    const auto* content = frame->getContentComponent ();
+    const auto inside = content != nullptr ? frame->getBounds ().withSize (content->getWidth (), content->getHeight ())
+                                           : frame->getBounds ();
+    frame->setUsingNativeTitleBar (true);
+    frame->setBounds (inside);
+}
+
+void EditorTick::releaseLostKeyboardNotes ()
+{
+    auto& roll = window.getPianoRoll ();
+    auto& keys = roll.keyboardNotes;
+    if (keys.heldKeyboardNotes.empty ())
+        return;
+    roll.keyStateChanged (false);
+    if (keys.heldKeyboardNotes.empty () || window.getActiveTab () != QuirkstaveAudioProcessorEditor::synthView)
+        return;
+    // The roll's own focus and hiding releases do not see the synth view lose the keyboard.
+    const bool foreground = foregroundProbe ? foregroundProbe () : juce::Process::isForegroundProcess ();
+    if (! keys.computerKeyboardMidiOn || ! foreground)
+        roll.releaseAllPreviewNotes ();
+}
+
+void EditorTick::followVoiceInput (juce::uint32 nowMs)
+{
+    auto& w = window;
+    if (w.isMidiEffectEdition ())
+        return;
+    auto& recorder = w.getProcessor ().getInputRecorder ();
+    // A sung note from a file that stopped playing would sound on with no voice behind it.
+    if (recorder.fileMode.load () && ! recorder.filePlaying.load ()
+        && w.getProcessor ().getVoiceEngine ().currentNote.load () >= 0)
+        w.releaseVoiceNote ();
+    if (w.isStandaloneWrapper () || ! w.isVoicePreviewOn () || recorder.isRecordingTake ()
+        || recorder.isCapturingFrames ())
+        return;
+    if (recorder.isAnalysisActive () && recorder.isRunning () && recorder.isAnalysisThreadRunning ())
+        return;
+    // The host's prepare or a failed start left the live preview without its analysis. At most
+    // once a second: a thread that will not end makes each try wait for it.
+    if (lastVoiceRestartMs != 0 && nowMs - lastVoiceRestartMs < 1000)
+        return;
+    lastVoiceRestartMs = juce::jmax (1u, nowMs);
+    w.setVoiceInputActive (true);
+}
+
+void EditorTick::openHandedOverFiles ()
+{
+    auto& w = window;
+    auto& queue = pendingOpenFiles ();
+    if (queue.isEmpty () || ! w.isStandaloneWrapper () || w.getFileCommands ().getSketchOpenDialog () != nullptr
+        || ! w.isShowing ())
+        return;
+    if (auto* peer = w.getPeer (); peer == nullptr || peer->isMinimised ())
+        return;
+    juce::Array<juce::File> files;
+    files.swapWith (queue);
+    // One hand-off opens at most one sketch; other files are dropped.
+    if (const auto sketch = firstSketchFile (files); sketch != juce::File ())
+        w.openSketchFile (sketch);
+}
+
+bool EditorTick::wakeRollTick ()
+{
+    // The roll's own tick sleeps while nothing in it moves; what starts from outside it (an arm,
+    // held input keys, the transport, an edit of its notes) wakes it.
+    auto& p = window.getProcessor ();
+    auto& roll = window.getPianoRoll ();
+    const bool armed = p.recordArmed.load ();
+    const auto version = roll.getSequence ().getVersion ();
+    const auto [meterNumerator, meterDenominator] = p.getRollHost ().hostTimeSignature ();
+    const bool meterToFollow =
+        p.getRollHost ().followsHostTimeSignature () && meterNumerator > 0
+        && (meterNumerator != roll.timeSigNumerator || meterDenominator != roll.timeSigDenominator);
+    const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
+                        || p.getObservation ().heldNoteView.lo.load () != 0
+                        || p.getObservation ().heldNoteView.hi.load () != 0 || meterToFollow;
+    rollWakeArmed = armed;
+    rollWakeVersion = version;
+    if (moving)
+        roll.tick.restart ();
+    return moving;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,205 @@
+#include "gui/editor/VoicePresets.h"
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/VoiceSettingsWindow.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchLists.h"
+#include "processor/VoiceInput.h"
+
+namespace quirkstave
+{
+
+VoicePanelState gatherVoicePanelState (QuirkstaveAudioProcessorEditor& editor)
+{
+    const auto& o = editor.getVoicePanelOptions ();
+    const auto& t = editor.getVoiceTakes ().settings;
+    VoicePanelState s;
+    s.cardAudio = o.cardAudio, s.cardVowel = o.cardVowel, s.cardPitch = o.cardPitch;
+    s.stripExtra = o.stripExtra, s.stripPinned = o.stripPinned;
+    for (size_t i = 0; i < s.pads.size (); ++i)
+        for (const auto& p : o.padPoints[i])
+            s.pads[i].push_back ({p.x, p.y, p.bend});
+    s.routeSlots = editor.getActiveVoiceRoutes ();
+    s.exprSpacingMs = editor.voicePrintSpacing.exprSpacingMs;
+    s.routeSpacingMs = editor.voicePrintSpacing.routeSpacingMs;
+    s.style = o.style, s.scale = o.scaleChoice, s.curvePreset = o.curvePreset, s.scaleSel = t.scaleSel;
+    s.flatNotes = t.flatNotes, s.anchorQuiet = o.anchorQuiet, s.gateSame = o.gateSame;
+    s.recNotes = t.recNotes, s.recExpr = t.recExpr, s.recTrigs = t.recTrigs;
+    s.monNotes = o.monNotes, s.monExpr = o.monExpr, s.monTrigs = o.monTrigs;
+    s.scan = t.scan, s.previewMonitor = editor.isVoicePreviewOn (), s.previewPlayback = t.previewPlayback;
+    s.voiceTrace = o.voiceTrace;
+    s.mapShowOut = o.mapShowOut, s.mapShowMeas = o.mapShowMeas, s.mapShowTmpl = o.mapShowTmpl;
+    s.formantScale = o.formantScale;
+    return s;
+}
+
+void applyVoicePanelState (QuirkstaveAudioProcessorEditor& editor, const VoicePanelState& s)
+{
+    auto& o = editor.getVoicePanelOptions ();
+    auto& t = editor.getVoiceTakes ().settings;
+    o.cardAudio = s.cardAudio, o.cardVowel = s.cardVowel, o.cardPitch = s.cardPitch;
+    o.stripExtra = s.stripExtra, o.stripPinned = s.stripPinned;
+    for (size_t i = 0; i < s.pads.size (); ++i)
+    {
+        o.padPoints[i].clear ();
+        for (const auto& p : s.pads[i])
+            o.padPoints[i].push_back ({p.x, p.y, p.bend});
+    }
+    editor.setActiveVoiceRoutes (s.routeSlots);
+    editor.voicePrintSpacing.exprSpacingMs = s.exprSpacingMs;
+    editor.voicePrintSpacing.routeSpacingMs = s.routeSpacingMs;
+    o.style = s.style, o.scaleChoice = s.scale, o.curvePreset = s.curvePreset, t.scaleSel = s.scaleSel;
+    t.flatNotes = s.flatNotes, o.anchorQuiet = s.anchorQuiet, o.gateSame = s.gateSame;
+    t.recNotes = s.recNotes, t.recExpr = s.recExpr, t.recTrigs = s.recTrigs;
+    o.monNotes = s.monNotes, o.monExpr = s.monExpr, o.monTrigs = s.monTrigs;
+    t.scan = s.scan, t.previewPlayback = s.previewPlayback;
+    o.voiceTrace = s.voiceTrace;
+    o.mapShowOut = s.mapShowOut, o.mapShowMeas = s.mapShowMeas, o.mapShowTmpl = s.mapShowTmpl;
+    o.formantScale = s.formantScale;
+}
+
+bool writeVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File& file)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& processor = editor.getProcessor ();
+    const auto xml =
+        makeVoicePresetXml (processor.getVoiceEngine (), processor.getInputRecorder (), gatherVoicePanelState (editor));
+    if (! writeVoiceSetupXml (file, *xml))
+        return false;
+    editor.showVoiceNotice ("Preset saved: " + voiceSetupDisplayName (file),
+                            "Everything in the voice panel, one file.");
+    return true;
+}
+
+void saveVoicePresetAs (QuirkstaveAudioProcessorEditor& editor)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto folder = voicePresetsFolder ();
+    auto& chooser = editor.voiceFileChooser;
+    chooser =
+        std::make_unique<juce::FileChooser> ("Save voice preset", folder.getChildFile ("MyVoice.qvp"), "*.qvp", true);
+    chooser->launchAsync (
+        juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+            | juce::FileBrowserComponent::warnAboutOverwriting,
+        [safe = juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> (&editor)] (const juce::FileChooser& fc)
+        {
+            auto* e = safe.getComponent ();
+            auto file = fc.getResult ();
+            if (e == nullptr || file == juce::File ())
+                return;
+            if (! file.hasFileExtension ("qvp"))
+                file = file.withFileExtension ("qvp");
+            writeVoicePreset (*e, file);
+            e->rebuildVoicePanel ();
+        });
+}
+
+bool loadVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File& file, bool quiet)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto tree = readVoiceSetupXml (file);
+    if (tree == nullptr || tree->getTagName () != "QVVoicePreset")
+    {
+        if (! quiet)
+            editor.showVoiceNotice ("Could not read preset", file.getFileName ());
+        return false;
+    }
+    auto& processor = editor.getProcessor ();
+    auto state = gatherVoicePanelState (editor);
+    const auto read = applyVoicePresetXml (*tree, processor.getVoiceEngine (), processor.getInputRecorder (), state);
+    applyVoicePanelState (editor, state);
+    if (read.engineRead)
+        editor.storeRoutePrintRates ();
+    if (read.uiRead && ! quiet && read.previewMonitor != editor.isVoicePreviewOn ())
+    {
+        editor.setVoiceInputActive (read.previewMonitor);
+        editor.refreshVoiceButtons ();
+    }
+    editor.rebuildVoicePanel ();
+    if (! quiet)
+        editor.showVoiceNotice ("Preset loaded: " + voiceSetupDisplayName (file), "All tabs applied.");
+    return true;
+}
+
+juce::Array<juce::File> listVoicePresetFiles ()
+{
+    const auto folder = voicePresetsFolder ();
+    if (folder == juce::File ())
+        return {};
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.qvp");
+    std::sort (files.begin (), files.end (),
+               [] (const juce::File& a, const juce::File& b)
+               { return a.getFileName ().compareIgnoreCase (b.getFileName ()) < 0; });
+    return files;
+}
+
+void QuirkstaveAudioProcessorEditor::rebuildVoicePanel ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (auto* window = dynamic_cast<VoiceSettingsWindow*> (voiceWindow.get ()))
+        window->rebuildPanel ();
+}
+
+juce::String QuirkstaveAudioProcessorEditor::routeSlotsText () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return quirkstave::routeSlotsText (activeVoiceRoutes);
+}
+
+void QuirkstaveAudioProcessorEditor::storeRoutePrintRates ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& texts = getProcessor ().getSketchLists ().voiceRouteTexts;
+    texts.slots = routeSlotsText ();
+    texts.spacing = routeSpacingText (voicePrintSpacing.routeSpacingMs);
+}
+
+void QuirkstaveAudioProcessorEditor::setRouteSlotsFromText (const juce::String& text)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    activeVoiceRoutes = parseRouteSlots (text);
+    storeRoutePrintRates ();
+}
+
+void QuirkstaveAudioProcessorEditor::applyRestoredVoiceRoutes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto texts = getProcessor ().getSketchLists ().voiceRouteTexts;
+    if (texts.slots.isNotEmpty ())
+        activeVoiceRoutes = parseRouteSlots (texts.slots);
+    if (texts.spacing.isNotEmpty ())
+        applyRestoredSpacing (texts.spacing, voicePrintSpacing.routeSpacingMs);
+    rebuildVoicePanel ();
+    repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::pollRestoredVoiceRoutes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (getProcessor ().getSketchLists ().voiceRoutesLoaded.exchange (false))
+        applyRestoredVoiceRoutes ();
+}
+
+VoiceProfileStore& QuirkstaveAudioProcessorEditor::getVoiceProfiles ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (voiceProfileStore == nullptr)
+        voiceProfileStore =
+            std::make_unique<VoiceProfileStore> (voiceProfile, getProcessor ().getInputRecorder (), *voiceEngine,
+                                                 voiceProfilesFolder (), currentVoiceProfileFile ());
+    return *voiceProfileStore;
+}
+
+bool QuirkstaveAudioProcessorEditor::loadVoiceProfile (const juce::String& name)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return getVoiceProfiles ().load (name);
+}
+
+void QuirkstaveAudioProcessorEditor::loadStartupVoiceProfile ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    getVoiceProfiles ().loadStartup ();
+}
+
+} // namespace quirkstave

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "gui/paint/RollViewReader.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+
+class NoteShapes;
+
+/** Paints a note as the notes layer draws it, for passes that draw copies of notes. Message thread. */
+class NoteDrawer
+{
+public:
+    virtual ~NoteDrawer () = default;
+    virtual void paintNote (juce::Graphics& g, const NoteData& note, bool selected) = 0;
+};
+
+/** Under the notes: the notes the Expression panel edits, tinted in the colour of its lane. */
+class NotesUnderlayPass final : public ViewPass
+{
+public:
+    using ViewPass::ViewPass;
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+    /** Whether it draws anything now. */
+    bool draws () const;
+};
+
+/** Over the notes, in the note area: the open equation panel's preview notes, the press-and-hold
+    ring of a pitch point's handle, where Adjust Timing and Quantize found the notes they move, and
+    the live takes being recorded. */
+class NotesOverlayPass final : public ViewPass
+{
+public:
+    /** previewNotes: the equation panel's preview notes (empty while no panel is open). */
+    NotesOverlayPass (const RollView& v, RollFrame& f, const NoteShapes& s,
+                      const std::vector<NoteData>& previewNotes) noexcept
+        : ViewPass (v, f), shapes (s), equationPreviewNotes (previewNotes)
+    {
+    }
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+
+private:
+    const NoteShapes& shapes;
+    const std::vector<NoteData>& equationPreviewNotes;
+    void drawEquationPreview (juce::Graphics& g);
+    void drawPointHoldRing (juce::Graphics& g);
+    void drawOriginGhosts (juce::Graphics& g);
+    void drawLiveTakes (juce::Graphics& g);
+};
+
+/** The pictures of deleted notes fading out. */
+class DeletePopsPass final : public ViewPass
+{
+public:
+    using ViewPass::ViewPass;
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+};
+
+/** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
+    badge is dragged, the faded copies (drawn as the notes are) and the count. Records the three
+    hit rectangles. */
+class RepeatSpanPass final : public ViewPass
+{
+public:
+    RepeatSpanPass (const RollView& v, RollFrame& f, NoteDrawer& d) noexcept : ViewPass (v, f), drawer (d) {}
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+    const char* stage () const noexcept override { return "drawRepeatSpan"; }
+
+private:
+    NoteDrawer& drawer;
+};
+
+/** The expression lane panel at the bottom (LanePanelPainter). */
+class ExpressionPanelPass final : public ViewPass
+{
+public:
+    using ViewPass::ViewPass;
+    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+    const char* stage () const noexcept override { return "drawVelocityPanel"; }
+};
+
+} // namespace quirkstave

@@ -1,0 +1,166 @@
+#include "gui/paint/PaintHelpers.h"
+
+#include "appearance/Theme.h"
+#include "gui/paint/RollView.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+juce::Colour lightened (juce::Colour c, float f) noexcept
+{
+    auto channel = [f] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) * f); };
+    return juce::Colour (channel (c.getRed ()), channel (c.getGreen ()), channel (c.getBlue ()), c.getAlpha ());
+}
+
+void fillButtonGradient (juce::Graphics& g, const juce::Path& shape, juce::Colour c)
+{
+    const auto b = shape.getBounds ();
+    g.setGradientFill (juce::ColourGradient (lightened (c, 0.952381f), b.getX (), b.getY (),
+                                             scaledChannels (c, 0.7692308f), b.getX (), b.getBottom (), false));
+    g.fillPath (shape);
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (shape);
+        g.setColour (juce::Colour (0x12ffffff));
+        g.drawRect (juce::Rectangle<float> (b.getX () + 1.0f, b.getY () + 1.0f, juce::jmax (b.getWidth () - 2.0f, 0.0f),
+                                            juce::jmax (b.getHeight () - 2.0f, 0.0f)),
+                    1.0f);
+        g.setColour (juce::Colour (0x29ffffff));
+        g.fillRect (juce::Rectangle<float> (b.getX () + 1.0f, b.getY () + 1.0f, b.getWidth () - 2.0f, 1.0f));
+    }
+    if (shape.isEmpty () || g.getClipBounds ().isEmpty ())
+        return;
+    g.setColour (scaledChannels (c, 0.64516133f));
+    g.strokePath (shape, juce::PathStrokeType (0.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+void drawLineSolidOrDashed (juce::Graphics& g, juce::Line<float> line, juce::Colour colour, float thickness,
+                            bool dashed, float unit)
+{
+    g.setColour (colour);
+    if (! dashed)
+    {
+        g.drawLine (line, thickness);
+        return;
+    }
+    const float dashes[] = {4.0f * unit, 3.0f * unit};
+    g.drawDashedLine (line, dashes, 2, thickness);
+}
+
+static juce::Path starPath (juce::Point<float> centre, int points, float outer, float inner, float startAngle)
+{
+    juce::Path p;
+    p.addStar (centre, points, inner, outer, startAngle);
+    return p;
+}
+
+void drawStarMarker (juce::Graphics& g, juce::Point<float> centre, float r, juce::Colour colour, float outlineAlpha,
+                     float outlineWidth)
+{
+    const auto star = starPath (centre, 4, r, 0.62f * r, 0.0f);
+    g.setColour (colour);
+    g.fillPath (star);
+    if (outlineAlpha > 0.0f)
+    {
+        g.setColour (juce::Colours::white.withAlpha (outlineAlpha));
+        g.strokePath (star, juce::PathStrokeType (outlineWidth));
+    }
+}
+
+// A path made in a 24-unit square, fitted into the box.
+static void fitted (juce::Graphics& g, juce::Path p, juce::Rectangle<float> box, juce::Colour colour, float stroke)
+{
+    if (box.isEmpty ())
+        return;
+    const float side = juce::jmin (box.getWidth (), box.getHeight ());
+    const float k = side / 24.0f;
+    p.applyTransform (
+        juce::AffineTransform::scale (k).translated (box.getCentreX () - 12.0f * k, box.getCentreY () - 12.0f * k));
+    g.setColour (colour);
+    if (stroke > 0.0f)
+        g.strokePath (p,
+                      juce::PathStrokeType (stroke * k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    else
+        g.fillPath (p);
+}
+
+void drawReturnArrow (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
+{
+    juce::Path p;
+    p.startNewSubPath (19.0f, 5.0f);
+    p.lineTo (19.0f, 11.0f);
+    p.quadraticTo (19.0f, 15.0f, 15.0f, 15.0f);
+    p.lineTo (5.0f, 15.0f);
+    p.startNewSubPath (9.0f, 11.0f);
+    p.lineTo (5.0f, 15.0f);
+    p.lineTo (9.0f, 19.0f);
+    fitted (g, p, box, colour, 2.6f);
+}
+
+void drawWarningSign (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
+{
+    juce::Path triangle;
+    triangle.startNewSubPath (12.0f, 3.0f);
+    triangle.lineTo (22.0f, 20.5f);
+    triangle.lineTo (2.0f, 20.5f);
+    triangle.closeSubPath ();
+    fitted (g, triangle, box, colour, 2.0f);
+    juce::Path mark;
+    mark.addRoundedRectangle (11.0f, 8.5f, 2.0f, 6.5f, 1.0f);
+    mark.addEllipse (11.0f, 16.5f, 2.0f, 2.0f);
+    fitted (g, mark, box, colour, 0.0f);
+}
+
+void drawFilledStar (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
+{
+    fitted (g, starPath ({12.0f, 12.5f}, 5, 11.0f, 4.6f, 0.0f), box, colour, 0.0f);
+}
+
+void drawBeamedNotes (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour)
+{
+    juce::Path p;
+    p.addEllipse (3.5f, 15.0f, 6.0f, 4.6f);
+    p.addEllipse (14.5f, 13.0f, 6.0f, 4.6f);
+    p.addRectangle (8.0f, 5.0f, 1.6f, 12.0f);
+    p.addRectangle (19.0f, 3.0f, 1.6f, 12.0f);
+    juce::Path beam;
+    beam.startNewSubPath (8.0f, 5.0f);
+    beam.lineTo (20.6f, 3.0f);
+    beam.lineTo (20.6f, 6.5f);
+    beam.lineTo (8.0f, 8.5f);
+    beam.closeSubPath ();
+    p.addPath (beam);
+    fitted (g, p, box, colour, 0.0f);
+}
+
+void drawCornerButtonBase (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const auto& theme = Theme::get ();
+    const auto button = theme.buttonColour (juce::Colour (0xFF0A0E18), false);
+    const auto border = theme.buttonBorderColour (juce::Colour (0xFF050810));
+    g.setGradientFill (juce::ColourGradient::vertical (border, r.getY (), button, r.getBottom ()));
+    g.fillRoundedRectangle (r, 2.5f);
+    const bool brightButton = button.getPerceivedBrightness () > 0.5f;
+    g.setColour (juce::Colour (brightButton ? 0x10000000u : 0x15FFFFFFu));
+    g.fillRect (r.getX () + 2.5f, r.getY (), r.getWidth () - 5.0f, 1.0f);
+    g.setColour (theme.buttonHoverColour (juce::Colour (0xFF475569)));
+    g.drawRoundedRectangle (r, 2.5f, 0.8f);
+}
+
+void drawHoldProgressRing (juce::Graphics& g, const HoldRing& hold, juce::Point<float> centre, float baseRadius,
+                           float s)
+{
+    const auto elapsed = juce::Time::getMillisecondCounter () - hold.startMs;
+    if (! hold.armed && elapsed < 120)
+        return;
+    const float p = hold.armed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
+    const float radius = 6.0f * s + baseRadius;
+    juce::Path ring;
+    ring.addCentredArc (centre.x, centre.y, radius, radius, 0.0f, 0.0f, p * juce::MathConstants<float>::twoPi, true);
+    g.setColour (juce::Colour (0xFFF97316u).withAlpha (hold.armed ? 0.95f : 0.75f));
+    g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+} // namespace quirkstave

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "gui/paint/PitchRows.h"
+#include "model/SharedNotes.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace quirkstave
+{
+
+/** What the piano roll keeps for itself between frames: the bookkeeping of its copy of the model,
+    the first layout, the timeline's base, the follow camera's saved scroll and the delete pops'
+    vblank. Only the roll's own code reads it. Message thread. */
+struct RollFrameState
+{
+    // What the notes were copied from, to copy only the changed ones.
+    NoteList notePieces;
+    std::uint64_t noteCopies = 0; // the last stamp given to a copied note
+    std::uint64_t syncedLanesVersion = 0;
+    bool lanesSynced = false;
+    PitchMask usedPitches;
+    int tuningSyncs = 0;
+    bool initialLayoutDone = false;
+    int baseBeats = 64;
+    float savedScrollX = 0.0f, savedScrollY = 0.0f;
+    bool cameraScrollRestored = true;
+    std::unique_ptr<juce::VBlankAttachment> deletePopVBlank;
+    bool insideChildBoundsChanged = false;
+};
+
+} // namespace quirkstave

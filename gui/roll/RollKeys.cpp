@@ -1,0 +1,973 @@
+#include "gui/roll/RollKeys.h"
+
+#include "model/ThreadContract.h"
+
+#include "gui/roll/HostSpaceKey.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollEquation.h"
+#include "gui/roll/RollFreeTransform.h"
+#include "gui/roll/RollLaneClipboard.h"
+#include "gui/roll/RollLfoKeys.h"
+#include "gui/roll/RollScanPanel.h"
+#include "gui/roll/RollSimplifyKey.h"
+#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/harmony/StampPalette.h"
+#include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+constexpr int ctrl = Mods::ctrlModifier, shift = Mods::shiftModifier, alt = Mods::altModifier;
+
+bool is (const juce::KeyPress& key, int code, int mods = 0)
+{
+    return key == juce::KeyPress (code, juce::ModifierKeys (mods), 0);
+}
+
+bool codeIs (const juce::KeyPress& key, int code)
+{
+    return key.getKeyCode () == code;
+}
+
+bool isEscape (const juce::KeyPress& key)
+{
+    return is (key, juce::KeyPress::escapeKey);
+}
+
+bool isDeleteCode (const juce::KeyPress& key)
+{
+    return codeIs (key, juce::KeyPress::deleteKey) || codeIs (key, juce::KeyPress::backspaceKey);
+}
+} // namespace
+
+juce::juce_wchar typedCharacter (const juce::KeyPress& key) noexcept
+{
+    auto c = key.getTextCharacter ();
+    if (c < ' ' && key.getKeyCode () > ' ' && key.getKeyCode () < 0x7f)
+        c = (juce::juce_wchar) key.getKeyCode ();
+    return juce::CharacterFunctions::toLowerCase (c);
+}
+
+bool RollKeys::matches (int action, const juce::KeyPress& key) const
+{
+    const auto c = typedCharacter (key);
+    return c != 0 && ShortcutRegistry::instance ().matchesKey (action, c, key.getModifiers ().isCtrlDown ());
+}
+
+bool RollKeys::isCtrlMainKey (int action, const juce::KeyPress& key) const
+{
+    const int main = ShortcutRegistry::instance ().binding (action).key;
+    return main != 0 && is (key, main, ctrl);
+}
+
+bool RollKeys::notesSelected () const
+{
+    return ! roll.rollView.selectedNoteIds.empty ();
+}
+
+bool RollKeys::anythingSelected () const
+{
+    const auto& v = roll.rollView;
+    return ! v.selectedNoteIds.empty () || v.focusedNoteId >= 0 || ! v.selectedPoints.empty ()
+           || ! v.selectedSegments.empty ();
+}
+
+//==================================================================== the chain
+
+bool RollKeys::keyPressed (const juce::KeyPress& key)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (stageA (key))
+        return true;
+    if (roll.panels.shortcutsOverlayOpen)
+        return overlayKey (key);
+    if (roll.stampPalette.handleKey (key))
+        return true;
+    return nameFields (key) || escapeAndEnter (key) || heldNotes (key) || commands (key) || toolsAndViews (key);
+}
+
+bool RollKeys::stageA (const juce::KeyPress& key)
+{
+    auto& tools = roll.toolWindows;
+    // The open Adjust Timing panel keeps every key, also when the roll has the focus.
+    if (roll.adjustTiming.isOpen ())
+    {
+        const int code = key.getKeyCode ();
+        if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
+            roll.adjustTiming.close (code == juce::KeyPress::returnKey);
+        else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+            roll.adjustTiming.step (code == juce::KeyPress::upKey ? 1 : -1);
+        roll.repaint ();
+        return true;
+    }
+    if (roll.extensions.handleExtensionShortcut (key))
+        return true;
+    if (is (key, 't', ctrl | shift))
+    {
+        const auto& view = roll.rollView;
+        roll.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
+                                    ? AdjustTimingTarget::notes
+                                    : AdjustTimingTarget::pitchPoints);
+        return true;
+    }
+    if (roll.panels.shortcutsOverlayOpen)
+        return false;
+    // Free Transform holds moved notes not yet applied: its keys, and every other key but Space.
+    if (tools.freeTransformPending)
+    {
+        if (! roll.freeTransformKeyPressed (key))
+            return false; // Space
+        roll.repaint ();
+        return true;
+    }
+    if (roll.detuneTool.keyPressed (key))
+        return true;
+    if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
+    {
+        roll.startFreeTransform ();
+        return true;
+    }
+    return false;
+}
+
+bool RollKeys::overlayKey (const juce::KeyPress& key)
+{
+    auto& panels = roll.panels;
+    auto& registry = ShortcutRegistry::instance ();
+    const auto c = key.getTextCharacter ();
+    if (panels.shortcutCustomizeMode && panels.shortcutRebindActive)
+    {
+        if (isEscape (key))
+        {
+            panels.shortcutRebindActive = false;
+            panels.shortcutCustomizeStatus = {};
+        }
+        else if (isDeleteCode (key) && panels.shortcutRebindSecond)
+        {
+            registry.clearAltKey (panels.shortcutRebindAction);
+            panels.shortcutCustomizeStatus = "Removed alt key";
+            AppSettings::instance ().save ();
+            panels.shortcutRebindActive = false;
+        }
+        else if (c >= 33 && c <= 126)
+        {
+            const int action = panels.shortcutRebindAction;
+            const auto conflict = registry.findConflict (action, c);
+            if (conflict.valid)
+            {
+                panels.shortcutCustomizeStatus =
+                    conflict.conflict
+                        ? "Unbound \"" + conflict.otherName + "\" (was "
+                              + juce::String::charToString (juce::CharacterFunctions::toUpperCase (c)) + ")"
+                        : juce::String ();
+                if (panels.shortcutRebindSecond)
+                    registry.setAltKey (action, c);
+                else
+                    registry.setPrimaryKey (action, c);
+                AppSettings::instance ().save ();
+                panels.shortcutRebindActive = false;
+            }
+        }
+    }
+    else if (panels.shortcutCustomizeMode)
+    {
+        if (isEscape (key))
+        {
+            panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
+            panels.shortcutCustomizeStatus = {};
+        }
+    }
+    else if (c == '?' || c == '/' || isEscape (key))
+    {
+        panels.shortcutsOverlayOpen = false;
+        panels.shortcutSearchText = {};
+        panels.shortcutScroll = 0.0f;
+    }
+    else if (codeIs (key, juce::KeyPress::backspaceKey))
+    {
+        panels.shortcutSearchText = panels.shortcutSearchText.dropLastCharacters (1);
+        panels.shortcutScroll = 0.0f;
+    }
+    else if (c >= 32 && c <= 126)
+    {
+        panels.shortcutSearchText += juce::String::charToString (c);
+        panels.shortcutScroll = 0.0f;
+    }
+    roll.repaint ();
+    return true;
+}
+
+void RollKeys::toggleShortcutsOverlay ()
+{
+    auto& panels = roll.panels;
+    panels.shortcutsOverlayOpen = ! panels.shortcutsOverlayOpen;
+    panels.shortcutSearchText = {};
+    panels.shortcutScroll = 0.0f;
+    panels.shortcutCategory = 0;
+    if (! panels.shortcutsOverlayOpen)
+        panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
+    roll.repaint ();
+}
+
+bool RollKeys::nameFields (const juce::KeyPress& key)
+{
+    // The Note Design card's and the Design panel's name fields keep their own keys.
+    if (roll.noteDesignPanel.open
+        && (roll.noteDesignPanel.design.namingDesign || roll.noteDesignPanel.design.namingGradient))
+        return roll.noteDesignPanel.key (key) || true;
+    if (roll.designPanel.open && roll.designPanel.saveEntryOpen)
+        return roll.designPanel.key (key) || true;
+    return false;
+}
+
+bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
+{
+    auto& tools = roll.toolWindows;
+    auto& launchers = roll.launchers;
+    if (isEscape (key))
+    {
+        if (roll.exportOverlay.isOpen ())
+        {
+            roll.exportOverlay.close ();
+            return true;
+        }
+        if (roll.designPanel.open)
+        {
+            roll.designPanel.close ();
+            roll.closeHexColourEntry (false);
+            roll.startEyedropper (false);
+            return true;
+        }
+        if (roll.noteDesignPanel.open && roll.noteDesignPanel.key (key))
+            return true;
+        if (roll.panels.cameraSettingsOpen)
+        {
+            roll.panels.cameraSettingsOpen = false;
+            roll.repaint ();
+            return true;
+        }
+        if (roll.panels.mpeRecordModalOpen)
+        {
+            roll.panels.hideMpeRecordModal ();
+            return true;
+        }
+        if (roll.pointEditing.key (key))
+            return true;
+        const auto showing = [] (const auto& w) { return RollToolWindows::isToolWindowShowing (w.get ()); };
+        if (showing (tools.lfoDialog))
+        {
+            roll.lfoWindow.cancel ();
+            return true;
+        }
+        if (showing (tools.rampDialog))
+        {
+            launchers.cancelRamp ();
+            return true;
+        }
+        if (roll.isExpressionPanelVisible ())
+        {
+            roll.cancelExpressionPanel ();
+            return true;
+        }
+        if (showing (tools.strumDialog))
+        {
+            launchers.cancelStrum ();
+            return true;
+        }
+        if (showing (tools.chopDialog))
+        {
+            launchers.cancelChop ();
+            return true;
+        }
+        if (showing (tools.unisonDialog))
+        {
+            launchers.unisonCancel ();
+            return true;
+        }
+        if (showing (tools.rhythmDialog))
+        {
+            launchers.cancelRhythm ();
+            return true;
+        }
+        if (showing (tools.tuneDialog))
+        {
+            roll.toolWindows.closeToolDialog (tools.tuneDialog);
+            return true;
+        }
+        if (showing (tools.equationDialog))
+        {
+            equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+            return true;
+        }
+        laneclipboard::clearRulers (roll.pointerContext, roll.lanePanel);
+        if (roll.getHost () != nullptr)
+        {
+            stopAll ();
+            roll.repaint ();
+            return true;
+        }
+    }
+    auto& expression = roll.expression;
+    if (is (key, juce::KeyPress::returnKey) && expression.exprCutChip != nullptr)
+    {
+        // Enter settles the cut as the chip shows it.
+        roll.removeChildComponent (expression.exprCutChip.get ());
+        expression.exprCutChip.reset ();
+        expression.exprCutPieces.clear ();
+        roll.repaint ();
+        return true;
+    }
+    if (codeIs (key, juce::KeyPress::returnKey) && roll.isExpressionPanelVisible () && roll.expression.isOpen ())
+    {
+        if (auto& apply = roll.expression.exprPanel->onApply)
+            apply ();
+        return true;
+    }
+    return false;
+}
+
+bool RollKeys::heldNotes (const juce::KeyPress& key)
+{
+    auto& notes = roll.keyboardNotes;
+    if (notes.computerKeyboardMidiOn && roll.getHost () != nullptr && ! key.getModifiers ().isCtrlDown ())
+    {
+        if (notes.playComputerKeyboardNote (key))
+            return true;
+        const auto c = key.getTextCharacter ();
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            return true;
+    }
+    if (matches (ShortcutAction::holdErase, key) && ! key.getModifiers ().isAltDown ())
+    {
+        if (! holdEraseActive)
+            startHoldErase (key.getKeyCode ());
+        return true;
+    }
+    return false;
+}
+
+bool RollKeys::commands (const juce::KeyPress& key)
+{
+    auto& edits = roll.editCommands;
+    auto& launchers = roll.launchers;
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+
+    if (is (key, 's', ctrl))
+    {
+        if (roll.onSave)
+            roll.onSave ();
+        else
+            roll.exportOverlay.open (ExportOverlay::sketch);
+        return true;
+    }
+    const bool undo = is (key, 'z', ctrl), redo = is (key, 'z', ctrl | shift) || is (key, 'y', ctrl);
+    if (undo || redo)
+    {
+        if (roll.undoRedo (redo))
+            return true;
+        if (redo ? sequence.canRedo () : sequence.canUndo ())
+        {
+            roll.clearHoverTip ();
+            // The step may bring deleted notes back: their delete pops must not go on over them.
+            roll.clearHoverGhosts ();
+            if (redo)
+                sequence.redo ();
+            else
+                sequence.undo ();
+            roll.syncViewAfterUndo ();
+            roll.syncFromModel ();
+            edits.dropStaleHoverAndSelection ();
+            roll.repaint ();
+        }
+        return true;
+    }
+    if (is (key, 'a', ctrl))
+    {
+        edits.selectAll ();
+        return true;
+    }
+    if (matches (ShortcutAction::quickRamp, key))
+    {
+        if (notesSelected ())
+            launchers.quickRamp ();
+        roll.repaint ();
+        return true;
+    }
+    if (isCtrlMainKey (ShortcutAction::quickRamp, key))
+    {
+        if (notesSelected ())
+            launchers.showRampDialog ();
+        return true;
+    }
+    if (is (key, 'g', shift))
+    {
+        if (! launchers.grooveDialogOpen)
+            launchers.showGrooveDialog ();
+        return true;
+    }
+    if (is (key, 'q', ctrl) && simplifykey::simplifyShortcut (roll.rollView, roll.simplify, roll.lanePanel))
+        return true;
+    if (is (key, 'q', shift))
+    {
+        if (! RollToolWindows::isToolWindowShowing (roll.toolWindows.quantizeDialog.get ()) && notesSelected ())
+            launchers.showQuantizeDialog ();
+        return true;
+    }
+    if (is (key, 'q'))
+    {
+        // With the window open, Q is its Apply; else it repeats the last quantize.
+        if (auto* open = roll.toolWindows.quantizeDialog.get (); RollToolWindows::isToolWindowShowing (open))
+            open->apply ();
+        else if (notesSelected ())
+            launchers.repeatQuantize ();
+        return true;
+    }
+    if (typedCharacter (key) == 'n' && ! key.getModifiers ().isCtrlDown () && edits.rebaseSelection ())
+        return true;
+    if (matches (ShortcutAction::strum, key) && notesSelected ())
+    {
+        if (launchers.lastStrum.valid)
+            roll.repeatLastStrum ();
+        else
+            launchers.showStrumDialog ();
+        roll.repaint ();
+        return true;
+    }
+    if (isCtrlMainKey (ShortcutAction::strum, key) && notesSelected ())
+    {
+        launchers.showStrumDialog ();
+        return true;
+    }
+    if (matches (ShortcutAction::chop, key) && notesSelected ())
+    {
+        if (launchers.hasLastChop)
+            launchers.quickChop ();
+        else
+            launchers.showChopDialog (-1, -1);
+        return true;
+    }
+    if (isCtrlMainKey (ShortcutAction::chop, key) && notesSelected ())
+    {
+        launchers.showChopDialog (-1, -1);
+        return true;
+    }
+    if (matches (ShortcutAction::repeatTimingAdjust, key))
+    {
+        roll.adjustTiming.repeat ();
+        return true;
+    }
+    if (matches (ShortcutAction::equation, key))
+    {
+        equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+        return true;
+    }
+    if (matches (ShortcutAction::expressionTool, key))
+    {
+        roll.expression.expressionShortcut ();
+        return true;
+    }
+    if (matches (ShortcutAction::unison, key) && notesSelected ())
+    {
+        launchers.showUnisonDialog ();
+        return true;
+    }
+    const bool tuneTargets = notesSelected () || ! view.selectedPoints.empty ();
+    if (matches (ShortcutAction::tune, key) && tuneTargets)
+    {
+        // Once a tuning was applied, the key puts it on the next selection of notes.
+        if (! notesSelected () || ! launchers.lastTune.valid)
+            launchers.showTuneDialog ();
+        else
+            launchers.repeatLastTune ();
+        return true;
+    }
+    if (isCtrlMainKey (ShortcutAction::tune, key) && tuneTargets)
+    {
+        launchers.showTuneDialog ();
+        return true;
+    }
+    if (matches (ShortcutAction::quickJoin, key) && view.currentTool == 1 && view.selectedPoints.size () > 1)
+    {
+        launchers.quickJoin ();
+        return true;
+    }
+    if (is (key, 'c', ctrl))
+    {
+        if (! laneclipboard::copyRange (roll.pointerContext, roll.lanePanel))
+            edits.copy ();
+        return true;
+    }
+    if (is (key, 'x', ctrl))
+    {
+        edits.cut ();
+        return true;
+    }
+    if (is (key, 'v', ctrl) && laneclipboard::paste (roll.pointerContext, roll.lanePanel, roll.pitchOps))
+        return true;
+    if (is (key, 'v', ctrl) || is (key, 'v', ctrl | shift))
+    {
+        edits.pasteNotesAtPlayhead (key.getModifiers ().isShiftDown ());
+        return true;
+    }
+    if (is (key, 'd', ctrl) || is (key, 'a', ctrl | shift))
+    {
+        edits.selectNone ();
+        return true;
+    }
+    if ((is (key, 'b', ctrl) || is (key, 'b', ctrl | shift)) && notesSelected ())
+    {
+        edits.duplicate (key.getModifiers ().isShiftDown ());
+        return true;
+    }
+    if (is (key, 'p', shift))
+    {
+        view.pitchPointsHidden = ! view.pitchPointsHidden;
+        roll.gestures.contextHint = view.pitchPointsHidden ? "Pitch points hidden  |  Shift+P to show"
+                                                           : "Pitch points shown  |  Shift+P to hide";
+        roll.repaint ();
+        return true;
+    }
+    return false;
+}
+
+void RollKeys::setTool (int tool)
+{
+    auto& view = roll.rollView;
+    if (tool == 0)
+        previousTool = view.currentTool;
+    view.currentTool = tool;
+    roll.gestures.contextHint = {};
+    roll.gestures.restoreToolCursor ();
+    roll.repaint ();
+}
+
+bool RollKeys::toolsAndViews (const juce::KeyPress& key)
+{
+    auto& view = roll.rollView;
+    auto& edits = roll.editCommands;
+    const auto mods = key.getModifiers ();
+
+    static constexpr std::pair<int, int> toolKeys[] = {{ShortcutAction::toolPoint, 1},  {ShortcutAction::toolPencil, 0},
+                                                       {ShortcutAction::toolSelect, 2}, {ShortcutAction::toolCut, 3},
+                                                       {ShortcutAction::toolBrush, 4},  {ShortcutAction::toolStamp, 5},
+                                                       {ShortcutAction::toolPerform, 6}};
+    for (const auto& [action, tool] : toolKeys)
+        if (matches (action, key))
+        {
+            setTool (tool);
+            return true;
+        }
+    if (typedCharacter (key) == 'w' && view.currentTool == 6 && ! mods.isCtrlDown ())
+    {
+        performWheelTarget = (performWheelTarget + 1) % 4;
+        performWheelAccumulated = 0.0f;
+        roll.perform.expressionTarget = performWheelTarget;
+        roll.perform.expressionValue = 0.0;
+        roll.repaint ();
+        return true;
+    }
+    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (roll.scanPanelParts))
+        return true;
+    if (matches (ShortcutAction::toggleHelp, key))
+    {
+        toggleShortcutsOverlay ();
+        return true;
+    }
+    if (matches (ShortcutAction::cycleFollow, key))
+    {
+        view.followMode = view.followMode != 0 ? 0 : 1;
+        if (view.followMode == 0)
+            roll.followNoteId = -1;
+        roll.repaint ();
+        return true;
+    }
+    if (matches (ShortcutAction::zoomToFit, key))
+    {
+        edits.zoomToFit ();
+        return true;
+    }
+    // Only plain Space plays here; Space with a modifier goes on to the window, which has its own.
+    if (is (key, juce::KeyPress::spaceKey))
+    {
+        space ();
+        return true;
+    }
+    if (isDeleteCode (key))
+    {
+        edits.deleteSelection ();
+        return true;
+    }
+    if (arrows (key))
+        return true;
+    const bool upDown = codeIs (key, juce::KeyPress::upKey) || codeIs (key, juce::KeyPress::downKey);
+    if (upDown && (mods.isCtrlDown () || mods.isShiftDown ()))
+    {
+        edits.transposeNotes (codeIs (key, juce::KeyPress::upKey), mods);
+        return true;
+    }
+    if (matches (ShortcutAction::quickJoin, key))
+    {
+        if (view.selectedNoteIds.size () > 1)
+            roll.launchers.joinSelection ();
+        return true;
+    }
+    if (isCtrlMainKey (ShortcutAction::quickJoin, key))
+    {
+        roll.launchers.showJoinSettingsDialog ();
+        roll.repaint ();
+        return true;
+    }
+    if (matches (ShortcutAction::quickLFO, key) || isCtrlMainKey (ShortcutAction::quickLFO, key))
+        return lfokeys::quickLfoKey (roll.pointerContext, roll.lfoWindow, mods.isCtrlDown ());
+    if (matches (ShortcutAction::toggleOscilloscope, key))
+    {
+        if (mods.isShiftDown ())
+            roll.closeAllOscilloscopes ();
+        else
+        {
+            const auto before = roll.toolWindows.oscilloscopes.size ();
+            roll.showOscilloscope ();
+            // Opened while notes are selected, the new window follows the first of them.
+            if (roll.toolWindows.oscilloscopes.size () > before && ! view.selectedNoteIds.empty ())
+                for (const auto& n : roll.getNotes ())
+                    if (n.id == *view.selectedNoteIds.begin ())
+                    {
+                        roll.toolWindows.oscilloscopes.back ()->setLockedNote (n.id, n.nn);
+                        break;
+                    }
+        }
+        return true;
+    }
+    if (matches (ShortcutAction::toggleReveal, key))
+    {
+        view.revealMode = ! view.revealMode;
+        roll.repaint ();
+        return true;
+    }
+    if (is (key, 'r', ctrl | shift))
+    {
+        roll.chrome.runnerEnabled = ! roll.chrome.runnerEnabled;
+        roll.repaint ();
+        return true;
+    }
+    return false;
+}
+
+bool RollKeys::arrows (const juce::KeyPress& key)
+{
+    auto& edits = roll.editCommands;
+    const auto mods = key.getModifiers ();
+    const bool left = codeIs (key, juce::KeyPress::leftKey), right = codeIs (key, juce::KeyPress::rightKey);
+    if ((left || right) && ! mods.isAltDown ())
+    {
+        if (anythingSelected ())
+        {
+            edits.nudgeSelectionInTime (right, mods);
+            return true;
+        }
+        if (mods.isCtrlDown ())
+            return false;
+        const double step = mods.isShiftDown () ? roll.beatsPerBar () : 4.0 / juce::jmax (1, roll.timeSigDenominator);
+        roll.scrollBy ((float) (right ? step : -step));
+        return true;
+    }
+    const bool up = codeIs (key, juce::KeyPress::upKey), down = codeIs (key, juce::KeyPress::downKey);
+    if (! up && ! down)
+        return false;
+    const bool ctrlDown = mods.isCtrlDown (), shiftDown = mods.isShiftDown (), altDown = mods.isAltDown ();
+    if (! ctrlDown && ! shiftDown && ! altDown)
+    {
+        roll.scrollRowsByKey (up ? -1 : 1);
+        return true;
+    }
+    if (ctrlDown && shiftDown)
+    {
+        if (roll.states.stepStateByArrow (up))
+            return true;
+        if (! roll.rollView.selectedNoteIds.empty () || roll.rollView.focusedNoteId >= 0)
+        {
+            edits.duplicateTranspose (up);
+            return true;
+        }
+        return false;
+    }
+    const bool points = ! roll.rollView.selectedPoints.empty () || ! roll.rollView.selectedSegments.empty ();
+    if (ctrlDown || shiftDown || (altDown && points))
+    {
+        edits.movePitchPointsOrTranspose (up, mods);
+        return true;
+    }
+    return false;
+}
+
+//==================================================================== Space and the count-in
+
+double RollKeys::playStartBeat () const
+{
+    const auto& view = roll.rollView;
+    const double playhead = view.isPlaying.load () ? view.playheadBeat.load () : roll.playheadMarker;
+    if (view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd
+        && (playhead < view.loopRangeStart || playhead >= view.loopRangeEnd))
+        return view.loopRangeStart;
+    return playhead;
+}
+
+void RollKeys::space ()
+{
+    auto& stamp = roll.stampSound;
+    if (roll.rollView.currentTool == 5 && roll.getHost () != nullptr)
+    {
+        if (stamp.auditionSounding || stamp.spaceAuditionArmed)
+            return;
+        const auto now = msCounter ();
+        if (now - lastStampSpaceMs < 200)
+            return;
+        lastStampSpaceMs = now;
+        stamp.stopChordPreview ();
+        auto* host = roll.getHost ();
+        if (! stamp.auditionNotes.empty ())
+        {
+            stamp.releaseAuditionNotes ();
+            if (! host->isHostPlaying () && ! host->isTransportRunning ())
+                for (int channel = 2; channel <= 15; ++channel)
+                {
+                    host->pushGuiMidiMessage (juce::MidiMessage::allNotesOff (channel));
+                    host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, 8192));
+                }
+        }
+        else if (roll.chordPaletteState.chordPreviewOn)
+        {
+            // Held past its threshold, Space auditions the chord at the pointer (the Stamp tool's step).
+            stamp.spaceAuditionArmed = true;
+            stamp.spaceAuditionStartMs = (juce::uint32) now;
+            roll.tick.restart ();
+        }
+        // The Space that starts playback arms the play-along, the one that stops it lets it go.
+        if (roll.getHost ()->isTransportRunning ())
+            stamp.auditionArmed = false;
+        else
+            stamp.armPlayAlong ();
+    }
+    playOrStop (true);
+}
+
+void RollKeys::togglePlayback ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    playOrStop (false);
+}
+
+void RollKeys::playOrStop (bool fromSpace)
+{
+    auto* host = roll.getHost ();
+    if (host != nullptr && ! host->isOutputEnabled ())
+    {
+        roll.notices.showOutputDisabled ();
+        return;
+    }
+    if (host != nullptr && host->isTransportRunning ())
+    {
+        if (roll.onPlayFrom)
+            roll.onPlayFrom (playStartBeat ());
+        return;
+    }
+    if (countInActive)
+    {
+        countInActive = countInForHost = false;
+        countInTicksLeft = 0;
+        stopTimer ();
+        roll.repaint ();
+        return;
+    }
+    auto& settings = AppSettings::instance ();
+    double beat = playStartBeat ();
+    if (roll.rollView.followMode != 0 && settings.followOffset > 0.0)
+        beat = juce::jmax (0.0, beat - settings.followOffset);
+    // Only a plug-in has a host to hand Space to; the standalone's Space is always its own.
+    const bool handOver = fromSpace && roll.playbackHeader.spaceDrivesDaw && host != nullptr && host->isPlugin ();
+    const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
+    const bool hostPlaying = fromSpace && host != nullptr && host->isHostPlaying ();
+    const bool countIn =
+        roll.rollView.currentTool == 6 || (host != nullptr && host->isRecordArmed () && settings.recordCountIn);
+    // A playing host is stopped by the Space it gets, and the notice says how to play here instead.
+    if (! handOver && ! trigger && hostPlaying)
+    {
+        roll.notices.showStoppedDaw ();
+        forwardSpaceToHost ();
+        return;
+    }
+    if (countIn)
+    {
+        startCountIn (beat, handOver);
+        return;
+    }
+    if (handOver)
+    {
+        forwardSpaceToHost ();
+        return;
+    }
+    if (roll.onPlayFrom)
+        roll.onPlayFrom (beat);
+}
+
+bool RollKeys::postSpaceToHost () const
+{
+    auto* peer = roll.getPeer ();
+    return peer != nullptr && hostspacekey::postSpaceToOutermostWindow (peer->getNativeHandle ());
+}
+
+void RollKeys::startCountIn (double beat, bool forHost)
+{
+    const double tempo =
+        roll.getHost () != nullptr && roll.getHost ()->tempoBpm () > 0.0 ? roll.getHost ()->tempoBpm () : 120.0;
+    countInBeatMs = (4.0 / juce::jmax (1, roll.timeSigDenominator)) * 60000.0 / tempo;
+    countInActive = true;
+    countInForHost = forHost;
+    countInStartBeat = beat;
+    countInNextTickMs = msCounter () + (juce::int64) std::llround (countInBeatMs);
+    countInTicksLeft = juce::jmax (0, roll.timeSigNumerator - 1);
+    if (RollSoundHost* host = roll.getHost ())
+        host->playCountInClick (); // the first count sounds at once
+    startTimer (33);
+    roll.repaint ();
+}
+
+void RollKeys::timerCallback ()
+{
+    countInTick ();
+}
+
+void RollKeys::countInTick ()
+{
+    if (! countInActive)
+    {
+        stopTimer ();
+        return;
+    }
+    if (msCounter () < countInNextTickMs)
+        return;
+    if (countInTicksLeft > 0)
+    {
+        if (RollSoundHost* host = roll.getHost ())
+            host->playCountInClick ();
+        --countInTicksLeft;
+        countInNextTickMs += (juce::int64) std::llround (countInBeatMs);
+        roll.repaint ();
+        return;
+    }
+    countInActive = false;
+    stopTimer ();
+    if (countInForHost)
+        forwardSpaceToHost ();
+    else if (roll.onPlayFrom)
+        roll.onPlayFrom (countInStartBeat);
+    countInForHost = false;
+    roll.repaint ();
+}
+
+void RollKeys::stopAll ()
+{
+    if (RollSoundHost* host = roll.getHost ())
+        host->requestAllNotesOff ();
+    roll.gestures.auditionKey = -1;
+    roll.gestures.soundingPitch = -1;
+    roll.stampSound.stopChordPreview ();
+    roll.stampSound.spaceAuditionArmed = false;
+    roll.keyboardNotes.forgetHeldNotes ();
+    roll.readouts.heldPreviewNotes.clear ();
+}
+
+//==================================================================== held keys and focus
+
+bool RollKeys::isInNoteArea (juce::Point<float> p) const
+{
+    // The eraser's own area: the panels over the notes leave holes.
+    return roll.gestures.isErasable (p);
+}
+
+void RollKeys::startHoldErase (int keyCode)
+{
+    if (roll.anyOverlayOpen () || roll.panels.shortcutsOverlayOpen)
+        return;
+    holdEraseKey = keyCode;
+    holdEraseActive = true;
+    holdEraseUndoPushed = false;
+    roll.gestures.eraser.lastValid = false;
+    roll.gestures.eraseHoverErased = false;
+    const auto mouse = roll.getMouseXYRelative ().toFloat ();
+    if (roll.isMouseOver (true) && isInNoteArea (mouse))
+    {
+        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        // The hover eraser starts where the pointer rests, unless a button is down (a stroke).
+        if (AppSettings::instance ().holdEraseHover && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown ())
+            roll.gestures.eraseAlong (mouse.x, mouse.y, roll.gestures.eraseHoverErased);
+    }
+    roll.repaint ();
+}
+
+void RollKeys::endHoldErase ()
+{
+    holdEraseActive = holdEraseUndoPushed = false;
+    roll.gestures.restoreToolCursor ();
+    roll.repaint ();
+}
+
+bool RollKeys::isHeldShortcutKeyDown ()
+{
+    if (! holdEraseActive)
+        return false;
+    if (keyHeld && keyHeld (holdEraseKey) && ! roll.anyOverlayOpen () && ! roll.panels.shortcutsOverlayOpen)
+        return true;
+    endHoldErase ();
+    return false;
+}
+
+bool RollKeys::keyStateChanged (bool isKeyDown)
+{
+    if (isKeyDown)
+        return false;
+    if (holdEraseActive && ! (keyHeld && keyHeld (holdEraseKey)))
+        endHoldErase ();
+    return roll.keyboardNotes.releaseKeysNoLongerDown ();
+}
+
+void RollKeys::modifierKeysChanged (const juce::ModifierKeys& mods)
+{
+    if (roll.rollView.currentTool == 0 && ! mods.isAnyMouseButtonDown () && ! holdEraseActive)
+        roll.setMouseCursor (roll.cursors.forTool (mods.isCtrlDown () ? 2 : 0, roll.getIconArt ()));
+    roll.updateToolHint ();
+    roll.repaint ();
+}
+
+void RollKeys::focusLost (bool focusLeftWindow)
+{
+    if (holdEraseActive)
+        endHoldErase ();
+    // The Stamp's audition-key capture waits for a key the roll no longer gets.
+    if (auto* palette = roll.stampPalette.get (); palette != nullptr && palette->capturingKey)
+    {
+        palette->capturingKey = false;
+        roll.repaint ();
+    }
+    roll.keyboardNotes.stopAllAuditions (focusLeftWindow);
+    auto* host = roll.getHost ();
+    if (focusLeftWindow && host != nullptr && ! host->isHostPlaying () && ! host->isTransportRunning ())
+        for (int channel = 2; channel <= 15; ++channel)
+        {
+            host->pushGuiMidiMessage (juce::MidiMessage::allNotesOff (channel));
+            host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, 8192));
+        }
+}
+
+void RollKeys::visibilityChanged (bool visible)
+{
+    if (! visible)
+        roll.keyboardNotes.stopAllAuditions (true);
+}
+
+} // namespace quirkstave

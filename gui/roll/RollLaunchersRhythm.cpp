@@ -1,0 +1,158 @@
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollLaunchers.h"
+#include "gui/roll/RollToolWindowTypes.h"
+#include "model/NotePieces.h"
+#include "model/ThreadContract.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+
+namespace
+{
+/** The notes a rhythm cuts the sources into, with the number of sources it cut. */
+std::vector<NoteData> rhythmPieces (const RhythmDialog& dialog, const std::vector<NoteData>& sources, int& cut)
+{
+    std::vector<NoteData> pieces;
+    cut = 0;
+
+    for (const auto& note : sources)
+    {
+        const auto segments =
+            note.len > 0.0 ? dialog.rhythmSegments (note.start, note.len) : std::vector<std::pair<double, double>> ();
+
+        // A note the rhythm does not reach is kept rather than lost.
+        if (segments.empty ())
+        {
+            pieces.push_back (note);
+            continue;
+        }
+
+        ++cut;
+
+        for (const auto& [from, to] : segments)
+        {
+            auto piece = pieceOfNote (note, (from - note.start) / note.len, (to - note.start) / note.len);
+            // The segment's own length, which may be shorter than the note's part it covers.
+            piece.start = from;
+            piece.len = std::max (to - from, 0.01);
+            pieces.push_back (std::move (piece));
+        }
+    }
+
+    return pieces;
+}
+} // namespace
+
+void RollLaunchers::showRhythmDialog ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& windows = roll.toolWindows;
+
+    if (RollToolWindows::isToolWindowShowing (windows.rhythmDialog.get ()))
+    {
+        windows.rhythmDialog->toFront (true);
+        return;
+    }
+
+    if (windows.blockIfToolWindowOpen ("Rhythm") || windows.blockIfExpressionOpen ("Rhythm"))
+        return;
+
+    auto& view = roll.rollView;
+
+    if (view.selectedNoteIds.empty ())
+        return;
+
+    windows.closeToolDialog (windows.rhythmDialog);
+    rhythmSourceNotes.clear ();
+    rhythmPreviewIds.clear ();
+    rhythmSelectionAtOpen = view.selectedNoteIds;
+
+    for (const auto& note : roll.getSequence ().getNotesCopy ())
+        if (rhythmSelectionAtOpen.count (note.id) != 0)
+            rhythmSourceNotes.push_back (note);
+
+    if (rhythmSourceNotes.empty ())
+        return;
+
+    // The launch takes the one undo step Apply keeps; the sources leave the model while the
+    // window previews their pieces.
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    rhythmUndoSerial = sequence.getTopUndoSerial ();
+    std::vector<int> sourceIds;
+
+    for (const auto& note : rhythmSourceNotes)
+        sourceIds.push_back (note.id);
+
+    removeNotes (sourceIds);
+
+    auto dialog = std::make_unique<RhythmDialog> (rhythmsFolder);
+    dialog->onPreview = [this] { previewRhythm (); };
+    dialog->onApply = [this] { applyRhythm (); };
+    dialog->onCancel = [this] { cancelRhythm (); };
+    auto* shown = dialog.get ();
+    windows.rhythmDialog = std::move (dialog);
+    placeDialog (*shown, 420, 362);
+    shown->grabKeyboardFocus ();
+    previewRhythm ();
+}
+
+void RollLaunchers::previewRhythm ()
+{
+    auto* dialog = roll.toolWindows.rhythmDialog.get ();
+
+    if (dialog == nullptr || rhythmSourceNotes.empty ())
+        return;
+
+    int cut = 0;
+    const auto pieces = rhythmPieces (*dialog, rhythmSourceNotes, cut);
+    {
+        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        edit.removeNotes ({rhythmPreviewIds.begin (), rhythmPreviewIds.end ()});
+        rhythmPreviewIds.clear ();
+
+        for (const auto& piece : pieces)
+            rhythmPreviewIds.push_back (edit.addNote (piece));
+
+        edit.publish ();
+    }
+
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {rhythmPreviewIds.begin (), rhythmPreviewIds.end ()};
+    view.focusedNoteId = rhythmPreviewIds.empty () ? -1 : rhythmPreviewIds.front ();
+    dialog->setSummary (cut, cut == 0 ? 0 : (int) pieces.size () - ((int) rhythmSourceNotes.size () - cut));
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::applyRhythm ()
+{
+    auto& view = roll.rollView;
+    view.selectedNoteIds = {rhythmPreviewIds.begin (), rhythmPreviewIds.end ()};
+    rhythmSourceNotes.clear ();
+    rhythmSelectionAtOpen.clear ();
+    rhythmPreviewIds.clear ();
+    roll.toolWindows.deleteLater (roll.toolWindows.rhythmDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollLaunchers::cancelRhythm ()
+{
+    if (! rhythmSourceNotes.empty ())
+        revertPreviewStep (rhythmUndoSerial, rhythmPreviewIds, rhythmSourceNotes);
+
+    auto& view = roll.rollView;
+    view.selectedNoteIds = rhythmSelectionAtOpen;
+    view.focusedNoteId = rhythmSelectionAtOpen.empty () ? -1 : *rhythmSelectionAtOpen.begin ();
+    rhythmPreviewIds.clear ();
+    rhythmSourceNotes.clear ();
+    rhythmSelectionAtOpen.clear ();
+    roll.toolWindows.deleteLater (roll.toolWindows.rhythmDialog);
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+} // namespace quirkstave

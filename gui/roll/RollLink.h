@@ -1,0 +1,126 @@
+#pragma once
+
+#include "gui/paint/RollPass.h"
+#include "processor/RollLinkHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+class RollPainter;
+class RollTick;
+struct RollPointerContext;
+
+/** The other instances of this process as the roll shows and uses them: the Link panel, their
+    notes as ghosts under the roll's own, the merge of their notes by dragging a row's thumbnail,
+    editing their notes here, and borrowing their synth through the confirmation card. Everything
+    goes through the roll's host; without one (or outside a plug-in) it is inert. Message thread. */
+class RollLink
+{
+public:
+    using InstanceId = RollLinkHost::InstanceId;
+
+    /** Installs the ghost, panel and drag-preview painters into the roll's paint pipeline. */
+    RollLink (RollPainter& p, const RollPointerContext& c, RollTick& t);
+    ~RollLink ();
+
+    //==================================================================== the panel
+    /** Asks the host whether other instances appeared and takes its hidden set when they did. */
+    void syncLinkInfo ();
+    void publishHiddenInstances ();
+    /** Shows or hides an instance's notes as ghosts (this instance's own set-aside notes too). */
+    void toggleHidden (InstanceId instance);
+    bool isHidden (InstanceId instance) const { return hidden.count (instance) != 0; }
+    /** Where the card goes for that many other instances, its drag offset applied. */
+    juce::Rectangle<float> placeCard (int others) const;
+    void startRename ();
+    void commitRename (bool commit);
+    /** The fading notice under the panel. */
+    void showNotice (const juce::String& text);
+
+    juce::Point<float> panelOffset, panelGrab;
+    bool panelDragging = false;
+    bool pressTaken = false; // the press was the panel's or the card's: so are its drags and release
+    juce::Rectangle<float> panelBounds, closeBounds, ownRowBounds, originalToggleBounds;
+    struct RowHit
+    {
+        InstanceId instance = nullptr;
+        juce::Rectangle<float> edit, synth;
+    };
+    std::vector<RowHit> rowHits;
+    std::set<InstanceId> hidden;
+    bool infoInitialised = false;
+    int otherCount = 0;
+    std::unique_ptr<juce::TextEditor> renameEditor;
+    /** Each other instance's row thumbnail as last drawn, kept while its notes' version, its
+        hidden state and the paint scale hold. */
+    struct Thumbnail
+    {
+        std::int64_t version = -1;
+        bool hidden = false;
+        float scale = 0.0f;
+        juce::Image image;
+    };
+    std::map<InstanceId, Thumbnail> thumbnails;
+    int thumbnailRenders = 0; // tests look
+
+    //==================================================================== merge
+    void startMerge (const RollLinkHost::LinkRow& row, juce::Point<float> at);
+    /** Adds copies of the notes as one undo step: not smart-linked, fresh ids and keys. */
+    void applyLinkMerge (const std::vector<NoteData>& toAdd);
+    bool mergePending = false;
+    InstanceId mergeSource = nullptr;
+    juce::String mergeSourceName;
+    juce::uint32 mergeColour = 0;
+    juce::Point<float> mergePointer;
+    std::vector<NoteData> mergeNotes;
+
+    //==================================================================== edit and synth
+    void editClicked (InstanceId instance);
+    void synthClicked (InstanceId instance);
+    /** The confirmation card's confirm: swap to the clicked row's synth, or restore the own one. */
+    void confirmSynthSwap ();
+    InstanceId synthSwapTarget = nullptr;
+    /** Runs before a swap or restore (the window closes the hosted plug-in's editor). */
+    std::function<void ()> onBeforeSynthSwap;
+
+    //==================================================================== pointer
+    /** Each true when the event was the Link's (the roll's own handling is then skipped). */
+    bool mouseDown (const juce::MouseEvent& e);
+    bool mouseDrag (const juce::MouseEvent& e);
+    bool mouseUp (const juce::MouseEvent& e);
+    bool mouseMove (const juce::MouseEvent& e);
+    bool doubleClick (const juce::MouseEvent& e);
+
+    //==================================================================== painting
+    void paintGhosts (juce::Graphics& g);
+    void paintPanel (juce::Graphics& g);
+    void paintDragPreview (juce::Graphics& g);
+    /** Lays the notes of one instance into a box as the row thumbnails do (empty: nothing). */
+    static void drawMiniRoll (juce::Graphics& g, const std::vector<const NoteData*>& notes, juce::Rectangle<float> box,
+                              juce::Colour colour, float minStroke, float corner);
+
+private:
+    RollPainter& painter;
+    const RollPointerContext& ctx;
+    RollTick& tick;
+    RollLinkHost* host () const;
+    bool press (const juce::MouseEvent& e);
+
+private:
+    OwnerPass<RollLink, &RollLink::paintGhosts> ghostsPass{*this};
+    OwnerPass<RollLink, &RollLink::paintPanel> panelPass{*this};
+    OwnerPass<RollLink, &RollLink::paintDragPreview> dragPreviewPass{*this};
+
+    JUCE_DECLARE_NON_COPYABLE (RollLink)
+};
+
+} // namespace quirkstave

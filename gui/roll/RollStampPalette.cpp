@@ -1,0 +1,555 @@
+#include "gui/roll/RollStampPalette.h"
+#include "settings/FolderLookup.h"
+
+#include "gui/paint/RollView.h"
+#include "gui/roll/RollAudition.h"
+#include "gui/roll/RollEditSink.h"
+#include "gui/roll/RollPanels.h"
+#include "gui/roll/RollToolState.h"
+#include "gui/roll/RollToolWindows.h"
+#include "gui/roll/StampPaletteCalls.h"
+#include "gui/roll/StampSound.h"
+#include "gui/roll/pointer/RollGestures.h"
+#include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/roll/pointer/SaveAsPatternPanel.h"
+#include "gui/tools/harmony/CustomChordEditor.h"
+#include "gui/tools/harmony/StampPalette.h"
+#include "model/ThreadContract.h"
+#include "settings/AppSettings.h"
+#include "settings/SettingsLocation.h"
+#include "tools/harmony/Stamps.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr int stampTool = 5;
+
+/** Covers the note area and paints the Stamp's ghosts in roll coordinates; clicks go through. */
+class GhostLayer : public juce::Component
+{
+public:
+    GhostLayer (const RollStampPalette& o, const StampSound& s, StampPaletteCalls& c) : owner (o), sound (s), calls (c)
+    {
+        setInterceptsMouseClicks (false, false);
+        setName ("stampGhosts");
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        auto* palette = owner.get ();
+        const juce::Point<float> pointer (sound.chordMouseX, sound.chordMouseY);
+
+        if (palette == nullptr || pointer.x < 0.0f || pointer.y < 0.0f)
+            return;
+
+        g.addTransform (juce::AffineTransform::translation ((float) -getX (), (float) -getY ()));
+        calls.paintStampGhosts (*palette, g, pointer);
+    }
+
+private:
+    const RollStampPalette& owner;
+    const StampSound& sound;
+    StampPaletteCalls& calls;
+};
+
+juce::KeyPress defaultAuditionKey ()
+{
+    return juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0);
+}
+} // namespace
+
+RollStampPalette::RollStampPalette (RollPointerContext& context, Parts p, StampPaletteCalls& c) noexcept
+    : ctx (context), parts (p), calls (c)
+{
+}
+
+RollStampPalette::~RollStampPalette () = default;
+
+juce::KeyPress RollStampPalette::auditionKeyPress ()
+{
+    const auto text = AppSettings::instance ().stampAuditionKey;
+
+    if (text.isEmpty ())
+        return defaultAuditionKey ();
+
+    const auto key = juce::KeyPress::createFromDescription (text);
+    return key.isValid () ? key : defaultAuditionKey ();
+}
+
+juce::String RollStampPalette::auditionKeyText (const juce::KeyPress& key)
+{
+    juce::String text;
+    const auto mods = key.getModifiers ();
+
+    if (mods.isAltDown ())
+        text << "Alt+";
+    if (mods.isShiftDown ())
+        text << "Shift+";
+
+    const int code = key.getKeyCode ();
+
+    if (code == juce::KeyPress::spaceKey)
+        return text + "Space";
+
+    for (int f = 1; f <= 12; ++f)
+        if (code == juce::KeyPress::F1Key + f - 1)
+            return text + "F" + juce::String (f);
+
+    if (code >= 33 && code <= 126)
+        return text + juce::String::charToString ((juce::juce_wchar) code).toUpperCase ();
+
+    return text + juce::KeyPress (code).getTextDescription ();
+}
+
+void RollStampPalette::sync ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const bool wanted = ctx.view.currentTool == stampTool;
+
+    if (! wanted)
+    {
+        if (palette != nullptr && palette->isVisible ())
+        {
+            palette->setVisible (false);
+            palette->capturingKey = false;
+        }
+        if (ghosts != nullptr)
+            ghosts->setVisible (false);
+        if (palette != nullptr)
+            palette->closedForStates = false;
+        closeEditor ();
+        return;
+    }
+
+    if (palette == nullptr)
+    {
+        palette = std::make_unique<StampPalette> (parts.chords);
+        palette->library = &stampLibrary ();
+        palette->onChordChange = [this] { takeChord (); };
+        palette->onPatternChange = [this] { takePattern (); };
+        palette->onEditCustomChord = [this] (int index) { openCustomChordEditor (index); };
+        palette->onDeleteCustomChord = [this] (int index) { deleteCustomChord (index); };
+        palette->askText = [this] (const juce::String& title, const juce::String& message, const juce::String& button,
+                                   const juce::String& label, const juce::String& initial,
+                                   std::function<void (const juce::String&)> done)
+        { parts.toolWindows.showConfirmDialog (title, message, button, initial, label, std::move (done)); };
+        palette->onPreviewSwitch = [this] { previewSwitched (); };
+        palette->onKeyChip = [this]
+        {
+            if (ctx.surface.isShowing ())
+                ctx.surface.grabKeyboardFocus ();
+        };
+        palette->onResetKey = [this] { resetKey (); };
+        palette->onHint = [this] (const juce::String& hint)
+        {
+            parts.gestures.hoverHint = hint;
+            ctx.surface.repaint ();
+        };
+        ctx.surface.addChildComponent (*palette);
+    }
+
+    palette->custom = customChordTypes (parts.toolState.customChords);
+    palette->auditionKeyText = auditionKeyText (auditionKeyPress ());
+    palette->auditionKeyCustom = AppSettings::instance ().stampAuditionKey.isNotEmpty ();
+
+    // The capture ends by itself when the key chip is not shown.
+    if (palette->capturingKey && (palette->tab != 0 || StampPalette::collapsed ()))
+        palette->capturingKey = false;
+
+    auto& saved = parts.saveAsPattern;
+
+    // A pattern saved with the Stamp tool shows selected on the Patterns tab.
+    if (saved.patternsViewShown && (palette->tab != 1 || palette->selectedPatternIndex != saved.selectedPatternIndex))
+    {
+        palette->tab = 1;
+        palette->selectedPatternIndex = saved.selectedPatternIndex;
+    }
+
+    const auto area = ctx.view.geometry.floatingPanelArea ();
+    palette->place (ctx.surface.getWidth (), ctx.surface.getHeight (), (float) area.getY (), (float) area.getRight ());
+
+    if (ghosts == nullptr)
+    {
+        ghosts = std::make_unique<GhostLayer> (*this, parts.sound, calls);
+        // Under the palette: the ghosts never cover it.
+        ctx.surface.addChildComponent (*ghosts, ctx.surface.getIndexOfChildComponent (palette.get ()));
+    }
+
+    auto noteArea = ctx.view.geometry.noteArea ().getSmallestIntegerContainer ();
+    noteArea.setBottom (std::min (noteArea.getBottom (), ctx.surface.getHeight ()));
+    ghosts->setBounds (noteArea);
+    ghosts->setVisible (true);
+
+    if (chordEditor != nullptr)
+    {
+        chordEditor->setBounds (ctx.surface.getLocalBounds ());
+        chordEditor->areaTop = (float) area.getY ();
+        chordEditor->areaRight = (float) area.getRight ();
+    }
+
+    // The palette and the STATES panel share the corner: one gives way to the other.
+    if (palette->closedForStates && ! ctx.panels.statesPanelOpen)
+        palette->closedForStates = false;
+
+    if (palette->closedForStates)
+        palette->setVisible (false);
+    else if (! palette->isVisible ())
+    {
+        if (ctx.panels.statesPanelOpen)
+        {
+            ctx.panels.statesPanelOpen = false;
+            ctx.surface.repaint ();
+        }
+        palette->setVisible (true);
+        takeChord ();
+    }
+
+    calls.updateChordBuildTarget ();
+}
+
+void RollStampPalette::pointerMoved (juce::Point<float> position)
+{
+    auto& sound = parts.sound;
+
+    if (sound.chordMouseX == position.x && sound.chordMouseY == position.y)
+        return;
+
+    sound.chordMouseX = position.x;
+    sound.chordMouseY = position.y;
+
+    if (ghosts != nullptr && ghosts->isVisible ())
+        ghosts->repaint ();
+}
+
+void RollStampPalette::moveHeldPatternGhost (float x, float y)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& geo = ctx.view.geometry;
+    if (! holdsPattern () || ! geo.noteArea ().contains (x, y))
+        return;
+    ghostBeat = ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (x), false);
+    // The pattern stands on the row under the pointer: keyboard steps last until the next drag
+    // or release, so a hover to the place where it goes keeps them.
+    patternShift = 0;
+    if (ghosts != nullptr && ghosts->isVisible ())
+        ghosts->repaint ();
+}
+
+void RollStampPalette::takeChord ()
+{
+    if (palette == nullptr)
+        return;
+
+    auto& sound = parts.sound;
+    const auto& chords = parts.chords;
+    const auto intervals = chords.currentChordIntervals (palette->custom);
+    sound.chordIntervals.assign (intervals.begin (), intervals.end ());
+
+    // The chord sounds again only when its notes changed (not for an arpeggio setting).
+    juce::String chord;
+    for (const int i : sound.chordIntervals)
+        chord << i << ",";
+    chord << "/" << chords.chordInversion << "/" << (chords.bassBelowRoot () ? 1 : chords.rootIsBass () ? 2 : 0);
+
+    if (chord != soundedChord)
+    {
+        const bool first = soundedChord.isEmpty ();
+        soundedChord = chord;
+        if (! first && palette->isVisible ())
+            sound.reaudition ();
+    }
+
+    if (ghosts != nullptr)
+        ghosts->repaint ();
+    ctx.surface.repaint ();
+}
+
+void RollStampPalette::takePattern ()
+{
+    if (palette == nullptr)
+        return;
+
+    auto& saved = parts.saveAsPattern;
+    saved.patternsViewShown = palette->tab == 1;
+    saved.selectedPatternIndex = palette->selectedPatternIndex;
+    ctx.surface.repaint ();
+}
+
+void RollStampPalette::openCustomChordEditor (int index)
+{
+    const auto& chords = parts.toolState.customChords;
+
+    if (index >= (int) chords.size () || index < -1)
+        return;
+
+    CustomChord chord;
+    chord.name = {};
+
+    if (index >= 0)
+        chord = chords[(size_t) index];
+
+    if (chordEditor == nullptr)
+    {
+        chordEditor = std::make_unique<CustomChordEditor> ();
+        chordEditor->onSave = [this] (const CustomChord& c, int i) { saveChord (c, i); };
+        chordEditor->askName = [this] (const juce::String& current, std::function<void (const juce::String&)> done)
+        {
+            parts.toolWindows.showConfirmDialog ("Chord Name", "A name for your custom chord.", "OK", current, "Name",
+                                                 std::move (done));
+        };
+        chordEditor->onClose = [this]
+        {
+            // Deleted on the next turn: the editor's own click handler is still running.
+            juce::MessageManager::callAsync (
+                [this, safe = juce::Component::SafePointer<juce::Component> (&ctx.surface)]
+                {
+                    // The palette lives as long as the roll.
+                    if (safe != nullptr)
+                        closeEditor ();
+                });
+        };
+        ctx.surface.addAndMakeVisible (*chordEditor);
+    }
+
+    chordEditor->open (index, chord);
+    const auto area = ctx.view.geometry.floatingPanelArea ();
+    chordEditor->areaTop = (float) area.getY ();
+    chordEditor->areaRight = (float) area.getRight ();
+    chordEditor->setBounds (ctx.surface.getLocalBounds ());
+    chordEditor->toFront (false);
+}
+
+void RollStampPalette::closeEditor ()
+{
+    if (chordEditor == nullptr)
+        return;
+
+    ctx.surface.removeChildComponent (chordEditor.get ());
+    chordEditor.reset ();
+    ctx.surface.repaint ();
+}
+
+void RollStampPalette::saveChord (const CustomChord& chord, int index)
+{
+    auto& chords = parts.toolState.customChords;
+    int selected = index;
+
+    if (index >= 0 && index < (int) chords.size ())
+        chords[(size_t) index] = chord;
+    else
+    {
+        chords.push_back (chord);
+        selected = (int) chords.size () - 1;
+    }
+
+    calls.saveCustomChords ();
+
+    if (palette != nullptr)
+    {
+        palette->custom = customChordTypes (chords);
+        auto& state = parts.chords;
+        state.chordFamilyIndex = customChordFamily;
+        state.chordTypeIndex = selected;
+        state.chordInversion = 0;
+        state.chordPaletteChanged = true;
+        takeChord ();
+    }
+
+    if (chordEditor != nullptr)
+        chordEditor->onClose ();
+}
+
+void RollStampPalette::deleteCustomChord (int index)
+{
+    auto& chords = parts.toolState.customChords;
+
+    if (index < 0 || index >= (int) chords.size ())
+        return;
+
+    chords.erase (chords.begin () + index);
+    calls.saveCustomChords ();
+
+    if (palette != nullptr)
+    {
+        palette->custom = customChordTypes (chords);
+        auto& choice = parts.chords;
+
+        if (choice.chordFamilyIndex == customChordFamily)
+            choice.chordTypeIndex = choice.chordTypeIndex < 0 ? 0
+                                                              : std::min ((int) choice.chordTypeIndex,
+                                                                          std::max ((int) chords.size () - 1, 0));
+
+        takeChord ();
+        sync ();
+    }
+
+    ctx.surface.repaint ();
+}
+
+void RollStampPalette::previewSwitched ()
+{
+    if (palette == nullptr)
+        return;
+
+    auto& sound = parts.sound;
+
+    if (! parts.chords.chordPreviewOn)
+    {
+        sound.releaseAuditionNotes ();
+        sound.stopChordPreview ();
+    }
+
+    ctx.edits.showToast (parts.chords.chordPreviewOn ? "Chord preview on" : "Chord preview off (the song still plays)",
+                         1600);
+    ctx.surface.repaint ();
+}
+
+void RollStampPalette::resetKey ()
+{
+    AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ());
+    ctx.edits.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()), "Back to the default.", 0.0f);
+    sync ();
+}
+
+bool RollStampPalette::captureKey (const juce::KeyPress& key)
+{
+    const int code = key.getKeyCode ();
+    const auto mods = key.getModifiers ();
+
+    if (code == juce::KeyPress::escapeKey)
+    {
+        palette->capturingKey = false;
+        palette->repaint ();
+        return true;
+    }
+
+    juce::String reason;
+
+    if (code == juce::KeyPress::returnKey || code == juce::KeyPress::backspaceKey || code == juce::KeyPress::tabKey
+        || code == juce::KeyPress::deleteKey)
+        reason = "That key edits the roll everywhere.";
+    else if (code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey || code == juce::KeyPress::upKey
+             || code == juce::KeyPress::downKey)
+        reason = "The arrows move notes (and a chord build's note).";
+    else if (code == juce::KeyPress::spaceKey && ! mods.isAnyModifierKeyDown ())
+        reason = "Space on its own is play / stop.";
+    else if (mods.isCtrlDown () || mods.isCommandDown ())
+        reason = "Ctrl shortcuts (undo, copy...) stay as they are.";
+
+    if (reason.isNotEmpty ())
+    {
+        ctx.edits.showNotice ("Pick another key", reason + " Esc keeps " + auditionKeyText (auditionKeyPress ()) + ".",
+                              0.0f);
+        return true;
+    }
+
+    const bool isDefault = code == juce::KeyPress::spaceKey && mods.isShiftDown () && ! mods.isAltDown ()
+                           && ! mods.isCtrlDown () && ! mods.isCommandDown ();
+    AppSettings::instance ().set (&AppSettings::stampAuditionKey,
+                                  isDefault ? juce::String () : key.getTextDescription ());
+    palette->capturingKey = false;
+    ctx.edits.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()),
+                          "Hold it with the Stamp tool to hear the chord.", 0.0f);
+    sync ();
+    palette->repaint ();
+    return true;
+}
+
+bool RollStampPalette::holdsPattern () const
+{
+    const auto& saved = parts.saveAsPattern;
+    return ctx.view.currentTool == stampTool && palette != nullptr && palette->isVisible () && palette->tab == 1
+           && saved.patternsViewShown && saved.selectedPatternIndex >= 0
+           && saved.selectedPatternIndex < stampLibrary ().size ();
+}
+
+bool RollStampPalette::handleHeldPatternKey (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers ();
+    const int code = key.getKeyCode ();
+    if ((code != juce::KeyPress::upKey && code != juce::KeyPress::downKey) || ! mods.isCtrlDown ()
+        || ! mods.isShiftDown () || mods.isAltDown () || ! holdsPattern ())
+        return false;
+    // Selected notes or points keep the keys (they transpose what is selected) unless the palette
+    // routes them to the pattern.
+    const auto& view = ctx.view;
+    if (! palette->routeKeysToPattern
+        && (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
+            || ! view.selectedSegments.empty ()))
+        return false;
+    transposeHeldPattern (code == juce::KeyPress::upKey ? 1 : -1);
+    return true;
+}
+
+void RollStampPalette::transposeHeldPattern (int step)
+{
+    if (! holdsPattern ())
+        return;
+    patternShift = juce::jlimit (-48, 48, patternShift + step);
+    // A held preview that plays follows the steps; without one the roll's preview belongs to
+    // another tool and keeps playing.
+    if (auto& audition = parts.audition; audition.heldPreview != nullptr)
+    {
+        // The audition plays where the ghost is drawn: under the pointer, hover included.
+        const auto& geo = ctx.view.geometry;
+        audition.heldPreviewBeat = ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (parts.sound.chordMouseX), false);
+        audition.heldPreviewShift = patternShift;
+        audition.heldPreviewSemitones = audition.heldPreview->baseSemitones + patternShift;
+        audition.restartAudition ();
+    }
+    if (ghosts != nullptr)
+        ghosts->repaint ();
+    ctx.surface.repaint ();
+}
+
+bool RollStampPalette::handleKey (const juce::KeyPress& key)
+{
+    if (ctx.view.currentTool != stampTool || palette == nullptr || ! palette->isVisible ())
+        return false;
+
+    if (palette->capturingKey)
+        return captureKey (key);
+
+    if (chordEditor != nullptr)
+    {
+        // The editor holds the keyboard: Escape closes it, the rest waits.
+        if (key.getKeyCode () == juce::KeyPress::escapeKey)
+            closeEditor ();
+        return true;
+    }
+
+    // Enter writes the chord built on the target; Escape drops the target.
+    if (key.getKeyCode () == juce::KeyPress::returnKey && ! key.getModifiers ().isAnyModifierKeyDown ()
+        && calls.turnSelectedNoteIntoChord ())
+        return true;
+
+    if (key.getKeyCode () == juce::KeyPress::escapeKey && calls.dismissChordBuildTarget ())
+        return true;
+
+    if (handleHeldPatternKey (key))
+        return true;
+
+    const auto audition = auditionKeyPress ();
+
+    // Letters match in either case, as key presses compare.
+    if (ctx.host () == nullptr
+        || ! (juce::KeyPress (key.getKeyCode (), key.getModifiers ().withoutMouseButtons (), 0)
+              == juce::KeyPress (audition.getKeyCode (), audition.getModifiers ().withoutMouseButtons (), 0)))
+        return false;
+
+    auto& sound = parts.sound;
+
+    if (! sound.auditionByKey)
+    {
+        sound.auditionKeyCode = key.getKeyCode ();
+        sound.spaceAuditionArmed = false;
+        sound.releaseAuditionNotes ();
+        sound.auditionCurrentChord (true);
+    }
+
+    return true;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,93 @@
+#include "gui/roll/pointer/RecordArmClicks.h"
+
+#include "gui/paint/PaintedAreas.h"
+#include "gui/roll/RollEditSink.h"
+#include "gui/roll/RollLanePanel.h"
+#include "gui/roll/RollPanels.h"
+#include "model/CCAutomationLane.h"
+#include "model/NoteSequence.h"
+
+namespace quirkstave
+{
+
+void RecordArmClicks::flip (int stream)
+{
+    if (stream < 0 || stream >= numStreams)
+        return;
+    auto& on = armed[(size_t) stream];
+    on = ! on;
+    if (mirror)
+        mirror (stream, -1, on);
+}
+
+bool RecordArmClicks::isLaneArmed (int laneId) const
+{
+    const auto it = armedCcLanes.find (laneId);
+    return it != armedCcLanes.end () && it->second;
+}
+
+void RecordArmClicks::addAndArmLane (int controller)
+{
+    const auto name = controller == CCAutomationLane::pitchBend         ? juce::String ("Pitch Bend")
+                      : controller == CCAutomationLane::channelPressure ? juce::String ("Aftertouch")
+                                                                        : ccControllerName (controller);
+    // Adding and arming the lane is one step to undo.
+    auto& sequence = ctx.edits.sequence ();
+    sequence.pushUndoSnapshot ();
+    const int laneId = sequence.addCCLane (controller, name, -1);
+    ctx.edits.syncLanesFromModel ();
+    armedCcLanes[laneId] = true;
+    if (mirror)
+        mirror (-1, laneId, true);
+
+    lanePanel.showCcLane (laneId);
+}
+
+bool RecordArmClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    auto& panels = ctx.panels;
+    if (panels.recArmPanelOpen && frame.contains (p))
+    {
+        if (closeBox.contains (p))
+        {
+            panels.recArmPanelOpen = false;
+        }
+        else
+        {
+            for (const auto& row : hits)
+            {
+                if (! row.area.contains (p))
+                    continue;
+                if (row.kind == 0)
+                    flip (notes);
+                else if (row.kind == 1)
+                    flip (pitchBend + juce::jlimit (0, 3, row.id));
+                else if (row.kind == 2 && row.id >= 0)
+                {
+                    const bool on = ! isLaneArmed (row.id);
+                    armedCcLanes[row.id] = on;
+                    if (mirror)
+                        mirror (-1, row.id, on);
+                }
+                else if (row.kind == 4)
+                    addAndArmLane (row.id);
+                break;
+            }
+        }
+        ctx.surface.repaint ();
+        return true;
+    }
+    const auto chip = ctx.painted.recArmChipBounds;
+    if (! chip.isEmpty () && chip.contains (p))
+    {
+        if (mods.isRightButtonDown ())
+            ctx.panels.showMpeRecordModal ();
+        else
+            panels.recArmPanelOpen = ! panels.recArmPanelOpen;
+        ctx.surface.repaint ();
+        return true;
+    }
+    return false;
+}
+
+} // namespace quirkstave

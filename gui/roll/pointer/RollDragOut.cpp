@@ -1,0 +1,160 @@
+#include "gui/roll/pointer/RollDragOut.h"
+#include "base/BendRange.h"
+
+#include "gui/paint/RollView.h"
+#include "gui/roll/RollEditSink.h"
+#include "gui/roll/RollViewSettings.h"
+#include "gui/roll/pointer/ExportOverlayPaint.h"
+#include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
+#include "processor/RollHost.h"
+#include "settings/AppSettings.h"
+
+#include <limits>
+#include <tuple>
+
+namespace quirkstave
+{
+
+RollDragOut::~RollDragOut ()
+{
+    if (lastFile != juce::File ())
+        lastFile.deleteFile ();
+}
+
+MidiExportOptions RollDragOut::makeOptions () const
+{
+    const auto& s = AppSettings::instance ();
+    const auto* host = ctx.host ();
+    MidiExportOptions o;
+    o.channelMode = getExportChannelMode (s.exportMidiFormat, host != nullptr,
+                                          host != nullptr && host->outputMode () == OutputMode::monoBend ? 1 : 0,
+                                          host != nullptr && host->multiChannelOutput ());
+    o.bendRange = clampBendRange (s.exportBendRange);
+    o.includePressure = s.exportIncludePressure;
+    o.includeSlide = s.exportIncludeSlide;
+    o.includePan = s.exportIncludePan;
+    o.oneTrackPerChannel = s.exportOneTrackPerChannel;
+    o.trackName = "Quirkstave";
+    if (host != nullptr)
+    {
+        o.polyAftertouchPressure = host->pressureAsPolyAftertouch ();
+        o.tempo = host->tempoBpm ();
+        std::tie (o.firstChannel, o.lastChannel) = host->multiChannelRange ();
+        // The sketch file's name without its extension names the track.
+        if (const auto path = host->sketchFilePath (); path.isNotEmpty ())
+            o.trackName = juce::File (path).getFileNameWithoutExtension ();
+    }
+    o.timeSigNumerator = ctx.calls.viewSettings ().timeSigNumerator;
+    o.timeSigDenominator = ctx.calls.viewSettings ().timeSigDenominator;
+    const auto& view = ctx.view;
+    if (s.exportMidiRange == 1)
+    {
+        // The loop, when the timeline has an end and the start lies before it.
+        const double end = view.loopEndBeat > 0.0 ? view.loopEndBeat : view.loopRangeEnd;
+        const double start = view.loopRangeOn ? view.loopRangeStart : 0.0;
+        if (end > 0.0 && end < 100000.0 && start < end)
+            o.rangeStart = start, o.rangeEnd = end;
+    }
+    else if (s.exportMidiRange == 2)
+    {
+        double a = std::numeric_limits<double>::max (), b = std::numeric_limits<double>::lowest ();
+        for (const auto& n : view.notes)
+            if (view.selectedNoteIds.count (n.id) > 0)
+                a = juce::jmin (a, n.start), b = juce::jmax (b, n.endBeat ());
+        if (b > a)
+            o.rangeStart = a, o.rangeEnd = b;
+    }
+    return o;
+}
+
+int RollDragOut::selectionCount () const
+{
+    const auto& view = ctx.view;
+    int count = 0;
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0 && ! n.ghosted)
+            ++count;
+    if (count > 1)
+        return count;
+    return count == 1 && AppSettings::instance ().exportMidiRange == 2 ? 1 : 0;
+}
+
+juce::String RollDragOut::dragMidiHint () const
+{
+    const auto& s = AppSettings::instance ();
+    const auto& view = ctx.view;
+    if (! hasAudibleNotes (view.notes, s.exportMidiRange, view.songArrangementPlays))
+        return "DRAG MIDI  |  Nothing to export yet  |  Click: export options";
+    int selected = 0;
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0 && ! n.ghosted)
+            ++selected;
+    const auto facts = ctx.calls.exportRangeFacts ();
+    juce::String what = "the whole sketch";
+    if (selected > 0)
+        what = juce::String (selected) + (selected == 1 ? " selected note" : " selected notes");
+    else if (s.exportMidiRange == 1 && facts.timelineLengthBeats < 100000.0
+             && facts.loopStartBeat < facts.timelineLengthBeats)
+        what = "the loop";
+    else if (s.exportMidiRange == 3 && facts.songArrangementPlays)
+        what = "the song";
+    const auto range = juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (s.exportBendRange);
+    const int mode = makeOptions ().channelMode;
+    const juce::String layout = mode == 0   ? juce::String ("notes only")
+                                : mode == 1 ? juce::String ("note steps")
+                                : mode == 2 ? "bend lane " + range
+                                : mode == 4 ? "multi-channel " + range
+                                            : "MPE " + range;
+    return "Drag into your DAW: " + what + ", " + layout + "  |  Click: export options";
+}
+
+juce::File RollDragOut::render (int scope)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto options = makeOptions ();
+    auto& sequence = ctx.edits.sequence ();
+    const int range = AppSettings::instance ().exportMidiRange;
+    std::vector<NoteData> notes;
+    if (scope == 1 || (scope == 0 && range == 2 && options.hasRange ()))
+    {
+        double a = std::numeric_limits<double>::max (), b = std::numeric_limits<double>::lowest ();
+        for (int id : ctx.view.selectedNoteIds)
+        {
+            NoteData n;
+            if (sequence.getNote (id, n) && ! n.ghosted)
+            {
+                a = juce::jmin (a, n.start), b = juce::jmax (b, n.endBeat ());
+                notes.push_back (std::move (n));
+            }
+        }
+        if (notes.empty () || ! (b > a))
+            return {};
+        options.rangeStart = a, options.rangeEnd = b;
+    }
+    else
+    {
+        if (scope == 2 && range == 2)
+            options.rangeStart = options.rangeEnd = -1.0;
+        notes = sequence.getNotesCopy ();
+    }
+    return renderMidiExportFile (options, notes, sequence.getCCLanesCopy (), "Quirkstave_export");
+}
+
+bool RollDragOut::start (int scope)
+{
+    const auto file = render (scope);
+    if (file == juce::File () || ! file.existsAsFile ())
+        return false;
+    // The previous drag's file has been dropped (or not) by now.
+    if (lastFile != juce::File () && lastFile != file)
+        lastFile.deleteFile ();
+    lastFile = file;
+    if (externalDragOverride)
+        externalDragOverride (file);
+    else
+        juce::DragAndDropContainer::performExternalDragDropOfFiles ({file.getFullPathName ()}, false, &ctx.surface);
+    return true;
+}
+
+} // namespace quirkstave

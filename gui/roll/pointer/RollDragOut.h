@@ -1,0 +1,48 @@
+#pragma once
+
+#include "gui/roll/pointer/RollPointerContext.h"
+#include "noteio/MidiExport.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace quirkstave
+{
+
+/** The MIDI drag-out: the notes rendered into a temporary MIDI file and handed to an external
+    file drag (into a DAW). The previous file goes at the next drag-out and when the roll closes.
+    Message thread. */
+class RollDragOut
+{
+public:
+    explicit RollDragOut (const RollPointerContext& c) noexcept : ctx (c) {}
+    ~RollDragOut ();
+
+    /** The export options from the settings, the host and the roll. */
+    MidiExportOptions makeOptions () const;
+    /** Selected non-ghost notes the DRAG MIDI button would export (0: it exports by the range
+        setting): more than one, or one while the range setting asks for the selection. */
+    int selectionCount () const;
+    /** What the DRAG MIDI button would hand over and how, for the status line; a plain word when
+        nothing would sound. */
+    juce::String dragMidiHint () const;
+    /** Renders for a scope (0 the range setting, 1 the selected notes, 2 as 0 with the selection
+        range counted as the whole sketch); an empty File when nothing is exported. */
+    juce::File render (int scope);
+    /** Renders and starts the external drag of the file; false when there was nothing to drag. */
+    bool start (int scope);
+
+    /** Replaces the platform's file drag (tests). */
+    std::function<void (const juce::File&)> externalDragOverride;
+    /** The file of the last drag-out (it stays for the drop until the next one). */
+    juce::File lastFile;
+    /** The export overlay's drag area has rendered in this drag. */
+    bool overlayDragStarted = false;
+
+private:
+    const RollPointerContext ctx;
+    JUCE_DECLARE_NON_COPYABLE (RollDragOut)
+};
+
+} // namespace quirkstave

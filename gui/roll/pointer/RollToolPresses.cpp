@@ -1,0 +1,90 @@
+#include "gui/roll/pointer/RollClicks.h"
+
+#include "gui/paint/RollView.h"
+#include "gui/roll/RollEditSink.h"
+#include "gui/roll/RollPaintTools.h"
+#include "gui/roll/RollPerform.h"
+#include "gui/roll/RollTick.h"
+#include "gui/roll/pointer/ClickCalls.h"
+#include "gui/roll/pointer/RollGestures.h"
+#include "gui/roll/pointer/RollHitTests.h"
+#include "gui/roll/pointer/RollPointerContext.h"
+#include "model/NoteSequence.h"
+#include "processor/RollHost.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+void RollClicks::brushPress (const Press& press)
+{
+    auto& view = ctx.view;
+    if (parts.gestures.brush.active) // another button went down and up: the stroke goes on
+        return;
+    if (parts.paintTools.brushPanelPress (press.p))
+        return;
+    // A pitch point is edited, never painted over (the point presses have had their turn).
+    if (pencilSubMode == 0 && hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
+        return;
+    if (modifierHeld (0, press.mods))
+    {
+        const int id = hit::noteAt (view, press.p.x, press.p.y, false, false);
+        if (id < 0)
+        {
+            // The frame is drawn with the box cursor, not the brush.
+            startBoxSelection (press);
+            ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+            return;
+        }
+        if (view.selectedNoteIds.erase (id) != 0)
+        {
+            if (view.focusedNoteId == id)
+                view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
+        }
+        else
+        {
+            view.selectedNoteIds.insert (id);
+            view.focusedNoteId = id;
+        }
+        ctx.surface.repaint ();
+        return;
+    }
+    if (rollCalls.startScanTrace (press.p, press.mods))
+        return;
+    parts.gestures.startBrushStroke (press.p);
+}
+
+void RollClicks::performPress (const Press& press)
+{
+    auto& view = ctx.view;
+    auto& perform = parts.perform;
+    if (parts.paintTools.pitchPaintPanelPress (press.p))
+        return;
+    const double pitch = perform.pitchAtY (press.p.y, false);
+    const int key = juce::jlimit (0, 127, (int) std::lround (pitch));
+    perform.stroke.clear ();
+    if (view.isPlaying.load ())
+    {
+        // The take starts at the playhead; the tick samples it from there.
+        perform.stroke.push_back ({view.playheadBeat.load (), pitch, perform.expressionValue});
+        perform.strokeActive = true;
+    }
+    else
+        perform.strokeStartRequest = true; // painting starts with playback
+    parts.tick.restart ();
+    if (RollSoundHost* host = ctx.host ())
+    {
+        if (previewNote >= 0)
+            host->pushGuiMidiMessage (juce::MidiMessage::noteOff (16, previewNote, (juce::uint8) 0));
+        host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
+        host->pushGuiMidiMessage (juce::MidiMessage::noteOn (16, key, (juce::uint8) 100));
+        previewNote = key;
+        view.soundingPreviewNote = key;
+    }
+    ctx.surface.repaint ();
+}
+
+} // namespace quirkstave

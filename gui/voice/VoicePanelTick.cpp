@@ -1,0 +1,385 @@
+// The 30 Hz tick: the only place the panel looks at the live system. Every value it reads is one
+// atomic word or a copy of a display ring; texts are set only when they change.
+#include "gui/kit/UiFonts.h"
+#include "gui/voice/PanelMath.h"
+#include "gui/voice/VoiceSettingsComponent.h"
+#include "voice/Decibels.h"
+
+namespace quirkstave
+{
+using namespace voicepanel;
+
+void VoiceSettingsComponent::tick ()
+{
+    auto& recorder = host.inputRecorder ();
+    auto& engine = host.voiceEngine ();
+    ensureInputRunning ();
+    tickCalibrationInput ();
+    if (roundTripState != 0)
+        measureRoundTrip ();
+    if (learnRoute >= 0)
+    {
+        learnPhase = advanceLearnPhase (learnPhase);
+        sendLearnSweep (learnRoute, learnSweepValue (learnPhase));
+    }
+    {
+        auto& calibrator = host.voiceCalibrator ();
+        applyFinishedCalibration ();
+        const bool running = calibrator.isRunning ();
+        if (running || wasCalibrating)
+            updateCalibrationStatus ();
+        if (! running && wasCalibrating)
+        {
+            if (startedInput)
+            {
+                startedInput = false;
+                host.setVoiceInputActive (false);
+            }
+            repaint (layout.page);
+        }
+        else if (running)
+            repaint (layout.page);
+        wasCalibrating = running;
+    }
+    if (recorder.conditioning.autoGain.load ())
+        gainKnob.setValue (recorder.conditioning.autoGainDb.load (), juce::dontSendNotification);
+    voicelessStarts.setEnabled (engine.routes[(size_t) VoiceEngine::noiseRoute].on.load ());
+    const auto status = host.liveStatus ();
+    tickLatency ();
+    tickFile ();
+    tickDeviceButton (status);
+    {
+        juce::String text;
+        if (host.isTuneBindLearning ())
+            text = "press a key...";
+        else if (host.voiceOptions ().tuneBindMode != 0)
+            text = "-";
+        else if (host.tuneBindKey () < 0)
+            text = "Learn";
+        else
+            text = keyboardNoteName (host.tuneBindKey ());
+        if (learnButton.getButtonText () != text)
+            learnButton.setButtonText (text);
+        const bool lit = engine.tuneGate.load () && engine.autoTuneAmount.load () > 0.001f;
+        if (lit != tuneBindLit)
+        {
+            tuneBindLit = lit;
+            learnButton.setColour (juce::TextButton::buttonColourId, juce::Colour (lit ? 0xff166534 : 0xff1a2235));
+            repaint (layout.tunePitchView.expanded (3));
+        }
+    }
+    tickBusFlags (status);
+    if (! lowKnob.isMouseButtonDown () && ! highKnob.isMouseButtonDown ())
+    {
+        if (std::abs (lowKnob.getValue () - engine.rangeLowNote.load ()) > 0.01)
+            lowKnob.setValue (engine.rangeLowNote.load (), juce::dontSendNotification);
+        if (std::abs (highKnob.getValue () - engine.rangeHighNote.load ()) > 0.01)
+            highKnob.setValue (engine.rangeHighNote.load (), juce::dontSendNotification);
+    }
+    checkRouteConflicts ();
+    tickMeter ();
+    teachTriggerTake ();
+    tickTriggerDiagnosis ();
+    if (currentTab == tuneTab)
+        matchTunePresetName ();
+    tickKeyHistogram ();
+    syncOutputMatrix ();
+    tickGuidedSetup ();
+    tickScope ();
+    tickSpectrum ();
+    auto live = layout.levelBar.getUnion (layout.trackDisplay);
+    for (const auto& card : {layout.audioCard, layout.vowelCard, layout.pitchCard})
+        live = live.getUnion (card);
+    if (currentTab == tuneTab)
+        live = live.getUnion (layout.tunePitchView);
+    if (currentTab == routesTab)
+        live = live.getUnion (layout.routeList);
+    if (! layout.statusLine.isEmpty ())
+        live = live.getUnion (layout.statusLine);
+    repaint (live);
+}
+
+void VoiceSettingsComponent::tickLatency ()
+{
+    auto& recorder = host.inputRecorder ();
+    auto& engine = host.voiceEngine ();
+    const auto status = host.liveStatus ();
+    LatencyInputs in;
+    in.standalone = host.isStandalone ();
+    in.rate = status.hostSampleRate;
+    in.block = status.hostBlockSize;
+    if (in.standalone && status.deviceOpen)
+        in.rate = status.deviceRate, in.block = status.deviceBlock;
+    in.framePeriodMs = engine.getFramePeriodMs ();
+    in.noteEntryMode = engine.noteEntryMode.load ();
+    in.breathGuard = engine.breathGuard.load ();
+    in.velLookaheadMs = engine.velLookaheadMs.load ();
+    in.queueAgeMs = status.queueAgeMs;
+    in.shortWindow = engine.triggerShortWindow.load () != 0;
+    in.trigWait = engine.trigWait.load ();
+    const auto* pad = selectedPad ();
+    in.padType = pad != nullptr ? effectiveTriggerType (*pad) : -1;
+    const bool trig = currentTab == trigTab;
+    const auto terms = latencyTerms (in, trig);
+    const auto label = voicepanel::latencyLabel (terms, trig);
+    latencyLabel.setText (label.text, juce::dontSendNotification);
+    latencyLabel.setColour (juce::Label::textColourId, juce::Colour (label.warns ? 0xfff87171 : 0xff64748b));
+
+    const double streamRate = std::max (recorder.getSampleRate (), 1.0);
+    const double now = juce::Time::getMillisecondCounterHiRes ();
+    if (now - rateWindowStartMs > 400.0)
+    {
+        const auto fed = recorder.pluginInputCount.load ();
+        if (rateWindowStartMs > 0.0)
+        {
+            const double expected = (now - rateWindowStartMs) * 0.001 * streamRate;
+            if (expected > 1.0)
+                measuredRateRatio = (double) (fed - rateWindowStartCount) / expected;
+        }
+        rateWindowStartMs = now;
+        rateWindowStartCount = fed;
+    }
+    rateWarnings = rateWarningText (streamRate, status.hostSampleRate, recorder.isAnalysisActive (), measuredRateRatio);
+    if (trig)
+        latencyLabel.setTooltip (triggerLatencyTooltip (
+            terms, in.standalone, pad != nullptr ? juce::String (triggerTypeName (in.padType)) : juce::String ("pad")));
+    else if (now - lastTooltipMs >= 3000.0)
+    {
+        lastTooltipMs = now;
+        latencyLabel.setTooltip (voiceLatencyTooltip (terms, in.standalone, rateWarnings));
+    }
+}
+
+void VoiceSettingsComponent::tickDeviceButton (const VoicePanelLiveStatus& status)
+{
+    juce::String text;
+    bool live = false;
+    if (host.isStandalone ())
+    {
+        text = "No mic detected - click to select";
+        if (! host.isMidiEffect () && status.deviceOpen && status.deviceInputChannels > 0)
+        {
+            text = "Mic: " + status.deviceName;
+            if (status.deviceBlock > 0 && status.deviceRate > 0.0)
+                text << "   buffer " << status.deviceBlock << " ("
+                     << formatFixed (status.deviceBlock * 1000.0 / status.deviceRate, 1) << " ms)";
+            live = true;
+        }
+    }
+    else
+    {
+        BusStatus s;
+        s.sideChainActive = sideChainActive;
+        s.busInputActive = busInputActive;
+        s.dawInputConnected = dawInputConnected;
+        s.busIndex = status.busIndex;
+        text = pluginDeviceText (s, host.hostRoutingHint (status.busIndex), status.hostBlockSize, status.hostSampleRate,
+                                 live)
+                   .text;
+    }
+    if (text != deviceButton.getButtonText () || live != deviceButtonLive)
+    {
+        deviceButtonLive = live;
+        deviceButton.setButtonText (text);
+        deviceButton.setColour (juce::TextButton::textColourOffId, juce::Colour (live ? 0xff4ade80 : 0xffef4444));
+    }
+}
+
+void VoiceSettingsComponent::tickBusFlags (const VoicePanelLiveStatus& status)
+{
+    const auto counter = status.busMapped ? status.senderCounter : 0;
+    if (counter != senderCounterSeen)
+    {
+        senderCounterSeen = counter;
+        senderStillTicks = 0;
+        senderAlive = true;
+    }
+    else
+    {
+        ++senderStillTicks;
+        senderAlive = senderStillTicks < 3;
+    }
+    if (status.blockCounter != blockCounterSeen)
+    {
+        sideChainActive = status.inputSource == 1;
+        busInputActive = status.inputSource == 2;
+        dawInputConnected = status.hostInputConnected;
+    }
+    else
+        sideChainActive = busInputActive = dawInputConnected = false;
+    blockCounterSeen = status.blockCounter;
+    // The editor's check resets a foreign bus abandoned for two seconds and says whether the line shows.
+    busMismatchShown = status.busVersionMismatch && host.checkVoiceBusMismatch ();
+    readerConflictChanged = status.readerConflicts != readerConflictSeen;
+    readerConflictSeen = status.readerConflicts;
+    senderSampleRate = status.busMapped ? status.senderSampleRate : 0.0;
+    senderRateMismatch = senderAlive && senderSampleRate > 0.0 && status.hostSampleRate > 0.0
+                         && std::abs (senderSampleRate - status.hostSampleRate) > 1.0;
+}
+
+void VoiceSettingsComponent::tickMeter ()
+{
+    auto& recorder = host.inputRecorder ();
+    inputPeak = recorder.peakHold.load ();
+    if (inputPeak >= heldPeak)
+    {
+        heldPeak = inputPeak;
+        peakHoldTicks = 0;
+    }
+    else if (++peakHoldTicks > 45)
+        heldPeak *= 0.96f;
+    bool build = false;
+    if (inputPeak >= 0.999f)
+    {
+        clipHoldTicks = 60;
+        build = true;
+    }
+    else
+    {
+        if (clipHoldTicks > 0)
+            --clipHoldTicks;
+        build = clipHoldTicks > 0 || gainToDecibels (heldPeak, -60.0f) > -1.0f;
+    }
+    if (! build)
+    {
+        if (clipAdviceTicks > 0 && --clipAdviceTicks == 0)
+        {
+            resized ();
+            repaint ();
+        }
+        return;
+    }
+    const auto advice = clipAdvice (heldPeak, (float) gainKnob.getValue (), recorder.conditioning.autoGain.load ());
+    suggestedCutDb = advice.suggestedCutDb;
+    if (clipAdviceLabel.getText () != advice.text)
+        clipAdviceLabel.setText (advice.text, juce::dontSendNotification);
+    const bool wasHidden = clipAdviceTicks == 0;
+    clipAdviceTicks = 90;
+    if (wasHidden)
+        resized ();
+}
+
+void VoiceSettingsComponent::tickKeyHistogram ()
+{
+    if (! detecting)
+        return;
+    auto& engine = host.voiceEngine ();
+    const int id = engine.getCurrentNote ();
+    const float pitch = engine.displayTracked.load ();
+    if (id != keyNoteSeen)
+    {
+        keyNoteSeen = id;
+        keyNoteTicks = 0;
+        return;
+    }
+    if (id < 0)
+        return;
+    ++keyNoteTicks;
+    if (keyNoteTicks >= 2 && pitch > 12.0f)
+    {
+        const int pc = (((int) std::lround (pitch)) % 12 + 12) % 12;
+        keyHistogram[(size_t) pc] += 1.0;
+        if (keyNoteTicks == 2)
+            ++keyNotesCounted;
+        ++keyFramesCounted;
+        if (keyFirstClass < 0)
+            keyFirstClass = pc;
+        keyLastClass = pc;
+        if (keyFramesCounted % 8 == 0)
+            repaint (layout.keyChips);
+    }
+}
+
+void VoiceSettingsComponent::tickScope ()
+{
+    auto& recorder = host.inputRecorder ();
+    const double rate = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : 44100.0;
+    const int n = std::min ({(int) (1.2 * rate), 60000, InputRecorder::recentRingSize});
+    if ((int) scratch.size () < n)
+        return;
+    recorder.copyRecentInput (scratch.data (), n);
+    scopeColumns = juce::jlimit (1, 1600, layout.trackDisplay.getWidth () - 2);
+    scopeSampleCount = n;
+    const double spc = (double) n / scopeColumns;
+    for (int j = 0; j < scopeColumns; ++j)
+    {
+        float lo = 1.0f, hi = -1.0f;
+        for (int k = (int) (j * spc); k < std::min ((int) ((j + 1) * spc), n); ++k)
+            lo = std::min (lo, scratch[(size_t) k]), hi = std::max (hi, scratch[(size_t) k]);
+        scopeMin[(size_t) j] = lo;
+        scopeMax[(size_t) j] = hi;
+    }
+}
+
+void VoiceSettingsComponent::tickSpectrum ()
+{
+    auto& recorder = host.inputRecorder ();
+    const auto stamp = recorder.inputSampleCount.load ();
+    if (stamp == spectrumStamp)
+        return;
+    spectrumStamp = stamp;
+    recorder.copyRecentInput (scratch.data (), 1024);
+    fftBuffer.fill (0.0f);
+    for (int j = 0; j < 1024; ++j)
+        fftBuffer[(size_t) j] =
+            scratch[(size_t) j] * (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * j / 1023.0));
+    fft.performFrequencyOnlyForwardTransform (fftBuffer.data ());
+    const double sr = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : 44100.0;
+    for (int j = 0; j < 28; ++j)
+    {
+        const auto [first, end] = spectrumBandBins (j, sr);
+        float m = 0.0f;
+        for (int k = first; k < end; ++k)
+            m = std::max (m, fftBuffer[(size_t) k]);
+        spectrumBands[(size_t) j] = smoothBand (spectrumBands[(size_t) j], spectrumBandLevel (m));
+    }
+    juce::String tips;
+    const auto status = host.liveStatus ();
+    // On Linux the low-latency device type is JACK.
+    if (host.isStandalone () && ! host.isMidiEffect () && status.deviceOpen && status.deviceType != "JACK")
+        tips << ">>> Not on JACK - switch the device type in Audio Settings for low latency.\n";
+    if (host.voiceEngine ().steadyTone.load ())
+        tips << "FEEDBACK SUSPECTED - use headphones or raise the gates.\n";
+    if (status.hostedSynthLatency > 2048)
+        tips << "Hosted synth adds " << formatGeneral (status.hostedSynthLatency * 1000.0 / sr)
+             << " ms internal latency.\n";
+    tipsLabel.setText (tips, juce::dontSendNotification);
+}
+
+void VoiceSettingsComponent::tickFile ()
+{
+    auto& recorder = host.inputRecorder ();
+    if (! recorder.fileMode.load ())
+        return;
+    const auto length = recorder.fileLength.load ();
+    if (length > 0)
+    {
+        const int columns = std::max (32, layout.fileStrip.getWidth ());
+        if (fileViewStart != overviewStart || fileViewEnd != overviewEnd || length != overviewLength
+            || columns != overviewColumns)
+        {
+            recorder.fileOverview (fileViewStart, fileViewEnd, columns, fileOverview);
+            overviewStart = fileViewStart, overviewEnd = fileViewEnd, overviewLength = length;
+            overviewColumns = columns;
+        }
+    }
+    repaint (layout.fileStrip.expanded (2));
+    playButton.setGlyph (recorder.filePlaying.load () ? 1 : 0);
+    const auto text = formatClockTime (recorder.filePositionSeconds ()) + " / "
+                      + formatClockTime (recorder.fileLengthSeconds ()) + "  "
+                      + recorder.getLoadedFile ().getFileName ();
+    if (fileTimeLabel.getText () != text)
+        fileTimeLabel.setText (text, juce::dontSendNotification);
+}
+
+void VoiceSettingsComponent::matchTunePresetName ()
+{
+    const int id = tunePresetBox.getSelectedId ();
+    if (id >= 1 && id <= 6
+        && ! stillShowsTunePreset (id, (float) autoTuneKnob.getValue (), (float) retuneKnob.getValue (),
+                                   (float) flexKnob.getValue (), (float) humanizeKnob.getValue (),
+                                   (float) smoothKnob.getValue ()))
+        tunePresetBox.setSelectedId (0, juce::dontSendNotification);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,334 @@
+#include "gui/voice/VoiceSettingsComponent.h"
+
+#include "gui/kit/UiFonts.h"
+#include "gui/voice/PanelMath.h"
+#include "model/KeySpelling.h"
+#include "tools/harmony/PitchNames.h"
+
+namespace quirkstave
+{
+using namespace voicepanel;
+
+const char* VoiceSettingsComponent::tabName (int tab) noexcept
+{
+    static const char* const names[] = {"CAL", "INPUT", "TRACK", "TUNE", "ROUTES", "TRIG", "OUT"};
+    return tab >= 0 && tab < tabCount ? names[tab] : "";
+}
+
+int VoiceSettingsComponent::px (float v) const noexcept
+{
+    return voicepanel::px (v, panelScale);
+}
+
+void VoiceSettingsComponent::configureKnob (juce::Slider& s, double min, double max, double step, double value,
+                                            const juce::String& suffix, const juce::String& tooltip)
+{
+    s.setRange (min, max, step);
+    s.setValue (value, juce::dontSendNotification);
+    if (dynamic_cast<VoiceKnob*> (&s) == nullptr)
+    {
+        s.setSliderStyle (juce::Slider::LinearHorizontal);
+        s.setTextBoxStyle (juce::Slider::TextBoxRight, false, px (74), px (20));
+    }
+    s.setTextValueSuffix (suffix);
+    s.setTooltip (tooltip);
+    addAndMakeVisible (s);
+}
+
+void VoiceSettingsComponent::configureLabel (juce::Label& label, const juce::String& text)
+{
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (appBoldFont (13.0f));
+    addAndMakeVisible (label);
+}
+
+void VoiceSettingsComponent::setComponentsVisible (std::initializer_list<juce::Component*> components, bool visible)
+{
+    for (auto* c : components)
+        c->setVisible (visible);
+}
+
+VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h), host (h)
+{
+    setLookAndFeel (&lnf);
+    panelScale = clampPanelScale (host.uiScale ());
+    lnf.scale = panelScale;
+    scratch.assign (38400, 0.0f);
+    for (int i = 0; i < tabCount; ++i)
+    {
+        auto& b = tabButtons[(size_t) i];
+        b.setButtonText (tabName (i));
+        b.getProperties ().set ("vsTab", true);
+        b.onClick = [this, i] { setTab (i); };
+        addAndMakeVisible (b);
+    }
+    // A rebuilt panel opens on CAL: nothing sung before it keeps sounding.
+    host.voiceEngine ().releaseRequested = true;
+    buildInputControls ();
+    buildTrackControls ();
+    buildTuneControls ();
+    buildRouteControls ();
+    buildOutControls ();
+    buildCalAndTrigControls ();
+    buildFrameControls ();
+    buildSetupControls ();
+    buildGuidedSetupControls ();
+    buildTrigControls ();
+    if (! host.isMidiEffect ())
+        ensureInputRunning ();
+    curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);
+    applyCurvePreset ();
+    // The stored points, when there are any, win over the preset.
+    bindCurvePads ();
+    if (host.voiceOptions ().gateSame || host.voiceOptions ().anchorQuiet)
+        onGateOnChanged ();
+    setTab (calTab);
+    startTimer (33);
+
+    int width = px (480), height = px (850);
+    if (auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ())
+    {
+        width = std::min (width, display->userArea.getWidth () - px (40));
+        height = std::min (height, display->userArea.getHeight () - px (40));
+    }
+    setSize (width, height);
+}
+
+VoiceSettingsComponent::~VoiceSettingsComponent ()
+{
+    stopTimer ();
+    setLookAndFeel (nullptr);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&saveAsButton, &scanButton, &resetButton,
+                                                                      &walkButton, &anchorToggle, &linkToggle})
+        c->setLookAndFeel (nullptr);
+    // Closing the panel abandons an unfinished calibration.
+    auto& calibrator = host.voiceCalibrator ();
+    const int step = calibrator.step.load ();
+    if (step != VoiceCalibrator::idle && step != VoiceCalibrator::finished)
+    {
+        calibrator.step = VoiceCalibrator::idle;
+        calibrator.profileReady = false;
+    }
+    if (detectStartedInput || startedInput || guidedSetup.inputSwitchedOn)
+        host.setVoiceInputActive (false);
+    // A test cut short by closing or rebuilding the panel leaves CLARITY as the user set it.
+    if (sensitivitySaved)
+        host.voiceEngine ().sensitivity = savedSensitivity;
+}
+
+void VoiceSettingsComponent::startRoundTrip ()
+{
+    ensureInputRunning ();
+    auto& recorder = host.inputRecorder ();
+    if (! recorder.isRecordingTake () && ! recorder.isRunning () && ! recorder.isAnalysisActive ())
+    {
+        roundTripLabel.setText ("No input available - check the mic below", juce::dontSendNotification);
+        return;
+    }
+    if (! sensitivitySaved)
+    {
+        savedSensitivity = host.voiceEngine ().sensitivity.load ();
+        host.voiceEngine ().sensitivity = 0.99f;
+        sensitivitySaved = true;
+    }
+    roundTripState = 1;
+    roundTripWaitStart = juce::Time::getHighResolutionTicks ();
+    roundTripLabel.setText ("waiting for quiet...", juce::dontSendNotification);
+}
+
+void VoiceSettingsComponent::measureRoundTrip ()
+{
+    auto& recorder = host.inputRecorder ();
+    const auto now = juce::Time::getHighResolutionTicks ();
+    const auto ms = [] (std::int64_t ticks) { return juce::Time::highResolutionTicksToSeconds (ticks) * 1000.0; };
+    const float peak = recorder.peakHold.load ();
+    const auto arm = [&recorder] { recorder.armLatencyProbe (); };
+    if (roundTripState == 1 || roundTripState == 3)
+    {
+        if (peak < 0.05f || ms (now - roundTripWaitStart) > 2500.0)
+        {
+            arm ();
+            roundTripEmitTime = now;
+            if (roundTripState == 1)
+            {
+                host.armLatencyTestWindow ((int) (0.2 * host.liveStatus ().hostSampleRate));
+                roundTripState = 2;
+            }
+            else
+            {
+                host.sendGuiMidi (juce::MidiMessage (0xef, 0x00, 0x40));
+                host.sendGuiMidi (juce::MidiMessage (0x9f, 0x51, 0x7f));
+                juce::WeakReference<VoiceSettingsComponent> self (this);
+                juce::Timer::callAfterDelay (220,
+                                             [self]
+                                             {
+                                                 if (auto* p = self.get ())
+                                                     p->host.sendGuiMidi (juce::MidiMessage (0x8f, 0x51, 0x00));
+                                             });
+                roundTripState = 4;
+            }
+        }
+        else
+            roundTripLabel.setText ("waiting for quiet...  level " + formatFixed (peak, 2) + " (need < 0.05)",
+                                    juce::dontSendNotification);
+        return;
+    }
+    const auto detected = recorder.latencyProbeStamp.load ();
+    if (detected > roundTripEmitTime)
+    {
+        const double m = ms (detected - roundTripEmitTime);
+        if (m < 8.0)
+        {
+            arm ();
+            return;
+        }
+        if (roundTripState == 2)
+        {
+            systemLoopMs = m;
+            roundTripLabel.setText ("system loop: " + formatGeneral (m) + " ms - now testing the synth path...",
+                                    juce::dontSendNotification);
+            roundTripState = 3;
+            roundTripWaitStart = now;
+            return;
+        }
+        const auto report = roundTripReport (systemLoopMs, m);
+        finishRoundTrip (report.title, report.detail);
+        return;
+    }
+    if (ms (now - roundTripEmitTime) > 4000.0)
+    {
+        if (roundTripState == 2)
+        {
+            systemLoopMs = -1.0;
+            roundTripLabel.setText ("direct tone not detected - trying synth beep...", juce::dontSendNotification);
+            roundTripState = 3;
+            roundTripWaitStart = now;
+        }
+        else
+            finishRoundTrip ("No beep detected",
+                             "Raise speaker volume (or hold an earcup to the mic) and run it again.");
+        return;
+    }
+    roundTripLabel.setText (juce::String (roundTripState == 2 ? "direct tone" : "synth beep") + ": listening...  level "
+                                + formatFixed (peak, 2) + " (need > "
+                                + formatFixed (recorder.latencyProbeThreshold.load (), 2) + ")",
+                            juce::dontSendNotification);
+}
+
+void VoiceSettingsComponent::finishRoundTrip (const juce::String& title, const juce::String& detail)
+{
+    roundTripLabel.setText (title, juce::dontSendNotification);
+    roundTripState = 0;
+    roundTripEmitTime = 0;
+    if (sensitivitySaved)
+    {
+        host.voiceEngine ().sensitivity = savedSensitivity;
+        sensitivitySaved = false;
+    }
+    host.showNotice (title, detail);
+}
+
+void VoiceSettingsComponent::ensureInputRunning ()
+{
+    auto& recorder = host.inputRecorder ();
+    if (host.isMidiEffect () || recorder.isRecordingTake () || recorder.isRunning ())
+        return;
+    if (host.isPreviewMonitorOn ())
+    {
+        if (! recorder.isAnalysing ())
+            host.setVoiceInputActive (true);
+        return;
+    }
+    if (host.isStandalone ())
+        host.attachDeviceInput ();
+}
+
+void VoiceSettingsComponent::setTab (int index)
+{
+    currentTab = juce::jlimit (0, tabCount - 1, index);
+    for (int i = 0; i < tabCount; ++i)
+    {
+        auto& b = tabButtons[(size_t) i];
+        b.getProperties ().set ("vsTabOn", i == currentTab);
+        b.setColour (juce::TextButton::textColourOffId, juce::Colour (i == currentTab ? 0xffffffff : 0xff8b97a8));
+        b.repaint ();
+    }
+    const bool cal = currentTab == calTab;
+    setComponentsVisible ({&profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton,
+                           &roundTripButton, &roundTripLabel},
+                          cal);
+    calStatus.setVisible (false);
+    const bool trig = currentTab == trigTab;
+    setComponentsVisible ({&triggersActive, &trigWaitBox}, trig);
+    for (auto* c : trigPadControls ())
+        c->setVisible (trig && triggersActive.getToggleState ());
+    if (! trig && captureArmed)
+        toggleTriggerCapture (); // also switches off the input that arming switched on
+    if (! cal)
+    {
+        guidedSetup.cancelTake (); // a take recording off its page would measure nothing the user sees
+        if (startedInput)
+        {
+            startedInput = false;
+            host.setVoiceInputActive (false);
+        }
+    }
+    updateSetupStepButtons ();
+    if (currentTab != inputTab)
+    {
+        clipAdviceLabel.setVisible (false);
+        fixButton.setVisible (false);
+        clipAdviceLabel.setBounds ({});
+        fixButton.setBounds ({});
+    }
+    const bool input = currentTab == inputTab;
+    setComponentsVisible ({&gainKnob, &lowCutKnob, &highCutKnob, &curvePresetBox, &dynamicsPad, &gateOnKnob,
+                           &gateOffKnob, &quietKnob, &fullKnob, &averagingKnob, &anchorToggle, &linkToggle},
+                          input);
+    busBox.setVisible (input && ! host.isStandalone ());
+    setComponentsVisible ({&noteEntryBox, &styleBox, &clarityKnob, &breathKnob, &velWinKnob, &splitKnob, &releaseKnob,
+                           &holdConsonants, &voicelessStarts},
+                          currentTab == trackTab);
+    setComponentsVisible ({&keyCaption, &keyBox, &scaleBox, &detectButton, &presetCaption, &tunePresetBox,
+                           &autoTuneKnob, &retuneKnob, &smoothKnob, &flexKnob, &humanizeKnob, &bindCaption, &bindBox,
+                           &learnButton, &keepInKey, &lowKnob, &highKnob},
+                          currentTab == tuneTab);
+    if (currentTab != routesTab)
+        learnRoute = -1;
+    applyRouteVisibility ();
+    setComponentsVisible ({&cc14, &octaveLabel, &octaveSlider, &semitoneLabel, &semitoneSlider, &outputModeBox,
+                           &switchAtLabel, &switchAtSlider, &timingLabel, &timingBox, &legatoSwitches, &velocityLabel,
+                           &velocityBox, &printDetailLabel, &printDetailBox, &liveTrace, &polish, &scanOverlay},
+                          currentTab == outTab);
+    resized ();
+    repaint ();
+}
+
+void VoiceSettingsComponent::detectKey ()
+{
+    const auto found = detectKeyCandidates (keyHistogram, keyFirstClass, keyLastClass);
+    keyCandidateCount = (int) found.size ();
+    for (size_t i = 0; i < found.size (); ++i)
+        keyCandidates[i] = found[i];
+}
+
+juce::String VoiceSettingsComponent::keyCandidateName (int index) const
+{
+    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
+        return {};
+    const auto& c = keyCandidates[(size_t) index];
+    const auto mask = (std::uint16_t) (c.scale == 2 ? 0xAB5 : 0x5AD);
+    return spellPitchClassInKey (c.root, prefersFlatSpelling (c.root, mask)) + (c.scale == 2 ? " major" : " minor");
+}
+
+void VoiceSettingsComponent::applyKeyCandidate (int index)
+{
+    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
+        return;
+    const auto c = keyCandidates[(size_t) index];
+    keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
+    scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
+    host.showNotice ("Key set", keyCandidateName (index) + " - auto-tune targets follow it now.");
+}
+
+} // namespace quirkstave

@@ -1,0 +1,63 @@
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/gui/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+using namespace quirkstave;
+
+namespace
+{
+// Sleeps ended by every thread but the calling one. The test's message loop polls every
+// millisecond, so the message thread is left out: the timer thread wakes for each timer
+// callback it hands over, and the workers for each job, which is what a poller at rest costs.
+long wakeUpsOfOtherThreads ()
+{
+    const auto self = juce::String ((int) gettid ());
+    long total = 0;
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*", juce::File::findDirectories))
+    {
+        if (entry.getFile ().getFileName () == self)
+            continue;
+        std::ifstream status (entry.getFile ().getChildFile ("status").getFullPathName ().toStdString ());
+        for (std::string line; std::getline (status, line);)
+            if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                total += std::stol (line.substr (line.find (':') + 1));
+    }
+    return total;
+}
+
+double wakeUpsPerSecondWhileShown (juce::Component& window)
+{
+    window.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    window.setVisible (true);
+    test::pumpMessages (2000); // first paints, start-up notices, ticks falling asleep
+    const double seconds = 3.0;
+    const auto before = wakeUpsOfOtherThreads ();
+    test::pumpMessages ((int) (seconds * 1000));
+    const auto perSecond = (double) (wakeUpsOfOtherThreads () - before) / seconds;
+    window.removeFromDesktop ();
+    return perSecond;
+}
+} // namespace
+
+// Every window of this toolkit wakes at the display's refresh rate whatever it shows, so the
+// editor is measured against an empty window of the same size.
+TEST (EditorIdle, TheOpenWindowAtRestWakesNoMoreThanAnEmptyWindow)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    juce::Component empty;
+    empty.setSize (editor.getWidth (), editor.getHeight ());
+
+    const auto emptyRate = wakeUpsPerSecondWhileShown (empty);
+    const auto editorRate = wakeUpsPerSecondWhileShown (editor);
+    EXPECT_FALSE (editor.getPianoRoll ().isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
+    // At rest the editor adds about 9 (16 with the machine busy); one more 10 Hz timer adds about 20.
+    EXPECT_LT (editorRate - emptyRate, 20.0)
+        << "a timer, animation or worker keeps running at rest: " << editorRate << " against " << emptyRate;
+}

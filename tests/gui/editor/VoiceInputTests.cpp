@@ -1,0 +1,255 @@
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/VoiceSettingsWindow.h"
+#include "gui/voice/VoiceSettingsComponent.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/VoiceInput.h"
+#include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/support/Waits.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace quirkstave;
+
+namespace
+{
+// Sings a 440 Hz tone into a plug-in's recorder as the block would, and waits for the analysis.
+void sing (QuirkstaveAudioProcessor& p, double seconds)
+{
+    std::vector<float> x ((size_t) (seconds * 48000.0));
+    for (size_t i = 0; i < x.size (); ++i)
+        x[i] = 0.4f * (float) std::sin (2.0 * M_PI * 440.0 * (double) i / 48000.0);
+    for (size_t i = 0; i + 512 <= x.size (); i += 512)
+    {
+        const float* channels[] = {x.data () + i};
+        p.getInputRecorder ().processPluginInput (channels, 1, 512);
+    }
+    // Every sample fed is analysed: wait for the frame that ends within the last hop.
+    auto& recorder = p.getInputRecorder ();
+    const auto target = recorder.inputSampleCount.load () - recorder.tracker.getHop ();
+    test::waitUntil ([&] { return recorder.newestFrameEnd.load () >= target; });
+}
+} // namespace
+
+TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
+{
+    QuirkstaveAudioProcessor p; // a plug-in: its prepare arms the recorder
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& engine = p.getVoiceEngine ();
+
+    sing (p, 0.3);
+    EXPECT_EQ (engine.getCurrentNote (), -1) << "voice input off: frames reach no engine";
+    EXPECT_NEAR (editor.getLastVoicePitch (), 69.0f, 0.05f) << "but the pitch is still shown";
+
+    editor.checkVoiceInput (true, false);
+    EXPECT_TRUE (editor.isVoiceInputOn ());
+    EXPECT_TRUE (editor.isVoicePreviewOn ());
+    EXPECT_EQ (engine.getFramePeriodMs (), p.getInputRecorder ().tracker.getHop () * 1000.0 / 48000.0)
+        << "the engine counts frames at the hop the tracker runs";
+    sing (p, 0.5);
+    EXPECT_EQ (engine.getCurrentNote (), 69) << "A4 sung, A4 played";
+
+    editor.checkVoiceInput (false, false);
+    EXPECT_EQ (engine.getCurrentNote (), -1) << "switching off releases the note";
+    sing (p, 0.3);
+    EXPECT_EQ (engine.getCurrentNote (), -1);
+
+    editor.setVoiceInputActive (true);
+    editor.setVoiceInputActive (true); // twice: the listener is replaced, nothing dangles
+    sing (p, 0.5);
+    EXPECT_EQ (engine.getCurrentNote (), 69);
+    editor.releaseVoiceNote ();
+    EXPECT_EQ (engine.getCurrentNote (), -1);
+    editor.releaseVoiceNote (); // nothing sounds: nothing is sent
+}
+
+TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& recorder = p.getInputRecorder ();
+    auto& roll = editor.getPianoRoll ();
+
+    editor.printFileInBackground ();
+    EXPECT_EQ (roll.notices.title (), "No audio file loaded");
+    EXPECT_EQ (roll.notices.detail (), "Drop an audio file on the voice panel first");
+
+    // A sung A3 of a second, written as a real file and decoded as the voice panel would.
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("print-a3.wav");
+    {
+        file.deleteFile ();
+        juce::WavAudioFormat wav;
+        auto stream = std::make_unique<juce::FileOutputStream> (file);
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get (), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release ();
+        std::vector<float> x (48000 + 9600, 0.0f);
+        for (int i = 0; i < 48000; ++i)
+            x[(size_t) i] = 0.4f * (float) std::sin (2.0 * M_PI * 220.0 * i / 48000.0);
+        const float* channels[] = {x.data ()};
+        writer->writeFromFloatArrays (channels, 1, (int) x.size ());
+    }
+    juce::String message;
+    ASSERT_TRUE (recorder.decodeFile (file, 48000.0, message)) << message;
+
+    // The voice panel's PRINT button, shown with the FILE transport, starts the print.
+    editor.showVoiceSettingsDialog ();
+    ASSERT_NE (editor.getVoiceSettingsWindow (), nullptr);
+    auto* panel = dynamic_cast<VoiceSettingsComponent*> (editor.getVoiceSettingsWindow ()->getContentComponent ());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->printButton.isVisible ()) << "no PRINT while the microphone is the input";
+    panel->setFileInput (true);
+    ASSERT_TRUE (panel->printButton.isVisible ());
+    ASSERT_TRUE (panel->printButton.isEnabled ());
+    EXPECT_FALSE (panel->printButton.getBounds ().isEmpty ());
+    EXPECT_TRUE (panel->getLocalBounds ().contains (panel->printButton.getBounds ()));
+
+    const int before = roll.getSequence ().getNoteCount ();
+    panel->printButton.triggerClick ();
+    for (int i = 0; i < 2000 && roll.notices.title () != "Printing print-a3.wav"; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
+    EXPECT_EQ (roll.notices.title (), "Printing print-a3.wav");
+    panel->printButton.onClick (); // at once, while the first analysis runs
+    EXPECT_EQ (roll.notices.title (), "Recorder is busy") << "a second print while the first runs";
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+    while (! roll.notices.title ().contains ("printed from") && std::chrono::steady_clock::now () < until)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (roll.notices.title (), "1 note(s) printed from print-a3.wav");
+    EXPECT_EQ (roll.notices.detail (), "Placed at the playhead with the current settings");
+    const auto notes = roll.getSequence ().getNotesCopy ();
+    ASSERT_EQ ((int) notes.size (), before + 1);
+    EXPECT_EQ (notes.back ().nn, 57);
+    EXPECT_NEAR (notes.back ().len, 2.0, 0.15) << "a second at 120 BPM";
+    file.deleteFile ();
+}
+
+TEST (VoiceInput, RecordingTakesOnPlaySwitchesVoiceOnButNeverOff)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    editor.setRecordTakesOnPlay (true);
+    EXPECT_TRUE (editor.isRecordingTakesOnPlay ());
+    EXPECT_TRUE (editor.isVoiceInputOn ());
+    editor.setRecordTakesOnPlay (false);
+    EXPECT_TRUE (editor.isVoiceInputOn ()) << "switching takes off leaves voice input on";
+    EXPECT_FALSE (editor.checkVoiceBusMismatch ()) << "a bus of this layout";
+    EXPECT_EQ (editor.hostBlockSize (), 512);
+    EXPECT_EQ (editor.hostSampleRate (), 48000.0);
+    editor.selectVoiceBus (12);
+    EXPECT_EQ (editor.selectedVoiceBus (), 7);
+}
+
+TEST (VoiceInput, TheVoicePanelReadsTheHostAndTheBusThroughTheEditor)
+{
+    QuirkstaveAudioProcessor p; // not prepared yet: no rate, no block size
+    QuirkstaveAudioProcessorEditor editor (p);
+    EditorVoicePanelHost host (editor);
+    auto status = host.liveStatus ();
+    EXPECT_EQ (status.hostSampleRate, 44100.0) << "an unprepared host reads as 44.1 kHz";
+    EXPECT_EQ (status.hostBlockSize, 512);
+    EXPECT_EQ (status.senderSampleRate, 0.0) << "no bus mapped";
+    EXPECT_EQ (status.senderCounter, 0u);
+
+    host.selectVoiceBus (12);
+    EXPECT_EQ (host.selectedVoiceBus (), 7);
+    EXPECT_EQ (host.liveStatus ().busIndex, 7);
+
+    p.setRateAndBufferSizeDetails (48000.0, 256);
+    p.prepareToPlay (48000.0, 256);
+    status = host.liveStatus ();
+    EXPECT_EQ (status.hostSampleRate, 48000.0);
+    EXPECT_EQ (status.hostBlockSize, 256);
+}
+
+TEST (VoiceInput, TheHeaderMicShowsThePluginsLivePreviewWhoeverSwitchesIt)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    auto& mic = editor.getHeader ().micButton;
+    ASSERT_GT (mic.getWidth (), 0);
+    // The mic is drawn red while the preview runs.
+    const auto redPixels = [&mic]
+    {
+        const auto image = mic.createComponentSnapshot (mic.getLocalBounds ());
+        int count = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getRed () > 200 && c.getGreen () < 110 && c.getBlue () < 110 ? 1 : 0;
+            }
+        return count;
+    };
+    const auto click = [&mic]
+    {
+        const auto at = mic.getLocalBounds ().getCentre ().toFloat ();
+        const auto now = juce::Time::getCurrentTime ();
+        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), at,
+                                  juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &mic, &mic, now, at,
+                                  now, 1, false);
+        mic.mouseDown (e);
+        mic.mouseUp (e);
+    };
+    EXPECT_EQ (redPixels (), 0);
+
+    click ();
+    ASSERT_TRUE (editor.isVoicePreviewOn ()) << "a plug-in's mic starts the analysis";
+    EXPECT_GT (redPixels (), 0);
+    click ();
+    ASSERT_FALSE (editor.isVoicePreviewOn ());
+    EXPECT_EQ (redPixels (), 0);
+
+    // The tick's restart and a loaded preset switch the preview without the mic.
+    editor.setVoiceInputActive (true);
+    EXPECT_GT (redPixels (), 0);
+    editor.setVoiceInputActive (false);
+    EXPECT_EQ (redPixels (), 0);
+}
+
+TEST (VoiceInput, TheSungPitchIsMarkedOnTheKeysWhileVoiceInputRunsAndGoesWithIt)
+{
+    QuirkstaveAudioProcessor p; // a plug-in: its prepare arms the recorder and starts its analysis
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    editor.setSize (1200, 800);
+    auto& roll = editor.getPianoRoll ();
+    auto& tick = editor.getTick ();
+    const auto markerPixel = [&]
+    {
+        // The marker's dot sits on the keys' right edge, at the centre of the sung pitch's row.
+        const auto& geo = roll.getGeometry ();
+        const float y = geo.pitchToY (69.0) + geo.pixelsPerRow () / 2.0f;
+        const auto shot = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+        return shot.getPixelAt (geo.keysWidth - 6, juce::roundToInt (y));
+    };
+    const auto isMarkerGreen = [] (juce::Colour c)
+    { return c.getGreen () > 150 && c.getRed () < 90 && c.getBlue () < 140; };
+
+    sing (p, 0.3);
+    tick.run ();
+    EXPECT_FALSE (isMarkerGreen (markerPixel ())) << "voice input off: no marker";
+
+    editor.checkVoiceInput (true, false);
+    sing (p, 0.5);
+    tick.run ();
+    const auto lit = markerPixel ();
+    EXPECT_TRUE (isMarkerGreen (lit)) << "A4 sung: its row is marked, " << lit.toDisplayString (true);
+
+    editor.checkVoiceInput (false, false);
+    tick.run ();
+    EXPECT_FALSE (isMarkerGreen (markerPixel ())) << "voice input off again: the marker goes";
+}

@@ -1,0 +1,36 @@
+#include "gui/kit/SafeFontLookAndFeel.h"
+#include "gui/kit/UiFonts.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+TEST (SafeFontLookAndFeel, DefaultSansTextUsesTheEmbeddedFaces)
+{
+    auto& look = installSafeFontLookAndFeel ();
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &look);
+    EXPECT_EQ (&installSafeFontLookAndFeel (), &look) << "one for the process";
+
+    const juce::Font plain (juce::Font::getDefaultSansSerifFontName (), 14.0f, juce::Font::plain);
+    const juce::Font bold (juce::Font::getDefaultSansSerifFontName (), 14.0f, juce::Font::bold);
+    EXPECT_EQ (look.getTypefaceForFont (plain), appTypeface ());
+    EXPECT_EQ (look.getTypefaceForFont (bold), uiTypeface (UiFace::juraBold));
+    const juce::Font mono (juce::Font::getDefaultMonospacedFontName (), 14.0f, juce::Font::plain);
+    EXPECT_NE (look.getTypefaceForFont (mono), appTypeface ()) << "other faces are the system's";
+}
+
+TEST (SafeFontLookAndFeel, ComesBackWhenAnotherTookItsPlace)
+{
+    auto& look = installSafeFontLookAndFeel ();
+    {
+        // Another plug-in in the process sets its own default; the next editor brings ours back.
+        juce::LookAndFeel_V4 other;
+        juce::LookAndFeel::setDefaultLookAndFeel (&other);
+        installSafeFontLookAndFeel ();
+        EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel (), &look);
+        if (&juce::LookAndFeel::getDefaultLookAndFeel () == &other)
+            juce::LookAndFeel::setDefaultLookAndFeel (&look); // never leave a dead default behind
+    }
+    const juce::Font missing ("No Such Face Anywhere", 14.0f, juce::Font::plain);
+    EXPECT_NE (look.getTypefaceForFont (missing), nullptr) << "text is drawn whatever the machine has";
+}

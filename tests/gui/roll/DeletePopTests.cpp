@@ -1,0 +1,236 @@
+#include "gui/paint/DeletePopBudget.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/gui/roll/FakeRollHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct PopFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    double clock = 1000.0;
+
+    PopFixture ()
+    {
+        roll.setBounds (0, 0, 1600, 900);
+        roll.tick.assumeShowing = true;
+        roll.tick.hiResClock = [this] { return clock; };
+    }
+
+    std::vector<int> addNotes (int count, double length = 0.5, bool wildCurves = false)
+    {
+        std::vector<NoteData> notes;
+        for (int i = 0; i < count; ++i)
+        {
+            NoteData n;
+            n.nn = 50 + i % 20;
+            n.start = (i / 20) * 0.25;
+            n.len = length;
+            if (wildCurves)
+                n.PP = {{0.0, -60.0, 0, 0, 0, 0, false, false}, {1.0, 60.0, 0, 0, 0, 0, false, false}};
+            notes.push_back (n);
+        }
+        sequence.setNotes (notes);
+        roll.syncFromModel ();
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        std::vector<int> ids;
+        for (const auto& n : roll.getNotes ())
+            ids.push_back (n.id);
+        return ids;
+    }
+};
+} // namespace
+
+TEST_F (PopFixture, SixtyFourNotesPopAndSixtyFiveDoNot)
+{
+    auto ids = addNotes (65);
+    roll.spawnDeletePop (ids);
+    EXPECT_TRUE (roll.rollView.deletePops.empty ()) << "a mass delete is not animated";
+
+    ids.pop_back ();
+    roll.spawnDeletePop (ids);
+    EXPECT_EQ (roll.rollView.deletePops.size (), 64u);
+}
+
+TEST_F (PopFixture, AChordPopsLowestFirstTwelveMillisecondsApart)
+{
+    std::vector<NoteData> chord (3);
+    chord[0].nn = 67, chord[1].nn = 60, chord[2].nn = 64;
+    sequence.setNotes (chord);
+    roll.syncFromModel ();
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    std::vector<int> ids;
+    for (const auto& n : roll.getNotes ())
+        ids.push_back (n.id);
+
+    roll.spawnDeletePop (ids);
+    const auto& pops = roll.rollView.deletePops;
+    ASSERT_EQ (pops.size (), 3u);
+    const double pitches[] = {60.0, 64.0, 67.0};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (pops[i].pitch, pitches[i]);
+        EXPECT_EQ (pops[i].startMs, clock + 12.0 * (double) i);
+        EXPECT_EQ (pops[i].alpha, 1.0f);
+    }
+
+    // Each lives 240 ms from its own start.
+    clock += 239.0;
+    roll.stepDeletePops ();
+    EXPECT_EQ (pops.size (), 3u);
+    clock += 1.0;
+    roll.stepDeletePops ();
+    EXPECT_EQ (pops.size (), 2u);
+    clock += 24.0;
+    roll.stepDeletePops ();
+    EXPECT_TRUE (pops.empty ());
+}
+
+// While solo is in force the pitch-point marks show on soloed notes only, in the pictures of
+// deleted notes too.
+TEST_F (PopFixture, ANoteOutOfTheSoloPopsWithoutItsPointMarks)
+{
+    NoteData bent;
+    bent.nn = 60, bent.len = 2.0;
+    bent.PP = {{0.0, 0.0, 0, 0, 0, 0, false, false},
+               {0.5, 1.0, 0, 0, 0, 0, false, false},
+               {1.0, 0.0, 0, 0, 0, 0, false, false}};
+    auto soloed = bent;
+    soloed.solo = true;
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    const auto snapshotOf = [&] (const NoteData& n, bool soloInForce)
+    {
+        sequence.setNotes ({n});
+        roll.syncFromModel ();
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        host.soloCount = soloInForce ? 1 : 0;
+        roll.spawnDeletePop ({roll.getNotes ().front ().id});
+        const auto image = roll.rollView.deletePops.back ().snapshot;
+        roll.clearDeletePops ();
+        return image;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = 0; x < a.getWidth (); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+    const auto marked = snapshotOf (bent, false);
+    const auto outOfSolo = snapshotOf (bent, true);
+    ASSERT_EQ (marked.getBounds (), outOfSolo.getBounds ());
+    EXPECT_GT (differing (marked, outOfSolo), 20) << "its three point marks are left out";
+    const auto inSolo = snapshotOf (soloed, true);
+    EXPECT_EQ (differing (snapshotOf (soloed, false), inSolo), 0) << "a soloed note keeps them";
+    roll.setHost (nullptr);
+}
+
+TEST_F (PopFixture, NothingPopsWithTheAnimationOffOrWhenHidden)
+{
+    const auto ids = addNotes (3);
+    auto& settings = AppSettings::instance ();
+    const bool before = settings.deleteAnimation;
+    settings.deleteAnimation = false;
+    roll.spawnDeletePop (ids);
+    settings.deleteAnimation = before;
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
+
+    roll.tick.assumeShowing = false; // never put on screen
+    roll.spawnDeletePop (ids);
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
+}
+
+TEST_F (PopFixture, ACraftedSelectionStaysInsideThePixelBudgets)
+{
+    // 64 notes as wide as the roll with curves that span the whole pitch range: each capture box
+    // is the whole note area, far beyond the per-note budget at full scale.
+    roll.painter.lastPaintPixelScale = 3.0f;
+    const auto ids = addNotes (64, 64.0, true);
+    roll.spawnDeletePop (ids);
+
+    double total = 0.0;
+    for (const auto& pop : roll.rollView.deletePops)
+    {
+        const double pixels = (double) pop.snapshot.getWidth () * pop.snapshot.getHeight ();
+        EXPECT_LE (pixels, deletePopNotePixels * 1.01);
+        EXPECT_EQ (pop.rimMask.getBounds (), pop.snapshot.getBounds ());
+        total += pixels;
+    }
+    EXPECT_LE (total, deletePopBatchPixels * 1.01);
+}
+
+TEST_F (PopFixture, AtMost128PopsLiveAndClearEmptiesThem)
+{
+    for (int batch = 0; batch < 3; ++batch)
+    {
+        const auto ids = addNotes (60);
+        roll.spawnDeletePop (ids);
+    }
+    EXPECT_EQ (roll.rollView.deletePops.size (), 128u);
+    roll.clearDeletePops ();
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
+}
+
+TEST_F (PopFixture, APopFollowsTheZoomOfTheGrid)
+{
+    const auto ids = addNotes (1, 1.0);
+    roll.spawnDeletePop (ids);
+    ASSERT_EQ (roll.rollView.deletePops.size (), 1u);
+    const auto captured = roll.rollView.deletePops[0].lastRect;
+    roll.setView (0.0f, 55.0f, 4.0f, 5.12f);
+    clock += 10.0;
+    roll.stepDeletePops ();
+    const auto moved = roll.rollView.deletePops[0].lastRect;
+    EXPECT_NEAR (moved.getWidth (), captured.getWidth () * 2, 2);
+}
+
+TEST (DeletePopReach, TheRepaintedAreaHoldsTheSwellAndTheGlow)
+{
+    // The glow grows to 1.12 times the box about its centre, the body to 1.05.
+    for (const auto& box : {juce::Rectangle<float> (10.5f, 20.25f, 3.0f, 2.0f), juce::Rectangle<float> (0, 0, 400, 24),
+                            juce::Rectangle<float> (-50.0f, 300.7f, 1000.0f, 5.5f)})
+    {
+        const auto reach = deletePopReach (box);
+        const auto glow = box.withSizeKeepingCentre (box.getWidth () * 1.12f, box.getHeight () * 1.12f);
+        EXPECT_TRUE (reach.toFloat ().contains (glow)) << box.toString ();
+        EXPECT_TRUE (reach.contains (box.getSmallestIntegerContainer ()));
+        EXPECT_LE (reach.getWidth (), (int) std::ceil (box.getWidth () * 1.14f + 4.0f) + 1) << "no more than that";
+    }
+}
+
+TEST_F (PopFixture, AHeaderUndoEndsThePopsOfTheNotesItBringsBack)
+{
+    auto ids = addNotes (3);
+    roll.spawnDeletePop (ids);
+    ASSERT_EQ (roll.rollView.deletePops.size (), 3u);
+    roll.syncGrooveFromModel (); // what the header runs after its undo and redo
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
+}
+
+// The undo and redo keys end the pops too, as the header's buttons do.
+TEST_F (PopFixture, TheUndoAndRedoKeysEndThePopsOfTheNotesTheyBringBack)
+{
+    for (const bool redo : {false, true})
+    {
+        SCOPED_TRACE (redo ? "Ctrl+Shift+Z" : "Ctrl+Z");
+        auto ids = addNotes (3);
+        roll.spawnDeletePop (ids); // as a delete does, before the notes go
+        ASSERT_EQ (roll.rollView.deletePops.size (), 3u);
+        sequence.pushUndoSnapshot ();
+        sequence.setNotes ({});
+        if (redo)
+            sequence.undo ();
+        roll.syncFromModel ();
+        const auto mods = juce::ModifierKeys::ctrlModifier | (redo ? juce::ModifierKeys::shiftModifier : 0);
+        EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', mods, 0)));
+        EXPECT_TRUE (roll.rollView.deletePops.empty ());
+    }
+}

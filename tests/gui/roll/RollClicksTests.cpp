@@ -1,0 +1,2072 @@
+#include "appearance/Theme.h"
+#include "gui/kit/ConfirmDialog.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollChordBuild.h"
+#include "gui/roll/TuningSnapModal.h"
+#include "gui/roll/pointer/RollHitTests.h"
+#include "gui/roll/pointer/RollScanTrace.h"
+#include "gui/tools/generators/ChopDialog.h"
+#include "gui/tools/harmony/CustomChordEditor.h"
+#include "gui/tools/harmony/StampPalette.h"
+#include "model/CurveMath.h"
+#include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+#include "tests/gui/roll/FakeRollHost.h"
+#include "tests/gui/roll/RollPainting.h"
+#include "tests/gui/roll/TuningChoice.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
+#include "tests/support/XdotoolRun.h"
+#include "tools/harmony/Stamps.h"
+#include "tools/tuning/TuningPreset.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // the chooser's window meets atoms the test display lacks
+}
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+const Mods left (Mods::leftButtonModifier), right (Mods::rightButtonModifier);
+
+/** A roll on a fake host, pressed through its own mouseDown with real events, on a clock the test
+    steps. The right-click settings the tests change are put back. */
+struct ClickFixture : test::RollFixture
+{
+    test::TempHome home;
+    test::FakeRollHost host;
+    juce::uint32 now = 100000;
+    AppSettings& settings = AppSettings::instance ();
+    std::tuple<int, int, bool, bool, bool, int> kept{settings.rightClickMode,     settings.rightClickPointsMode,
+                                                     settings.previewOnDraw,      settings.auditionWhilePlaying,
+                                                     settings.previewOnPianoKeys, settings.pianoKeyUserWidth};
+    std::vector<RollMenus::Kind> shownMenus;
+    std::vector<std::function<void (int)>> menuResults;
+
+    ClickFixture ()
+    {
+        roll.setHost (&host);
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f); // beats 0..32, pitch 72 on top, 60 in the middle
+        roll.clicks.msCounter = [this] { return now; };
+        roll.tick.msCounter = [this] { return now; };
+        roll.menus.menuShownOverride =
+            [this] (const juce::PopupMenu&, RollMenus::Kind kind, std::function<void (int)> f)
+        {
+            shownMenus.push_back (kind);
+            menuResults.push_back (std::move (f));
+        };
+        settings.previewOnDraw = settings.auditionWhilePlaying = true;
+    }
+    ~ClickFixture () override
+    {
+        roll.setHost (nullptr);
+        std::tie (settings.rightClickMode, settings.rightClickPointsMode, settings.previewOnDraw,
+                  settings.auditionWhilePlaying, settings.previewOnPianoKeys, settings.pianoKeyUserWidth) = kept;
+    }
+
+    /** The middle of a row at a beat. */
+    juce::Point<float> at (double beat, double pitch) const
+    {
+        const auto& g = roll.getGeometry ();
+        return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f};
+    }
+    /** A place at the beat on the note's body, away from its curve and its points. */
+    std::optional<juce::Point<float>> bodyOffTheCurve (int id, double beat) const
+    {
+        const float x = roll.getGeometry ().beatToX (beat);
+        for (float y = 0.0f; y < (float) roll.getHeight (); y += 1.0f)
+            if (hit::noteAt (roll.rollView, x, y, false, false) == id
+                && hit::curveSegmentAt (roll.rollView, x, y).first < 0
+                && hit::pitchPointAt (roll.rollView, x, y).first < 0)
+                return juce::Point<float> (x, y);
+        return std::nullopt;
+    }
+    juce::MouseEvent event (juce::Point<float> p, Mods mods, int clicks = 1) const
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 const_cast<PianoRollEditor*> (&roll), const_cast<PianoRollEditor*> (&roll), time, p,
+                                 time, clicks, false);
+    }
+    void press (juce::Point<float> p, Mods mods, int clicks = 1) { roll.mouseDown (event (p, mods, clicks)); }
+    void drag (juce::Point<float> p, Mods mods) { roll.mouseDrag (event (p, mods)); }
+    void release (juce::Point<float> p) { roll.mouseUp (event (p, {})); }
+    void click (juce::Point<float> p, Mods mods)
+    {
+        press (p, mods);
+        release (p);
+    }
+    void tickAt (juce::uint32 ms)
+    {
+        now = ms;
+        roll.timerCallback ();
+    }
+
+    int add (const NoteData& n)
+    {
+        const int id = sequence.addNote (n);
+        roll.syncFromModel ();
+        return id;
+    }
+    NoteData note (int id) const
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+    std::size_t undoDepth ()
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        return edit.getUndoStepCount ();
+    }
+    bool exists (int id) const
+    {
+        NoteData n;
+        return sequence.getNote (id, n);
+    }
+    /** A note of four beats whose curve bows up between its two points, under an LFO over all of
+        it; returns its id and the point halfway along that curve, which the drawn note leaves. */
+    std::pair<int, juce::Point<float>> addBowedNoteUnderLfo ()
+    {
+        PitchCurve points (2);
+        points[0].hox = 0.3, points[0].hoy = 8.0;
+        points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
+        PitchLfo lfo;
+        lfo.t0 = 0.0, lfo.t1 = 1.0;
+        lfo.GP = PitchCurve (2);
+        lfo.GP[1].t = 1.0;
+        const int id = add (test::noteOf (60, 2.0, 4.0).withPitch (points).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        return {id, {box.xAt (0.5), box.curveY (g, note (id), evaluatePitchCurve (points, 0.5))}};
+    }
+    int noteOnsOnAuditionChannel (int note) const
+    {
+        int count = 0;
+        for (const auto& m : host.guiMidi)
+            count += m.isNoteOn () && m.getChannel () == 16 && m.getNoteNumber () == note ? 1 : 0;
+        return count;
+    }
+};
+} // namespace
+
+//============================================================================== stage order
+TEST_F (ClickFixture, AnOpenOverlayTakesThePressBeforeTheToolsAndClosesWhenPressedOutside)
+{
+    struct Case
+    {
+        const char* name;
+        bool* flag;
+        juce::Rectangle<float>* frame;
+    };
+    auto& m = roll.menus;
+    auto& modals = roll.settingsModals;
+    const Case cases[] = {{"preferences", &roll.panels.preferencesOpen, &roll.preferences.layout.frame},
+                          {"set pitch", &m.overlays.setPitch, &m.frames.setPitch},
+                          {"stretch", &m.overlays.stretchToBpm, &modals.stretch.frame},
+                          {"mpe defaults", &m.overlays.mpeDefaults, &modals.expressionDefaults.frame},
+                          {"camera", &roll.panels.cameraSettingsOpen, &modals.camera.frame},
+                          {"playback", &roll.panels.playbackSettingsOpen, &modals.playback.frame},
+                          {"tuning snap", &roll.panels.tuningSnapModalOpen, &m.frames.tuningSnap},
+                          {"mpe record", &roll.panels.mpeRecordModalOpen, &modals.record.frame}};
+    const auto inside = at (2.0, 60.0);
+    for (const auto& c : cases)
+    {
+        *c.flag = true;
+        *c.frame = juce::Rectangle<float> (inside.x - 50, inside.y - 50, 100, 100);
+        EXPECT_TRUE (roll.anyOverlayOpen ()) << c.name;
+        click (inside, left);
+        EXPECT_TRUE (*c.flag) << c.name << ": a press inside the frame keeps it open";
+        EXPECT_EQ (sequence.getNoteCount (), 0) << c.name << ": the Pencil never saw the press";
+
+        click (at (10.0, 60.0), left);
+        EXPECT_FALSE (*c.flag) << c.name << ": a press outside closes it";
+        EXPECT_EQ (sequence.getNoteCount (), 0) << c.name << ": and starts nothing else";
+        *c.frame = {};
+    }
+    EXPECT_FALSE (roll.anyOverlayOpen ());
+
+    roll.rollView.adjustTimingOpen = true;
+    EXPECT_TRUE (roll.anyOverlayOpen ());
+    click (inside, left);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "Adjust Timing stops the tools too";
+}
+
+TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
+{
+    roll.showNotice ("Heads up", "detail", 2.0f);
+    const auto closeBox = at (3.0, 62.0);
+    roll.painter.painted.noticeClose = juce::Rectangle<float> (closeBox.x - 5, closeBox.y - 5, 10, 10);
+    click (closeBox, left);
+    EXPECT_FALSE (roll.notices.isVisible ());
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the notice's close box takes the press alone";
+
+    click (at (2.0, 60.0), left.withFlags (Mods::ctrlModifier | Mods::shiftModifier | Mods::altModifier));
+    EXPECT_TRUE (roll.notices.toastText ().startsWith ("Paint probe: copied to clipboard + "));
+    EXPECT_TRUE (juce::File (roll.notices.toastText ().fromFirstOccurrenceOf (" + ", false, false)).existsAsFile ());
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the paint probe edits nothing";
+
+    press (at (2.0, 60.0), right.withFlags (Mods::altModifier));
+    EXPECT_TRUE (roll.clicks.records.auditionScrubActive) << "alt + right scrubs";
+    EXPECT_TRUE (shownMenus.empty ());
+    release (at (2.0, 60.0));
+
+    press (at (2.0, 60.0), left, 2);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "a double press belongs to the double-click handler";
+
+    click ({20.0f, at (2.0, 60.0).y}, left);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the keys column is no grid";
+
+    roll.getGeometry ().scrollX = -2.0f; // the view starts before bar 1
+    click (at (-0.5, 60.0), left);
+    EXPECT_EQ (roll.notices.toastText (), "Before bar 1 - the song starts at the bright line");
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    press (at (-0.5, 60.0), left.withFlags (Mods::ctrlModifier));
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "Highlight Select may start there";
+    release (at (-0.5, 60.0));
+    roll.clearActiveGesture ();
+    roll.getGeometry ().scrollX = 0.0f;
+
+    roll.setView (0.0f, -10.0f, 2.0f, 5.12f); // rows above note 127 in view
+    click ({roll.getGeometry ().beatToX (2.0), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
+    EXPECT_EQ (roll.notices.toastText (), "Past the end of the keyboard - no notes out here");
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    roll.getGeometry ().scrollX = -2.0f; // before bar 1 and above the keyboard: the beat decides
+    click ({roll.getGeometry ().beatToX (-0.5), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
+    EXPECT_EQ (roll.notices.toastText (), "Before bar 1 - the song starts at the bright line");
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+//============================================================================== the Pencil
+TEST_F (ClickFixture, ThePencilDrawsANoteWithTheDefaultsAuditionsItAndUndoRemovesIt)
+{
+    roll.setNoteLength (0.5);
+    const auto undos = sequence.getUndoPushCount ();
+    const auto p = at (2.2, 60.0);
+    press (p, left);
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const auto& n = roll.getNotes ().front ();
+    EXPECT_EQ (n.nn, 60);
+    EXPECT_DOUBLE_EQ (n.start, 2.0) << "snapped to the beat grid";
+    EXPECT_DOUBLE_EQ (n.len, 0.5) << "the last note length";
+    EXPECT_EQ (roll.rollView.focusedNoteId, n.id);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({n.id}));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << "one undo step";
+    EXPECT_EQ (noteOnsOnAuditionChannel (60), 1) << "the drawn note sounds on channel 16";
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOn ());
+    EXPECT_EQ (host.guiMidi.back ().getVelocity (), 80);
+
+    // A Shift drag sets its length on the grid; the release stops the audition and keeps the length.
+    drag (at (4.6, 60.0), left.withFlags (Mods::shiftModifier));
+    EXPECT_DOUBLE_EQ (roll.getNotes ().front ().len, 3.0);
+    release (at (4.6, 60.0));
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOff ());
+    EXPECT_DOUBLE_EQ (roll.getNoteLength (), 3.0);
+
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (ClickFixture, ThePencilDrawsAfterANoteThatEndsBeforeThePointer)
+{
+    add (noteOf (60, 1.0, 1.2)); // 1.0 .. 2.2
+    roll.setNoteLength (1.0);
+    // The pointer at 2.45 snaps back to 2.0, inside the note, which ended before the pointer: the
+    // new note starts at its end.
+    click (at (2.45, 60.0), left);
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_DOUBLE_EQ (roll.getNotes ().back ().start, 2.2);
+
+    // Alt, with Add Pitch Points bound elsewhere: no snapping and the shortest note.
+    auto& shortcuts = ShortcutRegistry::instance ();
+    const int keptModifier = shortcuts.modifierBinding (1).modifier;
+    shortcuts.setModifier (1, 2);
+    click (at (5.3, 60.0), left.withFlags (Mods::altModifier));
+    shortcuts.setModifier (1, keptModifier);
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_NEAR (roll.getNotes ().back ().start, 5.3, 0.03);
+    EXPECT_DOUBLE_EQ (roll.getNotes ().back ().len, 1.0 / 32.0);
+}
+
+TEST_F (ClickFixture, AddPitchPointsClicksStartACurveWithATinyNoteAndThenGrowIt)
+{
+    const auto alt = left.withFlags (Mods::altModifier); // the Add Pitch Points modifier by default
+    click (at (2.2, 60.0), alt);
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    auto n = roll.getNotes ().front ();
+    EXPECT_DOUBLE_EQ (n.start, 2.0);
+    EXPECT_DOUBLE_EQ (n.len, 1.0 / 32.0);
+    ASSERT_EQ (n.PP.size (), 1u);
+    EXPECT_DOUBLE_EQ (n.PP[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[0].p, 0.0);
+    EXPECT_EQ (roll.rollView.focusedNoteId, n.id);
+
+    const auto undos = sequence.getUndoPushCount ();
+    press (at (4.0, 62.0), alt);
+    n = roll.getNotes ().front ();
+    EXPECT_DOUBLE_EQ (n.len, 2.0) << "past its end the note grows to the press";
+    ASSERT_EQ (n.PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (n.PP[1].t, 1.0);
+    EXPECT_NEAR (n.PP[1].p, 2.0, 1e-9) << "two rows up, snapped to the semitone";
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{n.id, 1}}));
+    EXPECT_TRUE (roll.clicks.records.pendingHandlePull);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    release (at (4.0, 62.0));
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+
+    // Grown again, the curve drawn so far keeps its beats: the point at beat 4 stays there.
+    click (at (6.0, 61.0), alt);
+    n = roll.getNotes ().front ();
+    EXPECT_DOUBLE_EQ (n.len, 4.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP[1].t, 0.5, 1e-9);
+    EXPECT_NEAR (n.PP[1].p, 2.0, 1e-9);
+    EXPECT_DOUBLE_EQ (n.PP[2].t, 1.0);
+    EXPECT_NEAR (n.PP[2].p, 1.0, 1e-9);
+}
+
+// On a loaded tuning the Add Pitch Points click lands its point on the tuning, as a dragged point does.
+TEST_F (ClickFixture, AnAddPitchPointsClickOnTheTuningLandsOnIt)
+{
+    add (noteOf (48, 0.0, 8.0)); // the C bass the tuning follows
+    test::chooseTuning (roll, "5-Limit Major");
+    const auto alt = left.withFlags (Mods::altModifier);
+    click (at (2.0, 60.0), alt);
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const int id = roll.rollView.focusedNoteId;
+    ASSERT_NE (roll.findCachedNote (id), nullptr);
+    roll.rollView.selectedSegments = {{id, 0}};
+    click (at (4.0, 64.0), alt);
+    const auto n = *roll.findCachedNote (id);
+    ASSERT_EQ (n.PP.size (), 2u);
+    EXPECT_NEAR (n.PP[1].p, 3.863, 0.002) << "the just third 5/4 over C, not the tempered 4";
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ()) << "the added point alone is selected";
+}
+
+TEST_F (ClickFixture, ThePencilGrabsANoteToMoveAndItsEdgesToResize)
+{
+    const int a = add (noteOf (60, 2.0, 2.0));
+    const auto undos = sequence.getUndoPushCount ();
+    press (at (3.0, 60.0), left);
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "a press on a note draws nothing";
+    EXPECT_TRUE (roll.clicks.records.moveActive);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::noteMove);
+    EXPECT_EQ (roll.rollView.focusedNoteId, a);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (noteOnsOnAuditionChannel (60), 1) << "a grabbed note sounds";
+    release (at (3.0, 60.0));
+    roll.clearActiveGesture ();
+
+    const auto& g = roll.getGeometry ();
+    press ({g.beatToX (4.0) - 1.0f, at (3.0, 60.0).y}, left);
+    EXPECT_TRUE (roll.clicks.records.resizeActive);
+    EXPECT_FALSE (roll.clicks.records.resizeLeftEdge) << "the end zone";
+    release (at (3.0, 60.0));
+    press ({g.beatToX (2.0) + 1.0f, at (3.0, 60.0).y}, left);
+    EXPECT_TRUE (roll.clicks.records.resizeLeftEdge) << "the start edge of the selected note";
+    release (at (3.0, 60.0));
+
+    const int b = add (noteOf (64, 2.0, 2.0));
+    press (at (3.0, 64.0), left.withFlags (Mods::shiftModifier));
+    EXPECT_TRUE (roll.clicks.records.duplicateArmed) << "Shift arms a duplicate";
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b})) << "the current note and the pressed one";
+    release (at (3.0, 64.0));
+}
+
+TEST_F (ClickFixture, ANoteThePencilDrawsLandsOnTheTuningSnapTuning)
+{
+    test::chooseTuning (roll, "5-Limit Major");
+    add (noteOf (60, 0.0, 4.0));
+    click (at (2.0, 64.0), left);
+    const auto notes = sequence.getNotesCopy ();
+    const auto drawn = std::find_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.nn == 64; });
+    ASSERT_NE (drawn, notes.end ());
+    ASSERT_FALSE (drawn->PP.empty ());
+    EXPECT_NEAR (drawn->PP.front ().p, -0.1369, 0.002) << "the just third over the C";
+}
+
+TEST_F (ClickFixture, TheAddPitchPointsModifierDraggedOnACurvedNoteBendsTheSegmentUnderThePress)
+{
+    // The curve bows well above the straight chord between its two points: a press on the chord
+    // is on the note but far from its curve.
+    PitchCurve points (2);
+    points[0].hox = 0.3, points[0].hoy = 8.0;
+    points[1].t = 1.0, points[1].hix = -0.3, points[1].hiy = 8.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+    const auto& g = roll.getGeometry ();
+    const auto box = hit::noteBox (g, note (id));
+    const juce::Point<float> start{box.xAt (0.5), box.curveY (g, note (id), 0.0)};
+    ASSERT_EQ (hit::noteAt (roll.rollView, start.x, start.y, false, false), id);
+    ASSERT_LT (hit::curveSegmentAt (roll.rollView, start.x, start.y).first, 0);
+    const auto before = note (id).PP;
+    const auto alt = left.withFlags (Mods::altModifier);
+    press (start, alt);
+    drag (start.translated (0.0f, -30.0f), alt);
+    release (start.translated (0.0f, -30.0f));
+    const auto bent = note (id);
+    ASSERT_EQ (bent.PP.size (), 2u) << "a drag adds no point";
+    EXPECT_TRUE (bent.PP[0].broken && bent.PP[1].broken);
+    EXPECT_TRUE (bent.PP[0].hoy != before[0].hoy || bent.PP[1].hiy != before[1].hiy) << "the segment bent";
+    EXPECT_DOUBLE_EQ (bent.start, 2.0) << "the note stays where it is";
+}
+
+TEST_F (ClickFixture, ANoteWithRenderedLfoPointsHasNoEndEdgeOutsideIt)
+{
+    PitchLfo lfo;
+    lfo.GP = PitchCurve (2);
+    lfo.GP[1].t = 1.0;
+    const int id = add (noteOf (60, 2.0, 2.0).with ([&] (NoteData& n) { n.LFO = {lfo}; }));
+    const auto& g = roll.getGeometry ();
+    press ({g.beatToX (4.0) + 2.0f, at (3.0, 60.0).y}, left);
+    EXPECT_FALSE (roll.clicks.records.resizeActive);
+    EXPECT_DOUBLE_EQ (note (id).len, 2.0);
+    release ({g.beatToX (4.0) + 2.0f, at (3.0, 60.0).y});
+}
+
+TEST_F (ClickFixture, ALanePointOfTheCurrentNoteGrabbedInTheLaneSubModeSoundsTheNote)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> lane (3);
+    lane[0].v = 0.5, lane[1].t = 0.5, lane[1].v = 0.8, lane[2].t = 1.0, lane[2].v = 0.5;
+    sequence.setPressurePoints (id, lane);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.clicks.pencilSubMode = 2; // pressure
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> point{g.beatToX (4.0),
+                                   roll.clicks.laneBaseline (note (id)) - 5.0f * g.pixelsPerRow () * 0.8f};
+    host.guiMidi.clear ();
+    press (point, left);
+    EXPECT_TRUE (roll.clicks.records.laneDrag.active);
+    EXPECT_EQ (noteOnsOnAuditionChannel (60), 1);
+    const auto pressure =
+        std::find_if (host.guiMidi.begin (), host.guiMidi.end (),
+                      [] (const juce::MidiMessage& m) { return m.isChannelPressure () && m.getChannel () == 16; });
+    ASSERT_NE (pressure, host.guiMidi.end ());
+    EXPECT_NEAR (pressure->getChannelPressureValue (), 102, 1) << "the lane's value at the point";
+    release (point);
+    roll.clicks.pencilSubMode = 0;
+}
+
+// A point added in a Pencil lane mode before a lane LFO leaves the LFO on the points it was
+// anchored on, so it stays where it was.
+TEST_F (ClickFixture, ALanePointAddedBeforeALaneLfoKeepsTheLfoOnItsPoints)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> lane (3);
+    lane[0].v = 1.0, lane[1].t = 0.5, lane[1].v = 0.8, lane[2].t = 1.0, lane[2].v = 0.8;
+    sequence.setPressurePoints (id, lane);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        ExpressionLfo lfo;
+        lfo.type = 0, lfo.ai0 = 1, lfo.ai1 = 2, lfo.t0 = 0.5, lfo.t1 = 1.0;
+        edit.findNoteForEdit (id)->ExprLFO.push_back (lfo);
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.clicks.pencilSubMode = 2; // pressure
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> at{g.beatToX (3.0),
+                                roll.clicks.laneBaseline (note (id)) - 5.0f * g.pixelsPerRow () * 0.3f};
+    const auto undos = sequence.getUndoPushCount ();
+    click (at, left);
+    const auto n = note (id);
+    ASSERT_EQ (n.PressP.size (), 4u);
+    EXPECT_NEAR (n.PressP[1].t, 0.25, 1e-9) << "the new point, in time order";
+    ASSERT_EQ (n.ExprLFO.size (), 1u);
+    EXPECT_EQ (n.ExprLFO[0].ai0, 2);
+    EXPECT_EQ (n.ExprLFO[0].ai1, 3);
+    EXPECT_NEAR (n.ExprLFO[0].t0, 0.5, 1e-9) << "the LFO did not move";
+    EXPECT_TRUE (n.prEd);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    roll.clicks.pencilSubMode = 0;
+}
+
+//============================================================================== right presses
+TEST_F (ClickFixture, RightPressesDeleteOrOpenTheNoteMenuByTheRightClickMode)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        juce::uint32 heldMs;
+        bool deleted;
+        int menus;
+    };
+    const Case cases[] = {
+        {"quick, delete mode", 1, 120, true, 0},
+        {"held, delete mode", 1, 260, false, 1},
+        {"quick, menu mode", 0, 120, false, 1},
+        {"held, menu mode", 0, 600, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        settings.rightClickMode = c.mode;
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        const int id = add (noteOf (60, 2.0, 2.0));
+        const int menusBefore = roll.menus.noteMenuRequests;
+        const auto undos = sequence.getUndoPushCount ();
+        press (at (3.0, 60.0), right);
+        EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({id})) << c.name << ": the note is selected first";
+        for (juce::uint32 t = 33; t <= c.heldMs; t += 33)
+            tickAt (now + 33);
+        now += c.heldMs % 33;
+        release (at (3.0, 60.0));
+        EXPECT_EQ (! exists (id), c.deleted) << c.name;
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + (c.deleted ? 1 : 0)) << c.name;
+        EXPECT_EQ (roll.menus.noteMenuRequests - menusBefore, c.menus) << c.name;
+        if (exists (id))
+        {
+            sequence.pushUndoSnapshot ();
+            NoteSequence::ScopedEdit edit (sequence);
+            edit.removeNotes ({id});
+            edit.publish ();
+        }
+        roll.syncFromModel ();
+    }
+}
+
+TEST_F (ClickFixture, ARightDragPastFourPixelsDeletesTheNoteAndErasesWhatItCrosses)
+{
+    for (int mode : {0, 1})
+    {
+        settings.rightClickMode = mode;
+        const int a = add (noteOf (60, 2.0, 1.0));
+        const int b = add (noteOf (60, 5.0, 1.0));
+        const int c = add (noteOf (62, 8.0, 1.0));
+        const auto undos = sequence.getUndoPushCount ();
+        press (at (2.5, 60.0), right);
+        drag (at (2.5, 60.0).translated (3.0f, 0.0f), right);
+        EXPECT_TRUE (exists (a)) << mode << ": 3 px is still a click";
+        drag (at (2.5, 60.0).translated (6.0f, 0.0f), right);
+        EXPECT_FALSE (exists (a)) << mode;
+        EXPECT_TRUE (roll.clicks.records.eraseStrokeActive);
+        drag (at (5.5, 60.0), right);
+        EXPECT_FALSE (exists (b)) << mode << ": the stroke erases what it crosses";
+        release (at (5.5, 60.0));
+        EXPECT_TRUE (exists (c));
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << mode << ": one undo step for the stroke";
+        EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+        sequence.undo ();
+        roll.syncFromModel ();
+        EXPECT_TRUE (exists (a) && exists (b)) << "undo brings both back";
+        sequence.clear ();
+        roll.syncFromModel ();
+    }
+}
+
+TEST_F (ClickFixture, RightPressesOnPointsFollowThePointsMode)
+{
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    roll.setTool (1, 0);
+    const auto point = at (4.0, 60.0);
+    settings.rightClickPointsMode = 1;
+    click (point, right);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_EQ (n.PP.size (), 2u) << "a quick right click deletes the point";
+
+    settings.rightClickPointsMode = 0;
+    const auto second = at (6.0, 60.0);
+    roll.rollView.selectedSegments = {{id, 0}};
+    press (second, right);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 1}}));
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ()) << "an unselected point takes the segments' place too";
+    release (second);
+    EXPECT_EQ (roll.menus.pointMenuRequests, 1);
+    EXPECT_EQ (roll.menus.pointMenuPointIndex, 1);
+}
+
+// A quick right click that deletes a pitch point leaves the note's end marker on the new last
+// point's pitch and its pitch LFO drawn over the new curve.
+TEST_F (ClickFixture, AQuickRightClickOnAPointRepinsTheEndMarkerAndRedrawsTheLfo)
+{
+    PitchLfo lfo;
+    lfo.ai0 = 0, lfo.ai1 = 2, lfo.t0 = 0.0, lfo.t1 = 0.5, lfo.cy = 4.0, lfo.dp = 0.5;
+    for (const auto& [t, v] : {std::pair{0.0, 0.0}, std::pair{0.5, 1.0}, std::pair{1.0, 0.0}})
+    {
+        AutomationPoint shape;
+        shape.t = t, shape.v = v;
+        lfo.SP.push_back (shape);
+    }
+    const int id = add (noteOf (60, 2.0, 4.0)
+                            .withPitch ({{0.0, 0.0}, {0.25, 0.0}, {0.5, 2.0}, {0.75, 1.5}, {1.0, 1.5}})
+                            .with ([] (NoteData& n) { n.PP.back ().org = true; })
+                            .withLfo (lfo));
+    ASSERT_TRUE (roll.findCachedNote (id)->LFO.front ().GP.empty ());
+    roll.setTool (1, 0);
+    settings.rightClickPointsMode = 1;
+
+    click (at (5.0, 61.5), right); // the point at 0.75
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    ASSERT_EQ (n.PP.size (), 4u) << "the point went";
+    EXPECT_TRUE (n.PP.back ().org);
+    EXPECT_DOUBLE_EQ (n.PP.back ().p, 2.0) << "the end marker holds the new last point's pitch";
+    ASSERT_EQ (n.LFO.size (), 1u);
+    EXPECT_FALSE (n.LFO.front ().GP.empty ()) << "the LFO is drawn again over the curve";
+    EXPECT_NEAR (n.LFO.front ().p1, 2.0, 1e-9);
+}
+
+TEST_F (ClickFixture, RightPressesOpenTheSelectionAndGhostMenusOrClearTheSelection)
+{
+    const int a = add (noteOf (60, 1.0, 1.0));
+    const int b = add (noteOf (64, 5.0, 1.0));
+    const int between = add (noteOf (62, 3.0, 1.0));
+    const int ghost = add (noteOf (70, 3.0, 1.0).with ([] (NoteData& n) { n.ghosted = true; }));
+
+    roll.rollView.selectedNoteIds = {a, b};
+    press (at (1.5, 60.0), right);
+    ASSERT_EQ (shownMenus.size (), 1u);
+    EXPECT_EQ (shownMenus.back (), RollMenus::Kind::selection);
+    release (at (1.5, 60.0));
+
+    press (at (3.5, 62.0), right);
+    ASSERT_EQ (shownMenus.size (), 2u) << "an unselected note inside the selection's bounds";
+    EXPECT_EQ (shownMenus.back (), RollMenus::Kind::selection);
+    release (at (3.5, 62.0));
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b})) << "the selection stays for the menu";
+
+    press (at (3.5, 61.0), right);
+    EXPECT_EQ (shownMenus.size (), 2u) << "empty space inside the bounds opens nothing";
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "it clears the selection";
+    EXPECT_TRUE (roll.clicks.records.eraseStrokeActive);
+    EXPECT_TRUE (roll.clicks.records.selectionClearing);
+    release (at (3.5, 61.0));
+
+    press (at (3.5, 70.0), right);
+    ASSERT_EQ (shownMenus.size (), 3u);
+    EXPECT_EQ (shownMenus.back (), RollMenus::Kind::ghostNote);
+    release (at (3.5, 70.0));
+    menuResults.back () (1);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (ghost, n));
+    EXPECT_FALSE (n.ghosted) << "the menu's result reaches its handler";
+    EXPECT_TRUE (exists (between));
+
+    // A selected curve segment alone counts as a selection the press cleared.
+    roll.rollView.focusedNoteId = -1;
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.selectedSegments = {{a, 0}};
+    press (at (2.5, 61.0), right);
+    EXPECT_TRUE (roll.clicks.records.selectionClearing);
+    EXPECT_TRUE (roll.rollView.selectedSegments.empty ());
+    release (at (2.5, 61.0));
+}
+
+TEST_F (ClickFixture, TheStampDeletesAtOnceWhateverTheSettingsSay)
+{
+    settings.rightClickMode = 0;
+    const int id = add (noteOf (60, 2.0, 1.0));
+    roll.setTool (5, 0);
+    press (at (2.5, 60.0), right);
+    EXPECT_FALSE (exists (id));
+    EXPECT_TRUE (roll.clicks.records.stampRightPress);
+    release (at (2.5, 60.0));
+    EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+}
+
+TEST_F (ClickFixture, TheStampMovesASelectionWithItsChordSoundingAndHighlightSelectMovesTheCurrentNote)
+{
+    const int a = add (noteOf (60, 2.0, 2.0)), b = add (noteOf (64, 2.0, 2.0)), c = add (noteOf (67, 8.0, 1.0));
+    roll.setTool (5, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.rollView.focusedNoteId = a;
+    host.guiMidi.clear ();
+    press (at (3.0, 60.0), left);
+    int chordNotes = 0;
+    for (const auto& m : host.guiMidi)
+        chordNotes += m.isNoteOn () && m.getChannel () >= 2 && m.getChannel () <= 9 ? 1 : 0;
+    EXPECT_EQ (chordNotes, 2) << "every selected note under the press sounds on its own channel";
+    drag (at (5.0, 60.0), left);
+    release (at (5.0, 60.0));
+    EXPECT_DOUBLE_EQ (note (a).start, 4.0);
+    EXPECT_DOUBLE_EQ (note (b).start, 4.0);
+
+    const auto ctrl = left.withFlags (Mods::ctrlModifier);
+    click (at (8.5, 67.0), ctrl);
+    EXPECT_EQ (roll.rollView.focusedNoteId, c) << "an added note becomes the current one";
+    roll.rollView.focusedNoteId = c;
+    click (at (8.5, 67.0), ctrl);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.count (c), 0u);
+    EXPECT_NE (roll.rollView.focusedNoteId, c) << "a removed current note hands over to the selection";
+}
+
+TEST_F (ClickFixture, AClickWithTheStampWritesTheInvertedChordAndItsBassAtTheRow)
+{
+    struct Case
+    {
+        int inversion;
+        bool bass;
+        int root;
+        std::vector<int> pitches;
+    };
+    // An inversion lies around and below the clicked row; a bass below a low row stays on the
+    // lowest key; a chord past the top keeps its notes on the last key.
+    const Case cases[] = {
+        {0, false, 60, {60, 64, 67}}, {1, false, 60, {52, 55, 60}},     {2, false, 60, {55, 60, 64}},
+        {0, true, 5, {0, 5, 9, 12}},  {0, false, 123, {123, 127, 127}},
+    };
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto pressPalette = [&] (juce::Rectangle<float> r)
+    {
+        const auto p = r.getCentre ();
+        const auto time = juce::Time::getCurrentTime ();
+        palette->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, left, 1.0f, 0.0f,
+                                              0.0f, 0.0f, 0.0f, palette, palette, time, p, time, 1, false));
+        palette->mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, {}, 1.0f, 0.0f,
+                                            0.0f, 0.0f, 0.0f, palette, palette, time, p, time, 1, false));
+    };
+    for (const auto& c : cases)
+    {
+        sequence.setNotes ({});
+        roll.syncFromModel ();
+        pressPalette (palette->layOut ().inversions[(size_t) c.inversion]);
+        if (palette->state.chordBassOn != c.bass)
+            pressPalette (palette->layOut ().bassPill);
+        ASSERT_EQ (palette->state.chordBassOn, c.bass);
+        roll.setView (0.0f, juce::jlimit (0.0f, 115.0f, 115.0f - (float) c.root), 2.0f, 5.12f);
+        const auto p = at (2.0, c.root);
+        ASSERT_EQ (roll.getGeometry ().yToNoteNumber (p.y), c.root);
+        click (p, left);
+        std::vector<int> pitches;
+        for (const auto& n : sequence.getNotesCopy ())
+            pitches.push_back (n.nn);
+        std::sort (pitches.begin (), pitches.end ());
+        EXPECT_EQ (pitches, c.pitches) << c.inversion << " " << c.root;
+    }
+}
+
+//============================================================================== other tools
+TEST_F (ClickFixture, TheSelectToolMovesASelectionOrStartsABoxAndTheCutAndCameraToolsPressTheirOwn)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 2.0, 1.0));
+    const int other = add (noteOf (67, 6.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto undos = sequence.getUndoPushCount ();
+    press (at (2.5, 60.0), left.withFlags (Mods::shiftModifier));
+    EXPECT_TRUE (roll.clicks.records.moveActive) << "a press on a selected note moves the selection";
+    EXPECT_TRUE (roll.clicks.records.duplicateArmed);
+    EXPECT_EQ (roll.clicks.records.moveStarts.size (), 2u);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    int channels = 0;
+    for (const auto& m : host.guiMidi)
+        channels += m.isNoteOn () && m.getChannel () >= 2 && m.getChannel () <= 9 ? 1 : 0;
+    EXPECT_EQ (channels, 2) << "the grabbed chord sounds, a channel each";
+    release (at (2.5, 60.0));
+    roll.clearActiveGesture ();
+
+    press (at (6.5, 67.0), left);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "an unselected note starts a box";
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ());
+    EXPECT_NE (roll.rollView.focusedNoteId, other);
+    release (at (6.5, 67.0));
+    roll.clearActiveGesture ();
+
+    roll.setTool (3, 0);
+    const auto& g = roll.getGeometry ();
+    press (at (3.3, 62.0), left);
+    EXPECT_TRUE (roll.clicks.records.razorActive);
+    EXPECT_FLOAT_EQ (roll.clicks.records.razorStart.x, g.beatToX (3.0)) << "the razor starts on the grid";
+    release (at (3.3, 62.0));
+    press (at (3.3, 62.0), left.withFlags (Mods::altModifier));
+    EXPECT_FLOAT_EQ (roll.clicks.records.razorStart.x, (float) at (3.3, 62.0).toInt ().x) << "Alt: at the pointer";
+    release (at (3.3, 62.0));
+
+    roll.setTool (7, 0);
+    click (at (4.2, 62.0), left);
+    click (at (-0.0, 62.0), left);
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[1].t, 4.0) << "kept in beat order, snapped";
+    press ({g.beatToX (4.0), at (4.2, 62.0).y}, left);
+    EXPECT_EQ (roll.clicks.records.cameraDragIndex, 1) << "a press on a point grabs it";
+    release (at (4.0, 62.0));
+    EXPECT_EQ (roll.cameraPath.size (), 2u);
+}
+
+//============================================================================== middle button, icons
+TEST_F (ClickFixture, TheToolIconsChooseTheToolAndTheirGapsChooseNothing)
+{
+    const auto layout = roll.clicks.toolButtons ();
+    press (layout.button (3).getCentre (), left);
+    EXPECT_EQ (roll.getTool (), 3);
+    release (layout.button (3).getCentre ());
+    roll.setTool (7, 0);
+    press (layout.button (6).getCentre (), left);
+    EXPECT_EQ (roll.getTool (), 6) << "an icon switches away from the camera path tool";
+    release (layout.button (6).getCentre ());
+    const juce::Point<float> gap (layout.button (1).getRight () + ToolButtonLayout::gap * 0.5f,
+                                  layout.button (1).getCentreY ());
+    press (gap, left);
+    EXPECT_EQ (roll.getTool (), 6);
+    release (gap);
+}
+
+TEST_F (ClickFixture, InANarrowHeaderTheToolIconsAnswerWhereTheyAreDrawn)
+{
+    for (const bool plugin : {false, true})
+    {
+        host.plugin = plugin;
+        roll.setBounds (0, 0, 780, 700);
+        const int rowMiddle = roll.getGeometry ().headerToolRowHeight / 2;
+        // Where a tool's icon is drawn: the columns of the tool row that change when it is chosen
+        // instead of a tool at the far end (its run is the one on its side).
+        const auto drawnCentre = [&] (int tool)
+        {
+            const int other = tool < 3 ? 6 : 0;
+            roll.setTool (other, 0);
+            const auto without = paintOnce ();
+            roll.setTool (tool, 0);
+            const auto with = paintOnce ();
+            std::vector<std::pair<int, int>> runs;
+            for (int x = 0; x < with.getWidth (); ++x)
+                if (with.getPixelAt (x, rowMiddle - 11) != without.getPixelAt (x, rowMiddle - 11))
+                {
+                    if (runs.empty () || runs.back ().second != x - 1)
+                        runs.push_back ({x, x});
+                    runs.back ().second = x;
+                }
+            EXPECT_GE (runs.size (), 2u) << tool;
+            const auto run = runs.empty () ? std::pair<int, int> () : tool < other ? runs.front () : runs.back ();
+            roll.setTool (other, 0);
+            paintOnce ();
+            return juce::Point<float> ((float) (run.first + run.second) / 2.0f, (float) rowMiddle);
+        };
+        for (int tool = 0; tool < ToolButtonLayout::count; ++tool)
+        {
+            const auto at = drawnCentre (tool);
+            roll.mouseMove (event (at, {}));
+            EXPECT_EQ (roll.gestures.hoverHint, roll.gestures.toolIconHint (tool))
+                << "plugin " << plugin << " " << tool;
+            press (at, left);
+            release (at);
+            EXPECT_EQ (roll.getTool (), tool) << "plugin " << plugin;
+        }
+    }
+}
+
+TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesPoint)
+{
+    const Mods middle (Mods::middleButtonModifier);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    const auto point = at (2.0, 60.0);
+
+    press (point, middle);
+    EXPECT_TRUE (roll.clicks.records.viewPanActive) << "the note is not active: the view pans";
+    const float scroll = roll.getGeometry ().scrollX;
+    drag (point.translated (-roll.getGeometry ().pixelsPerBeat (), 0.0f), middle);
+    EXPECT_NEAR (roll.getGeometry ().scrollX, scroll + 1.0f, 0.05f) << "a beat's width to the left scrolls a beat";
+    release (point);
+    EXPECT_FALSE (roll.clicks.records.viewPanActive);
+
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.rollView.focusedNoteId = id;
+    const auto undos = sequence.getUndoPushCount ();
+    press (point, middle);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::curveHandle);
+    EXPECT_TRUE (roll.gestures.handleDragActive);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}}));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    release (point);
+}
+
+TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraightenIt)
+{
+    const Mods middle (Mods::middleButtonModifier);
+    juce::uint32 clock = 10000;
+    roll.clicks.msCounter = [&clock] { return clock; };
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    NoteData bent = noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}});
+    bent.PP[0].hox = 0.3, bent.PP[1].hix = -0.3;
+    const int id = add (bent);
+    const auto handles = [&]
+    {
+        const auto& pp = roll.findCachedNote (id)->PP;
+        return std::pair<double, double> (pp[0].hox, pp[1].hix);
+    };
+    const auto mid = at (4.0, 60.0);
+
+    press (mid, middle);
+    EXPECT_TRUE (roll.clicks.records.viewPanActive) << "an inactive note's segment is not taken";
+    release (mid);
+
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 0}};
+    struct Case
+    {
+        juce::uint32 later;
+        float dx;
+        bool straightens;
+    };
+    for (const auto& c : {Case{300, 10.0f, true}, Case{500, 10.0f, false}, Case{300, 25.0f, false}})
+    {
+        sequence.setPitchPointHandle (id, 0, false, 0.3, 0.0);
+        sequence.setPitchPointHandle (id, 1, true, -0.3, 0.0);
+        roll.syncFromModel ();
+        roll.clicks.records.middleSegmentPressValid = false;
+        const auto undos = sequence.getUndoPushCount ();
+        press (mid, middle);
+        EXPECT_FALSE (roll.clicks.records.viewPanActive);
+        EXPECT_TRUE (roll.gestures.segmentBend.active);
+        EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::curveHandle);
+        EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>>{{id, 0}}));
+        EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+        NoteData stored;
+        ASSERT_TRUE (sequence.getNote (id, stored));
+        EXPECT_TRUE (stored.PP[0].broken && stored.PP[1].broken) << "the two sides move apart";
+        release (mid);
+        clock += c.later;
+        press (mid.translated (c.dx, 0.0f), middle);
+        release (mid.translated (c.dx, 0.0f));
+        EXPECT_EQ (handles () == std::make_pair (0.0, 0.0), c.straightens) << c.later << " ms, " << c.dx << " px";
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
+    }
+}
+
+TEST_F (ClickFixture, ThePointToolTakesANotesHandleBeforeTheCameraPathPointUnderIt)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f);
+    roll.setTool (1, 0);
+    PitchCurve curve{{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}};
+    curve[1].hox = 0.1, curve[1].hoy = 2.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (curve));
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.selectedPoints = {{id, 1}};
+    paintOnce ();
+    juce::Point<float> tip;
+    bool found = false;
+    for (float y = (float) roll.getGeometry ().headerHeight; y < (float) roll.getHeight () && ! found; y += 1.0f)
+        for (float x = roll.getGeometry ().beatToX (3.0); x < roll.getGeometry ().beatToX (6.0) && ! found; x += 1.0f)
+        {
+            tip = {x, y};
+            found = hit::bezierHandleAtAnyNote (roll.rollView, x, y).found ()
+                    && hit::pitchPointAt (roll.rollView, x, y).first < 0;
+        }
+    ASSERT_TRUE (found) << "the out-handle's tip, off the points";
+    const auto& g = roll.getGeometry ();
+    AutomationPoint camera;
+    camera.t = g.xToBeat (tip.x);
+    camera.v = cameraPathValueAtY (g, tip.y);
+    roll.cameraPath = {camera};
+
+    press (tip, left);
+    EXPECT_TRUE (roll.gestures.handleDragActive) << "the note's handle is grabbed";
+    EXPECT_EQ (roll.clicks.records.cameraHandleIndex, -1) << "the camera point under it is left alone";
+    EXPECT_TRUE (note (id).PP[1].broken) << "grabbed off the points, its handles break";
+    release (tip);
+}
+
+TEST_F (ClickFixture, APressOnANoteWithSelectedPointsSettlesNoTrailingPointAndAPencilGrabOnlyItsOwn)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f);
+    PitchCurve curve{{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}};
+    curve[2].org = true; // trails the curve: it shows 3 while it holds 0
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (curve));
+    const auto& g = roll.getGeometry ();
+
+    // The Point tool on the body of a note that owns selected points grabs them as they are.
+    roll.setTool (1, 0);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}};
+    juce::Point<float> body;
+    bool found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+    {
+        body = {g.beatToX (3.0), y};
+        found = hit::noteAt (roll.rollView, body.x, body.y, false, false) == id
+                && hit::curveSegmentAt (roll.rollView, body.x, body.y).first < 0
+                && hit::pitchPointAt (roll.rollView, body.x, body.y).first < 0
+                && ! hit::bezierHandleAtAnyNote (roll.rollView, body.x, body.y).found ();
+    }
+    ASSERT_TRUE (found);
+    press (body, left);
+    EXPECT_TRUE (roll.gestures.pointDrag.active);
+    EXPECT_DOUBLE_EQ (note (id).PP[2].p, 0.0) << "the trailing point is not settled";
+    release (body);
+
+    // The Pencil on a point settles that point only, not the other selected one.
+    roll.setTool (0, 0);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}};
+    const juce::Point<float> point (g.beatToX (4.0), g.pitchToY (63.0) + g.pixelsPerRow () * 0.5f);
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, point.x, point.y), std::make_pair (id, 1));
+    press (point, left);
+    EXPECT_TRUE (roll.gestures.pointDrag.active);
+    EXPECT_DOUBLE_EQ (note (id).PP[2].p, 0.0);
+    release (point);
+
+    // The Point tool's own grab of a point settles every selected one.
+    roll.setTool (1, 0);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}};
+    press (point, left);
+    EXPECT_NEAR (note (id).PP[2].p, 3.0, 1e-9);
+    release (point);
+}
+
+TEST_F (ClickFixture, ThePointToolFramesPointsOffTheNotesAndDragsTheSelectedPointsOfANote)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f); // rows tall enough for a body off the curve line
+    roll.setTool (1, 0);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}}));
+    const int other = add (noteOf (48, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    roll.rollView.selectedPoints = {{other, 0}};
+
+    // Off the notes a drag frames the points it covers and draws nothing.
+    const auto from = at (1.0, 65.0), to = at (7.0, 58.0);
+    ASSERT_LT (roll.noteAt (from.x, from.y), 0);
+    press (from, left);
+    for (int i = 1; i <= 6; ++i)
+        drag (from + (to - from) * ((float) i / 6.0f), left);
+    release (to);
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}, {id, 2}}))
+        << "the box replaced the earlier point selection";
+
+    // A press on the note's body, away from its curve and points, drags the selected points.
+    const auto& g = roll.getGeometry ();
+    const auto place = bodyOffTheCurve (id, 3.0);
+    ASSERT_TRUE (place.has_value ()) << "a place on the body off the curve";
+    const auto body = *place;
+    press (body, left);
+    EXPECT_EQ (roll.rollView.focusedNoteId, id);
+    EXPECT_FALSE (roll.clicks.records.moveActive) << "the note itself is not grabbed";
+    for (int i = 1; i <= 4; ++i)
+        drag (body.translated (0.0f, -0.5f * (float) i * g.pixelsPerRow ()), left);
+    release (body.translated (0.0f, -2.0f * g.pixelsPerRow ()));
+    const auto n = note (id);
+    EXPECT_EQ (n.nn, 60);
+    EXPECT_DOUBLE_EQ (n.start, 2.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP[0].p, 2.0, 0.5) << "the selected points rose two rows together";
+    EXPECT_NEAR (n.PP[1].p, 5.0, 0.5);
+    EXPECT_NEAR (n.PP[2].p, 2.0, 0.5);
+
+    // Alt pulls handles out of a point; with Shift, on a point of a larger selection, the
+    // selection stays; without Shift only that point remains selected.
+    const std::set<std::pair<int, int>> both{{id, 0}, {id, 1}};
+    for (const bool withShift : {true, false})
+    {
+        roll.rollView.selectedPoints = both;
+        const auto& moved = note (id);
+        const juce::Point<float> point (g.beatToX (moved.start + moved.len * moved.PP[1].t),
+                                        g.pitchToY (60.0 + moved.PP[1].p) + g.pixelsPerRow () * 0.5f);
+        ASSERT_EQ (hit::pitchPointAt (roll.rollView, point.x, point.y), std::make_pair (id, 1));
+        press (point, withShift ? left.withFlags (Mods::altModifier | Mods::shiftModifier)
+                                : left.withFlags (Mods::altModifier));
+        EXPECT_TRUE (roll.gestures.handleDragActive) << withShift;
+        const std::set<std::pair<int, int>> expected = withShift ? both : std::set<std::pair<int, int>>{{id, 1}};
+        EXPECT_EQ (roll.rollView.selectedPoints, expected) << withShift;
+        release (point);
+    }
+}
+
+TEST_F (ClickFixture, ThePointToolBendsASegmentDraggedPastFourPixelsAndTwoQuickPressesStraightenIt)
+{
+    juce::uint32 clock = 10000;
+    roll.clicks.msCounter = [&clock] { return clock; };
+    roll.setTool (1, 0);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    const auto mid = at (4.0, 60.0);
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0));
+
+    press (mid, left);
+    EXPECT_FALSE (roll.clicks.records.moveActive) << "the note stays where it is";
+    drag (mid.translated (0.0f, -3.0f), left);
+    EXPECT_FALSE (roll.gestures.segmentBend.active) << "not before 4 px";
+    drag (mid.translated (0.0f, -30.0f), left);
+    release (mid.translated (0.0f, -30.0f));
+    const auto bowed = note (id);
+    EXPECT_EQ (bowed.start, 2.0);
+    EXPECT_TRUE (bowed.PP[0].hoy != 0.0 || bowed.PP[1].hiy != 0.0) << "the segment bowed";
+
+    clock += 1000;
+    const auto onCurve = [&]
+    {
+        const auto& g = roll.getGeometry ();
+        const auto n = note (id);
+        const auto box = hit::noteBox (g, n);
+        return juce::Point<float> (box.xAt (0.25), box.curveY (g, n, evaluatePitchCurve (n.PP, 0.25)));
+    }();
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, onCurve.x, onCurve.y), std::make_pair (id, 0));
+    ASSERT_FALSE (hit::bezierHandleAtAnyNote (roll.rollView, onCurve.x, onCurve.y).found ());
+    click (onCurve, left);
+    clock += 300;
+    click (onCurve.translated (5.0f, 0.0f), left);
+    const auto straight = note (id);
+    EXPECT_EQ (std::make_pair (straight.PP[0].hox, straight.PP[0].hoy), std::make_pair (0.0, 0.0));
+    EXPECT_EQ (std::make_pair (straight.PP[1].hix, straight.PP[1].hiy), std::make_pair (0.0, 0.0));
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window on the X server, pressed by xdotool with the system's own timing: a quick right
+// click deletes the note under it, a right press held past a quarter second opens the note menu.
+TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const int keptMode = settings.rightClickMode;
+    settings.rightClickMode = 1;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
+    const auto noteAt = [&] (double beat)
+    {
+        const auto& g = roll.getGeometry ();
+        return juce::Point<float> (g.beatToX (beat + 0.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    };
+
+    const int quick = sequence.addNote (noteOf (60, 2.0, 1.0));
+    const int held = sequence.addNote (noteOf (60, 6.0, 1.0));
+    roll.syncFromModel ();
+    // A first click on the keys column (a key audition, nothing else) brings the window to the pointer.
+    xdotool ({20.0f, noteAt (2.0).y}, {"click", "1"});
+    xdotool (noteAt (2.0), {"click", "3"});
+    NoteData n;
+    EXPECT_FALSE (sequence.getNote (quick, n)) << "a quick right click deletes";
+    EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+
+    xdotool (noteAt (6.0), {"mousedown", "3", "sleep", "0.5", "mouseup", "3"});
+    EXPECT_TRUE (sequence.getNote (held, n)) << "a held right press keeps the note";
+    EXPECT_EQ (roll.menus.noteMenuRequests, 1) << "and opens its menu";
+
+    roll.removeFromDesktop ();
+    settings.rightClickMode = keptMode;
+}
+
+// A slider drag of 200 steps through the roll's own handlers writes "settings.json" once, at the
+// release, and the file is plain JSON to another reader.
+TEST_F (ClickFixture, ASliderDragWritesTheSettingsOnceAtTheRelease)
+{
+    auto& panel = roll.designPanel;
+    panel.show ();
+    panel.selectTab (DesignPanel::grid);
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    const auto slider = panel.areas.gridParamRects[0];
+    ASSERT_FALSE (slider.isEmpty ());
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    press ({slider.getX () + 1.0f, slider.getCentreY ()}, left);
+    for (int step = 1; step <= 200; ++step)
+        drag ({slider.getX () + slider.getWidth () * (float) step / 200.0f, slider.getCentreY ()}, left);
+    EXPECT_FALSE (file.exists ()) << "no write while the slider moves";
+    release ({slider.getRight (), slider.getCentreY ()});
+    ASSERT_TRUE (file.existsAsFile ()) << "one write at the release";
+    EXPECT_NEAR (settings.gridBeatPct, 1.0f, 0.02f);
+
+    juce::ChildProcess python;
+    ASSERT_TRUE (
+        python.start ({"/usr/bin/python3", "-c", "import json,sys; print(json.load(open(sys.argv[1]))['gridBeatPct'])",
+                       file.getFullPathName ()}));
+    const auto out = python.readAllProcessOutput ().trim ();
+    EXPECT_NEAR (out.getFloatValue (), settings.gridBeatPct, 1e-4f) << out;
+}
+
+//============================================================================== keys column
+TEST_F (ClickFixture, AKeyPressAuditionsAndGlidesOverTheKeysUntilTheRelease)
+{
+    settings.previewOnPianoKeys = true;
+    const auto key = [this] (int note) { return juce::Point<float> (20.0f, at (0.0, note).y); };
+    host.guiMidi.clear ();
+    press (key (60), left);
+    EXPECT_EQ (roll.keysColumn.glissKey, 60);
+    ASSERT_EQ (noteOnsOnAuditionChannel (60), 1);
+    drag (key (62), left);
+    EXPECT_EQ (roll.keysColumn.glissKey, 62);
+    EXPECT_EQ (noteOnsOnAuditionChannel (62), 1);
+    const auto offs = [this] (int note)
+    {
+        int count = 0;
+        for (const auto& m : host.guiMidi)
+            count += (m.isNoteOff () || (m.isNoteOn () && m.getVelocity () == 0)) && m.getChannel () == 16
+                             && m.getNoteNumber () == note
+                         ? 1
+                         : 0;
+        return count;
+    };
+    EXPECT_EQ (offs (60), 1) << "the old key stops as the next sounds";
+    // Out in the grid the glide stops: the last key sounds on, no other starts.
+    drag ({roll.getGeometry ().beatToX (2.0), at (0.0, 65).y}, left);
+    EXPECT_EQ (roll.keysColumn.glissKey, 62);
+    EXPECT_EQ (noteOnsOnAuditionChannel (65), 0);
+    EXPECT_EQ (offs (62), 0);
+    release (key (62));
+    EXPECT_EQ (offs (62), 1);
+    EXPECT_EQ (roll.keysColumn.glissKey, -1);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    // A double press on the resize strip gives the column back its automatic width.
+    settings.pianoKeyUserWidth = 120;
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> edge ((float) g.keysWidth - 2.0f, at (0.0, 60.0).y);
+    ASSERT_TRUE (g.isKeysEdgeAt (edge.x, edge.y));
+    press (edge, left);
+    EXPECT_TRUE (roll.keysColumn.keysResizeActive);
+    release (edge);
+    press (edge, left, 2);
+    EXPECT_EQ (settings.pianoKeyUserWidth, 0);
+    release (edge);
+
+    // Dragged, the edge sets the width between 28 and 240 px, kept at the release.
+    const struct
+    {
+        float x;
+        int width;
+    } widths[] = {{100.0f, 100}, {500.0f, 240}, {5.0f, 28}};
+    for (const auto& w : widths)
+    {
+        const juce::Point<float> from ((float) g.keysWidth - 2.0f, at (0.0, 60.0).y);
+        press (from, left);
+        drag ({w.x, from.y}, left);
+        EXPECT_EQ (g.keysWidth, w.width) << w.x;
+        release ({w.x, from.y});
+        EXPECT_EQ (settings.pianoKeyUserWidth, w.width) << w.x;
+    }
+}
+
+//============================================================================== press and hold on a handle
+namespace
+{
+/** Where the painter draws a point's handle tip. */
+juce::Point<float> handleTip (const PianoRollEditor& roll, const NoteData& n, int k, bool inSide)
+{
+    const auto& g = roll.getGeometry ();
+    const auto& p = n.PP[(size_t) k];
+    const float x0 = g.beatToX (n.start), w = (float) (g.pixelsPerBeat () * n.len);
+    const float centre = g.pitchToY (n.exactPitch ()) + g.pixelsPerRow () * 0.5f;
+    const float straightRowH = (float) (g.height - g.headerHeight) / (128.0f / g.zoomY);
+    const juce::Point<float> at (x0 + w * (float) p.t, centre + g.pitchOffsetToDeltaY (n.exactPitch (), p.p));
+    return at
+           + juce::Point<float> (w * (float) (inSide ? p.hix : p.hox),
+                                 -straightRowH * (float) (inSide ? p.hiy : p.hoy));
+}
+} // namespace
+
+TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
+{
+    struct Case
+    {
+        const char* name;
+        bool brokenBefore, inSide;
+    };
+    const Case cases[] = {{"broken, in-handle held", true, true},
+                          {"broken, out-handle held", true, false},
+                          {"linked, in-handle held", false, true}};
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        PitchCurve curve (3);
+        curve[0] = {0.0, 0.0};
+        curve[1] = {0.5, 2.0};
+        curve[2] = {1.0, 0.0};
+        curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+        curve[1].broken = c.brokenBefore;
+        const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+        roll.rollView.focusedNoteId = id;
+        roll.rollView.selectedPoints = {{id, 1}};
+        const auto before = roll.findCachedNote (id)->PP[1];
+        const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, c.inSide);
+        const auto undos = sequence.getUndoPushCount ();
+
+        now = 200000;
+        press (tip, left);
+        ASSERT_TRUE (roll.gestures.handleDragActive) << c.name;
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::pitchPointHandle) << c.name;
+        drag (tip.translated (2.0f, 1.0f), left);
+        EXPECT_EQ (roll.findCachedNote (id)->PP[1].hix, before.hix) << c.name << ": 2 px are swallowed";
+        tickAt (now + 300);
+        EXPECT_EQ (roll.findCachedNote (id)->PP[1].broken, c.brokenBefore) << c.name << ": not yet";
+        tickAt (now + 150);
+        const auto held = roll.findCachedNote (id)->PP[1];
+        EXPECT_EQ (held.broken, ! c.brokenBefore) << c.name;
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": the hold is used up";
+        if (c.brokenBefore)
+        {
+            EXPECT_EQ (roll.notices.toastText (), "Handles linked") << c.name;
+            const double keptX = c.inSide ? before.hix : before.hox, keptY = c.inSide ? before.hiy : before.hoy;
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hix : held.hox, keptX) << c.name << ": the held side stays";
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hox : held.hix, -keptX) << c.name << ": the other mirrors it";
+            EXPECT_DOUBLE_EQ (c.inSide ? held.hoy : held.hiy, -keptY) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (roll.notices.toastText (), "Handles independent") << c.name;
+            EXPECT_EQ (std::tie (held.hix, held.hiy, held.hox, held.hoy),
+                       std::tie (before.hix, before.hiy, before.hox, before.hoy))
+                << c.name << ": breaking moves nothing";
+        }
+        // Past the hold the drag goes on from the handle, and the release ends the candidate.
+        drag (tip.translated (-30.0f, -20.0f), left);
+        EXPECT_NE (roll.findCachedNote (id)->PP[1].hiy, held.hiy) << c.name;
+        release (tip.translated (-30.0f, -20.0f));
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name;
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << c.name << ": grab, hold and drag are one step";
+        sequence.undo ();
+        roll.syncFromModel ();
+        const auto undone = roll.findCachedNote (id)->PP[1];
+        EXPECT_EQ (std::tie (undone.hix, undone.hiy, undone.hox, undone.hoy, undone.broken),
+                   std::tie (before.hix, before.hiy, before.hox, before.hoy, before.broken))
+            << c.name;
+    }
+}
+
+TEST_F (ClickFixture, OnlyAStillPlainSinglePressOnAHandleArmsTheHold)
+{
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.5, 2.0};
+    curve[2] = {1.0, 0.0};
+    curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+    curve[1].broken = true;
+    const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+    struct Case
+    {
+        const char* name;
+        Mods mods;
+        int clicks;
+        float moveBeforeHold;
+        bool armedAtPress, brokenAfter;
+    };
+    const Case cases[] = {{"plain, still", left, 1, 0.0f, true, false},
+                          {"moved 4 px first", left, 1, 4.0f, true, true},
+                          {"Ctrl", left.withFlags (Mods::ctrlModifier), 1, 0.0f, false, true},
+                          {"Shift", left.withFlags (Mods::shiftModifier), 1, 0.0f, false, true},
+                          {"a double press", left, 2, 0.0f, false, true}};
+    for (const auto& c : cases)
+    {
+        sequence.setPitchPoints (id, curve);
+        roll.syncFromModel ();
+        roll.rollView.focusedNoteId = id;
+        roll.rollView.selectedPoints = {{id, 1}};
+        const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, false);
+        now += 1000;
+        const auto start = now;
+        press (tip, c.mods, c.clicks);
+        EXPECT_EQ (roll.rollView.hold.action != HoldRing::none, c.armedAtPress) << c.name;
+        if (c.moveBeforeHold > 0.0f)
+            drag (tip.translated (c.moveBeforeHold, 0.0f), c.mods);
+        tickAt (start + 450);
+        EXPECT_EQ (roll.findCachedNote (id)->PP[1].broken, c.brokenAfter) << c.name;
+        release (tip);
+    }
+}
+
+TEST_F (ClickFixture, APointToolPressOffThePointsBreaksAHandleAndTheOtherToolsLeaveItToThePoint)
+{
+    // The out-handle of the first point lies on the second point.
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.25, 0.0};
+    curve[2] = {1.0, 0.0};
+    curve[0].hox = 0.25;
+    const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+    const auto n = [this, id] { return *roll.findCachedNote (id); };
+    struct Case
+    {
+        const char* name;
+        int tool;
+        bool onPoint;
+        Mods mods;
+        bool grabbed, broken;
+    };
+    const Case cases[] = {{"Point tool on a point", 1, true, left, true, false},
+                          {"Point tool off the points", 1, false, left, true, true},
+                          {"Pencil off the points", 0, false, left, true, false},
+                          {"Pencil on a point", 0, true, left, false, false},
+                          {"Pencil with Alt", 0, false, left.withFlags (Mods::altModifier), true, true}};
+    for (const auto& c : cases)
+    {
+        if (! c.onPoint)
+            curve[0].hox = 0.125, curve[0].hoy = 0.0;
+        else
+            curve[0].hox = 0.25, curve[0].hoy = 0.0;
+        sequence.setPitchPoints (id, curve);
+        roll.syncFromModel ();
+        roll.setTool (c.tool, 0);
+        roll.rollView.focusedNoteId = id;
+        roll.rollView.selectedPoints = {{id, 0}};
+        const auto tip = handleTip (roll, n (), 0, false);
+        press (tip, c.mods);
+        EXPECT_EQ (roll.gestures.handleDragActive && roll.gestures.handleDragPointIndex == 0, c.grabbed) << c.name;
+        EXPECT_EQ (n ().PP[0].broken, c.broken) << c.name;
+        release (tip);
+    }
+    roll.setTool (0, 0);
+}
+
+//============================================================================== the grid before the tools
+namespace
+{
+/** Answers the roll's open confirmation with a press on its button. */
+void answerConfirm (PianoRollEditor& roll, bool confirm)
+{
+    auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    const auto p = (confirm ? dialog->getConfirmBounds () : dialog->getCancelBounds ()).getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    dialog->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, left,
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, dialog,
+                                         dialog, time, p, time, 1, false));
+}
+} // namespace
+
+TEST_F (ClickFixture, APencilBoxLeavesASelectionFrameWhoseHandlesScaleTheNotesAndAPressElsewhereEndsIt)
+{
+    const int a = add (noteOf (60, 2.0, 1.0)), b = add (noteOf (62, 4.0, 1.0));
+    const Mods box = left.withFlags (Mods::ctrlModifier); // Highlight Select
+    press (at (1.5, 64.0), box);
+    drag (at (5.5, 58.0), box);
+    release (at (5.5, 58.0));
+    auto& view = roll.rollView;
+    ASSERT_EQ (view.selectedNoteIds, (std::set<int>{a, b}));
+    EXPECT_TRUE (view.gestures.pencilBoxSelected) << "the box's notes show the selection frame";
+
+    // The right-middle handle scales both notes (it would resize only the last one's end).
+    const auto frame = hit::selectionBox (view);
+    const auto before = undoDepth ();
+    press ({frame.getRight (), frame.getCentreY ()}, left);
+    drag ({roll.getGeometry ().beatToX (7.0), frame.getCentreY ()}, left);
+    release ({roll.getGeometry ().beatToX (7.0), frame.getCentreY ()});
+    EXPECT_NEAR (note (a).len, 5.0 / 3.0, 1e-6);
+    EXPECT_NEAR (note (b).start, 2.0 + 2.0 * 5.0 / 3.0, 1e-6);
+    EXPECT_NEAR (note (b).endBeat (), 7.0, 1e-6);
+    EXPECT_EQ (undoDepth (), before + 1);
+
+    // A press on the selected notes moves them all, from any of them.
+    press (at (2.5, 60.0), left);
+    drag (at (4.5, 62.0), left);
+    release (at (4.5, 62.0));
+    EXPECT_NEAR (note (a).start, 4.0, 1e-6);
+    EXPECT_EQ (note (a).nn, 62);
+    EXPECT_EQ (note (b).nn, 64);
+    EXPECT_TRUE (view.gestures.pencilBoxSelected);
+
+    // A selected note's end edge still resizes rather than moves.
+    const auto& g = roll.getGeometry ();
+    const auto edge = juce::Point<float> (g.beatToX (note (a).endBeat ()) - 1.0f, at (0.0, 62.0).y);
+    const double bStart = note (b).start, aStart = note (a).start;
+    press (edge, left);
+    drag (edge + juce::Point<float> (g.pixelsPerBeat (), 0.0f), left);
+    release (edge + juce::Point<float> (g.pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (note (a).start, aStart, 1e-6) << "not moved";
+    EXPECT_NEAR (note (b).start, bStart, 1e-6);
+    EXPECT_GT (note (a).len, 5.0 / 3.0 + 0.5);
+
+    click (at (20.0, 50.0), left);
+    EXPECT_FALSE (view.gestures.pencilBoxSelected) << "a press on no selected note ends the frame";
+}
+
+TEST_F (ClickFixture, AltOnAHandleTipOfASelectedPointBreaksItAndDragsOneSideWithAnyTool)
+{
+    for (const int tool : {0, 2})
+    {
+        sequence.clear ();
+        PitchCurve points (3);
+        points[1].t = 0.5, points[1].p = 2.0;
+        points[1].hix = -0.1, points[1].hiy = 1.0, points[1].hox = 0.1, points[1].hoy = -1.0;
+        points[2].t = 1.0;
+        const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+        roll.setTool (tool, 0);
+        auto& view = roll.rollView;
+        view.selectedNoteIds.clear ();
+        view.focusedNoteId = -1;
+        view.selectedPoints = {{id, 1}};
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        const juce::Point<float> tip{box.xAt (0.5) - 0.1f * box.w, box.curveY (g, note (id), 2.0) - g.pixelsPerRow ()};
+
+        const auto before = undoDepth ();
+        press (tip, left.withFlags (Mods::altModifier));
+        EXPECT_TRUE (note (id).PP[1].broken) << tool;
+        EXPECT_TRUE (roll.gestures.handleDragActive) << tool;
+        EXPECT_TRUE (roll.gestures.handleDragInSide) << tool;
+        EXPECT_EQ (view.focusedNoteId, id) << tool;
+        drag (tip + juce::Point<float> (-20.0f, -10.0f), left.withFlags (Mods::altModifier));
+        release (tip + juce::Point<float> (-20.0f, -10.0f));
+        EXPECT_NE (note (id).PP[1].hix, -0.1) << tool << ": the in-handle moved";
+        EXPECT_DOUBLE_EQ (note (id).PP[1].hox, 0.1) << tool << ": the out-handle stayed";
+        EXPECT_EQ (undoDepth (), before + 1) << tool;
+    }
+}
+
+TEST_F (ClickFixture, TheLfoAndChopButtonsBesideSelectedPointsOpenTheirWindowsOnTheRun)
+{
+    test::makeXErrorsLenient (); // the windows' cursors outlive the display of this test
+    PitchCurve points (3);
+    points[1].t = 0.5, points[1].p = 2.0;
+    points[2].t = 1.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+    auto& view = roll.rollView;
+    view.focusedNoteId = id;
+    const juce::Rectangle<float> button (at (12.0, 50.0).x, at (12.0, 50.0).y - 8.0f, 20.0f, 16.0f);
+
+    view.gestures.pointChopButton = button;
+    view.selectedSegments = {{id, 1}};
+    click (button.getCentre (), left);
+    ASSERT_NE (roll.toolWindows.chopDialog, nullptr) << "Chop on the selected segment";
+    EXPECT_EQ (view.selectedNoteIds, std::set<int>{id});
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "the Pencil never saw the press";
+    roll.toolWindows.closeToolDialog (roll.toolWindows.chopDialog);
+    view.gestures.pointChopButton = {};
+
+    view.gestures.pointLfoButton = button;
+    view.selectedSegments.clear ();
+    click (button.getCentre (), left);
+    EXPECT_NE (roll.lfoWindow.dialog (), nullptr) << "LFO on the current note's first segment";
+    roll.lfoWindow.cancel ();
+
+    // Without a current note or a segment the button still takes the press.
+    view.focusedNoteId = -1;
+    view.selectedNoteIds.clear ();
+    click (button.getCentre (), left);
+    EXPECT_EQ (roll.lfoWindow.dialog (), nullptr);
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    view.gestures.pointLfoButton = {};
+}
+
+TEST_F (ClickFixture, TheUnlinkBadgeFreesTheNotesAndAGroupNeverKeepsOneMember)
+{
+    const int a = add (noteOf (60, 4.0, 1.0).with ([] (NoteData& n) { n.sgrp = 5; }));
+    const int b = add (noteOf (60, 8.0, 1.0).with ([] (NoteData& n) { n.sgrp = 5; }));
+    const int c = add (noteOf (60, 12.0, 1.0).with ([] (NoteData& n) { n.sgrp = 5; }));
+    const auto badgeOf = [this] (int id)
+    {
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        return juce::Point<float> (box.x - 14.0f, box.curveY (g, note (id), 0.0));
+    };
+    ASSERT_EQ (hit::smartLinkBadgeAt (roll.rollView, badgeOf (a).x, badgeOf (a).y), a);
+
+    const auto before = undoDepth ();
+    click (badgeOf (a), left);
+    auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle (), "Unlink Smart Copies");
+    EXPECT_EQ (dialog->getMessage (), "1 note will break free and become independent.");
+    answerConfirm (roll, false);
+    EXPECT_EQ (note (a).sgrp, 5) << "cancelled, nothing changes";
+    EXPECT_EQ (undoDepth (), before);
+
+    click (badgeOf (a), left);
+    answerConfirm (roll, true);
+    EXPECT_EQ (note (a).sgrp, 0);
+    EXPECT_EQ (note (b).sgrp, 5);
+    EXPECT_EQ (note (c).sgrp, 5);
+    EXPECT_EQ (undoDepth (), before + 1);
+
+    click (badgeOf (b), left);
+    answerConfirm (roll, true);
+    EXPECT_EQ (note (b).sgrp, 0);
+    EXPECT_EQ (note (c).sgrp, 0) << "the last member is freed with the group";
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+}
+
+TEST_F (ClickFixture, ShiftRightPressOnANoteMovesASmartCopyOfIt)
+{
+    const int source = add (noteOf (60, 2.0, 1.0));
+    const auto before = undoDepth ();
+    press (at (2.5, 60.0), right.withFlags (Mods::shiftModifier));
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const int copy = roll.rollView.focusedNoteId;
+    ASSERT_NE (copy, source);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int>{copy});
+    EXPECT_GT (note (source).sgrp, 0);
+    EXPECT_EQ (note (copy).sgrp, note (source).sgrp) << "source and copy share a new group";
+    drag (at (6.5, 62.0), right.withFlags (Mods::shiftModifier));
+    release (at (6.5, 62.0));
+    EXPECT_NEAR (note (copy).start, 6.0, 1e-6);
+    EXPECT_EQ (note (copy).nn, 62);
+    EXPECT_NEAR (note (source).start, 2.0, 1e-6);
+    EXPECT_EQ (undoDepth (), before + 1);
+    EXPECT_TRUE (shownMenus.empty ());
+}
+
+//============================================================================== right presses in the grid
+TEST_F (ClickFixture, RightPressesThatTakeNoNoteGoWhereTheirStageSays)
+{
+    settings.rightClickMode = 0;
+    auto& view = roll.rollView;
+    auto& records = roll.clicks.records;
+
+    // A camera point goes with the Pencil too, and nothing is erased.
+    roll.setTool (0, 0);
+    AutomationPoint point;
+    point.t = 6.0;
+    roll.cameraPath = {point};
+    const juce::Point<float> cameraAt{roll.getGeometry ().beatToX (6.0), cameraPathY (roll.getGeometry (), 0.0)};
+    press (cameraAt, right);
+    EXPECT_TRUE (roll.cameraPath.empty ());
+    EXPECT_FALSE (records.eraseStrokeActive);
+    release (cameraAt);
+
+    // While a trace is drawn a right press does nothing.
+    const int id = add (noteOf (60, 2.0, 1.0));
+    scanTraceStroke (roll.scans).active = true;
+    press (at (2.5, 60.0), right);
+    EXPECT_FALSE (records.pendingNote.armed);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
+    scanTraceStroke (roll.scans).active = false;
+    release (at (2.5, 60.0));
+    EXPECT_TRUE (shownMenus.empty ());
+
+    // The Stamp with a chord on its target only cancels it on empty grid.
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    view.selectedNoteIds = {id};
+    view.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+    press (at (10.0, 50.0), right);
+    EXPECT_EQ (chordBuildTarget (roll.chordBuild), nullptr);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
+    EXPECT_EQ (view.focusedNoteId, -1);
+    EXPECT_FALSE (records.eraseStrokeActive) << "no eraser";
+    EXPECT_FALSE (records.stampRightPress);
+    release (at (10.0, 50.0));
+    EXPECT_TRUE (exists (id));
+}
+
+TEST_F (ClickFixture, ARightPressOnTheCurveUnderAnLfoTakesItsNote)
+{
+    settings.rightClickMode = 0;
+    const auto [id, onBase] = addBowedNoteUnderLfo ();
+    ASSERT_LT (hit::noteAt (roll.rollView, onBase.x, onBase.y), 0) << "off the drawn note";
+
+    press (onBase, right);
+    EXPECT_TRUE (roll.clicks.records.pendingNote.armed);
+    EXPECT_EQ (roll.clicks.records.pendingNote.noteId, id);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int>{id});
+    EXPECT_FALSE (roll.clicks.records.eraseStrokeActive);
+    release (onBase);
+
+    // The middle button bends that curve of the selected note rather than pan the view.
+    const Mods middle (Mods::middleButtonModifier);
+    press (onBase, middle);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    EXPECT_FALSE (roll.clicks.records.viewPanActive);
+    release (onBase);
+}
+
+TEST_F (ClickFixture, AnAltPressOnASegmentBendsItAtOnceAndCountsAsTheLastSegmentPress)
+{
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    const auto mid = at (4.0, 60.0);
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0));
+    const auto alt = left.withFlags (Mods::altModifier);
+    press (mid, alt);
+    EXPECT_TRUE (roll.gestures.segmentBend.active) << "no 4 px wait";
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    EXPECT_TRUE (roll.clicks.records.middleSegmentPressValid) << "remembered as the last segment press";
+    EXPECT_LT (roll.clicks.records.middleSegmentPress.getDistanceFrom (mid), 1.0f);
+    release (mid);
+}
+
+// Two quick Alt presses on a bent segment straighten it with the Point tool; the Pencil bends it
+// again. Alt also bends the note's own curve where a pitch LFO covers it.
+TEST_F (ClickFixture, AQuickSecondAltPressStraightensASegmentOnlyWithThePointTool)
+{
+    juce::uint32 clock = 10000;
+    roll.clicks.msCounter = [&clock] { return clock; };
+    const auto alt = left.withFlags (Mods::altModifier);
+    for (const int tool : {1, 0})
+    {
+        roll.setTool (tool, 0);
+        NoteData bent = noteOf (60 + 7 * tool, 2.0, 12.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}});
+        bent.PP[0].hox = 0.3, bent.PP[1].hix = -0.3;
+        const int id = add (bent);
+        const auto mid = at (8.0, 60.0 + 7 * tool);
+        ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0)) << tool;
+        roll.clicks.records.middleSegmentPressValid = false;
+        press (mid, alt); // dragged, so the release adds no point
+        drag (mid.translated (0.0f, -8.0f), alt);
+        release (mid.translated (0.0f, -8.0f));
+        const auto& g = roll.getGeometry ();
+        const auto box = hit::noteBox (g, note (id));
+        const float x = mid.x + 15.0f; // clear of the bend's handle tips above the middle
+        const juce::Point<float> onCurve (
+            x, box.curveY (g, note (id), evaluatePitchCurve (note (id).PP, (double) ((x - box.x) / box.w))));
+        ASSERT_LT (onCurve.getDistanceFrom (mid), 20.0f) << tool;
+        ASSERT_EQ (hit::curveSegmentAt (roll.rollView, onCurve.x, onCurve.y), std::make_pair (id, 0)) << tool;
+        clock += 300;
+        press (onCurve, alt);
+        const bool straightens = tool == 1;
+        EXPECT_NE (roll.gestures.segmentBend.active, straightens) << tool;
+        const auto n = note (id);
+        release (onCurve);
+        EXPECT_EQ (n.PP[0].hox == 0.0 && n.PP[0].hoy == 0.0 && n.PP[1].hix == 0.0 && n.PP[1].hiy == 0.0, straightens)
+            << tool;
+        clock += 1000;
+    }
+
+    roll.setTool (1, 0);
+    const auto [id, onBase] = addBowedNoteUnderLfo ();
+    ASSERT_LT (hit::curveSegmentAt (roll.rollView, onBase.x, onBase.y).first, 0) << "only under the LFO";
+    roll.rollView.selectedPoints.clear ();
+    press (onBase, alt);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>>{{id, 0}}));
+    release (onBase);
+}
+
+// With Alt (Add Pitch Points) the Point tool still draws no note off the notes: the press frames
+// points. On a selected note's body away from its curve a click adds a point there and a drag
+// bends nothing.
+TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneOnASelectedNote)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f); // rows tall enough for a body off the curve line
+    roll.setTool (1, 0);
+    const auto alt = left.withFlags (Mods::altModifier);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}}));
+    const auto empty = at (12.0, 62.0);
+    ASSERT_LT (roll.noteAt (empty.x, empty.y), 0);
+    press (empty, alt);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect);
+    release (empty);
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "no note drawn";
+
+    const auto place = bodyOffTheCurve (id, 5.0);
+    ASSERT_TRUE (place.has_value ()) << "a place on the body off the curve";
+    const auto body = *place;
+    roll.rollView.selectedNoteIds = {id};
+    const auto before = note (id).PP;
+    press (body, alt);
+    for (int i = 1; i <= 4; ++i)
+        drag (body.translated (0.0f, -3.0f * (float) i), alt);
+    release (body.translated (0.0f, -12.0f));
+    EXPECT_EQ (note (id).PP.size (), before.size ()) << "a drag adds nothing";
+    EXPECT_EQ (note (id).PP[1].hoy, before[1].hoy) << "and bends nothing";
+
+    click (body, alt);
+    const auto after = note (id);
+    ASSERT_EQ (after.PP.size (), before.size () + 1);
+    EXPECT_NEAR (after.PP[2].t, 0.75, 0.02) << "where it was pressed";
+}
+
+TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
+{
+    const auto layout = roll.clicks.toolButtons ();
+    for (const int tool : {1, 4, 0})
+    {
+        press (layout.button (tool).getCentre (), left);
+        // The Pencil's is drawn in the skin's note colour, the others come from the icon art.
+        const auto expected = tool == 0 ? roll.cursors.pencilCursor (Theme::get ().currentSkin ().noteColour ())
+                                        : roll.getIconArt ().cursorFor (tool);
+        EXPECT_TRUE (roll.getMouseCursor () == expected) << tool;
+        release (layout.button (tool).getCentre ());
+    }
+}
+
+TEST_F (ClickFixture, BreakingAPointsHandlesReachesTheRollsCopyAtOnce)
+{
+    PitchCurve points (2);
+    points[1].t = 1.0, points[1].hix = -0.2, points[1].hiy = 1.0;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (points));
+    sequence.setPitchPointHandlesBroken (id, 1, true);
+    roll.syncFromModel ();
+    ASSERT_NE (roll.findCachedNote (id), nullptr);
+    EXPECT_TRUE (roll.findCachedNote (id)->PP[1].broken);
+}
+
+TEST_F (ClickFixture, AStillQuarterSecondPressOnAPitchPointTakesTheWholeCurveIntoTheFrame)
+{
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    const auto point = at (4.0, 60.0);
+    const auto releaseAfter = [this, point] (int ms)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        roll.mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), point, {},
+                                        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                        time, point, time - juce::RelativeTime::milliseconds (ms), 1, false));
+    };
+    for (const int held : {100, 300})
+    {
+        roll.rollView.selectedPoints.clear ();
+        roll.rollView.gestures.pencilBoxSelected = false;
+        press (point, left);
+        ASSERT_TRUE (roll.gestures.pointDrag.active);
+        releaseAfter (held);
+        const bool whole = held >= 250;
+        EXPECT_EQ (roll.rollView.selectedPoints.size (), whole ? 3u : 1u) << held;
+        EXPECT_EQ (roll.rollView.gestures.pencilBoxSelected, whole) << held;
+    }
+    EXPECT_EQ (note (id).PP.size (), 3u);
+}
+
+TEST_F (ClickFixture, AddPitchPointsLeavesTheCurveUnderAnLfoToItsOwnPresses)
+{
+    const auto [id, onBase] = addBowedNoteUnderLfo ();
+    roll.rollView.focusedNoteId = id;
+    ASSERT_LT (hit::noteAt (roll.rollView, onBase.x, onBase.y), 0);
+    ASSERT_TRUE (ShortcutRegistry::instance ().modifierBinding (1).modifier == 1) << "Add Pitch Points on Alt";
+
+    // The click of Add Pitch Points adds nothing there: the press is the Alt bend of the curve
+    // under the LFO, whose release as a click adds its point where the curve was pressed.
+    press (onBase, left.withFlags (Mods::altModifier));
+    EXPECT_EQ (note (id).PP.size (), 2u) << "no point is added to the current note's curve";
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
+    release (onBase);
+    const auto after = note (id);
+    ASSERT_EQ (after.PP.size (), 3u);
+    EXPECT_NEAR (after.PP[1].t, 0.5, 0.02) << "on the pressed curve";
+}
+
+TEST_F (ClickFixture, OnADottedGridThePencilLandsOnTheLinesTheGridDraws)
+{
+    roll.setNoteLength (0.25);
+    ASSERT_TRUE (roll.menus.applyGridDivisionMenuResult (63)); // "1/8": two lines a beat
+    const auto straight = paintOnce ();
+    ASSERT_TRUE (roll.menus.applyGridDivisionMenuResult (81)); // "1/4D", in 4/4
+    ASSERT_EQ (roll.menus.gridDivisionLabel (), "1/4D");
+    const auto dotted = paintOnce ();
+
+    // "1/4D" draws the same eighths as "1/8" and the dotted lines over them: the columns where the
+    // two pictures differ in an empty row are its dotted lines.
+    const auto& g = roll.getGeometry ();
+    const int row = (int) at (0.0, 70.0).y;
+    std::vector<int> drawn;
+    for (int x = g.keysWidth; x < roll.getWidth (); ++x)
+        if (dotted.getPixelAt (x, row) != straight.getPixelAt (x, row))
+            drawn.push_back (x);
+    const auto lineNear = [&drawn] (float x) {
+        return std::any_of (drawn.begin (), drawn.end (),
+                            [x] (int c) { return std::abs ((float) c + 0.5f - x) <= 1.0f; });
+    };
+    ASSERT_TRUE (lineNear (g.beatToX (5.5))) << "the steps start again at the bar line at 4";
+    ASSERT_TRUE (lineNear (g.beatToX (9.5)));
+    ASSERT_FALSE (lineNear (g.beatToX (4.5))) << "no dotted line 3 steps from beat 0";
+    ASSERT_FALSE (lineNear (g.beatToX (7.5)));
+
+    // Where a press puts the note: the nearest drawn dotted line or bar line.
+    const struct
+    {
+        double pointer, start;
+    } cases[] = {{3.2, 3.0}, {3.9, 4.0}, {5.0, 5.5}, {6.4, 7.0}, {7.6, 8.0}, {8.2, 8.0}, {10.7, 11.0}};
+    for (const auto& c : cases)
+    {
+        press (at (c.pointer, 60.0), left);
+        release (at (c.pointer, 60.0));
+        ASSERT_EQ (sequence.getNoteCount (), 1) << c.pointer;
+        const double start = roll.getNotes ().front ().start;
+        EXPECT_DOUBLE_EQ (start, c.start) << c.pointer;
+        const bool barLine = std::abs (std::remainder (start, 4.0)) < 1e-9;
+        EXPECT_TRUE (barLine || lineNear (g.beatToX (start))) << c.pointer << " lands on no drawn line";
+        sequence.clear ();
+        roll.syncFromModel ();
+    }
+}
+
+TEST_F (ClickFixture, TheCustomChordEditorAsksForItsNameInTheRollsOwnPrompt)
+{
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto pressOn = [] (juce::Component& c, juce::Point<float> p)
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        c.mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, left,
+                                       juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, time, p,
+                                       time, 1, false));
+    };
+    pressOn (*palette, palette->layOut ().families[6].getCentre ());
+    pressOn (*palette, palette->layOut ().createPill.getCentre ());
+    auto* chordEditor = roll.stampPalette.editor ();
+    ASSERT_NE (chordEditor, nullptr) << "+ Create opens the editor";
+
+    pressOn (*chordEditor, chordEditor->panelBounds ().getPosition () + juce::Point<float> (100.0f, 72.0f));
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr) << "no window of its own";
+    auto* prompt = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (prompt, nullptr) << "the name field asks through the roll's prompt";
+    juce::TextEditor* field = nullptr;
+    for (auto* child : prompt->getChildren ())
+        if (auto* text = dynamic_cast<juce::TextEditor*> (child))
+            field = text;
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText (), "");
+    field->setText (" Stack ");
+    answerConfirm (roll, true);
+    EXPECT_EQ (chordEditor->name, " Stack ") << "taken as typed";
+}
+
+TEST_F (ClickFixture, AChordPlacedOnTheTuningLandsWhereItsGhostShowedIt)
+{
+    test::chooseTuning (roll, "5-Limit Major");
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    click (at (2.0, 60.0), left);
+    std::map<int, double> offsets;
+    for (const auto& n : sequence.getNotesCopy ())
+        offsets[n.nn] = n.PP.empty () ? 0.0 : n.PP.front ().p;
+    ASSERT_EQ (offsets.size (), 3u);
+    // The just third 5/4 lies 13.7 cents below its row, the fifth 3/2 two cents above.
+    EXPECT_NEAR (offsets[64], -0.1369, 0.002);
+    EXPECT_NEAR (offsets[67], 0.0196, 0.002);
+}
+
+TEST_F (ClickFixture, APatternStampedOnTheTuningLandsOnItAndLeavesTheSelectionAlone)
+{
+    auto& library = stampLibrary ();
+    const auto keptStamps = library.stamps;
+    Stamp pattern;
+    pattern.name = "third";
+    pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}, StampNote{0.0, 4, 0.0, 1.0, 90, {}, {}, {}, {}}};
+    library.stamps = {pattern};
+    test::chooseTuning (roll, "5-Limit Major");
+    const int other = add (noteOf (67, 12.0, 1.0));
+    roll.rollView.selectedNoteIds = {other};
+    roll.rollView.focusedNoteId = other;
+    roll.saveAsPattern.patternsViewShown = true;
+    roll.saveAsPattern.selectedPatternIndex = 0;
+    roll.setTool (5, 0);
+
+    click (at (2.0, 60.0), left);
+    std::map<int, double> offsets;
+    for (const auto& n : sequence.getNotesCopy ())
+        if (n.id != other)
+            offsets[n.nn] = n.PP.empty () ? 0.0 : n.PP.front ().p;
+    ASSERT_EQ (offsets.size (), 2u);
+    EXPECT_NEAR (offsets[64], -0.1369, 0.002) << "the just third";
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({other}));
+    library.stamps = keptStamps;
+    roll.saveAsPattern.patternsViewShown = false;
+    roll.saveAsPattern.selectedPatternIndex = -1;
+}
+
+TEST_F (ClickFixture, RenamingAPatternAsksInTheRollsOwnPromptAndRewritesItsFile)
+{
+    auto& library = stampLibrary ();
+    const auto keptStamps = library.stamps;
+    Stamp riff;
+    riff.name = "Riff";
+    riff.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}};
+    riff.file = home.path ().getChildFile ("Riff.qvzstamp");
+    riff.recomputeExtent ();
+    ASSERT_TRUE (writeStampJson (riff).wasOk ());
+    library.stamps = {riff};
+    library.rebuildTagList ();
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->tab = 1;
+    palette->showMenu = [] (const juce::PopupMenu&, std::function<void (int)> done) { done (1); }; // "Rename..."
+    const auto card = palette->cardRects (palette->layOut ()).at (0).getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    palette->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), card, right,
+                                          juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, palette,
+                                          palette, time, card, time, 1, false));
+
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr) << "no window of its own";
+    auto* prompt = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (prompt, nullptr) << "the roll's prompt asks for the name";
+    for (auto* child : prompt->getChildren ())
+        if (auto* text = dynamic_cast<juce::TextEditor*> (child))
+        {
+            EXPECT_EQ (text->getText (), "Riff");
+            text->setText (" Walk ");
+        }
+    answerConfirm (roll, true);
+    EXPECT_EQ (library.stamps.at (0).name, "Walk");
+    EXPECT_EQ (readStampJson (riff.file, false).name, "Walk") << "the file keeps its name and takes the new one";
+    palette->tab = 0;
+    library.stamps = keptStamps;
+}
+
+TEST_F (ClickFixture, TypeAValueOpensAFieldOverTheReferenceThatSetsAOnReturnAndNotOnEscape)
+{
+    struct Case
+    {
+        const char* typed;
+        bool escape;
+        double hz;
+    };
+    const Case cases[] = {{"442", false, 442.0}, {"500", false, 480.0}, {"430", true, 480.0}, {".", false, 480.0}};
+    roll.tuningSnap.open ();
+    paintOnce ();
+    const auto box = roll.tuningSnap.modal ().reference.getSmallestIntegerContainer ();
+    ASSERT_FALSE (box.isEmpty ());
+    for (const auto& c : cases)
+    {
+        shownMenus.clear ();
+        menuResults.clear ();
+        roll.tuningSnap.showReferencePitchMenu ();
+        ASSERT_EQ (menuResults.size (), 1u);
+        menuResults.back () (100); // "Type a value..."
+        ASSERT_EQ (roll.toolWindows.confirmDialog, nullptr) << "no prompt over the roll";
+        auto* field = roll.tuningSnap.referenceEntry.get ();
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getParentComponent (), &roll);
+        EXPECT_EQ (field->getBounds (), box) << "laid over the REFERENCE field";
+        EXPECT_EQ (field->getText (), juce::String (roll.getTuneSnap ().hz, 1));
+        field->setText (c.typed);
+        field->keyPressed (juce::KeyPress (c.escape ? juce::KeyPress::escapeKey : juce::KeyPress::returnKey));
+        // The editor posts its Return and Escape to itself.
+        for (int waited = 0; roll.tuningSnap.referenceEntry != nullptr && waited < 5000; waited += 10)
+            test::pumpMessagesFor (10);
+        EXPECT_EQ (roll.tuningSnap.referenceEntry, nullptr) << c.typed;
+        EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, c.hz) << c.typed;
+    }
+    roll.tuningSnap.close ();
+}
+
+TEST_F (ClickFixture, ImportOnTheTuningSnapModalAsksForAScalaScaleOrKeyboardMap)
+{
+    test::makeXErrorsLenient ();
+    roll.tuningSnap.open ();
+    paintOnce ();
+    const auto import = roll.tuningSnap.modal ().import;
+    ASSERT_FALSE (import.isEmpty ());
+    click (import.getCentre (), left);
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
+    ASSERT_NE (box, nullptr) << "the chooser is open";
+    EXPECT_EQ (box->getName (), "Import a Scala scale (.scl) or keyboard map (.kbm)");
+    box->exitModalState (0);
+    test::pumpMessagesFor (50);
+    roll.tuningSnap.close ();
+}

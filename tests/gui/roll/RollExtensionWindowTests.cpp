@@ -1,0 +1,151 @@
+#include "extensions/files/ExtensionFiles.h"
+#include "gui/extensions/panels/ExtensionPanel.h"
+#include "gui/extensions/panels/KnobField.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/gui/roll/RollExtensionFixture.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Waits.h"
+#include "tests/support/XdotoolRun.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window driven by xdotool: a held right press on a note opens the note menu, its
+// Extensions entry opens the tool, a knob drag previews on the notes and Apply is one undo step.
+TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoStep)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const int keptMode = settings.rightClickMode;
+    settings.rightClickMode = 1;
+    extensionsFolder ().deleteRecursively ();
+    extensionsAppDataFolder ().deleteRecursively ();
+    test::RollExtensionFixture::writeExtension ("vel", test::velocityTool);
+    test::RollExtensionFixture::trustAll ();
+
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    juce::StringArray menuItems;
+    std::function<void (int)> pick;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind, std::function<void (int)> f)
+    {
+        menuItems.clear ();
+        for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
+            menuItems.add (it.getItem ().text);
+        pick = std::move (f);
+    };
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto xdotool = [&] (juce::Component& c, juce::Point<float> local, juce::StringArray actions)
+    { ASSERT_TRUE (test::xdotoolAt (c, local, actions)); };
+
+    const int id = sequence.addNote (test::noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> onNote (g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    xdotool (roll, {20.0f, onNote.y}, {"click", "1"}); // brings the window to the pointer
+    xdotool (roll, onNote, {"mousedown", "3", "sleep", "0.5", "mouseup", "3"});
+    ASSERT_TRUE (menuItems.contains ("Velocity...")) << menuItems.joinIntoString ("|");
+    ASSERT_TRUE (pick != nullptr);
+    const auto undos = sequence.getUndoPushCount ();
+    pick (30000);
+    pump (100);
+
+    auto* panel = roll.extensions.getToolPanel ();
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (panel->isShowing ());
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, 64) << "the opening preview";
+    auto* knob = dynamic_cast<KnobField*> (panel->widgetFor ("v"));
+    ASSERT_NE (knob, nullptr);
+    const juce::Point<float> centre (knob->getWidth () / 2.0f, 18.0f);
+    xdotool (*knob, centre,
+             {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "0", "-20", "sleep", "0.1",
+              "mousemove_relative", "--", "0", "-25", "sleep", "0.1", "mouseup", "1"});
+    const int dragged = (int) std::round ((double) panel->values["v"]);
+    EXPECT_NEAR (dragged, 64 + 126 / 4, 3) << "45 px of 180 is a quarter of the range";
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, dragged) << "the preview follows the knob";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos) << "previews record nothing";
+
+    auto& apply = panel->getApplyButton ();
+    xdotool (apply, apply.getLocalBounds ().getCentre ().toFloat (), {"click", "1"});
+    // The apply run ends on the message thread's next turns; a loaded machine takes longer.
+    test::pumpUntil ([&] { return roll.extensions.getToolPanel () == nullptr; });
+    EXPECT_EQ (roll.extensions.getToolPanel (), nullptr);
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, dragged + 1) << "the apply run's result";
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "the preview's added note went with the revert";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    sequence.undo ();
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.vel, test::noteOf (60, 2.0, 1.0).build ().vel);
+    settings.rightClickMode = keptMode;
+}
+
+// Ctrl+Alt+K typed on the X server reaches the roll's key handler and runs the bound command.
+TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    extensionsFolder ().deleteRecursively ();
+    extensionsAppDataFolder ().deleteRecursively ();
+    test::RollExtensionFixture::writeExtension (
+        "keys", "qvz.command({id: 'up', title: 'Up', run: function (ctx) {"
+                " return {update: ctx.notes.map(function (n) { return {id: n.id, pitch: n.pitch + 12}; })}; }});");
+    test::RollExtensionFixture::trustAll ();
+    auto library = loadLibraryState ();
+    auto shortcuts = childObject (library, "shortcuts");
+    shortcuts.getDynamicObject ()->setProperty (
+        "keys/up", juce::KeyPress ('k', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0)
+                       .getTextDescription ());
+    ASSERT_TRUE (saveLibraryState (library));
+
+    NoteSequence sequence;
+    const int id = sequence.addNote (test::noteOf (60, 2.0, 1.0));
+    PianoRollEditor roll (sequence);
+    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    roll.setBounds (40, 40, 900, 600);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.syncFromModel ();
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+        roll.localPointToGlobal (juce::Point<int> (20, 300)));
+    const auto run = [&] (juce::StringArray args)
+    {
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        test::pumpUntil ([&] { return ! process.isRunning (); });
+        pump (300);
+    };
+    run ({"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1"});
+    roll.grabKeyboardFocus ();
+    pump (200);
+    run ({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+alt+k"});
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (id, note));
+    EXPECT_EQ (note.nn, 72) << "the shortcut ran the command";
+}

@@ -1,0 +1,265 @@
+#include "gui/roll/PianoRollEditor.h"
+#include "noteio/MidiImport.h"
+#include "sketch/NotesDocument.h"
+#include "tests/gui/roll/FakeRollHost.h"
+#include "tests/gui/roll/RollPainting.h"
+#include "tests/support/Waits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quirkstave;
+
+namespace
+{
+struct ScopedFolder
+{
+    ScopedFolder ()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getChildFile ("qs-drops-" + juce::Uuid ().toString ()))
+    {
+        folder.createDirectory ();
+    }
+    ~ScopedFolder () { folder.deleteRecursively (); }
+    juce::File folder;
+};
+
+/** The MIDI files come from python3-mido, the documents are written by hand: none by the program. */
+struct DropFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    ScopedFolder dir;
+    juce::File midi, mpe, notesList, picture, sketch, garbage;
+    std::vector<juce::File> sketchesOpened;
+
+    DropFixture ()
+    {
+        roll.setHost (&host);
+        roll.onSketchFileDropped = [this] (const juce::File& f) { sketchesOpened.push_back (f); };
+        roll.timeSnapping = true; // drops land on the grid, whatever a pixel rounds to
+        paintOnce ();
+        const auto script =
+            juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/gui/editor/scripts/make_note_files.py");
+        juce::ChildProcess python;
+        if (python.start (
+                juce::StringArray{"/usr/bin/python3", script.getFullPathName (), dir.folder.getFullPathName ()}))
+        {
+            python.readAllProcessOutput ();
+            python.waitForProcessToFinish (60000);
+        }
+        midi = dir.folder.getChildFile ("tempo90.mid"); // notes 36 at beat 1, 48 at 2 (bent), 43 at 3
+        mpe = dir.folder.getChildFile ("two.mpe");
+        mpe.replaceWithText (R"({"notes":[{"noteNumber":50,"startBeat":2.0,"lengthBeats":1.0,"velocity":90,)"
+                             R"("pitchPoints":[{"time":0.0,"pitchOffset":0.0},{"time":1.0,"pitchOffset":2.0}],)"
+                             R"("pressure":[{"time":0,"value":0.9}]},)"
+                             R"({"noteNumber":55,"startBeat":3.0,"lengthBeats":0.5}, 7, "x"]})");
+        notesList = dir.folder.getChildFile ("riff.qvnotes"); // a clip file as the extraction tool writes it
+        NoteData riff;
+        riff.nn = 40, riff.start = 4.0, riff.len = 1.0, riff.vel = 77, riff.och = 3;
+        riff.PP = {PitchPoint{0.0, 0.0}, PitchPoint{1.0, 2.0}};
+        notesList.replaceWithText (writeNotesDocument ({riff}, {}));
+        picture = dir.folder.getChildFile ("dot.png");
+        juce::Image image (juce::Image::ARGB, 8, 6, true);
+        image.setPixelAt (1, 1, juce::Colours::red);
+        juce::FileOutputStream out (picture);
+        juce::PNGImageFormat ().writeImageToStream (image, out);
+        out.flush ();
+        sketch = dir.folder.getChildFile ("song.qv");
+        sketch.replaceWithText ("a sketch");
+        garbage = dir.folder.getChildFile ("broken.mid");
+        garbage.replaceWithText ("MThd\x7f\x7f\x7f\x7fnot a midi file");
+    }
+    ~DropFixture () override { roll.setHost (nullptr); }
+
+    int xAt (double beat) { return (int) std::lround (roll.getGeometry ().beatToX (beat)); }
+    int yAt (int note)
+    {
+        return (int) std::lround (roll.getGeometry ().noteNumberToY (note)
+                                  + roll.getGeometry ().pixelsPerRow () * 0.5f);
+    }
+    std::vector<NoteData> sorted ()
+    {
+        auto notes = sequence.getNotesCopy ();
+        std::sort (notes.begin (), notes.end (),
+                   [] (const NoteData& a, const NoteData& b) { return a.start < b.start; });
+        return notes;
+    }
+    void dropAt (const juce::StringArray& files, double beat, int row)
+    {
+        roll.fileDragEnter (files, xAt (beat), yAt (row));
+        roll.filesDropped (files, xAt (beat), yAt (row));
+    }
+};
+} // namespace
+
+TEST_F (DropFixture, TheRollTakesTheFileGroupsItKnows)
+{
+    ASSERT_TRUE (midi.existsAsFile ()) << "python3-mido wrote the MIDI file";
+    struct Case
+    {
+        const char* path;
+        RollFileDrops::Group group;
+    };
+    const Case cases[] = {
+        {"/a/b.QV", RollFileDrops::Group::sketch},     {"/a/b.qvnotes", RollFileDrops::Group::notes},
+        {"/a/b.Mid", RollFileDrops::Group::midi},      {"/a/b.midi", RollFileDrops::Group::midi},
+        {"/a/b.mpe", RollFileDrops::Group::mpe},       {"/a/b.aif", RollFileDrops::Group::audio},
+        {"/a/b.JPEG", RollFileDrops::Group::picture},  {"/a/b.svg", RollFileDrops::Group::vectorPicture},
+        {"/a.mid/readme", RollFileDrops::Group::none}, {"/a/b.txt", RollFileDrops::Group::none}};
+    for (const auto& c : cases)
+        EXPECT_EQ (RollFileDrops::groupOf (c.path), c.group) << c.path;
+    EXPECT_TRUE (roll.isInterestedInFileDrag ({"/x/readme.txt", "/x/a.flac"}));
+    EXPECT_FALSE (roll.isInterestedInFileDrag ({"/x/readme.txt"}));
+    EXPECT_FALSE (roll.isInterestedInFileDrag ({"/x/logo.svg"})) << "an SVG only while the picture panel is open";
+}
+
+TEST_F (DropFixture, MidiDropsLandByOctavesAtTheDropPointAsOneUndoStep)
+{
+    ASSERT_TRUE (midi.existsAsFile ());
+    struct Case
+    {
+        double beat;
+        int row;
+        double firstStart;
+        int firstNote;
+    };
+    // Lowest note 36: a row of 62 moves it up two octaves, a row of 35 down one; left of beat 0 lands at 0.
+    for (const auto& c : {Case{8.0, 62, 8.0, 60}, Case{8.0, 35, 8.0, 24}, Case{-3.0, 40, 0.0, 36}})
+    {
+        sequence.clear ();
+        sequence.addNoteAt (90, 0.0, 1.0);
+        const auto version = sequence.getVersion ();
+        dropAt ({midi.getFullPathName ()}, c.beat, c.row);
+        EXPECT_EQ (sequence.getVersion (), version + 1) << "one publication for the whole drop";
+        std::vector<NoteData> dropped;
+        for (const auto& n : sorted ())
+            if (n.nn != 90)
+                dropped.push_back (n);
+        ASSERT_EQ (dropped.size (), 3u);
+        const auto& first = dropped[0];
+        EXPECT_NEAR (first.start, c.firstStart, 1e-9) << c.row;
+        EXPECT_EQ (first.nn, c.firstNote) << c.row;
+        EXPECT_EQ (roll.notices.title (), "3 notes imported, 1 with MPE expression");
+        EXPECT_EQ (roll.notices.detail (), "Pitch bend read at +/-12 st");
+        sequence.undo ();
+        EXPECT_EQ (sequence.getNoteCount (), 1) << "one undo removes the whole drop";
+    }
+}
+
+TEST_F (DropFixture, SnappedDropsLandWhereThePreviewShowed)
+{
+    ASSERT_TRUE (midi.existsAsFile ());
+    roll.timeSnapping = true;
+    roll.fileDragEnter ({midi.getFullPathName ()}, xAt (1.0), yAt (60));
+    roll.fileDragMove ({midi.getFullPathName ()}, xAt (5.1), yAt (62));
+    ASSERT_TRUE (roll.fileDrops.dropPreviewActive);
+    EXPECT_EQ (roll.fileDrops.dropPreviewNotes.size (), 3u);
+    EXPECT_DOUBLE_EQ (roll.fileDrops.dropPreviewBeat, 5.0);
+    EXPECT_EQ (roll.fileDrops.dropPreviewTranspose, 24);
+    EXPECT_EQ (roll.fileDrops.dropPreviewLowestPitch, 36);
+    // The drop uses the preview's place, even where the pointer came out elsewhere.
+    roll.filesDropped ({midi.getFullPathName ()}, xAt (9.0), yAt (90));
+    EXPECT_FALSE (roll.fileDrops.dropPreviewActive);
+    const auto notes = sorted ();
+    ASSERT_EQ (notes.size (), 3u);
+    EXPECT_DOUBLE_EQ (notes[0].start, 5.0);
+    EXPECT_EQ (notes[0].nn, 60);
+
+    // In and out again leaves nothing behind; the next drop computes its place afresh.
+    roll.fileDragEnter ({midi.getFullPathName ()}, xAt (1.0), yAt (60));
+    roll.fileDragExit ({midi.getFullPathName ()});
+    EXPECT_FALSE (roll.fileDrops.dropPreviewActive);
+    EXPECT_TRUE (roll.fileDrops.dropPreviewNotes.empty ());
+    EXPECT_EQ (roll.fileDrops.dropPreviewTranspose, 0);
+    roll.filesDropped ({midi.getFullPathName ()}, xAt (12.0), yAt (40));
+    EXPECT_DOUBLE_EQ (sorted ()[3].start, 12.0);
+}
+
+TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
+{
+    ASSERT_TRUE (midi.existsAsFile ());
+    dropAt ({midi.getFullPathName (), sketch.getFullPathName ()}, 2.0, 60);
+    ASSERT_EQ (sketchesOpened.size (), 1u);
+    EXPECT_EQ (sketchesOpened[0], sketch);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "a sketch with MIDI files imports nothing";
+
+    // A picture whose header states none is passed over for the next; the one taken goes behind
+    // the notes at the view's left edge and pitch 60 (decoded on a worker), and the MIDI file is
+    // not imported.
+    const auto notPicture = dir.folder.getChildFile ("notes.png");
+    notPicture.replaceWithText ("no picture here");
+    dropAt ({garbage.getFullPathName (), notPicture.getFullPathName (), picture.getFullPathName (),
+             midi.getFullPathName ()},
+            8.0, 60);
+    test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
+    ASSERT_TRUE (roll.rollView.backgroundImage.isValid ());
+    EXPECT_EQ (roll.rollView.backgroundImage.getWidth (), 8);
+    EXPECT_FLOAT_EQ (roll.rollView.backgroundImageBeat, roll.getGeometry ().scrollX);
+    EXPECT_FLOAT_EQ (roll.rollView.backgroundImagePitch, 60.0f);
+    EXPECT_FLOAT_EQ (roll.rollView.backgroundImageOpacity, 0.5f);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "a picture with a MIDI file imports nothing";
+
+    dropAt ({dir.folder.getChildFile ("voice.wav").getFullPathName (), midi.getFullPathName ()}, 2.0, 60);
+    EXPECT_TRUE (roll.scans.dialogOpen);
+    EXPECT_EQ (roll.scans.dialogPath, dir.folder.getChildFile ("voice.wav").getFullPathName ());
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    dropAt ({dir.folder.getChildFile ("logo.svg").getFullPathName ()}, 2.0, 60);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "an SVG outside the picture panel does nothing";
+}
+
+TEST_F (DropFixture, MpeListsImportTheirShortKeysAndClipFilesTheirWholeNotes)
+{
+    dropAt ({mpe.getFullPathName ()}, 10.0, 50);
+    auto notes = sorted ();
+    ASSERT_EQ (notes.size (), 2u) << "what is not a note object is skipped";
+    EXPECT_DOUBLE_EQ (notes[0].start, 10.0);
+    EXPECT_DOUBLE_EQ (notes[1].start, 11.0);
+    EXPECT_EQ (notes[0].nn, 50);
+    EXPECT_EQ (notes[0].vel, 90);
+    EXPECT_FALSE (notes[0].PP.empty ());
+    for (const auto& p : notes[0].PressP)
+        EXPECT_NE (p.v, 0.9) << "pressure stays at its default";
+    EXPECT_FALSE (roll.notices.isVisible ()) << "an MPE drop shows no notice";
+
+    sequence.clear ();
+    dropAt ({notesList.getFullPathName ()}, 3.0, 64);
+    notes = sorted ();
+    ASSERT_EQ (notes.size (), 1u) << "a clip file is imported at the drop point";
+    EXPECT_DOUBLE_EQ (notes[0].start, 3.0);
+    EXPECT_EQ (notes[0].nn, 64) << "moved by whole octaves into the row's octave";
+    EXPECT_EQ (notes[0].vel, 77);
+    EXPECT_EQ (notes[0].och, 3);
+    ASSERT_EQ (notes[0].PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (notes[0].PP[1].p, 2.0);
+    EXPECT_TRUE (sequence.canUndo ());
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "one undo step takes the drop back";
+
+    // The clip's form is the notes document: a JSON list under that name is no clip.
+    notesList.replaceWithText (R"({"notes":[{"noteNumber":40,"startBeat":4.0,"lengthBeats":1.0}]})");
+    dropAt ({notesList.getFullPathName ()}, 3.0, 64);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (DropFixture, DamagedFilesGiveNoPreviewAndAddNothing)
+{
+    const auto huge = dir.folder.getChildFile ("huge.mid");
+    {
+        juce::FileOutputStream out (huge);
+        out.write ("MThd", 4);
+        out.writeRepeatedByte (0, (size_t) maxMidiFileBytes + 10);
+    }
+    const auto deep = dir.folder.getChildFile ("deep.mpe");
+    deep.replaceWithText ("{\"notes\":" + juce::String::repeatedString ("[", 100000) + "}");
+    for (const auto& f : {garbage, huge, deep})
+    {
+        roll.fileDragEnter ({f.getFullPathName ()}, xAt (1.0), yAt (60));
+        EXPECT_FALSE (roll.fileDrops.dropPreviewActive) << f.getFileName ();
+        EXPECT_TRUE (roll.fileDrops.fileDragActive);
+        roll.filesDropped ({f.getFullPathName ()}, xAt (1.0), yAt (60));
+        EXPECT_EQ (sequence.getNoteCount (), 0) << f.getFileName ();
+        EXPECT_FALSE (sequence.canUndo ()) << f.getFileName () << ": no undo step for nothing";
+    }
+}

@@ -1,0 +1,1977 @@
+#include "appearance/Theme.h"
+#include "gui/paint/LanePanelState.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/pointer/PerformHover.h"
+#include "gui/roll/pointer/RollHitTests.h"
+#include "settings/AppSettings.h"
+#include "tests/gui/roll/FakeRollHost.h"
+#include "tests/gui/roll/PointerDriver.h"
+#include "tests/gui/roll/RollPainting.h"
+#include "tests/gui/roll/TuningChoice.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
+#include "tests/support/XdotoolRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <limits>
+#include <tuple>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+PitchPoint pitchPoint (double t, double p)
+{
+    PitchPoint point;
+    point.t = t, point.p = p;
+    return point;
+}
+
+/** A roll on a quarter-beat grid with a fake host, driven by real mouse events. */
+struct GestureFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    test::PointerDriver pointer{roll};
+
+    GestureFixture ()
+    {
+        roll.setHost (&host);
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        EditorViewState::Grid grid;
+        grid.fixed = 3; // four lines a beat
+        roll.setGrid (grid);
+    }
+    ~GestureFixture () override { roll.setHost (nullptr); }
+
+    const RollGeometry& g () { return roll.getGeometry (); }
+    float rowCentre (double pitch) { return g ().pitchToY (pitch) + g ().pixelsPerRow () * 0.5f; }
+    juce::Point<float> bodyOf (const NoteData& n)
+    {
+        return {g ().beatToX (n.start + n.len * 0.5), rowCentre (n.exactPitch ())};
+    }
+    juce::Point<float> endOf (const NoteData& n)
+    {
+        const double offset = n.pitchOffsetAtBeat (n.start + n.len);
+        return {g ().beatToX (n.start + n.len) - 1.0f,
+                rowCentre (n.exactPitch ()) + g ().pitchOffsetToDeltaY (n.exactPitch (), offset)};
+    }
+    juce::Point<float> startOf (const NoteData& n)
+    {
+        return {g ().beatToX (n.start) + 1.0f, rowCentre (n.exactPitch ())};
+    }
+    juce::Point<float> beats (double b, double rows)
+    {
+        return {(float) (b * g ().pixelsPerBeat ()), (float) (-rows * g ().pixelsPerRow ())};
+    }
+    NoteData note (int id)
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+    int add (const NoteData& n)
+    {
+        const int id = sequence.addNote (n);
+        roll.syncFromModel ();
+        return id;
+    }
+    /** A point of a curved note's body at a beat, below its row centre and off the curve line. */
+    juce::Point<float> bodyOffTheCurve (int id, double beat)
+    {
+        const auto n = note (id);
+        const float x = g ().beatToX (beat);
+        for (float y = rowCentre (n.exactPitch ()); y < rowCentre (n.exactPitch ()) + g ().pixelsPerRow (); y += 1.0f)
+            if (roll.noteAt (x, y) == id && hit::curveSegmentAt (roll.rollView, x, y).first < 0)
+                return {x, y};
+        ADD_FAILURE () << "no place on the body off the curve";
+        return {x, rowCentre (n.exactPitch ())};
+    }
+};
+
+// What a note's edit may change, compared exactly.
+std::string describe (const std::vector<NoteData>& notes)
+{
+    juce::String s;
+    for (const auto& n : notes)
+    {
+        s << n.id << ":" << n.nn << "/" << n.mp << "@" << n.start << "+" << n.len;
+        for (const auto& p : n.PP)
+            s << " p(" << p.t << "," << p.p << ")";
+        for (const auto& p : n.PressP)
+            s << " pr(" << p.t << "," << p.v << ")";
+        s << "; ";
+    }
+    return s.toStdString ();
+}
+} // namespace
+
+TEST_F (GestureFixture, EveryGestureIsOneUndoStepThatRestoresTheNotesExactly)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (GestureFixture&, int, int)> run;
+    };
+    const Case cases[] = {
+        {"move", [] (GestureFixture& f, int a, int)
+         { f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (2.0, 2.0)); }},
+        {"copy",
+         [] (GestureFixture& f, int a, int)
+         {
+             f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (1.0, -1.0),
+                                juce::ModifierKeys::shiftModifier);
+         }},
+        {"resize keep", [] (GestureFixture& f, int, int b)
+         { f.pointer.gesture (f.endOf (f.note (b)), f.endOf (f.note (b)) + f.beats (1.0, 2.0)); }},
+        {"resize stretch",
+         [] (GestureFixture& f, int, int b)
+         {
+             // A Shift press on the note would copy it: Shift held from the first drag stretches.
+             const auto from = f.endOf (f.note (b));
+             f.pointer.press (from);
+             f.pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+             f.pointer.dragAlong (from + f.beats (1.0, 0.0), 4);
+             f.pointer.release ();
+         }},
+        {"left edge", [] (GestureFixture& f, int a, int)
+         { f.pointer.gesture (f.startOf (f.note (a)), f.startOf (f.note (a)) + f.beats (0.5, 0.0)); }},
+        {"box scale",
+         [] (GestureFixture& f, int a, int b)
+         {
+             f.roll.setTool (2, 0);
+             f.roll.rollView.selectedNoteIds = {a, b};
+             const auto box = hit::selectionBox (f.roll.rollView);
+             f.pointer.gesture ({box.getRight (), box.getCentreY ()},
+                                juce::Point<float> (box.getRight (), box.getCentreY ()) + f.beats (2.0, 0.0));
+         }},
+        {"select move",
+         [] (GestureFixture& f, int a, int b)
+         {
+             f.roll.setTool (2, 0);
+             f.roll.rollView.selectedNoteIds = {a, b};
+             f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (1.0, 1.0));
+         }},
+        {"select copy",
+         [] (GestureFixture& f, int a, int b)
+         {
+             f.roll.setTool (2, 0);
+             f.roll.rollView.selectedNoteIds = {a, b};
+             f.pointer.gesture (f.bodyOf (f.note (a)), f.bodyOf (f.note (a)) + f.beats (1.0, 0.0),
+                                juce::ModifierKeys::shiftModifier);
+         }},
+        {"draw drag",
+         [] (GestureFixture& f, int, int)
+         {
+             const juce::Point<float> at{f.g ().beatToX (9.0), f.rowCentre (70.0)};
+             f.pointer.gesture (at, at + f.beats (1.0, 1.0));
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        roll.setTool (0, 0);
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        const int a = add (noteOf (60, 2.0, 1.0).withMicroPitch (0.25));
+        const int b = add (noteOf (64, 4.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+        const auto before = describe (sequence.getNotesCopy ());
+        const auto pushes = sequence.getUndoPushCount ();
+        c.run (*this, a, b);
+        EXPECT_NE (describe (sequence.getNotesCopy ()), before) << c.name << " changed nothing";
+        EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u) << c.name;
+        sequence.undo ();
+        EXPECT_EQ (describe (sequence.getNotesCopy ()), before) << c.name;
+        EXPECT_EQ (roll.gestures.activeGesture, 0) << c.name;
+        EXPECT_FALSE (host.draggingSet.back ()) << c.name << ": the release tells the host the drag is over";
+    }
+}
+
+TEST_F (GestureFixture, AMoveSnapsTheGrabbedStartAndOnlyAltFollowsThePointer)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    const auto from = bodyOf (note (id));
+    pointer.gesture (from, from + beats (0.1, 0.0));
+    EXPECT_DOUBLE_EQ (note (id).start, 2.0) << "less than half a grid step moves nothing";
+    pointer.gesture (from, from + beats (0.6, 0.0));
+    EXPECT_DOUBLE_EQ (note (id).start, 2.5);
+    // Alt at the press would arm a pitch point; held while dragging it frees the time.
+    const auto at = bodyOf (note (id));
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
+    pointer.dragAlong (at + beats (0.1, 0.0), 4);
+    pointer.release ();
+    EXPECT_NEAR (note (id).start, 2.6, 0.01);
+}
+
+TEST_F (GestureFixture, AGroupDraggedPastBeatZeroStopsEachNoteAtZero)
+{
+    const int a = add (noteOf (60, 1.0, 1.0));
+    const int b = add (noteOf (62, 3.0, 1.0));
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto from = bodyOf (note (b));
+    pointer.gesture (from, from + beats (-2.5, 0.0), {}, 6);
+    EXPECT_DOUBLE_EQ (note (a).start, 0.0) << "the earlier note stops at 0";
+    EXPECT_DOUBLE_EQ (note (b).start, 0.5) << "the later one keeps the whole shift";
+}
+
+TEST_F (GestureFixture, AFreePitchMoveAndAShiftCopyUnderTuningSnapLandOnTheTuning)
+{
+    test::chooseTuning (roll, "5-Limit Major");
+    roll.pitchSnapping = false;
+    add (noteOf (60, 0.0, 8.0));
+    const int id = add (noteOf (63, 2.0, 2.0));
+    const auto from = bodyOf (note (id));
+    pointer.gesture (from, from + beats (0.0, 1.0), {}, 1);
+    auto moved = note (id);
+    ASSERT_EQ (moved.nn, 64);
+    ASSERT_FALSE (moved.PP.empty ()) << "with pitch snapping off the move still lands on the tuning";
+    EXPECT_NEAR (moved.PP.front ().p, -0.1369, 0.002) << "the just third over the C";
+
+    // A Shift copy dragged onto the third lands on the tuning at the release.
+    sequence.clear ();
+    add (noteOf (60, 0.0, 8.0));
+    const int source = add (noteOf (63, 2.0, 2.0));
+    roll.rollView.selectedNoteIds.clear ();
+    const auto from2 = bodyOf (note (source));
+    pointer.gesture (from2, from2 + beats (0.0, 1.0), juce::ModifierKeys::shiftModifier, 2);
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_EQ (note (source).nn, 63) << "the source stays where it was";
+    bool copyTuned = false;
+    for (const auto& n : sequence.getNotesCopy ())
+        copyTuned = copyTuned || (n.nn == 64 && ! n.PP.empty () && std::abs (n.PP.front ().p + 0.1369) < 0.002);
+    EXPECT_TRUE (copyTuned);
+}
+
+TEST_F (GestureFixture, AMoveAcrossASemitoneDropsTheMicroOffsetForGood)
+{
+    const int id = add (noteOf (60, 2.0, 1.0).withMicroPitch (0.3));
+    const auto from = bodyOf (note (id));
+    pointer.press (from);
+    pointer.dragTo (from + beats (0.0, 1.0));
+    EXPECT_EQ (note (id).nn, 61);
+    EXPECT_DOUBLE_EQ (note (id).mp, 0.0);
+    pointer.dragTo (from);
+    pointer.release ();
+    EXPECT_EQ (note (id).nn, 60);
+    EXPECT_DOUBLE_EQ (note (id).mp, 0.0) << "moving back does not bring the offset back";
+}
+
+TEST_F (GestureFixture, ShiftDuplicatesOnlyOnceThePointerHasGoneFivePixels)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const auto from = bodyOf (note (a));
+    pointer.press (from, juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (from + juce::Point<float> (3.0f, 3.0f));
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "4.2 px: no copy yet";
+    pointer.dragTo (from + beats (1.0, 0.0));
+    pointer.release ();
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_DOUBLE_EQ (note (a).start, 2.0) << "the source stays";
+    const int copy = roll.primaryNoteId ();
+    EXPECT_NE (copy, a);
+    EXPECT_DOUBLE_EQ (note (copy).start, 3.0);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({copy}));
+}
+
+TEST_F (GestureFixture, ALeftEdgeDragNeverPushesAStartPastItsEnd)
+{
+    const int longer = add (noteOf (60, 0.0, 4.0));
+    const int shorter = add (noteOf (62, 1.0, 1.0));
+    roll.rollView.selectedNoteIds = {longer, shorter};
+    const auto from = startOf (note (longer));
+    pointer.gesture (from, from + beats (3.0, 0.0), {}, 6);
+    EXPECT_DOUBLE_EQ (note (longer).start, 3.0);
+    EXPECT_DOUBLE_EQ (note (longer).len, 1.0);
+    EXPECT_DOUBLE_EQ (note (shorter).start, 2.0 - 1.0 / 64.0) << "the shorter note keeps its end";
+    EXPECT_DOUBLE_EQ (note (shorter).start + note (shorter).len, 2.0);
+}
+
+TEST_F (GestureFixture, ResizeKeepPutsOneEndPointUnderThePointerAndMovesItAfterwards)
+{
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0)}));
+    const auto from = endOf (note (id));
+    pointer.press (from);
+    pointer.dragTo (from + beats (1.0, 2.0));
+    auto n = note (id);
+    EXPECT_DOUBLE_EQ (n.len, 2.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (n.PP.back ().t, 1.0);
+    EXPECT_DOUBLE_EQ (n.PP.back ().p, 2.0);
+    pointer.dragTo (from + beats (1.0, 3.0));
+    pointer.release ();
+    n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u) << "the same end point moves, none is added";
+    EXPECT_DOUBLE_EQ (n.PP.back ().p, 3.0);
+    EXPECT_DOUBLE_EQ (roll.getNoteLength (), 2.0) << "the grabbed length is the next note's length";
+}
+
+TEST_F (GestureFixture, ResizeKeepSnapsTheEndPointToTheDividedOctavesSteps)
+{
+    roll.setPitchDivision (19);
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0)}));
+    const auto from = endOf (note (id));
+    const double step = 12.0 / 19.0;
+    pointer.press (from);
+    pointer.dragTo (from
+                    + juce::Point<float> (
+                        (float) g ().pixelsPerBeat (),
+                        -(float) (g ().pitchOffsetToDeltaY (60.0, 0.0) - g ().pitchOffsetToDeltaY (60.0, 2.0 * step))));
+    pointer.release ();
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP.back ().p, 2.0 * step, 1e-6) << "two steps of 19, not the nearest semitone";
+}
+
+TEST_F (GestureFixture, ShiftAtTheFirstResizeEventStretchesForTheWholeDrag)
+{
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+    const auto from = endOf (note (id));
+    pointer.press (from);
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (from + beats (0.5, 0.0));
+    EXPECT_EQ (roll.notices.title (), "Resize: Stretch");
+    pointer.setModifiers ({});
+    pointer.dragTo (from + beats (1.0, 0.0));
+    pointer.release ();
+    const auto n = note (id);
+    EXPECT_DOUBLE_EQ (n.len, 2.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].t, 0.5) << "stretched: the curve keeps its shape over the note";
+}
+
+TEST_F (GestureFixture, ClickOrDragAtThreeFourAndFivePixels)
+{
+    struct Case
+    {
+        float px;
+        int notesAfter;
+        bool resized;
+    } cases[] = {{3.0f, 2, false}, {4.0f, 1, false}, {5.0f, 1, true}};
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        const int id = add (noteOf (60, 2.0, 1.0));
+        const auto at = endOf (note (id)) + juce::Point<float> (4.0f, 0.0f);
+        pointer.press (at);
+        roll.gestures.resetNoteGestures ();
+        roll.gestures.armNewNoteZone (id);
+        pointer.dragTo (at + juce::Point<float> (c.px, 0.0f));
+        if (c.resized)
+        {
+            EXPECT_EQ (roll.gestures.activeGesture, 3) << c.px;
+        }
+        pointer.dragTo (at + juce::Point<float> (c.px, 0.0f));
+        pointer.release (at + juce::Point<float> (juce::jmin (c.px, 3.0f), 0.0f));
+        EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
+    }
+}
+
+TEST_F (GestureFixture, ABoxSelectsWhatItTouchesAndPutsTheViewBack)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (62, 4.0, 1.0));
+    add (noteOf (70, 10.0, 1.0));
+    const auto from = juce::Point<float> (g ().beatToX (1.5), rowCentre (63.0));
+    pointer.press (from, juce::ModifierKeys::ctrlModifier); // the Highlight Select modifier
+    EXPECT_EQ (roll.gestures.activeGesture, 12);
+    pointer.dragTo ({g ().beatToX (5.5), rowCentre (59.0)});
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b}));
+    EXPECT_EQ (roll.primaryNoteId (), a) << "the lowest selected id becomes the current note";
+    EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ());
+    // Near the bottom edge the view scrolls; the release puts it back.
+    pointer.dragTo ({g ().beatToX (5.5), (float) roll.getHeight () - 5.0f});
+    EXPECT_NE (g ().scrollY, 55.0f);
+    pointer.release ();
+    EXPECT_EQ (g ().scrollY, 55.0f);
+    EXPECT_TRUE (roll.rollView.selectionRect.isEmpty ());
+}
+
+TEST_F (GestureFixture, APlainNoteGrazedByTwoPixelsIsNotBoxed)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    const auto box = hit::noteBox (g (), note (id));
+    auto inBox = [&] (float x1, float x2)
+    { return hit::notesInBox (roll.rollView, x1, box.rowY, x2, box.rowY + box.rowH).count (id) != 0; };
+    EXPECT_FALSE (inBox (box.x + box.w - 2.0f, box.x + box.w + 30.0f));
+    EXPECT_TRUE (inBox (box.x + box.w - 3.0f, box.x + box.w + 30.0f));
+}
+
+TEST_F (GestureFixture, NoteAtBreaksTiesAsTheUserExpects)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<NoteData> notes;
+        int selected; // index, -1 none
+        int focused;  // index, -1 none
+        int winner;   // index
+    };
+    const Case cases[] = {
+        {"higher key", {noteOf (60, 2.0, 2.0), noteOf (60, 2.0, 2.0).withMicroPitch (0.4)}, -1, -1, 1},
+        {"later start", {noteOf (60, 2.5, 2.0), noteOf (60, 2.0, 2.0)}, -1, -1, 0},
+        {"shorter", {noteOf (60, 2.0, 1.5), noteOf (60, 2.0, 2.0)}, -1, -1, 0},
+        {"later in list", {noteOf (60, 2.0, 2.0), noteOf (60, 2.0, 2.0)}, -1, -1, 1},
+        {"selected", {noteOf (60, 2.0, 2.0), noteOf (60, 2.5, 2.0)}, 0, -1, 0},
+        {"current", {noteOf (60, 2.0, 2.0), noteOf (60, 2.5, 2.0)}, 1, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        std::vector<int> ids;
+        for (const auto& n : c.notes)
+            ids.push_back (add (n));
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = c.focused >= 0 ? ids[(size_t) c.focused] : -1;
+        if (c.selected >= 0)
+            roll.rollView.selectedNoteIds.insert (ids[(size_t) c.selected]);
+        EXPECT_EQ (roll.noteAt (g ().beatToX (3.0), rowCentre (60.0)), ids[(size_t) c.winner]) << c.name;
+    }
+    sequence.clear ();
+    const int id = add (noteOf (60, 2.0, 1.0));
+    EXPECT_EQ (roll.noteAt (g ().beatToX (3.0), rowCentre (60.0)), id) << "the right edge belongs to the note";
+    EXPECT_EQ (roll.noteAt (g ().beatToX (3.0) + 1.0f, rowCentre (60.0)), -1);
+    const int ghost = add (noteOf (50, 2.0, 1.0));
+    sequence.setNoteGhost (ghost, true);
+    roll.syncFromModel ();
+    EXPECT_EQ (roll.noteAt (g ().beatToX (2.5), rowCentre (50.0)), -1);
+    EXPECT_EQ (roll.noteAt (g ().beatToX (2.5), rowCentre (50.0), false, true), ghost);
+}
+
+TEST_F (GestureFixture, PointRadiiFollowTheirNeighbours)
+{
+    // Two points 10 px apart: radius max(4, 5) = 5; an isolated point: 12.
+    const double tenPx = 10.0 / g ().pixelsPerBeat ();
+    const int id = add (noteOf (60, 2.0, 4.0)
+                            .withPitch ({pitchPoint (0.0, 0.0), pitchPoint (tenPx / 4.0, 0.0), pitchPoint (1.0, 0.0)}));
+    const float y = rowCentre (60.0), x0 = g ().beatToX (2.0);
+    EXPECT_EQ (roll.pitchPointAt (x0 - 4.5f, y), std::make_pair (id, 0));
+    EXPECT_EQ (roll.pitchPointAt (x0 - 5.5f, y), std::make_pair (-1, -1));
+    const float x2 = g ().beatToX (6.0);
+    EXPECT_EQ (roll.pitchPointAt (x2 + 11.0f, y), std::make_pair (id, 2));
+}
+
+//============================================================================== hover and the status line
+namespace
+{
+struct HoverFixture : GestureFixture
+{
+    double now = 1000.0;
+    HoverFixture ()
+    {
+        roll.tick.hiResClock = [this] { return now; };
+        roll.tick.assumeShowing = true;
+    }
+    void moveTo (juce::Point<float> at, juce::ModifierKeys mods = {})
+    {
+        roll.mouseMove (pointer.event (at, mods, false));
+    }
+    juce::String status () const
+    {
+        juce::String text;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (text, icon);
+        return text;
+    }
+};
+} // namespace
+
+TEST_F (HoverFixture, ANotesEdgesShowTheThemedResizeArrowAndAPressKeepsIt)
+{
+    const int a = add (noteOf (60, 2.0, 2.0));
+    const int b = add (noteOf (60, 4.0, 2.0)); // starts where a ends
+    const int alone = add (noteOf (67, 8.0, 2.0));
+    const auto colour = Theme::get ().currentSkin ().noteColour ();
+    auto arrow = [&] (int side, bool junction) { return roll.cursors.toolCursor (side, junction, colour); };
+    const float meet = g ().beatToX (4.0), y = rowCentre (60.0);
+    struct Case
+    {
+        juce::Point<float> at;
+        int side;
+        bool junction;
+        int pressedNote;
+        bool leftEdge;
+    } cases[] = {
+        {endOf (note (alone)), 1, false, alone, false},
+        {startOf (note (alone)), 0, false, alone, true},
+        {{meet - 1.0f, y}, 1, true, a, false}, // left of where two notes meet: the first one's end
+        {{meet + 1.0f, y}, 0, true, b, true},  // right of it: the second one's start
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pressedNote);
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        moveTo (c.at);
+        EXPECT_TRUE (roll.getMouseCursor () == arrow (c.side, c.junction));
+        pointer.press (c.at);
+        EXPECT_TRUE (roll.clicks.records.resizeActive);
+        EXPECT_EQ (roll.clicks.records.resizeNoteId, c.pressedNote);
+        EXPECT_EQ (roll.clicks.records.resizeLeftEdge, c.leftEdge);
+        EXPECT_TRUE (roll.getMouseCursor () == arrow (c.side, c.junction)) << "the press keeps the hover's arrow";
+        pointer.release ();
+    }
+    EXPECT_EQ (roll.cursors.resizeBuilds, 1) << "drawn once for the theme's colour";
+}
+
+TEST_F (HoverFixture, MidiInputAsksForTheRecordDotOrExplainsTriggerPlayback)
+{
+    const juce::String pencil = "(V) Pencil  |  LClick: Draw";
+    struct Case
+    {
+        bool input;
+        PlaybackMode mode;
+        bool recording;
+        const char* hint;
+        juce::String startsWith;
+        bool icon;
+    };
+    const Case cases[] = {
+        {false, PlaybackMode::pattern, false, "", pencil, true},
+        {true, PlaybackMode::pattern, false, "", "MIDI in - press the transport RECORD dot to capture what you play.",
+         false},
+        {true, PlaybackMode::trigger, false, "",
+         "MIDI in - TRIGGER mode: notes launch cues. Switch to AUTO to play and record them.", false},
+        {true, PlaybackMode::trigger, true, "",
+         "MIDI in - TRIGGER mode: notes launch cues. Switch to AUTO to play and record them.", false},
+        {true, PlaybackMode::pattern, true, "", pencil, true}, // recording: the tool's text again
+        {true, PlaybackMode::pattern, false, "Drag: Trim start", "Drag: Trim start", false}, // a hint wins
+    };
+    for (const auto& c : cases)
+    {
+        host.midiInput = c.input;
+        host.playback = c.mode;
+        host.recordingTake = c.recording;
+        roll.gestures.hoverHint = c.hint;
+        juce::String text;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (text, icon);
+        EXPECT_TRUE (text.startsWith (c.startsWith)) << text;
+        EXPECT_EQ (icon != nullptr, c.icon) << text;
+    }
+    roll.gestures.hoverHint = {};
+}
+
+TEST_F (HoverFixture, ThePencilNamesWhatLiesUnderThePointerInTheStatusLine)
+{
+    const int plain = add (noteOf (60, 2.0, 2.0));
+    add (noteOf (64, 6.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0), pitchPoint (1.0, 0.0)}));
+    const auto n = note (plain);
+    struct Case
+    {
+        juce::Point<float> at;
+        const char* startsWith;
+    } cases[] = {
+        {endOf (n), "Drag: Extend/shorten end"},
+        {startOf (n), "Drag: Trim start"},
+        {bodyOf (n), "(V) Pencil  |  Note: Drag to move"},
+        {{g ().beatToX (7.0), rowCentre (64.0)}, "(V) Pencil  |  Pitch Point: Drag to bend"},
+        {{g ().beatToX (6.5), rowCentre (64.0)}, "(V) Pencil  |  Segment: Hold+Drag"},
+        {{g ().beatToX (12.0), rowCentre (50.0)}, "(V) Pencil  |  Click: Place note"},
+    };
+    for (const auto& c : cases)
+    {
+        moveTo (c.at);
+        EXPECT_TRUE (status ().startsWith (c.startsWith)) << status ();
+    }
+    // Nothing hinted: the tool's own text.
+    roll.gestures.contextHint = {};
+    EXPECT_TRUE (status ().startsWith ("(V) Pencil  |  LClick: Draw  |  Shift+Drag: Set length")) << status ();
+    // The hover hint wins over the context hint.
+    roll.gestures.contextHint = "context";
+    roll.gestures.hoverHint = "hover";
+    EXPECT_EQ (status (), "hover");
+}
+
+TEST_F (HoverFixture, TheEndChevronLightsUnderThePointerAndWhileItsEndIsDragged)
+{
+    PitchPoint a, b;
+    b.t = 1.0;
+    const int id = sequence.addNote (noteOf (60, 2.0, 1.0).withPitch ({a, b}));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    juce::Rectangle<float> box, hitBox;
+    ASSERT_TRUE (hit::noteEndChevronBox (roll.rollView, roll.getNotes ().front (), box, hitBox));
+    // The chevron's body, where the shape is filled whether it is lit or not.
+    const auto probe = juce::Point<float> (box.getX () + box.getWidth () * 0.55f, box.getCentreY ()).toInt ();
+    auto brightness = [&probe] (const juce::Image& image)
+    {
+        const auto c = image.getPixelAt (probe.x, probe.y);
+        return c.getRed () + c.getGreen () + c.getBlue ();
+    };
+    moveTo ({box.getCentreX (), box.getY () - 60.0f});
+    const auto idle = paintOnce ();
+    moveTo (box.getCentre ());
+    EXPECT_EQ (roll.gestures.hoveredChevronNoteId, id);
+    const auto lit = paintOnce ();
+    test::writePng (lit, "roll-end-chevron-hot");
+    EXPECT_GT (brightness (lit), brightness (idle) + 60) << "full strength and brighter under the pointer";
+
+    // Dragged from the chevron, the note's end moves and the chevron stays lit.
+    pointer.press (box.getCentre ());
+    pointer.dragAlong (box.getCentre () + juce::Point<float> (30.0f, 0.0f), 4);
+    ASSERT_TRUE (roll.gestures.resize.active);
+    roll.gestures.hoveredChevronNoteId = -1;
+    roll.repaint ();
+    EXPECT_EQ (roll.getNotes ().size (), 1u);
+    paintOnce ();
+    EXPECT_EQ (roll.rollView.gestures.endHandleHotNoteId, id);
+    pointer.release ();
+    moveTo ({box.getCentreX (), box.getY () - 60.0f});
+    paintOnce ();
+    EXPECT_EQ (roll.rollView.gestures.endHandleHotNoteId, -1);
+}
+
+TEST_F (HoverFixture, TheEndEdgeToleranceFollowsTheNoteWidth)
+{
+    // 20 px wide: tolerance 3; 60 px wide: 6.
+    const double px = 1.0 / g ().pixelsPerBeat ();
+    const int narrow = add (noteOf (60, 2.0, 20.0 * px));
+    const int wide = add (noteOf (50, 6.0, 60.0 * px));
+    auto endX = [&] (int id) { return g ().beatToX (note (id).start + note (id).len); };
+    moveTo ({endX (narrow) + 5.0f, rowCentre (60.0)});
+    EXPECT_FALSE (roll.gestures.contextHint.startsWith ("Drag: Extend"));
+    moveTo ({endX (wide) + 5.0f, rowCentre (50.0)});
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Drag: Extend")) << roll.gestures.contextHint;
+}
+
+TEST_F (HoverFixture, TheCtrlTipShowsAfter450MsOverEmptyGridOnly)
+{
+    const auto empty = juce::Point<float> (g ().beatToX (12.0), rowCentre (50.0));
+    roll.gestures.hoverTipAnchor = empty;
+    auto propose = [&] (juce::ModifierKeys mods) { roll.gestures.updateToolHint (mods, empty); };
+    propose (juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (roll.gestures.hoverTipText, "Ctrl + drag: select notes");
+    EXPECT_EQ (roll.gestures.hoverTipDetail, "Ctrl + right-drag: select points");
+    EXPECT_DOUBLE_EQ (roll.gestures.hoverTipShowMs, now + 450.0);
+    propose (juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_TRUE (roll.gestures.hoverTipText.isEmpty ()) << "Shift as well removes the tip";
+}
+
+TEST_F (HoverFixture, TheTipStaysInsideTheRoll)
+{
+    roll.gestures.hoverTipAnchor = {1190.0f, 690.0f};
+    const auto r = roll.gestures.tipBoundsFor ("Ctrl + drag: select notes", "Ctrl + right-drag: select points");
+    EXPECT_LT (r.getRight (), 1190);
+    EXPECT_LT (r.getBottom (), 690);
+    roll.gestures.hoverTipAnchor = {10.0f, 0.0f};
+    EXPECT_GE (roll.gestures.tipBoundsFor ("a", "b").getY (), 2);
+}
+
+TEST_F (HoverFixture, ThePlayheadEdgeTest)
+{
+    add (noteOf (60, 2.0, 1.0));
+    EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (0.5)) << "first call";
+    EXPECT_FALSE (roll.gestures.playheadCrossedNoteEdge (1.5));
+    EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (2.0)) << "reaches the start exactly";
+    EXPECT_FALSE (roll.gestures.playheadCrossedNoteEdge (2.5));
+    EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (1.0)) << "a jump back";
+}
+
+//============================================================================== wheel and zoom
+TEST_F (GestureFixture, ZoomsStayInsideTheirLimitsAndKeepTheBeatUnderThePointer)
+{
+    const float x = g ().beatToX (10.0);
+    roll.zoomXAt (x, 1.5f);
+    EXPECT_NEAR (g ().xToBeat (x), 10.0, 1e-3);
+    roll.zoomXAt (x, 1.0e-6f);
+    EXPECT_EQ (g ().zoomX, 1.0f);
+    roll.zoomXAt (x, 1.0e6f);
+    EXPECT_EQ (g ().zoomX, 128.0f);
+    roll.zoomYAt (300.0f, 1.0e-6f);
+    EXPECT_EQ (g ().zoomY, 0.5f);
+    roll.zoomYAt (300.0f, 1.0e6f);
+    EXPECT_EQ (g ().zoomY, 42.0f);
+    // Left of the keys the grid's left edge stays put.
+    roll.setView (4.0f, 55.0f, 2.0f, 5.12f);
+    roll.zoomXAt (10.0f, 2.0f);
+    EXPECT_NEAR (g ().scrollX, 4.0f, 1e-4);
+}
+
+TEST_F (GestureFixture, TheWheelScrollsZoomsAndIgnoresMomentumAfterAZoom)
+{
+    auto wheel = [&] (float dx, float dy, juce::ModifierKeys mods, bool inertial = false)
+    {
+        juce::MouseWheelDetails w{dx, dy, false, false, inertial};
+        roll.mouseWheelMove (pointer.event ({600.0f, 400.0f}, mods, false), w);
+    };
+    const auto view0 = roll.getView ();
+    wheel (0.0005f, 0.0005f, {});
+    EXPECT_EQ (roll.getView ().scrollY, view0.scrollY) << "below 0.001 nothing happens";
+    wheel (0.0f, 1.0f, {});
+    EXPECT_NEAR (g ().scrollY, 55.0f - 25.0f * 0.1f, 1e-4) << "a stepped wheel: a tenth of the visible rows";
+    wheel (0.0f, 1.0f, juce::ModifierKeys::commandModifier);
+    EXPECT_GT (g ().zoomX, 2.0f);
+    const float zx = g ().zoomX;
+    wheel (0.0f, 0.0002f, juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (g ().zoomX, zx) << "a tiny zoom delta changes nothing";
+    wheel (0.0f, 1.0f, juce::ModifierKeys::commandModifier, true);
+    EXPECT_EQ (g ().zoomX, zx) << "momentum never zooms";
+    const float sy = g ().scrollY;
+    wheel (0.0f, 1.0f, {}, true);
+    EXPECT_EQ (g ().scrollY, sy) << "momentum right after a zoom does not scroll";
+    wheel (0.0f, 1.0f, juce::ModifierKeys::altModifier);
+    EXPECT_GT (g ().zoomY, 5.12f);
+
+    // Shift scrolls sideways; past the end only a quarter of the overshoot.
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const double max = g ().timelineBeats - g ().timelineBeats / 2.0;
+    roll.setView ((float) max, 55.0f, 2.0f, 5.12f);
+    wheel (0.0f, -1.0f, juce::ModifierKeys::shiftModifier);
+    EXPECT_NEAR (g ().scrollX, max + 32.0 * 0.08 * 0.25, 1e-3);
+}
+
+TEST_F (GestureFixture, OpenPanelsTakeTheWheelBeforeTheGrid)
+{
+    auto wheel = [&] (float dy)
+    {
+        juce::MouseWheelDetails w{0.0f, dy, false, false, false};
+        roll.mouseWheelMove (pointer.event ({600.0f, 400.0f}, {}, false), w);
+    };
+    const float scrollY = g ().scrollY;
+    struct Case
+    {
+        const char* name;
+        std::function<void ()> open;
+        std::function<float ()> offset;
+        float afterDown, afterUp; // one notch down (dy -1), then three up
+    };
+    const Case cases[] = {
+        {"shortcut list, 80 px a notch, 0..max",
+         [&]
+         {
+             roll.panels.shortcutsOverlayOpen = true;
+             roll.painter.painted.shortcutScrollMax = 100.0f;
+         },
+         [&] { return roll.panels.shortcutScroll; }, 80.0f, 0.0f},
+        {"preferences body, 60 px a notch at 100 %",
+         [&]
+         {
+             roll.panels.preferencesOpen = true;
+             roll.preferences.layout.maxScroll = 50.0f;
+         },
+         [&] { return roll.preferences.scroll; }, 50.0f, 0.0f},
+        {"playback settings body, no upper bound", [&] { roll.panels.playbackSettingsOpen = true; },
+         [&] { return roll.panels.modalSlide; }, 60.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        roll.panels.shortcutsOverlayOpen = roll.panels.preferencesOpen = roll.panels.playbackSettingsOpen = false;
+        c.open ();
+        wheel (-1.0f);
+        EXPECT_FLOAT_EQ (c.offset (), c.afterDown) << c.name;
+        wheel (3.0f);
+        EXPECT_FLOAT_EQ (c.offset (), c.afterUp) << c.name;
+        EXPECT_EQ (g ().scrollY, scrollY) << c.name << ": the grid stays";
+    }
+}
+
+TEST_F (GestureFixture, TheSelectToolMovesTheSelectionByGridStepsAndShiftCopiesIt)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 3.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    auto pushes = sequence.getUndoPushCount ();
+    const auto from = bodyOf (note (a));
+    pointer.gesture (from, from + beats (1.1, 2.0));
+    EXPECT_DOUBLE_EQ (note (a).start, 3.0) << "the change snaps to the grid";
+    EXPECT_EQ (note (a).nn, 62);
+    EXPECT_DOUBLE_EQ (note (b).start, 4.0);
+    EXPECT_EQ (note (b).nn, 66);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+
+    pushes = sequence.getUndoPushCount ();
+    const auto at = bodyOf (note (a));
+    pointer.press (at, juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (at + juce::Point<float> (3.0f, 3.0f));
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "4.2 px: no copies yet";
+    pointer.dragAlong (at + beats (-5.0, 0.0), 4);
+    pointer.release ();
+    ASSERT_EQ (sequence.getNoteCount (), 4);
+    EXPECT_DOUBLE_EQ (note (a).start, 3.0) << "the sources stay";
+    EXPECT_DOUBLE_EQ (note (b).start, 4.0);
+    ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 2u);
+    std::vector<double> starts;
+    for (int id : roll.rollView.selectedNoteIds)
+        starts.push_back (note (id).start);
+    std::sort (starts.begin (), starts.end ());
+    EXPECT_EQ (starts, std::vector<double> ({0.0, 0.0})) << "each copy stops at beat 0 on its own";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+}
+
+TEST_F (GestureFixture, APencilDragMovesTheNoteItDrewAndShiftLengthensIt)
+{
+    roll.setNoteLength (1.0);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press ({g ().beatToX (2.1), rowCentre (60.0)});
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const int id = roll.primaryNoteId ();
+    EXPECT_DOUBLE_EQ (note (id).start, 2.0);
+    pointer.dragTo ({g ().beatToX (3.1), rowCentre (62.0)});
+    EXPECT_DOUBLE_EQ (note (id).start, 3.0);
+    EXPECT_EQ (note (id).nn, 62);
+    EXPECT_DOUBLE_EQ (note (id).len, 1.0) << "a plain drag moves";
+
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo ({g ().beatToX (3.05), rowCentre (62.0)});
+    EXPECT_DOUBLE_EQ (note (id).len, 0.25) << "never below the grid's quarter beat";
+    EXPECT_DOUBLE_EQ (note (id).start, 3.0) << "Shift keeps the start";
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::altModifier);
+    pointer.dragTo ({g ().beatToX (3.01), rowCentre (62.0)});
+    EXPECT_DOUBLE_EQ (note (id).len, 1.0 / 32.0) << "Alt: down to 1/32 beat";
+    pointer.dragTo ({g ().beatToX (4.5), rowCentre (62.0)});
+    pointer.release ();
+    EXPECT_NEAR (note (id).len, 1.5, 1e-3);
+    EXPECT_NEAR (roll.getNoteLength (), 1.5, 1e-3) << "a lengthened note's length is the next one's";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (GestureFixture, AltPullsMirroredHandlesOutOfAPointOnThePointersSide)
+{
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 1));
+    const float width = g ().beatToX (4.0) - g ().beatToX (2.0);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.dragTo (at + juce::Point<float> (-2.0f, 0.0f));
+    EXPECT_DOUBLE_EQ (note (id).PP[1].hix, 0.0) << "under 4 px nothing is pulled";
+    pointer.dragTo (at + juce::Point<float> (-20.0f, 0.0f));
+    auto p = note (id).PP[1];
+    EXPECT_NEAR (p.hix, -20.0 / width, 1e-4) << "pulled left: the in-handle follows";
+    EXPECT_NEAR (p.hox, 20.0 / width, 1e-4) << "and the out-handle mirrors it";
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (at + juce::Point<float> (30.0f, -6.0f));
+    pointer.release ();
+    p = note (id).PP[1];
+    EXPECT_NEAR (p.hox, 30.0 / width, 1e-4) << "pulled right: the out-handle follows";
+    EXPECT_DOUBLE_EQ (p.hoy, 0.0) << "Shift keeps the handle on its main axis";
+    EXPECT_DOUBLE_EQ (p.hiy, 0.0);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_DOUBLE_EQ (note (id).PP[1].hox, 0.0);
+}
+
+TEST_F (GestureFixture, AnAltDragOnASegmentBendsItThroughThePointer)
+{
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const juce::Point<float> at{g ().beatToX (2.5), rowCentre (60.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y).first, -1);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -2.0f * g ().pixelsPerRow ()));
+    auto n = note (id);
+    EXPECT_NEAR (n.PP[0].hox, 0.25, 1e-3) << "f = 0.5 of the 0.5 long segment";
+    EXPECT_NEAR (n.PP[0].hoy, 2.0, 1e-3);
+    EXPECT_NEAR (n.PP[1].hix, -0.25, 1e-3);
+    EXPECT_NEAR (n.PP[1].hiy, 2.0, 1e-3);
+    EXPECT_TRUE (n.PP[0].broken && n.PP[1].broken);
+    EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>> ({{id, 0}})));
+    pointer.dragTo ({g ().beatToX (1.0), at.y});
+    pointer.release ();
+    n = note (id);
+    EXPECT_NEAR (n.PP[0].hox, 0.05 * 0.5, 1e-3) << "f stays at 0.05 or more";
+    EXPECT_EQ (n.PP.size (), 3u) << "a drag adds no point";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+}
+
+TEST_F (GestureFixture, AnAltClickOnANoteAddsAPitchPointWhereItWasPressed)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    roll.pitchSnapping = false;
+    const auto pushes = sequence.getUndoPushCount ();
+    const juce::Point<float> at{g ().beatToX (2.55), rowCentre (60.0) - 0.3f * g ().pixelsPerRow ()};
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.release (at);
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u) << "the flat curve the press gave it and the point";
+    EXPECT_NEAR (n.PP[1].t, 0.5, 1e-9) << "on the grid";
+    EXPECT_NEAR (n.PP[1].p, 0.3, 0.05) << "where it was pressed (to the pixel)";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_TRUE (note (id).PP.empty ());
+    roll.syncFromModel ();
+
+    // Moved more than 4 px, the press bends the flat curve it gave the note and adds no point.
+    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.dragTo (at + juce::Point<float> (0.0f, 6.0f));
+    pointer.release ();
+    EXPECT_EQ (note (id).PP.size (), 2u);
+    roll.pitchSnapping = true;
+}
+
+TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNotFresh)
+{
+    double now = 10000.0;
+    roll.tick.hiResClock = [&now] { return now; };
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 2.0)}));
+    std::size_t pushes = 0; // by the double click itself (a press on a note takes its own)
+    auto doubleClick = [&] (juce::Point<float> at, juce::ModifierKeys mods = {})
+    {
+        pointer.press (at, mods);
+        pointer.release (at);
+        pointer.press (at, mods, 2);
+        pointer.release (at);
+        const auto before = sequence.getUndoPushCount ();
+        roll.mouseDoubleClick (pointer.event (at, mods, false, 2));
+        pushes = sequence.getUndoPushCount () - before;
+    };
+
+    // The first press selects the unselected note: no point.
+    const juce::Point<float> mid{g ().beatToX (3.0), rowCentre (60.0) - g ().pixelsPerRow ()};
+    doubleClick (mid);
+    EXPECT_EQ (note (id).PP.size (), 2u);
+
+    // Selected: a point on the curve at the grid beat, whatever the pointer's height.
+    doubleClick (mid + juce::Point<float> (0.0f, -5.0f));
+    ASSERT_EQ (note (id).PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (note (id).PP[1].t, 0.5);
+    EXPECT_NEAR (note (id).PP[1].p, 1.0, 1e-6) << "on the straight curve from 0 to 2";
+    EXPECT_EQ (pushes, 1u);
+
+    // At once on the new point: it stays; later, the double click deletes it.
+    const juce::Point<float> onPoint{g ().beatToX (3.0), rowCentre (61.0)};
+    ASSERT_EQ (roll.pitchPointAt (onPoint.x, onPoint.y), std::make_pair (id, 1));
+    now += 300.0;
+    doubleClick (onPoint);
+    EXPECT_EQ (note (id).PP.size (), 3u) << "a point added 300 ms ago stays";
+    now += 600.0;
+    doubleClick (onPoint);
+    EXPECT_EQ (note (id).PP.size (), 2u);
+    EXPECT_EQ (pushes, 1u);
+    roll.tick.hiResClock = nullptr;
+}
+
+TEST_F (GestureFixture, ADoubleClickOnAFlatNoteGivesItAStartAPointAndAnEndMarker)
+{
+    roll.pitchSnapping = false;
+    const int id = add (noteOf (60, 2.0, 2.0));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0) - 0.3f * g ().pixelsPerRow ()};
+    pointer.press (at);
+    pointer.release (at);
+    pointer.press (at, {}, 2);
+    pointer.release (at);
+    roll.mouseDoubleClick (pointer.event (at, {}, false, 2));
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_DOUBLE_EQ (n.PP[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[0].p, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].t, 0.5);
+    EXPECT_NEAR (n.PP[1].p, 0.3, 0.05) << "the pointer's pitch with pitch snapping off";
+    EXPECT_DOUBLE_EQ (n.PP[2].t, 1.0);
+    EXPECT_DOUBLE_EQ (n.PP[2].p, n.PP[1].p) << "the end holds the new point's pitch";
+    EXPECT_TRUE (n.PP[2].org) << "as an end marker";
+    EXPECT_FALSE (n.PP[0].org || n.PP[1].org);
+}
+
+TEST_F (GestureFixture, AnAltDoubleClickStraightensABentSegment)
+{
+    auto bent = pitchPoint (0.0, 0);
+    bent.hox = 0.3, bent.hoy = 1.5;
+    auto end = pitchPoint (1.0, 0);
+    end.hix = -0.3, end.hiy = 1.5;
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({bent, end}));
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0) - 0.9f * 1.5f * g ().pixelsPerRow ()};
+    ASSERT_EQ (hit::curveSegmentAt (roll.rollView, at.x, at.y), std::make_pair (id, 0));
+    // A tied LFO over the segment, rendered on the bend.
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.ai0 = 0, lfo.ai1 = 1, lfo.cy = 4.0, lfo.dp = 0.5;
+    lfo.SP = {{0.0, 0.0}, {0.25, 1.0}, {0.5, 0.0}, {0.75, -1.0}, {1.0, 0.0}};
+    sequence.addPitchLfo (id, lfo);
+    roll.pitchOps.refreshNoteAfterEdit (id);
+    auto highest = [this, id]
+    {
+        double top = -1.0e9;
+        const auto n = note (id);
+        for (const auto& q : n.LFO.at (0).GP)
+            top = std::max (top, q.p);
+        return top;
+    };
+    ASSERT_GT (highest (), 1.0) << "the wave rides the bend";
+    roll.mouseDoubleClick (pointer.event (at, juce::ModifierKeys::altModifier, false, 2));
+    const auto n = note (id);
+    EXPECT_DOUBLE_EQ (n.PP[0].hox, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[0].hoy, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].hix, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[1].hiy, 0.0);
+    EXPECT_LE (highest (), 0.5 + 1.0e-6) << "the wave follows the straightened segment";
+}
+
+TEST_F (GestureFixture, AMiddleDragPansARubberBandPastTheEndAndZoomsWithCtrl)
+{
+    auto& geometry = roll.getGeometry ();
+    const juce::Point<float> at{g ().beatToX (4.0), rowCentre (60.0)};
+    const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (-2.0f * g ().pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (geometry.scrollX, 2.0f, 0.02f) << "the view follows the pointer (to the pixel)";
+    pointer.release ();
+
+    // Past the end the view moves a quarter of the overshoot.
+    const float end = geometry.maxScrollX ();
+    roll.setView (end, 55.0f, geometry.zoomX, geometry.zoomY);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (-4.0f * g ().pixelsPerBeat (), 0.0f));
+    EXPECT_NEAR (geometry.scrollX, end + 1.0f, 0.02f);
+    pointer.release ();
+
+    // Ctrl: 100 px to the right zooms in by 40 % (the speed setting at 1).
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    auto& settings = AppSettings::instance ();
+    const float speed = settings.middleDragZoomSpeed;
+    settings.middleDragZoomSpeed = 1.0f;
+    pointer.press (at, middle.withFlags (juce::ModifierKeys::ctrlModifier));
+    pointer.dragTo (at + juce::Point<float> (100.0f, 0.0f));
+    EXPECT_NEAR (geometry.zoomX, 2.8f, 0.01f);
+    EXPECT_NEAR (geometry.zoomY, 5.12f, 1e-3f);
+    pointer.release ();
+    settings.middleDragZoomSpeed = speed;
+}
+
+TEST_F (GestureFixture, AZoomDragKeepsTheBeatAndRowUnderItsPressInPlace)
+{
+    const auto middle =
+        juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier | juce::ModifierKeys::ctrlModifier);
+    const juce::Point<float> at{g ().beatToX (6.0), rowCentre (64.0)};
+    const double beat = g ().xToBeat (at.x), pitch = g ().yToPitch (at.y);
+    pointer.press (at, middle);
+    pointer.dragTo (at + juce::Point<float> (40.0f, -30.0f));
+    pointer.dragTo (at + juce::Point<float> (90.0f, -60.0f));
+    EXPECT_NEAR (g ().xToBeat (at.x), beat, 0.01) << "the press, not the last pointer, is the pivot";
+    EXPECT_NEAR (g ().yToPitch (at.y), pitch, 0.05);
+    pointer.release ();
+}
+
+TEST_F (GestureFixture, ThePerformToolsHoverFollowsTheRowAndTheExitClearsIt)
+{
+    constexpr int none = PerformHoverMarks::none;
+    roll.setTool (6, 0);
+    paintOnce ();
+    const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
+    move (at);
+    EXPECT_EQ (roll.gestures.performHover.row, 64);
+    EXPECT_EQ (roll.gestures.performHover.label, at.roundToInt ());
+    EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (6));
+    move (at + juce::Point<float> (0.0f, -g ().pixelsPerRow ()));
+    EXPECT_EQ (roll.gestures.performHover.row, 65) << "the highlight moves with the row";
+    const auto area = performRowArea (roll.pointerContext, 65);
+    EXPECT_EQ (area.getX (), g ().keysWidth);
+    EXPECT_EQ (area.getRight (), roll.getWidth ()) << "the strip spans the grid";
+    EXPECT_LE (area.getY (), (int) g ().noteNumberToY (65));
+    EXPECT_GE (area.getBottom (), (int) (g ().noteNumberToY (65) + g ().pixelsPerRow ()));
+
+    const auto gear = roll.paintTools.pitchRects.gear;
+    ASSERT_FALSE (gear.isEmpty ());
+    move (gear.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+        << "the REC settings button";
+
+    move (at);
+    roll.mouseExit (pointer.event (at, {}, false));
+    EXPECT_EQ (roll.gestures.performHover.row, none);
+    EXPECT_EQ (roll.gestures.performHover.label, juce::Point<int> (none, none));
+}
+
+namespace
+{
+/** The roll's repaint requests while it is installed: a whole repaint, or the areas asked for. */
+struct SeenRepaints
+{
+    bool whole = false;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (SeenRepaints& s) : seen (s) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll () override { return seen.whole = true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        seen.areas.push_back (area);
+        return true;
+    }
+    void releaseResources () override {}
+    SeenRepaints& seen;
+};
+} // namespace
+
+TEST_F (GestureFixture, LeavingBareGridWithThePerformToolRepaintsOnlyItsRowStripAndPitchTag)
+{
+    roll.setVisible (true);
+    const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
+    const auto exitFrom = [&] (juce::Point<float> at)
+    {
+        move (at);
+        SeenRepaints seen;
+        roll.setCachedComponentImage (new RepaintRecorder (seen));
+        seen = {}; // the installation's own repaint
+        roll.mouseExit (pointer.event (at, {}, false));
+        const auto result = seen;
+        roll.setCachedComponentImage (nullptr);
+        return result;
+    };
+    roll.setTool (6, 0);
+    paintOnce ();
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
+    const auto row = performRowArea (roll.pointerContext, 64), tag = performLabelArea (at.roundToInt ());
+    const auto bare = exitFrom (at);
+    EXPECT_FALSE (bare.whole) << "not the whole roll";
+    EXPECT_EQ (bare.areas, (std::vector<juce::Rectangle<int>>{row, tag}))
+        << "the strip of row 64 and the tag beside the pointer";
+    EXPECT_EQ (roll.gestures.performHover.row, PerformHoverMarks::none);
+
+    const auto gear = roll.paintTools.pitchRects.gear;
+    ASSERT_FALSE (gear.isEmpty ());
+    EXPECT_TRUE (exitFrom (gear.getCentre ()).whole) << "the REC settings button's highlight goes too";
+
+    roll.setTool (0, 0);
+    paintOnce ();
+    EXPECT_TRUE (exitFrom (at).whole) << "another tool's hover looks follow the pointer anywhere";
+}
+
+TEST_F (GestureFixture, ThePencilOverThePlayheadLineShowsTheGrabCursorAndNoHint)
+{
+    roll.setTool (0, 0);
+    roll.rollView.playheadBeat.store (5.0);
+    paintOnce ();
+    const auto move = [this] (juce::Point<float> at) { roll.mouseMove (pointer.event (at, {}, false)); };
+    const float px = g ().beatToX (5.0), y = rowCentre (70.0);
+    move ({px + 2.0f, y});
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    EXPECT_TRUE (roll.gestures.contextHint.isEmpty ());
+    move ({px + 6.0f, y});
+    EXPECT_TRUE (roll.gestures.contextHint.contains ("Click: Place note")) << "off the line the grid hint is back";
+    EXPECT_TRUE (hit::isOnPlayheadMarker (roll.rollView, px + 6.0f, (float) g ().headerHeight - 9.0f))
+        << "the marker's head";
+    EXPECT_FALSE (hit::isOnPlayheadMarker (roll.rollView, px + 6.0f, (float) g ().headerHeight - 11.0f));
+}
+
+TEST_F (GestureFixture, ACameraPathPointFollowsThePointerAndThePathStaysInOrder)
+{
+    roll.setTool (7, 0);
+    roll.cameraPath.clear ();
+    const auto& area = g ().noteArea ();
+    const float centre = area.getY () + area.getHeight () * 0.5f;
+    pointer.press ({g ().beatToX (2.0), centre});
+    pointer.release ();
+    pointer.press ({g ().beatToX (6.0), centre});
+    pointer.release ();
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    pointer.press ({g ().beatToX (6.0), centre});
+    pointer.dragTo ({g ().beatToX (1.1), centre - 3.0f * g ().pixelsPerRow ()});
+    pointer.release ();
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[0].t, 1.0) << "on the grid, first now";
+    // Three rows above the centre, where the painter draws it and where it steers the view.
+    EXPECT_NEAR (roll.cameraPath[0].v, -3.0, 0.05);
+    EXPECT_NEAR (cameraPathY (g (), roll.cameraPath[0].v), centre - 3.0f * g ().pixelsPerRow (), 0.5f);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[1].t, 2.0);
+
+    // The Point tool pulls a mirrored pair of handles out of a point after 8 px, grabs one end
+    // alone afterwards (the pair becomes independent) and a press on the point takes them off.
+    roll.setTool (1, 0);
+    const juce::Point<float> key{g ().beatToX (2.0), cameraPathY (g (), roll.cameraPath[1].v)};
+    pointer.press (key);
+    pointer.dragTo (key + juce::Point<float> (5.0f, 0.0f));
+    EXPECT_EQ (roll.cameraPath[1].hix, 0.0) << "under 8 px nothing is pulled";
+    pointer.dragTo (key + beats (1.0, 0.0));
+    pointer.release ();
+    EXPECT_NEAR (roll.cameraPath[1].hix, 1.0, 0.05);
+    EXPECT_NEAR (roll.cameraPath[1].hox, -1.0, 0.05);
+    EXPECT_FALSE (roll.cameraPath[1].broken);
+    const auto outEnd = key - beats (1.0, 0.0);
+    pointer.press (outEnd);
+    pointer.dragTo (outEnd + beats (0.0, 2.0));
+    pointer.release ();
+    EXPECT_TRUE (roll.cameraPath[1].broken);
+    EXPECT_NEAR (roll.cameraPath[1].hox, -1.0, 0.05);
+    EXPECT_NEAR (roll.cameraPath[1].hoy, -2.0, 0.05) << "rows count down, as the keyframes' values do";
+    EXPECT_NEAR (roll.cameraPath[1].hix, 1.0, 0.05) << "the other handle stays";
+    pointer.press (key);
+    pointer.release ();
+    EXPECT_EQ (roll.cameraPath[1].hox, 0.0);
+    EXPECT_FALSE (roll.cameraPath[1].broken);
+    roll.setTool (0, 0);
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp
+} // namespace quirkstave::test
+
+// The real pointer, moved by xdotool under the X server, tells a click from a drag as the
+// synthetic events do: a press on a curved note's end chevron adds a note when released within
+// 3 px, does nothing at 4 px and starts a resize (its undo step) from 5 px.
+TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePixels)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    EditorViewState::Grid grid;
+    grid.fixed = 3;
+    roll.setGrid (grid);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
+    // A first click on the keys column brings the window to the pointer.
+    xdotool ({20.0f, 300.0f}, {"click", "1"});
+
+    struct Case
+    {
+        int px, notesAfter;
+        std::size_t undoSteps;
+    } cases[] = {{3, 2, 1}, {4, 1, 0}, {5, 1, 1}};
+    for (const auto& c : cases)
+    {
+        sequence.clear ();
+        PitchPoint a, b;
+        b.t = 1.0;
+        const int id = sequence.addNote (noteOf (60, 2.0, 1.0).withPitch ({a, b}));
+        roll.syncFromModel ();
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.focusedNoteId = id;
+        const auto pushes = sequence.getUndoPushCount ();
+        juce::Rectangle<float> box, hitBox;
+        ASSERT_TRUE (hit::noteEndChevronBox (roll.rollView, roll.getNotes ().front (), box, hitBox));
+        // Press and release in separate runs, the message loop turning between them as a hand's
+        // would: in one run the move went unseen now and then.
+        xdotool (box.getCentre (), {"mousedown", "1"});
+        xdotool (box.getCentre () + juce::Point<float> ((float) c.px, 0.0f), {"mouseup", "1"});
+        EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
+        EXPECT_EQ (sequence.getUndoPushCount () - pushes, c.undoSteps) << c.px << " px";
+    }
+    roll.removeFromDesktop ();
+}
+
+TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastOne)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 3.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    paintOnce ();
+    const auto& span = roll.rollView.repeatSpan;
+    ASSERT_TRUE (span.shown);
+    EXPECT_EQ (span.start, 2.0);
+    EXPECT_EQ (span.end, 4.0);
+    auto badge = [&] { return roll.painter.painted.repeatBadge.getCentre (); };
+    ASSERT_FALSE (roll.painter.painted.repeatBadge.isEmpty ());
+
+    // A click: one copy after the span, which becomes the selection.
+    auto pushes = sequence.getUndoPushCount ();
+    pointer.gesture (badge (), badge () + juce::Point<float> (2.0f, 0.0f), {}, 1);
+    ASSERT_EQ (sequence.getNotesCopy ().size (), 4u);
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    EXPECT_EQ (span.start, 4.0);
+    EXPECT_EQ (span.end, 6.0);
+    for (int id : roll.rollView.selectedNoteIds)
+        EXPECT_GE (note (id).start, 4.0);
+
+    // Dragged right two span widths: two more copies, each a span later.
+    paintOnce ();
+    const float width = 2.0f * g ().pixelsPerBeat ();
+    pointer.press (badge ());
+    pointer.dragAlong (badge () + juce::Point<float> (2.0f * width, 0.0f), 4);
+    EXPECT_EQ (roll.gestures.contextHint, "Release: 2 copies");
+    pointer.release ();
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 8u);
+    EXPECT_EQ (std::count_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.start == 9.0; }), 1);
+    EXPECT_EQ (span.start, 8.0);
+
+    // The end handle dragged far left stops one grid step after the start.
+    paintOnce ();
+    const auto end = roll.painter.painted.repeatRightHandle.getCentre ();
+    pointer.press (end);
+    pointer.dragAlong (end - juce::Point<float> (3.0f * width, 0.0f), 3);
+    EXPECT_EQ (roll.gestures.contextHint, "Repeat span: 0.25 beats");
+    pointer.release ();
+    EXPECT_EQ (span.end - span.start, 0.25);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 8u) << "the span handle copies nothing";
+
+    // Clicked twice quickly: the second press, a double press, copies once more as well.
+    paintOnce ();
+    const auto before = sequence.getNotesCopy ().size ();
+    pointer.press (badge ());
+    pointer.release (badge ());
+    const auto once = sequence.getNotesCopy ().size ();
+    ASSERT_GT (once, before);
+    paintOnce ();
+    pointer.press (badge (), {}, 2);
+    pointer.release (badge ());
+    EXPECT_EQ (sequence.getNotesCopy ().size (), once + (once - before));
+}
+
+TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
+{
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    const auto& bar = roll.rollView.quickBar;
+    const juce::String first = "  |  (Select notes first)";
+    const char* texts[] = {"Ramp  |  Click: ramp the selection  |  Gear: settings",
+                           "LFO  |  Click: add the last LFO  |  Gear: settings",
+                           "Strum  |  Click: strum with the last settings  |  Gear: settings",
+                           "Join  |  Click: join the selected notes  |  Gear: settings",
+                           "Chop  |  Click: chop with the last settings  |  Gear: settings",
+                           "Detune  |  Click: detuned unison with the last settings  |  Gear: settings",
+                           "Arpeggiate  |  Generate arpeggiation from selected notes",
+                           "Quantize  |  Click: quantize with the last settings  |  Gear: settings",
+                           "Expression  |  Click: shape Velocity / Pressure / Slide / Pan across the selection"};
+    for (int i = 0; i < 9; ++i)
+    {
+        ASSERT_FALSE (painted.quickBarButtonRects[(size_t) i].isEmpty ()) << i;
+        moveTo (painted.quickBarButtonRects[(size_t) i].getCentre ());
+        EXPECT_EQ (roll.gestures.hoverHint, texts[i] + first) << i;
+        EXPECT_EQ (bar.hoveredButton, i);
+        EXPECT_EQ (bar.opacity, 1.0f);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    }
+    // With a selection the suffix goes.
+    const int id = add (noteOf (60, 2.0, 1.0));
+    roll.rollView.selectedNoteIds = {id};
+    moveTo (painted.quickBarButtonRects[2].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, texts[2]);
+    EXPECT_EQ (bar.gearFlyoutButton, 2);
+
+    // The Strum gear slides out beside its button, names itself and opens the Strum window.
+    now += 500.0;
+    paintOnce ();
+    now += 500.0;
+    paintOnce ();
+    ASSERT_FALSE (painted.gearFlyoutRect.isEmpty ());
+    const auto gear = painted.gearFlyoutRect.getCentre ();
+    moveTo (gear);
+    EXPECT_EQ (roll.gestures.hoverHint, "Strum settings");
+    EXPECT_EQ (bar.hoveredButton, -1);
+    EXPECT_EQ (bar.opacity, 0.5f);
+    roll.rollView.selectedNoteIds.clear ();
+    pointer.press (gear);
+    pointer.release ();
+    EXPECT_EQ (roll.rollView.notice.title, "Select notes first") << "the gear needs notes to open on";
+
+    moveTo (painted.quickBarChevronRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Collapse toolbar  |  Hide action buttons");
+    EXPECT_TRUE (bar.chevronHovered);
+    // A click collapses the bar and forgets the hovered button.
+    const bool kept = AppSettings::instance ().quickBarCollapsed;
+    roll.rollView.quickBar.hoveredButton = 4;
+    pointer.press (painted.quickBarChevronRect.getCentre ());
+    pointer.release ();
+    EXPECT_TRUE (roll.quickBarCollapsed);
+    EXPECT_EQ (bar.hoveredButton, -1);
+    paintOnce ();
+    moveTo (painted.quickBarChevronRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Expand toolbar  |  Show RAMP / LFO / STRUM / JOIN / CHOP / UNISON");
+    pointer.press (painted.quickBarChevronRect.getCentre ());
+    pointer.release ();
+    AppSettings::instance ().set (&AppSettings::quickBarCollapsed, kept);
+    moveTo ({g ().beatToX (1.0), rowCentre (40.0)});
+    EXPECT_FALSE (bar.chevronHovered);
+    EXPECT_EQ (roll.gestures.hoverHint, "");
+}
+
+TEST_F (HoverFixture, TheLoopFlagTellsWhatAClickAndADragDoByTheLoopsState)
+{
+    add (noteOf (60, 0.0, 9.0));
+    const juce::String dot = juce::String (juce::CharPointer_UTF8 ("  \xc2\xb7  "));
+    struct Case
+    {
+        double start, end;
+        bool disabled;
+        juce::String hint;
+    };
+    const Case cases[] = {
+        {0.0, -1.0, true, "Loop  |  Click the flag = loop to the last bar" + dot + "Drag it right = set the end"},
+        {0.0, 8.0, false, "Loop end  |  Click = off" + dot + "Drag = move" + dot + "Right-click = menu"},
+        {0.0, 8.0, true, "Loop (off)  |  Click = on" + dot + "Drag = move the end"},
+    };
+    for (const auto& c : cases)
+    {
+        if (c.end < 0.0)
+            roll.ruler.clearLoop ();
+        else
+            roll.ruler.setLoop (c.start, c.end, c.disabled);
+        paintOnce ();
+        const float x = roll.ruler.loopFlags ().endX;
+        moveTo ({x - 4.0f, (float) g ().headerHeight + 6.0f});
+        EXPECT_EQ (roll.gestures.hoverHint, c.hint);
+        EXPECT_TRUE (roll.gestures.loopFlagHovered);
+        moveTo ({x + 30.0f, (float) g ().headerHeight + 6.0f});
+        EXPECT_FALSE (roll.gestures.loopFlagHovered) << "13 px either side";
+    }
+    roll.ruler.clearLoop ();
+}
+
+TEST_F (HoverFixture, TheHeaderWidgetsAndTheDragMidiButtonExplainThemselves)
+{
+    paintOnce ();
+    const auto& header = roll.playbackHeader;
+    moveTo (header.autoRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Auto Mode  |  Playback follows DAW transport automatically");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    moveTo (header.menuRect.getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Grid settings  |  Current: " + roll.menus.gridDivisionLabel ());
+    moveTo (header.iconRects[0].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Tuning  |  just intonation, scales and reference pitch  -  click to open");
+    roll.timeSnapping = roll.pitchSnapping = false;
+    moveTo (header.iconRects[1].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Snapping  (Off)  |  Click to configure");
+    roll.timeSnapping = true;
+    moveTo (header.iconRects[1].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Snapping  (On)  |  Click to configure");
+    moveTo (header.iconRects[2].getCentre ());
+    EXPECT_EQ (roll.gestures.hoverHint, "Groove  |  swing, accent and feel  (Shift+G)");
+
+    const auto button = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    moveTo (button.getCentre ());
+    EXPECT_EQ (roll.getTooltip (), "Drag MIDI into your DAW - uses your last export settings (or the defaults). "
+                                   "Click for all export options.");
+    EXPECT_EQ (roll.gestures.contextHint, "DRAG MIDI  |  Nothing to export yet  |  Click: export options");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    const int a = add (noteOf (60, 0.0, 1.0)), b = add (noteOf (62, 1.0, 1.0));
+    moveTo (button.getCentre () + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Drag into your DAW: the whole sketch, "))
+        << roll.gestures.contextHint;
+    EXPECT_TRUE (roll.gestures.contextHint.endsWith ("  |  Click: export options"));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    roll.rollView.selectedNoteIds = {a, b};
+    moveTo (button.getCentre ());
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Drag into your DAW: 2 selected notes, "));
+    moveTo ({g ().beatToX (4.0), rowCentre (40.0)});
+    EXPECT_EQ (roll.getTooltip (), "");
+}
+
+TEST_F (HoverFixture, ACutStrokeTellsAtOnceWhatItsReleaseDeletes)
+{
+    roll.setTool (3, 0);
+    const juce::Point<float> from{g ().beatToX (2.0), rowCentre (66.0)};
+    pointer.press (from);
+    pointer.dragTo (from + juce::Point<float> (0.0f, 40.0f));
+    EXPECT_EQ (roll.gestures.hoverTipText, "Ctrl at release: delete after");
+    EXPECT_EQ (roll.gestures.hoverTipDetail, "Shift at release: delete before");
+    EXPECT_LE (roll.gestures.hoverTipShowMs, now) << "no delay";
+    pointer.setModifiers (juce::ModifierKeys::commandModifier);
+    pointer.dragTo (from + juce::Point<float> (0.0f, 50.0f));
+    EXPECT_EQ (roll.gestures.hoverTipText, "Release: delete the part after the cut");
+    EXPECT_EQ (roll.gestures.hoverTipDetail, "");
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragTo (from + juce::Point<float> (0.0f, 60.0f));
+    EXPECT_EQ (roll.gestures.hoverTipText, "Release: delete the part before the cut");
+    pointer.setModifiers ({});
+    pointer.release ();
+    EXPECT_EQ (roll.gestures.hoverTipText, "") << "the release clears the tip";
+}
+
+TEST_F (HoverFixture, ThePerformToolsStatusLineNamesItsWheelLaneAndTheTakeUnderWay)
+{
+    roll.setTool (6, 0);
+    auto& perform = roll.perform;
+    const auto kept = std::make_tuple (perform.expressionTarget, perform.expressionValue, perform.strokeActive);
+    perform.expressionTarget = 2;
+    EXPECT_EQ (status (), "Perform  |  Press Play, then click+drag to record sliding pitch  |  Scroll: Slide");
+    perform.strokeActive = true;
+    perform.expressionValue = 0.427;
+    EXPECT_EQ (status (), "REC  |  Release to place note  |  +RClick: Lock to note  |  Esc: Cancel  |  Wheel: 42%");
+    perform.expressionTarget = 0;
+    EXPECT_EQ (status (), "REC  |  Release to place note  |  +RClick: Lock to note  |  Esc: Cancel");
+    std::tie (perform.expressionTarget, perform.expressionValue, perform.strokeActive) = kept;
+}
+
+TEST_F (HoverFixture, TheExpressionPanelAndTheModePillsNameWhatAClickDoes)
+{
+    roll.setTool (0, 0);
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    ASSERT_FALSE (painted.pillRects[1].isEmpty ());
+    moveTo (painted.pillRects[1].getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Time Snap  |  Click to toggle snapping options");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    roll.lanePanel.setOpen (true);
+    paintOnce ();
+    const auto& layout = roll.rollView.lanePanel.layout;
+    ASSERT_FALSE (layout.toggle.isEmpty ());
+    moveTo (layout.toggle.getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Expression  |  Click to collapse the panel");
+    const auto body = expressionLaneBounds (roll.rollView).getCentre ();
+    moveTo (body);
+    EXPECT_EQ (roll.gestures.contextHint, "Velocity  |  Click/Drag: Set velocity  |  Ctrl+A: Select all");
+
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    paintOnce ();
+    ASSERT_FALSE (layout.snap.isEmpty ());
+    moveTo (layout.snap.getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Snap expression points to beat grid");
+    EXPECT_EQ (roll.panels.headerTip.heading, "Snap");
+    EXPECT_EQ (roll.panels.headerTip.body, "Expression points land on the beat grid as you draw and drag them.");
+    EXPECT_DOUBLE_EQ (roll.panels.headerTip.showAt, now + 500.0);
+    moveTo (layout.tabs[2].getCentre ());
+    EXPECT_EQ (roll.gestures.contextHint, "Slide / MPE Y  |  Timbre control per note (CC74 or MPE Y-axis)");
+    EXPECT_EQ (roll.panels.headerTip.heading, "") << "the tip goes with the pointer off its chip";
+    moveTo (body + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_EQ (roll.gestures.contextHint, "Pressure / Z (Aftertouch)  |  Select a note to edit expression");
+    roll.rollView.focusedNoteId = add (noteOf (60, 0.0, 4.0));
+    moveTo (body);
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Pressure / Z (Aftertouch)  |  Click: Add point  |  "));
+    roll.lanePanel.state ().activeLaneTab = velocityTab;
+    roll.lanePanel.setOpen (false);
+}
+
+// In the EXPRESSION panel a note's lane point and the curve between its points say how to edit
+// them, with the grab cursor; off both the lane body's own hint stays.
+TEST_F (HoverFixture, ANoteLanesPointsAndCurveInTheExpressionPanelSayHowToEditThem)
+{
+    roll.setTool (0, 0);
+    roll.lanePanel.setOpen (true);
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    const int id = add (noteOf (60, 0.0, 4.0));
+    std::vector<AutomationPoint> lane (2);
+    lane[0].v = 0.2, lane[1].t = 1.0, lane[1].v = 0.8;
+    sequence.setPressurePoints (id, lane);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto area = expressionLaneBounds (roll.rollView);
+    const float l = g ().beatToX (0.0), r = g ().beatToX (4.0), middle = (l + r) * 0.5f;
+    const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
+
+    moveTo ({l + 2.0f, expressionYFromValue (0.2, area) + 1.0f});
+    EXPECT_EQ (roll.gestures.contextHint, "Drag to move  |  Alt+Click: bezier handles  |  RClick: menu");
+    EXPECT_TRUE (roll.getMouseCursor () == grab);
+    moveTo ({middle, expressionYFromValue (0.5, area) + 8.0f});
+    EXPECT_EQ (roll.gestures.contextHint,
+               "Segment  |  Alt+Drag: Bend curve  |  Alt+Click: clear its handles  |  Click: Add point");
+    EXPECT_TRUE (roll.getMouseCursor () == grab);
+    moveTo ({middle, expressionYFromValue (0.5, area) + 30.0f});
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Pressure / Z (Aftertouch)  |  Click: Add point  |  "));
+    EXPECT_FALSE (roll.getMouseCursor () == grab);
+    roll.lanePanel.state ().activeLaneTab = velocityTab;
+    roll.lanePanel.setOpen (false);
+}
+
+TEST_F (HoverFixture, ABezierHandleUnderThePointerSaysHowToAdjustIt)
+{
+    auto bent = pitchPoint (0.5, 0.0);
+    bent.hix = -0.1, bent.hox = 0.1;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({pitchPoint (0.0, 0.0), bent, pitchPoint (1.0, 0.0)}));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 1}};
+    const juce::Point<float> tip{g ().beatToX (2.0 + 4.0 * 0.6), rowCentre (60.0)};
+    for (const int tool : {1, 0})
+    {
+        roll.setTool (tool, 0);
+        ASSERT_TRUE (hit::bezierHandleAt (roll.rollView, id, tip.x, tip.y).found ()) << tool;
+        moveTo (tip);
+        EXPECT_EQ (roll.gestures.contextHint, "Drag to adjust bezier handle  |  Alt+Click point: reset handles")
+            << tool;
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << tool;
+    }
+    roll.rollView.selectedPoints.clear ();
+}
+
+TEST_F (HoverFixture, ThePointsBoxAndTheRepeatSpanNameTheirHandles)
+{
+    const int id = add (noteOf (60, 0.0, 4.0)
+                            .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
+                                         pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+    roll.setTool (1, 2);
+    roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
+    const float y = rowCentre (60.0), m = roll.rollView.pointSize * 0.5f + 4.0f;
+    moveTo ({g ().beatToX (2.0), y});
+    EXPECT_EQ (roll.gestures.contextHint, "Drag to move selected points");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    moveTo ({g ().beatToX (3.0) + m, y});
+    EXPECT_EQ (roll.gestures.contextHint, "Drag to scale selected points");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+
+    roll.setTool (2, 0);
+    roll.rollView.selectedPoints.clear ();
+    roll.rollView.selectedNoteIds = {id};
+    paintOnce ();
+    moveTo (roll.painter.painted.repeatBadge.getCentre ());
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Duplicate  |  Click: one copy after the span"));
+    EXPECT_EQ (roll.rollView.repeatSpan.hoveredPart, 3);
+}
+
+TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, {{2.0, 0.1}, {2.5, 0.2}, {3.0, 0.3}, {6.0, 0.6}});
+    roll.syncFromModel ();
+    roll.lanePanel.showCcLane (lane);
+    auto times = [&]
+    {
+        std::vector<double> out;
+        const auto lanes = sequence.getCCLanesCopy ();
+        for (const auto& p : lanes[0].CCP)
+            out.push_back (p.t);
+        return out;
+    };
+
+    const auto from = bodyOf (note (a));
+    pointer.gesture (from, from + beats (1.0, 0.0));
+    EXPECT_EQ (times (), (std::vector<double>{2.0, 2.5, 3.0, 6.0})) << "unlocked: the lane stays";
+    sequence.undo ();
+    roll.syncFromModel ();
+
+    roll.lanePanel.state ().ccPointsLocked = true; // the CC lane header's LOCK
+    pointer.gesture (from, from + beats (1.0, 0.0));
+    EXPECT_EQ (note (a).start, 3.0);
+    EXPECT_EQ (times (), (std::vector<double>{3.0, 3.5, 4.0, 6.0}));
+    // Dragged far left the note stops at beat 0 and its points with it.
+    const auto again = bodyOf (note (a));
+    pointer.gesture (again, again - beats (10.0, 0.0));
+    EXPECT_EQ (note (a).start, 0.0);
+    EXPECT_EQ (times (), (std::vector<double>{0.0, 0.5, 1.0, 6.0}));
+}
+
+TEST_F (GestureFixture, ASelectToolCopyTakesCopiesOfTheLockedCcPointsUnderTheNotes)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 2.5, 1.0));
+    const int lane = sequence.addCCLane (1, "Mod", 0);
+    sequence.appendCCLanePoints (lane, {{1.0, 0.05}, {2.0, 0.1}, {3.0, 0.3}, {6.0, 0.6}});
+    roll.syncFromModel ();
+    roll.lanePanel.showCcLane (lane);
+    roll.lanePanel.state ().ccPointsLocked = true;
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto undos = sequence.getUndoPushCount ();
+    const auto from = bodyOf (note (a));
+    pointer.gesture (from, from + beats (4.0, 0.0), juce::ModifierKeys::shiftModifier, 8);
+    ASSERT_EQ (sequence.getNoteCount (), 4);
+    std::vector<double> times;
+    const auto lanes = sequence.getCCLanesCopy ();
+    for (const auto& p : lanes[0].CCP)
+        times.push_back (p.t);
+    // The points at 2 and 3 (under the merged span 2..3.5) stay; their copies moved 4 beats,
+    // past the point at 6.
+    ASSERT_EQ (times.size (), 6u);
+    EXPECT_DOUBLE_EQ (times[0], 1.0);
+    EXPECT_DOUBLE_EQ (times[1], 2.0);
+    EXPECT_DOUBLE_EQ (times[2], 3.0);
+    EXPECT_NEAR (times[3], 6.0, 1e-6);
+    EXPECT_NEAR (times[4], 6.0, 1e-6);
+    EXPECT_NEAR (times[5], 7.0, 1e-6);
+    EXPECT_EQ (sequence.getUndoPushCount () - undos, 1u);
+}
+
+TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsTheNote)
+{
+    // Rows tall enough for the note's body to reach past the curve line's 12 px.
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.pitchSnapping = true;
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+    // Pressed on the body in the first half, away from the curve above it: segment 0..1.
+    const auto from = bodyOffTheCurve (id, 2.5);
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (from);
+    EXPECT_TRUE (roll.gestures.segmentHold.active);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    pointer.dragAlong (from + beats (0.0, 2.0), 4);
+    EXPECT_FALSE (roll.gestures.segmentHold.pending) << "past 3 px the hold can no longer grab the note";
+    pointer.release ();
+
+    const auto n = note (id);
+    EXPECT_EQ (n.nn, 60) << "the note itself stays";
+    EXPECT_DOUBLE_EQ (n.start, 2.0);
+    EXPECT_DOUBLE_EQ (n.len, 2.0);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_NEAR (n.PP[0].p, 2.0, 1e-9) << "both points of the segment move by exactly two semitones";
+    EXPECT_NEAR (n.PP[1].p, 4.0, 1e-9);
+    EXPECT_NEAR (n.PP[2].p, 0.0, 1e-9) << "the other point keeps its offset";
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_NEAR (note (id).PP[1].p, 2.0, 1e-9);
+
+    // Sideways the pair moves in time and the note refits around its points; the pair never
+    // passes the point after it.
+    pointer.gesture (from, from + beats (-1.0, 0.0), {}, 4);
+    auto moved = note (id);
+    EXPECT_DOUBLE_EQ (moved.start, 1.0);
+    EXPECT_DOUBLE_EQ (moved.len, 3.0);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 2.0, 1e-9);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[2].t, 4.0, 1e-9);
+    sequence.undo ();
+    roll.syncFromModel ();
+    pointer.gesture (from, from + beats (5.0, 0.0), {}, 4);
+    moved = note (id);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 4.0, 1e-9);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[0].t, 3.0, 1e-9);
+}
+
+TEST_F (GestureFixture, ThePointToolMovesTheSegmentUnderAPressOnACurvedNoteAsThePencilDoes)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.pitchSnapping = true;
+    for (const int tool : {0, 1})
+    {
+        SCOPED_TRACE (tool);
+        roll.setTool (tool, 0);
+        const int id = add (
+            noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.selectedPoints.clear ();
+        const auto from = bodyOffTheCurve (id, 2.5);
+        pointer.press (from);
+        EXPECT_TRUE (roll.gestures.segmentHold.active);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor));
+        pointer.dragAlong (from + beats (0.0, 2.0), 4);
+        pointer.release ();
+        const auto n = note (id);
+        EXPECT_EQ (n.nn, 60);
+        ASSERT_EQ (n.PP.size (), 3u);
+        EXPECT_NEAR (n.PP[0].p, 2.0, 1e-9) << "the segment's two points moved, the note did not";
+        EXPECT_NEAR (n.PP[1].p, 4.0, 1e-9);
+        EXPECT_NEAR (n.PP[2].p, 0.0, 1e-9);
+        sequence.removeNote (id);
+        roll.syncFromModel ();
+    }
+}
+
+TEST_F (GestureFixture, HeldStillOnACurvedNoteThePressGrabsTheWholeNote)
+{
+    roll.pitchSnapping = true;
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+    // Pressed on the curve line itself, where a drag would bend the segment.
+    const auto on = note (id);
+    const juce::Point<float> from{g ().beatToX (2.5),
+                                  rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, on.pitchOffsetAtBeat (2.5))};
+    pointer.press (from);
+    ASSERT_TRUE (roll.gestures.segmentHold.active);
+    ASSERT_TRUE (roll.gestures.segmentBend.pending);
+    pointer.dragTo (from + juce::Point<float> (0.0f, -2.0f)); // a tremble, under 3 px
+    roll.gestures.completeHolds (roll.gestures.pointSelectHoldStartMs + 300);
+    EXPECT_FALSE (roll.gestures.segmentHold.active);
+    EXPECT_FALSE (roll.gestures.segmentBend.pending) << "the held press no longer bends";
+    EXPECT_EQ (roll.rollView.selectedPoints.size (), 3u) << "the hold selects every point of the note";
+    pointer.dragAlong (from + beats (1.0, 2.0), 4);
+    pointer.release ();
+    const auto n = note (id);
+    EXPECT_EQ (n.nn, 62) << "the note moved whole";
+    EXPECT_DOUBLE_EQ (n.start, 3.0);
+    EXPECT_NEAR (n.PP[1].p, 2.0, 1e-9) << "its curve kept its shape";
+
+    // Two notes selected: no hold, the drag moves the group.
+    const int other = add (noteOf (67, 2.0, 1.0));
+    roll.rollView.selectedNoteIds = {id, other};
+    const auto moved = note (id);
+    const juce::Point<float> again{g ().beatToX (3.5),
+                                   rowCentre (62.0) + g ().pitchOffsetToDeltaY (62.0, moved.pitchOffsetAtBeat (3.5))};
+    pointer.press (again);
+    EXPECT_FALSE (roll.gestures.segmentHold.active);
+    pointer.release ();
+}
+
+TEST_F (GestureFixture, ABrushStrokeBecomesANoteAtItsPitchWithOneUndoStep)
+{
+    roll.setTool (4, 0);
+    const auto pushes = sequence.getUndoPushCount ();
+    const juce::Point<float> from{g ().beatToX (2.0), rowCentre (67.0)};
+    pointer.press (from);
+    ASSERT_TRUE (roll.gestures.brush.active);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::brushStroke);
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOn ());
+    EXPECT_EQ (host.guiMidi.back ().getChannel (), 16);
+    EXPECT_EQ (host.guiMidi.back ().getNoteNumber (), 67);
+    EXPECT_EQ (host.guiMidi.back ().getVelocity (), 80);
+    // Shift from the first move keeps the stroke flat on the rounded pitch.
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+    pointer.dragAlong (from + beats (2.0, 3.0), 16);
+    pointer.release ();
+
+    EXPECT_FALSE (roll.gestures.brush.active);
+    EXPECT_EQ (roll.gestures.activeGesture, 0);
+    bool noteOff = false;
+    for (const auto& m : host.guiMidi)
+        noteOff = noteOff || (m.isNoteOff () && m.getChannel () == 16 && m.getNoteNumber () == 67);
+    EXPECT_TRUE (noteOff) << "the stroke's audition ends";
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_EQ (notes[0].nn, 67);
+    EXPECT_NEAR (notes[0].start, 2.0, 0.01);
+    EXPECT_NEAR (notes[0].len, 2.0, 0.01);
+    ASSERT_GE (notes[0].PP.size (), 2u);
+    for (const auto& p : notes[0].PP)
+        EXPECT_NEAR (p.p, 0.0, 0.05) << "a flat stroke (the first point is where it was pressed)";
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int>{notes[0].id});
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+
+    // A click makes no note; a press on a pitch point edits the point instead of painting.
+    pointer.press (from);
+    pointer.release (from);
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+    const int bent = add (noteOf (60, 6.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+    const auto n = note (bent);
+    const juce::Point<float> point{g ().beatToX (7.0), rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, 1.0)};
+    pointer.press (point);
+    EXPECT_FALSE (roll.gestures.brush.active);
+    EXPECT_TRUE (roll.gestures.pointDrag.active);
+    pointer.release (point);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), 1u);
+    juce::ignoreUnused (n);
+}
+
+TEST_F (GestureFixture, ThePerformToolSoundsWhenStoppedAndRecordsATakeWhilePlaying)
+{
+    roll.setTool (6, 0);
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (64.0)};
+    roll.perform.pointer = [&at] { return at; };
+    pointer.press (at);
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOn ());
+    EXPECT_EQ (host.guiMidi.back ().getChannel (), 16);
+    EXPECT_EQ (host.guiMidi.back ().getNoteNumber (), 64);
+    EXPECT_EQ (host.guiMidi.back ().getVelocity (), 100);
+    EXPECT_FALSE (roll.perform.strokeActive) << "stopped: an audition only";
+    const auto sent = host.guiMidi.size ();
+    pointer.release (at);
+    bool noteOff = false;
+    for (auto i = sent; i < host.guiMidi.size (); ++i)
+        noteOff = noteOff || (host.guiMidi[i].isNoteOff () && host.guiMidi[i].getNoteNumber () == 64);
+    EXPECT_TRUE (noteOff);
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 1.0;
+    pointer.press (at);
+    ASSERT_TRUE (roll.perform.strokeActive);
+    ASSERT_EQ (roll.perform.stroke.size (), 1u);
+    EXPECT_DOUBLE_EQ (roll.perform.stroke[0].beat, 1.0) << "the take starts at the playhead";
+    roll.rollView.playheadBeat = 1.5;
+    roll.perform.step ();
+    roll.rollView.playheadBeat = 2.0;
+    pointer.release (at);
+    roll.rollView.isPlaying = false;
+    EXPECT_FALSE (roll.perform.strokeActive);
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_EQ (notes[0].nn, 64);
+    EXPECT_NEAR (notes[0].start, 1.0, 1e-9);
+    EXPECT_NEAR (notes[0].len, 1.0, 1e-9) << "the release closes the take";
+}
+
+// The view drag shows the arrow of its main direction, kept 450 ms past the last drag event (two
+// quick drags do not flicker back); still for longer, the hand from before comes back; the release
+// ends the hold and gives the tool's cursor.
+TEST_F (GestureFixture, TheViewDragHoldsItsArrowCursorUntilThePointerRestsOrLetsGo)
+{
+    juce::uint32 now = 50000;
+    auto& hold = roll.dragCursor;
+    hold.msCounter = [&now] { return now; };
+    const juce::Point<float> at{g ().beatToX (4.0), rowCentre (60.0)};
+    const juce::ModifierKeys middle (juce::ModifierKeys::middleButtonModifier);
+    const juce::MouseCursor hand (juce::MouseCursor::DraggingHandCursor),
+        across (juce::MouseCursor::LeftRightResizeCursor), upDown (juce::MouseCursor::UpDownResizeCursor);
+    pointer.press (at, middle);
+    EXPECT_TRUE (roll.getMouseCursor () == hand);
+    pointer.dragTo (at + juce::Point<float> (-30.0f, 4.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == across);
+    now += 300;
+    hold.tick ();
+    pointer.dragTo (at + juce::Point<float> (-30.0f, 60.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == upDown) << "further down than across now";
+    now += 440;
+    hold.tick ();
+    EXPECT_TRUE (roll.getMouseCursor () == upDown) << "440 ms after the last drag event";
+    now += 20;
+    hold.tick ();
+    EXPECT_FALSE (hold.isHeld ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "the cursor from before the drag";
+
+    pointer.dragTo (at + juce::Point<float> (10.0f, 60.0f));
+    EXPECT_TRUE (hold.isHeld ());
+    pointer.release ();
+    EXPECT_FALSE (hold.isHeld ());
+    EXPECT_FALSE (roll.getMouseCursor () == upDown) << "the release gives the tool's cursor back";
+    EXPECT_FALSE (roll.getMouseCursor () == hand);
+    now += 1000;
+    hold.tick ();
+    EXPECT_FALSE (roll.getMouseCursor () == hand) << "and no late hold takes it again";
+}
+
+TEST_F (GestureFixture, APointDraggedWhileTheTuningAppliesIsNotRoundedToTheRow)
+{
+    struct Case
+    {
+        bool tuneSnap;
+        double expected; // the dragged point's offset after 0.4 rows up
+    };
+    // Tuning Snap on the 12-note grid with no tuning loaded applies no tuning of its own: the
+    // point keeps where it was dropped; otherwise pitch snapping rounds it to the row.
+    for (const auto& c : {Case{false, 0.0}, Case{true, 0.4}})
+    {
+        sequence.clear ();
+        roll.pitchSnapping = true;
+        auto state = roll.getTuneSnap ();
+        state.on = c.tuneSnap;
+        state.index = -1;
+        roll.setTuneSnap (state);
+        roll.tuningSnap.loadedPreset.reset ();
+        const int id = add (
+            noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0), pitchPoint (1.0, 0.0)}));
+        const juce::Point<float> point{g ().beatToX (3.0), rowCentre (60.0)};
+        pointer.press (point);
+        ASSERT_TRUE (roll.gestures.pointDrag.active) << c.tuneSnap;
+        pointer.dragAlong (point - juce::Point<float> (0.0f, 0.4f * g ().pixelsPerRow ()), 4);
+        pointer.release ();
+        const auto n = note (id);
+        ASSERT_EQ (n.PP.size (), 3u);
+        EXPECT_NEAR (n.PP[1].p, c.expected, 0.02) << "Tuning Snap " << c.tuneSnap;
+    }
+}
+
+TEST_F (GestureFixture, AMovedNoteLabelsItsTwoPointsWhileItMoves)
+{
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (1.0, 0.5)}));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    const auto still = paintOnce ();
+    EXPECT_FALSE (roll.rollView.gestures.noteMoveActive);
+
+    // The note move the body press arms: its two points are labelled while it runs.
+    roll.gestures.armNoteMove (id, bodyOf (note (id)), false);
+    ASSERT_TRUE (roll.gestures.move.active);
+    const auto moving = paintOnce ();
+    test::writePng (moving, "note-move-labels");
+    EXPECT_TRUE (roll.rollView.gestures.noteMoveActive);
+    EXPECT_EQ (roll.rollView.gestures.movedNoteId, id);
+    EXPECT_GT (test::differingPixels (moving, still), 40) << "the two point labels";
+
+    roll.gestures.resetNoteGestures ();
+    paintOnce ();
+    EXPECT_FALSE (roll.rollView.gestures.noteMoveActive);
+    EXPECT_EQ (roll.rollView.gestures.movedNoteId, -1);
+}

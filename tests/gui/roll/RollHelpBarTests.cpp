@@ -1,0 +1,167 @@
+#include "appearance/Theme.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+#include "tests/gui/roll/PointerDriver.h"
+#include "tests/gui/roll/RollPainting.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct HelpBarFixture : test::RollFixture
+{
+    test::PointerDriver pointer{roll};
+    HelpBarClicks& bar = roll.helpBar;
+
+    HelpBarFixture ()
+    {
+        HelpBarClicks::currentTab = 0;
+        roll.panels.helpBarOpen = true;
+        paintOnce ();
+    }
+    ~HelpBarFixture () override { HelpBarClicks::currentTab = 0; }
+
+    void click (juce::Rectangle<float> r)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        pointer.press (r.getCentre ());
+        pointer.release (r.getCentre ());
+        paintOnce ();
+    }
+    juce::MouseEvent moveEvent (juce::Point<float> at)
+    {
+        const auto t = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &roll, &roll, t, at, t, 0, false);
+    }
+};
+} // namespace
+
+TEST_F (HelpBarFixture, RowsFollowTheBindings)
+{
+    using A = ShortcutAction;
+    auto& registry = ShortcutRegistry::instance ();
+    EXPECT_EQ (HelpBarClicks::rowsFor (1)[3], "J = join notes/points");
+    EXPECT_EQ (HelpBarClicks::rowsFor (3)[4], "Z = zoom to fit all notes");
+    EXPECT_EQ (HelpBarClicks::rowsFor (5)[3], "//? = shortcuts reference");
+    EXPECT_EQ (HelpBarClicks::rowsFor (5)[6], "V=Pencil P=Point E=Select");
+    EXPECT_EQ (HelpBarClicks::rowsFor (0)[3], "Ctrl+drag to highlight");
+    EXPECT_TRUE (HelpBarClicks::rowsFor (1)[8].isEmpty ()) << "Curves has eight rows";
+    EXPECT_EQ (HelpBarClicks::rowsFor (9), HelpBarClicks::rowsFor (6)) << "a tab past the end reads as the last";
+
+    const auto old = registry.binding (A::quickJoin);
+    registry.setPrimaryKey (A::quickJoin, 'k');
+    EXPECT_EQ (HelpBarClicks::rowsFor (1)[3], "K = join notes/points");
+    registry.setPrimaryKey (A::quickJoin, old.key);
+}
+
+TEST_F (HelpBarFixture, ThePanelGrowsUpFromTheHelpButtonAndItsControlsAct)
+{
+    for (const int percent : {100, 200})
+    {
+        const test::UiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        for (const int tab : {0, 1})
+        {
+            HelpBarClicks::currentTab = tab;
+            const auto image = paintOnce ();
+            juce::PNGImageFormat png;
+            const auto file =
+                juce::File (QUIRKSTAVE_BUILD_DIR)
+                    .getChildFile ("test-snapshots")
+                    .getChildFile ("help-bar-" + juce::String (tab) + "-" + juce::String (percent) + ".png");
+            file.getParentDirectory ().createDirectory ();
+            file.deleteFile ();
+            juce::FileOutputStream out (file);
+            png.writeImageToStream (image, out);
+            const auto area = roll.menus.helpBarArea;
+            EXPECT_EQ (area.getWidth (), juce::jmin (1160.0f, 560.0f * s));
+            EXPECT_EQ (area.getHeight (), (tab == 1 ? 249.0f : 279.0f) * s) << tab;
+            const auto button = roll.painter.painted.helpButtonRect;
+            EXPECT_EQ (area.getBottomRight (), button.getBottomRight ());
+        }
+    }
+    paintOnce ();
+    click (bar.layout.tabs[3]);
+    EXPECT_EQ (HelpBarClicks::currentTab, 3);
+
+    auto& settings = AppSettings::instance ();
+    const bool startup = settings.showQuickStartOnOpen;
+    click (bar.layout.showOnStartup);
+    EXPECT_EQ (settings.showQuickStartOnOpen, ! startup);
+    click (bar.layout.showOnStartup);
+
+    const float height = roll.menus.helpBarArea.getHeight ();
+    EXPECT_TRUE (bar.layout.renderer.isEmpty ());
+    click (bar.layout.laggy);
+    EXPECT_EQ (roll.menus.helpBarArea.getHeight (), height + 30.0f) << "the renderer row opens under the footer";
+    const bool renderer = settings.useSoftwareRenderer;
+    click (bar.layout.renderer);
+    EXPECT_EQ (settings.useSoftwareRenderer, ! renderer);
+    click (bar.layout.renderer);
+
+    roll.mouseMove (moveEvent (bar.layout.allShortcuts.getCentre ()));
+    EXPECT_EQ (bar.hoverButton, 2);
+    roll.mouseMove (moveEvent (bar.layout.docsLink.getCentre ()));
+    EXPECT_EQ (bar.hoverButton, 1);
+    roll.mouseMove (moveEvent ({5.0f, 300.0f}));
+    EXPECT_EQ (bar.hoverButton, 1) << "moves outside leave the hover as it was";
+
+    click (roll.menus.helpBarArea.withSizeKeepingCentre (2.0f, 2.0f).translated (0.0f, 40.0f));
+    EXPECT_TRUE (roll.panels.helpBarOpen) << "a press inside on nothing is taken and changes nothing";
+    click (bar.layout.allShortcuts);
+    EXPECT_FALSE (roll.panels.helpBarOpen);
+    EXPECT_TRUE (roll.panels.shortcutsOverlayOpen);
+    EXPECT_TRUE (roll.menus.helpBarArea.isEmpty ());
+}
+
+// The Dark/Light switch lights the half of the background's HSB brightness, and a press moves to
+// the other one: a saturated blue background (bright by HSB, dark to the eye) shows "Light" lit, so
+// the press turns it dark. Judged by the perceived brightness instead, the press kept it light.
+TEST_F (HelpBarFixture, TheThemeSwitchMovesToTheHalfThatIsNotLit)
+{
+    struct Case
+    {
+        juce::uint32 background;
+        int skinAfter;
+    };
+    const Case cases[] = {{0xff0a0e18, 1}, {0xfff1f5f9, 0}, {0xff1e3a8a, 0}};
+    auto& theme = Theme::get ();
+    const int savedSkin = theme.skinIndex ();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String::toHexString ((int) c.background));
+        theme.copySkinToCustom (0);
+        theme.setSkinIndex (Theme::customSkinIndex ());
+        theme.setCustomColour (0, c.background);
+        paintOnce ();
+        click (bar.layout.themeButton);
+        EXPECT_EQ (theme.skinIndex (), c.skinAfter);
+    }
+    theme.setSkinIndex (savedSkin);
+}
+
+TEST_F (HelpBarFixture, ADoubleClickOnTheOpenBarLeavesTheNoteUnderItAlone)
+{
+    // A selected note with a point right under the bar.
+    const auto area = roll.menus.helpBarArea;
+    ASSERT_FALSE (area.isEmpty ());
+    const auto& g = roll.getGeometry ();
+    const auto inside = area.getCentre ().translated (0.0f, 40.0f);
+    const double beat = g.xToBeat (inside.x), pitch = g.yToPitch (inside.y);
+    const int id = sequence.addNoteAt ((int) pitch, beat - 1.0, 2.0);
+    sequence.setPitchPoints (id, {{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}});
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto undos = sequence.getUndoPushCount ();
+    roll.mouseDoubleClick (moveEvent (inside));
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_EQ (n.PP.size (), 3u) << "no point added or deleted through the bar";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+    EXPECT_TRUE (roll.panels.helpBarOpen);
+}

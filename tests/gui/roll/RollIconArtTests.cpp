@@ -1,0 +1,125 @@
+#include "appearance/Theme.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollIconArt.h"
+
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+using test::writePng;
+
+int opaquePixels (const juce::Image& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.getHeight (); ++y)
+        for (int x = 0; x < image.getWidth (); ++x)
+            n += image.getPixelAt (x, y).getAlpha () > 128 ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST (RollIconArt, EveryToolHasAnIconAndACursorInTheSkinsColours)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& theme = Theme::get ();
+    theme.setSkinIndex (0);
+    RollIconArt art;
+    ASSERT_TRUE (art.build (theme));
+
+    constexpr int cell = 48;
+    juce::Image sheet (juce::Image::ARGB, cell * RollIconArt::numTools, cell * 2, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (sheet);
+        g.fillAll (theme.background ());
+        for (int tool = 0; tool < RollIconArt::numTools; ++tool)
+        {
+            ASSERT_NE (art.icon (tool), nullptr) << tool;
+            art.icon (tool)->drawWithin (
+                g, juce::Rectangle<float> ((float) (tool * cell), 0.0f, (float) cell, (float) cell).reduced (6.0f),
+                juce::RectanglePlacement::centred, 1.0f);
+            g.drawImageAt (art.cursorImage (tool), tool * cell, cell);
+        }
+    }
+    writePng (sheet, "roll-tool-icons");
+
+    for (int tool = 0; tool < RollIconArt::numTools; ++tool)
+    {
+        // The icon's strokes are in the skin's text colour: the pencil's body crosses the cell's middle.
+        int inTextColour = 0;
+        for (int y = 0; y < cell; ++y)
+            for (int x = tool * cell; x < (tool + 1) * cell; ++x)
+                inTextColour += sheet.getPixelAt (x, y) == theme.textColour () ? 1 : 0;
+        EXPECT_GT (inTextColour, 10) << tool;
+
+        const auto cursor = art.cursorImage (tool);
+        EXPECT_EQ (cursor.getWidth (), RollIconArt::cursorSize * RollIconArt::cursorImageScale);
+        EXPECT_GT (opaquePixels (cursor), 60) << tool;
+        const auto hot = art.cursorHotSpot (tool);
+        EXPECT_TRUE (juce::Rectangle<int> (0, 0, RollIconArt::cursorSize, RollIconArt::cursorSize).contains (hot));
+    }
+    // The pencil cursor is drawn in the note colour: its tip has it.
+    const auto pencil = art.cursorImage (RollIconArt::pencil);
+    bool noteColoured = false;
+    for (int y = 0; y < pencil.getHeight (); ++y)
+        for (int x = 0; x < pencil.getWidth (); ++x)
+            noteColoured |= pencil.getPixelAt (x, y) == theme.currentSkin ().noteBaseColour ();
+    EXPECT_TRUE (noteColoured);
+
+    EXPECT_EQ (art.icon (-1), nullptr);
+    EXPECT_EQ (art.icon (RollIconArt::numTools), nullptr);
+    EXPECT_FALSE (art.cursorImage (99).isValid ());
+    EXPECT_TRUE (art.cursorFor (99) == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+}
+
+TEST (RollIconArt, BuiltAgainOnlyWhenTheSkinChanges)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& theme = Theme::get ();
+    theme.setSkinIndex (0);
+    RollIconArt art;
+    EXPECT_TRUE (art.build (theme));
+    EXPECT_FALSE (art.build (theme));
+    theme.setSkinIndex (1);
+    EXPECT_TRUE (art.build (theme));
+    EXPECT_EQ (art.builtFor (), theme.identity ());
+    theme.setSkinIndex (0);
+}
+
+TEST (RollIconArt, TheRollStartsWithItsArtAndThePencilCursor)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    EXPECT_EQ (roll.getIconArt ().builtFor (), Theme::get ().identity ());
+    // The Pencil's cursor is the one drawn in the skin's note colour.
+    EXPECT_TRUE (roll.getMouseCursor () == roll.cursors.pencilCursor (Theme::get ().currentSkin ().noteColour ()));
+    EXPECT_EQ (roll.cursors.pencilBuilds, 1);
+}
+
+TEST (RollIconArt, ANewSkinsNoteColourRedrawsThePencilOnTheNextTick)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    auto& theme = Theme::get ();
+    const auto before = theme.currentSkin ().noteColour ();
+    const int kept = theme.skinIndex ();
+    int other = -1;
+    for (int i = 0; i < Theme::numSkins && other < 0; ++i)
+    {
+        theme.setSkinIndex (i);
+        if (theme.currentSkin ().noteColour () != before)
+            other = i;
+    }
+    theme.setSkinIndex (kept);
+    ASSERT_GE (other, 0) << "a skin with another note colour";
+    theme.setSkinIndex (other);
+    roll.timerCallback ();
+    EXPECT_EQ (roll.cursors.pencilBuilds, 2);
+    EXPECT_TRUE (roll.getMouseCursor () == roll.cursors.pencilCursor (theme.currentSkin ().noteColour ()));
+    theme.setSkinIndex (kept);
+}

@@ -1,0 +1,163 @@
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollLaneLfoRefresh.h"
+#include "gui/roll/RollToolWindowTypes.h"
+
+#include "gui/tools/generators/LFODialog.h"
+#include "model/NoteSequenceEdit.h"
+#include "tests/gui/roll/RollPainting.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct LaneLfoMenuFixture : test::RollFixture
+{
+    int id = 0;
+    juce::PopupMenu shown;
+    std::function<void (int)> handler;
+
+    LaneLfoMenuFixture ()
+    {
+        NoteData n;
+        n.len = 2.0;
+        id = sequence.addNote (n);
+        sequence.setSlidePoints (id, {{0.0, 0.5}, {0.5, 0.8}, {1.0, 0.5}});
+        ExpressionLfo lfo;
+        lfo.type = 1, lfo.t0 = 0.0, lfo.t1 = 0.5, lfo.ai0 = 0, lfo.ai1 = 1;
+        lfo.EAP = {{0.1, 0.9}, {0.4, 0.1}};
+        sequence.addExpressionLfo (id, lfo);
+        roll.syncFromModel ();
+        roll.menus.menuShownOverride =
+            [this] (const juce::PopupMenu& m, RollMenus::Kind kind, std::function<void (int)> f)
+        {
+            EXPECT_EQ (kind, RollMenus::Kind::laneLfo);
+            shown = m;
+            handler = std::move (f);
+        };
+    }
+    NoteData note () const
+    {
+        NoteData n;
+        sequence.getNote (id, n);
+        return n;
+    }
+    std::size_t undoSteps () { return NoteSequence::ScopedEdit (sequence).getUndoStepCount (); }
+    juce::StringArray items () const
+    {
+        juce::StringArray out;
+        for (juce::PopupMenu::MenuItemIterator it (shown); it.next ();)
+            out.add (it.getItem ().isSeparator ? "-" : it.getItem ().text);
+        return out;
+    }
+};
+} // namespace
+
+TEST_F (LaneLfoMenuFixture, TheMenuEditsBakesAndDeletes)
+{
+    roll.laneLfos.showExpressionLfoMenu (id, 0, 100.0f, 200.0f);
+    EXPECT_EQ (items ().joinIntoString ("|"), "Edit LFO|Bake LFO to Points|-|Delete LFO");
+    ASSERT_TRUE (handler != nullptr);
+
+    handler (0); // dismissed
+    EXPECT_EQ (note ().ExprLFO.size (), 1u);
+
+    handler (1); // Edit: off the note while the dialog shows it
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "Edit opens the LFO Generator on the lane's LFO";
+    EXPECT_FALSE (window->speedAnchorEnabled);
+    EXPECT_FALSE (window->deleteButton.isVisible ()) << "lane LFOs are deleted from their menu";
+    EXPECT_EQ (window->spanEnd, 0.5);
+    EXPECT_TRUE (roll.laneLfos.session ().isOpen ());
+    EXPECT_TRUE (note ().ExprLFO.empty ());
+    window->cancel ();
+    EXPECT_EQ (roll.toolWindows.lfoDialog, nullptr) << "Cancel closes the window";
+    EXPECT_FALSE (roll.laneLfos.session ().isOpen ());
+    EXPECT_EQ (note ().ExprLFO.size (), 1u);
+    EXPECT_EQ (undoSteps (), 0u);
+
+    handler (2); // Bake
+    EXPECT_EQ (undoSteps (), 1u);
+    EXPECT_TRUE (note ().ExprLFO.empty ());
+    EXPECT_EQ (note ().SlideP.size (), 3u) << "the LFO's two points and the lane's last";
+    EXPECT_EQ (roll.getNotes ()[0].SlideP.size (), 3u) << "the roll shows it";
+
+    sequence.undo ();
+    handler (3); // Delete
+    EXPECT_EQ (undoSteps (), 1u);
+    EXPECT_TRUE (note ().ExprLFO.empty ());
+    EXPECT_EQ (note ().SlideP.size (), 3u) << "the lane's own points show again";
+}
+
+TEST_F (LaneLfoMenuFixture, ACcLaneDialogAppliesOneStepAndClearsTheLanesSelection)
+{
+    const int laneId = sequence.addCCLane (1, {}, -1);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.editCCLane (laneId)->CCP = {{0.0, 0.2}, {4.0, 0.6}};
+        edit.republishCCLanes ();
+    }
+    roll.syncLanesFromModel ();
+    roll.rollView.lanePanel.ccMarks.selectedOwner = laneId;
+    roll.rollView.lanePanel.ccMarks.selected = {0, 1};
+    roll.laneLfos.showCCLaneLfoDialog (laneId, 0, 1);
+    ASSERT_TRUE (roll.laneLfos.session ().isOpen ());
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->spanEnd, 1.0) << "a CC run is 0..1 to the dialog";
+    EXPECT_EQ (window->noteBeats, 4.0) << "the beats between the lane points";
+    window->apply ();
+    EXPECT_EQ (undoSteps (), 1u);
+    ASSERT_EQ (roll.getLanes ().back ().CCLFO.size (), 1u);
+    EXPECT_TRUE (roll.rollView.lanePanel.ccMarks.selected.empty ());
+
+    roll.laneLfos.showCCLaneLfoMenu (laneId, 0, 10.0f, 10.0f);
+    EXPECT_EQ (items ()[0], "Edit LFO...");
+}
+
+TEST_F (LaneLfoMenuFixture, AnOpenCcLaneWindowFollowsEditsOfTheLaneOutsideItsRun)
+{
+    const int laneId = sequence.addCCLane (1, {}, -1);
+    const auto editLane = [&] (std::function<void (AutomationCurve&)> change)
+    {
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            change (edit.editCCLane (laneId)->CCP);
+            edit.republishCCLanes ();
+        }
+        roll.syncLanesFromModel ();
+    };
+    editLane ([] (AutomationCurve& p) { p = {{0.0, 0.2}, {2.0, 0.4}, {4.0, 0.6}, {6.0, 0.3}}; });
+    roll.laneLfos.showCCLaneLfoDialog (laneId, 1, 2);
+    auto& s = roll.laneLfos.session ();
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow)) << "nothing moved";
+
+    // A point after the run changes (an undo, a drag on the lane panel): the base follows.
+    editLane ([] (AutomationCurve& p) { p.back ().v = 0.9; });
+    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow));
+    EXPECT_DOUBLE_EQ (s.savedPoints[3].v, 0.9);
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow)) << "told once";
+
+    // The run's first end moves while the window anchors it: the span starts there.
+    if (! s.endpointsValid)
+    {
+        const auto& live = roll.getLanes ().back ().CCP;
+        s.endpointsValid = true;
+        s.firstPoint = live[1], s.lastPoint = live[(size_t) std::max (2, s.pointCount)];
+    }
+    const auto seen = s.firstPoint;
+    editLane ([seen] (AutomationCurve& p) { p[1] = {seen.t + 0.5, seen.v + 0.3}; });
+    EXPECT_TRUE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow));
+    EXPECT_NEAR (s.t0, 2.5, 1e-9);
+    EXPECT_NEAR (window->noteBeats, 1.5, 1e-9);
+    EXPECT_NEAR (window->spanStartValue, 0.7 * 12.0 - 6.0, 1e-9);
+    EXPECT_NEAR (window->basePitchAt (0.0), 0.7 * 12.0 - 6.0, 1e-9) << "the wave rides on the moved base";
+
+    // A lane that no longer fits the run is left alone.
+    editLane ([] (AutomationCurve& p) { p.push_back ({8.0, 0.1}); });
+    EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow));
+    window->cancel ();
+}

@@ -1,0 +1,374 @@
+#include "gui/roll/pointer/LfoHitTests.h"
+#include "gui/roll/pointer/RollHitTests.h"
+#include "model/LfoRendering.h"
+#include "tests/gui/roll/PointerDriver.h"
+#include "tests/gui/roll/RollNotesFixture.h"
+#include "tools/generators/CurveShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp: the resize cursors outlive the display of an earlier test
+}
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+
+/** A roll showing one bent note (three pitch points) with a pitch LFO over its last segment. */
+struct LfoGestureFixture : test::RollNotesFixture
+{
+    int id = -1;
+    test::PointerDriver pointer{roll};
+
+    LfoGestureFixture ()
+    {
+        test::makeXErrorsLenient ();
+        const auto& g = roll.getGeometry ();
+        id = add (60, 2.0, 4.0,
+                  {{0.0, 0.0, 0, 0, 0, 0, false, false},
+                   {0.5, 0.0, 0, 0, 0, 0, false, false},
+                   {1.0, 0.0, 0, 0, 0, 0, false, false}});
+        roll.setView (0.0f, (float) (g.rowCount () - 72), juce::jmax (1.0f, 48.0f / g.pixelsPerBeat ()), 3.5f);
+        PitchLfo l;
+        l.t0 = 0.5, l.t1 = 1.0, l.ai0 = 1, l.ai1 = 2, l.cy = 4.0, l.dp = 1.0;
+        l.DP = {{0.0, 1.0}, {1.0, 1.0}};
+        l.EP = {{0.0, 1.0}, {1.0, 1.0}};
+        l.SP = sineShapePoints ();
+        l.GP = renderPitchLfo (l);
+        sequence.addPitchLfo (id, l);
+        roll.syncFromModel ();
+        paintOnce ();
+    }
+    PitchLfo lfo () { return note (id).LFO.at (0); }
+    LfoGeometry geo () const { return roll.painter.lfoGeometry (); }
+    const NoteData& cached () const { return *roll.findCachedNote (id); }
+    void edit ()
+    {
+        roll.rollView.lfo.activeNoteId = id;
+        roll.rollView.lfo.activeIndex = 0;
+        paintOnce ();
+    }
+    juce::Point<float> rateHandle ()
+    {
+        float x, top, bottom;
+        EXPECT_TRUE (geo ().handlePosition (cached (), 0, x, top, bottom));
+        return {x, (top + bottom) / 2.0f};
+    }
+    juce::Point<float> depthPoint (int k)
+    {
+        float x, y;
+        EXPECT_TRUE (geo ().pointPosition (cached (), 0, k, x, y));
+        return {x, y};
+    }
+};
+} // namespace
+
+TEST (LfoRules, DepthsPullToWholeSemitonesAndTheSpeedLocksNeverBothGo)
+{
+    struct Pull
+    {
+        double in, out;
+    };
+    for (const auto& c : std::vector<Pull>{{3.1, 3.0}, {2.89, 3.0}, {0.5, 0.5}, {0.95, 1.0}, {2.85, 2.85}, {0.1, 0.1}})
+        EXPECT_DOUBLE_EQ (pullToWholeSemitone (c.in), c.out) << c.in;
+    // (anchor, start lock clicked, end lock clicked)
+    for (const auto& [anchor, start, end] : std::vector<std::array<int, 3>>{{0, 1, 2}, {1, 2, 0}, {2, 1, 0}, {7, 1, 0}})
+    {
+        EXPECT_EQ (toggledSpeedAnchor (anchor, false), start) << anchor;
+        EXPECT_EQ (toggledSpeedAnchor (anchor, true), end) << anchor;
+    }
+}
+
+TEST_F (LfoGestureFixture, TheEditedLfosControlsAndItsRateHandleNameThemselvesUnderThePointer)
+{
+    const auto hintAt = [this] (juce::Point<float> at)
+    {
+        roll.mouseMove (pointer.event (at, {}, false));
+        return roll.gestures.hoverHint;
+    };
+    // Not edited, on the current note: the rate handle tells it can be tapped.
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    EXPECT_EQ (hintAt (rateHandle ()),
+               "LFO Speed  |  Drag: cycles (Alt = free)  -  Tap: edit on note  -  Dbl-click: window");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::LeftRightResizeCursor));
+    EXPECT_EQ (roll.rollView.lfo.hoveredRateHandleNoteId, id);
+
+    roll.rollView.lfo.speedPanelNoteId = id; // the speed panel with its locks shows
+    roll.rollView.lfo.speedPanelIndex = 0;
+    edit ();
+    const auto& painted = roll.painter.painted;
+    struct Case
+    {
+        juce::Rectangle<float> at;
+        const char* hint;
+    } cases[] = {
+        {painted.speedLockButtonRects[0],
+         "Speed lock: START  |  Locked: the wave leaves the start cleanly  |  Both locked: keep the cycle count"},
+        {painted.speedLockButtonRects[1],
+         "Speed lock: END  |  Locked: the wave arrives cleanly at the end  |  Both locked: keep the cycle count"},
+        {painted.lfoFlipButtonRect, "LFO phase  |  Click: flip the waveform vertically"},
+        {painted.lfoShapeButtonRect, "LFO shape  |  Click: advanced settings"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_FALSE (c.at.isEmpty ()) << c.hint;
+        EXPECT_EQ (hintAt (c.at.getCentre ()), c.hint);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << c.hint;
+    }
+    EXPECT_EQ (hintAt (rateHandle ()), "LFO Speed  |  Drag: cycles (Alt = free)  -  Dbl-click: window");
+    EXPECT_EQ (hintAt (depthPoint (0)), "") << "a shape point is grabbed, without a text";
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor));
+    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.speedPanelNoteId = -1;
+    roll.rollView.focusedNoteId = -1;
+}
+
+TEST_F (LfoGestureFixture, TheRateHandleDragsWholeCyclesAndFreeOnesWithAltInOneUndoStep)
+{
+    ASSERT_GE (roll.getGeometry ().pixelsPerBeat (), 8.0f);
+    edit ();
+    const auto before = notesXml ();
+    const auto undos = undoDepth ();
+    const auto h = rateHandle ();
+    pointer.gesture (h, h + juce::Point<float> (48.0f, 0.0f));
+    EXPECT_DOUBLE_EQ (lfo ().cy, 6.0) << "24 px a cycle";
+    EXPECT_EQ (undoDepth (), undos + 1);
+
+    paintOnce ();
+    const auto h2 = rateHandle ();
+    pointer.press (h2, Mods (Mods::leftButtonModifier | Mods::altModifier));
+    pointer.dragTo (h2 + juce::Point<float> (36.0f, 0.0f));
+    pointer.release (h2 + juce::Point<float> (36.0f, 0.0f));
+    EXPECT_DOUBLE_EQ (lfo ().cy, 7.5) << "with Alt the cycles are free";
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "the grabbed LFO stays edited";
+
+    sequence.undo ();
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_EQ (notesXml (), before);
+}
+
+TEST_F (LfoGestureFixture, TheDepthLineDragsTheDepthAndABandPressOffTheNotesGrabsTheLfo)
+{
+    edit ();
+    const auto& g = roll.getGeometry ();
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().segmentSpan (cached (), 0, x0, x1, handleY));
+    const float x = x0 + (x1 - x0) * 0.3f;
+    const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
+    // A rise of one semitone over a deviation of one semitone doubles the depth.
+    const float rise = g.pitchOffsetToDeltaY (60.0, 1.0);
+    pointer.gesture (line, line + juce::Point<float> (0.0f, rise));
+    EXPECT_NEAR (lfo ().dp, 2.0, 0.05);
+    EXPECT_DOUBLE_EQ (lfo ().dp, std::round (lfo ().dp)) << "pulled to a whole semitone";
+
+    // Under 5 px nothing changes.
+    paintOnce ();
+    const double depth = lfo ().dp;
+    const juce::Point<float> line2 (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    pointer.gesture (line2, line2 + juce::Point<float> (0.0f, -4.0f));
+    EXPECT_DOUBLE_EQ (lfo ().dp, depth);
+}
+
+TEST_F (LfoGestureFixture, DepthCurvePointsDragRaiseTheDepthAndKeepTheirEnds)
+{
+    edit ();
+    const double depth = lfo ().dp;
+    const auto last = depthPoint (1);
+    // Dragged above the depth, the depth grows; the last point keeps time 1.
+    pointer.gesture (last, last + juce::Point<float> (-30.0f, -20.0f),
+                     Mods (Mods::leftButtonModifier | Mods::commandModifier));
+    EXPECT_GT (lfo ().dp, depth * 1.02);
+    EXPECT_DOUBLE_EQ (lfo ().DP.back ().t, 1.0);
+    EXPECT_DOUBLE_EQ (lfo ().DP.back ().v, 1.0);
+
+    // A right press on a point of a two-point curve deletes nothing; a middle press gives handles
+    // no longer than 0.08 and no in-handle on the first point.
+    paintOnce ();
+    const auto first = depthPoint (0);
+    pointer.press (first, Mods (Mods::rightButtonModifier));
+    pointer.release (first);
+    EXPECT_EQ (lfo ().DP.size (), 2u);
+    pointer.press (first, Mods (Mods::middleButtonModifier));
+    pointer.release (first);
+    EXPECT_DOUBLE_EQ (lfo ().DP.front ().hox, 0.08);
+    EXPECT_DOUBLE_EQ (lfo ().DP.front ().hix, 0.0);
+}
+
+TEST_F (LfoGestureFixture, ADoubleClickOnTheEditedBandAddsADepthPointOnTheCurve)
+{
+    edit ();
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().segmentSpan (cached (), 0, x0, x1, handleY));
+    const auto undos = undoDepth ();
+    const juce::Point<float> at ((x0 + x1) / 2.0f, geo ().curveY (cached (), 0.0));
+    roll.mouseDoubleClick (pointer.event (at, Mods (Mods::leftButtonModifier), false, 2));
+    ASSERT_EQ (lfo ().DP.size (), 3u);
+    EXPECT_NEAR (lfo ().DP[1].t, 0.5, 1e-9);
+    EXPECT_DOUBLE_EQ (lfo ().DP[1].v, 1.0) << "the curve's value there: the shape is kept";
+    EXPECT_EQ (undoDepth (), undos + 1);
+}
+
+TEST_F (LfoGestureFixture, APressOffTheEditedLfoEndsTheEditAndDrawsNothing)
+{
+    edit ();
+    const auto& g = roll.getGeometry ();
+    const auto count = sequence.getNotesCopy ().size ();
+    const juce::Point<float> empty (g.beatToX (12.0), g.pitchToY (50.0) + 4.0f);
+    pointer.press (empty);
+    pointer.release (empty);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), count);
+    // The next press draws as usual.
+    pointer.press (empty);
+    pointer.release (empty);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), count + 1);
+}
+
+TEST_F (LfoGestureFixture, APressJustPastADepthPointKeepsTheEditAndChangesNothing)
+{
+    edit ();
+    const auto undos = undoDepth ();
+    const auto before = lfo ();
+    const auto count = sequence.getNotesCopy ().size ();
+    const auto near = depthPoint (1) + juce::Point<float> (11.0f, -11.0f); // 15.6 px off the point
+    pointer.press (near);
+    pointer.release (near);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+    EXPECT_EQ (undoDepth (), undos);
+    EXPECT_EQ (sequence.getNotesCopy ().size (), count) << "nothing drawn";
+    EXPECT_DOUBLE_EQ (lfo ().dp, before.dp);
+    EXPECT_EQ (lfo ().DP.size (), before.DP.size ());
+}
+
+// The hover shows the grab cursor on the note's pitch points while its LFO is edited; the press
+// must grab them too, the first point and the one the LFO starts from alike.
+TEST_F (LfoGestureFixture, ThePitchPointsOfTheEditedNoteDragWhileItsLfoStaysEdited)
+{
+    const auto& g = roll.getGeometry ();
+    for (const int k : {0, 1})
+    {
+        edit ();
+        roll.rollView.selectedPoints = {{id, 2}};
+        const auto box = hit::noteBox (g, cached ());
+        const auto& pp = cached ().PP.at ((size_t) k);
+        const juce::Point<float> at{box.xAt (pp.t), box.curveY (g, cached (), pp.p)};
+        ASSERT_EQ (hit::pitchPointAt (roll.rollView, at.x, at.y), std::make_pair (id, k)) << k;
+        roll.mouseMove (pointer.event (at, {}, false));
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::DraggingHandCursor)) << k;
+
+        const auto before = lfo ();
+        const float rise = g.pitchOffsetToDeltaY (60.0, 2.0);
+        pointer.press (at);
+        EXPECT_TRUE (roll.rollView.selectedPoints.count ({id, 2}) == 0) << "the point selection is cleared";
+        pointer.dragTo (at + juce::Point<float> (0.0f, rise * 0.5f));
+        pointer.dragTo (at + juce::Point<float> (0.0f, rise));
+        pointer.release (at + juce::Point<float> (0.0f, rise));
+        EXPECT_NEAR (note (id).PP.at ((size_t) k).p, 2.0, 0.01) << k;
+        EXPECT_EQ (roll.rollView.lfo.activeNoteId, id) << "still edited";
+        EXPECT_DOUBLE_EQ (lfo ().dp, before.dp) << "the LFO's depth is not what moved";
+        EXPECT_DOUBLE_EQ (lfo ().cy, before.cy);
+        sequence.undo ();
+        roll.syncFromModel ();
+        EXPECT_NEAR (note (id).PP.at ((size_t) k).p, 0.0, 1e-9) << "one undo step";
+    }
+}
+
+TEST_F (LfoGestureFixture, ABracketMakesANewLfoWhoseDepthTheDragSets)
+{
+    sequence.removePitchLfo (id, 0);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedSegments = {{id, 0}};
+    paintOnce ();
+    const auto& brackets = roll.painter.painted.lfoGenesisBrackets;
+    ASSERT_FALSE (brackets.empty ());
+    const auto at = brackets.front ().area.getCentre ();
+    const auto undos = undoDepth ();
+    const auto& g = roll.getGeometry ();
+    const float rise = g.pitchOffsetToDeltaY (60.0, 3.1);
+    pointer.gesture (at, at + juce::Point<float> (0.0f, rise));
+    ASSERT_EQ (note (id).LFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (lfo ().dp, 3.0);
+    EXPECT_EQ (lfo ().ai0, brackets.empty () ? 0 : juce::jmax (0, brackets.front ().firstPoint));
+    EXPECT_EQ (undoDepth (), undos + 1);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, id);
+
+    // A click on a bracket lays no LFO.
+    sequence.removePitchLfo (id, 0);
+    roll.rollView.lfo.activeNoteId = -1;
+    roll.syncFromModel ();
+    paintOnce ();
+    ASSERT_FALSE (brackets.empty ());
+    const auto at2 = brackets.front ().area.getCentre ();
+    pointer.press (at2);
+    pointer.release (at2);
+    EXPECT_TRUE (note (id).LFO.empty ());
+}
+
+TEST_F (LfoGestureFixture, AHandleDrawnOverABracketIsGrabbedAndLaysNoLfo)
+{
+    sequence.removePitchLfo (id, 0);
+    sequence.setPitchPointHandle (id, 0, false, 0.1, 0.5);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedSegments = {{id, 0}};
+    roll.rollView.selectedPoints = {{id, 0}, {id, 1}};
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto box = hit::noteBox (g, cached ());
+    const float rowH = (float) (g.height - g.headerHeight) / (128.0f / g.zoomY);
+    const juce::Point<float> tip{box.xAt (0.1), box.curveY (g, cached (), 0.0) - rowH * 0.5f};
+    ASSERT_TRUE (hit::bezierHandleAtAnyNote (roll.rollView, tip.x, tip.y).found ());
+    auto& brackets = roll.painter.painted.lfoGenesisBrackets;
+    brackets = {{id, 0, -1, juce::Rectangle<float> (40.0f, 40.0f).withCentre (tip)}};
+    pointer.press (tip);
+    EXPECT_TRUE (note (id).LFO.empty ());
+    EXPECT_TRUE (roll.gestures.handleDragActive);
+    pointer.release (tip);
+}
+
+TEST_F (LfoGestureFixture, TheSpeedPanelOpensFromTheRateHandleAndItsLastPointStaysAtTheEnd)
+{
+    edit ();
+    const auto h = rateHandle ();
+    pointer.press (h);
+    pointer.release (h);
+    EXPECT_EQ (roll.rollView.lfo.speedPanelNoteId, id) << "a click on the rate handle";
+    paintOnce ();
+    const auto panel = roll.painter.painted.speedPanelRect;
+    ASSERT_FALSE (panel.isEmpty ());
+    const juce::Point<float> last (panel.getRight (), panel.getY ());
+    pointer.gesture (last, last + juce::Point<float> (-40.0f, 22.0f));
+    ASSERT_EQ (lfo ().EP.size (), 2u);
+    EXPECT_DOUBLE_EQ (lfo ().EP.back ().t, 1.0);
+    EXPECT_NEAR (lfo ().EP.back ().v, 0.5, 0.03);
+
+    // The lock toggles: START clicked on START moves it to the end.
+    paintOnce ();
+    const auto lock = roll.painter.painted.speedLockButtonRects[0];
+    ASSERT_FALSE (lock.isEmpty ());
+    pointer.press (lock.getCentre ());
+    pointer.release (lock.getCentre ());
+    EXPECT_EQ (lfo ().sa, 1);
+    EXPECT_TRUE (roll.gestures.contextHint.startsWith ("Speed lock: END"));
+}
+
+TEST_F (LfoGestureFixture, ZoomedOutNoLfoItemIsHit)
+{
+    edit ();
+    const auto h = rateHandle ();
+    ASSERT_EQ (hit::lfoHandleAt (roll.rollView, geo (), h.x, h.y), std::make_pair (id, 0));
+    roll.rollView.geometry.timelineBeats = 640;
+    roll.setView (0.0f, roll.getGeometry ().scrollY, 1.0f, 3.5f);
+    ASSERT_LT (roll.getGeometry ().pixelsPerBeat (), 8.0f);
+    EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), h.x, h.y).first, -1);
+    EXPECT_EQ (hit::lfoBandAt (roll.rollView, geo (), h.x, h.y).first, -1);
+}

@@ -1,0 +1,304 @@
+#include "appearance/Theme.h"
+#include "gui/paint/RollTheme.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollEdgeControls.h"
+#include "settings/AppSettings.h"
+#include "tests/gui/roll/PointerDriver.h"
+#include "tests/gui/roll/RollNotesFixture.h"
+#include "tests/support/Snapshots.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct PaintToolsFixture : test::RollNotesFixture
+{
+    test::TempHome home;
+    test::PointerDriver pointer{roll};
+    AppSettings& settings = AppSettings::instance ();
+    RollPaintTools& tools = roll.paintTools;
+    float savedSimplify = settings.brushSimplify, savedStrength = settings.recordSimplifyStrength,
+          savedExpression = settings.recordSimplifyStrengthExpr;
+    bool savedSnap = settings.brushSnapStart2, savedCapture = settings.recordCaptureLFOs;
+    juce::uint32 savedColour = settings.brushColour;
+    juce::Array<juce::uint32> savedRecent = settings.brushRecentColours;
+    int savedMode = settings.recordSimplifyMode;
+
+    PaintToolsFixture ()
+    {
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        settings.brushColour = 0;
+        settings.brushRecentColours.clear ();
+        settings.brushSimplify = 0.3f;
+        settings.brushSnapStart2 = false;
+    }
+    ~PaintToolsFixture () override
+    {
+        settings.brushSimplify = savedSimplify;
+        settings.recordSimplifyStrength = savedStrength;
+        settings.recordSimplifyStrengthExpr = savedExpression;
+        settings.brushSnapStart2 = savedSnap;
+        settings.recordCaptureLFOs = savedCapture;
+        settings.brushColour = savedColour;
+        settings.brushRecentColours = savedRecent;
+        settings.recordSimplifyMode = savedMode;
+    }
+    float rowCentre (double pitch)
+    {
+        const auto& g = roll.getGeometry ();
+        return g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f;
+    }
+    void click (juce::Point<float> p)
+    {
+        pointer.press (p);
+        pointer.release (p);
+    }
+};
+} // namespace
+
+TEST_F (PaintToolsFixture, TheBrushPanelShowsOnlyWithTheBrushAndItsControlsAct)
+{
+    roll.setTool (0, 0);
+    paintOnce ();
+    EXPECT_TRUE (tools.brushRects.panel.isEmpty ()) << "another tool: nothing to hit";
+    roll.setTool (4, 0);
+    settings.brushRecentColours = {0xff22c55e, 0xffef4444};
+    const auto image = paintOnce ();
+    const auto& r = tools.brushRects;
+    ASSERT_FALSE (r.panel.isEmpty ());
+    EXPECT_EQ (r.panel.getWidth (), 236.0f);
+    EXPECT_EQ (r.panel.getHeight (), 129.0f + 93.0f);
+    EXPECT_EQ (r.panel.getRight (), 1200.0f - 52.0f);
+    EXPECT_EQ (r.panel.getY (), (float) roll.getGeometry ().headerHeight + 6.0f);
+    EXPECT_EQ (roll.rollView.gestures.brushPanelBounds, r.panel);
+    EXPECT_FALSE (r.recent[1].isEmpty ());
+    EXPECT_TRUE (r.recent[2].isEmpty ()) << "an empty slot has nothing to hit";
+    test::writePng (image, "roll-brush-panel-1x");
+    test::writePng (test::paintRoll (roll, 2.0f), "roll-brush-panel-2x");
+    // The panel's own dark fill, and the slider's accent up to 0.30 of its travel.
+    const auto fill = image.getPixelAt ((int) r.panel.getX () + 6, (int) r.panel.getBottom () - 6);
+    EXPECT_LT (fill.getBrightness (), 0.12f);
+    const auto accent = Theme::get ().accent ();
+    const auto slid =
+        image.getPixelAt ((int) (r.slider.getX () + 0.1f * r.slider.getWidth ()), (int) r.slider.getY () + 8);
+    EXPECT_LT (std::abs (slid.getHue () - accent.getHue ()), 0.05f);
+
+    const int undos = (int) undoDepth ();
+    click ({r.snap.getX () + 4.0f, r.snap.getCentreY ()});
+    EXPECT_TRUE (settings.brushSnapStart2);
+    click ({r.slider.getRight () - 1.0f, r.slider.getCentreY ()});
+    EXPECT_NEAR (settings.brushSimplify, 1.0f, 0.01f);
+    pointer.press ({r.slider.getX (), r.slider.getCentreY ()});
+    pointer.dragTo ({r.slider.getX () - 50.0f, r.slider.getCentreY ()});
+    pointer.release ();
+    EXPECT_FLOAT_EQ (settings.brushSimplify, 0.05f) << "never below 0.05";
+    click (r.recent[1].getCentre ());
+    EXPECT_EQ (settings.brushColour, 0xffef4444u);
+    EXPECT_EQ (settings.brushRecentColours[0], 0xffef4444u) << "a picked colour moves to the front";
+    click (r.autoSwatch.getCentre ());
+    EXPECT_EQ (settings.brushColour, 0u);
+    EXPECT_EQ (settings.brushRecentColours.size (), 2) << "Auto leaves Recent alone";
+    // The grip drags the panel; a press anywhere in the panel paints nothing.
+    pointer.press (r.grip.getCentre ());
+    pointer.dragTo (r.grip.getCentre () + juce::Point<float> (-100.0f, 40.0f));
+    pointer.release ();
+    EXPECT_EQ (tools.brushPanelOffset, juce::Point<float> (-100.0f, 40.0f));
+    paintOnce ();
+    EXPECT_EQ (tools.brushRects.panel.getRight (), 1200.0f - 152.0f);
+    EXPECT_EQ ((int) undoDepth (), undos) << "no stroke was started";
+    EXPECT_TRUE (sequence.getNotesCopy ().empty ());
+    click (tools.brushRects.customSwatch.getCentre ());
+    EXPECT_TRUE (roll.noteDesignPanel.open);
+    EXPECT_TRUE (roll.noteDesignPanel.design.forBrush);
+}
+
+TEST_F (PaintToolsFixture, BrushColoursFollowTheSettingTheRowOrTheTheme)
+{
+    const auto theme = RollTheme::noteColour (false).interpolatedWith (RollTheme::noteBottomColour (), 0.5f).getARGB ();
+    EXPECT_EQ (tools.brushColourForPitch (60), theme);
+    roll.rollView.keys.rowColours[60] = 0xff123456;
+    EXPECT_EQ (tools.brushColourForPitch (60), 0xff123456u);
+    EXPECT_EQ (tools.brushColourForPitch (300), theme) << "clamped to 127, which has no colour";
+    settings.brushColour = 0xffabcdef;
+    EXPECT_EQ (tools.brushColourForPitch (60), 0xffabcdefu);
+    struct Case
+    {
+        juce::uint32 colour, text;
+    };
+    for (const auto c : {Case{0xff8d8d8d, 0xff000000}, Case{0xff8c8c8c, 0xffffffff}, Case{0xff0000ff, 0xff000000},
+                         Case{0xff202020, 0xffffffff}})
+        EXPECT_EQ (RollPaintTools::contrastTextColour (juce::Colour (c.colour)).getARGB (), c.text) << c.colour;
+}
+
+TEST_F (PaintToolsFixture, ABackAndForthStrokeMakesOneSelectedNotePerSweep)
+{
+    roll.setTool (4, 0);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const int undos = (int) undoDepth ();
+    pointer.press ({g.beatToX (2.0), rowCentre (60.0)});
+    pointer.dragAlong ({g.beatToX (6.0), rowCentre (60.0)}, 20);
+    const auto turn = pointer.last;
+    for (int i = 1; i <= 20; ++i)
+        pointer.dragTo (turn + juce::Point<float> (g.beatToX (3.0) - turn.x, rowCentre (64.0) - turn.y) * (i / 20.0f));
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-brush-stroke");
+    EXPECT_GT (image.getPixelAt ((int) g.beatToX (4.0), (int) rowCentre (60.0)).getAlpha (), 0);
+    pointer.release ();
+    auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 2u);
+    std::sort (notes.begin (), notes.end (), [] (const auto& a, const auto& b) { return a.id < b.id; });
+    EXPECT_NEAR (notes[0].start, 2.0, 0.05);
+    EXPECT_NEAR (notes[0].len, 4.0, 0.05);
+    EXPECT_EQ (notes[0].nn, 60);
+    EXPECT_NEAR (notes[1].start, 3.0, 0.05);
+    EXPECT_NEAR (notes[1].len, 3.0, 0.05);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, (std::set<int>{notes[0].id, notes[1].id}));
+    EXPECT_EQ (roll.rollView.focusedNoteId, notes[1].id) << "the last note made";
+    EXPECT_EQ ((int) undoDepth (), undos + 1) << "one undo step for the stroke";
+    EXPECT_LE (notes[0].PP.size (), 3u) << "a flat sweep keeps few points";
+}
+
+TEST_F (PaintToolsFixture, ThePerformPanelOpensAtTheGearAndSetsTheSharedReduction)
+{
+    roll.setTool (6, 0);
+    roll.rollView.mouse = {400.0f, rowCentre (62.0)};
+    auto image = paintOnce ();
+    const auto gear = tools.pitchRects.gear;
+    ASSERT_FALSE (gear.isEmpty ());
+    EXPECT_TRUE (tools.pitchRects.panel.isEmpty ());
+    click (gear.getCentre ());
+    EXPECT_TRUE (tools.pitchPaintPanelOpen);
+    image = paintOnce ();
+    test::writePng (image, "roll-pitch-paint-panel-1x");
+    test::writePng (test::paintRoll (roll, 2.0f), "roll-pitch-paint-panel-2x");
+    const auto r = tools.pitchRects;
+    ASSERT_FALSE (r.panel.isEmpty ());
+    EXPECT_EQ (r.panel.getWidth (), 300.0f);
+    EXPECT_EQ (r.panel.getY (), gear.getBottom () + 6.0f);
+
+    click (r.segments[1].getCentre ());
+    EXPECT_EQ (settings.recordSimplifyMode, 1);
+    const bool capture = settings.recordCaptureLFOs;
+    click (r.lfoRow.getCentre ());
+    EXPECT_EQ (settings.recordCaptureLFOs, ! capture);
+    pointer.press ({r.track.getX () + 0.25f * r.track.getWidth (), r.track.getCentreY ()});
+    EXPECT_EQ (tools.pitchPaintSlider, 0);
+    pointer.dragTo ({r.track.getX () + 0.75f * r.track.getWidth (), r.track.getCentreY ()});
+    pointer.release ();
+    EXPECT_NEAR (settings.recordSimplifyStrength, 0.75f, 1e-4f);
+    EXPECT_EQ (tools.pitchPaintSlider, -1);
+    click ({r.panel.getX () + 4.0f, r.panel.getBottom () - 4.0f});
+    EXPECT_TRUE (tools.pitchPaintPanelOpen) << "a press on no control is swallowed";
+    // Outside the panel it closes, and the press goes on: stopped, the press waits for playback.
+    pointer.press ({600.0f, rowCentre (62.0)});
+    EXPECT_FALSE (tools.pitchPaintPanelOpen);
+    EXPECT_TRUE (roll.perform.strokeStartRequest);
+    pointer.release ();
+    EXPECT_FALSE (roll.perform.strokeStartRequest) << "the release ends the wait";
+    roll.setTool (0, 0);
+    paintOnce ();
+    EXPECT_TRUE (tools.pitchRects.gear.isEmpty ());
+}
+
+TEST_F (PaintToolsFixture, ThePerformPanelsSecondSliderShowsAndSetsTheExpressionReduction)
+{
+    roll.setTool (6, 0);
+    settings.recordSimplifyMode = 0;
+    paintOnce ();
+    click (tools.pitchRects.gear.getCentre ());
+    // The filled part of the track reaches past its middle only at a high strength.
+    const auto middleOfTrack = [this] (float strength)
+    {
+        settings.recordSimplifyStrengthExpr = strength;
+        const auto image = paintOnce ();
+        const auto t = edgeControls (roll).expressionTrack;
+        return image.getPixelAt ((int) t.getCentreX (), (int) t.getCentreY ());
+    };
+    const auto low = middleOfTrack (0.2f), high = middleOfTrack (0.8f);
+    test::writePng (paintOnce (), "roll-pitch-paint-panel-expression");
+    const auto r = tools.pitchRects;
+    ASSERT_FALSE (edgeControls (roll).expressionTrack.isEmpty ());
+    EXPECT_GT (edgeControls (roll).expressionTrack.getY (), r.track.getBottom () + 4.0f)
+        << "its own row under Pitch detail";
+    EXPECT_LT (edgeControls (roll).expressionTrack.getBottom (), r.lfoRow.getY ());
+    EXPECT_TRUE (r.panel.contains (r.lfoRow));
+    EXPECT_GT (high.getBrightness (), low.getBrightness () + 0.05f) << "the accent fills the track to the value";
+
+    settings.recordSimplifyStrength = 0.4f;
+    settings.recordSimplifyStrengthExpr = 0.2f;
+    settings.save ();
+    pointer.press (
+        {edgeControls (roll).expressionTrack.getX () + 0.25f * edgeControls (roll).expressionTrack.getWidth (),
+         edgeControls (roll).expressionTrack.getCentreY ()});
+    EXPECT_EQ (tools.pitchPaintSlider, 1);
+    EXPECT_NEAR (settings.recordSimplifyStrengthExpr, 0.25f, 0.01f) << "the press lands on a whole pixel";
+    pointer.dragTo (
+        {edgeControls (roll).expressionTrack.getX () + 0.6f * edgeControls (roll).expressionTrack.getWidth (),
+         edgeControls (roll).expressionTrack.getCentreY ()});
+    EXPECT_NEAR (settings.recordSimplifyStrengthExpr, 0.6f, 1e-4f);
+    const auto saved = [this] {
+        return (float) juce::JSON::parse (settings.getSettingsFile ()).getProperty ("recordSimplifyStrengthExpr", -1.0);
+    };
+    EXPECT_NEAR (saved (), 0.2f, 1e-4f) << "the drag does not save";
+    pointer.release ();
+    EXPECT_EQ (tools.pitchPaintSlider, -1);
+    EXPECT_FLOAT_EQ (settings.recordSimplifyStrength, 0.4f) << "the pitch strength stays";
+    EXPECT_NEAR (saved (), 0.6f, 1e-4f) << "the release saves";
+    roll.setTool (0, 0);
+}
+
+TEST_F (PaintToolsFixture, AHighlightSelectPressOffTheNotesFramesThemWithTheBoxCursor)
+{
+    // The Brush and the Stamp frame notes alike, and neither paints nor places anything.
+    for (const int tool : {4, 5})
+    {
+        roll.setTool (tool, 0);
+        paintOnce ();
+        const auto count = sequence.getNotesCopy ().size ();
+        const juce::Point<float> empty{700.0f, rowCentre (60.0)};
+        pointer.press (empty, juce::ModifierKeys::ctrlModifier);
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor)) << tool;
+        EXPECT_FALSE (roll.gestures.brush.active) << "no stroke is painted";
+        EXPECT_FALSE (roll.clicks.stamp.placementArmed) << "no chord waits to be placed";
+        pointer.dragTo (empty + juce::Point<float> (60.0f, 40.0f));
+        EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ()) << "the frame follows the pointer: " << tool;
+        pointer.release ();
+        EXPECT_EQ (sequence.getNotesCopy ().size (), count) << tool;
+        EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
+            << "the release gives the tool's cursor back: " << tool;
+    }
+    roll.setTool (0, 0);
+}
+
+TEST_F (PaintToolsFixture, APaintedTakeCarriesItsExpressionAndBecomesTheSelection)
+{
+    roll.setTool (6, 0);
+    juce::Point<float> mouse{300.0f, rowCentre (62.0)};
+    roll.perform.pointer = [&mouse] { return mouse; };
+    roll.perform.modifiers = [] { return juce::ModifierKeys (); };
+    roll.perform.expressionTarget = 1;
+    roll.perform.expressionValue = 0.5;
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 1.0;
+    pointer.press (mouse);
+    ASSERT_TRUE (roll.perform.strokeActive);
+    roll.rollView.playheadBeat = 1.5;
+    roll.perform.expressionValue = 1.0;
+    roll.perform.step ();
+    roll.rollView.playheadBeat = 2.0;
+    roll.rollView.mouse = mouse;
+    test::writePng (paintOnce (), "roll-pitch-paint-stroke");
+    pointer.release (mouse);
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_EQ (notes[0].nn, 62);
+    EXPECT_NEAR (notes[0].len, 1.0, 1e-6);
+    ASSERT_FALSE (notes[0].PressP.empty ());
+    EXPECT_NEAR (notes[0].PressP.back ().v, 1.0, 1e-6);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int>{notes[0].id});
+    EXPECT_EQ (roll.rollView.focusedNoteId, notes[0].id);
+}

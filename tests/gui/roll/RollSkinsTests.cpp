@@ -1,0 +1,82 @@
+#include "appearance/Theme.h"
+#include "gui/paint/GridShades.h"
+#include "gui/paint/RollTheme.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/gui/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+struct RollSkins : test::RollFixture
+{
+    ~RollSkins () override { Theme::get ().setSkinIndex (0); }
+};
+
+TEST_F (RollSkins, EverySkinPaintsItsBackgroundAndNoteColours)
+{
+    sequence.setNotes ({test::noteOf (60, 1.0, 4.0)});
+    roll.syncFromModel ();
+    roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
+    for (int i = 0; i < Theme::numSkins; ++i)
+    {
+        Theme::get ().setSkinIndex (i);
+        const auto& skin = Theme::get ().currentSkin ();
+        const auto image = paintOnce ();
+        test::writePng (image,
+                        "roll-skin-" + juce::String (i).paddedLeft ('0', 2) + "-" + skin.name.replace (" ", "-"));
+        // The grid's white-key rows are the background lightened (darkened on a light skin), by
+        // their place in the skin's roll gradient when it has one.
+        const auto& g = roll.getGeometry ();
+        const int y = (int) (g.noteNumberToY (67) + g.pixelsPerRow () / 2.0f);
+        const auto base = RollGradient (skin).present () ? RollGradient (skin).colourAt (
+                              skin.rollSpan == 1 ? 60.0f / 127.0f
+                                                 : (g.noteNumberToY (67) + g.pixelsPerRow () / 2.0f - g.headerHeight)
+                                                       / (float) (roll.getHeight () - g.headerHeight))
+                                                         : juce::Colour (skin.background);
+        EXPECT_EQ (image.getPixelAt ((int) g.beatToX (1.25), y), rowShade (0, base, skin.isLight ())) << skin.name;
+        EXPECT_EQ (RollTheme::noteColour (false), skin.noteBaseColour ()) << skin.name;
+        EXPECT_EQ (RollTheme::noteBottomColour (), juce::Colour (skin.noteDefault)) << skin.name;
+    }
+}
+
+TEST_F (RollSkins, GridOpacityDefaultsComeFromTheSkin)
+{
+    auto& settings = AppSettings::instance ();
+    settings.themeGridOpacity.clear ();
+    struct
+    {
+        int skin;
+        float opacity;
+    } defaults[] = {{0, 0.25f}, {1, 0.3f}, {7, 0.19f}, {8, 0.55f}, {13, 0.45f}, {15, 0.6f}};
+    for (const auto& d : defaults)
+    {
+        Theme::get ().setSkinIndex (d.skin);
+        Theme::get ().gridTone = 0.5f;
+        applyPerThemeOpacity (roll);
+        EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, d.opacity) << d.skin;
+        EXPECT_FLOAT_EQ (Theme::get ().gridTone, 0.0f);
+    }
+    settings.themeGridOpacity["Verdant"] = 0.9f;
+    Theme::get ().setSkinIndex (1);
+    applyPerThemeOpacity (roll);
+    EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.9f) << "a value stored for the skin wins";
+    settings.themeGridOpacity.clear ();
+}
+
+TEST_F (RollSkins, ACustomNoteGradientReachesThePainterWithoutCopies)
+{
+    auto& theme = Theme::get ();
+    const auto saved = theme.toXml ();
+    theme.setCustomNoteStops ({{0.0f, 0xffff0000}, {0.5f, 0xff00ff00}, {1.0f, 0xff0000ff}});
+    theme.setSkinIndex (12);
+    const auto& stops = RollTheme::gradientForNotes (false);
+    EXPECT_EQ (stops.size (), 3u);
+    EXPECT_EQ (&stops, &theme.customSkin ().noteStops);
+    EXPECT_TRUE (RollTheme::gradientForNotes (true).empty ()) << "none while a trigger pattern is open";
+    EXPECT_EQ (RollTheme::noteColour (false), juce::Colour (0xffff0000));
+    theme.fromXml (*saved);
+}

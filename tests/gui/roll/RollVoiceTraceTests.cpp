@@ -1,0 +1,113 @@
+#include "gui/roll/PianoRollEditor.h"
+
+#include "tests/gui/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+struct TraceFixture : test::RollFixture
+{
+    TraceFixture () { paintOnce (); }
+    RollVoiceTrace::Sample at (float beat, float pitch, float pressure = -1.0f)
+    {
+        RollVoiceTrace::Sample s;
+        s.beat = beat;
+        s.tracked = s.output = pitch;
+        s.pressure = pressure;
+        return s;
+    }
+    juce::Point<int> point (float beat, float pitch) const
+    {
+        const auto& g = roll.getGeometry ();
+        return {juce::roundToInt (g.beatToX (beat)), juce::roundToInt (g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f)};
+    }
+    static bool green (juce::Colour c) { return c.getGreen () > c.getRed () + 40 && c.getGreen () > c.getBlue () + 20; }
+};
+} // namespace
+
+TEST_F (TraceFixture, TheOutputLineJoinsVoicedSamplesAndAGateLeavesAGap)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const float pitch = (float) roll.getGeometry ().yToPitch (roll.getGeometry ().noteArea ().getCentreY ());
+    for (int i = 0; i <= 8; ++i)
+        trace.append (at (0.25f * (float) i + 0.5f, i == 4 ? -1.0f : pitch, 0.8f), -1);
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-voice-trace");
+    const auto voiced = point (0.5f + 0.125f, pitch);
+    const auto gated = point (0.5f + 1.0f, pitch);
+    EXPECT_TRUE (green (image.getPixelAt (voiced.x, voiced.y))) << image.getPixelAt (voiced.x, voiced.y).toString ();
+    EXPECT_FALSE (green (image.getPixelAt (gated.x, gated.y))) << "no line into a gated sample";
+    // The pressure band widens the trace around the line.
+    const int dy = juce::jmax (2, (int) (roll.getGeometry ().pixelsPerRow () * 0.3f));
+    const auto banded = image.getPixelAt (voiced.x, voiced.y - dy);
+    trace.reset ();
+    for (int i = 0; i <= 8; ++i)
+        trace.append (at (0.25f * (float) i + 0.5f, i == 4 ? -1.0f : pitch), -1);
+    const auto bare = paintOnce ().getPixelAt (voiced.x, voiced.y - dy);
+    EXPECT_NE (banded.getARGB (), bare.getARGB ()) << "the band shows only with a pressure value";
+}
+
+TEST_F (TraceFixture, TheTraceIsCappedAndALaneChangeBlanksTheEarlierLaneValues)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    auto s = at (1.0f, 60.0f);
+    s.lane = 0.5f;
+    trace.append (s, 1);
+    trace.append (s, 1);
+    EXPECT_FLOAT_EQ (trace.samples ()[0].lane, 0.5f);
+    trace.append (s, 4);
+    EXPECT_FLOAT_EQ (trace.samples ()[0].lane, -1.0f);
+    EXPECT_FLOAT_EQ (trace.samples ()[1].lane, -1.0f);
+    EXPECT_FLOAT_EQ (trace.samples ()[2].lane, 0.5f);
+    for (int i = 0; i < RollVoiceTrace::capacity + 10; ++i)
+        trace.append (s, 4);
+    EXPECT_EQ ((int) trace.samples ().size (), RollVoiceTrace::capacity);
+}
+
+TEST_F (TraceFixture, AFullTraceDrawsItsLineThroughEveryColumnAtItsPitch)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const auto& g = roll.getGeometry ();
+    const auto area = g.noteArea ();
+    const float centre = (float) g.yToPitch (area.getCentreY ());
+    const double from = g.xToBeat (area.getX () + 20.0f), to = g.xToBeat (area.getRight () - 20.0f);
+    // Four to five samples a pixel column, the pitch swinging two semitones.
+    const auto pitchAt = [&] (double t) { return centre + 2.0f * (float) std::sin (t * 30.0); };
+    for (int i = 0; i < RollVoiceTrace::capacity; ++i)
+    {
+        const double t = (double) i / (RollVoiceTrace::capacity - 1);
+        RollVoiceTrace::Sample s;
+        s.beat = (float) (from + t * (to - from));
+        s.output = pitchAt (t);
+        s.pressure = 0.6f;
+        trace.append (s, -1);
+    }
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-voice-trace-full");
+    int missing = 0, columns = 0;
+    for (int x = (int) g.beatToX ((float) from) + 2; x < (int) g.beatToX ((float) to) - 2; x += 3)
+    {
+        ++columns;
+        const double t = (g.xToBeat ((float) x + 0.5f) - from) / (to - from);
+        const int y = juce::roundToInt (g.pitchToY (pitchAt (t)) + g.pixelsPerRow () / 2.0f);
+        // Under the pressure band the line is green over orange.
+        bool found = false;
+        for (int dy = -3; dy <= 3 && ! found; ++dy)
+        {
+            const auto c = image.getPixelAt (x, y + dy);
+            found = c.getGreen () > c.getRed () + 16 && c.getGreen () > c.getBlue () + 16;
+        }
+        missing += found ? 0 : 1;
+    }
+    EXPECT_GT (columns, 100);
+    EXPECT_EQ (missing, 0) << "columns without the output line near its pitch";
+}

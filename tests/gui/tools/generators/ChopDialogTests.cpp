@@ -1,0 +1,209 @@
+#include "gui/tools/generators/ChopDialog.h"
+#include "settings/SafeJson.h"
+#include "tests/gui/tools/generators/WindowTestSupport.h"
+#include "tools/edits/RhythmFile.h"
+#include "tools/generators/ChopRhythms.h"
+
+#include <gtest/gtest.h>
+
+namespace quirkstave
+{
+namespace
+{
+struct ChopWindow : ::testing::Test
+{
+    test::ScopedUiScale scale{100};
+    juce::TemporaryFile folder;
+    ChopDialog dialog;
+    std::vector<double> boundaries;
+    int changes = 0;
+
+    ChopWindow ()
+    {
+        folder.getFile ().createDirectory ();
+        dialog.userRhythmFolder = folder.getFile ().getChildFile ("Rhythms");
+        dialog.presetFolder = folder.getFile ().getChildFile ("Chop Presets");
+        dialog.presetFolder.createDirectory ();
+        dialog.loadRhythms ();
+        dialog.history.anyMouseButtonDown = [] { return false; };
+        dialog.setSize (520, 734);
+        dialog.onChange = [this] (std::vector<double> b)
+        {
+            boundaries = std::move (b);
+            ++changes;
+        };
+    }
+    ~ChopWindow () override { folder.getFile ().deleteRecursively (); }
+    void paint () { test::paintWindow (dialog, "chop-window-scratch.png"); }
+    void press (juce::Rectangle<float> r) { dialog.mouseDown (test::pressAt (dialog, r.getCentre ().roundToInt ())); }
+};
+
+TEST_F (ChopWindow, LaysOutBothModesAtTheirHeights)
+{
+    EXPECT_EQ (dialog.getHeight (), 438);
+    EXPECT_EQ (dialog.modeY, 82);
+    EXPECT_EQ (dialog.slicesSlider.getY (), 178);
+    EXPECT_EQ (dialog.tabs[0].getY (), 258);
+    EXPECT_EQ (dialog.speedCanvas.getBounds ().getY (), 282);
+    EXPECT_EQ (dialog.speedCanvas.getHeight (), 96);
+    EXPECT_EQ (dialog.saveButton.getY (), 390);
+    test::paintWindow (dialog, "chop-window-slices-100.png");
+
+    press (dialog.modeSegments[1]);
+    EXPECT_EQ (dialog.mode, 1);
+    EXPECT_EQ (dialog.getHeight (), 484);
+    EXPECT_EQ (dialog.rhythmViewport.getY (), 130);
+    EXPECT_EQ (dialog.rateSlider.getY (), 224);
+    EXPECT_EQ (dialog.saveButton.getY (), 436);
+    test::paintWindow (dialog, "chop-window-rhythm-100.png");
+
+    test::ScopedUiScale scaled (200);
+    dialog.setSize (1040, 1000);
+    dialog.resized ();
+    EXPECT_EQ (dialog.getHeight (), 968);
+    test::paintWindow (dialog, "chop-window-rhythm-200.png");
+}
+
+TEST_F (ChopWindow, DivisionChipsFollowTheNoteLength)
+{
+    paint ();
+    press (dialog.divisionChips[2]);
+    EXPECT_EQ (dialog.slices (), 16);
+    EXPECT_EQ (boundaries.size (), 17u);
+
+    dialog.noteLengthBeats = 0.5;
+    dialog.setSlices (3);
+    paint ();
+    press (dialog.divisionChips[0]);
+    press (dialog.divisionChips[1]);
+    EXPECT_EQ (dialog.slices (), 3) << "disabled chips do nothing";
+    press (dialog.divisionChips[3]);
+    EXPECT_EQ (dialog.slices (), 4);
+}
+
+TEST_F (ChopWindow, TypedSlicesAndRatesAreChecked)
+{
+    dialog.slicesReadout.setText ("12abc", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.slices (), 12);
+    dialog.slicesReadout.setText ("300", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.slices (), 12);
+    EXPECT_EQ (dialog.slicesReadout.getText (), "12");
+    dialog.rateReadout.setText ("2.5X", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.rate, 2.5);
+    EXPECT_EQ (dialog.rateReadout.getText (), "2.5x");
+    dialog.rateReadout.setText ("9", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.rate, 2.5);
+    EXPECT_EQ (dialog.rateReadout.getText (), "2.5x");
+}
+
+TEST_F (ChopWindow, TheTitleBandAndTheHiddenShapeSwitch)
+{
+    paint ();
+    EXPECT_TRUE (dialog.shapeSegments[0].isEmpty ());
+    const int before = changes;
+    dialog.mouseDown (test::pressAt (dialog, {400, 95}));
+    EXPECT_TRUE (dialog.wholeEach);
+    EXPECT_EQ (changes, before);
+    dialog.showShapeSwitch = true;
+    paint ();
+    press (dialog.shapeSegments[1]);
+    EXPECT_FALSE (dialog.wholeEach);
+    EXPECT_EQ (changes, before + 1);
+}
+
+TEST_F (ChopWindow, UndoRestoresTheWholeCurveButNotTheTab)
+{
+    dialog.history.commit ();
+    auto pts = dialog.speedCanvas.points;
+    pts[1].v = 0.3;
+    dialog.speedCanvas.setPoints (pts);
+    press (dialog.tabs[2].toFloat ());
+    EXPECT_EQ (dialog.curveTab, 2);
+    EXPECT_TRUE (dialog.velocityCanvas.isVisible ());
+    dialog.history.commit ();
+    EXPECT_TRUE (dialog.stepHistory (false));
+    EXPECT_EQ (dialog.speedCanvas.points[1].v, 1.0);
+    EXPECT_EQ (dialog.curveTab, 2);
+}
+
+TEST_F (ChopWindow, RhythmsListBuiltInsThenUserFilesAndKeepTheSelectionByName)
+{
+    ASSERT_EQ (dialog.rhythms.size (), 9u);
+    EXPECT_EQ (dialog.rhythms[0].name, "Dotted 8th");
+    EXPECT_EQ (dialog.rhythms[8].name, "VarnelRhythm");
+    ASSERT_EQ (dialog.rhythms[8].hits.size (), 9u);
+    EXPECT_NEAR (dialog.rhythms[8].hits[7].first, 3.3125, 1e-9);
+    EXPECT_TRUE (dialog.userRhythmFolder.isDirectory ()) << "made on the first scan";
+
+    ASSERT_TRUE (writeRhythmMidiFile (dialog.userRhythmFolder.getChildFile ("Mine.mid"), {{0, 1}, {2, 3}}));
+    dialog.reloadUserRhythms ();
+    ASSERT_EQ (dialog.rhythms.size (), 10u);
+    dialog.rhythmIndex = 9;
+    ASSERT_TRUE (writeRhythmMidiFile (dialog.userRhythmFolder.getChildFile ("Another.mid"), {{0, 2}}));
+    dialog.reloadUserRhythms ();
+    EXPECT_EQ (dialog.rhythms[(size_t) dialog.rhythmIndex].name, "Mine");
+    dialog.userRhythmFolder.getChildFile ("Mine.mid").deleteFile ();
+    dialog.reloadUserRhythms ();
+    EXPECT_EQ (dialog.rhythmIndex, 0) << "gone: back to the first";
+
+    // A row click picks Rhythm mode and that rhythm; Off-Beat lands on the quarters' off-beats.
+    dialog.rhythmList.mouseDown (test::pressAt (dialog.rhythmList, {60, 30 * 2 + 15}));
+    EXPECT_EQ (dialog.mode, 1);
+    EXPECT_EQ (dialog.rhythmIndex, 2);
+    ASSERT_EQ (boundaries.size (), 10u);
+    EXPECT_NEAR (boundaries[1], 0.125, 1e-6);
+    EXPECT_NEAR (boundaries[2], 0.225, 1e-6);
+}
+
+TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClamped)
+{
+    dialog.setSlices (7);
+    dialog.setGap (0.25);
+    dialog.mode = 1;
+    dialog.rhythmIndex = 3;
+    const auto file = dialog.presetFolder.getChildFile ("Mine.qvchop");
+    ASSERT_TRUE (ChopDialog::writeChopPreset (&dialog, toJsonText (dialog.presetJson (), false, 15), file).wasOk ());
+    EXPECT_EQ (dialog.currentPresetName, "Mine");
+    EXPECT_TRUE (file.loadFileAsString ().contains ("\r\n"));
+
+    ChopDialog other;
+    other.userRhythmFolder = dialog.userRhythmFolder;
+    ASSERT_TRUE (other.loadPreset (file));
+    EXPECT_EQ (other.slices (), 7);
+    EXPECT_EQ (other.gap (), 0.25);
+    EXPECT_EQ (other.mode, 1);
+    EXPECT_EQ (other.rhythmIndex, 3);
+
+    const auto hostile = dialog.presetFolder.getChildFile ("Hostile.qvchop");
+    hostile.replaceWithText (R"({"mode": 7, "slices": 1e300, "gap": 1.5, "rate": 0,
+        "speedEnv": [{"t": 0.5, "v": 1e999}, {"t": 2, "v": -3}, {"t": -1, "v": 0.5}]})");
+    ASSERT_TRUE (other.loadPreset (hostile));
+    EXPECT_EQ (other.mode, 1);
+    EXPECT_EQ (other.slices (), 256);
+    EXPECT_EQ (other.gap (), 0.99);
+    EXPECT_EQ (other.rate, 0.1);
+    ASSERT_EQ (other.speedCanvas.points.size (), 2u) << "the infinite point dropped, the rest clamped and sorted";
+    EXPECT_EQ (other.speedCanvas.points[0].t, 0.0);
+    EXPECT_EQ (other.speedCanvas.points[1].t, 1.0);
+    EXPECT_EQ (other.speedCanvas.points[1].v, 0.0);
+
+    const auto empty = dialog.presetFolder.getChildFile ("Empty.qvchop");
+    empty.replaceWithText ("{}");
+    ASSERT_TRUE (other.loadPreset (empty));
+    EXPECT_EQ (other.mode, 0);
+    EXPECT_EQ (other.slices (), 4);
+    EXPECT_EQ (other.gapCanvas.points.size (), 2u);
+    EXPECT_EQ (other.gapCanvas.points[0].v, 1.0);
+
+    const auto broken = dialog.presetFolder.getChildFile ("Broken.qvchop");
+    broken.replaceWithText ("[1, 2");
+    EXPECT_FALSE (other.loadPreset (broken));
+    EXPECT_EQ (other.currentPresetName, "Empty");
+
+    const auto files = dialog.presetFiles ();
+    ASSERT_EQ (files.size (), 4);
+    EXPECT_EQ (files[0].getFileName (), "Broken.qvchop");
+}
+} // namespace
+
+} // namespace quirkstave

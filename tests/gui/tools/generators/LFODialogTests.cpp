@@ -1,0 +1,860 @@
+#include "appearance/Theme.h"
+#include "gui/tools/generators/LFODialog.h"
+#include "gui/tools/generators/SavedShapes.h"
+#include "settings/AppSettings.h"
+#include "settings/SafeJson.h"
+#include "tests/gui/tools/generators/WindowTestSupport.h"
+#include "tests/support/XdotoolRun.h"
+#include "tools/generators/CurveJson.h"
+#include "tools/generators/CurveShapes.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace quirkstave
+{
+namespace
+{
+AutomationPoint point (double t, double v)
+{
+    AutomationPoint p;
+    p.t = t;
+    p.v = v;
+    return p;
+}
+
+struct LfoWindow : ::testing::Test
+{
+    test::ScopedUiScale scale{100};
+    juce::TemporaryFile folder;
+    std::unique_ptr<LFODialog> owned = std::make_unique<LFODialog> ();
+    LFODialog& dialog = *owned;
+    std::vector<PitchPoint> preview;
+    int previews = 0;
+
+    LfoWindow ()
+    {
+        folder.getFile ().createDirectory ();
+        dialog.presetFolder = folder.getFile ().getChildFile ("LFO Presets");
+        dialog.shapeFolder = folder.getFile ().getChildFile ("Shapes");
+        dialog.refreshPresetList ();
+        dialog.anyMouseButtonDown = [] { return false; };
+        dialog.onPreview = [this] (std::vector<PitchPoint> p)
+        {
+            preview = std::move (p);
+            ++previews;
+        };
+        dialog.setSize (480, 430);
+        AppSettings::instance ().lfoMatchSpeed = false;
+    }
+    ~LfoWindow () override { folder.getFile ().deleteRecursively (); }
+
+    void press (juce::Point<int> at, bool right = false)
+    {
+        auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+        const auto now = juce::Time::getCurrentTime ();
+        const auto p = at.toFloat ();
+        const juce::MouseEvent e (source, p,
+                                  juce::ModifierKeys (right ? juce::ModifierKeys::rightButtonModifier
+                                                            : juce::ModifierKeys::leftButtonModifier),
+                                  1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &dialog, &dialog, now, p, now, 1, false);
+        dialog.mouseDown (e);
+        dialog.mouseUp (e);
+    }
+    juce::File presetFile (const juce::String& name, const juce::String& json)
+    {
+        auto file = dialog.presetFolder.getChildFile (name + ".qvlfop");
+        file.replaceWithText (json);
+        dialog.refreshPresetList ();
+        return file;
+    }
+    int idOf (const juce::String& name) const
+    {
+        for (int i = 0; i < dialog.presetChooser.getNumItems (); ++i)
+            if (dialog.presetChooser.getItemText (i) == name)
+                return dialog.presetChooser.getItemId (i);
+        return 0;
+    }
+};
+} // namespace
+
+TEST_F (LfoWindow, LaysOutAsTheFiguresSayAtBothScales)
+{
+    EXPECT_EQ (lfoDialogWidth (), 480);
+    EXPECT_EQ (lfoDialogHeight (), 430);
+    EXPECT_EQ (dialog.tabRects[0], juce::Rectangle<int> (10, 74, 112, 24));
+    EXPECT_EQ (dialog.tabRects[1].getX (), 122);
+    EXPECT_EQ (dialog.tabRects[2].getX (), 234);
+    EXPECT_EQ (dialog.rowsStepperRect.getX (), 350);
+    EXPECT_EQ (dialog.columnsStepperRect.getX (), 412);
+    EXPECT_EQ (dialog.shapeCanvas.getBounds (), juce::Rectangle<int> (10, 102, 460, 194));
+    EXPECT_EQ (dialog.quickShapeButton (0).getBounds (), juce::Rectangle<int> (10, 300, 18, 22));
+    EXPECT_EQ (dialog.quickShapeButton (1).getX (), 32);
+    EXPECT_EQ (dialog.cyclesSlider.getY (), 326);
+    EXPECT_EQ (dialog.depthSlider.getY (), 352);
+    EXPECT_EQ (dialog.separatorY, 378);
+    EXPECT_EQ (dialog.applyButton.getBounds (), juce::Rectangle<int> (90, 386, 96, 34));
+    EXPECT_FALSE (dialog.deleteButton.isVisible ());
+    dialog.editingExisting = true;
+    dialog.resized ();
+    EXPECT_EQ (dialog.applyButton.getX (), 39);
+    EXPECT_TRUE (dialog.deleteButton.isVisible ());
+    EXPECT_EQ (dialog.cancelButton.getX (), 39 + 3 * 102);
+    const auto image = test::paintWindow (dialog, "lfo-window-100.png");
+    // The SHAPE tab is lit in the accent, the others are dark.
+    EXPECT_GT (image.getPixelAt (60, 95).getBrightness (), image.getPixelAt (178, 95).getBrightness ());
+
+    test::ScopedUiScale scaled (200);
+    LFODialog big;
+    big.setSize (lfoDialogWidth (), lfoDialogHeight ());
+    EXPECT_EQ (big.getWidth (), 960);
+    EXPECT_EQ (big.tabRects[0].getY (), 148);
+    EXPECT_EQ (big.separatorY, 756);
+    test::paintWindow (big, "lfo-window-200.png");
+}
+
+TEST_F (LfoWindow, AFreshWindowShowsTheSineAtDepthTwo)
+{
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_GT (previews, 0) << "the first preview comes once the callbacks are set";
+    EXPECT_EQ (dialog.cyclesSlider.getValue (), 4.0);
+    EXPECT_EQ (dialog.cyclesReadout.getText (), "4.0");
+    EXPECT_EQ (dialog.depthReadout.getText (), "2.0");
+    EXPECT_EQ (dialog.shapeCanvas.gridRows, 4);
+    EXPECT_EQ (dialog.shapeCanvas.topLabel, "+2 st");
+    EXPECT_EQ (dialog.shapeCanvas.bottomLabel, "-2 st");
+    EXPECT_EQ (dialog.shapeCanvas.points.size (), sineShapePoints ().size ());
+    EXPECT_TRUE (dialog.quickShapeButton (0).selected);
+    EXPECT_EQ (dialog.speedCanvas.points.size (), 2u);
+    EXPECT_EQ (dialog.speedCanvas.points[0].v, 1.0);
+    EXPECT_FALSE (preview.empty ());
+}
+
+TEST_F (LfoWindow, DepthSetsRowsAndLabelsUntilTheRowsAreSteppedByHand)
+{
+    const struct
+    {
+        double depth;
+        int rows, n;
+    } cases[] = {{0.0, 2, 1}, {1.0, 2, 1},    {2.0, 4, 2},    {2.5, 6, 3},
+                 {4.0, 8, 4}, {12.0, 12, 12}, {24.0, 12, 24}, {48.0, 12, 48}};
+    for (const auto& c : cases)
+    {
+        dialog.depthSlider.setValue (c.depth, juce::sendNotificationSync);
+        EXPECT_EQ (dialog.shapeCanvas.gridRows, c.rows) << c.depth;
+        EXPECT_EQ (dialog.shapeCanvas.topLabel, "+" + juce::String (c.n) + " st") << c.depth;
+    }
+    dialog.depthSlider.setValue (4.0, juce::sendNotificationSync);
+    press (dialog.rowsStepperRect.getCentre ().translated (-10, 0));
+    EXPECT_EQ (dialog.shapeCanvas.gridRows, 12);
+    EXPECT_TRUE (dialog.shapeGridManual);
+    dialog.depthSlider.setValue (1.0, juce::sendNotificationSync);
+    EXPECT_EQ (dialog.shapeCanvas.gridRows, 12) << "rows set by hand stay";
+    EXPECT_EQ (dialog.shapeCanvas.topLabel, "+1 st") << "the labels still follow";
+}
+
+TEST_F (LfoWindow, GridSteppersWalkTheDivisions)
+{
+    const struct
+    {
+        int from;
+        bool up;
+        int to;
+    } cases[] = {{4, true, 6},  {32, true, 32}, {2, false, 2}, {8, true, 12},
+                 {8, false, 6}, {5, true, 6},   {5, false, 3}, {3, false, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ (LFODialog::stepGridDivision (c.from, c.up), c.to) << c.from;
+
+    dialog.shapeCanvas.gridRows = 4;
+    const auto number = dialog.rowsStepperRect.getCentre ().translated (-10, 0);
+    press (number, true);
+    EXPECT_EQ (dialog.shapeCanvas.gridRows, 3) << "a right-click on the number decreases";
+    const auto upper = juce::Point<int> (dialog.rowsStepperRect.getRight () - 8, dialog.rowsStepperRect.getY () + 3);
+    press (upper, true);
+    EXPECT_EQ (dialog.shapeCanvas.gridRows, 4) << "the upper chevron increases whatever the button";
+    press (dialog.columnsStepperRect.getCentre ().translated (-10, 0));
+    EXPECT_EQ (dialog.shapeCanvas.gridColumns, 12);
+
+    press (dialog.tabRects[1].getCentre ());
+    EXPECT_EQ (dialog.activeTab, 1);
+    EXPECT_TRUE (dialog.depthCanvas.isVisible ());
+    EXPECT_FALSE (dialog.shapeCanvas.isVisible ());
+    EXPECT_TRUE (dialog.iconButtons[12].isVisible ());
+    EXPECT_FALSE (dialog.quickShapeButton (0).isVisible ());
+    EXPECT_EQ (dialog.savedButton.getX (), 10 + 5 * 52);
+}
+
+TEST_F (LfoWindow, TypedDepthAndCyclesAcceptOnlyTheirRanges)
+{
+    dialog.noteBeats = 4.0;
+    dialog.bpm = 120.0;
+    const struct
+    {
+        const char* text;
+        double cycles;
+    } cycleCases[] = {{"5hz", 10.0}, {"  5 Hz ", 10.0}, {"5khz", 10.0}, {"12", 12.0}, {"0.05", 12.0}, {"2000", 12.0}};
+    for (const auto& c : cycleCases)
+    {
+        dialog.cyclesReadout.setText (c.text, juce::sendNotificationSync);
+        EXPECT_EQ (dialog.cyclesSlider.getValue (), c.cycles) << c.text;
+        EXPECT_EQ (dialog.cyclesReadout.getText (), juce::String (c.cycles, 1)) << c.text;
+    }
+    dialog.bpm = 0.0; // a host without a tempo
+    dialog.cyclesReadout.setText ("1hz", juce::sendNotificationSync);
+    EXPECT_TRUE (std::isfinite (dialog.cyclesSlider.getValue ()));
+
+    dialog.depthReadout.setText ("60", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.depthSlider.getValue (), 2.0);
+    EXPECT_EQ (dialog.depthReadout.getText (), "2.0");
+    dialog.depthReadout.setText ("12", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.depthSlider.getValue (), 12.0);
+    EXPECT_EQ (dialog.depthReadout.getText (), "12.0");
+}
+
+TEST_F (LfoWindow, ReadoutsSayRatesAndTheEffectOfTheSpeedCurve)
+{
+    dialog.cyclesSlider.setValue (4.0, juce::sendNotificationSync);
+    dialog.noteBeats = 4.0;
+    dialog.updateRateReadout (0.0);
+    EXPECT_EQ (dialog.rateReadout.getText (), "0 Hz");
+    dialog.updateRateReadout (1.0);
+    EXPECT_EQ (dialog.rateReadout.getText (), "2.00 Hz  (1.00 cy/beat)");
+    dialog.engineRateCapHz = 1.5;
+    dialog.updateRateReadout (1.0);
+    EXPECT_EQ (dialog.rateReadout.getText (), "2.00 Hz  (1.00 cy/beat)  |  over ~1 Hz engine cap");
+    dialog.engineRateCapHz = 0.0;
+    dialog.spanEnd = 0.0005; // shorter than 0.001: the whole note
+    dialog.updateRateReadout (1.0);
+    EXPECT_EQ (dialog.rateReadout.getText (), "2.00 Hz  (1.00 cy/beat)");
+    dialog.spanEnd = 1.0;
+
+    dialog.updateCycleLabels ();
+    EXPECT_EQ (dialog.cyclesReadout.getTooltip (), "Type a number of cycles, or a rate like 5hz.");
+    dialog.speedCanvas.setPoints ({point (0, 0.5), point (1, 0.5)});
+    EXPECT_EQ (dialog.cyclesReadout.getTooltip (),
+               "About 2.0 cycles after the SPEED curve. Type a number or e.g. 5hz.");
+    dialog.speedAnchor = 2;
+    dialog.updateCycleLabels ();
+    EXPECT_EQ (dialog.cyclesReadout.getTooltip (), "Type a number of cycles, or a rate like 5hz.");
+
+    dialog.depthSlider.setValue (0.0, juce::sendNotificationSync);
+    const int before = previews;
+    dialog.updateCycleLabels ();
+    EXPECT_EQ (previews, before + 1) << "zero depth still previews";
+}
+
+TEST_F (LfoWindow, LargeCycleCountsPreviewAfterAPause)
+{
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    int before = previews;
+    dialog.cyclesSlider.setValue (100.0, juce::sendNotificationSync);
+    EXPECT_EQ (previews, before + 1) << "below 150 every step previews";
+    before = previews;
+    dialog.cyclesSlider.setValue (200.0, juce::sendNotificationSync);
+    dialog.cyclesSlider.setValue (220.0, juce::sendNotificationSync);
+    EXPECT_EQ (previews, before) << "above 150 the preview waits";
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    EXPECT_EQ (previews, before + 1) << "one preview 150 ms after the last change";
+}
+
+TEST_F (LfoWindow, ShapeButtonsFlipNudgeAndEnvelopes)
+{
+    dialog.quickShapeButton (2).onClick ();
+    EXPECT_EQ (dialog.selectedQuickShape, 2);
+    EXPECT_TRUE (dialog.quickShapeButton (2).selected);
+    EXPECT_FALSE (dialog.quickShapeButton (0).selected);
+    EXPECT_EQ (dialog.shapeCanvas.points.size (), sawShapePoints ().size ());
+
+    dialog.quickShapeButton (0).onClick ();
+    WaveformCanvas reference;
+    reference.points = dialog.shapeCanvas.points;
+    reference.shiftPhase (1.0 / 64.0);
+    dialog.nudge (1, juce::ModifierKeys (juce::ModifierKeys::shiftModifier | juce::ModifierKeys::ctrlModifier));
+    ASSERT_EQ (dialog.shapeCanvas.points.size (), reference.points.size ());
+    for (size_t i = 0; i < reference.points.size (); ++i)
+        EXPECT_NEAR (dialog.shapeCanvas.points[i].v, reference.points[i].v, 1e-12) << "Shift wins: 1/64";
+    dialog.iconButtons[4].onClick (); // flip
+    EXPECT_EQ (dialog.selectedQuickShape, -1);
+    for (int k = 0; k < 8; ++k)
+        EXPECT_FALSE (dialog.quickShapeButton (k).selected);
+
+    dialog.iconButtons[12].onClick (); // the flat envelope on the SHAPE tab
+    ASSERT_EQ (dialog.shapeCanvas.points.size (), 2u);
+    EXPECT_EQ (dialog.shapeCanvas.points[0].v, 1.0);
+    EXPECT_EQ (dialog.shapeCanvas.points[1].v, 1.0);
+}
+
+TEST_F (LfoWindow, LoadingARecordFillsTheWindowWithoutPreviewsOnTheWay)
+{
+    dialog.disableSpeedAnchor ();
+    PitchLfo lfo;
+    lfo.t0 = 0.25, lfo.t1 = 0.75, lfo.cy = 6.0, lfo.dp = 3.0, lfo.sa = 2, lfo.tied = false, lfo.perp = true;
+    lfo.DP = {point (0, 0.2), point (1, 0.8)};
+    const int before = previews;
+    dialog.loadFromLfo (lfo);
+    EXPECT_EQ (previews, before + 1) << "one preview at the end";
+    EXPECT_EQ (dialog.speedAnchor, 0) << "the anchor is disabled: START";
+    EXPECT_EQ (dialog.shapeCanvas.points.size (), sineShapePoints ().size ()) << "no shape: the sine";
+    EXPECT_EQ (dialog.depthCanvas.points[0].v, 0.2);
+    EXPECT_EQ (dialog.speedCanvas.points[0].v, 1.0) << "no rate curve: the canvas stays";
+    EXPECT_EQ (dialog.cyclesReadout.getText (), "6.0");
+    EXPECT_EQ (dialog.shapeCanvas.gridRows, 6);
+    EXPECT_FALSE (dialog.shapeCanvas.tiedEndpoints);
+    EXPECT_TRUE (dialog.perpMode);
+    EXPECT_EQ (dialog.spanStart, 0.25);
+}
+
+TEST_F (LfoWindow, PresetsSaveInOrderAndLoadBackClamped)
+{
+    dialog.cyclesSlider.setValue (6.5, juce::sendNotificationSync);
+    dialog.depthSlider.setValue (3.0, juce::sendNotificationSync);
+    dialog.perpMode = true;
+    dialog.speedAnchor = 1;
+    dialog.noteBeats = 2.0;
+    ASSERT_TRUE (dialog.savePresetTo (dialog.presetFolder.getChildFile ("wobble.txt")).wasOk ());
+    const auto file = dialog.presetFolder.getChildFile ("wobble.qvlfop");
+    ASSERT_TRUE (file.existsAsFile ());
+    const auto text = file.loadFileAsString ();
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CRLF";
+    juce::ChildProcess jq;
+    ASSERT_TRUE (jq.start (juce::StringArray{"jq", "-c", "keys_unsorted", file.getFullPathName ()}));
+    EXPECT_EQ (
+        jq.readAllProcessOutput ().trim (),
+        R"(["version","cycles","depth","noteBeats","tiedEndpoints","perpMode","speedAnchor","shape","depthEnv","speedEnv"])");
+    const int id = idOf ("wobble");
+    EXPECT_GE (id, 100);
+
+    dialog.cyclesSlider.setValue (1.0, juce::sendNotificationSync);
+    dialog.perpMode = false;
+    dialog.speedAnchor = 0;
+    dialog.noteBeats = 8.0;
+    dialog.applyQuickPreset (id);
+    EXPECT_EQ (dialog.cyclesSlider.getValue (), 6.5);
+    EXPECT_EQ (dialog.depthSlider.getValue (), 3.0);
+    EXPECT_TRUE (dialog.perpMode);
+    EXPECT_EQ (dialog.speedAnchor, 1);
+    EXPECT_EQ (dialog.noteBeats, 8.0) << "not part of a load";
+
+    const struct
+    {
+        const char* json;
+        double cycles;
+        int anchor;
+    } hostile[] = {
+        {R"({"cycles": 5000, "speedAnchor": 7})", 1000.0, 2},
+        {R"({"cycles": 1e300, "speedAnchor": -3})", 1000.0, 0},
+        {R"({"cycles": -1e300, "speedAnchor": 1e300})", 0.1, 2},
+    };
+    for (const auto& c : hostile)
+    {
+        presetFile ("hostile", c.json);
+        dialog.applyQuickPreset (idOf ("hostile"));
+        EXPECT_EQ (dialog.cyclesSlider.getValue (), c.cycles) << c.json;
+        EXPECT_EQ (dialog.speedAnchor, c.anchor) << c.json;
+    }
+
+    dialog.depthCanvas.setPoints ({point (0, 0.3), point (1, 0.3)});
+    const auto shapeBefore = dialog.shapeCanvas.points;
+    presetFile ("bare", R"({"shape": [], "depthEnv": [{"t": 0, "v": 1e999}, {"t": "x"}]})");
+    dialog.applyQuickPreset (idOf ("bare"));
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, shapeBefore)) << "an empty shape keeps the shape";
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, unityShapePoints ())) << "a broken envelope is flat";
+
+    dialog.disableSpeedAnchor ();
+    presetFile ("anchored", R"({"speedAnchor": 2})");
+    dialog.applyQuickPreset (idOf ("anchored"));
+    EXPECT_EQ (dialog.speedAnchor, 0);
+
+    presetFile ("broken", "{ not json");
+    const double cycles = dialog.cyclesSlider.getValue ();
+    dialog.applyQuickPreset (idOf ("broken"));
+    EXPECT_EQ (dialog.cyclesSlider.getValue (), cycles);
+
+    dialog.presetFolder.getChildFile (".qvlfop").replaceWithText (R"({"cycles": 9})");
+    dialog.refreshPresetList ();
+    ASSERT_GT (idOf (".qvlfop"), 0) << "the whole name is listed";
+    dialog.applyQuickPreset (idOf (".qvlfop"));
+    EXPECT_EQ (dialog.cyclesSlider.getValue (), cycles) << "it names no file of its own";
+}
+
+TEST_F (LfoWindow, HistoryRecordsOneStepPerChangeAndKeepsTwoHundred)
+{
+    dialog.recordHistory ();
+    EXPECT_FALSE (dialog.stepHistory (false)) << "nothing to undo";
+
+    for (const double cycles : {5.0, 6.0, 7.0})
+    {
+        dialog.cyclesSlider.setValue (cycles, juce::sendNotificationSync);
+        dialog.recordHistory ();
+    }
+    for (const double expected : {6.0, 5.0, 4.0})
+    {
+        EXPECT_TRUE (dialog.stepHistory (false));
+        EXPECT_EQ (dialog.cyclesSlider.getValue (), expected);
+    }
+    for (const double expected : {5.0, 6.0, 7.0})
+    {
+        EXPECT_TRUE (dialog.stepHistory (true));
+        EXPECT_EQ (dialog.cyclesSlider.getValue (), expected);
+    }
+    dialog.stepHistory (false);
+    dialog.depthSlider.setValue (9.0, juce::sendNotificationSync);
+    dialog.recordHistory ();
+    EXPECT_TRUE (dialog.redoStack.empty ()) << "a new change clears redo";
+
+    bool held = true;
+    dialog.anyMouseButtonDown = [&held] { return held; };
+    dialog.cyclesSlider.setValue (50.0, juce::sendNotificationSync);
+    dialog.cyclesSlider.setValue (60.0, juce::sendNotificationSync);
+    dialog.recordHistory ();
+    held = false;
+    const auto steps = dialog.undoStack.size ();
+    dialog.recordHistory ();
+    EXPECT_EQ (dialog.undoStack.size (), steps + 1) << "a drag is one step";
+
+    for (int i = 0; i < 250; ++i)
+    {
+        dialog.cyclesSlider.setValue (100.0 + i, juce::sendNotificationSync);
+        dialog.recordHistory ();
+    }
+    EXPECT_EQ (dialog.undoStack.size (), 200u);
+
+    dialog.multiNote = true;
+    dialog.resized ();
+    AppSettings::instance ().lfoMatchSpeed = false;
+    dialog.recordHistory ();
+    press (dialog.sameModeRects[1].getCentre ());
+    EXPECT_TRUE (AppSettings::instance ().lfoMatchSpeed);
+    EXPECT_TRUE (dialog.cyclesPerBeatLabel.isVisible ());
+    EXPECT_TRUE (dialog.cyclesPerBeatLabel.getText ().endsWith (" / beat"));
+    dialog.recordHistory ();
+    EXPECT_TRUE (dialog.stepHistory (false));
+    EXPECT_FALSE (AppSettings::instance ().lfoMatchSpeed) << "undo puts the switch back";
+    EXPECT_FALSE (dialog.cyclesPerBeatLabel.isVisible ());
+}
+
+TEST_F (LfoWindow, TheTitleAreaMovesTheWindowAndTheSwitchesAnswer)
+{
+    juce::Component parent;
+    parent.setSize (1000, 800);
+    parent.addAndMakeVisible (dialog);
+    dialog.setTopLeftPosition (100, 100);
+    dialog.mouseDown (test::pressAt (dialog, {200, 38}));
+    EXPECT_FALSE (dialog.isDraggingWindow ());
+    dialog.mouseDown (test::pressAt (dialog, {200, 37}));
+    EXPECT_TRUE (dialog.isDraggingWindow ());
+    dialog.mouseUp (test::pressAt (dialog, {200, 37}));
+    EXPECT_FALSE (dialog.isDraggingWindow ());
+
+    dialog.noteCount = 12;
+    EXPECT_EQ (dialog.titleText (), "LFO Generator - 12 notes");
+
+    dialog.setTab (2);
+    press (dialog.anchorRects[1].getCentre ());
+    EXPECT_EQ (dialog.speedAnchor, 1);
+    EXPECT_TRUE (dialog.rateReadout.isVisible ());
+    dialog.disableSpeedAnchor ();
+    press (dialog.anchorRects[2].getCentre ());
+    EXPECT_EQ (dialog.speedAnchor, 0) << "gone after it was disabled";
+    test::paintWindow (dialog, "lfo-window-speed-100.png");
+    parent.removeChildComponent (&dialog);
+}
+
+const LFODialog::PresetCard* cardNamed (const LFODialog& d, const juce::String& name)
+{
+    for (const auto& card : d.presetCards)
+        if (card.name == name)
+            return &card;
+    return nullptr;
+}
+
+bool nearColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getRed () - b.getRed ()) <= tolerance && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
+           && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
+}
+
+TEST_F (LfoWindow, ThePresetsButtonOpensAGalleryOfCardsReadFromTheFolder)
+{
+    presetFile ("plain", R"({"cycles": 2})");
+    presetFile ("beats", R"({"cycles": 3.26, "depth": 0.5, "noteBeats": 4})");
+    presetFile ("huge", R"({"cycles": 1e300, "depth": -7, "noteBeats": 1e999})");
+    presetFile ("broken", "not json");
+    dialog.presetFolder.getChildFile ("other.txt").replaceWithText ("{}");
+
+    EXPECT_EQ (dialog.presetButtonRect, dialog.presetChooser.getBounds ()) << "the chooser still covers it";
+    dialog.presetScroll = 40;
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_TRUE (dialog.presetPanelOpen);
+    EXPECT_EQ (dialog.presetScroll, 0);
+    ASSERT_EQ (dialog.presetCards.size (), 4u);
+    for (const auto& card : dialog.presetCards)
+    {
+        EXPECT_EQ (card.id, idOf (card.name)) << "a card's id is the chooser's";
+        EXPECT_EQ (card.thumbnail.size (), 97u);
+    }
+
+    const struct
+    {
+        const char* name;
+        const char* summary;
+    } cases[] = {{"plain", "2.0 cyc | 2.0 st"},
+                 {"beats", "3.3 cyc | 0.5 st  |  4.0 beats"},
+                 {"huge", "1000.0 cyc | 0.0 st"},
+                 {"broken", "4.0 cyc | 2.0 st"}};
+    for (const auto& c : cases)
+    {
+        const auto* card = cardNamed (dialog, c.name);
+        ASSERT_NE (card, nullptr) << c.name;
+        EXPECT_EQ (card->summary, juce::String (c.summary)) << c.name;
+    }
+
+    press (dialog.presetButtonRect.getCentre ());
+    EXPECT_FALSE (dialog.presetPanelOpen) << "the button toggles";
+}
+
+TEST_F (LfoWindow, GalleryThumbnailsFollowTheSpeedCurveAndItsAnchor)
+{
+    // A half-speed curve: START keeps the cycles as base (one cycle drawn), BOTH draws all of them.
+    const juce::String halfSpeed = R"("speedEnv": [{"t": 0, "v": 0.5}, {"t": 1, "v": 0.5}])";
+    presetFile ("start", "{\"cycles\": 2, " + halfSpeed + "}");
+    presetFile ("both", "{\"cycles\": 2, \"speedAnchor\": 2, " + halfSpeed + "}");
+    presetFile ("shallow", R"({"cycles": 2, "depthEnv": [{"t": 0, "v": 0.25}, {"t": 1, "v": 0.25}]})");
+    presetFile ("spiky", R"({"cycles": 1, "shape": [{"t": 0, "v": 1e999}, {"t": 0, "v": 5}, {"t": 1, "v": 5}]})");
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_TRUE (dialog.presetPanelOpen);
+
+    const auto& start = cardNamed (dialog, "start")->thumbnail;
+    const auto& both = cardNamed (dialog, "both")->thumbnail;
+    const auto& shallow = cardNamed (dialog, "shallow")->thumbnail;
+    const auto& spiky = cardNamed (dialog, "spiky")->thumbnail;
+    EXPECT_GT (start[24], 0.95f) << "one cycle: the crest a quarter in";
+    EXPECT_LT (start[72], -0.95f);
+    EXPECT_GT (both[12], 0.95f) << "two cycles: the crest an eighth in";
+    EXPECT_GT (both[60], 0.95f);
+    EXPECT_NEAR (shallow[12], 0.25f, 0.02f) << "shape times the depth envelope";
+    for (const float v : spiky)
+        EXPECT_FLOAT_EQ (v, 1.0f) << "values clamped to the canvas range";
+}
+
+TEST_F (LfoWindow, PickingACardLoadsItAndClicksElsewhereCloseTheGallery)
+{
+    presetFile ("a", R"({"cycles": 7})");
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_EQ (dialog.presetCards.size (), 1u);
+    const auto card = dialog.presetCardRect (0);
+    EXPECT_EQ (card, juce::Rectangle<int> (18, 82, 142, 56));
+
+    int changes = 0;
+    dialog.presetChooser.onChange = [&changes] { ++changes; };
+    press (dialog.presetCardRect (1).getCentre ());
+    press ({card.getRight () + 2, card.getCentreY ()});
+    press ({card.getCentreX (), card.getBottom () + 2});
+    EXPECT_TRUE (dialog.presetPanelOpen) << "inside the panel but on no card";
+    EXPECT_DOUBLE_EQ (dialog.cyclesSlider.getValue (), 4.0);
+
+    press (card.getCentre ());
+    EXPECT_FALSE (dialog.presetPanelOpen);
+    EXPECT_DOUBLE_EQ (dialog.cyclesSlider.getValue (), 7.0);
+    EXPECT_EQ (dialog.presetChooser.getSelectedId (), idOf ("a"));
+    EXPECT_EQ (changes, 0) << "selected without notification";
+
+    press (dialog.presetButtonRect.getCentre ());
+    const int tab = dialog.activeTab;
+    press (dialog.tabRects[2].getCentre ());
+    EXPECT_TRUE (dialog.presetPanelOpen) << "the tab row lies under the panel";
+    EXPECT_EQ (dialog.activeTab, tab);
+    press ({240, dialog.separatorY + 20});
+    EXPECT_FALSE (dialog.presetPanelOpen) << "a click outside closes it";
+    EXPECT_EQ (dialog.activeTab, tab);
+}
+
+TEST_F (LfoWindow, TheWheelScrollsTheGalleryWithinItsRows)
+{
+    for (int i = 0; i < 10; ++i)
+        presetFile ("p" + juce::String (i), "{}");
+    juce::MouseWheelDetails wheel{};
+    const auto wheelAt = [&] (juce::Point<int> at, float deltaY)
+    {
+        wheel.deltaY = deltaY;
+        dialog.mouseWheelMove (test::pressAt (dialog, at), wheel);
+    };
+    const auto inside = dialog.presetPanelRect ().getCentre ();
+    wheelAt (inside, -1.0f);
+    EXPECT_EQ (dialog.presetScroll, 0) << "closed: no scrolling";
+
+    press (dialog.presetButtonRect.getCentre ());
+    ASSERT_EQ (dialog.presetPanelRect (), juce::Rectangle<int> (10, 74, 460, 222));
+    // four rows of 60 px in a 222 px panel: 240 - 222 + 12
+    const struct
+    {
+        float delta;
+        int scroll;
+    } steps[] = {{-0.1f, 12}, {-1.0f, 30}, {0.05f, 24}, {1.0f, 0}};
+    for (const auto& step : steps)
+    {
+        wheelAt (inside, step.delta);
+        EXPECT_EQ (dialog.presetScroll, step.scroll) << step.delta;
+    }
+    wheelAt ({240, 400}, -1.0f);
+    EXPECT_EQ (dialog.presetScroll, 0) << "only over the panel";
+
+    wheelAt (inside, -1.0f);
+    // Row 1 now starts 30 px higher: a click at its old top lands in row 1's card 3 still.
+    press ({dialog.presetCardRect (3).getX () + 4, dialog.presetCardRect (3).getY () + 2});
+    EXPECT_FALSE (dialog.presetPanelOpen);
+    EXPECT_EQ (dialog.presetChooser.getSelectedId (), dialog.presetCards[3].id);
+}
+
+TEST_F (LfoWindow, TheGalleryPaintsCardsTheEmptyTextAndHidesTheSwitches)
+{
+    const auto accent = Theme::get ().accent ();
+    const auto own = [this]
+    {
+        juce::Image image (juce::Image::ARGB, dialog.getWidth (), dialog.getHeight (), true);
+        juce::Graphics g (image);
+        dialog.paint (g);
+        return image;
+    };
+
+    // The window's own Presets button under the chooser: its chevron in the accent.
+    const auto b = dialog.presetButtonRect;
+    EXPECT_TRUE (nearColour (own ().getPixelAt (b.getRight () - 12, b.getCentreY () + 1), accent, 60));
+
+    dialog.multiNote = true;
+    dialog.resized ();
+    const auto same = dialog.sameModeRects[0].getCentre ().translated (-20, 0);
+    const auto switchClosed = own ().getPixelAt (same.x, same.y);
+
+    press (b.getCentre ());
+    auto empty = own ();
+    test::paintWindow (dialog, "lfo-window-gallery-empty-100.png");
+    int textPixels = 0;
+    for (int x = 20; x < 460; ++x)
+        textPixels +=
+            nearColour (empty.getPixelAt (x, dialog.presetPanelRect ().getCentreY ()), juce::Colour (0xFF7A8699), 40)
+                ? 1
+                : 0;
+    EXPECT_GT (textPixels, 10) << "the empty text";
+    EXPECT_NE (empty.getPixelAt (same.x, same.y), switchClosed) << "no SAME CYCLES while open";
+
+    press (b.getCentre ());
+    presetFile ("first", R"({"cycles": 1})");
+    presetFile ("second", R"({"cycles": 3})");
+    dialog.presetChooser.setSelectedId (idOf ("second"), juce::dontSendNotification);
+    press (b.getCentre ());
+    const auto image = test::paintWindow (dialog, "lfo-window-gallery-100.png");
+    const auto* second = cardNamed (dialog, "second");
+    size_t index = second == &dialog.presetCards[0] ? 0 : 1;
+    const auto selected = dialog.presetCardRect ((int) index), other = dialog.presetCardRect ((int) (1 - index));
+    EXPECT_TRUE (nearColour (image.getPixelAt (selected.getCentreX (), selected.getY ()), accent, 50))
+        << "the selected card is outlined in the accent";
+    EXPECT_FALSE (nearColour (image.getPixelAt (other.getCentreX (), other.getY ()), accent, 50));
+    int wavePixels = 0;
+    for (int y = other.getY () + 4; y < dialog.shapeCanvas.getY (); ++y)
+        for (int x = other.getX () + 6; x < other.getRight () - 6; ++x)
+            wavePixels += nearColour (image.getPixelAt (x, y), accent, 60) ? 1 : 0;
+    EXPECT_GT (wavePixels, 20) << "the thumbnail above the canvas's top edge";
+}
+
+TEST_F (LfoWindow, SavedShapesAreNumberedListedAndConverted)
+{
+    const struct
+    {
+        const char* word;
+        int n;
+        const char* name;
+    } names[] = {{"Shape", 1, "Shape 01.qshape"}, {"Depth", 12, "Depth 12.qshape"}, {"Speed", 100, "Speed 100.qshape"}};
+    for (const auto& c : names)
+        EXPECT_EQ (savedShapeFileName (c.word, c.n), c.name);
+
+    dialog.setTab (1);
+    for (int i = 0; i < 3; ++i)
+        dialog.exportActiveShape ();
+    for (const char* name : {"Depth 01.qshape", "Depth 02.qshape", "Depth 03.qshape"})
+    {
+        juce::var root;
+        ASSERT_TRUE (readJsonFile (dialog.shapeFolder.getChildFile (name), root).wasOk ()) << name;
+        EXPECT_TRUE ((bool) root["range01"]) << name;
+    }
+    dialog.setTab (0);
+    dialog.exportActiveShape ();
+    dialog.exportActiveShape ();
+    dialog.shapeFolder.getChildFile ("Shape 02.qshape").deleteFile ();
+    EXPECT_EQ (dialog.exportActiveShape ().getFileName (), "Shape 02.qshape");
+}
+
+TEST_F (LfoWindow, TheSavedMenuListsUsableShapesAndAppliesThemOnAnyTab)
+{
+    const auto shapes = dialog.shapeFolder;
+    shapes.createDirectory ();
+    EXPECT_TRUE (listSavedShapes (shapes).empty ());
+    {
+        std::vector<juce::String> items;
+        const auto menu = buildSavedShapesMenu ({}, std::make_shared<bool> (false));
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+            items.push_back (it.getItem ().isSeparator ? "-" : it.getItem ().text);
+        EXPECT_EQ (juce::StringArray (items.data (), (int) items.size ()).joinIntoString ("|"),
+                   "No saved shapes yet|-|Import shape from file...|Export current shape...");
+    }
+
+    writeSavedShape (shapes.getChildFile ("b.qshape"), {point (0, 0), point (1, 1)}, true);
+    writeSavedShape (shapes.getChildFile ("A.qshape"), {point (0, -1), point (1, 1)}, false);
+    shapes.getChildFile ("c.qshape").replaceWithText (R"({"points": [{"t": 0, "v": 0.5}, {"t": 1, "v": 0.5}]})");
+    shapes.getChildFile ("one.qshape").replaceWithText (R"({"points": [{"t": 0, "v": 0.5}]})");
+    shapes.getChildFile ("none.qshape").replaceWithText (R"({"range01": true})");
+    shapes.getChildFile ("text.qshape").replaceWithText ("not json");
+    const auto entries = listSavedShapes (shapes);
+    ASSERT_EQ (entries.size (), 3u);
+    EXPECT_EQ (entries[0].name, "A");
+    EXPECT_EQ (entries[1].name, "b");
+    EXPECT_EQ (entries[2].name, "c");
+    EXPECT_FALSE (entries[2].range01) << "no range01: the -1..1 scale";
+
+    auto depthShape = entries[1];
+    depthShape.points[0].hoy = 0.25;
+    dialog.setTab (0);
+    dialog.onShapesMenuResult (2, {entries[0], depthShape}, false);
+    EXPECT_EQ (dialog.shapeCanvas.points[0].v, -1.0) << "0..1 onto the SHAPE tab: 0 is -1";
+    EXPECT_EQ (dialog.shapeCanvas.points[1].v, 1.0);
+    EXPECT_EQ (dialog.shapeCanvas.points[0].hoy, 0.5) << "handle heights double";
+    EXPECT_EQ (dialog.selectedQuickShape, -1);
+    dialog.setTab (2);
+    dialog.onShapesMenuResult (2, {entries[0], depthShape}, false);
+    EXPECT_EQ (dialog.speedCanvas.points[0].v, 0.0) << "0..1 onto SPEED is unchanged";
+    dialog.setTab (1);
+    dialog.onShapesMenuResult (1, entries, false);
+    EXPECT_EQ (dialog.depthCanvas.points[0].v, 0.0) << "-1..1 onto DEPTH: -1 is 0";
+    EXPECT_EQ (dialog.depthCanvas.points[1].v, 1.0);
+    const auto kept = dialog.depthCanvas.points;
+    dialog.onShapesMenuResult (1, entries, true);
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, kept)) << "a removal applies nothing";
+
+    const auto thumb = renderShapeThumbnail (entries[0].points, false);
+    EXPECT_EQ (thumb.getWidth (), 56);
+    EXPECT_EQ (thumb.getHeight (), 22);
+    EXPECT_GT (thumb.getPixelAt (54, 2).getAlpha (), 0) << "the ramp ends at the top right";
+    EXPECT_EQ (thumb.getPixelAt (54, 20).getAlpha (), 0);
+
+    SavedShapeRow row ("A", thumb);
+    row.setSize (214, 24);
+    EXPECT_TRUE (row.inRemoveZone ({190, 5}));
+    EXPECT_FALSE (row.inRemoveZone ({187, 5}));
+    EXPECT_FALSE (row.inRemoveZone ({214, 5}));
+}
+
+TEST_F (LfoWindow, RemovingAShapeMovesItToTheTrash)
+{
+    const auto home = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}));
+    ASSERT_TRUE (home.isDirectory ()) << "the tests run with their own data home";
+    const auto file = dialog.shapeFolder.getChildFile ("Shape 01.qshape");
+    dialog.shapeFolder.createDirectory ();
+    writeSavedShape (file, sineShapePoints (), false);
+    ASSERT_TRUE (moveFileToTrashOrDelete (file));
+    EXPECT_FALSE (file.exists ());
+    const auto trash = home.getChildFile ("Trash");
+    EXPECT_TRUE (trash.getChildFile ("files/Shape 01.qshape").existsAsFile ());
+    const auto info = trash.getChildFile ("info/Shape 01.qshape.trashinfo").loadFileAsString ();
+    EXPECT_TRUE (info.startsWith ("[Trash Info]\nPath=/"));
+    EXPECT_TRUE (info.contains ("Shape%2001.qshape"));
+    EXPECT_TRUE (info.contains ("DeletionDate="));
+
+    writeSavedShape (file, sineShapePoints (), false);
+    ASSERT_TRUE (moveFileToTrashOrDelete (file));
+    EXPECT_TRUE (trash.getChildFile ("files/Shape 01.1.qshape").existsAsFile ()) << "a second one keeps the first";
+}
+
+TEST_F (LfoWindow, WaveformFilesRoundTripAndBadOnesChangeNothing)
+{
+    auto curve = sineShapePoints ();
+    curve[1].broken = true;
+    dialog.shapeCanvas.setPoints (curve);
+    const auto chosen = folder.getFile ().getChildFile ("wave.txt");
+    ASSERT_TRUE (dialog.exportWaveform (chosen).wasOk ());
+    const auto file = folder.getFile ().getChildFile ("wave.qvwav");
+    ASSERT_TRUE (file.existsAsFile ()) << "the extension becomes .qvwav";
+    dialog.quickShapeButton (2).onClick ();
+    ASSERT_TRUE (dialog.importWaveform (file));
+    ASSERT_EQ (dialog.shapeCanvas.points.size (), curve.size ());
+    for (size_t i = 0; i < curve.size (); ++i)
+    {
+        EXPECT_NEAR (dialog.shapeCanvas.points[i].v, curve[i].v, 1e-12);
+        EXPECT_NEAR (dialog.shapeCanvas.points[i].hox, curve[i].hox, 1e-12);
+        EXPECT_EQ (dialog.shapeCanvas.points[i].broken, curve[i].broken);
+    }
+    EXPECT_EQ (dialog.selectedQuickShape, -1);
+
+    dialog.setTab (1);
+    ASSERT_TRUE (dialog.importWaveform (file));
+    for (const auto& p : dialog.depthCanvas.points)
+        EXPECT_GE (p.v, 0.0) << "values outside the canvas's range are clamped";
+
+    const auto kept = dialog.depthCanvas.points;
+    const int before = previews;
+    const struct
+    {
+        const char* name;
+        const char* text;
+    } bad[] = {{"empty.qvwav", R"({"points": [], "version": 1})"},
+               {"array.qvwav", "[1, 2]"},
+               {"one.qvwav", R"({"points": [{"t": 0.5, "v": 0.5}]})"},
+               {"inf.qvwav", R"({"points": [{"t": 0, "v": 1e999}, {"t": 1, "v": 1e999}]})"},
+               {"text.qvwav", "nonsense"}};
+    for (const auto& c : bad)
+    {
+        const auto f = folder.getFile ().getChildFile (c.name);
+        f.replaceWithText (c.text);
+        EXPECT_FALSE (dialog.importWaveform (f)) << c.name;
+    }
+    EXPECT_FALSE (dialog.importWaveform (folder.getFile ()));
+    EXPECT_FALSE (dialog.importWaveform (folder.getFile ().getChildFile ("missing.qvwav")));
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, kept));
+    EXPECT_EQ (previews, before) << "nothing refreshed";
+}
+
+namespace test
+{
+void makeXErrorsLenient ();
+}
+
+// The real pointer under the X server: a tab click, a quick-shape click and a drag of the title band.
+TEST (LfoWindowScreen, XdotoolClicksTabsAndShapesAndDragsTheWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const int lock = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
+    if (lock >= 0)
+        ::flock (lock, LOCK_EX);
+    test::makeXErrorsLenient ();
+    test::ScopedUiScale scale{100};
+    LFODialog window;
+    window.anyMouseButtonDown = [] { return false; };
+    window.setBounds (80, 80, 480, 430);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
+    { ASSERT_TRUE (test::xdotoolAt (window, local.toFloat (), actions)); };
+    run ({240, 415}, {"click", "3"}); // brings the window to the pointer, changes nothing
+    run (window.quickShapeButton (3).getBounds ().getCentre (), {"click", "1"});
+    EXPECT_EQ (window.selectedQuickShape, 3) << "the square";
+    EXPECT_EQ (window.shapeCanvas.points.size (), squareShapePoints ().size ());
+    run (window.tabRects[1].getCentre (), {"click", "1"});
+    EXPECT_EQ (window.activeTab, 1);
+    EXPECT_TRUE (window.depthCanvas.isShowing ());
+    const auto before = window.getScreenPosition ();
+    run ({200, 20}, {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "40", "30", "sleep", "0.1",
+                     "mousemove_relative", "--", "20", "10", "sleep", "0.1", "mouseup", "1"});
+    EXPECT_EQ (window.getScreenPosition () - before, juce::Point<int> (60, 40)) << "the title band moves the window";
+    window.removeFromDesktop ();
+    if (lock >= 0)
+        ::close (lock);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,128 @@
+#include "gui/tools/generators/UnisonDialog.h"
+#include "tests/gui/tools/generators/WindowTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace quirkstave
+{
+namespace
+{
+struct UnisonWindow : ::testing::Test
+{
+    test::ScopedUiScale scale{100};
+    UnisonDialog dialog;
+    std::vector<NoteData> voices;
+    int previews = 0;
+
+    UnisonWindow ()
+    {
+        dialog.history.anyMouseButtonDown = [] { return false; };
+        dialog.setSize (420, 352);
+        dialog.onPreviewVoices = [this] (std::vector<NoteData> v)
+        {
+            voices = std::move (v);
+            ++previews;
+        };
+    }
+    void press (juce::Rectangle<float> r) { dialog.mouseDown (test::pressAt (dialog, r.getCentre ().roundToInt ())); }
+};
+
+TEST_F (UnisonWindow, TheFirstVoicesComeAfterTheCallbacksAndTheHeightSnaps)
+{
+    EXPECT_EQ (dialog.getHeight (), 349);
+    previews = 0;
+    test::pumpMessages (40);
+    EXPECT_GE (previews, 1);
+    EXPECT_EQ (voices.size (), 3u);
+}
+
+TEST_F (UnisonWindow, UnitsConvertAndTypedValuesAreChecked)
+{
+    press (dialog.centsPill);
+    EXPECT_TRUE (dialog.centsMode);
+    EXPECT_EQ (dialog.detuneValueLabel.getText (), "200 c");
+    dialog.detuneSlider.setValue (150.0, juce::sendNotificationSync);
+    press (dialog.centsPill);
+    EXPECT_EQ (dialog.detuneSlider.getValue (), 150.0) << "the active pill changes nothing";
+    press (dialog.semitonesPill);
+    EXPECT_EQ (dialog.detuneValueLabel.getText (), "1.50 st");
+    EXPECT_NEAR (dialog.detuneSemitones (), 1.5, 1e-12);
+
+    struct Case
+    {
+        const char* text;
+        bool found;
+        double value;
+    } parses[] = {{"-3", true, 3.0}, {"2.5 st", true, 2.5}, {".5", true, 0.5}, {"", false, 0},
+                  {"st", false, 0},  {".", false, 0},       {"abc", false, 0}};
+    for (const auto& k : parses)
+    {
+        const auto v = UnisonDialog::parseDetune (k.text);
+        EXPECT_EQ (v.has_value (), k.found) << k.text;
+        if (v)
+        {
+            EXPECT_EQ (*v, k.value) << k.text;
+        }
+    }
+
+    dialog.detuneValueLabel.setText ("20", juce::sendNotificationSync);
+    test::pumpMessages (30);
+    EXPECT_EQ (dialog.detuneValueLabel.getText (), "12.00 st");
+    dialog.detuneValueLabel.setText ("letters", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.detuneValueLabel.getText (), "12.00 st");
+
+    dialog.voicesValueLabel.setText ("12", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.voicesValueLabel.getText (), "3");
+    dialog.voicesValueLabel.setText ("5", juce::sendNotificationSync);
+    test::pumpMessages (30);
+    EXPECT_EQ (dialog.voiceCount (), 5);
+    EXPECT_EQ (voices.size (), 5u);
+}
+
+TEST_F (UnisonWindow, TheDetentHoldsWholeStepsOnlyWhileDragging)
+{
+    using Drag = juce::Slider::DragMode;
+    EXPECT_EQ (dialog.detuneSlider.snapValue (2.08, Drag::notDragging), 2.08);
+    EXPECT_EQ (dialog.detuneSlider.snapValue (2.08, Drag::absoluteDrag), 2.0);
+    EXPECT_EQ (dialog.detuneSlider.snapValue (2.2, Drag::absoluteDrag), 2.2);
+    dialog.setCentsMode (true);
+    EXPECT_EQ (dialog.detuneSlider.snapValue (1195.0, Drag::absoluteDrag), 1200.0);
+    EXPECT_EQ (dialog.detuneSlider.getMaximum (), 1200.0);
+}
+
+TEST_F (UnisonWindow, AFlatZeroDepthKeepsEveryVoiceOnTheSourcePitchAndUndoRestores)
+{
+    test::pumpMessages (40);
+    dialog.history.commit ();
+    AutomationPoint a, b;
+    b.t = 1.0;
+    dialog.depthCanvas.setPoints ({a, b});
+    for (const auto& v : voices)
+        EXPECT_NEAR (v.pitchOffsetAt (0.5), 0.0, 1e-9);
+    dialog.history.commit ();
+    EXPECT_TRUE (dialog.stepHistory (false));
+    EXPECT_EQ (dialog.depthCanvas.points[0].v, 1.0);
+}
+
+TEST_F (UnisonWindow, PaintsTheSpreadAndDropsInnerLabelsWhenCrowded)
+{
+    for (const int percent : {100, 200})
+    {
+        test::ScopedUiScale scaled (percent);
+        dialog.setSize (420 * percent / 100, 352 * percent / 100);
+        dialog.resized ();
+        EXPECT_EQ (dialog.getHeight (), 349 * percent / 100);
+        dialog.voicesSlider.setValue (3.0, juce::dontSendNotification);
+        dialog.detuneSlider.setValue (2.0, juce::dontSendNotification);
+        test::paintWindow (dialog, "unison-window-" + juce::String (percent) + ".png");
+        EXPECT_TRUE (dialog.allLabelsDrawn);
+    }
+    // Below 0.1 st the stage stops zooming in: nine voices crowd together.
+    dialog.setSize (420, 352);
+    dialog.voicesSlider.setValue (9.0, juce::dontSendNotification);
+    dialog.detuneSlider.setValue (0.02, juce::dontSendNotification);
+    test::paintWindow (dialog, "unison-window-crowded.png");
+    EXPECT_FALSE (dialog.allLabelsDrawn);
+}
+} // namespace
+} // namespace quirkstave

@@ -1,0 +1,87 @@
+#include "FakeVoicePanelHost.h"
+#include "gui/voice/VowelMap.h"
+
+#include <gtest/gtest.h>
+
+namespace quirkstave
+{
+namespace
+{
+
+juce::MouseEvent clickAt (VowelMap& map, juce::Point<int> p)
+{
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto now = juce::Time::getCurrentTime ();
+    return juce::MouseEvent (source, p.toFloat (), juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &map, &map, now, p.toFloat (), now, 1, false);
+}
+
+TEST (VowelMap, TogglesFlipTheirLayersAndTheTrailAdvancesPerPaint)
+{
+    test::FakeVoicePanelHost host;
+    VowelMap map (host);
+    map.setSize (160, 110);
+    juce::Image image (juce::Image::ARGB, 160, 110, true);
+    {
+        juce::Graphics g (image);
+        map.paint (g);
+    }
+    EXPECT_EQ (map.getTrailCount (), 1);
+    const auto& boxes = map.getToggleBoxes ();
+    ASSERT_FALSE (boxes[2].isEmpty ());
+    map.mouseDown (clickAt (map, boxes[2].getCentre ()));
+    EXPECT_FALSE (host.options.mapShowTmpl) << "TMPL flips even without a calibration match";
+    map.mouseDown (clickAt (map, boxes[0].getCentre ()));
+    EXPECT_FALSE (host.options.mapShowOut);
+    map.mouseDown (clickAt (map, {80, 30}));
+    EXPECT_TRUE (host.options.mapShowMeas) << "a click on the plot changes nothing";
+    EXPECT_EQ (map.pixelOf (0.0f, 0.0f), juce::Point<float> (6.0f, 6.0f + 85.0f));
+    EXPECT_EQ (map.pixelOf (1.0f, 1.0f), juce::Point<float> (154.0f, 6.0f));
+}
+
+juce::Image paintMap (VowelMap& map)
+{
+    juce::Image image (juce::Image::ARGB, map.getWidth (), map.getHeight (), true);
+    juce::Graphics g (image);
+    map.paint (g);
+    return image;
+}
+
+TEST (VowelMap, TheMatchIsCircledAtItsCalibratedTemplateAndTheRawPositionIsLinkedWhenTuned)
+{
+    test::FakeVoicePanelHost host;
+    VowelMap map (host);
+    map.setSize (160, 110);
+    auto& engine = host.engine;
+    // Calibration order: 1 is OH, whose engine template slot is not slot 1 ("ee").
+    engine.displayVowelClass = 1;
+    engine.displayVowelMargin = 1.0f;
+    engine.displayVowelJaw = 0.3f;
+    engine.displayVowelTongue = 0.5f;
+    auto image = paintMap (map);
+    const auto ring = map.pixelOf (0.3f, 0.5f) + juce::Point<float> (5.0f, 0.0f);
+    const auto at = image.getPixelAt ((int) ring.x, (int) ring.y);
+    EXPECT_GT (at.getRed (), 150) << at.toDisplayString (true);
+    EXPECT_LT (at.getBlue (), 90) << at.toDisplayString (true);
+    const auto ee = map.pixelOf (engine.vowelTargets[1][0].load (), engine.vowelTargets[1][1].load ())
+                    + juce::Point<float> (5.0f, 0.0f);
+    EXPECT_LT (image.getPixelAt ((int) ee.x, (int) ee.y).getRed (), 100) << "not on the ee template";
+
+    // The JAW/TONGUE routes' raw inputs against their tuned values.
+    engine.displayTunedJaw = 0.5f;
+    engine.displayTunedTongue = 0.5f;
+    engine.routeDisplayIn[VoiceEngine::jawRoute] = 0.9f;
+    engine.routeDisplayIn[VoiceEngine::tongueRoute] = 0.2f;
+    const auto raw = map.pixelOf (0.9f, 0.2f).toInt ();
+    engine.vowelTune = 0.0f;
+    const auto untuned = paintMap (map).getPixelAt (raw.x, raw.y);
+    engine.vowelTune = 0.5f;
+    const auto tuned = paintMap (map).getPixelAt (raw.x, raw.y);
+    EXPECT_GT (tuned.getBlue (), untuned.getBlue () + 40)
+        << untuned.toDisplayString (true) << " " << tuned.toDisplayString (true);
+    host.options.mapShowMeas = false;
+    EXPECT_EQ (paintMap (map).getPixelAt (raw.x, raw.y), untuned) << "MEAS off hides it";
+}
+
+} // namespace
+} // namespace quirkstave
