@@ -1,9 +1,9 @@
 #pragma once
 
 #include "gui/tools/dialogs/ToolDialogs.h"
+#include "gui/tools/dialogs/ToolWindowHistory.h"
 #include "gui/tools/kit/GeneratorWidgets.h"
 #include "gui/tools/kit/WaveformCanvas.h"
-#include "tools/generators/ToolWindowHistory.h"
 
 namespace quirkstave
 {

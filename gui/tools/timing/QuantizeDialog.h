@@ -2,7 +2,7 @@
 
 #include "gui/kit/VoiceStyle.h"
 #include "gui/tools/dialogs/ToolDialogs.h"
-#include "tools/generators/ToolWindowHistory.h"
+#include "gui/tools/dialogs/ToolWindowHistory.h"
 #include "tools/timing/Quantize.h"
 
 #include <array>

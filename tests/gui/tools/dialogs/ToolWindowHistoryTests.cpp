@@ -1,4 +1,4 @@
-#include "tools/generators/ToolWindowHistory.h"
+#include "gui/tools/dialogs/ToolWindowHistory.h"
 
 #include <gtest/gtest.h>
 
