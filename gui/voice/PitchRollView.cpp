@@ -26,15 +26,15 @@ bool isBlackKey (int note) noexcept
 const char* const sharpNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 } // namespace
 
-void VoiceSettingsComponent::paintPitchRoll (juce::Graphics& g, juce::Rectangle<int> area, float span, float& centre,
-                                             bool labels, bool mask)
+void VoicePanelPainter::paintPitchRoll (juce::Graphics& g, juce::Rectangle<int> area, float span, float& centre,
+                                        bool labels, bool mask)
 {
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
     const int n = std::min (512, area.getWidth () - 2);
     if (n < 4 || span <= 0.0f)
         return;
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     const auto count = engine.traceCount.load ();
     for (int i = 0; i < n; ++i)
     {
@@ -147,12 +147,12 @@ void VoiceSettingsComponent::paintPitchRoll (juce::Graphics& g, juce::Rectangle<
             g.fillRect (x + 2.0f + (float) i, y + h - (t - bottom) / span * h - 1.0f, 1.0f, 2.0f);
 }
 
-void VoiceSettingsComponent::paintPitchWheel (juce::Graphics& g, juce::Rectangle<int> area)
+void VoicePanelPainter::paintPitchWheel (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const float outer = (float) std::min (area.getWidth (), area.getHeight ()) / 2.0f - 2.0f;
     if (outer < 12.0f)
         return;
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     const auto c = area.toFloat ().getCentre ();
     const float inner = 0.62f * outer, labelRadius = (inner + outer) / 2.0f;
     const int key = engine.tuneScaleRoot.load ();
@@ -223,22 +223,23 @@ void VoiceSettingsComponent::paintPitchWheel (juce::Graphics& g, juce::Rectangle
         juce::Justification::centred, true);
 }
 
-void VoiceSettingsComponent::paintTunePage (juce::Graphics& g)
+void VoicePanelPainter::paintTunePage (juce::Graphics& g)
 {
-    if (! layout.keyChips.isEmpty ())
+    if (! panel.layout.keyChips.isEmpty ())
     {
-        if (detecting)
+        if (panel.readings.detecting)
         {
             g.setFont (appFont (10.0f));
             g.setColour (juce::Colour (0xff8b97a8));
-            g.drawText ("Listening - " + juce::String (keyNotesCounted) + (keyNotesCounted == 1 ? " note" : " notes")
+            g.drawText ("Listening - " + juce::String (panel.readings.keyNotesCounted)
+                            + (panel.readings.keyNotesCounted == 1 ? " note" : " notes")
                             + " heard. Press again when done.",
-                        layout.keyChips.withTrimmedLeft (px (44)), juce::Justification::centredLeft, true);
+                        panel.layout.keyChips.withTrimmedLeft (panel.px (44)), juce::Justification::centredLeft, true);
         }
         else
-            for (int i = 0; i < keyCandidateCount && i < 3; ++i)
+            for (int i = 0; i < panel.readings.keyCandidateCount && i < 3; ++i)
             {
-                const auto cell = layout.keyChipCells[(size_t) i].toFloat ();
+                const auto cell = panel.layout.keyChipCells[(size_t) i].toFloat ();
                 if (cell.isEmpty ())
                     continue;
                 g.setColour (accent ().withAlpha (i == 0 ? 0.2f : 0.1f));
@@ -247,22 +248,22 @@ void VoiceSettingsComponent::paintTunePage (juce::Graphics& g)
                 g.drawRoundedRectangle (cell.reduced (0.5f), 4.0f, 1.0f);
                 g.setFont (appBoldFont (10.0f));
                 g.setColour (juce::Colours::white.withAlpha (i == 0 ? 1.0f : 0.75f));
-                g.drawText (keyCandidateName (i), cell, juce::Justification::centred, true);
+                g.drawText (panel.keyCandidateName (i), cell, juce::Justification::centred, true);
             }
     }
-    const auto area = layout.tunePitchView;
+    const auto area = panel.layout.tunePitchView;
     if (area.isEmpty ())
         return;
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area);
     VoiceStyle::drawInset (g, area.toFloat (), juce::Colour ());
-    paintPitchRoll (g, area.reduced (1), tuneRollSpan, tuneRollCentre, true, false);
+    panel.paintPitchRoll (g, area.reduced (1), panel.tuneRollSpan, tuneRollCentre, true, false);
     g.setFont (appFont (9.0f));
     g.setColour (juce::Colour (0xff475569));
-    g.drawText (juce::String (tuneRollSpan, 0) + " st  (scroll to zoom)",
+    g.drawText (juce::String (panel.tuneRollSpan, 0) + " st  (scroll to zoom)",
                 juce::Rectangle<int> (area.getRight () - 112, area.getY () + 1, 108, 10),
                 juce::Justification::centredRight, true);
-    if (const int target = host.voiceEngine ().displayScaleNote.load (); target >= 0)
+    if (const int target = panel.host.voiceEngine ().displayScaleNote.load (); target >= 0)
     {
         g.setFont (appBoldFont (12.0f));
         g.setColour (juce::Colour (0xff22c55e));
@@ -271,7 +272,7 @@ void VoiceSettingsComponent::paintTunePage (juce::Graphics& g)
                     juce::Rectangle<int> (area.getRight () - 74, area.getBottom () - 16, 70, 14),
                     juce::Justification::centredRight, true);
     }
-    if (tuneBindLit)
+    if (panel.readings.tuneBindLit)
     {
         g.setColour (juce::Colour (0xff22c55e).withAlpha (0.6f));
         g.drawRect (area, 1);

@@ -34,13 +34,13 @@ bool hit (juce::Rectangle<int> r, juce::Point<int> p)
 
 // The bridge: what the walk changes goes through the same paths as the panel's own controls.
 
-VoiceProfile& VoiceSettingsComponent::SetupBridge::profile ()
+VoiceProfile& VoicePanelGuide::SetupBridge::profile ()
 {
     auto* setup = panel.host.voiceSetup ();
     return setup != nullptr ? setup->currentVoiceProfile () : ownProfile;
 }
 
-void VoiceSettingsComponent::SetupBridge::applyProfile ()
+void VoicePanelGuide::SetupBridge::applyProfile ()
 {
     if (auto* setup = panel.host.voiceSetup ())
         setup->voiceProfiles ().apply ();
@@ -48,29 +48,29 @@ void VoiceSettingsComponent::SetupBridge::applyProfile ()
         applyVoiceProfile (ownProfile, panel.host.inputRecorder (), panel.host.voiceEngine ());
 }
 
-void VoiceSettingsComponent::SetupBridge::saveCurrentProfile ()
+void VoicePanelGuide::SetupBridge::saveCurrentProfile ()
 {
     if (auto* setup = panel.host.voiceSetup ())
         setup->voiceProfiles ().keepCurrent ();
     panel.updateCalibrationStatus ();
 }
 
-void VoiceSettingsComponent::SetupBridge::showNotice (const juce::String& title, const juce::String& detail)
+void VoicePanelGuide::SetupBridge::showNotice (const juce::String& title, const juce::String& detail)
 {
     panel.host.showNotice (title, detail);
 }
 
-bool VoiceSettingsComponent::SetupBridge::isVoiceInputActive ()
+bool VoicePanelGuide::SetupBridge::isVoiceInputActive ()
 {
     return panel.host.isPreviewMonitorOn ();
 }
 
-void VoiceSettingsComponent::SetupBridge::setVoiceInputActive (bool on)
+void VoicePanelGuide::SetupBridge::setVoiceInputActive (bool on)
 {
     panel.host.setVoiceInputActive (on);
 }
 
-void VoiceSettingsComponent::SetupBridge::takePitchExtremes (float& lowest, float& highest)
+void VoicePanelGuide::SetupBridge::takePitchExtremes (float& lowest, float& highest)
 {
     auto& engine = panel.host.voiceEngine ();
     const float low = engine.observedLow.exchange (1000.0f), high = engine.observedHigh.exchange (-1000.0f);
@@ -78,7 +78,7 @@ void VoiceSettingsComponent::SetupBridge::takePitchExtremes (float& lowest, floa
     highest = high > -999.0f ? high : 0.0f;
 }
 
-bool VoiceSettingsComponent::SetupBridge::readShapeTemplate (std::array<float, 16>& values)
+bool VoicePanelGuide::SetupBridge::readShapeTemplate (std::array<float, 16>& values)
 {
     const auto& engine = panel.host.voiceEngine ();
     for (int attempt = 0; attempt < 3; ++attempt)
@@ -94,32 +94,32 @@ bool VoiceSettingsComponent::SetupBridge::readShapeTemplate (std::array<float, 1
     return false;
 }
 
-bool VoiceSettingsComponent::SetupBridge::gainControlEnabled ()
+bool VoicePanelGuide::SetupBridge::gainControlEnabled ()
 {
     return panel.gainKnob.isEnabled () && ! panel.host.inputRecorder ().conditioning.autoGain.load ();
 }
 
-float VoiceSettingsComponent::SetupBridge::gainDb ()
+float VoicePanelGuide::SetupBridge::gainDb ()
 {
     return (float) panel.gainKnob.getValue ();
 }
 
-void VoiceSettingsComponent::SetupBridge::setGainDb (float db)
+void VoicePanelGuide::SetupBridge::setGainDb (float db)
 {
     panel.gainKnob.setValue (db, juce::sendNotificationSync);
 }
 
-bool VoiceSettingsComponent::SetupBridge::gateSame ()
+bool VoicePanelGuide::SetupBridge::gateSame ()
 {
     return panel.host.voiceOptions ().gateSame;
 }
 
-bool VoiceSettingsComponent::SetupBridge::anchorQuiet ()
+bool VoicePanelGuide::SetupBridge::anchorQuiet ()
 {
     return panel.host.voiceOptions ().anchorQuiet;
 }
 
-void VoiceSettingsComponent::SetupBridge::showLevelControls (float gateOnDb, float gateOffDb, float floorDb)
+void VoicePanelGuide::SetupBridge::showLevelControls (float gateOnDb, float gateOffDb, float floorDb)
 {
     panel.gateOnKnob.setValue (gateOnDb, quietly);
     panel.gateOffKnob.setValue (gateOffDb, quietly);
@@ -127,12 +127,13 @@ void VoiceSettingsComponent::SetupBridge::showLevelControls (float gateOnDb, flo
     panel.fullKnob.setValue (0.0, quietly);
 }
 
-void VoiceSettingsComponent::buildGuidedSetupControls ()
+void VoicePanelGuide::buildGuidedSetupControls ()
 {
     guidedSetup.pitchLogFile = pitchCalibLogFile ();
-    walkButton.setTooltip ("Walks the three measurements in order, one step at a time. Every take applies itself; "
-                           "nothing else to decide until it is done.");
-    walkButton.onClick = [this] { toggleGuidedWalk (); };
+    panel.walkButton.setTooltip (
+        "Walks the three measurements in order, one step at a time. Every take applies itself; "
+        "nothing else to decide until it is done.");
+    panel.walkButton.onClick = [this] { toggleGuidedWalk (); };
     for (int i = 0; i < GuidedSetup::slotsPerGroup; ++i)
     {
         auto& record = recordStepButtons[(size_t) i];
@@ -140,78 +141,78 @@ void VoiceSettingsComponent::buildGuidedSetupControls ()
         record.getProperties ().set ("vsGlyph", true);
         record.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff0f0f14));
         record.setColour (juce::TextButton::textColourOffId, red);
-        record.onClick = [this, i] { toggleStepCapture (i); };
-        addChildComponent (record);
+        record.onClick = [this, i] { panel.toggleStepCapture (i); };
+        panel.addChildComponent (record);
         auto& redo = redoStepButtons[(size_t) i];
         redo.setButtonText ("REDO");
         redo.setTooltip ("Throw this take away and record it again.");
         redo.setColour (juce::TextButton::buttonColourId, red.withAlpha (0.16f));
         redo.setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff87171));
         redo.onClick = [this, i] { redoSetupStep (i); };
-        addChildComponent (redo);
+        panel.addChildComponent (redo);
     }
     resetVowelsButton.setTooltip ("Wipe all ten vowel takes and their measurements - a completely fresh vowel pass. "
                                   "Nothing else is touched.");
     resetVowelsButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff7f1d1d));
     resetVowelsButton.onClick = [this] { resetVowelTakes (); };
-    addChildComponent (resetVowelsButton);
+    panel.addChildComponent (resetVowelsButton);
 
     // A voice without a full calibration meets the walk at once, on its first open group.
     guidedSetup.syncSetupFromProfile ();
     guidedSetup.setupMode = guidedSetup.completedGroups () < GuidedSetup::numGroups;
     if (guidedSetup.setupMode && guidedSetup.setupGroup < 0)
         guidedSetup.setupGroup = 0;
-    walkButton.setButtonText (guidedSetup.startButtonText ());
+    panel.walkButton.setButtonText (guidedSetup.startButtonText ());
 }
 
-void VoiceSettingsComponent::relayoutSetup ()
+void VoicePanelGuide::relayoutSetup ()
 {
     const auto text = guidedSetup.startButtonText ();
-    if (walkButton.getButtonText () != text)
-        walkButton.setButtonText (text);
-    fittedTab = -1;
-    resized ();
-    updateSetupStepButtons ();
-    repaint ();
+    if (panel.walkButton.getButtonText () != text)
+        panel.walkButton.setButtonText (text);
+    panel.layouter.fittedTab = -1;
+    panel.resized ();
+    panel.updateSetupStepButtons ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::toggleGuidedWalk ()
+void VoicePanelGuide::toggleGuidedWalk ()
 {
     guidedSetup.toggleSetupMode ();
     relayoutSetup ();
 }
 
-void VoiceSettingsComponent::toggleStepCapture (int step)
+void VoicePanelGuide::toggleStepCapture (int step)
 {
     guidedSetup.toggleStepCapture (step);
     relayoutSetup ();
 }
 
-void VoiceSettingsComponent::syncSetupFromProfile ()
+void VoicePanelGuide::syncSetupFromProfile ()
 {
     guidedSetup.syncSetupFromProfile ();
     relayoutSetup ();
 }
 
-void VoiceSettingsComponent::redoSetupStep (int step)
+void VoicePanelGuide::redoSetupStep (int step)
 {
     guidedSetup.redoStep (step);
     relayoutSetup ();
 }
 
-void VoiceSettingsComponent::resetVowelTakes ()
+void VoicePanelGuide::resetVowelTakes ()
 {
     guidedSetup.resetVowelTakes ();
     relayoutSetup ();
 }
 
-void VoiceSettingsComponent::updateSetupStepButtons ()
+void VoicePanelGuide::updateSetupStepButtons ()
 {
     const auto& gs = guidedSetup;
     const int g = gs.setupGroup;
     const int n = g >= 0 ? GuidedSetup::groupInfo (g).steps : 0;
     const int c = juce::jlimit (0, std::max (0, n - 1), g >= 0 ? gs.currentStep[(size_t) g] : 0);
-    const bool shown = currentTab == calTab && g >= 0 && n >= 1;
+    const bool shown = panel.currentTab == VoiceSettingsComponent::calTab && g >= 0 && n >= 1;
     for (int i = 0; i < GuidedSetup::slotsPerGroup; ++i)
     {
         auto& record = recordStepButtons[(size_t) i];
@@ -243,12 +244,12 @@ void VoiceSettingsComponent::updateSetupStepButtons ()
     resetVowelsButton.setVisible (vowels && ! resetVowelsButton.getBounds ().isEmpty ());
 }
 
-std::pair<juce::String, juce::Colour> VoiceSettingsComponent::inputSourceWarning () const
+std::pair<juce::String, juce::Colour> VoicePanelGuide::inputSourceWarning () const
 {
-    if (host.inputRecorder ().fileMode.load ())
+    if (panel.host.inputRecorder ().fileMode.load ())
         return {"Measuring the loaded FILE, not your mic - the room step needs your room. Switch to MIC above.", amber};
-    const auto status = host.liveStatus ();
-    if (host.isStandalone () && ! host.isMidiEffect ())
+    const auto status = panel.host.liveStatus ();
+    if (panel.host.isStandalone () && ! panel.host.isMidiEffect ())
     {
         if (! status.deviceOpen)
             return {"No input device. Choose your mic with the button above before measuring.", red};
@@ -258,16 +259,16 @@ std::pair<juce::String, juce::Colour> VoiceSettingsComponent::inputSourceWarning
                     amber};
         return {};
     }
-    if (senderAlive || sideChainActive)
+    if (panel.readings.senderAlive || panel.readings.sideChainActive)
         return {};
     const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + juce::jlimit (0, 7, status.busIndex)));
     return {"No audio yet - put Quirkstave Audio Send on your mic track and set it to bus " + letter + ".", red};
 }
 
-void VoiceSettingsComponent::layoutGuidedSetup (juce::Rectangle<int>& area)
+void VoicePanelGuide::layoutGuidedSetup (juce::Rectangle<int>& area)
 {
     auto& gs = guidedSetup;
-    auto& L = layout;
+    auto& L = panel.layout;
     L.setupWarning = L.vowelSummary = L.vowelGrid = L.setupStepCard = {};
     L.setupStepRows.fill ({}), L.setupStepBars.fill ({}), L.setupStepResults.fill ({});
     resetVowelsButton.setBounds ({});
@@ -276,104 +277,105 @@ void VoiceSettingsComponent::layoutGuidedSetup (juce::Rectangle<int>& area)
     for (auto& b : redoStepButtons)
         b.setBounds ({});
 
-    if (inputSourceWarning ().first.isNotEmpty ())
+    if (panel.inputSourceWarning ().first.isNotEmpty ())
     {
-        L.setupWarning = area.removeFromTop (px (15));
-        area.removeFromTop (px (5));
+        L.setupWarning = area.removeFromTop (panel.px (15));
+        area.removeFromTop (panel.px (5));
     }
-    area.removeFromTop (px (2));
+    area.removeFromTop (panel.px (2));
 
     const int open = gs.setupGroup;
     const int steps = open >= 0 ? std::min (GuidedSetup::groupInfo (open).steps, GuidedSetup::slotsPerGroup) : 0;
     const int current = open >= 0 ? juce::jlimit (0, std::max (0, steps - 1), gs.currentStep[(size_t) open]) : 0;
     const bool summary = open == GuidedSetup::vowels && setupBridge.profile ().hasAllVowels ();
-    int gridHeight = px (52);
+    int gridHeight = panel.px (52);
     if (open == GuidedSetup::vowels)
     {
-        const float column = (float) (area.getWidth () - px (20)) / 5.0f - (float) px (6);
+        const float column = (float) (area.getWidth () - panel.px (20)) / 5.0f - (float) panel.px (6);
         for (int v = 0; v < VoiceProfile::numVowels; ++v)
             if (appFont (8.5f).getStringWidthFloat (vowelExampleText (v)) > column)
-                gridHeight = px (62);
+                gridHeight = panel.px (62);
     }
-    int blockHeight = px (18) + px (6);
+    int blockHeight = panel.px (18) + panel.px (6);
     if (summary)
-        blockHeight += px (14) + px (4);
+        blockHeight += panel.px (14) + panel.px (4);
     if (open == GuidedSetup::vowels)
-        blockHeight += gridHeight + px (6);
+        blockHeight += gridHeight + panel.px (6);
     for (int m = 0; m < steps; ++m)
-        blockHeight += (m == current ? px (100) : px (26)) + (m + 1 < steps ? px (4) : 0);
-    blockHeight += 2 * px (7);
+        blockHeight += (m == current ? panel.px (100) : panel.px (26)) + (m + 1 < steps ? panel.px (4) : 0);
+    blockHeight += 2 * panel.px (7);
 
     for (int g = 0; g < GuidedSetup::numGroups; ++g)
     {
-        auto block = area.removeFromTop (g == open ? blockHeight : px (30));
+        auto block = area.removeFromTop (g == open ? blockHeight : panel.px (30));
         L.setupGroups[(size_t) g] = block;
-        L.setupGroupHeaders[(size_t) g] = block.withHeight (std::min (block.getHeight (), px (7) + px (18)));
-        area.removeFromTop (px (4));
+        L.setupGroupHeaders[(size_t) g] =
+            block.withHeight (std::min (block.getHeight (), panel.px (7) + panel.px (18)));
+        area.removeFromTop (panel.px (4));
         if (g != open)
             continue;
-        auto inner = block.reduced (px (10), px (7));
-        inner.removeFromTop (px (18) + px (6));
+        auto inner = block.reduced (panel.px (10), panel.px (7));
+        inner.removeFromTop (panel.px (18) + panel.px (6));
         if (summary)
         {
-            L.vowelSummary = inner.removeFromTop (px (14));
-            inner.removeFromTop (px (4));
+            L.vowelSummary = inner.removeFromTop (panel.px (14));
+            inner.removeFromTop (panel.px (4));
         }
         if (open == GuidedSetup::vowels)
         {
             L.vowelGrid = inner.removeFromTop (gridHeight);
-            inner.removeFromTop (px (6));
+            inner.removeFromTop (panel.px (6));
         }
         for (int m = 0; m < steps; ++m)
         {
-            auto row = inner.removeFromTop (m == current ? px (100) : px (26));
-            inner.removeFromTop (px (4));
+            auto row = inner.removeFromTop (m == current ? panel.px (100) : panel.px (26));
+            inner.removeFromTop (panel.px (4));
             L.setupStepRows[(size_t) m] = row;
             if (m != current)
                 continue;
-            auto card = row.reduced (px (11), px (8));
+            auto card = row.reduced (panel.px (11), panel.px (8));
             L.setupStepCard = card;
-            auto buttons = card.removeFromBottom (std::min (card.getHeight (), px (26)));
-            recordStepButtons[(size_t) m].setBounds (buttons.removeFromLeft (px (30)));
-            buttons.removeFromLeft (px (8));
+            auto buttons = card.removeFromBottom (std::min (card.getHeight (), panel.px (26)));
+            recordStepButtons[(size_t) m].setBounds (buttons.removeFromLeft (panel.px (30)));
+            buttons.removeFromLeft (panel.px (8));
             if (open == GuidedSetup::vowels)
             {
-                resetVowelsButton.setBounds (buttons.removeFromRight (px (64)));
-                buttons.removeFromRight (px (6));
+                resetVowelsButton.setBounds (buttons.removeFromRight (panel.px (64)));
+                buttons.removeFromRight (panel.px (6));
             }
             const bool result = open == GuidedSetup::vowels ? gs.vowelRunning || gs.lastAcceptedHold >= 0
                                                             : gs.slot (open, m).result.isNotEmpty ();
             if (result)
             {
-                redoStepButtons[(size_t) m].setBounds (buttons.removeFromRight (px (58)));
-                buttons.removeFromRight (px (8));
+                redoStepButtons[(size_t) m].setBounds (buttons.removeFromRight (panel.px (58)));
+                buttons.removeFromRight (panel.px (8));
             }
-            L.setupStepResults[(size_t) m] = buttons.removeFromRight (std::min (buttons.getWidth (), px (86)));
-            buttons.removeFromRight (px (6));
+            L.setupStepResults[(size_t) m] = buttons.removeFromRight (std::min (buttons.getWidth (), panel.px (86)));
+            buttons.removeFromRight (panel.px (6));
             L.setupStepBars[(size_t) m] = buttons;
         }
     }
 }
 
-int VoiceSettingsComponent::setupGroupAt (juce::Point<int> at) const
+int VoicePanelGuide::setupGroupAt (juce::Point<int> at) const
 {
-    if (currentTab != calTab)
+    if (panel.currentTab != VoiceSettingsComponent::calTab)
         return -1;
     for (int g = 0; g < GuidedSetup::numGroups; ++g)
-        if (g != guidedSetup.setupGroup && hit (layout.setupGroups[(size_t) g], at))
+        if (g != guidedSetup.setupGroup && hit (panel.layout.setupGroups[(size_t) g], at))
             return g;
     return -1;
 }
 
-bool VoiceSettingsComponent::hoverSetup (juce::Point<int> at, juce::String& tip)
+bool VoicePanelGuide::hoverSetup (juce::Point<int> at, juce::String& tip)
 {
     const int group = setupGroupAt (at);
     if (group != hoveredSetupGroup)
     {
         hoveredSetupGroup = group;
-        repaint ();
+        panel.repaint ();
     }
-    if (currentTab != calTab)
+    if (panel.currentTab != VoiceSettingsComponent::calTab)
         return false;
     if (group >= 0)
     {
@@ -384,19 +386,19 @@ bool VoiceSettingsComponent::hoverSetup (juce::Point<int> at, juce::String& tip)
     const auto& gs = guidedSetup;
     if (gs.setupGroup < 0)
         return false;
-    if (hit (layout.setupGroupHeaders[(size_t) gs.setupGroup], at))
+    if (hit (panel.layout.setupGroupHeaders[(size_t) gs.setupGroup], at))
         return true;
     if (gs.setupGroup == GuidedSetup::vowels)
         for (const auto& circle : vowelTakeBounds)
             if (hit (circle.expanded (4), at))
                 return true;
     for (int m = 0; m < GuidedSetup::groupInfo (gs.setupGroup).steps; ++m)
-        if (m != gs.currentStep[(size_t) gs.setupGroup] && hit (layout.setupStepRows[(size_t) m], at))
+        if (m != gs.currentStep[(size_t) gs.setupGroup] && hit (panel.layout.setupStepRows[(size_t) m], at))
             return true;
     return false;
 }
 
-bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
+bool VoicePanelGuide::handleSetupPress (juce::Point<int> at)
 {
     auto& gs = guidedSetup;
     if (gs.setupGroup == GuidedSetup::vowels)
@@ -409,7 +411,7 @@ bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
             }
     if (gs.setupGroup >= 0 && ! gs.isCapturing ())
         for (int m = 0; m < GuidedSetup::slotsPerGroup; ++m)
-            if (hit (layout.setupStepRows[(size_t) m], at) && gs.clickStepRow (m))
+            if (hit (panel.layout.setupStepRows[(size_t) m], at) && gs.clickStepRow (m))
             {
                 relayoutSetup ();
                 return true;
@@ -417,12 +419,12 @@ bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
     for (int g = 0; g < GuidedSetup::numGroups; ++g)
     {
         const bool openOne = g == gs.setupGroup;
-        if (hit (openOne ? layout.setupGroupHeaders[(size_t) g] : layout.setupGroups[(size_t) g], at))
+        if (hit (openOne ? panel.layout.setupGroupHeaders[(size_t) g] : panel.layout.setupGroups[(size_t) g], at))
         {
             gs.clickGroup (g);
             hoveredSetupGroup = -1;
             // The closed group's tip would otherwise pop up over the group it opened.
-            setTooltip ({});
+            panel.setTooltip ({});
             relayoutSetup ();
             return true;
         }
@@ -430,13 +432,13 @@ bool VoiceSettingsComponent::handleSetupPress (juce::Point<int> at)
     return false;
 }
 
-void VoiceSettingsComponent::tickGuidedSetup ()
+void VoicePanelGuide::tickGuidedSetup ()
 {
     if (! guidedSetup.isCapturing ())
         return;
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     GuidedSetupTickInput in;
-    in.level = host.inputRecorder ().peakHold.load ();
+    in.level = panel.host.inputRecorder ().peakHold.load ();
     in.f1 = std::max (0.0f, engine.displayF1.load ());
     in.f2 = std::max (0.0f, engine.displayF2.load ());
     in.f1Position = juce::jlimit (0.0f, 1.0f, engine.displayJaw.load ());
@@ -448,37 +450,37 @@ void VoiceSettingsComponent::tickGuidedSetup ()
         relayoutSetup ();
     else
     {
-        updateSetupStepButtons ();
+        panel.updateSetupStepButtons ();
         const int g = juce::jlimit (0, GuidedSetup::numGroups - 1, guidedSetup.capturingGroup);
-        repaint (layout.setupGroups[(size_t) g]);
+        panel.repaint (panel.layout.setupGroups[(size_t) g]);
     }
 }
 
-void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
+void VoicePanelGuide::paintGuidedSetup (juce::Graphics& g)
 {
     const auto& gs = guidedSetup;
-    const float s = panelScale;
+    const float s = panel.panelScale;
     const auto skinText = Theme::get ().textColour ();
     const auto light = VoiceStyle::textColour ();
 
-    if (gs.setupMode && ! layout.walkStatus.isEmpty ())
+    if (gs.setupMode && ! panel.layout.walkStatus.isEmpty ())
     {
         g.setColour (skinText);
         g.setFont (appBoldFont (11.0f));
-        g.drawText ("GUIDED SETUP   (" + juce::String (gs.completedGroups ()) + "/3 done)", layout.walkStatus,
+        g.drawText ("GUIDED SETUP   (" + juce::String (gs.completedGroups ()) + "/3 done)", panel.layout.walkStatus,
                     juce::Justification::centredLeft, true);
     }
-    if (! layout.setupWarning.isEmpty ())
+    if (! panel.layout.setupWarning.isEmpty ())
     {
-        const auto warning = inputSourceWarning ();
+        const auto warning = panel.inputSourceWarning ();
         g.setColour (warning.second);
         g.setFont (appFont (10.5f));
-        g.drawText (warning.first, layout.setupWarning, juce::Justification::centredLeft, true);
+        g.drawText (warning.first, panel.layout.setupWarning, juce::Justification::centredLeft, true);
     }
 
     for (int grp = 0; grp < GuidedSetup::numGroups; ++grp)
     {
-        const auto block = layout.setupGroups[(size_t) grp];
+        const auto block = panel.layout.setupGroups[(size_t) grp];
         if (block.isEmpty ())
             continue;
         const bool open = grp == gs.setupGroup, complete = gs.isComplete (grp);
@@ -493,10 +495,11 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
         else
             VoiceStyle::drawCard (g, b, grp == hoveredSetupGroup, grp == hoveredSetupGroup, juce::Colour ());
 
-        auto header = layout.setupGroupHeaders[(size_t) grp].withTrimmedTop (px (7)).withHeight (px (18));
-        header = header.withTrimmedLeft (px (10)).withTrimmedRight (px (10));
+        auto header =
+            panel.layout.setupGroupHeaders[(size_t) grp].withTrimmedTop (panel.px (7)).withHeight (panel.px (18));
+        header = header.withTrimmedLeft (panel.px (10)).withTrimmedRight (panel.px (10));
         if (! open)
-            header = block.reduced (px (10), 0);
+            header = block.reduced (panel.px (10), 0);
         const float d = 10.0f * s;
         const auto dot = juce::Rectangle<float> (d, d).withCentre (
             {(float) header.getX () + d / 2.0f, (float) header.getCentreY ()});
@@ -522,22 +525,23 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
             g.setColour (juce::Colour (0xff2a2a36));
             g.drawEllipse (dot, 1.0f);
         }
-        auto text = header.withTrimmedLeft ((int) std::ceil (d) + px (8));
+        auto text = header.withTrimmedLeft ((int) std::ceil (d) + panel.px (8));
         g.setFont (appBoldFont (12.5f));
         g.setColour (complete ? green : light.withAlpha (0.92f));
-        const auto name = text.removeFromLeft (std::min (text.getWidth (), px (100)));
+        const auto name = text.removeFromLeft (std::min (text.getWidth (), panel.px (100)));
         g.drawText (GuidedSetup::groupInfo (grp).name, name, juce::Justification::centredLeft, true);
         g.setFont (appBoldFont (9.0f));
         g.setColour (juce::Colour (open || grp == hoveredSetupGroup ? 0xff94a3b8 : 0xff4b5563));
-        const auto arrow = text.removeFromRight (px (14));
+        const auto arrow = text.removeFromRight (panel.px (14));
         g.drawText (utf8 (open ? "\xe2\x96\xbe" : "\xe2\x96\xb8"), arrow, juce::Justification::centredRight, false);
         g.setFont (appFont (11.0f));
         g.setColour (complete ? green.withAlpha (0.8f) : slate);
-        g.drawText (gs.groupSummaryText (grp), text.withTrimmedRight (px (6)), juce::Justification::centredRight, true);
+        g.drawText (gs.groupSummaryText (grp), text.withTrimmedRight (panel.px (6)), juce::Justification::centredRight,
+                    true);
 
         if (! open)
             continue;
-        if (! layout.vowelSummary.isEmpty ())
+        if (! panel.layout.vowelSummary.isEmpty ())
         {
             const auto r = voiceProfileRanges (setupBridge.profile ());
             auto line = "F1: " + juce::String ((int) (r.f1Low)) + " - " + juce::String ((int) (r.f1High))
@@ -546,33 +550,33 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
                 line << "    score " << gs.score << "/100 - " << gs.verdict;
             g.setColour (Theme::get ().accent ());
             g.setFont (appBoldFont (10.0f));
-            g.drawText (line, layout.vowelSummary, juce::Justification::centredLeft, true);
+            g.drawText (line, panel.layout.vowelSummary, juce::Justification::centredLeft, true);
         }
         const int steps = GuidedSetup::groupInfo (grp).steps;
         for (int m = 0; m < steps && m < GuidedSetup::slotsPerGroup; ++m)
         {
-            const auto row = layout.setupStepRows[(size_t) m];
+            const auto row = panel.layout.setupStepRows[(size_t) m];
             if (row.isEmpty ())
                 continue;
             const auto& slot = gs.slot (grp, m);
             const bool capturing = gs.isCapturing (grp, m);
-            if (! layout.setupStepCard.isEmpty () && row.contains (layout.setupStepCard))
+            if (! panel.layout.setupStepCard.isEmpty () && row.contains (panel.layout.setupStepCard))
             {
                 g.setColour (juce::Colour (0xff07070c));
                 g.fillRoundedRectangle (row.toFloat (), 4.0f * s);
                 g.setColour (green.withAlpha (0.45f));
                 g.drawRoundedRectangle (row.toFloat ().reduced (0.5f), 4.0f * s, 1.0f);
-                auto card = layout.setupStepCard;
+                auto card = panel.layout.setupStepCard;
                 g.setColour (skinText);
                 g.setFont (appBoldFont (11.5f));
-                g.drawText (GuidedSetup::stepTitle (grp, m), card.removeFromTop (px (15)), juce::Justification::topLeft,
-                            true);
+                g.drawText (GuidedSetup::stepTitle (grp, m), card.removeFromTop (panel.px (15)),
+                            juce::Justification::topLeft, true);
                 g.setColour (juce::Colour (0xffc2ccd8));
                 g.setFont (appFont (10.5f));
                 g.drawFittedText (GuidedSetup::stepDescription (grp, m),
-                                  card.withTrimmedBottom (px (26)).withTrimmedTop (px (2)),
+                                  card.withTrimmedBottom (panel.px (26)).withTrimmedTop (panel.px (2)),
                                   juce::Justification::topLeft, 2, 1.0f);
-                const auto bar = layout.setupStepBars[(size_t) m];
+                const auto bar = panel.layout.setupStepBars[(size_t) m];
                 if (! bar.isEmpty () && grp == GuidedSetup::pitch)
                 {
                     const auto bf = bar.toFloat ();
@@ -616,7 +620,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
                                                             std::max (step - 1.0f, 1.0f), 2.0f * h));
                     }
                 }
-                const auto readout = layout.setupStepResults[(size_t) m];
+                const auto readout = panel.layout.setupStepResults[(size_t) m];
                 if (capturing)
                 {
                     juce::String live;
@@ -627,7 +631,8 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
                                    ? juce::String (GuidedSetup::noteFrequency (juce::roundToInt (gs.liveNote))) + " Hz"
                                    : juce::String ("--"));
                     else
-                        live = juce::String (GuidedSetup::levelDb (host.inputRecorder ().peakHold.load ()), 1) + " dB";
+                        live = juce::String (GuidedSetup::levelDb (panel.host.inputRecorder ().peakHold.load ()), 1)
+                               + " dB";
                     g.setColour (red);
                     g.setFont (appBoldFont (11.0f));
                     g.drawText (live, readout, juce::Justification::centredRight, true);
@@ -641,7 +646,7 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
                 continue;
             }
             const bool done = slot.done || slot.result.isNotEmpty ();
-            auto r = row.reduced (px (6), 0);
+            auto r = row.reduced (panel.px (6), 0);
             g.setFont (appBoldFont (10.5f));
             g.setColour (done ? green : light.withAlpha (0.55f));
             g.drawText ((done ? utf8 ("\xe2\x9c\x93  ") : juce::String ()) + GuidedSetup::stepTitle (grp, m), r,
@@ -653,17 +658,17 @@ void VoiceSettingsComponent::paintGuidedSetup (juce::Graphics& g)
     }
 }
 
-void VoiceSettingsComponent::paintVowelTakeGrid (juce::Graphics& g)
+void VoicePanelGuide::paintVowelTakeGrid (juce::Graphics& g)
 {
     const auto& gs = guidedSetup;
     vowelTakeBounds.fill ({});
-    const auto area = layout.vowelGrid;
+    const auto area = panel.layout.vowelGrid;
     if (gs.setupGroup != GuidedSetup::vowels || area.isEmpty ())
         return;
     const auto acc = Theme::get ().accent ();
     const float cw = (float) area.getWidth () / 5.0f, m = std::max (0.0f, cw - 8.0f);
-    const float rowH = (float) std::min (area.getHeight (), px (24));
-    const float d = std::min (rowH, (float) px (15));
+    const float rowH = (float) std::min (area.getHeight (), panel.px (24));
+    const float d = std::min (rowH, (float) panel.px (15));
     const float top = (float) area.getY () + rowH / 2.0f - d / 2.0f;
     // The circle is already in scaled pixels and the font function scales again.
     const auto letterFont = appBoldFont (std::max (6.0f, 0.55f * d / uiScaleFactor ()));
@@ -698,14 +703,14 @@ void VoiceSettingsComponent::paintVowelTakeGrid (juce::Graphics& g)
             }
         }
         float y = top + d;
-        const float gap = std::min ((float) area.getBottom () - y, (float) px (6));
+        const float gap = std::min ((float) area.getBottom () - y, (float) panel.px (6));
         g.setColour (juce::Colour (0xff2a3240));
         const float line = y + gap / 2.0f;
         g.fillRect (juce::Rectangle<float> (centre - d, line, 2.0f * d, 1.0f));
         g.fillRect (juce::Rectangle<float> (centre - d, line - 2.0f, 1.0f, 3.0f));
         g.fillRect (juce::Rectangle<float> (centre + d - 1.0f, line - 2.0f, 1.0f, 3.0f));
         y += gap;
-        const float nameH = std::min ((float) area.getBottom () - y, (float) px (13));
+        const float nameH = std::min ((float) area.getBottom () - y, (float) panel.px (13));
         const bool taken = gs.holds[(size_t) (2 * v)].done || gs.holds[(size_t) (2 * v + 1)].done;
         g.setColour (taken ? acc : juce::Colours::white.withAlpha ((juce::uint8) 0xbf));
         g.setFont (appBoldFont (11.0f));

@@ -19,119 +19,123 @@ juce::Rectangle<int> inset (juce::Rectangle<int> r, int x, int y)
 }
 } // namespace
 
-int VoiceSettingsComponent::widestItemWidth (juce::ComboBox& box, int minimum) const
+int VoicePanelLayouter::widestItemWidth (juce::ComboBox& box, int minimum) const
 {
     int widest = 0;
     const auto font = appBoldFont (12.0f);
     for (int i = 0; i < box.getNumItems (); ++i)
         widest = std::max (widest, (int) std::ceil (font.getStringWidthFloat (box.getItemText (i))));
-    return std::max (px ((float) minimum), widest > 0 ? widest + 28 : 0);
+    return std::max (panel.px ((float) minimum), widest > 0 ? widest + 28 : 0);
 }
 
-void VoiceSettingsComponent::installLayoutTooltips ()
+void VoicePanelLayouter::installLayoutTooltips ()
 {
-    autoGainToggle.setTooltip ("Sets the gain for you, so your loudest moment lands just under clipping.\nOn: level is "
-                               "handled automatically.\nOff: the Gain knob is the only thing setting level.\nTIP: "
-                               "leave it on unless you are matching the level of an earlier take.");
-    if (autoGainToggle.getButtonText () != "Auto-Gain")
-        autoGainToggle.setButtonText ("Auto-Gain");
-    bindCaption.setText ("Bind", juce::dontSendNotification);
+    panel.autoGainToggle.setTooltip (
+        "Sets the gain for you, so your loudest moment lands just under clipping.\nOn: level is "
+        "handled automatically.\nOff: the Gain knob is the only thing setting level.\nTIP: "
+        "leave it on unless you are matching the level of an earlier take.");
+    if (panel.autoGainToggle.getButtonText () != "Auto-Gain")
+        panel.autoGainToggle.setButtonText ("Auto-Gain");
+    panel.bindCaption.setText ("Bind", juce::dontSendNotification);
     struct Row
     {
         juce::Slider* control;
         const char *text, *lowest, *highest, *tip;
     };
     const Row rows[] = {
-        {&gainKnob, "Boosts the incoming mic signal before anything else sees it.", "no boost, the raw input",
+        {&panel.gainKnob, "Boosts the incoming mic signal before anything else sees it.", "no boost, the raw input",
          "very loud, easy to clip", "Aim for the green band on the meter while singing your loudest."},
-        {&averagingKnob,
+        {&panel.averagingKnob,
          "How long a slice of audio each level reading covers - a TIME, not a threshold. Everything level-driven "
          "waits on it, the note gate included.",
          "reacts instantly, and to every twitch", "smooth, but slow to respond",
          "Leave it at the top for singing. Come down only for percussive work: a plosive is 5-15 ms, so at 21 ms it "
          "arrives smeared into a plateau, and shortening this is the only thing that recovers its shape."},
-        {&dynamicsKnob, "How the LOUD source reads level - this route only.", "average - steady, ignores spikes",
+        {&panel.dynamicsKnob, "How the LOUD source reads level - this route only.", "average - steady, ignores spikes",
          "peaks - snappy, catches accents",
          "This is the level itself; SMOOTH beside it is a separate lag applied AFTER it."},
-        {&quietKnob,
+        {&panel.quietKnob,
          "The quietest singing that counts as 'soft'. Everything level-driven starts here: the LOUD route, note "
          "VELOCITY, channel PRESSURE and NOISE. It does NOT decide whether a note plays - that is the Note Gate, in "
          "the row above.",
          "-72 dB, so even breath registers", "-6 dB, so only your loudest counts",
          "Sing your softest and watch the meter: that level should sit just inside this range, not below it."},
-        {&fullKnob,
+        {&panel.fullKnob,
          "The loudest you intend to sing - at this you read 127. Tops the same things Quiet floors: the LOUD route, "
          "VELOCITY and PRESSURE. NOISE is the exception - it keys off Quiet alone. Never starts or stops a note.",
          "-30 dB, so a moderate voice already reaches full", "0 dB, needing your loudest to hit the top",
          "If routes peg at 127 too easily, raise this before touching Gain."},
-        {&lowCutKnob, "Removes everything below this frequency.", "off, nothing cut", "cuts into the voice itself",
-         "80-120 Hz kills rumble and handling noise without thinning you out."},
-        {&highCutKnob, "Removes everything above this frequency.", "cuts into the voice itself", "off, nothing cut",
-         nullptr},
-        {&gateOnKnob,
+        {&panel.lowCutKnob, "Removes everything below this frequency.", "off, nothing cut",
+         "cuts into the voice itself", "80-120 Hz kills rumble and handling noise without thinning you out."},
+        {&panel.highCutKnob, "Removes everything above this frequency.", "cuts into the voice itself",
+         "off, nothing cut", nullptr},
+        {&panel.gateOnKnob,
          "How loud you must be before a note STARTS. A threshold - whether there is a note at all. (Loudness Range "
          "on INPUT is a different job: how loud maps to expression once a note exists.)",
          "starts on almost anything, including breath", "only starts on strong singing",
          "Green marker on the meter. Raise this first if stray notes appear between phrases."},
-        {&gateOffKnob,
+        {&panel.gateOffKnob,
          "How quiet you must get before the note STOPS. The other half of the same threshold, so notes do not "
          "chatter at the edge.",
          "notes hang on through quiet passages", "notes cut off quickly",
          "Amber marker on the meter. Keep it below Gate On, or notes stutter as you sustain."},
-        {&clarityKnob,
+        {&panel.clarityKnob,
          "How much pitch confidence a frame needs before it can START a note. Guards SUNG onsets; voiceless starts "
          "have their own detector.",
          "eager - breathy and soft onsets get through", "strict - only clean tone starts a note",
          "A threshold, so higher is STRICTER - the same direction as NOTE ON. Holding a note on needs 55% of this."},
-        {&breathKnob,
+        {&panel.breathKnob,
          "How hard breath and air are ignored on a SUNG onset - it raises the clarity a note must reach. Nothing to "
          "do with the voiceless-start checkbox, which never consults it.",
          "breath can start notes", "only clearly-pitched sound starts notes",
          "Raise for a breathy voice or a close mic. In Instant it also sets how long pitch must hold steady; in "
          "Smooth and Melody that part comes from Note Entry instead."},
-        {&velWinKnob, "How long the start of a note is watched to set its velocity.",
+        {&panel.velWinKnob, "How long the start of a note is watched to set its velocity.",
          "velocity from the very first instant", "velocity from a fuller look",
          "Longer gives steadier velocities but delays the note slightly."},
-        {&splitKnob, "How far you must jump for a new note instead of a bend.", "small moves split into separate notes",
-         "even big leaps stay one bending note", "Lower for stepwise melodies, higher for slides and scoops."},
-        {&releaseKnob, "How long a note is held after you stop.", "cuts off the moment you stop",
+        {&panel.splitKnob, "How far you must jump for a new note instead of a bend.",
+         "small moves split into separate notes", "even big leaps stay one bending note",
+         "Lower for stepwise melodies, higher for slides and scoops."},
+        {&panel.releaseKnob, "How long a note is held after you stop.", "cuts off the moment you stop",
          "rings on after you stop", "Longer smooths over gaps between words."},
-        {&smoothKnob,
+        {&panel.smoothKnob,
          "Removes single-frame dropouts and octave blips without moving the pitch. Not the same as Auto-Tune, which "
          "pulls toward a scale.",
          "off - every wobble and glitch kept", "heaviest - adds about 16 ms of delay",
          "5 removes ~99% of the junk for 5 ms and leaves vibrato untouched."},
-        {&autoTuneKnob, "How far notes are pulled toward the nearest scale note.", "no correction, exactly as sung",
-         "fully snapped to the scale", "Around halfway keeps the performance but tidies the pitch."},
-        {&retuneKnob, "How quickly a note slides to its corrected pitch.", "instant, the hard-tuned effect",
+        {&panel.autoTuneKnob, "How far notes are pulled toward the nearest scale note.",
+         "no correction, exactly as sung", "fully snapped to the scale",
+         "Around halfway keeps the performance but tidies the pitch."},
+        {&panel.retuneKnob, "How quickly a note slides to its corrected pitch.", "instant, the hard-tuned effect",
          "slow and gradual, natural", "Fast sounds deliberate; slow sounds like good singing."},
-        {&flexKnob, "How much expressive pitch movement survives correction.", "vibrato and scoops flattened out",
+        {&panel.flexKnob, "How much expressive pitch movement survives correction.", "vibrato and scoops flattened out",
          "vibrato and scoops kept intact", nullptr},
-        {&humanizeKnob, "Adds small natural pitch drift back after correction.", "perfectly still", "loose and human",
-         "A little goes a long way - past halfway starts sounding unsure."},
+        {&panel.humanizeKnob, "Adds small natural pitch drift back after correction.", "perfectly still",
+         "loose and human", "A little goes a long way - past halfway starts sounding unsure."},
     };
     for (const auto& row : rows)
         row.control->setTooltip (knobTooltip (row.text, row.lowest, row.highest, row.tip));
-    octaveSlider.setTooltip ("Shifts every note by whole octaves.\nUse when your range sits below the synth patch you "
-                             "are playing.");
-    semitoneSlider.setTooltip ("Shifts every note by semitones, on top of the octave setting.\nTIP: the two add "
-                               "together - check the total before blaming the tracker.");
+    panel.octaveSlider.setTooltip (
+        "Shifts every note by whole octaves.\nUse when your range sits below the synth patch you "
+        "are playing.");
+    panel.semitoneSlider.setTooltip ("Shifts every note by semitones, on top of the octave setting.\nTIP: the two add "
+                                     "together - check the total before blaming the tracker.");
 }
 
 void VoiceSettingsComponent::resized ()
 {
     const float scale = clampPanelScale (host.uiScale ());
-    if (firstPass)
+    if (layouter.firstPass)
     {
-        firstPass = false;
-        stripExtraPx = px ((float) host.voiceOptions ().stripExtra);
-        installLayoutTooltips ();
+        layouter.firstPass = false;
+        layouter.stripExtraPx = px ((float) host.voiceOptions ().stripExtra);
+        layouter.installLayoutTooltips ();
         tooltipWindow.setLookAndFeel (&lnf);
     }
     if (std::abs (scale - panelScale) > 0.001f)
     {
         panelScale = scale;
-        fittedTab = -1;
+        layouter.fittedTab = -1;
     }
     lnf.scale = panelScale;
     layout.captions.clear ();
@@ -207,7 +211,7 @@ void VoiceSettingsComponent::resized ()
     // Card strip.
     {
         const auto& o = host.voiceOptions ();
-        layout.cardStrip = r.removeFromTop (px (110) + stripExtraPx);
+        layout.cardStrip = r.removeFromTop (px (110) + layouter.stripExtraPx);
         auto row = layout.cardStrip;
         const float sum = std::max (0.01f, o.cardAudio + o.cardVowel + o.cardPitch);
         const int available = std::max (0, row.getWidth () - 2 * px (8));
@@ -298,45 +302,47 @@ void VoiceSettingsComponent::resized ()
     layout.trigInactive = {};
     layout.emptyRoutes = {};
     autoGainToggle.setBounds ({});
-    layoutPage (inner);
-    fitHeight ();
+    layouter.layoutPage (inner);
+    layouter.fitHeight ();
 }
 
-void VoiceSettingsComponent::layoutPage (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutPage (juce::Rectangle<int> area)
 {
-    if (currentTab != calTab)
+    if (panel.currentTab != VoiceSettingsComponent::calTab)
         for (juce::Component* c : std::initializer_list<juce::Component*>{
-                 &profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &calStatus, &walkButton})
+                 &panel.profileBox, &panel.saveAsButton, &panel.scanButton, &panel.resetButton, &panel.calibrateButton,
+                 &panel.calStatus, &panel.walkButton})
             c->setBounds ({});
-    layout.trigPadCells = {};
-    layout.trigTakeSlots = {};
-    layout.trigNewPadCell = layout.trigRejectCell = layout.trigPadStatus = {};
-    layout.trigInputBox = layout.trigOutputBox = layout.trigTakeStrip = {};
+    panel.layout.trigPadCells = {};
+    panel.layout.trigTakeSlots = {};
+    panel.layout.trigNewPadCell = panel.layout.trigRejectCell = panel.layout.trigPadStatus = {};
+    panel.layout.trigInputBox = panel.layout.trigOutputBox = panel.layout.trigTakeStrip = {};
     // The pad editor's controls are placed only with triggers on; everywhere else they have no size.
-    if (currentTab != trigTab || ! triggersActive.getToggleState ())
-        for (auto* c : trigPadControls ())
+    if (panel.currentTab != VoiceSettingsComponent::trigTab || ! panel.trigKit.triggersActive.getToggleState ())
+        for (auto* c : panel.trigKit.trigPadControls ())
             c->setBounds ({});
-    if (currentTab != trigTab)
-        for (juce::Component* c : std::initializer_list<juce::Component*>{&triggersActive, &trigWaitBox})
+    if (panel.currentTab != VoiceSettingsComponent::trigTab)
+        for (juce::Component* c :
+             std::initializer_list<juce::Component*>{&panel.trigKit.triggersActive, &panel.trigKit.trigWaitBox})
             c->setBounds ({});
-    switch (currentTab)
+    switch (panel.currentTab)
     {
-        case calTab:
+        case VoiceSettingsComponent::calTab:
             layoutCal (area);
             break;
-        case inputTab:
+        case VoiceSettingsComponent::inputTab:
             layoutInput (area);
             break;
-        case trackTab:
+        case VoiceSettingsComponent::trackTab:
             layoutTrack (area);
             break;
-        case tuneTab:
+        case VoiceSettingsComponent::tuneTab:
             layoutTune (area);
             break;
-        case routesTab:
+        case VoiceSettingsComponent::routesTab:
             layoutRoutes (area);
             break;
-        case trigTab:
+        case VoiceSettingsComponent::trigTab:
             layoutTrig (area);
             break;
         default:
@@ -345,305 +351,322 @@ void VoiceSettingsComponent::layoutPage (juce::Rectangle<int> area)
     }
 }
 
-void VoiceSettingsComponent::layoutCal (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutCal (juce::Rectangle<int> area)
 {
     const int top = area.getY ();
     // The round-trip test sits at the foot of the page, under its separator.
-    auto foot = area.removeFromBottom (std::min (area.getHeight (), px (24)));
-    roundTripButton.setBounds (foot.removeFromLeft (std::min (foot.getWidth (), px (170))));
-    foot.removeFromLeft (px (8));
-    roundTripLabel.setBounds (foot);
-    layout.walkStatus = {};
-    if (guidedSetup.setupMode)
+    auto foot = area.removeFromBottom (std::min (area.getHeight (), panel.px (24)));
+    panel.roundTrip.roundTripButton.setBounds (foot.removeFromLeft (std::min (foot.getWidth (), panel.px (170))));
+    foot.removeFromLeft (panel.px (8));
+    panel.roundTrip.roundTripLabel.setBounds (foot);
+    panel.layout.walkStatus = {};
+    if (panel.guide.guidedSetup.setupMode)
     {
-        auto row = area.removeFromTop (px (24));
-        walkButton.setBounds (row.removeFromRight (std::min (row.getWidth (), px (70))));
-        row.removeFromRight (px (8));
-        layout.walkStatus = row;
-        area.removeFromTop (px (8));
+        auto row = area.removeFromTop (panel.px (24));
+        panel.walkButton.setBounds (row.removeFromRight (std::min (row.getWidth (), panel.px (70))));
+        row.removeFromRight (panel.px (8));
+        panel.layout.walkStatus = row;
+        area.removeFromTop (panel.px (8));
     }
-    else if (guidedSetup.completedGroups () > 2)
-        walkButton.setBounds ({});
+    else if (panel.guide.guidedSetup.completedGroups () > 2)
+        panel.walkButton.setBounds ({});
     else
     {
-        auto row = area.removeFromTop (px (28));
-        walkButton.setBounds (row.withSizeKeepingCentre (std::min (row.getWidth (), px (230)), row.getHeight ()));
-        area.removeFromTop (px (8));
+        auto row = area.removeFromTop (panel.px (28));
+        panel.walkButton.setBounds (
+            row.withSizeKeepingCentre (std::min (row.getWidth (), panel.px (230)), row.getHeight ()));
+        area.removeFromTop (panel.px (8));
     }
-    layoutGuidedSetup (area);
-    area.removeFromTop (px (8));
-    auto calRow = area.removeFromTop (px (28));
-    calibrateButton.setBounds (
-        calRow.withSizeKeepingCentre (std::min (calRow.getWidth (), px (230)), calRow.getHeight ()));
+    panel.guide.layoutGuidedSetup (area);
+    area.removeFromTop (panel.px (8));
+    auto calRow = area.removeFromTop (panel.px (28));
+    panel.calibrateButton.setBounds (
+        calRow.withSizeKeepingCentre (std::min (calRow.getWidth (), panel.px (230)), calRow.getHeight ()));
     // The calibration status line shows under its button while a setup group is open.
-    const bool statusShown = guidedSetup.setupGroup >= 0;
-    calStatus.setVisible (statusShown);
+    const bool statusShown = panel.guide.guidedSetup.setupGroup >= 0;
+    panel.calStatus.setVisible (statusShown);
     if (statusShown)
     {
-        area.removeFromTop (px (4));
-        calStatus.setBounds (area.removeFromTop (px (16)));
+        area.removeFromTop (panel.px (4));
+        panel.calStatus.setBounds (area.removeFromTop (panel.px (16)));
     }
     else
-        calStatus.setBounds ({});
-    area.removeFromTop (px (8));
-    auto profiles = area.removeFromTop (px (24));
+        panel.calStatus.setBounds ({});
+    area.removeFromTop (panel.px (8));
+    auto profiles = area.removeFromTop (panel.px (24));
     const auto buttonWidth = [this] (juce::TextButton& b, int minimum)
     {
-        return std::max (px ((float) minimum),
-                         px (20) + (int) std::ceil (uiFont (11.0f).getStringWidthFloat (b.getButtonText ())));
+        return std::max (panel.px ((float) minimum),
+                         panel.px (20) + (int) std::ceil (uiFont (11.0f).getStringWidthFloat (b.getButtonText ())));
     };
-    const int a = buttonWidth (saveAsButton, 48), s = buttonWidth (scanButton, 46), e = buttonWidth (resetButton, 50);
-    const int groupWidth = std::min (profiles.getWidth (), px (150) + px (6) + px (4) + px (4) + a + s + e);
+    const int a = buttonWidth (panel.saveAsButton, 48), s = buttonWidth (panel.scanButton, 46),
+              e = buttonWidth (panel.resetButton, 50);
+    const int groupWidth =
+        std::min (profiles.getWidth (), panel.px (150) + panel.px (6) + panel.px (4) + panel.px (4) + a + s + e);
     auto group = profiles.withSizeKeepingCentre (groupWidth, profiles.getHeight ());
-    profileBox.setBounds (group.removeFromLeft (px (150)));
-    group.removeFromLeft (px (6));
-    saveAsButton.setBounds (group.removeFromLeft (a));
-    group.removeFromLeft (px (4));
-    scanButton.setBounds (group.removeFromLeft (s));
-    group.removeFromLeft (px (4));
-    resetButton.setBounds (group.removeFromLeft (e));
-    layout.contentHeight = profiles.getBottom () - top + px (12) + px (24) + px (8);
-    updateSetupStepButtons ();
+    panel.profileBox.setBounds (group.removeFromLeft (panel.px (150)));
+    group.removeFromLeft (panel.px (6));
+    panel.saveAsButton.setBounds (group.removeFromLeft (a));
+    group.removeFromLeft (panel.px (4));
+    panel.scanButton.setBounds (group.removeFromLeft (s));
+    group.removeFromLeft (panel.px (4));
+    panel.resetButton.setBounds (group.removeFromLeft (e));
+    panel.layout.contentHeight = profiles.getBottom () - top + panel.px (12) + panel.px (24) + panel.px (8);
+    panel.updateSetupStepButtons ();
 }
 
-void VoiceSettingsComponent::layoutInput (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutInput (juce::Rectangle<int> area)
 {
-    if (clipAdviceTicks > 0)
+    if (panel.readings.clipAdviceTicks > 0)
     {
-        auto row = area.removeFromTop (px (22));
-        const bool fix = suggestedCutDb > 0.0f;
-        fixButton.setVisible (fix);
+        auto row = area.removeFromTop (panel.px (22));
+        const bool fix = panel.readings.suggestedCutDb > 0.0f;
+        panel.fixButton.setVisible (fix);
         if (fix)
         {
-            fixButton.setBounds (row.removeFromRight (px (50)));
-            row.removeFromRight (px (6));
+            panel.fixButton.setBounds (row.removeFromRight (panel.px (50)));
+            row.removeFromRight (panel.px (6));
         }
         else
-            fixButton.setBounds ({});
-        clipAdviceLabel.setVisible (true);
-        clipAdviceLabel.setBounds (row);
-        area.removeFromTop (px (6));
+            panel.fixButton.setBounds ({});
+        panel.clipAdviceLabel.setVisible (true);
+        panel.clipAdviceLabel.setBounds (row);
+        area.removeFromTop (panel.px (6));
     }
     else
     {
-        clipAdviceLabel.setVisible (false);
-        fixButton.setVisible (false);
-        clipAdviceLabel.setBounds ({});
-        fixButton.setBounds ({});
+        panel.clipAdviceLabel.setVisible (false);
+        panel.fixButton.setVisible (false);
+        panel.clipAdviceLabel.setBounds ({});
+        panel.fixButton.setBounds ({});
     }
-    area.removeFromTop (px (8));
-    const int blockHeight = std::max (px (8) * 2 + px (15) + 3 * px (64), px (6) + px (252) + px (22));
+    area.removeFromTop (panel.px (8));
+    const int blockHeight =
+        std::max (panel.px (8) * 2 + panel.px (15) + 3 * panel.px (64), panel.px (6) + panel.px (252) + panel.px (22));
     auto block = area.removeFromTop (blockHeight);
-    auto knobs = block.removeFromRight (3 * px (60) + 2 * px (4));
-    block.removeFromRight (px (12));
-    const int side = std::max (0, std::min (block.getWidth (), block.getHeight () - px (6) - px (22)));
-    layout.dynamicsPad = block.withSize (side, side);
-    dynamicsPad.setBounds (layout.dynamicsPad);
-    curvePresetBox.setBounds (block.getX (), block.getY () + side + px (6), block.getWidth (), px (22));
+    auto knobs = block.removeFromRight (3 * panel.px (60) + 2 * panel.px (4));
+    block.removeFromRight (panel.px (12));
+    const int side = std::max (0, std::min (block.getWidth (), block.getHeight () - panel.px (6) - panel.px (22)));
+    panel.layout.dynamicsPad = block.withSize (side, side);
+    panel.dynamicsPad.setBounds (panel.layout.dynamicsPad);
+    panel.curvePresetBox.setBounds (block.getX (), block.getY () + side + panel.px (6), block.getWidth (),
+                                    panel.px (22));
 
     const auto group = [&, this] (const char* caption, std::initializer_list<juce::Slider*> members, bool checkbox)
     {
-        auto g = knobs.removeFromTop (checkbox ? px (79) : px (64));
-        auto captionRow = g.removeFromTop (px (11));
-        layout.captions.push_back ({captionRow, caption});
-        g.removeFromTop (px (3));
-        auto knobRow = g.removeFromTop (px (50));
+        auto g = knobs.removeFromTop (checkbox ? panel.px (79) : panel.px (64));
+        auto captionRow = g.removeFromTop (panel.px (11));
+        panel.layout.captions.push_back ({captionRow, caption});
+        g.removeFromTop (panel.px (3));
+        auto knobRow = g.removeFromTop (panel.px (50));
         const int n = (int) members.size ();
-        const int used = n * px (60) + (n - 1) * px (4);
+        const int used = n * panel.px (60) + (n - 1) * panel.px (4);
         knobRow.removeFromLeft (std::max (0, (knobs.getWidth () - used) / 2));
         for (auto* k : members)
         {
-            k->setBounds (knobRow.removeFromLeft (px (60)));
-            knobRow.removeFromLeft (px (4));
+            k->setBounds (knobRow.removeFromLeft (panel.px (60)));
+            knobRow.removeFromLeft (panel.px (4));
         }
-        knobs.removeFromTop (px (8));
+        knobs.removeFromTop (panel.px (8));
         return g;
     };
-    group ("Input", {&gainKnob, &lowCutKnob, &highCutKnob}, false);
+    group ("Input", {&panel.gainKnob, &panel.lowCutKnob, &panel.highCutKnob}, false);
     const auto gateGroup = knobs;
-    group ("Note Gate", {&gateOnKnob, &gateOffKnob, &averagingKnob}, false);
+    group ("Note Gate", {&panel.gateOnKnob, &panel.gateOffKnob, &panel.averagingKnob}, false);
     {
         // The link box sits over the gap between the first two knobs, at the dial's centre.
-        const int knobTop = gateGroup.getY () + px (11) + px (3);
-        const int gapX = gateOnKnob.getRight () + px (4) / 2;
-        const int dial = std::max (std::min (juce::roundToInt (px (50) * 36.0 / 50.0), px (60)), 12);
-        linkToggle.setBounds (juce::Rectangle<int> (px (15), px (15)).withCentre ({gapX, knobTop + dial / 2}));
+        const int knobTop = gateGroup.getY () + panel.px (11) + panel.px (3);
+        const int gapX = panel.gateOnKnob.getRight () + panel.px (4) / 2;
+        const int dial = std::max (std::min (juce::roundToInt (panel.px (50) * 36.0 / 50.0), panel.px (60)), 12);
+        panel.linkToggle.setBounds (
+            juce::Rectangle<int> (panel.px (15), panel.px (15)).withCentre ({gapX, knobTop + dial / 2}));
     }
-    auto range = group ("Loudness Range", {&quietKnob, &fullKnob}, true);
-    anchorToggle.setBounds (
-        juce::Rectangle<int> (px (15), px (15))
-            .withCentre ({quietKnob.getBounds ().getCentreX (), range.getY () + range.getHeight () / 2}));
-    layout.contentHeight = blockHeight + px (40) + px (10) + px (8);
+    auto range = group ("Loudness Range", {&panel.quietKnob, &panel.fullKnob}, true);
+    panel.anchorToggle.setBounds (
+        juce::Rectangle<int> (panel.px (15), panel.px (15))
+            .withCentre ({panel.quietKnob.getBounds ().getCentreX (), range.getY () + range.getHeight () / 2}));
+    panel.layout.contentHeight = blockHeight + panel.px (40) + panel.px (10) + panel.px (8);
 }
 
-void VoiceSettingsComponent::layoutTrack (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutTrack (juce::Rectangle<int> area)
 {
-    layout.trackDisplay = area.removeFromTop (px (132));
-    layout.gateDragArea = layout.trackDisplay;
-    area.removeFromTop (px (8));
-    auto row = area.removeFromTop (px (24));
-    row.removeFromLeft (px (72));
-    noteEntryBox.setBounds (inset (row.removeFromLeft (widestItemWidth (noteEntryBox, 190)), 0, px (2)));
-    layout.captions.push_back ({row.withX (row.getX () - px (72)).withWidth (px (72)), "Note Entry"});
-    area.removeFromTop (px (6));
-    row = area.removeFromTop (px (26));
-    layout.captions.push_back ({row.removeFromLeft (px (88)), "Style"});
-    styleBox.setBounds (inset (row.removeFromLeft (widestItemWidth (styleBox, 110)), 0, px (2)));
-    area.removeFromTop (px (6));
-    auto captionRow = area.removeFromTop (px (11));
-    area.removeFromTop (px (4));
-    auto knobRow = area.removeFromTop (px (50));
+    panel.layout.trackDisplay = area.removeFromTop (panel.px (132));
+    panel.layout.gateDragArea = panel.layout.trackDisplay;
+    area.removeFromTop (panel.px (8));
+    auto row = area.removeFromTop (panel.px (24));
+    row.removeFromLeft (panel.px (72));
+    panel.noteEntryBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.noteEntryBox, 190)), 0, panel.px (2)));
+    panel.layout.captions.push_back ({row.withX (row.getX () - panel.px (72)).withWidth (panel.px (72)), "Note Entry"});
+    area.removeFromTop (panel.px (6));
+    row = area.removeFromTop (panel.px (26));
+    panel.layout.captions.push_back ({row.removeFromLeft (panel.px (88)), "Style"});
+    panel.styleBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.styleBox, 110)), 0, panel.px (2)));
+    area.removeFromTop (panel.px (6));
+    auto captionRow = area.removeFromTop (panel.px (11));
+    area.removeFromTop (panel.px (4));
+    auto knobRow = area.removeFromTop (panel.px (50));
     const auto knobGroup = [&, this] (const char* caption, std::initializer_list<juce::Slider*> knobs)
     {
         const int n = (int) knobs.size ();
-        const int w = n * px (52) + (n - 1) * px (4);
-        layout.captions.push_back ({captionRow.removeFromLeft (w), caption});
+        const int w = n * panel.px (52) + (n - 1) * panel.px (4);
+        panel.layout.captions.push_back ({captionRow.removeFromLeft (w), caption});
         auto line = knobRow.removeFromLeft (w);
         for (auto* k : knobs)
         {
-            k->setBounds (line.removeFromLeft (px (52)));
-            line.removeFromLeft (px (4));
+            k->setBounds (line.removeFromLeft (panel.px (52)));
+            line.removeFromLeft (panel.px (4));
         }
-        captionRow.removeFromLeft (px (20));
-        knobRow.removeFromLeft (px (20));
+        captionRow.removeFromLeft (panel.px (20));
+        knobRow.removeFromLeft (panel.px (20));
     };
-    knobGroup ("Detect", {&clarityKnob, &breathKnob});
-    knobGroup ("Note", {&velWinKnob, &splitKnob, &releaseKnob});
-    area.removeFromTop (px (10));
-    row = area.removeFromTop (px (22));
-    holdConsonants.setBounds (row.removeFromLeft ((row.getWidth () - px (10)) / 2));
-    row.removeFromLeft (px (10));
-    voicelessStarts.setBounds (row);
-    layout.contentHeight = px (132) + px (50) + px (24) + px (24) + px (24) + px (22) + px (11) + px (10) + px (8)
-                           + px (8) + px (6) + px (4);
+    knobGroup ("Detect", {&panel.clarityKnob, &panel.breathKnob});
+    knobGroup ("Note", {&panel.velWinKnob, &panel.splitKnob, &panel.releaseKnob});
+    area.removeFromTop (panel.px (10));
+    row = area.removeFromTop (panel.px (22));
+    panel.holdConsonants.setBounds (row.removeFromLeft ((row.getWidth () - panel.px (10)) / 2));
+    row.removeFromLeft (panel.px (10));
+    panel.voicelessStarts.setBounds (row);
+    panel.layout.contentHeight = panel.px (132) + panel.px (50) + panel.px (24) + panel.px (24) + panel.px (24)
+                                 + panel.px (22) + panel.px (11) + panel.px (10) + panel.px (8) + panel.px (8)
+                                 + panel.px (6) + panel.px (4);
 }
 
-void VoiceSettingsComponent::layoutTune (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutTune (juce::Rectangle<int> area)
 {
-    auto row = area.removeFromTop (px (24));
-    presetCaption.setBounds (row.removeFromLeft (px (44)));
-    tunePresetBox.setBounds (inset (row.removeFromLeft (widestItemWidth (tunePresetBox, 150)), 0, px (2)));
-    area.removeFromTop (px (6));
-    row = area.removeFromTop (px (24));
-    keyCaption.setBounds (row.removeFromLeft (px (30)));
-    keyBox.setBounds (inset (row.removeFromLeft (widestItemWidth (keyBox, 50)), 0, px (2)));
-    row.removeFromLeft (px (4));
-    scaleBox.setBounds (inset (row.removeFromLeft (widestItemWidth (scaleBox, 84)), 0, px (2)));
-    row.removeFromLeft (px (8));
-    detectButton.setBounds (inset (row.removeFromLeft (px (76)), 0, px (2)));
-    area.removeFromTop (px (6));
-    row = area.removeFromTop (px (24));
-    bindCaption.setBounds (row.removeFromLeft (px (32)));
-    bindBox.setBounds (inset (row.removeFromLeft (widestItemWidth (bindBox, 100)), 0, px (2)));
-    row.removeFromLeft (px (4));
-    learnButton.setBounds (inset (row.removeFromLeft (px (58)), 0, px (2)));
-    row.removeFromLeft (px (12));
-    keepInKey.setBounds (row);
-    area.removeFromTop (px (4));
-    layout.keyChips = area.removeFromTop (px (20));
+    auto row = area.removeFromTop (panel.px (24));
+    panel.presetCaption.setBounds (row.removeFromLeft (panel.px (44)));
+    panel.tunePresetBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.tunePresetBox, 150)), 0, panel.px (2)));
+    area.removeFromTop (panel.px (6));
+    row = area.removeFromTop (panel.px (24));
+    panel.keyCaption.setBounds (row.removeFromLeft (panel.px (30)));
+    panel.keyBox.setBounds (inset (row.removeFromLeft (panel.widestItemWidth (panel.keyBox, 50)), 0, panel.px (2)));
+    row.removeFromLeft (panel.px (4));
+    panel.scaleBox.setBounds (inset (row.removeFromLeft (panel.widestItemWidth (panel.scaleBox, 84)), 0, panel.px (2)));
+    row.removeFromLeft (panel.px (8));
+    panel.detectButton.setBounds (inset (row.removeFromLeft (panel.px (76)), 0, panel.px (2)));
+    area.removeFromTop (panel.px (6));
+    row = area.removeFromTop (panel.px (24));
+    panel.bindCaption.setBounds (row.removeFromLeft (panel.px (32)));
+    panel.bindBox.setBounds (inset (row.removeFromLeft (panel.widestItemWidth (panel.bindBox, 100)), 0, panel.px (2)));
+    row.removeFromLeft (panel.px (4));
+    panel.learnButton.setBounds (inset (row.removeFromLeft (panel.px (58)), 0, panel.px (2)));
+    row.removeFromLeft (panel.px (12));
+    panel.keepInKey.setBounds (row);
+    area.removeFromTop (panel.px (4));
+    panel.layout.keyChips = area.removeFromTop (panel.px (20));
     {
-        auto chips = layout.keyChips;
-        chips.removeFromLeft (px (44));
-        const int w = std::max (px (60), layout.keyChips.getWidth () / 3 - px (4));
-        for (auto& cell : layout.keyChipCells)
+        auto chips = panel.layout.keyChips;
+        chips.removeFromLeft (panel.px (44));
+        const int w = std::max (panel.px (60), panel.layout.keyChips.getWidth () / 3 - panel.px (4));
+        for (auto& cell : panel.layout.keyChipCells)
         {
             cell = chips.removeFromLeft (w);
-            chips.removeFromLeft (px (4));
+            chips.removeFromLeft (panel.px (4));
         }
     }
-    area.removeFromTop (px (8));
-    const int groupWidth = 7 * px (52) + px (20) + 5 * px (6);
-    auto captionRow = area.removeFromTop (px (11)).withSizeKeepingCentre (groupWidth, px (11));
-    layout.captions.push_back ({captionRow.removeFromLeft (4 * px (6) + 5 * px (52)), "Correction"});
-    captionRow.removeFromLeft (px (20));
-    layout.captions.push_back ({captionRow, "Range"});
-    area.removeFromTop (px (3));
-    auto knobRow = area.removeFromTop (px (50)).withSizeKeepingCentre (groupWidth, px (50));
-    for (auto* k : {&smoothKnob, &autoTuneKnob, &retuneKnob, &flexKnob, &humanizeKnob})
+    area.removeFromTop (panel.px (8));
+    const int groupWidth = 7 * panel.px (52) + panel.px (20) + 5 * panel.px (6);
+    auto captionRow = area.removeFromTop (panel.px (11)).withSizeKeepingCentre (groupWidth, panel.px (11));
+    panel.layout.captions.push_back ({captionRow.removeFromLeft (4 * panel.px (6) + 5 * panel.px (52)), "Correction"});
+    captionRow.removeFromLeft (panel.px (20));
+    panel.layout.captions.push_back ({captionRow, "Range"});
+    area.removeFromTop (panel.px (3));
+    auto knobRow = area.removeFromTop (panel.px (50)).withSizeKeepingCentre (groupWidth, panel.px (50));
+    for (auto* k : {&panel.smoothKnob, &panel.autoTuneKnob, &panel.retuneKnob, &panel.flexKnob, &panel.humanizeKnob})
     {
-        k->setBounds (knobRow.removeFromLeft (px (52)));
-        knobRow.removeFromLeft (px (6));
+        k->setBounds (knobRow.removeFromLeft (panel.px (52)));
+        knobRow.removeFromLeft (panel.px (6));
     }
-    knobRow.removeFromLeft (px (14));
-    lowKnob.setBounds (knobRow.removeFromLeft (px (52)));
-    knobRow.removeFromLeft (px (6));
-    highKnob.setBounds (knobRow.removeFromLeft (px (52)));
-    area.removeFromTop (px (8));
-    layout.tunePitchView = area;
-    layout.contentHeight = px (240) + px (50) + px (24) + px (11) + px (8) + px (8) + px (3);
+    knobRow.removeFromLeft (panel.px (14));
+    panel.lowKnob.setBounds (knobRow.removeFromLeft (panel.px (52)));
+    knobRow.removeFromLeft (panel.px (6));
+    panel.highKnob.setBounds (knobRow.removeFromLeft (panel.px (52)));
+    area.removeFromTop (panel.px (8));
+    panel.layout.tunePitchView = area;
+    panel.layout.contentHeight =
+        panel.px (240) + panel.px (50) + panel.px (24) + panel.px (11) + panel.px (8) + panel.px (8) + panel.px (3);
 }
 
-void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
 {
-    const auto slots = routeSlots ();
+    const auto slots = panel.routeSlots ();
     const int rows = std::min ((int) slots.size (), (int) VoiceEngine::numRoutes);
-    const bool listed = selectedRouteListed ();
+    const bool listed = panel.selectedRouteListed ();
     if (rows == 0)
     {
-        layout.emptyRoutes = area.removeFromTop (px (44));
-        layout.routeDetail = {};
+        panel.layout.emptyRoutes = area.removeFromTop (panel.px (44));
+        panel.layout.routeDetail = {};
         for (int r = 0; r < VoiceEngine::numRoutes; ++r)
         {
-            routePads[(size_t) r].setBounds ({});
-            routeSmoothing[(size_t) r]->setBounds ({});
+            panel.routing.routePads[(size_t) r].setBounds ({});
+            panel.routing.routeSmoothing[(size_t) r]->setBounds ({});
         }
-        for (juce::Component* c :
-             std::initializer_list<juce::Component*>{&dynamicsKnob, &vowelKnob, &lockKnob, &invertCc})
+        for (juce::Component* c : std::initializer_list<juce::Component*>{&panel.dynamicsKnob, &panel.vowelKnob,
+                                                                          &panel.lockKnob, &panel.routing.invertCc})
             c->setBounds ({});
     }
     else
     {
-        auto detail = area.removeFromTop (px (126));
-        auto column = detail.removeFromRight (2 * px (52) + px (8));
-        detail.removeFromRight (px (10));
-        layout.routeDetail = listed ? detail : juce::Rectangle<int> ();
+        auto detail = area.removeFromTop (panel.px (126));
+        auto column = detail.removeFromRight (2 * panel.px (52) + panel.px (8));
+        detail.removeFromRight (panel.px (10));
+        panel.layout.routeDetail = listed ? detail : juce::Rectangle<int> ();
         for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-            routePads[(size_t) r].setBounds (listed && r == selectedRoute ? detail : juce::Rectangle<int> ());
+            panel.routing.routePads[(size_t) r].setBounds (
+                listed && r == panel.routing.selectedRoute ? detail : juce::Rectangle<int> ());
         if (listed)
         {
-            layout.captions.push_back (
-                {column.removeFromTop (px (11)), routeNames[juce::jlimit (0, 10, selectedRoute)]});
-            column.removeFromTop (px (3));
+            panel.layout.captions.push_back (
+                {column.removeFromTop (panel.px (11)),
+                 VoicePanelRouting::routeNames[juce::jlimit (0, 10, panel.routing.selectedRoute)]});
+            column.removeFromTop (panel.px (3));
         }
-        auto knobRow = column.removeFromTop (px (50));
+        auto knobRow = column.removeFromTop (panel.px (50));
         for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-            routeSmoothing[(size_t) r]->setBounds (listed && r == selectedRoute ? knobRow.withWidth (px (52))
-                                                                                : juce::Rectangle<int> ());
+            panel.routing.routeSmoothing[(size_t) r]->setBounds (listed && r == panel.routing.selectedRoute
+                                                                     ? knobRow.withWidth (panel.px (52))
+                                                                     : juce::Rectangle<int> ());
         // The second knob of the column: DYNAMICS beside LOUD's SMOOTH, VOWEL beside JAW's or TONGUE's.
-        const auto beside = knobRow.withTrimmedLeft (px (52) + px (8)).withWidth (px (52));
-        dynamicsKnob.setBounds (dynamicsKnob.isVisible () ? beside : juce::Rectangle<int> ());
-        vowelKnob.setBounds (vowelKnob.isVisible () ? beside : juce::Rectangle<int> ());
-        if (selectedRouteIsVowel ())
+        const auto beside = knobRow.withTrimmedLeft (panel.px (52) + panel.px (8)).withWidth (panel.px (52));
+        panel.dynamicsKnob.setBounds (panel.dynamicsKnob.isVisible () ? beside : juce::Rectangle<int> ());
+        panel.vowelKnob.setBounds (panel.vowelKnob.isVisible () ? beside : juce::Rectangle<int> ());
+        if (panel.selectedRouteIsVowel ())
         {
-            column.removeFromTop (px (6));
-            lockKnob.setBounds (column.removeFromTop (px (50)).withWidth (px (52)));
+            column.removeFromTop (panel.px (6));
+            panel.lockKnob.setBounds (column.removeFromTop (panel.px (50)).withWidth (panel.px (52)));
         }
         else
-            lockKnob.setBounds ({});
-        column.removeFromTop (px (6));
-        invertCc.setBounds (invertCc.isVisible () ? column.removeFromTop (px (20)) : juce::Rectangle<int> ());
-        area.removeFromTop (px (8));
+            panel.lockKnob.setBounds ({});
+        column.removeFromTop (panel.px (6));
+        panel.routing.invertCc.setBounds (panel.routing.invertCc.isVisible () ? column.removeFromTop (panel.px (20))
+                                                                              : juce::Rectangle<int> ());
+        area.removeFromTop (panel.px (8));
     }
-    const int pitch = px (26);
+    const int pitch = panel.px (26);
     const int listHeight =
         rows == 0 ? 0 : std::max (pitch, std::min (rows * pitch, 6 * pitch)) / std::max (pitch, 1) * pitch;
-    layout.routeList = area.removeFromTop (listHeight);
+    panel.layout.routeList = area.removeFromTop (listHeight);
     if (rows > 0)
-        layout.emptyRoutes = {};
-    routeScrollMax = std::max (0, rows * pitch - listHeight);
-    routeScroll = juce::jlimit (0, routeScrollMax, routeScroll) / std::max (pitch, 1) * pitch;
+        panel.layout.emptyRoutes = {};
+    panel.routing.routeScrollMax = std::max (0, rows * pitch - listHeight);
+    panel.routing.routeScroll =
+        juce::jlimit (0, panel.routing.routeScrollMax, panel.routing.routeScroll) / std::max (pitch, 1) * pitch;
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
         if (std::find (slots.begin (), slots.end (), r) == slots.end ())
         {
-            routeToggles[(size_t) r].setBounds ({});
-            routeTargets[(size_t) r].setBounds ({});
+            panel.routing.routeToggles[(size_t) r].setBounds ({});
+            panel.routing.routeTargets[(size_t) r].setBounds ({});
         }
     for (int i = 0; i < VoiceEngine::numRoutes; ++i)
     {
-        layout.routeRows[(size_t) i] = layout.routeMenuButtons[(size_t) i] = layout.routeNameCells[(size_t) i] =
-            layout.routeValueBars[(size_t) i] = layout.routeInvertBoxes[(size_t) i] = {};
-        auto& source = routeSources[(size_t) i];
-        auto& learn = learnButtons[(size_t) i];
+        panel.layout.routeRows[(size_t) i] = panel.layout.routeMenuButtons[(size_t) i] =
+            panel.layout.routeNameCells[(size_t) i] = panel.layout.routeValueBars[(size_t) i] =
+                panel.layout.routeInvertBoxes[(size_t) i] = {};
+        auto& source = panel.routing.routeSources[(size_t) i];
+        auto& learn = panel.routing.learnButtons[(size_t) i];
         if (i >= rows)
         {
             source.setBounds ({});
@@ -651,16 +674,16 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
             continue;
         }
         const int r = slots[(size_t) i];
-        auto rowArea =
-            juce::Rectangle<int> (layout.routeList.getX (), layout.routeList.getY () - routeScroll + i * pitch,
-                                  layout.routeList.getWidth (), px (24));
-        const bool shown = rowArea.getY () >= layout.routeList.getY () - 1
-                           && rowArea.getBottom () <= layout.routeList.getBottom () + 1;
-        auto& toggle = routeToggles[(size_t) r];
-        auto& target = routeTargets[(size_t) r];
-        toggle.setVisible (shown && currentTab == routesTab);
-        target.setVisible (shown && currentTab == routesTab);
-        source.setVisible (shown && currentTab == routesTab);
+        auto rowArea = juce::Rectangle<int> (panel.layout.routeList.getX (),
+                                             panel.layout.routeList.getY () - panel.routing.routeScroll + i * pitch,
+                                             panel.layout.routeList.getWidth (), panel.px (24));
+        const bool shown = rowArea.getY () >= panel.layout.routeList.getY () - 1
+                           && rowArea.getBottom () <= panel.layout.routeList.getBottom () + 1;
+        auto& toggle = panel.routing.routeToggles[(size_t) r];
+        auto& target = panel.routing.routeTargets[(size_t) r];
+        toggle.setVisible (shown && panel.currentTab == VoiceSettingsComponent::routesTab);
+        target.setVisible (shown && panel.currentTab == VoiceSettingsComponent::routesTab);
+        source.setVisible (shown && panel.currentTab == VoiceSettingsComponent::routesTab);
         if (! shown)
         {
             toggle.setBounds ({});
@@ -669,147 +692,159 @@ void VoiceSettingsComponent::layoutRoutes (juce::Rectangle<int> area)
             learn.setBounds ({});
             continue;
         }
-        layout.routeRows[(size_t) i] = rowArea;
-        auto in = inset (rowArea, px (4), px (1));
-        layout.routeMenuButtons[(size_t) i] = in.removeFromRight (px (16));
-        in.removeFromRight (px (4));
-        in.removeFromLeft (px (3));
-        toggle.setBounds (in.removeFromLeft (px (22)));
-        layout.routeNameCells[(size_t) i] = in.removeFromLeft (px (96));
-        source.setBounds (inset (layout.routeNameCells[(size_t) i], 0, px (1)));
-        in.removeFromLeft (px (4));
-        target.setBounds (inset (in.removeFromLeft (std::min (in.getWidth () - px (40), px (126))), 0, px (1)));
-        in.removeFromLeft (px (4));
-        layout.routeInvertBoxes[(size_t) i] = inset (in.removeFromLeft (px (20)), 0, px (3));
-        in.removeFromLeft (px (3));
+        panel.layout.routeRows[(size_t) i] = rowArea;
+        auto in = inset (rowArea, panel.px (4), panel.px (1));
+        panel.layout.routeMenuButtons[(size_t) i] = in.removeFromRight (panel.px (16));
+        in.removeFromRight (panel.px (4));
+        in.removeFromLeft (panel.px (3));
+        toggle.setBounds (in.removeFromLeft (panel.px (22)));
+        panel.layout.routeNameCells[(size_t) i] = in.removeFromLeft (panel.px (96));
+        source.setBounds (inset (panel.layout.routeNameCells[(size_t) i], 0, panel.px (1)));
+        in.removeFromLeft (panel.px (4));
+        target.setBounds (
+            inset (in.removeFromLeft (std::min (in.getWidth () - panel.px (40), panel.px (126))), 0, panel.px (1)));
+        in.removeFromLeft (panel.px (4));
+        panel.layout.routeInvertBoxes[(size_t) i] = inset (in.removeFromLeft (panel.px (20)), 0, panel.px (3));
+        in.removeFromLeft (panel.px (3));
         // A route the synth can learn keeps its Learn button at the row's end.
-        learn.setBounds (learn.isVisible () ? inset (in.removeFromRight (px (58)), 0, px (2))
+        learn.setBounds (learn.isVisible () ? inset (in.removeFromRight (panel.px (58)), 0, panel.px (2))
                                             : juce::Rectangle<int> ());
         if (learn.isVisible ())
-            in.removeFromRight (px (4));
-        layout.routeValueBars[(size_t) i] = inset (in, 0, px (7));
+            in.removeFromRight (panel.px (4));
+        panel.layout.routeValueBars[(size_t) i] = inset (in, 0, panel.px (7));
     }
-    addRouteButton.setBounds (addRouteButton.isVisible ()
-                                  ? area.removeFromTop (px (20)).withWidth (std::min (area.getWidth (), px (120)))
-                                  : juce::Rectangle<int> ());
-    layout.contentHeight = rows == 0 ? px (8) + px (44) + px (3) + 2 * px (20)
-                                     : px (3) + 2 * px (20) + 2 * px (8) + juce::jlimit (1, 6, rows) * pitch + px (126);
+    panel.routing.addRouteButton.setBounds (
+        panel.routing.addRouteButton.isVisible ()
+            ? area.removeFromTop (panel.px (20)).withWidth (std::min (area.getWidth (), panel.px (120)))
+            : juce::Rectangle<int> ());
+    panel.layout.contentHeight = rows == 0 ? panel.px (8) + panel.px (44) + panel.px (3) + 2 * panel.px (20)
+                                           : panel.px (3) + 2 * panel.px (20) + 2 * panel.px (8)
+                                                 + juce::jlimit (1, 6, rows) * pitch + panel.px (126);
 }
 
-void VoiceSettingsComponent::layoutTrig (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutTrig (juce::Rectangle<int> area)
 {
-    auto row = area.removeFromTop (px (22));
-    trigWaitBox.setBounds (row.removeFromRight (widestItemWidth (trigWaitBox, 140)));
-    triggersActive.setBounds (row);
-    area.removeFromTop (px (8));
-    if (triggersActive.getToggleState ())
+    auto row = area.removeFromTop (panel.px (22));
+    panel.trigKit.trigWaitBox.setBounds (row.removeFromRight (panel.widestItemWidth (panel.trigKit.trigWaitBox, 140)));
+    panel.trigKit.triggersActive.setBounds (row);
+    area.removeFromTop (panel.px (8));
+    if (panel.trigKit.triggersActive.getToggleState ())
     {
-        const int rows = layoutTrigPads (area);
-        layout.trigInactive = {};
-        layout.contentHeight = px (30) + px (26) + px (26) + (px (26) + px (24) + px (22) + px (20) + px (18)) + px (18)
-                               + px (10) + px (8) + 5 * px (6) + px (4) + px (4) + (rows - 1) * px (6) + rows * px (52)
-                               + px (12) + px (22) + px (8);
+        const int rows = panel.trigKit.layoutTrigPads (area);
+        panel.layout.trigInactive = {};
+        panel.layout.contentHeight = panel.px (30) + panel.px (26) + panel.px (26)
+                                     + (panel.px (26) + panel.px (24) + panel.px (22) + panel.px (20) + panel.px (18))
+                                     + panel.px (18) + panel.px (10) + panel.px (8) + 5 * panel.px (6) + panel.px (4)
+                                     + panel.px (4) + (rows - 1) * panel.px (6) + rows * panel.px (52) + panel.px (12)
+                                     + panel.px (22) + panel.px (8);
         return;
     }
-    layout.trigInactive = area.removeFromTop (px (84));
-    layout.contentHeight = px (22) + px (8) + px (84) + px (12);
+    panel.layout.trigInactive = area.removeFromTop (panel.px (84));
+    panel.layout.contentHeight = panel.px (22) + panel.px (8) + panel.px (84) + panel.px (12);
 }
 
-void VoiceSettingsComponent::layoutOut (juce::Rectangle<int> area)
+void VoicePanelLayouter::layoutOut (juce::Rectangle<int> area)
 {
     const int top = area.getY ();
-    const bool plain = host.voiceEngine ().bendPolicy.load () == 1;
+    const bool plain = panel.host.voiceEngine ().bendPolicy.load () == 1;
     const auto section = [&, this] (int height, const char* title)
     {
         auto s = area.removeFromTop (height);
-        layout.sections.push_back ({s, title});
-        area.removeFromTop (px (6));
-        s.removeFromLeft (px (7));
-        s.removeFromRight (px (7));
-        s.removeFromTop (px (15));
+        panel.layout.sections.push_back ({s, title});
+        area.removeFromTop (panel.px (6));
+        s.removeFromLeft (panel.px (7));
+        s.removeFromRight (panel.px (7));
+        s.removeFromTop (panel.px (15));
         return s;
     };
     const auto labelled = [this] (juce::Rectangle<int>& in, juce::Label& label, juce::Component& control)
     {
-        auto row = in.removeFromTop (px (26));
-        label.setBounds (row.removeFromLeft (std::min (px (70), row.getWidth ())));
+        auto row = in.removeFromTop (panel.px (26));
+        label.setBounds (row.removeFromLeft (std::min (panel.px (70), row.getWidth ())));
         control.setBounds (row);
     };
     const int p = plain ? 1 : 0;
     auto notes =
-        section (px (26) + px (26) + px (4) + p * (px (26) + px (22) + px (4) + px (2)) + px (6) + px (15), "NOTES");
-    outputModeBox.setBounds (notes.removeFromTop (px (26)).withWidth (widestItemWidth (outputModeBox, 190)));
-    notes.removeFromTop (px (4));
-    labelled (notes, velocityLabel, velocityBox);
+        section (panel.px (26) + panel.px (26) + panel.px (4)
+                     + p * (panel.px (26) + panel.px (22) + panel.px (4) + panel.px (2)) + panel.px (6) + panel.px (15),
+                 "NOTES");
+    panel.outputModeBox.setBounds (
+        notes.removeFromTop (panel.px (26)).withWidth (panel.widestItemWidth (panel.outputModeBox, 190)));
+    notes.removeFromTop (panel.px (4));
+    labelled (notes, panel.velocityLabel, panel.velocityBox);
     if (plain)
     {
-        notes.removeFromTop (px (4));
-        auto row = notes.removeFromTop (px (26));
-        switchAtLabel.setBounds (row.removeFromLeft (px (70)));
-        timingBox.setBounds (row.removeFromRight (widestItemWidth (timingBox, 120)));
-        timingLabel.setBounds (row.removeFromRight (px (54)));
-        row.removeFromRight (px (8));
-        switchAtSlider.setBounds (row);
-        notes.removeFromTop (px (2));
-        legatoSwitches.setBounds (notes.removeFromTop (px (22)));
+        notes.removeFromTop (panel.px (4));
+        auto row = notes.removeFromTop (panel.px (26));
+        panel.switchAtLabel.setBounds (row.removeFromLeft (panel.px (70)));
+        panel.timingBox.setBounds (row.removeFromRight (panel.widestItemWidth (panel.timingBox, 120)));
+        panel.timingLabel.setBounds (row.removeFromRight (panel.px (54)));
+        row.removeFromRight (panel.px (8));
+        panel.switchAtSlider.setBounds (row);
+        notes.removeFromTop (panel.px (2));
+        panel.legatoSwitches.setBounds (notes.removeFromTop (panel.px (22)));
     }
-    setComponentsVisible ({&switchAtLabel, &switchAtSlider, &timingLabel, &timingBox, &legatoSwitches},
-                          plain && currentTab == outTab);
+    VoiceSettingsComponent::setComponentsVisible (
+        {&panel.switchAtLabel, &panel.switchAtSlider, &panel.timingLabel, &panel.timingBox, &panel.legatoSwitches},
+        plain && panel.currentTab == VoiceSettingsComponent::outTab);
     if (! plain)
-        for (juce::Component* c : std::initializer_list<juce::Component*>{&switchAtLabel, &switchAtSlider, &timingLabel,
-                                                                          &timingBox, &legatoSwitches})
+        for (juce::Component* c :
+             std::initializer_list<juce::Component*>{&panel.switchAtLabel, &panel.switchAtSlider, &panel.timingLabel,
+                                                     &panel.timingBox, &panel.legatoSwitches})
             c->setBounds ({});
-    auto capture = section (px (24) + px (20) + px (20) + px (4) + px (4) + px (6) + px (15), "CAPTURE");
+    auto capture = section (panel.px (24) + panel.px (20) + panel.px (20) + panel.px (4) + panel.px (4) + panel.px (6)
+                                + panel.px (15),
+                            "CAPTURE");
     {
-        auto cells = capture.removeFromTop (px (24));
-        const int w = std::max (px (70), (cells.getWidth () - px (8)) / 3);
-        for (auto& cell : layout.captureCells)
+        auto cells = capture.removeFromTop (panel.px (24));
+        const int w = std::max (panel.px (70), (cells.getWidth () - panel.px (8)) / 3);
+        for (auto& cell : panel.layout.captureCells)
         {
             cell = cells.removeFromLeft (w);
-            cells.removeFromLeft (px (4));
+            cells.removeFromLeft (panel.px (4));
         }
-        capture.removeFromTop (px (4));
-        auto row = capture.removeFromTop (px (20));
-        liveTrace.setBounds (row.removeFromLeft ((row.getWidth () - px (8)) / 2));
-        row.removeFromLeft (px (8));
-        scanOverlay.setBounds (row);
-        capture.removeFromTop (px (4));
-        polish.setBounds (capture.removeFromTop (px (20)));
+        capture.removeFromTop (panel.px (4));
+        auto row = capture.removeFromTop (panel.px (20));
+        panel.liveTrace.setBounds (row.removeFromLeft ((row.getWidth () - panel.px (8)) / 2));
+        row.removeFromLeft (panel.px (8));
+        panel.scanOverlay.setBounds (row);
+        capture.removeFromTop (panel.px (4));
+        panel.polish.setBounds (capture.removeFromTop (panel.px (20)));
     }
-    auto transpose = section (px (26) + px (26) + px (6) + px (15), "TRANSPOSE");
-    labelled (transpose, octaveLabel, octaveSlider);
-    labelled (transpose, semitoneLabel, semitoneSlider);
-    auto detail = section (px (26) + px (22) + px (4) + px (6) + px (15), "DETAIL");
+    auto transpose = section (panel.px (26) + panel.px (26) + panel.px (6) + panel.px (15), "TRANSPOSE");
+    labelled (transpose, panel.octaveLabel, panel.octaveSlider);
+    labelled (transpose, panel.semitoneLabel, panel.semitoneSlider);
+    auto detail = section (panel.px (26) + panel.px (22) + panel.px (4) + panel.px (6) + panel.px (15), "DETAIL");
     {
-        auto row = detail.removeFromTop (px (26));
-        printDetailLabel.setBounds (row.removeFromLeft (px (70)));
-        printDetailBox.setBounds (row.removeFromLeft (widestItemWidth (printDetailBox, 150)));
-        detail.removeFromTop (px (4));
-        cc14.setBounds (detail.removeFromTop (px (22)));
+        auto row = detail.removeFromTop (panel.px (26));
+        panel.printDetailLabel.setBounds (row.removeFromLeft (panel.px (70)));
+        panel.printDetailBox.setBounds (row.removeFromLeft (panel.widestItemWidth (panel.printDetailBox, 150)));
+        detail.removeFromTop (panel.px (4));
+        panel.cc14.setBounds (detail.removeFromTop (panel.px (22)));
     }
     // The four sections with the gaps between them: 320 (374 with plain notes) would cut the last row.
-    layout.contentHeight = area.getY () - px (6) - top;
+    panel.layout.contentHeight = area.getY () - panel.px (6) - top;
 }
 
-void VoiceSettingsComponent::fitHeight ()
+void VoicePanelLayouter::fitHeight ()
 {
     int needed = 0;
-    for (auto* child : getChildren ())
+    for (auto* child : panel.getChildren ())
         if (child->isVisible ())
             needed = std::max (needed, child->getBottom ());
-    if (layout.contentHeight > 0)
-        needed = px (8) + layout.page.getY () + (layout.page.getBottom () - layout.content.getBottom ())
-                 + layout.contentHeight;
-    needed += px (12);
-    if (getWidth () <= 200 || needed <= 320)
+    if (panel.layout.contentHeight > 0)
+        needed = panel.px (8) + panel.layout.page.getY ()
+                 + (panel.layout.page.getBottom () - panel.layout.content.getBottom ()) + panel.layout.contentHeight;
+    needed += panel.px (12);
+    if (panel.getWidth () <= 200 || needed <= 320)
         return;
-    juce::WeakReference<VoiceSettingsComponent> self (this);
-    if (fittedTab != currentTab)
+    juce::WeakReference<VoiceSettingsComponent> self (&panel);
+    if (fittedTab != panel.currentTab)
     {
-        fittedTab = currentTab;
+        fittedTab = panel.currentTab;
         fittedHeight = needed;
         userHeight = -1;
-        if (std::abs (getHeight () - needed) > 2)
+        if (std::abs (panel.getHeight () - needed) > 2)
             juce::MessageManager::callAsync (
                 [self, needed]
                 {
@@ -817,12 +852,12 @@ void VoiceSettingsComponent::fitHeight ()
                         if (std::abs (p->getHeight () - needed) > 2)
                         {
                             p->setSize (p->getWidth (), needed);
-                            p->fittedHeight = p->getHeight ();
+                            p->layouter.fittedHeight = p->getHeight ();
                         }
                 });
         return;
     }
-    if (needed > fittedHeight + px (2) && needed != userHeight)
+    if (needed > fittedHeight + panel.px (2) && needed != userHeight)
     {
         fittedHeight = needed;
         juce::MessageManager::callAsync (
@@ -832,23 +867,23 @@ void VoiceSettingsComponent::fitHeight ()
                     if (p->getHeight () < needed)
                     {
                         p->setSize (p->getWidth (), needed);
-                        p->fittedHeight = p->getHeight ();
+                        p->layouter.fittedHeight = p->getHeight ();
                     }
             });
         return;
     }
-    if (! gripDragging && std::abs (getHeight () - fittedHeight) > px (4))
+    if (! panel.pointer.gripDragging && std::abs (panel.getHeight () - fittedHeight) > panel.px (4))
     {
-        fittedHeight = getHeight ();
-        if (getHeight () < needed)
-            userHeight = getHeight ();
+        fittedHeight = panel.getHeight ();
+        if (panel.getHeight () < needed)
+            userHeight = panel.getHeight ();
     }
 }
 
-void VoiceSettingsComponent::storeStrip ()
+void VoicePanelLayouter::storeStrip ()
 {
-    auto& o = host.voiceOptions ();
-    o.stripExtra = juce::roundToInt ((float) std::max (0, stripExtraPx) / std::max (panelScale, 0.01f));
+    auto& o = panel.host.voiceOptions ();
+    o.stripExtra = juce::roundToInt ((float) std::max (0, stripExtraPx) / std::max (panel.panelScale, 0.01f));
 }
 
 } // namespace quirkstave

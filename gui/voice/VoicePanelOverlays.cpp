@@ -29,27 +29,27 @@ juce::Colour routeColour (int route) noexcept
 }
 } // namespace
 
-void VoiceSettingsComponent::paintCaptureCells (juce::Graphics& g)
+void VoicePanelPainter::paintCaptureCells (juce::Graphics& g)
 {
     static const char* const names[] = {"Notes", "Expression", "Trigger hits"};
-    const auto& o = host.voiceOptions ();
-    if (layout.captureCells[0].isEmpty ())
+    const auto& o = panel.host.voiceOptions ();
+    if (panel.layout.captureCells[0].isEmpty ())
         return;
     for (int i = 0; i < 3; ++i)
     {
-        const auto cell = layout.captureCells[(size_t) i];
+        const auto cell = panel.layout.captureCells[(size_t) i];
         const bool monitor = i == 0 ? o.monNotes : i == 1 ? o.monExpr : o.monTrigs;
-        const bool record = host.recordsCapture (i);
+        const bool record = panel.host.recordsCapture (i);
         const bool on = monitor || record;
         const auto area = cell.toFloat ();
         g.setColour (on ? accent ().withAlpha (0.16f) : juce::Colour (0x10ffffff));
         g.fillRoundedRectangle (area, 4.0f);
         g.setColour (on ? accent ().withAlpha (0.55f) : juce::Colour (0xff2a3240));
         g.drawRoundedRectangle (area.reduced (0.5f), 4.0f, 1.0f);
-        auto inner = cell.reduced (px (6), px (2));
+        auto inner = cell.reduced (panel.px (6), panel.px (2));
         g.setFont (appFont (9.0f));
         g.setColour (juce::Colours::white.withAlpha (0.45f));
-        g.drawText (names[i], inner.removeFromTop (px (10)), juce::Justification::centredLeft, true);
+        g.drawText (names[i], inner.removeFromTop (panel.px (10)), juce::Justification::centredLeft, true);
         g.setFont (appBoldFont (10.0f));
         g.setColour (juce::Colours::white.withAlpha (on ? 1.0f : 0.4f));
         g.drawText (record && monitor ? "Both"
@@ -60,45 +60,46 @@ void VoiceSettingsComponent::paintCaptureCells (juce::Graphics& g)
     }
 }
 
-void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
+void VoicePanelPainter::paintRouteRows (juce::Graphics& g)
 {
-    auto& engine = host.voiceEngine ();
-    const auto slots = routeSlots ();
-    if (slots.empty () && ! layout.emptyRoutes.isEmpty ())
+    auto& engine = panel.host.voiceEngine ();
+    const auto slots = panel.routeSlots ();
+    if (slots.empty () && ! panel.layout.emptyRoutes.isEmpty ())
     {
         g.setFont (appFont (11.0f));
         g.setColour (juce::Colour (0xff64748b));
         g.drawFittedText ("No routes yet. Add one to send part of your voice - loudness, pitch, vowel - to a synth "
                           "parameter.",
-                          layout.emptyRoutes.reduced (px (4), 0), juce::Justification::centredLeft, 2, 1.0f);
+                          panel.layout.emptyRoutes.reduced (panel.px (4), 0), juce::Justification::centredLeft, 2,
+                          1.0f);
     }
     juce::Graphics::ScopedSaveState state (g);
-    if (! layout.routeList.isEmpty ())
-        g.reduceClipRegion (layout.routeList);
+    if (! panel.layout.routeList.isEmpty ())
+        g.reduceClipRegion (panel.layout.routeList);
     for (int row = 0; row < (int) slots.size () && row < VoiceEngine::numRoutes; ++row)
     {
-        const auto area = layout.routeRows[(size_t) row];
+        const auto area = panel.layout.routeRows[(size_t) row];
         const int k = slots[(size_t) row];
         if (area.isEmpty () || k < 0 || k >= VoiceEngine::numRoutes)
             continue;
         const auto c = routeColour (k);
         const auto r = area.toFloat ();
-        const bool selected = k == selectedRoute;
-        VoiceStyle::drawCard (g, r, selected, row == hoveredRouteRow, c);
+        const bool selected = k == panel.routing.selectedRoute;
+        VoiceStyle::drawCard (g, r, selected, row == panel.routing.hoveredRouteRow, c);
         if (selected)
         {
             g.setColour (c.withAlpha (0.1f));
             g.fillRoundedRectangle (r.reduced (1.0f), 2.0f);
         }
         g.setColour (c.withAlpha (selected ? 0.95f : 0.35f));
-        g.fillRoundedRectangle (r.getX () + 2.0f, r.getY () + 2.0f, (float) px (3), r.getHeight () - 4.0f, 1.0f);
-        const auto bar = layout.routeValueBars[(size_t) row].toFloat ();
-        if (k == learnRoute)
+        g.fillRoundedRectangle (r.getX () + 2.0f, r.getY () + 2.0f, (float) panel.px (3), r.getHeight () - 4.0f, 1.0f);
+        const auto bar = panel.layout.routeValueBars[(size_t) row].toFloat ();
+        if (k == panel.routing.learnRoute)
         {
             g.setColour (amber);
             g.drawRoundedRectangle (r.reduced (0.5f), 2.0f, 1.5f);
         }
-        const auto menu = layout.routeMenuButtons[(size_t) row].toFloat ();
+        const auto menu = panel.layout.routeMenuButtons[(size_t) row].toFloat ();
         if (menu.getWidth () >= 1.0f && menu.getHeight () >= 1.0f)
         {
             g.setColour (juce::Colour (0xffcbd5e1).withAlpha (0.8f));
@@ -106,7 +107,7 @@ void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
             for (int d = -1; d <= 1; ++d)
                 g.fillEllipse (menu.getCentreX () - 1.5f, menu.getCentreY () - 1.5f + step * (float) d, 3.0f, 3.0f);
         }
-        const auto box = layout.routeInvertBoxes[(size_t) row].toFloat ();
+        const auto box = panel.layout.routeInvertBoxes[(size_t) row].toFloat ();
         if (box.getWidth () >= 1.0f && box.getHeight () >= 1.0f)
         {
             const bool inverted = engine.routeInvert[(size_t) k].load ();
@@ -138,7 +139,7 @@ void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
             g.fillRoundedRectangle (
                 inner.withTrimmedTop (inner.getHeight () / 2.0f).withWidth (inner.getWidth () * out), 1.0f);
         }
-        if (k == learnRoute)
+        if (k == panel.routing.learnRoute)
         {
             g.setFont (appBoldFont (8.0f));
             g.setColour (amber);
@@ -147,12 +148,12 @@ void VoiceSettingsComponent::paintRouteRows (juce::Graphics& g)
     }
 }
 
-void VoiceSettingsComponent::paintFileStrip (juce::Graphics& g)
+void VoicePanelFileInput::paintFileStrip (juce::Graphics& g)
 {
-    const auto a = layout.fileStrip.toFloat ();
+    const auto a = panel.layout.fileStrip.toFloat ();
     if (a.isEmpty ())
         return;
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     g.setColour (juce::Colour (0xff0b1322));
     g.fillRoundedRectangle (a, 2.0f);
     const auto length = recorder.fileLength.load ();
@@ -214,9 +215,9 @@ void VoiceSettingsComponent::paintFileStrip (juce::Graphics& g)
     }
 }
 
-void VoiceSettingsComponent::tickCalibrationInput ()
+void VoicePanelCalib::tickCalibrationInput ()
 {
-    const auto& calibrator = host.voiceCalibrator ();
+    const auto& calibrator = panel.host.voiceCalibrator ();
     if (! calibrator.isRunning ())
     {
         calNoInputTicks = 0;
@@ -229,19 +230,19 @@ void VoiceSettingsComponent::tickCalibrationInput ()
     calLastLevel = level;
 }
 
-void VoiceSettingsComponent::paintCalibrationPanel (juce::Graphics& g)
+void VoicePanelPainter::paintCalibrationPanel (juce::Graphics& g)
 {
-    const auto& calibrator = host.voiceCalibrator ();
-    if (! calibrator.isRunning () || layout.page.isEmpty ())
+    const auto& calibrator = panel.host.voiceCalibrator ();
+    if (! calibrator.isRunning () || panel.layout.page.isEmpty ())
         return;
     const juce::Colour green (0xff22c55e);
-    const auto card = layout.page.reduced (px (10)).toFloat ();
+    const auto card = panel.layout.page.reduced (panel.px (10)).toFloat ();
     g.setColour (juce::Colour (0xff0b1322));
     g.fillRoundedRectangle (card, 3.0f);
     g.setColour (juce::Colour (0xff252530));
     g.drawRoundedRectangle (card.reduced (0.5f), 3.0f, 1.0f);
     auto k = card.reduced (10.0f, 6.0f);
-    const bool hasInput = calNoInputTicks < 7;
+    const bool hasInput = panel.calib.calNoInputTicks < 7;
     const bool holds = calibrator.step.load () == VoiceCalibrator::vowelHolds;
     const bool hearing = calibrator.voiceDetected.load ();
     const int holdsDone = juce::jlimit (0, 3, calibrator.holdIndex.load ());

@@ -52,7 +52,7 @@ void drawSegmentedChoice (juce::Graphics& g, juce::Rectangle<int> area, const ju
 }
 } // namespace
 
-void VoiceSettingsComponent::renderPageCard (juce::Rectangle<int> page, juce::Colour cardColour)
+void VoicePanelPainter::renderPageCard (juce::Rectangle<int> page, juce::Colour cardColour)
 {
     pageCardCache = juce::Image (juce::Image::RGB, page.getWidth (), page.getHeight (), false);
     {
@@ -82,7 +82,7 @@ void VoiceSettingsComponent::renderPageCard (juce::Rectangle<int> page, juce::Co
     }
 }
 
-void VoiceSettingsComponent::drawPageCard (juce::Graphics& g, juce::Rectangle<int> page) const
+void VoicePanelPainter::drawPageCard (juce::Graphics& g, juce::Rectangle<int> page) const
 {
     const int w = page.getWidth (), h = page.getHeight (), e = pageCardEdge;
     if (pageCardRuns.empty ())
@@ -103,10 +103,10 @@ void VoiceSettingsComponent::drawPageCard (juce::Graphics& g, juce::Rectangle<in
     }
 }
 
-juce::Rectangle<float> VoiceSettingsComponent::meterArea () const
+juce::Rectangle<float> VoicePanelPainter::meterArea () const
 {
-    auto row = layout.levelBar;
-    row.removeFromRight (px (52));
+    auto row = panel.layout.levelBar;
+    row.removeFromRight (panel.px (52));
     return row.toFloat ().reduced (2.0f, 2.5f);
 }
 
@@ -120,9 +120,9 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     const auto cardColour = accent ().withAlpha (0.45f);
     const bool cachedCard = g.getInternalContext ().getPhysicalPixelScaleFactor () == 1.0f && ! page.isEmpty ();
     if (cachedCard
-        && (pageCardCache.getWidth () != page.getWidth () || pageCardCache.getHeight () != page.getHeight ()
-            || pageCardColour != cardColour))
-        renderPageCard (page, cardColour);
+        && (painter.pageCardCache.getWidth () != page.getWidth ()
+            || painter.pageCardCache.getHeight () != page.getHeight () || painter.pageCardColour != cardColour))
+        painter.renderPageCard (page, cardColour);
     {
         juce::Graphics::ScopedSaveState state (g);
         if (cachedCard)
@@ -132,7 +132,7 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     paintSourceStrip (g);
     paintInputCards (g);
     if (cachedCard)
-        drawPageCard (g, page);
+        painter.drawPageCard (g, page);
     else
         VoiceStyle::drawCard (g, page.toFloat (), true, false, cardColour);
     for (const auto& [rect, text] : layout.captions)
@@ -140,12 +140,12 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     for (const auto& section : layout.sections)
         VoiceStyle::drawInset (g, section.first.toFloat (), juce::Colour ());
     if (currentTab == outTab)
-        paintCaptureCells (g);
+        painter.paintCaptureCells (g);
     for (const auto& [rect, text] : layout.sections)
         VoiceStyle::drawHeading (g, rect.withHeight (px (13)).translated (px (7), px (1)), text, 1.0f);
 
     if (currentTab == calTab)
-        paintCalPage (g);
+        painter.paintCalPage (g);
     if (currentTab == trigTab)
         paintTriggerPage (g);
     if (currentTab == trackTab && ! layout.trackDisplay.isEmpty ())
@@ -156,10 +156,10 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
         paintWaveform (g, layout.trackDisplay.reduced (2));
     }
     if (! layout.statusLine.isEmpty ())
-        paintStatusLine (g);
+        painter.paintStatusLine (g);
     if (! layout.grip.isEmpty ())
     {
-        const bool hot = gripHover || gripDragging;
+        const bool hot = pointer.gripHover || pointer.gripDragging;
         const auto grip = layout.grip.toFloat ();
         g.setColour (juce::Colour (hot ? 0xff3a3a48 : 0xff1c1c26));
         g.fillRect (grip.getX (), grip.getCentreY () - 0.5f, grip.getWidth (), 1.0f);
@@ -168,33 +168,34 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
             g.fillRect (std::floor (grip.getCentreX ()) - 1.5f + 6.0f * (float) k,
                         std::floor (grip.getCentreY ()) - 1.5f, 3.0f, 3.0f);
     }
-    paintLevelBar (g);
+    painter.paintLevelBar (g);
     if (host.inputRecorder ().fileMode.load ())
-        paintFileStrip (g);
+        fileInput.paintFileStrip (g);
     if (currentTab == tuneTab)
-        paintTunePage (g);
+        painter.paintTunePage (g);
     if (currentTab == routesTab)
-        paintRouteRows (g);
+        painter.paintRouteRows (g);
     g.setColour (juce::Colour (0x14ffffff));
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&presetBox, &roundTripButton, &deviceButton})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&presetBox, &roundTrip.roundTripButton, &deviceButton})
         if (c->getWidth () > 0 && c->getHeight () > 0 && c->isVisible ())
             g.fillRect (c->getX (), c->getY () - 3, c->getWidth (), 1);
 }
 
 void VoiceSettingsComponent::paintOverChildren (juce::Graphics& g)
 {
-    paintCalibrationPanel (g);
-    if (currentTab != routesTab || routeScrollMax <= 0 || layout.routeList.isEmpty ())
+    painter.paintCalibrationPanel (g);
+    if (currentTab != routesTab || routing.routeScrollMax <= 0 || layout.routeList.isEmpty ())
         return;
     const auto list = layout.routeList.toFloat ();
     const float h = (float) px (14);
     const juce::Colour dark (0xf207070c), clear (0x0007070c);
-    if (routeScroll > 0)
+    if (routing.routeScroll > 0)
     {
         g.setGradientFill (juce::ColourGradient (dark, 0.0f, list.getY (), clear, 0.0f, list.getY () + h, false));
         g.fillRect (list.withHeight (h));
     }
-    if (routeScroll < routeScrollMax)
+    if (routing.routeScroll < routing.routeScrollMax)
     {
         g.setGradientFill (
             juce::ColourGradient (clear, 0.0f, list.getBottom () - h, dark, 0.0f, list.getBottom (), false));
@@ -202,12 +203,12 @@ void VoiceSettingsComponent::paintOverChildren (juce::Graphics& g)
     }
 }
 
-void VoiceSettingsComponent::paintSourceStrip (juce::Graphics& g)
+void VoicePanelPainter::paintSourceStrip (juce::Graphics& g)
 {
-    if (layout.sourceSwitch.isEmpty ())
+    if (panel.layout.sourceSwitch.isEmpty ())
         return;
-    drawSegmentedChoice (g, layout.sourceSwitch, {"MIC", "FILE"}, host.inputRecorder ().fileMode.load () ? 1 : 0,
-                         accent ());
+    drawSegmentedChoice (g, panel.layout.sourceSwitch, {"MIC", "FILE"},
+                         panel.host.inputRecorder ().fileMode.load () ? 1 : 0, accent ());
     const auto toggle = [&, this] (juce::Rectangle<int> area, bool on, juce::Colour colour, const char* text)
     {
         if (area.isEmpty ())
@@ -219,23 +220,23 @@ void VoiceSettingsComponent::paintSourceStrip (juce::Graphics& g)
             g.fillRoundedRectangle (area.toFloat ().reduced (1.0f), 2.0f);
         }
         g.setColour (on ? colour : juce::Colour (0xff3a3a48));
-        g.fillEllipse ((float) (area.getX () + px (13) - 4), (float) (area.getY () + area.getHeight () / 2 - 4), 8.0f,
-                       8.0f);
+        g.fillEllipse ((float) (area.getX () + panel.px (13) - 4), (float) (area.getY () + area.getHeight () / 2 - 4),
+                       8.0f, 8.0f);
         g.setColour (juce::Colour (on ? 0xffcbd5e1 : 0xff555568));
         g.setFont (appBoldFont (8.5f));
-        const int w = area.getWidth () - px (20);
-        g.drawText (text, area.getX () + px (20), area.getY (), w < 1 ? 0 : w, area.getHeight (),
+        const int w = area.getWidth () - panel.px (20);
+        g.drawText (text, area.getX () + panel.px (20), area.getY (), w < 1 ? 0 : w, area.getHeight (),
                     juce::Justification::centredLeft, true);
     };
-    toggle (layout.monitorSegment, host.isPreviewMonitorOn (), accent (), "MONITOR");
-    toggle (layout.recordSegment, host.isRecordArmed (), red, "RECORD");
+    toggle (panel.layout.monitorSegment, panel.host.isPreviewMonitorOn (), accent (), "MONITOR");
+    toggle (panel.layout.recordSegment, panel.host.isRecordArmed (), red, "RECORD");
 }
 
-void VoiceSettingsComponent::paintCardHeader (juce::Graphics& g, juce::Rectangle<int> card, const juce::String& title,
-                                              const juce::String& value, bool active, bool lit)
+void VoicePanelPainter::paintCardHeader (juce::Graphics& g, juce::Rectangle<int> card, const juce::String& title,
+                                         const juce::String& value, bool active, bool lit)
 {
     VoiceStyle::drawCard (g, card.toFloat (), false, false, juce::Colour ());
-    const int hh = px (17);
+    const int hh = panel.px (17);
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xff16161e), 0.0f, (float) card.getY (),
                                              juce::Colour (0xff101018), 0.0f, (float) (card.getY () + hh), false));
     g.fillRect (card.getX () + 1, card.getY () + 1, card.getWidth () - 2, hh - 2);
@@ -244,8 +245,8 @@ void VoiceSettingsComponent::paintCardHeader (juce::Graphics& g, juce::Rectangle
         g.setColour (juce::Colour (0xff252530));
         g.fillRect (card.getX () + 1, card.getY () + hh, card.getWidth () - 2, 1);
     }
-    const int d = px (5);
-    const juce::Rectangle<float> dot ((float) (card.getX () + px (6)), (float) (card.getY () + hh / 2 - d / 2),
+    const int d = panel.px (5);
+    const juce::Rectangle<float> dot ((float) (card.getX () + panel.px (6)), (float) (card.getY () + hh / 2 - d / 2),
                                       (float) d, (float) d);
     g.setColour (active ? accent () : juce::Colour (0xff2a2a36));
     g.fillEllipse (dot);
@@ -256,89 +257,93 @@ void VoiceSettingsComponent::paintCardHeader (juce::Graphics& g, juce::Rectangle
     }
     const auto font = appBoldFont (9.0f);
     g.setFont (font);
-    int room = card.getWidth () - 2 * px (6);
-    int x = card.getX () + px (6);
-    const int lead = std::min (room, px (11));
+    int room = card.getWidth () - 2 * panel.px (6);
+    int x = card.getX () + panel.px (6);
+    const int lead = std::min (room, panel.px (11));
     x += lead, room -= lead;
-    const int titleWidth = std::min (room, px (4) + (int) std::ceil (font.getStringWidthFloat (title)));
+    const int titleWidth = std::min (room, panel.px (4) + (int) std::ceil (font.getStringWidthFloat (title)));
     g.setColour (juce::Colour (0xffa0aec0));
     g.drawText (title, x, card.getY (), titleWidth, hh, juce::Justification::centredLeft, true);
     x += titleWidth, room -= titleWidth;
     if (value.isNotEmpty ())
     {
-        const int gap = std::min (room, px (4));
+        const int gap = std::min (room, panel.px (4));
         x += gap, room -= gap;
         g.setColour (lit ? accent () : juce::Colour (0xff555568));
         g.drawText (value, x, card.getY (), room, hh, juce::Justification::centredLeft, true);
     }
 }
 
-void VoiceSettingsComponent::paintInputCards (juce::Graphics& g)
+void VoicePanelPainter::paintInputCards (juce::Graphics& g)
 {
-    if (layout.audioCard.isEmpty ())
+    if (panel.layout.audioCard.isEmpty ())
         return;
     for (int i = 0; i < 2; ++i)
     {
-        const auto s = layout.splitters[(size_t) i];
+        const auto s = panel.layout.splitters[(size_t) i];
         if (s.isEmpty ())
             continue;
-        const bool hot = splitterHover == i || splitterDrag == i;
+        const bool hot = panel.pointer.splitterHover == i || panel.pointer.splitterDrag == i;
         g.setColour (juce::Colour (hot ? 0xff3a3a48 : 0xff1c1c26));
-        g.fillRect ((float) s.getCentreX () - 0.5f, (float) (s.getY () + px (4)), 1.0f,
-                    (float) (s.getHeight () - px (8)));
+        g.fillRect ((float) s.getCentreX () - 0.5f, (float) (s.getY () + panel.px (4)), 1.0f,
+                    (float) (s.getHeight () - panel.px (8)));
         g.setColour (hot ? accent () : juce::Colour (0xff555568));
         for (int k = -1; k <= 1; ++k)
             g.fillRect (std::floor ((float) s.getX () + (float) s.getWidth () / 2.0f) - 1.5f,
                         std::floor ((float) s.getY () + (float) s.getHeight () / 2.0f) - 1.5f + 6.0f * (float) k, 3.0f,
                         3.0f);
     }
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     const float level = recorder.conditioning.level.load ();
     const float db = level > 0.00001f ? std::max (20.0f * std::log10 (level), -100.0f) : -100.0f;
     const bool running = recorder.isRunning () || recorder.isAnalysisActive ();
     const bool shown = running && db > -99.0f;
-    paintCardHeader (g, layout.audioCard, "Audio", shown ? juce::String (juce::roundToInt (db)) + " dB" : "--",
-                     currentTab == inputTab, shown);
-    VoiceStyle::drawInset (g, layout.audioBody.toFloat (), juce::Colour ());
-    if (layout.audioBody.getWidth () >= 5 && layout.audioBody.getHeight () >= 5)
+    panel.paintCardHeader (g, panel.layout.audioCard, "Audio",
+                           shown ? juce::String (juce::roundToInt (db)) + " dB" : "--",
+                           panel.currentTab == VoiceSettingsComponent::inputTab, shown);
+    VoiceStyle::drawInset (g, panel.layout.audioBody.toFloat (), juce::Colour ());
+    if (panel.layout.audioBody.getWidth () >= 5 && panel.layout.audioBody.getHeight () >= 5)
     {
         juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (layout.audioBody.reduced (2));
-        if (showSpectrum)
-            paintSpectrum (g, layout.audioBody.reduced (2));
+        g.reduceClipRegion (panel.layout.audioBody.reduced (2));
+        if (panel.showSpectrum)
+            panel.paintSpectrum (g, panel.layout.audioBody.reduced (2));
         else
         {
-            spectrumBounds = {};
-            paintWaveform (g, layout.audioBody.reduced (2));
+            panel.spectrumBounds = {};
+            panel.paintWaveform (g, panel.layout.audioBody.reduced (2));
         }
     }
-    paintCardHeader (g, layout.vowelCard, "Vowel", {}, currentTab == routesTab, false);
-    VoiceStyle::drawInset (g, layout.vowelBody.toFloat (), juce::Colour ());
-    auto& engine = host.voiceEngine ();
+    panel.paintCardHeader (g, panel.layout.vowelCard, "Vowel", {},
+                           panel.currentTab == VoiceSettingsComponent::routesTab, false);
+    VoiceStyle::drawInset (g, panel.layout.vowelBody.toFloat (), juce::Colour ());
+    auto& engine = panel.host.voiceEngine ();
     const float tuned = engine.displayOutput.load (), raw = engine.displayTracked.load ();
     const float p = tuned > 0.0f ? tuned : raw;
-    paintCardHeader (g, layout.pitchCard, "Pitch", pitchCardText (p), currentTab == tuneTab || currentTab == outTab,
-                     p > 0.0f);
-    VoiceStyle::drawInset (g, layout.pitchBody.toFloat (), juce::Colour ());
-    if (showPitchWheel)
-        paintPitchWheel (g, layout.pitchBody.reduced (2));
+    panel.paintCardHeader (g, panel.layout.pitchCard, "Pitch", pitchCardText (p),
+                           panel.currentTab == VoiceSettingsComponent::tuneTab
+                               || panel.currentTab == VoiceSettingsComponent::outTab,
+                           p > 0.0f);
+    VoiceStyle::drawInset (g, panel.layout.pitchBody.toFloat (), juce::Colour ());
+    if (panel.showPitchWheel)
+        panel.paintPitchWheel (g, panel.layout.pitchBody.reduced (2));
     else
-        paintPitchRoll (g, layout.pitchBody.reduced (1), 14.0f, cardRollCentre, false, true);
+        panel.paintPitchRoll (g, panel.layout.pitchBody.reduced (1), 14.0f, cardRollCentre, false, true);
 }
 
-void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<int> a)
+void VoicePanelPainter::paintWaveform (juce::Graphics& g, juce::Rectangle<int> a)
 {
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     const int count = juce::jlimit (1, 1600, a.getWidth ());
     const int n = waveformSampleCount (recorder.getSampleRate (), InputRecorder::recentRingSize);
     if (n < 2 || a.isEmpty ())
         return;
-    recorder.copyRecentInput (scratch.data (), n);
+    recorder.copyRecentInput (panel.readings.scratch.data (), n);
     const int spc = std::max (1, n / count);
     const float y0 = (float) a.getY () + (float) a.getHeight () / 2.0f, H = 0.46f * (float) a.getHeight ();
     // The gate over the window: the sounding note now, undone back to the earliest event inside
     // the window, then replayed column by column.
-    auto& voice = host.voiceEngine ();
+    auto& voice = panel.host.voiceEngine ();
     const auto newest = (std::int64_t) recorder.inputSampleCount.load ();
     const auto windowStart = newest - n;
     std::array<VoiceEngine::NoteEvent, VoiceEngine::eventRingSize> gateEvents;
@@ -361,7 +366,8 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
             open = gateEvents[(size_t) applied].kind != 0;
         float lo = 0.0f, hi = 0.0f;
         for (int k = i * spc; k < std::min ((i + 1) * spc, n); ++k)
-            lo = std::min (lo, scratch[(size_t) k]), hi = std::max (hi, scratch[(size_t) k]);
+            lo = std::min (lo, panel.readings.scratch[(size_t) k]),
+            hi = std::max (hi, panel.readings.scratch[(size_t) k]);
         const float top = y0 - hi * H, D = std::max (1.0f, (y0 - lo * H) - top);
         const float b = std::max (std::abs (lo), std::abs (hi));
         juce::Colour c = b < 0.6f    ? juce::Colour (0xff22c55e).interpolatedWith (juce::Colour (0xffa3e635), b / 0.6f)
@@ -377,7 +383,7 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
     }
     g.setColour (juce::Colour (0x99252530));
     g.fillRect (a.getX (), (int) y0, a.getWidth (), 1);
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     // Note events inside the window: changes as diamonds, note-ons from the top, note-offs from below.
     {
         const auto u = recorder.inputSampleCount.load ();
@@ -425,10 +431,10 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
             g.setColour (colour.withAlpha (0.25f * t));
             g.fillRect (xd, y0 + gOff, 3.0f, 1.0f);
         }
-        const int w = px (24), h = px (10);
+        const int w = panel.px (24), h = panel.px (10);
         const juce::Rectangle<int> box =
-            on ? juce::Rectangle<int> (a.getX () + 2, (int) (y0 - gOff) - px (11), w, h)
-               : juce::Rectangle<int> (a.getRight () - w - 2, (int) (y0 + gOff) + px (1), w, h);
+            on ? juce::Rectangle<int> (a.getX () + 2, (int) (y0 - gOff) - panel.px (11), w, h)
+               : juce::Rectangle<int> (a.getRight () - w - 2, (int) (y0 + gOff) + panel.px (1), w, h);
         g.setColour (juce::Colour (0xd8060809));
         g.fillRoundedRectangle (box.expanded (1, 0).toFloat (), 2.0f);
         g.setColour (colour);
@@ -439,22 +445,22 @@ void VoiceSettingsComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<i
     drawGateDashes (engine.gateOff.load (), amber, false, "OFF");
 }
 
-void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<int> area)
+void VoicePanelPainter::paintSpectrum (juce::Graphics& g, juce::Rectangle<int> area)
 {
-    auto& recorder = host.inputRecorder ();
-    spectrumBounds = area.toFloat ();
-    const auto a = spectrumBounds;
-    recorder.copyRecentInput (scratch.data (), 1024);
-    fftBuffer.fill (0.0f);
+    auto& recorder = panel.host.inputRecorder ();
+    panel.spectrumBounds = area.toFloat ();
+    const auto a = panel.spectrumBounds;
+    recorder.copyRecentInput (panel.readings.scratch.data (), 1024);
+    panel.readings.fftBuffer.fill (0.0f);
     double windowSum = 0.0;
     for (int i = 0; i < 1024; ++i)
         windowSum += 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / 1023.0);
     const double norm = 1024.0 / std::max (windowSum, 1e-9);
     for (int i = 0; i < 1024; ++i)
-        fftBuffer[(size_t) i] =
-            scratch[(size_t) i]
+        panel.readings.fftBuffer[(size_t) i] =
+            panel.readings.scratch[(size_t) i]
             * (float) ((0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / 1023.0)) * norm);
-    fft.performFrequencyOnlyForwardTransform (fftBuffer.data ());
+    panel.readings.fft.performFrequencyOnlyForwardTransform (panel.readings.fftBuffer.data ());
     const double rate = std::max (recorder.getSampleRate (), 8000.0);
     const double r = 233.33333333333334;
     const float bw = a.getWidth () / 40.0f;
@@ -465,20 +471,21 @@ void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<i
         const int k1 = juce::jlimit (k0 + 1, 512, (int) (hi / rate * 1024.0));
         float m = 0.0f;
         for (int k = k0; k < k1; ++k)
-            m = std::max (m, fftBuffer[(size_t) k]);
+            m = std::max (m, panel.readings.fftBuffer[(size_t) k]);
         const float db = gainToDecibels (m / 64.0f, -70.0f);
-        freqViewBands[(size_t) j] += 0.3f * (db - freqViewBands[(size_t) j]);
+        panel.readings.freqViewBands[(size_t) j] += 0.3f * (db - panel.readings.freqViewBands[(size_t) j]);
         const float E = a.getBottom () - juce::jlimit (0.0f, 1.0f, (db + 70.0f) / 70.0f) * a.getHeight ();
         if (a.getBottom () - E > 0.6f)
         {
-            g.setColour (j == hoverBand ? juce::Colour (0xff4ade80) : accent ().withAlpha ((juce::uint8) 0xbf));
+            g.setColour (j == panel.pointer.hoverBand ? juce::Colour (0xff4ade80)
+                                                      : accent ().withAlpha ((juce::uint8) 0xbf));
             g.fillRect (a.getX () + (float) j * bw + 0.5f, E, bw - 1.0f, a.getBottom () - E);
         }
     }
     const auto& cond = recorder.conditioning;
     const float hpf = cond.lowCutHz.load (), lpf = cond.highCutHz.load ();
     const bool lowShown = hpf >= 20.0f && hpf <= 2000.0f, highShown = lpf >= 200.0f && lpf <= 0.45 * rate;
-    filterHandleBounds = {};
+    panel.filterHandleBounds = {};
     if (lowShown || highShown)
     {
         juce::Path path;
@@ -505,7 +512,8 @@ void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<i
                     a.getX ()
                     + juce::jlimit (0.0f, 1.0f, (float) (std::log (std::max (f, 60.0f) / 60.0) / std::log (r)))
                           * a.getWidth ();
-                filterHandleBounds[(size_t) index] = {(int) x - px (5), (int) a.getY (), px (10), (int) a.getHeight ()};
+                panel.filterHandleBounds[(size_t) index] = {(int) x - panel.px (5), (int) a.getY (), panel.px (10),
+                                                            (int) a.getHeight ()};
                 g.setColour (amber);
                 g.fillRect (x - 0.75f, a.getY (), 1.5f, a.getHeight ());
                 g.fillRoundedRectangle (x - 3.0f, a.getY () + 1.0f, 6.0f, 6.0f, 1.5f);
@@ -513,20 +521,22 @@ void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<i
             ++index;
         }
     }
-    if (hoverBand >= 0 && hoverBand < 40)
+    if (panel.pointer.hoverBand >= 0 && panel.pointer.hoverBand < 40)
     {
-        const double lo = 60.0 * std::pow (r, hoverBand / 40.0), hi = 60.0 * std::pow (r, (hoverBand + 1) / 40.0);
+        const double lo = 60.0 * std::pow (r, panel.pointer.hoverBand / 40.0),
+                     hi = 60.0 * std::pow (r, (panel.pointer.hoverBand + 1) / 40.0);
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x1a));
-        g.fillRect (a.getX () + (float) hoverBand * bw, a.getY (), bw, a.getHeight ());
+        g.fillRect (a.getX () + (float) panel.pointer.hoverBand * bw, a.getY (), bw, a.getHeight ());
         const double F = std::sqrt (lo * hi);
         const juce::String text =
             (F >= 1000.0 ? formatFixed (F / 1000.0, 2) + " kHz" : juce::String (juce::roundToInt (F)) + " Hz") + "   "
-            + formatFixed (freqViewBands[(size_t) hoverBand], 1) + " dB";
+            + formatFixed (panel.readings.freqViewBands[(size_t) panel.pointer.hoverBand], 1) + " dB";
         const auto font = appBoldFont (10.0f);
-        const float width = (float) std::max (px (96), (int) std::ceil (font.getStringWidthFloat (text)) + px (12));
+        const float width =
+            (float) std::max (panel.px (96), (int) std::ceil (font.getStringWidthFloat (text)) + panel.px (12));
         const float left = juce::jlimit (a.getX (), std::max (a.getX (), a.getRight () - width),
-                                         a.getX () + ((float) hoverBand + 0.5f) * bw - width / 2.0f);
-        const juce::Rectangle<float> box (left, a.getY () + 2.0f, width, (float) px (15));
+                                         a.getX () + ((float) panel.pointer.hoverBand + 0.5f) * bw - width / 2.0f);
+        const juce::Rectangle<float> box (left, a.getY () + 2.0f, width, (float) panel.px (15));
         g.setColour (juce::Colour (0xe60a0d12));
         g.fillRoundedRectangle (box, 3.0f);
         g.setColour (accent ().withAlpha ((juce::uint8) 0x80));
@@ -537,19 +547,20 @@ void VoiceSettingsComponent::paintSpectrum (juce::Graphics& g, juce::Rectangle<i
     }
 }
 
-void VoiceSettingsComponent::paintLevelBar (juce::Graphics& g)
+void VoicePanelPainter::paintLevelBar (juce::Graphics& g)
 {
-    VoiceStyle::drawInset (g, layout.levelBar.toFloat (), juce::Colour ());
+    VoiceStyle::drawInset (g, panel.layout.levelBar.toFloat (), juce::Colour ());
     const auto M = meterArea ();
     g.setColour (juce::Colour (0xff05050a));
     g.fillRoundedRectangle (M, 1.5f);
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     const float onDb = gainToDecibels (engine.gateOn.load (), -60.0f);
     const float offDb = gainToDecibels (engine.gateOff.load (), -60.0f);
     for (int i = 0; i < 2; ++i)
     {
         const float x = levelBarX (M, i == 0 ? onDb : offDb);
-        gateHandleBounds[(size_t) i] = {(int) (x - (float) px (3)), (int) M.getY (), px (6), (int) M.getHeight ()};
+        panel.gateHandleBounds[(size_t) i] = {(int) (x - (float) panel.px (3)), (int) M.getY (), panel.px (6),
+                                              (int) M.getHeight ()};
     }
     struct Zone
     {
@@ -568,7 +579,7 @@ void VoiceSettingsComponent::paintLevelBar (juce::Graphics& g)
                                                                 M.getBottom ()));
     }
     {
-        const float L = gainToDecibels (inputPeak, -60.0f);
+        const float L = gainToDecibels (panel.readings.inputPeak, -60.0f);
         juce::Graphics::ScopedSaveState state (g);
         juce::Path outline;
         outline.addRoundedRectangle (M, 1.5f);
@@ -602,8 +613,9 @@ void VoiceSettingsComponent::paintLevelBar (juce::Graphics& g)
     for (int i = 0; i < 2; ++i)
     {
         const float d = i == 0 ? onDb : offDb;
-        const auto hit = gateHandleBounds[(size_t) i];
-        const bool hot = gateDrag == i + 1 || hit.expanded (px (3), 0).contains (getMouseXYRelative ());
+        const auto hit = panel.gateHandleBounds[(size_t) i];
+        const bool hot =
+            panel.pointer.gateDrag == i + 1 || hit.expanded (panel.px (3), 0).contains (panel.getMouseXYRelative ());
         const float x = levelBarX (M, d);
         g.setColour ((i == 0 ? green : amber).withAlpha (hot ? 0.95f : 0.28f));
         g.fillRect (x - 0.5f, M.getY () - 2.0f, hot ? 2.0f : 1.0f, M.getHeight () + 4.0f);
@@ -622,66 +634,70 @@ void VoiceSettingsComponent::paintLevelBar (juce::Graphics& g)
         flag.addTriangle (x, M.getY (), x + (i == 0 ? f : -f), M.getY (), x, M.getY () + f);
         g.fillPath (flag);
     }
-    const float P = gainToDecibels (heldPeak, -60.0f);
+    const float P = gainToDecibels (panel.readings.heldPeak, -60.0f);
     g.setColour (juce::Colours::white.withAlpha (0.85f));
     g.fillRect (levelBarX (M, P) - 0.5f, M.getY (), 1.0f, M.getHeight ());
-    auto readout = layout.levelBar.withTrimmedLeft (std::max (0, layout.levelBar.getWidth () - px (52))).reduced (3, 0);
+    auto readout =
+        panel.layout.levelBar.withTrimmedLeft (std::max (0, panel.layout.levelBar.getWidth () - panel.px (52)))
+            .reduced (3, 0);
     g.setFont (appBoldFont (9.0f));
     g.setColour (levelReadoutColour (P));
-    g.drawText (heldPeak <= 0.00001f ? juce::String ("--") : formatFixed (P, 1), readout,
+    g.drawText (panel.readings.heldPeak <= 0.00001f ? juce::String ("--") : formatFixed (P, 1), readout,
                 juce::Justification::centredRight, false);
-    if (clipHoldTicks > 0)
+    if (panel.readings.clipHoldTicks > 0)
     {
         g.setColour (red);
-        g.fillRect (M.getRight () - 3.0f, (float) layout.levelBar.getY (), 3.0f, (float) layout.levelBar.getHeight ());
+        g.fillRect (M.getRight () - 3.0f, (float) panel.layout.levelBar.getY (), 3.0f,
+                    (float) panel.layout.levelBar.getHeight ());
     }
 }
 
-void VoiceSettingsComponent::paintStatusLine (juce::Graphics& g)
+void VoicePanelPainter::paintStatusLine (juce::Graphics& g)
 {
     BusStatus s;
-    s.feedbackSuppressed = host.voiceEngine ().steadyTone.load ();
-    s.sideChainActive = sideChainActive;
-    s.busInputActive = busInputActive;
-    s.senderAlive = senderAlive;
-    s.dawInputConnected = dawInputConnected;
-    s.busMismatchShown = busMismatchShown;
-    s.readerConflictChanged = readerConflictChanged;
-    s.senderRateMismatch = senderRateMismatch;
-    s.senderSampleRate = senderSampleRate;
-    const auto status = host.liveStatus ();
+    s.feedbackSuppressed = panel.host.voiceEngine ().steadyTone.load ();
+    s.sideChainActive = panel.readings.sideChainActive;
+    s.busInputActive = panel.readings.busInputActive;
+    s.senderAlive = panel.readings.senderAlive;
+    s.dawInputConnected = panel.readings.dawInputConnected;
+    s.busMismatchShown = panel.readings.busMismatchShown;
+    s.readerConflictChanged = panel.readings.readerConflictChanged;
+    s.senderRateMismatch = panel.readings.senderRateMismatch;
+    s.senderSampleRate = panel.readings.senderSampleRate;
+    const auto status = panel.host.liveStatus ();
     s.hostSampleRate = status.hostSampleRate;
     s.busIndex = status.busIndex;
-    const auto line = statusLine (s, host.hostRoutingHint (status.busIndex));
-    const auto area = layout.statusLine;
+    const auto line = statusLine (s, panel.host.hostRoutingHint (status.busIndex));
+    const auto area = panel.layout.statusLine;
     g.setColour (line.dot);
     g.fillEllipse ((float) (area.getX () + 4) - 2.5f, (float) (area.getY () + area.getHeight () / 2) - 2.5f, 5.0f,
                    5.0f);
     g.setColour (line.colour);
     g.setFont (appBoldFont (9.0f));
-    g.drawText (line.text, area.withTrimmedLeft (px (12)), juce::Justification::centredLeft, true);
+    g.drawText (line.text, area.withTrimmedLeft (panel.px (12)), juce::Justification::centredLeft, true);
 }
 
-void VoiceSettingsComponent::paintCalPage (juce::Graphics& g)
+void VoicePanelPainter::paintCalPage (juce::Graphics& g)
 {
-    paintGuidedSetup (g);
-    paintVowelTakeGrid (g);
+    panel.paintGuidedSetup (g);
+    panel.paintVowelTakeGrid (g);
 }
 
-void VoiceSettingsComponent::paintTriggerPage (juce::Graphics& g)
+void VoicePanelPainter::paintTriggerPage (juce::Graphics& g)
 {
-    if (layout.trigInactive.isEmpty ())
+    if (panel.layout.trigInactive.isEmpty ())
     {
-        paintTrigPads (g);
+        panel.trigKit.paintTrigPads (g);
         return;
     }
-    auto text = layout.trigInactive.reduced (std::min (px (18), layout.trigInactive.getWidth () / 2),
-                                             std::min (px (10), layout.trigInactive.getHeight () / 2));
+    auto text =
+        panel.layout.trigInactive.reduced (std::min (panel.px (18), panel.layout.trigInactive.getWidth () / 2),
+                                           std::min (panel.px (10), panel.layout.trigInactive.getHeight () / 2));
     g.setFont (appBoldFont (12.0f));
     g.setColour (juce::Colour (0xffcbd5e1));
-    g.drawFittedText ("Triggers are off.", text.removeFromTop (std::min (text.getHeight (), px (18))),
+    g.drawFittedText ("Triggers are off.", text.removeFromTop (std::min (text.getHeight (), panel.px (18))),
                       juce::Justification::centred, 1);
-    text.removeFromTop (px (6));
+    text.removeFromTop (panel.px (6));
     g.setFont (appFont (11.0f));
     g.setColour (juce::Colour (0xff64748b));
     g.drawFittedText ("Switch them on above to teach percussive sounds and fire samples or notes from them. Your "

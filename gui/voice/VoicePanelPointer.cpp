@@ -24,124 +24,124 @@ bool hit (juce::Rectangle<int> r, juce::Point<int> p)
 }
 } // namespace
 
-double VoiceSettingsComponent::fileXToPosition (int x) const
+double VoicePanelFileInput::fileXToPosition (int x) const
 {
-    const auto strip = layout.fileStrip;
+    const auto strip = panel.layout.fileStrip;
     const double w = strip.getWidth () < 2 ? 1.0 : strip.getWidth ();
     return juce::jlimit (
         0.0, 1.0, fileViewStart + (fileViewEnd - fileViewStart) * juce::jlimit (0.0, 1.0, (x - strip.getX ()) / w));
 }
 
-void VoiceSettingsComponent::setGateFromDb (int which, float db)
+void VoicePanelPointer::setGateFromDb (int which, float db)
 {
-    (which == 1 ? gateOnKnob : gateOffKnob).setValue (db, juce::sendNotificationSync);
-    repaint (layout.levelBar.expanded (2));
+    (which == 1 ? panel.gateOnKnob : panel.gateOffKnob).setValue (db, juce::sendNotificationSync);
+    panel.repaint (panel.layout.levelBar.expanded (2));
 }
 
-void VoiceSettingsComponent::mouseMove (const juce::MouseEvent& e)
+void VoicePanelPointer::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition ();
     juce::String tip;
-    if (hit (layout.recordSegment, p))
+    if (hit (panel.layout.recordSegment, p))
         tip = "RECORD: arms a take - it does not start one.\nPress PLAY and the take captures while the transport "
               "runs, printing notes with their pitch curves (and CC/MPE from ROUTES) when you stop.\nTIP: "
               "independent of MONITOR - you can record without hearing yourself, or hear yourself without "
               "recording.";
-    else if (hit (layout.monitorSegment, p))
+    else if (hit (panel.layout.monitorSegment, p))
         tip = "MONITOR: hear your input through the synth as you play.\nNothing is captured - this is only "
               "listening.\nTIP: on headphones. Through speakers the synth feeds back into the mic.";
-    const bool setupClickable = hoverSetup (p, tip);
-    if (getTooltip () != tip)
-        setTooltip (tip);
+    const bool setupClickable = panel.guide.hoverSetup (p, tip);
+    if (panel.getTooltip () != tip)
+        panel.setTooltip (tip);
     int band = -1;
-    if (spectrumBounds.getWidth () > 0.0f && spectrumBounds.getHeight () > 0.0f
-        && spectrumBounds.contains (p.toFloat ()))
-        band = juce::jlimit (
-            0, 39,
-            (int) ((e.position.x - spectrumBounds.getX ()) / std::max (spectrumBounds.getWidth (), 1.0f) * 40.0f));
+    if (panel.spectrumBounds.getWidth () > 0.0f && panel.spectrumBounds.getHeight () > 0.0f
+        && panel.spectrumBounds.contains (p.toFloat ()))
+        band = juce::jlimit (0, 39,
+                             (int) ((e.position.x - panel.spectrumBounds.getX ())
+                                    / std::max (panel.spectrumBounds.getWidth (), 1.0f) * 40.0f));
     if (band != hoverBand)
     {
         hoverBand = band;
-        repaint (spectrumBounds.expanded (2.0f).toNearestInt ());
+        panel.repaint (panel.spectrumBounds.expanded (2.0f).toNearestInt ());
     }
     int routeRow = -1;
-    for (int row = 0; currentTab == routesTab && row < VoiceEngine::numRoutes; ++row)
-        if (hit (layout.routeRows[(size_t) row], p))
+    for (int row = 0; panel.currentTab == VoiceSettingsComponent::routesTab && row < VoiceEngine::numRoutes; ++row)
+        if (hit (panel.layout.routeRows[(size_t) row], p))
             routeRow = row;
-    if (routeRow != hoveredRouteRow)
+    if (routeRow != panel.routing.hoveredRouteRow)
     {
-        hoveredRouteRow = routeRow;
-        repaint (layout.routeList);
+        panel.routing.hoveredRouteRow = routeRow;
+        panel.repaint (panel.layout.routeList);
     }
-    const bool grip = hit (layout.grip.expanded (0, 3), p);
+    const bool grip = hit (panel.layout.grip.expanded (0, 3), p);
     if (grip != gripHover)
     {
         gripHover = grip;
-        repaint (layout.grip.expanded (0, 3));
+        panel.repaint (panel.layout.grip.expanded (0, 3));
     }
     int splitter = -1;
     for (int i = 0; i < 2; ++i)
-        if (hit (layout.splitters[(size_t) i].expanded (3, 0), p))
+        if (hit (panel.layout.splitters[(size_t) i].expanded (3, 0), p))
             splitter = i;
     if (splitter != splitterHover)
     {
         splitterHover = splitter;
-        repaint (layout.cardStrip);
+        panel.repaint (panel.layout.cardStrip);
     }
-    const bool clickable = setupClickable || hit (layout.recordSegment, p) || hit (layout.monitorSegment, p)
-                           || (host.inputRecorder ().fileMode.load () && hit (layout.fileStrip, p));
-    setMouseCursor (splitter >= 0                  ? juce::MouseCursor::LeftRightResizeCursor
-                    : grip                         ? juce::MouseCursor::UpDownResizeCursor
-                    : hit (layout.gateDragArea, p) ? juce::MouseCursor::UpDownResizeCursor
-                    : clickable                    ? juce::MouseCursor::PointingHandCursor
-                                                   : juce::MouseCursor::NormalCursor);
+    const bool clickable = setupClickable || hit (panel.layout.recordSegment, p) || hit (panel.layout.monitorSegment, p)
+                           || (panel.host.inputRecorder ().fileMode.load () && hit (panel.layout.fileStrip, p));
+    panel.setMouseCursor (splitter >= 0                        ? juce::MouseCursor::LeftRightResizeCursor
+                          : grip                               ? juce::MouseCursor::UpDownResizeCursor
+                          : hit (panel.layout.gateDragArea, p) ? juce::MouseCursor::UpDownResizeCursor
+                          : clickable                          ? juce::MouseCursor::PointingHandCursor
+                                                               : juce::MouseCursor::NormalCursor);
 }
 
-void VoiceSettingsComponent::mouseExit (const juce::MouseEvent&)
+void VoicePanelPointer::mouseExit (const juce::MouseEvent&)
 {
     if (gripHover)
-        repaint (layout.grip.expanded (0, 3));
+        panel.repaint (panel.layout.grip.expanded (0, 3));
     gripHover = false;
     if (hoverBand >= 0)
-        repaint (spectrumBounds.expanded (2.0f).toNearestInt ());
+        panel.repaint (panel.spectrumBounds.expanded (2.0f).toNearestInt ());
     hoverBand = -1;
-    if (hoveredRouteRow >= 0)
-        repaint (layout.routeList);
-    hoveredRouteRow = -1;
-    if (hoveredSetupGroup >= 0)
-        repaint ();
-    hoveredSetupGroup = -1;
+    if (panel.routing.hoveredRouteRow >= 0)
+        panel.repaint (panel.layout.routeList);
+    panel.routing.hoveredRouteRow = -1;
+    if (panel.guide.hoveredSetupGroup >= 0)
+        panel.repaint ();
+    panel.guide.hoveredSetupGroup = -1;
 }
 
-void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
+void VoicePanelPointer::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition ();
-    if (currentTab == trigTab && handleTrigPress (p, e.mods.isPopupMenu ()))
+    if (panel.currentTab == VoiceSettingsComponent::trigTab && panel.trigKit.handleTrigPress (p, e.mods.isPopupMenu ()))
         return;
-    if (currentTab == calTab && handleSetupPress (p))
+    if (panel.currentTab == VoiceSettingsComponent::calTab && panel.guide.handleSetupPress (p))
         return;
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     waveGateDrag = trackScrubbing = false;
     const bool fileOn = recorder.fileMode.load ();
-    if (hit (layout.fileStrip, p) && recorder.fileLength.load () < 1)
+    if (hit (panel.layout.fileStrip, p) && recorder.fileLength.load () < 1)
     {
-        chooser = std::make_unique<juce::FileChooser> ("Choose an audio file", juce::File (),
-                                                       "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
-        juce::WeakReference<VoiceSettingsComponent> self (this);
-        chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self] (const juce::FileChooser& c)
-                              {
-                                  const auto file = c.getResult ();
-                                  if (auto* panel = self.get ())
-                                      if (file != juce::File () && ! file.isDirectory ())
-                                          panel->loadInputFile (file);
-                              });
+        panel.chooser = std::make_unique<juce::FileChooser> ("Choose an audio file", juce::File (),
+                                                             "*.wav;*.aif;*.aiff;*.mp3;*.flac;*.ogg");
+        juce::WeakReference<VoiceSettingsComponent> self (&panel);
+        panel.chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                    [self] (const juce::FileChooser& c)
+                                    {
+                                        const auto file = c.getResult ();
+                                        if (auto* alive = self.get ())
+                                            if (file != juce::File () && ! file.isDirectory ())
+                                                alive->loadInputFile (file);
+                                    });
         return;
     }
     for (int i = 0; i < 2; ++i)
-        if (hit (layout.splitters[(size_t) i].expanded (3, 0), p))
+        if (hit (panel.layout.splitters[(size_t) i].expanded (3, 0), p))
         {
-            auto& o = host.voiceOptions ();
+            auto& o = panel.host.voiceOptions ();
             if (e.getNumberOfClicks () >= 2)
             {
                 o.cardAudio = 1.75f, o.cardVowel = 0.7f, o.cardPitch = 1.05f;
@@ -154,131 +154,131 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
                 splitterStartWeights = i == 0 ? std::array<float, 2>{o.cardAudio, o.cardVowel}
                                               : std::array<float, 2>{o.cardVowel, o.cardPitch};
             }
-            resized ();
-            repaint ();
+            panel.resized ();
+            panel.repaint ();
             return;
         }
-    if (currentTab == outTab)
+    if (panel.currentTab == VoiceSettingsComponent::outTab)
         for (int i = 0; i < 3; ++i)
-            if (hit (layout.captureCells[(size_t) i], p))
+            if (hit (panel.layout.captureCells[(size_t) i], p))
             {
-                cycleCaptureCell (i);
+                panel.builder.cycleCaptureCell (i);
                 return;
             }
-    if (currentTab == tuneTab && ! detecting)
-        for (int i = 0; i < keyCandidateCount && i < 3; ++i)
-            if (hit (layout.keyChipCells[(size_t) i], p))
+    if (panel.currentTab == VoiceSettingsComponent::tuneTab && ! panel.readings.detecting)
+        for (int i = 0; i < panel.readings.keyCandidateCount && i < 3; ++i)
+            if (hit (panel.layout.keyChipCells[(size_t) i], p))
             {
-                applyKeyCandidate (i);
+                panel.applyKeyCandidate (i);
                 return;
             }
     for (int i = 0; i < 2; ++i)
-        if (hit (gateHandleBounds[(size_t) i].expanded (3, 0), p))
+        if (hit (panel.gateHandleBounds[(size_t) i].expanded (3, 0), p))
         {
             gateDrag = i + 1;
             return;
         }
-    if (hit (layout.grip.expanded (0, 3), p))
+    if (hit (panel.layout.grip.expanded (0, 3), p))
     {
         if (e.getNumberOfClicks () >= 2)
         {
-            stripExtraPx = 0;
-            host.voiceOptions ().stripPinned = false;
-            storeStrip ();
-            resized ();
-            repaint ();
+            panel.layouter.stripExtraPx = 0;
+            panel.host.voiceOptions ().stripPinned = false;
+            panel.layouter.storeStrip ();
+            panel.resized ();
+            panel.repaint ();
             return;
         }
         gripDragging = true;
         dragStartScreen = e.getScreenY ();
-        dragStartExtra = stripExtraPx;
+        dragStartExtra = panel.layouter.stripExtraPx;
         return;
     }
-    if (showSpectrum && hit (layout.audioBody, p))
+    if (panel.showSpectrum && hit (panel.layout.audioBody, p))
         for (int i = 0; i < 2; ++i)
-            if (hit (filterHandleBounds[(size_t) i].expanded (4, 0), p))
+            if (hit (panel.filterHandleBounds[(size_t) i].expanded (4, 0), p))
             {
                 filterDrag = i + 1;
                 return;
             }
-    if (hit (layout.sourceSwitch, p))
+    if (hit (panel.layout.sourceSwitch, p))
     {
-        setFileInput (p.x > layout.sourceSwitch.getCentreX ());
+        panel.setFileInput (p.x > panel.layout.sourceSwitch.getCentreX ());
         return;
     }
-    if (hit (layout.monitorSegment, p))
-    {
-        if (e.mods.isPopupMenu ())
-        {
-            showTriggerOutputMenu (1, layout.monitorSegment);
-            return;
-        }
-        const bool on = ! host.isPreviewMonitorOn ();
-        host.setLiveMonitoring (on);
-        host.setVoiceInputActive (on);
-        syncOutputMatrix ();
-        repaint (layout.monitorSegment.expanded (2));
-        return;
-    }
-    if (hit (layout.recordSegment, p))
+    if (hit (panel.layout.monitorSegment, p))
     {
         if (e.mods.isPopupMenu ())
         {
-            showTriggerOutputMenu (0, layout.recordSegment);
+            panel.showTriggerOutputMenu (1, panel.layout.monitorSegment);
             return;
         }
-        host.setRecordArmed (! host.isRecordArmed ());
-        syncOutputMatrix ();
-        repaint (layout.recordSegment.expanded (2));
+        const bool on = ! panel.host.isPreviewMonitorOn ();
+        panel.host.setLiveMonitoring (on);
+        panel.host.setVoiceInputActive (on);
+        panel.syncOutputMatrix ();
+        panel.repaint (panel.layout.monitorSegment.expanded (2));
         return;
     }
-    if (currentTab == routesTab)
-        for (int row = 0; row < (int) routeSlots ().size () && row < VoiceEngine::numRoutes; ++row)
+    if (hit (panel.layout.recordSegment, p))
+    {
+        if (e.mods.isPopupMenu ())
         {
-            const int i = routeSlots ()[(size_t) row];
-            if (hit (layout.routeMenuButtons[(size_t) row].expanded (4), p))
+            panel.showTriggerOutputMenu (0, panel.layout.recordSegment);
+            return;
+        }
+        panel.host.setRecordArmed (! panel.host.isRecordArmed ());
+        panel.syncOutputMatrix ();
+        panel.repaint (panel.layout.recordSegment.expanded (2));
+        return;
+    }
+    if (panel.currentTab == VoiceSettingsComponent::routesTab)
+        for (int row = 0; row < (int) panel.routeSlots ().size () && row < VoiceEngine::numRoutes; ++row)
+        {
+            const int i = panel.routeSlots ()[(size_t) row];
+            if (hit (panel.layout.routeMenuButtons[(size_t) row].expanded (4), p))
             {
-                showRouteMenu (row, i);
+                panel.showRouteMenu (row, i);
                 return;
             }
-            if (! layout.routeInvertBoxes[(size_t) row].isEmpty ()
-                && hit (layout.routeInvertBoxes[(size_t) row].expanded (3), p))
+            if (! panel.layout.routeInvertBoxes[(size_t) row].isEmpty ()
+                && hit (panel.layout.routeInvertBoxes[(size_t) row].expanded (3), p))
             {
-                auto& invert = host.voiceEngine ().routeInvert[(size_t) i];
+                auto& invert = panel.host.voiceEngine ().routeInvert[(size_t) i];
                 invert = ! invert.load ();
-                repaint (layout.routeRows[(size_t) row]);
+                panel.repaint (panel.layout.routeRows[(size_t) row]);
                 return;
             }
-            if (hit (layout.routeRows[(size_t) row], p))
+            if (hit (panel.layout.routeRows[(size_t) row], p))
             {
-                if (selectedRoute != i)
+                if (panel.routing.selectedRoute != i)
                 {
-                    selectedRoute = i;
-                    refreshRouteDetail ();
+                    panel.routing.selectedRoute = i;
+                    panel.refreshRouteDetail ();
                 }
                 return;
             }
         }
-    if (fileOn && hit (layout.fileStrip, p))
+    if (fileOn && hit (panel.layout.fileStrip, p))
     {
         fileDragX = p.x;
         if (e.mods.isPopupMenu ())
         {
             fileLooping = true;
-            fileLoopFrom = fileXToPosition (p.x);
+            fileLoopFrom = panel.fileInput.fileXToPosition (p.x);
         }
         else if (e.mods.isMiddleButtonDown ())
             filePanning = true;
         else
         {
             fileSeeking = true;
-            recorder.seekFileFraction (fileXToPosition (p.x));
+            recorder.seekFileFraction (panel.fileInput.fileXToPosition (p.x));
         }
-        repaint (layout.fileStrip.expanded (2));
+        panel.repaint (panel.layout.fileStrip.expanded (2));
         return;
     }
-    const int step = host.voiceCalibrator ().step.load ();
-    if (! hit (layout.gateDragArea, p) || (step != VoiceCalibrator::idle && step != VoiceCalibrator::finished))
+    const int step = panel.host.voiceCalibrator ().step.load ();
+    if (! hit (panel.layout.gateDragArea, p) || (step != VoiceCalibrator::idle && step != VoiceCalibrator::finished))
         return;
     if (e.mods.isMiddleButtonDown () && fileOn)
     {
@@ -288,18 +288,18 @@ void VoiceSettingsComponent::mouseDown (const juce::MouseEvent& e)
     else if (e.mods.isLeftButtonDown ())
     {
         waveGateDrag = true;
-        waveGateRight = p.x > layout.gateDragArea.getCentreX ();
-        mouseDrag (e);
+        waveGateRight = p.x > panel.layout.gateDragArea.getCentreX ();
+        panel.mouseDrag (e);
     }
 }
 
-void VoiceSettingsComponent::mouseDrag (const juce::MouseEvent& e)
+void VoicePanelPointer::mouseDrag (const juce::MouseEvent& e)
 {
     const auto p = e.getPosition ();
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     if (gateDrag != 0)
     {
-        const auto M = meterArea ();
+        const auto M = panel.painter.meterArea ();
         const float db =
             juce::jlimit (0.0f, 1.0f, (e.position.x - M.getX ()) / std::max (M.getWidth (), 1.0f)) * 60.0f - 60.0f;
         setGateFromDb (gateDrag, db);
@@ -307,9 +307,9 @@ void VoiceSettingsComponent::mouseDrag (const juce::MouseEvent& e)
     }
     if (splitterDrag >= 0)
     {
-        auto& o = host.voiceOptions ();
+        auto& o = panel.host.voiceOptions ();
         const float sum = o.cardAudio + o.cardVowel + o.cardPitch;
-        const float available = layout.availableCardWidth < 2 ? 1.0f : (float) layout.availableCardWidth;
+        const float available = panel.layout.availableCardWidth < 2 ? 1.0f : (float) panel.layout.availableCardWidth;
         const float s = splitterStartWeights[0] + splitterStartWeights[1];
         const float next = splitterStartWeights[0] + (float) (e.getScreenX () - dragStartScreen) * (sum / available);
         const float a = juce::jlimit (0.35f, s - 0.35f, next);
@@ -317,28 +317,28 @@ void VoiceSettingsComponent::mouseDrag (const juce::MouseEvent& e)
             o.cardAudio = a, o.cardVowel = s - a;
         else
             o.cardVowel = a, o.cardPitch = s - a;
-        resized ();
-        repaint ();
+        panel.resized ();
+        panel.repaint ();
         return;
     }
     if (gripDragging)
     {
-        const int extra = juce::jlimit (0, 2 * px (110), dragStartExtra + (e.getScreenY () - dragStartScreen));
-        if (extra != stripExtraPx)
+        const int extra = juce::jlimit (0, 2 * panel.px (110), dragStartExtra + (e.getScreenY () - dragStartScreen));
+        if (extra != panel.layouter.stripExtraPx)
         {
-            const int change = extra - stripExtraPx;
-            stripExtraPx = extra;
-            host.voiceOptions ().stripPinned = true;
-            storeStrip ();
-            setSize (getWidth (), getHeight () + change);
-            resized ();
-            repaint ();
+            const int change = extra - panel.layouter.stripExtraPx;
+            panel.layouter.stripExtraPx = extra;
+            panel.host.voiceOptions ().stripPinned = true;
+            panel.layouter.storeStrip ();
+            panel.setSize (panel.getWidth (), panel.getHeight () + change);
+            panel.resized ();
+            panel.repaint ();
         }
         return;
     }
     if (filterDrag != 0)
     {
-        const auto C = layout.audioBody;
+        const auto C = panel.layout.audioBody;
         const double w = C.getWidth () < 5 ? 1.0 : std::max (C.getWidth () - 4, 1);
         const double b = juce::jlimit (0.0, 1.0, (p.x - (C.getX () + 2)) / w);
         const double f = 60.0 * std::pow (233.33333333333334, b);
@@ -346,22 +346,22 @@ void VoiceSettingsComponent::mouseDrag (const juce::MouseEvent& e)
         if (filterDrag == 1)
         {
             cond.lowCutHz = (float) juce::jlimit (30.0, 800.0, f);
-            lowCutKnob.setValue (cond.lowCutHz.load (), juce::dontSendNotification);
+            panel.lowCutKnob.setValue (cond.lowCutHz.load (), juce::dontSendNotification);
         }
         else
         {
             cond.highCutHz = (float) juce::jlimit (1000.0, 16000.0, f);
-            highCutKnob.setValue (cond.highCutHz.load (), juce::dontSendNotification);
+            panel.highCutKnob.setValue (cond.highCutHz.load (), juce::dontSendNotification);
         }
-        repaint (layout.audioCard);
+        panel.repaint (panel.layout.audioCard);
         return;
     }
     const auto length = recorder.fileLength.load ();
     if (fileSeeking && length > 0)
-        recorder.seekFileSample ((std::int64_t) ((double) (length - 1) * fileXToPosition (p.x)));
+        recorder.seekFileSample ((std::int64_t) ((double) (length - 1) * panel.fileInput.fileXToPosition (p.x)));
     if (fileLooping && length > 0)
     {
-        const double at = fileXToPosition (p.x);
+        const double at = panel.fileInput.fileXToPosition (p.x);
         if (std::abs (at - fileLoopFrom) * recorder.fileLengthSeconds () > 0.05)
         {
             recorder.fileLoopStart = (std::int64_t) (std::min (at, fileLoopFrom) * (double) length);
@@ -371,18 +371,20 @@ void VoiceSettingsComponent::mouseDrag (const juce::MouseEvent& e)
     }
     if (filePanning)
     {
-        const double w = layout.fileStrip.getWidth () < 2 ? 1.0 : layout.fileStrip.getWidth ();
-        const double shift = (p.x - fileDragX) / w * (fileViewEnd - fileViewStart);
-        fileViewStart -= shift, fileViewEnd -= shift;
-        if (fileViewStart < 0.0)
-            fileViewEnd -= fileViewStart, fileViewStart = 0.0;
-        if (fileViewEnd > 1.0)
-            fileViewStart = std::max (0.0, fileViewStart - (fileViewEnd - 1.0)), fileViewEnd = 1.0;
+        const double w = panel.layout.fileStrip.getWidth () < 2 ? 1.0 : panel.layout.fileStrip.getWidth ();
+        const double shift = (p.x - fileDragX) / w * (panel.fileInput.fileViewEnd - panel.fileInput.fileViewStart);
+        panel.fileInput.fileViewStart -= shift, panel.fileInput.fileViewEnd -= shift;
+        if (panel.fileInput.fileViewStart < 0.0)
+            panel.fileInput.fileViewEnd -= panel.fileInput.fileViewStart, panel.fileInput.fileViewStart = 0.0;
+        if (panel.fileInput.fileViewEnd > 1.0)
+            panel.fileInput.fileViewStart =
+                std::max (0.0, panel.fileInput.fileViewStart - (panel.fileInput.fileViewEnd - 1.0)),
+            panel.fileInput.fileViewEnd = 1.0;
         fileDragX = p.x;
     }
     if (fileSeeking || fileLooping || filePanning)
     {
-        repaint (layout.fileStrip.expanded (2));
+        panel.repaint (panel.layout.fileStrip.expanded (2));
         return;
     }
     if (trackScrubbing)
@@ -400,88 +402,96 @@ void VoiceSettingsComponent::mouseDrag (const juce::MouseEvent& e)
     }
     if (waveGateDrag)
     {
-        const auto W = layout.gateDragArea.toFloat ();
+        const auto W = panel.layout.gateDragArea.toFloat ();
         const float v = juce::jlimit (
             0.00025f, 0.9f, std::abs (e.position.y - W.getCentreY ()) / std::max (W.getHeight () * 0.5f - 2.0f, 1.0f));
         const float db = std::max (20.0f * std::log10 (v), -72.0f);
-        auto& engine = host.voiceEngine ();
+        auto& engine = panel.host.voiceEngine ();
         if (waveGateRight)
         {
             engine.gateOff = v;
-            gateOffKnob.setValue (db, juce::dontSendNotification);
+            panel.gateOffKnob.setValue (db, juce::dontSendNotification);
         }
         else
         {
             engine.gateOn = v;
-            gateOnKnob.setValue (db, juce::dontSendNotification);
+            panel.gateOnKnob.setValue (db, juce::dontSendNotification);
         }
-        repaint (layout.gateDragArea);
+        panel.repaint (panel.layout.gateDragArea);
     }
 }
 
-void VoiceSettingsComponent::mouseUp (const juce::MouseEvent& e)
+void VoicePanelPointer::mouseUp (const juce::MouseEvent& e)
 {
     if (gripDragging)
-        repaint (layout.grip.expanded (0, 3));
+        panel.repaint (panel.layout.grip.expanded (0, 3));
     if (splitterDrag >= 0)
-        repaint ();
+        panel.repaint ();
     gripDragging = false;
     splitterDrag = -1;
     gateDrag = filterDrag = 0;
     if (fileLooping && std::abs (e.getPosition ().x - fileDragX) <= 4)
     {
-        host.inputRecorder ().fileLoop = false;
-        repaint (layout.fileStrip.expanded (2));
+        panel.host.inputRecorder ().fileLoop = false;
+        panel.repaint (panel.layout.fileStrip.expanded (2));
     }
     waveGateDrag = trackScrubbing = fileSeeking = fileLooping = filePanning = false;
 }
 
-void VoiceSettingsComponent::mouseDoubleClick (const juce::MouseEvent& e)
+void VoicePanelPointer::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (host.inputRecorder ().fileMode.load () && hit (layout.fileStrip, e.getPosition ()))
+    if (panel.host.inputRecorder ().fileMode.load () && hit (panel.layout.fileStrip, e.getPosition ()))
     {
-        fileViewStart = 0.0, fileViewEnd = 1.0;
-        repaint (layout.fileStrip.expanded (2));
+        panel.fileInput.fileViewStart = 0.0, panel.fileInput.fileViewEnd = 1.0;
+        panel.repaint (panel.layout.fileStrip.expanded (2));
     }
 }
 
-void VoiceSettingsComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void VoicePanelPointer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     const auto p = e.getPosition ();
     const bool up = wheel.deltaY > 0.0f;
-    if (host.inputRecorder ().fileMode.load () && hit (layout.fileStrip, p))
+    if (panel.host.inputRecorder ().fileMode.load () && hit (panel.layout.fileStrip, p))
     {
-        const double span = juce::jlimit (0.002, 1.0, (fileViewEnd - fileViewStart) * (up ? 0.7407407407407407 : 1.35));
-        const double t = juce::jlimit (
-            0.0, 1.0, (double) (p.x - layout.fileStrip.getX ()) / std::max (layout.fileStrip.getWidth (), 1));
-        const double at = fileXToPosition (p.x);
-        fileViewStart = at - t * span;
-        fileViewEnd = fileViewStart + span;
-        if (fileViewStart < 0.0)
-            fileViewEnd -= fileViewStart, fileViewStart = 0.0;
-        if (fileViewEnd > 1.0)
-            fileViewStart = std::max (0.0, fileViewStart - (fileViewEnd - 1.0)), fileViewEnd = 1.0;
-        repaint (layout.fileStrip.expanded (2));
+        const double span = juce::jlimit (0.002, 1.0,
+                                          (panel.fileInput.fileViewEnd - panel.fileInput.fileViewStart)
+                                              * (up ? 0.7407407407407407 : 1.35));
+        const double t = juce::jlimit (0.0, 1.0,
+                                       (double) (p.x - panel.layout.fileStrip.getX ())
+                                           / std::max (panel.layout.fileStrip.getWidth (), 1));
+        const double at = panel.fileInput.fileXToPosition (p.x);
+        panel.fileInput.fileViewStart = at - t * span;
+        panel.fileInput.fileViewEnd = panel.fileInput.fileViewStart + span;
+        if (panel.fileInput.fileViewStart < 0.0)
+            panel.fileInput.fileViewEnd -= panel.fileInput.fileViewStart, panel.fileInput.fileViewStart = 0.0;
+        if (panel.fileInput.fileViewEnd > 1.0)
+            panel.fileInput.fileViewStart =
+                std::max (0.0, panel.fileInput.fileViewStart - (panel.fileInput.fileViewEnd - 1.0)),
+            panel.fileInput.fileViewEnd = 1.0;
+        panel.repaint (panel.layout.fileStrip.expanded (2));
         return;
     }
-    if (currentTab == routesTab && routeScrollMax > 0 && hit (layout.routeList, p))
+    if (panel.currentTab == VoiceSettingsComponent::routesTab && panel.routing.routeScrollMax > 0
+        && hit (panel.layout.routeList, p))
     {
-        const int pitch = std::max (px (26), 1);
-        routeScroll = juce::jlimit (0, routeScrollMax, routeScroll - (up ? 1 : -1) * pitch) / pitch * pitch;
-        resized ();
-        repaint ();
+        const int pitch = std::max (panel.px (26), 1);
+        panel.routing.routeScroll =
+            juce::jlimit (0, panel.routing.routeScrollMax, panel.routing.routeScroll - (up ? 1 : -1) * pitch) / pitch
+            * pitch;
+        panel.resized ();
+        panel.repaint ();
         return;
     }
-    if (currentTab == tuneTab && hit (layout.tunePitchView, p))
+    if (panel.currentTab == VoiceSettingsComponent::tuneTab && hit (panel.layout.tunePitchView, p))
     {
-        tuneRollSpan = juce::jlimit (3.0f, 48.0f, tuneRollSpan * (up ? 0.8f : 1.25f));
-        repaint (layout.tunePitchView);
+        panel.tuneRollSpan = juce::jlimit (3.0f, 48.0f, panel.tuneRollSpan * (up ? 0.8f : 1.25f));
+        panel.repaint (panel.layout.tunePitchView);
         return;
     }
-    Component::mouseWheelMove (e, wheel);
+    panel.juce::Component::mouseWheelMove (e, wheel);
 }
 
-bool VoiceSettingsComponent::isInterestedInFileDrag (const juce::StringArray& files)
+bool VoicePanelPointer::isInterestedInFileDrag (const juce::StringArray& files)
 {
     for (const auto& f : files)
         if (acceptedAudio (juce::File (f)))
@@ -489,74 +499,74 @@ bool VoiceSettingsComponent::isInterestedInFileDrag (const juce::StringArray& fi
     return false;
 }
 
-void VoiceSettingsComponent::filesDropped (const juce::StringArray& files, int x, int y)
+void VoicePanelPointer::filesDropped (const juce::StringArray& files, int x, int y)
 {
     for (const auto& f : files)
         if (acceptedAudio (juce::File (f)))
         {
             const juce::File file (f);
             // On the TRIG page a file dropped on a pad becomes that pad's one-shot sample.
-            if (currentTab == trigTab)
-                for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
-                    if (layout.trigPadCells[i].contains (x, y))
+            if (panel.currentTab == VoiceSettingsComponent::trigTab)
+                for (size_t i = 0; i < panel.trigKit.pads.size () && i < panel.layout.trigPadCells.size (); ++i)
+                    if (panel.layout.trigPadCells[i].contains (x, y))
                     {
-                        selectPad ((int) i);
-                        pads[i].sample = file.getFullPathName ();
-                        loadPadSample ((int) i, file);
-                        refreshPadControls ();
+                        panel.trigKit.selectPad ((int) i);
+                        panel.trigKit.pads[i].sample = file.getFullPathName ();
+                        panel.loadPadSample ((int) i, file);
+                        panel.refreshPadControls ();
                         return;
                     }
-            loadInputFile (file);
+            panel.loadInputFile (file);
             return;
         }
 }
 
-void VoiceSettingsComponent::loadInputFile (const juce::File& file)
+void VoicePanelFileInput::loadInputFile (const juce::File& file)
 {
     if (! acceptedAudio (file))
         return;
     const auto name = file.getFileName ();
-    host.showNotice ("Loading " + name + "...", "Long files decode in the background.");
-    auto& recorder = host.inputRecorder ();
+    panel.host.showNotice ("Loading " + name + "...", "Long files decode in the background.");
+    auto& recorder = panel.host.inputRecorder ();
     const double rate = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : 44100.0;
-    juce::WeakReference<VoiceSettingsComponent> self (this);
+    juce::WeakReference<VoiceSettingsComponent> self (&panel);
     recorder.loadFileAsync (file, rate,
                             [self, name] (bool ok, juce::String message)
                             {
-                                auto* panel = self.get ();
-                                if (panel == nullptr)
+                                auto* alive = self.get ();
+                                if (alive == nullptr)
                                     return;
                                 if (! ok)
                                 {
-                                    panel->host.showNotice ("Could not load " + name, message);
+                                    alive->host.showNotice ("Could not load " + name, message);
                                     return;
                                 }
-                                panel->requestFileAnalysis (0);
-                                panel->setFileInput (true);
-                                panel->host.showNotice ("Loaded: " + name,
+                                alive->requestFileAnalysis (0);
+                                alive->setFileInput (true);
+                                alive->host.showNotice ("Loaded: " + name,
                                                         "Play + PRINT, or arm record to place sections at the "
                                                         "playhead.");
                             });
 }
 
-void VoiceSettingsComponent::requestFileAnalysis (int attempt)
+void VoicePanelFileInput::requestFileAnalysis (int attempt)
 {
-    juce::WeakReference<VoiceSettingsComponent> self (this);
-    host.inputRecorder ().analyseLoadedFileAsync (
+    juce::WeakReference<VoiceSettingsComponent> self (&panel);
+    panel.host.inputRecorder ().analyseLoadedFileAsync (
         256,
         [self, attempt] (std::shared_ptr<std::vector<PitchTracker::Frame>> frames)
         {
-            if (auto* panel = self.get ())
-                panel->setRangeFromFile (frames.get (), attempt);
+            if (auto* alive = self.get ())
+                alive->setRangeFromFile (frames.get (), attempt);
         });
 }
 
-void VoiceSettingsComponent::setRangeFromFile (const std::vector<PitchTracker::Frame>* frames, int attempt)
+void VoicePanelFileInput::setRangeFromFile (const std::vector<PitchTracker::Frame>* frames, int attempt)
 {
     if (frames == nullptr || frames->empty ())
     {
         // A long file may still be decoding.
-        juce::WeakReference<VoiceSettingsComponent> self (this);
+        juce::WeakReference<VoiceSettingsComponent> self (&panel);
         if (attempt < 8)
             juce::Timer::callAfterDelay (900,
                                          [self, attempt]
@@ -573,25 +583,25 @@ void VoiceSettingsComponent::setRangeFromFile (const std::vector<PitchTracker::F
     float lo = 0.0f, hi = 0.0f;
     if (! rangeFromPitches (std::move (pitches), lo, hi))
         return;
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     engine.rangeLowNote = lo;
     engine.rangeHighNote = hi;
-    host.setProfileRange (lo, hi);
-    host.showNotice ("Range set from file", noteName ((int) lo) + " to " + noteName ((int) hi)
-                                                + ", with margin. The RANGE knobs on TUNE adjust it.");
+    panel.host.setProfileRange (lo, hi);
+    panel.host.showNotice ("Range set from file", noteName ((int) lo) + " to " + noteName ((int) hi)
+                                                      + ", with margin. The RANGE knobs on TUNE adjust it.");
 }
 
-juce::String VoiceSettingsComponent::routeName (int route)
+juce::String VoicePanelRouting::routeName (int route)
 {
     return routeNames[route < 0 ? 0 : std::min (route, VoiceEngine::numRoutes - 1)];
 }
 
-bool VoiceSettingsComponent::isLearnable (int route) const
+bool VoicePanelRouting::isLearnable (int route) const
 {
-    return isLearnableTarget (host.voiceEngine ().routes[(size_t) juce::jlimit (0, 10, route)].target.load ());
+    return isLearnableTarget (panel.host.voiceEngine ().routes[(size_t) juce::jlimit (0, 10, route)].target.load ());
 }
 
-void VoiceSettingsComponent::toggleLearn (int route)
+void VoicePanelRouting::toggleLearn (int route)
 {
     if (route == learnRoute)
         learnRoute = -1;
@@ -600,21 +610,21 @@ void VoiceSettingsComponent::toggleLearn (int route)
         selectedRoute = learnRoute = route;
         learnPhase = 0.0f;
     }
-    updateLearnButtons ();
-    repaint ();
+    panel.updateLearnButtons ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::sendLearnSweep (int route, float x)
+void VoicePanelRouting::sendLearnSweep (int route, float x)
 {
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     const auto r = (size_t) juce::jlimit (0, 10, route);
     for (const auto& m : learnSweepMessages (engine.routes[r].target.load (), engine.routeCcScope[r].load (), x))
-        host.sendTimedMidi (m);
+        panel.host.sendTimedMidi (m);
 }
 
-void VoiceSettingsComponent::checkRouteConflicts ()
+void VoicePanelRouting::checkRouteConflicts ()
 {
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     for (int i = 0; i < VoiceEngine::numRoutes - 1; ++i)
     {
         if (! engine.routes[(size_t) i].on.load ())
@@ -627,26 +637,27 @@ void VoiceSettingsComponent::checkRouteConflicts ()
             const int victim = j == selectedRoute ? i : j, keeper = victim == i ? j : i;
             engine.routes[(size_t) victim].on = false;
             routeToggles[(size_t) victim].setToggleState (false, juce::dontSendNotification);
-            host.showNotice (routeName (victim) + " turned off",
-                             routeName (keeper) + " already sends " + destinationName (target)
-                                 + ". Two routes on one destination interleave into noise - pick a different CC for "
-                                   "one of them.");
-            if (currentTab == routesTab)
-                refreshRouteDetail ();
-            repaint ();
+            panel.host.showNotice (
+                VoiceSettingsComponent::routeName (victim) + " turned off",
+                VoiceSettingsComponent::routeName (keeper) + " already sends " + destinationName (target)
+                    + ". Two routes on one destination interleave into noise - pick a different CC for "
+                      "one of them.");
+            if (panel.currentTab == VoiceSettingsComponent::routesTab)
+                panel.refreshRouteDetail ();
+            panel.repaint ();
         }
     }
 }
 
-juce::PopupMenu VoiceSettingsComponent::buildRouteMenu (int route) const
+juce::PopupMenu VoicePanelRouting::buildRouteMenu (int route) const
 {
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     const auto r = (size_t) juce::jlimit (0, 10, route);
     const bool sweeping = learnRoute == route;
     const int target = engine.routes[r].target.load ();
     juce::PopupMenu menu;
     menu.addItem (1, sweeping ? "Stop sweeping (MIDI Learn)" : "MIDI Learn - sweep this CC",
-                  isLearnable (route) || sweeping, sweeping);
+                  panel.isLearnable (route) || sweeping, sweeping);
     juce::PopupMenu print;
     const std::pair<int, const char*> spacings[] = {{0, "Same as all"},
                                                     {30, "Smooth shapes  33 x/sec"},
@@ -654,7 +665,7 @@ juce::PopupMenu VoiceSettingsComponent::buildRouteMenu (int route) const
                                                     {8, "Hard attacks  125 x/sec"},
                                                     {4, "Everything  250 x/sec"}};
     for (int k = 0; k < 5; ++k)
-        print.addItem (10 + k, spacings[k].second, true, host.routeSpacingMs (route) == spacings[k].first);
+        print.addItem (10 + k, spacings[k].second, true, panel.host.routeSpacingMs (route) == spacings[k].first);
     menu.addSubMenu ("Print detail (this route)", print);
     if (route == VoiceEngine::noiseRoute)
     {
@@ -686,26 +697,26 @@ juce::PopupMenu VoiceSettingsComponent::buildRouteMenu (int route) const
     return menu;
 }
 
-void VoiceSettingsComponent::showRouteMenu (int row, int route)
+void VoicePanelRouting::showRouteMenu (int row, int route)
 {
     if (row < 0 || row >= VoiceEngine::numRoutes)
         return;
-    juce::WeakReference<VoiceSettingsComponent> self (this);
+    juce::WeakReference<VoiceSettingsComponent> self (&panel);
     auto menu = buildRouteMenu (route);
     // A menu is a window of its own: it takes the panel's look only when handed it.
-    menu.setLookAndFeel (&getLookAndFeel ());
-    menu.showMenuAsync (
-        juce::PopupMenu::Options ().withTargetScreenArea (localAreaToGlobal (layout.routeMenuButtons[(size_t) row])),
-        [self, route] (int item)
-        {
-            if (auto* panel = self.get ())
-                panel->handleRouteMenu (route, item);
-        });
+    menu.setLookAndFeel (&panel.getLookAndFeel ());
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetScreenArea (
+                            panel.localAreaToGlobal (panel.layout.routeMenuButtons[(size_t) row])),
+                        [self, route] (int item)
+                        {
+                            if (auto* alive = self.get ())
+                                alive->handleRouteMenu (route, item);
+                        });
 }
 
-void VoiceSettingsComponent::handleRouteMenu (int route, int item)
+void VoicePanelRouting::handleRouteMenu (int route, int item)
 {
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     const auto r = (size_t) juce::jlimit (0, 10, route);
     static constexpr int spacings[] = {0, 30, 15, 8, 4};
     static constexpr int releases[] = {0, 1, 250, 500, 1000, 2000};
@@ -717,14 +728,14 @@ void VoiceSettingsComponent::handleRouteMenu (int route, int item)
     {
         // The route's own row goes, wherever the list moved it while the menu was open; a route
         // no longer listed erases no other row, but is still switched off.
-        setRouteEnabled ((int) r, false);
-        auto slots = routeSlots ();
+        panel.setRouteEnabled ((int) r, false);
+        auto slots = panel.routeSlots ();
         if (const auto at = std::find (slots.begin (), slots.end (), (int) r); at != slots.end ())
         {
             slots.erase (at);
-            host.setRouteSlots (slots);
+            panel.host.setRouteSlots (slots);
         }
-        refreshRouteRows ();
+        panel.refreshRouteRows ();
         return;
     }
     else if (item == 40 || item == 41)
@@ -735,26 +746,26 @@ void VoiceSettingsComponent::handleRouteMenu (int route, int item)
         engine.routeCcScope[r] = item - 20;
     else if (item >= 10 && item <= 14)
     {
-        host.setRouteSpacingMs (route, spacings[item - 10]);
-        host.storeRoutePrintRates ();
+        panel.host.setRouteSpacingMs (route, spacings[item - 10]);
+        panel.host.storeRoutePrintRates ();
     }
     else
         return;
-    repaint ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::setFileInput (bool on)
+void VoicePanelFileInput::setFileInput (bool on)
 {
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     if (recorder.fileMode.exchange (on) != on)
     {
         recorder.filePlaying = false;
-        host.releaseVoiceNote ();
+        panel.host.releaseVoiceNote ();
     }
-    printButton.setEnabled (on && recorder.fileLength.load () > 0);
-    refreshListenButton ();
-    resized ();
-    repaint ();
+    panel.printButton.setEnabled (on && recorder.fileLength.load () > 0);
+    panel.refreshListenButton ();
+    panel.resized ();
+    panel.repaint ();
 }
 
 } // namespace quirkstave

@@ -14,21 +14,21 @@ void VoiceSettingsComponent::tick ()
     auto& recorder = host.inputRecorder ();
     auto& engine = host.voiceEngine ();
     ensureInputRunning ();
-    tickCalibrationInput ();
-    if (roundTripState != 0)
+    calib.tickCalibrationInput ();
+    if (roundTrip.roundTripState != 0)
         measureRoundTrip ();
-    if (learnRoute >= 0)
+    if (routing.learnRoute >= 0)
     {
-        learnPhase = advanceLearnPhase (learnPhase);
-        sendLearnSweep (learnRoute, learnSweepValue (learnPhase));
+        routing.learnPhase = advanceLearnPhase (routing.learnPhase);
+        sendLearnSweep (routing.learnRoute, learnSweepValue (routing.learnPhase));
     }
     {
         auto& calibrator = host.voiceCalibrator ();
-        applyFinishedCalibration ();
+        calib.applyFinishedCalibration ();
         const bool running = calibrator.isRunning ();
-        if (running || wasCalibrating)
+        if (running || calib.wasCalibrating)
             updateCalibrationStatus ();
-        if (! running && wasCalibrating)
+        if (! running && calib.wasCalibrating)
         {
             if (startedInput)
             {
@@ -39,15 +39,15 @@ void VoiceSettingsComponent::tick ()
         }
         else if (running)
             repaint (layout.page);
-        wasCalibrating = running;
+        calib.wasCalibrating = running;
     }
     if (recorder.conditioning.autoGain.load ())
         gainKnob.setValue (recorder.conditioning.autoGainDb.load (), juce::dontSendNotification);
     voicelessStarts.setEnabled (engine.routes[(size_t) VoiceEngine::noiseRoute].on.load ());
     const auto status = host.liveStatus ();
-    tickLatency ();
-    tickFile ();
-    tickDeviceButton (status);
+    readings.tickLatency ();
+    fileInput.tickFile ();
+    readings.tickDeviceButton (status);
     {
         juce::String text;
         if (host.isTuneBindLearning ())
@@ -61,14 +61,14 @@ void VoiceSettingsComponent::tick ()
         if (learnButton.getButtonText () != text)
             learnButton.setButtonText (text);
         const bool lit = engine.tuneGate.load () && engine.autoTuneAmount.load () > 0.001f;
-        if (lit != tuneBindLit)
+        if (lit != readings.tuneBindLit)
         {
-            tuneBindLit = lit;
+            readings.tuneBindLit = lit;
             learnButton.setColour (juce::TextButton::buttonColourId, juce::Colour (lit ? 0xff166534 : 0xff1a2235));
             repaint (layout.tunePitchView.expanded (3));
         }
     }
-    tickBusFlags (status);
+    readings.tickBusFlags (status);
     if (! lowKnob.isMouseButtonDown () && ! highKnob.isMouseButtonDown ())
     {
         if (std::abs (lowKnob.getValue () - engine.rangeLowNote.load ()) > 0.01)
@@ -76,17 +76,17 @@ void VoiceSettingsComponent::tick ()
         if (std::abs (highKnob.getValue () - engine.rangeHighNote.load ()) > 0.01)
             highKnob.setValue (engine.rangeHighNote.load (), juce::dontSendNotification);
     }
-    checkRouteConflicts ();
-    tickMeter ();
+    routing.checkRouteConflicts ();
+    readings.tickMeter ();
     teachTriggerTake ();
-    tickTriggerDiagnosis ();
+    trigKit.tickTriggerDiagnosis ();
     if (currentTab == tuneTab)
         matchTunePresetName ();
-    tickKeyHistogram ();
+    readings.tickKeyHistogram ();
     syncOutputMatrix ();
-    tickGuidedSetup ();
-    tickScope ();
-    tickSpectrum ();
+    guide.tickGuidedSetup ();
+    readings.tickScope ();
+    readings.tickSpectrum ();
     auto live = layout.levelBar.getUnion (layout.trackDisplay);
     for (const auto& card : {layout.audioCard, layout.vowelCard, layout.pitchCard})
         live = live.getUnion (card);
@@ -99,13 +99,13 @@ void VoiceSettingsComponent::tick ()
     repaint (live);
 }
 
-void VoiceSettingsComponent::tickLatency ()
+void VoicePanelReadouts::tickLatency ()
 {
-    auto& recorder = host.inputRecorder ();
-    auto& engine = host.voiceEngine ();
-    const auto status = host.liveStatus ();
+    auto& recorder = panel.host.inputRecorder ();
+    auto& engine = panel.host.voiceEngine ();
+    const auto status = panel.host.liveStatus ();
     LatencyInputs in;
-    in.standalone = host.isStandalone ();
+    in.standalone = panel.host.isStandalone ();
     in.rate = status.hostSampleRate;
     in.block = status.hostBlockSize;
     if (in.standalone && status.deviceOpen)
@@ -117,13 +117,13 @@ void VoiceSettingsComponent::tickLatency ()
     in.queueAgeMs = status.queueAgeMs;
     in.shortWindow = engine.triggerShortWindow.load () != 0;
     in.trigWait = engine.trigWait.load ();
-    const auto* pad = selectedPad ();
+    const auto* pad = panel.selectedPad ();
     in.padType = pad != nullptr ? effectiveTriggerType (*pad) : -1;
-    const bool trig = currentTab == trigTab;
+    const bool trig = panel.currentTab == VoiceSettingsComponent::trigTab;
     const auto terms = latencyTerms (in, trig);
     const auto label = voicepanel::latencyLabel (terms, trig);
-    latencyLabel.setText (label.text, juce::dontSendNotification);
-    latencyLabel.setColour (juce::Label::textColourId, juce::Colour (label.warns ? 0xfff87171 : 0xff64748b));
+    panel.latencyLabel.setText (label.text, juce::dontSendNotification);
+    panel.latencyLabel.setColour (juce::Label::textColourId, juce::Colour (label.warns ? 0xfff87171 : 0xff64748b));
 
     const double streamRate = std::max (recorder.getSampleRate (), 1.0);
     const double now = juce::Time::getMillisecondCounterHiRes ();
@@ -141,23 +141,23 @@ void VoiceSettingsComponent::tickLatency ()
     }
     rateWarnings = rateWarningText (streamRate, status.hostSampleRate, recorder.isAnalysisActive (), measuredRateRatio);
     if (trig)
-        latencyLabel.setTooltip (triggerLatencyTooltip (
+        panel.latencyLabel.setTooltip (triggerLatencyTooltip (
             terms, in.standalone, pad != nullptr ? juce::String (triggerTypeName (in.padType)) : juce::String ("pad")));
     else if (now - lastTooltipMs >= 3000.0)
     {
         lastTooltipMs = now;
-        latencyLabel.setTooltip (voiceLatencyTooltip (terms, in.standalone, rateWarnings));
+        panel.latencyLabel.setTooltip (voiceLatencyTooltip (terms, in.standalone, rateWarnings));
     }
 }
 
-void VoiceSettingsComponent::tickDeviceButton (const VoicePanelLiveStatus& status)
+void VoicePanelReadouts::tickDeviceButton (const VoicePanelLiveStatus& status)
 {
     juce::String text;
     bool live = false;
-    if (host.isStandalone ())
+    if (panel.host.isStandalone ())
     {
         text = "No mic detected - click to select";
-        if (! host.isMidiEffect () && status.deviceOpen && status.deviceInputChannels > 0)
+        if (! panel.host.isMidiEffect () && status.deviceOpen && status.deviceInputChannels > 0)
         {
             text = "Mic: " + status.deviceName;
             if (status.deviceBlock > 0 && status.deviceRate > 0.0)
@@ -173,19 +173,19 @@ void VoiceSettingsComponent::tickDeviceButton (const VoicePanelLiveStatus& statu
         s.busInputActive = busInputActive;
         s.dawInputConnected = dawInputConnected;
         s.busIndex = status.busIndex;
-        text = pluginDeviceText (s, host.hostRoutingHint (status.busIndex), status.hostBlockSize, status.hostSampleRate,
-                                 live)
+        text = pluginDeviceText (s, panel.host.hostRoutingHint (status.busIndex), status.hostBlockSize,
+                                 status.hostSampleRate, live)
                    .text;
     }
-    if (text != deviceButton.getButtonText () || live != deviceButtonLive)
+    if (text != panel.deviceButton.getButtonText () || live != deviceButtonLive)
     {
         deviceButtonLive = live;
-        deviceButton.setButtonText (text);
-        deviceButton.setColour (juce::TextButton::textColourOffId, juce::Colour (live ? 0xff4ade80 : 0xffef4444));
+        panel.deviceButton.setButtonText (text);
+        panel.deviceButton.setColour (juce::TextButton::textColourOffId, juce::Colour (live ? 0xff4ade80 : 0xffef4444));
     }
 }
 
-void VoiceSettingsComponent::tickBusFlags (const VoicePanelLiveStatus& status)
+void VoicePanelReadouts::tickBusFlags (const VoicePanelLiveStatus& status)
 {
     const auto counter = status.busMapped ? status.senderCounter : 0;
     if (counter != senderCounterSeen)
@@ -209,7 +209,7 @@ void VoiceSettingsComponent::tickBusFlags (const VoicePanelLiveStatus& status)
         sideChainActive = busInputActive = dawInputConnected = false;
     blockCounterSeen = status.blockCounter;
     // The editor's check resets a foreign bus abandoned for two seconds and says whether the line shows.
-    busMismatchShown = status.busVersionMismatch && host.checkVoiceBusMismatch ();
+    busMismatchShown = status.busVersionMismatch && panel.host.checkVoiceBusMismatch ();
     readerConflictChanged = status.readerConflicts != readerConflictSeen;
     readerConflictSeen = status.readerConflicts;
     senderSampleRate = status.busMapped ? status.senderSampleRate : 0.0;
@@ -217,9 +217,9 @@ void VoiceSettingsComponent::tickBusFlags (const VoicePanelLiveStatus& status)
                          && std::abs (senderSampleRate - status.hostSampleRate) > 1.0;
 }
 
-void VoiceSettingsComponent::tickMeter ()
+void VoicePanelReadouts::tickMeter ()
 {
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     inputPeak = recorder.peakHold.load ();
     if (inputPeak >= heldPeak)
     {
@@ -244,26 +244,27 @@ void VoiceSettingsComponent::tickMeter ()
     {
         if (clipAdviceTicks > 0 && --clipAdviceTicks == 0)
         {
-            resized ();
-            repaint ();
+            panel.resized ();
+            panel.repaint ();
         }
         return;
     }
-    const auto advice = clipAdvice (heldPeak, (float) gainKnob.getValue (), recorder.conditioning.autoGain.load ());
+    const auto advice =
+        clipAdvice (heldPeak, (float) panel.gainKnob.getValue (), recorder.conditioning.autoGain.load ());
     suggestedCutDb = advice.suggestedCutDb;
-    if (clipAdviceLabel.getText () != advice.text)
-        clipAdviceLabel.setText (advice.text, juce::dontSendNotification);
+    if (panel.clipAdviceLabel.getText () != advice.text)
+        panel.clipAdviceLabel.setText (advice.text, juce::dontSendNotification);
     const bool wasHidden = clipAdviceTicks == 0;
     clipAdviceTicks = 90;
     if (wasHidden)
-        resized ();
+        panel.resized ();
 }
 
-void VoiceSettingsComponent::tickKeyHistogram ()
+void VoicePanelReadouts::tickKeyHistogram ()
 {
     if (! detecting)
         return;
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     const int id = engine.getCurrentNote ();
     const float pitch = engine.displayTracked.load ();
     if (id != keyNoteSeen)
@@ -286,19 +287,19 @@ void VoiceSettingsComponent::tickKeyHistogram ()
             keyFirstClass = pc;
         keyLastClass = pc;
         if (keyFramesCounted % 8 == 0)
-            repaint (layout.keyChips);
+            panel.repaint (panel.layout.keyChips);
     }
 }
 
-void VoiceSettingsComponent::tickScope ()
+void VoicePanelReadouts::tickScope ()
 {
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     const double rate = recorder.getSampleRate () > 0.0 ? recorder.getSampleRate () : 44100.0;
     const int n = std::min ({(int) (1.2 * rate), 60000, InputRecorder::recentRingSize});
     if ((int) scratch.size () < n)
         return;
     recorder.copyRecentInput (scratch.data (), n);
-    scopeColumns = juce::jlimit (1, 1600, layout.trackDisplay.getWidth () - 2);
+    scopeColumns = juce::jlimit (1, 1600, panel.layout.trackDisplay.getWidth () - 2);
     scopeSampleCount = n;
     const double spc = (double) n / scopeColumns;
     for (int j = 0; j < scopeColumns; ++j)
@@ -311,9 +312,9 @@ void VoiceSettingsComponent::tickScope ()
     }
 }
 
-void VoiceSettingsComponent::tickSpectrum ()
+void VoicePanelReadouts::tickSpectrum ()
 {
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     const auto stamp = recorder.inputSampleCount.load ();
     if (stamp == spectrumStamp)
         return;
@@ -334,27 +335,27 @@ void VoiceSettingsComponent::tickSpectrum ()
         spectrumBands[(size_t) j] = smoothBand (spectrumBands[(size_t) j], spectrumBandLevel (m));
     }
     juce::String tips;
-    const auto status = host.liveStatus ();
+    const auto status = panel.host.liveStatus ();
     // On Linux the low-latency device type is JACK.
-    if (host.isStandalone () && ! host.isMidiEffect () && status.deviceOpen && status.deviceType != "JACK")
+    if (panel.host.isStandalone () && ! panel.host.isMidiEffect () && status.deviceOpen && status.deviceType != "JACK")
         tips << ">>> Not on JACK - switch the device type in Audio Settings for low latency.\n";
-    if (host.voiceEngine ().steadyTone.load ())
+    if (panel.host.voiceEngine ().steadyTone.load ())
         tips << "FEEDBACK SUSPECTED - use headphones or raise the gates.\n";
     if (status.hostedSynthLatency > 2048)
         tips << "Hosted synth adds " << formatGeneral (status.hostedSynthLatency * 1000.0 / sr)
              << " ms internal latency.\n";
-    tipsLabel.setText (tips, juce::dontSendNotification);
+    panel.tipsLabel.setText (tips, juce::dontSendNotification);
 }
 
-void VoiceSettingsComponent::tickFile ()
+void VoicePanelFileInput::tickFile ()
 {
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     if (! recorder.fileMode.load ())
         return;
     const auto length = recorder.fileLength.load ();
     if (length > 0)
     {
-        const int columns = std::max (32, layout.fileStrip.getWidth ());
+        const int columns = std::max (32, panel.layout.fileStrip.getWidth ());
         if (fileViewStart != overviewStart || fileViewEnd != overviewEnd || length != overviewLength
             || columns != overviewColumns)
         {
@@ -363,13 +364,13 @@ void VoiceSettingsComponent::tickFile ()
             overviewColumns = columns;
         }
     }
-    repaint (layout.fileStrip.expanded (2));
-    playButton.setGlyph (recorder.filePlaying.load () ? 1 : 0);
+    panel.repaint (panel.layout.fileStrip.expanded (2));
+    panel.playButton.setGlyph (recorder.filePlaying.load () ? 1 : 0);
     const auto text = formatClockTime (recorder.filePositionSeconds ()) + " / "
                       + formatClockTime (recorder.fileLengthSeconds ()) + "  "
                       + recorder.getLoadedFile ().getFileName ();
-    if (fileTimeLabel.getText () != text)
-        fileTimeLabel.setText (text, juce::dontSendNotification);
+    if (panel.fileTimeLabel.getText () != text)
+        panel.fileTimeLabel.setText (text, juce::dontSendNotification);
 }
 
 void VoiceSettingsComponent::matchTunePresetName ()

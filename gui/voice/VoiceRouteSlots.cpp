@@ -32,17 +32,17 @@ bool inSlots (const std::vector<int>& slots, int route)
 }
 } // namespace
 
-void VoiceSettingsComponent::buildRouteSlotControls ()
+void VoicePanelRouting::buildRouteSlotControls ()
 {
-    auto& engine = host.voiceEngine ();
-    auto& recorder = host.inputRecorder ();
+    auto& engine = panel.host.voiceEngine ();
+    auto& recorder = panel.host.inputRecorder ();
     for (int j = 0; j < VoiceEngine::numRoutes; ++j)
     {
         auto& source = routeSources[(size_t) j];
         for (int k = 0; k < VoiceEngine::numRoutes; ++k)
             source.addItem (routeNames[k], k + 1);
         source.onChange = [this, j, &source] { chooseRowSource (j, source.getSelectedId ()); };
-        addChildComponent (source);
+        panel.addChildComponent (source);
 
         auto& learn = learnButtons[(size_t) j];
         learn.setButtonText ("Learn");
@@ -52,55 +52,59 @@ void VoiceSettingsComponent::buildRouteSlotControls ()
                           "a mod-matrix source.");
         learn.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff1a2235));
         learn.onClick = [this, j] { clickLearn (j); };
-        addChildComponent (learn);
+        panel.addChildComponent (learn);
     }
     addRouteButton.setTooltip ("Add a row and choose which voice signal drives it.");
     addRouteButton.onClick = [this] { showAddRouteMenu (); };
-    addChildComponent (addRouteButton);
+    panel.addChildComponent (addRouteButton);
 
-    configureKnob (dynamicsKnob, 0.0, 100.0, 1.0, engine.loudPeakMix.load () * 100.0, " % peak", {});
-    dynamicsKnob.onValueChange = [this, &engine]
-    { engine.loudPeakMix.exchange ((float) dynamicsKnob.getValue () / 100.0f); };
-    configureKnob (lockKnob, 0.0, 100.0, 1.0, recorder.tracker.vowelBlend.load () * 100.0, " %",
-                   "How far to lean on your CALIBRATED vowel shapes rather than the measured formant peaks. 0 = "
-                   "peaks only. High does not mean frozen: the shape only takes over on a confidently identified, "
-                   "well-lit, HELD vowel, and hands straight back to the peaks the moment you move - peaks track "
-                   "glides, shapes hold sustains. Raise it if a sustained ee or oo sounds scratchy; lower it if "
-                   "vowels feel snapped to their calibrated positions.");
-    lockKnob.onValueChange = [this, &recorder]
+    panel.configureKnob (panel.dynamicsKnob, 0.0, 100.0, 1.0, engine.loudPeakMix.load () * 100.0, " % peak", {});
+    panel.dynamicsKnob.onValueChange = [this, &engine]
+    { engine.loudPeakMix.exchange ((float) panel.dynamicsKnob.getValue () / 100.0f); };
+    panel.configureKnob (
+        panel.lockKnob, 0.0, 100.0, 1.0, recorder.tracker.vowelBlend.load () * 100.0, " %",
+        "How far to lean on your CALIBRATED vowel shapes rather than the measured formant peaks. 0 = "
+        "peaks only. High does not mean frozen: the shape only takes over on a confidently identified, "
+        "well-lit, HELD vowel, and hands straight back to the peaks the moment you move - peaks track "
+        "glides, shapes hold sustains. Raise it if a sustained ee or oo sounds scratchy; lower it if "
+        "vowels feel snapped to their calibrated positions.");
+    panel.lockKnob.onValueChange = [this, &recorder]
     {
         // The live tracker reads its own copy; trackers started later take the recorder's.
-        const float lock = (float) lockKnob.getValue () / 100.0f;
+        const float lock = (float) panel.lockKnob.getValue () / 100.0f;
         recorder.tracker.vowelBlend.exchange (lock);
         recorder.trackerSettings.vowelBlend = lock;
     };
-    configureKnob (vowelKnob, 0.0, 100.0, 1.0, engine.vowelTune.load () * 100.0, " %",
-                   "Autotune for vowels: pulls the measured jaw/tongue point toward the nearest vowel "
-                   "(oo/ee/eh/ah/oh). Full strength near a vowel, fades between them - glides survive, landings get "
-                   "pronounced. Watch the map: ghost = sung, bright = sent.");
-    vowelKnob.onValueChange = [this, &engine] { engine.vowelTune.exchange ((float) vowelKnob.getValue () / 100.0f); };
-    for (auto* k : {&dynamicsKnob, &lockKnob, &vowelKnob})
+    panel.configureKnob (
+        panel.vowelKnob, 0.0, 100.0, 1.0, engine.vowelTune.load () * 100.0, " %",
+        "Autotune for vowels: pulls the measured jaw/tongue point toward the nearest vowel "
+        "(oo/ee/eh/ah/oh). Full strength near a vowel, fades between them - glides survive, landings get "
+        "pronounced. Watch the map: ghost = sung, bright = sent.");
+    panel.vowelKnob.onValueChange = [this, &engine]
+    { engine.vowelTune.exchange ((float) panel.vowelKnob.getValue () / 100.0f); };
+    for (auto* k : {&panel.dynamicsKnob, &panel.lockKnob, &panel.vowelKnob})
         k->setVisible (false);
 
-    takeDragRow.setTakePathSource ([this] { return host.lastTakeFile (); });
-    addChildComponent (takeDragRow);
-    trashButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff87171));
-    trashButton.setTooltip ("Move this take to the Trash (recoverable). The spectrogram already loaded on the roll is "
-                            "unaffected.");
-    trashButton.onClick = [this] { trashTake (); };
-    addChildComponent (trashButton);
+    panel.takeDragRow.setTakePathSource ([this] { return panel.host.lastTakeFile (); });
+    panel.addChildComponent (panel.takeDragRow);
+    panel.trashButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff87171));
+    panel.trashButton.setTooltip (
+        "Move this take to the Trash (recoverable). The spectrogram already loaded on the roll is "
+        "unaffected.");
+    panel.trashButton.onClick = [this] { panel.trashTake (); };
+    panel.addChildComponent (panel.trashButton);
 
-    formantScaleField.setJustification (juce::Justification::centred);
-    formantScaleField.setFont (appBoldFont (11.0f));
-    formantScaleField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff111c2b));
-    formantScaleField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff2f4b6f));
-    formantScaleField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22c55e));
-    formantScaleField.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
-    formantScaleField.setIndents (2, 1);
-    formantScaleField.setText (juce::String (host.voiceOptions ().formantScale, 2), false);
-    formantScaleField.onReturnKey = [this] { applyFormantScale (); };
-    formantScaleField.onFocusLost = [this] { applyFormantScale (); };
-    addChildComponent (formantScaleField);
+    panel.formantScaleField.setJustification (juce::Justification::centred);
+    panel.formantScaleField.setFont (appBoldFont (11.0f));
+    panel.formantScaleField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff111c2b));
+    panel.formantScaleField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff2f4b6f));
+    panel.formantScaleField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22c55e));
+    panel.formantScaleField.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
+    panel.formantScaleField.setIndents (2, 1);
+    panel.formantScaleField.setText (juce::String (panel.host.voiceOptions ().formantScale, 2), false);
+    panel.formantScaleField.onReturnKey = [this] { panel.applyFormantScale (); };
+    panel.formantScaleField.onFocusLost = [this] { panel.applyFormantScale (); };
+    panel.addChildComponent (panel.formantScaleField);
 }
 
 void VoiceSettingsComponent::applyFormantScale ()
@@ -132,26 +136,26 @@ void VoiceSettingsComponent::trashTake ()
     takeDragRow.repaint ();
 }
 
-bool VoiceSettingsComponent::selectedRouteListed () const
+bool VoicePanelRouting::selectedRouteListed () const
 {
-    const auto slots = routeSlots ();
+    const auto slots = panel.routeSlots ();
     return ! slots.empty () && inSlots (slots, selectedRoute);
 }
 
-void VoiceSettingsComponent::setRouteEnabled (int route, bool on)
+void VoicePanelRouting::setRouteEnabled (int route, bool on)
 {
     if (route < 0 || route >= VoiceEngine::numRoutes)
         return;
-    host.voiceEngine ().routes[(size_t) route].on = on;
+    panel.host.voiceEngine ().routes[(size_t) route].on = on;
     routeToggles[(size_t) route].setToggleState (on, juce::dontSendNotification);
 }
 
-void VoiceSettingsComponent::applyRouteVisibility ()
+void VoicePanelRouting::applyRouteVisibility ()
 {
-    const auto slots = routeSlots ();
+    const auto slots = panel.routeSlots ();
     if (! slots.empty () && ! inSlots (slots, selectedRoute))
         selectedRoute = slots.front ();
-    const bool routes = currentTab == routesTab;
+    const bool routes = panel.currentTab == VoiceSettingsComponent::routesTab;
     const bool shown = routes && ! slots.empty () && inSlots (slots, selectedRoute);
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
     {
@@ -171,23 +175,23 @@ void VoiceSettingsComponent::applyRouteVisibility ()
                                + "\n\nThe dropdown swaps which signal drives this row.");
         source.setVisible (routes && exists);
     }
-    dynamicsKnob.setVisible (shown && selectedRoute == VoiceEngine::loudRoute);
-    vowelKnob.setVisible (shown && selectedRouteIsVowel ());
-    lockKnob.setVisible (shown && selectedRouteIsVowel ());
+    panel.dynamicsKnob.setVisible (shown && selectedRoute == VoiceEngine::loudRoute);
+    panel.vowelKnob.setVisible (shown && panel.selectedRouteIsVowel ());
+    panel.lockKnob.setVisible (shown && panel.selectedRouteIsVowel ());
     invertCc.setVisible (shown && selectedRoute == VoiceEngine::noiseRoute);
     addRouteButton.setVisible (routes && (int) slots.size () < VoiceEngine::numRoutes);
-    updateLearnButtons ();
+    panel.updateLearnButtons ();
 }
 
-void VoiceSettingsComponent::updateLearnButtons ()
+void VoicePanelRouting::updateLearnButtons ()
 {
-    const auto slots = routeSlots ();
+    const auto slots = panel.routeSlots ();
     for (int i = 0; i < VoiceEngine::numRoutes; ++i)
     {
         auto& button = learnButtons[(size_t) i];
-        const bool exists = i < (int) slots.size () && currentTab == routesTab;
+        const bool exists = i < (int) slots.size () && panel.currentTab == VoiceSettingsComponent::routesTab;
         const int r = exists ? slots[(size_t) i] : -1;
-        const bool learnable = exists && isLearnable (r);
+        const bool learnable = exists && panel.isLearnable (r);
         button.setVisible (learnable);
         if (! learnable)
             continue;
@@ -199,23 +203,23 @@ void VoiceSettingsComponent::updateLearnButtons ()
     }
 }
 
-void VoiceSettingsComponent::refreshRouteRows ()
+void VoicePanelRouting::refreshRouteRows ()
 {
     applyRouteVisibility ();
-    resized ();
-    refreshRouteDetail ();
+    panel.resized ();
+    panel.refreshRouteDetail ();
 }
 
-void VoiceSettingsComponent::refreshRouteDetail ()
+void VoicePanelRouting::refreshRouteDetail ()
 {
     applyRouteVisibility ();
-    resized ();
-    repaint ();
+    panel.resized ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::chooseRowSource (int row, int id)
+void VoicePanelRouting::chooseRowSource (int row, int id)
 {
-    auto slots = routeSlots ();
+    auto slots = panel.routeSlots ();
     const int r = id - 1;
     if (row < 0 || row >= (int) slots.size () || r < 0 || r >= VoiceEngine::numRoutes || slots[(size_t) row] == r)
         return;
@@ -227,14 +231,14 @@ void VoiceSettingsComponent::chooseRowSource (int row, int id)
             break;
         }
     slots[(size_t) row] = r;
-    host.setRouteSlots (slots);
+    panel.host.setRouteSlots (slots);
     selectedRoute = r;
-    refreshRouteRows ();
+    panel.refreshRouteRows ();
 }
 
-juce::PopupMenu VoiceSettingsComponent::buildAddRouteMenu () const
+juce::PopupMenu VoicePanelRouting::buildAddRouteMenu () const
 {
-    const auto slots = routeSlots ();
+    const auto slots = panel.routeSlots ();
     juce::PopupMenu menu;
     for (int k = 0; k < VoiceEngine::numRoutes; ++k)
         if (! inSlots (slots, k))
@@ -242,52 +246,52 @@ juce::PopupMenu VoiceSettingsComponent::buildAddRouteMenu () const
     return menu;
 }
 
-void VoiceSettingsComponent::showAddRouteMenu ()
+void VoicePanelRouting::showAddRouteMenu ()
 {
     auto menu = buildAddRouteMenu ();
     if (menu.getNumItems () < 1)
         return;
-    juce::WeakReference<VoiceSettingsComponent> self (this);
+    juce::WeakReference<VoiceSettingsComponent> self (&panel);
     menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&addRouteButton),
                         [self] (int id)
                         {
-                            if (auto* panel = self.get ())
-                                panel->addRouteFromMenu (id);
+                            if (auto* alive = self.get ())
+                                alive->routing.addRouteFromMenu (id);
                         });
 }
 
-void VoiceSettingsComponent::addRouteFromMenu (int id)
+void VoicePanelRouting::addRouteFromMenu (int id)
 {
-    auto slots = routeSlots ();
+    auto slots = panel.routeSlots ();
     const int r = id - 1;
     if (id <= 0 || r >= VoiceEngine::numRoutes || (int) slots.size () >= VoiceEngine::numRoutes || inSlots (slots, r))
         return;
     slots.push_back (r);
-    host.setRouteSlots (slots);
-    setRouteEnabled (r, true);
+    panel.host.setRouteSlots (slots);
+    panel.setRouteEnabled (r, true);
     selectedRoute = r;
-    refreshRouteRows ();
+    panel.refreshRouteRows ();
 }
 
-void VoiceSettingsComponent::clickLearn (int row)
+void VoicePanelRouting::clickLearn (int row)
 {
-    const auto slots = routeSlots ();
+    const auto slots = panel.routeSlots ();
     if (row < 0 || row >= (int) slots.size ())
         return;
     const int r = slots[(size_t) row];
     learnRoute = learnRoute == r ? -1 : r;
     learnPhase = 0.0f;
-    updateLearnButtons ();
-    repaint ();
+    panel.updateLearnButtons ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::applyAllRoutesPrintRate (int id)
+void VoicePanelRouting::applyAllRoutesPrintRate (int id)
 {
-    host.setPrintSpacingMs (voicepanel::printDetailMs (juce::jlimit (1, 4, id)));
+    panel.host.setPrintSpacingMs (voicepanel::printDetailMs (juce::jlimit (1, 4, id)));
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
-        host.setRouteSpacingMs (r, 0);
-    host.storeRoutePrintRates ();
-    printDetailBox.setSelectedId (juce::jlimit (1, 4, id), juce::dontSendNotification);
+        panel.host.setRouteSpacingMs (r, 0);
+    panel.host.storeRoutePrintRates ();
+    panel.printDetailBox.setSelectedId (juce::jlimit (1, 4, id), juce::dontSendNotification);
 }
 
 } // namespace quirkstave

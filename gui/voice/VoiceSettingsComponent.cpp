@@ -53,7 +53,7 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
     setLookAndFeel (&lnf);
     panelScale = clampPanelScale (host.uiScale ());
     lnf.scale = panelScale;
-    scratch.assign (38400, 0.0f);
+    readings.scratch.assign (38400, 0.0f);
     for (int i = 0; i < tabCount; ++i)
     {
         auto& b = tabButtons[(size_t) i];
@@ -64,24 +64,24 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
     }
     // A rebuilt panel opens on CAL: nothing sung before it keeps sounding.
     host.voiceEngine ().releaseRequested = true;
-    buildInputControls ();
-    buildTrackControls ();
-    buildTuneControls ();
-    buildRouteControls ();
-    buildOutControls ();
-    buildCalAndTrigControls ();
-    buildFrameControls ();
-    buildSetupControls ();
-    buildGuidedSetupControls ();
-    buildTrigControls ();
+    builder.buildInputControls ();
+    builder.buildTrackControls ();
+    builder.buildTuneControls ();
+    routing.buildRouteControls ();
+    builder.buildOutControls ();
+    builder.buildCalAndTrigControls ();
+    builder.buildFrameControls ();
+    calib.buildSetupControls ();
+    guide.buildGuidedSetupControls ();
+    trigKit.buildTrigControls ();
     if (! host.isMidiEffect ())
         ensureInputRunning ();
     curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);
     applyCurvePreset ();
     // The stored points, when there are any, win over the preset.
-    bindCurvePads ();
+    builder.bindCurvePads ();
     if (host.voiceOptions ().gateSame || host.voiceOptions ().anchorQuiet)
-        onGateOnChanged ();
+        builder.onGateOnChanged ();
     setTab (calTab);
     startTimer (33);
 
@@ -109,17 +109,17 @@ VoiceSettingsComponent::~VoiceSettingsComponent ()
         calibrator.step = VoiceCalibrator::idle;
         calibrator.profileReady = false;
     }
-    if (detectStartedInput || startedInput || guidedSetup.inputSwitchedOn)
+    if (readings.detectStartedInput || startedInput || guide.guidedSetup.inputSwitchedOn)
         host.setVoiceInputActive (false);
     // A test cut short by closing or rebuilding the panel leaves CLARITY as the user set it.
-    if (sensitivitySaved)
-        host.voiceEngine ().sensitivity = savedSensitivity;
+    if (roundTrip.sensitivitySaved)
+        host.voiceEngine ().sensitivity = roundTrip.savedSensitivity;
 }
 
-void VoiceSettingsComponent::startRoundTrip ()
+void VoicePanelRoundTrip::startRoundTrip ()
 {
-    ensureInputRunning ();
-    auto& recorder = host.inputRecorder ();
+    panel.ensureInputRunning ();
+    auto& recorder = panel.host.inputRecorder ();
     if (! recorder.isRecordingTake () && ! recorder.isRunning () && ! recorder.isAnalysisActive ())
     {
         roundTripLabel.setText ("No input available - check the mic below", juce::dontSendNotification);
@@ -127,8 +127,8 @@ void VoiceSettingsComponent::startRoundTrip ()
     }
     if (! sensitivitySaved)
     {
-        savedSensitivity = host.voiceEngine ().sensitivity.load ();
-        host.voiceEngine ().sensitivity = 0.99f;
+        savedSensitivity = panel.host.voiceEngine ().sensitivity.load ();
+        panel.host.voiceEngine ().sensitivity = 0.99f;
         sensitivitySaved = true;
     }
     roundTripState = 1;
@@ -136,9 +136,9 @@ void VoiceSettingsComponent::startRoundTrip ()
     roundTripLabel.setText ("waiting for quiet...", juce::dontSendNotification);
 }
 
-void VoiceSettingsComponent::measureRoundTrip ()
+void VoicePanelRoundTrip::measureRoundTrip ()
 {
-    auto& recorder = host.inputRecorder ();
+    auto& recorder = panel.host.inputRecorder ();
     const auto now = juce::Time::getHighResolutionTicks ();
     const auto ms = [] (std::int64_t ticks) { return juce::Time::highResolutionTicksToSeconds (ticks) * 1000.0; };
     const float peak = recorder.peakHold.load ();
@@ -151,14 +151,14 @@ void VoiceSettingsComponent::measureRoundTrip ()
             roundTripEmitTime = now;
             if (roundTripState == 1)
             {
-                host.armLatencyTestWindow ((int) (0.2 * host.liveStatus ().hostSampleRate));
+                panel.host.armLatencyTestWindow ((int) (0.2 * panel.host.liveStatus ().hostSampleRate));
                 roundTripState = 2;
             }
             else
             {
-                host.sendGuiMidi (juce::MidiMessage (0xef, 0x00, 0x40));
-                host.sendGuiMidi (juce::MidiMessage (0x9f, 0x51, 0x7f));
-                juce::WeakReference<VoiceSettingsComponent> self (this);
+                panel.host.sendGuiMidi (juce::MidiMessage (0xef, 0x00, 0x40));
+                panel.host.sendGuiMidi (juce::MidiMessage (0x9f, 0x51, 0x7f));
+                juce::WeakReference<VoiceSettingsComponent> self (&panel);
                 juce::Timer::callAfterDelay (220,
                                              [self]
                                              {
@@ -192,7 +192,7 @@ void VoiceSettingsComponent::measureRoundTrip ()
             return;
         }
         const auto report = roundTripReport (systemLoopMs, m);
-        finishRoundTrip (report.title, report.detail);
+        panel.finishRoundTrip (report.title, report.detail);
         return;
     }
     if (ms (now - roundTripEmitTime) > 4000.0)
@@ -205,8 +205,8 @@ void VoiceSettingsComponent::measureRoundTrip ()
             roundTripWaitStart = now;
         }
         else
-            finishRoundTrip ("No beep detected",
-                             "Raise speaker volume (or hold an earcup to the mic) and run it again.");
+            panel.finishRoundTrip ("No beep detected",
+                                   "Raise speaker volume (or hold an earcup to the mic) and run it again.");
         return;
     }
     roundTripLabel.setText (juce::String (roundTripState == 2 ? "direct tone" : "synth beep") + ": listening...  level "
@@ -215,17 +215,17 @@ void VoiceSettingsComponent::measureRoundTrip ()
                             juce::dontSendNotification);
 }
 
-void VoiceSettingsComponent::finishRoundTrip (const juce::String& title, const juce::String& detail)
+void VoicePanelRoundTrip::finishRoundTrip (const juce::String& title, const juce::String& detail)
 {
     roundTripLabel.setText (title, juce::dontSendNotification);
     roundTripState = 0;
     roundTripEmitTime = 0;
     if (sensitivitySaved)
     {
-        host.voiceEngine ().sensitivity = savedSensitivity;
+        panel.host.voiceEngine ().sensitivity = savedSensitivity;
         sensitivitySaved = false;
     }
-    host.showNotice (title, detail);
+    panel.host.showNotice (title, detail);
 }
 
 void VoiceSettingsComponent::ensureInputRunning ()
@@ -255,18 +255,18 @@ void VoiceSettingsComponent::setTab (int index)
     }
     const bool cal = currentTab == calTab;
     setComponentsVisible ({&profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton,
-                           &roundTripButton, &roundTripLabel},
+                           &roundTrip.roundTripButton, &roundTrip.roundTripLabel},
                           cal);
     calStatus.setVisible (false);
     const bool trig = currentTab == trigTab;
-    setComponentsVisible ({&triggersActive, &trigWaitBox}, trig);
-    for (auto* c : trigPadControls ())
-        c->setVisible (trig && triggersActive.getToggleState ());
+    setComponentsVisible ({&trigKit.triggersActive, &trigKit.trigWaitBox}, trig);
+    for (auto* c : trigKit.trigPadControls ())
+        c->setVisible (trig && trigKit.triggersActive.getToggleState ());
     if (! trig && captureArmed)
-        toggleTriggerCapture (); // also switches off the input that arming switched on
+        trigKit.toggleTriggerCapture (); // also switches off the input that arming switched on
     if (! cal)
     {
-        guidedSetup.cancelTake (); // a take recording off its page would measure nothing the user sees
+        guide.guidedSetup.cancelTake (); // a take recording off its page would measure nothing the user sees
         if (startedInput)
         {
             startedInput = false;
@@ -294,8 +294,8 @@ void VoiceSettingsComponent::setTab (int index)
                            &learnButton, &keepInKey, &lowKnob, &highKnob},
                           currentTab == tuneTab);
     if (currentTab != routesTab)
-        learnRoute = -1;
-    applyRouteVisibility ();
+        routing.learnRoute = -1;
+    routing.applyRouteVisibility ();
     setComponentsVisible ({&cc14, &octaveLabel, &octaveSlider, &semitoneLabel, &semitoneSlider, &outputModeBox,
                            &switchAtLabel, &switchAtSlider, &timingLabel, &timingBox, &legatoSwitches, &velocityLabel,
                            &velocityBox, &printDetailLabel, &printDetailBox, &liveTrace, &polish, &scanOverlay},
@@ -304,7 +304,7 @@ void VoiceSettingsComponent::setTab (int index)
     repaint ();
 }
 
-void VoiceSettingsComponent::detectKey ()
+void VoicePanelReadouts::detectKey ()
 {
     const auto found = detectKeyCandidates (keyHistogram, keyFirstClass, keyLastClass);
     keyCandidateCount = (int) found.size ();
@@ -312,7 +312,7 @@ void VoiceSettingsComponent::detectKey ()
         keyCandidates[i] = found[i];
 }
 
-juce::String VoiceSettingsComponent::keyCandidateName (int index) const
+juce::String VoicePanelReadouts::keyCandidateName (int index) const
 {
     if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
         return {};
@@ -321,14 +321,14 @@ juce::String VoiceSettingsComponent::keyCandidateName (int index) const
     return spellPitchClassInKey (c.root, prefersFlatSpelling (c.root, mask)) + (c.scale == 2 ? " major" : " minor");
 }
 
-void VoiceSettingsComponent::applyKeyCandidate (int index)
+void VoicePanelReadouts::applyKeyCandidate (int index)
 {
     if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
         return;
     const auto c = keyCandidates[(size_t) index];
-    keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
-    scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
-    host.showNotice ("Key set", keyCandidateName (index) + " - auto-tune targets follow it now.");
+    panel.keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
+    panel.scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
+    panel.host.showNotice ("Key set", panel.keyCandidateName (index) + " - auto-tune targets follow it now.");
 }
 
 } // namespace quirkstave

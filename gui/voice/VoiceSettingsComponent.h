@@ -6,7 +6,18 @@
 #include "gui/voice/PanelMath.h"
 #include "gui/voice/TakeDragRow.h"
 #include "gui/voice/VoiceLnF.h"
+#include "gui/voice/VoicePanelBuilder.h"
+#include "gui/voice/VoicePanelCalib.h"
+#include "gui/voice/VoicePanelFileInput.h"
+#include "gui/voice/VoicePanelGuide.h"
 #include "gui/voice/VoicePanelHost.h"
+#include "gui/voice/VoicePanelLayouter.h"
+#include "gui/voice/VoicePanelPainter.h"
+#include "gui/voice/VoicePanelPointer.h"
+#include "gui/voice/VoicePanelReadouts.h"
+#include "gui/voice/VoicePanelRoundTrip.h"
+#include "gui/voice/VoicePanelRouting.h"
+#include "gui/voice/VoicePanelTrig.h"
 #include "gui/voice/VowelMap.h"
 #include "voice/setup/GuidedSetup.h"
 #include "voice/setup/TriggerTeaching.h"
@@ -55,42 +66,42 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized () override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-    void mouseDoubleClick (const juce::MouseEvent&) override;
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
-    bool isInterestedInFileDrag (const juce::StringArray& files) override;
-    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    void mouseMove (const juce::MouseEvent& e) override { pointer.mouseMove (e); }
+    void mouseExit (const juce::MouseEvent& e) override { pointer.mouseExit (e); }
+    void mouseDown (const juce::MouseEvent& e) override { pointer.mouseDown (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { pointer.mouseDrag (e); }
+    void mouseUp (const juce::MouseEvent& e) override { pointer.mouseUp (e); }
+    void mouseDoubleClick (const juce::MouseEvent& e) override { pointer.mouseDoubleClick (e); }
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+    {
+        pointer.mouseWheelMove (e, wheel);
+    }
+    bool isInterestedInFileDrag (const juce::StringArray& files) override
+    {
+        return pointer.isInterestedInFileDrag (files);
+    }
+    void filesDropped (const juce::StringArray& files, int x, int y) override { pointer.filesDropped (files, x, y); }
 
     /** One tick of the live readouts (the timer calls it; tests call it directly). */
     void tick ();
-    void loadInputFile (const juce::File& file);
-    void setFileInput (bool on);
+    void loadInputFile (const juce::File& file) { fileInput.loadInputFile (file); }
+    void setFileInput (bool on) { fileInput.setFileInput (on); }
     void applyCurvePreset ();
     void setQuietLevel (double db);
-    void setFullLevel (double db);
+
     void applyKeyChoice ();
     void syncOutputMatrix ();
-    /** A capture cell steps off, monitor only, record only, record and monitor (0 notes, 1
-        expression, 2 trigger hits). */
-    void cycleCaptureCell (int which);
-    static const char* const routeNames[VoiceEngine::numRoutes];
+
     /** "LOUD" below 0, PUNCH above 10. */
-    static juce::String routeName (int route);
-    bool isLearnable (int route) const;
-    void toggleLearn (int route);
-    void sendLearnSweep (int route, float x);
-    /** The tick's guard: two routes on one destination switch the later (or unselected) one off. */
-    void checkRouteConflicts ();
-    /** The row menu of a route and what its items do. */
-    juce::PopupMenu buildRouteMenu (int route) const;
-    void handleRouteMenu (int route, int item);
+    static juce::String routeName (int route) { return VoicePanelRouting::routeName (route); }
+    bool isLearnable (int route) const { return routing.isLearnable (route); }
+
+    void sendLearnSweep (int route, float x) { routing.sendLearnSweep (route, x); }
+
+    void handleRouteMenu (int route, int item) { routing.handleRouteMenu (route, item); }
     /** Opens the route's menu for row `row` under its menu button, in the panel's look. Message thread. */
-    void showRouteMenu (int row, int route);
-    float learnPhase = 0.0f;
+    void showRouteMenu (int row, int route) { routing.showRouteMenu (row, route); }
+
     static void setComponentsVisible (std::initializer_list<juce::Component*> components, bool visible);
 
     /** Rectangles the layout publishes and painting and the pointer use (empty when not shown). */
@@ -126,192 +137,60 @@ public:
     std::array<juce::Rectangle<int>, 2> filterHandleBounds;
     juce::Rectangle<float> spectrumBounds;
 
-    // Live values of the tick.
-    float inputPeak = 0.0f, heldPeak = 0.0f;
-    int peakHoldTicks = 0, clipHoldTicks = 0, clipAdviceTicks = 0;
-    float suggestedCutDb = 0.0f;
-    bool sideChainActive = false, busInputActive = false, senderAlive = false, dawInputConnected = false,
-         busMismatchShown = false, readerConflictChanged = false, senderRateMismatch = false;
-    double senderSampleRate = 0.0;
-    bool deviceButtonLive = false, tuneBindLit = false;
-    std::array<float, 28> spectrumBands{};
-    int scopeColumns = 1, scopeSampleCount = 0;
-    std::array<float, 1600> scopeMin{}, scopeMax{};
     bool showSpectrum = false, showPitchWheel = false;
-    // Key detection.
-    bool detecting = false, detectStartedInput = false;
-    std::array<double, 12> keyHistogram{};
-    int keyFramesCounted = 0, keyNotesCounted = 0, keyNoteSeen = -1, keyNoteTicks = 0, keyFirstClass = -1,
-        keyLastClass = -1;
-    std::array<voicepanel::KeyCandidate, 3> keyCandidates{};
-    int keyCandidateCount = 0;
-    void detectKey ();
-    juce::String keyCandidateName (int index) const;
-    void applyKeyCandidate (int index);
-    // Presets, profiles and calibration (VoiceSetupControls.cpp).
-    juce::Array<juce::File> presetFiles; // the "Preset..." list's files, item id k is entry k - 1
-    juce::StringArray profileNames;      // the user profiles, item id 100 + i is entry i
-    juce::TextEditor profileNameField;
-    juce::TextButton deleteProfileButton{"DEL"};
-    void refreshProfileList ();
-    /** The profile chooser: 1..5 the built-in voices, 100 + i a user profile. */
-    void chooseProfile (int id);
-    void deleteSelectedProfile ();
-    void chooseProfileSaveFile ();
-    void saveCalibrationProfile (const juce::File& file);
-    void resetCalibration ();
+
+    void detectKey () { readings.detectKey (); }
+    juce::String keyCandidateName (int index) const { return readings.keyCandidateName (index); }
+    void applyKeyCandidate (int index) { readings.applyKeyCandidate (index); }
+
+    void refreshProfileList () { calib.refreshProfileList (); }
+
+    void chooseProfileSaveFile () { calib.chooseProfileSaveFile (); }
+    void saveCalibrationProfile (const juce::File& file) { calib.saveCalibrationProfile (file); }
+    void resetCalibration () { calib.resetCalibration (); }
     /** CALIBRATE VOICE's text ("CANCEL" while a run goes on) and the CAL status label's: the run's
         step, else what the current profile holds. */
-    void updateCalibrationStatus ();
-    /** The status of a profile that no run is measuring: its formant ranges, templates and level
-        calibration when all five vowels are measured, else the advice to calibrate. */
-    static juce::String calibrationStatusText (const VoiceProfile& profile);
-    bool wasCalibrating = false;
-    /** The tick's calibrator watch: a finished run becomes the current profile, applied and kept. */
-    void applyFinishedCalibration ();
-    void refreshLevelControlsFromProfile ();
+    void updateCalibrationStatus () { calib.updateCalibrationStatus (); }
 
-    // Trigger pads and kits (VoiceTrigControls.cpp).
-    std::vector<TriggerPad> pads{defaultKickPad ()}; // at most 8, never fewer than one
-    int selectedPadIndex = 0;
-    juce::File openKitFile; // empty: "Unsaved kit"
-    bool captureStartedInput = false;
-    std::uint32_t lastHitSeq = 0;
-    TriggerTeachState teachState;
-    /** Capture: a dot while idle, a square while armed, drawn (the panel fonts have neither glyph). */
-    struct CaptureButton : juce::TextButton
-    {
-        void paintButton (juce::Graphics& g, bool highlighted, bool down) override;
-    } captureButton;
-    juce::TextButton addTriggerButton{"+ TRIGGER"}, deleteTriggerButton{"DELETE"}, clearTriggerButton{"CLEAR"},
-        saveKitButton{"SAVE KIT"}, loadKitButton{"LOAD KIT"}, sampleButton{"SMP - drop or click to load"};
-    juce::TextEditor trigName;
-    juce::ComboBox noteBox, typeBox;
-    juce::ToggleButton velFromHit{"Velocity from hit"}, cutSelfToggle{"Cut self"};
-    juce::Label kitLabel, trigStatusLabel;
-    juce::Label trigInputCaption{{}, "INPUT - how it hears"}, trigOutputCaption{{}, "OUTPUT - what it plays"};
-    VoiceKnob guardKnob{"GUARD"};
-    std::unique_ptr<juce::FileChooser> kitChooser;
     /** The selected pad: the first for a negative index, the last past the end; null without pads. */
-    TriggerPad* selectedPad ();
-    void selectPad (int index);
-    void refreshPadControls ();
-    void updateKitNameLabel ();
-    void refreshCaptureButton ();
+    TriggerPad* selectedPad () { return trigKit.selectedPad (); }
+
+    void refreshPadControls () { trigKit.refreshPadControls (); }
+    void updateKitNameLabel () { trigKit.updateKitNameLabel (); }
+    void refreshCaptureButton () { trigKit.refreshCaptureButton (); }
     /** The pads to the engine's matcher, and the triggers-active flag. */
-    void publishTriggerBank ();
-    void chooseTriggerType (int id);
-    void addTriggerPad ();
-    /** A pad that is taught noises which must never fire anything. */
-    void addRejectPad ();
-    void deleteSelectedPad ();
-    void clearSelectedPad ();
+    void publishTriggerBank () { trigKit.publishTriggerBank (); }
+
     /** A ".qvkit" file's pads in place of these; false (nothing changed) for anything else. */
-    bool readKit (const juce::File& file);
-    bool saveKit (const juce::File& file);
-    void saveOpenKit ();
-    void saveKitAs ();
-    void chooseKitToLoad ();
-    juce::File kitsFolder () const;
+    bool readKit (const juce::File& file) { return trigKit.readKit (file); }
+    bool saveKit (const juce::File& file) { return trigKit.saveKit (file); }
+    void saveOpenKit () { trigKit.saveOpenKit (); }
+    void saveKitAs () { trigKit.saveKitAs (); }
+    void chooseKitToLoad () { trigKit.chooseKitToLoad (); }
+
     /** Decodes the pad's sample (its path stored first) and hands it to the processor's slot. */
-    bool loadPadSample (int padIndex, const juce::File& file);
-    void choosePadSample ();
-    void toggleTriggerCapture ();
+    bool loadPadSample (int padIndex, const juce::File& file) { return trigKit.loadPadSample (padIndex, file); }
+
     /** The tick's teaching step: at most one new hit becomes a take of the selected pad. */
-    void teachTriggerTake ();
-    std::vector<juce::Component*> trigPadControls ();
-    /** The grid, status line, boxes and kit row of the TRIG page with triggers on; returns the
-        number of grid rows. */
-    int layoutTrigPads (juce::Rectangle<int>& area);
-    void paintTrigPads (juce::Graphics& g);
-    void paintTrigPadCell (juce::Graphics& g, int cell);
-    void paintTrigHeader (juce::Graphics& g);
-    void paintTakeStrip (juce::Graphics& g);
-    /** The GUARD knob's right-click menu: measuring the guard from two fast hits. */
-    juce::PopupMenu buildGuardMenu () const;
-    void handleGuardMenu (int id);
-    /** Right presses on the GUARD knob (its menu) and on SAVE KIT (save as a new kit). The press
-        decides: by the release JUCE has cleared the buttons. Message thread. */
-    struct RightPresses : juce::MouseListener
-    {
-        explicit RightPresses (VoiceSettingsComponent& p) : panel (p) {}
-        void mouseDown (const juce::MouseEvent& e) override;
-        VoiceSettingsComponent& panel;
-        /** The last press on SAVE KIT was a right press: its release saves nothing. */
-        bool saveKitRightPress = false;
-    } rightPresses{*this};
-    /** The tick's trigger readouts: the FIRED flash and the last decision with its advice. */
-    void tickTriggerDiagnosis ();
-    std::uint32_t decisionSeqSeen = 0, firedSeen = 0;
-    int firedPad = -1, firedFlashTicks = 0;
-    juce::String lastHitReadout, lastHitAdvice;
-    /** A press on a pad cell selects the pad; true when it was one. */
-    bool handleTrigPress (juce::Point<int> at, bool popup = false);
-    /** The output rows' menus (0 record, 1 monitor): three ticked items, Notes, Expression and
-        Trigger hits (ids 1..3). */
-    juce::PopupMenu buildTriggerOutputMenu (int row) const;
-    void showTriggerOutputMenu (int row, juce::Rectangle<int> area);
-    void applyOutputMenuChoice (int row, int id);
-    /** The capture button's pulse, advanced by the tick while the TRIG page shows pads. */
-    float trigPulseAngle = 0.0f;
+    void teachTriggerTake () { trigKit.teachTriggerTake (); }
 
-    // The guided setup (VoiceGuidedSetup.cpp): the walk and its measurements live in guidedSetup;
-    // these forward to it and keep the panel's buttons, layout and notices in step.
-    struct SetupBridge : GuidedSetupHost
-    {
-        explicit SetupBridge (VoiceSettingsComponent& p) : panel (p) {}
-        VoiceProfile& profile () override;
-        void applyProfile () override;
-        void saveCurrentProfile () override;
-        void showNotice (const juce::String& title, const juce::String& detail) override;
-        bool isVoiceInputActive () override;
-        void setVoiceInputActive (bool on) override;
-        void takePitchExtremes (float& lowest, float& highest) override;
-        bool readShapeTemplate (std::array<float, 16>& values) override;
-        bool gainControlEnabled () override;
-        float gainDb () override;
-        void setGainDb (float db) override;
-        bool gateSame () override;
-        bool anchorQuiet () override;
-        void showLevelControls (float gateOnDb, float gateOffDb, float floorDb) override;
-        VoiceSettingsComponent& panel;
-        VoiceProfile ownProfile; // where the host keeps no profiles
-    } setupBridge{*this};
-    GuidedSetup guidedSetup{setupBridge};
-    float setupProgress (int group) const { return guidedSetup.setupProgress (group); }
+    void showTriggerOutputMenu (int row, juce::Rectangle<int> area) { trigKit.showTriggerOutputMenu (row, area); }
+    void applyOutputMenuChoice (int row, int id) { trigKit.applyOutputMenuChoice (row, id); }
+
+    float setupProgress (int group) const { return guide.setupProgress (group); }
     /** RECORD of a step of the open group. */
-    void toggleStepCapture (int step);
-    void syncSetupFromProfile ();
-    /** START GUIDED SETUP / EXIT. */
-    void toggleGuidedWalk ();
-    void redoSetupStep (int step);
-    /** RESET ALL: every vowel take wiped. */
-    void resetVowelTakes ();
-    void updateSetupStepButtons ();
-    /** What the setup would measure, when it is not the user's mic: text and colour (empty: none). */
-    std::pair<juce::String, juce::Colour> inputSourceWarning () const;
-    void paintGuidedSetup (juce::Graphics&);
-    void paintVowelTakeGrid (juce::Graphics&);
-    std::array<CaptureButton, 6> recordStepButtons;
-    std::array<juce::TextButton, 6> redoStepButtons;
-    juce::TextButton resetVowelsButton{"RESET ALL"};
-    /** The hold circles as last painted, for the pointer. */
-    std::array<juce::Rectangle<int>, GuidedSetup::numHolds> vowelTakeBounds{};
-    int hoveredSetupGroup = -1;
-    /** A press on the setup's groups, steps or hold circles; true when it was one. */
-    bool handleSetupPress (juce::Point<int> at);
-    /** The group block under the pointer that hovering tracks (-1 none) and its tooltip. */
-    int setupGroupAt (juce::Point<int> at) const;
-    /** Hovering the setup: the tracked group, its tooltip; true over anything the setup clicks. */
-    bool hoverSetup (juce::Point<int> at, juce::String& tip);
-    void tickGuidedSetup ();
-    void relayoutSetup ();
+    void toggleStepCapture (int step) { guide.toggleStepCapture (step); }
+    void syncSetupFromProfile () { guide.syncSetupFromProfile (); }
 
-    // Panel state other Parts own.
-    int selectedRoute = 0, learnRoute = -1;
+    void updateSetupStepButtons () { guide.updateSetupStepButtons (); }
+    /** What the setup would measure, when it is not the user's mic: text and colour (empty: none). */
+    std::pair<juce::String, juce::Colour> inputSourceWarning () const { return guide.inputSourceWarning (); }
+    void paintGuidedSetup (juce::Graphics& g) { guide.paintGuidedSetup (g); }
+    void paintVowelTakeGrid (juce::Graphics& g) { guide.paintVowelTakeGrid (g); }
+
+    // The capture is armed; the panel switched the voice input on itself.
     bool captureArmed = false, startedInput = false;
-    int gateDrag = 0, filterDrag = 0;
-    double fileViewStart = 0.0, fileViewEnd = 1.0;
+
     float tuneRollSpan = 12.0f;
 
     // Controls, public for the tests that drive them as a user would.
@@ -330,7 +209,7 @@ public:
     juce::ComboBox curvePresetBox;
     CurvePad dynamicsPad;
     VowelMap vowelMap;
-    std::array<CurvePad, VoiceEngine::numRoutes> routePads;
+
     juce::ToggleButton anchorToggle, linkToggle;
     // TRACK
     juce::ComboBox noteEntryBox, styleBox;
@@ -344,27 +223,18 @@ public:
         humanizeKnob{"HUMANIZE"}, lowKnob{"LOW"}, highKnob{"HIGH"};
     juce::ToggleButton keepInKey{"Keep notes in key"};
     juce::Label keyCaption, presetCaption, bindCaption;
-    // ROUTES
-    std::array<juce::ToggleButton, VoiceEngine::numRoutes> routeToggles;
-    std::array<juce::ComboBox, VoiceEngine::numRoutes> routeTargets;
-    std::array<VoiceKnob*, VoiceEngine::numRoutes> routeSmoothing{};
-    std::vector<std::unique_ptr<VoiceKnob>> routeKnobs;
-    juce::ToggleButton invertCc{"Invert CC"};
-    // Route slots, print options, pitch roll, overlays, take row
-    /** Row j's source chooser (route k has id k + 1) and its Learn button; the rows show the
-        editor's route slot list in order. */
-    std::array<juce::ComboBox, VoiceEngine::numRoutes> routeSources;
-    std::array<juce::TextButton, VoiceEngine::numRoutes> learnButtons;
-    juce::TextButton addRouteButton{"+ ADD ROUTE"};
+
     VoiceKnob dynamicsKnob{"DYNAMICS"}, lockKnob{"LOCK"}, vowelKnob{"VOWEL"};
     /** The last frames' pitch over a note grid with the scale, the range and the held notes; the
         centre follows the pitch and is written back. Mask blanks frames without a sounding note. */
-    void paintPitchRoll (juce::Graphics&, juce::Rectangle<int> area, float span, float& centre, bool labels, bool mask);
+    void paintPitchRoll (juce::Graphics& g, juce::Rectangle<int> area, float span, float& centre, bool labels,
+                         bool mask)
+    {
+        painter.paintPitchRoll (g, area, span, centre, labels, mask);
+    }
     /** The pitch class on a ring of twelve with a smoothed needle and the cents. */
-    void paintPitchWheel (juce::Graphics&, juce::Rectangle<int> area);
-    float cardRollCentre = -1.0f, tuneRollCentre = -1.0f, wheelAngle = -1.0f;
-    std::array<float, 512> rollTrace{};
-    std::array<std::uint8_t, 512> rollHeld{};
+    void paintPitchWheel (juce::Graphics& g, juce::Rectangle<int> area) { painter.paintPitchWheel (g, area); }
+
     /** The latest take at the foot of the INPUT page. */
     TakeDragRow takeDragRow;
     /** "Trash": the latest take's file to the user's Trash. */
@@ -375,45 +245,15 @@ public:
     /** The field's text as a number, clamped to 0.25..4, stored and written back with two decimals;
         a text that is no number leaves the value as it was. */
     void applyFormantScale ();
-    int hoveredRouteRow = -1;
-    juce::Image pageCardCache;
-    /** The cached card's inner rows as runs of one colour, and how far in from its edge they start
-        (the corners, outline and top highlight lie within it). Empty: the image is copied whole. */
-    struct PageCardRun
-    {
-        juce::Range<int> rows;
-        juce::Colour colour;
-    };
-    std::vector<PageCardRun> pageCardRuns;
-    static constexpr int pageCardEdge = 4;
-    void renderPageCard (juce::Rectangle<int> page, juce::Colour cardColour);
-    void drawPageCard (juce::Graphics& g, juce::Rectangle<int> page) const;
-    /** Ticks the running calibration has heard no input (7 or more: the panel says so). */
-    int calNoInputTicks = 0;
-    float calLastLevel = 0.0f;
-    void tickCalibrationInput ();
-    /** The card over the page while the calibrator runs: step, holds, level and the five vowels. */
-    void paintCalibrationPanel (juce::Graphics&);
-    juce::Colour pageCardColour;
+
     std::vector<int> routeSlots () const { return host.routeSlots (); }
-    void refreshRouteRows ();
-    void refreshRouteDetail ();
-    void updateLearnButtons ();
-    void setRouteEnabled (int route, bool on);
-    bool selectedRouteListed () const;
-    bool selectedRouteIsVowel () const noexcept { return selectedRoute == 2 || selectedRoute == 3; }
-    /** Row j's source chooser changed to id (route id - 1): the two rows holding them swap. */
-    void chooseRowSource (int row, int id);
-    /** The "+ ADD ROUTE" menu: one item per route not shown (id route + 1); empty when all are. */
-    juce::PopupMenu buildAddRouteMenu () const;
-    void showAddRouteMenu ();
-    void addRouteFromMenu (int id);
-    void clickLearn (int row);
-    /** The all-routes print rate, id 1..4 (30, 15, 8, 4 ms): every route follows it again. */
-    void applyAllRoutesPrintRate (int id);
-    // TRIG
-    juce::ToggleButton triggersActive{"Triggers active"};
-    juce::ComboBox trigWaitBox;
+    void refreshRouteRows () { routing.refreshRouteRows (); }
+    void refreshRouteDetail () { routing.refreshRouteDetail (); }
+    void updateLearnButtons () { routing.updateLearnButtons (); }
+    void setRouteEnabled (int route, bool on) { routing.setRouteEnabled (route, on); }
+    bool selectedRouteListed () const { return routing.selectedRouteListed (); }
+    bool selectedRouteIsVowel () const noexcept { return routing.selectedRouteIsVowel (); }
+
     // OUT
     juce::ToggleButton cc14{"14-bit CCs (MSB+LSB pairs)"}, liveTrace{"Live trace"}, polish{"Polish printed notes"},
         scanOverlay{"Record spectrogram overlay"}, legatoSwitches{"Legato switches (mono porta)"};
@@ -427,100 +267,86 @@ public:
     juce::Label calStatus;
     /** Prints the loaded file as notes; shown with the FILE transport. */
     juce::TextButton printButton{"PRINT to notes"};
-    // The round-trip test.
-    juce::TextButton roundTripButton{"Measure round-trip (beep)"};
-    juce::Label roundTripLabel;
-    int roundTripState = 0;
-    double systemLoopMs = -1.0;
-    bool sensitivitySaved = false;
-    float savedSensitivity = 0.0f;
-    void startRoundTrip ();
-    void measureRoundTrip ();
-    void finishRoundTrip (const juce::String& title, const juce::String& detail);
-    /** Clock values of the test, in high-resolution ticks (tests move them). */
-    std::int64_t roundTripWaitStart = 0, roundTripEmitTime = 0;
+
+    void startRoundTrip () { roundTrip.startRoundTrip (); }
+    void measureRoundTrip () { roundTrip.measureRoundTrip (); }
+    void finishRoundTrip (const juce::String& title, const juce::String& detail)
+    {
+        roundTrip.finishRoundTrip (title, detail);
+    }
+
+    // The panel's parts, public for the tests that drive them.
+    VoicePanelTrig trigKit{*this};
+    VoicePanelGuide guide{*this};
+    VoicePanelCalib calib{*this};
+    VoicePanelRoundTrip roundTrip{*this};
+    VoicePanelReadouts readings{*this};
+    VoicePanelFileInput fileInput{*this};
+    VoicePanelLayouter layouter{*this};
+    VoicePanelPainter painter{*this};
+    VoicePanelPointer pointer{*this};
+    VoicePanelRouting routing{*this};
+    VoicePanelBuilder builder{*this};
 
 private:
+    friend class VoicePanelTrig;
+    friend class VoicePanelGuide;
+    friend class VoicePanelCalib;
+    friend class VoicePanelRoundTrip;
+    friend class VoicePanelReadouts;
+    friend class VoicePanelFileInput;
+    friend class VoicePanelLayouter;
+    friend class VoicePanelPainter;
+    friend class VoicePanelPointer;
+    friend class VoicePanelRouting;
+    friend class VoicePanelBuilder;
     void timerCallback () override { tick (); }
-    void buildInputControls ();
-    void buildTrackControls ();
-    void buildTuneControls ();
-    void buildRouteControls ();
-    void buildRouteSlotControls ();
+
     /** Fills a destination chooser, selects target's item and stores every choice into it. */
-    void buildRouteTargetBox (juce::ComboBox&, std::atomic<int>* target);
-    void applyRouteVisibility ();
-    void buildOutControls ();
-    void buildCalAndTrigControls ();
-    void buildFrameControls ();
-    void buildSetupControls ();
-    void buildGuidedSetupControls ();
-    void layoutGuidedSetup (juce::Rectangle<int>& area);
-    void buildTrigControls ();
-    void bindCurvePads ();
+    void buildRouteTargetBox (juce::ComboBox& box, std::atomic<int>* target)
+    {
+        routing.buildRouteTargetBox (box, target);
+    }
+
     void configureKnob (juce::Slider&, double min, double max, double step, double value, const juce::String& suffix,
                         const juce::String& tooltip);
     void configureLabel (juce::Label&, const juce::String& text);
     void ensureInputRunning ();
-    void installLayoutTooltips ();
-    void fitHeight ();
-    void layoutPage (juce::Rectangle<int> area);
-    void layoutInput (juce::Rectangle<int> area);
-    void layoutTrack (juce::Rectangle<int> area);
-    void layoutTune (juce::Rectangle<int> area);
-    void layoutRoutes (juce::Rectangle<int> area);
-    void layoutTrig (juce::Rectangle<int> area);
-    void layoutOut (juce::Rectangle<int> area);
-    void layoutCal (juce::Rectangle<int> area);
-    int widestItemWidth (juce::ComboBox&, int minimum) const;
-    void onGateOnChanged ();
-    void onOutputModeChanged ();
-    void onStyleChanged ();
-    void onTuneBindChanged ();
-    void toggleDetect ();
-    void applyTunePreset (int id);
+
+    int widestItemWidth (juce::ComboBox& box, int minimum) const { return layouter.widestItemWidth (box, minimum); }
+
     /** Clears the preset chooser once a correction knob no longer shows the chosen preset. */
     void matchTunePresetName ();
-    void tickLatency ();
-    void tickDeviceButton (const VoicePanelLiveStatus&);
-    void tickBusFlags (const VoicePanelLiveStatus&);
-    void tickMeter ();
-    void tickKeyHistogram ();
-    void tickScope ();
-    void tickSpectrum ();
-    void tickFile ();
-    void setGateFromDb (int which, float db);
-    void paintSourceStrip (juce::Graphics&);
-    void paintInputCards (juce::Graphics&);
-    void paintCardHeader (juce::Graphics&, juce::Rectangle<int> card, const juce::String& title,
-                          const juce::String& value, bool active, bool lit);
-    void paintWaveform (juce::Graphics&, juce::Rectangle<int> area);
-    void paintSpectrum (juce::Graphics&, juce::Rectangle<int> area);
-    void paintLevelBar (juce::Graphics&);
-    void paintStatusLine (juce::Graphics&);
-    void paintCaptureCells (juce::Graphics&);
-    void paintTunePage (juce::Graphics&);
-    void paintRouteRows (juce::Graphics&);
-    void paintFileStrip (juce::Graphics&);
-    void paintCalPage (juce::Graphics&);
-    void paintTriggerPage (juce::Graphics&);
-    juce::Rectangle<float> meterArea () const;
-    double fileXToPosition (int x) const;
-    void requestFileAnalysis (int attempt);
+
+    void paintSourceStrip (juce::Graphics& g) { painter.paintSourceStrip (g); }
+    void paintInputCards (juce::Graphics& g) { painter.paintInputCards (g); }
+    void paintCardHeader (juce::Graphics& g, juce::Rectangle<int> card, const juce::String& title,
+                          const juce::String& value, bool active, bool lit)
+    {
+        painter.paintCardHeader (g, card, title, value, active, lit);
+    }
+    void paintWaveform (juce::Graphics& g, juce::Rectangle<int> area) { painter.paintWaveform (g, area); }
+    void paintSpectrum (juce::Graphics& g, juce::Rectangle<int> area) { painter.paintSpectrum (g, area); }
+
+    void paintTriggerPage (juce::Graphics& g) { painter.paintTriggerPage (g); }
+
+    void requestFileAnalysis (int attempt) { fileInput.requestFileAnalysis (attempt); }
 
 public:
     /** The analysis of a loaded file, for that attempt: no frames yet asks again later (eight
         tries), else the trusted pitch range is set from its clear voiced frames. */
-    void setRangeFromFile (const std::vector<PitchTracker::Frame>* frames, int attempt);
+    void setRangeFromFile (const std::vector<PitchTracker::Frame>* frames, int attempt)
+    {
+        fileInput.setRangeFromFile (frames, attempt);
+    }
 
 private:
-    void refreshListenButton ();
-    void storeStrip ();
+    void refreshListenButton () { fileInput.refreshListenButton (); }
 
     VoicePanelHost& host;
     VoiceLnF lnf;
     juce::TooltipWindow tooltipWindow{nullptr, 500};
-    juce::dsp::FFT fft{10};
+
     VoiceStyle::ModalBtnLF greenButtons{juce::Colour (0xff4ade80), true},
         slateButtons{juce::Colour (0xff94a3b8), false}, redButtons{juce::Colour (0xffef4444), true};
     VoiceStyle::LinkLnF linkLnF;
@@ -528,32 +354,7 @@ private:
     int currentTab = 0;
     float manualGainDb = 0.0f;
     Layout layout;
-    bool firstPass = true;
-    int stripExtraPx = 0;
-    int fittedTab = -1, fittedHeight = 0, userHeight = -1;
-    // Pointer state.
-    bool gripHover = false, gripDragging = false, fileSeeking = false, fileLooping = false, filePanning = false;
-    bool waveGateDrag = false, waveGateRight = false, trackScrubbing = false;
-    int scrubLastX = 0;
-    int routeScroll = 0, routeScrollMax = 0;
-    int splitterHover = -1, splitterDrag = -1, hoverBand = -1;
-    int dragStartScreen = 0, dragStartExtra = 0, fileDragX = 0;
-    double fileLoopFrom = 0.0;
-    std::array<float, 2> splitterStartWeights{};
-    // Tick state.
-    double rateWindowStartMs = 0.0, measuredRateRatio = 0.0, lastTooltipMs = -1.0e9;
-    std::int64_t rateWindowStartCount = 0, spectrumStamp = -1;
-    std::uint64_t senderCounterSeen = 0, blockCounterSeen = 0;
-    int senderStillTicks = 3;
-    std::uint32_t readerConflictSeen = 0;
-    juce::String rateWarnings;
-    std::vector<float> scratch;
-    std::array<float, 2048> fftBuffer{};
-    std::array<float, 40> freqViewBands{};
-    std::vector<float> fileOverview;
-    double overviewStart = -1.0, overviewEnd = -1.0;
-    std::int64_t overviewLength = -1;
-    int overviewColumns = -1, listenGlyph = 0;
+
     std::unique_ptr<juce::FileChooser> chooser;
     JUCE_DECLARE_WEAK_REFERENCEABLE (VoiceSettingsComponent)
 };

@@ -14,97 +14,104 @@ double levelToDb (float level) noexcept
 }
 } // namespace
 
-void VoiceSettingsComponent::buildSetupControls ()
+void VoicePanelCalib::buildSetupControls ()
 {
-    auto* setup = host.voiceSetup ();
+    auto* setup = panel.host.voiceSetup ();
 
-    presetSave.setTooltip ("Save the whole panel as a preset - what it does, not who is singing.\nNot saved: mic gain, "
-                           "calibration, song key, record armed.\nTIP: so switching presets never changes your levels "
-                           "or your key.");
-    presetSave.onClick = [this]
+    panel.presetSave.setTooltip (
+        "Save the whole panel as a preset - what it does, not who is singing.\nNot saved: mic gain, "
+        "calibration, song key, record armed.\nTIP: so switching presets never changes your levels "
+        "or your key.");
+    panel.presetSave.onClick = [this]
     {
-        if (auto* s = host.voiceSetup ())
+        if (auto* s = panel.host.voiceSetup ())
             s->saveVoicePresetAs ();
     };
-    presetBox.setTooltip ("Load a preset: every tab at once.\nLeaves alone: your mic gain, your calibration, the song "
-                          "key, and whether record is armed.");
+    panel.presetBox.setTooltip (
+        "Load a preset: every tab at once.\nLeaves alone: your mic gain, your calibration, the song "
+        "key, and whether record is armed.");
     presetFiles.clear ();
     if (setup != nullptr)
         presetFiles = setup->voicePresetFiles ();
     for (int i = 0; i < presetFiles.size (); ++i)
-        presetBox.addItem (presetFiles[i].getFileNameWithoutExtension (), i + 1);
-    presetBox.onChange = [this]
+        panel.presetBox.addItem (presetFiles[i].getFileNameWithoutExtension (), i + 1);
+    panel.presetBox.onChange = [this]
     {
-        const int index = presetBox.getSelectedItemIndex ();
-        auto* s = host.voiceSetup ();
+        const int index = panel.presetBox.getSelectedItemIndex ();
+        auto* s = panel.host.voiceSetup ();
         if (s == nullptr || index < 0 || index >= presetFiles.size ())
             return;
         // Loading rebuilds this panel: it runs after this handler has returned.
         s->loadVoicePresetLater (presetFiles[index]);
     };
 
-    profileBox.setTooltip ("Whose voice the jaw/tongue axes are scaled to. Factory entries are published population "
-                           "averages - a reasonable start, and a sanity reference. Calibrating measures YOUR mouth, "
-                           "which is always better.");
-    profileBox.onChange = [this] { chooseProfile (profileBox.getSelectedId ()); };
+    panel.profileBox.setTooltip (
+        "Whose voice the jaw/tongue axes are scaled to. Factory entries are published population "
+        "averages - a reasonable start, and a sanity reference. Calibrating measures YOUR mouth, "
+        "which is always better.");
+    panel.profileBox.onChange = [this] { chooseProfile (panel.profileBox.getSelectedId ()); };
     profileNameField.setTextToShowWhenEmpty ("profile name", juce::Colour (0xff64748b));
-    addChildComponent (profileNameField);
-    addChildComponent (deleteProfileButton);
+    panel.addChildComponent (profileNameField);
+    panel.addChildComponent (deleteProfileButton);
     deleteProfileButton.onClick = [this] { deleteSelectedProfile (); };
 
-    saveAsButton.setTooltip ("Save this calibration, choosing the name in the profiles folder - keep the name to "
-                             "overwrite, type a new one to add. Profiles are ordinary files; rename or delete them "
-                             "there, then SCAN.");
-    saveAsButton.onClick = [this] { chooseProfileSaveFile (); };
-    scanButton.setTooltip ("Re-read the profiles folder. Use after adding, renaming or deleting files there yourself.");
-    scanButton.onClick = [this]
+    panel.saveAsButton.setTooltip (
+        "Save this calibration, choosing the name in the profiles folder - keep the name to "
+        "overwrite, type a new one to add. Profiles are ordinary files; rename or delete them "
+        "there, then SCAN.");
+    panel.saveAsButton.onClick = [this] { panel.chooseProfileSaveFile (); };
+    panel.scanButton.setTooltip (
+        "Re-read the profiles folder. Use after adding, renaming or deleting files there yourself.");
+    panel.scanButton.onClick = [this]
     {
-        refreshProfileList ();
-        updateCalibrationStatus ();
+        panel.refreshProfileList ();
+        panel.updateCalibrationStatus ();
     };
-    resetButton.setTooltip ("Clear every measurement and start over, exactly as this tab looks the first time it is "
-                            "opened. Your SAVED profiles are not touched - they stay in the folder and in the list, so "
-                            "pick one to come back.");
-    resetButton.onClick = [this] { resetCalibration (); };
-    for (auto* b : {&saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton})
+    panel.resetButton.setTooltip (
+        "Clear every measurement and start over, exactly as this tab looks the first time it is "
+        "opened. Your SAVED profiles are not touched - they stay in the folder and in the list, so "
+        "pick one to come back.");
+    panel.resetButton.onClick = [this] { panel.resetCalibration (); };
+    for (auto* b :
+         {&panel.saveAsButton, &panel.scanButton, &panel.resetButton, &panel.calibrateButton, &panel.walkButton})
         b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    refreshProfileList ();
-    updateCalibrationStatus ();
+    panel.refreshProfileList ();
+    panel.updateCalibrationStatus ();
 }
 
-void VoiceSettingsComponent::refreshProfileList ()
+void VoicePanelCalib::refreshProfileList ()
 {
-    auto* setup = host.voiceSetup ();
+    auto* setup = panel.host.voiceSetup ();
     profileNames = setup != nullptr ? setup->voiceProfiles ().list () : juce::StringArray ();
-    profileBox.clear (quietly);
-    profileBox.setTextWhenNothingSelected ("Calibration...");
-    profileBox.addSectionHeading ("Typical voices");
+    panel.profileBox.clear (quietly);
+    panel.profileBox.setTextWhenNothingSelected ("Calibration...");
+    panel.profileBox.addSectionHeading ("Typical voices");
     for (int id = 1; id <= 5; ++id)
-        profileBox.addItem (factoryVoiceName (id), id);
+        panel.profileBox.addItem (factoryVoiceName (id), id);
     if (! profileNames.isEmpty ())
     {
-        profileBox.addSeparator ();
-        profileBox.addSectionHeading ("Calibrated");
+        panel.profileBox.addSeparator ();
+        panel.profileBox.addSectionHeading ("Calibrated");
         for (int i = 0; i < profileNames.size (); ++i)
             if (profileNames[i].isNotEmpty ())
-                profileBox.addItem (profileNames[i], 100 + i);
+                panel.profileBox.addItem (profileNames[i], 100 + i);
     }
     if (setup == nullptr)
         return;
     const auto& name = setup->currentVoiceProfile ().name;
     // A user profile named like a built-in voice is the one in use.
     if (const int user = profileNames.indexOf (name); user >= 0 && name.isNotEmpty ())
-        profileBox.setSelectedId (100 + user, quietly);
+        panel.profileBox.setSelectedId (100 + user, quietly);
     else if (const int factory = factoryVoiceId (name); factory > 0)
-        profileBox.setSelectedId (factory, quietly);
+        panel.profileBox.setSelectedId (factory, quietly);
     else
-        profileBox.setSelectedId (0, quietly);
+        panel.profileBox.setSelectedId (0, quietly);
     profileNameField.setText (name, false);
 }
 
-void VoiceSettingsComponent::chooseProfile (int id)
+void VoicePanelCalib::chooseProfile (int id)
 {
-    auto* setup = host.voiceSetup ();
+    auto* setup = panel.host.voiceSetup ();
     if (id < 1 || setup == nullptr)
         return;
     auto& store = setup->voiceProfiles ();
@@ -123,36 +130,36 @@ void VoiceSettingsComponent::chooseProfile (int id)
         store.keepCurrent ();
     }
     refreshLevelControlsFromProfile ();
-    syncSetupFromProfile ();
-    updateCalibrationStatus ();
+    panel.syncSetupFromProfile ();
+    panel.updateCalibrationStatus ();
 }
 
-void VoiceSettingsComponent::refreshLevelControlsFromProfile ()
+void VoicePanelCalib::refreshLevelControlsFromProfile ()
 {
-    auto& engine = host.voiceEngine ();
-    if (auto* setup = host.voiceSetup ())
+    auto& engine = panel.host.voiceEngine ();
+    if (auto* setup = panel.host.voiceSetup ())
         profileNameField.setText (setup->currentVoiceProfile ().name, false);
-    gateOnKnob.setValue (levelToDb (engine.gateOn.load ()), quietly);
-    gateOffKnob.setValue (levelToDb (engine.gateOff.load ()), quietly);
-    quietKnob.setValue (engine.rangeQuietDb.load (), quietly);
-    fullKnob.setValue (engine.rangeFullDb.load (), quietly);
-    gainKnob.setValue (host.inputRecorder ().conditioning.inputGainDb.load (), quietly);
+    panel.gateOnKnob.setValue (levelToDb (engine.gateOn.load ()), quietly);
+    panel.gateOffKnob.setValue (levelToDb (engine.gateOff.load ()), quietly);
+    panel.quietKnob.setValue (engine.rangeQuietDb.load (), quietly);
+    panel.fullKnob.setValue (engine.rangeFullDb.load (), quietly);
+    panel.gainKnob.setValue (panel.host.inputRecorder ().conditioning.inputGainDb.load (), quietly);
 }
 
-void VoiceSettingsComponent::deleteSelectedProfile ()
+void VoicePanelCalib::deleteSelectedProfile ()
 {
-    auto* setup = host.voiceSetup ();
-    const int id = profileBox.getSelectedId ();
+    auto* setup = panel.host.voiceSetup ();
+    const int id = panel.profileBox.getSelectedId ();
     if (setup == nullptr || id < 100 || id - 100 >= profileNames.size ())
         return;
     setup->voiceProfiles ().remove (profileNames[id - 100]);
-    refreshProfileList ();
-    updateCalibrationStatus ();
+    panel.refreshProfileList ();
+    panel.updateCalibrationStatus ();
 }
 
-void VoiceSettingsComponent::chooseProfileSaveFile ()
+void VoicePanelCalib::chooseProfileSaveFile ()
 {
-    auto* setup = host.voiceSetup ();
+    auto* setup = panel.host.voiceSetup ();
     if (setup == nullptr)
         return;
     auto name = profileNameField.getText ().trim ();
@@ -160,49 +167,49 @@ void VoiceSettingsComponent::chooseProfileSaveFile ()
         name = "Voice " + juce::Time::getCurrentTime ().formatted ("%Y-%m-%d %H%M");
     const auto start = setup->voiceProfiles ().getFolder ().getChildFile (cleanVoiceProfileName (name) + ".qvc");
     setup->chooseProfileFile (start,
-                              [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (juce::File file)
+                              [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (juce::File file)
                               {
-                                  auto* panel = safe.getComponent ();
-                                  if (panel == nullptr)
+                                  auto* alive = safe.getComponent ();
+                                  if (alive == nullptr)
                                       return;
                                   if (file == juce::File ())
                                   {
-                                      panel->host.showNotice ("Not saved", "SAVE at the bottom keeps this calibration "
+                                      alive->host.showNotice ("Not saved", "SAVE at the bottom keeps this calibration "
                                                                            "as a profile whenever you want.");
                                       return;
                                   }
-                                  panel->saveCalibrationProfile (file);
+                                  alive->saveCalibrationProfile (file);
                               });
 }
 
-void VoiceSettingsComponent::saveCalibrationProfile (const juce::File& file)
+void VoicePanelCalib::saveCalibrationProfile (const juce::File& file)
 {
-    auto* setup = host.voiceSetup ();
+    auto* setup = panel.host.voiceSetup ();
     if (setup == nullptr)
         return;
     // The profile keeps the chosen name; it is stored in the profiles folder under that name. A
     // name with nothing legal left, or a failed write, saves nothing and says nothing.
     if (! setup->voiceProfiles ().saveAs (file.getFileNameWithoutExtension ()))
         return;
-    refreshProfileList ();
-    updateCalibrationStatus ();
-    host.showNotice ("Profile saved", setup->currentVoiceProfile ().name);
+    panel.refreshProfileList ();
+    panel.updateCalibrationStatus ();
+    panel.host.showNotice ("Profile saved", setup->currentVoiceProfile ().name);
 }
 
-void VoiceSettingsComponent::resetCalibration ()
+void VoicePanelCalib::resetCalibration ()
 {
-    auto* setup = host.voiceSetup ();
+    auto* setup = panel.host.voiceSetup ();
     if (setup == nullptr)
         return;
-    guidedSetup.resetCalibration ();
-    walkButton.setButtonText (guidedSetup.startButtonText ());
-    refreshProfileList ();
-    updateCalibrationStatus ();
-    host.showNotice ("Calibration cleared", "Back to a first-run setup. Saved profiles are still in the list.");
-    setTab (currentTab);
+    panel.guide.guidedSetup.resetCalibration ();
+    panel.walkButton.setButtonText (panel.guide.guidedSetup.startButtonText ());
+    panel.refreshProfileList ();
+    panel.updateCalibrationStatus ();
+    panel.host.showNotice ("Calibration cleared", "Back to a first-run setup. Saved profiles are still in the list.");
+    panel.setTab (panel.currentTab);
 }
 
-juce::String VoiceSettingsComponent::calibrationStatusText (const VoiceProfile& p)
+juce::String VoicePanelCalib::calibrationStatusText (const VoiceProfile& p)
 {
     if (! p.hasAllVowels ())
         return "No voice profile - CALIBRATE measures your own formant range";
@@ -228,31 +235,31 @@ juce::String VoiceSettingsComponent::calibrationStatusText (const VoiceProfile& 
                            : juce::String ("  no level cal"));
 }
 
-void VoiceSettingsComponent::updateCalibrationStatus ()
+void VoicePanelCalib::updateCalibrationStatus ()
 {
-    auto& calibrator = host.voiceCalibrator ();
+    auto& calibrator = panel.host.voiceCalibrator ();
     juce::String text;
     if (calibrator.isRunning ())
     {
-        calibrateButton.setButtonText ("CANCEL");
+        panel.calibrateButton.setButtonText ("CANCEL");
         text = calNoInputTicks < 7 ? calibrator.stepText () : juce::String ("No input - check the mic below");
     }
     else
     {
-        calibrateButton.setButtonText ("CALIBRATE");
-        if (auto* setup = host.voiceSetup ())
+        panel.calibrateButton.setButtonText ("CALIBRATE");
+        if (auto* setup = panel.host.voiceSetup ())
             text = calibrationStatusText (setup->currentVoiceProfile ());
         else
-            text = calibrationStatusText (setupBridge.ownProfile);
+            text = calibrationStatusText (panel.guide.setupBridge.ownProfile);
     }
-    if (calStatus.getText () != text)
-        calStatus.setText (text, quietly);
+    if (panel.calStatus.getText () != text)
+        panel.calStatus.setText (text, quietly);
 }
 
-void VoiceSettingsComponent::applyFinishedCalibration ()
+void VoicePanelCalib::applyFinishedCalibration ()
 {
-    auto& calibrator = host.voiceCalibrator ();
-    auto* setup = host.voiceSetup ();
+    auto& calibrator = panel.host.voiceCalibrator ();
+    auto* setup = panel.host.voiceSetup ();
     if (setup == nullptr || calibrator.step.load () != VoiceCalibrator::finished || ! calibrator.profileReady.load ())
         return;
     auto measured = calibrator.getProfile ();
@@ -264,13 +271,13 @@ void VoiceSettingsComponent::applyFinishedCalibration ()
     current.name = name;
     setup->voiceProfiles ().apply ();
     setup->voiceProfiles ().keepCurrent ();
-    refreshProfileList ();
+    panel.refreshProfileList ();
     refreshLevelControlsFromProfile ();
     // The name SAVE AS proposes for a fresh measurement.
     if (profileNameField.getText ().isEmpty ())
         profileNameField.setText ("My Voice", false);
-    syncSetupFromProfile ();
-    updateCalibrationStatus ();
+    panel.syncSetupFromProfile ();
+    panel.updateCalibrationStatus ();
 }
 
 } // namespace quirkstave

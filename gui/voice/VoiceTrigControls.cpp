@@ -25,118 +25,119 @@ double kitRate (InputRecorder& recorder) noexcept
 }
 } // namespace
 
-void VoiceSettingsComponent::buildTrigControls ()
+void VoicePanelTrig::buildTrigControls ()
 {
     // Hits the engine recorded before this panel existed are not this panel's takes.
-    lastHitSeq = host.voiceEngine ().teachSequence.load ();
-    decisionSeqSeen = host.voiceEngine ().diagnosisSequence.load ();
-    firedSeen = host.voiceEngine ().firedHits.load ();
+    lastHitSeq = panel.host.voiceEngine ().teachSequence.load ();
+    decisionSeqSeen = panel.host.voiceEngine ().diagnosisSequence.load ();
+    firedSeen = panel.host.voiceEngine ().firedHits.load ();
     captureButton.onClick = [this] { toggleTriggerCapture (); };
-    addChildComponent (captureButton);
+    panel.addChildComponent (captureButton);
     trigName.setTextToShowWhenEmpty ("trigger name", juce::Colour (0xff64748b));
     trigName.setFont (appBoldFont (12.0f));
     trigName.setColour (juce::TextEditor::textColourId, juce::Colour (0xffcbd5e1));
     trigName.setColour (juce::CaretComponent::caretColourId, juce::Colour (0xff22c55e));
     trigName.onTextChange = [this]
     {
-        if (auto* pad = selectedPad ())
+        if (auto* pad = panel.selectedPad ())
             pad->name = trigName.getText ();
-        repaint (layout.page);
+        panel.repaint (panel.layout.page);
     };
-    addChildComponent (trigName);
+    panel.addChildComponent (trigName);
     for (int note = 24; note <= 84; ++note)
         noteBox.addItem (voicepanel::noteName (note) + "   " + juce::String (note), note);
     noteBox.setTooltip ("The MIDI note this trigger fires.");
     noteBox.onChange = [this]
     {
-        if (auto* pad = selectedPad (); pad != nullptr && noteBox.getSelectedId () > 0)
+        if (auto* pad = panel.selectedPad (); pad != nullptr && noteBox.getSelectedId () > 0)
             pad->note = noteBox.getSelectedId ();
-        publishTriggerBank ();
+        panel.publishTriggerBank ();
     };
-    addChildComponent (noteBox);
+    panel.addChildComponent (noteBox);
     velFromHit.setTooltip ("On, the takes' loudness spread becomes velocity - play softer, get a softer note. Off, "
                            "every hit fires at one fixed velocity, which is what you want for a sound that should "
                            "never vary.");
     velFromHit.onClick = [this]
     {
-        if (auto* pad = selectedPad ())
+        if (auto* pad = panel.selectedPad ())
             pad->vel = velFromHit.getToggleState ();
-        publishTriggerBank ();
+        panel.publishTriggerBank ();
     };
-    addChildComponent (velFromHit);
+    panel.addChildComponent (velFromHit);
     for (int type = 0; type < 6; ++type)
         typeBox.addItem (triggerTypeName (type), type + 1);
     typeBox.setTooltip ("What KIND of sound this pad is. Auto reads it from the takes; the type sets how fast the pad "
                         "may fire, how the voice veto treats it, and the guard default.");
     typeBox.onChange = [this] { chooseTriggerType (typeBox.getSelectedId ()); };
-    addChildComponent (typeBox);
+    panel.addChildComponent (typeBox);
     cutSelfToggle.setTooltip ("A new hit of THIS pad stops its own ringing tail. Off = tails overlap naturally. Pads "
                               "never cut each other.");
     cutSelfToggle.onClick = [this]
     {
-        if (auto* pad = selectedPad ())
+        if (auto* pad = panel.selectedPad ())
             pad->cutSelf = cutSelfToggle.getToggleState ();
-        publishTriggerBank ();
+        panel.publishTriggerBank ();
     };
-    addChildComponent (cutSelfToggle);
+    panel.addChildComponent (cutSelfToggle);
     for (auto* caption : {&trigInputCaption, &trigOutputCaption})
     {
         caption->setFont (appFont (11.0f));
         caption->setColour (juce::Label::textColourId, Theme::get ().textColour ().withAlpha (0.45f));
         caption->setInterceptsMouseClicks (false, false);
-        addChildComponent (*caption);
+        panel.addChildComponent (*caption);
     }
     kitLabel.setFont (appFont (11.0f));
     kitLabel.setJustificationType (juce::Justification::centredRight);
     kitLabel.setColour (juce::Label::textColourId, Theme::get ().textColour ().withAlpha (0.45f));
-    addChildComponent (kitLabel);
+    panel.addChildComponent (kitLabel);
     trigStatusLabel.setFont (appFont (10.0f));
     trigStatusLabel.setMinimumHorizontalScale (0.75f);
-    addChildComponent (trigStatusLabel);
+    panel.addChildComponent (trigStatusLabel);
     addTriggerButton.onClick = [this] { addTriggerPad (); };
-    addChildComponent (addTriggerButton);
+    panel.addChildComponent (addTriggerButton);
     deleteTriggerButton.setTooltip ("Remove this trigger and its takes.");
     deleteTriggerButton.onClick = [this] { deleteSelectedPad (); };
-    addChildComponent (deleteTriggerButton);
+    panel.addChildComponent (deleteTriggerButton);
     clearTriggerButton.setTooltip ("Throw away this trigger's takes and start again.");
     clearTriggerButton.onClick = [this] { clearSelectedPad (); };
-    addChildComponent (clearTriggerButton);
+    panel.addChildComponent (clearTriggerButton);
     saveKitButton.setTooltip ("Save the open kit (overwrites it). Right-click: Save as a new kit. Kits carry every "
                               "pad's teaching, settings, samples and take audio.");
     saveKitButton.onClick = [this]
     {
         if (! std::exchange (rightPresses.saveKitRightPress, false))
-            saveOpenKit ();
+            panel.saveOpenKit ();
     };
     saveKitButton.addMouseListener (&rightPresses, false);
-    addChildComponent (saveKitButton);
-    loadKitButton.onClick = [this] { chooseKitToLoad (); };
-    addChildComponent (loadKitButton);
+    panel.addChildComponent (saveKitButton);
+    loadKitButton.onClick = [this] { panel.chooseKitToLoad (); };
+    panel.addChildComponent (loadKitButton);
     sampleButton.setTooltip ("Assign a one-shot sample to this trigger. Stored in the kit; the built-in playback "
                              "engine is the next milestone, so for now the trigger fires its MIDI note and your synth "
                              "makes the sound.");
     sampleButton.onClick = [this] { choosePadSample (); };
-    addChildComponent (sampleButton);
-    configureKnob (guardKnob, 30.0, 250.0, 5.0, 80.0, " ms",
-                   "Retrigger guard for THIS pad: after it fires it cannot fire again for this long. Ring-out and "
-                   "reflections double-fire inside ~50 ms; the fastest deliberate vocal repeats (rolls) sit near "
-                   "80-100 ms. Lower it for fast rolls, raise it if you get accidental doubles.");
+    panel.addChildComponent (sampleButton);
+    panel.configureKnob (
+        guardKnob, 30.0, 250.0, 5.0, 80.0, " ms",
+        "Retrigger guard for THIS pad: after it fires it cannot fire again for this long. Ring-out and "
+        "reflections double-fire inside ~50 ms; the fastest deliberate vocal repeats (rolls) sit near "
+        "80-100 ms. Lower it for fast rolls, raise it if you get accidental doubles.");
     guardKnob.setVisible (false);
     guardKnob.addMouseListener (&rightPresses, false);
     guardKnob.onValueChange = [this]
     {
-        if (auto* pad = selectedPad ())
+        if (auto* pad = panel.selectedPad ())
             pad->guardMs = (float) guardKnob.getValue ();
-        publishTriggerBank ();
+        panel.publishTriggerBank ();
     };
     for (juce::Component* c : trigPadControls ())
         c->setVisible (false);
-    refreshCaptureButton ();
-    updateKitNameLabel ();
-    refreshPadControls ();
+    panel.refreshCaptureButton ();
+    panel.updateKitNameLabel ();
+    panel.refreshPadControls ();
 }
 
-std::vector<juce::Component*> VoiceSettingsComponent::trigPadControls ()
+std::vector<juce::Component*> VoicePanelTrig::trigPadControls ()
 {
     return {&captureButton,    &trigName,      &noteBox,          &velFromHit,          &typeBox,
             &cutSelfToggle,    &kitLabel,      &addTriggerButton, &deleteTriggerButton, &clearTriggerButton,
@@ -144,23 +145,23 @@ std::vector<juce::Component*> VoiceSettingsComponent::trigPadControls ()
             &trigOutputCaption};
 }
 
-TriggerPad* VoiceSettingsComponent::selectedPad ()
+TriggerPad* VoicePanelTrig::selectedPad ()
 {
     if (pads.empty ())
         return nullptr;
     return &pads[(size_t) juce::jlimit (0, (int) pads.size () - 1, selectedPadIndex)];
 }
 
-void VoiceSettingsComponent::selectPad (int index)
+void VoicePanelTrig::selectPad (int index)
 {
     selectedPadIndex = juce::jlimit (0, std::max (0, (int) pads.size () - 1), index);
-    refreshPadControls ();
-    repaint (layout.page);
+    panel.refreshPadControls ();
+    panel.repaint (panel.layout.page);
 }
 
-void VoiceSettingsComponent::refreshPadControls ()
+void VoicePanelTrig::refreshPadControls ()
 {
-    auto* pad = selectedPad ();
+    auto* pad = panel.selectedPad ();
     if (pad == nullptr)
         return;
     trigName.setText (pad->name, false);
@@ -179,31 +180,33 @@ void VoiceSettingsComponent::refreshPadControls ()
     addTriggerButton.setEnabled ((int) pads.size () < maxTriggerPads);
 }
 
-void VoiceSettingsComponent::updateKitNameLabel ()
+void VoicePanelTrig::updateKitNameLabel ()
 {
     kitLabel.setText (openKitFile == juce::File () ? juce::String ("Unsaved kit")
                                                    : openKitFile.getFileNameWithoutExtension (),
                       quietly);
 }
 
-void VoiceSettingsComponent::refreshCaptureButton ()
+void VoicePanelTrig::refreshCaptureButton ()
 {
-    captureButton.setButtonText (captureArmed ? juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0"))
-                                              : juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f")));
-    captureButton.setColour (juce::TextButton::buttonColourId, juce::Colour (captureArmed ? 0xffef4444 : 0xff0f0f14));
-    captureButton.setTooltip (captureArmed ? "Stop capturing"
-                                           : "Arm, then play the selected trigger's sound - every hit lands as its "
-                                             "own take");
+    captureButton.setButtonText (panel.captureArmed ? juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0"))
+                                                    : juce::String (juce::CharPointer_UTF8 ("\xe2\x97\x8f")));
+    captureButton.setColour (juce::TextButton::buttonColourId,
+                             juce::Colour (panel.captureArmed ? 0xffef4444 : 0xff0f0f14));
+    captureButton.setTooltip (panel.captureArmed
+                                  ? "Stop capturing"
+                                  : "Arm, then play the selected trigger's sound - every hit lands as its "
+                                    "own take");
 }
 
-void VoiceSettingsComponent::publishTriggerBank ()
+void VoicePanelTrig::publishTriggerBank ()
 {
-    quirkstave::publishTriggerBank (host.voiceEngine (), pads, triggersActive.getToggleState ());
+    quirkstave::publishTriggerBank (panel.host.voiceEngine (), pads, triggersActive.getToggleState ());
 }
 
-void VoiceSettingsComponent::chooseTriggerType (int id)
+void VoicePanelTrig::chooseTriggerType (int id)
 {
-    auto* pad = selectedPad ();
+    auto* pad = panel.selectedPad ();
     if (pad == nullptr || id < 1 || id - 1 == pad->type)
         return;
     pad->type = id - 1;
@@ -212,10 +215,10 @@ void VoiceSettingsComponent::chooseTriggerType (int id)
         pad->guardMs = defaultGuardMs (pad->type);
         guardKnob.setValue (pad->guardMs, quietly);
     }
-    publishTriggerBank ();
+    panel.publishTriggerBank ();
 }
 
-void VoiceSettingsComponent::addTriggerPad ()
+void VoicePanelTrig::addTriggerPad ()
 {
     if ((int) pads.size () >= maxTriggerPads)
         return;
@@ -225,13 +228,13 @@ void VoiceSettingsComponent::addTriggerPad ()
     pads.push_back (std::move (pad));
     selectedPadIndex = (int) pads.size () - 1;
     // The engine's slots follow the list: a new pad must reach it before it can fire.
-    publishTriggerBank ();
-    refreshPadControls ();
-    resized ();
-    repaint ();
+    panel.publishTriggerBank ();
+    panel.refreshPadControls ();
+    panel.resized ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::addRejectPad ()
+void VoicePanelTrig::addRejectPad ()
 {
     if ((int) pads.size () >= maxTriggerPads)
         return;
@@ -241,16 +244,16 @@ void VoiceSettingsComponent::addRejectPad ()
     pad.vel = false;
     pads.push_back (std::move (pad));
     selectedPadIndex = (int) pads.size () - 1;
-    publishTriggerBank ();
-    refreshPadControls ();
-    host.showNotice ("Reject pad added",
-                     "Teach it 12 takes of your NOISES - typing, breathing, clicks. When it matches "
-                     "one live, the system stays silent.");
-    resized ();
-    repaint ();
+    panel.publishTriggerBank ();
+    panel.refreshPadControls ();
+    panel.host.showNotice ("Reject pad added",
+                           "Teach it 12 takes of your NOISES - typing, breathing, clicks. When it matches "
+                           "one live, the system stays silent.");
+    panel.resized ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::deleteSelectedPad ()
+void VoicePanelTrig::deleteSelectedPad ()
 {
     if (pads.size () < 2)
         return;
@@ -258,15 +261,15 @@ void VoiceSettingsComponent::deleteSelectedPad ()
     pads.erase (pads.begin () + index);
     selectedPadIndex = std::min (index, (int) pads.size () - 1);
     // A deleted pad must stop firing at once.
-    publishTriggerBank ();
-    refreshPadControls ();
-    resized ();
-    repaint ();
+    panel.publishTriggerBank ();
+    panel.refreshPadControls ();
+    panel.resized ();
+    panel.repaint ();
 }
 
-void VoiceSettingsComponent::clearSelectedPad ()
+void VoicePanelTrig::clearSelectedPad ()
 {
-    auto* pad = selectedPad ();
+    auto* pad = panel.selectedPad ();
     if (pad == nullptr)
         return;
     pad->takeCount = 0;
@@ -276,97 +279,97 @@ void VoiceSettingsComponent::clearSelectedPad ()
     for (auto& audio : pad->takeAudio)
         audio.setSize (0, 0);
     pad->takeHasAudio.fill (false);
-    publishTriggerBank ();
+    panel.publishTriggerBank ();
     teachState.replaceTake = -1;
-    refreshPadControls ();
-    repaint (layout.page);
+    panel.refreshPadControls ();
+    panel.repaint (panel.layout.page);
 }
 
-bool VoiceSettingsComponent::readKit (const juce::File& file)
+bool VoicePanelTrig::readKit (const juce::File& file)
 {
     if (file == juce::File () || ! file.existsAsFile ())
         return false;
     const auto tree = readVoiceSetupXml (file);
     if (tree == nullptr || ! tree->getTagName ().equalsIgnoreCase ("QVKit"))
         return false;
-    pads = readKitPads (*tree, kitRate (host.inputRecorder ()));
+    pads = readKitPads (*tree, kitRate (panel.host.inputRecorder ()));
     selectedPadIndex = 0;
     openKitFile = file;
-    updateKitNameLabel ();
-    refreshPadControls ();
-    publishTriggerBank ();
+    panel.updateKitNameLabel ();
+    panel.refreshPadControls ();
+    panel.publishTriggerBank ();
     for (size_t i = 0; i < pads.size (); ++i)
         if (juce::File::isAbsolutePath (pads[i].sample))
-            loadPadSample ((int) i, juce::File (pads[i].sample));
-    refreshPadControls ();
-    resized ();
-    repaint ();
+            panel.loadPadSample ((int) i, juce::File (pads[i].sample));
+    panel.refreshPadControls ();
+    panel.resized ();
+    panel.repaint ();
     return true;
 }
 
-bool VoiceSettingsComponent::loadPadSample (int padIndex, const juce::File& file)
+bool VoicePanelTrig::loadPadSample (int padIndex, const juce::File& file)
 {
     if (padIndex < 0 || padIndex >= (int) pads.size () || file.isDirectory ())
         return false;
     auto& pad = pads[(size_t) padIndex];
     juce::AudioBuffer<float> audio;
-    if (! loadPadSampleAudio (file, host.inputRecorder ().getSampleRate (), audio, pad.sampleWave))
+    if (! loadPadSampleAudio (file, panel.host.inputRecorder ().getSampleRate (), audio, pad.sampleWave))
         return false;
     pad.hasSample = true;
-    if (auto* setup = host.voiceSetup ())
+    if (auto* setup = panel.host.voiceSetup ())
         setup->setTriggerSample (std::min (padIndex, 7), audio);
-    repaint (layout.page);
+    panel.repaint (panel.layout.page);
     return true;
 }
 
-void VoiceSettingsComponent::choosePadSample ()
+void VoicePanelTrig::choosePadSample ()
 {
     kitChooser =
         std::make_unique<juce::FileChooser> ("Assign sample", juce::File (), "*.wav;*.aif;*.aiff;*.mp3;*.flac", true);
     kitChooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (const juce::FileChooser& fc)
         {
-            auto* panel = safe.getComponent ();
+            auto* alive = safe.getComponent ();
             const auto file = fc.getResult ();
-            auto* pad = panel != nullptr ? panel->selectedPad () : nullptr;
+            auto* pad = alive != nullptr ? alive->selectedPad () : nullptr;
             if (pad == nullptr || ! file.existsAsFile ())
                 return;
             pad->sample = file.getFullPathName ();
-            panel->loadPadSample (panel->selectedPadIndex, file);
-            panel->refreshPadControls ();
+            alive->loadPadSample (alive->trigKit.selectedPadIndex, file);
+            alive->refreshPadControls ();
         });
 }
 
-bool VoiceSettingsComponent::saveKit (const juce::File& chosen)
+bool VoicePanelTrig::saveKit (const juce::File& chosen)
 {
     if (chosen == juce::File ())
         return false;
     const auto file = chosen.withFileExtension ("qvkit");
     juce::XmlElement root ("QVKit");
-    writeKitTriggers (root, pads, kitRate (host.inputRecorder ()));
+    writeKitTriggers (root, pads, kitRate (panel.host.inputRecorder ()));
     const bool written = writeVoiceSetupXml (file, root);
     openKitFile = file;
-    updateKitNameLabel ();
+    panel.updateKitNameLabel ();
     if (written)
-        host.showNotice ("Kit saved", file.getFileName ());
+        panel.host.showNotice ("Kit saved", file.getFileName ());
     return written;
 }
 
-void VoiceSettingsComponent::saveOpenKit ()
+void VoicePanelTrig::saveOpenKit ()
 {
     if (openKitFile == juce::File () || ! openKitFile.getParentDirectory ().isDirectory ())
     {
-        saveKitAs ();
+        panel.saveKitAs ();
         return;
     }
     juce::XmlElement root ("QVKit");
-    writeKitTriggers (root, pads, kitRate (host.inputRecorder ()));
+    writeKitTriggers (root, pads, kitRate (panel.host.inputRecorder ()));
     if (writeVoiceSetupXml (openKitFile, root))
-        host.showNotice ("Kit saved", openKitFile.getFileName ());
+        panel.host.showNotice ("Kit saved", openKitFile.getFileName ());
 }
 
-juce::File VoiceSettingsComponent::kitsFolder () const
+juce::File VoicePanelTrig::kitsFolder () const
 {
     const auto profiles = voiceProfilesFolder ();
     if (profiles == juce::File ())
@@ -376,59 +379,59 @@ juce::File VoiceSettingsComponent::kitsFolder () const
     return kits;
 }
 
-void VoiceSettingsComponent::saveKitAs ()
+void VoicePanelTrig::saveKitAs ()
 {
     kitChooser =
         std::make_unique<juce::FileChooser> ("Save kit", kitsFolder ().getChildFile ("Kit.qvkit"), "*.qvkit", true);
     kitChooser->launchAsync (
         juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
             | juce::FileBrowserComponent::warnAboutOverwriting,
-        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (const juce::FileChooser& fc)
         {
-            if (auto* panel = safe.getComponent ())
-                panel->saveKit (fc.getResult ());
+            if (auto* alive = safe.getComponent ())
+                alive->saveKit (fc.getResult ());
         });
 }
 
-void VoiceSettingsComponent::chooseKitToLoad ()
+void VoicePanelTrig::chooseKitToLoad ()
 {
     kitChooser = std::make_unique<juce::FileChooser> ("Load kit", kitsFolder (), "*.qvkit", true);
     kitChooser->launchAsync (
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (this)] (const juce::FileChooser& fc)
+        [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (const juce::FileChooser& fc)
         {
-            if (auto* panel = safe.getComponent ())
-                panel->readKit (fc.getResult ());
+            if (auto* alive = safe.getComponent ())
+                alive->readKit (fc.getResult ());
         });
 }
 
-void VoiceSettingsComponent::toggleTriggerCapture ()
+void VoicePanelTrig::toggleTriggerCapture ()
 {
-    captureArmed = ! captureArmed;
-    if (captureArmed)
+    panel.captureArmed = ! panel.captureArmed;
+    if (panel.captureArmed)
     {
-        if (! host.isPreviewMonitorOn () && ! host.isMidiEffect ())
+        if (! panel.host.isPreviewMonitorOn () && ! panel.host.isMidiEffect ())
         {
-            host.setVoiceInputActive (true);
+            panel.host.setVoiceInputActive (true);
             captureStartedInput = true;
         }
     }
     else if (std::exchange (captureStartedInput, false))
-        host.setVoiceInputActive (false);
-    refreshCaptureButton ();
-    repaint (layout.page);
+        panel.host.setVoiceInputActive (false);
+    panel.refreshCaptureButton ();
+    panel.repaint (panel.layout.page);
 }
 
-void VoiceSettingsComponent::teachTriggerTake ()
+void VoicePanelTrig::teachTriggerTake ()
 {
-    auto& engine = host.voiceEngine ();
-    engine.teachCapture = captureArmed;
-    if (! captureArmed)
+    auto& engine = panel.host.voiceEngine ();
+    engine.teachCapture = panel.captureArmed;
+    if (! panel.captureArmed)
     {
         teachState.held.valid = false;
         return;
     }
-    auto* pad = selectedPad ();
+    auto* pad = panel.selectedPad ();
     TriggerHit hit;
     if (pad == nullptr || ! readTeachHit (engine, lastHitSeq, hit))
         return;
@@ -438,142 +441,146 @@ void VoiceSettingsComponent::teachTriggerTake ()
         auto& audio = pad->takeAudio[(size_t) result.take];
         if (audio.getNumChannels () != 1 || audio.getNumSamples () != 24000)
             audio.setSize (1, 24000);
-        host.inputRecorder ().copyRecentHitAudio (audio.getWritePointer (0), 24000);
+        panel.host.inputRecorder ().copyRecentHitAudio (audio.getWritePointer (0), 24000);
         trimTakeAudio (audio);
         pad->takeHasAudio[(size_t) result.take] = true;
         if (result.kind != TriggerTeachResult::replaced)
             appendTriggerTeachLog (triggerTeachLogLine (*pad, result.take, juce::Time::getCurrentTime ()));
     }
     if (result.kind != TriggerTeachResult::heldBack)
-        publishTriggerBank ();
-    if (result.disarm && captureArmed)
+        panel.publishTriggerBank ();
+    if (result.disarm && panel.captureArmed)
         toggleTriggerCapture ();
     if (result.kind == TriggerTeachResult::finished || result.kind == TriggerTeachResult::full)
-        refreshPadControls ();
+        panel.refreshPadControls ();
     if (result.title.isNotEmpty ())
-        host.showNotice (result.title, result.detail);
-    repaint (layout.page);
+        panel.host.showNotice (result.title, result.detail);
+    panel.repaint (panel.layout.page);
 }
 
-int VoiceSettingsComponent::layoutTrigPads (juce::Rectangle<int>& area)
+int VoicePanelTrig::layoutTrigPads (juce::Rectangle<int>& area)
 {
     const bool haveReject = std::any_of (pads.begin (), pads.end (), [] (const TriggerPad& p) { return p.type == 5; });
     const int padCount = std::min ((int) pads.size (), maxTriggerPads);
     const int cells = std::min (maxTriggerPads, padCount + 1 + (haveReject ? 0 : 1));
     const int rows = std::max (1, (cells + 3) / 4);
-    const auto grid = area.removeFromTop (rows * px (52) + (rows - 1) * px (6));
-    const int cellWidth = std::max (0, (grid.getWidth () - 3 * px (6)) / 4);
+    const auto grid = area.removeFromTop (rows * panel.px (52) + (rows - 1) * panel.px (6));
+    const int cellWidth = std::max (0, (grid.getWidth () - 3 * panel.px (6)) / 4);
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < 4; ++c)
-            layout.trigPadCells[(size_t) (r * 4 + c)] =
-                juce::Rectangle<int> (grid.getX () + c * (cellWidth + px (6)), grid.getY () + r * (px (52) + px (6)),
-                                      cellWidth, px (52))
+            panel.layout.trigPadCells[(size_t) (r * 4 + c)] =
+                juce::Rectangle<int> (grid.getX () + c * (cellWidth + panel.px (6)),
+                                      grid.getY () + r * (panel.px (52) + panel.px (6)), cellWidth, panel.px (52))
                     .getIntersection (grid);
-    layout.trigNewPadCell = padCount < cells ? layout.trigPadCells[(size_t) padCount] : juce::Rectangle<int> ();
-    layout.trigRejectCell =
-        ! haveReject && padCount + 1 < cells ? layout.trigPadCells[(size_t) padCount + 1] : juce::Rectangle<int> ();
+    panel.layout.trigNewPadCell =
+        padCount < cells ? panel.layout.trigPadCells[(size_t) padCount] : juce::Rectangle<int> ();
+    panel.layout.trigRejectCell = ! haveReject && padCount + 1 < cells
+                                      ? panel.layout.trigPadCells[(size_t) padCount + 1]
+                                      : juce::Rectangle<int> ();
     addTriggerButton.setBounds ({}); // the "+" cell adds a pad
-    area.removeFromTop (px (6));
+    area.removeFromTop (panel.px (6));
 
-    layout.trigPadStatus = area.removeFromTop (px (26));
-    area.removeFromTop (px (6));
+    panel.layout.trigPadStatus = area.removeFromTop (panel.px (26));
+    area.removeFromTop (panel.px (6));
     {
-        auto row = area.removeFromTop (px (26));
-        deleteTriggerButton.setBounds (row.removeFromRight (px (58)));
-        row.removeFromRight (px (6));
+        auto row = area.removeFromTop (panel.px (26));
+        deleteTriggerButton.setBounds (row.removeFromRight (panel.px (58)));
+        row.removeFromRight (panel.px (6));
         trigName.setBounds (row);
     }
-    area.removeFromTop (px (6));
+    area.removeFromTop (panel.px (6));
 
     // A captioned box: its caption across the top, the rest below for its controls.
     const auto belowCaption = [&] (juce::Rectangle<int> box, juce::Component& caption)
     {
-        auto inside = box.reduced (std::min (px (6), box.getWidth () / 2), 0);
-        inside.removeFromTop (px (2));
-        caption.setBounds (inside.removeFromTop (px (14)));
-        inside.removeFromTop (px (2));
+        auto inside = box.reduced (std::min (panel.px (6), box.getWidth () / 2), 0);
+        inside.removeFromTop (panel.px (2));
+        caption.setBounds (inside.removeFromTop (panel.px (14)));
+        inside.removeFromTop (panel.px (2));
         return inside;
     };
-    layout.trigInputBox = area.removeFromTop (px (30) + px (26) + px (18) + px (6) + px (4));
+    panel.layout.trigInputBox =
+        area.removeFromTop (panel.px (30) + panel.px (26) + panel.px (18) + panel.px (6) + panel.px (4));
     {
-        auto in = belowCaption (layout.trigInputBox, trigInputCaption);
-        auto row = in.removeFromTop (px (30));
-        const auto guard = row.removeFromRight (px (52));
-        guardKnob.setBounds (guard.withY (guard.getY () - px (2)).withHeight (px (50)));
-        row.removeFromRight (px (10));
-        captureButton.setBounds (row.removeFromLeft (px (34)));
-        row.removeFromLeft (px (8));
-        clearTriggerButton.setBounds (row.removeFromRight (px (52)));
-        row.removeFromRight (px (8));
-        layout.trigTakeStrip = row;
-        in.removeFromTop (px (4));
-        auto typeRow = in.removeFromTop (px (26));
-        typeRow.removeFromRight (px (52) + px (10));
-        const int typeWidth = std::min (typeRow.getWidth (), widestItemWidth (typeBox, 96));
-        typeBox.setBounds (typeRow.withWidth (typeWidth).withSizeKeepingCentre (typeWidth, px (22)));
+        auto in = belowCaption (panel.layout.trigInputBox, trigInputCaption);
+        auto row = in.removeFromTop (panel.px (30));
+        const auto guard = row.removeFromRight (panel.px (52));
+        guardKnob.setBounds (guard.withY (guard.getY () - panel.px (2)).withHeight (panel.px (50)));
+        row.removeFromRight (panel.px (10));
+        captureButton.setBounds (row.removeFromLeft (panel.px (34)));
+        row.removeFromLeft (panel.px (8));
+        clearTriggerButton.setBounds (row.removeFromRight (panel.px (52)));
+        row.removeFromRight (panel.px (8));
+        panel.layout.trigTakeStrip = row;
+        in.removeFromTop (panel.px (4));
+        auto typeRow = in.removeFromTop (panel.px (26));
+        typeRow.removeFromRight (panel.px (52) + panel.px (10));
+        const int typeWidth = std::min (typeRow.getWidth (), panel.widestItemWidth (typeBox, 96));
+        typeBox.setBounds (typeRow.withWidth (typeWidth).withSizeKeepingCentre (typeWidth, panel.px (22)));
     }
     // The twelve take slots: 8 pixels high at every scale, after the "n/12" count.
     {
-        auto strip = layout.trigTakeStrip.toFloat ();
-        strip.removeFromLeft (std::min (strip.getWidth (), (float) px (52)));
+        auto strip = panel.layout.trigTakeStrip.toFloat ();
+        strip.removeFromLeft (std::min (strip.getWidth (), (float) panel.px (52)));
         const float pitch = strip.getWidth () / (float) TriggerPad::maxTakes;
         const float top = std::floor (strip.getCentreY () - 4.0f);
-        for (int i = 0; i < TriggerPad::maxTakes && pitch > (float) px (4); ++i)
+        for (int i = 0; i < TriggerPad::maxTakes && pitch > (float) panel.px (4); ++i)
         {
-            const float start = strip.getX () + (float) i * pitch + (float) px (2);
-            const float end = start + pitch - (float) px (4);
-            layout.trigTakeSlots[(size_t) i] = juce::Rectangle<int> (
+            const float start = strip.getX () + (float) i * pitch + (float) panel.px (2);
+            const float end = start + pitch - (float) panel.px (4);
+            panel.layout.trigTakeSlots[(size_t) i] = juce::Rectangle<int> (
                 (int) std::floor (start), (int) top, (int) std::ceil (end) - (int) std::floor (start), 8);
         }
     }
-    area.removeFromTop (px (6));
+    area.removeFromTop (panel.px (6));
 
-    layout.trigOutputBox = area.removeFromTop (px (24) + px (20) + px (18) + px (6) + px (4));
+    panel.layout.trigOutputBox =
+        area.removeFromTop (panel.px (24) + panel.px (20) + panel.px (18) + panel.px (6) + panel.px (4));
     {
-        auto out = belowCaption (layout.trigOutputBox, trigOutputCaption);
-        auto row = out.removeFromTop (px (24));
-        noteBox.setBounds (row.removeFromLeft (std::min (row.getWidth (), widestItemWidth (noteBox, 120))));
-        row.removeFromLeft (px (4));
+        auto out = belowCaption (panel.layout.trigOutputBox, trigOutputCaption);
+        auto row = out.removeFromTop (panel.px (24));
+        noteBox.setBounds (row.removeFromLeft (std::min (row.getWidth (), panel.widestItemWidth (noteBox, 120))));
+        row.removeFromLeft (panel.px (4));
         sampleButton.setBounds (row);
-        out.removeFromTop (px (4));
-        auto toggles = out.removeFromTop (px (20));
-        velFromHit.setBounds (toggles.removeFromLeft (px (126)));
-        toggles.removeFromLeft (px (4));
-        cutSelfToggle.setBounds (toggles.removeFromLeft (px (84)));
+        out.removeFromTop (panel.px (4));
+        auto toggles = out.removeFromTop (panel.px (20));
+        velFromHit.setBounds (toggles.removeFromLeft (panel.px (126)));
+        toggles.removeFromLeft (panel.px (4));
+        cutSelfToggle.setBounds (toggles.removeFromLeft (panel.px (84)));
     }
-    area.removeFromTop (px (8));
+    area.removeFromTop (panel.px (8));
     {
-        auto row = area.removeFromTop (px (22));
-        saveKitButton.setBounds (row.removeFromLeft (px (74)));
-        row.removeFromLeft (px (4));
-        loadKitButton.setBounds (row.removeFromLeft (px (74)));
-        row.removeFromLeft (px (8));
+        auto row = area.removeFromTop (panel.px (22));
+        saveKitButton.setBounds (row.removeFromLeft (panel.px (74)));
+        row.removeFromLeft (panel.px (4));
+        loadKitButton.setBounds (row.removeFromLeft (panel.px (74)));
+        row.removeFromLeft (panel.px (8));
         kitLabel.setBounds (row);
     }
-    refreshCaptureButton ();
+    panel.refreshCaptureButton ();
     return rows;
 }
 
-juce::PopupMenu VoiceSettingsComponent::buildGuardMenu () const
+juce::PopupMenu VoicePanelTrig::buildGuardMenu () const
 {
     juce::PopupMenu menu;
     menu.addItem (1, "Set from your two fastest hits...");
     return menu;
 }
 
-void VoiceSettingsComponent::handleGuardMenu (int id)
+void VoicePanelTrig::handleGuardMenu (int id)
 {
     if (id != 1)
         return;
-    auto& engine = host.voiceEngine ();
+    auto& engine = panel.host.voiceEngine ();
     engine.guardResultMs.exchange (-1.0f);
     engine.guardMeasuring.exchange (true);
-    host.showNotice ("GUARD: play it", "Hit this pad TWICE, as fast as you would ever play.");
+    panel.host.showNotice ("GUARD: play it", "Hit this pad TWICE, as fast as you would ever play.");
 }
 
-void VoiceSettingsComponent::RightPresses::mouseDown (const juce::MouseEvent& e)
+void VoicePanelTrig::RightPresses::mouseDown (const juce::MouseEvent& e)
 {
-    if (e.eventComponent == &panel.saveKitButton)
+    if (e.eventComponent == &panel.trigKit.saveKitButton)
     {
         saveKitRightPress = e.mods.isPopupMenu ();
         if (saveKitRightPress)
@@ -582,58 +589,58 @@ void VoiceSettingsComponent::RightPresses::mouseDown (const juce::MouseEvent& e)
     }
     if (! e.mods.isPopupMenu ())
         return;
-    auto menu = panel.buildGuardMenu ();
+    auto menu = panel.trigKit.buildGuardMenu ();
     // As the route rows' menus: a menu is a window of its own and takes the panel's look only when handed it.
     menu.setLookAndFeel (&panel.getLookAndFeel ());
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&panel.guardKnob),
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&panel.trigKit.guardKnob),
                         [safe = juce::Component::SafePointer<VoiceSettingsComponent> (&panel)] (int result)
                         {
                             if (auto* p = safe.getComponent ())
-                                p->handleGuardMenu (result);
+                                p->trigKit.handleGuardMenu (result);
                         });
 }
 
-void VoiceSettingsComponent::tickTriggerDiagnosis ()
+void VoicePanelTrig::tickTriggerDiagnosis ()
 {
-    auto& engine = host.voiceEngine ();
-    if (currentTab == trigTab && triggersActive.getToggleState ())
+    auto& engine = panel.host.voiceEngine ();
+    if (panel.currentTab == VoiceSettingsComponent::trigTab && triggersActive.getToggleState ())
     {
         trigPulseAngle = std::fmod (trigPulseAngle + 0.21f, juce::MathConstants<float>::twoPi);
         // Only a pulse that shows asks for a repaint.
-        if (const auto* pad = selectedPad (); captureArmed || (pad != nullptr && pad->takeCount == 0))
-            repaint (layout.trigInputBox.getUnion (captureButton.getBounds ().expanded (px (6))));
+        if (const auto* pad = panel.selectedPad (); panel.captureArmed || (pad != nullptr && pad->takeCount == 0))
+            panel.repaint (panel.layout.trigInputBox.getUnion (captureButton.getBounds ().expanded (panel.px (6))));
     }
     // The guard measured from the user's two fastest hits.
     if (const float interval = engine.guardResultMs.load (); interval > 0.0f)
     {
         engine.guardResultMs.exchange (-1.0f);
-        if (auto* pad = selectedPad ())
+        if (auto* pad = panel.selectedPad ())
         {
             pad->guardMs = juce::jlimit (30.0f, 250.0f, 0.8f * interval);
             guardKnob.setValue (pad->guardMs, quietly);
-            publishTriggerBank ();
-            host.showNotice ("GUARD set from your hands",
-                             juce::String ((int) std::nearbyint (interval)) + " ms between hits -> "
-                                 + juce::String ((int) std::nearbyint (pad->guardMs)) + " ms guard.");
+            panel.publishTriggerBank ();
+            panel.host.showNotice ("GUARD set from your hands",
+                                   juce::String ((int) std::nearbyint (interval)) + " ms between hits -> "
+                                       + juce::String ((int) std::nearbyint (pad->guardMs)) + " ms guard.");
         }
     }
     else if (interval == -2.0f)
     {
         engine.guardResultMs.exchange (-1.0f);
-        host.showNotice ("GUARD unchanged", "Didn't hear two hits - right-click the knob to retry.");
+        panel.host.showNotice ("GUARD unchanged", "Didn't hear two hits - right-click the knob to retry.");
     }
 
-    const bool onPage = currentTab == trigTab;
+    const bool onPage = panel.currentTab == VoiceSettingsComponent::trigTab;
     if (const auto fired = engine.firedHits.load (); fired != firedSeen)
     {
         firedSeen = fired;
         firedPad = engine.lastMatchedPad.load ();
         firedFlashTicks = 5;
         if (onPage)
-            repaint (layout.page);
+            panel.repaint (panel.layout.page);
     }
     else if (firedFlashTicks > 0 && --firedFlashTicks == 0 && onPage)
-        repaint (layout.page);
+        panel.repaint (panel.layout.page);
 
     VoiceEngine::TriggerDiagnosis d;
     if (! readTriggerDecision (engine, decisionSeqSeen, d))
@@ -648,10 +655,10 @@ void VoiceSettingsComponent::tickTriggerDiagnosis ()
     appendTriggerDiagLog (juce::Time::getCurrentTime ().formatted ("%H:%M:%S  ") + lastHitReadout
                           + (lastHitAdvice.isNotEmpty () ? "   | " + lastHitAdvice : juce::String ()) + "\n");
     if (onPage)
-        repaint ();
+        panel.repaint ();
 }
 
-void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
+void VoicePanelTrig::CaptureButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     const auto r = getLocalBounds ().toFloat ().reduced (0.5f);
     g.setColour (findColour (buttonColourId).brighter (highlighted || down ? 0.15f : 0.0f));
@@ -668,53 +675,54 @@ void VoiceSettingsComponent::CaptureButton::paintButton (juce::Graphics& g, bool
         g.fillEllipse (mark);
 }
 
-void VoiceSettingsComponent::paintTrigPads (juce::Graphics& g)
+void VoicePanelTrig::paintTrigPads (juce::Graphics& g)
 {
-    const float s = panelScale;
+    const float s = panel.panelScale;
     const float p = 0.5f + 0.5f * std::sin (trigPulseAngle);
-    const auto* pad = selectedPad ();
+    const auto* pad = panel.selectedPad ();
     const bool untaught = pad != nullptr && pad->takeCount == 0;
-    const float corner = (float) px (5);
-    for (const auto& box : {layout.trigInputBox, layout.trigOutputBox})
+    const float corner = (float) panel.px (5);
+    for (const auto& box : {panel.layout.trigInputBox, panel.layout.trigOutputBox})
         if (! box.isEmpty ())
         {
             g.setColour (juce::Colour (0x10ffffff));
             g.fillRoundedRectangle (box.toFloat (), corner);
         }
     // The pulse that invites arming an untaught pad, on its card and around the capture button.
-    if (! layout.trigInputBox.isEmpty () && untaught && ! captureArmed)
+    if (! panel.layout.trigInputBox.isEmpty () && untaught && ! panel.captureArmed)
     {
         g.setColour (juce::Colour (0xff22c55e).withAlpha (0.25f + 0.35f * p));
-        g.drawRoundedRectangle (layout.trigInputBox.toFloat ().reduced (0.75f * s), corner, 1.6f * s);
+        g.drawRoundedRectangle (panel.layout.trigInputBox.toFloat ().reduced (0.75f * s), corner, 1.6f * s);
     }
     if (const auto button = captureButton.getBounds ().toFloat ();
-        ! button.isEmpty () && ! layout.trigInputBox.isEmpty () && captureButton.isVisible ())
+        ! button.isEmpty () && ! panel.layout.trigInputBox.isEmpty () && captureButton.isVisible ())
     {
-        if (captureArmed)
+        if (panel.captureArmed)
         {
             g.setColour (juce::Colour (0xffef4444).withAlpha (0.2f + 0.25f * p));
-            g.fillRoundedRectangle (button.expanded ((float) px (3)), (float) px (6));
+            g.fillRoundedRectangle (button.expanded ((float) panel.px (3)), (float) panel.px (6));
         }
         else if (untaught)
         {
             g.setColour (juce::Colour (0xff22c55e).withAlpha (0.3f + 0.4f * p));
-            g.drawRoundedRectangle (button.expanded ((float) px (2)), (float) px (6), 1.6f * s);
+            g.drawRoundedRectangle (button.expanded ((float) panel.px (2)), (float) panel.px (6), 1.6f * s);
         }
     }
     paintTrigHeader (g);
-    for (int i = 0; i < (int) layout.trigPadCells.size (); ++i)
+    for (int i = 0; i < (int) panel.layout.trigPadCells.size (); ++i)
         paintTrigPadCell (g, i);
     paintTakeStrip (g);
 }
 
-void VoiceSettingsComponent::paintTrigHeader (juce::Graphics& g)
+void VoicePanelTrig::paintTrigHeader (juce::Graphics& g)
 {
-    if (layout.trigPadStatus.isEmpty () || layout.trigPadCells[0].isEmpty ())
+    if (panel.layout.trigPadStatus.isEmpty () || panel.layout.trigPadCells[0].isEmpty ())
         return;
-    auto line = layout.trigPadStatus.reduced (std::min (px (2), layout.trigPadStatus.getWidth () / 2), 0);
+    auto line =
+        panel.layout.trigPadStatus.reduced (std::min (panel.px (2), panel.layout.trigPadStatus.getWidth () / 2), 0);
     const auto upper = line.removeFromTop (line.getHeight () / 2);
-    const auto* pad = selectedPad ();
-    if (captureArmed && pad != nullptr)
+    const auto* pad = panel.selectedPad ();
+    if (panel.captureArmed && pad != nullptr)
     {
         g.setFont (appBoldFont (10.0f));
         g.setColour (accent ());
@@ -740,19 +748,19 @@ void VoiceSettingsComponent::paintTrigHeader (juce::Graphics& g)
     }
 }
 
-void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
+void VoicePanelTrig::paintTrigPadCell (juce::Graphics& g, int i)
 {
-    const auto cellBounds = layout.trigPadCells[(size_t) i];
+    const auto cellBounds = panel.layout.trigPadCells[(size_t) i];
     if (cellBounds.isEmpty ())
         return;
-    const float s = panelScale;
+    const float s = panel.panelScale;
     const auto cell = cellBounds.toFloat ();
-    const float corner = (float) px (5);
+    const float corner = (float) panel.px (5);
     const juce::Colour red (0xffef4444);
     const int padCount = std::min ((int) pads.size (), maxTriggerPads);
-    auto inner = cell.reduced ((float) px (7), (float) px (5));
-    const auto nameRow = inner.withHeight (std::min (inner.getHeight (), (float) px (16)));
-    const auto footRow = inner.withTop (inner.getBottom () - std::min (inner.getHeight (), (float) px (11)));
+    auto inner = cell.reduced ((float) panel.px (7), (float) panel.px (5));
+    const auto nameRow = inner.withHeight (std::min (inner.getHeight (), (float) panel.px (16)));
+    const auto footRow = inner.withTop (inner.getBottom () - std::min (inner.getHeight (), (float) panel.px (11)));
     if (i < padCount)
     {
         const auto& pad = pads[(size_t) i];
@@ -773,7 +781,7 @@ void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
         if (pad.hasSample)
         {
             // The sample's outline along the foot of the cell.
-            const float band = (float) px (10), bandBottom = cell.getBottom () - (float) px (6);
+            const float band = (float) panel.px (10), bandBottom = cell.getBottom () - (float) panel.px (6);
             const float step = inner.getWidth () / 48.0f;
             g.setColour (accent ().withAlpha (0.35f));
             for (size_t k = 0; k < pad.sampleWave.size (); ++k)
@@ -809,7 +817,7 @@ void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
         g.setColour (colour);
         g.fillPath (dashed);
     };
-    if (cellBounds == layout.trigNewPadCell)
+    if (cellBounds == panel.layout.trigNewPadCell)
     {
         g.setColour (juce::Colour (0xff10141b));
         g.fillRoundedRectangle (cell, corner);
@@ -818,7 +826,7 @@ void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
         g.setColour (juce::Colour (0xff64748b));
         g.drawText ("+", cell, juce::Justification::centred, false);
     }
-    else if (cellBounds == layout.trigRejectCell)
+    else if (cellBounds == panel.layout.trigRejectCell)
     {
         g.setColour (juce::Colour (0xff1a0e10));
         g.fillRoundedRectangle (cell, corner);
@@ -832,24 +840,24 @@ void VoiceSettingsComponent::paintTrigPadCell (juce::Graphics& g, int i)
     }
 }
 
-void VoiceSettingsComponent::paintTakeStrip (juce::Graphics& g)
+void VoicePanelTrig::paintTakeStrip (juce::Graphics& g)
 {
-    if (layout.trigTakeStrip.isEmpty ())
+    if (panel.layout.trigTakeStrip.isEmpty ())
         return;
-    const float s = panelScale;
-    const auto* pad = selectedPad ();
+    const float s = panel.panelScale;
+    const auto* pad = panel.selectedPad ();
     const int n = pad != nullptr ? juce::jlimit (0, TriggerPad::maxTakes, pad->takeCount) : 0;
-    const auto strip = layout.trigTakeStrip;
+    const auto strip = panel.layout.trigTakeStrip;
     g.setFont (appFont (10.0f));
     g.setColour (juce::Colour (0xff8b97a8));
-    g.drawText (juce::String (n) + "/" + "12", strip.withWidth (std::min (strip.getWidth (), px (52))),
+    g.drawText (juce::String (n) + "/" + "12", strip.withWidth (std::min (strip.getWidth (), panel.px (52))),
                 juce::Justification::centredLeft, true);
     const auto look =
         takeStripLook (pads, pads.empty () ? -1 : juce::jlimit (0, (int) pads.size () - 1, selectedPadIndex));
     const auto amber = juce::Colour (0xffd7a44a);
     for (int i = 0; i < TriggerPad::maxTakes; ++i)
     {
-        const auto slot = layout.trigTakeSlots[(size_t) i].toFloat ();
+        const auto slot = panel.layout.trigTakeSlots[(size_t) i].toFloat ();
         if (slot.isEmpty ())
             continue;
         const auto& take = look[(size_t) i];
@@ -860,7 +868,7 @@ void VoiceSettingsComponent::paintTakeStrip (juce::Graphics& g)
             g.fillRoundedRectangle (slot, 2.0f * s);
         }
         const auto edge = slot.reduced (0.5f);
-        if (i == teachState.replaceTake && captureArmed)
+        if (i == teachState.replaceTake && panel.captureArmed)
         {
             g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 230));
             g.drawRoundedRectangle (edge, 2.0f * s, 1.4f * s);
@@ -878,42 +886,42 @@ void VoiceSettingsComponent::paintTakeStrip (juce::Graphics& g)
     }
 }
 
-bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at, bool popup)
+bool VoicePanelTrig::handleTrigPress (juce::Point<int> at, bool popup)
 {
-    if (layout.trigNewPadCell.contains (at))
+    if (panel.layout.trigNewPadCell.contains (at))
     {
         addTriggerPad ();
         return true;
     }
-    if (layout.trigRejectCell.contains (at))
+    if (panel.layout.trigRejectCell.contains (at))
     {
         addRejectPad ();
         return true;
     }
-    if (auto* pad = selectedPad ())
+    if (auto* pad = panel.selectedPad ())
         for (int i = 0; i < pad->takeCount && i < TriggerPad::maxTakes; ++i)
-            if (layout.trigTakeSlots[(size_t) i].expanded (px (3)).contains (at))
+            if (panel.layout.trigTakeSlots[(size_t) i].expanded (panel.px (3)).contains (at))
             {
                 if (popup)
                 {
                     // A right click plays the take back instead of replacing it.
                     const auto& audio = pad->takeAudio[(size_t) i];
                     if (audio.getNumSamples () > 0)
-                        if (auto* setup = host.voiceSetup ())
+                        if (auto* setup = panel.host.voiceSetup ())
                             setup->auditionTriggerAudio (audio);
                     return true;
                 }
                 // The next hit replaces just that take.
                 teachState.replaceTake = i;
-                if (! captureArmed)
+                if (! panel.captureArmed)
                     toggleTriggerCapture ();
-                host.showNotice ("Redo take " + juce::String (i + 1),
-                                 "Play the sound once - it replaces just that take.");
-                repaint (layout.page);
+                panel.host.showNotice ("Redo take " + juce::String (i + 1),
+                                       "Play the sound once - it replaces just that take.");
+                panel.repaint (panel.layout.page);
                 return true;
             }
-    for (size_t i = 0; i < pads.size () && i < layout.trigPadCells.size (); ++i)
-        if (layout.trigPadCells[i].contains (at))
+    for (size_t i = 0; i < pads.size () && i < panel.layout.trigPadCells.size (); ++i)
+        if (panel.layout.trigPadCells[i].contains (at))
         {
             selectPad ((int) i);
             return true;
@@ -921,43 +929,43 @@ bool VoiceSettingsComponent::handleTrigPress (juce::Point<int> at, bool popup)
     return false;
 }
 
-juce::PopupMenu VoiceSettingsComponent::buildTriggerOutputMenu (int row) const
+juce::PopupMenu VoicePanelTrig::buildTriggerOutputMenu (int row) const
 {
-    const auto& o = host.voiceOptions ();
+    const auto& o = panel.host.voiceOptions ();
     const bool record = row == 0;
     juce::PopupMenu menu;
-    menu.addItem (1, "Notes", true, record ? host.recordsCapture (0) : o.monNotes);
-    menu.addItem (2, "Expression", true, record ? host.recordsCapture (1) : o.monExpr);
-    menu.addItem (3, "Trigger hits", true, record ? host.recordsCapture (2) : o.monTrigs);
+    menu.addItem (1, "Notes", true, record ? panel.host.recordsCapture (0) : o.monNotes);
+    menu.addItem (2, "Expression", true, record ? panel.host.recordsCapture (1) : o.monExpr);
+    menu.addItem (3, "Trigger hits", true, record ? panel.host.recordsCapture (2) : o.monTrigs);
     return menu;
 }
 
-void VoiceSettingsComponent::showTriggerOutputMenu (int row, juce::Rectangle<int> area)
+void VoicePanelTrig::showTriggerOutputMenu (int row, juce::Rectangle<int> area)
 {
-    juce::WeakReference<VoiceSettingsComponent> self (this);
+    juce::WeakReference<VoiceSettingsComponent> self (&panel);
     buildTriggerOutputMenu (row).showMenuAsync (
-        juce::PopupMenu::Options ().withTargetScreenArea (localAreaToGlobal (area)),
+        juce::PopupMenu::Options ().withTargetScreenArea (panel.localAreaToGlobal (area)),
         [self, row] (int id)
         {
-            if (auto* panel = self.get ())
-                panel->applyOutputMenuChoice (row, id);
+            if (auto* alive = self.get ())
+                alive->applyOutputMenuChoice (row, id);
         });
 }
 
-void VoiceSettingsComponent::applyOutputMenuChoice (int row, int id)
+void VoicePanelTrig::applyOutputMenuChoice (int row, int id)
 {
     if (id < 1 || id > 3)
         return;
     if (row == 0)
-        host.setRecordsCapture (id - 1, ! host.recordsCapture (id - 1));
+        panel.host.setRecordsCapture (id - 1, ! panel.host.recordsCapture (id - 1));
     else
     {
-        auto& o = host.voiceOptions ();
+        auto& o = panel.host.voiceOptions ();
         bool& flag = id == 1 ? o.monNotes : id == 2 ? o.monExpr : o.monTrigs;
         flag = ! flag;
     }
-    syncOutputMatrix ();
-    repaint ();
+    panel.syncOutputMatrix ();
+    panel.repaint ();
 }
 
 } // namespace quirkstave

@@ -294,7 +294,7 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     ASSERT_NE (panel, nullptr);
     // The notes cell steps from record and monitor to off.
     ASSERT_TRUE (editor->getVoiceTakes ().settings.recNotes);
-    panel->cycleCaptureCell (0);
+    panel->builder.cycleCaptureCell (0);
     EXPECT_FALSE (editor->getVoiceTakes ().settings.recNotes);
     panel->keyBox.setSelectedId (1, juce::sendNotificationSync);
     panel->scaleBox.setSelectedId (8, juce::sendNotificationSync);

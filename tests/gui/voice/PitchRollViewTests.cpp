@@ -104,10 +104,10 @@ TEST (PitchRollView, TheCentreFollowsThePitchAFewPercentAPass)
 TEST (PitchRollView, TheWheelNeedleWrapsTheShortWayAndColoursItsCents)
 {
     View v;
-    v.panel->wheelAngle = 0.2f;
+    v.panel->painter.wheelAngle = 0.2f;
     v.host.engine.displayOutput = 60.0f + 11.6f;
     wheelImage (v, 120);
-    EXPECT_NEAR (v.panel->wheelAngle, 11.99f, 1e-3) << "backwards through 12, not forwards through 6";
+    EXPECT_NEAR (v.panel->painter.wheelAngle, 11.99f, 1e-3) << "backwards through 12, not forwards through 6";
 
     struct Case
     {
@@ -116,7 +116,7 @@ TEST (PitchRollView, TheWheelNeedleWrapsTheShortWayAndColoursItsCents)
     };
     for (const auto c : {Case{60.12f, true}, Case{60.13f, false}, Case{59.88f, true}, Case{59.87f, false}})
     {
-        v.panel->wheelAngle = -1.0f;
+        v.panel->painter.wheelAngle = -1.0f;
         v.host.engine.displayOutput = c.pitch;
         const auto image = wheelImage (v, 120);
         // Just inside the ring on the needle's angle, where only the needle draws.
@@ -140,9 +140,9 @@ TEST (PitchRollView, ASmallWheelOrNoPitchDrawsLittle)
     v.host.engine.displayOutput = -1.0f;
     v.host.engine.displayTracked = -1.0f;
     EXPECT_FALSE (anythingDrawn (wheelImage (v, 27))) << "not even the dashes";
-    v.panel->wheelAngle = 3.0f;
+    v.panel->painter.wheelAngle = 3.0f;
     EXPECT_TRUE (anythingDrawn (wheelImage (v, 28)));
-    EXPECT_FLOAT_EQ (v.panel->wheelAngle, -1.0f) << "no pitch forgets the needle";
+    EXPECT_FLOAT_EQ (v.panel->painter.wheelAngle, -1.0f) << "no pitch forgets the needle";
 }
 
 TEST (PitchRollView, HeldNotesAndTheRangeBandDraw)

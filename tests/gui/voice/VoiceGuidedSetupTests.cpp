@@ -73,21 +73,21 @@ struct Panel
         panel->setSize (width, height);
     }
     VoiceSettingsComponent* operator->() { return panel.get (); }
-    GuidedSetup& setup () { return panel->guidedSetup; }
+    GuidedSetup& setup () { return panel->guide.guidedSetup; }
 
     /** RECORD, n ticks of the timer at a level, RECORD again. */
     void recordVolume (int step, float level, int ticks = 12)
     {
-        click (panel->recordStepButtons[(size_t) step]);
+        click (panel->guide.recordStepButtons[(size_t) step]);
         host.recorder.peakHold = level;
         for (int i = 0; i < ticks; ++i)
             panel->tick ();
-        click (panel->recordStepButtons[(size_t) step]);
+        click (panel->guide.recordStepButtons[(size_t) step]);
     }
     /** RECORD and the whole countdown with the engine hearing this note. */
     void recordPitch (int step, float note)
     {
-        click (panel->recordStepButtons[(size_t) step]);
+        click (panel->guide.recordStepButtons[(size_t) step]);
         for (int i = 0; i < GuidedSetup::pitchCountdownTicks && setup ().isCapturing (); ++i)
         {
             host.engine.observedLow = note;
@@ -128,7 +128,7 @@ TEST (GuidedSetupPanel, LeavingCalWhileATakeRecordsCancelsItAndGivesTheInputBack
     // The measured step picked again and redone, then the page is left while it records.
     paintPanel (*p.panel);
     press (*p.panel, p->getLayout ().setupStepRows[0].getCentre ());
-    click (p->redoStepButtons[0]);
+    click (p->guide.redoStepButtons[0]);
     ASSERT_TRUE (p.setup ().isCapturing (GuidedSetup::volume, 0));
     ASSERT_TRUE (p.host.monitor) << "the take switched the input on";
     p.host.recorder.peakHold = 0.9f;
@@ -154,10 +154,10 @@ TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
     Panel first;
     EXPECT_EQ (first->walkButton.getButtonText (), "EXIT");
     EXPECT_EQ (first.setup ().setupGroup, GuidedSetup::volume);
-    EXPECT_TRUE (first->recordStepButtons[0].isVisible ());
+    EXPECT_TRUE (first->guide.recordStepButtons[0].isVisible ());
     for (int i = 1; i < 6; ++i)
-        EXPECT_FALSE (first->recordStepButtons[(size_t) i].isVisible ()) << i;
-    EXPECT_FALSE (first->redoStepButtons[0].isVisible ()) << "nothing recorded yet";
+        EXPECT_FALSE (first->guide.recordStepButtons[(size_t) i].isVisible ()) << i;
+    EXPECT_FALSE (first->guide.redoStepButtons[0].isVisible ()) << "nothing recorded yet";
     const auto& L = first->getLayout ();
     EXPECT_FALSE (L.walkStatus.isEmpty ());
     EXPECT_GE (L.setupGroups[1].getY (), L.setupGroups[0].getBottom ());
@@ -168,14 +168,14 @@ TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
     EXPECT_EQ (full->walkButton.getButtonText (), "START GUIDED SETUP");
     EXPECT_TRUE (full->walkButton.getBounds ().isEmpty ()) << "all three complete: the button is hidden";
     EXPECT_EQ (full.setup ().setupGroup, -1);
-    EXPECT_FALSE (full->recordStepButtons[0].isVisible ());
+    EXPECT_FALSE (full->guide.recordStepButtons[0].isVisible ());
     EXPECT_EQ (full.setup ().groupSummaryText (0), "room -70.0   quiet -40.0   loud -8.0 dB");
 
     // Off CAL no step button shows.
     first->setTab (VoiceSettingsComponent::inputTab);
-    EXPECT_FALSE (first->recordStepButtons[0].isVisible ());
+    EXPECT_FALSE (first->guide.recordStepButtons[0].isVisible ());
     first->setTab (VoiceSettingsComponent::calTab);
-    EXPECT_TRUE (first->recordStepButtons[0].isVisible ());
+    EXPECT_TRUE (first->guide.recordStepButtons[0].isVisible ());
 }
 
 TEST (GuidedSetupPanel, VolumeTakesSetTheEngineGatesAndKeepTheProfile)
@@ -184,8 +184,8 @@ TEST (GuidedSetupPanel, VolumeTakesSetTheEngineGatesAndKeepTheProfile)
     Panel p ([] (SetupHost& h) { h.options.gateSame = h.options.anchorQuiet = false; });
     p.recordVolume (0, 0.001f);
     EXPECT_EQ (p.setup ().slot (0, 0).result, "room -60.0 dB");
-    EXPECT_TRUE (p->recordStepButtons[1].isVisible ()) << "the quiet step is next";
-    EXPECT_FALSE (p->recordStepButtons[0].isVisible ());
+    EXPECT_TRUE (p->guide.recordStepButtons[1].isVisible ()) << "the quiet step is next";
+    EXPECT_FALSE (p->guide.recordStepButtons[0].isVisible ());
     EXPECT_FALSE (p.host.monitor) << "the input the setup switched on is off again";
     EXPECT_GT (p.host.voiceInputCalls, 1);
     p.recordVolume (1, 0.01f);
@@ -213,7 +213,7 @@ TEST (GuidedSetupPanel, PitchTakesFromTheEngineSetTheTrustedRange)
     p.recordPitch (0, 45.2f);
     EXPECT_FALSE (p.setup ().isCapturing ()) << "the countdown ended the take";
     EXPECT_EQ (p.setup ().pickedNote[0], 45);
-    EXPECT_TRUE (p->recordStepButtons[1].isVisible ());
+    EXPECT_TRUE (p->guide.recordStepButtons[1].isVisible ());
     p.recordPitch (1, 59.8f);
     EXPECT_FLOAT_EQ (p.host.engine.rangeLowNote.load (), 42.0f);
     EXPECT_FLOAT_EQ (p.host.engine.rangeHighNote.load (), 65.0f);
@@ -227,7 +227,7 @@ TEST (GuidedSetupPanel, ThePitchBarsLiveMarkerSpansTheWholeBar)
     Panel p ([] (SetupHost& h) { h.scale = 1.0f; });
     auto& panel = *p.panel;
     press (panel, panel.getLayout ().setupGroups[1].getCentre ());
-    click (panel.recordStepButtons[0]);
+    click (panel.guide.recordStepButtons[0]);
     for (int i = 0; i < 5; ++i)
     {
         p.host.engine.observedLow = p.host.engine.observedHigh = 57.0f;
@@ -252,21 +252,22 @@ TEST (GuidedSetupPanel, GroupHeadersHoldCirclesAndHoverFollowThePointer)
     const auto closed = panel.getLayout ().setupGroups[2];
     panel.mouseMove (mouseAt (panel, closed.getCentre ()));
     EXPECT_TRUE (panel.getTooltip ().startsWith ("One armed pass, ten short holds."));
-    EXPECT_EQ (panel.hoveredSetupGroup, 2);
+    EXPECT_EQ (panel.guide.hoveredSetupGroup, 2);
     EXPECT_EQ (panel.getMouseCursor (), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     press (panel, closed.getCentre ());
     ASSERT_EQ (p.setup ().setupGroup, GuidedSetup::vowels);
     EXPECT_TRUE (panel.getTooltip ().isEmpty ()) << "the closed group's tip does not outlive it";
-    EXPECT_TRUE (panel.resetVowelsButton.isVisible ());
+    EXPECT_TRUE (panel.guide.resetVowelsButton.isVisible ());
     paintPanel (panel); // the circles are placed by painting
-    const auto circle = panel.vowelTakeBounds[5];
+    const auto circle = panel.guide.vowelTakeBounds[5];
     ASSERT_FALSE (circle.isEmpty ());
     press (panel, circle.getCentre ());
     EXPECT_TRUE (p.setup ().vowelRunning);
     EXPECT_EQ (p.setup ().currentHold, 5);
-    EXPECT_EQ (panel.recordStepButtons[0].getButtonText (), juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0")));
-    EXPECT_TRUE (panel.redoStepButtons[0].isVisible ()) << "a running pass can redo its hold";
-    click (panel.recordStepButtons[0]);
+    EXPECT_EQ (panel.guide.recordStepButtons[0].getButtonText (),
+               juce::String (juce::CharPointer_UTF8 ("\xe2\x96\xa0")));
+    EXPECT_TRUE (panel.guide.redoStepButtons[0].isVisible ()) << "a running pass can redo its hold";
+    click (panel.guide.recordStepButtons[0]);
     EXPECT_FALSE (p.setup ().vowelRunning);
 
     // The open group's header closes it.
@@ -289,7 +290,7 @@ TEST (GuidedSetupPanel, PaintsGroupsStepsAndHoldCircles)
         for (int h = 0; h < 4; ++h)
             p.setup ().holds[(size_t) h].done = true;
         paintPanel (panel);
-        press (panel, panel.vowelTakeBounds[4].getCentre ());
+        press (panel, panel.guide.vowelTakeBounds[4].getCentre ());
         auto image = paintPanel (panel, scale);
         savePng (image, scale > 1.0f ? "voice-panel-guided-setup-x2.png" : "voice-panel-guided-setup.png");
         const auto at = [&] (float x, float y) { return image.getPixelAt ((int) (x * scale), (int) (y * scale)); };
@@ -307,9 +308,9 @@ TEST (GuidedSetupPanel, PaintsGroupsStepsAndHoldCircles)
         EXPECT_GT (edge.getGreen (), edge.getRed () + 40) << edge.toDisplayString (true);
         // A taken hold is an accent disc; the current one a red ring with a dark middle.
         const auto accent = Theme::get ().accent ();
-        const auto taken = panel.vowelTakeBounds[0].toFloat ();
+        const auto taken = panel.guide.vowelTakeBounds[0].toFloat ();
         EXPECT_TRUE (near (at (taken.getX () + taken.getWidth () * 0.2f, taken.getCentreY ()), accent, 40));
-        const auto current = panel.vowelTakeBounds[4].toFloat ();
+        const auto current = panel.guide.vowelTakeBounds[4].toFloat ();
         EXPECT_FALSE (near (at (current.getX () + current.getWidth () * 0.25f, current.getCentreY ()), accent, 40));
         const auto ring = at (current.getX () + 1.5f, current.getCentreY ());
         EXPECT_GT (ring.getRed (), 150) << ring.toDisplayString (true);
@@ -355,7 +356,7 @@ TEST (GuidedSetupPanel, TheWarningSaysWhatTheSetupWouldMeasure)
                 h.status.busIndex = c.bus;
             });
         p.host.recorder.fileMode = c.file;
-        p->senderAlive = c.sender;
+        p->readings.senderAlive = c.sender;
         EXPECT_EQ (p->inputSourceWarning ().first, juce::String (c.text));
         p->resized ();
         EXPECT_EQ (p->getLayout ().setupWarning.isEmpty (), juce::String (c.text).isEmpty ());
@@ -374,7 +375,7 @@ TEST (GuidedSetupPanel, ResetStartsOverAndClosingThePanelReleasesTheInput)
 
     click (p->walkButton);
     EXPECT_EQ (p->walkButton.getButtonText (), "EXIT");
-    click (p->recordStepButtons[0]);
+    click (p->guide.recordStepButtons[0]);
     EXPECT_TRUE (p.host.monitor);
     p.panel.reset ();
     EXPECT_FALSE (p.host.monitor);
@@ -421,7 +422,7 @@ TEST (GuidedSetupPanel, AtTwiceTheScaleTheHoldLettersAreTwiceAsTall)
         paintPanel (panel); // the circles are placed by painting
         const auto image = paintPanel (panel);
         // The last hold's "H", inside its ring.
-        const auto circle = panel.vowelTakeBounds[9].reduced ((int) (2 * k));
+        const auto circle = panel.guide.vowelTakeBounds[9].reduced ((int) (2 * k));
         ASSERT_FALSE (circle.isEmpty ());
         int first = -1, last = -1;
         for (int y = circle.getY (); y < circle.getBottom (); ++y)

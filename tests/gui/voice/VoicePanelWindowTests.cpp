@@ -100,17 +100,17 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     };
     click ([&]
            { return juce::Point<int> (panel.getLayout ().page.getX () + 4, panel.getLayout ().page.getCentreY ()); });
-    ASSERT_EQ (panel.guidedSetup.setupGroup, GuidedSetup::volume);
+    ASSERT_EQ (panel.guide.guidedSetup.setupGroup, GuidedSetup::volume);
     click ([&] { return panel.getLayout ().setupGroups[GuidedSetup::pitch].getCentre (); });
-    EXPECT_EQ (panel.guidedSetup.setupGroup, GuidedSetup::pitch);
-    click ([&] { return panel.recordStepButtons[0].getBounds ().getCentre (); });
-    EXPECT_TRUE (panel.guidedSetup.isCapturing (GuidedSetup::pitch, 0));
+    EXPECT_EQ (panel.guide.guidedSetup.setupGroup, GuidedSetup::pitch);
+    click ([&] { return panel.guide.recordStepButtons[0].getBounds ().getCentre (); });
+    EXPECT_TRUE (panel.guide.guidedSetup.isCapturing (GuidedSetup::pitch, 0));
     EXPECT_TRUE (host.monitor) << "the take switched the input on";
-    click ([&] { return panel.recordStepButtons[0].getBounds ().getCentre (); });
-    EXPECT_FALSE (panel.guidedSetup.isCapturing ());
+    click ([&] { return panel.guide.recordStepButtons[0].getBounds ().getCentre (); });
+    EXPECT_FALSE (panel.guide.guidedSetup.isCapturing ());
     EXPECT_FALSE (host.monitor);
     click ([&] { return panel.getLayout ().setupGroupHeaders[GuidedSetup::pitch].getCentre (); });
-    EXPECT_EQ (panel.guidedSetup.setupGroup, -1);
+    EXPECT_EQ (panel.guide.guidedSetup.setupGroup, -1);
     panel.removeFromDesktop ();
 }
 

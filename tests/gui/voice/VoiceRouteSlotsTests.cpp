@@ -61,20 +61,21 @@ TEST (VoiceRouteSlots, RowsShowTheSlotListInOrderAndOnlyItsRoutes)
     for (int row = 0; row < 3; ++row)
     {
         EXPECT_FALSE (l.routeRows[(size_t) row].isEmpty ()) << row;
-        EXPECT_TRUE (p->routeSources[(size_t) row].isVisible ()) << row;
+        EXPECT_TRUE (p->routing.routeSources[(size_t) row].isVisible ()) << row;
     }
     EXPECT_TRUE (l.routeRows[3].isEmpty ());
-    EXPECT_FALSE (p->routeSources[3].isVisible ());
-    EXPECT_EQ (p->routeSources[0].getText (), "NOISE");
-    EXPECT_EQ (p->routeSources[1].getText (), "OPEN");
-    EXPECT_EQ (p->routeSources[2].getText (), "JAW");
-    EXPECT_TRUE (p->routeSources[0].getTooltip ().startsWith ("NOISE - how much of the sound is air"));
-    EXPECT_TRUE (p->routeSources[0].getTooltip ().endsWith ("The dropdown swaps which signal drives this row."));
+    EXPECT_FALSE (p->routing.routeSources[3].isVisible ());
+    EXPECT_EQ (p->routing.routeSources[0].getText (), "NOISE");
+    EXPECT_EQ (p->routing.routeSources[1].getText (), "OPEN");
+    EXPECT_EQ (p->routing.routeSources[2].getText (), "JAW");
+    EXPECT_TRUE (p->routing.routeSources[0].getTooltip ().startsWith ("NOISE - how much of the sound is air"));
+    EXPECT_TRUE (
+        p->routing.routeSources[0].getTooltip ().endsWith ("The dropdown swaps which signal drives this row."));
     // Each route's switch and target sit in its own row.
-    EXPECT_TRUE (l.routeRows[1].contains (p->routeToggles[1].getBounds ().getCentre ()));
-    EXPECT_TRUE (l.routeRows[0].contains (p->routeTargets[4].getBounds ().getCentre ()));
-    EXPECT_FALSE (p->routeToggles[0].isVisible ()) << "a route not in the list has no row";
-    EXPECT_EQ (p->selectedRoute, 4) << "the selection moves to the first listed route";
+    EXPECT_TRUE (l.routeRows[1].contains (p->routing.routeToggles[1].getBounds ().getCentre ()));
+    EXPECT_TRUE (l.routeRows[0].contains (p->routing.routeTargets[4].getBounds ().getCentre ()));
+    EXPECT_FALSE (p->routing.routeToggles[0].isVisible ()) << "a route not in the list has no row";
+    EXPECT_EQ (p->routing.selectedRoute, 4) << "the selection moves to the first listed route";
 }
 
 TEST (VoiceRouteSlots, ARowReadsSwitchSourceTargetArrowBarAndTheListSizesThePage)
@@ -84,8 +85,9 @@ TEST (VoiceRouteSlots, ARowReadsSwitchSourceTargetArrowBarAndTheListSizesThePage
     p->refreshRouteRows ();
     const auto& l = p->getLayout ();
     const auto row = l.routeRows[0];
-    const auto toggle = p->routeToggles[0].getBounds (), source = p->routeSources[0].getBounds ();
-    const auto target = p->routeTargets[0].getBounds (), arrow = l.routeInvertBoxes[0], bar = l.routeValueBars[0];
+    const auto toggle = p->routing.routeToggles[0].getBounds (), source = p->routing.routeSources[0].getBounds ();
+    const auto target = p->routing.routeTargets[0].getBounds (), arrow = l.routeInvertBoxes[0],
+               bar = l.routeValueBars[0];
     EXPECT_EQ (l.routeMenuButtons[0].getRight (), row.getRight () - 4);
     EXPECT_EQ (toggle.getX (), row.getX () + 4 + 3);
     EXPECT_EQ (source.getX (), toggle.getRight ());
@@ -101,7 +103,7 @@ TEST (VoiceRouteSlots, ARowReadsSwitchSourceTargetArrowBarAndTheListSizesThePage
     {
         RoutesPanel q (std::move (slots));
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
-        return std::make_pair (q->getHeight (), q->addRouteButton.isVisible ());
+        return std::make_pair (q->getHeight (), q->routing.addRouteButton.isVisible ());
     };
     const auto two = heightWith ({0, 4}), six = heightWith ({0, 1, 2, 3, 4, 5});
     const auto eight = heightWith ({0, 1, 2, 3, 4, 5, 6, 7});
@@ -115,16 +117,16 @@ TEST (VoiceRouteSlots, ARowReadsSwitchSourceTargetArrowBarAndTheListSizesThePage
 TEST (VoiceRouteSlots, ChoosingARouteAnotherRowShowsSwapsTheTwoRows)
 {
     RoutesPanel p ({0, 1, 2});
-    p->routeSources[0].setSelectedId (2 + 1, juce::sendNotificationSync);
+    p->routing.routeSources[0].setSelectedId (2 + 1, juce::sendNotificationSync);
     EXPECT_EQ (p.host.slots, (std::vector<int>{2, 1, 0}));
-    EXPECT_EQ (p->selectedRoute, 2);
-    EXPECT_EQ (p->routeSources[2].getText (), "LOUD");
+    EXPECT_EQ (p->routing.selectedRoute, 2);
+    EXPECT_EQ (p->routing.routeSources[2].getText (), "LOUD");
 
     // A route no row shows simply replaces the row's route.
-    p->routeSources[1].setSelectedId (9 + 1, juce::sendNotificationSync);
+    p->routing.routeSources[1].setSelectedId (9 + 1, juce::sendNotificationSync);
     EXPECT_EQ (p.host.slots, (std::vector<int>{2, 9, 0}));
-    p->chooseRowSource (5, 4);
-    p->chooseRowSource (0, 0);
+    p->routing.chooseRowSource (5, 4);
+    p->routing.chooseRowSource (0, 0);
     EXPECT_EQ (p.host.slots, (std::vector<int>{2, 9, 0})) << "a missing row or no route changes nothing";
 }
 
@@ -140,7 +142,7 @@ TEST (VoiceRouteSlots, AddRouteOffersTheRoutesNotShown)
     for (const auto& c : cases)
     {
         RoutesPanel p (c.slots);
-        const auto texts = menuTexts (p->buildAddRouteMenu ());
+        const auto texts = menuTexts (p->routing.buildAddRouteMenu ());
         ASSERT_EQ (texts.size (), c.items);
         if (c.items > 0)
         {
@@ -150,17 +152,17 @@ TEST (VoiceRouteSlots, AddRouteOffersTheRoutesNotShown)
 
     RoutesPanel p ({0, 4});
     p.host.engine.routes[2].on = false;
-    p->addRouteFromMenu (3);
+    p->routing.addRouteFromMenu (3);
     EXPECT_EQ (p.host.slots, (std::vector<int>{0, 4, 2}));
     EXPECT_TRUE (p.host.engine.routes[2].on.load ()) << "an added route is switched on";
-    EXPECT_TRUE (p->routeToggles[2].getToggleState ());
-    EXPECT_EQ (p->selectedRoute, 2);
-    EXPECT_EQ (p->routeSources[2].getText (), "JAW");
+    EXPECT_TRUE (p->routing.routeToggles[2].getToggleState ());
+    EXPECT_EQ (p->routing.selectedRoute, 2);
+    EXPECT_EQ (p->routing.routeSources[2].getText (), "JAW");
     EXPECT_FALSE (p->getLayout ().routeRows[2].isEmpty ());
-    p->addRouteFromMenu (0);
-    p->addRouteFromMenu (3);
+    p->routing.addRouteFromMenu (0);
+    p->routing.addRouteFromMenu (3);
     EXPECT_EQ (p.host.slots.size (), 3u) << "dismissed, or a route already shown";
-    EXPECT_TRUE (p->addRouteButton.isVisible ());
+    EXPECT_TRUE (p->routing.addRouteButton.isVisible ());
 }
 
 TEST (VoiceRouteSlots, LearnTogglesTheSweepOfItsRow)
@@ -169,17 +171,17 @@ TEST (VoiceRouteSlots, LearnTogglesTheSweepOfItsRow)
     p.host.engine.routes[0].target = -1; // pressure: nothing to learn
     p.host.engine.routes[4].target = 2;
     p->updateLearnButtons ();
-    EXPECT_FALSE (p->learnButtons[0].isVisible ());
-    ASSERT_TRUE (p->learnButtons[1].isVisible ());
-    EXPECT_EQ (p->learnButtons[1].getButtonText (), "Learn");
-    p->learnButtons[1].triggerClick ();
+    EXPECT_FALSE (p->routing.learnButtons[0].isVisible ());
+    ASSERT_TRUE (p->routing.learnButtons[1].isVisible ());
+    EXPECT_EQ (p->routing.learnButtons[1].getButtonText (), "Learn");
+    p->routing.learnButtons[1].triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-    EXPECT_EQ (p->learnRoute, 4);
-    EXPECT_EQ (p->learnButtons[1].getButtonText (), "Sweeping");
-    EXPECT_EQ (p->learnButtons[1].findColour (juce::TextButton::buttonColourId).getARGB (), 0xff15803du);
-    p->clickLearn (1);
-    EXPECT_EQ (p->learnRoute, -1) << "a second click stops the sweep";
-    EXPECT_EQ (p->learnButtons[1].getButtonText (), "Learn");
+    EXPECT_EQ (p->routing.learnRoute, 4);
+    EXPECT_EQ (p->routing.learnButtons[1].getButtonText (), "Sweeping");
+    EXPECT_EQ (p->routing.learnButtons[1].findColour (juce::TextButton::buttonColourId).getARGB (), 0xff15803du);
+    p->routing.clickLearn (1);
+    EXPECT_EQ (p->routing.learnRoute, -1) << "a second click stops the sweep";
+    EXPECT_EQ (p->routing.learnButtons[1].getButtonText (), "Learn");
 }
 
 TEST (VoiceRouteSlots, SwitchingARouteSelectsItAndKeepsItsSettings)
@@ -187,25 +189,26 @@ TEST (VoiceRouteSlots, SwitchingARouteSelectsItAndKeepsItsSettings)
     RoutesPanel p ({0, 1, 4});
     p.host.engine.routes[1].smoothing = 0.4f;
     p.host.engine.routes[1].target = 11;
-    p->routeToggles[1].setToggleState (! p->routeToggles[1].getToggleState (), juce::sendNotificationSync);
-    EXPECT_EQ (p->selectedRoute, 1);
-    p->routeToggles[1].setToggleState (false, juce::sendNotificationSync);
+    p->routing.routeToggles[1].setToggleState (! p->routing.routeToggles[1].getToggleState (),
+                                               juce::sendNotificationSync);
+    EXPECT_EQ (p->routing.selectedRoute, 1);
+    p->routing.routeToggles[1].setToggleState (false, juce::sendNotificationSync);
     EXPECT_FALSE (p.host.engine.routes[1].on.load ());
     EXPECT_FLOAT_EQ (p.host.engine.routes[1].smoothing.load (), 0.4f);
     EXPECT_EQ (p.host.engine.routes[1].target.load (), 11);
-    EXPECT_TRUE (p->routeSmoothing[1]->isVisible ());
-    EXPECT_FALSE (p->routeSmoothing[0]->isVisible ());
+    EXPECT_TRUE (p->routing.routeSmoothing[1]->isVisible ());
+    EXPECT_FALSE (p->routing.routeSmoothing[0]->isVisible ());
 }
 
 TEST (VoiceRouteSlots, RemovingTheLastRouteHidesTheDetail)
 {
     RoutesPanel p ({3});
-    EXPECT_TRUE (p->routePads[3].isVisible ());
+    EXPECT_TRUE (p->routing.routePads[3].isVisible ());
     p->handleRouteMenu (3, 3);
     EXPECT_TRUE (p.host.slots.empty ());
     EXPECT_FALSE (p.host.engine.routes[3].on.load ());
-    EXPECT_FALSE (p->routePads[3].isVisible ());
-    EXPECT_FALSE (p->routeSmoothing[3]->isVisible ());
+    EXPECT_FALSE (p->routing.routePads[3].isVisible ());
+    EXPECT_FALSE (p->routing.routeSmoothing[3]->isVisible ());
     EXPECT_FALSE (p->lockKnob.isVisible ());
     EXPECT_FALSE (p->getLayout ().emptyRoutes.isEmpty ());
     p->handleRouteMenu (3, 3);
@@ -241,7 +244,7 @@ TEST (VoiceRouteSlots, RemoveThisRouteTakesTheMenusRouteWhereverTheListMovedIt)
         EXPECT_FALSE (p.host.engine.routes[4].on.load ()) << c.what << ": the menu's route is switched off";
         EXPECT_TRUE (p.host.engine.routes[0].on.load ()) << c.what << ": the others keep sounding";
         EXPECT_TRUE (p.host.engine.routes[2].on.load ()) << c.what;
-        EXPECT_FALSE (p->routeToggles[4].isVisible ()) << c.what << ": its row is gone";
+        EXPECT_FALSE (p->routing.routeToggles[4].isVisible ()) << c.what << ": its row is gone";
         juce::PopupMenu::dismissAllActiveMenus ();
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     }
@@ -262,13 +265,13 @@ TEST (VoiceRouteSlots, DetailKnobsFollowTheSelectedRoute)
     for (const auto& c : cases)
     {
         RoutesPanel p ({0, 2, 3, 4, 8});
-        p->selectedRoute = c.route;
+        p->routing.selectedRoute = c.route;
         p->refreshRouteDetail ();
         EXPECT_EQ (p->dynamicsKnob.isVisible (), c.dynamics) << c.route;
         EXPECT_EQ (p->vowelKnob.isVisible (), c.vowel) << c.route;
         EXPECT_EQ (p->lockKnob.isVisible (), c.vowel) << c.route;
-        EXPECT_EQ (p->invertCc.isVisible (), c.invert) << c.route;
-        EXPECT_TRUE (p->routePads[(size_t) c.route].isVisible ()) << "every route has its pad: " << c.route;
+        EXPECT_EQ (p->routing.invertCc.isVisible (), c.invert) << c.route;
+        EXPECT_TRUE (p->routing.routePads[(size_t) c.route].isVisible ()) << "every route has its pad: " << c.route;
         if (c.vowel)
         {
             EXPECT_FALSE (p->vowelKnob.getBounds ().isEmpty ());
@@ -302,9 +305,9 @@ TEST (VoiceRouteSlots, AllRoutesPrintRateResetsEveryRoute)
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
         EXPECT_EQ (p.host.routeSpacing[(size_t) r], 0) << r;
     EXPECT_EQ (p->printDetailBox.getText (), "Everything - 250/s");
-    p->applyAllRoutesPrintRate (9);
+    p->routing.applyAllRoutesPrintRate (9);
     EXPECT_EQ (p.host.printSpacingMs (), 4) << "ids clamp to 1..4";
-    p->applyAllRoutesPrintRate (1);
+    p->routing.applyAllRoutesPrintRate (1);
     EXPECT_EQ (p.host.printSpacingMs (), 30);
     EXPECT_EQ (p->printDetailBox.getSelectedId (), 1);
 }
@@ -345,7 +348,7 @@ TEST (VoiceRouteSlots, RowsPaintTheirRouteLiveAndFlipTheirDirection)
                                   juce::Time::getCurrentTime (), 1, false);
     p->mouseDown (press);
     EXPECT_TRUE (engine.routeInvert[4].load ()) << "the arrow box flips the row's route";
-    EXPECT_EQ (p->selectedRoute, 0) << "and selects nothing";
+    EXPECT_EQ (p->routing.selectedRoute, 0) << "and selects nothing";
     p->mouseDown (press);
     EXPECT_FALSE (engine.routeInvert[4].load ());
 
@@ -374,21 +377,21 @@ TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSil
     host.calibrator.lastRms = 0.0f;
     for (int i = 0; i < 7; ++i)
         panel.tick ();
-    EXPECT_GE (panel.calNoInputTicks, 7) << "silence is counted while it runs";
+    EXPECT_GE (panel.calib.calNoInputTicks, 7) << "silence is counted while it runs";
     EXPECT_EQ (probe ().getARGB (), 0xff0b1322u) << "the card covers the page";
     host.calibrator.lastRms = 0.1f;
     panel.tick ();
-    EXPECT_EQ (panel.calNoInputTicks, 0);
+    EXPECT_EQ (panel.calib.calNoInputTicks, 0);
     // A quiet room still moves the level; a loud level that stands still is a stopped input.
     for (int i = 0; i < 8; ++i)
     {
         host.calibrator.lastRms = (i % 2 == 0 ? 2.0e-5f : 3.0e-5f);
         panel.tick ();
     }
-    EXPECT_EQ (panel.calNoInputTicks, 0) << "a moving level, however quiet, is input";
+    EXPECT_EQ (panel.calib.calNoInputTicks, 0) << "a moving level, however quiet, is input";
     for (int i = 0; i < 7; ++i)
         panel.tick ();
-    EXPECT_GE (panel.calNoInputTicks, 7) << "a level that never changes is no input";
+    EXPECT_GE (panel.calib.calNoInputTicks, 7) << "a level that never changes is no input";
     EXPECT_EQ (panel.calStatus.getText (), "No input - check the mic below");
     host.calibrator.cancel ();
     panel.tick ();
@@ -437,20 +440,20 @@ TEST (VoiceRouteSlots, EachRouteSaysWhatItsSwitchAndItsSmoothingDo)
                           Case{4, "Voicelessness - breath", "Lag on the Noise output"},
                           Case{10, "Plosive bursts", "How long each punch rings"}})
     {
-        EXPECT_TRUE (p->routeToggles[(size_t) c.route].getTooltip ().startsWith (c.switchStarts)) << c.route;
-        EXPECT_TRUE (p->routeSmoothing[(size_t) c.route]->getTooltip ().startsWith (c.smoothStarts)) << c.route;
+        EXPECT_TRUE (p->routing.routeToggles[(size_t) c.route].getTooltip ().startsWith (c.switchStarts)) << c.route;
+        EXPECT_TRUE (p->routing.routeSmoothing[(size_t) c.route]->getTooltip ().startsWith (c.smoothStarts)) << c.route;
     }
-    EXPECT_TRUE (p->routeToggles[10].getTooltip ().contains ("sing \"puh puh puh\" for percussion"));
+    EXPECT_TRUE (p->routing.routeToggles[10].getTooltip ().contains ("sing \"puh puh puh\" for percussion"));
     for (size_t r = 0; r < 11; ++r)
-        EXPECT_NE (p->routeToggles[r].getTooltip (), p->routeToggles[(r + 1) % 11].getTooltip ());
+        EXPECT_NE (p->routing.routeToggles[r].getTooltip (), p->routing.routeToggles[(r + 1) % 11].getTooltip ());
 }
 
 TEST (VoiceRouteSlots, TargetChoosersListTheDestinationsAndStoreTheChoice)
 {
     RoutesPanel p ({4, 0});
-    p->selectedRoute = 4;
+    p->routing.selectedRoute = 4;
     p->refreshRouteDetail ();
-    auto& box = p->routeTargets[0];
+    auto& box = p->routing.routeTargets[0];
     juce::StringArray items;
     for (int i = 0; i < box.getNumItems (); ++i)
         items.add (juce::String (box.getItemId (i)) + " " + box.getItemText (i));
@@ -464,24 +467,24 @@ TEST (VoiceRouteSlots, TargetChoosersListTheDestinationsAndStoreTheChoice)
     EXPECT_EQ (p.host.engine.routes[0].target.load (), 75);
     box.setSelectedId (10, juce::sendNotificationSync);
     EXPECT_EQ (p.host.engine.routes[0].target.load (), 76);
-    EXPECT_EQ (p->selectedRoute, 4) << "the detail below keeps showing the selected route";
-    EXPECT_TRUE (p->invertCc.isVisible ());
+    EXPECT_EQ (p->routing.selectedRoute, 4) << "the detail below keeps showing the selected route";
+    EXPECT_TRUE (p->routing.invertCc.isVisible ());
 }
 
 TEST (VoiceRouteSlots, InvertCcFlipsTheNoiseValueAndNotTheRowsDirection)
 {
     RoutesPanel p ({4});
     auto& engine = p.host.engine;
-    ASSERT_TRUE (p->invertCc.isVisible ());
-    EXPECT_FALSE (p->invertCc.getToggleState ());
-    const auto centre = p->invertCc.getLocalBounds ().getCentre ().toFloat ();
+    ASSERT_TRUE (p->routing.invertCc.isVisible ());
+    EXPECT_FALSE (p->routing.invertCc.getToggleState ());
+    const auto centre = p->routing.invertCc.getLocalBounds ().getCentre ().toFloat ();
     auto source = juce::Desktop::getInstance ().getMainMouseSource ();
     const auto now = juce::Time::getCurrentTime ();
     const juce::MouseEvent down (source, centre, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                 &p->invertCc, &p->invertCc, now, centre, now, 1, false);
-    const juce::MouseEvent up (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &p->invertCc, &p->invertCc, now,
-                               centre, now, 1, false);
-    auto& toggle = static_cast<juce::Component&> (p->invertCc); // the button's handlers are protected
+                                 &p->routing.invertCc, &p->routing.invertCc, now, centre, now, 1, false);
+    const juce::MouseEvent up (source, centre, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &p->routing.invertCc,
+                               &p->routing.invertCc, now, centre, now, 1, false);
+    auto& toggle = static_cast<juce::Component&> (p->routing.invertCc); // the button's handlers are protected
     toggle.mouseDown (down);
     toggle.mouseUp (up);
     EXPECT_TRUE (engine.noiseInvert.load ());

@@ -91,12 +91,12 @@ TEST (VoiceSettingsPanel, TabsShowTheirOwnControls)
         EXPECT_EQ (p->noteEntryBox.isVisible (), tab == VoiceSettingsComponent::trackTab) << tab;
         EXPECT_EQ (p->cc14.isVisible (), tab == VoiceSettingsComponent::outTab) << tab;
         EXPECT_EQ (p->calibrateButton.isVisible (), tab == VoiceSettingsComponent::calTab) << tab;
-        EXPECT_EQ (p->routeToggles[0].isVisible (), tab == VoiceSettingsComponent::routesTab) << tab;
+        EXPECT_EQ (p->routing.routeToggles[0].isVisible (), tab == VoiceSettingsComponent::routesTab) << tab;
         EXPECT_EQ (p->latencyLabel.isVisible (), tab == 0 || tab == 1 || tab == 2 || tab == 5) << tab;
     }
     p->setTab (VoiceSettingsComponent::trigTab);
-    EXPECT_TRUE (p->triggersActive.isVisible ());
-    EXPECT_TRUE (p->trigWaitBox.isVisible ());
+    EXPECT_TRUE (p->trigKit.triggersActive.isVisible ());
+    EXPECT_TRUE (p->trigKit.trigWaitBox.isVisible ());
     EXPECT_FALSE (p->busBox.isVisible ()) << "the bus chooser shows on INPUT only";
     p->setTab (VoiceSettingsComponent::inputTab);
     EXPECT_TRUE (p->busBox.isVisible ()) << "in a plug-in";
@@ -204,7 +204,7 @@ TEST (VoiceSettingsPanel, InputControls)
     EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -2.0f);
     EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -8.0f);
     p->quietKnob.setValue (-40.0, juce::sendNotificationSync);
-    p->setFullLevel (-38.0);
+    p->builder.setFullLevel (-38.0);
     EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -44.0f);
     EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -38.0f);
 }
@@ -281,14 +281,14 @@ TEST (VoiceSettingsPanel, TuneControls)
 
     p->detectButton.triggerClick ();
     test::pumpMessages (20);
-    EXPECT_TRUE (p->detecting);
+    EXPECT_TRUE (p->readings.detecting);
     EXPECT_EQ (p->detectButton.getButtonText (), "LISTENING");
-    p->keyHistogram = {5, 0, 0, 0, 5, 0, 0, 5, 0, 0, 0, 0};
-    p->keyNotesCounted = 3;
+    p->readings.keyHistogram = {5, 0, 0, 0, 5, 0, 0, 5, 0, 0, 0, 0};
+    p->readings.keyNotesCounted = 3;
     p->detectButton.triggerClick ();
     test::pumpMessages (20);
-    EXPECT_FALSE (p->detecting);
-    EXPECT_EQ (p->keyCandidateCount, 0);
+    EXPECT_FALSE (p->readings.detecting);
+    EXPECT_EQ (p->readings.keyCandidateCount, 0);
     EXPECT_EQ (p.host.notices.back ().first, "Not enough to go on");
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("Only 3 notes heard."));
     EXPECT_FALSE (p.host.monitor) << "detection switched voice input off again";
@@ -298,10 +298,10 @@ TEST (VoiceSettingsPanel, KeyChipsNameAndApplyTheCandidates)
 {
     Panel p;
     p->setTab (VoiceSettingsComponent::tuneTab);
-    p->keyHistogram = {10, 0, 0, 0, 10, 0, 0, 10, 0, 0, 0, 0};
-    p->keyFirstClass = 0, p->keyLastClass = 7;
+    p->readings.keyHistogram = {10, 0, 0, 0, 10, 0, 0, 10, 0, 0, 0, 0};
+    p->readings.keyFirstClass = 0, p->readings.keyLastClass = 7;
     p->detectKey ();
-    ASSERT_EQ (p->keyCandidateCount, 3);
+    ASSERT_EQ (p->readings.keyCandidateCount, 3);
     EXPECT_EQ (p->keyCandidateName (0), "C major");
     EXPECT_EQ (p->keyCandidateName (1), "E minor");
     EXPECT_EQ (p->keyCandidateName (3), "");
@@ -455,13 +455,13 @@ TEST (VoiceSettingsPanel, PointerDragsTheGateHandlesSplittersAndGrip)
     const auto handle = p->gateHandleBounds[0];
     ASSERT_FALSE (handle.isEmpty ());
     p->mouseDown (mouseAt (*p, handle.getCentre ()));
-    EXPECT_EQ (p->gateDrag, 1);
+    EXPECT_EQ (p->pointer.gateDrag, 1);
     const auto bar = p->getLayout ().levelBar;
     p->mouseDrag (mouseAt (*p, {bar.getX () + 2 + (bar.getWidth () - 52 - 4) / 2, bar.getCentreY ()}));
     EXPECT_NEAR (p->gateOnKnob.getValue (), -30.0, 1.0);
     EXPECT_NEAR (p.host.engine.gateOn.load (), std::pow (10.0, p->gateOnKnob.getValue () / 20.0), 1e-5);
     p->mouseUp (mouseAt (*p, bar.getCentre ()));
-    EXPECT_EQ (p->gateDrag, 0);
+    EXPECT_EQ (p->pointer.gateDrag, 0);
 
     // A card splitter keeps the pair's sum and stops at 0.35.
     auto& o = p.host.options;
@@ -620,8 +620,8 @@ TEST (VoiceSettingsPanel, RouteListScrollsByWholeRows)
     EXPECT_FALSE (p->getLayout ().routeRows[10].isEmpty ());
     const auto row = p->getLayout ().routeRows[10];
     p->mouseDown (mouseAt (*p, row.getCentre ()));
-    EXPECT_EQ (p->selectedRoute, 10);
-    p->routeToggles[4].setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (p->routing.selectedRoute, 10);
+    p->routing.routeToggles[4].setToggleState (true, juce::sendNotificationSync);
     EXPECT_TRUE (p.host.engine.routes[4].on.load ());
 }
 
@@ -632,8 +632,8 @@ TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
     p->gainKnob.setValue (-12.0, juce::sendNotificationSync);
     p.host.recorder.peakHold = 1.0f;
     p->tick ();
-    EXPECT_EQ (p->clipHoldTicks, 60);
-    EXPECT_EQ (p->clipAdviceTicks, 90);
+    EXPECT_EQ (p->readings.clipHoldTicks, 60);
+    EXPECT_EQ (p->readings.clipAdviceTicks, 90);
     EXPECT_EQ (p->clipAdviceLabel.getText (),
                "Clipping before Quirkstave - turn your interface's input down about 6 dB");
     EXPECT_TRUE (p->clipAdviceLabel.isVisible ());
@@ -649,23 +649,23 @@ TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
     p.host.status.busMapped = true;
     p.host.status.senderCounter = 5;
     p->tick ();
-    EXPECT_TRUE (p->senderAlive);
+    EXPECT_TRUE (p->readings.senderAlive);
     p->tick ();
     p->tick ();
-    EXPECT_TRUE (p->senderAlive);
+    EXPECT_TRUE (p->readings.senderAlive);
     p->tick ();
-    EXPECT_FALSE (p->senderAlive);
+    EXPECT_FALSE (p->readings.senderAlive);
     p.host.status.blockCounter = 9;
     p.host.status.inputSource = 2;
     p->tick ();
-    EXPECT_TRUE (p->busInputActive);
+    EXPECT_TRUE (p->readings.busInputActive);
     EXPECT_EQ (p->deviceButton.getButtonText (), "No audio - Add Quirkstave Audio Send on bus A to your mic track")
         << "the device button reads the previous tick's flags";
     p.host.status.blockCounter = 10;
     p->tick ();
     EXPECT_TRUE (p->deviceButton.getButtonText ().startsWith ("Audio in: Quirkstave Audio Send  bus A"));
     p->tick ();
-    EXPECT_FALSE (p->busInputActive) << "no block since the last tick";
+    EXPECT_FALSE (p->readings.busInputActive) << "no block since the last tick";
 }
 
 TEST (VoiceSettingsPanel, FixLowersTheGainByTheSuggestedCutAndHidesTheAdvice)
@@ -693,7 +693,7 @@ TEST (VoiceSettingsPanel, RoutePadsShowTheHeldValueWhileNoNoteSounds)
     // Amber pixels along the row of the output value 0.5, right of the "HOLD" text.
     const auto amberOnTheHeldRow = [&p] (int route)
     {
-        auto& pad = p->routePads[(size_t) route];
+        auto& pad = p->routing.routePads[(size_t) route];
         pad.setSize (240, 140);
         const auto image = pad.createComponentSnapshot (pad.getLocalBounds ());
         const int y = juce::roundToInt (pad.pixelOf (0.0f, 0.5f).y);
@@ -792,12 +792,12 @@ TEST (VoiceSettingsPanel, TheTickNamesTheBoundKeyAndTheSelectedPadsType)
         EXPECT_EQ (p->learnButton.getButtonText (), juce::String (text)) << key;
     }
     p->setTab (VoiceSettingsComponent::trigTab);
-    ASSERT_FALSE (p->pads.empty ());
-    p->pads[0].type = 3;
+    ASSERT_FALSE (p->trigKit.pads.empty ());
+    p->trigKit.pads[0].type = 3;
     p->tick ();
     EXPECT_TRUE (p->latencyLabel.getTooltip ().contains ("(this Hi-hat, 2 frames - TYPE + SPEED)"))
         << p->latencyLabel.getTooltip ();
-    p->pads[0].type = 1;
+    p->trigKit.pads[0].type = 1;
     p->tick ();
     EXPECT_TRUE (p->latencyLabel.getTooltip ().contains ("(this Kick, 3 frames - TYPE + SPEED)"))
         << p->latencyLabel.getTooltip ();
@@ -985,7 +985,7 @@ TEST (VoiceSettingsPanel, PaintedTextsScaleWithTheInterfaceOnlyOnce)
     EXPECT_LE (setupInk, 22) << "11 pt at 200 %, brackets included";
 
     panel.setTab (VoiceSettingsComponent::trigTab);
-    panel.triggersActive.setToggleState (false, juce::sendNotificationSync);
+    panel.trigKit.triggersActive.setToggleState (false, juce::sendNotificationSync);
     const auto off = panel.getLayout ().trigInactive;
     ASSERT_FALSE (off.isEmpty ());
     const int offInk = inkRows (paintPanel (panel), off.withHeight (off.getHeight () / 3));
@@ -1022,10 +1022,10 @@ TEST (VoiceSettingsPanel, TheRoundTripReadoutAndTheFileTimeHaveTheirOwnSizeAndCo
     VoiceSettingsComponent panel (host);
     panel.setSize (960, 1700);
     panel.setTab (VoiceSettingsComponent::calTab);
-    panel.roundTripButton.triggerClick ();
+    panel.roundTrip.roundTripButton.triggerClick ();
     test::pumpMessages (20);
     panel.tick ();
-    ASSERT_EQ (panel.roundTripLabel.getText (), "No input available - check the mic below");
+    ASSERT_EQ (panel.roundTrip.roundTripLabel.getText (), "No input available - check the mic below");
     ASSERT_TRUE (panel.fileTimeLabel.getText ().startsWith ("0:00.0 / 0:00.0")) << panel.fileTimeLabel.getText ();
 
     struct Case
@@ -1033,7 +1033,7 @@ TEST (VoiceSettingsPanel, TheRoundTripReadoutAndTheFileTimeHaveTheirOwnSizeAndCo
         juce::Label* label;
         float points;
         juce::uint32 colour;
-    } cases[] = {{&panel.roundTripLabel, 12.0f, 0xff38bdf8}, {&panel.fileTimeLabel, 11.0f, 0xffcbd5e1}};
+    } cases[] = {{&panel.roundTrip.roundTripLabel, 12.0f, 0xff38bdf8}, {&panel.fileTimeLabel, 11.0f, 0xffcbd5e1}};
     for (const auto& c : cases)
     {
         ASSERT_TRUE (c.label->isShowing () || c.label->isVisible ()) << c.points;
@@ -1099,34 +1099,34 @@ TEST (VoiceSettingsPanel, RoundTripMeasuresBothLoopsAndRestoresClarity)
     Panel p;
     p.host.engine.sensitivity = 0.45f;
     p->startRoundTrip ();
-    EXPECT_EQ (p->roundTripLabel.getText (), "No input available - check the mic below");
+    EXPECT_EQ (p->roundTrip.roundTripLabel.getText (), "No input available - check the mic below");
     ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
     p.host.status.hostSampleRate = 48000.0;
     p->startRoundTrip ();
-    EXPECT_EQ (p->roundTripState, 1);
+    EXPECT_EQ (p->roundTrip.roundTripState, 1);
     EXPECT_FLOAT_EQ (p.host.engine.sensitivity.load (), 0.99f);
     p->tick ();
-    EXPECT_EQ (p->roundTripState, 2);
+    EXPECT_EQ (p->roundTrip.roundTripState, 2);
     ASSERT_EQ (p.host.tones.size (), 1u);
     EXPECT_EQ (p.host.tones[0], 9600);
     EXPECT_TRUE (p.host.recorder.latencyProbeArmed.load ());
     const auto ticks = [] (double ms) { return juce::Time::secondsToHighResolutionTicks (ms / 1000.0); };
-    p.host.recorder.latencyProbeStamp = p->roundTripEmitTime + ticks (5.0);
+    p.host.recorder.latencyProbeStamp = p->roundTrip.roundTripEmitTime + ticks (5.0);
     p->tick ();
-    EXPECT_EQ (p->roundTripState, 2) << "a detection under 8 ms is a leftover";
-    p.host.recorder.latencyProbeStamp = p->roundTripEmitTime + ticks (40.0);
+    EXPECT_EQ (p->roundTrip.roundTripState, 2) << "a detection under 8 ms is a leftover";
+    p.host.recorder.latencyProbeStamp = p->roundTrip.roundTripEmitTime + ticks (40.0);
     p->tick ();
-    EXPECT_EQ (p->roundTripState, 3);
-    EXPECT_NEAR (p->systemLoopMs, 40.0, 0.01);
+    EXPECT_EQ (p->roundTrip.roundTripState, 3);
+    EXPECT_NEAR (p->roundTrip.systemLoopMs, 40.0, 0.01);
     p->tick ();
-    EXPECT_EQ (p->roundTripState, 4);
+    EXPECT_EQ (p->roundTrip.roundTripState, 4);
     ASSERT_EQ (p.host.guiMidi.size (), 2u);
     EXPECT_TRUE (p.host.guiMidi[1].isNoteOn ());
     EXPECT_EQ (p.host.guiMidi[1].getChannel (), 16);
     EXPECT_EQ (p.host.guiMidi[1].getNoteNumber (), 81);
-    p.host.recorder.latencyProbeStamp = p->roundTripEmitTime + ticks (120.0);
+    p.host.recorder.latencyProbeStamp = p->roundTrip.roundTripEmitTime + ticks (120.0);
     p->tick ();
-    EXPECT_EQ (p->roundTripState, 0);
+    EXPECT_EQ (p->roundTrip.roundTripState, 0);
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("The SYNTH PATH adds 80")) << p.host.notices.back ().second;
     EXPECT_FLOAT_EQ (p.host.engine.sensitivity.load (), 0.45f);
@@ -1146,14 +1146,14 @@ TEST (VoiceSettingsPanel, RoundTripGivesUpWhenNothingIsHeard)
     ASSERT_TRUE (p.host.recorder.prepare (48000.0, false));
     p->startRoundTrip ();
     p->tick ();
-    p->roundTripEmitTime -= juce::Time::secondsToHighResolutionTicks (4.1);
+    p->roundTrip.roundTripEmitTime -= juce::Time::secondsToHighResolutionTicks (4.1);
     p->tick ();
-    EXPECT_EQ (p->roundTripState, 3);
-    EXPECT_EQ (p->systemLoopMs, -1.0);
+    EXPECT_EQ (p->roundTrip.roundTripState, 3);
+    EXPECT_EQ (p->roundTrip.systemLoopMs, -1.0);
     p->tick ();
-    p->roundTripEmitTime -= juce::Time::secondsToHighResolutionTicks (4.1);
+    p->roundTrip.roundTripEmitTime -= juce::Time::secondsToHighResolutionTicks (4.1);
     p->tick ();
-    EXPECT_EQ (p->roundTripState, 0);
+    EXPECT_EQ (p->roundTrip.roundTripState, 0);
     EXPECT_EQ (p.host.notices.back ().first, "No beep detected");
 }
 } // namespace
@@ -1171,11 +1171,11 @@ TEST (VoiceSettingsPanel, TwoRoutesOnOneDestinationLeaveOneOn)
         r.on = false;
     routes[0].on = routes[1].on = true;
     routes[0].target = routes[1].target = 1;
-    p->selectedRoute = 1;
+    p->routing.selectedRoute = 1;
     p->tick ();
     EXPECT_FALSE (routes[0].on.load ());
     EXPECT_TRUE (routes[1].on.load ());
-    EXPECT_FALSE (p->routeToggles[0].getToggleState ());
+    EXPECT_FALSE (p->routing.routeToggles[0].getToggleState ());
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_EQ (p.host.notices.back ().first, "LOUD turned off");
     EXPECT_TRUE (p.host.notices.back ().second.startsWith ("OPEN already sends CC1 Mod"));
@@ -1211,16 +1211,16 @@ TEST (VoiceSettingsPanel, LearnSweepsRespectTheDestination)
     p.host.engine.routes[5].target = 16;
     p->setTab (VoiceSettingsComponent::routesTab);
     p->handleRouteMenu (5, 1);
-    EXPECT_EQ (p->learnRoute, 5);
-    EXPECT_EQ (p->selectedRoute, 5);
+    EXPECT_EQ (p->routing.learnRoute, 5);
+    EXPECT_EQ (p->routing.selectedRoute, 5);
     p->tick ();
     ASSERT_FALSE (p.host.timedMidi.empty ());
     EXPECT_EQ (p.host.timedMidi.back ().getControllerNumber (), 16);
     p->handleRouteMenu (5, 1);
-    EXPECT_EQ (p->learnRoute, -1) << "the same item stops the sweep";
+    EXPECT_EQ (p->routing.learnRoute, -1) << "the same item stops the sweep";
     p->handleRouteMenu (5, 1);
     p->setTab (VoiceSettingsComponent::outTab);
-    EXPECT_EQ (p->learnRoute, -1) << "leaving ROUTES stops it";
+    EXPECT_EQ (p->routing.learnRoute, -1) << "leaving ROUTES stops it";
 }
 
 bool hasSubMenu (const juce::PopupMenu& menu, const juce::String& name)
@@ -1251,14 +1251,14 @@ TEST (VoiceSettingsPanel, RouteMenuFollowsTheDestination)
     for (const auto& c : {Case{-1, false, false}, Case{74, false, false}, Case{10, true, false}, Case{1, true, true}})
     {
         engine.routes[0].target = c.target;
-        const auto menu = p->buildRouteMenu (0);
+        const auto menu = p->routing.buildRouteMenu (0);
         EXPECT_EQ (hasSubMenu (menu, "CC channel (this route)"), c.channels) << c.target;
         const auto* learn = itemWithId (menu, 1);
         ASSERT_NE (learn, nullptr);
         EXPECT_EQ (learn->isEnabled, c.learn) << c.target;
     }
-    EXPECT_FALSE (hasSubMenu (p->buildRouteMenu (0), "Noise reading"));
-    EXPECT_TRUE (hasSubMenu (p->buildRouteMenu (VoiceEngine::noiseRoute), "Noise reading"));
+    EXPECT_FALSE (hasSubMenu (p->routing.buildRouteMenu (0), "Noise reading"));
+    EXPECT_TRUE (hasSubMenu (p->routing.buildRouteMenu (VoiceEngine::noiseRoute), "Noise reading"));
     p->handleRouteMenu (3, 33);
     EXPECT_EQ (engine.routeReleaseMs[3].load (), 500);
     p->handleRouteMenu (3, 22);
@@ -1270,7 +1270,7 @@ TEST (VoiceSettingsPanel, RouteMenuFollowsTheDestination)
     const bool flipped = engine.routeInvert[3].load ();
     p->handleRouteMenu (3, 2);
     EXPECT_NE (engine.routeInvert[3].load (), flipped);
-    const auto* ticked = itemWithId (p->buildRouteMenu (3), 33);
+    const auto* ticked = itemWithId (p->routing.buildRouteMenu (3), 33);
     ASSERT_NE (ticked, nullptr);
     EXPECT_TRUE (ticked->isTicked);
     EXPECT_EQ (voicepanel::destinationName (11), "CC11");
@@ -1353,23 +1353,24 @@ TEST (VoiceSettingsComponent, ThePageCardDrawnFromItsRowsIsTheCardPixelForPixel)
     {
         // The card as its whole cached image copies it.
         const auto colour = Theme::get ().accent ().withAlpha (0.45f);
-        panel.renderPageCard (size, colour);
+        panel.painter.renderPageCard (size, colour);
         juce::Image direct (juce::Image::ARGB, size.getRight () + 4, size.getBottom () + 4, true);
         {
             juce::Graphics g (direct);
             g.fillAll (juce::Colour (0xff07070c));
-            g.drawImageAt (panel.pageCardCache, size.getX (), size.getY ());
+            g.drawImageAt (panel.painter.pageCardCache, size.getX (), size.getY ());
         }
-        EXPECT_EQ (panel.pageCardRuns.empty (), size.getWidth () <= 8 || size.getHeight () <= 8) << size.toString ();
+        EXPECT_EQ (panel.painter.pageCardRuns.empty (), size.getWidth () <= 8 || size.getHeight () <= 8)
+            << size.toString ();
         if (size.getHeight () > 100)
         {
-            EXPECT_LT (panel.pageCardRuns.size (), 40u) << "a vertical gradient of a few shades";
+            EXPECT_LT (panel.painter.pageCardRuns.size (), 40u) << "a vertical gradient of a few shades";
         }
         juce::Image cached (juce::Image::ARGB, direct.getWidth (), direct.getHeight (), true);
         {
             juce::Graphics g (cached);
             g.fillAll (juce::Colour (0xff07070c));
-            panel.drawPageCard (g, size);
+            panel.painter.drawPageCard (g, size);
         }
         int differing = 0;
         for (int y = 0; y < direct.getHeight (); ++y)

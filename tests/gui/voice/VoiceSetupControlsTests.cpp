@@ -61,7 +61,7 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
     const auto texts = itemTexts (p->profileBox);
     EXPECT_EQ (texts.indexOf ("Adult male"), 0);
     EXPECT_EQ (texts.indexOf ("Take 9") + 1, texts.indexOf ("Take 10")) << "natural order";
-    EXPECT_EQ (p->profileBox.getSelectedId (), 100 + p->profileNames.indexOf ("Child"))
+    EXPECT_EQ (p->profileBox.getSelectedId (), 100 + p->calib.profileNames.indexOf ("Child"))
         << "a user profile named like a built-in voice is the one selected";
 
     // Choosing a built-in voice: its name, range and vowels, applied and kept.
@@ -71,17 +71,17 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
     EXPECT_EQ (p.host.profile.vowels[2].f1, 670.0f);
     EXPECT_EQ (p.host.engine.rangeHighNote.load (), 64.0f);
     EXPECT_TRUE (p.host.root.getChildFile ("Voice Presets/VoiceProfile.xml").existsAsFile ());
-    EXPECT_EQ (p->profileNameField.getText (), "Deep male (bass)");
+    EXPECT_EQ (p->calib.profileNameField.getText (), "Deep male (bass)");
 
     // A user profile by the list.
-    p->profileBox.setSelectedId (100 + p->profileNames.indexOf ("Take 9"), juce::sendNotificationSync);
+    p->profileBox.setSelectedId (100 + p->calib.profileNames.indexOf ("Take 9"), juce::sendNotificationSync);
     EXPECT_EQ (p.host.profile.name, "Take 9");
 }
 
 TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
 {
     Panel p;
-    p->profileNameField.setText ("My/Voice", false);
+    p->calib.profileNameField.setText ("My/Voice", false);
     p.host.chosen = juce::File ();
     p->saveAsButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
@@ -94,7 +94,7 @@ TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_EQ (p.host.notices.back ().first, "Profile saved");
     EXPECT_TRUE (p.host.chosen.existsAsFile ());
-    EXPECT_TRUE (p->profileNames.contains ("Alto take")) << "the list is read again";
+    EXPECT_TRUE (p->calib.profileNames.contains ("Alto take")) << "the list is read again";
 
     // A chosen name with nothing legal left saves nothing and says nothing.
     const auto notices = p.host.notices.size ();
@@ -106,7 +106,7 @@ TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
     EXPECT_FALSE (p.host.root.getChildFile ("Voice Profiles/.qvc").exists ());
 
     // An empty name field proposes a dated name.
-    p->profileNameField.setText ("", false);
+    p->calib.profileNameField.setText ("", false);
     p->saveAsButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_TRUE (p.host.chooserStart.getFileName ().startsWith ("Voice 20"));
@@ -127,7 +127,7 @@ TEST (VoiceSetupControls, ResetClearsTheProfileAndAFinishedCalibrationIsApplied)
     p.host.calibrator.profileReady = true;
     p->tick ();
     EXPECT_FALSE (p.host.calibrator.profileReady.load ());
-    EXPECT_EQ (p->profileNameField.getText (), "My Voice");
+    EXPECT_EQ (p->calib.profileNameField.getText (), "My Voice");
     EXPECT_TRUE (p.host.root.getChildFile ("Voice Presets/VoiceProfile.xml").existsAsFile ());
 }
 
@@ -181,7 +181,7 @@ TEST (VoiceSetupControls, TheCalibrationStatusSaysWhatTheProfileHolds)
     {
         auto profile = measuredProfile ();
         c.change (profile);
-        EXPECT_EQ (VoiceSettingsComponent::calibrationStatusText (profile), c.text) << c.what;
+        EXPECT_EQ (VoicePanelCalib::calibrationStatusText (profile), c.text) << c.what;
     }
 }
 
@@ -193,14 +193,14 @@ TEST (VoiceSetupControls, TheCalibrationStatusShowsUnderItsButtonWhileASetupGrou
     panel.resized ();
     EXPECT_EQ (panel.calStatus.getText (), "F1 241-817  F2 776-2564 Hz  |  no tmpl  no level cal");
     EXPECT_EQ (panel.calibrateButton.getButtonText (), "CALIBRATE");
-    if (panel.guidedSetup.setupGroup >= 0)
-        panel.guidedSetup.clickGroup (panel.guidedSetup.setupGroup);
-    ASSERT_EQ (panel.guidedSetup.setupGroup, -1);
+    if (panel.guide.guidedSetup.setupGroup >= 0)
+        panel.guide.guidedSetup.clickGroup (panel.guide.guidedSetup.setupGroup);
+    ASSERT_EQ (panel.guide.guidedSetup.setupGroup, -1);
     panel.resized ();
     EXPECT_FALSE (panel.calStatus.isVisible ()) << "no group open";
     EXPECT_TRUE (panel.calStatus.getBounds ().isEmpty ());
 
-    panel.guidedSetup.clickGroup (0);
+    panel.guide.guidedSetup.clickGroup (0);
     panel.resized ();
     ASSERT_TRUE (panel.calStatus.isVisible ());
     const auto status = panel.calStatus.getBounds ();

@@ -28,7 +28,7 @@ struct TrigPanel
         panel = std::make_unique<VoiceSettingsComponent> (host);
         panel->setSize (480, 850);
         panel->setTab (VoiceSettingsComponent::trigTab);
-        panel->triggersActive.setToggleState (true, juce::sendNotificationSync);
+        panel->trigKit.triggersActive.setToggleState (true, juce::sendNotificationSync);
     }
     VoiceSettingsComponent* operator->() { return panel.get (); }
 };
@@ -63,16 +63,16 @@ void hit (VoiceEngine& engine, float brightness)
 TEST (VoiceTrigControls, ThePadEditorShowsOnlyWithTriggersOnAndStartsWithAKick)
 {
     TrigPanel p;
-    EXPECT_TRUE (p->addTriggerButton.isVisible ());
-    EXPECT_TRUE (p->saveKitButton.isVisible ());
-    EXPECT_EQ (p->trigName.getText (), "Kick");
-    EXPECT_EQ (p->noteBox.getSelectedId (), 36);
-    EXPECT_EQ (p->noteBox.getItemText (36 - 24), "C3   36");
-    EXPECT_EQ (p->kitLabel.getText (), "Unsaved kit");
-    EXPECT_FALSE (p->deleteTriggerButton.isEnabled ()) << "one pad is never deleted";
+    EXPECT_TRUE (p->trigKit.addTriggerButton.isVisible ());
+    EXPECT_TRUE (p->trigKit.saveKitButton.isVisible ());
+    EXPECT_EQ (p->trigKit.trigName.getText (), "Kick");
+    EXPECT_EQ (p->trigKit.noteBox.getSelectedId (), 36);
+    EXPECT_EQ (p->trigKit.noteBox.getItemText (36 - 24), "C3   36");
+    EXPECT_EQ (p->trigKit.kitLabel.getText (), "Unsaved kit");
+    EXPECT_FALSE (p->trigKit.deleteTriggerButton.isEnabled ()) << "one pad is never deleted";
     EXPECT_FALSE (p.host.engine.triggersActive.load ()) << "switched on, but nothing taught to match";
-    p->triggersActive.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_FALSE (p->addTriggerButton.isVisible ());
+    p->trigKit.triggersActive.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (p->trigKit.addTriggerButton.isVisible ());
 }
 
 TEST (VoiceTrigControls, AddingAndDeletingAPadRepublishesTheBank)
@@ -80,53 +80,53 @@ TEST (VoiceTrigControls, AddingAndDeletingAPadRepublishesTheBank)
     TrigPanel p;
     const auto kit = writeKit (p.home.path (), juce::String ("<Trig name=\"Kick\"/>") + taughtTrig ("Snap"));
     ASSERT_TRUE (p->readKit (kit));
-    EXPECT_EQ (p->kitLabel.getText (), "Test");
+    EXPECT_EQ (p->trigKit.kitLabel.getText (), "Test");
     EXPECT_TRUE (p.host.engine.triggersActive.load ()) << "a taught pad arms the triggers";
 
     // The engine must hear of a new pad at once.
     p.host.engine.triggersActive = false;
-    p->addTriggerButton.triggerClick ();
+    p->trigKit.addTriggerButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    ASSERT_EQ (p->pads.size (), 3u);
-    EXPECT_EQ (p->pads[2].name, "Trigger 3");
-    EXPECT_EQ (p->pads[2].note, 38);
-    EXPECT_EQ (p->trigName.getText (), "Trigger 3") << "the new pad is selected";
+    ASSERT_EQ (p->trigKit.pads.size (), 3u);
+    EXPECT_EQ (p->trigKit.pads[2].name, "Trigger 3");
+    EXPECT_EQ (p->trigKit.pads[2].note, 38);
+    EXPECT_EQ (p->trigKit.trigName.getText (), "Trigger 3") << "the new pad is selected";
     EXPECT_TRUE (p.host.engine.triggersActive.load ()) << "republished";
 
     // Deleting the only taught pad leaves nothing to fire.
-    p->selectPad (1);
-    p->deleteTriggerButton.triggerClick ();
+    p->trigKit.selectPad (1);
+    p->trigKit.deleteTriggerButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    ASSERT_EQ (p->pads.size (), 2u);
-    EXPECT_EQ (p->pads[1].name, "Trigger 3");
+    ASSERT_EQ (p->trigKit.pads.size (), 2u);
+    EXPECT_EQ (p->trigKit.pads[1].name, "Trigger 3");
     EXPECT_FALSE (p.host.engine.triggersActive.load ()) << "a deleted pad stops firing";
 }
 
 TEST (VoiceTrigControls, TypeGuardAndClear)
 {
     TrigPanel p;
-    p->pads[0].guardMs = 120.0f;
-    p->typeBox.setSelectedId (3, juce::sendNotificationSync);
-    EXPECT_EQ (p->pads[0].type, 2);
-    EXPECT_EQ (p->pads[0].guardMs, 40.0f) << "Snare's default guard";
-    EXPECT_EQ (p->guardKnob.getValue (), 40.0);
-    p->guardKnob.setValue (100.0, juce::sendNotificationSync);
-    p->typeBox.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_EQ (p->pads[0].guardMs, 100.0f) << "Auto keeps the guard";
+    p->trigKit.pads[0].guardMs = 120.0f;
+    p->trigKit.typeBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (p->trigKit.pads[0].type, 2);
+    EXPECT_EQ (p->trigKit.pads[0].guardMs, 40.0f) << "Snare's default guard";
+    EXPECT_EQ (p->trigKit.guardKnob.getValue (), 40.0);
+    p->trigKit.guardKnob.setValue (100.0, juce::sendNotificationSync);
+    p->trigKit.typeBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_EQ (p->trigKit.pads[0].guardMs, 100.0f) << "Auto keeps the guard";
 
-    p->pads[0].takeCount = 4;
-    p->pads[0].tmplN = 4;
-    p->clearTriggerButton.triggerClick ();
+    p->trigKit.pads[0].takeCount = 4;
+    p->trigKit.pads[0].tmplN = 4;
+    p->trigKit.clearTriggerButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-    EXPECT_EQ (p->pads[0].takeCount, 0);
-    EXPECT_EQ (p->pads[0].tmplN, 0);
-    EXPECT_EQ (p->pads[0].simLo, 1.0f);
+    EXPECT_EQ (p->trigKit.pads[0].takeCount, 0);
+    EXPECT_EQ (p->trigKit.pads[0].tmplN, 0);
+    EXPECT_EQ (p->trigKit.pads[0].simLo, 1.0f);
 }
 
 TEST (VoiceTrigControls, KitsSaveUnderTheirOwnExtensionAndForeignFilesAreIgnored)
 {
     TrigPanel p;
-    p->pads[0].name = "Mouth pop";
+    p->trigKit.pads[0].name = "Mouth pop";
     const auto chosen = p.home.path ().getChildFile ("Pops.txt");
     ASSERT_TRUE (p->saveKit (chosen));
     const auto saved = p.home.path ().getChildFile ("Pops.qvkit");
@@ -134,17 +134,17 @@ TEST (VoiceTrigControls, KitsSaveUnderTheirOwnExtensionAndForeignFilesAreIgnored
     EXPECT_FALSE (chosen.existsAsFile ());
     EXPECT_EQ (p.host.notices.back ().first, "Kit saved");
     EXPECT_EQ (p.host.notices.back ().second, "Pops.qvkit");
-    EXPECT_EQ (p->kitLabel.getText (), "Pops");
+    EXPECT_EQ (p->trigKit.kitLabel.getText (), "Pops");
 
     const auto foreign = p.home.path ().getChildFile ("Other.qvkit");
     foreign.replaceWithText ("<VoicePreset/>");
     EXPECT_FALSE (p->readKit (foreign));
     foreign.replaceWithText ("<QVKit><Trig name=\"x\"");
     EXPECT_FALSE (p->readKit (foreign));
-    EXPECT_EQ (p->pads[0].name, "Mouth pop") << "the pads stay";
+    EXPECT_EQ (p->trigKit.pads[0].name, "Mouth pop") << "the pads stay";
 
-    p->pads[0].name = "Changed";
-    p->saveKitButton.triggerClick ();
+    p->trigKit.pads[0].name = "Changed";
+    p->trigKit.saveKitButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_TRUE (saved.loadFileAsString ().contains ("Changed")) << "SAVE KIT overwrites the open kit";
 }
@@ -163,7 +163,7 @@ TEST (VoiceTrigControls, ARightClickOnSaveKitSavesANewKitAndLeavesTheOpenOneAlon
     // Through JUCE's own input path: the button learns of the release only after the buttons clear.
     const auto clickSaveKit = [&] (juce::ModifierKeys button)
     {
-        const auto at = p->saveKitButton.getBounds ().getCentre ().toFloat ();
+        const auto at = p->trigKit.saveKitButton.getBounds ().getCentre ().toFloat ();
         for (const auto mods : {button, juce::ModifierKeys ()})
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods,
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
@@ -178,17 +178,17 @@ TEST (VoiceTrigControls, ARightClickOnSaveKitSavesANewKitAndLeavesTheOpenOneAlon
         return file.loadFileAsString ().contains (text);
     };
 
-    p->pads[0].name = "Changed";
+    p->trigKit.pads[0].name = "Changed";
     clickSaveKit (juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
     EXPECT_FALSE (open.loadFileAsString ().contains ("Changed")) << "the open kit is not overwritten";
     ASSERT_TRUE (test::answerSaveChooser (p.home.path (), "Other")) << "a right click asks for a new kit";
     const auto other = p.home.path ().getChildFile ("Other.qvkit");
     EXPECT_TRUE (waitFor (other, "Changed"));
-    EXPECT_EQ (p->kitLabel.getText (), "Other");
+    EXPECT_EQ (p->trigKit.kitLabel.getText (), "Other");
     EXPECT_FALSE (open.loadFileAsString ().contains ("Changed"));
 
     // A left click saves over the kit now open, asking nothing.
-    p->pads[0].name = "Again";
+    p->trigKit.pads[0].name = "Again";
     clickSaveKit (juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr);
     EXPECT_TRUE (waitFor (other, "Again"));
@@ -198,32 +198,32 @@ TEST (VoiceTrigControls, ARightClickOnSaveKitSavesANewKitAndLeavesTheOpenOneAlon
 TEST (VoiceTrigControls, ArmedCaptureTeachesEachHitAsATake)
 {
     TrigPanel p;
-    p->captureButton.triggerClick ();
+    p->trigKit.captureButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_TRUE (p->captureArmed);
-    EXPECT_EQ (p->captureButton.getTooltip (), "Stop capturing");
+    EXPECT_EQ (p->trigKit.captureButton.getTooltip (), "Stop capturing");
     EXPECT_TRUE (p.host.monitor) << "arming switches the voice input on";
     p->tick ();
     EXPECT_TRUE (p.host.engine.teachCapture.load ());
 
     hit (p.host.engine, 0.5f);
     p->tick ();
-    EXPECT_EQ (p->pads[0].takeCount, 1);
-    EXPECT_NEAR (p->pads[0].takeDb[0], -6.02f, 0.01f);
-    EXPECT_TRUE (p->pads[0].takeHasAudio[0]);
+    EXPECT_EQ (p->trigKit.pads[0].takeCount, 1);
+    EXPECT_NEAR (p->trigKit.pads[0].takeDb[0], -6.02f, 0.01f);
+    EXPECT_TRUE (p->trigKit.pads[0].takeHasAudio[0]);
     EXPECT_TRUE (p.host.engine.triggersActive.load ()) << "a taught pad is published";
     p->tick ();
-    EXPECT_EQ (p->pads[0].takeCount, 1) << "one hit, one take";
+    EXPECT_EQ (p->trigKit.pads[0].takeCount, 1) << "one hit, one take";
 
     // A torn record (odd counter) waits for a later tick.
     p.host.engine.teachSequence.fetch_add (1);
     p->tick ();
-    EXPECT_EQ (p->pads[0].takeCount, 1);
+    EXPECT_EQ (p->trigKit.pads[0].takeCount, 1);
     p.host.engine.teachSequence.fetch_add (1);
     p->tick ();
-    EXPECT_EQ (p->pads[0].takeCount, 2);
+    EXPECT_EQ (p->trigKit.pads[0].takeCount, 2);
 
-    p->captureButton.triggerClick ();
+    p->trigKit.captureButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_FALSE (p.host.monitor) << "disarming switches off what arming switched on";
 }
@@ -231,7 +231,7 @@ TEST (VoiceTrigControls, ArmedCaptureTeachesEachHitAsATake)
 TEST (VoiceTrigControls, TheTrigPagePaintsItsPadCells)
 {
     TrigPanel p;
-    p->addTriggerButton.triggerClick ();
+    p->trigKit.addTriggerButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     juce::Image image (juce::Image::ARGB, 480, 850, true);
     {
@@ -256,7 +256,7 @@ TEST (VoiceTrigControls, TheTrigPagePaintsItsPadCells)
     p->mouseDown (juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0,
                                     p.panel.get (), p.panel.get (), juce::Time::getCurrentTime (), at,
                                     juce::Time::getCurrentTime (), 1, false));
-    EXPECT_EQ (p->trigName.getText (), "Kick");
+    EXPECT_EQ (p->trigKit.trigName.getText (), "Kick");
 }
 
 } // namespace quirkstave
@@ -266,20 +266,20 @@ namespace quirkstave
 TEST (VoiceTrigControls, AClickOnATakeSlotArmsARedoOfJustThatTake)
 {
     TrigPanel p;
-    p->pads[0].takeCount = 5;
+    p->trigKit.pads[0].takeCount = 5;
     p->resized ();
     const auto slot = p->getLayout ().trigTakeSlots[2];
     ASSERT_FALSE (slot.isEmpty ());
-    EXPECT_TRUE (p->handleTrigPress (slot.getCentre ()));
-    EXPECT_EQ (p->teachState.replaceTake, 2);
+    EXPECT_TRUE (p->trigKit.handleTrigPress (slot.getCentre ()));
+    EXPECT_EQ (p->trigKit.teachState.replaceTake, 2);
     EXPECT_TRUE (p->captureArmed);
     EXPECT_EQ (p.host.notices.back ().first, "Redo take 3");
-    EXPECT_FALSE (p->handleTrigPress (p->getLayout ().trigTakeSlots[7].getCentre ())) << "no take there yet";
+    EXPECT_FALSE (p->trigKit.handleTrigPress (p->getLayout ().trigTakeSlots[7].getCentre ())) << "no take there yet";
 
     hit (p.host.engine, 0.5f);
     p->tick ();
-    EXPECT_EQ (p->pads[0].takeCount, 5) << "replaced, not added";
-    EXPECT_EQ (p->pads[0].templates[2][0], 0.9f);
+    EXPECT_EQ (p->trigKit.pads[0].takeCount, 5) << "replaced, not added";
+    EXPECT_EQ (p->trigKit.pads[0].templates[2][0], 0.9f);
     EXPECT_FALSE (p->captureArmed) << "a redo disarms";
     EXPECT_EQ (p.host.notices.back ().first, "Take 3 redone");
 }
@@ -297,13 +297,13 @@ TEST (VoiceTrigControls, AKitsPadSamplesLoadAndAMissingOneSaysSo)
     const auto kit = writeKit (p.home.path (), "<Trig name=\"A\" sample=\"" + wav.getFullPathName ()
                                                    + "\"/><Trig name=\"B\" sample=\"/nowhere/gone.wav\"/>");
     ASSERT_TRUE (p->readKit (kit));
-    EXPECT_TRUE (p->pads[0].hasSample);
-    EXPECT_EQ (p->sampleButton.getButtonText (), "hit.wav");
-    EXPECT_GT (p->pads[0].sampleWave[5], 0.5f);
-    p->selectPad (1);
-    EXPECT_FALSE (p->pads[1].hasSample);
-    EXPECT_EQ (p->sampleButton.getButtonText (), "SMP - drop or click to load");
-    EXPECT_EQ (p->pads[1].sample, "/nowhere/gone.wav") << "the path stays for the next save";
+    EXPECT_TRUE (p->trigKit.pads[0].hasSample);
+    EXPECT_EQ (p->trigKit.sampleButton.getButtonText (), "hit.wav");
+    EXPECT_GT (p->trigKit.pads[0].sampleWave[5], 0.5f);
+    p->trigKit.selectPad (1);
+    EXPECT_FALSE (p->trigKit.pads[1].hasSample);
+    EXPECT_EQ (p->trigKit.sampleButton.getButtonText (), "SMP - drop or click to load");
+    EXPECT_EQ (p->trigKit.pads[1].sample, "/nowhere/gone.wav") << "the path stays for the next save";
 }
 
 TEST (VoiceTrigControls, AKitsSampleInTheOldFolderLayoutIsFoundWhereItMoved)
@@ -317,16 +317,16 @@ TEST (VoiceTrigControls, AKitsSampleInTheOldFolderLayoutIsFoundWhereItMoved)
         0);
     const auto old = docs.getChildFile ("Quirkstave/Samples/hit.wav").getFullPathName ();
     ASSERT_TRUE (p->readKit (writeKit (p.home.path (), "<Trig name=\"A\" sample=\"" + old + "\"/>")));
-    EXPECT_TRUE (p->pads[0].hasSample);
-    EXPECT_EQ (p->pads[0].sample, moved.getFullPathName ()) << "the next save writes where it is now";
-    EXPECT_EQ (p->sampleButton.getButtonText (), "hit.wav");
+    EXPECT_TRUE (p->trigKit.pads[0].hasSample);
+    EXPECT_EQ (p->trigKit.pads[0].sample, moved.getFullPathName ()) << "the next save writes where it is now";
+    EXPECT_EQ (p->trigKit.sampleButton.getButtonText (), "hit.wav");
 }
 
 TEST (VoiceTrigControls, TheSampleButtonAsksForAnAudioFileToAssign)
 {
     TrigPanel p;
     test::makeXErrorsLenient (); // the chooser is a window of its own, as in the window cases above
-    p->sampleButton.triggerClick ();
+    p->trigKit.sampleButton.triggerClick ();
     test::pumpMessages (100);
     auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
     ASSERT_NE (box, nullptr);
@@ -363,17 +363,17 @@ TEST (VoiceTrigControls, AFileDroppedOnAPadBecomesItsSampleAndElsewhereTheFileIn
         std::system (
             ("sox -n -r 48000 -c 1 -b 16 -t wav '" + wav.getFullPathName () + "' synth 0.2 sine 100").toRawUTF8 ()),
         0);
-    p->addTriggerPad ();
-    ASSERT_EQ (p->pads.size (), 2u);
-    p->selectPad (0);
+    p->trigKit.addTriggerPad ();
+    ASSERT_EQ (p->trigKit.pads.size (), 2u);
+    p->trigKit.selectPad (0);
     const auto cell = p->getLayout ().trigPadCells[1];
     ASSERT_FALSE (cell.isEmpty ());
     p->filesDropped ({"/tmp/readme.txt", wav.getFullPathName ()}, cell.getCentreX (), cell.getCentreY ());
-    EXPECT_EQ (p->selectedPadIndex, 1);
-    EXPECT_EQ (p->pads[1].sample, wav.getFullPathName ());
-    EXPECT_TRUE (p->pads[1].hasSample);
-    EXPECT_FALSE (p->pads[0].hasSample);
-    EXPECT_EQ (p->sampleButton.getButtonText (), "snap.WAV");
+    EXPECT_EQ (p->trigKit.selectedPadIndex, 1);
+    EXPECT_EQ (p->trigKit.pads[1].sample, wav.getFullPathName ());
+    EXPECT_TRUE (p->trigKit.pads[1].hasSample);
+    EXPECT_FALSE (p->trigKit.pads[0].hasSample);
+    EXPECT_EQ (p->trigKit.sampleButton.getButtonText (), "snap.WAV");
     EXPECT_TRUE (p.host.notices.empty ()) << "a pad's sample is not the FILE input";
 
     const auto outside = p->getLayout ().tabRow.getCentre ();
@@ -394,19 +394,20 @@ TEST (VoiceTrigControls, TheTickShowsEachDecisionAndFlashesAFiredPad)
     engine.diagnosisSequence.fetch_add (2);
     engine.diagnosisSequenceEnd.fetch_add (2);
     p->tick ();
-    EXPECT_TRUE (p->trigStatusLabel.getText ().startsWith ("too quiet")) << p->trigStatusLabel.getText ();
-    EXPECT_TRUE (p->trigStatusLabel.getText ().contains ("Too quiet for Kick"));
+    EXPECT_TRUE (p->trigKit.trigStatusLabel.getText ().startsWith ("too quiet"))
+        << p->trigKit.trigStatusLabel.getText ();
+    EXPECT_TRUE (p->trigKit.trigStatusLabel.getText ().contains ("Too quiet for Kick"));
     const auto log = currentAppDataFolder ().getChildFile ("trig_diag.log");
     EXPECT_TRUE (log.loadFileAsString ().contains ("too quiet")) << "the decision is logged";
 
     engine.firedHits.fetch_add (1);
     engine.lastMatchedPad = 0;
     p->tick ();
-    EXPECT_EQ (p->firedFlashTicks, 5);
-    EXPECT_EQ (p->firedPad, 0);
+    EXPECT_EQ (p->trigKit.firedFlashTicks, 5);
+    EXPECT_EQ (p->trigKit.firedPad, 0);
     for (int i = 0; i < 5; ++i)
         p->tick ();
-    EXPECT_EQ (p->firedFlashTicks, 0);
+    EXPECT_EQ (p->trigKit.firedFlashTicks, 0);
 }
 } // namespace quirkstave
 
@@ -419,12 +420,12 @@ TEST (VoiceTrigControls, TheGuardMenuOpensInThePanelsLook)
     TrigPanel p;
     auto& desktop = juce::Desktop::getInstance ();
     const int before = desktop.getNumComponents ();
-    auto& knob = p->guardKnob;
+    auto& knob = p->trigKit.guardKnob;
     const auto at = knob.getLocalBounds ().getCentre ().toFloat ();
     const auto now = juce::Time::getCurrentTime ();
-    p->rightPresses.mouseDown (juce::MouseEvent (desktop.getMainMouseSource (), at,
-                                                 juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                                                 &knob, &knob, now, at, now, 1, false));
+    p->trigKit.rightPresses.mouseDown (juce::MouseEvent (desktop.getMainMouseSource (), at,
+                                                         juce::ModifierKeys::rightButtonModifier, 1.0f, 0.0f, 0.0f,
+                                                         0.0f, 0.0f, &knob, &knob, now, at, now, 1, false));
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     test::expectOpenedMenuInLook (p->getLookAndFeel (), before);
 }
@@ -434,12 +435,12 @@ TEST (VoiceTrigControls, TheGuardIsSetFromTwoFastHits)
     TrigPanel p;
     auto& engine = p.host.engine;
     juce::StringArray items;
-    const auto menu = p->buildGuardMenu ();
+    const auto menu = p->trigKit.buildGuardMenu ();
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
         items.add (it.getItem ().text);
     EXPECT_EQ (items, juce::StringArray ("Set from your two fastest hits..."));
     engine.guardResultMs = 55.0f;
-    p->handleGuardMenu (1);
+    p->trigKit.handleGuardMenu (1);
     EXPECT_TRUE (engine.guardMeasuring.load ());
     EXPECT_EQ (engine.guardResultMs.load (), -1.0f) << "the last interval is cleared";
     EXPECT_EQ (p.host.notices.back ().first, "GUARD: play it");
@@ -456,8 +457,8 @@ TEST (VoiceTrigControls, TheGuardIsSetFromTwoFastHits)
     {
         engine.guardResultMs = c.interval;
         p->tick ();
-        EXPECT_EQ (p->pads[0].guardMs, c.guard);
-        EXPECT_EQ (p->guardKnob.getValue (), (double) c.guard);
+        EXPECT_EQ (p->trigKit.pads[0].guardMs, c.guard);
+        EXPECT_EQ (p->trigKit.guardKnob.getValue (), (double) c.guard);
         EXPECT_EQ (p.host.notices.back ().first, "GUARD set from your hands");
         EXPECT_EQ (p.host.notices.back ().second, c.detail);
         EXPECT_EQ (engine.guardResultMs.load (), -1.0f);
@@ -465,7 +466,7 @@ TEST (VoiceTrigControls, TheGuardIsSetFromTwoFastHits)
     engine.guardResultMs = -2.0f;
     p->tick ();
     EXPECT_EQ (p.host.notices.back ().first, "GUARD unchanged");
-    EXPECT_EQ (p->pads[0].guardMs, 250.0f);
+    EXPECT_EQ (p->trigKit.pads[0].guardMs, 250.0f);
 }
 } // namespace quirkstave
 
@@ -474,10 +475,10 @@ namespace quirkstave
 TEST (VoiceTrigControls, TheIdentityWaitOffersThreeChoicesAndNeverLeavesThem)
 {
     TrigPanel p;
-    EXPECT_EQ (p->trigWaitBox.getItemText (2), "Accurate - waits when unsure");
-    p->trigWaitBox.setSelectedId (3, juce::sendNotificationSync);
+    EXPECT_EQ (p->trigKit.trigWaitBox.getItemText (2), "Accurate - waits when unsure");
+    p->trigKit.trigWaitBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (p.host.engine.trigWait.load (), 3);
-    p->trigWaitBox.setSelectedId (0, juce::sendNotificationSync);
+    p->trigKit.trigWaitBox.setSelectedId (0, juce::sendNotificationSync);
     EXPECT_EQ (p.host.engine.trigWait.load (), 1) << "nothing selected reads as the fastest";
 }
 } // namespace quirkstave
@@ -489,12 +490,12 @@ TEST (VoiceTrigControls, TheRejectCellAddsOneRejectPad)
     TrigPanel p;
     const auto cell = p->getLayout ().trigRejectCell;
     ASSERT_FALSE (cell.isEmpty ());
-    EXPECT_TRUE (p->handleTrigPress (cell.getCentre ()));
-    ASSERT_EQ (p->pads.size (), 2u);
-    EXPECT_EQ (p->pads[1].name, "Reject");
-    EXPECT_EQ (p->pads[1].type, 5);
-    EXPECT_FALSE (p->pads[1].vel);
-    EXPECT_EQ (p->trigName.getText (), "Reject") << "selected";
+    EXPECT_TRUE (p->trigKit.handleTrigPress (cell.getCentre ()));
+    ASSERT_EQ (p->trigKit.pads.size (), 2u);
+    EXPECT_EQ (p->trigKit.pads[1].name, "Reject");
+    EXPECT_EQ (p->trigKit.pads[1].type, 5);
+    EXPECT_FALSE (p->trigKit.pads[1].vel);
+    EXPECT_EQ (p->trigKit.trigName.getText (), "Reject") << "selected";
     EXPECT_EQ (p.host.notices.back ().first, "Reject pad added");
     EXPECT_TRUE (p->getLayout ().trigRejectCell.isEmpty ()) << "one Reject pad at most";
 }
@@ -502,21 +503,21 @@ TEST (VoiceTrigControls, TheInputAndOutputCaptionsHeadTheirControls)
 {
     TrigPanel p;
     auto& panel = *p.panel;
-    for (auto* caption : {&panel.trigInputCaption, &panel.trigOutputCaption})
+    for (auto* caption : {&panel.trigKit.trigInputCaption, &panel.trigKit.trigOutputCaption})
     {
         EXPECT_TRUE (caption->isVisible ());
         EXPECT_EQ (caption->getHeight (), 14);
     }
-    EXPECT_EQ (panel.trigInputCaption.getText (), "INPUT - how it hears");
-    EXPECT_EQ (panel.trigOutputCaption.getText (), "OUTPUT - what it plays");
-    EXPECT_LE (panel.trigInputCaption.getBottom (), panel.captureButton.getY ());
-    EXPECT_LE (panel.trigOutputCaption.getBottom (), panel.noteBox.getY ());
-    EXPECT_GE (panel.trigOutputCaption.getY (), panel.captureButton.getBottom ());
-    panel.triggersActive.setToggleState (false, juce::sendNotificationSync);
-    EXPECT_FALSE (panel.trigInputCaption.isVisible ());
-    panel.triggersActive.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (panel.trigKit.trigInputCaption.getText (), "INPUT - how it hears");
+    EXPECT_EQ (panel.trigKit.trigOutputCaption.getText (), "OUTPUT - what it plays");
+    EXPECT_LE (panel.trigKit.trigInputCaption.getBottom (), panel.trigKit.captureButton.getY ());
+    EXPECT_LE (panel.trigKit.trigOutputCaption.getBottom (), panel.trigKit.noteBox.getY ());
+    EXPECT_GE (panel.trigKit.trigOutputCaption.getY (), panel.trigKit.captureButton.getBottom ());
+    panel.trigKit.triggersActive.setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE (panel.trigKit.trigInputCaption.isVisible ());
+    panel.trigKit.triggersActive.setToggleState (true, juce::sendNotificationSync);
     panel.setTab (VoiceSettingsComponent::calTab);
-    EXPECT_FALSE (panel.trigOutputCaption.isVisible ());
+    EXPECT_FALSE (panel.trigKit.trigOutputCaption.isVisible ());
 }
 
 } // namespace quirkstave

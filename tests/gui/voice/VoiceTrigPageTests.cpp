@@ -39,7 +39,7 @@ struct TrigPage
         panel = std::make_unique<VoiceSettingsComponent> (host);
         panel->setSize (480, 850);
         panel->setTab (VoiceSettingsComponent::trigTab);
-        panel->triggersActive.setToggleState (true, juce::sendNotificationSync);
+        panel->trigKit.triggersActive.setToggleState (true, juce::sendNotificationSync);
     }
     VoiceSettingsComponent* operator->() { return panel.get (); }
 };
@@ -60,9 +60,9 @@ TEST (VoiceTrigPage, TheOutputRowMenusTickAndToggleTheirRowsFlags)
     auto& o = p.host.options;
     o.monNotes = true, o.monExpr = false, o.monTrigs = true;
     p.host.capture = {false, true, true, false};
-    EXPECT_EQ (menuItems (p->buildTriggerOutputMenu (1)),
+    EXPECT_EQ (menuItems (p->trigKit.buildTriggerOutputMenu (1)),
                juce::StringArray ({"1 Notes ticked", "2 Expression", "3 Trigger hits ticked"}));
-    EXPECT_EQ (menuItems (p->buildTriggerOutputMenu (0)),
+    EXPECT_EQ (menuItems (p->trigKit.buildTriggerOutputMenu (0)),
                juce::StringArray ({"1 Notes", "2 Expression ticked", "3 Trigger hits ticked"}));
 
     p.host.monitor = true;
@@ -92,7 +92,7 @@ TEST (VoiceTrigPage, TheOutputRowMenusTickAndToggleTheirRowsFlags)
 TEST (VoiceTrigPage, ARightClickOnATakeSlotAuditionsItsAudio)
 {
     TrigPage p;
-    auto& pad = p->pads[0];
+    auto& pad = p->trigKit.pads[0];
     pad.takeCount = 2;
     pad.takeAudio[1].setSize (1, 480);
     p->resized ();
@@ -100,7 +100,7 @@ TEST (VoiceTrigPage, ARightClickOnATakeSlotAuditionsItsAudio)
     p->mouseDown (pressAt (*p.panel, slot[1].getCentre (), rightButton));
     EXPECT_EQ (p.host.auditions, 1);
     EXPECT_EQ (p.host.auditionLength, 480);
-    EXPECT_EQ (p->teachState.replaceTake, -1) << "auditioning arms no redo";
+    EXPECT_EQ (p->trigKit.teachState.replaceTake, -1) << "auditioning arms no redo";
     EXPECT_FALSE (p->captureArmed);
     p->mouseDown (pressAt (*p.panel, slot[0].getCentre (), rightButton));
     EXPECT_EQ (p.host.auditions, 1) << "a take without audio plays nothing";
@@ -114,32 +114,33 @@ TEST (VoiceTrigPage, PadCellsShowTheirSampleAndTheCaptureButtonPulses)
     ASSERT_FALSE (cell.isEmpty ());
     const juce::Point<int> band (cell.getX () + 9, cell.getBottom () - 11);
     const auto without = paintPanel (panel).getPixelAt (band.x, band.y);
-    panel.pads[0].hasSample = true;
-    panel.pads[0].sampleWave.fill (1.0f);
+    panel.trigKit.pads[0].hasSample = true;
+    panel.trigKit.pads[0].sampleWave.fill (1.0f);
     const auto with = paintPanel (panel).getPixelAt (band.x, band.y);
     EXPECT_NE (with.getARGB (), without.getARGB ()) << "the sample's bars";
 
     // The untaught pad invites arming: a green ring around the capture button that breathes.
-    const auto button = panel.captureButton.getBounds ();
+    const auto button = panel.trigKit.captureButton.getBounds ();
     const juce::Point<int> ring (button.getX () - 2, button.getCentreY ());
-    panel.trigPulseAngle = juce::MathConstants<float>::halfPi;
+    panel.trigKit.trigPulseAngle = juce::MathConstants<float>::halfPi;
     const auto bright = paintPanel (panel).getPixelAt (ring.x, ring.y);
-    panel.trigPulseAngle = -juce::MathConstants<float>::halfPi;
+    panel.trigKit.trigPulseAngle = -juce::MathConstants<float>::halfPi;
     const auto dim = paintPanel (panel).getPixelAt (ring.x, ring.y);
     EXPECT_GT (bright.getGreen (), dim.getGreen () + 30)
         << bright.toDisplayString (true) << " " << dim.toDisplayString (true);
     EXPECT_GT (bright.getGreen (), bright.getRed () + 40);
-    const float angle = panel.trigPulseAngle;
+    const float angle = panel.trigKit.trigPulseAngle;
     panel.tick ();
-    EXPECT_NEAR (std::remainder (panel.trigPulseAngle - angle, juce::MathConstants<float>::twoPi), 0.21f, 1e-4f);
+    EXPECT_NEAR (std::remainder (panel.trigKit.trigPulseAngle - angle, juce::MathConstants<float>::twoPi), 0.21f,
+                 1e-4f);
 
     // Armed: a red glow instead.
-    panel.toggleTriggerCapture ();
+    panel.trigKit.toggleTriggerCapture ();
     ASSERT_TRUE (panel.captureArmed);
-    panel.trigPulseAngle = juce::MathConstants<float>::halfPi;
+    panel.trigKit.trigPulseAngle = juce::MathConstants<float>::halfPi;
     const auto armed = paintPanel (panel).getPixelAt (button.getX () - 2, button.getCentreY ());
     EXPECT_GT (armed.getRed (), armed.getGreen () + 20) << armed.toDisplayString (true);
-    panel.toggleTriggerCapture ();
+    panel.trigKit.toggleTriggerCapture ();
 }
 
 } // namespace quirkstave
@@ -198,7 +199,7 @@ struct ScaledTrig
         panel = std::make_unique<VoiceSettingsComponent> (host);
         panel->setSize (scaled (480, scale), scaled (1000, scale));
         panel->setTab (VoiceSettingsComponent::trigTab);
-        panel->triggersActive.setToggleState (true, juce::sendNotificationSync);
+        panel->trigKit.triggersActive.setToggleState (true, juce::sendNotificationSync);
         panel->resized ();
     }
 };
@@ -225,32 +226,35 @@ TEST (VoiceTrigPage, TheGridTheBoxesAndTheKitRowAreLaidOutAtEveryScale)
         EXPECT_TRUE (l.trigPadCells[4].isEmpty ());
         EXPECT_EQ (l.trigNewPadCell, l.trigPadCells[1]);
         EXPECT_EQ (l.trigRejectCell, l.trigPadCells[2]);
-        EXPECT_TRUE (panel.addTriggerButton.getBounds ().isEmpty ()) << "the + cell replaces it";
+        EXPECT_TRUE (panel.trigKit.addTriggerButton.getBounds ().isEmpty ()) << "the + cell replaces it";
 
         // Status line, name row with DELETE at its right.
         EXPECT_EQ (l.trigPadStatus, content.withTop (l.trigPadCells[0].getBottom () + px (6)).withHeight (px (26)));
-        const auto del = panel.deleteTriggerButton.getBounds ();
+        const auto del = panel.trigKit.deleteTriggerButton.getBounds ();
         EXPECT_EQ (del, juce::Rectangle<int> (content.getRight () - px (58), l.trigPadStatus.getBottom () + px (6),
                                               px (58), px (26)));
-        EXPECT_EQ (panel.trigName.getBounds (), del.withX (content.getX ()).withRight (del.getX () - px (6)));
+        EXPECT_EQ (panel.trigKit.trigName.getBounds (), del.withX (content.getX ()).withRight (del.getX () - px (6)));
 
         // INPUT box: caption, capture, take strip, CLEAR and GUARD, then the type chooser.
         const auto in = l.trigInputBox;
         EXPECT_EQ (
             in, content.withTop (del.getBottom () + px (6)).withHeight (px (30) + px (26) + px (18) + px (6) + px (4)));
-        EXPECT_EQ (panel.trigInputCaption.getBounds (), juce::Rectangle<int> (in.getX () + px (6), in.getY () + px (2),
-                                                                              in.getWidth () - 2 * px (6), px (14)));
+        EXPECT_EQ (
+            panel.trigKit.trigInputCaption.getBounds (),
+            juce::Rectangle<int> (in.getX () + px (6), in.getY () + px (2), in.getWidth () - 2 * px (6), px (14)));
         const int rowTop = in.getY () + px (2) + px (14) + px (2);
-        EXPECT_EQ (panel.captureButton.getBounds (),
+        EXPECT_EQ (panel.trigKit.captureButton.getBounds (),
                    juce::Rectangle<int> (in.getX () + px (6), rowTop, px (34), px (30)));
-        EXPECT_EQ (panel.guardKnob.getBounds (),
+        EXPECT_EQ (panel.trigKit.guardKnob.getBounds (),
                    juce::Rectangle<int> (in.getRight () - px (6) - px (52), rowTop - px (2), px (52), px (50)));
-        const auto clear = panel.clearTriggerButton.getBounds ();
-        EXPECT_EQ (clear, juce::Rectangle<int> (panel.guardKnob.getX () - px (10) - px (52), rowTop, px (52), px (30)));
+        const auto clear = panel.trigKit.clearTriggerButton.getBounds ();
+        EXPECT_EQ (clear, juce::Rectangle<int> (panel.trigKit.guardKnob.getX () - px (10) - px (52), rowTop, px (52),
+                                                px (30)));
         EXPECT_EQ (l.trigTakeStrip,
-                   juce::Rectangle<int> (panel.captureButton.getRight () + px (8), rowTop,
-                                         clear.getX () - px (8) - panel.captureButton.getRight () - px (8), px (30)));
-        const auto type = panel.typeBox.getBounds ();
+                   juce::Rectangle<int> (panel.trigKit.captureButton.getRight () + px (8), rowTop,
+                                         clear.getX () - px (8) - panel.trigKit.captureButton.getRight () - px (8),
+                                         px (30)));
+        const auto type = panel.trigKit.typeBox.getBounds ();
         EXPECT_EQ (type.getX (), in.getX () + px (6));
         EXPECT_EQ (type.getHeight (), px (22));
         EXPECT_EQ (type.getCentreY (), rowTop + px (30) + px (4) + px (26) / 2);
@@ -272,21 +276,22 @@ TEST (VoiceTrigPage, TheGridTheBoxesAndTheKitRowAreLaidOutAtEveryScale)
         const auto out = l.trigOutputBox;
         EXPECT_EQ (
             out, content.withTop (in.getBottom () + px (6)).withHeight (px (24) + px (20) + px (18) + px (6) + px (4)));
-        EXPECT_EQ (panel.trigOutputCaption.getY (), out.getY () + px (2));
-        const auto note = panel.noteBox.getBounds ();
+        EXPECT_EQ (panel.trigKit.trigOutputCaption.getY (), out.getY () + px (2));
+        const auto note = panel.trigKit.noteBox.getBounds ();
         EXPECT_EQ (note.getY (), out.getY () + px (18));
         EXPECT_EQ (note.getHeight (), px (24));
         EXPECT_GE (note.getWidth (), px (120));
-        EXPECT_EQ (panel.sampleButton.getBounds (),
+        EXPECT_EQ (panel.trigKit.sampleButton.getBounds (),
                    note.withX (note.getRight () + px (4)).withRight (out.getRight () - px (6)));
-        EXPECT_EQ (panel.velFromHit.getBounds (),
+        EXPECT_EQ (panel.trigKit.velFromHit.getBounds (),
                    juce::Rectangle<int> (out.getX () + px (6), note.getBottom () + px (4), px (126), px (20)));
-        EXPECT_EQ (panel.cutSelfToggle.getBounds (),
-                   panel.velFromHit.getBounds ().withX (panel.velFromHit.getRight () + px (4)).withWidth (px (84)));
-        const auto save = panel.saveKitButton.getBounds ();
+        EXPECT_EQ (panel.trigKit.cutSelfToggle.getBounds (), panel.trigKit.velFromHit.getBounds ()
+                                                                 .withX (panel.trigKit.velFromHit.getRight () + px (4))
+                                                                 .withWidth (px (84)));
+        const auto save = panel.trigKit.saveKitButton.getBounds ();
         EXPECT_EQ (save, juce::Rectangle<int> (content.getX (), out.getBottom () + px (8), px (74), px (22)));
-        EXPECT_EQ (panel.loadKitButton.getBounds (), save.withX (save.getRight () + px (4)));
-        EXPECT_EQ (panel.kitLabel.getX (), panel.loadKitButton.getRight () + px (8));
+        EXPECT_EQ (panel.trigKit.loadKitButton.getBounds (), save.withX (save.getRight () + px (4)));
+        EXPECT_EQ (panel.trigKit.kitLabel.getX (), panel.trigKit.loadKitButton.getRight () + px (8));
 
         EXPECT_EQ (l.contentHeight, px (30) + px (26) + px (26) + px (26) + px (24) + px (22) + px (20) + px (18)
                                         + px (18) + px (10) + px (8) + 5 * px (6) + px (4) + px (4) + px (52) + px (12)
@@ -310,9 +315,9 @@ TEST (VoiceTrigPage, TheGridGrowsToTwoRowsAndStopsAtEightCells)
     {
         ScaledTrig t (1.0f);
         auto& panel = *t.panel;
-        panel.pads.resize ((size_t) c.pads);
+        panel.trigKit.pads.resize ((size_t) c.pads);
         if (c.reject)
-            panel.pads.back ().type = 5;
+            panel.trigKit.pads.back ().type = 5;
         panel.resized ();
         const auto& l = panel.getLayout ();
         SCOPED_TRACE (juce::String (c.pads) + (c.reject ? " with Reject" : ""));
@@ -331,9 +336,9 @@ TEST (VoiceTrigPage, TheGridGrowsToTwoRowsAndStopsAtEightCells)
     // A press on "+" adds a pad and selects it.
     ScaledTrig t (1.0f);
     auto& panel = *t.panel;
-    EXPECT_TRUE (panel.handleTrigPress (panel.getLayout ().trigNewPadCell.getCentre ()));
-    ASSERT_EQ (panel.pads.size (), 2u);
-    EXPECT_EQ (panel.trigName.getText (), "Trigger 2");
+    EXPECT_TRUE (panel.trigKit.handleTrigPress (panel.getLayout ().trigNewPadCell.getCentre ()));
+    ASSERT_EQ (panel.trigKit.pads.size (), 2u);
+    EXPECT_EQ (panel.trigKit.trigName.getText (), "Trigger 2");
     EXPECT_EQ (panel.getLayout ().trigNewPadCell, panel.getLayout ().trigPadCells[2]);
 }
 
@@ -345,11 +350,11 @@ TEST (VoiceTrigPage, CellsBoxesAndTheirPulsePaintAsLaidOutAtEveryScale)
         auto& panel = *t.panel;
         const auto px = [s] (int v) { return scaled (v, s); };
         SCOPED_TRACE (s);
-        panel.pads[0].takeCount = 6;
+        panel.trigKit.pads[0].takeCount = 6;
         for (int k = 0; k < 6; ++k)
-            setTake (panel.pads[0], k, 0.01 * k);
+            setTake (panel.trigKit.pads[0], k, 0.01 * k);
         panel.resized ();
-        panel.trigPulseAngle = juce::MathConstants<float>::halfPi;
+        panel.trigKit.trigPulseAngle = juce::MathConstants<float>::halfPi;
         const auto image = paintPanel (panel);
         writeSnapshot (image, "voice-panel-TRIG-layout@" + juce::String ((int) s) + "x.png");
         const auto& l = panel.getLayout ();
@@ -382,9 +387,9 @@ TEST (VoiceTrigPage, CellsBoxesAndTheirPulsePaintAsLaidOutAtEveryScale)
         // The taught pad's first card does not pulse; an untaught one breathes green.
         const juce::Point<int> edge (box.getX (), box.getCentreY () + px (4));
         const auto still = image.getPixelAt (edge.x, edge.y);
-        panel.pads[0].takeCount = 0;
+        panel.trigKit.pads[0].takeCount = 0;
         const auto bright = paintPanel (panel).getPixelAt (edge.x, edge.y);
-        panel.trigPulseAngle = -juce::MathConstants<float>::halfPi;
+        panel.trigKit.trigPulseAngle = -juce::MathConstants<float>::halfPi;
         const auto dim = paintPanel (panel).getPixelAt (edge.x, edge.y);
         EXPECT_GT (bright.getGreen (), dim.getGreen () + 20)
             << bright.toDisplayString (true) << " " << dim.toDisplayString (true);
@@ -400,15 +405,15 @@ TEST (VoiceTrigPage, TheTakeStripShowsEachTakesConsistencyAndConfusion)
         ScaledTrig t (s);
         auto& panel = *t.panel;
         SCOPED_TRACE (s);
-        auto& pad = panel.pads[0];
+        auto& pad = panel.trigKit.pads[0];
         setTake (pad, 0, 0.0);
         setTake (pad, 1, 0.1);
         setTake (pad, 2, 1.0); // the odd one
         setTake (pad, 3, 0.05);
-        panel.pads.push_back ({});
-        panel.pads[1].name = "Snare";
-        setTake (panel.pads[1], 0, 1.0); // take 2 sounds just like it
-        panel.selectPad (0);
+        panel.trigKit.pads.push_back ({});
+        panel.trigKit.pads[1].name = "Snare";
+        setTake (panel.trigKit.pads[1], 0, 1.0); // take 2 sounds just like it
+        panel.trigKit.selectPad (0);
         panel.resized ();
         const auto image = paintPanel (panel);
         writeSnapshot (image, "voice-panel-TRIG-takes@" + juce::String ((int) s) + "x.png");
@@ -431,13 +436,13 @@ TEST (VoiceTrigPage, TheTakeStripShowsEachTakesConsistencyAndConfusion)
         EXPECT_LE (edge (0).getRed (), edge (0).getGreen () + 40) << edge (0).toDisplayString (true);
         EXPECT_EQ (edge (7).getARGB (), juce::Colour (0xff141922).getARGB ());
         // Armed to replace the confusable take: white wins over red.
-        panel.teachState.replaceTake = 2;
-        panel.toggleTriggerCapture ();
+        panel.trigKit.teachState.replaceTake = 2;
+        panel.trigKit.toggleTriggerCapture ();
         ASSERT_TRUE (panel.captureArmed);
         const auto replacing = paintPanel (panel).getPixelAt (slots[2].getX (), slots[2].getCentreY ());
         EXPECT_GT (std::min ({replacing.getRed (), replacing.getGreen (), replacing.getBlue ()}), 180)
             << replacing.toDisplayString (true);
-        panel.toggleTriggerCapture ();
+        panel.trigKit.toggleTriggerCapture ();
     }
 }
 
@@ -466,31 +471,31 @@ TEST (VoiceTrigPage, TheHeaderTeachesWhileArmedAndElseShowsTheLastDecision)
     const auto slateText = [] (juce::Colour c)
     { return c.getPerceivedBrightness () > 0.3f && c.getBlue () >= c.getGreen () && c.getGreen () > c.getRed (); };
 
-    panel.lastHitReadout = "FIRED Kick";
+    panel.trigKit.lastHitReadout = "FIRED Kick";
     auto image = paintPanel (panel);
     EXPECT_TRUE (accentText (brightest (image, upper))) << "a fired pad reads in the accent";
     EXPECT_EQ (brightest (image, lower), juce::Colour ()) << "no advice";
-    panel.lastHitReadout = "too quiet";
-    panel.lastHitAdvice = "Too quiet for Kick";
+    panel.trigKit.lastHitReadout = "too quiet";
+    panel.trigKit.lastHitAdvice = "Too quiet for Kick";
     image = paintPanel (panel);
     EXPECT_TRUE (slateText (brightest (image, upper))) << brightest (image, upper).toDisplayString (true);
     EXPECT_TRUE (slateText (brightest (image, lower))) << brightest (image, lower).toDisplayString (true);
 
-    panel.toggleTriggerCapture ();
+    panel.trigKit.toggleTriggerCapture ();
     ASSERT_TRUE (panel.captureArmed);
     image = paintPanel (panel);
     writeSnapshot (image, "voice-panel-TRIG-teaching.png");
     EXPECT_TRUE (accentText (brightest (image, upper))) << "TEACHING in the accent";
     EXPECT_TRUE (slateText (brightest (image, lower))) << "the hint";
-    panel.toggleTriggerCapture ();
+    panel.trigKit.toggleTriggerCapture ();
 }
 
 TEST (VoiceTrigPage, ARejectPadIsRedAndSaysItSilencesNoises)
 {
     ScaledTrig t (1.0f);
     auto& panel = *t.panel;
-    ASSERT_TRUE (panel.handleTrigPress (panel.getLayout ().trigRejectCell.getCentre ()));
-    ASSERT_EQ (panel.pads.size (), 2u);
+    ASSERT_TRUE (panel.trigKit.handleTrigPress (panel.getLayout ().trigRejectCell.getCentre ()));
+    ASSERT_EQ (panel.trigKit.pads.size (), 2u);
     const auto& l = panel.getLayout ();
     const auto image = paintPanel (panel);
     // The foot lines: the selected Reject pad's "silences noises" in red, the Kick's note in slate.
@@ -521,14 +526,14 @@ TEST (VoiceTrigPage, SwitchedOffThePageSaysSoAndDrawsNothingElse)
 {
     ScaledTrig t (1.0f);
     auto& panel = *t.panel;
-    panel.triggersActive.setToggleState (false, juce::sendNotificationSync);
+    panel.trigKit.triggersActive.setToggleState (false, juce::sendNotificationSync);
     panel.resized ();
     const auto& l = panel.getLayout ();
     ASSERT_FALSE (l.trigInactive.isEmpty ());
     for (const auto& cell : l.trigPadCells)
         EXPECT_TRUE (cell.isEmpty ());
     EXPECT_TRUE (l.trigInputBox.isEmpty ());
-    EXPECT_TRUE (panel.captureButton.getBounds ().isEmpty ());
+    EXPECT_TRUE (panel.trigKit.captureButton.getBounds ().isEmpty ());
     const auto image = paintPanel (panel);
     writeSnapshot (image, "voice-panel-TRIG-off.png");
     const auto text = l.trigInactive.reduced (18, 10);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "gui/kit/VoiceKnob.h"
+#include "gui/kit/VoiceStyle.h"
+#include "gui/voice/CurvePad.h"
+#include "gui/voice/PanelMath.h"
+#include "gui/voice/TakeDragRow.h"
+#include "gui/voice/VoiceLnF.h"
+#include "gui/voice/VoicePanelHost.h"
+#include "gui/voice/VowelMap.h"
+#include "voice/setup/GuidedSetup.h"
+#include "voice/setup/TriggerTeaching.h"
+#include <array>
+#include <juce_dsp/juce_dsp.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+class VoiceSettingsComponent;
+
+/** The round-trip latency test: its button and label, its states and clock values, stepped by the tick. Message thread
+ * only. */
+class VoicePanelRoundTrip
+{
+public:
+    explicit VoicePanelRoundTrip (VoiceSettingsComponent& owner) : panel (owner) {}
+
+    VoiceSettingsComponent& panel;
+
+    // The round-trip test.
+    juce::TextButton roundTripButton{"Measure round-trip (beep)"};
+    juce::Label roundTripLabel;
+    int roundTripState = 0;
+    double systemLoopMs = -1.0;
+    bool sensitivitySaved = false;
+    float savedSensitivity = 0.0f;
+    void startRoundTrip ();
+    void measureRoundTrip ();
+    void finishRoundTrip (const juce::String& title, const juce::String& detail);
+    /** Clock values of the test, in high-resolution ticks (tests move them). */
+    std::int64_t roundTripWaitStart = 0, roundTripEmitTime = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (VoicePanelRoundTrip)
+};
+
+} // namespace quirkstave
