@@ -32,6 +32,8 @@
 #include "gui/roll/RollHeldPresses.h"
 #include "gui/roll/RollHostSlot.h"
 #include "gui/roll/RollIconArt.h"
+#include "gui/roll/RollKeyPanelCalls.h"
+#include "gui/roll/RollKeyViewCalls.h"
 #include "gui/roll/RollKeyboardNotes.h"
 #include "gui/roll/RollKeys.h"
 #include "gui/roll/RollLaneLfos.h"
@@ -194,6 +196,33 @@ private:
     /** The roll as the extensions', the Note Design card's, the Expression panel's and the note
         menu's calls. */
     RollPanelSeams panelSeams{controllersOwner};
+
+    /** The roll as the keys' own calls (gui/roll/RollKeySeams.cpp). */
+    class KeySeams final : public RollKeyPanelCalls, public RollKeyViewCalls
+    {
+    public:
+        explicit KeySeams (PianoRollEditor& r) noexcept : roll (r) {}
+        bool anyOverlayOpen () const noexcept override;
+        bool isExpressionPanelVisible () const override;
+        void cancelExpressionPanel () override;
+        void closeHexColourEntry (bool apply) override;
+        void startEyedropper (bool on) override;
+        bool freeTransformKeyPressed (const juce::KeyPress& key) override;
+        void startFreeTransform () override;
+        void showOscilloscope () override;
+        void closeAllOscilloscopes () override;
+        bool undoRedo (bool redo) override;
+        void syncViewAfterUndo () override;
+        void clearHoverTip () override;
+        void scrollBy (float beats) override;
+        void scrollRowsByKey (int direction) override;
+        void updateToolHint () override;
+        const RollIconArt& iconArt () const noexcept override;
+
+    private:
+        PianoRollEditor& roll;
+    };
+    KeySeams keySeams{controllersOwner};
 
     /** The roll's own entry points the click chain and the menus are given; each forwards to the
         roll (gui/roll/RollClickSeams.cpp). */
@@ -562,7 +591,15 @@ public:
     RollCcLanes ccLaneMenus{pointerContext, lanePanel};
     /** Dragged and dropped files: sketches, notes, pictures and audio (gui/roll/RollFileDrops.h). */
     RollFileDrops fileDrops{pointerContext, designPanel, imagePanel, playheadPicture, tick, toolState, controllerSeams};
-    RollKeys keyDispatch{controllersOwner};
+    RollKeys keyDispatch{
+        pointerContext,
+        {adjustTiming,      extensions,     toolWindows,  detuneTool,     stampPalette, noteDesignPanel,
+         designPanel,       exportOverlay,  pointEditing, lfoWindow,      launchers,    expression,
+         keyboardNotes,     editCommands,   simplify,     lanePanel,      painter,      pitchOps,
+         gestures,          scanPanelParts, perform,      chrome,         states,       stampSound,
+         chordPaletteState, tick,           notices,      playbackHeader, readouts,     cursors},
+        keySeams,
+        keySeams};
     RollKeyboardNotes keyboardNotes{pointerContext, gestures, readouts, toolWindows, stampSound};
     /** The notes under a scrubbed beat and the Stamp's chord being placed, sounding. */
     RollDragAudition dragAudition{pointerContext, gestures, keyboardNotes, stampPalette, stampSound, controllerSeams};

@@ -2,18 +2,51 @@
 
 #include "model/ThreadContract.h"
 
+#include "gui/paint/RollView.h"
 #include "gui/roll/HostSpaceKey.h"
-#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollAdjustTiming.h"
+#include "gui/roll/RollCallbacks.h"
+#include "gui/roll/RollChrome.h"
+#include "gui/roll/RollCursors.h"
+#include "gui/roll/RollDetune.h"
+#include "gui/roll/RollEditCommands.h"
+#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollEquation.h"
+#include "gui/roll/RollExpressionPanel.h"
+#include "gui/roll/RollExtensions.h"
 #include "gui/roll/RollFreeTransform.h"
+#include "gui/roll/RollKeyPanelCalls.h"
+#include "gui/roll/RollKeyViewCalls.h"
+#include "gui/roll/RollKeyboardNotes.h"
 #include "gui/roll/RollLaneClipboard.h"
+#include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollLfoKeys.h"
+#include "gui/roll/RollLfoWindow.h"
+#include "gui/roll/RollNotices.h"
+#include "gui/roll/RollPanels.h"
+#include "gui/roll/RollPerform.h"
+#include "gui/roll/RollPlaybackHeader.h"
+#include "gui/roll/RollPointEditing.h"
+#include "gui/roll/RollReadouts.h"
 #include "gui/roll/RollScanPanel.h"
 #include "gui/roll/RollSimplifyKey.h"
+#include "gui/roll/RollStampPalette.h"
+#include "gui/roll/RollStates.h"
+#include "gui/roll/RollTick.h"
 #include "gui/roll/RollToolWindowTypes.h"
+#include "gui/roll/RollToolWindows.h"
+#include "gui/roll/RollViewSettings.h"
+#include "gui/roll/StampSound.h"
+#include "gui/roll/design/DesignPanel.h"
+#include "gui/roll/design/NoteDesignPanel.h"
+#include "gui/roll/pointer/ExportOverlay.h"
+#include "gui/roll/pointer/RollGestures.h"
+#include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/harmony/StampPalette.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
+#include "tools/harmony/ChordTypes.h"
 
 namespace quirkstave
 {
@@ -66,12 +99,12 @@ bool RollKeys::isCtrlMainKey (int action, const juce::KeyPress& key) const
 
 bool RollKeys::notesSelected () const
 {
-    return ! roll.rollView.selectedNoteIds.empty ();
+    return ! ctx.view.selectedNoteIds.empty ();
 }
 
 bool RollKeys::anythingSelected () const
 {
-    const auto& v = roll.rollView;
+    const auto& v = ctx.view;
     return ! v.selectedNoteIds.empty () || v.focusedNoteId >= 0 || ! v.selectedPoints.empty ()
            || ! v.selectedSegments.empty ();
 }
@@ -83,52 +116,52 @@ bool RollKeys::keyPressed (const juce::KeyPress& key)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (stageA (key))
         return true;
-    if (roll.panels.shortcutsOverlayOpen)
+    if (ctx.panels.shortcutsOverlayOpen)
         return overlayKey (key);
-    if (roll.stampPalette.handleKey (key))
+    if (parts.stampPalette.handleKey (key))
         return true;
     return nameFields (key) || escapeAndEnter (key) || heldNotes (key) || commands (key) || toolsAndViews (key);
 }
 
 bool RollKeys::stageA (const juce::KeyPress& key)
 {
-    auto& tools = roll.toolWindows;
+    auto& tools = parts.toolWindows;
     // The open Adjust Timing panel keeps every key, also when the roll has the focus.
-    if (roll.adjustTiming.isOpen ())
+    if (parts.adjustTiming.isOpen ())
     {
         const int code = key.getKeyCode ();
         if (code == juce::KeyPress::returnKey || code == juce::KeyPress::escapeKey)
-            roll.adjustTiming.close (code == juce::KeyPress::returnKey);
+            parts.adjustTiming.close (code == juce::KeyPress::returnKey);
         else if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
-            roll.adjustTiming.step (code == juce::KeyPress::upKey ? 1 : -1);
-        roll.repaint ();
+            parts.adjustTiming.step (code == juce::KeyPress::upKey ? 1 : -1);
+        ctx.surface.repaint ();
         return true;
     }
-    if (roll.extensions.handleExtensionShortcut (key))
+    if (parts.extensions.handleExtensionShortcut (key))
         return true;
     if (is (key, 't', ctrl | shift))
     {
-        const auto& view = roll.rollView;
-        roll.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
-                                    ? AdjustTimingTarget::notes
-                                    : AdjustTimingTarget::pitchPoints);
+        const auto& view = ctx.view;
+        parts.adjustTiming.show (view.selectedPoints.empty () && view.selectedSegments.empty ()
+                                     ? AdjustTimingTarget::notes
+                                     : AdjustTimingTarget::pitchPoints);
         return true;
     }
-    if (roll.panels.shortcutsOverlayOpen)
+    if (ctx.panels.shortcutsOverlayOpen)
         return false;
     // Free Transform holds moved notes not yet applied: its keys, and every other key but Space.
     if (tools.freeTransformPending)
     {
-        if (! roll.freeTransformKeyPressed (key))
+        if (! panelCalls.freeTransformKeyPressed (key))
             return false; // Space
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
-    if (roll.detuneTool.keyPressed (key))
+    if (parts.detuneTool.keyPressed (key))
         return true;
     if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
     {
-        roll.startFreeTransform ();
+        panelCalls.startFreeTransform ();
         return true;
     }
     return false;
@@ -136,7 +169,7 @@ bool RollKeys::stageA (const juce::KeyPress& key)
 
 bool RollKeys::overlayKey (const juce::KeyPress& key)
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     auto& registry = ShortcutRegistry::instance ();
     const auto c = key.getTextCharacter ();
     if (panels.shortcutCustomizeMode && panels.shortcutRebindActive)
@@ -197,70 +230,70 @@ bool RollKeys::overlayKey (const juce::KeyPress& key)
         panels.shortcutSearchText += juce::String::charToString (c);
         panels.shortcutScroll = 0.0f;
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
     return true;
 }
 
 void RollKeys::toggleShortcutsOverlay ()
 {
-    auto& panels = roll.panels;
+    auto& panels = ctx.panels;
     panels.shortcutsOverlayOpen = ! panels.shortcutsOverlayOpen;
     panels.shortcutSearchText = {};
     panels.shortcutScroll = 0.0f;
     panels.shortcutCategory = 0;
     if (! panels.shortcutsOverlayOpen)
         panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 bool RollKeys::nameFields (const juce::KeyPress& key)
 {
     // The Note Design card's and the Design panel's name fields keep their own keys.
-    if (roll.noteDesignPanel.open
-        && (roll.noteDesignPanel.design.namingDesign || roll.noteDesignPanel.design.namingGradient))
-        return roll.noteDesignPanel.key (key) || true;
-    if (roll.designPanel.open && roll.designPanel.saveEntryOpen)
-        return roll.designPanel.key (key) || true;
+    if (parts.noteDesignPanel.open
+        && (parts.noteDesignPanel.design.namingDesign || parts.noteDesignPanel.design.namingGradient))
+        return parts.noteDesignPanel.key (key) || true;
+    if (parts.designPanel.open && parts.designPanel.saveEntryOpen)
+        return parts.designPanel.key (key) || true;
     return false;
 }
 
 bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
 {
-    auto& tools = roll.toolWindows;
-    auto& launchers = roll.launchers;
+    auto& tools = parts.toolWindows;
+    auto& launchers = parts.launchers;
     if (isEscape (key))
     {
-        if (roll.exportOverlay.isOpen ())
+        if (parts.exportOverlay.isOpen ())
         {
-            roll.exportOverlay.close ();
+            parts.exportOverlay.close ();
             return true;
         }
-        if (roll.designPanel.open)
+        if (parts.designPanel.open)
         {
-            roll.designPanel.close ();
-            roll.closeHexColourEntry (false);
-            roll.startEyedropper (false);
+            parts.designPanel.close ();
+            panelCalls.closeHexColourEntry (false);
+            panelCalls.startEyedropper (false);
             return true;
         }
-        if (roll.noteDesignPanel.open && roll.noteDesignPanel.key (key))
+        if (parts.noteDesignPanel.open && parts.noteDesignPanel.key (key))
             return true;
-        if (roll.panels.cameraSettingsOpen)
+        if (ctx.panels.cameraSettingsOpen)
         {
-            roll.panels.cameraSettingsOpen = false;
-            roll.repaint ();
+            ctx.panels.cameraSettingsOpen = false;
+            ctx.surface.repaint ();
             return true;
         }
-        if (roll.panels.mpeRecordModalOpen)
+        if (ctx.panels.mpeRecordModalOpen)
         {
-            roll.panels.hideMpeRecordModal ();
+            ctx.panels.hideMpeRecordModal ();
             return true;
         }
-        if (roll.pointEditing.key (key))
+        if (parts.pointEditing.key (key))
             return true;
         const auto showing = [] (const auto& w) { return RollToolWindows::isToolWindowShowing (w.get ()); };
         if (showing (tools.lfoDialog))
         {
-            roll.lfoWindow.cancel ();
+            parts.lfoWindow.cancel ();
             return true;
         }
         if (showing (tools.rampDialog))
@@ -268,9 +301,9 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
             launchers.cancelRamp ();
             return true;
         }
-        if (roll.isExpressionPanelVisible ())
+        if (panelCalls.isExpressionPanelVisible ())
         {
-            roll.cancelExpressionPanel ();
+            panelCalls.cancelExpressionPanel ();
             return true;
         }
         if (showing (tools.strumDialog))
@@ -295,35 +328,35 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
         if (showing (tools.tuneDialog))
         {
-            roll.toolWindows.closeToolDialog (tools.tuneDialog);
+            parts.toolWindows.closeToolDialog (tools.tuneDialog);
             return true;
         }
         if (showing (tools.equationDialog))
         {
-            equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+            equationtool::closeEquationDialog (ctx, parts.toolWindows, parts.painter);
             return true;
         }
-        laneclipboard::clearRulers (roll.pointerContext, roll.lanePanel);
-        if (roll.getHost () != nullptr)
+        laneclipboard::clearRulers (ctx, parts.lanePanel);
+        if (ctx.host () != nullptr)
         {
             stopAll ();
-            roll.repaint ();
+            ctx.surface.repaint ();
             return true;
         }
     }
-    auto& expression = roll.expression;
+    auto& expression = parts.expression;
     if (is (key, juce::KeyPress::returnKey) && expression.exprCutChip != nullptr)
     {
         // Enter settles the cut as the chip shows it.
-        roll.removeChildComponent (expression.exprCutChip.get ());
+        ctx.surface.removeChildComponent (expression.exprCutChip.get ());
         expression.exprCutChip.reset ();
         expression.exprCutPieces.clear ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
-    if (codeIs (key, juce::KeyPress::returnKey) && roll.isExpressionPanelVisible () && roll.expression.isOpen ())
+    if (codeIs (key, juce::KeyPress::returnKey) && panelCalls.isExpressionPanelVisible () && parts.expression.isOpen ())
     {
-        if (auto& apply = roll.expression.exprPanel->onApply)
+        if (auto& apply = parts.expression.exprPanel->onApply)
             apply ();
         return true;
     }
@@ -332,8 +365,8 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
 
 bool RollKeys::heldNotes (const juce::KeyPress& key)
 {
-    auto& notes = roll.keyboardNotes;
-    if (notes.computerKeyboardMidiOn && roll.getHost () != nullptr && ! key.getModifiers ().isCtrlDown ())
+    auto& notes = parts.keyboardNotes;
+    if (notes.computerKeyboardMidiOn && ctx.host () != nullptr && ! key.getModifiers ().isCtrlDown ())
     {
         if (notes.playComputerKeyboardNote (key))
             return true;
@@ -352,37 +385,37 @@ bool RollKeys::heldNotes (const juce::KeyPress& key)
 
 bool RollKeys::commands (const juce::KeyPress& key)
 {
-    auto& edits = roll.editCommands;
-    auto& launchers = roll.launchers;
-    auto& view = roll.rollView;
-    auto& sequence = roll.getSequence ();
+    auto& edits = parts.editCommands;
+    auto& launchers = parts.launchers;
+    auto& view = ctx.view;
+    auto& sequence = ctx.edits.sequence ();
 
     if (is (key, 's', ctrl))
     {
-        if (roll.onSave)
-            roll.onSave ();
+        if (ctx.calls.windowCallbacks ().onSave)
+            ctx.calls.windowCallbacks ().onSave ();
         else
-            roll.exportOverlay.open (ExportOverlay::sketch);
+            parts.exportOverlay.open (ExportOverlay::sketch);
         return true;
     }
     const bool undo = is (key, 'z', ctrl), redo = is (key, 'z', ctrl | shift) || is (key, 'y', ctrl);
     if (undo || redo)
     {
-        if (roll.undoRedo (redo))
+        if (viewCalls.undoRedo (redo))
             return true;
         if (redo ? sequence.canRedo () : sequence.canUndo ())
         {
-            roll.clearHoverTip ();
+            viewCalls.clearHoverTip ();
             // The step may bring deleted notes back: their delete pops must not go on over them.
-            roll.clearHoverGhosts ();
+            ctx.calls.clearHoverGhosts ();
             if (redo)
                 sequence.redo ();
             else
                 sequence.undo ();
-            roll.syncViewAfterUndo ();
-            roll.syncFromModel ();
+            viewCalls.syncViewAfterUndo ();
+            ctx.edits.syncFromModel ();
             edits.dropStaleHoverAndSelection ();
-            roll.repaint ();
+            ctx.surface.repaint ();
         }
         return true;
     }
@@ -395,7 +428,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
     {
         if (notesSelected ())
             launchers.quickRamp ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (isCtrlMainKey (ShortcutAction::quickRamp, key))
@@ -410,18 +443,18 @@ bool RollKeys::commands (const juce::KeyPress& key)
             launchers.showGrooveDialog ();
         return true;
     }
-    if (is (key, 'q', ctrl) && simplifykey::simplifyShortcut (roll.rollView, roll.simplify, roll.lanePanel))
+    if (is (key, 'q', ctrl) && simplifykey::simplifyShortcut (ctx.view, parts.simplify, parts.lanePanel))
         return true;
     if (is (key, 'q', shift))
     {
-        if (! RollToolWindows::isToolWindowShowing (roll.toolWindows.quantizeDialog.get ()) && notesSelected ())
+        if (! RollToolWindows::isToolWindowShowing (parts.toolWindows.quantizeDialog.get ()) && notesSelected ())
             launchers.showQuantizeDialog ();
         return true;
     }
     if (is (key, 'q'))
     {
         // With the window open, Q is its Apply; else it repeats the last quantize.
-        if (auto* open = roll.toolWindows.quantizeDialog.get (); RollToolWindows::isToolWindowShowing (open))
+        if (auto* open = parts.toolWindows.quantizeDialog.get (); RollToolWindows::isToolWindowShowing (open))
             open->apply ();
         else if (notesSelected ())
             launchers.repeatQuantize ();
@@ -432,10 +465,10 @@ bool RollKeys::commands (const juce::KeyPress& key)
     if (matches (ShortcutAction::strum, key) && notesSelected ())
     {
         if (launchers.lastStrum.valid)
-            roll.repeatLastStrum ();
+            ctx.calls.repeatLastStrum ();
         else
             launchers.showStrumDialog ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (isCtrlMainKey (ShortcutAction::strum, key) && notesSelected ())
@@ -458,17 +491,17 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (matches (ShortcutAction::repeatTimingAdjust, key))
     {
-        roll.adjustTiming.repeat ();
+        parts.adjustTiming.repeat ();
         return true;
     }
     if (matches (ShortcutAction::equation, key))
     {
-        equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);
+        equationtool::showEquationDialog (ctx, parts.toolWindows, parts.painter);
         return true;
     }
     if (matches (ShortcutAction::expressionTool, key))
     {
-        roll.expression.expressionShortcut ();
+        parts.expression.expressionShortcut ();
         return true;
     }
     if (matches (ShortcutAction::unison, key) && notesSelected ())
@@ -498,7 +531,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
     }
     if (is (key, 'c', ctrl))
     {
-        if (! laneclipboard::copyRange (roll.pointerContext, roll.lanePanel))
+        if (! laneclipboard::copyRange (ctx, parts.lanePanel))
             edits.copy ();
         return true;
     }
@@ -507,7 +540,7 @@ bool RollKeys::commands (const juce::KeyPress& key)
         edits.cut ();
         return true;
     }
-    if (is (key, 'v', ctrl) && laneclipboard::paste (roll.pointerContext, roll.lanePanel, roll.pitchOps))
+    if (is (key, 'v', ctrl) && laneclipboard::paste (ctx, parts.lanePanel, parts.pitchOps))
         return true;
     if (is (key, 'v', ctrl) || is (key, 'v', ctrl | shift))
     {
@@ -527,9 +560,9 @@ bool RollKeys::commands (const juce::KeyPress& key)
     if (is (key, 'p', shift))
     {
         view.pitchPointsHidden = ! view.pitchPointsHidden;
-        roll.gestures.contextHint = view.pitchPointsHidden ? "Pitch points hidden  |  Shift+P to show"
-                                                           : "Pitch points shown  |  Shift+P to hide";
-        roll.repaint ();
+        parts.gestures.contextHint = view.pitchPointsHidden ? "Pitch points hidden  |  Shift+P to show"
+                                                            : "Pitch points shown  |  Shift+P to hide";
+        ctx.surface.repaint ();
         return true;
     }
     return false;
@@ -537,19 +570,19 @@ bool RollKeys::commands (const juce::KeyPress& key)
 
 void RollKeys::setTool (int tool)
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     if (tool == 0)
         previousTool = view.currentTool;
     view.currentTool = tool;
-    roll.gestures.contextHint = {};
-    roll.gestures.restoreToolCursor ();
-    roll.repaint ();
+    parts.gestures.contextHint = {};
+    parts.gestures.restoreToolCursor ();
+    ctx.surface.repaint ();
 }
 
 bool RollKeys::toolsAndViews (const juce::KeyPress& key)
 {
-    auto& view = roll.rollView;
-    auto& edits = roll.editCommands;
+    auto& view = ctx.view;
+    auto& edits = parts.editCommands;
     const auto mods = key.getModifiers ();
 
     static constexpr std::pair<int, int> toolKeys[] = {{ShortcutAction::toolPoint, 1},  {ShortcutAction::toolPencil, 0},
@@ -566,12 +599,12 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
     {
         performWheelTarget = (performWheelTarget + 1) % 4;
         performWheelAccumulated = 0.0f;
-        roll.perform.expressionTarget = performWheelTarget;
-        roll.perform.expressionValue = 0.0;
-        roll.repaint ();
+        parts.perform.expressionTarget = performWheelTarget;
+        parts.perform.expressionValue = 0.0;
+        ctx.surface.repaint ();
         return true;
     }
-    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (roll.scanPanelParts))
+    if (matches (ShortcutAction::toggleScanAB, key) && toggleScanAB (parts.scanPanelParts))
         return true;
     if (matches (ShortcutAction::toggleHelp, key))
     {
@@ -582,8 +615,8 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
     {
         view.followMode = view.followMode != 0 ? 0 : 1;
         if (view.followMode == 0)
-            roll.followNoteId = -1;
-        roll.repaint ();
+            ctx.calls.viewSettings ().followNoteId = -1;
+        ctx.surface.repaint ();
         return true;
     }
     if (matches (ShortcutAction::zoomToFit, key))
@@ -613,31 +646,31 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
     if (matches (ShortcutAction::quickJoin, key))
     {
         if (view.selectedNoteIds.size () > 1)
-            roll.launchers.joinSelection ();
+            parts.launchers.joinSelection ();
         return true;
     }
     if (isCtrlMainKey (ShortcutAction::quickJoin, key))
     {
-        roll.launchers.showJoinSettingsDialog ();
-        roll.repaint ();
+        parts.launchers.showJoinSettingsDialog ();
+        ctx.surface.repaint ();
         return true;
     }
     if (matches (ShortcutAction::quickLFO, key) || isCtrlMainKey (ShortcutAction::quickLFO, key))
-        return lfokeys::quickLfoKey (roll.pointerContext, roll.lfoWindow, mods.isCtrlDown ());
+        return lfokeys::quickLfoKey (ctx, parts.lfoWindow, mods.isCtrlDown ());
     if (matches (ShortcutAction::toggleOscilloscope, key))
     {
         if (mods.isShiftDown ())
-            roll.closeAllOscilloscopes ();
+            panelCalls.closeAllOscilloscopes ();
         else
         {
-            const auto before = roll.toolWindows.oscilloscopes.size ();
-            roll.showOscilloscope ();
+            const auto before = parts.toolWindows.oscilloscopes.size ();
+            panelCalls.showOscilloscope ();
             // Opened while notes are selected, the new window follows the first of them.
-            if (roll.toolWindows.oscilloscopes.size () > before && ! view.selectedNoteIds.empty ())
-                for (const auto& n : roll.getNotes ())
+            if (parts.toolWindows.oscilloscopes.size () > before && ! view.selectedNoteIds.empty ())
+                for (const auto& n : ctx.view.notes)
                     if (n.id == *view.selectedNoteIds.begin ())
                     {
-                        roll.toolWindows.oscilloscopes.back ()->setLockedNote (n.id, n.nn);
+                        parts.toolWindows.oscilloscopes.back ()->setLockedNote (n.id, n.nn);
                         break;
                     }
         }
@@ -646,13 +679,13 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
     if (matches (ShortcutAction::toggleReveal, key))
     {
         view.revealMode = ! view.revealMode;
-        roll.repaint ();
+        ctx.surface.repaint ();
         return true;
     }
     if (is (key, 'r', ctrl | shift))
     {
-        roll.chrome.runnerEnabled = ! roll.chrome.runnerEnabled;
-        roll.repaint ();
+        parts.chrome.runnerEnabled = ! parts.chrome.runnerEnabled;
+        ctx.surface.repaint ();
         return true;
     }
     return false;
@@ -660,7 +693,7 @@ bool RollKeys::toolsAndViews (const juce::KeyPress& key)
 
 bool RollKeys::arrows (const juce::KeyPress& key)
 {
-    auto& edits = roll.editCommands;
+    auto& edits = parts.editCommands;
     const auto mods = key.getModifiers ();
     const bool left = codeIs (key, juce::KeyPress::leftKey), right = codeIs (key, juce::KeyPress::rightKey);
     if ((left || right) && ! mods.isAltDown ())
@@ -672,8 +705,9 @@ bool RollKeys::arrows (const juce::KeyPress& key)
         }
         if (mods.isCtrlDown ())
             return false;
-        const double step = mods.isShiftDown () ? roll.beatsPerBar () : 4.0 / juce::jmax (1, roll.timeSigDenominator);
-        roll.scrollBy ((float) (right ? step : -step));
+        const double step = mods.isShiftDown () ? ctx.calls.beatsPerBar ()
+                                                : 4.0 / juce::jmax (1, ctx.calls.viewSettings ().timeSigDenominator);
+        viewCalls.scrollBy ((float) (right ? step : -step));
         return true;
     }
     const bool up = codeIs (key, juce::KeyPress::upKey), down = codeIs (key, juce::KeyPress::downKey);
@@ -682,21 +716,21 @@ bool RollKeys::arrows (const juce::KeyPress& key)
     const bool ctrlDown = mods.isCtrlDown (), shiftDown = mods.isShiftDown (), altDown = mods.isAltDown ();
     if (! ctrlDown && ! shiftDown && ! altDown)
     {
-        roll.scrollRowsByKey (up ? -1 : 1);
+        viewCalls.scrollRowsByKey (up ? -1 : 1);
         return true;
     }
     if (ctrlDown && shiftDown)
     {
-        if (roll.states.stepStateByArrow (up))
+        if (parts.states.stepStateByArrow (up))
             return true;
-        if (! roll.rollView.selectedNoteIds.empty () || roll.rollView.focusedNoteId >= 0)
+        if (! ctx.view.selectedNoteIds.empty () || ctx.view.focusedNoteId >= 0)
         {
             edits.duplicateTranspose (up);
             return true;
         }
         return false;
     }
-    const bool points = ! roll.rollView.selectedPoints.empty () || ! roll.rollView.selectedSegments.empty ();
+    const bool points = ! ctx.view.selectedPoints.empty () || ! ctx.view.selectedSegments.empty ();
     if (ctrlDown || shiftDown || (altDown && points))
     {
         edits.movePitchPointsOrTranspose (up, mods);
@@ -709,8 +743,9 @@ bool RollKeys::arrows (const juce::KeyPress& key)
 
 double RollKeys::playStartBeat () const
 {
-    const auto& view = roll.rollView;
-    const double playhead = view.isPlaying.load () ? view.playheadBeat.load () : roll.playheadMarker;
+    const auto& view = ctx.view;
+    const double playhead =
+        view.isPlaying.load () ? view.playheadBeat.load () : ctx.calls.viewSettings ().playheadMarker;
     if (view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd
         && (playhead < view.loopRangeStart || playhead >= view.loopRangeEnd))
         return view.loopRangeStart;
@@ -719,8 +754,8 @@ double RollKeys::playStartBeat () const
 
 void RollKeys::space ()
 {
-    auto& stamp = roll.stampSound;
-    if (roll.rollView.currentTool == 5 && roll.getHost () != nullptr)
+    auto& stamp = parts.stampSound;
+    if (ctx.view.currentTool == 5 && ctx.host () != nullptr)
     {
         if (stamp.auditionSounding || stamp.spaceAuditionArmed)
             return;
@@ -729,7 +764,7 @@ void RollKeys::space ()
             return;
         lastStampSpaceMs = now;
         stamp.stopChordPreview ();
-        auto* host = roll.getHost ();
+        auto* host = ctx.host ();
         if (! stamp.auditionNotes.empty ())
         {
             stamp.releaseAuditionNotes ();
@@ -740,15 +775,15 @@ void RollKeys::space ()
                     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, 8192));
                 }
         }
-        else if (roll.chordPaletteState.chordPreviewOn)
+        else if (parts.chordPaletteState.chordPreviewOn)
         {
             // Held past its threshold, Space auditions the chord at the pointer (the Stamp tool's step).
             stamp.spaceAuditionArmed = true;
             stamp.spaceAuditionStartMs = (juce::uint32) now;
-            roll.tick.restart ();
+            parts.tick.restart ();
         }
         // The Space that starts playback arms the play-along, the one that stops it lets it go.
-        if (roll.getHost ()->isTransportRunning ())
+        if (ctx.host ()->isTransportRunning ())
             stamp.auditionArmed = false;
         else
             stamp.armPlayAlong ();
@@ -764,16 +799,16 @@ void RollKeys::togglePlayback ()
 
 void RollKeys::playOrStop (bool fromSpace)
 {
-    auto* host = roll.getHost ();
+    auto* host = ctx.host ();
     if (host != nullptr && ! host->isOutputEnabled ())
     {
-        roll.notices.showOutputDisabled ();
+        parts.notices.showOutputDisabled ();
         return;
     }
     if (host != nullptr && host->isTransportRunning ())
     {
-        if (roll.onPlayFrom)
-            roll.onPlayFrom (playStartBeat ());
+        if (ctx.calls.windowCallbacks ().onPlayFrom)
+            ctx.calls.windowCallbacks ().onPlayFrom (playStartBeat ());
         return;
     }
     if (countInActive)
@@ -781,23 +816,23 @@ void RollKeys::playOrStop (bool fromSpace)
         countInActive = countInForHost = false;
         countInTicksLeft = 0;
         stopTimer ();
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     auto& settings = AppSettings::instance ();
     double beat = playStartBeat ();
-    if (roll.rollView.followMode != 0 && settings.followOffset > 0.0)
+    if (ctx.view.followMode != 0 && settings.followOffset > 0.0)
         beat = juce::jmax (0.0, beat - settings.followOffset);
     // Only a plug-in has a host to hand Space to; the standalone's Space is always its own.
-    const bool handOver = fromSpace && roll.playbackHeader.spaceDrivesDaw && host != nullptr && host->isPlugin ();
+    const bool handOver = fromSpace && parts.playbackHeader.spaceDrivesDaw && host != nullptr && host->isPlugin ();
     const bool trigger = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
     const bool hostPlaying = fromSpace && host != nullptr && host->isHostPlaying ();
     const bool countIn =
-        roll.rollView.currentTool == 6 || (host != nullptr && host->isRecordArmed () && settings.recordCountIn);
+        ctx.view.currentTool == 6 || (host != nullptr && host->isRecordArmed () && settings.recordCountIn);
     // A playing host is stopped by the Space it gets, and the notice says how to play here instead.
     if (! handOver && ! trigger && hostPlaying)
     {
-        roll.notices.showStoppedDaw ();
+        parts.notices.showStoppedDaw ();
         forwardSpaceToHost ();
         return;
     }
@@ -811,30 +846,29 @@ void RollKeys::playOrStop (bool fromSpace)
         forwardSpaceToHost ();
         return;
     }
-    if (roll.onPlayFrom)
-        roll.onPlayFrom (beat);
+    if (ctx.calls.windowCallbacks ().onPlayFrom)
+        ctx.calls.windowCallbacks ().onPlayFrom (beat);
 }
 
 bool RollKeys::postSpaceToHost () const
 {
-    auto* peer = roll.getPeer ();
+    auto* peer = ctx.surface.getPeer ();
     return peer != nullptr && hostspacekey::postSpaceToOutermostWindow (peer->getNativeHandle ());
 }
 
 void RollKeys::startCountIn (double beat, bool forHost)
 {
-    const double tempo =
-        roll.getHost () != nullptr && roll.getHost ()->tempoBpm () > 0.0 ? roll.getHost ()->tempoBpm () : 120.0;
-    countInBeatMs = (4.0 / juce::jmax (1, roll.timeSigDenominator)) * 60000.0 / tempo;
+    const double tempo = ctx.host () != nullptr && ctx.host ()->tempoBpm () > 0.0 ? ctx.host ()->tempoBpm () : 120.0;
+    countInBeatMs = (4.0 / juce::jmax (1, ctx.calls.viewSettings ().timeSigDenominator)) * 60000.0 / tempo;
     countInActive = true;
     countInForHost = forHost;
     countInStartBeat = beat;
     countInNextTickMs = msCounter () + (juce::int64) std::llround (countInBeatMs);
-    countInTicksLeft = juce::jmax (0, roll.timeSigNumerator - 1);
-    if (RollSoundHost* host = roll.getHost ())
+    countInTicksLeft = juce::jmax (0, ctx.calls.viewSettings ().timeSigNumerator - 1);
+    if (RollSoundHost* host = ctx.host ())
         host->playCountInClick (); // the first count sounds at once
     startTimer (33);
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollKeys::timerCallback ()
@@ -853,33 +887,33 @@ void RollKeys::countInTick ()
         return;
     if (countInTicksLeft > 0)
     {
-        if (RollSoundHost* host = roll.getHost ())
+        if (RollSoundHost* host = ctx.host ())
             host->playCountInClick ();
         --countInTicksLeft;
         countInNextTickMs += (juce::int64) std::llround (countInBeatMs);
-        roll.repaint ();
+        ctx.surface.repaint ();
         return;
     }
     countInActive = false;
     stopTimer ();
     if (countInForHost)
         forwardSpaceToHost ();
-    else if (roll.onPlayFrom)
-        roll.onPlayFrom (countInStartBeat);
+    else if (ctx.calls.windowCallbacks ().onPlayFrom)
+        ctx.calls.windowCallbacks ().onPlayFrom (countInStartBeat);
     countInForHost = false;
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollKeys::stopAll ()
 {
-    if (RollSoundHost* host = roll.getHost ())
+    if (RollSoundHost* host = ctx.host ())
         host->requestAllNotesOff ();
-    roll.gestures.auditionKey = -1;
-    roll.gestures.soundingPitch = -1;
-    roll.stampSound.stopChordPreview ();
-    roll.stampSound.spaceAuditionArmed = false;
-    roll.keyboardNotes.forgetHeldNotes ();
-    roll.readouts.heldPreviewNotes.clear ();
+    parts.gestures.auditionKey = -1;
+    parts.gestures.soundingPitch = -1;
+    parts.stampSound.stopChordPreview ();
+    parts.stampSound.spaceAuditionArmed = false;
+    parts.keyboardNotes.forgetHeldNotes ();
+    parts.readouts.heldPreviewNotes.clear ();
 }
 
 //==================================================================== held keys and focus
@@ -887,41 +921,41 @@ void RollKeys::stopAll ()
 bool RollKeys::isInNoteArea (juce::Point<float> p) const
 {
     // The eraser's own area: the panels over the notes leave holes.
-    return roll.gestures.isErasable (p);
+    return parts.gestures.isErasable (p);
 }
 
 void RollKeys::startHoldErase (int keyCode)
 {
-    if (roll.anyOverlayOpen () || roll.panels.shortcutsOverlayOpen)
+    if (panelCalls.anyOverlayOpen () || ctx.panels.shortcutsOverlayOpen)
         return;
     holdEraseKey = keyCode;
     holdEraseActive = true;
     holdEraseUndoPushed = false;
-    roll.gestures.eraser.lastValid = false;
-    roll.gestures.eraseHoverErased = false;
-    const auto mouse = roll.getMouseXYRelative ().toFloat ();
-    if (roll.isMouseOver (true) && isInNoteArea (mouse))
+    parts.gestures.eraser.lastValid = false;
+    parts.gestures.eraseHoverErased = false;
+    const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
+    if (ctx.surface.isMouseOver (true) && isInNoteArea (mouse))
     {
-        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
         // The hover eraser starts where the pointer rests, unless a button is down (a stroke).
         if (AppSettings::instance ().holdEraseHover && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown ())
-            roll.gestures.eraseAlong (mouse.x, mouse.y, roll.gestures.eraseHoverErased);
+            parts.gestures.eraseAlong (mouse.x, mouse.y, parts.gestures.eraseHoverErased);
     }
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollKeys::endHoldErase ()
 {
     holdEraseActive = holdEraseUndoPushed = false;
-    roll.gestures.restoreToolCursor ();
-    roll.repaint ();
+    parts.gestures.restoreToolCursor ();
+    ctx.surface.repaint ();
 }
 
 bool RollKeys::isHeldShortcutKeyDown ()
 {
     if (! holdEraseActive)
         return false;
-    if (keyHeld && keyHeld (holdEraseKey) && ! roll.anyOverlayOpen () && ! roll.panels.shortcutsOverlayOpen)
+    if (keyHeld && keyHeld (holdEraseKey) && ! panelCalls.anyOverlayOpen () && ! ctx.panels.shortcutsOverlayOpen)
         return true;
     endHoldErase ();
     return false;
@@ -933,15 +967,15 @@ bool RollKeys::keyStateChanged (bool isKeyDown)
         return false;
     if (holdEraseActive && ! (keyHeld && keyHeld (holdEraseKey)))
         endHoldErase ();
-    return roll.keyboardNotes.releaseKeysNoLongerDown ();
+    return parts.keyboardNotes.releaseKeysNoLongerDown ();
 }
 
 void RollKeys::modifierKeysChanged (const juce::ModifierKeys& mods)
 {
-    if (roll.rollView.currentTool == 0 && ! mods.isAnyMouseButtonDown () && ! holdEraseActive)
-        roll.setMouseCursor (roll.cursors.forTool (mods.isCtrlDown () ? 2 : 0, roll.getIconArt ()));
-    roll.updateToolHint ();
-    roll.repaint ();
+    if (ctx.view.currentTool == 0 && ! mods.isAnyMouseButtonDown () && ! holdEraseActive)
+        ctx.surface.setMouseCursor (parts.cursors.forTool (mods.isCtrlDown () ? 2 : 0, viewCalls.iconArt ()));
+    viewCalls.updateToolHint ();
+    ctx.surface.repaint ();
 }
 
 void RollKeys::focusLost (bool focusLeftWindow)
@@ -949,13 +983,13 @@ void RollKeys::focusLost (bool focusLeftWindow)
     if (holdEraseActive)
         endHoldErase ();
     // The Stamp's audition-key capture waits for a key the roll no longer gets.
-    if (auto* palette = roll.stampPalette.get (); palette != nullptr && palette->capturingKey)
+    if (auto* palette = parts.stampPalette.get (); palette != nullptr && palette->capturingKey)
     {
         palette->capturingKey = false;
-        roll.repaint ();
+        ctx.surface.repaint ();
     }
-    roll.keyboardNotes.stopAllAuditions (focusLeftWindow);
-    auto* host = roll.getHost ();
+    parts.keyboardNotes.stopAllAuditions (focusLeftWindow);
+    auto* host = ctx.host ();
     if (focusLeftWindow && host != nullptr && ! host->isHostPlaying () && ! host->isTransportRunning ())
         for (int channel = 2; channel <= 15; ++channel)
         {
@@ -967,7 +1001,7 @@ void RollKeys::focusLost (bool focusLeftWindow)
 void RollKeys::visibilityChanged (bool visible)
 {
     if (! visible)
-        roll.keyboardNotes.stopAllAuditions (true);
+        parts.keyboardNotes.stopAllAuditions (true);
 }
 
 } // namespace quirkstave

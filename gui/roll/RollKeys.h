@@ -7,7 +7,74 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class DesignPanel;
+class ExportOverlay;
+class NoteDesignPanel;
+class RollAdjustTiming;
+class RollCursors;
+class RollDetune;
+class RollEditCommands;
+class RollExpressionPanel;
+class RollExtensions;
+class RollGestures;
+class RollKeyPanelCalls;
+class RollKeyViewCalls;
+class RollKeyboardNotes;
+class RollLanePanel;
+class RollLaunchers;
+class RollLfoWindow;
+class RollNotices;
+class RollPainter;
+class RollPerform;
+class RollPitchOps;
+class RollPlaybackHeader;
+class RollPointEditing;
+class RollReadouts;
+class RollSimplify;
+class RollStampPalette;
+class RollStates;
+class RollTick;
+class RollToolWindows;
+class StampSound;
+struct ChordPaletteState;
+struct RollChrome;
+struct RollPointerContext;
+struct ScanPanelParts;
+
+/** The controllers the keys hand their work to or read. */
+struct RollKeyParts
+{
+    RollAdjustTiming& adjustTiming;
+    RollExtensions& extensions;
+    RollToolWindows& toolWindows;
+    RollDetune& detuneTool;
+    RollStampPalette& stampPalette;
+    NoteDesignPanel& noteDesignPanel;
+    DesignPanel& designPanel;
+    ExportOverlay& exportOverlay;
+    RollPointEditing& pointEditing;
+    RollLfoWindow& lfoWindow;
+    RollLaunchers& launchers;
+    RollExpressionPanel& expression;
+    RollKeyboardNotes& keyboardNotes;
+    RollEditCommands& editCommands;
+    RollSimplify& simplify;
+    RollLanePanel& lanePanel;
+    RollPainter& painter;
+    RollPitchOps& pitchOps;
+    RollGestures& gestures;
+    ScanPanelParts& scanPanelParts;
+    RollPerform& perform;
+    RollChrome& chrome;
+    RollStates& states;
+    StampSound& stampSound;
+    ChordPaletteState& chordPaletteState;
+    RollTick& tick;
+    RollNotices& notices;
+    RollPlaybackHeader& playbackHeader;
+    RollReadouts& readouts;
+    RollCursors& cursors;
+};
 
 /** The roll's keyboard: one chain of claimants for every key press (open panels and name fields
     first, then Escape and Enter of panels and tool windows, the computer-keyboard notes, the Ctrl
@@ -16,7 +83,11 @@ class PianoRollEditor;
 class RollKeys : private juce::Timer
 {
 public:
-    explicit RollKeys (PianoRollEditor& r) noexcept : roll (r) {}
+    /** All are held: the keys are made before the context and most of the parts. */
+    RollKeys (RollPointerContext& context, RollKeyParts p, RollKeyPanelCalls& pc, RollKeyViewCalls& vc) noexcept
+        : ctx (context), parts (p), panelCalls (pc), viewCalls (vc)
+    {
+    }
     ~RollKeys () override { stopTimer (); }
 
     /** True when the key was used (the window then does not see it). */
@@ -75,7 +146,10 @@ public:
     float performWheelAccumulated = 0.0f;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollKeyParts parts;
+    RollKeyPanelCalls& panelCalls;
+    RollKeyViewCalls& viewCalls;
 
     bool postSpaceToHost () const;
 
