@@ -38,6 +38,7 @@
 #include "roll/RollKeys.h"
 #include "roll/RollLaneLfos.h"
 #include "roll/RollLanePanel.h"
+#include "roll/RollLauncherCalls.h"
 #include "roll/RollLaunchers.h"
 #include "roll/RollLfoWindow.h"
 #include "roll/RollLink.h"
@@ -411,6 +412,24 @@ private:
     };
     TuningStampTickSeams tuningStampTickSeams{controllersOwner};
 
+    /** The roll as the tool-window launchers' calls (roll/RollLauncherSeams.cpp). */
+    class LauncherSeams final : public RollLauncherCalls
+    {
+    public:
+        explicit LauncherSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        void setGrooveSettings (const GrooveSettings& groove) override;
+        void setScale (const EditorViewState::Scale& scale) override;
+        int snapEdoDivisions () const noexcept override;
+        int countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection) override;
+        std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const override;
+        std::vector<double> stampChordPitches () const override;
+        std::vector<SoundingPitch> soundingPitchesAtPlayhead () const override;
+
+    private:
+        PianoRollEditor& roll;
+    };
+    LauncherSeams launcherSeams{controllersOwner};
+
 public:
     //==================================================================== what a frame shows
     RollView rollView;
@@ -464,7 +483,9 @@ public:
                            design, noteDesignPanel, pointEditing, toolWindows},
                           panelSeams,
                           controllerSeams};
-    RollLaunchers launchers{controllersOwner};
+    RollLaunchers launchers{pointerContext,
+                            {toolWindows, lanePanel, tuningSnap, simplify, pitchOps, keyboardNotes, playheadPicture},
+                            launcherSeams};
     RollSimplify simplify{pointerContext, toolWindows, lanePanel, menus, pitchOps};
     RollTuningSnap tuningSnap{painter, {pointerContext, toolWindows, menus, tick, tuningStampTickSeams}};
     /** The Detune tool on one selected note's box (its state is toolState.detune). */
