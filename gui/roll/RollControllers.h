@@ -38,6 +38,7 @@
 #include "gui/roll/RollKeys.h"
 #include "gui/roll/RollLaneLfos.h"
 #include "gui/roll/RollLanePanel.h"
+#include "gui/roll/RollLauncherCalls.h"
 #include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollLink.h"
@@ -440,6 +441,24 @@ private:
     };
     TuningStampTickSeams tuningStampTickSeams{controllersOwner};
 
+    /** The roll as the tool-window launchers' calls (gui/roll/RollLauncherSeams.cpp). */
+    class LauncherSeams final : public RollLauncherCalls
+    {
+    public:
+        explicit LauncherSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        void setGrooveSettings (const GrooveSettings& groove) override;
+        void setScale (const EditorViewState::Scale& scale) override;
+        int snapEdoDivisions () const noexcept override;
+        int countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection) override;
+        std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const override;
+        std::vector<double> stampChordPitches () const override;
+        std::vector<SoundingPitch> soundingPitchesAtPlayhead () const override;
+
+    private:
+        PianoRollEditor& roll;
+    };
+    LauncherSeams launcherSeams{controllersOwner};
+
 public:
     //==================================================================== what a frame shows
     RollView rollView;
@@ -493,7 +512,9 @@ public:
                            design, noteDesignPanel, pointEditing, toolWindows},
                           panelSeams,
                           controllerSeams};
-    RollLaunchers launchers{controllersOwner};
+    RollLaunchers launchers{pointerContext,
+                            {toolWindows, lanePanel, tuningSnap, simplify, pitchOps, keyboardNotes, playheadPicture},
+                            launcherSeams};
     RollSimplify simplify{pointerContext, toolWindows, lanePanel, menus, pitchOps};
     RollTuningSnap tuningSnap{painter, {pointerContext, toolWindows, menus, tick, tuningStampTickSeams}};
     /** The Detune tool on one selected note's box (its state is toolState.detune). */

@@ -1,9 +1,17 @@
 #include "gui/roll/RollLaunchers.h"
 
-#include "gui/roll/PianoRollEditor.h"
+#include "appearance/PlayheadPicture.h"
+#include "gui/paint/RollView.h"
+#include "gui/roll/RollEditSink.h"
+#include "gui/roll/RollKeyboardNotes.h"
+#include "gui/roll/RollLauncherCalls.h"
+#include "gui/roll/RollPanels.h"
 #include "gui/roll/RollToolWindowTypes.h"
+#include "gui/roll/RollToolWindows.h"
+#include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
 #include "gui/tools/tuning/TuneDialog.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 #include "tools/tuning/TuningApply.h"
@@ -19,8 +27,8 @@ namespace quirkstave
 void RollLaunchers::showKeyboardMidiDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.panels.helpBarOpen = false;
-    auto& slot = roll.toolWindows.keyboardMidiDialog;
+    ctx.panels.helpBarOpen = false;
+    auto& slot = parts.toolWindows.keyboardMidiDialog;
     if (slot != nullptr)
     {
         slot->toFront (true);
@@ -28,53 +36,54 @@ void RollLaunchers::showKeyboardMidiDialog ()
     }
 
     auto dialog = std::make_unique<KeyboardMidiDialog> ();
-    auto& keys = roll.keyboardNotes;
+    auto& keys = parts.keyboardNotes;
     dialog->keyboardMidiOn = &keys.computerKeyboardMidiOn;
     dialog->keyboardOctave = &keys.computerKeyboardOctave;
     dialog->heldKeys = &keys.heldKeyboardNotes;
-    juce::Component::SafePointer<juce::Component> alive (&roll);
+    juce::Component::SafePointer<juce::Component> alive (&ctx.surface);
     dialog->onToggle = [this, alive] (bool on)
     {
         if (alive == nullptr)
             return;
-        if (roll.keyboardNotes.computerKeyboardMidiOn && ! on)
-            roll.keyboardNotes.releaseAllPreviewNotes ();
-        roll.keyboardNotes.computerKeyboardMidiOn = on;
-        if (auto* d = roll.toolWindows.keyboardMidiDialog.get ())
+        if (parts.keyboardNotes.computerKeyboardMidiOn && ! on)
+            parts.keyboardNotes.releaseAllPreviewNotes ();
+        parts.keyboardNotes.computerKeyboardMidiOn = on;
+        if (auto* d = parts.toolWindows.keyboardMidiDialog.get ())
             d->repaint ();
-        roll.repaint ();
+        ctx.surface.repaint ();
     };
     dialog->onOctaveChange = [this, alive] (int value)
     {
         if (alive == nullptr)
             return;
-        roll.keyboardNotes.releaseAllPreviewNotes ();
-        roll.keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, value);
-        if (auto* d = roll.toolWindows.keyboardMidiDialog.get ())
+        parts.keyboardNotes.releaseAllPreviewNotes ();
+        parts.keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, value);
+        if (auto* d = parts.toolWindows.keyboardMidiDialog.get ())
             d->repaint ();
-        roll.repaint ();
+        ctx.surface.repaint ();
     };
     dialog->onClose = [this, alive]
     {
-        if (alive == nullptr || roll.toolWindows.keyboardMidiDialog == nullptr)
+        if (alive == nullptr || parts.toolWindows.keyboardMidiDialog == nullptr)
             return;
-        roll.toolWindows.releaseLater (roll.toolWindows.keyboardMidiDialog);
-        roll.repaint ();
+        parts.toolWindows.releaseLater (parts.toolWindows.keyboardMidiDialog);
+        ctx.surface.repaint ();
     };
 
     const float s = uiScaleFactor ();
     const int w = (int) (380.0f * s), h = (int) (420.0f * s);
-    dialog->setBounds (juce::jmax (10, roll.getWidth () - w - 20), juce::jmax (30, roll.getHeight () - h - 70), w, h);
-    roll.addAndMakeVisible (*dialog);
+    dialog->setBounds (juce::jmax (10, ctx.surface.getWidth () - w - 20),
+                       juce::jmax (30, ctx.surface.getHeight () - h - 70), w, h);
+    ctx.surface.addAndMakeVisible (*dialog);
     slot = std::move (dialog);
 }
 
 //============================================================================== Tune
 namespace
 {
-bool twelveNoteGrid (const PianoRollEditor& roll)
+bool twelveNoteGrid (const RollLauncherCalls& calls)
 {
-    const int division = roll.snapEdoDivisions ();
+    const int division = calls.snapEdoDivisions ();
     return division < 2 || division == 12;
 }
 
@@ -89,63 +98,64 @@ std::vector<TuningPreset> allTuningPresets ()
 
 void RollLaunchers::openTuneDialog (std::unique_ptr<TuneDialog> dialog)
 {
-    juce::Component::SafePointer<juce::Component> alive (&roll);
+    juce::Component::SafePointer<juce::Component> alive (&ctx.surface);
     dialog->onCancel = [this, alive]
     {
         if (alive == nullptr)
             return;
         dropTuneDialog (false);
-        roll.repaint ();
+        ctx.surface.repaint ();
     };
     dialog->onToast = [this, alive] (const juce::String& text, int milliseconds)
     {
         if (alive != nullptr)
-            roll.showToast (text, milliseconds);
+            ctx.edits.showToast (text, milliseconds);
     };
     const float s = uiScaleFactor ();
     const int w = (int) std::floor (460.0f * s), h = (int) std::floor (480.0f * s);
-    dialog->setBounds (juce::jmax (10, roll.getWidth () - w - 20), juce::jmax (30, (roll.getHeight () - h) / 2), w, h);
+    dialog->setBounds (juce::jmax (10, ctx.surface.getWidth () - w - 20),
+                       juce::jmax (30, (ctx.surface.getHeight () - h) / 2), w, h);
     dialog->setVisible (true);
-    roll.addChildComponent (*dialog);
-    roll.toolWindows.tuneDialog = std::move (dialog);
+    ctx.surface.addChildComponent (*dialog);
+    parts.toolWindows.tuneDialog = std::move (dialog);
 }
 
 TuneDialog* RollLaunchers::heldTuneDialog () const
 {
-    return dynamic_cast<TuneDialog*> (roll.toolWindows.tuneDialog.get ());
+    return dynamic_cast<TuneDialog*> (parts.toolWindows.tuneDialog.get ());
 }
 
 void RollLaunchers::finishTune (const TuneDialog& dialog)
 {
     rememberTune (dialog);
     dropTuneDialog (false); // deleted on a posted call: the dialog outlives this
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::dropTuneDialog (bool now)
 {
-    auto& slot = roll.toolWindows.tuneDialog;
+    auto& slot = parts.toolWindows.tuneDialog;
     if (slot == nullptr)
         return;
     if (now)
     {
-        roll.removeChildComponent (slot.get ());
+        ctx.surface.removeChildComponent (slot.get ());
         slot.reset ();
     }
     else
-        roll.toolWindows.deleteLater (slot);
+        parts.toolWindows.deleteLater (slot);
 }
 
 void RollLaunchers::retunePoint (int id, int index, int root, const TuningPreset& preset, double reference)
 {
-    const auto* note = roll.findCachedNote (id);
+    const auto* note = ctx.edits.findCachedNote (id);
     if (note == nullptr || index < 0 || index >= (int) note->PP.size ())
         return;
     const auto& point = note->PP[(size_t) index];
     const int target = juce::roundToInt (note->nn + point.p);
     const double cents = preset.centsOffset (target, root, reference);
-    roll.getSequence ().movePitchPoint (id, index, point.t, target - note->nn + cents / 100.0);
+    ctx.edits.sequence ().movePitchPoint (id, index, point.t, target - note->nn + cents / 100.0);
 }
 
 void RollLaunchers::rememberTune (const TuneDialog& dialog)
@@ -160,22 +170,22 @@ void RollLaunchers::rememberTune (const TuneDialog& dialog)
 void RollLaunchers::showTuneDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     std::set<int> targets (view.selectedNoteIds);
     for (const auto& [id, index] : view.selectedPoints)
         targets.insert (id), juce::ignoreUnused (index);
     if (targets.empty ())
         return;
-    if (! twelveNoteGrid (roll))
+    if (! twelveNoteGrid (calls))
     {
-        roll.showToast (
+        ctx.edits.showToast (
             "Tune works on the 12-note grid. On an EDO grid, use Tuning Snap with a scale of the grid's size", 4000);
         return;
     }
     dropTuneDialog (true);
 
     std::vector<NoteData> kept;
-    for (const auto& note : roll.getSequence ().getNotesCopy ())
+    for (const auto& note : ctx.edits.sequence ().getNotesCopy ())
         if (targets.count (note.id) > 0)
             kept.push_back (note);
     if (kept.empty ())
@@ -190,28 +200,28 @@ void RollLaunchers::showTuneDialog ()
         if (selection.count (point.first) == 0)
             points.push_back (point);
 
-    juce::Component::SafePointer<juce::Component> alive (&roll);
+    juce::Component::SafePointer<juce::Component> alive (&ctx.surface);
     dialog->onApply = [this, alive, selection, points, kept]
     {
         auto* d = alive != nullptr ? heldTuneDialog () : nullptr;
-        if (d == nullptr || ! twelveNoteGrid (roll))
+        if (d == nullptr || ! twelveNoteGrid (calls))
             return; // an EDO grid since opening: the dialog stays and nothing changes
         const auto* preset = d->selectedPresetPointer ();
         if (preset == nullptr)
             return;
         const int root = d->rootId () - 1;
         const bool autoRoot = d->autoRoot;
-        auto& sequence = roll.getSequence ();
+        auto& sequence = ctx.edits.sequence ();
         sequence.pushUndoSnapshot ();
         if (! selection.empty ())
             applyTuningToNotes (sequence, selection, *preset, ! autoRoot, root, d->referenceHz);
         if (! points.empty ())
         {
-            roll.syncFromModel ();
+            ctx.edits.syncFromModel ();
             for (const auto& [id, index] : points)
             {
                 int pointRoot = root;
-                const auto* owner = roll.findCachedNote (id);
+                const auto* owner = ctx.edits.findCachedNote (id);
                 if (autoRoot && preset->rootDependent && owner != nullptr && index >= 0
                     && index < (int) owner->PP.size ())
                 {
@@ -230,12 +240,12 @@ void RollLaunchers::showTuneDialog ()
 void RollLaunchers::showTuneDialogForPoints ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto selected = roll.rollView.selectedPoints;
+    const auto selected = ctx.view.selectedPoints;
     if (selected.empty ())
         return;
     dropTuneDialog (true);
 
-    const auto notes = roll.getSequence ().getNotesCopy ();
+    const auto notes = ctx.edits.sequence ().getNotesCopy ();
     std::vector<NoteData> pointNotes;
     for (const auto& [id, index] : selected)
     {
@@ -256,15 +266,15 @@ void RollLaunchers::showTuneDialogForPoints ()
     auto dialog = std::make_unique<TuneDialog> ();
     dialog->fixedRootOnly = true; // points are tuned with the chosen root
     dialog->setNotes (pointNotes);
-    juce::Component::SafePointer<juce::Component> alive (&roll);
+    juce::Component::SafePointer<juce::Component> alive (&ctx.surface);
     dialog->onApply = [this, alive, selected]
     {
         auto* d = alive != nullptr ? heldTuneDialog () : nullptr;
         const auto* preset = d != nullptr ? d->selectedPresetPointer () : nullptr;
         if (preset == nullptr)
             return;
-        roll.getSequence ().pushUndoSnapshot ();
-        roll.syncFromModel ();
+        ctx.edits.sequence ().pushUndoSnapshot ();
+        ctx.edits.syncFromModel ();
         for (const auto& [id, index] : selected)
             retunePoint (id, index, d->rootId () - 1, *preset, d->referenceHz);
         finishTune (*d);
@@ -277,7 +287,7 @@ void RollLaunchers::repeatLastTune ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! lastTune.valid)
         return;
-    const auto& view = roll.rollView;
+    const auto& view = ctx.view;
     std::set<int> targets (view.selectedNoteIds);
     for (const auto& point : view.selectedPoints)
         targets.insert (point.first);
@@ -291,23 +301,23 @@ void RollLaunchers::repeatLastTune ()
                       { return p.name == lastTune.preset.name && p.category == lastTune.preset.category; });
     if (preset == presets.end ())
         return;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     applyTuningToNotes (sequence, targets, *preset, lastTune.fixedRoot, lastTune.root, lastTune.reference);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== the playhead picture
 void RollLaunchers::choosePlayheadImage ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    juce::Component::SafePointer<PianoRollEditor> alive (&roll);
-    auto take = [alive] (const juce::File& file)
+    juce::Component::SafePointer<juce::Component> alive (&ctx.surface);
+    auto take = [this, alive] (const juce::File& file)
     {
         if (alive == nullptr || ! file.existsAsFile ())
             return;
-        alive->playheadPicture.load (file);
+        parts.playheadPicture.load (file);
         alive->repaint ();
     };
     if (pictureChooserOverride)

@@ -1,10 +1,21 @@
 #include "gui/roll/RollLaunchers.h"
 #include "gui/kit/ConfirmDialog.h"
-#include "gui/roll/PianoRollEditor.h"
+#include "gui/paint/RollQueries.h"
+#include "gui/paint/RollView.h"
 #include "gui/roll/QuantizePreview.h"
 #include "gui/roll/RollDragCursor.h"
+#include "gui/roll/RollEditSink.h"
+#include "gui/roll/RollLanePanel.h"
+#include "gui/roll/RollLauncherCalls.h"
+#include "gui/roll/RollPanels.h"
+#include "gui/roll/RollPitchOps.h"
+#include "gui/roll/RollSimplify.h"
 #include "gui/roll/RollToolWindowTypes.h"
+#include "gui/roll/RollToolWindows.h"
+#include "gui/roll/RollTuningSnap.h"
+#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/TuningSnapModal.h"
+#include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/generators/ArpDialog.h"
 #include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/generators/RampDialog.h"
@@ -15,7 +26,9 @@
 #include "gui/tools/timing/JoinSettingsDialog.h"
 #include "gui/tools/timing/QuantizeDialog.h"
 #include "model/CurveMath.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -41,9 +54,9 @@ namespace quirkstave
 
 namespace
 {
-JoinSettings joinSettingsOf (const PianoRollEditor& roll)
+JoinSettings joinSettingsOf (const RollViewSettings& viewSettings)
 {
-    const auto& join = roll.getJoin ();
+    const auto& join = viewSettings.getJoin ();
     JoinSettings settings;
     settings.joinLen = join.length;
     settings.joinRand = join.random;
@@ -53,12 +66,12 @@ JoinSettings joinSettingsOf (const PianoRollEditor& roll)
     return settings;
 }
 
-std::vector<NoteData> selectedCachedNotes (const PianoRollEditor& roll)
+std::vector<NoteData> selectedCachedNotes (const RollView& view)
 {
     std::vector<NoteData> saved;
-    const auto& selected = roll.rollView.selectedNoteIds;
+    const auto& selected = view.selectedNoteIds;
 
-    for (const auto& note : roll.getNotes ())
+    for (const auto& note : view.notes)
         if (selected.count (note.id) != 0)
             saved.push_back (note);
 
@@ -66,9 +79,8 @@ std::vector<NoteData> selectedCachedNotes (const PianoRollEditor& roll)
 }
 
 /** The selection becomes the given notes, the first of them the primary one. */
-void selectOnly (PianoRollEditor& roll, const std::vector<int>& ids)
+void selectOnly (RollView& view, const std::vector<int>& ids)
 {
-    auto& view = roll.rollView;
     view.selectedNoteIds = {ids.begin (), ids.end ()};
 
     if (! ids.empty ())
@@ -76,9 +88,8 @@ void selectOnly (PianoRollEditor& roll, const std::vector<int>& ids)
 }
 
 /** Swaps a preview's notes for new ones in one publication and selects them. */
-void replacePreviewNotes (PianoRollEditor& roll, std::vector<int>& previewIds, const std::vector<NoteData>& notes)
+void replacePreviewNotes (NoteSequence& sequence, std::vector<int>& previewIds, const std::vector<NoteData>& notes)
 {
-    auto& sequence = roll.getSequence ();
     NoteSequence::ScopedEdit edit (sequence);
     edit.removeNotes ({previewIds.begin (), previewIds.end ()});
     previewIds.clear ();
@@ -120,9 +131,14 @@ std::vector<NoteData> inOrderOf (const std::vector<NoteData>& reference, const s
 }
 } // namespace
 
+RollViewSettings& RollLaunchers::viewSettings () const noexcept
+{
+    return ctx.calls.viewSettings ();
+}
+
 void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
 {
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
+    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
 
     // One pass over the pattern: a whole-pattern preview restores every note, and looking each up
     // by id walked the pattern once per note.
@@ -144,57 +160,60 @@ void RollLaunchers::placeDialog (juce::Component& dialog, int width, int height)
 {
     const float s = uiScaleFactor ();
     const int w = (int) ((float) width * s), h = (int) ((float) height * s);
-    dialog.setBounds (std::max (10, roll.getWidth () - w - 20), std::max (30, roll.getHeight () - h - 70), w, h);
-    roll.addAndMakeVisible (dialog);
+    dialog.setBounds (std::max (10, ctx.surface.getWidth () - w - 20), std::max (30, ctx.surface.getHeight () - h - 70),
+                      w, h);
+    ctx.surface.addAndMakeVisible (dialog);
     dialog.toFront (true);
 }
 
 //==============================================================================
 JoinSettings RollLaunchers::joinSettings () const
 {
-    return joinSettingsOf (roll);
+    return joinSettingsOf (viewSettings ());
 }
 
 void RollLaunchers::joinSelection ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
 
-    if (view.selectedNoteIds.size () < 2 || roll.toolWindows.blockIfToolWindowOpen ("Join"))
+    if (view.selectedNoteIds.size () < 2 || parts.toolWindows.blockIfToolWindowOpen ("Join"))
         return;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
 
     if (! joinPreviewRunning)
         sequence.pushUndoSnapshot ();
 
-    const auto outcome = joinSelectedNotes (sequence, view.selectedNoteIds, joinSettingsOf (roll), joinSeed);
+    const auto outcome = joinSelectedNotes (sequence, view.selectedNoteIds, joinSettingsOf (viewSettings ()), joinSeed);
 
     if (outcome.baked && ! joinPreviewRunning)
-        roll.showNotice ("Expression baked into the joined note", "The notes had different expression groups.", 0.0f);
+        ctx.edits.showNotice ("Expression baked into the joined note", "The notes had different expression groups.",
+                              0.0f);
 
     // The camera stays on the line it followed: with Smart voices that is its own voice's note.
-    if (const auto into = outcome.joinedInto.find (roll.followNoteId); into != outcome.joinedInto.end ())
-        roll.followNoteId = into->second;
+    if (const auto into = outcome.joinedInto.find (viewSettings ().followNoteId); into != outcome.joinedInto.end ())
+        viewSettings ().followNoteId = into->second;
 
     view.selectedNoteIds = {outcome.resultIds.begin (), outcome.resultIds.end ()};
     view.focusedNoteId = outcome.resultIds.empty () ? -1 : outcome.resultIds.front ();
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     // The joined pitch LFOs were mapped into the new notes' time: their rendered points follow.
     for (const int id : outcome.withLfos)
-        roll.pitchOps.refreshNoteAfterEdit (id);
-    roll.repaint ();
+        parts.pitchOps.refreshNoteAfterEdit (id);
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::quickJoin ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
 
     if (view.selectedPoints.size () < 2)
         return;
 
-    const auto outcome = joinSelectedPoints (roll.getSequence (), view.selectedPoints, roll.getJoin ().smart);
+    const auto outcome =
+        joinSelectedPoints (ctx.edits.sequence (), view.selectedPoints, viewSettings ().getJoin ().smart);
     // Segment indices name points of the notes as they were.
     view.selectedSegments.clear ();
 
@@ -213,21 +232,21 @@ void RollLaunchers::quickJoin ()
             view.focusedNoteId = outcome.joinedId;
 
             if (outcome.baked)
-                roll.showNotice ("Expression baked into the joined note", "The notes had different expression groups.",
-                                 0.0f);
+                ctx.edits.showNotice ("Expression baked into the joined note",
+                                      "The notes had different expression groups.", 0.0f);
         }
 
         view.selectedPoints = outcome.selectedPoints;
     }
 
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::showJoinSettingsDialog ()
 {
-    auto& windows = roll.toolWindows;
-    auto& view = roll.rollView;
+    auto& windows = parts.toolWindows;
+    auto& view = ctx.view;
 
     if (windows.blockIfToolWindowOpen ("Join"))
         return;
@@ -237,14 +256,14 @@ void RollLaunchers::showJoinSettingsDialog ()
         revertJoinPreview ();
         joinPreviewActive = false;
         joinPreviewOriginals.clear ();
-        roll.removeChildComponent (windows.joinSettingsDialog.get ());
+        ctx.surface.removeChildComponent (windows.joinSettingsDialog.get ());
         windows.joinSettingsDialog.reset ();
     }
 
     if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
         view.selectedNoteIds = {view.focusedNoteId};
 
-    const auto& join = roll.getJoin ();
+    const auto& join = viewSettings ().getJoin ();
     auto dialog = std::make_unique<JoinSettingsDialog> ();
     dialog->transitionLength = join.length;
     dialog->applyEnabled = view.selectedNoteIds.size () > 1;
@@ -262,49 +281,49 @@ void RollLaunchers::showJoinSettingsDialog ()
     dialog->onPreview = [this] { previewJoinSettings (); };
     dialog->onSeedChanged = [this]
     {
-        if (auto* open = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ()))
+        if (auto* open = dynamic_cast<JoinSettingsDialog*> (parts.toolWindows.joinSettingsDialog.get ()))
             joinSeed = open->seed;
     };
 
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     joinPreviewIds.clear ();
-    joinPreviewOriginals = selectedCachedNotes (roll);
+    joinPreviewOriginals = selectedCachedNotes (ctx.view);
     joinPreviewActive = joinPreviewOriginals.size () > 1;
     auto* shown = dialog.get ();
     shown->resetHistory ();
     windows.joinSettingsDialog = std::move (dialog);
-    roll.panels.helpBarOpen = false; // the window takes its place
+    ctx.panels.helpBarOpen = false; // the window takes its place
     placeDialog (*shown, 420, 300);
 
     if (joinPreviewActive)
     {
         takeJoinDialogValues ();
-        auto& sequence = roll.getSequence ();
+        auto& sequence = ctx.edits.sequence ();
         sequence.beginBatch ();
         joinPreviewRunning = true;
         joinSelection ();
         joinPreviewRunning = false;
         sequence.endBatch ();
         joinPreviewIds = view.selectedNoteIds;
-        roll.syncFromModel ();
-        roll.repaint ();
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
     }
 }
 
 void RollLaunchers::takeJoinDialogValues ()
 {
-    auto* dialog = dynamic_cast<JoinSettingsDialog*> (roll.toolWindows.joinSettingsDialog.get ());
+    auto* dialog = dynamic_cast<JoinSettingsDialog*> (parts.toolWindows.joinSettingsDialog.get ());
 
     if (dialog == nullptr)
         return;
 
-    auto join = roll.getJoin ();
+    auto join = viewSettings ().getJoin ();
     join.length = dialog->transitionLength;
     join.random = dialog->randomize;
     join.randomMin = dialog->randomMin;
     join.randomMax = dialog->randomMax;
     join.smart = dialog->smartVoices;
-    roll.setJoin (join);
+    viewSettings ().setJoin (join);
 }
 
 void RollLaunchers::revertJoinPreview ()
@@ -312,7 +331,7 @@ void RollLaunchers::revertJoinPreview ()
     if (! joinPreviewActive)
         return;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     std::set<int> savedIds;
 
     for (const auto& n : joinPreviewOriginals)
@@ -333,33 +352,33 @@ void RollLaunchers::revertJoinPreview ()
     restored.insert (restored.end (), joinPreviewOriginals.begin (), joinPreviewOriginals.end ());
     sequence.setNotes (restored);
     joinPreviewIds.clear ();
-    roll.rollView.selectedNoteIds = savedIds;
-    roll.rollView.focusedNoteId = joinPreviewOriginals.empty () ? -1 : joinPreviewOriginals.front ().id;
-    roll.syncFromModel ();
+    ctx.view.selectedNoteIds = savedIds;
+    ctx.view.focusedNoteId = joinPreviewOriginals.empty () ? -1 : joinPreviewOriginals.front ().id;
+    ctx.edits.syncFromModel ();
 }
 
 void RollLaunchers::previewJoinSettings ()
 {
-    if (! joinPreviewActive || roll.toolWindows.joinSettingsDialog == nullptr)
+    if (! joinPreviewActive || parts.toolWindows.joinSettingsDialog == nullptr)
         return;
 
     takeJoinDialogValues ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     // The revert and the join publish once, as one step of the preview.
     sequence.beginBatch ();
     revertJoinPreview ();
 
-    if (roll.rollView.selectedNoteIds.size () > 1)
+    if (ctx.view.selectedNoteIds.size () > 1)
     {
         joinPreviewRunning = true;
         joinSelection ();
         joinPreviewRunning = false;
-        joinPreviewIds = roll.rollView.selectedNoteIds;
+        joinPreviewIds = ctx.view.selectedNoteIds;
     }
 
     sequence.endBatch ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::applyJoinSettings (bool apply)
@@ -371,24 +390,24 @@ void RollLaunchers::applyJoinSettings (bool apply)
         revertJoinPreview ();
         joinPreviewActive = false;
 
-        if (apply && roll.rollView.selectedNoteIds.size () > 1)
+        if (apply && ctx.view.selectedNoteIds.size () > 1)
             joinSelection ();
 
         joinPreviewOriginals.clear ();
     }
 
-    roll.syncFromModel ();
-    roll.repaint ();
-    roll.toolWindows.closeJoinSettingsDialogAsync ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
+    parts.toolWindows.closeJoinSettingsDialogAsync ();
 }
 
 //==============================================================================
 void RollLaunchers::showStrumDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
-    if (windows.blockIfExpressionOpen ("Strum") || roll.rollView.selectedNoteIds.empty ())
+    if (windows.blockIfExpressionOpen ("Strum") || ctx.view.selectedNoteIds.empty ())
         return;
 
     // A window still open gives its notes back first: saving its preview as the original would
@@ -396,19 +415,19 @@ void RollLaunchers::showStrumDialog ()
     if (windows.strumDialog != nullptr)
     {
         restoreSaved (strumOriginals);
-        roll.removeChildComponent (windows.strumDialog.get ());
+        ctx.surface.removeChildComponent (windows.strumDialog.get ());
         windows.strumDialog.reset ();
     }
 
-    roll.syncFromModel ();
-    strumOriginals = selectedCachedNotes (roll);
+    ctx.edits.syncFromModel ();
+    strumOriginals = selectedCachedNotes (ctx.view);
 
     if (strumOriginals.empty ())
         return;
 
     auto dialog = std::make_unique<StrumDialog> ();
 
-    if (RollTransportHost* host = roll.getHost ())
+    if (RollTransportHost* host = ctx.host ())
     {
         dialog->tempoBpm = host->tempoBpm ();
         dialog->updateAmountReadout ();
@@ -419,32 +438,32 @@ void RollLaunchers::showStrumDialog ()
     dialog->onCancel = [this] { cancelStrum (); };
     auto* shown = dialog.get ();
     windows.strumDialog = std::move (dialog);
-    roll.panels.helpBarOpen = false; // the window takes its place
+    ctx.panels.helpBarOpen = false; // the window takes its place
     placeDialog (*shown, 480, 430);
 }
 
 void RollLaunchers::previewStrum ()
 {
-    auto* dialog = shownDialog<StrumDialog> (roll.toolWindows.strumDialog);
+    auto* dialog = shownDialog<StrumDialog> (parts.toolWindows.strumDialog);
 
     if (strumOriginals.empty () || dialog == nullptr)
         return;
 
     // The saved notes are what the strum starts from, so the restore and the strum publish once.
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
     restoreSaved (strumOriginals);
     const int direction = dialog->direction >= 0 && dialog->direction <= 1 ? dialog->direction : 2;
-    applyStrum (sequence, strumOriginals, roll.rollView.selectedNoteIds, dialog->amountBeats, direction,
+    applyStrum (sequence, strumOriginals, ctx.view.selectedNoteIds, dialog->amountBeats, direction,
                 dialog->endMode == 0, dialog->curveAsPitchPoints (), dialog->seed);
     sequence.endBatch ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::applyStrumDialog ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
     auto* dialog = dynamic_cast<StrumDialog*> (windows.strumDialog.get ());
 
     if (dialog == nullptr)
@@ -453,24 +472,24 @@ void RollLaunchers::applyStrumDialog ()
     lastStrum = {dialog->amountBeats,  dialog->direction >= 0 && dialog->direction <= 1 ? dialog->direction : 2,
                  dialog->endMode == 0, dialog->curveAsPitchPoints (),
                  dialog->seed,         true};
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     restoreSaved (strumOriginals);
     sequence.pushUndoSnapshot ();
-    applyStrum (sequence, strumOriginals, roll.rollView.selectedNoteIds, lastStrum.amount, lastStrum.direction,
+    applyStrum (sequence, strumOriginals, ctx.view.selectedNoteIds, lastStrum.amount, lastStrum.direction,
                 lastStrum.maintainEnd, lastStrum.curve, lastStrum.seed);
     strumOriginals.clear ();
-    roll.toolWindows.deleteLater (windows.strumDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (windows.strumDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::cancelStrum ()
 {
     restoreSaved (strumOriginals);
     strumOriginals.clear ();
-    roll.toolWindows.deleteLater (roll.toolWindows.strumDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (parts.toolWindows.strumDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::repeatLastStrum ()
@@ -481,42 +500,42 @@ void RollLaunchers::repeatLastStrum ()
         return;
     }
 
-    if (roll.rollView.selectedNoteIds.empty ())
+    if (ctx.view.selectedNoteIds.empty ())
         return;
 
-    auto& sequence = roll.getSequence ();
-    roll.syncFromModel ();
+    auto& sequence = ctx.edits.sequence ();
+    ctx.edits.syncFromModel ();
     sequence.pushUndoSnapshot ();
 
     if (lastStrum.direction == 2)
         lastStrum.seed = juce::Random::getSystemRandom ().nextInt ();
 
-    applyStrum (sequence, roll.getNotes (), roll.rollView.selectedNoteIds, lastStrum.amount, lastStrum.direction,
+    applyStrum (sequence, ctx.view.notes, ctx.view.selectedNoteIds, lastStrum.amount, lastStrum.direction,
                 lastStrum.maintainEnd, lastStrum.curve, lastStrum.seed);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //==============================================================================
 void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& windows = roll.toolWindows;
-    auto& view = roll.rollView;
+    auto& windows = parts.toolWindows;
+    auto& view = ctx.view;
 
     if (windows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
         return;
 
-    roll.panels.helpBarOpen = false; // the window takes its place
+    ctx.panels.helpBarOpen = false; // the window takes its place
     if (windows.chopDialog != nullptr)
     {
-        roll.removeChildComponent (windows.chopDialog.get ());
+        ctx.surface.removeChildComponent (windows.chopDialog.get ());
         windows.chopDialog.reset ();
     }
 
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     chopRange = {};
-    const auto saved = selectedCachedNotes (roll);
+    const auto saved = selectedCachedNotes (ctx.view);
     bool anchored = false;
 
     if (saved.size () == 1)
@@ -530,11 +549,11 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
             p0 = p1 = -1;
 
             // Selected segments of that note, when no range was given, else its selected points.
-            if (const auto runs = roll.selectedPointRuns (note.id); ! runs.empty ())
+            if (const auto runs = calls.selectedPointRuns (note.id); ! runs.empty ())
             {
                 if (runs.size () > 1)
-                    roll.showNotice ("Chop applies to the first selected segment",
-                                     "Select a single segment range for full control", 0.0f);
+                    ctx.edits.showNotice ("Chop applies to the first selected segment",
+                                          "Select a single segment range for full control", 0.0f);
                 p0 = runs.front ().first;
                 p1 = runs.front ().second;
             }
@@ -566,8 +585,8 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     if (saved.empty ())
         return;
 
-    roll.panels.helpBarOpen = false; // the window takes its place
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.panels.helpBarOpen = false; // the window takes its place
+    ctx.edits.sequence ().pushUndoSnapshot ();
     auto dialog = std::make_unique<ChopDialog> ();
 
     for (const auto& note : saved)
@@ -609,7 +628,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     dialog->onBake = [this] { bakeChop (); };
     dialog->onCancel = [this] { cancelChop (); };
     dialog->noteLengthBeats = std::max (0.01, saved.front ().len);
-    dialog->bpm = std::max (1.0, roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0);
+    dialog->bpm = std::max (1.0, ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0);
     auto* shown = dialog.get ();
     windows.chopDialog = std::move (dialog);
     placeDialog (*shown, 520, 734);
@@ -618,7 +637,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
 
 void RollLaunchers::previewChop (bool skipChopped)
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
     auto* dialog = dynamic_cast<ChopDialog*> (windows.chopDialog.get ());
 
     if (dialog == nullptr)
@@ -650,7 +669,7 @@ void RollLaunchers::previewChop (bool skipChopped)
         chop.rrate = dialog->rate;
     }
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
 
     {
@@ -676,13 +695,13 @@ void RollLaunchers::previewChop (bool skipChopped)
         sequence.syncSmartLinkedNotes (id);
 
     sequence.endBatch ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::rememberChop ()
 {
-    auto* dialog = dynamic_cast<ChopDialog*> (roll.toolWindows.chopDialog.get ());
+    auto* dialog = dynamic_cast<ChopDialog*> (parts.toolWindows.chopDialog.get ());
 
     if (dialog == nullptr)
         return;
@@ -698,16 +717,16 @@ void RollLaunchers::rememberChop ()
 
 void RollLaunchers::saveChop ()
 {
-    if (roll.toolWindows.chopDialog == nullptr)
+    if (parts.toolWindows.chopDialog == nullptr)
         return;
 
     rememberChop ();
-    roll.toolWindows.closeChopDialogAsync ();
+    parts.toolWindows.closeChopDialogAsync ();
 }
 
 void RollLaunchers::bakeChop ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     if (windows.chopDialog == nullptr)
         return;
@@ -717,23 +736,23 @@ void RollLaunchers::bakeChop ()
 
     for (const auto& saved : windows.chopOriginals)
     {
-        const auto pieces = roll.getSequence ().bakeChopIntoNotes (saved.id);
+        const auto pieces = ctx.edits.sequence ().bakeChopIntoNotes (saved.id);
         ids.insert (pieces.begin (), pieces.end ());
     }
 
     thinBakedCurves (ids);
-    roll.rollView.selectedNoteIds = ids;
+    ctx.view.selectedNoteIds = ids;
 
     if (! ids.empty ())
-        roll.rollView.focusedNoteId = *ids.begin ();
+        ctx.view.focusedNoteId = *ids.begin ();
 
     windows.closeChopDialogAsync ();
 }
 
 void RollLaunchers::cancelChop ()
 {
-    auto& windows = roll.toolWindows;
-    auto& sequence = roll.getSequence ();
+    auto& windows = parts.toolWindows;
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
 
     for (const auto& saved : windows.chopOriginals)
@@ -766,9 +785,9 @@ void RollLaunchers::cancelChop ()
 
 void RollLaunchers::quickChop ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
 
-    if (roll.toolWindows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
+    if (parts.toolWindows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
         return;
 
     if (! hasLastChop)
@@ -777,8 +796,8 @@ void RollLaunchers::quickChop ()
         return;
     }
 
-    roll.syncFromModel ();
-    auto& sequence = roll.getSequence ();
+    ctx.edits.syncFromModel ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     double rs = 0.0, re = 1.0;
 
@@ -823,7 +842,7 @@ void RollLaunchers::quickChop ()
 
     std::set<int> ids;
 
-    for (const auto& cached : selectedCachedNotes (roll))
+    for (const auto& cached : selectedCachedNotes (ctx.view))
     {
         auto copy = cached;
         copy.hasChop = true;
@@ -839,13 +858,13 @@ void RollLaunchers::quickChop ()
     if (! ids.empty ())
         view.focusedNoteId = *ids.begin ();
 
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::thinBakedCurves (const std::set<int>& ids)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
 
     for (const int id : ids)
@@ -905,7 +924,7 @@ void RollLaunchers::restoreGrooveOriginals ()
 
 void RollLaunchers::showGrooveDialog ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     if (windows.blockIfExpressionOpen ("Groove"))
         return;
@@ -913,25 +932,25 @@ void RollLaunchers::showGrooveDialog ()
     if (windows.grooveDialog != nullptr)
     {
         restoreGrooveOriginals ();
-        roll.setGrooveSettings (grooveSettingsAtOpen);
-        roll.removeChildComponent (windows.grooveDialog.get ());
+        calls.setGrooveSettings (grooveSettingsAtOpen);
+        ctx.surface.removeChildComponent (windows.grooveDialog.get ());
         windows.grooveDialog.reset ();
     }
 
-    grooveOriginals = roll.getSequence ().getNotesCopy ();
-    grooveSettingsAtOpen = roll.grooveSettings ();
+    grooveOriginals = ctx.edits.sequence ().getNotesCopy ();
+    grooveSettingsAtOpen = viewSettings ().grooveSettings ();
     grooveStraight = grooveOriginals;
     applyGrooveToNotes (grooveStraight, grooveSettingsAtOpen, true);
 
     auto dialog = std::make_unique<GrooveDialog> ();
-    dialog->settings = roll.grooveSettings ();
+    dialog->settings = viewSettings ().grooveSettings ();
     dialog->settings.on = true;
     dialog->hasNotes = ! grooveOriginals.empty ();
     grooveToSelection = false;
-    grooveSelectionIds = roll.rollView.selectedNoteIds;
+    grooveSelectionIds = ctx.view.selectedNoteIds;
 
-    if (grooveSelectionIds.empty () && roll.rollView.focusedNoteId >= 0)
-        grooveSelectionIds.insert (roll.rollView.focusedNoteId);
+    if (grooveSelectionIds.empty () && ctx.view.focusedNoteId >= 0)
+        grooveSelectionIds.insert (ctx.view.focusedNoteId);
 
     const int n = (int) grooveSelectionIds.size ();
     dialog->hasSelection = n > 0;
@@ -946,9 +965,9 @@ void RollLaunchers::showGrooveDialog ()
         restoreGrooveOriginals ();
 
         if (toSelection)
-            roll.setGrooveSettings (grooveSettingsAtOpen);
+            calls.setGrooveSettings (grooveSettingsAtOpen);
 
-        if (auto* open = dynamic_cast<GrooveDialog*> (roll.toolWindows.grooveDialog.get ()))
+        if (auto* open = dynamic_cast<GrooveDialog*> (parts.toolWindows.grooveDialog.get ()))
             previewGroove (open->settings);
     };
     grooveDialogOpen = true;
@@ -959,7 +978,7 @@ void RollLaunchers::showGrooveDialog ()
 
     const float s = uiScaleFactor ();
     const int w = (int) (520.0f * s), h = (int) (286.0f * s);
-    const int rw = roll.getWidth (), rh = roll.getHeight ();
+    const int rw = ctx.surface.getWidth (), rh = ctx.surface.getHeight ();
     const int y0 = (int) (0.62 * rh);
     const int y = y0 < 0 ? 0 : std::min (std::max (0, rh - h - 8), y0);
     int x = (rw - w) / 2;
@@ -967,14 +986,14 @@ void RollLaunchers::showGrooveDialog ()
     auto* shown = dialog.get ();
     windows.grooveDialog = std::move (dialog);
     shown->setBounds (x, y, w, h);
-    roll.addAndMakeVisible (shown);
+    ctx.surface.addAndMakeVisible (shown);
     shown->toFront (true);
     previewGroove (shown->settings);
 }
 
 void RollLaunchers::previewGroove (const GrooveSettings& settings)
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
 
     if (grooveToSelection)
     {
@@ -992,7 +1011,7 @@ void RollLaunchers::previewGroove (const GrooveSettings& settings)
     }
     else
     {
-        roll.setGrooveSettings (settings);
+        calls.setGrooveSettings (settings);
 
         if (! grooveStraight.empty ())
         {
@@ -1002,20 +1021,20 @@ void RollLaunchers::previewGroove (const GrooveSettings& settings)
         }
     }
 
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::commitGroove (bool keepLive)
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
     auto* dialog = dynamic_cast<GrooveDialog*> (windows.grooveDialog.get ());
 
     if (dialog == nullptr)
         return;
 
     const auto settings = dialog->settings;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
 
     if (! grooveStraight.empty () && (! grooveToSelection || ! grooveSelectionIds.empty ()))
     {
@@ -1033,34 +1052,34 @@ void RollLaunchers::commitGroove (bool keepLive)
     }
 
     if (grooveToSelection)
-        roll.setGrooveSettings (grooveSettingsAtOpen);
+        calls.setGrooveSettings (grooveSettingsAtOpen);
     else
-        roll.setGrooveSettings (keepLive ? settings : GrooveSettings{});
+        calls.setGrooveSettings (keepLive ? settings : GrooveSettings{});
 
     grooveDialogOpen = false;
     grooveOriginals.clear ();
     grooveStraight.clear ();
-    roll.toolWindows.deleteLater (windows.grooveDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (windows.grooveDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::cancelGroove ()
 {
     restoreGrooveOriginals ();
-    roll.setGrooveSettings (grooveSettingsAtOpen);
+    calls.setGrooveSettings (grooveSettingsAtOpen);
     grooveDialogOpen = false;
     grooveOriginals.clear ();
     grooveStraight.clear ();
-    roll.toolWindows.deleteLater (roll.toolWindows.grooveDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (parts.toolWindows.grooveDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //==============================================================================
 void RollLaunchers::showQuantizeDialog ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     if (windows.blockIfExpressionOpen ("Quantize"))
         return;
@@ -1069,11 +1088,11 @@ void RollLaunchers::showQuantizeDialog ()
     {
         restoreQuantizeOriginals ();
         quantizeOriginals.clear ();
-        roll.removeChildComponent (windows.quantizeDialog.get ());
+        ctx.surface.removeChildComponent (windows.quantizeDialog.get ());
         windows.quantizeDialog.reset ();
     }
 
-    quantizeOriginals = selectedCachedNotes (roll);
+    quantizeOriginals = selectedCachedNotes (ctx.view);
 
     if (quantizeOriginals.empty ())
         return;
@@ -1083,11 +1102,10 @@ void RollLaunchers::showQuantizeDialog ()
     if (hasLastQuantize)
         dialog->settings = lastQuantize;
 
-    dialog->onSettingsChange = [this] (const QuantizeSettings& settings)
-    { applyQuantizePreview (roll.launchers, settings); };
+    dialog->onSettingsChange = [this] (const QuantizeSettings& settings) { applyQuantizePreview (*this, settings); };
     dialog->onApply = [this]
     {
-        auto* open = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+        auto* open = dynamic_cast<QuantizeDialog*> (parts.toolWindows.quantizeDialog.get ());
 
         if (open == nullptr)
             return;
@@ -1102,23 +1120,23 @@ void RollLaunchers::showQuantizeDialog ()
     {
         restoreQuantizeOriginals ();
         closeQuantize ();
-        roll.syncFromModel ();
+        ctx.edits.syncFromModel ();
     };
 
     const float s = uiScaleFactor ();
     const int w = (int) (568.0f * s), h = (int) (300.0f * s);
-    const int rw = roll.getWidth (), rh = roll.getHeight ();
+    const int rw = ctx.surface.getWidth (), rh = ctx.surface.getHeight ();
     const int y0 = (int) (0.62 * rh);
     const int y = y0 < 0 ? 0 : std::min (std::max (0, rh - h - 8), y0);
     const int x = (rw - w) / 2 < 1 ? 0 : (rw - w) / 2;
     auto* shown = dialog.get ();
     windows.quantizeDialog = std::move (dialog);
     shown->setBounds (x, y, w, h);
-    roll.addAndMakeVisible (shown);
+    ctx.surface.addAndMakeVisible (shown);
     shown->toFront (true);
-    roll.rollView.quantizeDialogOpen = true;
-    roll.rollView.quantizeSnapshot = quantizeOriginals;
-    applyQuantizePreview (roll.launchers, shown->settings);
+    ctx.view.quantizeDialogOpen = true;
+    ctx.view.quantizeSnapshot = quantizeOriginals;
+    applyQuantizePreview (*this, shown->settings);
 }
 
 void RollLaunchers::restoreQuantizeOriginals ()
@@ -1129,10 +1147,10 @@ void RollLaunchers::restoreQuantizeOriginals ()
 void RollLaunchers::closeQuantize ()
 {
     quantizeOriginals.clear ();
-    roll.rollView.quantizeDialogOpen = false;
-    roll.rollView.quantizeSnapshot.clear ();
-    roll.toolWindows.deleteLater (roll.toolWindows.quantizeDialog);
-    roll.repaint ();
+    ctx.view.quantizeDialogOpen = false;
+    ctx.view.quantizeSnapshot.clear ();
+    parts.toolWindows.deleteLater (parts.toolWindows.quantizeDialog);
+    ctx.surface.repaint ();
 }
 
 void applyQuantizePreview (RollLaunchers& launchers, const QuantizeSettings& settings)
@@ -1143,12 +1161,12 @@ void applyQuantizePreview (RollLaunchers& launchers, const QuantizeSettings& set
 
 void RollLaunchers::previewQuantize (const QuantizeSettings& settings)
 {
-    auto* dialog = dynamic_cast<QuantizeDialog*> (roll.toolWindows.quantizeDialog.get ());
+    auto* dialog = dynamic_cast<QuantizeDialog*> (parts.toolWindows.quantizeDialog.get ());
 
     if (quantizeOriginals.empty () || dialog == nullptr)
         return;
 
-    const double tempo = roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0;
+    const double tempo = ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0;
     const auto result = applyTimingEngine (quantizeOriginals, settings, tempo > 0.0 ? tempo : 120.0);
     if (dialog->pickedStartDivision != result.startDivisionUsed || dialog->pickedEndDivision != result.endDivisionUsed)
     {
@@ -1158,8 +1176,8 @@ void RollLaunchers::previewQuantize (const QuantizeSettings& settings)
         dialog->repaint ();
     }
     restoreSaved (result.notes); // the saved notes' ids, moved: one publication
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const QuantizeSettings& settings)
@@ -1167,14 +1185,14 @@ void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const Qu
     if (notes.empty ())
         return;
 
-    double tempo = roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0;
+    double tempo = ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0;
     tempo = tempo > 0.0 ? tempo : 120.0;
     const auto result = applyTimingEngine (notes, settings, tempo);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     restoreSaved (result.notes);
 
-    if (const int lane = roll.lanePanel.lockedCcLane (); lane >= 0)
+    if (const int lane = parts.lanePanel.lockedCcLane (); lane >= 0)
     {
         std::map<int, const NoteData*> byId;
 
@@ -1234,13 +1252,13 @@ void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const Qu
         }
     }
 
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::repeatQuantize ()
 {
-    if (roll.rollView.selectedNoteIds.empty ())
+    if (ctx.view.selectedNoteIds.empty ())
         return;
 
     if (! hasLastQuantize)
@@ -1249,7 +1267,7 @@ void RollLaunchers::repeatQuantize ()
         return;
     }
 
-    const auto notes = selectedCachedNotes (roll);
+    const auto notes = selectedCachedNotes (ctx.view);
 
     if (! notes.empty ())
         commitQuantize (notes, lastQuantize);
@@ -1261,7 +1279,7 @@ void RollLaunchers::removeNotes (const std::vector<int>& ids)
     if (ids.empty ())
         return;
 
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
+    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
     edit.removeNotes ({ids.begin (), ids.end ()});
     edit.publish ();
 }
@@ -1272,7 +1290,7 @@ void RollLaunchers::revertPreviewStep (std::uint64_t serial, const std::vector<i
     // The notes are put back by id rather than by restoring the launch step: another tool open
     // meanwhile may have changed the model since, and a whole-model restore would take its work
     // back too (or bring this tool's preview back when it cancels later).
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     removeNotes (previewIds);
     auto notes = sequence.getNotesCopy ();
     bool missing = false;
@@ -1308,8 +1326,8 @@ void RollLaunchers::revertPreviewStep (std::uint64_t serial, const std::vector<i
 
 void RollLaunchers::showUnisonDialog ()
 {
-    auto& windows = roll.toolWindows;
-    auto& view = roll.rollView;
+    auto& windows = parts.toolWindows;
+    auto& view = ctx.view;
 
     if (windows.blockIfExpressionOpen ("Unison"))
         return;
@@ -1335,7 +1353,7 @@ void RollLaunchers::showUnisonDialog ()
 
     unisonSourceId = sourceId;
     unisonPreviewIds.clear ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
 
     if (! sequence.getNote (sourceId, unisonSource))
         return;
@@ -1352,7 +1370,7 @@ void RollLaunchers::showUnisonDialog ()
     dialog->onPreviewVoices = [this] (const std::vector<NoteData>& voices) { unisonPreview (voices); };
     dialog->onPreview = [this]
     {
-        if (auto* open = dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ()))
+        if (auto* open = dynamic_cast<UnisonDialog*> (parts.toolWindows.unisonDialog.get ()))
             open->updatePreview ();
     };
     dialog->onApply = [this] { unisonApply (); };
@@ -1369,15 +1387,15 @@ void RollLaunchers::unisonPreview (const std::vector<NoteData>& voices)
     if (unisonSourceId < 0)
         return;
 
-    replacePreviewNotes (roll, unisonPreviewIds, voices);
-    selectOnly (roll, unisonPreviewIds);
-    roll.syncFromModel ();
-    roll.repaint ();
+    replacePreviewNotes (ctx.edits.sequence (), unisonPreviewIds, voices);
+    selectOnly (ctx.view, unisonPreviewIds);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::unisonApply ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     if (auto* dialog = dynamic_cast<UnisonDialog*> (windows.unisonDialog.get ()))
     {
@@ -1385,19 +1403,19 @@ void RollLaunchers::unisonApply ()
         hasLastUnison = true;
     }
 
-    selectOnly (roll, unisonPreviewIds);
+    selectOnly (ctx.view, unisonPreviewIds);
     unisonSourceId = -1;
     unisonPreviewIds.clear ();
-    roll.toolWindows.deleteLater (windows.unisonDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (windows.unisonDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::unisonCancel ()
 {
     revertPreviewStep (unisonUndoSerial, unisonPreviewIds, {unisonSource});
     unisonPreviewIds.clear ();
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.focusedNoteId = unisonSourceId;
     view.selectedNoteIds.clear ();
 
@@ -1405,24 +1423,24 @@ void RollLaunchers::unisonCancel ()
         view.selectedNoteIds.insert (unisonSourceId);
 
     unisonSourceId = -1;
-    roll.toolWindows.deleteLater (roll.toolWindows.unisonDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (parts.toolWindows.unisonDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::quickUnison ()
 {
-    if (roll.toolWindows.blockIfExpressionOpen ("Unison"))
+    if (parts.toolWindows.blockIfExpressionOpen ("Unison"))
         return;
 
-    const auto notes = selectedCachedNotes (roll);
+    const auto notes = selectedCachedNotes (ctx.view);
 
     if (notes.empty ())
         return;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     sequence.beginBatch ();
@@ -1442,15 +1460,15 @@ void RollLaunchers::quickUnison ()
     }
 
     sequence.endBatch ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //==============================================================================
 void RollLaunchers::showArpDialog ()
 {
-    auto& windows = roll.toolWindows;
-    auto& view = roll.rollView;
+    auto& windows = parts.toolWindows;
+    auto& view = ctx.view;
 
     if (windows.blockIfExpressionOpen ("Arp") || view.selectedNoteIds.empty ())
         return;
@@ -1461,7 +1479,7 @@ void RollLaunchers::showArpDialog ()
         arpCancel ();
     if (windows.arpDialog != nullptr)
     {
-        roll.removeChildComponent (windows.arpDialog.get ());
+        ctx.surface.removeChildComponent (windows.arpDialog.get ());
         windows.arpDialog.reset ();
     }
 
@@ -1469,14 +1487,14 @@ void RollLaunchers::showArpDialog ()
     arpSelectionAtOpen = view.selectedNoteIds;
     arpPreviewIds.clear ();
 
-    for (const auto& note : roll.getSequence ().getNotesCopy ())
+    for (const auto& note : ctx.edits.sequence ().getNotesCopy ())
         if (arpSelectionAtOpen.count (note.id) != 0)
             arpSourceNotes.push_back (note);
 
     if (arpSourceNotes.empty ())
         return;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     arpUndoSerial = sequence.getTopUndoSerial ();
     std::vector<int> sourceIds;
@@ -1487,7 +1505,7 @@ void RollLaunchers::showArpDialog ()
     removeNotes (sourceIds);
 
     auto dialog = std::make_unique<ArpDialog> ();
-    const double bar = roll.timeSigNumerator * 4.0 / std::max (1, roll.timeSigDenominator);
+    const double bar = viewSettings ().timeSigNumerator * 4.0 / std::max (1, viewSettings ().timeSigDenominator);
     dialog->barBeats = bar > 0.0 ? bar : 4.0;
     dialog->updatePreview ();
     dialog->sourceNotes = arpSourceNotes;
@@ -1497,7 +1515,7 @@ void RollLaunchers::showArpDialog ()
     dialog->onPreviewNotes = [this] (const std::vector<NoteData>& notes) { arpPreview (notes); };
     dialog->onPreview = [this]
     {
-        if (auto* open = dynamic_cast<ArpDialog*> (roll.toolWindows.arpDialog.get ()))
+        if (auto* open = dynamic_cast<ArpDialog*> (parts.toolWindows.arpDialog.get ()))
             open->updatePreview ();
     };
     dialog->onApply = [this] { arpApply (); };
@@ -1505,13 +1523,13 @@ void RollLaunchers::showArpDialog ()
 
     const float s = uiScaleFactor ();
     const int w = (int) (460.0f * s), h = (int) (420.0f * s);
-    int x = 2 * roll.getWidth () / 3 - w / 2;
-    x = x < 10 ? 10 : std::min (x, std::max (10, roll.getWidth () - w - 10));
-    const int y = std::max (30, (roll.getHeight () - h) / 2);
+    int x = 2 * ctx.surface.getWidth () / 3 - w / 2;
+    x = x < 10 ? 10 : std::min (x, std::max (10, ctx.surface.getWidth () - w - 10));
+    const int y = std::max (30, (ctx.surface.getHeight () - h) / 2);
     auto* shown = dialog.get ();
     windows.arpDialog = std::move (dialog);
     shown->setBounds (x, y, w, h);
-    roll.addAndMakeVisible (shown);
+    ctx.surface.addAndMakeVisible (shown);
 }
 
 void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
@@ -1519,28 +1537,28 @@ void RollLaunchers::arpPreview (const std::vector<NoteData>& notes)
     if (arpSourceNotes.empty ())
         return;
 
-    replacePreviewNotes (roll, arpPreviewIds, notes);
-    selectOnly (roll, arpPreviewIds);
-    roll.syncFromModel ();
-    roll.repaint ();
+    replacePreviewNotes (ctx.edits.sequence (), arpPreviewIds, notes);
+    selectOnly (ctx.view, arpPreviewIds);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::arpApply ()
 {
-    selectOnly (roll, arpPreviewIds);
+    selectOnly (ctx.view, arpPreviewIds);
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
     arpPreviewIds.clear ();
-    roll.toolWindows.deleteLater (roll.toolWindows.arpDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (parts.toolWindows.arpDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::arpCancel ()
 {
     revertPreviewStep (arpUndoSerial, arpPreviewIds, arpSourceNotes);
     arpPreviewIds.clear ();
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds = arpSelectionAtOpen;
 
     if (! arpSelectionAtOpen.empty ())
@@ -1548,9 +1566,9 @@ void RollLaunchers::arpCancel ()
 
     arpSourceNotes.clear ();
     arpSelectionAtOpen.clear ();
-    roll.toolWindows.deleteLater (roll.toolWindows.arpDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (parts.toolWindows.arpDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //==============================================================================
@@ -1566,14 +1584,14 @@ void RollLaunchers::rampOne (const RampOriginal& saved, const RampSettings& sett
     in.length = saved.length;
     in.points = saved.points;
     const auto out = applyRampToPitchCurve (in, settings, factor);
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.setNoteSpan (saved.id, out.start, out.length);
     sequence.setPitchPoints (saved.id, out.points);
 }
 
 void RollLaunchers::restoreRampOriginals ()
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
 
     for (const auto& saved : rampOriginals)
     {
@@ -1584,19 +1602,19 @@ void RollLaunchers::restoreRampOriginals ()
 
 void RollLaunchers::showRampDialog ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
-    if (windows.blockIfExpressionOpen ("Ramp") || roll.rollView.selectedNoteIds.empty ())
+    if (windows.blockIfExpressionOpen ("Ramp") || ctx.view.selectedNoteIds.empty ())
         return;
 
     // A window still open gives its notes back first, or its preview would become the original.
     if (windows.rampDialog != nullptr && ! rampOriginals.empty ())
         restoreRampOriginals ();
 
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     rampOriginals.clear ();
 
-    for (const auto& note : selectedCachedNotes (roll))
+    for (const auto& note : selectedCachedNotes (ctx.view))
         rampOriginals.push_back ({note.id, note.PP, note.start, note.len});
 
     if (rampOriginals.empty ())
@@ -1618,7 +1636,7 @@ void RollLaunchers::showRampDialog ()
     dialog->updateTimeReadout ();
     dialog->notifyPreview ();
 
-    if (RollTransportHost* host = roll.getHost ())
+    if (RollTransportHost* host = ctx.host ())
     {
         dialog->tempoBpm = host->tempoBpm ();
         dialog->updateTimeReadout ();
@@ -1629,19 +1647,19 @@ void RollLaunchers::showRampDialog ()
     dialog->onCancel = [this] { cancelRamp (); };
     auto* shown = dialog.get ();
     windows.rampDialog = std::move (dialog);
-    roll.panels.helpBarOpen = false; // the window takes its place
+    ctx.panels.helpBarOpen = false; // the window takes its place
     placeDialog (*shown, 448, 450);
 }
 
 void RollLaunchers::previewRamp ()
 {
-    auto* dialog = dynamic_cast<RampDialog*> (roll.toolWindows.rampDialog.get ());
+    auto* dialog = dynamic_cast<RampDialog*> (parts.toolWindows.rampDialog.get ());
 
     if (rampOriginals.empty () || dialog == nullptr)
         return;
 
     const auto settings = dialog->getSettings ();
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch (); // one publication for the whole preview
 
     for (std::size_t i = 0; i < rampOriginals.size (); ++i)
@@ -1649,13 +1667,13 @@ void RollLaunchers::previewRamp ()
                  settings.randomDepth ? rampDepthFactor ((std::uint32_t) i * 0x9E3779B1u ^ settings.seed) : 1.0);
 
     sequence.endBatch ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::applyRamp ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
     auto* dialog = dynamic_cast<RampDialog*> (windows.rampDialog.get ());
 
     if (dialog == nullptr)
@@ -1664,7 +1682,7 @@ void RollLaunchers::applyRamp ()
     const auto settings = dialog->getSettings ();
     lastRamp = settings;
     lastRamp.seed = 0;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     restoreRampOriginals ();
     sequence.pushUndoSnapshot ();
     sequence.beginBatch ();
@@ -1676,47 +1694,47 @@ void RollLaunchers::applyRamp ()
     sequence.endBatch ();
     windows.releaseLater (windows.rampDialog);
     rampOriginals.clear ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::cancelRamp ()
 {
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.beginBatch ();
     restoreRampOriginals ();
     sequence.endBatch ();
-    roll.toolWindows.releaseLater (roll.toolWindows.rampDialog);
+    parts.toolWindows.releaseLater (parts.toolWindows.rampDialog);
     rampOriginals.clear ();
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::quickRamp ()
 {
-    if (roll.rollView.selectedNoteIds.empty ())
+    if (ctx.view.selectedNoteIds.empty ())
         return;
 
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
     auto settings = lastRamp;
     settings.seed = 0;
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     sequence.beginBatch ();
 
-    for (const auto& note : selectedCachedNotes (roll))
+    for (const auto& note : selectedCachedNotes (ctx.view))
         if (note.len >= 0.001)
             rampOne ({note.id, note.PP, note.start, note.len}, settings,
                      settings.randomDepth ? rampDepthFactor ((std::uint32_t) note.id * 0x9E3779B1u) : 1.0);
 
     sequence.endBatch ();
-    roll.syncFromModel ();
+    ctx.edits.syncFromModel ();
 }
 
 //==============================================================================
 void RollLaunchers::copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog)
 {
-    auto scale = roll.getScale ();
+    auto scale = viewSettings ().getScale ();
     scale.highlight = dialog.scaleOn;
 
     if (scale.keyChosen)
@@ -1730,34 +1748,28 @@ void RollLaunchers::copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog)
     scale.lock = dialog.lock;
     scale.fold = dialog.fold;
     scaleNameRows = dialog.nameRows;
-    roll.setScale (scale);
-}
-
-int PianoRollEditor::countNotesOutsideScale (int root, int scaleIndex, bool& ofSelection)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return (int) tuningsnap::notesOutsideScale (tuningSnap, root, scaleIndex, ofSelection).size ();
+    calls.setScale (scale);
 }
 
 void RollLaunchers::showScaleHighlightDialog ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     if (windows.scaleHighlightDialog != nullptr)
     {
-        roll.removeChildComponent (windows.scaleHighlightDialog.get ());
+        ctx.surface.removeChildComponent (windows.scaleHighlightDialog.get ());
         windows.scaleHighlightDialog.reset ();
     }
 
     auto dialog = std::make_unique<ScaleHighlightDialog> ();
-    const auto& scale = roll.getScale ();
+    const auto& scale = viewSettings ().getScale ();
     dialog->root = scale.root;
     dialog->scaleIndex = scale.mode;
     dialog->flats = scale.flats;
 
     if (! scale.keyChosen && ! scale.highlight)
     {
-        const auto guess = predictKey (roll.getSequence ().getNotesCopy ());
+        const auto guess = predictKey (ctx.edits.sequence ().getNotesCopy ());
 
         if (guess.guessed)
         {
@@ -1774,36 +1786,36 @@ void RollLaunchers::showScaleHighlightDialog ()
     dialog->lock = scale.lock;
     dialog->nameRows = scaleNameRows;
     dialog->brightness = AppSettings::instance ().scaleWashBrightness;
-    dialog->twelveNoteGrid = roll.snapEdoDivisions () < 2 || roll.snapEdoDivisions () == 12;
+    dialog->twelveNoteGrid = calls.snapEdoDivisions () < 2 || calls.snapEdoDivisions () == 12;
     keyRootAtScaleOpen = scale.root;
 
     dialog->countOutOfScale = [this] (int root, int scaleIndex)
     {
         bool ofSelection = false;
-        const int outside = roll.countNotesOutsideScale (root, scaleIndex, ofSelection);
+        const int outside = calls.countNotesOutsideScale (root, scaleIndex, ofSelection);
         return std::make_pair (outside, ofSelection);
     };
     dialog->onSnapToScale = [this] (bool remove)
     {
-        auto* open = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+        auto* open = dynamic_cast<ScaleHighlightDialog*> (parts.toolWindows.scaleHighlightDialog.get ());
 
         if (open == nullptr)
             return;
 
         copyScaleDialogIntoRoll (*open);
-        tuningsnap::snapNotesToScale (roll.tuningSnap, remove);
+        tuningsnap::snapNotesToScale (parts.tuningSnap, remove);
         open->repaint ();
     };
 
     const int openedRoot = dialog->root, openedScale = dialog->scaleIndex;
     dialog->onChange = [this, openedRoot, openedScale]
     {
-        auto* open = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+        auto* open = dynamic_cast<ScaleHighlightDialog*> (parts.toolWindows.scaleHighlightDialog.get ());
 
         if (open == nullptr)
             return;
 
-        auto chosen = roll.getScale ();
+        auto chosen = viewSettings ().getScale ();
 
         if (open->root != openedRoot || open->scaleIndex != openedScale)
         {
@@ -1815,14 +1827,14 @@ void RollLaunchers::showScaleHighlightDialog ()
             chosen.keyChosen = true;
         }
 
-        roll.setScale (chosen);
+        calls.setScale (chosen);
         copyScaleDialogIntoRoll (*open);
         AppSettings::instance ().scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
-        roll.repaint ();
+        ctx.surface.repaint ();
     };
     dialog->onDone = [this]
     {
-        auto* open = dynamic_cast<ScaleHighlightDialog*> (roll.toolWindows.scaleHighlightDialog.get ());
+        auto* open = dynamic_cast<ScaleHighlightDialog*> (parts.toolWindows.scaleHighlightDialog.get ());
 
         if (open == nullptr)
             return;
@@ -1830,14 +1842,14 @@ void RollLaunchers::showScaleHighlightDialog ()
         copyScaleDialogIntoRoll (*open);
         auto& settings = AppSettings::instance ();
         // A tuning built on the key's root moved with it: the notes tuned to the old root are named.
-        const auto& snap = roll.getTuneSnap ();
+        const auto& snap = viewSettings ().getTuneSnap ();
         const int rootSource = snap.rootSource < 0 ? settings.jiRootSource : snap.rootSource;
-        if (snap.on && rootSource == 1 && roll.getScale ().root != keyRootAtScaleOpen)
-            roll.tuningSnap.updateTuningFollowHint ();
+        if (snap.on && rootSource == 1 && viewSettings ().getScale ().root != keyRootAtScaleOpen)
+            parts.tuningSnap.updateTuningFollowHint ();
         settings.scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
         settings.save ();
-        roll.toolWindows.deleteLater (roll.toolWindows.scaleHighlightDialog);
-        roll.repaint ();
+        parts.toolWindows.deleteLater (parts.toolWindows.scaleHighlightDialog);
+        ctx.surface.repaint ();
     };
 
     const float s = uiScaleFactor ();
@@ -1845,30 +1857,31 @@ void RollLaunchers::showScaleHighlightDialog ()
     { return (int) ((float) ScaleHighlightDialog::logicalHeightFor (on, twelve) * s); };
     dialog->onScaleSwitch = [this, heightFor] (bool on)
     {
-        auto* open = roll.toolWindows.scaleHighlightDialog.get ();
+        auto* open = parts.toolWindows.scaleHighlightDialog.get ();
 
         if (open == nullptr)
             return;
 
         const int h = heightFor (on);
-        const int top = roll.rollView.geometry.headerHeight;
+        const int top = ctx.view.geometry.headerHeight;
         int y = open->getY ();
-        y = y < top ? top : std::min (y, std::max (top, roll.getHeight () - h - 4));
+        y = y < top ? top : std::min (y, std::max (top, ctx.surface.getHeight () - h - 4));
         open->setBounds (open->getX (), y, open->getWidth (), h);
     };
 
     auto* shown = dialog.get ();
     windows.scaleHighlightDialog = std::move (dialog);
     const int w = (int) (360.0f * s), h = heightFor (shown->scaleOn);
-    roll.panels.helpBarOpen = false;
-    shown->setBounds (std::max (10, roll.getWidth () - w - 20), std::max (30, roll.getHeight () - h - 70), w, h);
-    roll.addAndMakeVisible (shown);
+    ctx.panels.helpBarOpen = false;
+    shown->setBounds (std::max (10, ctx.surface.getWidth () - w - 20), std::max (30, ctx.surface.getHeight () - h - 70),
+                      w, h);
+    ctx.surface.addAndMakeVisible (shown);
 }
 
 //==============================================================================
 void RollLaunchers::writeSelectedBack (const std::vector<NoteData>& changed)
 {
-    NoteSequence::ScopedEdit edit (roll.getSequence ());
+    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
 
     for (const auto& copy : changed)
         if (auto* note = edit.findNoteForEdit (copy.id))
@@ -1879,32 +1892,32 @@ void RollLaunchers::writeSelectedBack (const std::vector<NoteData>& changed)
 
 void RollLaunchers::flipHorizontal ()
 {
-    if (roll.toolWindows.blockIfExpressionOpen ("Flip") || roll.rollView.selectedNoteIds.empty ())
+    if (parts.toolWindows.blockIfExpressionOpen ("Flip") || ctx.view.selectedNoteIds.empty ())
         return;
 
-    auto notes = roll.getSequence ().getNotesCopy ();
+    auto notes = ctx.edits.sequence ().getNotesCopy ();
     notes.erase (std::remove_if (notes.begin (), notes.end (),
-                                 [&] (const NoteData& n) { return roll.rollView.selectedNoteIds.count (n.id) == 0; }),
+                                 [&] (const NoteData& n) { return ctx.view.selectedNoteIds.count (n.id) == 0; }),
                  notes.end ());
 
     if (notes.empty ())
         return;
 
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     flipNotesHorizontal (notes);
     writeSelectedBack (notes);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::flipVertical ()
 {
-    if (roll.toolWindows.blockIfExpressionOpen ("Flip") || roll.rollView.selectedNoteIds.empty ())
+    if (parts.toolWindows.blockIfExpressionOpen ("Flip") || ctx.view.selectedNoteIds.empty ())
         return;
 
-    auto notes = roll.getSequence ().getNotesCopy ();
+    auto notes = ctx.edits.sequence ().getNotesCopy ();
     notes.erase (std::remove_if (notes.begin (), notes.end (),
-                                 [&] (const NoteData& n) { return roll.rollView.selectedNoteIds.count (n.id) == 0; }),
+                                 [&] (const NoteData& n) { return ctx.view.selectedNoteIds.count (n.id) == 0; }),
                  notes.end ());
 
     auto flipped = notes;
@@ -1912,18 +1925,18 @@ void RollLaunchers::flipVertical ()
     if (! flipNotesVertical (flipped))
         return;
 
-    roll.getSequence ().pushUndoSnapshot ();
+    ctx.edits.sequence ().pushUndoSnapshot ();
     writeSelectedBack (flipped);
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::showTimeStretchDialog ()
 {
-    if (roll.rollView.selectedNoteIds.empty ())
+    if (ctx.view.selectedNoteIds.empty ())
         return;
 
-    double tempo = roll.getHost () != nullptr ? roll.getHost ()->tempoBpm () : 120.0;
+    double tempo = ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0;
 
     if (! (tempo > 0.0))
         tempo = 120.0;
@@ -1937,13 +1950,14 @@ void RollLaunchers::showTimeStretchDialog ()
     window->addTextEditor ("dst", juce::String (tempo, 2), "Target BPM (this project):");
     window->addButton ("Stretch", 1);
     window->addButton ("Cancel", 0);
-    window->enterModalState (true, juce::ModalCallbackFunction::create (timeStretchResult (&roll, window)), false);
+    window->enterModalState (true, juce::ModalCallbackFunction::create (timeStretchResult (&ctx.surface, window)),
+                             false);
 }
 
-std::function<void (int)> RollLaunchers::timeStretchResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+std::function<void (int)> RollLaunchers::timeStretchResult (juce::Component::SafePointer<juce::Component> safeRoll,
                                                             std::shared_ptr<juce::AlertWindow> window)
 {
-    return [safeRoll, window] (int result)
+    return [this, safeRoll, window] (int result)
     {
         if (result != 1 || safeRoll == nullptr)
             return;
@@ -1954,19 +1968,19 @@ std::function<void (int)> RollLaunchers::timeStretchResult (juce::Component::Saf
         if (source < 10.0 || source > 999.0 || target < 10.0 || target > 999.0)
             return;
 
-        safeRoll->launchers.timeStretchSelection (source / target);
+        timeStretchSelection (source / target);
         refreshCursorIfHovered (*safeRoll); // the notes moved under a still pointer
     };
 }
 
 void RollLaunchers::timeStretchSelection (double factor)
 {
-    auto& selected = roll.rollView.selectedNoteIds;
+    auto& selected = ctx.view.selectedNoteIds;
 
     if (selected.empty () || ! (factor > 0.0))
         return;
 
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     auto notes = sequence.getNotesCopy ();
     notes.erase (
         std::remove_if (notes.begin (), notes.end (), [&] (const NoteData& n) { return selected.count (n.id) == 0; }),
@@ -1977,7 +1991,7 @@ void RollLaunchers::timeStretchSelection (double factor)
 
     sequence.pushUndoSnapshot ();
     std::vector<std::pair<int, double>> points;
-    const int laneId = roll.lanePanel.lockedCcLane ();
+    const int laneId = parts.lanePanel.lockedCcLane ();
 
     if (laneId >= 0)
         for (const auto& n : notes)
@@ -2012,88 +2026,87 @@ void RollLaunchers::timeStretchSelection (double factor)
         sequence.setCCLanes (std::move (lanes));
     }
 
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::saveAsChopRhythm ()
 {
-    const auto& selected = roll.rollView.selectedNoteIds;
+    const auto& selected = ctx.view.selectedNoteIds;
 
     if (selected.empty ())
         return;
 
-    const auto hits = rhythmHitsFromNotes (roll.getSequence ().getNotesCopy (), selected);
+    const auto hits = rhythmHitsFromNotes (ctx.edits.sequence ().getNotesCopy (), selected);
 
     if (hits.empty ())
         return;
 
-    roll.toolWindows.deleteLater (rhythmNamePrompt);
+    parts.toolWindows.deleteLater (rhythmNamePrompt);
     auto prompt = std::make_unique<ConfirmDialog> ("Save as Chop Rhythm",
                                                    "Saves the selected notes' timing as a rhythm in the Chop dialog's "
                                                    "Rhythm list. The loop length rounds up to the next bar.",
                                                    "Save", 0, "Cancel");
     prompt->addTextField ("My Rhythm", "Name");
-    prompt->onResult = rhythmNameResult (&roll, hits);
+    prompt->onResult = rhythmNameResult (&ctx.surface, hits);
 
     auto* shown = prompt.get ();
     rhythmNamePrompt = std::move (prompt);
-    roll.addAndMakeVisible (shown);
-    shown->setBounds (roll.getLocalBounds ());
+    ctx.surface.addAndMakeVisible (shown);
+    shown->setBounds (ctx.surface.getLocalBounds ());
     shown->toFront (true);
 }
 
-std::function<void (bool)> RollLaunchers::rhythmNameResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+std::function<void (bool)> RollLaunchers::rhythmNameResult (juce::Component::SafePointer<juce::Component> safeRoll,
                                                             std::vector<std::pair<double, double>> hits)
 {
-    return [safeRoll, hits = std::move (hits)] (bool confirmed)
+    return [this, safeRoll, hits = std::move (hits)] (bool confirmed)
     {
         if (safeRoll == nullptr)
             return;
 
-        auto& self = safeRoll->launchers;
-        const auto* shown = dynamic_cast<ConfirmDialog*> (self.rhythmNamePrompt.get ());
+        const auto* shown = dynamic_cast<ConfirmDialog*> (rhythmNamePrompt.get ());
         const auto text = shown != nullptr ? shown->getText () : juce::String ();
-        safeRoll->toolWindows.deleteLater (self.rhythmNamePrompt);
+        parts.toolWindows.deleteLater (rhythmNamePrompt);
         const auto name = rhythmFileName (text);
 
         if (! confirmed || name.isEmpty ())
             return;
 
-        const auto folder = self.rhythmsFolder != juce::File () ? self.rhythmsFolder : quirkstave::rhythmsFolder ();
+        const auto folder = rhythmsFolder != juce::File () ? rhythmsFolder : quirkstave::rhythmsFolder ();
         const auto target = checkedChild (folder, name + ".mid");
 
         if (! target.existsAsFile ())
         {
-            self.writeChopRhythm (target, hits);
+            writeChopRhythm (target, hits);
             return;
         }
 
-        safeRoll->toolWindows.deleteLater (self.rhythmReplacePrompt);
+        parts.toolWindows.deleteLater (rhythmReplacePrompt);
         auto ask = std::make_unique<ConfirmDialog> (
             "Replace Rhythm?", "A rhythm called \"" + name + "\" already exists. Replace it?", "Replace", 1, "Cancel");
         ask->onResult = rhythmReplaceResult (safeRoll, target, hits);
         auto* asked = ask.get ();
-        self.rhythmReplacePrompt = std::move (ask);
+        rhythmReplacePrompt = std::move (ask);
         safeRoll->addAndMakeVisible (asked);
         asked->setBounds (safeRoll->getLocalBounds ());
         asked->toFront (true);
     };
 }
 
-std::function<void (bool)> RollLaunchers::rhythmReplaceResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
+std::function<void (bool)> RollLaunchers::rhythmReplaceResult (juce::Component::SafePointer<juce::Component> safeRoll,
                                                                juce::File target,
                                                                std::vector<std::pair<double, double>> hits)
 {
-    return [safeRoll, target = std::move (target), hits = std::move (hits)] (bool replace)
+    return [this, safeRoll, target = std::move (target), hits = std::move (hits)] (bool replace)
     {
         if (safeRoll == nullptr)
             return;
 
-        safeRoll->toolWindows.deleteLater (safeRoll->launchers.rhythmReplacePrompt);
+        parts.toolWindows.deleteLater (rhythmReplacePrompt);
 
         if (replace)
-            safeRoll->launchers.writeChopRhythm (target, hits);
+            writeChopRhythm (target, hits);
     };
 }
 
@@ -2101,10 +2114,10 @@ void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector
 {
     if (writeRhythmMidiFile (target, hits))
     {
-        if (auto* chop = roll.toolWindows.chopDialog.get ())
+        if (auto* chop = parts.toolWindows.chopDialog.get ())
             chop->reloadUserRhythms ();
 
-        if (auto* rhythm = roll.toolWindows.rhythmDialog.get ())
+        if (auto* rhythm = parts.toolWindows.rhythmDialog.get ())
             rhythm->reloadRhythms ();
 
         return;
@@ -2118,7 +2131,7 @@ void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector
 
 void RollLaunchers::showOscilloscope ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     // The capture function is the roll's path to the processor: without one nothing would feed it.
     if (windows.oscilloscopes.size () >= 6 || ! windows.setScopeCapture)
@@ -2129,11 +2142,11 @@ void RollLaunchers::showOscilloscope ()
     if (windows.connectScope)
         windows.connectScope (*scope);
 
-    if (RollTransportHost* host = roll.getHost ())
+    if (RollTransportHost* host = ctx.host ())
         scope->bpm = host->tempoBpm ();
 
     const float s = uiScaleFactor ();
-    const auto area = roll.rollView.geometry.noteArea ();
+    const auto area = ctx.view.geometry.noteArea ();
     const int c = (int) (26.0f * s) * (int) windows.oscilloscopes.size ();
     const int w = std::min ((int) area.getWidth () - (int) (40.0f * s), (int) (420.0f * s));
     const int h = (int) (220.0f * s);
@@ -2141,16 +2154,16 @@ void RollLaunchers::showOscilloscope ()
     const int top = c + (int) area.getY () + (int) (30.0f * s);
     scope->setBounds (left, top, w, h);
 
-    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
     auto* window = scope.get ();
-    scope->onClose = [safeRoll, window]
+    scope->onClose = [this, safeRoll, window]
     {
         if (safeRoll != nullptr)
-            safeRoll->toolWindows.closeOscilloscopeAsync (window);
+            parts.toolWindows.closeOscilloscopeAsync (window);
     };
     auto cached = [this] (int id) -> const NoteData*
     {
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (n.id == id)
                 return &n;
 
@@ -2163,12 +2176,12 @@ void RollLaunchers::showOscilloscope ()
         if (n == nullptr)
             return 0.0f;
 
-        const double offset = n->pitchOffsetAtBeat (roll.rollView.playheadBeat.load ());
+        const double offset = n->pitchOffsetAtBeat (ctx.view.playheadBeat.load ());
         return 440.0f * std::pow (2.0f, (float) ((n->nn + offset - 69.0) / 12.0));
     };
     scope->focusNote = [this, cached] () -> std::pair<int, int>
     {
-        const auto& view = roll.rollView;
+        const auto& view = ctx.view;
 
         if (view.focusedNoteId >= 0)
             if (const auto* n = cached (view.focusedNoteId))
@@ -2180,25 +2193,25 @@ void RollLaunchers::showOscilloscope ()
 
         return {-1, -1};
     };
-    scope->getPlayheadBeat = [this] { return roll.rollView.playheadBeat.load (); };
+    scope->getPlayheadBeat = [this] { return ctx.view.playheadBeat.load (); };
     scope->getChordPitches = [this]
     {
         // The Stamp tool's chord, as it would be written now; otherwise what sounds at the playhead.
-        auto pitches = roll.stampChordPitches ();
+        auto pitches = calls.stampChordPitches ();
         if (pitches.empty ())
-            for (const auto& sounding : roll.soundingPitchesAtPlayhead ())
+            for (const auto& sounding : calls.soundingPitchesAtPlayhead ())
                 pitches.push_back (sounding.pitch);
         return pitches;
     };
     scope->levelNow = [this]
     {
-        if (! roll.rollView.isPlaying.load ())
+        if (! ctx.view.isPlaying.load ())
             return 0.5f;
 
-        const double beat = roll.rollView.playheadBeat.load ();
+        const double beat = ctx.view.playheadBeat.load ();
         double level = -1.0;
 
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (! n.ghosted && n.start <= beat && beat < n.endBeat ())
                 level = std::max (level, n.pressureAtBeat (beat, true) * n.vel / 127.0);
 
@@ -2208,7 +2221,7 @@ void RollLaunchers::showOscilloscope ()
     {
         std::vector<Oscilloscope::GrooveHit> hits;
 
-        for (const auto& n : roll.getNotes ())
+        for (const auto& n : ctx.view.notes)
             if (! n.ghosted && n.start > from && n.start <= to)
                 hits.push_back ({(float) (n.start - std::floor (n.start)), juce::jlimit (0.0f, 1.0f, n.vel / 127.0f),
                                  n.start, n.endBeat ()});
@@ -2216,29 +2229,29 @@ void RollLaunchers::showOscilloscope ()
         return hits;
     };
 
-    if (roll.rollView.focusedNoteId >= 0)
-        if (const auto* n = cached (roll.rollView.focusedNoteId))
+    if (ctx.view.focusedNoteId >= 0)
+        if (const auto* n = cached (ctx.view.focusedNoteId))
             scope->setLockedNote (n->id, n->nn);
 
-    roll.addAndMakeVisible (*scope);
+    ctx.surface.addAndMakeVisible (*scope);
     scope->open = true;
     windows.setScopeCapture (true);
     scope->startTimer (16);
     scope->toFront (false);
     windows.oscilloscopes.push_back (std::move (scope));
-    roll.repaint ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::closeAllOscilloscopes ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     for (auto& scope : windows.oscilloscopes)
     {
         scope->stopTimer ();
         scope->open = false;
         scope->setVisible (false);
-        roll.removeChildComponent (scope.get ());
+        ctx.surface.removeChildComponent (scope.get ());
     }
 
     windows.oscilloscopes.clear ();
@@ -2246,29 +2259,17 @@ void RollLaunchers::closeAllOscilloscopes ()
     if (windows.setScopeCapture && windows.otherScopeUsers <= 0)
         windows.setScopeCapture (false);
 
-    roll.repaint ();
-}
-
-void PianoRollEditor::setGrooveSettings (const GrooveSettings& g)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    groove = g;
-    NoteSequence::GrooveValues values;
-    values.grooveSwing = g.swing;
-    values.grooveTighten = g.tighten;
-    values.grooveStepsPerBeat = g.division;
-    values.grooveActive = g.isActive ();
-    sequence->setGroove (values);
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::cancelAllPreviews ()
 {
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     if (! grooveOriginals.empty ())
     {
         restoreGrooveOriginals ();
-        roll.setGrooveSettings (grooveSettingsAtOpen);
+        calls.setGrooveSettings (grooveSettingsAtOpen);
         grooveOriginals.clear ();
     }
 
@@ -2305,7 +2306,7 @@ void RollLaunchers::cancelAllPreviews ()
         quantizeOriginals.clear ();
     }
 
-    roll.simplify.dropPanels ();
+    parts.simplify.dropPanels ();
 }
 
 } // namespace quirkstave

@@ -18,9 +18,31 @@
 namespace quirkstave
 {
 
-class PianoRollEditor;
+class PlayheadPicture;
+class RollKeyboardNotes;
+class RollLanePanel;
+class RollLauncherCalls;
+class RollPitchOps;
+class RollSimplify;
+class RollToolWindows;
+class RollTuningSnap;
 class ScaleHighlightDialog;
 class TuneDialog;
+struct RollPointerContext;
+struct RollViewSettings;
+
+/** The controllers the launchers open their windows in and hand work to, and the picture the
+    playhead picture's chooser loads. */
+struct RollLauncherParts
+{
+    RollToolWindows& toolWindows;
+    RollLanePanel& lanePanel;
+    RollTuningSnap& tuningSnap;
+    RollSimplify& simplify;
+    RollPitchOps& pitchOps;
+    RollKeyboardNotes& keyboardNotes;
+    PlayheadPicture& playheadPicture;
+};
 
 /** The roll's launchers of tools with a live preview (join, strum, chop) and their repeat
     commands. A previewing tool saves copies of the notes it may change when its window opens;
@@ -32,7 +54,11 @@ double rampDepthFactor (std::uint32_t key) noexcept;
 class RollLaunchers
 {
 public:
-    explicit RollLaunchers (PianoRollEditor& r) noexcept : roll (r) {}
+    RollLaunchers (RollPointerContext& context, RollLauncherParts launcherParts,
+                   RollLauncherCalls& launcherCalls) noexcept
+        : ctx (context), parts (launcherParts), calls (launcherCalls)
+    {
+    }
 
     //==================================================================== join
     /** Joins the selected notes as one undo step (one note, or one per voice). */
@@ -249,7 +275,12 @@ public:
     std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> calloutLauncher;
 
 private:
-    PianoRollEditor& roll;
+    RollPointerContext& ctx;
+    RollLauncherParts parts;
+    RollLauncherCalls& calls;
+
+    /** What the roll keeps of the window's view: the join, the key, the groove, the metre. */
+    RollViewSettings& viewSettings () const noexcept;
 
     void restoreSaved (const std::vector<NoteData>& saved);
     void placeDialog (juce::Component& dialog, int width, int height);
@@ -266,14 +297,13 @@ private:
     void copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog);
     void writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits);
     /** The answers of the rhythm's name prompt and of the replace prompt after it, and of the
-        Time-Stretch window; each does nothing once the roll is gone. */
-    static std::function<void (bool)> rhythmNameResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
-                                                        std::vector<std::pair<double, double>> hits);
-    static std::function<void (bool)> rhythmReplaceResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
-                                                           juce::File target,
-                                                           std::vector<std::pair<double, double>> hits);
-    static std::function<void (int)> timeStretchResult (juce::Component::SafePointer<PianoRollEditor> safeRoll,
-                                                        std::shared_ptr<juce::AlertWindow> window);
+        Time-Stretch window; each does nothing once the roll is gone (the launchers go with it). */
+    std::function<void (bool)> rhythmNameResult (juce::Component::SafePointer<juce::Component> safeRoll,
+                                                 std::vector<std::pair<double, double>> hits);
+    std::function<void (bool)> rhythmReplaceResult (juce::Component::SafePointer<juce::Component> safeRoll,
+                                                    juce::File target, std::vector<std::pair<double, double>> hits);
+    std::function<void (int)> timeStretchResult (juce::Component::SafePointer<juce::Component> safeRoll,
+                                                 std::shared_ptr<juce::AlertWindow> window);
     void writeSelectedBack (const std::vector<NoteData>& notes);
     /** Places the Tune window, wires its Cancel and makes it the held one. */
     void openTuneDialog (std::unique_ptr<TuneDialog> dialog);

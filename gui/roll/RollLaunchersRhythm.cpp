@@ -1,7 +1,11 @@
-#include "gui/roll/PianoRollEditor.h"
+#include "gui/paint/RollView.h"
+#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollToolWindowTypes.h"
+#include "gui/roll/RollToolWindows.h"
+#include "gui/roll/pointer/RollPointerContext.h"
 #include "model/NotePieces.h"
+#include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 
 #include <algorithm>
@@ -48,7 +52,7 @@ std::vector<NoteData> rhythmPieces (const RhythmDialog& dialog, const std::vecto
 void RollLaunchers::showRhythmDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& windows = roll.toolWindows;
+    auto& windows = parts.toolWindows;
 
     if (RollToolWindows::isToolWindowShowing (windows.rhythmDialog.get ()))
     {
@@ -59,7 +63,7 @@ void RollLaunchers::showRhythmDialog ()
     if (windows.blockIfToolWindowOpen ("Rhythm") || windows.blockIfExpressionOpen ("Rhythm"))
         return;
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
 
     if (view.selectedNoteIds.empty ())
         return;
@@ -69,7 +73,7 @@ void RollLaunchers::showRhythmDialog ()
     rhythmPreviewIds.clear ();
     rhythmSelectionAtOpen = view.selectedNoteIds;
 
-    for (const auto& note : roll.getSequence ().getNotesCopy ())
+    for (const auto& note : ctx.edits.sequence ().getNotesCopy ())
         if (rhythmSelectionAtOpen.count (note.id) != 0)
             rhythmSourceNotes.push_back (note);
 
@@ -78,7 +82,7 @@ void RollLaunchers::showRhythmDialog ()
 
     // The launch takes the one undo step Apply keeps; the sources leave the model while the
     // window previews their pieces.
-    auto& sequence = roll.getSequence ();
+    auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     rhythmUndoSerial = sequence.getTopUndoSerial ();
     std::vector<int> sourceIds;
@@ -101,7 +105,7 @@ void RollLaunchers::showRhythmDialog ()
 
 void RollLaunchers::previewRhythm ()
 {
-    auto* dialog = roll.toolWindows.rhythmDialog.get ();
+    auto* dialog = parts.toolWindows.rhythmDialog.get ();
 
     if (dialog == nullptr || rhythmSourceNotes.empty ())
         return;
@@ -109,7 +113,7 @@ void RollLaunchers::previewRhythm ()
     int cut = 0;
     const auto pieces = rhythmPieces (*dialog, rhythmSourceNotes, cut);
     {
-        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
         edit.removeNotes ({rhythmPreviewIds.begin (), rhythmPreviewIds.end ()});
         rhythmPreviewIds.clear ();
 
@@ -119,24 +123,24 @@ void RollLaunchers::previewRhythm ()
         edit.publish ();
     }
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds = {rhythmPreviewIds.begin (), rhythmPreviewIds.end ()};
     view.focusedNoteId = rhythmPreviewIds.empty () ? -1 : rhythmPreviewIds.front ();
     dialog->setSummary (cut, cut == 0 ? 0 : (int) pieces.size () - ((int) rhythmSourceNotes.size () - cut));
-    roll.syncFromModel ();
-    roll.repaint ();
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::applyRhythm ()
 {
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds = {rhythmPreviewIds.begin (), rhythmPreviewIds.end ()};
     rhythmSourceNotes.clear ();
     rhythmSelectionAtOpen.clear ();
     rhythmPreviewIds.clear ();
-    roll.toolWindows.deleteLater (roll.toolWindows.rhythmDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (parts.toolWindows.rhythmDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLaunchers::cancelRhythm ()
@@ -144,15 +148,15 @@ void RollLaunchers::cancelRhythm ()
     if (! rhythmSourceNotes.empty ())
         revertPreviewStep (rhythmUndoSerial, rhythmPreviewIds, rhythmSourceNotes);
 
-    auto& view = roll.rollView;
+    auto& view = ctx.view;
     view.selectedNoteIds = rhythmSelectionAtOpen;
     view.focusedNoteId = rhythmSelectionAtOpen.empty () ? -1 : *rhythmSelectionAtOpen.begin ();
     rhythmPreviewIds.clear ();
     rhythmSourceNotes.clear ();
     rhythmSelectionAtOpen.clear ();
-    roll.toolWindows.deleteLater (roll.toolWindows.rhythmDialog);
-    roll.syncFromModel ();
-    roll.repaint ();
+    parts.toolWindows.deleteLater (parts.toolWindows.rhythmDialog);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 } // namespace quirkstave

@@ -20,6 +20,7 @@
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/gui/tools/timing/TimingWindowSupport.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,11 @@
 #include <functional>
 
 using namespace quirkstave;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp: the alert's window meets atoms the test display lacks
+}
 
 namespace
 {
@@ -819,6 +825,49 @@ TEST_F (NoteMenuFixture, FlipsAndStretchAreOneUndoStepEach)
     EXPECT_EQ (undoDepth (), depth + 3);
     launchers.timeStretchSelection (0.0);
     EXPECT_EQ (undoDepth (), depth + 3);
+}
+
+TEST_F (NoteMenuFixture, TheTimeStretchWindowsStretchPressStretchesTheSelectionBySourceOverTarget)
+{
+    test::makeXErrorsLenient ();
+    const int a = add (60, 2.0, 1.0);
+    const int b = add (64, 3.0, 1.0);
+    const int c = add (67, 8.0, 1.0);
+    view.selectedNoteIds = {a, b};
+    const auto depth = undoDepth ();
+
+    const auto answer = [] (const juce::String& source, const juce::String& target, const juce::String& press)
+    {
+        auto* window = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent ());
+        ASSERT_NE (window, nullptr) << "the command opens the window";
+        window->getTextEditor ("src")->setText (source);
+        window->getTextEditor ("dst")->setText (target);
+        juce::Button* button = nullptr;
+        for (auto* child : window->getChildren ())
+            if (auto* each = dynamic_cast<juce::Button*> (child); each != nullptr && each->getButtonText () == press)
+                button = each;
+        ASSERT_NE (button, nullptr) << press;
+        button->triggerClick ();
+        ASSERT_TRUE (test::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent () == nullptr; }));
+        test::pumpMessagesFor (20); // the answer is posted after the window closes
+    };
+
+    roll.launchers.showTimeStretchDialog ();
+    answer ("120", "60", "Cancel");
+    EXPECT_EQ (undoDepth (), depth) << "Cancel changes nothing";
+
+    roll.launchers.showTimeStretchDialog ();
+    answer ("120", "60", "Stretch");
+    NoteData out;
+    ASSERT_TRUE (sequence.getNote (a, out));
+    EXPECT_DOUBLE_EQ (out.start, 2.0); // the selection's start stays
+    EXPECT_DOUBLE_EQ (out.len, 2.0);
+    ASSERT_TRUE (sequence.getNote (b, out));
+    EXPECT_DOUBLE_EQ (out.start, 4.0);
+    EXPECT_DOUBLE_EQ (out.len, 2.0);
+    ASSERT_TRUE (sequence.getNote (c, out));
+    EXPECT_DOUBLE_EQ (out.start, 8.0); // not selected
+    EXPECT_EQ (undoDepth (), depth + 1);
 }
 
 TEST_F (NoteMenuFixture, SaveAsChopRhythmAsksBeforeReplacing)
