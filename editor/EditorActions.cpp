@@ -9,6 +9,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

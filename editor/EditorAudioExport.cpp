@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/SynthHost.h"
+#include "roll/PianoRollEditor.h"
 #include "scan/AudioLayerSet.h"
 
 #include "editor/EditorFileCommands.h"

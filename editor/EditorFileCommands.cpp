@@ -8,6 +8,7 @@
 #include "noteio/NotesJson.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"

@@ -5,6 +5,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 

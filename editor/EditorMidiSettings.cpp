@@ -1,5 +1,6 @@
 #include "editor/EditorMidiSettings.h"
 #include "processor/MidiBridgeOut.h"
+#include "roll/PianoRollEditor.h"
 
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/StandaloneHolder.h"

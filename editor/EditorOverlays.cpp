@@ -9,6 +9,7 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
 

@@ -1,4 +1,5 @@
 #include "editor/EditorPreferences.h"
+#include "roll/PianoRollEditor.h"
 
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/ProcessorServices.h"

@@ -15,6 +15,7 @@
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
+#include "roll/PianoRollEditor.h"
 #include "services/online/views/WhatsNewDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"

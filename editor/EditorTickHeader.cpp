@@ -6,6 +6,7 @@
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>

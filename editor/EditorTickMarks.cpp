@@ -6,6 +6,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "roll/paint/RollQueries.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
 #include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/engine/MidiEngine.h"
+#include "roll/PianoRollEditor.h"
 
 namespace quirkstave
 {

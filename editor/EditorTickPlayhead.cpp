@@ -6,6 +6,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "editor/SpaceHandOver.h"
 #include "hosting/SynthHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

@@ -5,6 +5,7 @@
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

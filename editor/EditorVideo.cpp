@@ -1,4 +1,5 @@
 #include "editor/EditorVideo.h"
+#include "roll/PianoRollEditor.h"
 
 #include "appearance/RulerText.h"
 #include "appearance/Theme.h"

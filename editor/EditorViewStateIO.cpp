@@ -2,6 +2,7 @@
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 #include <tuple>

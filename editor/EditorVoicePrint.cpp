@@ -3,6 +3,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

@@ -3,6 +3,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/engine/EngineDebugLog.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

@@ -17,7 +17,6 @@
 #include "model/WorkerPool.h"
 #include "processor/VoiceInput.h"
 #include "roll/GamepadInput.h"
-#include "roll/PianoRollEditor.h"
 #include "services/online/views/UpdateBanner.h"
 #include "voice/VoiceCalibrator.h"
 #include "voice/panel/VoicePanelHost.h"
@@ -42,6 +41,7 @@ class EditorPerfTrace;
 class EditorWindowFit;
 class FloatContentHost;
 class OutputModeCallout;
+class PianoRollEditor;
 class QuirkstaveAudioProcessor;
 class SynthQuickStartCard;
 class WhatsNewDialog;
@@ -556,7 +556,9 @@ private:
                             const juce::String& description, bool forScan, double startBeat, double tempoBpm,
                             const juce::String& label);
 
-    PianoRollEditor roll;
+    // Made where a by-value roll would be, so it is built and torn down in the same order.
+    std::unique_ptr<PianoRollEditor> rollOwner;
+    PianoRollEditor& roll;
     HostedPluginEditor hostedView;
     BuiltInSynthPanel synthPanel;
     BuiltInSamplerPanel samplerPanel;

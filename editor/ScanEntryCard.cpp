@@ -1,5 +1,6 @@
 #include "editor/ScanEntryCard.h"
 #include "hosting/SynthHost.h"
+#include "roll/PianoRollEditor.h"
 #include "scan/AudioLayerSet.h"
 #include "settings/FolderLookup.h"
 

@@ -1,6 +1,7 @@
 #include "editor/TemplateFiles.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/RegularFile.h"
 #include "sketch/SketchContainer.h"
 

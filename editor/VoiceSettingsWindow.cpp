@@ -6,6 +6,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "voice/panel/VoiceSettingsComponent.h"
 

@@ -8,6 +8,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "voice/TakeTimeline.h"

@@ -1,6 +1,7 @@
 #include "editor/EditorFileCommands.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempHome.h"
 

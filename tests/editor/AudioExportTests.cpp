@@ -6,6 +6,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "roll/RollScanDialog.h"
 #include "roll/RollScanPanel.h"
 #include "scan/AudioLayerSet.h"

@@ -12,6 +12,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "scan/AudioLayerSet.h"
 #include "services/online/OnlineServices.h"
 #include "settings/AppSettings.h"

@@ -1,5 +1,6 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "processor/SketchLists.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/TempHome.h"

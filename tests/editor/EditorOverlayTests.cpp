@@ -4,6 +4,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "ui/UiFonts.h"

@@ -8,6 +8,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RingSample.h"
 #include "processor/engine/MidiEngine.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"

@@ -9,6 +9,7 @@
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"

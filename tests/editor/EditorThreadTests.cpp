@@ -3,6 +3,7 @@
 #include "processor/EditorViewState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
+#include "roll/PianoRollEditor.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

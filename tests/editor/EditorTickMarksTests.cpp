@@ -5,6 +5,7 @@
 #include "processor/RollHost.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 

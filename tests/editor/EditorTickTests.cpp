@@ -14,6 +14,7 @@
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "processor/engine/MidiEngine.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/editor/EditorTestSupport.h"

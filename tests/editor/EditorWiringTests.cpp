@@ -3,6 +3,7 @@
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 

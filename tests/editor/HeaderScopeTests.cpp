@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PrivateAccess.h"

@@ -11,6 +11,7 @@
 #include "hosting/ClapPluginFormat.h"
 #include "noteio/MidiImport.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "roll/RollScanDialog.h"
 #include "roll/TuningSnapModal.h"
 #include "scan/ScanAudioReader.h"

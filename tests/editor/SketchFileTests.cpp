@@ -5,6 +5,7 @@
 #include "editor/TemplateFiles.h"
 #include "noteio/NotesJson.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "sketch/SketchContainer.h"

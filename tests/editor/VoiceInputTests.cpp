@@ -2,6 +2,7 @@
 #include "editor/VoiceSettingsWindow.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 #include "voice/panel/VoiceSettingsComponent.h"

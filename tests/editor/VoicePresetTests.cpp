@@ -3,6 +3,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
+#include "roll/PianoRollEditor.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

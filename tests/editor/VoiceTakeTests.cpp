@@ -8,6 +8,7 @@
 #include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
+#include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
