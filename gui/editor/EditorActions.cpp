@@ -5,6 +5,7 @@
 #include "gui/editor/RenderEstimate.h"
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "gui/hosting/DetachedSynthWindow.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"

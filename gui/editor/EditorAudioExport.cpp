@@ -1,4 +1,5 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "scan/AudioLayerSet.h"
 

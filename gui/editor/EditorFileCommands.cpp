@@ -1,6 +1,7 @@
 #include "gui/editor/EditorFileCommands.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/TemplateFiles.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "noteio/MidiExport.h"

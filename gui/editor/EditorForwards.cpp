@@ -6,6 +6,7 @@
 #include "gui/editor/OutputModeCallout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/SynthQuickStartCard.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 
 // The window's named entry points that hand their work to the parts it owns.
@@ -17,6 +18,12 @@ bool QuirkstaveAudioProcessorEditor::keyStateChanged (bool isKeyDown)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return roll.keyStateChanged (isKeyDown);
+}
+
+void QuirkstaveAudioProcessorEditor::showVoiceNotice (const juce::String& title, const juce::String& detail)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    roll.showNotice (title, detail, 0.0f);
 }
 
 void QuirkstaveAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)

@@ -4,6 +4,7 @@
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"

@@ -5,6 +5,7 @@
 #include "gui/editor/WindowPlacement.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/online/WhatsNewDialog.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"

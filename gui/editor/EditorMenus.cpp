@@ -7,6 +7,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/ScanEntryCard.h"
 #include "gui/editor/WindowReport.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEquation.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"

@@ -1,4 +1,5 @@
 #include "gui/editor/EditorMidiSettings.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/MidiBridgeOut.h"
 
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"

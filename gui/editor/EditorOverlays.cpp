@@ -7,6 +7,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/SynthQuickStartCard.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -1,4 +1,5 @@
 #include "gui/editor/EditorPreferences.h"
+#include "gui/roll/PianoRollEditor.h"
 
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/ProcessorServices.h"

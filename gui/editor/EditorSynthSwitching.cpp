@@ -3,6 +3,7 @@
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorWiringSynth.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/PluginScanner.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"

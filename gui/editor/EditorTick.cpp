@@ -11,6 +11,7 @@
 #include "gui/editor/SynthQuickStartCard.h"
 #include "gui/kit/WindowEvents.h"
 #include "gui/online/WhatsNewDialog.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"

@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"

@@ -3,6 +3,7 @@
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/paint/RollQueries.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"

@@ -2,6 +2,7 @@
 #include "gui/editor/EditorTickPlayhead.h"
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"

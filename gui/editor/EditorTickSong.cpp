@@ -1,6 +1,7 @@
 // The tick's song theme: whether the playlist's song plays, and where its playhead is.
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/Arrangement.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"

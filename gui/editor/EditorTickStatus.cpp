@@ -2,6 +2,7 @@
 // playhead or the roll's tool hint), its hover and whether it shows at all.
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"

@@ -2,6 +2,7 @@
 #include "gui/editor/FileWriting.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/SpaceHandOver.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"

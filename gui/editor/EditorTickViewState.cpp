@@ -2,6 +2,7 @@
 #include "gui/editor/EditorVideo.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -1,5 +1,6 @@
 #include "gui/editor/EditorTransport.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/TimelineLength.h"
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"

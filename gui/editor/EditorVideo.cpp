@@ -1,4 +1,5 @@
 #include "gui/editor/EditorVideo.h"
+#include "gui/roll/PianoRollEditor.h"
 
 #include "appearance/RulerText.h"
 #include "appearance/Theme.h"

@@ -252,10 +252,4 @@ void QuirkstaveAudioProcessorEditor::releaseVoiceNote ()
     p.pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (16, 0));
 }
 
-void QuirkstaveAudioProcessorEditor::showVoiceNotice (const juce::String& title, const juce::String& detail)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    roll.showNotice (title, detail, 0.0f);
-}
-
 } // namespace quirkstave

@@ -5,6 +5,7 @@
 #include "gui/editor/SynthQuickStartCard.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/NoteNaming.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanPanel.h"
 #include "gui/visualizer/Oscilloscope.h"
 #include "hosting/PluginLoadBreadcrumbs.h"

@@ -1,6 +1,7 @@
 // The window's handlers that move time: playing from a beat and stretching the pattern to a tempo.
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"

@@ -23,6 +23,7 @@
 #include "gui/kit/UiScale.h"
 #include "gui/online/WhatsNewDialog.h"
 #include "gui/paint/RollFonts.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
@@ -160,8 +161,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
       callout (std::make_unique<OutputModeCallout> (
           *this, header, [this] { return activeTab != pianoRoll || isModalOverlayShowing (); },
           [this] { dismissPillCallout (); })),
-      processorPtr (&p), mixerPanel (p), roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()),
-      voiceEngine (&p.getVoiceEngine ()),
+      processorPtr (&p), mixerPanel (p), rollOwner (std::make_unique<PianoRollEditor> (p.getMainSequence ())),
+      roll (*rollOwner), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ()),
       quickStart (std::make_unique<SynthQuickStartCard> (
           *this, hostedView, p, [this] (juce::Point<float> q) { return quickStartHotSpotAt (q); })),
       perfTrace (std::make_unique<EditorPerfTrace> (*this, p, roll, tick)),

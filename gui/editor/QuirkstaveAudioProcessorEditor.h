@@ -15,7 +15,6 @@
 #include "gui/hosting/SynthListBox.h"
 #include "gui/online/UpdateBanner.h"
 #include "gui/roll/GamepadInput.h"
-#include "gui/roll/PianoRollEditor.h"
 #include "gui/voice/VoicePanelHost.h"
 #include "model/PlaybackModes.h"
 #include "model/WorkerPool.h"
@@ -42,6 +41,7 @@ class EditorPerfTrace;
 class EditorWindowFit;
 class FloatContentHost;
 class OutputModeCallout;
+class PianoRollEditor;
 class QuirkstaveAudioProcessor;
 class SynthQuickStartCard;
 class WhatsNewDialog;
@@ -556,7 +556,9 @@ private:
                             const juce::String& description, bool forScan, double startBeat, double tempoBpm,
                             const juce::String& label);
 
-    PianoRollEditor roll;
+    // Made where a by-value roll would be, so it is built and torn down in the same order.
+    std::unique_ptr<PianoRollEditor> rollOwner;
+    PianoRollEditor& roll;
     HostedPluginEditor hostedView;
     BuiltInSynthPanel synthPanel;
     BuiltInSamplerPanel samplerPanel;

@@ -1,4 +1,5 @@
 #include "gui/editor/ScanEntryCard.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "scan/AudioLayerSet.h"
 #include "settings/FolderLookup.h"

@@ -1,5 +1,6 @@
 #include "gui/editor/TemplateFiles.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/RegularFile.h"
 #include "sketch/SketchContainer.h"

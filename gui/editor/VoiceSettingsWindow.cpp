@@ -2,6 +2,7 @@
 #include "gui/editor/AudioSettingsPopup.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/RenderEstimate.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"

@@ -2,6 +2,7 @@
 #include "base/BendRange.h"
 #include "gui/editor/AudioSettingsPopup.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"

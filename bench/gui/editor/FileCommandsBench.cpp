@@ -1,5 +1,6 @@
 #include "gui/editor/EditorFileCommands.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempHome.h"

@@ -2,6 +2,7 @@
 #include "gui/editor/RenderStart.h"
 #include "gui/editor/RenderedAudio.h"
 #include "gui/editor/ScanEntryCard.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanDialog.h"
 #include "gui/roll/RollScanPanel.h"
 #include "hosting/SynthHost.h"

@@ -5,6 +5,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/hosting/DetachedSynthWindow.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/EditorHandOver.h"

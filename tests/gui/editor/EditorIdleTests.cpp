@@ -1,4 +1,5 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 

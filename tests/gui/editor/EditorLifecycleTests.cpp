@@ -1,6 +1,7 @@
 #include "gui/editor/OutputModeCallout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/kit/UiScale.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorFactory.h"

@@ -1,6 +1,7 @@
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorMidiSettings.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "hosting/PluginScanner.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"

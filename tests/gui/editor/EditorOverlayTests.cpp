@@ -2,6 +2,7 @@
 #include "gui/editor/OutputModeCallout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -3,6 +3,7 @@
 #include "gui/editor/EditorPerfTrace.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/WindowReport.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
 #include "processor/EditorHandOver.h"

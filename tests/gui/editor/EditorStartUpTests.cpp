@@ -5,6 +5,7 @@
 #include "gui/editor/TemplateFiles.h"
 #include "gui/editor/WheelRedirectHook.h"
 #include "gui/editor/WindowReport.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/online/OnlineServices.h"

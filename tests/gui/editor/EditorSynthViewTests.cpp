@@ -3,6 +3,7 @@
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "gui/hosting/HostedEditorWindows.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
 #include "hosting/PluginScanner.h"
 #include "hosting/SynthHost.h"

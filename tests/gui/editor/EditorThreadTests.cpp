@@ -1,4 +1,5 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorViewState.h"
 #include "processor/QuirkstaveAudioProcessor.h"

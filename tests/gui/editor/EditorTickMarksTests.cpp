@@ -1,4 +1,5 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/Arrangement.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -6,6 +6,7 @@
 #include "gui/editor/RenderEstimate.h"
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
 #include "gui/tools/generators/LFODialog.h"
 #include "model/Arrangement.h"

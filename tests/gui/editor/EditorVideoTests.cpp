@@ -1,6 +1,7 @@
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorVideo.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"

@@ -1,4 +1,5 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"

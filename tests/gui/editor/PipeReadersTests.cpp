@@ -8,6 +8,7 @@
 #include "gui/editor/EditorVideo.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/TemplateFiles.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanDialog.h"
 #include "gui/roll/TuningSnapModal.h"
 #include "hosting/ClapPluginFormat.h"

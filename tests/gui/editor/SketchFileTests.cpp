@@ -3,6 +3,7 @@
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/TemplateFiles.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "noteio/NotesJson.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"

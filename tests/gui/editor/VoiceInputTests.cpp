@@ -1,5 +1,6 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoiceSettingsWindow.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"

@@ -1,5 +1,6 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoicePresets.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"

@@ -3,6 +3,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/editor/VoiceSettingsWindow.h"
+#include "gui/roll/PianoRollEditor.h"
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "model/NoteSequence.h"
 #include "processor/BlockObservation.h"
