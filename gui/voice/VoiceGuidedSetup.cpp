@@ -96,17 +96,17 @@ bool VoicePanelGuide::SetupBridge::readShapeTemplate (std::array<float, 16>& val
 
 bool VoicePanelGuide::SetupBridge::gainControlEnabled ()
 {
-    return panel.gainKnob.isEnabled () && ! panel.host.inputRecorder ().conditioning.autoGain.load ();
+    return panel.controls.gainKnob.isEnabled () && ! panel.host.inputRecorder ().conditioning.autoGain.load ();
 }
 
 float VoicePanelGuide::SetupBridge::gainDb ()
 {
-    return (float) panel.gainKnob.getValue ();
+    return (float) panel.controls.gainKnob.getValue ();
 }
 
 void VoicePanelGuide::SetupBridge::setGainDb (float db)
 {
-    panel.gainKnob.setValue (db, juce::sendNotificationSync);
+    panel.controls.gainKnob.setValue (db, juce::sendNotificationSync);
 }
 
 bool VoicePanelGuide::SetupBridge::gateSame ()
@@ -121,19 +121,19 @@ bool VoicePanelGuide::SetupBridge::anchorQuiet ()
 
 void VoicePanelGuide::SetupBridge::showLevelControls (float gateOnDb, float gateOffDb, float floorDb)
 {
-    panel.gateOnKnob.setValue (gateOnDb, quietly);
-    panel.gateOffKnob.setValue (gateOffDb, quietly);
-    panel.quietKnob.setValue (floorDb, quietly);
-    panel.fullKnob.setValue (0.0, quietly);
+    panel.controls.gateOnKnob.setValue (gateOnDb, quietly);
+    panel.controls.gateOffKnob.setValue (gateOffDb, quietly);
+    panel.controls.quietKnob.setValue (floorDb, quietly);
+    panel.controls.fullKnob.setValue (0.0, quietly);
 }
 
 void VoicePanelGuide::buildGuidedSetupControls ()
 {
     guidedSetup.pitchLogFile = pitchCalibLogFile ();
-    panel.walkButton.setTooltip (
+    panel.controls.walkButton.setTooltip (
         "Walks the three measurements in order, one step at a time. Every take applies itself; "
         "nothing else to decide until it is done.");
-    panel.walkButton.onClick = [this] { toggleGuidedWalk (); };
+    panel.controls.walkButton.onClick = [this] { toggleGuidedWalk (); };
     for (int i = 0; i < GuidedSetup::slotsPerGroup; ++i)
     {
         auto& record = recordStepButtons[(size_t) i];
@@ -162,14 +162,14 @@ void VoicePanelGuide::buildGuidedSetupControls ()
     guidedSetup.setupMode = guidedSetup.completedGroups () < GuidedSetup::numGroups;
     if (guidedSetup.setupMode && guidedSetup.setupGroup < 0)
         guidedSetup.setupGroup = 0;
-    panel.walkButton.setButtonText (guidedSetup.startButtonText ());
+    panel.controls.walkButton.setButtonText (guidedSetup.startButtonText ());
 }
 
 void VoicePanelGuide::relayoutSetup ()
 {
     const auto text = guidedSetup.startButtonText ();
-    if (panel.walkButton.getButtonText () != text)
-        panel.walkButton.setButtonText (text);
+    if (panel.controls.walkButton.getButtonText () != text)
+        panel.controls.walkButton.setButtonText (text);
     panel.layouter.fittedTab = -1;
     panel.resized ();
     panel.updateSetupStepButtons ();

@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** Voice profiles and calibration on the CAL page: the profile list, saving and resetting, the calibrator's status and
- * its watch in the tick. Message thread only. */
+/** Voice profiles and calibration on the CAL page: the profile list, saving and resetting, the
+    calibrator's status and the tick's watch over a run. Message thread only. */
 class VoicePanelCalib
 {
 public:

@@ -62,135 +62,130 @@ const char* const routeSmoothTips[VoiceEngine::numRoutes] = {
 const char* const VoicePanelRouting::routeNames[VoiceEngine::numRoutes] = {
     "LOUD", "OPEN", "JAW", "TONGUE", "NOISE", "PITCH", "GROWL", "RESO", "BEND", "CLIP", "PUNCH"};
 
-void VoicePanelBuilder::buildInputControls ()
+void VoicePanelControls::buildInputControls ()
 {
     auto& recorder = panel.host.inputRecorder ();
     auto& cond = recorder.conditioning;
     auto& engine = panel.host.voiceEngine ();
     // Building the panel always switches Auto-Gain off: the GAIN knob is then the one level control.
     cond.autoGain = false;
-    panel.autoGainToggle.setToggleState (false, quiet);
-    panel.addAndMakeVisible (panel.autoGainToggle);
-    panel.autoGainToggle.onClick = [this, &cond]
+    autoGainToggle.setToggleState (false, quiet);
+    panel.addAndMakeVisible (autoGainToggle);
+    autoGainToggle.onClick = [this, &cond]
     {
-        const bool on = panel.autoGainToggle.getToggleState ();
+        const bool on = autoGainToggle.getToggleState ();
         cond.autoGain = on;
-        panel.gainKnob.setEnabled (! on);
+        gainKnob.setEnabled (! on);
         if (! on)
         {
             panel.manualGainDb = cond.autoGainDb.load ();
             cond.inputGainDb = panel.manualGainDb;
-            panel.gainKnob.setValue (panel.manualGainDb, quiet);
+            gainKnob.setValue (panel.manualGainDb, quiet);
         }
     };
     panel.manualGainDb = cond.inputGainDb.load ();
-    panel.configureKnob (panel.gainKnob, -12.0, 48.0, 0.1, panel.manualGainDb, " dB", {});
-    panel.gainKnob.onValueChange = [this, &cond]
+    panel.configureKnob (gainKnob, -12.0, 48.0, 0.1, panel.manualGainDb, " dB", {});
+    gainKnob.onValueChange = [this, &cond]
     {
-        if (! panel.gainKnob.isEnabled ())
+        if (! gainKnob.isEnabled ())
             return;
-        panel.manualGainDb = (float) panel.gainKnob.getValue ();
+        panel.manualGainDb = (float) gainKnob.getValue ();
         cond.inputGainDb = panel.manualGainDb;
     };
-    panel.configureKnob (panel.lowCutKnob, 0.0, 200.0, 1.0, cond.lowCutHz.load (), " Hz", {});
-    panel.lowCutKnob.onValueChange = [this, &cond] { cond.lowCutHz = (float) panel.lowCutKnob.getValue (); };
+    panel.configureKnob (lowCutKnob, 0.0, 200.0, 1.0, cond.lowCutHz.load (), " Hz", {});
+    lowCutKnob.onValueChange = [this, &cond] { cond.lowCutHz = (float) lowCutKnob.getValue (); };
     const float lpf = cond.highCutHz.load ();
-    panel.configureKnob (panel.highCutKnob, 800.0, 20000.0, 50.0, lpf >= 1000.0f ? lpf : 20000.0f, {}, {});
-    panel.highCutKnob.textFromValueFunction = [] (double v) { return highCutText (v); };
-    panel.highCutKnob.onValueChange = [this, &cond] { cond.highCutHz = highCutStored (panel.highCutKnob.getValue ()); };
-    panel.highCutKnob.updateText ();
+    panel.configureKnob (highCutKnob, 800.0, 20000.0, 50.0, lpf >= 1000.0f ? lpf : 20000.0f, {}, {});
+    highCutKnob.textFromValueFunction = [] (double v) { return highCutText (v); };
+    highCutKnob.onValueChange = [this, &cond] { cond.highCutHz = highCutStored (highCutKnob.getValue ()); };
+    highCutKnob.updateText ();
 
     int id = 1;
     for (const char* name : {"Linear (off)", "Voice - gate & punch", "S-Curve - punch", "Soft Compress",
                              "Hard Compress", "Expander / de-noise"})
-        panel.curvePresetBox.addItem (name, id++);
-    panel.curvePresetBox.setTooltip ("Envelope in -> out. S-Curve EXPANDS (sharper attacks/releases); Compress evens "
-                                     "dynamics; Expander pushes the floor down. Drag the dots - X snaps to the grid.");
-    panel.addAndMakeVisible (panel.curvePresetBox);
-    panel.curvePresetBox.onChange = [this]
+        curvePresetBox.addItem (name, id++);
+    curvePresetBox.setTooltip ("Envelope in -> out. S-Curve EXPANDS (sharper attacks/releases); Compress evens "
+                               "dynamics; Expander pushes the floor down. Drag the dots - X snaps to the grid.");
+    panel.addAndMakeVisible (curvePresetBox);
+    curvePresetBox.onChange = [this]
     {
-        panel.host.voiceOptions ().curvePreset = panel.curvePresetBox.getSelectedId ();
+        panel.host.voiceOptions ().curvePreset = curvePresetBox.getSelectedId ();
         panel.applyCurvePreset ();
     };
 
-    panel.configureKnob (panel.gateOnKnob, -72.0, -6.0, 0.5, gateKnobDb (engine.gateOn.load ()), " dB", {});
-    panel.gateOnKnob.onValueChange = [this] { onGateOnChanged (); };
-    panel.configureKnob (panel.gateOffKnob, -72.0, -6.0, 0.5, gateKnobDb (engine.gateOff.load ()), " dB", {});
-    panel.gateOffKnob.onValueChange = [this, &engine]
-    { engine.gateOff = gateFromDb ((float) panel.gateOffKnob.getValue ()); };
+    panel.configureKnob (gateOnKnob, -72.0, -6.0, 0.5, gateKnobDb (engine.gateOn.load ()), " dB", {});
+    gateOnKnob.onValueChange = [this] { onGateOnChanged (); };
+    panel.configureKnob (gateOffKnob, -72.0, -6.0, 0.5, gateKnobDb (engine.gateOff.load ()), " dB", {});
+    gateOffKnob.onValueChange = [this, &engine] { engine.gateOff = gateFromDb ((float) gateOffKnob.getValue ()); };
 
-    panel.configureKnob (panel.quietKnob, -72.0, -6.0, 0.5, engine.rangeQuietDb.load (), " dB", {});
-    panel.quietKnob.onValueChange = [this] { panel.setQuietLevel (panel.quietKnob.getValue ()); };
-    panel.configureKnob (panel.fullKnob, -30.0, 0.0, 1.0, engine.rangeFullDb.load (), " dB", {});
-    panel.fullKnob.onValueChange = [this] { setFullLevel (panel.fullKnob.getValue ()); };
-    panel.configureKnob (panel.averagingKnob, 3.0, 21.0, 1.0, recorder.trackerLevelWindowMs.load (), " ms", {});
-    panel.averagingKnob.onValueChange = [this, &recorder]
-    { recorder.setLevelWindowMs ((float) panel.averagingKnob.getValue ()); };
+    panel.configureKnob (quietKnob, -72.0, -6.0, 0.5, engine.rangeQuietDb.load (), " dB", {});
+    quietKnob.onValueChange = [this] { panel.setQuietLevel (quietKnob.getValue ()); };
+    panel.configureKnob (fullKnob, -30.0, 0.0, 1.0, engine.rangeFullDb.load (), " dB", {});
+    fullKnob.onValueChange = [this] { setFullLevel (fullKnob.getValue ()); };
+    panel.configureKnob (averagingKnob, 3.0, 21.0, 1.0, recorder.trackerLevelWindowMs.load (), " ms", {});
+    averagingKnob.onValueChange = [this, &recorder] { recorder.setLevelWindowMs ((float) averagingKnob.getValue ()); };
 
     auto& options = panel.host.voiceOptions ();
-    panel.anchorToggle.setToggleState (options.anchorQuiet, quiet);
-    panel.anchorToggle.setTooltip (
-        "Anchors the bottom of Loudness Range to the note gate: whatever is loud enough to "
-        "START a note is where expression begins. While on, QUIET is read-only and rides Note "
-        "On.");
-    panel.anchorToggle.onClick = [this]
+    anchorToggle.setToggleState (options.anchorQuiet, quiet);
+    anchorToggle.setTooltip ("Anchors the bottom of Loudness Range to the note gate: whatever is loud enough to "
+                             "START a note is where expression begins. While on, QUIET is read-only and rides Note "
+                             "On.");
+    anchorToggle.onClick = [this]
     {
-        panel.host.voiceOptions ().anchorQuiet = panel.anchorToggle.getToggleState ();
-        panel.quietKnob.setEnabled (! panel.anchorToggle.getToggleState ());
-        if (panel.anchorToggle.getToggleState ())
+        panel.host.voiceOptions ().anchorQuiet = anchorToggle.getToggleState ();
+        quietKnob.setEnabled (! anchorToggle.getToggleState ());
+        if (anchorToggle.getToggleState ())
             onGateOnChanged ();
     };
-    panel.quietKnob.setEnabled (! options.anchorQuiet);
-    panel.linkToggle.setToggleState (options.gateSame, quiet);
-    panel.linkToggle.setLookAndFeel (&panel.linkLnF);
-    panel.linkToggle.setTooltip ("Links Note Off to Note On - one gate level, zero hysteresis, the snappiest response. "
-                                 "Untick to give sustains a lower release threshold that survives consonants.");
-    panel.linkToggle.onClick = [this]
+    quietKnob.setEnabled (! options.anchorQuiet);
+    linkToggle.setToggleState (options.gateSame, quiet);
+    linkToggle.setLookAndFeel (&panel.linkLnF);
+    linkToggle.setTooltip ("Links Note Off to Note On - one gate level, zero hysteresis, the snappiest response. "
+                           "Untick to give sustains a lower release threshold that survives consonants.");
+    linkToggle.onClick = [this]
     {
-        panel.host.voiceOptions ().gateSame = panel.linkToggle.getToggleState ();
-        panel.gateOffKnob.setEnabled (! panel.linkToggle.getToggleState ());
-        if (panel.linkToggle.getToggleState ())
-            panel.gateOffKnob.setValue (panel.gateOnKnob.getValue (), juce::sendNotificationSync);
+        panel.host.voiceOptions ().gateSame = linkToggle.getToggleState ();
+        gateOffKnob.setEnabled (! linkToggle.getToggleState ());
+        if (linkToggle.getToggleState ())
+            gateOffKnob.setValue (gateOnKnob.getValue (), juce::sendNotificationSync);
     };
-    panel.gateOffKnob.setEnabled (! options.gateSame);
-    panel.addAndMakeVisible (panel.anchorToggle);
-    panel.addAndMakeVisible (panel.linkToggle);
+    gateOffKnob.setEnabled (! options.gateSame);
+    panel.addAndMakeVisible (anchorToggle);
+    panel.addAndMakeVisible (linkToggle);
 
     for (int bus = 0; bus < 8; ++bus)
-        panel.busBox.addItem ("Bus " + juce::String::charToString ((juce::juce_wchar) ('A' + bus)), bus + 1);
-    panel.busBox.setSelectedId (juce::jlimit (0, 7, panel.host.selectedVoiceBus ()) + 1, quiet);
-    panel.busBox.setTooltip (
-        "Which Quirkstave Audio Send send this instance listens to.\nPut Quirkstave FX on the track "
-        "carrying your mic and set it to the same bus.\nSeveral instances can each take their own "
-        "send, so two performers can drive separate instruments in one project.");
-    panel.busBox.onChange = [this] { panel.host.selectVoiceBus (panel.busBox.getSelectedId () - 1); };
-    panel.addChildComponent (panel.busBox);
+        busBox.addItem ("Bus " + juce::String::charToString ((juce::juce_wchar) ('A' + bus)), bus + 1);
+    busBox.setSelectedId (juce::jlimit (0, 7, panel.host.selectedVoiceBus ()) + 1, quiet);
+    busBox.setTooltip ("Which Quirkstave Audio Send send this instance listens to.\nPut Quirkstave FX on the track "
+                       "carrying your mic and set it to the same bus.\nSeveral instances can each take their own "
+                       "send, so two performers can drive separate instruments in one project.");
+    busBox.onChange = [this] { panel.host.selectVoiceBus (busBox.getSelectedId () - 1); };
+    panel.addChildComponent (busBox);
 
-    panel.clipAdviceLabel.setFont (appBoldFont (11.0f));
-    panel.clipAdviceLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff87171));
-    panel.clipAdviceLabel.setJustificationType (juce::Justification::centredLeft);
-    panel.clipAdviceLabel.setMinimumHorizontalScale (0.7f);
-    panel.addChildComponent (panel.clipAdviceLabel);
-    panel.fixButton.setTooltip ("Lower the input gain by the recommended amount.");
-    panel.fixButton.onClick = [this]
+    clipAdviceLabel.setFont (appBoldFont (11.0f));
+    clipAdviceLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff87171));
+    clipAdviceLabel.setJustificationType (juce::Justification::centredLeft);
+    clipAdviceLabel.setMinimumHorizontalScale (0.7f);
+    panel.addChildComponent (clipAdviceLabel);
+    fixButton.setTooltip ("Lower the input gain by the recommended amount.");
+    fixButton.onClick = [this]
     {
         if (panel.readings.suggestedCutDb > 0.0f)
-            panel.gainKnob.setValue (panel.gainKnob.getValue () - panel.readings.suggestedCutDb,
-                                     juce::sendNotificationSync);
+            gainKnob.setValue (gainKnob.getValue () - panel.readings.suggestedCutDb, juce::sendNotificationSync);
         panel.readings.clipAdviceTicks = 0;
         panel.resized ();
         panel.repaint ();
     };
-    panel.addChildComponent (panel.fixButton);
+    panel.addChildComponent (fixButton);
 }
 
-void VoicePanelBuilder::onGateOnChanged ()
+void VoicePanelControls::onGateOnChanged ()
 {
     auto& engine = panel.host.voiceEngine ();
-    const float v = (float) panel.gateOnKnob.getValue ();
+    const float v = (float) gateOnKnob.getValue ();
     engine.gateOn = gateFromDb (v);
     if (panel.host.voiceOptions ().gateSame)
-        panel.gateOffKnob.setValue (v, juce::sendNotificationSync);
+        gateOffKnob.setValue (v, juce::sendNotificationSync);
     if (panel.host.voiceOptions ().anchorQuiet)
         panel.setQuietLevel (v);
 }
@@ -202,12 +197,12 @@ void VoiceSettingsComponent::setQuietLevel (double db)
     moveQuietLevel ((float) db, quietDb, fullDb);
     engine.rangeFullDb = fullDb;
     engine.rangeQuietDb = quietDb;
-    fullKnob.setValue (fullDb, quiet);
-    quietKnob.setValue (quietDb, quiet);
+    controls.fullKnob.setValue (fullDb, quiet);
+    controls.quietKnob.setValue (quietDb, quiet);
     repaint (layout.levelBar.expanded (2));
 }
 
-void VoicePanelBuilder::setFullLevel (double db)
+void VoicePanelControls::setFullLevel (double db)
 {
     auto& engine = panel.host.voiceEngine ();
     const float f = (float) db;
@@ -217,39 +212,39 @@ void VoicePanelBuilder::setFullLevel (double db)
     const float fullDb = std::max (quietDb + 6.0f, f);
     engine.rangeQuietDb = quietDb;
     engine.rangeFullDb = fullDb;
-    panel.quietKnob.setValue (quietDb, quiet);
-    panel.fullKnob.setValue (fullDb, quiet);
+    quietKnob.setValue (quietDb, quiet);
+    fullKnob.setValue (fullDb, quiet);
     panel.repaint (panel.layout.levelBar.expanded (2));
 }
 
 void VoiceSettingsComponent::applyCurvePreset ()
 {
-    const auto preset = curvePreset (curvePresetBox.getSelectedId () - 1);
-    dynamicsPad.setPoints (preset.x, preset.y); // publishes to the recorder at once
+    const auto preset = curvePreset (controls.curvePresetBox.getSelectedId () - 1);
+    controls.dynamicsPad.setPoints (preset.x, preset.y); // publishes to the recorder at once
 }
 
-void VoicePanelBuilder::bindCurvePads ()
+void VoicePanelControls::bindCurvePads ()
 {
     auto& recorder = panel.host.inputRecorder ();
     auto& engine = panel.host.voiceEngine ();
     const auto onDbAxis = [] (float linear)
     { return (std::max (gainToDecibels (linear, -60.0f), -60.0f) + 60.0f) / 60.0f; };
-    panel.dynamicsPad.showAxes = true;
-    panel.dynamicsPad.inputLevel = [&recorder, onDbAxis]
+    dynamicsPad.showAxes = true;
+    dynamicsPad.inputLevel = [&recorder, onDbAxis]
     { return onDbAxis (std::max (recorder.conditioning.level.load (), 0.001f)); };
-    panel.dynamicsPad.gateLevel = [&engine, onDbAxis] (int marker)
+    dynamicsPad.gateLevel = [&engine, onDbAxis] (int marker)
     {
         const float g = (marker == 0 ? engine.gateOn : engine.gateOff).load ();
         return g > 0.0f ? onDbAxis (g) : 0.0f;
     };
-    panel.dynamicsPad.setGateLevel = [this] (int marker, float y)
-    { (marker == 0 ? panel.gateOnKnob : panel.gateOffKnob).setValue (y * 60.0f - 60.0f, juce::sendNotificationSync); };
-    panel.dynamicsPad.onCurveChanged = [&recorder] (const float* values, int count)
+    dynamicsPad.setGateLevel = [this] (int marker, float y)
+    { (marker == 0 ? gateOnKnob : gateOffKnob).setValue (y * 60.0f - 60.0f, juce::sendNotificationSync); };
+    dynamicsPad.onCurveChanged = [&recorder] (const float* values, int count)
     {
         if (count >= 2)
             recorder.conditioning.setDynamicsCurve (resampleCurve (values, count));
     };
-    panel.addAndMakeVisible (panel.dynamicsPad);
+    panel.addAndMakeVisible (dynamicsPad);
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
     {
         auto& pad = panel.routing.routePads[(size_t) r];
@@ -268,78 +263,72 @@ void VoicePanelBuilder::bindCurvePads ()
         panel.addChildComponent (pad);
     }
     auto& stored = panel.host.voiceOptions ().padPoints;
-    panel.dynamicsPad.bindStorage (&stored[0]);
+    dynamicsPad.bindStorage (&stored[0]);
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
         panel.routing.routePads[(size_t) r].bindStorage (&stored[(size_t) r + 1]);
 }
 
-void VoicePanelBuilder::buildTrackControls ()
+void VoicePanelControls::buildTrackControls ()
 {
     auto& engine = panel.host.voiceEngine ();
     int id = 1;
     for (const char* name :
          {"Instant - lowest delay", "Smooth - balanced", "Melody - best pitch", "Staccato - one per hit"})
-        panel.noteEntryBox.addItem (name, id++);
-    panel.noteEntryBox.setSelectedId (engine.noteEntryMode.load () + 1, quiet);
-    panel.noteEntryBox.setTooltip (noteEntryTooltip (panel.noteEntryBox.getSelectedId ()));
-    panel.noteEntryBox.onChange = [this, &engine]
+        noteEntryBox.addItem (name, id++);
+    noteEntryBox.setSelectedId (engine.noteEntryMode.load () + 1, quiet);
+    noteEntryBox.setTooltip (noteEntryTooltip (noteEntryBox.getSelectedId ()));
+    noteEntryBox.onChange = [this, &engine]
     {
-        engine.noteEntryMode = std::max (0, panel.noteEntryBox.getSelectedId () - 1);
-        panel.noteEntryBox.setTooltip (noteEntryTooltip (panel.noteEntryBox.getSelectedId ()));
+        engine.noteEntryMode = std::max (0, noteEntryBox.getSelectedId () - 1);
+        noteEntryBox.setTooltip (noteEntryTooltip (noteEntryBox.getSelectedId ()));
     };
-    panel.addAndMakeVisible (panel.noteEntryBox);
+    panel.addAndMakeVisible (noteEntryBox);
 
     id = 1;
     for (const char* name : {"Vocal", "Instrument", "Whistle", "Bass / low", "Talk (speech)"})
-        panel.styleBox.addItem (name, id++);
+        styleBox.addItem (name, id++);
     const int style = panel.host.voiceOptions ().style;
     if (style >= 1 && style <= 5)
-        panel.styleBox.setSelectedId (style, quiet);
-    panel.styleBox.setTooltip (
-        "Sets hidden physics assumptions for the source - how fast pitch can legitimately move at "
-        "a given confidence. Your sliders are never changed. Vocal: breath-sweep protection. "
-        "Instrument: fast bends allowed. Whistle: demands clean tone. Bass: slow + strong octave "
-        "guard.");
-    panel.styleBox.onChange = [this] { onStyleChanged (); };
-    panel.addAndMakeVisible (panel.styleBox);
+        styleBox.setSelectedId (style, quiet);
+    styleBox.setTooltip ("Sets hidden physics assumptions for the source - how fast pitch can legitimately move at "
+                         "a given confidence. Your sliders are never changed. Vocal: breath-sweep protection. "
+                         "Instrument: fast bends allowed. Whistle: demands clean tone. Bass: slow + strong octave "
+                         "guard.");
+    styleBox.onChange = [this] { onStyleChanged (); };
+    panel.addAndMakeVisible (styleBox);
 
-    panel.configureKnob (panel.clarityKnob, 20.0, 70.0, 1.0, engine.sensitivity.load () * 100.0, " %", {});
-    panel.clarityKnob.onValueChange = [this, &engine]
-    { engine.sensitivity = (float) panel.clarityKnob.getValue () / 100.0f; };
-    panel.configureKnob (panel.breathKnob, 0.0, 100.0, 1.0, engine.breathGuard.load () * 100.0, " %", {});
-    panel.breathKnob.onValueChange = [this, &engine]
-    { engine.breathGuard = (float) panel.breathKnob.getValue () / 100.0f; };
-    panel.configureKnob (panel.velWinKnob, 0.0, 60.0, 1.0, engine.velLookaheadMs.load (), " ms", {});
-    panel.velWinKnob.onValueChange = [this, &engine] { engine.velLookaheadMs = (float) panel.velWinKnob.getValue (); };
-    panel.configureKnob (panel.splitKnob, 3.0, 24.0, 1.0, engine.splitInterval.load (), " st", {});
-    panel.splitKnob.onValueChange = [this, &engine] { engine.splitInterval = (float) panel.splitKnob.getValue (); };
-    panel.configureKnob (panel.releaseKnob, 0.0, 400.0, 5.0, engine.releaseMs.load (), " ms", {});
-    panel.releaseKnob.onValueChange = [this, &engine] { engine.releaseMs = (float) panel.releaseKnob.getValue (); };
+    panel.configureKnob (clarityKnob, 20.0, 70.0, 1.0, engine.sensitivity.load () * 100.0, " %", {});
+    clarityKnob.onValueChange = [this, &engine] { engine.sensitivity = (float) clarityKnob.getValue () / 100.0f; };
+    panel.configureKnob (breathKnob, 0.0, 100.0, 1.0, engine.breathGuard.load () * 100.0, " %", {});
+    breathKnob.onValueChange = [this, &engine] { engine.breathGuard = (float) breathKnob.getValue () / 100.0f; };
+    panel.configureKnob (velWinKnob, 0.0, 60.0, 1.0, engine.velLookaheadMs.load (), " ms", {});
+    velWinKnob.onValueChange = [this, &engine] { engine.velLookaheadMs = (float) velWinKnob.getValue (); };
+    panel.configureKnob (splitKnob, 3.0, 24.0, 1.0, engine.splitInterval.load (), " st", {});
+    splitKnob.onValueChange = [this, &engine] { engine.splitInterval = (float) splitKnob.getValue (); };
+    panel.configureKnob (releaseKnob, 0.0, 400.0, 5.0, engine.releaseMs.load (), " ms", {});
+    releaseKnob.onValueChange = [this, &engine] { engine.releaseMs = (float) releaseKnob.getValue (); };
 
-    panel.holdConsonants.setToggleState (engine.offOnGateOffOnly.load (), quiet);
-    panel.holdConsonants.setTooltip (
-        "Note-off follows Gate OFF alone: voiceless sounds that keep level (/s/ /t/ /f/) "
-        "sustain the note instead of chopping it, and the NOISE route voices them. Turn off "
-        "for hard staccato gating.");
-    panel.holdConsonants.onClick = [this, &engine]
-    { engine.offOnGateOffOnly = panel.holdConsonants.getToggleState (); };
-    panel.addAndMakeVisible (panel.holdConsonants);
-    panel.voicelessStarts.setToggleState (engine.noiseStartsNotes.load (), quiet);
-    panel.voicelessStarts.setTooltip (
+    holdConsonants.setToggleState (engine.offOnGateOffOnly.load (), quiet);
+    holdConsonants.setTooltip ("Note-off follows Gate OFF alone: voiceless sounds that keep level (/s/ /t/ /f/) "
+                               "sustain the note instead of chopping it, and the NOISE route voices them. Turn off "
+                               "for hard staccato gating.");
+    holdConsonants.onClick = [this, &engine] { engine.offOnGateOffOnly = holdConsonants.getToggleState (); };
+    panel.addAndMakeVisible (holdConsonants);
+    voicelessStarts.setToggleState (engine.noiseStartsNotes.load (), quiet);
+    voicelessStarts.setTooltip (
         "A deliberate /sss/ with no pitch fires a note within ~6 ms (at your last sung pitch) so the NOISE route can "
         "voice it - no more waiting for the tracker to find pitch in pure noise.\n\nNeeds the NOISE route switched "
         "on in ROUTES: this decides WHEN the note fires, the route is what actually makes the sound.\n\nIt has its "
         "own detector and does not use Clarity or Breath - those guard sung onsets, which is a different question. "
         "Gate On still applies, so a voiceless sound must be loud enough to count.");
-    panel.voicelessStarts.onClick = [this, &engine]
-    { engine.noiseStartsNotes = panel.voicelessStarts.getToggleState (); };
-    panel.addAndMakeVisible (panel.voicelessStarts);
+    voicelessStarts.onClick = [this, &engine] { engine.noiseStartsNotes = voicelessStarts.getToggleState (); };
+    panel.addAndMakeVisible (voicelessStarts);
 }
 
-void VoicePanelBuilder::onStyleChanged ()
+void VoicePanelControls::onStyleChanged ()
 {
     auto& engine = panel.host.voiceEngine ();
-    const int id = panel.styleBox.getSelectedId ();
+    const int id = styleBox.getSelectedId ();
     panel.host.voiceOptions ().style = id;
     const int i = juce::jlimit (0, 4, id - 1);
     engine.styleMaxSlew = styleRow (i).maxSlew;
@@ -347,157 +336,151 @@ void VoicePanelBuilder::onStyleChanged ()
     if (i == 4)
     {
         engine.autoTuneAmount = 0.0f;
-        panel.autoTuneKnob.setValue (0.0, quiet);
+        autoTuneKnob.setValue (0.0, quiet);
     }
 }
 
-void VoicePanelBuilder::buildTuneControls ()
+void VoicePanelControls::buildTuneControls ()
 {
     auto& engine = panel.host.voiceEngine ();
     auto& options = panel.host.voiceOptions ();
-    panel.configureLabel (panel.keyCaption, "Key");
-    panel.keyBox.addItem ("Roll", 100);
+    panel.configureLabel (keyCaption, "Key");
+    keyBox.addItem ("Roll", 100);
     static const char* const keys[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     for (int k = 0; k < 12; ++k)
-        panel.keyBox.addItem (keys[k], k + 1);
-    panel.keyBox.setSelectedId (options.keyChoice, quiet);
-    panel.keyBox.setTooltip (
-        "Auto-tune targets. 'Roll' follows the piano roll's scale highlight (one source of truth). "
-        "With a key set, targets are ~2 semitones apart, so off-pitch singing still catches the RIGHT "
-        "note.");
-    panel.keyBox.onChange = [this]
+        keyBox.addItem (keys[k], k + 1);
+    keyBox.setSelectedId (options.keyChoice, quiet);
+    keyBox.setTooltip ("Auto-tune targets. 'Roll' follows the piano roll's scale highlight (one source of truth). "
+                       "With a key set, targets are ~2 semitones apart, so off-pitch singing still catches the RIGHT "
+                       "note.");
+    keyBox.onChange = [this]
     {
-        panel.host.voiceOptions ().keyChoice = panel.keyBox.getSelectedId ();
+        panel.host.voiceOptions ().keyChoice = keyBox.getSelectedId ();
         panel.applyKeyChoice ();
     };
-    panel.addAndMakeVisible (panel.keyBox);
+    panel.addAndMakeVisible (keyBox);
     int id = 1;
     for (const char* name :
          {"Chromatic", "Major", "Minor", "Harm Minor", "Dorian", "Mixolydian", "Pent Major", "Pent Minor"})
-        panel.scaleBox.addItem (name, id++);
-    panel.scaleBox.setSelectedId (options.scaleChoice, quiet);
-    panel.scaleBox.setTooltip ("Scale used when a root note is chosen (ignored in Roll mode).");
-    panel.scaleBox.onChange = [this]
+        scaleBox.addItem (name, id++);
+    scaleBox.setSelectedId (options.scaleChoice, quiet);
+    scaleBox.setTooltip ("Scale used when a root note is chosen (ignored in Roll mode).");
+    scaleBox.onChange = [this]
     {
-        panel.host.voiceOptions ().scaleChoice = panel.scaleBox.getSelectedId ();
+        panel.host.voiceOptions ().scaleChoice = scaleBox.getSelectedId ();
         panel.applyKeyChoice ();
     };
-    panel.addAndMakeVisible (panel.scaleBox);
-    panel.detectButton.setTooltip (
-        "Sing a melody and Quirkstave names the three most likely keys. It listens to your RAW "
-        "pitch, never the corrected one - detecting key from already-tuned pitch would only "
-        "report the key it was correcting to. Click a result to use it.");
-    panel.detectButton.onClick = [this] { panel.readings.toggleDetect (); };
-    panel.addAndMakeVisible (panel.detectButton);
+    panel.addAndMakeVisible (scaleBox);
+    detectButton.setTooltip ("Sing a melody and Quirkstave names the three most likely keys. It listens to your RAW "
+                             "pitch, never the corrected one - detecting key from already-tuned pitch would only "
+                             "report the key it was correcting to. Click a result to use it.");
+    detectButton.onClick = [this] { panel.readings.toggleDetect (); };
+    panel.addAndMakeVisible (detectButton);
 
-    panel.configureLabel (panel.presetCaption, "Preset");
+    panel.configureLabel (presetCaption, "Preset");
     id = 1;
     for (const auto& p : tunePresetTable ())
-        panel.tunePresetBox.addItem (p.name, id++);
-    panel.tunePresetBox.setTextWhenNothingSelected ("Presets...");
-    panel.tunePresetBox.setTooltip (
-        "Starting points for the five correction knobs below. Natural keeps vibrato; Flat "
-        "holds locks sustains dead steady; Hard tune snaps; Expressive and Smooth glides "
-        "protect scoops and slides. Tweak anything afterwards - the name clears when you do.");
-    panel.tunePresetBox.onChange = [this] { applyTunePreset (panel.tunePresetBox.getSelectedId ()); };
-    panel.addAndMakeVisible (panel.tunePresetBox);
+        tunePresetBox.addItem (p.name, id++);
+    tunePresetBox.setTextWhenNothingSelected ("Presets...");
+    tunePresetBox.setTooltip ("Starting points for the five correction knobs below. Natural keeps vibrato; Flat "
+                              "holds locks sustains dead steady; Hard tune snaps; Expressive and Smooth glides "
+                              "protect scoops and slides. Tweak anything afterwards - the name clears when you do.");
+    tunePresetBox.onChange = [this] { applyTunePreset (tunePresetBox.getSelectedId ()); };
+    panel.addAndMakeVisible (tunePresetBox);
 
-    panel.configureKnob (panel.autoTuneKnob, 0.0, 100.0, 1.0, engine.autoTuneAmount.load () * 100.0, " %", {});
-    panel.autoTuneKnob.onValueChange = [this, &engine]
-    { engine.autoTuneAmount = (float) panel.autoTuneKnob.getValue () / 100.0f; };
-    panel.configureKnob (panel.retuneKnob, 5.0, 400.0, 5.0, engine.retuneMs.load (), " ms", {});
-    panel.retuneKnob.onValueChange = [this, &engine] { engine.retuneMs = (float) panel.retuneKnob.getValue (); };
-    panel.configureKnob (panel.smoothKnob, 1.0, 13.0, 2.0, engine.pitchSmoothWin.load (), {}, {});
-    panel.smoothKnob.onValueChange = [this, &engine] { engine.pitchSmoothWin = (int) panel.smoothKnob.getValue (); };
-    panel.configureKnob (panel.flexKnob, 0.0, 100.0, 1.0, engine.flexAmount.load () * 100.0, " %", {});
-    panel.flexKnob.onValueChange = [this, &engine] { engine.flexAmount = (float) panel.flexKnob.getValue () / 100.0f; };
-    panel.configureKnob (panel.humanizeKnob, 0.0, 100.0, 1.0, engine.humanizeAmt.load () * 100.0, " %", {});
-    panel.humanizeKnob.onValueChange = [this, &engine]
-    { engine.humanizeAmt = (float) panel.humanizeKnob.getValue () / 100.0f; };
+    panel.configureKnob (autoTuneKnob, 0.0, 100.0, 1.0, engine.autoTuneAmount.load () * 100.0, " %", {});
+    autoTuneKnob.onValueChange = [this, &engine] { engine.autoTuneAmount = (float) autoTuneKnob.getValue () / 100.0f; };
+    panel.configureKnob (retuneKnob, 5.0, 400.0, 5.0, engine.retuneMs.load (), " ms", {});
+    retuneKnob.onValueChange = [this, &engine] { engine.retuneMs = (float) retuneKnob.getValue (); };
+    panel.configureKnob (smoothKnob, 1.0, 13.0, 2.0, engine.pitchSmoothWin.load (), {}, {});
+    smoothKnob.onValueChange = [this, &engine] { engine.pitchSmoothWin = (int) smoothKnob.getValue (); };
+    panel.configureKnob (flexKnob, 0.0, 100.0, 1.0, engine.flexAmount.load () * 100.0, " %", {});
+    flexKnob.onValueChange = [this, &engine] { engine.flexAmount = (float) flexKnob.getValue () / 100.0f; };
+    panel.configureKnob (humanizeKnob, 0.0, 100.0, 1.0, engine.humanizeAmt.load () * 100.0, " %", {});
+    humanizeKnob.onValueChange = [this, &engine] { engine.humanizeAmt = (float) humanizeKnob.getValue () / 100.0f; };
 
-    panel.configureLabel (panel.bindCaption, "Tune Bind");
+    panel.configureLabel (bindCaption, "Tune Bind");
     id = 1;
     for (const char* name : {"Always on", "MIDI key - hold", "MIDI key - toggle", "Middle mouse - hold",
                              "Middle mouse - toggle", "Ctrl - hold", "Alt - hold"})
-        panel.bindBox.addItem (name, id++);
+        bindBox.addItem (name, id++);
     // The editor's current mode is not read back: a new panel starts on "Always on".
-    panel.bindBox.setSelectedId (1, quiet);
-    panel.bindBox.setTooltip (
-        "Live auto-tune control: hold = tuned only while pressed (glide free, land in tune); toggle "
-        "flips on/off. Green = tuning active.");
-    panel.bindBox.onChange = [this] { onTuneBindChanged (); };
-    panel.addAndMakeVisible (panel.bindBox);
-    panel.learnButton.setEnabled (false);
-    panel.learnButton.setTooltip ("Click, then press a key on your MIDI controller to bind it.");
-    panel.learnButton.onClick = [this] { panel.host.setTuneBindLearning (true); };
-    panel.addAndMakeVisible (panel.learnButton);
+    bindBox.setSelectedId (1, quiet);
+    bindBox.setTooltip ("Live auto-tune control: hold = tuned only while pressed (glide free, land in tune); toggle "
+                        "flips on/off. Green = tuning active.");
+    bindBox.onChange = [this] { onTuneBindChanged (); };
+    panel.addAndMakeVisible (bindBox);
+    learnButton.setEnabled (false);
+    learnButton.setTooltip ("Click, then press a key on your MIDI controller to bind it.");
+    learnButton.onClick = [this] { panel.host.setTuneBindLearning (true); };
+    panel.addAndMakeVisible (learnButton);
 
     const auto noteText = [] (double v) { return noteName ((int) std::lround (v)); };
     panel.configureKnob (
-        panel.lowKnob, 24.0, 96.0, 1.0, engine.rangeLowNote.load (), {},
+        lowKnob, 24.0, 96.0, 1.0, engine.rangeLowNote.load (), {},
         "Bottom of the range the tracker trusts. Set by calibration, a profile, or a dropped file - or "
         "drag it yourself. Notes an octave outside get folded back in as octave errors.");
-    panel.lowKnob.textFromValueFunction = noteText;
-    panel.lowKnob.updateText ();
-    panel.lowKnob.onValueChange = [this, &engine]
+    lowKnob.textFromValueFunction = noteText;
+    lowKnob.updateText ();
+    lowKnob.onValueChange = [this, &engine]
     {
-        const float v = (float) panel.lowKnob.getValue ();
+        const float v = (float) lowKnob.getValue ();
         const float limited = limitLowNote (v, engine.rangeHighNote.load ());
         if (limited < v)
-            panel.lowKnob.setValue (limited, quiet);
+            lowKnob.setValue (limited, quiet);
         engine.rangeLowNote = limited;
         panel.host.voiceOptions ().rangeLowCopy = limited;
     };
-    panel.configureKnob (panel.highKnob, 24.0, 96.0, 1.0, engine.rangeHighNote.load (), {},
+    panel.configureKnob (highKnob, 24.0, 96.0, 1.0, engine.rangeHighNote.load (), {},
                          "Top of the trusted range. The pitch lane dims outside it and flags RANGE when you sing past "
                          "either end.");
-    panel.highKnob.textFromValueFunction = noteText;
-    panel.highKnob.updateText ();
-    panel.highKnob.onValueChange = [this, &engine]
+    highKnob.textFromValueFunction = noteText;
+    highKnob.updateText ();
+    highKnob.onValueChange = [this, &engine]
     {
-        const float v = (float) panel.highKnob.getValue ();
+        const float v = (float) highKnob.getValue ();
         const float limited = limitHighNote (v, engine.rangeLowNote.load ());
         if (limited > v)
-            panel.highKnob.setValue (limited, quiet);
+            highKnob.setValue (limited, quiet);
         engine.rangeHighNote = limited;
         panel.host.voiceOptions ().rangeHighCopy = limited;
     };
 
-    panel.keepInKey.setToggleState (engine.noteSnapKey.load (), quiet);
-    panel.keepInKey.setTooltip ("Notes commit to the nearest note of the locked key - the roll's key lock or the key "
-                                "picked in mic setup. With no key lock this does nothing. TUNE pulls the PITCH; this "
-                                "decides the NOTE.");
-    panel.keepInKey.onClick = [this, &engine] { engine.noteSnapKey = panel.keepInKey.getToggleState (); };
-    panel.addAndMakeVisible (panel.keepInKey);
+    keepInKey.setToggleState (engine.noteSnapKey.load (), quiet);
+    keepInKey.setTooltip ("Notes commit to the nearest note of the locked key - the roll's key lock or the key "
+                          "picked in mic setup. With no key lock this does nothing. TUNE pulls the PITCH; this "
+                          "decides the NOTE.");
+    keepInKey.onClick = [this, &engine] { engine.noteSnapKey = keepInKey.getToggleState (); };
+    panel.addAndMakeVisible (keepInKey);
 }
 
 void VoiceSettingsComponent::applyKeyChoice ()
 {
     int root = host.keyRoot (), selection = host.scaleSelection ();
-    voicepanel::applyKeyChoice (keyBox.getSelectedId (), scaleBox.getSelectedId (), root, selection);
+    voicepanel::applyKeyChoice (controls.keyBox.getSelectedId (), controls.scaleBox.getSelectedId (), root, selection);
     host.setKeyRoot (root);
     host.setScaleSelection (selection);
 }
 
-void VoicePanelBuilder::applyTunePreset (int id)
+void VoicePanelControls::applyTunePreset (int id)
 {
     if (id < 1 || id > 6)
         return;
     const auto& p = tunePresetTable ()[(size_t) id - 1];
     const auto sync = juce::sendNotificationSync;
-    panel.autoTuneKnob.setValue (p.autoTune, sync);
-    panel.retuneKnob.setValue (p.retune, sync);
-    panel.flexKnob.setValue (p.flex, sync);
-    panel.humanizeKnob.setValue (p.humanize, sync);
-    panel.smoothKnob.setValue (p.smooth, sync);
+    autoTuneKnob.setValue (p.autoTune, sync);
+    retuneKnob.setValue (p.retune, sync);
+    flexKnob.setValue (p.flex, sync);
+    humanizeKnob.setValue (p.humanize, sync);
+    smoothKnob.setValue (p.smooth, sync);
     panel.host.showNotice (juce::String (p.name) + " loaded", "Five correction knobs set. Adjust freely.");
 }
 
-void VoicePanelBuilder::onTuneBindChanged ()
+void VoicePanelControls::onTuneBindChanged ()
 {
     auto& options = panel.host.voiceOptions ();
     options.tuneBindLatch = true;
-    const int id = panel.bindBox.getSelectedId ();
+    const int id = bindBox.getSelectedId ();
     switch (id)
     {
         case 1:
@@ -524,7 +507,7 @@ void VoicePanelBuilder::onTuneBindChanged ()
             break;
     }
     panel.host.setTuneBindSource (options.tuneBindMode, options.tuneBindHold);
-    panel.learnButton.setEnabled (options.tuneBindMode == 0);
+    learnButton.setEnabled (options.tuneBindMode == 0);
 }
 
 void VoicePanelReadouts::toggleDetect ()
@@ -541,12 +524,12 @@ void VoicePanelReadouts::toggleDetect ()
         keyFramesCounted = keyNotesCounted = keyNoteTicks = 0;
         keyNoteSeen = keyFirstClass = keyLastClass = -1;
         keyCandidateCount = 0;
-        panel.detectButton.setButtonText ("LISTENING");
+        panel.controls.detectButton.setButtonText ("LISTENING");
         panel.host.showNotice ("Key detect", "Sing a melody - a phrase or two is plenty.");
         return;
     }
     detecting = false;
-    panel.detectButton.setButtonText ("DETECT");
+    panel.controls.detectButton.setButtonText ("DETECT");
     if (detectStartedInput)
     {
         detectStartedInput = false;
@@ -612,102 +595,93 @@ void VoicePanelRouting::buildRouteTargetBox (juce::ComboBox& box, std::atomic<in
     panel.addAndMakeVisible (box);
 }
 
-void VoicePanelBuilder::buildOutControls ()
+void VoicePanelControls::buildOutControls ()
 {
     auto& engine = panel.host.voiceEngine ();
-    panel.cc14.setToggleState (engine.cc14bit.load (), quiet);
-    panel.cc14.setTooltip (
-        "Send CC1-31 targets as high-res pairs (CC + CC+32): 16384 steps instead of 128, erasing the "
-        "staircase that rings resonant filters. Only helps if the synth reads 14-bit CC - try it and "
-        "listen. CC74 and CCs above 31 have no standard LSB and stay 7-bit.");
-    panel.cc14.onClick = [this, &engine] { engine.cc14bit = panel.cc14.getToggleState (); };
-    panel.addAndMakeVisible (panel.cc14);
+    cc14.setToggleState (engine.cc14bit.load (), quiet);
+    cc14.setTooltip ("Send CC1-31 targets as high-res pairs (CC + CC+32): 16384 steps instead of 128, erasing the "
+                     "staircase that rings resonant filters. Only helps if the synth reads 14-bit CC - try it and "
+                     "listen. CC74 and CCs above 31 have no standard LSB and stay 7-bit.");
+    cc14.onClick = [this, &engine] { engine.cc14bit = cc14.getToggleState (); };
+    panel.addAndMakeVisible (cc14);
 
-    panel.configureLabel (panel.octaveLabel, "Octave");
+    panel.configureLabel (octaveLabel, "Octave");
     panel.configureKnob (
-        panel.octaveSlider, -2.0, 2.0, 1.0, engine.octaveShift.load (), {},
+        octaveSlider, -2.0, 2.0, 1.0, engine.octaveShift.load (), {},
         "Transposes by octaves - sing comfortably low, play the synth high. Applies to the live preview "
         "AND the notes placed on the roll.");
-    panel.octaveSlider.onValueChange = [this, &engine] { engine.octaveShift = (int) panel.octaveSlider.getValue (); };
-    panel.configureLabel (panel.semitoneLabel, "Semitones");
+    octaveSlider.onValueChange = [this, &engine] { engine.octaveShift = (int) octaveSlider.getValue (); };
+    panel.configureLabel (semitoneLabel, "Semitones");
     panel.configureKnob (
-        panel.semitoneSlider, -12.0, 12.0, 1.0, engine.semitoneShift.load (), " st",
+        semitoneSlider, -12.0, 12.0, 1.0, engine.semitoneShift.load (), " st",
         "Fine transpose on top of Octave: +7 = a fifth above, +5 = a fourth, -3 = a minor third. Applies "
         "to preview and placed notes.");
-    panel.semitoneSlider.onValueChange = [this, &engine]
-    { engine.semitoneShift = (int) panel.semitoneSlider.getValue (); };
+    semitoneSlider.onValueChange = [this, &engine] { engine.semitoneShift = (int) semitoneSlider.getValue (); };
 
     // Plain notes saved while the bend policy still says MPE open as plain notes.
     if (panel.host.flatNotes () && engine.bendPolicy.load () == 0)
         engine.bendPolicy = 1;
-    panel.outputModeBox.addItem ("MPE - bends and curves", 1);
-    panel.outputModeBox.addItem ("Plain notes - no bends", 2);
-    panel.outputModeBox.setSelectedId (engine.bendPolicy.load () == 1 ? 2 : 1, quiet);
-    panel.outputModeBox.setTooltip (
-        "How pitch leaves as MIDI, live and recorded, after TUNE. MPE: notes bend with your "
-        "voice and record as pitch curves. Plain notes: the wheel never moves, sliding into "
-        "the next note re-fires it, and recording lays down standard notes with no points.");
-    panel.outputModeBox.onChange = [this] { onOutputModeChanged (); };
-    panel.addAndMakeVisible (panel.outputModeBox);
+    outputModeBox.addItem ("MPE - bends and curves", 1);
+    outputModeBox.addItem ("Plain notes - no bends", 2);
+    outputModeBox.setSelectedId (engine.bendPolicy.load () == 1 ? 2 : 1, quiet);
+    outputModeBox.setTooltip ("How pitch leaves as MIDI, live and recorded, after TUNE. MPE: notes bend with your "
+                              "voice and record as pitch curves. Plain notes: the wheel never moves, sliding into "
+                              "the next note re-fires it, and recording lays down standard notes with no points.");
+    outputModeBox.onChange = [this] { onOutputModeChanged (); };
+    panel.addAndMakeVisible (outputModeBox);
 
-    panel.configureLabel (panel.switchAtLabel, "Switch at");
+    panel.configureLabel (switchAtLabel, "Switch at");
     panel.configureKnob (
-        panel.switchAtSlider, 20.0, 95.0, 1.0, engine.renoteCents.load (), " cents",
+        switchAtSlider, 20.0, 95.0, 1.0, engine.renoteCents.load (), " cents",
         "Plain notes only: how far the TUNED pitch must travel into the next note before it re-fires - "
         "TUNE runs first, so more correction means cleaner switches. Low = eager: fast runs and glides "
         "step quickly. High = steady: vibrato and scoops stay one note. With a TIMING rate this decides "
         "whether each tick jumps. A switch also needs the new note decisively closer (0.2 st past the "
         "midpoint), so boundary wobble never fires.");
-    panel.switchAtSlider.onValueChange = [this, &engine]
-    { engine.renoteCents = (float) panel.switchAtSlider.getValue (); };
-    panel.configureLabel (panel.timingLabel, "Timing");
-    panel.timingBox.addItem ("Free - switch anytime", 1);
+    switchAtSlider.onValueChange = [this, &engine] { engine.renoteCents = (float) switchAtSlider.getValue (); };
+    panel.configureLabel (timingLabel, "Timing");
+    timingBox.addItem ("Free - switch anytime", 1);
     for (int id = 2; id <= 25; ++id)
-        panel.timingBox.addItem (timingItemName (id), id);
-    panel.timingBox.setSelectedId (timingItemFor (engine.renoteStepBeats.load ()), quiet);
-    panel.timingBox.setTooltip (
-        "Plain notes only: WHEN a switch may happen. Free switches the moment you cross SWITCH AT. "
-        "A rate lands switches on the beat grid: bent far enough at the tick it jumps, otherwise it "
-        "holds to the next one. Follows the DAW or the roll's clock during playback; free-runs at "
-        "the same BPM while monitoring.");
-    panel.timingBox.onChange = [this, &engine]
-    { engine.renoteStepBeats = timingStepBeats (panel.timingBox.getSelectedId ()); };
-    panel.addAndMakeVisible (panel.timingBox);
-    panel.legatoSwitches.setToggleState (engine.renoteLegato.load (), quiet);
-    panel.legatoSwitches.setTooltip (
-        "Plain notes only: at a switch the NEW note starts before the old one ends. Mono/porta "
-        "synths glide across the overlap instead of re-attacking - portamento never fires "
-        "across a gap. Recorded notes overlap by one frame for the same reason.");
-    panel.legatoSwitches.onClick = [this, &engine] { engine.renoteLegato = panel.legatoSwitches.getToggleState (); };
-    panel.addAndMakeVisible (panel.legatoSwitches);
+        timingBox.addItem (timingItemName (id), id);
+    timingBox.setSelectedId (timingItemFor (engine.renoteStepBeats.load ()), quiet);
+    timingBox.setTooltip ("Plain notes only: WHEN a switch may happen. Free switches the moment you cross SWITCH AT. "
+                          "A rate lands switches on the beat grid: bent far enough at the tick it jumps, otherwise it "
+                          "holds to the next one. Follows the DAW or the roll's clock during playback; free-runs at "
+                          "the same BPM while monitoring.");
+    timingBox.onChange = [this, &engine] { engine.renoteStepBeats = timingStepBeats (timingBox.getSelectedId ()); };
+    panel.addAndMakeVisible (timingBox);
+    legatoSwitches.setToggleState (engine.renoteLegato.load (), quiet);
+    legatoSwitches.setTooltip ("Plain notes only: at a switch the NEW note starts before the old one ends. Mono/porta "
+                               "synths glide across the overlap instead of re-attacking - portamento never fires "
+                               "across a gap. Recorded notes overlap by one frame for the same reason.");
+    legatoSwitches.onClick = [this, &engine] { engine.renoteLegato = legatoSwitches.getToggleState (); };
+    panel.addAndMakeVisible (legatoSwitches);
     const bool plain = engine.bendPolicy.load () == 1;
-    panel.switchAtSlider.setEnabled (plain);
-    panel.timingBox.setEnabled (plain);
+    switchAtSlider.setEnabled (plain);
+    timingBox.setEnabled (plain);
 
-    panel.configureLabel (panel.velocityLabel, "Velocity");
-    panel.velocityBox.addItem ("Loudness", 1);
-    panel.velocityBox.addItem ("Attack speed", 2);
-    panel.velocityBox.addItem ("Blend of both", 3);
-    panel.velocityBox.setSelectedId (juce::jlimit (0, 2, engine.velSource.load ()) + 1, quiet);
-    panel.velocityBox.setTooltip (
-        "What velocity measures. Loudness reads the onset's level. Attack speed reads how FAST "
-        "the level rose - the slope is measured from an always-running history, so it starts "
-        "below the gate and loses nothing to it. ~12 ms to peak is full velocity, ~150 ms a "
-        "swell.");
-    panel.velocityBox.onChange = [this, &engine] { engine.velSource = panel.velocityBox.getSelectedId () - 1; };
-    panel.addAndMakeVisible (panel.velocityBox);
+    panel.configureLabel (velocityLabel, "Velocity");
+    velocityBox.addItem ("Loudness", 1);
+    velocityBox.addItem ("Attack speed", 2);
+    velocityBox.addItem ("Blend of both", 3);
+    velocityBox.setSelectedId (juce::jlimit (0, 2, engine.velSource.load ()) + 1, quiet);
+    velocityBox.setTooltip ("What velocity measures. Loudness reads the onset's level. Attack speed reads how FAST "
+                            "the level rose - the slope is measured from an always-running history, so it starts "
+                            "below the gate and loses nothing to it. ~12 ms to peak is full velocity, ~150 ms a "
+                            "swell.");
+    velocityBox.onChange = [this, &engine] { engine.velSource = velocityBox.getSelectedId () - 1; };
+    panel.addAndMakeVisible (velocityBox);
 
-    panel.configureLabel (panel.printDetailLabel, "Print detail");
-    panel.printDetailLabel.setTooltip (
-        "How densely automation is written when a take PRINTS. It does not affect what you "
-        "hear - live always streams at the tracker's full rate. Individual routes can "
-        "override this from their row menu.");
-    panel.printDetailBox.addItem ("Smooth - 33/s", 1);
-    panel.printDetailBox.addItem ("Normal - 67/s", 2);
-    panel.printDetailBox.addItem ("Hard attacks - 125/s", 3);
-    panel.printDetailBox.addItem ("Everything - 250/s", 4);
-    panel.printDetailBox.setSelectedId (printDetailFor (panel.host.printSpacingMs ()), quiet);
-    panel.printDetailBox.setTooltip (
+    panel.configureLabel (printDetailLabel, "Print detail");
+    printDetailLabel.setTooltip ("How densely automation is written when a take PRINTS. It does not affect what you "
+                                 "hear - live always streams at the tracker's full rate. Individual routes can "
+                                 "override this from their row menu.");
+    printDetailBox.addItem ("Smooth - 33/s", 1);
+    printDetailBox.addItem ("Normal - 67/s", 2);
+    printDetailBox.addItem ("Hard attacks - 125/s", 3);
+    printDetailBox.addItem ("Everything - 250/s", 4);
+    printDetailBox.setSelectedId (printDetailFor (panel.host.printSpacingMs ()), quiet);
+    printDetailBox.setTooltip (
         "PRINT ONLY - it never changes what you hear; live monitoring always streams at the tracker's full rate. A "
         "route can override this for itself from its row menu (Print detail (this route)).\nClosest spacing between "
         "printed automation points, for the per-note MPE lanes, the timeline CC lanes and the pitch curve alike. "
@@ -715,52 +689,48 @@ void VoicePanelBuilder::buildOutControls ()
         "formants) takes 30-80 ms, so Normal already resolves it; the fastest thing worth keeping is a 5-15 ms "
         "amplitude attack, which is what the faster settings are for. The tracker itself runs at 2.67 ms, so the "
         "fastest is close to everything there is.");
-    panel.printDetailBox.onChange = [this]
-    { panel.routing.applyAllRoutesPrintRate (panel.printDetailBox.getSelectedId ()); };
-    panel.addAndMakeVisible (panel.printDetailBox);
+    printDetailBox.onChange = [this] { panel.routing.applyAllRoutesPrintRate (printDetailBox.getSelectedId ()); };
+    panel.addAndMakeVisible (printDetailBox);
 
-    panel.liveTrace.setTooltip (
-        "Draw the pitch and expression of the note you are singing RIGHT NOW, on the roll where "
-        "it will land. It clears as each note commits, so it leads into the real note instead of "
-        "covering it.");
-    panel.liveTrace.setToggleState (panel.host.voiceOptions ().voiceTrace, quiet);
-    panel.liveTrace.onClick = [this]
+    liveTrace.setTooltip ("Draw the pitch and expression of the note you are singing RIGHT NOW, on the roll where "
+                          "it will land. It clears as each note commits, so it leads into the real note instead of "
+                          "covering it.");
+    liveTrace.setToggleState (panel.host.voiceOptions ().voiceTrace, quiet);
+    liveTrace.onClick = [this]
     {
-        panel.host.voiceOptions ().voiceTrace = panel.liveTrace.getToggleState ();
+        panel.host.voiceOptions ().voiceTrace = liveTrace.getToggleState ();
         panel.host.refreshVoiceTrace ();
     };
-    panel.addAndMakeVisible (panel.liveTrace);
-    panel.polish.setToggleState (panel.host.polishPrintedNotes (), quiet);
-    panel.polish.setTooltip (
-        "Final pass over notes printed from a voice take - the same chain an MPE controller recording "
-        "gets: LFO Capture (steady vibrato becomes a real LFO), then the Record modal's Simplify mode "
-        "and strength sliders, and at 100% Musical the full polish (snapped levels, easy glides, light "
-        "time quantize). OFF keeps the raw traced curve.");
-    panel.polish.onClick = [this] { panel.host.setPolishPrintedNotes (panel.polish.getToggleState ()); };
-    panel.addAndMakeVisible (panel.polish);
-    panel.scanOverlay.setToggleState (panel.host.recordsCapture (3), quiet);
-    panel.scanOverlay.setTooltip (
-        "After a take, analyze the recording into the piano-roll spectrogram overlay. Off by "
-        "default - the notes are usually what you want; the WAV is kept either way (drag it out "
-        "below).");
-    panel.scanOverlay.onClick = [this] { panel.host.setRecordsCapture (3, panel.scanOverlay.getToggleState ()); };
-    panel.addAndMakeVisible (panel.scanOverlay);
+    panel.addAndMakeVisible (liveTrace);
+    polish.setToggleState (panel.host.polishPrintedNotes (), quiet);
+    polish.setTooltip ("Final pass over notes printed from a voice take - the same chain an MPE controller recording "
+                       "gets: LFO Capture (steady vibrato becomes a real LFO), then the Record modal's Simplify mode "
+                       "and strength sliders, and at 100% Musical the full polish (snapped levels, easy glides, light "
+                       "time quantize). OFF keeps the raw traced curve.");
+    polish.onClick = [this] { panel.host.setPolishPrintedNotes (polish.getToggleState ()); };
+    panel.addAndMakeVisible (polish);
+    scanOverlay.setToggleState (panel.host.recordsCapture (3), quiet);
+    scanOverlay.setTooltip ("After a take, analyze the recording into the piano-roll spectrogram overlay. Off by "
+                            "default - the notes are usually what you want; the WAV is kept either way (drag it out "
+                            "below).");
+    scanOverlay.onClick = [this] { panel.host.setRecordsCapture (3, scanOverlay.getToggleState ()); };
+    panel.addAndMakeVisible (scanOverlay);
     panel.syncOutputMatrix ();
 }
 
-void VoicePanelBuilder::onOutputModeChanged ()
+void VoicePanelControls::onOutputModeChanged ()
 {
     auto& engine = panel.host.voiceEngine ();
-    const bool plain = panel.outputModeBox.getSelectedId () == 2;
+    const bool plain = outputModeBox.getSelectedId () == 2;
     engine.bendPolicy = plain ? 1 : 0;
     panel.host.setFlatNotes (plain);
     panel.layouter.fittedTab = -1;
-    panel.switchAtSlider.setEnabled (plain);
-    panel.timingBox.setEnabled (plain);
-    if (plain && panel.timingBox.getSelectedId () <= 1)
+    switchAtSlider.setEnabled (plain);
+    timingBox.setEnabled (plain);
+    if (plain && timingBox.getSelectedId () <= 1)
     {
-        panel.timingBox.setSelectedId (17, juce::sendNotificationSync);
-        panel.switchAtSlider.setValue (60.0, juce::sendNotificationSync);
+        timingBox.setSelectedId (17, juce::sendNotificationSync);
+        switchAtSlider.setValue (60.0, juce::sendNotificationSync);
     }
     panel.resized ();
     panel.repaint ();
@@ -777,7 +747,7 @@ void VoiceSettingsComponent::syncOutputMatrix ()
     engine.triggersMuted = ! (o.monTrigs && (inputActive || host.isLiveMonitoringOn ()));
 }
 
-void VoicePanelBuilder::cycleCaptureCell (int which)
+void VoicePanelControls::cycleCaptureCell (int which)
 {
     // off -> monitor only -> record only -> record and monitor -> off
     auto& o = panel.host.voiceOptions ();
@@ -791,22 +761,21 @@ void VoicePanelBuilder::cycleCaptureCell (int which)
     panel.repaint (panel.layout.captureCells[(size_t) juce::jlimit (0, 2, which)].expanded (2));
 }
 
-void VoicePanelBuilder::buildCalAndTrigControls ()
+void VoicePanelControls::buildCalAndTrigControls ()
 {
-    panel.addAndMakeVisible (panel.profileBox);
-    for (auto* b : {&panel.saveAsButton, &panel.scanButton, &panel.resetButton})
+    panel.addAndMakeVisible (profileBox);
+    for (auto* b : {&saveAsButton, &scanButton, &resetButton})
     {
         b->setLookAndFeel (&panel.slateButtons);
         panel.addAndMakeVisible (*b);
     }
-    panel.walkButton.setLookAndFeel (&panel.greenButtons);
-    panel.addAndMakeVisible (panel.walkButton);
-    panel.calibrateButton.setTooltip (
-        "Measures YOUR voice instead of a population average: room noise floor, a "
-        "comfortable-loud level, then OO OH AH EH EE held three times each. The jaw/tongue "
-        "axes are then scaled to the range you actually sing, and the brightness->F2 curve "
-        "that carries every dark vowel is fitted to you. Takes under a minute.");
-    panel.calibrateButton.onClick = [this]
+    walkButton.setLookAndFeel (&panel.greenButtons);
+    panel.addAndMakeVisible (walkButton);
+    calibrateButton.setTooltip ("Measures YOUR voice instead of a population average: room noise floor, a "
+                                "comfortable-loud level, then OO OH AH EH EE held three times each. The jaw/tongue "
+                                "axes are then scaled to the range you actually sing, and the brightness->F2 curve "
+                                "that carries every dark vowel is fitted to you. Takes under a minute.");
+    calibrateButton.onClick = [this]
     {
         auto& calibrator = panel.host.voiceCalibrator ();
         if (calibrator.isRunning ())
@@ -825,13 +794,13 @@ void VoicePanelBuilder::buildCalAndTrigControls ()
             panel.startedInput = true;
         }
     };
-    panel.addAndMakeVisible (panel.calibrateButton);
-    panel.calStatus.setFont (appFont (10.0f));
-    panel.calStatus.setJustificationType (juce::Justification::centred);
-    panel.calStatus.setMinimumHorizontalScale (0.7f);
-    panel.calStatus.setColour (juce::Label::textColourId, juce::Colour (0xff94a3b8));
-    panel.calStatus.setInterceptsMouseClicks (false, false);
-    panel.addChildComponent (panel.calStatus);
+    panel.addAndMakeVisible (calibrateButton);
+    calStatus.setFont (appFont (10.0f));
+    calStatus.setJustificationType (juce::Justification::centred);
+    calStatus.setMinimumHorizontalScale (0.7f);
+    calStatus.setColour (juce::Label::textColourId, juce::Colour (0xff94a3b8));
+    calStatus.setInterceptsMouseClicks (false, false);
+    panel.addChildComponent (calStatus);
     panel.roundTrip.roundTripButton.setTooltip (
         "Two beeps: a raw tone (pure system loop) then the synth path. Speakers up a little, "
         "or hold an earcup to the mic.");
@@ -872,25 +841,25 @@ void VoicePanelBuilder::buildCalAndTrigControls ()
     panel.addAndMakeVisible (panel.trigKit.trigWaitBox);
 }
 
-void VoicePanelBuilder::buildFrameControls ()
+void VoicePanelControls::buildFrameControls ()
 {
     panel.addAndMakeVisible (panel.vowelMap);
-    panel.presetBox.setTextWhenNothingSelected ("Preset...");
-    panel.addAndMakeVisible (panel.presetBox);
-    panel.addAndMakeVisible (panel.presetSave);
-    panel.deviceButton.setTooltip ("Click to change the input device / mic");
-    panel.deviceButton.onClick = [this] { panel.host.showAudioSettings (); };
-    panel.addChildComponent (panel.deviceButton);
-    panel.playButton.setTooltip ("Play/pause the file through the chain. Middle-drag on the waveform scrubs.");
-    panel.playButton.onClick = [this]
+    presetBox.setTextWhenNothingSelected ("Preset...");
+    panel.addAndMakeVisible (presetBox);
+    panel.addAndMakeVisible (presetSave);
+    deviceButton.setTooltip ("Click to change the input device / mic");
+    deviceButton.onClick = [this] { panel.host.showAudioSettings (); };
+    panel.addChildComponent (deviceButton);
+    playButton.setTooltip ("Play/pause the file through the chain. Middle-drag on the waveform scrubs.");
+    playButton.onClick = [this]
     {
         auto& recorder = panel.host.inputRecorder ();
         const bool wasPlaying = recorder.filePlaying.exchange (! recorder.filePlaying.load ());
         if (wasPlaying)
             panel.host.releaseVoiceNote (); // a paused file must not leave its note hanging
     };
-    panel.addChildComponent (panel.playButton);
-    panel.listenButton.onClick = [this]
+    panel.addChildComponent (playButton);
+    listenButton.onClick = [this]
     {
         auto& recorder = panel.host.inputRecorder ();
         if (recorder.fileMode.load ())
@@ -899,26 +868,25 @@ void VoicePanelBuilder::buildFrameControls ()
             recorder.inputMonitor = ! recorder.inputMonitor.load ();
         panel.refreshListenButton ();
     };
-    panel.addChildComponent (panel.listenButton);
-    panel.fileTimeLabel.setFont (appBoldFont (11.0f));
-    panel.fileTimeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcbd5e1));
-    panel.addChildComponent (panel.fileTimeLabel);
-    panel.printButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff166534));
-    panel.printButton.setTooltip (
-        "Render the ENTIRE file through the current voice settings and place the notes at the "
-        "playhead. Adjust, undo, print again.");
-    panel.printButton.onClick = [this] { panel.host.printFileInBackground (); };
-    panel.printButton.setEnabled (panel.host.inputRecorder ().fileMode.load ()
-                                  && panel.host.inputRecorder ().fileLength.load () > 0);
-    panel.addChildComponent (panel.printButton);
-    panel.latencyLabel.setFont (appFont (10.5f));
-    panel.latencyLabel.setMinimumHorizontalScale (0.5f);
-    panel.latencyLabel.setJustificationType (juce::Justification::centredLeft);
-    panel.latencyLabel.setColour (juce::Label::textColourId, juce::Colour (0xff64748b));
-    panel.addChildComponent (panel.latencyLabel);
-    panel.tipsLabel.setFont (appFont (11.0f));
-    panel.tipsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff94a3b8));
-    panel.addChildComponent (panel.tipsLabel);
+    panel.addChildComponent (listenButton);
+    fileTimeLabel.setFont (appBoldFont (11.0f));
+    fileTimeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffcbd5e1));
+    panel.addChildComponent (fileTimeLabel);
+    printButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff166534));
+    printButton.setTooltip ("Render the ENTIRE file through the current voice settings and place the notes at the "
+                            "playhead. Adjust, undo, print again.");
+    printButton.onClick = [this] { panel.host.printFileInBackground (); };
+    printButton.setEnabled (panel.host.inputRecorder ().fileMode.load ()
+                            && panel.host.inputRecorder ().fileLength.load () > 0);
+    panel.addChildComponent (printButton);
+    latencyLabel.setFont (appFont (10.5f));
+    latencyLabel.setMinimumHorizontalScale (0.5f);
+    latencyLabel.setJustificationType (juce::Justification::centredLeft);
+    latencyLabel.setColour (juce::Label::textColourId, juce::Colour (0xff64748b));
+    panel.addChildComponent (latencyLabel);
+    tipsLabel.setFont (appFont (11.0f));
+    tipsLabel.setColour (juce::Label::textColourId, juce::Colour (0xff94a3b8));
+    panel.addChildComponent (tipsLabel);
     const auto pair = [this] (juce::TextButton& a, juce::TextButton& b, bool& flag, const char* tip)
     {
         for (auto* button : {&a, &b})
@@ -938,9 +906,9 @@ void VoicePanelBuilder::buildFrameControls ()
             panel.repaint ();
         };
     };
-    pair (panel.waveButton, panel.freqButton, panel.showSpectrum,
+    pair (waveButton, freqButton, panel.showSpectrum,
           "What the AUDIO card shows: the waveform, or the frequency spectrum with your filters shaded on it.");
-    pair (panel.rollButton, panel.wheelButton, panel.showPitchWheel,
+    pair (rollButton, wheelButton, panel.showPitchWheel,
           "What the PITCH card shows: the roll, which is how pitch moves over TIME, or the wheel, which is where "
           "you are in the octave right now and how far off the note.");
     panel.refreshListenButton ();
@@ -955,10 +923,11 @@ void VoicePanelFileInput::refreshListenButton ()
     if (glyph != listenGlyph)
     {
         listenGlyph = glyph;
-        panel.listenButton.setGlyph (glyph);
+        panel.controls.listenButton.setGlyph (glyph);
     }
-    panel.listenButton.setColour (juce::TextButton::buttonColourId, juce::Colour (listening ? 0xff14532d : 0xff1a2235));
-    panel.listenButton.setTooltip (
+    panel.controls.listenButton.setColour (juce::TextButton::buttonColourId,
+                                           juce::Colour (listening ? 0xff14532d : 0xff1a2235));
+    panel.controls.listenButton.setTooltip (
         file ? "Monitor the file's own audio while it plays. Mute to hear ONLY the synth "
                "following it."
              : "Hear your own processed mic in the output. Headphones recommended - speakers + "

@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The FILE input: loading a file, its view window and overview, its analysis for the pitch range and the tick's
- * transport readout. Message thread only. */
+/** The FILE input: loading a file, its view window and overview, its analysis for the pitch
+    range and the tick's transport readout. Message thread only. */
 class VoicePanelFileInput
 {
 public:

@@ -21,8 +21,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The guided setup on the CAL page: its buttons, layout, painting, presses and tick beside the walk, which GuidedSetup
- * owns. Message thread only. */
+/** The guided setup on the CAL page: its buttons, layout, painting, presses and tick beside the
+    walk, which GuidedSetup owns. Message thread only. */
 class VoicePanelGuide
 {
 public:

@@ -30,96 +30,99 @@ int VoicePanelLayouter::widestItemWidth (juce::ComboBox& box, int minimum) const
 
 void VoicePanelLayouter::installLayoutTooltips ()
 {
-    panel.autoGainToggle.setTooltip (
+    panel.controls.autoGainToggle.setTooltip (
         "Sets the gain for you, so your loudest moment lands just under clipping.\nOn: level is "
         "handled automatically.\nOff: the Gain knob is the only thing setting level.\nTIP: "
         "leave it on unless you are matching the level of an earlier take.");
-    if (panel.autoGainToggle.getButtonText () != "Auto-Gain")
-        panel.autoGainToggle.setButtonText ("Auto-Gain");
-    panel.bindCaption.setText ("Bind", juce::dontSendNotification);
+    if (panel.controls.autoGainToggle.getButtonText () != "Auto-Gain")
+        panel.controls.autoGainToggle.setButtonText ("Auto-Gain");
+    panel.controls.bindCaption.setText ("Bind", juce::dontSendNotification);
     struct Row
     {
         juce::Slider* control;
         const char *text, *lowest, *highest, *tip;
     };
     const Row rows[] = {
-        {&panel.gainKnob, "Boosts the incoming mic signal before anything else sees it.", "no boost, the raw input",
-         "very loud, easy to clip", "Aim for the green band on the meter while singing your loudest."},
-        {&panel.averagingKnob,
+        {&panel.controls.gainKnob, "Boosts the incoming mic signal before anything else sees it.",
+         "no boost, the raw input", "very loud, easy to clip",
+         "Aim for the green band on the meter while singing your loudest."},
+        {&panel.controls.averagingKnob,
          "How long a slice of audio each level reading covers - a TIME, not a threshold. Everything level-driven "
          "waits on it, the note gate included.",
          "reacts instantly, and to every twitch", "smooth, but slow to respond",
          "Leave it at the top for singing. Come down only for percussive work: a plosive is 5-15 ms, so at 21 ms it "
          "arrives smeared into a plateau, and shortening this is the only thing that recovers its shape."},
-        {&panel.dynamicsKnob, "How the LOUD source reads level - this route only.", "average - steady, ignores spikes",
-         "peaks - snappy, catches accents",
+        {&panel.controls.dynamicsKnob, "How the LOUD source reads level - this route only.",
+         "average - steady, ignores spikes", "peaks - snappy, catches accents",
          "This is the level itself; SMOOTH beside it is a separate lag applied AFTER it."},
-        {&panel.quietKnob,
+        {&panel.controls.quietKnob,
          "The quietest singing that counts as 'soft'. Everything level-driven starts here: the LOUD route, note "
          "VELOCITY, channel PRESSURE and NOISE. It does NOT decide whether a note plays - that is the Note Gate, in "
          "the row above.",
          "-72 dB, so even breath registers", "-6 dB, so only your loudest counts",
          "Sing your softest and watch the meter: that level should sit just inside this range, not below it."},
-        {&panel.fullKnob,
+        {&panel.controls.fullKnob,
          "The loudest you intend to sing - at this you read 127. Tops the same things Quiet floors: the LOUD route, "
          "VELOCITY and PRESSURE. NOISE is the exception - it keys off Quiet alone. Never starts or stops a note.",
          "-30 dB, so a moderate voice already reaches full", "0 dB, needing your loudest to hit the top",
          "If routes peg at 127 too easily, raise this before touching Gain."},
-        {&panel.lowCutKnob, "Removes everything below this frequency.", "off, nothing cut",
+        {&panel.controls.lowCutKnob, "Removes everything below this frequency.", "off, nothing cut",
          "cuts into the voice itself", "80-120 Hz kills rumble and handling noise without thinning you out."},
-        {&panel.highCutKnob, "Removes everything above this frequency.", "cuts into the voice itself",
+        {&panel.controls.highCutKnob, "Removes everything above this frequency.", "cuts into the voice itself",
          "off, nothing cut", nullptr},
-        {&panel.gateOnKnob,
+        {&panel.controls.gateOnKnob,
          "How loud you must be before a note STARTS. A threshold - whether there is a note at all. (Loudness Range "
          "on INPUT is a different job: how loud maps to expression once a note exists.)",
          "starts on almost anything, including breath", "only starts on strong singing",
          "Green marker on the meter. Raise this first if stray notes appear between phrases."},
-        {&panel.gateOffKnob,
+        {&panel.controls.gateOffKnob,
          "How quiet you must get before the note STOPS. The other half of the same threshold, so notes do not "
          "chatter at the edge.",
          "notes hang on through quiet passages", "notes cut off quickly",
          "Amber marker on the meter. Keep it below Gate On, or notes stutter as you sustain."},
-        {&panel.clarityKnob,
+        {&panel.controls.clarityKnob,
          "How much pitch confidence a frame needs before it can START a note. Guards SUNG onsets; voiceless starts "
          "have their own detector.",
          "eager - breathy and soft onsets get through", "strict - only clean tone starts a note",
          "A threshold, so higher is STRICTER - the same direction as NOTE ON. Holding a note on needs 55% of this."},
-        {&panel.breathKnob,
+        {&panel.controls.breathKnob,
          "How hard breath and air are ignored on a SUNG onset - it raises the clarity a note must reach. Nothing to "
          "do with the voiceless-start checkbox, which never consults it.",
          "breath can start notes", "only clearly-pitched sound starts notes",
          "Raise for a breathy voice or a close mic. In Instant it also sets how long pitch must hold steady; in "
          "Smooth and Melody that part comes from Note Entry instead."},
-        {&panel.velWinKnob, "How long the start of a note is watched to set its velocity.",
+        {&panel.controls.velWinKnob, "How long the start of a note is watched to set its velocity.",
          "velocity from the very first instant", "velocity from a fuller look",
          "Longer gives steadier velocities but delays the note slightly."},
-        {&panel.splitKnob, "How far you must jump for a new note instead of a bend.",
+        {&panel.controls.splitKnob, "How far you must jump for a new note instead of a bend.",
          "small moves split into separate notes", "even big leaps stay one bending note",
          "Lower for stepwise melodies, higher for slides and scoops."},
-        {&panel.releaseKnob, "How long a note is held after you stop.", "cuts off the moment you stop",
+        {&panel.controls.releaseKnob, "How long a note is held after you stop.", "cuts off the moment you stop",
          "rings on after you stop", "Longer smooths over gaps between words."},
-        {&panel.smoothKnob,
+        {&panel.controls.smoothKnob,
          "Removes single-frame dropouts and octave blips without moving the pitch. Not the same as Auto-Tune, which "
          "pulls toward a scale.",
          "off - every wobble and glitch kept", "heaviest - adds about 16 ms of delay",
          "5 removes ~99% of the junk for 5 ms and leaves vibrato untouched."},
-        {&panel.autoTuneKnob, "How far notes are pulled toward the nearest scale note.",
+        {&panel.controls.autoTuneKnob, "How far notes are pulled toward the nearest scale note.",
          "no correction, exactly as sung", "fully snapped to the scale",
          "Around halfway keeps the performance but tidies the pitch."},
-        {&panel.retuneKnob, "How quickly a note slides to its corrected pitch.", "instant, the hard-tuned effect",
-         "slow and gradual, natural", "Fast sounds deliberate; slow sounds like good singing."},
-        {&panel.flexKnob, "How much expressive pitch movement survives correction.", "vibrato and scoops flattened out",
-         "vibrato and scoops kept intact", nullptr},
-        {&panel.humanizeKnob, "Adds small natural pitch drift back after correction.", "perfectly still",
+        {&panel.controls.retuneKnob, "How quickly a note slides to its corrected pitch.",
+         "instant, the hard-tuned effect", "slow and gradual, natural",
+         "Fast sounds deliberate; slow sounds like good singing."},
+        {&panel.controls.flexKnob, "How much expressive pitch movement survives correction.",
+         "vibrato and scoops flattened out", "vibrato and scoops kept intact", nullptr},
+        {&panel.controls.humanizeKnob, "Adds small natural pitch drift back after correction.", "perfectly still",
          "loose and human", "A little goes a long way - past halfway starts sounding unsure."},
     };
     for (const auto& row : rows)
         row.control->setTooltip (knobTooltip (row.text, row.lowest, row.highest, row.tip));
-    panel.octaveSlider.setTooltip (
+    panel.controls.octaveSlider.setTooltip (
         "Shifts every note by whole octaves.\nUse when your range sits below the synth patch you "
         "are playing.");
-    panel.semitoneSlider.setTooltip ("Shifts every note by semitones, on top of the octave setting.\nTIP: the two add "
-                                     "together - check the total before blaming the tracker.");
+    panel.controls.semitoneSlider.setTooltip (
+        "Shifts every note by semitones, on top of the octave setting.\nTIP: the two add "
+        "together - check the total before blaming the tracker.");
 }
 
 void VoiceSettingsComponent::resized ()
@@ -147,9 +150,9 @@ void VoiceSettingsComponent::resized ()
     layout.presetRow = r.removeFromTop (px (22));
     {
         auto row = layout.presetRow;
-        presetSave.setBounds (inset (row.removeFromRight (px (50)), 0, px (1)));
+        controls.presetSave.setBounds (inset (row.removeFromRight (px (50)), 0, px (1)));
         row.removeFromRight (px (4));
-        presetBox.setBounds (inset (row, 0, px (1)));
+        controls.presetBox.setBounds (inset (row, 0, px (1)));
     }
     r.removeFromTop (px (4));
     // Source strip: MIC|FILE, MONITOR and RECORD, all painted.
@@ -170,38 +173,38 @@ void VoiceSettingsComponent::resized ()
         layout.fileStrip = {};
         layout.busStatus = {};
         layout.statusLine = {};
-        setComponentsVisible ({&playButton, &fileTimeLabel}, file);
+        setComponentsVisible ({&controls.playButton, &controls.fileTimeLabel}, file);
         // The MIDI-effect edition prints no file as notes.
-        printButton.setVisible (file && ! host.isMidiEffect ());
-        listenButton.setVisible (file);
-        deviceButton.setVisible (! file && host.isStandalone ());
-        busBox.setVisible (! file && ! host.isStandalone () && currentTab == inputTab);
+        controls.printButton.setVisible (file && ! host.isMidiEffect ());
+        controls.listenButton.setVisible (file);
+        controls.deviceButton.setVisible (! file && host.isStandalone ());
+        controls.busBox.setVisible (! file && ! host.isStandalone () && currentTab == inputTab);
         if (file)
         {
-            playButton.setBounds (row.removeFromLeft (px (26)));
+            controls.playButton.setBounds (row.removeFromLeft (px (26)));
             row.removeFromLeft (px (4));
-            listenButton.setBounds (row.removeFromLeft (px (26)));
+            controls.listenButton.setBounds (row.removeFromLeft (px (26)));
             row.removeFromLeft (px (6));
-            fileTimeLabel.setBounds (row.removeFromRight (px (112)));
+            controls.fileTimeLabel.setBounds (row.removeFromRight (px (112)));
             row.removeFromRight (px (5));
-            if (printButton.isVisible ())
+            if (controls.printButton.isVisible ())
             {
-                printButton.setBounds (row.removeFromRight (px (96)));
+                controls.printButton.setBounds (row.removeFromRight (px (96)));
                 row.removeFromRight (px (5));
             }
             layout.fileStrip = inset (row, 0, px (3));
-            deviceButton.setBounds ({});
-            busBox.setBounds ({});
+            controls.deviceButton.setBounds ({});
+            controls.busBox.setBounds ({});
         }
         else if (host.isStandalone ())
         {
-            deviceButton.setBounds (row);
-            busBox.setBounds ({});
+            controls.deviceButton.setBounds (row);
+            controls.busBox.setBounds ({});
         }
         else
         {
-            deviceButton.setBounds ({});
-            busBox.setBounds (inset (row.removeFromLeft (px (96)), 0, px (1)));
+            controls.deviceButton.setBounds ({});
+            controls.busBox.setBounds (inset (row.removeFromLeft (px (96)), 0, px (1)));
             row.removeFromLeft (px (8));
             layout.busStatus = row;
             layout.statusLine = row;
@@ -235,13 +238,13 @@ void VoiceSettingsComponent::resized ()
         const auto header = [this] (juce::Rectangle<int> card)
         { return inset (card.withHeight (std::min (card.getHeight (), px (17))), px (5), px (1)); };
         auto audioHeader = header (layout.audioCard);
-        freqButton.setBounds (audioHeader.removeFromRight (px (34)));
+        controls.freqButton.setBounds (audioHeader.removeFromRight (px (34)));
         audioHeader.removeFromRight (px (3));
-        waveButton.setBounds (audioHeader.removeFromRight (px (36)));
+        controls.waveButton.setBounds (audioHeader.removeFromRight (px (36)));
         auto pitchHeader = header (layout.pitchCard);
-        wheelButton.setBounds (pitchHeader.removeFromRight (px (38)));
+        controls.wheelButton.setBounds (pitchHeader.removeFromRight (px (38)));
         pitchHeader.removeFromRight (px (3));
-        rollButton.setBounds (pitchHeader.removeFromRight (px (32)));
+        controls.rollButton.setBounds (pitchHeader.removeFromRight (px (32)));
     }
     r.removeFromTop (px (3));
     layout.grip = r.removeFromTop (px (9));
@@ -270,28 +273,28 @@ void VoiceSettingsComponent::resized ()
         currentTab == calTab || currentTab == inputTab || currentTab == trackTab || currentTab == trigTab;
     const int bottom = (currentTab == inputTab ? px (22) + px (2) : 0) + (latencyShown ? px (16) : 0);
     auto strip = inner.removeFromBottom (bottom);
-    latencyLabel.setVisible (latencyShown);
-    latencyLabel.setBounds (latencyShown ? strip.removeFromTop (px (16)) : juce::Rectangle<int> ());
+    controls.latencyLabel.setVisible (latencyShown);
+    controls.latencyLabel.setBounds (latencyShown ? strip.removeFromTop (px (16)) : juce::Rectangle<int> ());
     // The take row: the right 62 px are the take's Trash button, the drag row the rest.
-    takeDragRow.setVisible (currentTab == inputTab);
-    trashButton.setVisible (currentTab == inputTab);
+    controls.takeDragRow.setVisible (currentTab == inputTab);
+    controls.trashButton.setVisible (currentTab == inputTab);
     if (currentTab == inputTab)
     {
         strip.removeFromTop (px (2));
         auto takeRow = strip.removeFromTop (px (22));
         layout.takeTrash = takeRow.removeFromRight (px (62));
-        trashButton.setBounds (layout.takeTrash);
+        controls.trashButton.setBounds (layout.takeTrash);
         takeRow.removeFromRight (px (4));
-        takeDragRow.setBounds (takeRow);
+        controls.takeDragRow.setBounds (takeRow);
     }
     else
     {
         layout.takeTrash = {};
-        trashButton.setBounds ({});
-        takeDragRow.setBounds ({});
+        controls.trashButton.setBounds ({});
+        controls.takeDragRow.setBounds ({});
     }
-    tipsLabel.setBounds ({});
-    tipsLabel.setVisible (false);
+    controls.tipsLabel.setBounds ({});
+    controls.tipsLabel.setVisible (false);
     inner.removeFromBottom (px (6));
     layout.content = inner;
     layout.gateDragArea = layout.audioBody;
@@ -301,7 +304,7 @@ void VoiceSettingsComponent::resized ()
     layout.routeList = {};
     layout.trigInactive = {};
     layout.emptyRoutes = {};
-    autoGainToggle.setBounds ({});
+    controls.autoGainToggle.setBounds ({});
     layouter.layoutPage (inner);
     layouter.fitHeight ();
 }
@@ -310,8 +313,9 @@ void VoicePanelLayouter::layoutPage (juce::Rectangle<int> area)
 {
     if (panel.currentTab != VoiceSettingsComponent::calTab)
         for (juce::Component* c : std::initializer_list<juce::Component*>{
-                 &panel.profileBox, &panel.saveAsButton, &panel.scanButton, &panel.resetButton, &panel.calibrateButton,
-                 &panel.calStatus, &panel.walkButton})
+                 &panel.controls.profileBox, &panel.controls.saveAsButton, &panel.controls.scanButton,
+                 &panel.controls.resetButton, &panel.controls.calibrateButton, &panel.controls.calStatus,
+                 &panel.controls.walkButton})
             c->setBounds ({});
     panel.layout.trigPadCells = {};
     panel.layout.trigTakeSlots = {};
@@ -363,35 +367,35 @@ void VoicePanelLayouter::layoutCal (juce::Rectangle<int> area)
     if (panel.guide.guidedSetup.setupMode)
     {
         auto row = area.removeFromTop (panel.px (24));
-        panel.walkButton.setBounds (row.removeFromRight (std::min (row.getWidth (), panel.px (70))));
+        panel.controls.walkButton.setBounds (row.removeFromRight (std::min (row.getWidth (), panel.px (70))));
         row.removeFromRight (panel.px (8));
         panel.layout.walkStatus = row;
         area.removeFromTop (panel.px (8));
     }
     else if (panel.guide.guidedSetup.completedGroups () > 2)
-        panel.walkButton.setBounds ({});
+        panel.controls.walkButton.setBounds ({});
     else
     {
         auto row = area.removeFromTop (panel.px (28));
-        panel.walkButton.setBounds (
+        panel.controls.walkButton.setBounds (
             row.withSizeKeepingCentre (std::min (row.getWidth (), panel.px (230)), row.getHeight ()));
         area.removeFromTop (panel.px (8));
     }
     panel.guide.layoutGuidedSetup (area);
     area.removeFromTop (panel.px (8));
     auto calRow = area.removeFromTop (panel.px (28));
-    panel.calibrateButton.setBounds (
+    panel.controls.calibrateButton.setBounds (
         calRow.withSizeKeepingCentre (std::min (calRow.getWidth (), panel.px (230)), calRow.getHeight ()));
     // The calibration status line shows under its button while a setup group is open.
     const bool statusShown = panel.guide.guidedSetup.setupGroup >= 0;
-    panel.calStatus.setVisible (statusShown);
+    panel.controls.calStatus.setVisible (statusShown);
     if (statusShown)
     {
         area.removeFromTop (panel.px (4));
-        panel.calStatus.setBounds (area.removeFromTop (panel.px (16)));
+        panel.controls.calStatus.setBounds (area.removeFromTop (panel.px (16)));
     }
     else
-        panel.calStatus.setBounds ({});
+        panel.controls.calStatus.setBounds ({});
     area.removeFromTop (panel.px (8));
     auto profiles = area.removeFromTop (panel.px (24));
     const auto buttonWidth = [this] (juce::TextButton& b, int minimum)
@@ -399,18 +403,18 @@ void VoicePanelLayouter::layoutCal (juce::Rectangle<int> area)
         return std::max (panel.px ((float) minimum),
                          panel.px (20) + (int) std::ceil (uiFont (11.0f).getStringWidthFloat (b.getButtonText ())));
     };
-    const int a = buttonWidth (panel.saveAsButton, 48), s = buttonWidth (panel.scanButton, 46),
-              e = buttonWidth (panel.resetButton, 50);
+    const int a = buttonWidth (panel.controls.saveAsButton, 48), s = buttonWidth (panel.controls.scanButton, 46),
+              e = buttonWidth (panel.controls.resetButton, 50);
     const int groupWidth =
         std::min (profiles.getWidth (), panel.px (150) + panel.px (6) + panel.px (4) + panel.px (4) + a + s + e);
     auto group = profiles.withSizeKeepingCentre (groupWidth, profiles.getHeight ());
-    panel.profileBox.setBounds (group.removeFromLeft (panel.px (150)));
+    panel.controls.profileBox.setBounds (group.removeFromLeft (panel.px (150)));
     group.removeFromLeft (panel.px (6));
-    panel.saveAsButton.setBounds (group.removeFromLeft (a));
+    panel.controls.saveAsButton.setBounds (group.removeFromLeft (a));
     group.removeFromLeft (panel.px (4));
-    panel.scanButton.setBounds (group.removeFromLeft (s));
+    panel.controls.scanButton.setBounds (group.removeFromLeft (s));
     group.removeFromLeft (panel.px (4));
-    panel.resetButton.setBounds (group.removeFromLeft (e));
+    panel.controls.resetButton.setBounds (group.removeFromLeft (e));
     panel.layout.contentHeight = profiles.getBottom () - top + panel.px (12) + panel.px (24) + panel.px (8);
     panel.updateSetupStepButtons ();
 }
@@ -421,24 +425,24 @@ void VoicePanelLayouter::layoutInput (juce::Rectangle<int> area)
     {
         auto row = area.removeFromTop (panel.px (22));
         const bool fix = panel.readings.suggestedCutDb > 0.0f;
-        panel.fixButton.setVisible (fix);
+        panel.controls.fixButton.setVisible (fix);
         if (fix)
         {
-            panel.fixButton.setBounds (row.removeFromRight (panel.px (50)));
+            panel.controls.fixButton.setBounds (row.removeFromRight (panel.px (50)));
             row.removeFromRight (panel.px (6));
         }
         else
-            panel.fixButton.setBounds ({});
-        panel.clipAdviceLabel.setVisible (true);
-        panel.clipAdviceLabel.setBounds (row);
+            panel.controls.fixButton.setBounds ({});
+        panel.controls.clipAdviceLabel.setVisible (true);
+        panel.controls.clipAdviceLabel.setBounds (row);
         area.removeFromTop (panel.px (6));
     }
     else
     {
-        panel.clipAdviceLabel.setVisible (false);
-        panel.fixButton.setVisible (false);
-        panel.clipAdviceLabel.setBounds ({});
-        panel.fixButton.setBounds ({});
+        panel.controls.clipAdviceLabel.setVisible (false);
+        panel.controls.fixButton.setVisible (false);
+        panel.controls.clipAdviceLabel.setBounds ({});
+        panel.controls.fixButton.setBounds ({});
     }
     area.removeFromTop (panel.px (8));
     const int blockHeight =
@@ -448,9 +452,9 @@ void VoicePanelLayouter::layoutInput (juce::Rectangle<int> area)
     block.removeFromRight (panel.px (12));
     const int side = std::max (0, std::min (block.getWidth (), block.getHeight () - panel.px (6) - panel.px (22)));
     panel.layout.dynamicsPad = block.withSize (side, side);
-    panel.dynamicsPad.setBounds (panel.layout.dynamicsPad);
-    panel.curvePresetBox.setBounds (block.getX (), block.getY () + side + panel.px (6), block.getWidth (),
-                                    panel.px (22));
+    panel.controls.dynamicsPad.setBounds (panel.layout.dynamicsPad);
+    panel.controls.curvePresetBox.setBounds (block.getX (), block.getY () + side + panel.px (6), block.getWidth (),
+                                             panel.px (22));
 
     const auto group = [&, this] (const char* caption, std::initializer_list<juce::Slider*> members, bool checkbox)
     {
@@ -470,21 +474,22 @@ void VoicePanelLayouter::layoutInput (juce::Rectangle<int> area)
         knobs.removeFromTop (panel.px (8));
         return g;
     };
-    group ("Input", {&panel.gainKnob, &panel.lowCutKnob, &panel.highCutKnob}, false);
+    group ("Input", {&panel.controls.gainKnob, &panel.controls.lowCutKnob, &panel.controls.highCutKnob}, false);
     const auto gateGroup = knobs;
-    group ("Note Gate", {&panel.gateOnKnob, &panel.gateOffKnob, &panel.averagingKnob}, false);
+    group ("Note Gate", {&panel.controls.gateOnKnob, &panel.controls.gateOffKnob, &panel.controls.averagingKnob},
+           false);
     {
         // The link box sits over the gap between the first two knobs, at the dial's centre.
         const int knobTop = gateGroup.getY () + panel.px (11) + panel.px (3);
-        const int gapX = panel.gateOnKnob.getRight () + panel.px (4) / 2;
+        const int gapX = panel.controls.gateOnKnob.getRight () + panel.px (4) / 2;
         const int dial = std::max (std::min (juce::roundToInt (panel.px (50) * 36.0 / 50.0), panel.px (60)), 12);
-        panel.linkToggle.setBounds (
+        panel.controls.linkToggle.setBounds (
             juce::Rectangle<int> (panel.px (15), panel.px (15)).withCentre ({gapX, knobTop + dial / 2}));
     }
-    auto range = group ("Loudness Range", {&panel.quietKnob, &panel.fullKnob}, true);
-    panel.anchorToggle.setBounds (
-        juce::Rectangle<int> (panel.px (15), panel.px (15))
-            .withCentre ({panel.quietKnob.getBounds ().getCentreX (), range.getY () + range.getHeight () / 2}));
+    auto range = group ("Loudness Range", {&panel.controls.quietKnob, &panel.controls.fullKnob}, true);
+    panel.controls.anchorToggle.setBounds (juce::Rectangle<int> (panel.px (15), panel.px (15))
+                                               .withCentre ({panel.controls.quietKnob.getBounds ().getCentreX (),
+                                                             range.getY () + range.getHeight () / 2}));
     panel.layout.contentHeight = blockHeight + panel.px (40) + panel.px (10) + panel.px (8);
 }
 
@@ -495,14 +500,14 @@ void VoicePanelLayouter::layoutTrack (juce::Rectangle<int> area)
     area.removeFromTop (panel.px (8));
     auto row = area.removeFromTop (panel.px (24));
     row.removeFromLeft (panel.px (72));
-    panel.noteEntryBox.setBounds (
-        inset (row.removeFromLeft (panel.widestItemWidth (panel.noteEntryBox, 190)), 0, panel.px (2)));
+    panel.controls.noteEntryBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.controls.noteEntryBox, 190)), 0, panel.px (2)));
     panel.layout.captions.push_back ({row.withX (row.getX () - panel.px (72)).withWidth (panel.px (72)), "Note Entry"});
     area.removeFromTop (panel.px (6));
     row = area.removeFromTop (panel.px (26));
     panel.layout.captions.push_back ({row.removeFromLeft (panel.px (88)), "Style"});
-    panel.styleBox.setBounds (
-        inset (row.removeFromLeft (panel.widestItemWidth (panel.styleBox, 110)), 0, panel.px (2)));
+    panel.controls.styleBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.controls.styleBox, 110)), 0, panel.px (2)));
     area.removeFromTop (panel.px (6));
     auto captionRow = area.removeFromTop (panel.px (11));
     area.removeFromTop (panel.px (4));
@@ -521,13 +526,13 @@ void VoicePanelLayouter::layoutTrack (juce::Rectangle<int> area)
         captionRow.removeFromLeft (panel.px (20));
         knobRow.removeFromLeft (panel.px (20));
     };
-    knobGroup ("Detect", {&panel.clarityKnob, &panel.breathKnob});
-    knobGroup ("Note", {&panel.velWinKnob, &panel.splitKnob, &panel.releaseKnob});
+    knobGroup ("Detect", {&panel.controls.clarityKnob, &panel.controls.breathKnob});
+    knobGroup ("Note", {&panel.controls.velWinKnob, &panel.controls.splitKnob, &panel.controls.releaseKnob});
     area.removeFromTop (panel.px (10));
     row = area.removeFromTop (panel.px (22));
-    panel.holdConsonants.setBounds (row.removeFromLeft ((row.getWidth () - panel.px (10)) / 2));
+    panel.controls.holdConsonants.setBounds (row.removeFromLeft ((row.getWidth () - panel.px (10)) / 2));
     row.removeFromLeft (panel.px (10));
-    panel.voicelessStarts.setBounds (row);
+    panel.controls.voicelessStarts.setBounds (row);
     panel.layout.contentHeight = panel.px (132) + panel.px (50) + panel.px (24) + panel.px (24) + panel.px (24)
                                  + panel.px (22) + panel.px (11) + panel.px (10) + panel.px (8) + panel.px (8)
                                  + panel.px (6) + panel.px (4);
@@ -536,25 +541,28 @@ void VoicePanelLayouter::layoutTrack (juce::Rectangle<int> area)
 void VoicePanelLayouter::layoutTune (juce::Rectangle<int> area)
 {
     auto row = area.removeFromTop (panel.px (24));
-    panel.presetCaption.setBounds (row.removeFromLeft (panel.px (44)));
-    panel.tunePresetBox.setBounds (
-        inset (row.removeFromLeft (panel.widestItemWidth (panel.tunePresetBox, 150)), 0, panel.px (2)));
+    panel.controls.presetCaption.setBounds (row.removeFromLeft (panel.px (44)));
+    panel.controls.tunePresetBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.controls.tunePresetBox, 150)), 0, panel.px (2)));
     area.removeFromTop (panel.px (6));
     row = area.removeFromTop (panel.px (24));
-    panel.keyCaption.setBounds (row.removeFromLeft (panel.px (30)));
-    panel.keyBox.setBounds (inset (row.removeFromLeft (panel.widestItemWidth (panel.keyBox, 50)), 0, panel.px (2)));
+    panel.controls.keyCaption.setBounds (row.removeFromLeft (panel.px (30)));
+    panel.controls.keyBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.controls.keyBox, 50)), 0, panel.px (2)));
     row.removeFromLeft (panel.px (4));
-    panel.scaleBox.setBounds (inset (row.removeFromLeft (panel.widestItemWidth (panel.scaleBox, 84)), 0, panel.px (2)));
+    panel.controls.scaleBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.controls.scaleBox, 84)), 0, panel.px (2)));
     row.removeFromLeft (panel.px (8));
-    panel.detectButton.setBounds (inset (row.removeFromLeft (panel.px (76)), 0, panel.px (2)));
+    panel.controls.detectButton.setBounds (inset (row.removeFromLeft (panel.px (76)), 0, panel.px (2)));
     area.removeFromTop (panel.px (6));
     row = area.removeFromTop (panel.px (24));
-    panel.bindCaption.setBounds (row.removeFromLeft (panel.px (32)));
-    panel.bindBox.setBounds (inset (row.removeFromLeft (panel.widestItemWidth (panel.bindBox, 100)), 0, panel.px (2)));
+    panel.controls.bindCaption.setBounds (row.removeFromLeft (panel.px (32)));
+    panel.controls.bindBox.setBounds (
+        inset (row.removeFromLeft (panel.widestItemWidth (panel.controls.bindBox, 100)), 0, panel.px (2)));
     row.removeFromLeft (panel.px (4));
-    panel.learnButton.setBounds (inset (row.removeFromLeft (panel.px (58)), 0, panel.px (2)));
+    panel.controls.learnButton.setBounds (inset (row.removeFromLeft (panel.px (58)), 0, panel.px (2)));
     row.removeFromLeft (panel.px (12));
-    panel.keepInKey.setBounds (row);
+    panel.controls.keepInKey.setBounds (row);
     area.removeFromTop (panel.px (4));
     panel.layout.keyChips = area.removeFromTop (panel.px (20));
     {
@@ -575,15 +583,16 @@ void VoicePanelLayouter::layoutTune (juce::Rectangle<int> area)
     panel.layout.captions.push_back ({captionRow, "Range"});
     area.removeFromTop (panel.px (3));
     auto knobRow = area.removeFromTop (panel.px (50)).withSizeKeepingCentre (groupWidth, panel.px (50));
-    for (auto* k : {&panel.smoothKnob, &panel.autoTuneKnob, &panel.retuneKnob, &panel.flexKnob, &panel.humanizeKnob})
+    for (auto* k : {&panel.controls.smoothKnob, &panel.controls.autoTuneKnob, &panel.controls.retuneKnob,
+                    &panel.controls.flexKnob, &panel.controls.humanizeKnob})
     {
         k->setBounds (knobRow.removeFromLeft (panel.px (52)));
         knobRow.removeFromLeft (panel.px (6));
     }
     knobRow.removeFromLeft (panel.px (14));
-    panel.lowKnob.setBounds (knobRow.removeFromLeft (panel.px (52)));
+    panel.controls.lowKnob.setBounds (knobRow.removeFromLeft (panel.px (52)));
     knobRow.removeFromLeft (panel.px (6));
-    panel.highKnob.setBounds (knobRow.removeFromLeft (panel.px (52)));
+    panel.controls.highKnob.setBounds (knobRow.removeFromLeft (panel.px (52)));
     area.removeFromTop (panel.px (8));
     panel.layout.tunePitchView = area;
     panel.layout.contentHeight =
@@ -604,8 +613,9 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
             panel.routing.routePads[(size_t) r].setBounds ({});
             panel.routing.routeSmoothing[(size_t) r]->setBounds ({});
         }
-        for (juce::Component* c : std::initializer_list<juce::Component*>{&panel.dynamicsKnob, &panel.vowelKnob,
-                                                                          &panel.lockKnob, &panel.routing.invertCc})
+        for (juce::Component* c :
+             std::initializer_list<juce::Component*>{&panel.controls.dynamicsKnob, &panel.controls.vowelKnob,
+                                                     &panel.controls.lockKnob, &panel.routing.invertCc})
             c->setBounds ({});
     }
     else
@@ -631,15 +641,16 @@ void VoicePanelLayouter::layoutRoutes (juce::Rectangle<int> area)
                                                                      : juce::Rectangle<int> ());
         // The second knob of the column: DYNAMICS beside LOUD's SMOOTH, VOWEL beside JAW's or TONGUE's.
         const auto beside = knobRow.withTrimmedLeft (panel.px (52) + panel.px (8)).withWidth (panel.px (52));
-        panel.dynamicsKnob.setBounds (panel.dynamicsKnob.isVisible () ? beside : juce::Rectangle<int> ());
-        panel.vowelKnob.setBounds (panel.vowelKnob.isVisible () ? beside : juce::Rectangle<int> ());
+        panel.controls.dynamicsKnob.setBounds (panel.controls.dynamicsKnob.isVisible () ? beside
+                                                                                        : juce::Rectangle<int> ());
+        panel.controls.vowelKnob.setBounds (panel.controls.vowelKnob.isVisible () ? beside : juce::Rectangle<int> ());
         if (panel.selectedRouteIsVowel ())
         {
             column.removeFromTop (panel.px (6));
-            panel.lockKnob.setBounds (column.removeFromTop (panel.px (50)).withWidth (panel.px (52)));
+            panel.controls.lockKnob.setBounds (column.removeFromTop (panel.px (50)).withWidth (panel.px (52)));
         }
         else
-            panel.lockKnob.setBounds ({});
+            panel.controls.lockKnob.setBounds ({});
         column.removeFromTop (panel.px (6));
         panel.routing.invertCc.setBounds (panel.routing.invertCc.isVisible () ? column.removeFromTop (panel.px (20))
                                                                               : juce::Rectangle<int> ());
@@ -768,29 +779,31 @@ void VoicePanelLayouter::layoutOut (juce::Rectangle<int> area)
         section (panel.px (26) + panel.px (26) + panel.px (4)
                      + p * (panel.px (26) + panel.px (22) + panel.px (4) + panel.px (2)) + panel.px (6) + panel.px (15),
                  "NOTES");
-    panel.outputModeBox.setBounds (
-        notes.removeFromTop (panel.px (26)).withWidth (panel.widestItemWidth (panel.outputModeBox, 190)));
+    panel.controls.outputModeBox.setBounds (
+        notes.removeFromTop (panel.px (26)).withWidth (panel.widestItemWidth (panel.controls.outputModeBox, 190)));
     notes.removeFromTop (panel.px (4));
-    labelled (notes, panel.velocityLabel, panel.velocityBox);
+    labelled (notes, panel.controls.velocityLabel, panel.controls.velocityBox);
     if (plain)
     {
         notes.removeFromTop (panel.px (4));
         auto row = notes.removeFromTop (panel.px (26));
-        panel.switchAtLabel.setBounds (row.removeFromLeft (panel.px (70)));
-        panel.timingBox.setBounds (row.removeFromRight (panel.widestItemWidth (panel.timingBox, 120)));
-        panel.timingLabel.setBounds (row.removeFromRight (panel.px (54)));
+        panel.controls.switchAtLabel.setBounds (row.removeFromLeft (panel.px (70)));
+        panel.controls.timingBox.setBounds (
+            row.removeFromRight (panel.widestItemWidth (panel.controls.timingBox, 120)));
+        panel.controls.timingLabel.setBounds (row.removeFromRight (panel.px (54)));
         row.removeFromRight (panel.px (8));
-        panel.switchAtSlider.setBounds (row);
+        panel.controls.switchAtSlider.setBounds (row);
         notes.removeFromTop (panel.px (2));
-        panel.legatoSwitches.setBounds (notes.removeFromTop (panel.px (22)));
+        panel.controls.legatoSwitches.setBounds (notes.removeFromTop (panel.px (22)));
     }
-    VoiceSettingsComponent::setComponentsVisible (
-        {&panel.switchAtLabel, &panel.switchAtSlider, &panel.timingLabel, &panel.timingBox, &panel.legatoSwitches},
-        plain && panel.currentTab == VoiceSettingsComponent::outTab);
+    VoiceSettingsComponent::setComponentsVisible ({&panel.controls.switchAtLabel, &panel.controls.switchAtSlider,
+                                                   &panel.controls.timingLabel, &panel.controls.timingBox,
+                                                   &panel.controls.legatoSwitches},
+                                                  plain && panel.currentTab == VoiceSettingsComponent::outTab);
     if (! plain)
-        for (juce::Component* c :
-             std::initializer_list<juce::Component*>{&panel.switchAtLabel, &panel.switchAtSlider, &panel.timingLabel,
-                                                     &panel.timingBox, &panel.legatoSwitches})
+        for (juce::Component* c : std::initializer_list<juce::Component*>{
+                 &panel.controls.switchAtLabel, &panel.controls.switchAtSlider, &panel.controls.timingLabel,
+                 &panel.controls.timingBox, &panel.controls.legatoSwitches})
             c->setBounds ({});
     auto capture = section (panel.px (24) + panel.px (20) + panel.px (20) + panel.px (4) + panel.px (4) + panel.px (6)
                                 + panel.px (15),
@@ -805,22 +818,23 @@ void VoicePanelLayouter::layoutOut (juce::Rectangle<int> area)
         }
         capture.removeFromTop (panel.px (4));
         auto row = capture.removeFromTop (panel.px (20));
-        panel.liveTrace.setBounds (row.removeFromLeft ((row.getWidth () - panel.px (8)) / 2));
+        panel.controls.liveTrace.setBounds (row.removeFromLeft ((row.getWidth () - panel.px (8)) / 2));
         row.removeFromLeft (panel.px (8));
-        panel.scanOverlay.setBounds (row);
+        panel.controls.scanOverlay.setBounds (row);
         capture.removeFromTop (panel.px (4));
-        panel.polish.setBounds (capture.removeFromTop (panel.px (20)));
+        panel.controls.polish.setBounds (capture.removeFromTop (panel.px (20)));
     }
     auto transpose = section (panel.px (26) + panel.px (26) + panel.px (6) + panel.px (15), "TRANSPOSE");
-    labelled (transpose, panel.octaveLabel, panel.octaveSlider);
-    labelled (transpose, panel.semitoneLabel, panel.semitoneSlider);
+    labelled (transpose, panel.controls.octaveLabel, panel.controls.octaveSlider);
+    labelled (transpose, panel.controls.semitoneLabel, panel.controls.semitoneSlider);
     auto detail = section (panel.px (26) + panel.px (22) + panel.px (4) + panel.px (6) + panel.px (15), "DETAIL");
     {
         auto row = detail.removeFromTop (panel.px (26));
-        panel.printDetailLabel.setBounds (row.removeFromLeft (panel.px (70)));
-        panel.printDetailBox.setBounds (row.removeFromLeft (panel.widestItemWidth (panel.printDetailBox, 150)));
+        panel.controls.printDetailLabel.setBounds (row.removeFromLeft (panel.px (70)));
+        panel.controls.printDetailBox.setBounds (
+            row.removeFromLeft (panel.widestItemWidth (panel.controls.printDetailBox, 150)));
         detail.removeFromTop (panel.px (4));
-        panel.cc14.setBounds (detail.removeFromTop (panel.px (22)));
+        panel.controls.cc14.setBounds (detail.removeFromTop (panel.px (22)));
     }
     // The four sections with the gaps between them: 320 (374 with plain notes) would cut the last row.
     panel.layout.contentHeight = area.getY () - panel.px (6) - top;

@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The panel's layout: each page's rectangles and control bounds, the fitted height and the strip's extra height.
- * Message thread only. */
+/** The panel's layout: each page's rectangles and control bounds, the fitted height and the
+    strip's extra height. Message thread only. */
 class VoicePanelLayouter
 {
 public:

@@ -176,8 +176,8 @@ void VoiceSettingsComponent::paint (juce::Graphics& g)
     if (currentTab == routesTab)
         painter.paintRouteRows (g);
     g.setColour (juce::Colour (0x14ffffff));
-    for (juce::Component* c :
-         std::initializer_list<juce::Component*>{&presetBox, &roundTrip.roundTripButton, &deviceButton})
+    for (juce::Component* c : std::initializer_list<juce::Component*>{&controls.presetBox, &roundTrip.roundTripButton,
+                                                                      &controls.deviceButton})
         if (c->getWidth () > 0 && c->getHeight () > 0 && c->isVisible ())
             g.fillRect (c->getX (), c->getY () - 3, c->getWidth (), 1);
 }

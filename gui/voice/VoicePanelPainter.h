@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The panel's painting below its controls: the source strip, input cards, meters, pages and the cached page card.
- * Message thread only. */
+/** The panel's painting under its controls: the source strip, input cards, meters, pages and
+    the cached page card. Message thread only. */
 class VoicePanelPainter
 {
 public:

@@ -34,7 +34,7 @@ double VoicePanelFileInput::fileXToPosition (int x) const
 
 void VoicePanelPointer::setGateFromDb (int which, float db)
 {
-    (which == 1 ? panel.gateOnKnob : panel.gateOffKnob).setValue (db, juce::sendNotificationSync);
+    (which == 1 ? panel.controls.gateOnKnob : panel.controls.gateOffKnob).setValue (db, juce::sendNotificationSync);
     panel.repaint (panel.layout.levelBar.expanded (2));
 }
 
@@ -162,7 +162,7 @@ void VoicePanelPointer::mouseDown (const juce::MouseEvent& e)
         for (int i = 0; i < 3; ++i)
             if (hit (panel.layout.captureCells[(size_t) i], p))
             {
-                panel.builder.cycleCaptureCell (i);
+                panel.controls.cycleCaptureCell (i);
                 return;
             }
     if (panel.currentTab == VoiceSettingsComponent::tuneTab && ! panel.readings.detecting)
@@ -346,12 +346,12 @@ void VoicePanelPointer::mouseDrag (const juce::MouseEvent& e)
         if (filterDrag == 1)
         {
             cond.lowCutHz = (float) juce::jlimit (30.0, 800.0, f);
-            panel.lowCutKnob.setValue (cond.lowCutHz.load (), juce::dontSendNotification);
+            panel.controls.lowCutKnob.setValue (cond.lowCutHz.load (), juce::dontSendNotification);
         }
         else
         {
             cond.highCutHz = (float) juce::jlimit (1000.0, 16000.0, f);
-            panel.highCutKnob.setValue (cond.highCutHz.load (), juce::dontSendNotification);
+            panel.controls.highCutKnob.setValue (cond.highCutHz.load (), juce::dontSendNotification);
         }
         panel.repaint (panel.layout.audioCard);
         return;
@@ -410,12 +410,12 @@ void VoicePanelPointer::mouseDrag (const juce::MouseEvent& e)
         if (waveGateRight)
         {
             engine.gateOff = v;
-            panel.gateOffKnob.setValue (db, juce::dontSendNotification);
+            panel.controls.gateOffKnob.setValue (db, juce::dontSendNotification);
         }
         else
         {
             engine.gateOn = v;
-            panel.gateOnKnob.setValue (db, juce::dontSendNotification);
+            panel.controls.gateOnKnob.setValue (db, juce::dontSendNotification);
         }
         panel.repaint (panel.layout.gateDragArea);
     }
@@ -762,7 +762,7 @@ void VoicePanelFileInput::setFileInput (bool on)
         recorder.filePlaying = false;
         panel.host.releaseVoiceNote ();
     }
-    panel.printButton.setEnabled (on && recorder.fileLength.load () > 0);
+    panel.controls.printButton.setEnabled (on && recorder.fileLength.load () > 0);
     panel.refreshListenButton ();
     panel.resized ();
     panel.repaint ();

@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The panel's pointer: presses, drags, hovering and the wheel over what the panel paints, and files dropped on it,
- * with the state of the drag under way. Message thread only. */
+/** The panel's pointer: presses, drags, hovering and the wheel over what the panel paints, and
+    files dropped on it, with the state of the drag under way. Message thread only. */
 class VoicePanelPointer
 {
 public:

@@ -20,8 +20,9 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The tick's live readouts: level, clip, bus and device flags, scope and spectrum, the rate check and key detection,
- * with the state each keeps between ticks. Painting reads them. Message thread only. */
+/** The tick's live readouts: level, clip, bus and device flags, scope and spectrum, the rate
+    check and key detection, with what each keeps between ticks. Painting reads them. Message
+    thread only. */
 class VoicePanelReadouts
 {
 public:

@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The round-trip latency test: its button and label, its states and clock values, stepped by the tick. Message thread
- * only. */
+/** The round-trip latency test: its button and label, its states and clock values, stepped by
+    the tick. Message thread only. */
 class VoicePanelRoundTrip
 {
 public:

@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The ROUTES page: the route rows and their slots, destinations, menus, MIDI learn and the conflict guard. Message
- * thread only. */
+/** The ROUTES page: the route rows and their slots, destinations, menus, MIDI learn and the
+    conflict guard. Message thread only. */
 class VoicePanelRouting
 {
 public:
@@ -52,7 +52,6 @@ public:
     std::array<VoiceKnob*, VoiceEngine::numRoutes> routeSmoothing{};
     std::vector<std::unique_ptr<VoiceKnob>> routeKnobs;
     juce::ToggleButton invertCc{"Invert CC"};
-    // Route slots, print options, pitch roll, overlays, take row
     /** Row j's source chooser (route k has id k + 1) and its Learn button; the rows show the
         editor's route slot list in order. */
     std::array<juce::ComboBox, VoiceEngine::numRoutes> routeSources;

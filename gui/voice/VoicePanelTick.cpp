@@ -42,8 +42,8 @@ void VoiceSettingsComponent::tick ()
         calib.wasCalibrating = running;
     }
     if (recorder.conditioning.autoGain.load ())
-        gainKnob.setValue (recorder.conditioning.autoGainDb.load (), juce::dontSendNotification);
-    voicelessStarts.setEnabled (engine.routes[(size_t) VoiceEngine::noiseRoute].on.load ());
+        controls.gainKnob.setValue (recorder.conditioning.autoGainDb.load (), juce::dontSendNotification);
+    controls.voicelessStarts.setEnabled (engine.routes[(size_t) VoiceEngine::noiseRoute].on.load ());
     const auto status = host.liveStatus ();
     readings.tickLatency ();
     fileInput.tickFile ();
@@ -58,23 +58,24 @@ void VoiceSettingsComponent::tick ()
             text = "Learn";
         else
             text = keyboardNoteName (host.tuneBindKey ());
-        if (learnButton.getButtonText () != text)
-            learnButton.setButtonText (text);
+        if (controls.learnButton.getButtonText () != text)
+            controls.learnButton.setButtonText (text);
         const bool lit = engine.tuneGate.load () && engine.autoTuneAmount.load () > 0.001f;
         if (lit != readings.tuneBindLit)
         {
             readings.tuneBindLit = lit;
-            learnButton.setColour (juce::TextButton::buttonColourId, juce::Colour (lit ? 0xff166534 : 0xff1a2235));
+            controls.learnButton.setColour (juce::TextButton::buttonColourId,
+                                            juce::Colour (lit ? 0xff166534 : 0xff1a2235));
             repaint (layout.tunePitchView.expanded (3));
         }
     }
     readings.tickBusFlags (status);
-    if (! lowKnob.isMouseButtonDown () && ! highKnob.isMouseButtonDown ())
+    if (! controls.lowKnob.isMouseButtonDown () && ! controls.highKnob.isMouseButtonDown ())
     {
-        if (std::abs (lowKnob.getValue () - engine.rangeLowNote.load ()) > 0.01)
-            lowKnob.setValue (engine.rangeLowNote.load (), juce::dontSendNotification);
-        if (std::abs (highKnob.getValue () - engine.rangeHighNote.load ()) > 0.01)
-            highKnob.setValue (engine.rangeHighNote.load (), juce::dontSendNotification);
+        if (std::abs (controls.lowKnob.getValue () - engine.rangeLowNote.load ()) > 0.01)
+            controls.lowKnob.setValue (engine.rangeLowNote.load (), juce::dontSendNotification);
+        if (std::abs (controls.highKnob.getValue () - engine.rangeHighNote.load ()) > 0.01)
+            controls.highKnob.setValue (engine.rangeHighNote.load (), juce::dontSendNotification);
     }
     routing.checkRouteConflicts ();
     readings.tickMeter ();
@@ -122,8 +123,9 @@ void VoicePanelReadouts::tickLatency ()
     const bool trig = panel.currentTab == VoiceSettingsComponent::trigTab;
     const auto terms = latencyTerms (in, trig);
     const auto label = voicepanel::latencyLabel (terms, trig);
-    panel.latencyLabel.setText (label.text, juce::dontSendNotification);
-    panel.latencyLabel.setColour (juce::Label::textColourId, juce::Colour (label.warns ? 0xfff87171 : 0xff64748b));
+    panel.controls.latencyLabel.setText (label.text, juce::dontSendNotification);
+    panel.controls.latencyLabel.setColour (juce::Label::textColourId,
+                                           juce::Colour (label.warns ? 0xfff87171 : 0xff64748b));
 
     const double streamRate = std::max (recorder.getSampleRate (), 1.0);
     const double now = juce::Time::getMillisecondCounterHiRes ();
@@ -141,12 +143,12 @@ void VoicePanelReadouts::tickLatency ()
     }
     rateWarnings = rateWarningText (streamRate, status.hostSampleRate, recorder.isAnalysisActive (), measuredRateRatio);
     if (trig)
-        panel.latencyLabel.setTooltip (triggerLatencyTooltip (
+        panel.controls.latencyLabel.setTooltip (triggerLatencyTooltip (
             terms, in.standalone, pad != nullptr ? juce::String (triggerTypeName (in.padType)) : juce::String ("pad")));
     else if (now - lastTooltipMs >= 3000.0)
     {
         lastTooltipMs = now;
-        panel.latencyLabel.setTooltip (voiceLatencyTooltip (terms, in.standalone, rateWarnings));
+        panel.controls.latencyLabel.setTooltip (voiceLatencyTooltip (terms, in.standalone, rateWarnings));
     }
 }
 
@@ -177,11 +179,12 @@ void VoicePanelReadouts::tickDeviceButton (const VoicePanelLiveStatus& status)
                                  status.hostSampleRate, live)
                    .text;
     }
-    if (text != panel.deviceButton.getButtonText () || live != deviceButtonLive)
+    if (text != panel.controls.deviceButton.getButtonText () || live != deviceButtonLive)
     {
         deviceButtonLive = live;
-        panel.deviceButton.setButtonText (text);
-        panel.deviceButton.setColour (juce::TextButton::textColourOffId, juce::Colour (live ? 0xff4ade80 : 0xffef4444));
+        panel.controls.deviceButton.setButtonText (text);
+        panel.controls.deviceButton.setColour (juce::TextButton::textColourOffId,
+                                               juce::Colour (live ? 0xff4ade80 : 0xffef4444));
     }
 }
 
@@ -250,10 +253,10 @@ void VoicePanelReadouts::tickMeter ()
         return;
     }
     const auto advice =
-        clipAdvice (heldPeak, (float) panel.gainKnob.getValue (), recorder.conditioning.autoGain.load ());
+        clipAdvice (heldPeak, (float) panel.controls.gainKnob.getValue (), recorder.conditioning.autoGain.load ());
     suggestedCutDb = advice.suggestedCutDb;
-    if (panel.clipAdviceLabel.getText () != advice.text)
-        panel.clipAdviceLabel.setText (advice.text, juce::dontSendNotification);
+    if (panel.controls.clipAdviceLabel.getText () != advice.text)
+        panel.controls.clipAdviceLabel.setText (advice.text, juce::dontSendNotification);
     const bool wasHidden = clipAdviceTicks == 0;
     clipAdviceTicks = 90;
     if (wasHidden)
@@ -344,7 +347,7 @@ void VoicePanelReadouts::tickSpectrum ()
     if (status.hostedSynthLatency > 2048)
         tips << "Hosted synth adds " << formatGeneral (status.hostedSynthLatency * 1000.0 / sr)
              << " ms internal latency.\n";
-    panel.tipsLabel.setText (tips, juce::dontSendNotification);
+    panel.controls.tipsLabel.setText (tips, juce::dontSendNotification);
 }
 
 void VoicePanelFileInput::tickFile ()
@@ -365,22 +368,22 @@ void VoicePanelFileInput::tickFile ()
         }
     }
     panel.repaint (panel.layout.fileStrip.expanded (2));
-    panel.playButton.setGlyph (recorder.filePlaying.load () ? 1 : 0);
+    panel.controls.playButton.setGlyph (recorder.filePlaying.load () ? 1 : 0);
     const auto text = formatClockTime (recorder.filePositionSeconds ()) + " / "
                       + formatClockTime (recorder.fileLengthSeconds ()) + "  "
                       + recorder.getLoadedFile ().getFileName ();
-    if (panel.fileTimeLabel.getText () != text)
-        panel.fileTimeLabel.setText (text, juce::dontSendNotification);
+    if (panel.controls.fileTimeLabel.getText () != text)
+        panel.controls.fileTimeLabel.setText (text, juce::dontSendNotification);
 }
 
 void VoiceSettingsComponent::matchTunePresetName ()
 {
-    const int id = tunePresetBox.getSelectedId ();
+    const int id = controls.tunePresetBox.getSelectedId ();
     if (id >= 1 && id <= 6
-        && ! stillShowsTunePreset (id, (float) autoTuneKnob.getValue (), (float) retuneKnob.getValue (),
-                                   (float) flexKnob.getValue (), (float) humanizeKnob.getValue (),
-                                   (float) smoothKnob.getValue ()))
-        tunePresetBox.setSelectedId (0, juce::dontSendNotification);
+        && ! stillShowsTunePreset (id, (float) controls.autoTuneKnob.getValue (),
+                                   (float) controls.retuneKnob.getValue (), (float) controls.flexKnob.getValue (),
+                                   (float) controls.humanizeKnob.getValue (), (float) controls.smoothKnob.getValue ()))
+        controls.tunePresetBox.setSelectedId (0, juce::dontSendNotification);
 }
 
 } // namespace quirkstave

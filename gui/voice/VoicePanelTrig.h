@@ -20,8 +20,8 @@ namespace quirkstave
 {
 class VoiceSettingsComponent;
 
-/** The TRIG page's trigger pads and kits: the pads and their controls, teaching takes, kit files, samples and the
- * page's own painting and presses. Message thread only. */
+/** The TRIG page's trigger pads and kits: the pads and their controls, teaching takes, kit
+    files, samples, and the page's own painting and presses. Message thread only. */
 class VoicePanelTrig
 {
 public:

@@ -58,67 +58,68 @@ void VoicePanelRouting::buildRouteSlotControls ()
     addRouteButton.onClick = [this] { showAddRouteMenu (); };
     panel.addChildComponent (addRouteButton);
 
-    panel.configureKnob (panel.dynamicsKnob, 0.0, 100.0, 1.0, engine.loudPeakMix.load () * 100.0, " % peak", {});
-    panel.dynamicsKnob.onValueChange = [this, &engine]
-    { engine.loudPeakMix.exchange ((float) panel.dynamicsKnob.getValue () / 100.0f); };
+    panel.configureKnob (panel.controls.dynamicsKnob, 0.0, 100.0, 1.0, engine.loudPeakMix.load () * 100.0, " % peak",
+                         {});
+    panel.controls.dynamicsKnob.onValueChange = [this, &engine]
+    { engine.loudPeakMix.exchange ((float) panel.controls.dynamicsKnob.getValue () / 100.0f); };
     panel.configureKnob (
-        panel.lockKnob, 0.0, 100.0, 1.0, recorder.tracker.vowelBlend.load () * 100.0, " %",
+        panel.controls.lockKnob, 0.0, 100.0, 1.0, recorder.tracker.vowelBlend.load () * 100.0, " %",
         "How far to lean on your CALIBRATED vowel shapes rather than the measured formant peaks. 0 = "
         "peaks only. High does not mean frozen: the shape only takes over on a confidently identified, "
         "well-lit, HELD vowel, and hands straight back to the peaks the moment you move - peaks track "
         "glides, shapes hold sustains. Raise it if a sustained ee or oo sounds scratchy; lower it if "
         "vowels feel snapped to their calibrated positions.");
-    panel.lockKnob.onValueChange = [this, &recorder]
+    panel.controls.lockKnob.onValueChange = [this, &recorder]
     {
         // The live tracker reads its own copy; trackers started later take the recorder's.
-        const float lock = (float) panel.lockKnob.getValue () / 100.0f;
+        const float lock = (float) panel.controls.lockKnob.getValue () / 100.0f;
         recorder.tracker.vowelBlend.exchange (lock);
         recorder.trackerSettings.vowelBlend = lock;
     };
     panel.configureKnob (
-        panel.vowelKnob, 0.0, 100.0, 1.0, engine.vowelTune.load () * 100.0, " %",
+        panel.controls.vowelKnob, 0.0, 100.0, 1.0, engine.vowelTune.load () * 100.0, " %",
         "Autotune for vowels: pulls the measured jaw/tongue point toward the nearest vowel "
         "(oo/ee/eh/ah/oh). Full strength near a vowel, fades between them - glides survive, landings get "
         "pronounced. Watch the map: ghost = sung, bright = sent.");
-    panel.vowelKnob.onValueChange = [this, &engine]
-    { engine.vowelTune.exchange ((float) panel.vowelKnob.getValue () / 100.0f); };
-    for (auto* k : {&panel.dynamicsKnob, &panel.lockKnob, &panel.vowelKnob})
+    panel.controls.vowelKnob.onValueChange = [this, &engine]
+    { engine.vowelTune.exchange ((float) panel.controls.vowelKnob.getValue () / 100.0f); };
+    for (auto* k : {&panel.controls.dynamicsKnob, &panel.controls.lockKnob, &panel.controls.vowelKnob})
         k->setVisible (false);
 
-    panel.takeDragRow.setTakePathSource ([this] { return panel.host.lastTakeFile (); });
-    panel.addChildComponent (panel.takeDragRow);
-    panel.trashButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff87171));
-    panel.trashButton.setTooltip (
+    panel.controls.takeDragRow.setTakePathSource ([this] { return panel.host.lastTakeFile (); });
+    panel.addChildComponent (panel.controls.takeDragRow);
+    panel.controls.trashButton.setColour (juce::TextButton::textColourOffId, juce::Colour (0xfff87171));
+    panel.controls.trashButton.setTooltip (
         "Move this take to the Trash (recoverable). The spectrogram already loaded on the roll is "
         "unaffected.");
-    panel.trashButton.onClick = [this] { panel.trashTake (); };
-    panel.addChildComponent (panel.trashButton);
+    panel.controls.trashButton.onClick = [this] { panel.trashTake (); };
+    panel.addChildComponent (panel.controls.trashButton);
 
-    panel.formantScaleField.setJustification (juce::Justification::centred);
-    panel.formantScaleField.setFont (appBoldFont (11.0f));
-    panel.formantScaleField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff111c2b));
-    panel.formantScaleField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff2f4b6f));
-    panel.formantScaleField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22c55e));
-    panel.formantScaleField.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
-    panel.formantScaleField.setIndents (2, 1);
-    panel.formantScaleField.setText (juce::String (panel.host.voiceOptions ().formantScale, 2), false);
-    panel.formantScaleField.onReturnKey = [this] { panel.applyFormantScale (); };
-    panel.formantScaleField.onFocusLost = [this] { panel.applyFormantScale (); };
-    panel.addChildComponent (panel.formantScaleField);
+    panel.controls.formantScaleField.setJustification (juce::Justification::centred);
+    panel.controls.formantScaleField.setFont (appBoldFont (11.0f));
+    panel.controls.formantScaleField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff111c2b));
+    panel.controls.formantScaleField.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff2f4b6f));
+    panel.controls.formantScaleField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22c55e));
+    panel.controls.formantScaleField.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
+    panel.controls.formantScaleField.setIndents (2, 1);
+    panel.controls.formantScaleField.setText (juce::String (panel.host.voiceOptions ().formantScale, 2), false);
+    panel.controls.formantScaleField.onReturnKey = [this] { panel.applyFormantScale (); };
+    panel.controls.formantScaleField.onFocusLost = [this] { panel.applyFormantScale (); };
+    panel.addChildComponent (panel.controls.formantScaleField);
 }
 
 void VoiceSettingsComponent::applyFormantScale ()
 {
     auto& scale = host.voiceOptions ().formantScale;
-    scale = parseFormantScale (formantScaleField.getText ().trim ());
-    formantScaleField.setText (juce::String (scale, 2), false);
+    scale = parseFormantScale (controls.formantScaleField.getText ().trim ());
+    controls.formantScaleField.setText (juce::String (scale, 2), false);
     updateCalibrationStatus ();
     repaint ();
 }
 
 void VoiceSettingsComponent::trashTake ()
 {
-    const auto path = takeDragRow.takeFile ();
+    const auto path = controls.takeDragRow.takeFile ();
     if (path.isEmpty ())
         return;
     const juce::File file (path);
@@ -132,8 +133,8 @@ void VoiceSettingsComponent::trashTake ()
     }
     else
         host.showNotice ("Could not delete " + file.getFileName (), "The file may be open in another program.");
-    takeDragRow.poll ();
-    takeDragRow.repaint ();
+    controls.takeDragRow.poll ();
+    controls.takeDragRow.repaint ();
 }
 
 bool VoicePanelRouting::selectedRouteListed () const
@@ -175,9 +176,9 @@ void VoicePanelRouting::applyRouteVisibility ()
                                + "\n\nThe dropdown swaps which signal drives this row.");
         source.setVisible (routes && exists);
     }
-    panel.dynamicsKnob.setVisible (shown && selectedRoute == VoiceEngine::loudRoute);
-    panel.vowelKnob.setVisible (shown && panel.selectedRouteIsVowel ());
-    panel.lockKnob.setVisible (shown && panel.selectedRouteIsVowel ());
+    panel.controls.dynamicsKnob.setVisible (shown && selectedRoute == VoiceEngine::loudRoute);
+    panel.controls.vowelKnob.setVisible (shown && panel.selectedRouteIsVowel ());
+    panel.controls.lockKnob.setVisible (shown && panel.selectedRouteIsVowel ());
     invertCc.setVisible (shown && selectedRoute == VoiceEngine::noiseRoute);
     addRouteButton.setVisible (routes && (int) slots.size () < VoiceEngine::numRoutes);
     panel.updateLearnButtons ();
@@ -291,7 +292,7 @@ void VoicePanelRouting::applyAllRoutesPrintRate (int id)
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
         panel.host.setRouteSpacingMs (r, 0);
     panel.host.storeRoutePrintRates ();
-    panel.printDetailBox.setSelectedId (juce::jlimit (1, 4, id), juce::dontSendNotification);
+    panel.controls.printDetailBox.setSelectedId (juce::jlimit (1, 4, id), juce::dontSendNotification);
 }
 
 } // namespace quirkstave

@@ -64,24 +64,25 @@ VoiceSettingsComponent::VoiceSettingsComponent (VoicePanelHost& h) : vowelMap (h
     }
     // A rebuilt panel opens on CAL: nothing sung before it keeps sounding.
     host.voiceEngine ().releaseRequested = true;
-    builder.buildInputControls ();
-    builder.buildTrackControls ();
-    builder.buildTuneControls ();
+    controls.buildInputControls ();
+    controls.buildTrackControls ();
+    controls.buildTuneControls ();
     routing.buildRouteControls ();
-    builder.buildOutControls ();
-    builder.buildCalAndTrigControls ();
-    builder.buildFrameControls ();
+    controls.buildOutControls ();
+    controls.buildCalAndTrigControls ();
+    controls.buildFrameControls ();
     calib.buildSetupControls ();
     guide.buildGuidedSetupControls ();
     trigKit.buildTrigControls ();
     if (! host.isMidiEffect ())
         ensureInputRunning ();
-    curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset), juce::dontSendNotification);
+    controls.curvePresetBox.setSelectedId (juce::jlimit (1, 6, host.voiceOptions ().curvePreset),
+                                           juce::dontSendNotification);
     applyCurvePreset ();
     // The stored points, when there are any, win over the preset.
-    builder.bindCurvePads ();
+    controls.bindCurvePads ();
     if (host.voiceOptions ().gateSame || host.voiceOptions ().anchorQuiet)
-        builder.onGateOnChanged ();
+        controls.onGateOnChanged ();
     setTab (calTab);
     startTimer (33);
 
@@ -98,8 +99,9 @@ VoiceSettingsComponent::~VoiceSettingsComponent ()
 {
     stopTimer ();
     setLookAndFeel (nullptr);
-    for (juce::Component* c : std::initializer_list<juce::Component*>{&saveAsButton, &scanButton, &resetButton,
-                                                                      &walkButton, &anchorToggle, &linkToggle})
+    for (juce::Component* c :
+         std::initializer_list<juce::Component*>{&controls.saveAsButton, &controls.scanButton, &controls.resetButton,
+                                                 &controls.walkButton, &controls.anchorToggle, &controls.linkToggle})
         c->setLookAndFeel (nullptr);
     // Closing the panel abandons an unfinished calibration.
     auto& calibrator = host.voiceCalibrator ();
@@ -254,10 +256,11 @@ void VoiceSettingsComponent::setTab (int index)
         b.repaint ();
     }
     const bool cal = currentTab == calTab;
-    setComponentsVisible ({&profileBox, &saveAsButton, &scanButton, &resetButton, &calibrateButton, &walkButton,
-                           &roundTrip.roundTripButton, &roundTrip.roundTripLabel},
+    setComponentsVisible ({&controls.profileBox, &controls.saveAsButton, &controls.scanButton, &controls.resetButton,
+                           &controls.calibrateButton, &controls.walkButton, &roundTrip.roundTripButton,
+                           &roundTrip.roundTripLabel},
                           cal);
-    calStatus.setVisible (false);
+    controls.calStatus.setVisible (false);
     const bool trig = currentTab == trigTab;
     setComponentsVisible ({&trigKit.triggersActive, &trigKit.trigWaitBox}, trig);
     for (auto* c : trigKit.trigPadControls ())
@@ -276,29 +279,36 @@ void VoiceSettingsComponent::setTab (int index)
     updateSetupStepButtons ();
     if (currentTab != inputTab)
     {
-        clipAdviceLabel.setVisible (false);
-        fixButton.setVisible (false);
-        clipAdviceLabel.setBounds ({});
-        fixButton.setBounds ({});
+        controls.clipAdviceLabel.setVisible (false);
+        controls.fixButton.setVisible (false);
+        controls.clipAdviceLabel.setBounds ({});
+        controls.fixButton.setBounds ({});
     }
     const bool input = currentTab == inputTab;
-    setComponentsVisible ({&gainKnob, &lowCutKnob, &highCutKnob, &curvePresetBox, &dynamicsPad, &gateOnKnob,
-                           &gateOffKnob, &quietKnob, &fullKnob, &averagingKnob, &anchorToggle, &linkToggle},
+    setComponentsVisible ({&controls.gainKnob, &controls.lowCutKnob, &controls.highCutKnob, &controls.curvePresetBox,
+                           &controls.dynamicsPad, &controls.gateOnKnob, &controls.gateOffKnob, &controls.quietKnob,
+                           &controls.fullKnob, &controls.averagingKnob, &controls.anchorToggle, &controls.linkToggle},
                           input);
-    busBox.setVisible (input && ! host.isStandalone ());
-    setComponentsVisible ({&noteEntryBox, &styleBox, &clarityKnob, &breathKnob, &velWinKnob, &splitKnob, &releaseKnob,
-                           &holdConsonants, &voicelessStarts},
+    controls.busBox.setVisible (input && ! host.isStandalone ());
+    setComponentsVisible ({&controls.noteEntryBox, &controls.styleBox, &controls.clarityKnob, &controls.breathKnob,
+                           &controls.velWinKnob, &controls.splitKnob, &controls.releaseKnob, &controls.holdConsonants,
+                           &controls.voicelessStarts},
                           currentTab == trackTab);
-    setComponentsVisible ({&keyCaption, &keyBox, &scaleBox, &detectButton, &presetCaption, &tunePresetBox,
-                           &autoTuneKnob, &retuneKnob, &smoothKnob, &flexKnob, &humanizeKnob, &bindCaption, &bindBox,
-                           &learnButton, &keepInKey, &lowKnob, &highKnob},
+    setComponentsVisible ({&controls.keyCaption, &controls.keyBox, &controls.scaleBox, &controls.detectButton,
+                           &controls.presetCaption, &controls.tunePresetBox, &controls.autoTuneKnob,
+                           &controls.retuneKnob, &controls.smoothKnob, &controls.flexKnob, &controls.humanizeKnob,
+                           &controls.bindCaption, &controls.bindBox, &controls.learnButton, &controls.keepInKey,
+                           &controls.lowKnob, &controls.highKnob},
                           currentTab == tuneTab);
     if (currentTab != routesTab)
         routing.learnRoute = -1;
     routing.applyRouteVisibility ();
-    setComponentsVisible ({&cc14, &octaveLabel, &octaveSlider, &semitoneLabel, &semitoneSlider, &outputModeBox,
-                           &switchAtLabel, &switchAtSlider, &timingLabel, &timingBox, &legatoSwitches, &velocityLabel,
-                           &velocityBox, &printDetailLabel, &printDetailBox, &liveTrace, &polish, &scanOverlay},
+    setComponentsVisible ({&controls.cc14, &controls.octaveLabel, &controls.octaveSlider, &controls.semitoneLabel,
+                           &controls.semitoneSlider, &controls.outputModeBox, &controls.switchAtLabel,
+                           &controls.switchAtSlider, &controls.timingLabel, &controls.timingBox,
+                           &controls.legatoSwitches, &controls.velocityLabel, &controls.velocityBox,
+                           &controls.printDetailLabel, &controls.printDetailBox, &controls.liveTrace, &controls.polish,
+                           &controls.scanOverlay},
                           currentTab == outTab);
     resized ();
     repaint ();
@@ -326,8 +336,8 @@ void VoicePanelReadouts::applyKeyCandidate (int index)
     if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
         return;
     const auto c = keyCandidates[(size_t) index];
-    panel.keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
-    panel.scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
+    panel.controls.keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
+    panel.controls.scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
     panel.host.showNotice ("Key set", panel.keyCandidateName (index) + " - auto-tune targets follow it now.");
 }
 

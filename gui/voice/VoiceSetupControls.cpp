@@ -18,26 +18,26 @@ void VoicePanelCalib::buildSetupControls ()
 {
     auto* setup = panel.host.voiceSetup ();
 
-    panel.presetSave.setTooltip (
+    panel.controls.presetSave.setTooltip (
         "Save the whole panel as a preset - what it does, not who is singing.\nNot saved: mic gain, "
         "calibration, song key, record armed.\nTIP: so switching presets never changes your levels "
         "or your key.");
-    panel.presetSave.onClick = [this]
+    panel.controls.presetSave.onClick = [this]
     {
         if (auto* s = panel.host.voiceSetup ())
             s->saveVoicePresetAs ();
     };
-    panel.presetBox.setTooltip (
+    panel.controls.presetBox.setTooltip (
         "Load a preset: every tab at once.\nLeaves alone: your mic gain, your calibration, the song "
         "key, and whether record is armed.");
     presetFiles.clear ();
     if (setup != nullptr)
         presetFiles = setup->voicePresetFiles ();
     for (int i = 0; i < presetFiles.size (); ++i)
-        panel.presetBox.addItem (presetFiles[i].getFileNameWithoutExtension (), i + 1);
-    panel.presetBox.onChange = [this]
+        panel.controls.presetBox.addItem (presetFiles[i].getFileNameWithoutExtension (), i + 1);
+    panel.controls.presetBox.onChange = [this]
     {
-        const int index = panel.presetBox.getSelectedItemIndex ();
+        const int index = panel.controls.presetBox.getSelectedItemIndex ();
         auto* s = panel.host.voiceSetup ();
         if (s == nullptr || index < 0 || index >= presetFiles.size ())
             return;
@@ -45,35 +45,35 @@ void VoicePanelCalib::buildSetupControls ()
         s->loadVoicePresetLater (presetFiles[index]);
     };
 
-    panel.profileBox.setTooltip (
+    panel.controls.profileBox.setTooltip (
         "Whose voice the jaw/tongue axes are scaled to. Factory entries are published population "
         "averages - a reasonable start, and a sanity reference. Calibrating measures YOUR mouth, "
         "which is always better.");
-    panel.profileBox.onChange = [this] { chooseProfile (panel.profileBox.getSelectedId ()); };
+    panel.controls.profileBox.onChange = [this] { chooseProfile (panel.controls.profileBox.getSelectedId ()); };
     profileNameField.setTextToShowWhenEmpty ("profile name", juce::Colour (0xff64748b));
     panel.addChildComponent (profileNameField);
     panel.addChildComponent (deleteProfileButton);
     deleteProfileButton.onClick = [this] { deleteSelectedProfile (); };
 
-    panel.saveAsButton.setTooltip (
+    panel.controls.saveAsButton.setTooltip (
         "Save this calibration, choosing the name in the profiles folder - keep the name to "
         "overwrite, type a new one to add. Profiles are ordinary files; rename or delete them "
         "there, then SCAN.");
-    panel.saveAsButton.onClick = [this] { panel.chooseProfileSaveFile (); };
-    panel.scanButton.setTooltip (
+    panel.controls.saveAsButton.onClick = [this] { panel.chooseProfileSaveFile (); };
+    panel.controls.scanButton.setTooltip (
         "Re-read the profiles folder. Use after adding, renaming or deleting files there yourself.");
-    panel.scanButton.onClick = [this]
+    panel.controls.scanButton.onClick = [this]
     {
         panel.refreshProfileList ();
         panel.updateCalibrationStatus ();
     };
-    panel.resetButton.setTooltip (
+    panel.controls.resetButton.setTooltip (
         "Clear every measurement and start over, exactly as this tab looks the first time it is "
         "opened. Your SAVED profiles are not touched - they stay in the folder and in the list, so "
         "pick one to come back.");
-    panel.resetButton.onClick = [this] { panel.resetCalibration (); };
-    for (auto* b :
-         {&panel.saveAsButton, &panel.scanButton, &panel.resetButton, &panel.calibrateButton, &panel.walkButton})
+    panel.controls.resetButton.onClick = [this] { panel.resetCalibration (); };
+    for (auto* b : {&panel.controls.saveAsButton, &panel.controls.scanButton, &panel.controls.resetButton,
+                    &panel.controls.calibrateButton, &panel.controls.walkButton})
         b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     panel.refreshProfileList ();
     panel.updateCalibrationStatus ();
@@ -83,29 +83,29 @@ void VoicePanelCalib::refreshProfileList ()
 {
     auto* setup = panel.host.voiceSetup ();
     profileNames = setup != nullptr ? setup->voiceProfiles ().list () : juce::StringArray ();
-    panel.profileBox.clear (quietly);
-    panel.profileBox.setTextWhenNothingSelected ("Calibration...");
-    panel.profileBox.addSectionHeading ("Typical voices");
+    panel.controls.profileBox.clear (quietly);
+    panel.controls.profileBox.setTextWhenNothingSelected ("Calibration...");
+    panel.controls.profileBox.addSectionHeading ("Typical voices");
     for (int id = 1; id <= 5; ++id)
-        panel.profileBox.addItem (factoryVoiceName (id), id);
+        panel.controls.profileBox.addItem (factoryVoiceName (id), id);
     if (! profileNames.isEmpty ())
     {
-        panel.profileBox.addSeparator ();
-        panel.profileBox.addSectionHeading ("Calibrated");
+        panel.controls.profileBox.addSeparator ();
+        panel.controls.profileBox.addSectionHeading ("Calibrated");
         for (int i = 0; i < profileNames.size (); ++i)
             if (profileNames[i].isNotEmpty ())
-                panel.profileBox.addItem (profileNames[i], 100 + i);
+                panel.controls.profileBox.addItem (profileNames[i], 100 + i);
     }
     if (setup == nullptr)
         return;
     const auto& name = setup->currentVoiceProfile ().name;
     // A user profile named like a built-in voice is the one in use.
     if (const int user = profileNames.indexOf (name); user >= 0 && name.isNotEmpty ())
-        panel.profileBox.setSelectedId (100 + user, quietly);
+        panel.controls.profileBox.setSelectedId (100 + user, quietly);
     else if (const int factory = factoryVoiceId (name); factory > 0)
-        panel.profileBox.setSelectedId (factory, quietly);
+        panel.controls.profileBox.setSelectedId (factory, quietly);
     else
-        panel.profileBox.setSelectedId (0, quietly);
+        panel.controls.profileBox.setSelectedId (0, quietly);
     profileNameField.setText (name, false);
 }
 
@@ -139,17 +139,17 @@ void VoicePanelCalib::refreshLevelControlsFromProfile ()
     auto& engine = panel.host.voiceEngine ();
     if (auto* setup = panel.host.voiceSetup ())
         profileNameField.setText (setup->currentVoiceProfile ().name, false);
-    panel.gateOnKnob.setValue (levelToDb (engine.gateOn.load ()), quietly);
-    panel.gateOffKnob.setValue (levelToDb (engine.gateOff.load ()), quietly);
-    panel.quietKnob.setValue (engine.rangeQuietDb.load (), quietly);
-    panel.fullKnob.setValue (engine.rangeFullDb.load (), quietly);
-    panel.gainKnob.setValue (panel.host.inputRecorder ().conditioning.inputGainDb.load (), quietly);
+    panel.controls.gateOnKnob.setValue (levelToDb (engine.gateOn.load ()), quietly);
+    panel.controls.gateOffKnob.setValue (levelToDb (engine.gateOff.load ()), quietly);
+    panel.controls.quietKnob.setValue (engine.rangeQuietDb.load (), quietly);
+    panel.controls.fullKnob.setValue (engine.rangeFullDb.load (), quietly);
+    panel.controls.gainKnob.setValue (panel.host.inputRecorder ().conditioning.inputGainDb.load (), quietly);
 }
 
 void VoicePanelCalib::deleteSelectedProfile ()
 {
     auto* setup = panel.host.voiceSetup ();
-    const int id = panel.profileBox.getSelectedId ();
+    const int id = panel.controls.profileBox.getSelectedId ();
     if (setup == nullptr || id < 100 || id - 100 >= profileNames.size ())
         return;
     setup->voiceProfiles ().remove (profileNames[id - 100]);
@@ -202,7 +202,7 @@ void VoicePanelCalib::resetCalibration ()
     if (setup == nullptr)
         return;
     panel.guide.guidedSetup.resetCalibration ();
-    panel.walkButton.setButtonText (panel.guide.guidedSetup.startButtonText ());
+    panel.controls.walkButton.setButtonText (panel.guide.guidedSetup.startButtonText ());
     panel.refreshProfileList ();
     panel.updateCalibrationStatus ();
     panel.host.showNotice ("Calibration cleared", "Back to a first-run setup. Saved profiles are still in the list.");
@@ -241,19 +241,19 @@ void VoicePanelCalib::updateCalibrationStatus ()
     juce::String text;
     if (calibrator.isRunning ())
     {
-        panel.calibrateButton.setButtonText ("CANCEL");
+        panel.controls.calibrateButton.setButtonText ("CANCEL");
         text = calNoInputTicks < 7 ? calibrator.stepText () : juce::String ("No input - check the mic below");
     }
     else
     {
-        panel.calibrateButton.setButtonText ("CALIBRATE");
+        panel.controls.calibrateButton.setButtonText ("CALIBRATE");
         if (auto* setup = panel.host.voiceSetup ())
             text = calibrationStatusText (setup->currentVoiceProfile ());
         else
             text = calibrationStatusText (panel.guide.setupBridge.ownProfile);
     }
-    if (panel.calStatus.getText () != text)
-        panel.calStatus.setText (text, quietly);
+    if (panel.controls.calStatus.getText () != text)
+        panel.controls.calStatus.setText (text, quietly);
 }
 
 void VoicePanelCalib::applyFinishedCalibration ()

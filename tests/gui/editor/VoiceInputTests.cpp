@@ -106,19 +106,19 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     ASSERT_NE (editor.getVoiceSettingsWindow (), nullptr);
     auto* panel = dynamic_cast<VoiceSettingsComponent*> (editor.getVoiceSettingsWindow ()->getContentComponent ());
     ASSERT_NE (panel, nullptr);
-    EXPECT_FALSE (panel->printButton.isVisible ()) << "no PRINT while the microphone is the input";
+    EXPECT_FALSE (panel->controls.printButton.isVisible ()) << "no PRINT while the microphone is the input";
     panel->setFileInput (true);
-    ASSERT_TRUE (panel->printButton.isVisible ());
-    ASSERT_TRUE (panel->printButton.isEnabled ());
-    EXPECT_FALSE (panel->printButton.getBounds ().isEmpty ());
-    EXPECT_TRUE (panel->getLocalBounds ().contains (panel->printButton.getBounds ()));
+    ASSERT_TRUE (panel->controls.printButton.isVisible ());
+    ASSERT_TRUE (panel->controls.printButton.isEnabled ());
+    EXPECT_FALSE (panel->controls.printButton.getBounds ().isEmpty ());
+    EXPECT_TRUE (panel->getLocalBounds ().contains (panel->controls.printButton.getBounds ()));
 
     const int before = roll.getSequence ().getNoteCount ();
-    panel->printButton.triggerClick ();
+    panel->controls.printButton.triggerClick ();
     for (int i = 0; i < 2000 && roll.notices.title () != "Printing print-a3.wav"; ++i)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
     EXPECT_EQ (roll.notices.title (), "Printing print-a3.wav");
-    panel->printButton.onClick (); // at once, while the first analysis runs
+    panel->controls.printButton.onClick (); // at once, while the first analysis runs
     EXPECT_EQ (roll.notices.title (), "Recorder is busy") << "a second print while the first runs";
     const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (30);
     while (! roll.notices.title ().contains ("printed from") && std::chrono::steady_clock::now () < until)

@@ -295,10 +295,10 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     ASSERT_NE (panel, nullptr);
     // The notes cell steps from record and monitor to off.
     ASSERT_TRUE (editor->getVoiceTakes ().settings.recNotes);
-    panel->builder.cycleCaptureCell (0);
+    panel->controls.cycleCaptureCell (0);
     EXPECT_FALSE (editor->getVoiceTakes ().settings.recNotes);
-    panel->keyBox.setSelectedId (1, juce::sendNotificationSync);
-    panel->scaleBox.setSelectedId (8, juce::sendNotificationSync);
+    panel->controls.keyBox.setSelectedId (1, juce::sendNotificationSync);
+    panel->controls.scaleBox.setSelectedId (8, juce::sendNotificationSync);
     EXPECT_EQ (editor->getVoiceTakes ().settings.scaleSel, 8);
 
     window->closeButtonPressed ();
@@ -332,13 +332,13 @@ TEST (VoiceSettingsWindow, AFreshWindowTunesToTheRollsKeyAndLinksNoteOffToNoteOn
 
     auto* panel = openVoicePanel (*editor);
     ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (panel->keyBox.getSelectedId (), 100) << "Roll";
-    EXPECT_EQ (panel->scaleBox.getText (), "Chromatic");
-    EXPECT_TRUE (panel->linkToggle.getToggleState ());
-    EXPECT_FALSE (panel->gateOffKnob.isEnabled ());
+    EXPECT_EQ (panel->controls.keyBox.getSelectedId (), 100) << "Roll";
+    EXPECT_EQ (panel->controls.scaleBox.getText (), "Chromatic");
+    EXPECT_TRUE (panel->controls.linkToggle.getToggleState ());
+    EXPECT_FALSE (panel->controls.gateOffKnob.isEnabled ());
     EXPECT_FLOAT_EQ (engine.gateOff.load (), engine.gateOn.load ()) << "NOTE OFF takes NOTE ON at once";
-    EXPECT_TRUE (panel->anchorToggle.getToggleState ());
-    EXPECT_FALSE (panel->quietKnob.isEnabled ()) << "QUIET follows the note gate";
+    EXPECT_TRUE (panel->controls.anchorToggle.getToggleState ());
+    EXPECT_FALSE (panel->controls.quietKnob.isEnabled ()) << "QUIET follows the note gate";
     editor.reset ();
     test::pumpMessages (50);
 }
@@ -358,10 +358,10 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
     ASSERT_EQ (roll.voiceTrace.samples ().size (), 1u);
 
     panel->setTab (VoiceSettingsComponent::outTab);
-    ASSERT_TRUE (panel->liveTrace.getToggleState ());
-    auto& toggle = static_cast<juce::Component&> (panel->liveTrace); // the button's handlers are protected
+    ASSERT_TRUE (panel->controls.liveTrace.getToggleState ());
+    auto& toggle = static_cast<juce::Component&> (panel->controls.liveTrace); // the button's handlers are protected
     auto source = juce::Desktop::getInstance ().getMainMouseSource ();
-    const auto at = panel->liveTrace.getLocalBounds ().getCentre ().toFloat ();
+    const auto at = panel->controls.liveTrace.getLocalBounds ().getCentre ().toFloat ();
     const auto now = juce::Time::getCurrentTime ();
     toggle.mouseDown (juce::MouseEvent (source, at, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f, 0.0f, 0.0f,
                                         0.0f, &toggle, &toggle, now, at, now, 1, false));
@@ -387,7 +387,7 @@ TEST (VoiceSettingsWindow, PrintRatesChosenInThePanelAreKeptWithTheSketch)
     EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, editor->routeSlotsText ());
     // OUT's "Print detail" sets every route back to the common rate.
     panel->setTab (VoiceSettingsComponent::outTab);
-    panel->printDetailBox.setSelectedId (4, juce::sendNotificationSync);
+    panel->controls.printDetailBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (editor->voicePrintSpacing.exprSpacingMs, 4);
     EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
 

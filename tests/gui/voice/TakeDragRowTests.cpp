@@ -151,14 +151,14 @@ TEST (TakeDragRow, ThePanelShowsItAtTheFootOfTheInputPage)
     VoiceSettingsComponent panel (host);
     panel.setSize (480, 850);
     panel.setTab (VoiceSettingsComponent::inputTab);
-    const auto bounds = panel.takeDragRow.getBounds ();
-    EXPECT_TRUE (panel.takeDragRow.isVisible ());
+    const auto bounds = panel.controls.takeDragRow.getBounds ();
+    EXPECT_TRUE (panel.controls.takeDragRow.isVisible ());
     EXPECT_EQ (bounds.getHeight (), 22);
     EXPECT_EQ (bounds.getRight () + 4 + 62, panel.getLayout ().pageInner.getRight ()) << "Trash keeps its 62 px";
-    EXPECT_EQ (panel.takeDragRow.takeFile (), host.takePath);
+    EXPECT_EQ (panel.controls.takeDragRow.takeFile (), host.takePath);
     panel.setTab (VoiceSettingsComponent::routesTab);
-    EXPECT_FALSE (panel.takeDragRow.isVisible ());
-    EXPECT_TRUE (panel.takeDragRow.getBounds ().isEmpty ());
+    EXPECT_FALSE (panel.controls.takeDragRow.isVisible ());
+    EXPECT_TRUE (panel.controls.takeDragRow.getBounds ().isEmpty ());
 }
 
 TEST (TakeDragRow, TrashMovesTheTakeToTheTrashAndSaysWhenItCannot)
@@ -172,29 +172,29 @@ TEST (TakeDragRow, TrashMovesTheTakeToTheTrashAndSaysWhenItCannot)
     VoiceSettingsComponent panel (host);
     panel.setSize (480, 850);
     panel.setTab (VoiceSettingsComponent::inputTab);
-    EXPECT_TRUE (panel.trashButton.isVisible ());
-    EXPECT_EQ (panel.trashButton.getBounds (), panel.getLayout ().takeTrash);
+    EXPECT_TRUE (panel.controls.trashButton.isVisible ());
+    EXPECT_EQ (panel.controls.trashButton.getBounds (), panel.getLayout ().takeTrash);
 
     // A Trash that cannot be made: nothing moves and the notice says so.
     ASSERT_TRUE ((folder / "data").replaceWithText ("in the way"));
-    panel.trashButton.triggerClick ();
+    panel.controls.trashButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     ASSERT_FALSE (host.notices.empty ());
     EXPECT_EQ (host.notices.back ().first, "Could not delete take_3.wav");
     EXPECT_TRUE (take.existsAsFile ());
-    EXPECT_EQ (panel.takeDragRow.takeFile (), take.getFullPathName ());
+    EXPECT_EQ (panel.controls.takeDragRow.takeFile (), take.getFullPathName ());
 
     (folder / "data").deleteFile ();
-    panel.trashButton.triggerClick ();
+    panel.controls.trashButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     EXPECT_EQ (host.notices.back ().first, "Moved to Trash: take_3.wav");
     EXPECT_EQ (host.notices.back ().second, "Recoverable from the Trash if you need it back.");
     EXPECT_FALSE (take.exists ());
     EXPECT_TRUE ((folder / "data/Trash/files/take_3.wav").existsAsFile ());
     EXPECT_TRUE (host.takePath.isEmpty ()) << "the editor stops offering it";
-    EXPECT_TRUE (panel.takeDragRow.takeFile ().isEmpty ());
+    EXPECT_TRUE (panel.controls.takeDragRow.takeFile ().isEmpty ());
     const auto count = host.notices.size ();
-    panel.trashButton.triggerClick ();
+    panel.controls.trashButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     EXPECT_EQ (host.notices.size (), count) << "no take: nothing happens";
     if (previous.isEmpty ())

@@ -152,7 +152,7 @@ TEST (GuidedSetupPanel, LeavingCalWhileATakeRecordsCancelsItAndGivesTheInputBack
 TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
 {
     Panel first;
-    EXPECT_EQ (first->walkButton.getButtonText (), "EXIT");
+    EXPECT_EQ (first->controls.walkButton.getButtonText (), "EXIT");
     EXPECT_EQ (first.setup ().setupGroup, GuidedSetup::volume);
     EXPECT_TRUE (first->guide.recordStepButtons[0].isVisible ());
     for (int i = 1; i < 6; ++i)
@@ -161,12 +161,13 @@ TEST (GuidedSetupPanel, AFirstRunMeetsTheWalkOnVolumeAndAFullProfileDoesNot)
     const auto& L = first->getLayout ();
     EXPECT_FALSE (L.walkStatus.isEmpty ());
     EXPECT_GE (L.setupGroups[1].getY (), L.setupGroups[0].getBottom ());
-    EXPECT_GE (first->profileBox.getY (), L.setupGroups[2].getBottom ()) << "the profile row follows the groups";
+    EXPECT_GE (first->controls.profileBox.getY (), L.setupGroups[2].getBottom ())
+        << "the profile row follows the groups";
     EXPECT_TRUE (L.setupGroups[0].contains (L.setupStepRows[0]));
 
     Panel full ([] (SetupHost& h) { fillProfile (h.profile); });
-    EXPECT_EQ (full->walkButton.getButtonText (), "START GUIDED SETUP");
-    EXPECT_TRUE (full->walkButton.getBounds ().isEmpty ()) << "all three complete: the button is hidden";
+    EXPECT_EQ (full->controls.walkButton.getButtonText (), "START GUIDED SETUP");
+    EXPECT_TRUE (full->controls.walkButton.getBounds ().isEmpty ()) << "all three complete: the button is hidden";
     EXPECT_EQ (full.setup ().setupGroup, -1);
     EXPECT_FALSE (full->guide.recordStepButtons[0].isVisible ());
     EXPECT_EQ (full.setup ().groupSummaryText (0), "room -70.0   quiet -40.0   loud -8.0 dB");
@@ -194,7 +195,7 @@ TEST (GuidedSetupPanel, VolumeTakesSetTheEngineGatesAndKeepTheProfile)
     EXPECT_NEAR (engine.gateOn.load (), std::pow (10.0f, -48.0f / 20.0f), 1e-5f);
     EXPECT_NEAR (engine.gateOff.load (), std::pow (10.0f, -54.0f / 20.0f), 1e-5f);
     EXPECT_NEAR (engine.rangeQuietDb.load (), -43.0f, 0.01f);
-    EXPECT_NEAR (p->gateOnKnob.getValue (), -48.0, 0.51);
+    EXPECT_NEAR (p->controls.gateOnKnob.getValue (), -48.0, 0.51);
     EXPECT_EQ (p.setup ().setupGroup, GuidedSetup::pitch);
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_EQ (p.host.notices.back ().first, "Gates set from your voice");
@@ -316,7 +317,7 @@ TEST (GuidedSetupPanel, PaintsGroupsStepsAndHoldCircles)
         EXPECT_GT (ring.getRed (), 150) << ring.toDisplayString (true);
         // The loud take at -8 dB raised the gain by 2 dB, and its text reads as it would with it.
         EXPECT_EQ (p.setup ().slot (0, 2).result, "loud -6.0 dB");
-        EXPECT_NEAR (panel.gainKnob.getValue (), 2.0, 0.05);
+        EXPECT_NEAR (panel.controls.gainKnob.getValue (), 2.0, 0.05);
         EXPECT_NEAR (p.host.recorder.conditioning.inputGainDb.load (), 2.0f, 0.05f);
     }
 }
@@ -366,15 +367,15 @@ TEST (GuidedSetupPanel, TheWarningSaysWhatTheSetupWouldMeasure)
 TEST (GuidedSetupPanel, ResetStartsOverAndClosingThePanelReleasesTheInput)
 {
     Panel p ([] (SetupHost& h) { fillProfile (h.profile); });
-    click (p->resetButton);
+    click (p->controls.resetButton);
     EXPECT_FLOAT_EQ (p.host.profile.noiseFloorDb, -100.0f);
     EXPECT_EQ (p.host.notices.back ().first, "Calibration cleared");
     for (int g = 0; g < 3; ++g)
         EXPECT_EQ (p.setup ().groupSummaryText (g), "Not measured");
-    EXPECT_EQ (p->walkButton.getButtonText (), "START GUIDED SETUP");
+    EXPECT_EQ (p->controls.walkButton.getButtonText (), "START GUIDED SETUP");
 
-    click (p->walkButton);
-    EXPECT_EQ (p->walkButton.getButtonText (), "EXIT");
+    click (p->controls.walkButton);
+    EXPECT_EQ (p->controls.walkButton.getButtonText (), "EXIT");
     click (p->guide.recordStepButtons[0]);
     EXPECT_TRUE (p.host.monitor);
     p.panel.reset ();

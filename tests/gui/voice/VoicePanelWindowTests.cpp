@@ -65,8 +65,8 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
     drag.addArray (screen (target));
     drag.addArray ({"sleep", "0.1", "mouseup", "1"});
     xdotool (drag);
-    EXPECT_NEAR (panel.gateOnKnob.getValue (), -15.0, 1.5) << "three quarters along the -60..0 dB bar";
-    EXPECT_NEAR (host.engine.gateOn.load (), std::pow (10.0, panel.gateOnKnob.getValue () / 20.0), 1e-4);
+    EXPECT_NEAR (panel.controls.gateOnKnob.getValue (), -15.0, 1.5) << "three quarters along the -60..0 dB bar";
+    EXPECT_NEAR (host.engine.gateOn.load (), std::pow (10.0, panel.controls.gateOnKnob.getValue () / 20.0), 1e-4);
     panel.removeFromDesktop ();
 }
 

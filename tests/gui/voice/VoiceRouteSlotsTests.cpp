@@ -209,7 +209,7 @@ TEST (VoiceRouteSlots, RemovingTheLastRouteHidesTheDetail)
     EXPECT_FALSE (p.host.engine.routes[3].on.load ());
     EXPECT_FALSE (p->routing.routePads[3].isVisible ());
     EXPECT_FALSE (p->routing.routeSmoothing[3]->isVisible ());
-    EXPECT_FALSE (p->lockKnob.isVisible ());
+    EXPECT_FALSE (p->controls.lockKnob.isVisible ());
     EXPECT_FALSE (p->getLayout ().emptyRoutes.isEmpty ());
     p->handleRouteMenu (3, 3);
     EXPECT_TRUE (p.host.slots.empty ()) << "a route no longer listed erases nothing";
@@ -267,15 +267,15 @@ TEST (VoiceRouteSlots, DetailKnobsFollowTheSelectedRoute)
         RoutesPanel p ({0, 2, 3, 4, 8});
         p->routing.selectedRoute = c.route;
         p->refreshRouteDetail ();
-        EXPECT_EQ (p->dynamicsKnob.isVisible (), c.dynamics) << c.route;
-        EXPECT_EQ (p->vowelKnob.isVisible (), c.vowel) << c.route;
-        EXPECT_EQ (p->lockKnob.isVisible (), c.vowel) << c.route;
+        EXPECT_EQ (p->controls.dynamicsKnob.isVisible (), c.dynamics) << c.route;
+        EXPECT_EQ (p->controls.vowelKnob.isVisible (), c.vowel) << c.route;
+        EXPECT_EQ (p->controls.lockKnob.isVisible (), c.vowel) << c.route;
         EXPECT_EQ (p->routing.invertCc.isVisible (), c.invert) << c.route;
         EXPECT_TRUE (p->routing.routePads[(size_t) c.route].isVisible ()) << "every route has its pad: " << c.route;
         if (c.vowel)
         {
-            EXPECT_FALSE (p->vowelKnob.getBounds ().isEmpty ());
-            EXPECT_FALSE (p->lockKnob.getBounds ().intersects (p->vowelKnob.getBounds ()));
+            EXPECT_FALSE (p->controls.vowelKnob.getBounds ().isEmpty ());
+            EXPECT_FALSE (p->controls.lockKnob.getBounds ().intersects (p->controls.vowelKnob.getBounds ()));
         }
     }
 }
@@ -283,16 +283,16 @@ TEST (VoiceRouteSlots, DetailKnobsFollowTheSelectedRoute)
 TEST (VoiceRouteSlots, DynamicsLockAndVowelWriteTheirSettings)
 {
     RoutesPanel p ({0, 2});
-    p->lockKnob.setValue (35.0, juce::sendNotificationSync);
+    p->controls.lockKnob.setValue (35.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.recorder.tracker.vowelBlend.load (), 0.35f);
     EXPECT_FLOAT_EQ (p.host.recorder.trackerSettings.vowelBlend, 0.35f) << "both copies";
-    p->dynamicsKnob.setValue (0.0, juce::sendNotificationSync);
+    p->controls.dynamicsKnob.setValue (0.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.engine.loudPeakMix.load (), 0.0f);
-    p->dynamicsKnob.setValue (100.0, juce::sendNotificationSync);
+    p->controls.dynamicsKnob.setValue (100.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.engine.loudPeakMix.load (), 1.0f);
-    p->vowelKnob.setValue (60.0, juce::sendNotificationSync);
+    p->controls.vowelKnob.setValue (60.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.engine.vowelTune.load (), 0.6f);
-    EXPECT_EQ (p->dynamicsKnob.getTextValueSuffix (), " % peak");
+    EXPECT_EQ (p->controls.dynamicsKnob.getTextValueSuffix (), " % peak");
 }
 
 TEST (VoiceRouteSlots, AllRoutesPrintRateResetsEveryRoute)
@@ -300,16 +300,16 @@ TEST (VoiceRouteSlots, AllRoutesPrintRateResetsEveryRoute)
     RoutesPanel p ({0, 1});
     p.host.routeSpacing[3] = 8;
     p.host.routeSpacing[10] = 30;
-    p->printDetailBox.setSelectedId (4, juce::sendNotificationSync);
+    p->controls.printDetailBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (p.host.printSpacingMs (), 4);
     for (int r = 0; r < VoiceEngine::numRoutes; ++r)
         EXPECT_EQ (p.host.routeSpacing[(size_t) r], 0) << r;
-    EXPECT_EQ (p->printDetailBox.getText (), "Everything - 250/s");
+    EXPECT_EQ (p->controls.printDetailBox.getText (), "Everything - 250/s");
     p->routing.applyAllRoutesPrintRate (9);
     EXPECT_EQ (p.host.printSpacingMs (), 4) << "ids clamp to 1..4";
     p->routing.applyAllRoutesPrintRate (1);
     EXPECT_EQ (p.host.printSpacingMs (), 30);
-    EXPECT_EQ (p->printDetailBox.getSelectedId (), 1);
+    EXPECT_EQ (p->controls.printDetailBox.getSelectedId (), 1);
 }
 
 TEST (VoiceRouteSlots, RowsPaintTheirRouteLiveAndFlipTheirDirection)
@@ -392,7 +392,7 @@ TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSil
     for (int i = 0; i < 7; ++i)
         panel.tick ();
     EXPECT_GE (panel.calib.calNoInputTicks, 7) << "a level that never changes is no input";
-    EXPECT_EQ (panel.calStatus.getText (), "No input - check the mic below");
+    EXPECT_EQ (panel.controls.calStatus.getText (), "No input - check the mic below");
     host.calibrator.cancel ();
     panel.tick ();
     EXPECT_NE (probe ().getARGB (), 0xff0b1322u);
@@ -402,7 +402,7 @@ TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndReadsNonsenseAsTheS
 {
     RoutesPanel p ({0});
     p.host.options.formantScale = 1.0f;
-    EXPECT_FALSE (p->formantScaleField.isVisible ());
+    EXPECT_FALSE (p->controls.formantScaleField.isVisible ());
     struct Case
     {
         const char* text;
@@ -416,16 +416,16 @@ TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndReadsNonsenseAsTheS
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.text);
-        p->formantScaleField.setText (c.text, false);
-        p->formantScaleField.onReturnKey ();
+        p->controls.formantScaleField.setText (c.text, false);
+        p->controls.formantScaleField.onReturnKey ();
         EXPECT_FLOAT_EQ (p.host.options.formantScale, c.stored);
-        EXPECT_EQ (p->formantScaleField.getText (), c.shown);
+        EXPECT_EQ (p->controls.formantScaleField.getText (), c.shown);
     }
     // Losing focus commits too.
-    p->formantScaleField.setText ("3.333", false);
-    p->formantScaleField.onFocusLost ();
+    p->controls.formantScaleField.setText ("3.333", false);
+    p->controls.formantScaleField.onFocusLost ();
     EXPECT_FLOAT_EQ (p.host.options.formantScale, 3.333f);
-    EXPECT_EQ (p->formantScaleField.getText (), "3.33");
+    EXPECT_EQ (p->controls.formantScaleField.getText (), "3.33");
 }
 
 TEST (VoiceRouteSlots, EachRouteSaysWhatItsSwitchAndItsSmoothingDo)

@@ -68,8 +68,8 @@ TEST (VoiceSettingsPanel, OpensOnCalWithAutoGainOffAndTheStoredGain)
         });
     EXPECT_EQ (p->getCurrentTab (), VoiceSettingsComponent::calTab);
     EXPECT_FALSE (p.host.recorder.conditioning.autoGain.load ()) << "building the panel switches Auto-Gain off";
-    EXPECT_TRUE (p->gainKnob.isEnabled ());
-    EXPECT_DOUBLE_EQ (p->gainKnob.getValue (), 7.5);
+    EXPECT_TRUE (p->controls.gainKnob.isEnabled ());
+    EXPECT_DOUBLE_EQ (p->controls.gainKnob.getValue (), 7.5);
     EXPECT_TRUE ((bool) p->tabButtons[0].getProperties ()["vsTabOn"]);
     for (int i = 0; i < VoiceSettingsComponent::tabCount; ++i)
         EXPECT_EQ (p->tabButtons[(size_t) i].getButtonText (), VoiceSettingsComponent::tabName (i));
@@ -86,28 +86,28 @@ TEST (VoiceSettingsPanel, TabsShowTheirOwnControls)
     for (int tab = 0; tab < VoiceSettingsComponent::tabCount; ++tab)
     {
         p->setTab (tab);
-        EXPECT_EQ (p->keepInKey.isVisible (), tab == VoiceSettingsComponent::tuneTab) << tab;
-        EXPECT_EQ (p->gainKnob.isVisible (), tab == VoiceSettingsComponent::inputTab) << tab;
-        EXPECT_EQ (p->noteEntryBox.isVisible (), tab == VoiceSettingsComponent::trackTab) << tab;
-        EXPECT_EQ (p->cc14.isVisible (), tab == VoiceSettingsComponent::outTab) << tab;
-        EXPECT_EQ (p->calibrateButton.isVisible (), tab == VoiceSettingsComponent::calTab) << tab;
+        EXPECT_EQ (p->controls.keepInKey.isVisible (), tab == VoiceSettingsComponent::tuneTab) << tab;
+        EXPECT_EQ (p->controls.gainKnob.isVisible (), tab == VoiceSettingsComponent::inputTab) << tab;
+        EXPECT_EQ (p->controls.noteEntryBox.isVisible (), tab == VoiceSettingsComponent::trackTab) << tab;
+        EXPECT_EQ (p->controls.cc14.isVisible (), tab == VoiceSettingsComponent::outTab) << tab;
+        EXPECT_EQ (p->controls.calibrateButton.isVisible (), tab == VoiceSettingsComponent::calTab) << tab;
         EXPECT_EQ (p->routing.routeToggles[0].isVisible (), tab == VoiceSettingsComponent::routesTab) << tab;
-        EXPECT_EQ (p->latencyLabel.isVisible (), tab == 0 || tab == 1 || tab == 2 || tab == 5) << tab;
+        EXPECT_EQ (p->controls.latencyLabel.isVisible (), tab == 0 || tab == 1 || tab == 2 || tab == 5) << tab;
     }
     p->setTab (VoiceSettingsComponent::trigTab);
     EXPECT_TRUE (p->trigKit.triggersActive.isVisible ());
     EXPECT_TRUE (p->trigKit.trigWaitBox.isVisible ());
-    EXPECT_FALSE (p->busBox.isVisible ()) << "the bus chooser shows on INPUT only";
+    EXPECT_FALSE (p->controls.busBox.isVisible ()) << "the bus chooser shows on INPUT only";
     p->setTab (VoiceSettingsComponent::inputTab);
-    EXPECT_TRUE (p->busBox.isVisible ()) << "in a plug-in";
+    EXPECT_TRUE (p->controls.busBox.isVisible ()) << "in a plug-in";
 }
 
 TEST (VoiceSettingsPanel, StandaloneNeverShowsTheBusChooser)
 {
     Panel p ([] (FakeVoicePanelHost& h) { h.standalone = true; });
     p->setTab (VoiceSettingsComponent::inputTab);
-    EXPECT_FALSE (p->busBox.isVisible ());
-    EXPECT_TRUE (p->deviceButton.isVisible ());
+    EXPECT_FALSE (p->controls.busBox.isVisible ());
+    EXPECT_TRUE (p->controls.deviceButton.isVisible ());
     EXPECT_EQ (p.host.attachCalls, 1) << "opening the panel attaches the device input";
 }
 
@@ -132,7 +132,7 @@ TEST (VoiceSettingsPanel, LeavingTabsCancelsWhatTheyArmed)
     p->setTab (VoiceSettingsComponent::outTab);
     EXPECT_FALSE (p->captureArmed);
     p->setTab (VoiceSettingsComponent::calTab);
-    p->calibrateButton.triggerClick ();
+    p->controls.calibrateButton.triggerClick ();
     test::pumpMessages (20);
     EXPECT_TRUE (p.host.calibrator.isRunning ());
     EXPECT_TRUE (p.host.monitor) << "the panel switched voice input on for the calibration";
@@ -161,37 +161,37 @@ TEST (VoiceSettingsPanel, InputControls)
             // Unlinked: with NOTE OFF or QUIET linked, opening the panel takes NOTE ON's level at once.
             h.options.gateSame = h.options.anchorQuiet = false;
         });
-    EXPECT_DOUBLE_EQ (p->highCutKnob.getValue (), 20000.0) << "a stored cut below 1000 opens at 20000";
-    EXPECT_DOUBLE_EQ (p->gateOnKnob.getValue (), -60.0);
+    EXPECT_DOUBLE_EQ (p->controls.highCutKnob.getValue (), 20000.0) << "a stored cut below 1000 opens at 20000";
+    EXPECT_DOUBLE_EQ (p->controls.gateOnKnob.getValue (), -60.0);
     EXPECT_FLOAT_EQ (p.host.engine.gateOn.load (), 0.0001f) << "the engine keeps its gate until the knob moves";
-    p->highCutKnob.setValue (19500.0, juce::sendNotificationSync);
+    p->controls.highCutKnob.setValue (19500.0, juce::sendNotificationSync);
     EXPECT_EQ (p.host.recorder.conditioning.highCutHz.load (), 0.0f);
-    EXPECT_EQ (p->highCutKnob.getTextFromValue (19500.0), "Off");
-    p->highCutKnob.setValue (12500.0, juce::sendNotificationSync);
+    EXPECT_EQ (p->controls.highCutKnob.getTextFromValue (19500.0), "Off");
+    p->controls.highCutKnob.setValue (12500.0, juce::sendNotificationSync);
     EXPECT_EQ (p.host.recorder.conditioning.highCutHz.load (), 12500.0f);
 
-    p->linkToggle.setToggleState (true, juce::sendNotificationSync);
-    p->gateOnKnob.setValue (-30.0, juce::sendNotificationSync);
-    EXPECT_DOUBLE_EQ (p->gateOffKnob.getValue (), -30.0) << "NOTE OFF follows with the link on";
+    p->controls.linkToggle.setToggleState (true, juce::sendNotificationSync);
+    p->controls.gateOnKnob.setValue (-30.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (p->controls.gateOffKnob.getValue (), -30.0) << "NOTE OFF follows with the link on";
     EXPECT_NEAR (p.host.engine.gateOff.load (), std::pow (10.0f, -1.5f), 1e-6);
 
     // Auto-Gain raised the gain by 9 dB; switching it off keeps that level.
-    p->autoGainToggle.setToggleState (true, juce::sendNotificationSync);
-    EXPECT_FALSE (p->gainKnob.isEnabled ());
+    p->controls.autoGainToggle.setToggleState (true, juce::sendNotificationSync);
+    EXPECT_FALSE (p->controls.gainKnob.isEnabled ());
     const float before = p.host.recorder.conditioning.inputGainDb.load ();
-    p->gainKnob.setValue (20.0, juce::sendNotificationSync);
+    p->controls.gainKnob.setValue (20.0, juce::sendNotificationSync);
     EXPECT_EQ (p.host.recorder.conditioning.inputGainDb.load (), before) << "a disabled GAIN changes nothing";
     p.host.recorder.conditioning.autoGainDb = 9.0f;
-    p->autoGainToggle.setToggleState (false, juce::sendNotificationSync);
+    p->controls.autoGainToggle.setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (p.host.recorder.conditioning.inputGainDb.load (), 9.0f);
-    EXPECT_DOUBLE_EQ (p->gainKnob.getValue (), 9.0);
+    EXPECT_DOUBLE_EQ (p->controls.gainKnob.getValue (), 9.0);
 
-    p->curvePresetBox.setSelectedId (1, juce::sendNotificationSync);
+    p->controls.curvePresetBox.setSelectedId (1, juce::sendNotificationSync);
     const auto& curve = p.host.recorder.conditioning.activeCurve ();
     for (int i = 0; i <= 64; i += 16)
         EXPECT_NEAR (curve[(size_t) i], (float) i / 64.0f, 1e-6) << "Linear is the identity";
     EXPECT_EQ (p.host.options.curvePreset, 1);
-    p->curvePresetBox.setSelectedId (2, juce::sendNotificationSync);
+    p->controls.curvePresetBox.setSelectedId (2, juce::sendNotificationSync);
     const auto& gate = p.host.recorder.conditioning.activeCurve ();
     EXPECT_FLOAT_EQ (gate[0], 0.0f);
     EXPECT_FLOAT_EQ (gate[8], 0.0f) << "x 0.125 of the gate preset";
@@ -199,12 +199,12 @@ TEST (VoiceSettingsPanel, InputControls)
     EXPECT_FLOAT_EQ (gate[64], 0.97f);
 
     // Loudness Range: FULL at -10, QUIET moved to -8 lifts FULL to -2.
-    p->fullKnob.setValue (-10.0, juce::sendNotificationSync);
-    p->quietKnob.setValue (-8.0, juce::sendNotificationSync);
+    p->controls.fullKnob.setValue (-10.0, juce::sendNotificationSync);
+    p->controls.quietKnob.setValue (-8.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -2.0f);
     EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -8.0f);
-    p->quietKnob.setValue (-40.0, juce::sendNotificationSync);
-    p->builder.setFullLevel (-38.0);
+    p->controls.quietKnob.setValue (-40.0, juce::sendNotificationSync);
+    p->controls.setFullLevel (-38.0);
     EXPECT_FLOAT_EQ (p.host.engine.rangeQuietDb.load (), -44.0f);
     EXPECT_FLOAT_EQ (p.host.engine.rangeFullDb.load (), -38.0f);
 }
@@ -217,17 +217,17 @@ TEST (VoiceSettingsPanel, TrackControls)
             h.engine.noteEntryMode = 3;
             h.options.style = 9;
         });
-    EXPECT_EQ (p->noteEntryBox.getText (), "Staccato - one per hit");
-    EXPECT_TRUE (p->noteEntryBox.getTooltip ().contains ("STACCATO - a different rule"));
-    EXPECT_EQ (p->styleBox.getSelectedId (), 0) << "a style outside 1..5 selects nothing";
-    p->styleBox.setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_EQ (p->controls.noteEntryBox.getText (), "Staccato - one per hit");
+    EXPECT_TRUE (p->controls.noteEntryBox.getTooltip ().contains ("STACCATO - a different rule"));
+    EXPECT_EQ (p->controls.styleBox.getSelectedId (), 0) << "a style outside 1..5 selects nothing";
+    p->controls.styleBox.setSelectedId (5, juce::sendNotificationSync);
     EXPECT_EQ (p.host.engine.autoTuneAmount.load (), 0.0f);
-    EXPECT_DOUBLE_EQ (p->autoTuneKnob.getValue (), 0.0);
+    EXPECT_DOUBLE_EQ (p->controls.autoTuneKnob.getValue (), 0.0);
     EXPECT_EQ (p.host.engine.styleMaxSlew.load (), 120.0f);
-    p->styleBox.setSelectedId (2, juce::sendNotificationSync);
+    p->controls.styleBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (p.host.engine.autoTuneAmount.load (), 0.0f) << "another style leaves it at 0";
     EXPECT_EQ (p.host.engine.styleMaxSlew.load (), 200.0f);
-    p->noteEntryBox.setSelectedId (2, juce::sendNotificationSync);
+    p->controls.noteEntryBox.setSelectedId (2, juce::sendNotificationSync);
     EXPECT_EQ (p.host.engine.noteEntryMode.load (), 1);
 }
 
@@ -239,53 +239,53 @@ TEST (VoiceSettingsPanel, TuneControls)
             h.engine.rangeLowNote = 60.0f;
             h.engine.rangeHighNote = 82.0f;
         });
-    p->keyBox.setSelectedId (3, juce::sendNotificationSync);
-    p->scaleBox.setSelectedId (1, juce::sendNotificationSync);
+    p->controls.keyBox.setSelectedId (3, juce::sendNotificationSync);
+    p->controls.scaleBox.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (p.host.root, 2);
     EXPECT_EQ (p.host.selection, 0);
-    p->keyBox.setSelectedId (100, juce::sendNotificationSync);
-    p->scaleBox.setSelectedId (4, juce::sendNotificationSync);
+    p->controls.keyBox.setSelectedId (100, juce::sendNotificationSync);
+    p->controls.scaleBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (p.host.selection, 1) << "Roll follows the roll whatever the scale";
     EXPECT_EQ (p.host.root, 2);
 
-    p->lowKnob.setValue (80.0, juce::sendNotificationSync);
+    p->controls.lowKnob.setValue (80.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.engine.rangeLowNote.load (), 79.0f);
-    EXPECT_DOUBLE_EQ (p->lowKnob.getValue (), 79.0);
-    p->highKnob.setValue (70.0, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (p->controls.lowKnob.getValue (), 79.0);
+    p->controls.highKnob.setValue (70.0, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.engine.rangeHighNote.load (), 82.0f);
-    EXPECT_EQ (p->lowKnob.getTextFromValue (60.0), "C5");
+    EXPECT_EQ (p->controls.lowKnob.getTextFromValue (60.0), "C5");
 
-    p->tunePresetBox.setSelectedId (3, juce::sendNotificationSync);
+    p->controls.tunePresetBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (p.host.engine.autoTuneAmount.load (), 1.0f);
     EXPECT_FLOAT_EQ (p.host.engine.retuneMs.load (), 5.0f);
     EXPECT_EQ (p.host.engine.pitchSmoothWin.load (), 3);
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_EQ (p.host.notices.back ().first, "Hard tune loaded");
     p->setTab (VoiceSettingsComponent::tuneTab);
-    p->retuneKnob.setValue (10.0, juce::sendNotificationSync);
+    p->controls.retuneKnob.setValue (10.0, juce::sendNotificationSync);
     p->tick ();
-    EXPECT_EQ (p->tunePresetBox.getSelectedId (), 0) << "a knob moved away clears the preset name";
+    EXPECT_EQ (p->controls.tunePresetBox.getSelectedId (), 0) << "a knob moved away clears the preset name";
 
-    EXPECT_FALSE (p->learnButton.isEnabled ()) << "Always on";
+    EXPECT_FALSE (p->controls.learnButton.isEnabled ()) << "Always on";
     for (int id = 2; id <= 7; ++id)
     {
-        p->bindBox.setSelectedId (id, juce::sendNotificationSync);
-        EXPECT_EQ (p->learnButton.isEnabled (), id == 2 || id == 3) << id;
+        p->controls.bindBox.setSelectedId (id, juce::sendNotificationSync);
+        EXPECT_EQ (p->controls.learnButton.isEnabled (), id == 2 || id == 3) << id;
         EXPECT_TRUE (p.host.options.tuneBindLatch);
     }
     EXPECT_EQ (p.host.bindSource, 3);
-    p->bindBox.setSelectedId (3, juce::sendNotificationSync);
+    p->controls.bindBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_TRUE (p.host.bindToggle);
-    p->bindBox.setSelectedId (1, juce::sendNotificationSync);
+    p->controls.bindBox.setSelectedId (1, juce::sendNotificationSync);
     EXPECT_EQ (p.host.bindKey, -1);
 
-    p->detectButton.triggerClick ();
+    p->controls.detectButton.triggerClick ();
     test::pumpMessages (20);
     EXPECT_TRUE (p->readings.detecting);
-    EXPECT_EQ (p->detectButton.getButtonText (), "LISTENING");
+    EXPECT_EQ (p->controls.detectButton.getButtonText (), "LISTENING");
     p->readings.keyHistogram = {5, 0, 0, 0, 5, 0, 0, 5, 0, 0, 0, 0};
     p->readings.keyNotesCounted = 3;
-    p->detectButton.triggerClick ();
+    p->controls.detectButton.triggerClick ();
     test::pumpMessages (20);
     EXPECT_FALSE (p->readings.detecting);
     EXPECT_EQ (p->readings.keyCandidateCount, 0);
@@ -308,8 +308,8 @@ TEST (VoiceSettingsPanel, KeyChipsNameAndApplyTheCandidates)
     const auto chip = p->getLayout ().keyChipCells[1];
     ASSERT_FALSE (chip.isEmpty ());
     p->mouseDown (mouseAt (*p, chip.getCentre ()));
-    EXPECT_EQ (p->keyBox.getSelectedId (), 5);
-    EXPECT_EQ (p->scaleBox.getSelectedId (), 3);
+    EXPECT_EQ (p->controls.keyBox.getSelectedId (), 5);
+    EXPECT_EQ (p->controls.scaleBox.getSelectedId (), 3);
     EXPECT_EQ (p.host.root, 4);
     EXPECT_EQ (p.host.notices.back ().first, "Key set");
     EXPECT_EQ (p.host.notices.back ().second, "E minor - auto-tune targets follow it now.");
@@ -318,24 +318,24 @@ TEST (VoiceSettingsPanel, KeyChipsNameAndApplyTheCandidates)
 TEST (VoiceSettingsPanel, OutControls)
 {
     Panel p ([] (FakeVoicePanelHost& h) { h.engine.renoteStepBeats = 0.375; });
-    EXPECT_EQ (p->timingBox.getSelectedId (), 15);
+    EXPECT_EQ (p->controls.timingBox.getSelectedId (), 15);
     Panel q ([] (FakeVoicePanelHost& h) { h.flat = true; });
     EXPECT_EQ (q.host.engine.bendPolicy.load (), 1) << "plain notes saved with the MPE policy open as plain";
-    EXPECT_EQ (q->outputModeBox.getSelectedId (), 2);
+    EXPECT_EQ (q->controls.outputModeBox.getSelectedId (), 2);
 
     Panel r;
-    EXPECT_FALSE (r->timingBox.isEnabled ());
-    r->outputModeBox.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (r->timingBox.getSelectedId (), 17);
+    EXPECT_FALSE (r->controls.timingBox.isEnabled ());
+    r->controls.outputModeBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (r->controls.timingBox.getSelectedId (), 17);
     EXPECT_DOUBLE_EQ (r.host.engine.renoteStepBeats.load (), 0.125);
     EXPECT_FLOAT_EQ (r.host.engine.renoteCents.load (), 60.0f);
     EXPECT_TRUE (r.host.flat);
-    r->outputModeBox.setSelectedId (1, juce::sendNotificationSync);
-    EXPECT_FALSE (r->timingBox.isEnabled ());
+    r->controls.outputModeBox.setSelectedId (1, juce::sendNotificationSync);
+    EXPECT_FALSE (r->controls.timingBox.isEnabled ());
     EXPECT_DOUBLE_EQ (r.host.engine.renoteStepBeats.load (), 0.125) << "MPE keeps the values";
-    r->octaveSlider.setValue (1.0, juce::sendNotificationSync);
+    r->controls.octaveSlider.setValue (1.0, juce::sendNotificationSync);
     EXPECT_EQ (r.host.engine.octaveShift.load (), 1);
-    r->printDetailBox.setSelectedId (4, juce::sendNotificationSync);
+    r->controls.printDetailBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (r.host.spacingMs, 4);
 }
 
@@ -348,8 +348,8 @@ TEST (VoiceSettingsPanel, LiveTraceAndPolishTogglesKeepTheirSettings)
             h.polish = false;
         });
     p->setTab (VoiceSettingsComponent::outTab);
-    EXPECT_FALSE (p->liveTrace.getToggleState ()) << "a rebuilt panel shows the stored choices";
-    EXPECT_FALSE (p->polish.getToggleState ());
+    EXPECT_FALSE (p->controls.liveTrace.getToggleState ()) << "a rebuilt panel shows the stored choices";
+    EXPECT_FALSE (p->controls.polish.getToggleState ());
     const auto click = [] (juce::Button& b)
     {
         ASSERT_TRUE (b.isShowing () || b.isVisible ());
@@ -358,26 +358,27 @@ TEST (VoiceSettingsPanel, LiveTraceAndPolishTogglesKeepTheirSettings)
         c.mouseDown (mouseAt (b, centre));
         c.mouseUp (mouseAt (b, centre, {}));
     };
-    click (p->liveTrace);
+    click (p->controls.liveTrace);
     EXPECT_TRUE (p.host.options.voiceTrace);
-    click (p->liveTrace);
+    click (p->controls.liveTrace);
     EXPECT_FALSE (p.host.options.voiceTrace);
     EXPECT_EQ (p.host.traceRefreshes, 2) << "the roll drops its trace when it goes off, and repaints";
-    click (p->polish);
+    click (p->controls.polish);
     EXPECT_TRUE (p.host.polish);
-    EXPECT_TRUE (p->polish.getTooltip ().contains ("LFO Capture (steady vibrato becomes a real LFO)"));
-    EXPECT_TRUE (p->printDetailBox.getTooltip ().startsWith ("PRINT ONLY - it never changes what you hear"));
-    EXPECT_TRUE (p->switchAtSlider.getTooltip ().endsWith ("so boundary wobble never fires."));
+    EXPECT_TRUE (p->controls.polish.getTooltip ().contains ("LFO Capture (steady vibrato becomes a real LFO)"));
+    EXPECT_TRUE (p->controls.printDetailBox.getTooltip ().startsWith ("PRINT ONLY - it never changes what you hear"));
+    EXPECT_TRUE (p->controls.switchAtSlider.getTooltip ().endsWith ("so boundary wobble never fires."));
 }
 
 TEST (VoiceSettingsPanel, TheFirstLayoutGivesEveryRouteDetailKnobItsTooltip)
 {
     Panel p;
-    EXPECT_EQ (p->dynamicsKnob.getTooltip (),
+    EXPECT_EQ (p->controls.dynamicsKnob.getTooltip (),
                "How the LOUD source reads level - this route only.\nLowest: average - steady, ignores spikes\nHighest: "
                "peaks - snappy, catches accents\nTIP: This is the level itself; SMOOTH beside it is a separate lag "
                "applied AFTER it.");
-    EXPECT_TRUE (p->calibrateButton.getTooltip ().startsWith ("Measures YOUR voice instead of a population average"));
+    EXPECT_TRUE (
+        p->controls.calibrateButton.getTooltip ().startsWith ("Measures YOUR voice instead of a population average"));
 }
 
 TEST (VoiceSettingsPanel, CaptureCellsStepThroughFourStates)
@@ -458,8 +459,8 @@ TEST (VoiceSettingsPanel, PointerDragsTheGateHandlesSplittersAndGrip)
     EXPECT_EQ (p->pointer.gateDrag, 1);
     const auto bar = p->getLayout ().levelBar;
     p->mouseDrag (mouseAt (*p, {bar.getX () + 2 + (bar.getWidth () - 52 - 4) / 2, bar.getCentreY ()}));
-    EXPECT_NEAR (p->gateOnKnob.getValue (), -30.0, 1.0);
-    EXPECT_NEAR (p.host.engine.gateOn.load (), std::pow (10.0, p->gateOnKnob.getValue () / 20.0), 1e-5);
+    EXPECT_NEAR (p->controls.gateOnKnob.getValue (), -30.0, 1.0);
+    EXPECT_NEAR (p.host.engine.gateOn.load (), std::pow (10.0, p->controls.gateOnKnob.getValue () / 20.0), 1e-5);
     p->mouseUp (mouseAt (*p, bar.getCentre ()));
     EXPECT_EQ (p->pointer.gateDrag, 0);
 
@@ -558,7 +559,7 @@ TEST (VoiceSettingsPanel, PrintToNotesComesWithALoadedFileAndAsksTheHostToPrint)
                 h.recorder.fileLength = c.length;
             });
         p->resized ();
-        auto& print = p->printButton;
+        auto& print = p->controls.printButton;
         EXPECT_EQ (print.isVisible (), c.shown) << c.midiEffect << c.file << c.length;
         EXPECT_EQ (print.isEnabled (), c.enabled) << c.midiEffect << c.file << c.length;
         if (! c.shown)
@@ -566,19 +567,19 @@ TEST (VoiceSettingsPanel, PrintToNotesComesWithALoadedFileAndAsksTheHostToPrint)
         EXPECT_EQ (print.getButtonText (), "PRINT to notes");
         EXPECT_TRUE (print.getTooltip ().startsWith ("Render the ENTIRE file through the current voice settings"));
         // It sits in the FILE row, between the waveform strip and the time.
-        EXPECT_EQ (print.getY (), p->playButton.getY ());
+        EXPECT_EQ (print.getY (), p->controls.playButton.getY ());
         EXPECT_LE (p->getLayout ().fileStrip.getRight (), print.getX ());
-        EXPECT_LE (print.getRight (), p->fileTimeLabel.getX ());
-        p->printButton.triggerClick ();
+        EXPECT_LE (print.getRight (), p->controls.fileTimeLabel.getX ());
+        p->controls.printButton.triggerClick ();
         test::pumpMessagesFor (10);
         EXPECT_EQ (p.host.prints, c.enabled ? 1 : 0);
     }
     // Switching to FILE once a file is loaded enables it.
     Panel p ([] (FakeVoicePanelHost& h) { h.recorder.fileLength = 48000; });
-    EXPECT_FALSE (p->printButton.isEnabled ());
+    EXPECT_FALSE (p->controls.printButton.isEnabled ());
     p->setFileInput (true);
-    EXPECT_TRUE (p->printButton.isVisible ());
-    EXPECT_TRUE (p->printButton.isEnabled ());
+    EXPECT_TRUE (p->controls.printButton.isVisible ());
+    EXPECT_TRUE (p->controls.printButton.isEnabled ());
 }
 
 TEST (VoiceSettingsPanel, PausingTheFileReleasesTheVoiceNoteAndStartingDoesNot)
@@ -587,16 +588,16 @@ TEST (VoiceSettingsPanel, PausingTheFileReleasesTheVoiceNoteAndStartingDoesNot)
     const auto& l = p->getLayout ();
     p->mouseDown (mouseAt (*p, {l.sourceSwitch.getRight () - 3, l.sourceSwitch.getCentreY ()}));
     ASSERT_TRUE (p.host.recorder.fileMode.load ());
-    ASSERT_TRUE (p->playButton.isVisible ());
-    EXPECT_EQ (p->playButton.getTooltip (),
+    ASSERT_TRUE (p->controls.playButton.isVisible ());
+    EXPECT_EQ (p->controls.playButton.getTooltip (),
                "Play/pause the file through the chain. Middle-drag on the waveform scrubs.");
     const int before = p.host.releases;
     const auto press = [&p]
     {
-        const auto centre = p->playButton.getLocalBounds ().getCentre ();
-        auto& c = static_cast<juce::Component&> (p->playButton); // the button's handlers are protected
-        c.mouseDown (mouseAt (p->playButton, centre));
-        c.mouseUp (mouseAt (p->playButton, centre, {}));
+        const auto centre = p->controls.playButton.getLocalBounds ().getCentre ();
+        auto& c = static_cast<juce::Component&> (p->controls.playButton); // the button's handlers are protected
+        c.mouseDown (mouseAt (p->controls.playButton, centre));
+        c.mouseUp (mouseAt (p->controls.playButton, centre, {}));
     };
     press ();
     EXPECT_TRUE (p.host.recorder.filePlaying.load ());
@@ -629,21 +630,22 @@ TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
 {
     Panel p;
     p->setTab (VoiceSettingsComponent::inputTab);
-    p->gainKnob.setValue (-12.0, juce::sendNotificationSync);
+    p->controls.gainKnob.setValue (-12.0, juce::sendNotificationSync);
     p.host.recorder.peakHold = 1.0f;
     p->tick ();
     EXPECT_EQ (p->readings.clipHoldTicks, 60);
     EXPECT_EQ (p->readings.clipAdviceTicks, 90);
-    EXPECT_EQ (p->clipAdviceLabel.getText (),
+    EXPECT_EQ (p->controls.clipAdviceLabel.getText (),
                "Clipping before Quirkstave - turn your interface's input down about 6 dB");
-    EXPECT_TRUE (p->clipAdviceLabel.isVisible ());
-    EXPECT_FALSE (p->fixButton.isVisible ()) << "no cut to offer at the bottom of GAIN";
+    EXPECT_TRUE (p->controls.clipAdviceLabel.isVisible ());
+    EXPECT_FALSE (p->controls.fixButton.isVisible ()) << "no cut to offer at the bottom of GAIN";
 
     p.host.status.hostSampleRate = 44100.0;
     p.host.status.hostBlockSize = 1024;
     p->tick ();
-    EXPECT_TRUE (p->latencyLabel.getText ().endsWith ("buffer 23 ms/leg, set 128-256")) << p->latencyLabel.getText ();
-    EXPECT_EQ (p->latencyLabel.findColour (juce::Label::textColourId).getARGB (), 0xfff87171u);
+    EXPECT_TRUE (p->controls.latencyLabel.getText ().endsWith ("buffer 23 ms/leg, set 128-256"))
+        << p->controls.latencyLabel.getText ();
+    EXPECT_EQ (p->controls.latencyLabel.findColour (juce::Label::textColourId).getARGB (), 0xfff87171u);
 
     // A sender counter that stops: alive for two more ticks, dead on the third.
     p.host.status.busMapped = true;
@@ -659,11 +661,12 @@ TEST (VoiceSettingsPanel, TickReadsLevelsLatencyAndTheBus)
     p.host.status.inputSource = 2;
     p->tick ();
     EXPECT_TRUE (p->readings.busInputActive);
-    EXPECT_EQ (p->deviceButton.getButtonText (), "No audio - Add Quirkstave Audio Send on bus A to your mic track")
+    EXPECT_EQ (p->controls.deviceButton.getButtonText (),
+               "No audio - Add Quirkstave Audio Send on bus A to your mic track")
         << "the device button reads the previous tick's flags";
     p.host.status.blockCounter = 10;
     p->tick ();
-    EXPECT_TRUE (p->deviceButton.getButtonText ().startsWith ("Audio in: Quirkstave Audio Send  bus A"));
+    EXPECT_TRUE (p->controls.deviceButton.getButtonText ().startsWith ("Audio in: Quirkstave Audio Send  bus A"));
     p->tick ();
     EXPECT_FALSE (p->readings.busInputActive) << "no block since the last tick";
 }
@@ -672,18 +675,18 @@ TEST (VoiceSettingsPanel, FixLowersTheGainByTheSuggestedCutAndHidesTheAdvice)
 {
     Panel p;
     p->setTab (VoiceSettingsComponent::inputTab);
-    p->gainKnob.setValue (3.0, juce::sendNotificationSync);
+    p->controls.gainKnob.setValue (3.0, juce::sendNotificationSync);
     p.host.recorder.peakHold = 1.0f;
     p->tick ();
-    ASSERT_TRUE (p->fixButton.isVisible ());
-    EXPECT_EQ (p->clipAdviceLabel.getText (), "Clipping - lower Gain by about 6 dB");
+    ASSERT_TRUE (p->controls.fixButton.isVisible ());
+    EXPECT_EQ (p->controls.clipAdviceLabel.getText (), "Clipping - lower Gain by about 6 dB");
     p.host.recorder.peakHold = 0.0f;
-    p->fixButton.triggerClick ();
+    p->controls.fixButton.triggerClick ();
     test::pumpMessages (20);
-    EXPECT_DOUBLE_EQ (p->gainKnob.getValue (), -3.0);
+    EXPECT_DOUBLE_EQ (p->controls.gainKnob.getValue (), -3.0);
     EXPECT_FLOAT_EQ (p.host.recorder.conditioning.inputGainDb.load (), -3.0f);
-    EXPECT_FALSE (p->clipAdviceLabel.isVisible ());
-    EXPECT_FALSE (p->fixButton.isVisible ());
+    EXPECT_FALSE (p->controls.clipAdviceLabel.isVisible ());
+    EXPECT_FALSE (p->controls.fixButton.isVisible ());
 }
 
 TEST (VoiceSettingsPanel, RoutePadsShowTheHeldValueWhileNoNoteSounds)
@@ -740,9 +743,9 @@ TEST (VoiceSettingsPanel, TheInputPageFitsThePanelToItsBlockAndItsCheckboxesFoll
     VoiceSettingsComponent panel (host);
     panel.setSize (960, 1700);
     panel.setTab (VoiceSettingsComponent::inputTab);
-    EXPECT_EQ (panel.linkToggle.getWidth (), 30);
-    EXPECT_EQ (panel.anchorToggle.getHeight (), 30);
-    EXPECT_EQ (panel.presetSave.getHeight (), 44 - 4) << "the preset row less 1 px at each edge, scaled";
+    EXPECT_EQ (panel.controls.linkToggle.getWidth (), 30);
+    EXPECT_EQ (panel.controls.anchorToggle.getHeight (), 30);
+    EXPECT_EQ (panel.controls.presetSave.getHeight (), 44 - 4) << "the preset row less 1 px at each edge, scaled";
 }
 
 TEST (VoiceSettingsPanel, TheOutPageFitsThePanelToItsLastRowInBothOutputModes)
@@ -752,8 +755,8 @@ TEST (VoiceSettingsPanel, TheOutPageFitsThePanelToItsLastRowInBothOutputModes)
         Panel p ([plain] (FakeVoicePanelHost& h) { h.engine.bendPolicy = plain ? 1 : 0; });
         p->setTab (VoiceSettingsComponent::outTab);
         test::pumpMessages (30);
-        EXPECT_EQ (p->cc14.getHeight (), 22) << "\"14-bit CCs\" keeps its row: " << plain;
-        EXPECT_LE (p->cc14.getBottom (), p->getLayout ().page.getBottom ()) << plain;
+        EXPECT_EQ (p->controls.cc14.getHeight (), 22) << "\"14-bit CCs\" keeps its row: " << plain;
+        EXPECT_LE (p->controls.cc14.getBottom (), p->getLayout ().page.getBottom ()) << plain;
     }
 }
 
@@ -774,7 +777,7 @@ TEST (VoiceSettingsPanel, TheTipsNameAHostedSynthsLatencyInMilliseconds)
         p.host.status.hostedSynthLatency = c.latency;
         p.host.recorder.inputSampleCount += 1024; // the tips follow new input
         p->tick ();
-        const auto tips = p->tipsLabel.getText ();
+        const auto tips = p->controls.tipsLabel.getText ();
         const auto line = tips.fromFirstOccurrenceOf ("Hosted synth", true, false);
         EXPECT_EQ (line, c.line) << c.latency << ": " << tips;
     }
@@ -789,18 +792,18 @@ TEST (VoiceSettingsPanel, TheTickNamesTheBoundKeyAndTheSelectedPadsType)
     {
         p.host.bindKey = key;
         p->tick ();
-        EXPECT_EQ (p->learnButton.getButtonText (), juce::String (text)) << key;
+        EXPECT_EQ (p->controls.learnButton.getButtonText (), juce::String (text)) << key;
     }
     p->setTab (VoiceSettingsComponent::trigTab);
     ASSERT_FALSE (p->trigKit.pads.empty ());
     p->trigKit.pads[0].type = 3;
     p->tick ();
-    EXPECT_TRUE (p->latencyLabel.getTooltip ().contains ("(this Hi-hat, 2 frames - TYPE + SPEED)"))
-        << p->latencyLabel.getTooltip ();
+    EXPECT_TRUE (p->controls.latencyLabel.getTooltip ().contains ("(this Hi-hat, 2 frames - TYPE + SPEED)"))
+        << p->controls.latencyLabel.getTooltip ();
     p->trigKit.pads[0].type = 1;
     p->tick ();
-    EXPECT_TRUE (p->latencyLabel.getTooltip ().contains ("(this Kick, 3 frames - TYPE + SPEED)"))
-        << p->latencyLabel.getTooltip ();
+    EXPECT_TRUE (p->controls.latencyLabel.getTooltip ().contains ("(this Kick, 3 frames - TYPE + SPEED)"))
+        << p->controls.latencyLabel.getTooltip ();
 }
 
 TEST (VoiceSettingsPanel, FileDropsTakeAudioOnly)
@@ -1026,14 +1029,16 @@ TEST (VoiceSettingsPanel, TheRoundTripReadoutAndTheFileTimeHaveTheirOwnSizeAndCo
     test::pumpMessages (20);
     panel.tick ();
     ASSERT_EQ (panel.roundTrip.roundTripLabel.getText (), "No input available - check the mic below");
-    ASSERT_TRUE (panel.fileTimeLabel.getText ().startsWith ("0:00.0 / 0:00.0")) << panel.fileTimeLabel.getText ();
+    ASSERT_TRUE (panel.controls.fileTimeLabel.getText ().startsWith ("0:00.0 / 0:00.0"))
+        << panel.controls.fileTimeLabel.getText ();
 
     struct Case
     {
         juce::Label* label;
         float points;
         juce::uint32 colour;
-    } cases[] = {{&panel.roundTrip.roundTripLabel, 12.0f, 0xff38bdf8}, {&panel.fileTimeLabel, 11.0f, 0xffcbd5e1}};
+    } cases[] = {{&panel.roundTrip.roundTripLabel, 12.0f, 0xff38bdf8},
+                 {&panel.controls.fileTimeLabel, 11.0f, 0xffcbd5e1}};
     for (const auto& c : cases)
     {
         ASSERT_TRUE (c.label->isShowing () || c.label->isVisible ()) << c.points;

@@ -37,12 +37,12 @@ juce::StringArray itemTexts (juce::ComboBox& box)
 TEST (VoiceSetupControls, ThePresetListLoadsAfterTheHandlerAndSaveOpensTheChooser)
 {
     Panel p ([] (SetupHost& h) { h.presets = {h.root.getChildFile ("A.qvp"), h.root.getChildFile ("b.qvp")}; });
-    EXPECT_EQ (itemTexts (p->presetBox), (juce::StringArray{"A", "b"}));
-    EXPECT_EQ (p->presetBox.getTextWhenNothingSelected (), "Preset...");
-    p->presetBox.setSelectedId (2, juce::sendNotificationSync);
+    EXPECT_EQ (itemTexts (p->controls.presetBox), (juce::StringArray{"A", "b"}));
+    EXPECT_EQ (p->controls.presetBox.getTextWhenNothingSelected (), "Preset...");
+    p->controls.presetBox.setSelectedId (2, juce::sendNotificationSync);
     ASSERT_EQ (p.host.presetsLoaded.size (), 1);
     EXPECT_EQ (p.host.presetsLoaded[0].getFileName (), "b.qvp");
-    p->presetSave.triggerClick ();
+    p->controls.presetSave.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_EQ (p.host.saveChoosers, 1);
 }
@@ -58,14 +58,14 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
                     .replaceWithText ("<VoiceProfile name=\"" + juce::String (name) + "\"/>");
             h.profile.name = "Child";
         });
-    const auto texts = itemTexts (p->profileBox);
+    const auto texts = itemTexts (p->controls.profileBox);
     EXPECT_EQ (texts.indexOf ("Adult male"), 0);
     EXPECT_EQ (texts.indexOf ("Take 9") + 1, texts.indexOf ("Take 10")) << "natural order";
-    EXPECT_EQ (p->profileBox.getSelectedId (), 100 + p->calib.profileNames.indexOf ("Child"))
+    EXPECT_EQ (p->controls.profileBox.getSelectedId (), 100 + p->calib.profileNames.indexOf ("Child"))
         << "a user profile named like a built-in voice is the one selected";
 
     // Choosing a built-in voice: its name, range and vowels, applied and kept.
-    p->profileBox.setSelectedId (3, juce::sendNotificationSync);
+    p->controls.profileBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (p.host.profile.name, "Deep male (bass)");
     EXPECT_EQ (p.host.profile.pitchLoNote, 43.0f);
     EXPECT_EQ (p.host.profile.vowels[2].f1, 670.0f);
@@ -74,7 +74,7 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
     EXPECT_EQ (p->calib.profileNameField.getText (), "Deep male (bass)");
 
     // A user profile by the list.
-    p->profileBox.setSelectedId (100 + p->calib.profileNames.indexOf ("Take 9"), juce::sendNotificationSync);
+    p->controls.profileBox.setSelectedId (100 + p->calib.profileNames.indexOf ("Take 9"), juce::sendNotificationSync);
     EXPECT_EQ (p.host.profile.name, "Take 9");
 }
 
@@ -83,14 +83,14 @@ TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
     Panel p;
     p->calib.profileNameField.setText ("My/Voice", false);
     p.host.chosen = juce::File ();
-    p->saveAsButton.triggerClick ();
+    p->controls.saveAsButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_EQ (p.host.chooserStart.getFileName (), "MyVoice.qvc");
     ASSERT_FALSE (p.host.notices.empty ());
     EXPECT_EQ (p.host.notices.back ().first, "Not saved");
 
     p.host.chosen = p.host.root.getChildFile ("Voice Profiles/Alto take.qvc");
-    p->saveAsButton.triggerClick ();
+    p->controls.saveAsButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_EQ (p.host.notices.back ().first, "Profile saved");
     EXPECT_TRUE (p.host.chosen.existsAsFile ());
@@ -99,7 +99,7 @@ TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
     // A chosen name with nothing legal left saves nothing and says nothing.
     const auto notices = p.host.notices.size ();
     p.host.chosen = p.host.root.getChildFile ("Voice Profiles/???.qvc");
-    p->saveAsButton.triggerClick ();
+    p->controls.saveAsButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_EQ (p.host.notices.size (), notices);
     EXPECT_EQ (p.host.profile.name, "Alto take");
@@ -107,7 +107,7 @@ TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
 
     // An empty name field proposes a dated name.
     p->calib.profileNameField.setText ("", false);
-    p->saveAsButton.triggerClick ();
+    p->controls.saveAsButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_TRUE (p.host.chooserStart.getFileName ().startsWith ("Voice 20"));
 }
@@ -115,12 +115,12 @@ TEST (VoiceSetupControls, SaveAsNamesTheFileAndACancelSaysNotSaved)
 TEST (VoiceSetupControls, ResetClearsTheProfileAndAFinishedCalibrationIsApplied)
 {
     Panel p ([] (SetupHost& h) { h.profile = factoryVoiceProfile (1); });
-    p->resetButton.triggerClick ();
+    p->controls.resetButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_TRUE (p.host.profile.name.isEmpty ());
     EXPECT_EQ (p.host.profile.noiseFloorDb, -100.0f);
     EXPECT_EQ (p.host.notices.back ().first, "Calibration cleared");
-    EXPECT_EQ (p->profileBox.getSelectedId (), 0);
+    EXPECT_EQ (p->controls.profileBox.getSelectedId (), 0);
 
     // The calibrator reports a finished profile: the tick takes it as the current profile.
     p.host.calibrator.step = VoiceCalibrator::finished;
@@ -191,43 +191,43 @@ TEST (VoiceSetupControls, TheCalibrationStatusShowsUnderItsButtonWhileASetupGrou
     auto& panel = *p.panel;
     panel.setTab (VoiceSettingsComponent::calTab);
     panel.resized ();
-    EXPECT_EQ (panel.calStatus.getText (), "F1 241-817  F2 776-2564 Hz  |  no tmpl  no level cal");
-    EXPECT_EQ (panel.calibrateButton.getButtonText (), "CALIBRATE");
+    EXPECT_EQ (panel.controls.calStatus.getText (), "F1 241-817  F2 776-2564 Hz  |  no tmpl  no level cal");
+    EXPECT_EQ (panel.controls.calibrateButton.getButtonText (), "CALIBRATE");
     if (panel.guide.guidedSetup.setupGroup >= 0)
         panel.guide.guidedSetup.clickGroup (panel.guide.guidedSetup.setupGroup);
     ASSERT_EQ (panel.guide.guidedSetup.setupGroup, -1);
     panel.resized ();
-    EXPECT_FALSE (panel.calStatus.isVisible ()) << "no group open";
-    EXPECT_TRUE (panel.calStatus.getBounds ().isEmpty ());
+    EXPECT_FALSE (panel.controls.calStatus.isVisible ()) << "no group open";
+    EXPECT_TRUE (panel.controls.calStatus.getBounds ().isEmpty ());
 
     panel.guide.guidedSetup.clickGroup (0);
     panel.resized ();
-    ASSERT_TRUE (panel.calStatus.isVisible ());
-    const auto status = panel.calStatus.getBounds ();
+    ASSERT_TRUE (panel.controls.calStatus.isVisible ());
+    const auto status = panel.controls.calStatus.getBounds ();
     EXPECT_EQ (status.getHeight (), 16);
-    EXPECT_EQ (status.getY (), panel.calibrateButton.getBottom () + 4);
-    EXPECT_LE (status.getBottom (), panel.profileBox.getY ());
+    EXPECT_EQ (status.getY (), panel.controls.calibrateButton.getBottom () + 4);
+    EXPECT_LE (status.getBottom (), panel.controls.profileBox.getY ());
 
     // A run shows its step, and after seven silent ticks that it hears nothing.
     auto& calibrator = p.host.voiceCalibrator ();
-    panel.calibrateButton.triggerClick ();
+    panel.controls.calibrateButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     ASSERT_TRUE (calibrator.isRunning ());
-    EXPECT_EQ (panel.calibrateButton.getButtonText (), "CANCEL");
-    EXPECT_EQ (panel.calStatus.getText (), calibrator.stepText ());
+    EXPECT_EQ (panel.controls.calibrateButton.getButtonText (), "CANCEL");
+    EXPECT_EQ (panel.controls.calStatus.getText (), calibrator.stepText ());
     for (int i = 0; i < 8; ++i)
         panel.tick ();
-    EXPECT_EQ (panel.calStatus.getText (), "No input - check the mic below");
-    panel.calibrateButton.triggerClick ();
+    EXPECT_EQ (panel.controls.calStatus.getText (), "No input - check the mic below");
+    panel.controls.calibrateButton.triggerClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_FALSE (calibrator.isRunning ());
-    EXPECT_EQ (panel.calibrateButton.getButtonText (), "CALIBRATE");
-    EXPECT_TRUE (panel.calStatus.getText ().startsWith ("F1 241-817")) << panel.calStatus.getText ();
+    EXPECT_EQ (panel.controls.calibrateButton.getButtonText (), "CALIBRATE");
+    EXPECT_TRUE (panel.controls.calStatus.getText ().startsWith ("F1 241-817")) << panel.controls.calStatus.getText ();
 
     panel.setTab (VoiceSettingsComponent::trigTab);
     panel.resized ();
-    EXPECT_FALSE (panel.calStatus.isVisible ());
-    EXPECT_TRUE (panel.calStatus.getBounds ().isEmpty ());
+    EXPECT_FALSE (panel.controls.calStatus.isVisible ());
+    EXPECT_TRUE (panel.controls.calStatus.getBounds ().isEmpty ());
 }
 
 } // namespace quirkstave
