@@ -1,6 +1,7 @@
 #include "editor/BeatFlash.h"
 #include "editor/HeaderWidgets.h"
 #include "processor/DeviceLatency.h"
+#include "processor/Metronome.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 

@@ -12,6 +12,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "roll/RollScanPanel.h"
 #include "roll/paint/NoteNaming.h"
 #include "settings/AppSettings.h"

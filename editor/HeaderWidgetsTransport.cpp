@@ -1,6 +1,7 @@
 // The transport cluster (Sound, Play, Mic, Record), the Loop button and the metronome button.
 #include "appearance/Theme.h"
 #include "editor/HeaderWidgets.h"
+#include "processor/Metronome.h"
 #include "roll/paint/PaintHelpers.h"
 #include "settings/UiScale.h"
 #include "ui/UiFonts.h"

@@ -5,6 +5,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
 #include "processor/EditorHandOver.h"
+#include "processor/Metronome.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RingSample.h"
 #include "processor/engine/MidiEngine.h"

@@ -1,6 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
+#include "processor/Metronome.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"

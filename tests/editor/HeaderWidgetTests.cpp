@@ -1,5 +1,6 @@
 #include "editor/HeaderWidgets.h"
 #include "processor/EditorHandOver.h"
+#include "processor/Metronome.h"
 #include "tests/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 

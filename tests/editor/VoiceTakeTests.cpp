@@ -6,6 +6,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/EngineDebugLog.h"
 #include "settings/AppSettings.h"

@@ -1,6 +1,8 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/BlockObservation.h"
+#include "processor/Metronome.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/QuirkstavePlayHead.h"
 #include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/PrivateAccess.h"
