@@ -8,6 +8,7 @@
 #include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
 
@@ -39,7 +40,7 @@ void addNoteOff (juce::MidiBuffer& target, int channel, int note, int sample)
 }
 } // namespace
 
-void QuirkstaveAudioProcessor::logHostMidi (const juce::MidiBuffer& midi)
+void ProcessorCore::logHostMidi (const juce::MidiBuffer& midi)
 {
     char line[96];
     for (const auto m : midi)
@@ -63,14 +64,14 @@ void QuirkstaveAudioProcessor::logHostMidi (const juce::MidiBuffer& midi)
     }
 }
 
-void QuirkstaveAudioProcessor::silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
+void ProcessorCore::silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
 {
     audio.clear ();
     midi.clear ();
     silentBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
-void QuirkstaveAudioProcessor::addSoundOff (juce::MidiBuffer& target, int sample) noexcept
+void ProcessorCore::addSoundOff (juce::MidiBuffer& target, int sample) noexcept
 {
     for (int ch = 1; ch <= 16; ++ch)
         addCc (target, ch, 120, 0, sample);
@@ -78,7 +79,7 @@ void QuirkstaveAudioProcessor::addSoundOff (juce::MidiBuffer& target, int sample
         addCc (target, ch, 123, 0, sample);
 }
 
-void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
+void ProcessorCore::releaseHeldNotes (juce::MidiBuffer& target)
 {
     const int auditionChannel = isMonoBend (sketch.midiOutputMode.load ()) ? 1 : 14;
     for (int note = 0; note < 128; ++note)
@@ -98,8 +99,7 @@ void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
             }
 }
 
-void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi,
-                                                         bool clearAfter)
+void ProcessorCore::renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter)
 {
     if (synthHost->isPluginLoaded ())
     {
@@ -108,22 +108,22 @@ void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float
     }
     else if (blockState->blockInstrumentMode != InstrumentMode::hostedPlugin)
     {
-        renderActiveInstrument (audio, midi);
+        owner.renderActiveInstrument (audio, midi);
     }
-    if (clearAfter || edition == Edition::midiEffect)
+    if (clearAfter || owner.edition == Edition::midiEffect)
         audio.clear ();
 }
 
 void QuirkstaveAudioProcessor::renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    if (blockState->blockInstrumentMode != blockState->keysInstrumentMode)
+    if (core->blockState->blockInstrumentMode != core->blockState->keysInstrumentMode)
     {
-        blockState->keysInstrumentMode = blockState->blockInstrumentMode;
-        builtInKeys.clear ();
+        core->blockState->keysInstrumentMode = core->blockState->blockInstrumentMode;
+        core->builtInKeys.clear ();
     }
-    builtInKeys.follow (m);
-    renderBuiltInInstrument (blockState->blockInstrumentMode, a, m);
+    core->builtInKeys.follow (m);
+    renderBuiltInInstrument (core->blockState->blockInstrumentMode, a, m);
 }
 
 void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>& audio,
@@ -134,30 +134,30 @@ void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juc
     {
         case InstrumentMode::synth:
         {
-            const double tempo = sketch.tempoBpm.load ();
-            if (tempo > 1.0 && std::abs (tempo - instruments->builtInSynth.getTempoBpm ()) > 1e-6)
+            const double tempo = core->sketch.tempoBpm.load ();
+            if (tempo > 1.0 && std::abs (tempo - core->instruments->builtInSynth.getTempoBpm ()) > 1e-6)
             {
-                instruments->builtInSynth.setTempoBpm (tempo);
-                instruments->builtInSynth.rebuildLfos ();
+                core->instruments->builtInSynth.setTempoBpm (tempo);
+                core->instruments->builtInSynth.rebuildLfos ();
             }
-            instruments->builtInSynth.renderBlock (audio, midi);
+            core->instruments->builtInSynth.renderBlock (audio, midi);
             break;
         }
         case InstrumentMode::sampler:
-            instruments->builtInSampler.renderBlock (audio, midi);
+            core->instruments->builtInSampler.renderBlock (audio, midi);
             break;
         case InstrumentMode::soundFont:
-            instruments->soundFontPlayer.renderBlock (audio, midi);
+            core->instruments->soundFontPlayer.renderBlock (audio, midi);
             break;
         case InstrumentMode::kit:
-            instruments->builtInKit.renderBlock (audio, midi);
+            core->instruments->builtInKit.renderBlock (audio, midi);
             break;
         case InstrumentMode::hostedPlugin:
             break;
     }
 }
 
-void QuirkstaveAudioProcessor::takeHostMidi (juce::MidiBuffer& midi)
+void ProcessorCore::takeHostMidi (juce::MidiBuffer& midi)
 {
     const auto reserved = [this] (const juce::MidiBuffer& b)
     {
@@ -176,11 +176,11 @@ void QuirkstaveAudioProcessor::takeHostMidi (juce::MidiBuffer& midi)
         }
 }
 
-void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out,
-                                              const juce::MidiBuffer& incoming, int numSamples)
+void ProcessorCore::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out,
+                                   const juce::MidiBuffer& incoming, int numSamples)
 {
     midiBridge->queueBlock (out, incoming);
-    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
+    if (owner.edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
     {
         if (&out != &hostMidi)
         {
@@ -205,7 +205,7 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
     blockState->resumeNoteOffsPending = false;
 }
 
-bool QuirkstaveAudioProcessor::enterBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
+bool ProcessorCore::enterBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
 {
     // Checked as soon as the block is counted in flight: one that starts while the destructor
     // waits for the block before it touches nothing else.
@@ -221,44 +221,44 @@ bool QuirkstaveAudioProcessor::enterBlock (juce::AudioBuffer<float>& audio, juce
 
 void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    const BlockInFlight inFlight (blocksInFlight);
-    if (! enterBlock (audio, midi))
+    const ProcessorCore::BlockInFlight inFlight (core->blocksInFlight);
+    if (! core->enterBlock (audio, midi))
         return;
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
-    if (! blockState->bypassLatch)
+    if (! core->blockState->bypassLatch)
     {
         stopOwnTransport ();
-        ownTransport.endPreview ();
+        core->ownTransport.endPreview ();
     }
-    blockState->bypassLatch = true;
+    core->blockState->bypassLatch = true;
     hostBypassed.store (true, std::memory_order_relaxed);
-    silence (audio, midi);
+    core->silence (audio, midi);
 }
 
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    const BlockInFlight inFlight (blocksInFlight);
-    if (! enterBlock (audio, midi))
+    const ProcessorCore::BlockInFlight inFlight (core->blocksInFlight);
+    if (! core->enterBlock (audio, midi))
         return;
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples ();
-    observation->blockProbe.enabled.store (observation->performanceTrace.load (std::memory_order_relaxed),
-                                           std::memory_order_relaxed);
-    const BlockLoadProbe probe (observation->blockProbe, audio, currentSampleRate, ownTransport.playingFlag (),
-                                observation->hostPlayingView);
+    core->observation->blockProbe.enabled.store (core->observation->performanceTrace.load (std::memory_order_relaxed),
+                                                 std::memory_order_relaxed);
+    const BlockLoadProbe probe (core->observation->blockProbe, audio, core->currentSampleRate,
+                                core->ownTransport.playingFlag (), core->observation->hostPlayingView);
 
     // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
-    const auto loop = ownTransport.getLoop ().read ();
+    const auto loop = core->ownTransport.getLoop ().read ();
     quirkstave::PublishedNotesGuard notesGuard;
     ExpandedNotes::Guard expandedGuard;
-    choosePlayedNotes (notesGuard, expandedGuard);
+    core->choosePlayedNotes (notesGuard, expandedGuard);
     const auto nowMs = juce::Time::getMillisecondCounter ();
-    observation->lastBlockMs = nowMs;
+    core->observation->lastBlockMs = nowMs;
     if (hasNoteMessage (midi))
-        observation->lastHostNoteMs = nowMs;
+        core->observation->lastHostNoteMs = nowMs;
 
     // 6: voice input listens even while the block stays silent.
-    runVoiceInput (audio, numSamples);
+    core->runVoiceInput (audio, numSamples);
 
     if (numSamples < 1)
     {
@@ -270,143 +270,146 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     const auto* bypass = getBypassParameter ();
     if (isSuspended () || (bypass != nullptr && bypass->getValue () >= 0.5f))
     {
-        if (! blockState->bypassLatch)
+        if (! core->blockState->bypassLatch)
         {
             stopOwnTransport ();
-            ownTransport.endPreview ();
+            core->ownTransport.endPreview ();
         }
-        blockState->bypassLatch = true;
+        core->blockState->bypassLatch = true;
         hostBypassed.store (true, std::memory_order_relaxed);
-        silence (audio, midi);
+        core->silence (audio, midi);
         return;
     }
-    blockState->bypassLatch = false;
+    core->blockState->bypassLatch = false;
     hostBypassed.store (false, std::memory_order_relaxed);
     if (renderHoldOff.load ())
     {
-        silence (audio, midi);
+        core->silence (audio, midi);
         return;
     }
-    const juce::GenericScopedTryLock<juce::CriticalSection> locked (processingLock);
+    const juce::GenericScopedTryLock<juce::CriticalSection> locked (core->processingLock);
     if (! locked.isLocked () || renderHoldOff.load ())
     {
-        silence (audio, midi);
+        core->silence (audio, midi);
         return;
     }
 
     // From here on the host's buffer holds storage reserved in prepare, so adding to it never allocates.
-    takeHostMidi (midi);
+    core->takeHostMidi (midi);
 
     // 4-5: hardware input and the MIDI-generator slot. Only a block that passed the gate takes
     // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
-    pumpHardwareInput (midi);
-    scanControllerLearn (midi);
-    observation->inputRecord.takeBlock (midi, nowMs);
-    if (! isTriggerPlayback (sketch.playbackMode.load ()))
-        fxChain->processGenerator (midi, &playHead, numSamples);
+    core->pumpHardwareInput (midi);
+    core->scanControllerLearn (midi);
+    core->observation->inputRecord.takeBlock (midi, nowMs);
+    if (! isTriggerPlayback (core->sketch.playbackMode.load ()))
+        core->fxChain->processGenerator (midi, &core->playHead, numSamples);
 
-    blockState->incomingCopy.clear ();
-    blockState->incomingCopy.addEvents (midi, 0, -1, 0);
+    core->blockState->incomingCopy.clear ();
+    core->blockState->incomingCopy.addEvents (midi, 0, -1, 0);
 
     // 10: instrument change.
-    blockState->blockInstrumentMode = instrumentMode.load ();
-    if (blockState->blockInstrumentMode != blockState->previousInstrumentMode
-        && blockState->previousInstrumentMode != InstrumentMode::hostedPlugin)
+    core->blockState->blockInstrumentMode = core->instrumentMode.load ();
+    if (core->blockState->blockInstrumentMode != core->blockState->previousInstrumentMode
+        && core->blockState->previousInstrumentMode != InstrumentMode::hostedPlugin)
     {
-        blockState->soundOffScratch.clear ();
-        addSoundOff (blockState->soundOffScratch, 0);
-        renderBuiltInInstrument (blockState->previousInstrumentMode, audio, blockState->soundOffScratch);
+        core->blockState->soundOffScratch.clear ();
+        core->addSoundOff (core->blockState->soundOffScratch, 0);
+        renderBuiltInInstrument (core->blockState->previousInstrumentMode, audio, core->blockState->soundOffScratch);
         audio.clear ();
     }
-    blockState->previousInstrumentMode = blockState->blockInstrumentMode;
-    blockState->engineBuffer.clear ();
-    blockState->echoList.clear ();
+    core->blockState->previousInstrumentMode = core->blockState->blockInstrumentMode;
+    core->blockState->engineBuffer.clear ();
+    core->blockState->echoList.clear ();
 
     // 11: panic.
-    if (ownTransport.takePanicRequest ())
+    if (core->ownTransport.takePanicRequest ())
     {
-        engineAllNotesOff (blockState->engineBuffer);
-        releaseHeldNotes (blockState->engineBuffer);
-        addSoundOff (blockState->engineBuffer, 0);
-        renderInstrumentForBlock (audio, blockState->engineBuffer, ! sketch.internalAudioEnabled.load ());
-        sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
-        mainSequence.resetPlaybackSlots ();
+        core->engineAllNotesOff (core->blockState->engineBuffer);
+        core->releaseHeldNotes (core->blockState->engineBuffer);
+        core->addSoundOff (core->blockState->engineBuffer, 0);
+        core->renderInstrumentForBlock (audio, core->blockState->engineBuffer,
+                                        ! core->sketch.internalAudioEnabled.load ());
+        core->sendToOutputs (midi, core->blockState->engineBuffer, core->blockState->incomingCopy);
+        core->mainSequence.resetPlaybackSlots ();
         return;
     }
 
     // 12: stop (trigger playback continues after its releases).
-    if (ownTransport.takeStopRequest ())
+    if (core->ownTransport.takeStopRequest ())
     {
-        triggerPart->player.resetSlots ();
+        core->triggerPart->player.resetSlots ();
         // Read once: a mode change meanwhile must not release one way and render the other.
-        const bool triggerMode = isTriggerPlayback (sketch.playbackMode.load ());
+        const bool triggerMode = isTriggerPlayback (core->sketch.playbackMode.load ());
         // Trigger playback goes on: its voices end, and the zone keeps its set-up and its turn.
         if (triggerMode)
-            engine->midiEngine.releaseAllMpeVoices (blockState->engineBuffer);
+            core->engine->midiEngine.releaseAllMpeVoices (core->blockState->engineBuffer);
         else
-            engineAllNotesOff (blockState->engineBuffer);
-        releaseHeldNotes (blockState->engineBuffer);
-        metronome.flushNoteOff (blockState->engineBuffer, 0);
-        observation->scope.clearHeldNotes ();
+            core->engineAllNotesOff (core->blockState->engineBuffer);
+        core->releaseHeldNotes (core->blockState->engineBuffer);
+        core->metronome.flushNoteOff (core->blockState->engineBuffer, 0);
+        core->observation->scope.clearHeldNotes ();
         if (! triggerMode)
         {
-            if (blockState->multiChannelWasActive)
-                engine->remapper.remap (blockState->engineBuffer, clampBendRange (sketch.mpePitchBendRange.load ()));
-            renderInstrumentForBlock (audio, blockState->engineBuffer, ! sketch.internalAudioEnabled.load ());
-            sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
-            fxChain->processBlock (audio, &playHead, nullptr);
+            if (core->blockState->multiChannelWasActive)
+                core->engine->remapper.remap (core->blockState->engineBuffer,
+                                              clampBendRange (core->sketch.mpePitchBendRange.load ()));
+            core->renderInstrumentForBlock (audio, core->blockState->engineBuffer,
+                                            ! core->sketch.internalAudioEnabled.load ());
+            core->sendToOutputs (midi, core->blockState->engineBuffer, core->blockState->incomingCopy);
+            core->fxChain->processBlock (audio, &core->playHead, nullptr);
             return;
         }
     }
 
     // 13: the engine debug log sees the host's MIDI.
     if (engineDebugLogStream ().isEnabled ())
-        logHostMidi (midi);
+        core->logHostMidi (midi);
 
     // 14: output off.
-    if (! sketch.outputEnabled.load ())
+    if (! core->sketch.outputEnabled.load ())
     {
-        guiRing.discardAll ();
-        releaseHeldNotesSilently ();
+        core->guiRing.discardAll ();
+        core->releaseHeldNotesSilently ();
         audio.clear ();
         midi.clear ();
-        if (metronome.flushNoteOff (blockState->engineBuffer, 0))
+        if (core->metronome.flushNoteOff (core->blockState->engineBuffer, 0))
         {
-            renderInstrumentForBlock (audio, blockState->engineBuffer, true);
-            sendToOutputs (midi, blockState->engineBuffer, blockState->incomingCopy);
+            core->renderInstrumentForBlock (audio, core->blockState->engineBuffer, true);
+            core->sendToOutputs (midi, core->blockState->engineBuffer, core->blockState->incomingCopy);
         }
         return;
     }
 
     // 15: parameters, preview ring, transport.
-    injectedRing.drain (
+    core->injectedRing.drain (
         [this, &midi, nowMs] (const juce::MidiMessage& m)
         {
             midi.addEvent (m, 0);
-            observation->inputRecord.take (m.getRawData (), m.getRawDataSize (), nowMs);
+            core->observation->inputRecord.take (m.getRawData (), m.getRawDataSize (), nowMs);
         });
-    scanGateKey (midi);
-    scanTriggerLearn (midi);
-    runTriggerKeys (midi, numSamples);
-    const auto range = advanceTransport (loop, numSamples);
-    applyBendRanges ();
-    runTriggerWindows (range);
+    core->scanGateKey (midi);
+    core->scanTriggerLearn (midi);
+    core->runTriggerKeys (midi, numSamples);
+    const auto range = core->advanceTransport (loop, numSamples);
+    core->applyBendRanges ();
+    core->runTriggerWindows (range);
 
     // 16: the engine, the interface rings and the metronome.
-    renderEngineRange (range, numSamples);
-    if (synthHost->fullResetRequest.exchange (0) != 0)
-        engineRequestFullReset ();
-    applyMultiChannelOutput (range);
-    noteEngineExpression ();
-    runCCLanes (range, numSamples);
-    runRecording (range, loop, midi, numSamples);
-    runInterfaceRings (auditionForwarding ());
-    runTimedRing ();
-    runMetronome (range, numSamples);
+    core->renderEngineRange (range, numSamples);
+    if (core->synthHost->fullResetRequest.exchange (0) != 0)
+        core->engineRequestFullReset ();
+    core->applyMultiChannelOutput (range);
+    core->noteEngineExpression ();
+    core->runCCLanes (range, numSamples);
+    core->runRecording (range, loop, midi, numSamples);
+    core->runInterfaceRings (core->auditionForwarding ());
+    core->runTimedRing ();
+    core->runMetronome (range, numSamples);
 
     // 17: output assembly.
-    assembleOutput (audio, midi, numSamples);
-    runAudioExtras (audio, range, numSamples);
+    core->assembleOutput (audio, midi, numSamples);
+    core->runAudioExtras (audio, range, numSamples);
 }
 
 } // namespace quirkstave

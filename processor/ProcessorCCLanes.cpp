@@ -1,6 +1,7 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
@@ -23,15 +24,17 @@ struct MappedParameterPush final : CCLanePlayer::ParameterTarget
 };
 } // namespace
 
+// Plays the CC lanes of the pattern whose notes this block plays (the main sequence unless a song or another
+// pattern plays) over [startBeat, startBeat + lengthBeats) into numSamples samples of out. Audio thread.
 void QuirkstaveAudioProcessor::renderCCLanes (double startBeat, double lengthBeats, int numSamples,
                                               juce::MidiBuffer& out) noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    renderCCLanesAt (startBeat, lengthBeats, numSamples, out, 0);
+    core->renderCCLanesAt (startBeat, lengthBeats, numSamples, out, 0);
 }
 
-void QuirkstaveAudioProcessor::renderCCLanesAt (double startBeat, double lengthBeats, int numSamples,
-                                                juce::MidiBuffer& out, int firstSample) noexcept
+void ProcessorCore::renderCCLanesAt (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out,
+                                     int firstSample) noexcept
 {
     // A preview or the edit overlay plays notes of the main pattern, so its lanes go on; a song or
     // another pattern brings lanes of its own, which would otherwise never be heard.
@@ -47,11 +50,11 @@ void QuirkstaveAudioProcessor::renderCCLanesAt (double startBeat, double lengthB
         engine->laneSource = source;
     }
 
-    MappedParameterPush push (*this);
+    MappedParameterPush push (owner);
     engine->lanePlayer.render (*source, startBeat, lengthBeats, numSamples, out, push, firstSample);
 }
 
-void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) noexcept
+void ProcessorCore::runCCLanes (const BlockRange& r, int numSamples) noexcept
 {
     if (! r.playing)
         return;
@@ -61,12 +64,12 @@ void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) 
         double start = r.start;
         if (isTriggerPlayback (sketch.playbackMode.load ()) && triggerPart->player.polyMode.load () == 1)
             triggerPart->player.laneStart (r.blockStart, start);
-        renderCCLanes (start, r.length, numSamples, blockState->engineBuffer);
+        owner.renderCCLanes (start, r.length, numSamples, blockState->engineBuffer);
         return;
     }
     // The second piece goes straight into place after the split point.
     const int m = r.splitSample;
-    renderCCLanes (r.start, r.loopEnd - r.start, m, blockState->engineBuffer);
+    owner.renderCCLanes (r.start, r.loopEnd - r.start, m, blockState->engineBuffer);
     renderCCLanesAt (r.loopStart, r.length - (r.loopEnd - r.start), numSamples - m, blockState->engineBuffer, m);
 }
 

@@ -2,6 +2,7 @@
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
 #include "processor/InstrumentPart.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -9,28 +10,27 @@ namespace quirkstave
 
 // The note-to-MIDI engine as the block drives it.
 
-void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples,
-                                             bool playing)
+void ProcessorCore::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing)
 {
     engine->midiEngine.renderBlock (out, blockState->blockNotes, start, end, numSamples, playing);
 }
 
-void QuirkstaveAudioProcessor::engineSetSubBlockOffset (int offset)
+void ProcessorCore::engineSetSubBlockOffset (int offset)
 {
     engine->midiEngine.setSubBlockOffset (offset);
 }
 
-void QuirkstaveAudioProcessor::engineAllNotesOff (juce::MidiBuffer& target)
+void ProcessorCore::engineAllNotesOff (juce::MidiBuffer& target)
 {
     engine->midiEngine.allNotesOff (target);
 }
 
-void QuirkstaveAudioProcessor::engineRequestFullReset ()
+void ProcessorCore::engineRequestFullReset ()
 {
     engine->midiEngine.requestFullReset ();
 }
 
-void QuirkstaveAudioProcessor::applyBendRanges ()
+void ProcessorCore::applyBendRanges ()
 {
     auto& s = sketch;
     const int mpeRange = s.mpePitchBendRange.load (), monoRange = s.monoBendRange.load ();
@@ -49,7 +49,7 @@ void QuirkstaveAudioProcessor::applyBendRanges ()
     instruments->builtInKit.setChannelOneBendRange (monoRange, monoBend);
 }
 
-void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
+void ProcessorCore::applyMultiChannelOutput (const BlockRange&)
 {
     const bool active =
         outputModeFromInt (sketch.midiOutputMode.load ()) == OutputMode::mpe && sketch.multiChannelOut.load ();
@@ -68,8 +68,7 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
                                           clampBendRange (sketch.mpePitchBendRange.load ()), engine->midiEngine);
 }
 
-void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& marker,
-                                                 std::uint64_t playedVersion) noexcept
+void ProcessorCore::takeResyncMarker (std::atomic<std::uint64_t>& marker, std::uint64_t playedVersion) noexcept
 {
     // Versions only grow, so "this one or a later one" holds even when the block skipped a publication.
     auto wanted = marker.load ();
@@ -77,12 +76,11 @@ void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& mar
         engine->midiEngine.requestResync ();
 }
 
-void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard,
-                                                  ExpandedNotes::Guard& expandedGuard)
+void ProcessorCore::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard, ExpandedNotes::Guard& expandedGuard)
 {
     auto& sequence = ownTransport.isPreviewActive () ? previewSequence
                      : overlayActive.load ()         ? overlaySequence
-                     : songPlaybackActive ()         ? songSequence
+                     : owner.songPlaybackActive ()   ? songSequence
                                                      : mainSequence;
     engine->playedSequence = &sequence;
     guard = sequence.acquirePublishedNotes ();
@@ -151,14 +149,14 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     if (! statePlaying.exchange (true))
     {
         commitPending = true;
-        stateSwitchLanded = true;
+        owner.stateSwitchLanded = true;
         stateSwitchWanted = true;
     }
 }
 
 MidiEngine& QuirkstaveAudioProcessor::getMidiEngine () noexcept
 {
-    return engine->midiEngine;
+    return core->engine->midiEngine;
 }
 
 } // namespace quirkstave

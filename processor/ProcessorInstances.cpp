@@ -1,5 +1,6 @@
 #include "hosting/PluginScanner.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "processor/TriggerPart.h"
@@ -14,19 +15,20 @@ namespace quirkstave
 PluginScanner& QuirkstaveAudioProcessor::getPluginScanner ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (pluginScanner == nullptr)
+    if (core->pluginScanner == nullptr)
     {
-        pluginScanner = std::make_unique<PluginScanner> ();
+        core->pluginScanner = std::make_unique<PluginScanner> ();
         // The user's column choices and the downloaded guides, as the last session left them.
-        pluginScanner->loadRemoteGuides (checkedChild (currentAppDataFolder (), "synth_guides_remote.json"));
-        const std::lock_guard<std::mutex> lock (pluginScanner->getMutex ());
+        core->pluginScanner->loadRemoteGuides (checkedChild (currentAppDataFolder (), "synth_guides_remote.json"));
+        const std::lock_guard<std::mutex> lock (core->pluginScanner->getMutex ());
         for (const auto& [name, column] : AppSettings::instance ().synthTierOverrides)
-            pluginScanner->tierOverrides[name.trim ().toLowerCase ()] = column;
+            core->pluginScanner->tierOverrides[name.trim ().toLowerCase ()] = column;
     }
-    return *pluginScanner;
+    return *core->pluginScanner;
 }
 
 //============================================================================== trigger snapshots
+// Any thread but the audio thread, under sketchDoc.triggerLock (the message thread and state loads publish).
 void QuirkstaveAudioProcessor::publishTriggerCues ()
 {
     // The loading thread and the editors change the lists and publish under this lock: never a
@@ -34,7 +36,7 @@ void QuirkstaveAudioProcessor::publishTriggerCues ()
     const juce::ScopedLock sl (sketchDoc.triggerLock);
     if (sketchDoc.cues.size () > (size_t) PublishedTriggerCues::maxCues)
         sketchDoc.cues.erase (sketchDoc.cues.begin () + PublishedTriggerCues::maxCues, sketchDoc.cues.end ());
-    auto& s = *triggerPart->snapshots;
+    auto& s = *core->triggerPart->snapshots;
     auto cues = std::make_shared<PublishedTriggerCues> ();
     auto routes = std::make_shared<PublishedTriggerModRoutes> ();
     for (const auto& cue : sketchDoc.cues)
@@ -53,7 +55,7 @@ void QuirkstaveAudioProcessor::publishTriggerCues ()
         e.loopBack = cue.loopBack;
         e.sync = cue.sync;
     }
-    routes->routes = sketchLists->triggerModRoutes;
+    routes->routes = core->sketchLists->triggerModRoutes;
     cues->version = ++s.cueCounter;
     s.cues.publish (std::move (cues));
     routes->version = ++s.routeCounter;

@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 #include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SavedStateWatch.h"
@@ -24,8 +25,9 @@ constexpr DefaultMapping defaultMappings[] = {
     {5, "Release"},  {6, "Detune"},    {7, "Level"},  {8, "Macro 1"},    {9, "Macro 2"},
     {10, "Macro 3"}, {11, "Macro 4"},  {12, "Glide"}, {18, "Vel Range"}, {19, "Vel > Cutoff"},
 };
-} // namespace
 
+// Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the control's own
+// range. Any thread: the synth's mapped setters store single values.
 void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) noexcept
 {
     const double x = value;
@@ -89,21 +91,24 @@ void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) no
             break;
     }
 }
+} // namespace
 
-void QuirkstaveAudioProcessor::notifyMappingChanged (MappableParameter& parameter)
+void ProcessorCore::notifyMappingChanged (MappableParameter& parameter)
 {
     auto& asParameter = static_cast<juce::AudioProcessorParameter&> (parameter);
     asParameter.sendValueChangedMessageToListeners (asParameter.getValue ());
-    updateHostDisplay (juce::AudioProcessor::ChangeDetails ().withParameterInfoChanged (true));
+    owner.updateHostDisplay (juce::AudioProcessor::ChangeDetails ().withParameterInfoChanged (true));
 }
 
+// Maps "Param index + 1" onto a target (see MappableParameter) and tells the host its new name. An index outside
+// 0..127 does nothing. Message thread.
 void QuirkstaveAudioProcessor::setParamMapping (int index, int hostedParam, const juce::String& name, int fxSlot)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (auto* parameter = getMappableParameter (index))
     {
         parameter->setMapping (hostedParam, name, fxSlot);
-        notifyMappingChanged (*parameter);
+        core->notifyMappingChanged (*parameter);
     }
 }
 
@@ -113,20 +118,23 @@ void QuirkstaveAudioProcessor::clearParamMapping (int index)
     if (auto* parameter = getMappableParameter (index))
     {
         parameter->clearMapping ();
-        notifyMappingChanged (*parameter);
+        core->notifyMappingChanged (*parameter);
     }
 }
 
+// Clears every mapping but the FX mixes and installs the fifteen built-in synth defaults. Message thread.
 void QuirkstaveAudioProcessor::resetParamMappings ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    for (auto* parameter : mappable)
+    for (auto* parameter : core->mappable)
         if (parameter != nullptr && parameter->isMapped ())
             parameter->clearMapping ();
     for (int i = 0; i < (int) std::size (defaultMappings); ++i)
         setParamMapping (i, defaultMappings[i].control, defaultMappings[i].name, -1);
 }
 
+// Pushes a value 0..1 to the parameter's target. Any thread (host automation, the audio thread's lanes); never
+// waits: a value for an effect finds the chain busy and is dropped.
 void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noexcept
 {
     auto* parameter = getMappableParameter (index);
@@ -141,15 +149,15 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
         if (hosted < 0)
             return;
         // The host's unload clears what pushes reach before the instance goes (see SynthHost).
-        if (synthHost->hasPushTarget ())
+        if (core->synthHost->hasPushTarget ())
         {
-            synthHost->setHostedParameter (hosted, value);
+            core->synthHost->setHostedParameter (hosted, value);
             return;
         }
-        if (instrumentMode.load () != InstrumentMode::hostedPlugin)
+        if (core->instrumentMode.load () != InstrumentMode::hostedPlugin)
         {
-            applyBuiltInSynthControl (instruments->builtInSynth, hosted, value);
-            savedStateWatch->noteParameterMove ();
+            applyBuiltInSynthControl (core->instruments->builtInSynth, hosted, value);
+            core->savedStateWatch->noteParameterMove ();
         }
         return;
     }
@@ -157,21 +165,21 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
     if (hosted == -2)
     {
         if (slot < FxChain::numSlots)
-            fxChain->slots[(std::size_t) slot].mix.exchange (juce::jlimit (0.0f, 1.0f, value));
+            core->fxChain->slots[(std::size_t) slot].mix.exchange (juce::jlimit (0.0f, 1.0f, value));
         return;
     }
 
     // The mixer may be changing the chain: a value that finds the lock busy is dropped, never waited for.
-    if (! fxChain->lock.tryEnter ())
+    if (! core->fxChain->lock.tryEnter ())
         return;
     if (slot < FxChain::numSlots)
-        if (auto* instance = fxChain->slots[(std::size_t) slot].instance.get ())
+        if (auto* instance = core->fxChain->slots[(std::size_t) slot].instance.get ())
         {
             const auto& params = instance->getParameters ();
             if (hosted < params.size ())
                 params[hosted]->setValue (value);
         }
-    fxChain->lock.exit ();
+    core->fxChain->lock.exit ();
 }
 
 juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex)

@@ -5,6 +5,7 @@
 #include "processor/EnginePart.h"
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoicePart.h"
@@ -17,7 +18,7 @@ namespace quirkstave
 {
 
 //============================================================================== block paths (audio thread)
-void QuirkstaveAudioProcessor::pumpHardwareInput (juce::MidiBuffer& hostMidi)
+void ProcessorCore::pumpHardwareInput (juce::MidiBuffer& hostMidi)
 {
     expressionLog.count = 0;
     if (! hardwareInput->isAnyOpen () && hardwareInput->getWaitingCount () == 0)
@@ -29,11 +30,11 @@ void QuirkstaveAudioProcessor::pumpHardwareInput (juce::MidiBuffer& hostMidi)
         {
             hostMidi.addEvent (e.message, 0);
             if (! std::isnan (e.value))
-                logSentExpression (e.message, e.value);
+                owner.logSentExpression (e.message, e.value);
         });
 }
 
-void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
+void ProcessorCore::scanGateKey (const juce::MidiBuffer& midi)
 {
     for (const auto m : midi)
     {
@@ -63,7 +64,7 @@ void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
     }
 }
 
-void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples)
+void ProcessorCore::runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples)
 {
     auto& v = blockState->voiceInput;
     if (! voice->inputRecorder.isAnalysisActive () || numSamples < 1)
@@ -91,12 +92,12 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
 
     int source = 0;
     int silentSidechain = -1;
-    for (int bus = getBusCount (true); --bus >= 0;)
+    for (int bus = owner.getBusCount (true); --bus >= 0;)
     {
-        auto* b = getBus (true, bus);
+        auto* b = owner.getBus (true, bus);
         if (b == nullptr || ! b->isEnabled () || b->getNumberOfChannels () == 0)
             continue;
-        auto in = getBusBuffer (audio, true, bus);
+        auto in = owner.getBusBuffer (audio, true, bus);
         float peak = 0.0f;
         for (int c = 0; c < in.getNumChannels (); ++c)
             peak = juce::jmax (peak, in.getMagnitude (c, 0, n));
@@ -150,7 +151,7 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
         v.resyncLatch = false;
         if (silentSidechain >= 0)
         {
-            auto in = getBusBuffer (audio, true, silentSidechain);
+            auto in = owner.getBusBuffer (audio, true, silentSidechain);
             voice->inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
         }
         if (v.sidechainCountdown > 0)
@@ -169,9 +170,9 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
     observation->voiceBusFresh = fresh;
 }
 
-bool QuirkstaveAudioProcessor::auditionForwarding () const noexcept
+bool ProcessorCore::auditionForwarding () const noexcept
 {
-    if (edition == Edition::midiEffect)
+    if (owner.edition == Edition::midiEffect)
         return true;
     switch (previewsToMidiOut.load ())
     {
@@ -182,15 +183,15 @@ bool QuirkstaveAudioProcessor::auditionForwarding () const noexcept
         default:
             break;
     }
-    if (wrapperType == wrapperType_Standalone)
+    if (owner.wrapperType == owner.wrapperType_Standalone)
         return true;
-    if (auto* head = getPlayHead ())
+    if (auto* head = owner.getPlayHead ())
         if (auto pos = head->getPosition ())
             return ! pos->getIsRecording ();
     return true;
 }
 
-void QuirkstaveAudioProcessor::noteEngineExpression () noexcept
+void ProcessorCore::noteEngineExpression () noexcept
 {
     for (const auto m : blockState->engineBuffer)
     {
@@ -217,7 +218,7 @@ void QuirkstaveAudioProcessor::noteEngineExpression () noexcept
     }
 }
 
-void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
+void ProcessorCore::runInterfaceRings (bool forwarding)
 {
     const bool hosted = synthHost->isPluginLoaded ();
     const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
@@ -317,7 +318,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
         });
 }
 
-void QuirkstaveAudioProcessor::runTimedRing ()
+void ProcessorCore::runTimedRing ()
 {
     const bool hosted = synthHost->isPluginLoaded ();
     const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
@@ -348,7 +349,7 @@ void QuirkstaveAudioProcessor::runTimedRing ()
         });
 }
 
-void QuirkstaveAudioProcessor::releaseHeldNotesSilently () noexcept
+void ProcessorCore::releaseHeldNotesSilently () noexcept
 {
     for (auto& ch : blockState->heldNotes)
         ch.fill (false);
@@ -356,13 +357,13 @@ void QuirkstaveAudioProcessor::releaseHeldNotesSilently () noexcept
     blockState->forwardedAudition.fill (false);
 }
 
-void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples)
+void ProcessorCore::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples)
 {
     const bool internalAudio = sketch.internalAudioEnabled.load ();
     const bool hosted = synthHost->isPluginLoaded ();
     const bool builtIn = blockState->blockInstrumentMode != InstrumentMode::hostedPlugin;
 
-    if (blockState->previousInternalAudio && ! internalAudio && edition != Edition::midiEffect)
+    if (blockState->previousInternalAudio && ! internalAudio && owner.edition != Edition::midiEffect)
     {
         blockState->soundOffScratch.clear ();
         addSoundOff (blockState->soundOffScratch, 0);
@@ -370,7 +371,7 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
             synthHost->processBlock (audio, blockState->soundOffScratch);
         audio.clear ();
         if (builtIn)
-            renderActiveInstrument (audio, blockState->soundOffScratch);
+            owner.renderActiveInstrument (audio, blockState->soundOffScratch);
         audio.clear ();
     }
     blockState->previousInternalAudio = internalAudio;
@@ -419,7 +420,7 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
         refillEffectMidi ();
     }
 
-    if (edition == Edition::midiEffect || ! internalAudio || ! (hosted || builtIn))
+    if (owner.edition == Edition::midiEffect || ! internalAudio || ! (hosted || builtIn))
     {
         audio.clear ();
     }
@@ -432,15 +433,15 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
     }
     else
     {
-        renderActiveInstrument (audio, blockState->engineBuffer);
+        owner.renderActiveInstrument (audio, blockState->engineBuffer);
     }
 
-    sendToOutputs (midi, removeEchoedOutput (), blockState->incomingCopy, numSamples);
+    sendToOutputs (midi, owner.removeEchoedOutput (), blockState->incomingCopy, numSamples);
     blockState->echoList.clear ();
     publishHeldNotes ();
 }
 
-void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
+void ProcessorCore::publishHeldNotes () noexcept
 {
     juce::uint64 lo = 0, hi = 0;
     juce::uint32 channels = 0;

@@ -1,3 +1,4 @@
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
@@ -59,7 +60,7 @@ void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
 void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, std::vector<quirkstave::NoteData>&& notes,
                                 const quirkstave::StoredStates* states)
 {
-    auto& seq = p.mainSequence;
+    auto& seq = p.core->mainSequence;
     // One batch: clearing, the notes and the States reach the audio thread as one snapshot, so
     // it never plays an empty one between the old notes and the new.
     seq.beginBatch ();

@@ -2,61 +2,66 @@
 #include "processor/CCLanePlayer.h"
 #include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "scan/OfflineRender.h"
 
 namespace quirkstave
 {
 
+// Renders notes offline through the active instrument (the hosted synth when hosted, else the built-in one of mode)
+// and, when asked, the effects, into a FLAC or WAV file. Holds the processing lock throughout, so live blocks are
+// silent meanwhile, and gives the instruments back their live preparation before it returns. False when nothing was
+// written (cancel, failure, a hosted synth that is not loaded). A worker thread, never the audio thread.
 bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std::vector<NoteData>& notes,
                                              scan::RenderOptions o, bool hosted, InstrumentMode mode,
                                              const std::atomic<bool>* cancel)
 {
-    const juce::ScopedLock lock (processingLock);
+    const juce::ScopedLock lock (core->processingLock);
     // This thread runs the blocks now; the next live block takes them back.
     audioThread.capture ();
-    const double liveRate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const int liveBlock = currentBlockSize >= 1 ? currentBlockSize : 512;
-    if (hosted && ! synthHost->isPluginLoaded ())
+    const double liveRate = core->currentSampleRate > 0.0 ? core->currentSampleRate : 44100.0;
+    const int liveBlock = core->currentBlockSize >= 1 ? core->currentBlockSize : 512;
+    if (hosted && ! core->synthHost->isPluginLoaded ())
         return false;
 
     o.midiHook = [this, end = o.endBeat, tempo = o.tempoBpm] (double t, double beats, int n, bool, juce::MidiBuffer& m)
     {
-        playHead.tempo = tempo;
-        playHead.position = t;
-        playHead.playing = true;
+        core->playHead.tempo = tempo;
+        core->playHead.position = t;
+        core->playHead.playing = true;
         if (t < end)
             renderCCLanes (t, beats, n, m);
     };
-    CCLanePlayer::resend (mainSequence);
-    playHead.playing = false;
-    playHead.sampleRate = o.sampleRate;
+    CCLanePlayer::resend (core->mainSequence);
+    core->playHead.playing = false;
+    core->playHead.sampleRate = o.sampleRate;
 
     auto prepare = [&] (double rate, int block)
     {
         if (hosted)
         {
-            synthHost->prepareToPlay (rate, block);
-            synthHost->setPlayHead (&playHead);
+            core->synthHost->prepareToPlay (rate, block);
+            core->synthHost->setPlayHead (&core->playHead);
         }
         else
             switch (mode)
             {
                 case InstrumentMode::sampler:
-                    instruments->builtInSampler.prepareToPlay (rate);
+                    core->instruments->builtInSampler.prepareToPlay (rate);
                     break;
                 case InstrumentMode::soundFont:
-                    instruments->soundFontPlayer.prepareToPlay (rate, juce::jmax (64, block));
+                    core->instruments->soundFontPlayer.prepareToPlay (rate, juce::jmax (64, block));
                     break;
                 case InstrumentMode::kit:
-                    instruments->builtInKit.prepareToPlay (rate);
+                    core->instruments->builtInKit.prepareToPlay (rate);
                     break;
                 default:
-                    instruments->builtInSynth.prepareToPlay (rate);
+                    core->instruments->builtInSynth.prepareToPlay (rate);
                     break;
             }
         if (o.includeEffects)
-            fxChain->prepareToPlay (rate, block);
+            core->fxChain->prepareToPlay (rate, block);
     };
 
     // The font's player keeps retired fonts while the render may read them, renders with the
@@ -64,7 +69,7 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
     // through the file.
     const bool soundFont = ! hosted && mode == InstrumentMode::soundFont;
     if (soundFont)
-        instruments->soundFontPlayer.beginOfflineHold ();
+        core->instruments->soundFontPlayer.beginOfflineHold ();
 
     bool written = false;
     try
@@ -72,15 +77,15 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
         prepare (o.sampleRate, o.blockSize);
         if (soundFont)
         {
-            instruments->soundFontPlayer.setPitchBendRange (o.mpePitchBendRange);
-            instruments->soundFontPlayer.setMpeBendRange (o.monoBendRange, o.midiOutputMode == 1);
-            instruments->soundFontPlayer.resetForOfflineRender ();
+            core->instruments->soundFontPlayer.setPitchBendRange (o.mpePitchBendRange);
+            core->instruments->soundFontPlayer.setMpeBendRange (o.monoBendRange, o.midiOutputMode == 1);
+            core->instruments->soundFontPlayer.resetForOfflineRender ();
         }
         // The kit bends with the render's ranges; the next live block sets the live ones again.
         if (! hosted && mode == InstrumentMode::kit)
         {
-            instruments->builtInKit.setPitchBendRange (o.mpePitchBendRange);
-            instruments->builtInKit.setChannelOneBendRange (o.monoBendRange, o.midiOutputMode == 1);
+            core->instruments->builtInKit.setPitchBendRange (o.mpePitchBendRange);
+            core->instruments->builtInKit.setChannelOneBendRange (o.monoBendRange, o.midiOutputMode == 1);
         }
         const auto renderMode = mode == InstrumentMode::hostedPlugin ? InstrumentMode::synth : mode;
         scan::RenderCallback callback =
@@ -89,11 +94,11 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
             // A live block that found the lock taken named its own thread meanwhile.
             audioThread.capture ();
             if (hosted)
-                synthHost->processBlock (audio, midi);
+                core->synthHost->processBlock (audio, midi);
             else
                 renderBuiltInInstrument (renderMode, audio, midi);
             if (fx)
-                fxChain->processBlock (audio, &playHead, nullptr);
+                core->fxChain->processBlock (audio, &core->playHead, nullptr);
         };
         written = scan::renderSketchToAudioFile (output, std::move (callback), notes, o, cancel);
     }
@@ -103,11 +108,11 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
         written = false;
     }
 
-    CCLanePlayer::resend (mainSequence);
-    playHead.tempo = o.tempoBpm;
-    playHead.position = o.startBeat;
-    playHead.playing = false;
-    playHead.sampleRate = liveRate;
+    CCLanePlayer::resend (core->mainSequence);
+    core->playHead.tempo = o.tempoBpm;
+    core->playHead.position = o.startBeat;
+    core->playHead.playing = false;
+    core->playHead.sampleRate = liveRate;
     try
     {
         prepare (liveRate, liveBlock);
@@ -118,7 +123,7 @@ bool QuirkstaveAudioProcessor::renderJobRun (const juce::File& output, const std
         written = false;
     }
     if (soundFont)
-        instruments->soundFontPlayer.releaseOfflineHold ();
+        core->instruments->soundFontPlayer.releaseOfflineHold ();
     return written;
 }
 

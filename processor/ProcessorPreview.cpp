@@ -1,6 +1,7 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cmath>
@@ -58,100 +59,109 @@ std::uint64_t noteHash (const NoteData& n) noexcept
 } // namespace
 
 //============================================================================== previews
+// Plays the notes on the own transport from startBeat for at least a quarter beat, once or looping; id 0 tool and
+// editor Hear, 1 chord auditions, 3 an extension's Hear. False, with the running preview untouched, for no notes, a
+// playing host or armed recording with no preview running. Message thread.
 bool QuirkstaveAudioProcessor::startPreview (const std::vector<NoteData>& notes, double startBeat, double lengthBeats,
                                              int loop, int id)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (id == 0)
-        appendPluginLoadBreadcrumb (
-            "startPreview: notes=" + juce::String ((int) notes.size ())
-            + " first=" + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn))
-            + " start=" + juce::String (startBeat, 2) + " len=" + juce::String (lengthBeats, 2) + " | before: active="
-            + flag (ownTransport.isPreviewActive ()) + " local=" + flag (ownTransport.isPlaying ()) + " host="
-            + flag (observation->hostPlayingView.load ()) + " beat=" + juce::String (ownTransport.getPosition (), 2)
-            + " pendingStop=" + flag (ownTransport.isStopRequested ()));
+        appendPluginLoadBreadcrumb ("startPreview: notes=" + juce::String ((int) notes.size ()) + " first="
+                                    + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn))
+                                    + " start=" + juce::String (startBeat, 2) + " len=" + juce::String (lengthBeats, 2)
+                                    + " | before: active=" + flag (core->ownTransport.isPreviewActive ())
+                                    + " local=" + flag (core->ownTransport.isPlaying ())
+                                    + " host=" + flag (core->observation->hostPlayingView.load ())
+                                    + " beat=" + juce::String (core->ownTransport.getPosition (), 2)
+                                    + " pendingStop=" + flag (core->ownTransport.isStopRequested ()));
 
-    if (notes.empty () || observation->hostPlayingView.load ()
-        || (recordArmed.load () && ! ownTransport.isPreviewActive ()))
+    if (notes.empty () || core->observation->hostPlayingView.load ()
+        || (recordArmed.load () && ! core->ownTransport.isPreviewActive ()))
         return false;
     if (! std::isfinite (startBeat) || ! std::isfinite (lengthBeats))
         return false;
 
-    if (ownTransport.isPreviewActive ())
+    if (core->ownTransport.isPreviewActive ())
         stopPreview (-1);
-    else if (ownTransport.isPlaying ())
-        ownTransport.stop ();
+    else if (core->ownTransport.isPlaying ())
+        core->ownTransport.stop ();
 
-    previewSequenceVersion = 0;
+    core->previewSequenceVersion = 0;
     std::vector<NoteData> copies;
     copies.reserve (notes.size ());
     for (const auto& n : notes)
         copies.push_back (audible (n));
-    previewSequence.replaceNotesWithNewIds (copies); // one publication
+    core->previewSequence.replaceNotesWithNewIds (copies); // one publication
 
-    ownTransport.startPreviewRun (startBeat, startBeat + juce::jmax (lengthBeats, 0.25), loop != 0, id);
+    core->ownTransport.startPreviewRun (startBeat, startBeat + juce::jmax (lengthBeats, 0.25), loop != 0, id);
 
     if (id == 0)
         appendPluginLoadBreadcrumb ("startPreview: STARTED, previewSeq notes="
-                                    + juce::String (previewSequence.getNoteCount ())
-                                    + " gen=" + juce::String ((juce::int64) previewSequence.getVersion ()));
+                                    + juce::String (core->previewSequence.getNoteCount ())
+                                    + " gen=" + juce::String ((juce::int64) core->previewSequence.getVersion ()));
     return true;
 }
 
+// Replaces the running preview's notes and span when it has the id. Message thread.
 bool QuirkstaveAudioProcessor::updatePreview (const std::vector<NoteData>& notes, double startBeat, double lengthBeats,
                                               int id)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (notes.empty () || ! ownTransport.isPreviewActive () || id != ownTransport.getPreviewId ()
+    if (notes.empty () || ! core->ownTransport.isPreviewActive () || id != core->ownTransport.getPreviewId ()
         || ! std::isfinite (startBeat) || ! std::isfinite (lengthBeats))
         return false;
     std::vector<NoteData> copies;
     copies.reserve (notes.size ());
     for (const auto& n : notes)
         copies.push_back (audible (n));
-    previewSequence.replaceNotesWithNewIds (copies);
-    ownTransport.setPreviewSpan (startBeat, startBeat + juce::jmax (lengthBeats, 0.25));
-    previewSequenceVersion = previewSequence.getVersion ();
+    core->previewSequence.replaceNotesWithNewIds (copies);
+    core->ownTransport.setPreviewSpan (startBeat, startBeat + juce::jmax (lengthBeats, 0.25));
+    core->previewSequenceVersion = core->previewSequence.getVersion ();
     // The voices of the old notes must follow the new ones (a chord changed under a held mouse).
-    if (ownTransport.isPlaying ())
-        previewResyncMarker = previewSequenceVersion;
+    if (core->ownTransport.isPlaying ())
+        core->previewResyncMarker = core->previewSequenceVersion;
     return true;
 }
 
+// Stops the running preview when id is negative or its own. Message thread.
 void QuirkstaveAudioProcessor::stopPreview (int id)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! ownTransport.isPreviewActive () || (id >= 0 && id != ownTransport.getPreviewId ()))
+    if (! core->ownTransport.isPreviewActive () || (id >= 0 && id != core->ownTransport.getPreviewId ()))
         return;
-    if (ownTransport.getPreviewId () == 0)
-        appendPluginLoadBreadcrumb ("stopPreview: active=1 local=" + flag (ownTransport.isPlaying ()));
-    if (ownTransport.isPlaying ())
-        ownTransport.stop ();
-    ownTransport.endPreview ();
+    if (core->ownTransport.getPreviewId () == 0)
+        appendPluginLoadBreadcrumb ("stopPreview: active=1 local=" + flag (core->ownTransport.isPlaying ()));
+    if (core->ownTransport.isPlaying ())
+        core->ownTransport.stop ();
+    core->ownTransport.endPreview ();
 }
 
+// Starts the own transport at beat, or stops it and any preview. Message thread.
 void QuirkstaveAudioProcessor::toggleOwnTransport (double beat)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (ownTransport.isPlaying ())
+    if (core->ownTransport.isPlaying ())
     {
         // Stopped before the preview ends: a block between the two would otherwise play the
         // pattern's notes from the preview's position.
-        ownTransport.stop ();
-        ownTransport.endPreview ();
+        core->ownTransport.stop ();
+        core->ownTransport.endPreview ();
         return;
     }
-    ownTransport.start (beat);
+    core->ownTransport.start (beat);
 }
 
 //============================================================================== the edit overlay
+// Plays the current pattern (the song during song playback) with the generated notes mixed in, until cleared; an
+// unchanged list republishes nothing. Message thread.
 void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& notes)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    overlayNotes = notes;
-    overlaySongMode = songPlaybackActive ();
-    auto& source = overlaySongMode ? songSequence : mainSequence;
-    overlaySourceVersion = source.getVersion ();
+    core->overlayNotes = notes;
+    core->overlaySongMode = songPlaybackActive ();
+    auto& source = core->overlaySongMode ? core->songSequence : core->mainSequence;
+    core->overlaySourceVersion = source.getVersion ();
 
     auto combined = source.getNotesCopy ();
     int largest = 0;
@@ -185,30 +195,31 @@ void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& note
         combined.push_back (std::move (copy));
         hash = combine (hash, (std::uint64_t) id);
     }
-    hash = combine (hash, overlaySourceVersion);
-    hash = combine (hash, overlaySongMode ? 1u : 0u);
+    hash = combine (hash, core->overlaySourceVersion);
+    hash = combine (hash, core->overlaySongMode ? 1u : 0u);
 
-    if (! overlayActive.load () || hash != overlayHash)
+    if (! core->overlayActive.load () || hash != core->overlayHash)
     {
-        const bool replacing = overlayActive.load ();
-        overlayHash = hash;
-        overlaySequence.setNotes (combined);
-        overlayActive = true;
-        if (replacing && (ownTransport.isPlaying () || observation->hostPlayingView.load ()))
-            overlayResyncMarker = overlaySequence.getVersion ();
+        const bool replacing = core->overlayActive.load ();
+        core->overlayHash = hash;
+        core->overlaySequence.setNotes (combined);
+        core->overlayActive = true;
+        if (replacing && (core->ownTransport.isPlaying () || core->observation->hostPlayingView.load ()))
+            core->overlayResyncMarker = core->overlaySequence.getVersion ();
     }
 }
 
+// Rebuilds the overlay when its source changed since it was built. Message thread (the tick).
 void QuirkstaveAudioProcessor::refreshEditOverlay ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! overlayActive.load ())
+    if (! core->overlayActive.load ())
         return;
     const bool song = songPlaybackActive ();
-    const auto& source = song ? songSequence : mainSequence;
-    if (song != overlaySongMode || source.getVersion () != overlaySourceVersion)
+    const auto& source = song ? core->songSequence : core->mainSequence;
+    if (song != core->overlaySongMode || source.getVersion () != core->overlaySourceVersion)
     {
-        const auto notes = overlayNotes; // setEditOverlay stores its argument anew
+        const auto notes = core->overlayNotes; // setEditOverlay stores its argument anew
         setEditOverlay (notes);
     }
 }
@@ -216,11 +227,11 @@ void QuirkstaveAudioProcessor::refreshEditOverlay ()
 void QuirkstaveAudioProcessor::clearEditOverlay ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! overlayActive.load ())
+    if (! core->overlayActive.load ())
         return;
-    overlayActive = false;
-    overlayNotes = {};
-    overlayHash = 0;
+    core->overlayActive = false;
+    core->overlayNotes = {};
+    core->overlayHash = 0;
 }
 
 } // namespace quirkstave

@@ -2,6 +2,7 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockState.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
@@ -11,13 +12,13 @@ namespace quirkstave
 
 // Live recording as the block runs it, after the engine and the interface rings.
 
-void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const TransportSnapshot::Values& loop,
-                                             const juce::MidiBuffer& midi, int numSamples) noexcept
+void ProcessorCore::runRecording (const BlockRange& range, const TransportSnapshot::Values& loop,
+                                  const juce::MidiBuffer& midi, int numSamples) noexcept
 {
     Recorder::Block b;
-    b.armed = recordArmed.load ();
+    b.armed = owner.recordArmed.load ();
     b.playing = range.playing;
-    b.preview = isPreviewActive ();
+    b.preview = owner.isPreviewActive ();
     b.start = range.blockStart;
     b.length = range.blockLength;
     b.tempo = playHead.tempo.load ();
@@ -38,7 +39,7 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
 
 bool RecordingPart::Sink::pushNote (quirkstave::NoteData&& note) noexcept
 {
-    auto& ring = processor.recording->notes;
+    auto& ring = processor.core->recording->notes;
     if (! ring.isCaptureEnabled ())
         return true; // no interface takes notes: nothing is lost that anyone waits for
     return ring.push (std::move (note));
@@ -48,8 +49,8 @@ void RecordingPart::Sink::restartKey (int channel, int note, int velocity) noexc
 {
     const juce::uint8 bytes[] = {(juce::uint8) (0x90 | (channel - 1)), (juce::uint8) note,
                                  (juce::uint8) juce::jlimit (1, 127, velocity)};
-    processor.blockState->engineBuffer.addEvent (bytes, 3, 0);
-    processor.blockState->heldNotes[(size_t) channel - 1][(size_t) note] = true;
+    processor.core->blockState->engineBuffer.addEvent (bytes, 3, 0);
+    processor.core->blockState->heldNotes[(size_t) channel - 1][(size_t) note] = true;
 }
 
 float RecordingPart::Sink::exactValue (int kind, int channel, int raw, int tolerance) noexcept
@@ -72,17 +73,20 @@ bool RecordingPart::Sink::logging () const noexcept
     return engineDebugLogStream ().isEnabled ();
 }
 
+// Live recording: settings and counters any thread, the lane targets and the live view the message thread's (see
+// Recorder).
 Recorder& QuirkstaveAudioProcessor::getRecorder () noexcept
 {
-    return recording->recorder;
+    return core->recording->recorder;
 }
 
 RecordedNoteRing& QuirkstaveAudioProcessor::getRecordedNotes () noexcept
 {
-    return recording->notes;
+    return core->recording->notes;
 }
 
-bool QuirkstaveAudioProcessor::popRecordedNote (quirkstave::NoteData& out)
+// Audio to interface: notes that live recording finished, and captured controller events.
+bool ProcessorCore::popRecordedNote (quirkstave::NoteData& out)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (recording->notes.pop (out))
@@ -98,23 +102,23 @@ bool QuirkstaveAudioProcessor::popRecordedNote (quirkstave::NoteData& out)
 bool QuirkstaveAudioProcessor::pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return recording->ccEvents.push (e);
+    return core->recording->ccEvents.push (e);
 }
 
 bool QuirkstaveAudioProcessor::popAudioToGuiMidiEvent (CCEventRecord& out) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return recording->ccEvents.pop (out);
+    return core->recording->ccEvents.pop (out);
 }
 
 bool QuirkstaveAudioProcessor::pushKeyboardRecordedNote (quirkstave::NoteData&& note)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The same bound as the audio thread's ring: a window that stopped draining keeps no backlog.
-    if (! rollHost->isRecordingTake () || ! recording->notes.isCaptureEnabled ()
-        || (int) recording->keyboardNotes.size () >= RecordedNoteRing::capacity ())
+    if (! core->rollHost->isRecordingTake () || ! core->recording->notes.isCaptureEnabled ()
+        || (int) core->recording->keyboardNotes.size () >= RecordedNoteRing::capacity ())
         return false;
-    recording->keyboardNotes.push_back (std::move (note));
+    core->recording->keyboardNotes.push_back (std::move (note));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"
@@ -25,7 +26,7 @@ void RestorePart::runRestoreSteps (std::shared_ptr<const RestoreSteps> steps)
         [weak, steps, token]
         {
             if (auto* p = weak.get ())
-                p->restores->applyRestoreSteps (*steps, token);
+                p->core->restores->applyRestoreSteps (*steps, token);
         });
     if (! posted)
         pendingSteps.settle (token); // the message loop has ended: nothing will apply them
@@ -42,7 +43,7 @@ void RestorePart::applyRestoreSteps (const RestoreSteps& steps, int token)
         const juce::ScopedLock sl (processor.sketchDoc.viewStateLock);
         processor.getSketchLists ().savedDesigns = steps.designs;
         processor.getSketchLists ().savedExprGradients = steps.gradients;
-        ++processor.handOver->sketchStateLoads; // an open window takes the lists again
+        ++processor.core->handOver->sketchStateLoads; // an open window takes the lists again
     }
     for (auto& route : processor.getSketchLists ().triggerModRoutes)
         route.ensureDefaultCurve ();
@@ -52,23 +53,24 @@ void RestorePart::applyRestoreSteps (const RestoreSteps& steps, int token)
     else
         for (const auto& id : steps.midiInputs)
             processor.setMidiInputEnabled (id, true); // a device that is not present stays closed
-    processor.sketch.midiOutDev = steps.midiOutput;
-    if (steps.midiOutput.isNotEmpty () && steps.midiOutput != processor.midiBridge->currentOutputId ())
-        processor.midiBridge->openOutput (steps.midiOutput);
+    processor.core->sketch.midiOutDev = steps.midiOutput;
+    if (steps.midiOutput.isNotEmpty () && steps.midiOutput != processor.core->midiBridge->currentOutputId ())
+        processor.core->midiBridge->openOutput (steps.midiOutput);
 
     if (steps.hostedPlugin != nullptr)
-        processor.synthHost->restoreStateXml (*steps.hostedPlugin);
+        processor.core->synthHost->restoreStateXml (*steps.hostedPlugin);
     if (steps.generator != nullptr)
-        processor.fxChain->readGeneratorXml (*steps.generator, processor.synthHost->getFormatManager (), {});
+        processor.core->fxChain->readGeneratorXml (*steps.generator, processor.core->synthHost->getFormatManager (),
+                                                   {});
     if (steps.fxChain != nullptr)
     {
         juce::WeakReference<QuirkstaveAudioProcessor> weak (&processor);
-        processor.fxChain->readXml (*steps.fxChain, processor.synthHost->getFormatManager (),
-                                    [weak]
-                                    {
-                                        if (auto* p = weak.get ())
-                                            p->updateReportedLatency ();
-                                    });
+        processor.core->fxChain->readXml (*steps.fxChain, processor.core->synthHost->getFormatManager (),
+                                          [weak]
+                                          {
+                                              if (auto* p = weak.get ())
+                                                  p->updateReportedLatency ();
+                                          });
     }
     pendingSteps.settle (token);
 }
@@ -79,7 +81,7 @@ juce::StringArray RestorePart::midiInputsAfter (const RestoreSteps& steps) const
     // the open ones, and the ones not present stay closed.
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         return steps.midiInputs;
-    auto ids = processor.hardwareInput->getEnabledIds ();
+    auto ids = processor.core->hardwareInput->getEnabledIds ();
     for (const auto& id : steps.midiInputs)
         if (HardwareMidiInput::isPresent (id))
             ids.addIfNotAlreadyThere (id);
@@ -88,7 +90,7 @@ juce::StringArray RestorePart::midiInputsAfter (const RestoreSteps& steps) const
 
 juce::String RestorePart::midiOutputAfter (const RestoreSteps& steps) const
 {
-    const auto current = processor.midiBridge->currentOutputId ();
+    const auto current = processor.core->midiBridge->currentOutputId ();
     if (steps.midiOutput.isEmpty () || steps.midiOutput == current)
         return current;
     // Opening closes the current port first; a device that is not present leaves none open.

@@ -9,6 +9,7 @@
 #include "model/ThreadContract.h"
 #include "processor/InstanceLink.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
 #include "processor/TriggerPart.h"
@@ -18,9 +19,10 @@
 namespace quirkstave
 {
 
+// The processor as the roll sees it; the roll is handed this. Any thread.
 RollHost& QuirkstaveAudioProcessor::getRollHost () noexcept
 {
-    return *rollHost;
+    return *core->rollHost;
 }
 
 namespace
@@ -89,12 +91,12 @@ std::pair<int, int> ProcessorRollHost::sketchTimeSignature () const noexcept
 
 void ProcessorRollHost::setOwnTempoBpm (double bpm) noexcept
 {
-    processor.sketch.tempoBpm.store (bpm);
+    processor.core->sketch.tempoBpm.store (bpm);
 }
 
 bool ProcessorRollHost::isSynthHosted () const noexcept
 {
-    return processor.synthHost->isPluginLoaded ();
+    return processor.core->synthHost->isPluginLoaded ();
 }
 
 int ProcessorRollHost::editedPatternId () const noexcept
@@ -104,27 +106,27 @@ int ProcessorRollHost::editedPatternId () const noexcept
 
 bool ProcessorRollHost::triggersEnabled () const noexcept
 {
-    return processor.sketch.triggerEnabled.load ();
+    return processor.core->sketch.triggerEnabled.load ();
 }
 
 bool ProcessorRollHost::triggerLoopWhileHeld () const noexcept
 {
-    return processor.sketch.triggerLoopWhileHeld.load ();
+    return processor.core->sketch.triggerLoopWhileHeld.load ();
 }
 
 void ProcessorRollHost::setTriggerLoopWhileHeld (bool on) noexcept
 {
-    processor.sketch.triggerLoopWhileHeld = on;
+    processor.core->sketch.triggerLoopWhileHeld = on;
 }
 
 bool ProcessorRollHost::triggerTieAtLoop () const noexcept
 {
-    return processor.sketch.triggerTieAtLoop.load ();
+    return processor.core->sketch.triggerTieAtLoop.load ();
 }
 
 void ProcessorRollHost::setTriggerTieAtLoop (bool on) noexcept
 {
-    processor.sketch.triggerTieAtLoop = on;
+    processor.core->sketch.triggerTieAtLoop = on;
 }
 
 void ProcessorRollHost::dropPendingTriggerLearn () noexcept
@@ -134,7 +136,7 @@ void ProcessorRollHost::dropPendingTriggerLearn () noexcept
 
 void ProcessorRollHost::setPressureAsPolyAftertouch (bool poly) noexcept
 {
-    processor.sketch.pwPressureMode = poly ? 1 : 0;
+    processor.core->sketch.pwPressureMode = poly ? 1 : 0;
 }
 
 bool ProcessorRollHost::isMidiEffectEdition () const noexcept
@@ -159,12 +161,12 @@ int ProcessorRollHost::ccLearnChannel () const noexcept
 
 bool ProcessorRollHost::isOutputEnabled () const noexcept
 {
-    return processor.sketch.outputEnabled.load ();
+    return processor.core->sketch.outputEnabled.load ();
 }
 
 void ProcessorRollHost::setOutputEnabled (bool on) noexcept
 {
-    processor.sketch.outputEnabled = on;
+    processor.core->sketch.outputEnabled = on;
 }
 
 int ProcessorRollHost::liveModInput (int source, int cc) const noexcept
@@ -189,7 +191,7 @@ bool ProcessorRollHost::isNotePreviewPlaying () const noexcept
 
 double ProcessorRollHost::ownTransportBeat () const noexcept
 {
-    return processor.ownTransport.getPosition ();
+    return processor.core->ownTransport.getPosition ();
 }
 
 bool ProcessorRollHost::followsHostTimeSignature () const noexcept
@@ -209,12 +211,12 @@ RollHost::InstanceId ProcessorRollHost::linkSelf () const
 
 int ProcessorRollHost::stateAutoTiming () const noexcept
 {
-    return processor.sketch.stateAutoTiming.load ();
+    return processor.core->sketch.stateAutoTiming.load ();
 }
 
 void ProcessorRollHost::setStateAutoTiming (int timing) noexcept
 {
-    processor.sketch.stateAutoTiming = juce::jlimit (0, 2, timing);
+    processor.core->sketch.stateAutoTiming = juce::jlimit (0, 2, timing);
 }
 
 bool ProcessorRollHost::takeStateSwitchLanded () noexcept
@@ -241,17 +243,17 @@ std::optional<double> ProcessorRollHost::hostPositionBeats () const noexcept
 
 double ProcessorRollHost::tempoBpm () const noexcept
 {
-    return processor.sketch.tempoBpm.load ();
+    return processor.core->sketch.tempoBpm.load ();
 }
 
 double ProcessorRollHost::engineRateCapHz () const noexcept
 {
-    return processor.rateCapHz.load ();
+    return processor.core->rateCapHz.load ();
 }
 
 bool ProcessorRollHost::isTransportRunning () const noexcept
 {
-    return processor.ownTransport.playingFlag ().load ();
+    return processor.core->ownTransport.playingFlag ().load ();
 }
 
 bool ProcessorRollHost::isHostBypassed () const noexcept
@@ -261,27 +263,27 @@ bool ProcessorRollHost::isHostBypassed () const noexcept
 
 PlaybackMode ProcessorRollHost::playbackMode () const noexcept
 {
-    return playbackModeFromInt (processor.sketch.playbackMode.load ());
+    return playbackModeFromInt (processor.core->sketch.playbackMode.load ());
 }
 
 OutputMode ProcessorRollHost::outputMode () const noexcept
 {
-    return outputModeFromInt (processor.sketch.midiOutputMode.load (std::memory_order_relaxed));
+    return outputModeFromInt (processor.core->sketch.midiOutputMode.load (std::memory_order_relaxed));
 }
 
 bool ProcessorRollHost::multiChannelOutputOn () const noexcept
 {
-    return processor.sketch.multiChannelOut.load (std::memory_order_relaxed);
+    return processor.core->sketch.multiChannelOut.load (std::memory_order_relaxed);
 }
 
 std::pair<int, int> ProcessorRollHost::multiChannelRange () const noexcept
 {
-    return {processor.sketch.multiChLo.load (), processor.sketch.multiChHi.load ()};
+    return {processor.core->sketch.multiChLo.load (), processor.core->sketch.multiChHi.load ()};
 }
 
 bool ProcessorRollHost::multiChannelOutput () const noexcept
 {
-    return processor.sketch.multiChannelOut.load (std::memory_order_relaxed);
+    return processor.core->sketch.multiChannelOut.load (std::memory_order_relaxed);
 }
 
 juce::String ProcessorRollHost::sketchFilePath () const
@@ -291,7 +293,7 @@ juce::String ProcessorRollHost::sketchFilePath () const
 
 bool ProcessorRollHost::pressureAsPolyAftertouch () const noexcept
 {
-    return processor.sketch.pwPressureMode.load (std::memory_order_relaxed) == 1;
+    return processor.core->sketch.pwPressureMode.load (std::memory_order_relaxed) == 1;
 }
 
 bool ProcessorRollHost::isTimingOn () const noexcept
@@ -306,12 +308,12 @@ bool ProcessorRollHost::isHostPlaying () const noexcept
 
 double ProcessorRollHost::playStartBeat () const noexcept
 {
-    return processor.ownTransport.getPlayStartBeat ();
+    return processor.core->ownTransport.getPlayStartBeat ();
 }
 
 int ProcessorRollHost::playbackOffsetMs () const noexcept
 {
-    return processor.sketch.playOffsetMs.load ();
+    return processor.core->sketch.playOffsetMs.load ();
 }
 
 std::vector<TriggerCueRecord> ProcessorRollHost::triggerCues () const
@@ -334,7 +336,7 @@ bool ProcessorRollHost::isTriggerCuePlaying (int cue) const noexcept
         return false;
     for (int i = 0; i < TriggerPlayer::numSlots; ++i)
     {
-        const auto& v = processor.triggerPart->player.view (i);
+        const auto& v = processor.core->triggerPart->player.view (i);
         if (v.active.load (std::memory_order_acquire) && v.cue.load (std::memory_order_relaxed) == cue)
             return true;
     }
@@ -398,20 +400,20 @@ bool ProcessorRollHost::hasMidiInput () const noexcept
 
 std::array<juce::uint64, 2> ProcessorRollHost::instrumentKeys () const noexcept
 {
-    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin || processor.synthHost->isPluginLoaded ())
+    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin || processor.core->synthHost->isPluginLoaded ())
         return {};
-    return processor.builtInInstrumentKeys ();
+    return processor.core->builtInKeys.keys ();
 }
 
 bool ProcessorRollHost::triggerPlayheads (std::array<CuePlayhead, 8>& voices) const noexcept
 {
-    if (! isTriggerPlayback (processor.sketch.playbackMode.load ())
-        || processor.triggerPart->player.polyMode.load () != 1)
+    if (! isTriggerPlayback (processor.core->sketch.playbackMode.load ())
+        || processor.core->triggerPart->player.polyMode.load () != 1)
         return false;
     static_assert (TriggerPlayer::numSlots == 8);
     for (int i = 0; i < TriggerPlayer::numSlots; ++i)
     {
-        const auto& v = processor.triggerPart->player.view (i);
+        const auto& v = processor.core->triggerPart->player.view (i);
         auto& out = voices[(size_t) i];
         out.active = v.active.load (std::memory_order_acquire);
         out.origin = v.origin.load (std::memory_order_relaxed);
@@ -428,15 +430,16 @@ int ProcessorRollHost::inputBendRange () const noexcept
     // 0 is Auto: the range of the output mode in force.
     int range = processor.getObservation ().recordBendRange.load ();
     if (range <= 0)
-        range = isMonoBend (processor.sketch.midiOutputMode.load ()) ? processor.sketch.monoBendRange.load ()
-                                                                     : processor.sketch.mpePitchBendRange.load ();
+        range = isMonoBend (processor.core->sketch.midiOutputMode.load ())
+                    ? processor.core->sketch.monoBendRange.load ()
+                    : processor.core->sketch.mpePitchBendRange.load ();
     return range > 0 ? range : 48;
 }
 
 int ProcessorRollHost::pitchBendRange () const noexcept
 {
-    return outputMode () == OutputMode::monoBend ? processor.sketch.monoBendRange.load ()
-                                                 : processor.sketch.mpePitchBendRange.load ();
+    return outputMode () == OutputMode::monoBend ? processor.core->sketch.monoBendRange.load ()
+                                                 : processor.core->sketch.mpePitchBendRange.load ();
 }
 
 bool ProcessorRollHost::isRecordArmed () const noexcept
@@ -453,7 +456,7 @@ bool ProcessorRollHost::isRecordingTake () const noexcept
 bool ProcessorRollHost::readLiveTakes (LiveTakes& out) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.recording->recorder.readView (out);
+    return processor.core->recording->recorder.readView (out);
 }
 
 bool ProcessorRollHost::isNoteLinked () const
@@ -474,7 +477,7 @@ void ProcessorRollHost::followNoteLink ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (processor.getNoteLinkedInstance () != nullptr
-        && processor.mainSequence.getVersion () != processor.getLastPushedVersion ())
+        && processor.core->mainSequence.getVersion () != processor.core->link->lastPushedVersion ())
         processor.pushLinkedEdits ();
 }
 
@@ -506,7 +509,7 @@ juce::String ProcessorRollHost::parameterLaneName (int parameterIndex) const
 
 float ProcessorRollHost::stateParameterValue () const noexcept
 {
-    return processor.stateSelect != nullptr ? processor.stateSelect->get () : 0.0f;
+    return processor.core->stateSelect != nullptr ? processor.core->stateSelect->get () : 0.0f;
 }
 
 juce::String ProcessorRollHost::extensionSketchData (const juce::String& extensionId)
@@ -545,19 +548,19 @@ bool ProcessorRollHost::modMatrixExpanded () const noexcept
 void ProcessorRollHost::aimStateSwitchAtLoop () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.requestedStateNotes = rollStateTarget;
+    processor.core->requestedStateNotes = rollStateTarget;
 }
 
 void ProcessorRollHost::setTriggersEnabled (bool on) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.sketch.triggerEnabled = on;
+    processor.core->sketch.triggerEnabled = on;
 }
 
 void ProcessorRollHost::setPlaybackMode (PlaybackMode mode) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.sketch.playbackMode = (int) mode;
+    processor.core->sketch.playbackMode = (int) mode;
 }
 
 void ProcessorRollHost::setModSourceLearnArmed (bool armed) noexcept
@@ -616,13 +619,13 @@ void ProcessorRollHost::restoreLinkedSynth ()
 juce::String ProcessorRollHost::hostedSynthName () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.synthHost->isPluginLoaded () ? processor.synthHost->getPluginName () : juce::String ();
+    return processor.core->synthHost->isPluginLoaded () ? processor.core->synthHost->getPluginName () : juce::String ();
 }
 
 quirkstave::Arrangement* ProcessorRollHost::songArrangement () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return &processor.arrangement;
+    return &processor.core->arrangement;
 }
 
 int ProcessorRollHost::triggerLearnCue () const noexcept
@@ -734,7 +737,7 @@ RollHost::LinkResult ProcessorRollHost::useSynthOf (InstanceId id)
 std::vector<quirkstave::NoteData> ProcessorRollHost::linkSavedOwnNotes () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.link->savedOwnNotes ();
+    return processor.core->link->savedOwnNotes ();
 }
 
 void ProcessorRollHost::renameLinkInstance (const juce::String& name)
@@ -751,7 +754,7 @@ void ProcessorRollHost::renameLinkInstance (const juce::String& name)
 
 bool ProcessorRollHost::isChordPreviewPlaying () const noexcept
 {
-    return processor.ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
+    return processor.core->ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::chordAudition);
 }
 
 std::pair<int, int> ProcessorRollHost::hostTimeSignature () const noexcept
@@ -762,12 +765,12 @@ std::pair<int, int> ProcessorRollHost::hostTimeSignature () const noexcept
 
 int ProcessorRollHost::triggerPolyMode () const noexcept
 {
-    return processor.triggerPart->player.polyMode.load ();
+    return processor.core->triggerPart->player.polyMode.load ();
 }
 
 void ProcessorRollHost::setTriggerPolyMode (int mode) noexcept
 {
-    processor.triggerPart->player.polyMode.exchange (mode);
+    processor.core->triggerPart->player.polyMode.exchange (mode);
 }
 
 } // namespace quirkstave

@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "processor/OnlineHooks.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -16,7 +17,7 @@ namespace
 const char* const programVersion = "0.9.106";
 } // namespace
 
-juce::StringArray QuirkstaveAudioProcessor::getCommandLineParameters ()
+juce::StringArray ProcessorCore::getCommandLineParameters ()
 {
     if (juce::JUCEApplicationBase::isStandaloneApp ())
         return juce::JUCEApplicationBase::getCommandLineParameterArray ();
@@ -31,15 +32,16 @@ void QuirkstaveAudioProcessor::startSelfTestOnMessageThread ()
 
 void QuirkstaveAudioProcessor::addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail)
 {
-    selfTestLines.add ((passed ? "PASS " : "FAIL ") + name + " - " + detail);
+    core->selfTestLines.add ((passed ? "PASS " : "FAIL ") + name + " - " + detail);
     if (! passed)
-        selfTestPassed = false;
+        core->selfTestPassed = false;
 }
 
+// The checks and the report, without ending the process. Returns the exit code.
 int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines)
 {
-    selfTestLines.clear ();
-    selfTestPassed = true;
+    core->selfTestLines.clear ();
+    core->selfTestPassed = true;
 
     const juce::String version (programVersion);
     addSelfTestResult ("version", version.isNotEmpty (), version);
@@ -47,7 +49,7 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
     // With the services switched off no request is made, and the check neither passes nor fails.
     const auto online = getOnlineHooks ();
     if (online.requestsOn == nullptr || online.probeNetwork == nullptr || ! online.requestsOn ())
-        selfTestLines.add ("SKIP network - requests are off");
+        core->selfTestLines.add ("SKIP network - requests are off");
     else
     {
         juce::String message;
@@ -66,7 +68,7 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
                            + juce::String ((juce::int64) second.getSize ()) + " bytes"
                            + (same || first.getSize () != second.getSize () ? "" : " (contents differ)"));
 
-    selfTestLines.add (selfTestPassed ? "SELFTEST PASS" : "SELFTEST FAIL");
+    core->selfTestLines.add (core->selfTestPassed ? "SELFTEST PASS" : "SELFTEST FAIL");
 
     auto report = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quirkstave-selftest.txt");
     for (const auto& arg : args)
@@ -80,7 +82,7 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
             report = juce::File::getCurrentWorkingDirectory ().getChildFile (path);
         }
 
-    const auto text = selfTestLines.joinIntoString ("\n") + "\n";
+    const auto text = core->selfTestLines.joinIntoString ("\n") + "\n";
     {
         juce::TemporaryFile temp (report);
         if (auto out = temp.getFile ().createOutputStream ())
@@ -97,15 +99,15 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
     std::cout.flush ();
     std::fflush (nullptr);
 
-    reportLines = selfTestLines;
-    return selfTestPassed ? 0 : 1;
+    reportLines = core->selfTestLines;
+    return core->selfTestPassed ? 0 : 1;
 }
 
 void QuirkstaveAudioProcessor::runSelfTest ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::StringArray lines;
-    const int code = runSelfTestChecks (getCommandLineParameters (), lines);
+    const int code = runSelfTestChecks (core->getCommandLineParameters (), lines);
     std::_Exit (code);
 }
 

@@ -1,17 +1,21 @@
 #include "model/ThreadContract.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SongPlayback.h"
 
 namespace quirkstave
 {
 
+// True when the arrangement plays exactly like the live pattern alone. Message thread.
 bool QuirkstaveAudioProcessor::isArrangementTrivial ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.arrangementLock);
-    return song::isTrivial (arrangement);
+    return song::isTrivial (core->arrangement);
 }
 
+// Fills target with the flattened notes of the clips whose kind matches and returns their number; stops adding once
+// the budget is spent. Message thread.
 int QuirkstaveAudioProcessor::flattenArrangement (SongIdMap& ids, Arrangement& source, NoteSequence& target,
                                                   bool triggerClips, SongNoteBudget& budget)
 {
@@ -24,57 +28,62 @@ int QuirkstaveAudioProcessor::flattenArrangement (SongIdMap& ids, Arrangement& s
     return (int) notes.size ();
 }
 
+// Brings the song sequences up to the arrangement, the song mode and the bound pattern. Message thread; cheap when
+// nothing changed. Turning song playback off takes effect at once; a build copies what it reads of the arrangement
+// and runs on the song worker, and song playback starts (or goes on with the new notes) once it has published them.
 void QuirkstaveAudioProcessor::rebuildSongSequence ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    songPlayback->rebuild ();
+    core->songPlayback->rebuild ();
 }
 
 void QuirkstaveAudioProcessor::setSongMode (bool on) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    songPlayback->setSongMode (on);
+    core->songPlayback->setSongMode (on);
 }
 
 bool QuirkstaveAudioProcessor::getSongMode () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return songPlayback->getSongMode ();
+    return core->songPlayback->getSongMode ();
 }
 
 bool QuirkstaveAudioProcessor::songPlaybackActive () const noexcept
 {
-    return songPlayback->isPlaying ();
+    return core->songPlayback->isPlaying ();
 }
 
 bool QuirkstaveAudioProcessor::songHasTriggerNotes () const noexcept
 {
-    return songPlayback->hasTriggerNotes ();
+    return core->songPlayback->hasTriggerNotes ();
 }
 
+// Notes the last song build left out because it reached the cap of SongNoteBudget. Any thread.
 juce::int64 QuirkstaveAudioProcessor::getSongNotesDropped () const noexcept
 {
-    return songPlayback->notesDropped ();
+    return core->songPlayback->notesDropped ();
 }
 
 const SongIdMap& QuirkstaveAudioProcessor::getSongIdMap () const noexcept
 {
-    return songPlayback->idMap ();
+    return core->songPlayback->idMap ();
 }
 
+// The notes to export: the main pattern's, or the flattened song. Message thread.
 std::vector<NoteData> QuirkstaveAudioProcessor::collectExportNotes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.arrangementLock);
-    if (! songPlayback->getSongMode () || song::isTrivial (arrangement))
-        return mainSequence.getNotesCopy ();
+    if (! core->songPlayback->getSongMode () || song::isTrivial (core->arrangement))
+        return core->mainSequence.getNotesCopy ();
 
     // Flattened as the song is, with ids of its own: the song's sequences and map stay as they are.
     SongIdMap freshIds;
     SongNoteBudget budget;
     freshIds.beginBuild ();
     NoteSequence flattened;
-    flattenArrangement (freshIds, arrangement, flattened, false, budget);
+    flattenArrangement (freshIds, core->arrangement, flattened, false, budget);
     return flattened.getNotesCopy ();
 }
 

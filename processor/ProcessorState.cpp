@@ -8,6 +8,7 @@
 #include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RestorePart.h"
@@ -220,18 +221,18 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     }
 
     auto& v = d.settings;
-    auto& s = p.sketch;
-    v.voiceBus = p.voiceBusIndex.load ();
+    auto& s = p.core->sketch;
+    v.voiceBus = p.core->voiceBusIndex.load ();
     const auto [num, den] = p.getTimeSignature ();
     v.timeSigNum = num;
     v.timeSigDen = den;
     v.timeSigFollowHost = false;
     v.loopStartBar = (double) s.loopStartBar.load ();
     v.tempoBpm = s.tempoBpm.load ();
-    const auto loop = p.ownTransport.getLoop ().readCurrent ();
+    const auto loop = p.core->ownTransport.getLoop ().readCurrent ();
     v.loopWrapStart = loop.loopStart;
     v.loopEndEffective = loop.loopEnd;
-    const auto groove = p.mainSequence.getGroove ();
+    const auto groove = p.core->mainSequence.getGroove ();
     v.grooveOn = groove.grooveActive;
     v.grooveSwing = groove.grooveSwing;
     v.grooveTighten = groove.grooveTighten;
@@ -241,7 +242,7 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.outputEnabled = s.outputEnabled.load ();
     v.midiOutputEnabled = s.midiOutputEnabled.load ();
     v.internalAudioEnabled = s.internalAudioEnabled.load ();
-    v.bitwigPerNote = p.bitwigPerNote.load ();
+    v.bitwigPerNote = p.core->bitwigPerNote.load ();
     v.iaOffBitwig = s.iaOffBitwig.load ();
     v.mpePitchBendRange = s.mpePitchBendRange.load ();
     v.mpeManagerBendRange = s.mpeManagerBendRange.load ();
@@ -259,8 +260,8 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.triggerTieAtLoop = s.triggerTieAtLoop.load ();
     v.stateAutoTiming = s.stateAutoTiming.load ();
     // What the trigger keys play by, as the audio thread reads it.
-    v.triggerNote = p.triggerPart->player.triggerNote.load ();
-    v.triggerPolyMode = p.triggerPart->player.polyMode.load ();
+    v.triggerNote = p.core->triggerPart->player.triggerNote.load ();
+    v.triggerPolyMode = p.core->triggerPart->player.polyMode.load ();
 
     v.setInstrumentMode (p.getInstrumentMode ());
     v.metroVol = s.metroVol.load ();
@@ -268,10 +269,12 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.playOffsetMs = s.playOffsetMs.load ();
     v.midiClickCh = s.midiClickCh.load ();
     v.midiClickNote = s.midiClickNote.load ();
-    v.midiInDev = (steps != nullptr ? p.restores->midiInputsAfter (*steps) : p.hardwareInput->getEnabledIds ())
-                      .joinIntoString ("|");
-    v.midiOutDev = steps != nullptr ? p.restores->midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
-    v.midiOutRate = p.midiBridge->getMaxRate ();
+    v.midiInDev =
+        (steps != nullptr ? p.core->restores->midiInputsAfter (*steps) : p.core->hardwareInput->getEnabledIds ())
+            .joinIntoString ("|");
+    v.midiOutDev =
+        steps != nullptr ? p.core->restores->midiOutputAfter (*steps) : p.core->midiBridge->currentOutputId ();
+    v.midiOutRate = p.core->midiBridge->getMaxRate ();
     v.midiInIgnoreHost = s.midiInIgnoreHost.load ();
 }
 
@@ -286,8 +289,8 @@ void ProcessorState::captureTriggers (QuirkstaveAudioProcessor& p, SketchDocumen
 std::int64_t ProcessorState::settingsFingerprint (QuirkstaveAudioProcessor& p)
 {
     std::shared_ptr<const RestoreSteps> steps;
-    p.restores->pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                                      { steps = active ? r : nullptr; });
+    p.core->restores->pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                                            { steps = active ? r : nullptr; });
     SketchDocument d;
     captureSettings (p, d, steps);
     captureInstruments (p, d);
@@ -318,20 +321,20 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
 
     // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
     std::shared_ptr<const RestoreSteps> steps;
-    p.restores->pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                                      { steps = active ? r : nullptr; });
+    p.core->restores->pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                                            { steps = active ? r : nullptr; });
     captureSettings (p, d, steps);
 
     if (p.edition == QuirkstaveAudioProcessor::Edition::midiEffect && doc.keptHostedPlugin != nullptr)
         d.hostedPlugin = doc.keptHostedPlugin;
     else if (steps != nullptr && steps->hostedPlugin != nullptr)
         d.hostedPlugin = steps->hostedPlugin;
-    else if (auto hosted = p.synthHost->getStateXml ())
+    else if (auto hosted = p.core->synthHost->getStateXml ())
         d.hostedPlugin = std::shared_ptr<const juce::XmlElement> (hosted.release ());
 
     std::vector<ParamMapping> mappings;
     for (int i = 0; i < 128; ++i)
-        if (auto* mp = p.mappable[(size_t) i]; mp != nullptr && mp->isMapped ())
+        if (auto* mp = p.core->mappable[(size_t) i]; mp != nullptr && mp->isMapped ())
         {
             const auto [hosted, slot] = mp->getTarget ();
             mappings.push_back ({i, hosted, slot, mp->getMappedName (), (double) mp->get ()});
@@ -340,22 +343,23 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
 
     d.fxChain = steps != nullptr && steps->fxChain != nullptr
                     ? steps->fxChain
-                    : std::shared_ptr<const juce::XmlElement> (p.fxChain->writeXml ().release ());
+                    : std::shared_ptr<const juce::XmlElement> (p.core->fxChain->writeXml ().release ());
     d.midiGenerator = steps != nullptr && steps->generator != nullptr
                           ? steps->generator
-                          : std::shared_ptr<const juce::XmlElement> (p.fxChain->writeGeneratorXml ().release ());
+                          : std::shared_ptr<const juce::XmlElement> (p.core->fxChain->writeGeneratorXml ().release ());
     d.voiceRoutes = std::shared_ptr<const juce::XmlElement> (writeVoiceRoutes (p).release ());
 
     d.notes = p.getOwnNotes ();
-    if (auto states = p.mainSequence.getStates (); states != nullptr && ! states->empty ())
-        d.states = StoredStates{*states, p.mainSequence.getCurrentStateId (), p.mainSequence.getNextStateId (), 0};
+    if (auto states = p.core->mainSequence.getStates (); states != nullptr && ! states->empty ())
+        d.states =
+            StoredStates{*states, p.core->mainSequence.getCurrentStateId (), p.core->mainSequence.getNextStateId (), 0};
 
     captureTriggers (p, d);
 
-    d.lanes = p.mainSequence.getCCLanesCopy ();
+    d.lanes = p.core->mainSequence.getCCLanesCopy ();
     {
         const juce::ScopedLock sl (doc.arrangementLock);
-        d.arrangement = captureArrangement (p.arrangement);
+        d.arrangement = captureArrangement (p.core->arrangement);
     }
 
     {
@@ -384,7 +388,7 @@ NotesDocumentHeader ProcessorState::notesHashHeader (QuirkstaveAudioProcessor& p
     NotesDocumentHeader header;
     header.appVersion = sketchAppVersion;
     header.patternName = patternName;
-    header.bpm = p.sketch.tempoBpm.load ();
+    header.bpm = p.core->sketch.tempoBpm.load ();
     const auto [num, den] = p.getTimeSignature ();
     header.timeSigNum = num;
     header.timeSigDen = den;
@@ -408,16 +412,16 @@ void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d
         const juce::ScopedLock sl (doc.identityLock);
         pending = doc.pending.kind.isNotEmpty ();
     }
-    info.dirty = ! pending && p.mainSequence.getVersion () != p.savedNotesVersion;
+    info.dirty = ! pending && p.core->mainSequence.getVersion () != p.core->savedNotesVersion;
 
     const juce::ScopedLock arrangementSl (doc.arrangementLock); // the bound pattern is read below
     const int edited = doc.editedPatternId.load ();
-    const auto* bound = p.arrangement.findPattern (edited);
+    const auto* bound = p.core->arrangement.findPattern (edited);
     info.boundPattern = bound != nullptr ? edited : 0;
-    info.patternCount = (int) p.arrangement.getPatterns ().size ();
+    info.patternCount = (int) p.core->arrangement.getPatterns ().size ();
 
     const bool countsMain = bound == nullptr || bound->isLive ();
-    const auto& counted = countsMain ? p.mainSequence : bound->getSequence ();
+    const auto& counted = countsMain ? p.core->mainSequence : bound->getSequence ();
     std::vector<NoteData> boundNotes;
     if (! countsMain)
         boundNotes = counted.getNotesWithoutPreview ();
@@ -503,6 +507,7 @@ juce::String ProcessorState::notesHash (QuirkstaveAudioProcessor& p, const NoteS
 }
 
 //============================================================================== processor entry points
+// The sketch's id, made on first use. Any thread: hosts may save on their own thread.
 juce::String QuirkstaveAudioProcessor::getSketchId ()
 {
     const juce::ScopedLock sl (sketchDoc.identityLock);
@@ -511,12 +516,16 @@ juce::String QuirkstaveAudioProcessor::getSketchId ()
     return sketchDoc.identity.sketchId;
 }
 
+// Starts a revision of the given kind ("save", "saveas", "autosave"): the next documents carry its identity until
+// commitRevision promotes it (success) or drops it. Any thread.
 void QuirkstaveAudioProcessor::beginRevision (const juce::String& kind)
 {
     const juce::ScopedLock sl (sketchDoc.identityLock);
     sketchDoc.pending = {juce::Uuid ().toDashedString (), kind, juce::Time::getCurrentTime ().toISO8601 (true)};
 }
 
+// A written save or Save As also makes the notes count as saved; an autosave moves the chain on but leaves the
+// saved mark where the last save put it, since the sketch's own file is as stale as before. Message thread.
 void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -534,6 +543,7 @@ void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
     sketchDoc.pending = {};
 }
 
+// The file the sketch was last saved to or opened from; empty for a new sketch. Any thread.
 juce::String QuirkstaveAudioProcessor::getSketchPath () const
 {
     const juce::ScopedLock sl (sketchDoc.valuesLock);
@@ -553,6 +563,8 @@ juce::String QuirkstaveAudioProcessor::getInstanceName () const
     return sketchDoc.instanceName;
 }
 
+// Any thread but the audio thread: hosts save and restore on their own threads. A restore hands its message-thread
+// steps to the message thread (see RestoreSteps).
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     ProcessorState::DeferredNotesHash deferred;
@@ -596,28 +608,35 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
 }
 
+// Tells the host, once, that the saved state changed, together with every other change seen until the message
+// thread gets to it. Edits of the notes and of the saved settings are seen without being told; this is for the
+// rest. Any thread.
 void QuirkstaveAudioProcessor::tellHostStateChanged () noexcept
 {
-    savedStateWatch->ask ();
+    core->savedStateWatch->ask ();
 }
 
+// How often the saved state was looked at. Message thread.
 int QuirkstaveAudioProcessor::getSavedStateLooks () const noexcept
 {
-    return savedStateWatch->getLooks ();
+    return core->savedStateWatch->getLooks ();
 }
 
+// Looks for changes of the saved state since the last look and tells the host of them with one notice; a restore's
+// own changes are taken as the new starting point, without a notice. Message thread (the state poll calls it).
 void QuirkstaveAudioProcessor::checkSavedStateChanged ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A restore on a host thread is not looked at half done, nor before its message-thread steps.
     bool stepsPending = false;
-    restores->pendingSteps.inspect ([&stepsPending] (bool active, const auto&) { stepsPending = active; });
-    if (savedStateWatch->isRestoring () || stepsPending)
+    core->restores->pendingSteps.inspect ([&stepsPending] (bool active, const auto&) { stepsPending = active; });
+    if (core->savedStateWatch->isRestoring () || stepsPending)
         return;
-    savedStateWatch->look (
+    core->savedStateWatch->look (
         juce::Time::getMillisecondCounter (),
         [this] {
-            return SavedStateWatch::Reading{mainSequence.getVersion (), ProcessorState::settingsFingerprint (*this)};
+            return SavedStateWatch::Reading{core->mainSequence.getVersion (),
+                                            ProcessorState::settingsFingerprint (*this)};
         },
         [this] { updateHostDisplay (ChangeDetails ().withNonParameterStateChanged (true)); });
 }
@@ -632,10 +651,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     if (root == nullptr)
         return;
     // The host gave this state: it has nothing new to hear of.
-    const SavedStateWatch::Restoring restoring (*savedStateWatch);
+    const SavedStateWatch::Restoring restoring (*core->savedStateWatch);
     ProcessorState::load (*this, *root, &lists);
 }
 
+// Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread.
 void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
                                                   bool includeSynth, bool addToRoll, bool keepLook)
 {
@@ -658,16 +678,16 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
         auto document = readSketchDocument (*root);
         if (! document || ! document->notes)
             return;
-        NoteIdRemapper freshIds (mainSequence);
-        mainSequence.beginBatch ();
+        NoteIdRemapper freshIds (core->mainSequence);
+        core->mainSequence.beginBatch ();
         for (auto note : *document->notes)
         {
             note.sgrp = 0;
             freshIds.apply (note);
-            mainSequence.addNote (std::move (note));
+            core->mainSequence.addNote (std::move (note));
         }
-        mainSequence.endBatch ();
-        mainSequence.updateNextSmartLinkGroup ();
+        core->mainSequence.endBatch ();
+        core->mainSequence.updateNextSmartLinkGroup ();
         return;
     }
 
@@ -689,7 +709,7 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
     auto current = readSketchContainer (currentBytes.getData (), currentBytes.getSize ());
     if (current == nullptr)
         return;
-    handOver->sketchStateRestored = true;
+    core->handOver->sketchStateRestored = true;
 
     filterPartialLoad (*loaded, *current, {includeNotes, includeSynth, keepLook});
     juce::MemoryBlock edited;
@@ -709,7 +729,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         return;
     auto& d = *read;
     auto& doc = p.sketchDoc;
-    auto& s = p.sketch;
+    auto& s = p.core->sketch;
     auto& v = d.settings;
 
     // A restored instance never asks for its output mode or takes the default template.
@@ -753,7 +773,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     {
         // The sketch's list is all of its mappings: those of the previous sketch go (FX mixes are
         // never stored, so they stay).
-        for (auto* mp : p.mappable)
+        for (auto* mp : p.core->mappable)
             if (mp != nullptr && mp->isMapped ())
                 mp->clearMapping ();
         for (const auto& m : *d.paramMappings)
@@ -794,12 +814,12 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     p.setLoopRange (juce::jlimit (0.0, 1.0e6, finiteOr (v.loopWrapStart, 0.0)),
                     juce::jlimit (0.0, 1.0e6, finiteOr (v.loopEndEffective, 16.0)));
     {
-        auto groove = p.mainSequence.getGroove ();
+        auto groove = p.core->mainSequence.getGroove ();
         groove.grooveActive = v.grooveOn;
         groove.grooveSwing = v.grooveSwing;
         groove.grooveTighten = v.grooveTighten;
         groove.grooveStepsPerBeat = juce::jlimit (1, 64, v.grooveDiv);
-        p.mainSequence.setGroove (groove);
+        p.core->mainSequence.setGroove (groove);
     }
     s.loopCount = (int) juce::jlimit (-1.0, 9999.0, v.loopCount);
 
@@ -809,7 +829,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     s.internalAudioEnabled = ! midiEffect && v.internalAudioEnabled;
     if (v.bitwigPerNotePresent)
     {
-        p.bitwigPerNote = v.bitwigPerNote;
+        p.core->bitwigPerNote = v.bitwigPerNote;
         p.setBitwigPerNote (v.bitwigPerNote);
     }
     s.iaOffBitwig = v.iaOffBitwig;
@@ -828,8 +848,8 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     s.triggerLoopWhileHeld = v.triggerLoopWhileHeld;
     s.triggerTieAtLoop = v.triggerTieAtLoop;
     s.stateAutoTiming = v.stateAutoTiming;
-    p.triggerPart->player.triggerNote = v.triggerNote;
-    p.triggerPart->player.polyMode = v.triggerPolyMode;
+    p.core->triggerPart->player.triggerNote = v.triggerNote;
+    p.core->triggerPart->player.polyMode = v.triggerPolyMode;
     bool anyCue = false;
     {
         const juce::ScopedLock sl (doc.triggerLock);
@@ -880,13 +900,13 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     s.midiClickCh = v.midiClickCh;
     s.midiClickNote = v.midiClickNote;
     s.midiInIgnoreHost = false;
-    p.midiBridge->setMaxRate (juce::jmax (0, v.midiOutRate));
+    p.core->midiBridge->setMaxRate (juce::jmax (0, v.midiOutRate));
     steps->midiOutput = v.midiOutDev;
     steps->midiInputs.addTokens (v.midiInDev, "|", "");
     steps->midiInputs.removeEmptyStrings ();
-    p.restores->runRestoreSteps (std::move (steps));
+    p.core->restores->runRestoreSteps (std::move (steps));
 
-    p.setSoloCount (p.mainSequence.countSoloNotes (), false);
+    p.setSoloCount (p.core->mainSequence.countSoloNotes (), false);
 
     if (v.sketchPathPresent)
     {
@@ -900,14 +920,14 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     }
 
     if (d.lanes)
-        p.mainSequence.setCCLanes (*d.lanes);
+        p.core->mainSequence.setCCLanes (*d.lanes);
     else if (hasNotes)
-        p.mainSequence.setCCLanes ({});
+        p.core->mainSequence.setCCLanes ({});
 
     if (! v.keepArrangement)
     {
         const juce::ScopedLock sl (doc.arrangementLock);
-        applyArrangement (p.arrangement, d.arrangement ? &*d.arrangement : nullptr, p.mainSequence);
+        applyArrangement (p.core->arrangement, d.arrangement ? &*d.arrangement : nullptr, p.core->mainSequence);
         p.ensurePatternExists ();
     }
 
@@ -918,7 +938,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     if (hasNotes)
     {
         // A loaded sketch cannot be undone into the previous one through the sequence's history.
-        NoteSequence::ScopedEdit edit (p.mainSequence);
+        NoteSequence::ScopedEdit edit (p.core->mainSequence);
         edit.clearUndoHistory ();
     }
 }
@@ -926,34 +946,35 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
 //============================================================================== arrangement helper
 void QuirkstaveAudioProcessor::ensurePatternExists ()
 {
-    if (arrangement.getPatterns ().empty ())
-        arrangement.resetToDefault (16.0);
+    if (core->arrangement.getPatterns ().empty ())
+        core->arrangement.resetToDefault (16.0);
 
-    for (const auto& pattern : arrangement.getPatterns ())
+    for (const auto& pattern : core->arrangement.getPatterns ())
         if (pattern->isLive ())
         {
-            arrangement.songDirty = true;
+            core->arrangement.songDirty = true;
             return;
         }
 
-    auto& first = *arrangement.getPatterns ().front ();
+    auto& first = *core->arrangement.getPatterns ().front ();
     if (first.getOwnSequence () != nullptr && first.getOwnSequence ()->getNoteCount () > 0)
-        arrangement.addPattern ("Pattern " + juce::String (arrangement.nextPatternId ()), 16.0)
-            .bindSequence (mainSequence);
+        core->arrangement.addPattern ("Pattern " + juce::String (core->arrangement.nextPatternId ()), 16.0)
+            .bindSequence (core->mainSequence);
     else
-        first.bindSequence (mainSequence);
-    arrangement.songDirty = true;
+        first.bindSequence (core->mainSequence);
+    core->arrangement.songDirty = true;
 }
 
+// A copy of the hand-over's view state, taken under its lock. Any thread.
 EditorViewState QuirkstaveAudioProcessor::copyEditorViewState () const
 {
     const juce::ScopedLock sl (sketchDoc.viewStateLock);
-    return handOver->editorViewState;
+    return core->handOver->editorViewState;
 }
 
 void QuirkstaveAudioProcessor::markNotesSaved () noexcept
 {
-    savedNotesVersion = mainSequence.getVersion ();
+    core->savedNotesVersion = core->mainSequence.getVersion ();
 }
 
 } // namespace quirkstave

@@ -1,6 +1,7 @@
 #include "instruments/SamplerXml.h"
 #include "model/ThreadContract.h"
 #include "processor/InstrumentPart.h"
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RestorePart.h"
@@ -19,13 +20,13 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     auto& v = d.settings;
 
     // Until a restore's SoundFont job has run, the sketch is what was restored.
-    p.restores->pendingSoundFont.inspect (
+    p.core->restores->pendingSoundFont.inspect (
         [&] (bool active, const RestorePart::SoundFontRequest& r)
         {
-            v.bisSfFile = active ? r.file : p.instruments->soundFontPlayer.getSavedFilePath ();
-            v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.instruments->soundFontPlayer.getPresetIndex ();
+            v.bisSfFile = active ? r.file : p.core->instruments->soundFontPlayer.getSavedFilePath ();
+            v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.core->instruments->soundFontPlayer.getPresetIndex ();
         });
-    const auto& sf = p.instruments->soundFontPlayer;
+    const auto& sf = p.core->instruments->soundFontPlayer;
     v.bisSfLevel = sf.getLevelDb ();
     v.bisSfPress = sf.getPressureToVolume ();
     v.bisSfBendAuto = sf.getBendAuto ();
@@ -37,10 +38,10 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     BuiltInSampler::Snapshot snap;
     bool pending = false;
     // The sampler is read under the record's lock, so a job cannot finish between the two looks.
-    p.restores->pendingSampler.inspect (
+    p.core->restores->pendingSampler.inspect (
         [&] (bool active, const RestorePart::SamplerRequest& r)
         {
-            snap = p.instruments->builtInSampler.snapshot ();
+            snap = p.core->instruments->builtInSampler.snapshot ();
             if (active)
             {
                 pending = true;
@@ -85,7 +86,7 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
 
     // The synth writes its own attributes and children; the document places them.
     juce::XmlElement synth ("Quirkstave");
-    p.instruments->builtInSynth.writeParamsXml (synth);
+    p.core->instruments->builtInSynth.writeParamsXml (synth);
     d.synthAttributes.clear ();
     for (int i = 0; i < synth.getNumAttributes (); ++i)
         d.synthAttributes.emplace_back (synth.getAttributeName (i), synth.getAttributeValue (i));
@@ -93,7 +94,7 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     for (auto* child : synth.getChildIterator ())
         d.synthChildren.push_back (std::make_shared<const juce::XmlElement> (*child));
 
-    auto& kit = p.instruments->builtInKit;
+    auto& kit = p.core->instruments->builtInKit;
     if (kit.countLoadedSounds () > 0 || kit.countMissingSounds () > 0 || p.getInstrumentMode () == InstrumentMode::kit)
     {
         auto element = kit.writeKitXml ();
@@ -118,12 +119,12 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
     p.setInstrumentMode (v.instrumentMode ());
 
     // Instrument files load on the message thread, guarded against later restores.
-    const int kitToken = ++p.restores->kitLoadToken;
+    const int kitToken = ++p.core->restores->kitLoadToken;
     std::unique_ptr<juce::XmlElement> kit;
     if (d.kit != nullptr)
         kit = std::make_unique<juce::XmlElement> (*d.kit);
     if (juce::MessageManager::existsAndIsCurrentThread ())
-        p.restores->restoreKitOnMessageThread (std::move (kit), kitToken);
+        p.core->restores->restoreKitOnMessageThread (std::move (kit), kitToken);
     else
     {
         juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
@@ -132,7 +133,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
             [weak, owned, kitToken]
             {
                 if (auto* q = weak.get ())
-                    q->restores->restoreKitOnMessageThread (
+                    q->core->restores->restoreKitOnMessageThread (
                         owned != nullptr ? std::make_unique<juce::XmlElement> (*owned) : nullptr, kitToken);
             });
     }
@@ -140,11 +141,11 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
     const bool hasSoundFont = v.soundFontGroupPresent;
     const auto sfFile = v.bisSfFile;
     const int sfPreset = v.bisSfPreset;
-    const int sfToken =
-        p.restores->pendingSoundFont.begin (p.restores->soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
+    const int sfToken = p.core->restores->pendingSoundFont.begin (p.core->restores->soundFontLoadToken, hasSoundFont,
+                                                                  {sfFile, sfPreset});
     if (hasSoundFont)
     {
-        auto& sf = p.instruments->soundFontPlayer;
+        auto& sf = p.core->instruments->soundFontPlayer;
         sf.setLevelDb (v.bisSfLevel);
         sf.setPressureToVolume (v.bisSfPress);
         sf.setBendAuto (v.bisSfBendAuto);
@@ -155,7 +156,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
 
         // Like the kit: at once on the message thread, so a save straight after names this font.
         if (juce::MessageManager::existsAndIsCurrentThread ())
-            p.restores->runSoundFontJob (sfFile, sfPreset, sfToken);
+            p.core->restores->runSoundFontJob (sfFile, sfPreset, sfToken);
         else
         {
             juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
@@ -163,18 +164,18 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
                 [weak, sfFile, sfPreset, sfToken]
                 {
                     if (auto* q = weak.get ())
-                        q->restores->runSoundFontJob (sfFile, sfPreset, sfToken);
+                        q->core->restores->runSoundFontJob (sfFile, sfPreset, sfToken);
                 });
             if (! posted)
-                p.restores->pendingSoundFont.settle (sfToken);
+                p.core->restores->pendingSoundFont.settle (sfToken);
         }
     }
 
     // No lock: every synth setting is a single store and its tables, routes and effects are
     // published whole, so the live blocks keep sounding while the patch arrives.
-    p.instruments->builtInSynth.readParamsXml (root);
+    p.core->instruments->builtInSynth.readParamsXml (root);
     // The sound settings do not depend on the sample; a sketch without them keeps the current ones.
-    readSamplerSoundXml (p.instruments->builtInSampler, root);
+    readSamplerSoundXml (p.core->instruments->builtInSampler, root);
 
     const auto path = v.bisSmpFile;
     BuiltInSampler::Settings s;
@@ -192,10 +193,10 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
 
     // Decoding waits for the message thread; a later restore makes this one's job stale. Until
     // the job has run, state saving writes what this restore asked for.
-    const int token = p.restores->pendingSampler.begin (p.restores->samplerLoadToken, true, {path, s});
+    const int token = p.core->restores->pendingSampler.begin (p.core->restores->samplerLoadToken, true, {path, s});
     if (juce::MessageManager::existsAndIsCurrentThread ())
     {
-        p.restores->runSamplerJob (path, s, token);
+        p.core->restores->runSamplerJob (path, s, token);
         return;
     }
     juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
@@ -203,10 +204,10 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
         [weak, path, s, token]
         {
             if (auto* q = weak.get ())
-                q->restores->runSamplerJob (path, s, token);
+                q->core->restores->runSamplerJob (path, s, token);
         });
     if (! posted)
-        p.restores->pendingSampler.settle (token); // no message loop: nothing will run it, so save what plays
+        p.core->restores->pendingSampler.settle (token); // no message loop: nothing will run it, so save what plays
 }
 
 void RestorePart::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
@@ -215,9 +216,9 @@ void RestorePart::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> k
     if (kitLoadToken.load () != token)
         return;
     if (kit != nullptr)
-        processor.instruments->builtInKit.readKitXml (*kit);
+        processor.core->instruments->builtInKit.readKitXml (*kit);
     else
-        processor.instruments->builtInKit.clearToNewKit ();
+        processor.core->instruments->builtInKit.clearToNewKit ();
 }
 
 void RestorePart::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
@@ -227,7 +228,7 @@ void RestorePart::restoreSoundFontOnMessageThread (const juce::String& path, int
         return;
     const auto mapped = relocateLegacyPath (path);
     const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
-    auto& sf = processor.instruments->soundFontPlayer;
+    auto& sf = processor.core->instruments->soundFontPlayer;
     if (exists && mapped == sf.getLoadedFilePath () && sf.isFontLoaded ())
     {
         sf.selectPreset (preset);
@@ -259,9 +260,9 @@ void RestorePart::clearSoundFontOnMessageThread (int preset, int token)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (soundFontLoadToken.load () != token)
         return;
-    processor.instruments->soundFontPlayer.unloadFont ();
-    processor.instruments->soundFontPlayer.setFilePath ({});
-    processor.instruments->soundFontPlayer.selectPreset (preset);
+    processor.core->instruments->soundFontPlayer.unloadFont ();
+    processor.core->instruments->soundFontPlayer.setFilePath ({});
+    processor.core->instruments->soundFontPlayer.selectPreset (preset);
 }
 
 void RestorePart::restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings,
@@ -271,7 +272,7 @@ void RestorePart::restoreSamplerOnMessageThread (const juce::String& path, const
     if (samplerLoadToken.load () != token)
         return;
     const auto mapped = relocateLegacyPath (path);
-    auto& sampler = processor.instruments->builtInSampler;
+    auto& sampler = processor.core->instruments->builtInSampler;
     if (juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ()
         && sampler.loadSample (juce::File (mapped)))
     {
@@ -297,7 +298,7 @@ void RestorePart::clearSamplerOnMessageThread (int token)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (samplerLoadToken.load () != token)
         return;
-    processor.instruments->builtInSampler.unloadSample ();
+    processor.core->instruments->builtInSampler.unloadSample ();
     pendingSampler.settle (token);
 }
 

@@ -4,6 +4,7 @@
 #include "processor/EnginePart.h"
 #include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
@@ -16,20 +17,20 @@
 namespace quirkstave
 {
 
-BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
+BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
 {
     // Parameters: "play_trigger" edges and "state_select" changes.
     const float trigger = playTrigger->get ();
     if (trigger >= 0.5f && blockState->lastPlayTrigger < 0.5)
-        startOwnTransport (0.0);
+        owner.startOwnTransport (0.0);
     else if (trigger < 0.5f && blockState->lastPlayTrigger >= 0.5)
     {
-        stopOwnTransport ();
+        owner.stopOwnTransport ();
         ownTransport.endPreview ();
     }
     blockState->lastPlayTrigger = trigger;
 
-    const int stateNumber = stateNumberFromParameter (stateSelect->get ());
+    const int stateNumber = owner.stateNumberFromParameter (stateSelect->get ());
     if (stateNumber != lastStateParameter)
     {
         lastStateParameter = stateNumber;
@@ -43,7 +44,7 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     TransportAndPreview::BlockInputs in;
     in.sampleRate = currentSampleRate;
     in.tempo = sketch.tempoBpm.load ();
-    in.host = getPlayHead ();
+    in.host = owner.getPlayHead ();
     in.loop = loop;
     in.loopCount = sketch.loopCount.load ();
     in.loopStartBar = sketch.loopStartBar.load ();
@@ -85,45 +86,47 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     return r;
 }
 
-void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSamples)
+void ProcessorCore::renderEngineRange (const BlockRange& r, int numSamples)
 {
     ScopedPeakTimer timer (observation->sectionPeakMs[2],
                            observation->performanceTrace.load (std::memory_order_relaxed));
     if (! r.split)
     {
-        renderNotes (blockState->engineBuffer, r.start, r.start + r.length, numSamples, r.playing);
+        owner.renderNotes (blockState->engineBuffer, r.start, r.start + r.length, numSamples, r.playing);
         return;
     }
     const int m = r.splitSample;
-    renderNotes (blockState->engineBuffer, r.start, r.loopEnd, m, true);
+    owner.renderNotes (blockState->engineBuffer, r.start, r.loopEnd, m, true);
     blockState->splitBuffer.clear ();
     engineSetSubBlockOffset (m);
-    renderNotes (blockState->splitBuffer, r.loopStart, r.loopStart + r.length - (r.loopEnd - r.start), numSamples - m,
-                 true);
+    owner.renderNotes (blockState->splitBuffer, r.loopStart, r.loopStart + r.length - (r.loopEnd - r.start),
+                       numSamples - m, true);
     engineSetSubBlockOffset (0);
     for (const auto e : blockState->splitBuffer)
         blockState->engineBuffer.addEvent (e.data, e.numBytes, juce::jmin (numSamples - 1, e.samplePosition + m));
 }
 
+// Every note render of a block (beats start to end over numSamples), through the engine. Audio thread. Virtual so
+// that a test's subclass can see each render go by.
 void QuirkstaveAudioProcessor::renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples,
                                             bool playing)
 {
-    engineRender (out, start, end, numSamples, playing);
+    core->engineRender (out, start, end, numSamples, playing);
 }
 
-void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples)
+void ProcessorCore::runMetronome (const BlockRange& r, int numSamples)
 {
-    metronome.run (blockState->engineBuffer, r, numSamples, sketch, getTimeSignature ().first, playHead.tempo.load (),
-                   currentSampleRate);
+    metronome.run (blockState->engineBuffer, r, numSamples, sketch, owner.getTimeSignature ().first,
+                   playHead.tempo.load (), currentSampleRate);
 }
 
-void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples)
+void ProcessorCore::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples)
 {
     // In order: pads, effects, meters, layers, click, mute, scope, test tone.
     triggerPads.takeRequest ();
     triggerPads.takeHits (voice->voiceEngine.hitCounter.load (), voice->voiceEngine.hitPad.load (),
                           voice->voiceEngine.hitVelocity.load (), voice->voiceEngine.hitChoke.load ());
-    if (edition != Edition::midiEffect)
+    if (owner.edition != Edition::midiEffect)
         triggerPads.render (audio, numSamples);
     {
         ScopedPeakTimer timer (observation->sectionPeakMs[1],
@@ -161,7 +164,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         }
     }
 
-    if (range.playing && edition != Edition::midiEffect)
+    if (range.playing && owner.edition != Edition::midiEffect)
     {
         if (auto* layer = audioLayers->acquire ();
             layer != nullptr && layer->playAudio.load (std::memory_order_relaxed) && layer->playbackLength () > 0)
@@ -175,7 +178,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         audioLayers->release ();
     }
 
-    metronome.mix (audio, numSamples, sketch, edition != Edition::midiEffect);
+    metronome.mix (audio, numSamples, sketch, owner.edition != Edition::midiEffect);
 
     if (observation->audioMuted.load ())
         audio.clear ();
@@ -184,14 +187,14 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     {
         observation->scope.capture (audio, range.blockStart, range.playing, playHead.tempo.load (), currentSampleRate);
         // The display shows the pitch that sounds, which only the built-in synth shifts.
-        const bool synthSounds = edition != Edition::midiEffect && ! synthHost->isPluginLoaded ()
+        const bool synthSounds = owner.edition != Edition::midiEffect && ! synthHost->isPluginLoaded ()
                                  && blockState->blockInstrumentMode == InstrumentMode::synth;
         observation->scope.followMidi (blockState->engineBuffer, sketch.mpePitchBendRange.load (),
                                        sketch.monoBendRange.load (), isMonoBend (sketch.midiOutputMode.load ()),
                                        synthSounds ? instruments->builtInSynth.soundingOffsetSemitones () : 0.0);
     }
 
-    if (const int toneLeft = observation->testToneSamples.load (); toneLeft > 0 && edition != Edition::midiEffect)
+    if (const int toneLeft = observation->testToneSamples.load (); toneLeft > 0 && owner.edition != Edition::midiEffect)
     {
         const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
         const int count = juce::jmin (toneLeft, numSamples);
@@ -214,22 +217,22 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 
 void QuirkstaveAudioProcessor::setLoopSection (bool on, double start, double end) noexcept
 {
-    ownTransport.getLoop ().setLoopSection (on, start, end);
+    core->ownTransport.getLoop ().setLoopSection (on, start, end);
 }
 
 void QuirkstaveAudioProcessor::setTimeSignature (int numerator, int denominator) noexcept
 {
-    ownTransport.setTimeSignature (numerator, denominator);
+    core->ownTransport.setTimeSignature (numerator, denominator);
 }
 
 bool QuirkstaveAudioProcessor::isPreviewPlaying () const noexcept
 {
-    return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
+    return core->ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
 }
 
 bool QuirkstaveAudioProcessor::isPreviewId2Or3Playing () const noexcept
 {
-    return ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
+    return core->ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
 }
 
 } // namespace quirkstave

@@ -1,4 +1,5 @@
 #include "model/ThreadContract.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
 #include "processor/TriggerLearnMailbox.h"
@@ -21,7 +22,7 @@ bool isNoteOnBytes (const juce::uint8* data, int numBytes) noexcept
 bool QuirkstaveAudioProcessor::postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    auto& box = triggerLearn->pendingLearn;
+    auto& box = core->triggerLearn->pendingLearn;
     if (box.full.load (std::memory_order_acquire))
         return false;
     box.counter = counter;
@@ -32,14 +33,16 @@ bool QuirkstaveAudioProcessor::postTriggerLearn (int cue, int note, int channel,
     return true;
 }
 
+// Message thread: empties the mailbox; true, with the cue and note, only when the learn still belongs to the armed
+// cue (nothing changed since) and fits a list of cueCount cues.
 bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& box = triggerLearn->pendingLearn;
+    auto& box = core->triggerLearn->pendingLearn;
     if (! box.full.load (std::memory_order_acquire))
         return false;
-    const bool current =
-        box.counter == triggerLearn->triggerLearnSequence.load () && box.cue == triggerLearn->triggerLearnSlot.load ();
+    const bool current = box.counter == core->triggerLearn->triggerLearnSequence.load ()
+                         && box.cue == core->triggerLearn->triggerLearnSlot.load ();
     const bool fits = box.cue >= 0 && box.cue < cueCount && box.note >= 0 && box.note <= 127;
     if (current && fits)
     {
@@ -50,10 +53,12 @@ bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, 
     return current && fits;
 }
 
+// Message thread (the editor tick, until it returns false): applies a pending learn to its cue and publishes, frees
+// retired trigger snapshots, then moves one finished recorded note into out; false when no recorded note waits.
 bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& out)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (triggerLearn->pendingLearn.full.load (std::memory_order_acquire))
+    if (core->triggerLearn->pendingLearn.full.load (std::memory_order_acquire))
     {
         bool learned = false;
         {
@@ -70,15 +75,15 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
         if (learned)
         {
             publishTriggerCues ();
-            ++triggerLearn->triggerLearnSequence;
-            triggerLearn->triggerLearnSlot = -1;
-            ++triggerLearn->triggerLearnSequence;
+            ++core->triggerLearn->triggerLearnSequence;
+            core->triggerLearn->triggerLearnSlot = -1;
+            ++core->triggerLearn->triggerLearnSequence;
         }
     }
     purgeRetiredTriggerCues ();
     purgeRetiredTriggerModRoutes ();
-    recording->recorder.topUp ();
-    if (! popRecordedNote (out))
+    core->recording->recorder.topUp ();
+    if (! core->popRecordedNote (out))
         return false;
     // A recorded curve arrives in storage reserved to the point cap; the model keeps only its points.
     out.PP.shrink_to_fit ();
@@ -88,7 +93,8 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
     return true;
 }
 
-void QuirkstaveAudioProcessor::scanControllerLearn (const juce::MidiBuffer& midi) noexcept
+// Audio thread: notes the block's last controller, pitch-wheel or channel-pressure input.
+void ProcessorCore::scanControllerLearn (const juce::MidiBuffer& midi) noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     for (const auto m : midi)
@@ -105,13 +111,13 @@ void QuirkstaveAudioProcessor::scanControllerLearn (const juce::MidiBuffer& midi
             number = CCAutomationLane::channelPressure;
         else
             continue;
-        ccLearnCc.store (number, std::memory_order_relaxed);
-        ccLearnMidiChannel.store (channel, std::memory_order_relaxed);
-        ccLearnCount.fetch_add (1, std::memory_order_release);
+        owner.ccLearnCc.store (number, std::memory_order_relaxed);
+        owner.ccLearnMidiChannel.store (channel, std::memory_order_relaxed);
+        owner.ccLearnCount.fetch_add (1, std::memory_order_release);
     }
 }
 
-void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept
+void ProcessorCore::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept
 {
     // The armed cue counts only when no change of it was under way while it was read.
     const auto armed = triggerLearn->readArmedLearnCue ([] {});
@@ -123,7 +129,7 @@ void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) n
     for (const auto m : midi)
         if (isNoteOnBytes (m.data, m.numBytes))
         {
-            postTriggerLearn (cue, m.data[1], (m.data[0] & 0x0f) + 1, before);
+            owner.postTriggerLearn (cue, m.data[1], (m.data[0] & 0x0f) + 1, before);
             return;
         }
 
@@ -137,7 +143,7 @@ void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) n
             if (posted || ! isNoteOnBytes (msg.getRawData (), msg.getRawDataSize ()))
                 return;
             posted = true;
-            postTriggerLearn (cue, msg.getNoteNumber (), msg.getChannel (), before);
+            owner.postTriggerLearn (cue, msg.getNoteNumber (), msg.getChannel (), before);
         });
 }
 

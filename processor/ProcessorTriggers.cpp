@@ -2,6 +2,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
+#include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/ScopedPeakTimer.h"
 #include "processor/TriggerPart.h"
@@ -30,14 +31,14 @@ struct OwnTransport final : TriggerPlayer::Transport
 
 TriggerPlayer::Block TriggerPart::block (const QuirkstaveAudioProcessor& p) noexcept
 {
-    const auto& t = *p.triggerPart;
+    const auto& t = *p.core->triggerPart;
     TriggerPlayer::Block b;
     b.cues = t.cueGuard.get ();
     b.routes = t.routeGuard.get ();
     b.notes = t.notes;
     b.poly = t.player.polyMode.load () == 1;
-    b.loopWhileHeld = p.sketch.triggerLoopWhileHeld.load ();
-    b.tieAtLoop = p.sketch.triggerTieAtLoop.load ();
+    b.loopWhileHeld = p.core->sketch.triggerLoopWhileHeld.load ();
+    b.tieAtLoop = p.core->sketch.triggerTieAtLoop.load ();
     b.triggerNote = t.player.triggerNote.load ();
     b.beatsPerBar = p.getBeatsPerBar ();
     return b;
@@ -46,23 +47,23 @@ TriggerPlayer::Block TriggerPart::block (const QuirkstaveAudioProcessor& p) noex
 void TriggerPart::runChannel14 (QuirkstaveAudioProcessor& p, juce::MidiBuffer& midi, int numSamples,
                                 const HostPosition& host) noexcept
 {
-    auto& channel14 = p.triggerPart->channel14;
+    auto& channel14 = p.core->triggerPart->channel14;
     const bool songTriggers = p.songPlaybackActive () && p.songHasTriggerNotes ();
     if (! songTriggers && ! channel14.anyActive ())
         return;
     const bool hostPlays = host.playing && host.hasPosition;
     const bool playing =
-        songTriggers && (hostPlays || p.ownTransport.isPlaying ()) && ! p.ownTransport.isPreviewActive ();
-    const double position = hostPlays && host.position >= 0.0 ? host.position : p.ownTransport.getPosition ();
-    const double tempo = juce::jlimit (20.0, 400.0, host.hasTempo ? host.tempo : p.sketch.tempoBpm.load ());
-    const double beats = p.currentSampleRate > 0.0 ? numSamples / p.currentSampleRate * tempo / 60.0 : 0.0;
+        songTriggers && (hostPlays || p.core->ownTransport.isPlaying ()) && ! p.core->ownTransport.isPreviewActive ();
+    const double position = hostPlays && host.position >= 0.0 ? host.position : p.core->ownTransport.getPosition ();
+    const double tempo = juce::jlimit (20.0, 400.0, host.hasTempo ? host.tempo : p.core->sketch.tempoBpm.load ());
+    const double beats = p.core->currentSampleRate > 0.0 ? numSamples / p.core->currentSampleRate * tempo / 60.0 : 0.0;
     // A chased note fires its cue part-way in: the player leaves the lateness in the phase table.
-    const auto guard = p.triggerClipSequence.acquirePublishedNotes ();
+    const auto guard = p.core->triggerClipSequence.acquirePublishedNotes ();
     const NoteView notes = guard ? NoteView (guard.notes ().pieces ()) : NoteView ();
-    channel14.process (playing, position, beats, numSamples, notes, midi, p.triggerPart->player.phaseTable ());
+    channel14.process (playing, position, beats, numSamples, notes, midi, p.core->triggerPart->player.phaseTable ());
 }
 
-void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept
+void ProcessorCore::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept
 {
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
     {
@@ -83,7 +84,7 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
 
     // The host is asked only in trigger playback: outside it the block reads its play head once, later.
     TriggerPart::HostPosition host;
-    if (auto* head = getPlayHead ())
+    if (auto* head = owner.getPlayHead ())
         if (auto pos = head->getPosition ())
         {
             if (auto ppq = pos->getPpqPosition ())
@@ -99,25 +100,25 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
             }
         }
 
-    triggerPart->cueGuard = acquireTriggerCues ();
-    triggerPart->routeGuard = acquireTriggerModRoutes ();
+    triggerPart->cueGuard = owner.acquireTriggerCues ();
+    triggerPart->routeGuard = owner.acquireTriggerModRoutes ();
     triggerPart->notes = blockState->blockNotes;
     triggerPart->player.applyPendingShift ();
-    TriggerPart::runChannel14 (*this, midi, numSamples, host);
-    auto block = TriggerPart::block (*this);
+    TriggerPart::runChannel14 (owner, midi, numSamples, host);
+    auto block = TriggerPart::block (owner);
     block.hostPlaying = host.playing;
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
-    OwnTransport own (*this);
+    OwnTransport own (owner);
     triggerPart->player.keyPass (midi, triggerPart->passThrough, block, own, engine->midiEngine,
                                  blockState->engineBuffer);
 }
 
-void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexcept
+void ProcessorCore::runTriggerWindows (const BlockRange& range) noexcept
 {
     if (! isTriggerPlayback (sketch.playbackMode.load ()))
         return;
-    const auto block = TriggerPart::block (*this);
+    const auto block = TriggerPart::block (owner);
     auto& log = engineDebugLogStream ();
 
     // A loop wrap of a transport the user started moves the slots back with it, next block.
@@ -157,8 +158,8 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
 
 bool TriggerPart::Follower::ownsTransport () const noexcept
 {
-    return isTriggerPlayback (processor.sketch.playbackMode.load ())
-           && processor.triggerPart->player.isTransportStartedByTrigger ();
+    return isTriggerPlayback (processor.core->sketch.playbackMode.load ())
+           && processor.core->triggerPart->player.isTransportStartedByTrigger ();
 }
 
 bool TriggerPart::Follower::advanceOwn (double& next, bool& wrapped) noexcept
@@ -166,11 +167,12 @@ bool TriggerPart::Follower::advanceOwn (double& next, bool& wrapped) noexcept
     if (! ownsTransport ())
         return false;
     bool stop = false;
-    next = processor.triggerPart->player.advanceOwnTransport (TriggerPart::block (processor), next, wrapped, stop);
+    next =
+        processor.core->triggerPart->player.advanceOwnTransport (TriggerPart::block (processor), next, wrapped, stop);
     if (stop)
     {
         processor.stopOwnTransport ();
-        processor.triggerPart->player.transportStopped ();
+        processor.core->triggerPart->player.transportStopped ();
     }
     return true;
 }
@@ -178,38 +180,41 @@ bool TriggerPart::Follower::advanceOwn (double& next, bool& wrapped) noexcept
 bool TriggerPart::Follower::ownLoop (double& loopStart, double& loopEnd) const noexcept
 {
     const auto block = TriggerPart::block (processor);
-    return ! block.poly && processor.triggerPart->player.monoLoop (block, loopStart, loopEnd);
+    return ! block.poly && processor.core->triggerPart->player.monoLoop (block, loopStart, loopEnd);
 }
 
+// Trigger playback: keys, slots, captures and routes. Audio thread, but for its atomics.
 TriggerPlayer& QuirkstaveAudioProcessor::getTriggerPlayer () noexcept
 {
-    return triggerPart->player;
+    return core->triggerPart->player;
 }
 
+// Audio thread: the guard holds the snapshot until it is released or destroyed.
 quirkstave::PublishedGuard<PublishedTriggerCues> QuirkstaveAudioProcessor::acquireTriggerCues () noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return triggerPart->snapshots->cues.acquire ();
+    return core->triggerPart->snapshots->cues.acquire ();
 }
 
 quirkstave::PublishedGuard<PublishedTriggerModRoutes> QuirkstaveAudioProcessor::acquireTriggerModRoutes () noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return triggerPart->snapshots->routes.acquire ();
+    return core->triggerPart->snapshots->routes.acquire ();
 }
 
+// Message thread, both.
 void QuirkstaveAudioProcessor::purgeRetiredTriggerCues ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.triggerLock); // a host-thread load may be publishing
-    triggerPart->snapshots->cues.releaseRetired ();
+    core->triggerPart->snapshots->cues.releaseRetired ();
 }
 
 void QuirkstaveAudioProcessor::purgeRetiredTriggerModRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.triggerLock);
-    triggerPart->snapshots->routes.releaseRetired ();
+    core->triggerPart->snapshots->routes.releaseRetired ();
 }
 
 } // namespace quirkstave

@@ -11,8 +11,10 @@
 #include "processor/InstanceRegistry.h"
 #include "processor/InstrumentPart.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorCore.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/ProcessorRollHost.h"
+#include "processor/QuirkstavePlayHead.h"
 #include "processor/RecordingPart.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"
@@ -79,19 +81,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      savedStateWatch (std::make_unique<SavedStateWatch> ()), observation (std::make_unique<BlockObservation> ()),
-      handOver (std::make_unique<EditorHandOver> ()), restores (std::make_unique<RestorePart> (*this)),
-      triggerLearn (std::make_unique<TriggerLearnMailbox> ()), sketchLists (std::make_unique<SketchLists> ()),
-      edition (e), voice (std::make_unique<VoicePart> ()), engine (std::make_unique<EnginePart> (mainSequence)),
-      synthHost (std::make_unique<SynthHost> ()), fxChain (std::make_unique<FxChain> ()),
-      instruments (std::make_unique<InstrumentPart> ()), audioLayers (std::make_unique<AudioLayerSet> ()),
-      hardwareInput (std::make_unique<HardwareMidiInput> ()), midiBridge (std::make_unique<MidiBridgeOut> ()),
-      triggerPart (std::make_unique<TriggerPart> (*this)), recording (std::make_unique<RecordingPart> (*this)),
-      stateSwitch (std::make_unique<StateSwitchPoll> (*this)), link (std::make_unique<InstanceLink> (*this)),
-      rollHost (std::make_unique<ProcessorRollHost> (*this)), blockState (std::make_unique<BlockState> ()),
-      songPlayback (std::make_unique<SongPlayback> (
-          SongPlayback::Targets{arrangement, sketchDoc.arrangementLock, mainSequence, songSequence, triggerClipSequence,
-                                engine->songExpandedNotes, sketchDoc.editedPatternId}))
+      edition (e), core (std::make_unique<ProcessorCore> (*this))
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::services::installModelHooks ();
@@ -103,13 +93,13 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     startUiScale (wrapperType != wrapperType_Standalone);
     if (edition == Edition::midiEffect)
     {
-        sketch.midiOutputEnabled = true;
-        sketch.internalAudioEnabled = false;
-        sketch.metroSound = 2;
+        core->sketch.midiOutputEnabled = true;
+        core->sketch.internalAudioEnabled = false;
+        core->sketch.metroSound = 2;
     }
-    blockState->previousInternalAudio = sketch.internalAudioEnabled.load ();
+    core->blockState->previousInternalAudio = core->sketch.internalAudioEnabled.load ();
     // Made by another instance's effect chain: that chain says how deep this one sits.
-    fxChain->nestingDepth = synthHost->nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
+    core->fxChain->nestingDepth = core->synthHost->nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
 
     keepGuiSupportForProcess ();
 
@@ -117,7 +107,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     {
         auto* p = new MappableParameter (i);
         p->onValueChanged = [this] (int index, float value) { applyMappedParameter (index, value); };
-        mappable[(size_t) i] = p;
+        core->mappable[(size_t) i] = p;
         addParameter (p);
     }
 
@@ -128,59 +118,61 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
         WorkerPool::allowHelpers (WorkerPool::standaloneHelpers);
     }
 
-    addParameter (undoGuard = new juce::AudioParameterFloat (juce::ParameterID ("_undo_guard", 0), "_internal",
-                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
-    addParameter (playTrigger = new juce::AudioParameterFloat (juce::ParameterID ("play_trigger", 0), "Play Trigger",
-                                                               juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
-    addParameter (stateSelect = new StateSelectParameter ());
+    addParameter (core->undoGuard = new juce::AudioParameterFloat (juce::ParameterID ("_undo_guard", 0), "_internal",
+                                                                   juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    addParameter (core->playTrigger =
+                      new juce::AudioParameterFloat (juce::ParameterID ("play_trigger", 0), "Play Trigger",
+                                                     juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+    addParameter (core->stateSelect = new StateSelectParameter ());
 
-    synthHost->setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
+    core->synthHost->setOutputPointers (&core->sketch.midiOutputMode, &core->sketch.multiChannelOut);
     // What the user's scan found vouches for its files when a sketch names them.
-    synthHost->scannedDescriptions = [this]
+    core->synthHost->scannedDescriptions = [this]
     {
         juce::Array<juce::PluginDescription> found;
-        if (pluginScanner != nullptr)
-            for (const auto& entry : pluginScanner->getEntries ())
+        if (core->pluginScanner != nullptr)
+            for (const auto& entry : core->pluginScanner->getEntries ())
                 if (entry.description.fileOrIdentifier.isNotEmpty () && ! entry.failedScan)
                     found.add (entry.description);
         return found;
     };
-    engine->remapper.configure (1, 8);
+    core->engine->remapper.configure (1, 8);
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
-    for (auto* b : {&blockState->engineBuffer, &blockState->echoList, &blockState->effectMidi, &blockState->splitBuffer,
-                    &blockState->soundOffScratch, &blockState->incomingCopy, &blockState->resumeNoteOffs,
-                    &blockState->resumeScratch})
+    for (auto* b : {&core->blockState->engineBuffer, &core->blockState->echoList, &core->blockState->effectMidi,
+                    &core->blockState->splitBuffer, &core->blockState->soundOffScratch, &core->blockState->incomingCopy,
+                    &core->blockState->resumeNoteOffs, &core->blockState->resumeScratch})
         b->ensureSize (65536);
-    blockState->dedupOutput.ensureSize (98312);
-    reserveHostMidi ();
+    core->blockState->dedupOutput.ensureSize (98312);
+    core->reserveHostMidi ();
     // The engine log is made before any block: making it registers its destructor, which may
     // allocate, so the first block must not be the one to make it.
     engineDebugLogStream ();
 
-    metronome.buildSounds (quirkstave::services::clickWavData (true), quirkstave::services::clickWavData (false));
-    stateSwitch->startTimer (StateSwitchPoll::busyMs);
+    core->metronome.buildSounds (quirkstave::services::clickWavData (true), quirkstave::services::clickWavData (false));
+    core->stateSwitch->startTimer (StateSwitchPoll::busyMs);
 
     // Every sketch holds a pattern bound to the live notes; a new one does from the start.
     ensurePatternExists ();
 
     const auto prefs = quirkstave::services::processorPreferences ();
-    bitwigPerNote = prefs.clapNoteExpressions;
-    bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost ();
-    previewsToMidiOut = prefs.previewsToMidiOut;
+    core->bitwigPerNote = prefs.clapNoteExpressions;
+    core->bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost ();
+    core->previewsToMidiOut = prefs.previewsToMidiOut;
 
     auto& registry = instanceRegistry ();
     try
     {
         registry.registerInstance (
-            this, [this] { return mainSequence.getVersion (); }, [this] { return getOwnNotes (); });
-        registry.addRemovalListener (this, [this] (QuirkstaveAudioProcessor* removed) { onInstanceRemoved (removed); });
+            this, [this] { return core->mainSequence.getVersion (); }, [this] { return getOwnNotes (); });
+        registry.addRemovalListener (this,
+                                     [this] (QuirkstaveAudioProcessor* removed) { core->onInstanceRemoved (removed); });
 
         if (const auto ping = getOnlineHooks ().sendUsagePingOnce)
             ping ();
         publishTriggerCues ();
 
-        if (wrapperType == wrapperType_Standalone && getCommandLineParameters ().contains ("--selftest"))
+        if (wrapperType == wrapperType_Standalone && core->getCommandLineParameters ().contains ("--selftest"))
         {
             juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
             juce::MessageManager::callAsync (
@@ -202,49 +194,49 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
 QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    hardwareInput->closeAll ();
+    core->hardwareInput->closeAll ();
 
     // Before processing stops: the other instances still reach this one while they unlink.
     instanceRegistry ().unregisterInstance (this);
 
     // The wrappers hold the callback lock around a block, so suspending waits for theirs; a caller
     // that runs blocks without it is waited for by the count.
-    tearingDown = true;
+    core->tearingDown = true;
     suspendProcessing (true);
-    while (blocksInFlight.load () > 0)
+    while (core->blocksInFlight.load () > 0)
         juce::Thread::sleep (1);
 
-    for (auto* p : mappable)
+    for (auto* p : core->mappable)
         if (p != nullptr)
             p->onValueChanged = nullptr;
 
-    ++synthHost->generation;
-    synthHost->pendingLoadName.clear ();
-    synthHost->loading = false;
-    synthHost->releaseInstance ();
-    synthHost->waitForAudioIdle (500);
-    synthHost->releaseResources ();
+    ++core->synthHost->generation;
+    core->synthHost->pendingLoadName.clear ();
+    core->synthHost->loading = false;
+    core->synthHost->releaseInstance ();
+    core->synthHost->waitForAudioIdle (500);
+    core->synthHost->releaseResources ();
 
-    for (auto* b : {&blockState->engineBuffer, &blockState->echoList, &blockState->dedupOutput, &blockState->effectMidi,
-                    &blockState->splitBuffer, &blockState->soundOffScratch, &blockState->incomingCopy,
-                    &blockState->hostSwap, &blockState->hostSpare})
+    for (auto* b : {&core->blockState->engineBuffer, &core->blockState->echoList, &core->blockState->dedupOutput,
+                    &core->blockState->effectMidi, &core->blockState->splitBuffer, &core->blockState->soundOffScratch,
+                    &core->blockState->incomingCopy, &core->blockState->hostSwap, &core->blockState->hostSpare})
         juce::MidiBuffer ().swapWith (*b);
-    blockState->reservedHostStorage = {};
-    voice->sidechainScratch = {};
-    triggerPart->snapshots.reset ();
-    metronome.releaseSounds ();
+    core->blockState->reservedHostStorage = {};
+    core->voice->sidechainScratch = {};
+    core->triggerPart->snapshots.reset ();
+    core->metronome.releaseSounds ();
 
-    stateSwitch->stopTimer ();
+    core->stateSwitch->stopTimer ();
 
-    if (pluginScanner != nullptr)
+    if (core->pluginScanner != nullptr)
     {
-        pluginScanner->shutdown ();
-        pluginScanner.reset ();
+        core->pluginScanner->shutdown ();
+        core->pluginScanner.reset ();
     }
 
     // The other members go in reverse order of construction (the MIDI-out thread stops with its
     // object, after the rings and before the hardware input queue).
-    voice->voiceBus.close ();
+    core->voice->voiceBus.close ();
 }
 
 const juce::String QuirkstaveAudioProcessor::getName () const
@@ -289,65 +281,66 @@ juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor ()
 }
 
 //==============================================================================
+// The host's thread, never inside a block; both take the processing lock and end what sounds.
 void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
 {
-    const juce::ScopedLock sl (processingLock);
-    holdNoteOffsForResume ();
+    const juce::ScopedLock sl (core->processingLock);
+    core->holdNoteOffsForResume ();
 
-    currentSampleRate = sampleRate;
-    currentBlockSize = block;
-    rateCapHz.store (sampleRate > 0.0 && block > 0 ? sampleRate * 16.0 / (double) block / 6.0 : 0.0);
-    playHead.sampleRate = sampleRate;
-    engine->midiEngine.prepare (sampleRate, block);
-    engine->remapper.reserve (65536);
+    core->currentSampleRate = sampleRate;
+    core->currentBlockSize = block;
+    core->rateCapHz.store (sampleRate > 0.0 && block > 0 ? sampleRate * 16.0 / (double) block / 6.0 : 0.0);
+    core->playHead.sampleRate = sampleRate;
+    core->engine->midiEngine.prepare (sampleRate, block);
+    core->engine->remapper.reserve (65536);
 
     if (wrapperType != wrapperType_Standalone)
     {
-        if (! voice->voiceBus.isMapped ())
-            voice->voiceBus.open (voiceBusIndex);
+        if (! core->voice->voiceBus.isMapped ())
+            core->voice->voiceBus.open (core->voiceBusIndex);
         const int capacity = juce::jmax (512, 4 * block);
         {
-            const juce::SpinLock::ScopedLockType scratchLock (voice->sidechainLock);
-            if (voice->sidechainScratch.getNumSamples () != capacity)
-                voice->sidechainScratch.setSize (1, capacity);
+            const juce::SpinLock::ScopedLockType scratchLock (core->voice->sidechainLock);
+            if (core->voice->sidechainScratch.getNumSamples () != capacity)
+                core->voice->sidechainScratch.setSize (1, capacity);
         }
-        prepareInputRecorder (voice->inputRecorder, sampleRate);
+        prepareInputRecorder (core->voice->inputRecorder, sampleRate);
     }
 
-    metronome.renderSineClicks (sampleRate);
-    synthHost->prepareToPlay (sampleRate, block);
-    recording->offsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
-    fxChain->prepareToPlay (sampleRate, block);
-    fxChain->prepareGenerator (sampleRate, block);
+    core->metronome.renderSineClicks (sampleRate);
+    core->synthHost->prepareToPlay (sampleRate, block);
+    core->recording->offsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
+    core->fxChain->prepareToPlay (sampleRate, block);
+    core->fxChain->prepareGenerator (sampleRate, block);
 
-    instruments->builtInSynth.prepareToPlay (sampleRate);
-    instruments->builtInSampler.prepareToPlay (sampleRate);
-    instruments->soundFontPlayer.prepareToPlay (sampleRate, juce::jmax (64, block));
-    instruments->builtInKit.prepareToPlay (sampleRate);
+    core->instruments->builtInSynth.prepareToPlay (sampleRate);
+    core->instruments->builtInSampler.prepareToPlay (sampleRate);
+    core->instruments->soundFontPlayer.prepareToPlay (sampleRate, juce::jmax (64, block));
+    core->instruments->builtInKit.prepareToPlay (sampleRate);
 
-    for (auto& ch : blockState->heldNotes)
+    for (auto& ch : core->blockState->heldNotes)
         ch.fill (false);
 
-    for (auto* b : {&blockState->engineBuffer, &blockState->effectMidi, &blockState->splitBuffer})
+    for (auto* b : {&core->blockState->engineBuffer, &core->blockState->effectMidi, &core->blockState->splitBuffer})
         if (b->data.size () < 65536)
             b->ensureSize (65536);
-    if (blockState->dedupOutput.data.size () < 65536)
-        blockState->dedupOutput.ensureSize (98312);
-    if (blockState->soundOffScratch.data.size () < 32768)
-        blockState->soundOffScratch.ensureSize (32768);
-    if (blockState->echoList.data.size () < 4096)
-        blockState->echoList.ensureSize (4096);
-    if (blockState->incomingCopy.data.size () < 65536)
-        blockState->incomingCopy.ensureSize (65536);
-    if (triggerPart->passThrough.data.size () < 65536)
-        triggerPart->passThrough.ensureSize (65536);
-    triggerPart->player.resetInput ();
-    observation->inputRecord.reset ();
-    recording->recorder.prepare ();
-    reserveHostMidi ();
+    if (core->blockState->dedupOutput.data.size () < 65536)
+        core->blockState->dedupOutput.ensureSize (98312);
+    if (core->blockState->soundOffScratch.data.size () < 32768)
+        core->blockState->soundOffScratch.ensureSize (32768);
+    if (core->blockState->echoList.data.size () < 4096)
+        core->blockState->echoList.ensureSize (4096);
+    if (core->blockState->incomingCopy.data.size () < 65536)
+        core->blockState->incomingCopy.ensureSize (65536);
+    if (core->triggerPart->passThrough.data.size () < 65536)
+        core->triggerPart->passThrough.ensureSize (65536);
+    core->triggerPart->player.resetInput ();
+    core->observation->inputRecord.reset ();
+    core->recording->recorder.prepare ();
+    core->reserveHostMidi ();
 }
 
-void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
+void ProcessorCore::holdNoteOffsForResume ()
 {
     // The engine forgets its voices here, and the live paths their held keys: whatever they left
     // sounding ends now at the MIDI-out port (which may never see another block) and at the host
@@ -368,7 +361,7 @@ void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
     blockState->resumeNoteOffsPending = true;
 }
 
-void QuirkstaveAudioProcessor::reserveHostMidi ()
+void ProcessorCore::reserveHostMidi ()
 {
     blockState->hostSwap.ensureSize (BlockState::hostMidiReserve);
     blockState->hostSpare.ensureSize (BlockState::hostMidiReserve);
@@ -377,43 +370,43 @@ void QuirkstaveAudioProcessor::reserveHostMidi ()
 
 void QuirkstaveAudioProcessor::releaseResources ()
 {
-    const juce::ScopedLock sl (processingLock);
-    fxChain->releaseResources ();
-    fxChain->releaseGenerator ();
-    holdNoteOffsForResume ();
-    engine->midiEngine.reset ();
-    synthHost->waitForAudioIdle (500);
-    synthHost->releaseResources ();
+    const juce::ScopedLock sl (core->processingLock);
+    core->fxChain->releaseResources ();
+    core->fxChain->releaseGenerator ();
+    core->holdNoteOffsForResume ();
+    core->engine->midiEngine.reset ();
+    core->synthHost->waitForAudioIdle (500);
+    core->synthHost->releaseResources ();
 }
 
 void QuirkstaveAudioProcessor::setVoiceBus (int index)
 {
     index = juce::jlimit (0, 7, index);
-    if (index == voiceBusIndex && voice->voiceBus.isMapped ())
+    if (index == core->voiceBusIndex && core->voice->voiceBus.isMapped ())
         return;
     suspendProcessing (true);
-    voiceBusIndex = index;
-    voice->voiceBus.open (index);
+    core->voiceBusIndex = index;
+    core->voice->voiceBus.open (index);
     suspendProcessing (false);
 }
 
 void QuirkstaveAudioProcessor::updateReportedLatency ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    latencySum = fxChain->computeLatency (true, latencySum);
+    core->latencySum = core->fxChain->computeLatency (true, core->latencySum);
     refreshReportedLatency ();
 }
 
 void QuirkstaveAudioProcessor::refreshReportedLatency ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    latencySum = fxChain->computeLatency (false, latencySum);
-    int total = latencySum;
-    if (sketch.internalAudioEnabled.load () && synthHost->isPluginLoaded ())
-        total += synthHost->getHostedLatency ();
-    if (total == lastReportedLatency)
+    core->latencySum = core->fxChain->computeLatency (false, core->latencySum);
+    int total = core->latencySum;
+    if (core->sketch.internalAudioEnabled.load () && core->synthHost->isPluginLoaded ())
+        total += core->synthHost->getHostedLatency ();
+    if (total == core->lastReportedLatency)
         return;
-    lastReportedLatency = total;
+    core->lastReportedLatency = total;
     if (total != getLatencySamples ())
         setLatencySamples (total);
 }
@@ -421,14 +414,14 @@ void QuirkstaveAudioProcessor::refreshReportedLatency ()
 const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    if (blockState->echoList.isEmpty ())
-        return blockState->engineBuffer;
+    if (core->blockState->echoList.isEmpty ())
+        return core->blockState->engineBuffer;
 
-    blockState->dedupOutput.clear ();
-    auto cursor = blockState->echoList.cbegin ();
-    for (const auto m : blockState->engineBuffer)
+    core->blockState->dedupOutput.clear ();
+    auto cursor = core->blockState->echoList.cbegin ();
+    for (const auto m : core->blockState->engineBuffer)
     {
-        if (cursor != blockState->echoList.cend () && m.samplePosition == 0)
+        if (cursor != core->blockState->echoList.cend () && m.samplePosition == 0)
         {
             const auto e = *cursor;
             if (e.numBytes == m.numBytes && std::memcmp (e.data, m.data, (size_t) m.numBytes) == 0)
@@ -437,18 +430,18 @@ const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
                 continue;
             }
         }
-        blockState->dedupOutput.addEvent (m.data, m.numBytes, m.samplePosition);
+        core->blockState->dedupOutput.addEvent (m.data, m.numBytes, m.samplePosition);
     }
-    return blockState->dedupOutput;
+    return core->blockState->dedupOutput;
 }
 
 //============================================================================== transport
 void QuirkstaveAudioProcessor::setSoloCount (int count, bool resync) noexcept
 {
-    soloCount = count;
-    engine->midiEngine.setSoloCount (count);
+    core->soloCount = count;
+    core->engine->midiEngine.setSoloCount (count);
     if (resync)
-        engine->midiEngine.requestResync ();
+        core->engine->midiEngine.requestResync ();
 }
 
 int QuirkstaveAudioProcessor::stateNumberFromParameter (float value) noexcept
@@ -470,12 +463,12 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
 void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto version = owner.mainSequence.getVersion ();
+    const auto version = owner.core->mainSequence.getVersion ();
     owner.refreshExpandedNotes ();
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
-    owner.instruments->soundFontPlayer.releaseRetiredFonts ();
-    const bool wanted = owner.stateSwitchWanted.exchange (false);
+    owner.core->instruments->soundFontPlayer.releaseRetiredFonts ();
+    const bool wanted = owner.core->stateSwitchWanted.exchange (false);
     if (wanted)
         handle ();
     const auto now = juce::Time::getMillisecondCounter ();
@@ -492,52 +485,56 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = owner;
-    if (p.commitPending.exchange (false))
+    if (p.core->commitPending.exchange (false))
     {
         bool noEditor;
         {
             const juce::ScopedLock sl (p.getCallbackLock ());
             noEditor = p.getActiveEditor () == nullptr;
         }
-        if (noEditor && p.statePlaying.exchange (false))
-            p.mainSequence.commitPlayingState ();
+        if (noEditor && p.core->statePlaying.exchange (false))
+            p.core->mainSequence.commitPlayingState ();
     }
 
-    const int n = p.pendingStateNumber.exchange (0);
+    const int n = p.core->pendingStateNumber.exchange (0);
     // The song arrangement plays its own patterns: a state of the live one has nothing to land on.
     if (n <= 0 || p.recordArmed.load () || (p.busyCheck != nullptr && p.busyCheck->isBusy ())
-        || p.ownTransport.isPreviewActive () || p.songPlaybackActive ())
+        || p.core->ownTransport.isPreviewActive () || p.songPlaybackActive ())
         return;
-    const auto states = p.mainSequence.getStates ();
+    const auto states = p.core->mainSequence.getStates ();
     if (states == nullptr || n > (int) states->size ())
         return;
     const auto& s = (*states)[(size_t) (n - 1)];
-    if (s.id == p.mainSequence.getCurrentStateId () && p.mainSequence.getPlayingStateId () == 0)
+    if (s.id == p.core->mainSequence.getCurrentStateId () && p.core->mainSequence.getPlayingStateId () == 0)
         return;
-    p.requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get ());
-    p.savedStateWatch->noteParameterMove ();
-    p.mainSequence.playStateNotes (s.id);
+    p.core->requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get ());
+    p.core->savedStateWatch->noteParameterMove ();
+    p.core->mainSequence.playStateNotes (s.id);
 }
 
 //============================================================================== host capabilities, UI scale
+// The host is Bitwig Studio: by the process it runs in, or by the name a CLAP host gives itself. Any thread.
 bool QuirkstaveAudioProcessor::isBitwigHost () const noexcept
 {
     static const bool bitwig = juce::PluginHostType ().isBitwigStudio ();
-    return bitwig || clapHostBitwig.load ();
+    return bitwig || core->clapHostBitwig.load ();
 }
 
+// Main thread, before the first block.
 void QuirkstaveAudioProcessor::setClapHostName (const char* name)
 {
-    clapHosted = true;
-    clapHostBitwig = name != nullptr && juce::String::fromUTF8 (name).containsIgnoreCase ("Bitwig");
-    applyBitwigPerNoteSetting (bitwigPerNote.load ());
+    core->clapHosted = true;
+    core->clapHostBitwig = name != nullptr && juce::String::fromUTF8 (name).containsIgnoreCase ("Bitwig");
+    applyBitwigPerNoteSetting (core->bitwigPerNote.load ());
 }
 
 bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept
 {
-    return bitwigPerNoteActive.exchange (on && isBitwigHost ());
+    return core->bitwigPerNoteActive.exchange (on && isBitwigHost ());
 }
 
+// The block's outgoing MIDI as CLAP events: plain MIDI events, or CLAP notes with per-note expressions while
+// per-note output is active. Audio thread, after the block.
 void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
                                                          int sampleOffset)
 {
@@ -545,31 +542,31 @@ void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_event
     if (out == nullptr || out->try_push == nullptr)
         return;
     ClapNoteTranslator::Settings settings;
-    settings.mpeBendRange = sketch.mpePitchBendRange.load ();
-    settings.masterBendRange = sketch.mpeManagerBendRange.load ();
-    settings.monoBendRange = sketch.monoBendRange.load ();
-    settings.outputMode = sketch.midiOutputMode.load ();
-    settings.multiChannelOut = sketch.multiChannelOut.load ();
-    engine->clapTranslator.addOutboundEventsToQueue (out, midi, sampleOffset, bitwigPerNoteActive.load (),
-                                                     isSuspended (), settings);
-    clapConverting = engine->clapTranslator.isConverting ();
+    settings.mpeBendRange = core->sketch.mpePitchBendRange.load ();
+    settings.masterBendRange = core->sketch.mpeManagerBendRange.load ();
+    settings.monoBendRange = core->sketch.monoBendRange.load ();
+    settings.outputMode = core->sketch.midiOutputMode.load ();
+    settings.multiChannelOut = core->sketch.multiChannelOut.load ();
+    core->engine->clapTranslator.addOutboundEventsToQueue (out, midi, sampleOffset, core->bitwigPerNoteActive.load (),
+                                                           isSuspended (), settings);
+    core->clapConverting = core->engine->clapTranslator.isConverting ();
 }
 
 bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    bitwigPerNote = on;
-    bitwigPerNoteActive = on && isBitwigHost ();
-    if (on && sketch.internalAudioEnabled.load ())
+    core->bitwigPerNote = on;
+    core->bitwigPerNoteActive = on && isBitwigHost ();
+    if (on && core->sketch.internalAudioEnabled.load ())
     {
-        sketch.internalAudioEnabled = false;
-        internalAudioOffByPerNote = true;
+        core->sketch.internalAudioEnabled = false;
+        core->internalAudioOffByPerNote = true;
         return true;
     }
-    if (! on && internalAudioOffByPerNote)
+    if (! on && core->internalAudioOffByPerNote)
     {
-        sketch.internalAudioEnabled = true;
-        internalAudioOffByPerNote = false;
+        core->sketch.internalAudioEnabled = true;
+        core->internalAudioOffByPerNote = false;
         return true;
     }
     return false;
@@ -588,104 +585,110 @@ void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()
 }
 
 //============================================================================== undo guard
+// The parameters: made in the constructor, any thread after.
 void QuirkstaveAudioProcessor::nudgeUndoGuard ()
 {
-    const float x = undoGuard->get () > 0.5f ? 0.49f : 0.51f;
-    undoGuard->beginChangeGesture ();
-    undoGuard->setValueNotifyingHost (x);
-    undoGuard->endChangeGesture ();
+    const float x = core->undoGuard->get () > 0.5f ? 0.49f : 0.51f;
+    core->undoGuard->beginChangeGesture ();
+    core->undoGuard->setValueNotifyingHost (x);
+    core->undoGuard->endChangeGesture ();
 }
 
 MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) const noexcept
 {
-    return juce::isPositiveAndBelow (index, 128) ? mappable[(size_t) index] : nullptr;
+    return juce::isPositiveAndBelow (index, 128) ? core->mappable[(size_t) index] : nullptr;
 }
 
+// Brings the main sequence's chop-expanded notes up to its latest version (the poll does this every 20 ms; each
+// song build expands its own). Message thread.
 void QuirkstaveAudioProcessor::refreshExpandedNotes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    engine->expandedNotes.refresh (mainSequence);
+    core->engine->expandedNotes.refresh (core->mainSequence);
 }
 
+// What the last refresh made, null before the first. Message thread.
 const ExpandedNotes::List* QuirkstaveAudioProcessor::latestExpandedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return engine->expandedNotes.latest ();
+    return core->engine->expandedNotes.latest ();
 }
 
 QuirkstaveAudioProcessor::StateSwitchPoll& QuirkstaveAudioProcessor::getStateSwitchPoll () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return *stateSwitch;
+    return *core->stateSwitch;
 }
 
+// Waits until the song worker has finished what it was given; false on the time-out. Message thread.
 bool QuirkstaveAudioProcessor::waitForSongBuild (int timeoutMs)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return songPlayback->waitForBuild (timeoutMs);
+    return core->songPlayback->waitForBuild (timeoutMs);
 }
 
 bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifier, bool enable)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return hardwareInput->setEnabled (identifier, enable, *this);
+    return core->hardwareInput->setEnabled (identifier, enable, *this);
 }
 
 bool QuirkstaveAudioProcessor::hasUnsavedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return mainSequence.getVersion () != savedNotesVersion;
+    return core->mainSequence.getVersion () != core->savedNotesVersion;
 }
 
 const TriggerMergedNotes& QuirkstaveAudioProcessor::getTriggerMergedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return triggerPart->merged;
+    return core->triggerPart->merged;
 }
 
 VoiceEngine& QuirkstaveAudioProcessor::getVoiceEngine () noexcept
 {
-    return voice->voiceEngine;
+    return core->voice->voiceEngine;
 }
 
 InputRecorder& QuirkstaveAudioProcessor::getInputRecorder () noexcept
 {
-    return voice->inputRecorder;
+    return core->voice->inputRecorder;
 }
 
 VoiceBus& QuirkstaveAudioProcessor::getVoiceBus () noexcept
 {
-    return voice->voiceBus;
+    return core->voice->voiceBus;
 }
 
 BuiltInSynth& QuirkstaveAudioProcessor::getBuiltInSynth () noexcept
 {
-    return instruments->builtInSynth;
+    return core->instruments->builtInSynth;
 }
 
 BuiltInSampler& QuirkstaveAudioProcessor::getBuiltInSampler () noexcept
 {
-    return instruments->builtInSampler;
+    return core->instruments->builtInSampler;
 }
 
 SoundFontPlayer& QuirkstaveAudioProcessor::getSoundFontPlayer () noexcept
 {
-    return instruments->soundFontPlayer;
+    return core->instruments->soundFontPlayer;
 }
 
 BuiltInKit& QuirkstaveAudioProcessor::getBuiltInKit () noexcept
 {
-    return instruments->builtInKit;
+    return core->instruments->builtInKit;
 }
 
+// What the last prepare gave the generators. Message thread, while no block runs.
 int QuirkstaveAudioProcessor::getGeneratorBlockSize () const noexcept
 {
-    return fxChain->generator.blockSize;
+    return core->fxChain->generator.blockSize;
 }
 
 int QuirkstaveAudioProcessor::getDroppedInputCount () const noexcept
 {
-    return hardwareInput->getDroppedCount ();
+    return core->hardwareInput->getDroppedCount ();
 }
 
 } // namespace quirkstave

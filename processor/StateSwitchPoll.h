@@ -7,7 +7,15 @@
 namespace quirkstave
 {
 
-/** Takes up what the audio thread asks of the message thread (a state switch), and keeps the
+/** Asked on the message thread before a state switch; set and cleared there. */
+struct QuirkstaveAudioProcessor::BusyCheck
+{
+    virtual ~BusyCheck () = default;
+    virtual bool isBusy () const = 0;
+};
+
+/** Takes up what the audio thread asks of the message thread (a state switch: the block only
+    raises a flag, since posting a message from the audio thread could allocate or lock), and keeps the
     engine's expanded notes up to date: every busyMs while something plays, changes or was asked
     for in the last second, else every idleMs, so an idle instance rarely wakes. */
 class QuirkstaveAudioProcessor::StateSwitchPoll : public juce::Timer

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "processor/HostTransportPosition.h"
 #include "processor/PreviewRunFlag.h"
 #include "processor/TransportSnapshot.h"
 
@@ -158,12 +159,7 @@ public:
     double getBlockTempo () const noexcept { return blockTempo; } // the host's when it gave one
     bool hostGaveTempo () const noexcept { return hostTempo; }
     bool isHostPlaying () const noexcept { return hostPlaying; }
-    /** The host's position in beats at the last block, valid only when the host gave one. */
-    struct HostPosition
-    {
-        bool valid = false;
-        double beats = 0.0;
-    };
+    using HostPosition = HostTransportPosition;
     /** The own position as an atomic a recorder reads at its first block. Any thread. */
     const std::atomic<double>& getPositionSource () const noexcept { return position; }
     /** Where playback last started, in beats; -1 before it first did. Any thread. */

@@ -1,6 +1,7 @@
 #include "gui/editor/BeatFlash.h"
 #include "gui/editor/HeaderWidgets.h"
 #include "processor/DeviceLatency.h"
+#include "processor/Metronome.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 

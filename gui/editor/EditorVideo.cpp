@@ -8,6 +8,7 @@
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/QuirkstavePlayHead.h"
 #include "processor/RollHost.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"

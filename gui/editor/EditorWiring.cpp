@@ -17,6 +17,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 
 #include <array>

@@ -3,6 +3,7 @@
 #include "gui/editor/HeaderWidgets.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/PaintHelpers.h"
+#include "processor/Metronome.h"
 #include "settings/UiScale.h"
 
 #include <cmath>

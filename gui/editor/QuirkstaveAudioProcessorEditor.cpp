@@ -29,6 +29,7 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
+#include "processor/Metronome.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerLearnMailbox.h"

@@ -3,6 +3,7 @@
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TriggerPads.h"
 #include "processor/VoiceInput.h"
 
 namespace quirkstave

@@ -8,6 +8,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"

@@ -1,6 +1,7 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/BlockObservation.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/NoteBuilder.h"
 

@@ -1,3 +1,5 @@
+#include "processor/Metronome.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <functional>

@@ -1,5 +1,6 @@
 #include "processor/RollHost.h"
 #include "processor/StateSwitchPoll.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/Waits.h"
 

@@ -1,5 +1,6 @@
 #include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
+#include "processor/Metronome.h"
 #include "processor/RollHost.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
@@ -247,7 +248,7 @@ TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
     EXPECT_GT (rig.audio.getMagnitude (0, 0, 512), 0.01f) << "the accent tone starts at sample 0";
     int ticks = 0;
     rig.processor.getMetronomeTicks ().drain (
-        [&] (const QuirkstaveAudioProcessor::MetronomeTick& t)
+        [&] (const MetronomeTick& t)
         {
             EXPECT_EQ (t.beatInBar, 0);
             EXPECT_EQ (t.beatsPerBar, 4);
@@ -312,7 +313,7 @@ TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)
         const double after = juce::Time::getMillisecondCounterHiRes ();
         int ticks = 0;
         rig.processor.getMetronomeTicks ().drain (
-            [&] (const QuirkstaveAudioProcessor::MetronomeTick& t)
+            [&] (const MetronomeTick& t)
             {
                 EXPECT_GE (t.timeMs, before + c.added) << c.latency;
                 EXPECT_LE (t.timeMs, after + c.added) << c.latency;

@@ -1,5 +1,6 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/BlockObservation.h"
+#include "processor/TriggerPads.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/PrivateAccess.h"

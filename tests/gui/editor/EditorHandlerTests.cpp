@@ -12,6 +12,7 @@
 #include "processor/MidiBridgeOut.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/VoiceInput.h"
 #include "scan/AudioLayerSet.h"
 #include "services/online/OnlineServices.h"

@@ -7,6 +7,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
 #include "processor/EditorHandOver.h"
+#include "processor/Metronome.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RingSample.h"
 #include "settings/AppSettings.h"

@@ -16,6 +16,7 @@
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"

@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
+#include "processor/Metronome.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"

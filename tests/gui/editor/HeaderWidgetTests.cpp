@@ -1,5 +1,6 @@
 #include "gui/editor/HeaderWidgets.h"
 #include "processor/EditorHandOver.h"
+#include "processor/Metronome.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 

@@ -9,6 +9,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
