@@ -2,6 +2,7 @@
 #include "editor/EditorMenus.h"
 #include "editor/EditorMidiSettings.h"
 #include "editor/EditorPerfTrace.h"
+#include "editor/EditorSynthLoads.h"
 #include "editor/EditorWindowFit.h"
 #include "editor/OutputModeCallout.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
@@ -334,6 +335,18 @@ void QuirkstaveAudioProcessorEditor::perfTraceTick ()
 juce::String QuirkstaveAudioProcessorEditor::perfReportText ()
 {
     return perfTrace->reportText ();
+}
+
+void QuirkstaveAudioProcessorEditor::updateSynthMpeVerdict ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    synthLoads->updateSynthMpeVerdict ();
+}
+
+void QuirkstaveAudioProcessorEditor::checkVitalSetup ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    synthLoads->checkVitalSetup ();
 }
 
 void QuirkstaveAudioProcessorEditor::setActiveVoiceRoutes (std::vector<int> routes)

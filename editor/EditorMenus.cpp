@@ -2,6 +2,7 @@
 #include "appearance/PictureFiles.h"
 #include "editor/AudioSettingsPopup.h"
 #include "editor/EditorFileCommands.h"
+#include "editor/EditorSynthLoads.h"
 #include "editor/EditorVideo.h"
 #include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
@@ -620,7 +621,7 @@ void EditorMenus::showSynthTabMenu ()
                         {
                             if (chosen == 1)
                                 if (auto* e = safe.getComponent ())
-                                    e->unloadFromSynthTab ();
+                                    e->getSynthLoads ().unloadFromSynthTab ();
                         });
 }
 

@@ -6,6 +6,7 @@
 #include "editor/EditorMidiSettings.h"
 #include "editor/EditorPerfTrace.h"
 #include "editor/EditorPreferences.h"
+#include "editor/EditorSynthLoads.h"
 #include "editor/EditorVideo.h"
 #include "editor/EditorWindowFit.h"
 #include "editor/EditorWiringWindow.h"
@@ -167,7 +168,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
           *this, hostedView, p, [this] (juce::Point<float> q) { return quickStartHotSpotAt (q); })),
       perfTrace (std::make_unique<EditorPerfTrace> (*this, p, roll, tick)),
       menus (std::make_unique<EditorMenus> (*this)), files (std::make_unique<EditorFileCommands> (*this)),
-      midiSettings (std::make_unique<EditorMidiSettings> (*this))
+      midiSettings (std::make_unique<EditorMidiSettings> (*this)),
+      synthLoads (std::make_unique<EditorSynthLoads> (*this, p, hostedView, mappingStrip, synthShell, tick, roll))
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     JUCE_ASSERT_MESSAGE_THREAD

@@ -2,6 +2,7 @@
 #include "editor/EditorFileCommands.h"
 #include "editor/EditorMenus.h"
 #include "editor/EditorMidiSettings.h"
+#include "editor/EditorSynthLoads.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/StandaloneHolder.h"
 #include "hosting/SynthHost.h"
@@ -458,7 +459,7 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
         pick.file = "/tmp/no-such-folder/Omega.vst3";
         view.browser.onChoose (pick);
         EXPECT_EQ (lastRequest (editor), "loadPluginFile Omega.vst3");
-        test::pumpUntil ([&] { return ! editor.isSynthLoading (); });
+        test::pumpUntil ([&] { return ! editor.getSynthLoads ().isLoading (); });
 
         scanner.setEntries ({});
         test::pumpMessages (50);
@@ -1103,7 +1104,7 @@ TEST (EditorHandlers, APluginEditorDocksInTheSynthViewAndGoesBeforeItsInstance)
     EXPECT_LE (large->getRight (), 1000);
     EXPECT_LE (large->getBottom (), 700);
     // Unloading the hosted synth takes the editor away first, and the browser comes back.
-    editor.unloadHostedSynth ();
+    editor.getSynthLoads ().unloadHostedSynth ();
     EXPECT_EQ (large.getComponent (), nullptr);
     EXPECT_FALSE (view.hasPluginEditor);
     EXPECT_TRUE (view.browser.isVisible ());
