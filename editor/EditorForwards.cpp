@@ -349,10 +349,4 @@ void QuirkstaveAudioProcessorEditor::checkVitalSetup ()
     synthLoads->checkVitalSetup ();
 }
 
-void QuirkstaveAudioProcessorEditor::setActiveVoiceRoutes (std::vector<int> routes)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    activeVoiceRoutes = std::move (routes);
-}
-
 } // namespace quirkstave

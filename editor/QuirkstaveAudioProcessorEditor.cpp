@@ -8,6 +8,7 @@
 #include "editor/EditorPreferences.h"
 #include "editor/EditorSynthLoads.h"
 #include "editor/EditorVideo.h"
+#include "editor/EditorVoiceSetup.h"
 #include "editor/EditorWindowFit.h"
 #include "editor/EditorWiringWindow.h"
 #include "editor/OutputModeCallout.h"
@@ -164,6 +165,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
           [this] { dismissPillCallout (); })),
       processorPtr (&p), mixerPanel (p), rollOwner (std::make_unique<PianoRollEditor> (p.getMainSequence ())),
       roll (*rollOwner), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ()),
+      voiceSetup (std::make_unique<EditorVoiceSetup> (p, voicePrintSpacing)),
       quickStart (std::make_unique<SynthQuickStartCard> (
           *this, hostedView, p, [this] (juce::Point<float> q) { return quickStartHotSpotAt (q); })),
       perfTrace (std::make_unique<EditorPerfTrace> (*this, p, roll, tick)),
@@ -350,11 +352,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     }
     else
     {
-        activeVoiceRoutes.clear ();
-        const auto& routes = voiceEngine->routes;
-        for (int i = 0; i < (int) routes.size (); ++i)
-            if (routes[(size_t) i].on.load ())
-                activeVoiceRoutes.push_back (i);
+        voiceSetup->takeEngineRoutes ();
     }
     loadStartupVoiceProfile ();
 

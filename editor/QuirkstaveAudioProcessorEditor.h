@@ -19,9 +19,7 @@
 #include "roll/GamepadInput.h"
 #include "services/online/views/UpdateBanner.h"
 #include "voice/VoiceCalibrator.h"
-#include "voice/panel/VoicePanelHost.h"
 #include "voice/print/VoicePrint.h"
-#include "voice/setup/VoiceProfiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -39,6 +37,7 @@ class EditorMenus;
 class EditorMidiSettings;
 class EditorPerfTrace;
 class EditorSynthLoads;
+class EditorVoiceSetup;
 class EditorWindowFit;
 class FloatContentHost;
 class OutputModeCallout;
@@ -60,9 +59,9 @@ struct PrivateAccess;
     Its parts: the header (EditorHeader), the pop-up menus (EditorMenus), the file commands (EditorFileCommands),
     the modal overlays (EditorModals), the 30 Hz tick (EditorTick), the output-mode callout (OutputModeCallout),
     the synth quick-start card (SynthQuickStartCard), the performance trace (EditorPerfTrace), fit mode and the
-    resize limits (EditorWindowFit), the hosted-synth loads (EditorSynthLoads) and the small window parts
-    (WindowParts.h); the newer ones get only the references they need, not the whole editor. The members named
-    by the window's users stay here as forwards. */
+    resize limits (EditorWindowFit), the hosted-synth loads (EditorSynthLoads), the voice setup (EditorVoiceSetup)
+    and the small window parts (WindowParts.h); the newer ones get only the references they need, not the whole
+    editor. The members named by the window's users stay here as forwards. */
 class QuirkstaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -421,9 +420,9 @@ public:
     bool startRenderJob (std::function<void (const std::atomic<bool>& stop)> job, std::function<void ()> onFinished);
     bool isRenderRunning () const noexcept { return renderRunning.load (); }
 
-    /** The voice routes shown as rows (indices 0..10, each once). */
-    const std::vector<int>& getActiveVoiceRoutes () const noexcept { return activeVoiceRoutes; }
-    void setActiveVoiceRoutes (std::vector<int> routes);
+    /** The voice profile and its store, the voice panel's options and the voice routes shown as rows
+        (editor/EditorVoiceSetup.h). */
+    EditorVoiceSetup& getVoiceSetup () noexcept { return *voiceSetup; }
     /** Reads the kept voice profile ("VoiceProfile.xml" in the voice presets folder) and applies
         it; the named profile it mentions wins when the profiles folder lists it. A missing or
         unreadable file changes nothing. */
@@ -440,13 +439,8 @@ public:
     void pollRestoredVoiceRoutes ();
     /** A listed profile by name: read, applied and kept as the current profile. */
     bool loadVoiceProfile (const juce::String& name);
-    VoiceProfileStore& getVoiceProfiles ();
     /** The voice panel's save choosers (one at a time). */
     std::unique_ptr<juce::FileChooser> voiceFileChooser;
-    const VoiceProfile& getVoiceProfile () const noexcept { return voiceProfile; }
-    VoiceProfile& editVoiceProfile () noexcept { return voiceProfile; }
-    /** The voice panel's own options (style, gate links, card sizes, ...), kept while the window closes. */
-    VoicePanelOptions& getVoicePanelOptions () noexcept { return voicePanelOptions; }
 
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
@@ -551,10 +545,7 @@ private:
     InputRecorder* inputRecorder;
     VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
-    VoiceProfile voiceProfile;
-    std::unique_ptr<VoiceProfileStore> voiceProfileStore;
-    VoicePanelOptions voicePanelOptions;
-    std::vector<int> activeVoiceRoutes;
+    std::unique_ptr<EditorVoiceSetup> voiceSetup;
     std::atomic<float> lastVoicePitch{-1.0f};
     bool previewMonitor = false, voiceModeOn = false, voiceInputArmed = false, recordTakesOnPlay = false;
     VoiceCalibrator voiceCalibrator;

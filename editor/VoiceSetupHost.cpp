@@ -1,3 +1,4 @@
+#include "editor/EditorVoiceSetup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/VoicePresets.h"
 #include "editor/VoiceSettingsWindow.h"
@@ -30,7 +31,7 @@ juce::Array<juce::File> EditorVoicePanelHost::voicePresetFiles ()
 
 VoiceProfileStore& EditorVoicePanelHost::voiceProfiles ()
 {
-    return editor.getVoiceProfiles ();
+    return editor.getVoiceSetup ().getVoiceProfiles ();
 }
 
 bool EditorVoicePanelHost::loadVoiceProfile (const juce::String& name)
@@ -40,7 +41,7 @@ bool EditorVoicePanelHost::loadVoiceProfile (const juce::String& name)
 
 VoiceProfile& EditorVoicePanelHost::currentVoiceProfile ()
 {
-    return editor.editVoiceProfile ();
+    return editor.getVoiceSetup ().editVoiceProfile ();
 }
 
 void EditorVoicePanelHost::chooseProfileFile (const juce::File& defaultFile,

@@ -1,6 +1,7 @@
 #include "editor/VoiceTakes.h"
 #include "base/BendRange.h"
 #include "editor/AudioSettingsPopup.h"
+#include "editor/EditorVoiceSetup.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
@@ -295,7 +296,7 @@ void VoiceTakes::pollVoiceTake ()
         auto& engine = p.getVoiceEngine ();
         roll.setLiveVoiceReadout (transposedDisplayPitch (engine, engine.displayOutput.load ()),
                                   transposedDisplayPitch (engine, engine.displayTracked.load ()));
-        if (capturing && w.getVoicePanelOptions ().voiceTrace)
+        if (capturing && w.getVoiceSetup ().getVoicePanelOptions ().voiceTrace)
             traceSample ();
     }
     else

@@ -1,3 +1,4 @@
+#include "editor/EditorVoiceSetup.h"
 #include "editor/EditorWindowFit.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/StandaloneHolder.h"
@@ -367,7 +368,7 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
                                         0.0f, &toggle, &toggle, now, at, now, 1, false));
     toggle.mouseUp (
         juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &toggle, &toggle, now, at, now, 1, false));
-    EXPECT_FALSE (editor->getVoicePanelOptions ().voiceTrace);
+    EXPECT_FALSE (editor->getVoiceSetup ().getVoicePanelOptions ().voiceTrace);
     EXPECT_TRUE (roll.voiceTrace.samples ().empty ()) << "the partial trace leaves the roll at once";
 
     window->closeButtonPressed ();
