@@ -1,5 +1,6 @@
 // The window's actions that its handlers, menus and panels reach; each also notes that it was
 // asked, so that the wiring can be seen working.
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWiringSynth.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/RenderEstimate.h"
@@ -176,7 +177,7 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int kind = juce::jlimit (0, 3, index);
     if (unloadHosted)
-        unloadHostedSynth ();
+        synthLoads->unloadHostedSynth ();
     static constexpr InstrumentMode modes[] = {InstrumentMode::synth, InstrumentMode::sampler,
                                                InstrumentMode::soundFont, InstrumentMode::kit};
     getProcessor ().setInstrumentMode (modes[kind]);
@@ -313,7 +314,7 @@ void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
                      if (! yes || e == nullptr)
                          return;
                      // A new synth is chosen from the browser: nothing plays until then.
-                     e->unloadHostedSynth ();
+                     e->getSynthLoads ().unloadHostedSynth ();
                      e->processorPtr->setInstrumentMode (InstrumentMode::hostedPlugin);
                      e->showHostedSynthView ();
                      e->placeSynthControls ();

@@ -1,3 +1,4 @@
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
@@ -122,7 +123,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
         return;
     }
     // A synth still loading would render silence, or its half-made patch.
-    if (p.getSynthHost ().loading.load () || synthLoading)
+    if (p.getSynthHost ().loading.load () || synthLoads->isLoading ())
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Export Audio",
                                                 "Please wait for the synth to finish loading, then render again.");

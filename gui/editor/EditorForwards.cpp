@@ -2,6 +2,7 @@
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorMidiSettings.h"
 #include "gui/editor/EditorPerfTrace.h"
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/OutputModeCallout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
@@ -336,10 +337,16 @@ juce::String QuirkstaveAudioProcessorEditor::perfReportText ()
     return perfTrace->reportText ();
 }
 
-void QuirkstaveAudioProcessorEditor::setActiveVoiceRoutes (std::vector<int> routes)
+void QuirkstaveAudioProcessorEditor::updateSynthMpeVerdict ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    activeVoiceRoutes = std::move (routes);
+    synthLoads->updateSynthMpeVerdict ();
+}
+
+void QuirkstaveAudioProcessorEditor::checkVitalSetup ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    synthLoads->checkVitalSetup ();
 }
 
 } // namespace quirkstave

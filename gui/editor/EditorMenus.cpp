@@ -2,6 +2,7 @@
 #include "appearance/PictureFiles.h"
 #include "gui/editor/AudioSettingsPopup.h"
 #include "gui/editor/EditorFileCommands.h"
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorVideo.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
@@ -620,7 +621,7 @@ void EditorMenus::showSynthTabMenu ()
                         {
                             if (chosen == 1)
                                 if (auto* e = safe.getComponent ())
-                                    e->unloadFromSynthTab ();
+                                    e->getSynthLoads ().unloadFromSynthTab ();
                         });
 }
 

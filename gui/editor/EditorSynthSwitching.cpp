@@ -1,8 +1,13 @@
 // Moving between a hosted synth and the built-in ones: loading a plug-in file, unloading it, and
 // the synth view's synth and plug-in scan menus.
+#include "gui/editor/BuiltInSynthShell.h"
 #include "gui/editor/EditorMenus.h"
+#include "gui/editor/EditorSynthLoads.h"
+#include "gui/editor/EditorTick.h"
 #include "gui/editor/EditorWiringSynth.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/hosting/HostedPluginEditor.h"
+#include "gui/hosting/ParamMappingStrip.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "hosting/PluginScanner.h"
 #include "hosting/SynthHost.h"
@@ -20,36 +25,43 @@ juce::String pluginLoadingName (const juce::String& path)
     return name.containsChar ('.') ? name.upToLastOccurrenceOf (".", false, false) : name;
 }
 
-void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
+EditorSynthLoads::EditorSynthLoads (QuirkstaveAudioProcessorEditor& w, QuirkstaveAudioProcessor& p,
+                                    HostedPluginEditor& view, ParamMappingStrip& strip, BuiltInSynthShell& shell,
+                                    EditorTick& t, PianoRollEditor& r)
+    : window (w), processor (p), hostedView (view), mappingStrip (strip), synthShell (shell), tick (t), roll (r)
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("loadPluginFile " + file.getFileName ());
-    hostedView.destroyFloatingWindow ();
-    hostedView.clearPluginEditor ();
-    synthLoadingName = pluginLoadingName (file.getFullPathName ());
-    synthLoading = true;
-    // The synth view shows the hosted page while the plug-in loads; a failed load gives the
-    // instrument back.
-    modeBeforeLoad = processorPtr->getInstrumentMode ();
-    processorPtr->setInstrumentMode (InstrumentMode::hostedPlugin);
-    hostedView.pendingText = "Loading " + synthLoadingName + "...";
-    hostedView.setBrowserVisible (false);
-    hostedView.repaint ();
-    setActiveTab (synthView);
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    processorPtr->getSynthHost ().loadPluginFromFile (file.getFullPathName (),
-                                                      [safe] (int result, const juce::String& message)
-                                                      {
-                                                          if (auto* e = safe.getComponent ())
-                                                              e->finishPluginLoad (result, message);
-                                                      });
 }
 
-void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::String& message)
+void EditorSynthLoads::loadPluginFile (const juce::File& file)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto name = std::exchange (synthLoadingName, {});
-    synthLoading = false;
+    window.noteRequest ("loadPluginFile " + file.getFileName ());
+    hostedView.destroyFloatingWindow ();
+    hostedView.clearPluginEditor ();
+    loadingName = pluginLoadingName (file.getFullPathName ());
+    loading = true;
+    // The synth view shows the hosted page while the plug-in loads; a failed load gives the
+    // instrument back.
+    modeBeforeLoad = processor.getInstrumentMode ();
+    processor.setInstrumentMode (InstrumentMode::hostedPlugin);
+    hostedView.pendingText = "Loading " + loadingName + "...";
+    hostedView.setBrowserVisible (false);
+    hostedView.repaint ();
+    window.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
+    processor.getSynthHost ().loadPluginFromFile (file.getFullPathName (),
+                                                  [safe] (int result, const juce::String& message)
+                                                  {
+                                                      if (auto* e = safe.getComponent ())
+                                                          e->getSynthLoads ().finishPluginLoad (result, message);
+                                                  });
+}
+
+void EditorSynthLoads::finishPluginLoad (int result, const juce::String& message)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto name = std::exchange (loadingName, {});
+    loading = false;
     hostedView.pendingText = {};
     hostedView.setBrowserVisible (hostedView.getPluginEditor () == nullptr);
     hostedView.repaint ();
@@ -57,14 +69,14 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
         return; // a later load or an unload took over
     if (result != SynthHost::loaded)
     {
-        if (! processorPtr->getSynthHost ().isPluginLoaded ())
-            processorPtr->setInstrumentMode (modeBeforeLoad);
+        if (! processor.getSynthHost ().isPluginLoaded ())
+            processor.setInstrumentMode (modeBeforeLoad);
         // The roll says why; while the synth view shows, it says so once the roll is back.
-        if (activeTab == pianoRoll)
+        if (window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll)
             roll.showNotice ("Could not load " + name, message, 0.0f);
         else
             hostedView.leaveNotice ("Could not load " + name, message);
-        setActiveTab (activeTab);
+        window.setActiveTab (window.getActiveTab ());
         return;
     }
     hostedView.hasPluginEditor = true;
@@ -74,59 +86,59 @@ void QuirkstaveAudioProcessorEditor::finishPluginLoad (int result, const juce::S
             hostedView.setPluginEditor (std::move (editor), message);
             hostedView.scheduleDeferredFloat (message);
         }
-    updateSynthTabLabel (message);
+    window.updateSynthTabLabel (message);
     tick.noteHostedSynthShown ();
-    updateSynthMpeVerdict ();
-    repaint ();
+    window.updateSynthMpeVerdict ();
+    window.repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::updateSynthMpeVerdict ()
+void EditorSynthLoads::updateSynthMpeVerdict ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& host = processorPtr->getSynthHost ();
+    auto& host = processor.getSynthHost ();
     if (! host.isPluginLoaded ())
         return;
     const auto name = host.getPluginName ();
-    const auto verdict = findMpeVerdict (processorPtr->getPluginScanner (), name);
+    const auto verdict = findMpeVerdict (processor.getPluginScanner (), name);
     mappingStrip.setSynthInfo (name, verdict.text, verdict.level);
 }
 
-void QuirkstaveAudioProcessorEditor::checkVitalSetup ()
+void EditorSynthLoads::checkVitalSetup ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& host = processorPtr->getSynthHost ();
-    if (! host.isPluginLoaded () || host.loading.load () || synthLoading)
+    auto& host = processor.getSynthHost ();
+    if (! host.isPluginLoaded () || host.loading.load () || loading)
         return;
     const auto generation = host.generation.load ();
-    if (generation == vitalCheckedGeneration || isModalOverlayShowing () || roll.hasOpenOverlay ())
+    if (generation == vitalCheckedGeneration || window.isModalOverlayShowing () || roll.hasOpenOverlay ())
         return; // asked once per loaded instance, and never over another modal or a roll's panel
     vitalCheckedGeneration = generation;
     const auto name = host.getPluginName ();
     if (! name.trim ().toLowerCase ().startsWith ("vital") || host.getAnnouncedMemberChannels () == 0)
         return;
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    showConfirm ("Set up " + name + " for MPE?",
-                 name
-                     + " bends each note on its own only when its MPE button is on and its bend range "
-                       "matches the MPE pill. Show the steps?",
-                 "Show Steps", false, "Not Now",
-                 [safe] (bool show)
-                 {
-                     if (auto* e = safe.getComponent (); e != nullptr && show)
-                         e->showMpeGuide ();
-                 });
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
+    window.showConfirm ("Set up " + name + " for MPE?",
+                        name
+                            + " bends each note on its own only when its MPE button is on and its bend range "
+                              "matches the MPE pill. Show the steps?",
+                        "Show Steps", false, "Not Now",
+                        [safe] (bool show)
+                        {
+                            if (auto* e = safe.getComponent (); e != nullptr && show)
+                                e->showMpeGuide ();
+                        });
 }
 
-void QuirkstaveAudioProcessorEditor::unloadHostedSynth ()
+void EditorSynthLoads::unloadHostedSynth ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     hostedView.destroyFloatingWindow ();
     hostedView.clearPluginEditor ();
-    processorPtr->getSynthHost ().unloadPlugin ();
+    processor.getSynthHost ().unloadPlugin ();
     tick.noteHostedSynthShown ();
 }
 
-juce::PopupMenu QuirkstaveAudioProcessorEditor::synthColumnMenu ()
+juce::PopupMenu EditorSynthLoads::synthColumnMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::PopupMenu menu;
@@ -137,19 +149,19 @@ juce::PopupMenu QuirkstaveAudioProcessorEditor::synthColumnMenu ()
     return menu;
 }
 
-void QuirkstaveAudioProcessorEditor::showSynthColumnMenu (const juce::String& pluginName)
+void EditorSynthLoads::showSynthColumnMenu (const juce::String& pluginName)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
     synthColumnMenu ().showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&hostedView.browser),
                                       [safe, pluginName] (int item)
                                       {
                                           if (auto* e = safe.getComponent (); e != nullptr && item > 0)
-                                              e->applySynthColumnChoice (pluginName, item);
+                                              e->getSynthLoads ().applySynthColumnChoice (pluginName, item);
                                       });
 }
 
-void QuirkstaveAudioProcessorEditor::applySynthColumnChoice (const juce::String& pluginName, int item)
+void EditorSynthLoads::applySynthColumnChoice (const juce::String& pluginName, int item)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (item < 1 || item > 3)
@@ -162,7 +174,7 @@ void QuirkstaveAudioProcessorEditor::applySynthColumnChoice (const juce::String&
         else
             settings.synthTierOverrides[key] = item - 1;
         settings.save ();
-        auto& scanner = processorPtr->getPluginScanner ();
+        auto& scanner = processor.getPluginScanner ();
         const std::lock_guard<std::mutex> lock (scanner.getMutex ());
         scanner.tierOverrides = settings.synthTierOverrides;
         scanner.applyColumnOverrides ();
@@ -170,27 +182,27 @@ void QuirkstaveAudioProcessorEditor::applySynthColumnChoice (const juce::String&
     hostedView.rebuildBrowserList ();
 }
 
-void QuirkstaveAudioProcessorEditor::unloadFromSynthTab ()
+void EditorSynthLoads::unloadFromSynthTab ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     unloadHostedSynth ();
-    setActiveTab (pianoRoll);
-    updateSynthTabLabel ("Synth");
-    repaint ();
+    window.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    window.updateSynthTabLabel ("Synth");
+    window.repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
+void EditorSynthLoads::returnToBuiltInSynth ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("returnToBuiltInSynth");
+    window.noteRequest ("returnToBuiltInSynth");
     unloadHostedSynth ();
-    if (processorPtr->getInstrumentMode () == InstrumentMode::hostedPlugin)
-        processorPtr->setInstrumentMode (InstrumentMode::synth);
-    processorPtr->resetParamMappings ();
+    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin)
+        processor.setInstrumentMode (InstrumentMode::synth);
+    processor.resetParamMappings ();
     mappingStrip.refreshParameters ();
     mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
     synthShell.showTab (0);
-    setActiveTab (activeTab); // the synth view now shows the built-in page
+    window.setActiveTab (window.getActiveTab ()); // the synth view now shows the built-in page
 }
 
 //============================================================================================ synth menu
@@ -241,12 +253,12 @@ void EditorMenus::handleSynthMenuResult (int id, const std::vector<juce::String>
     else if (id == 1)
         choosePluginFile ();
     else if (id >= 100 && id - 100 < (int) entryFiles.size ())
-        w.loadPluginFile (juce::File (entryFiles[(size_t) (id - 100)]));
+        w.getSynthLoads ().loadPluginFile (juce::File (entryFiles[(size_t) (id - 100)]));
     else if (id == 3)
         startDeepScan ();
     else if (id == 2)
     {
-        w.unloadHostedSynth ();
+        w.getSynthLoads ().unloadHostedSynth ();
         w.updateSynthTabLabel ("Synth");
         w.repaint ();
     }
@@ -275,7 +287,7 @@ void EditorMenus::choosePluginFile ()
 {
     if (pluginChooserOverride)
     {
-        pluginChooserOverride ([this] (const juce::File& f) { window.loadPluginFile (f); });
+        pluginChooserOverride ([this] (const juce::File& f) { window.getSynthLoads ().loadPluginFile (f); });
         return;
     }
     pluginChooser = std::make_unique<juce::FileChooser> ("Select a VST3 plugin", juce::File (), "*.vst3");
@@ -286,7 +298,7 @@ void EditorMenus::choosePluginFile ()
                                 {
                                     if (auto* e = safe.getComponent ();
                                         e != nullptr && chooser.getResult () != juce::File ())
-                                        e->loadPluginFile (chooser.getResult ());
+                                        e->getSynthLoads ().loadPluginFile (chooser.getResult ());
                                 });
 }
 

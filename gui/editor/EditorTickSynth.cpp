@@ -1,3 +1,4 @@
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/FileWriting.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
@@ -21,7 +22,7 @@ bool EditorTick::followHostedSynth ()
     auto& w = window;
     auto& host = w.getProcessor ().getSynthHost ();
     // A load the window started shows its editor when it finishes; meanwhile the old one is gone.
-    if (host.loading.load () || w.isSynthLoading ())
+    if (host.loading.load () || w.getSynthLoads ().isLoading ())
         return false;
     const bool loaded = host.isPluginLoaded ();
     const auto generation = host.generation.load ();

@@ -1,5 +1,6 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/SynthQuickStartCard.h"
@@ -414,10 +415,10 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     synthPanel.onMidiSettings = [this] { showMidiSettingsDialog (2); };
 
     hostedView.onShowSynthMenu = [this] { showSynthMenu (); };
-    hostedView.onLoadFile = [this] (const juce::File& file) { loadPluginFile (file); };
-    hostedView.onSynthColumnMenu = [this] (const juce::String& name) { showSynthColumnMenu (name); };
+    hostedView.onLoadFile = [this] (const juce::File& file) { synthLoads->loadPluginFile (file); };
+    hostedView.onSynthColumnMenu = [this] (const juce::String& name) { synthLoads->showSynthColumnMenu (name); };
     hostedView.onScanMenu = [this] { showPluginScanMenu (); };
-    hostedView.onUnload = [this] { returnToBuiltInSynth (); };
+    hostedView.onUnload = [this] { synthLoads->returnToBuiltInSynth (); };
     hostedView.onUnloadForward = [this]
     {
         if (hostedView.onUnload)

@@ -6,7 +6,9 @@
 #include "gui/editor/EditorMidiSettings.h"
 #include "gui/editor/EditorPerfTrace.h"
 #include "gui/editor/EditorPreferences.h"
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorVideo.h"
+#include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/EditorWiringWindow.h"
 #include "gui/editor/OutputModeCallout.h"
@@ -164,11 +166,13 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
           [this] { dismissPillCallout (); })),
       processorPtr (&p), mixerPanel (p), rollOwner (std::make_unique<PianoRollEditor> (p.getMainSequence ())),
       roll (*rollOwner), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ()),
+      voiceSetup (std::make_unique<EditorVoiceSetup> (p, voicePrintSpacing)),
       quickStart (std::make_unique<SynthQuickStartCard> (
           *this, hostedView, p, [this] (juce::Point<float> q) { return quickStartHotSpotAt (q); })),
       perfTrace (std::make_unique<EditorPerfTrace> (*this, p, roll, tick)),
       menus (std::make_unique<EditorMenus> (*this)), files (std::make_unique<EditorFileCommands> (*this)),
-      midiSettings (std::make_unique<EditorMidiSettings> (*this))
+      midiSettings (std::make_unique<EditorMidiSettings> (*this)),
+      synthLoads (std::make_unique<EditorSynthLoads> (*this, p, hostedView, mappingStrip, synthShell, tick, roll))
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     JUCE_ASSERT_MESSAGE_THREAD
@@ -349,11 +353,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     }
     else
     {
-        activeVoiceRoutes.clear ();
-        const auto& routes = voiceEngine->routes;
-        for (int i = 0; i < (int) routes.size (); ++i)
-            if (routes[(size_t) i].on.load ())
-                activeVoiceRoutes.push_back (i);
+        voiceSetup->takeEngineRoutes ();
     }
     loadStartupVoiceProfile ();
 

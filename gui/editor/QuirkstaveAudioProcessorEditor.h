@@ -21,7 +21,6 @@
 #include "processor/VoiceInput.h"
 #include "voice/VoiceCalibrator.h"
 #include "voice/print/VoicePrint.h"
-#include "voice/setup/VoiceProfiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -38,6 +37,8 @@ class EditorFileCommands;
 class EditorMenus;
 class EditorMidiSettings;
 class EditorPerfTrace;
+class EditorSynthLoads;
+class EditorVoiceSetup;
 class EditorWindowFit;
 class FloatContentHost;
 class OutputModeCallout;
@@ -59,9 +60,9 @@ struct PrivateAccess;
     Its parts: the header (EditorHeader), the pop-up menus (EditorMenus), the file commands (EditorFileCommands),
     the modal overlays (EditorModals), the 30 Hz tick (EditorTick), the output-mode callout (OutputModeCallout),
     the synth quick-start card (SynthQuickStartCard), the performance trace (EditorPerfTrace), fit mode and the
-    resize limits (EditorWindowFit) and the small window parts (WindowParts.h); the newer ones get only the
-    references they need, not the whole editor. The members named by the window's users stay here as
-    forwards. */
+    resize limits (EditorWindowFit), the hosted-synth loads (EditorSynthLoads), the voice setup (EditorVoiceSetup)
+    and the small window parts (WindowParts.h); the newer ones get only the references they need, not the whole
+    editor. The members named by the window's users stay here as forwards. */
 class QuirkstaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -317,8 +318,7 @@ public:
     double wholeTrackBeats (bool useTimeline);
     AudioExportState& getAudioExportState () noexcept { return audioExport; }
     juce::String estimateRenderText ();
-    /** The loaded plug-in's name, MPE verdict and guide text on the mapping strip, from the plug-in
-        guide tables; nothing without a loaded plug-in. */
+    /** The loaded plug-in's name, MPE verdict and guide text on the mapping strip (the synth loads'). */
     void updateSynthMpeVerdict ();
     void showMetronomePopup ();
     void openNoteVisualiser ();
@@ -332,24 +332,8 @@ public:
     void showHostedSynthView ();
     DetachedSynthWindow* getBuiltInFloatWindow () const noexcept { return builtInFloatWindow.get (); }
     void selectBuiltInInstrument (int index, bool unloadHosted);
-    /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is
-        the file's without the extension) until the host's answer; a failure is explained and the
-        instrument that played before plays on. */
-    void loadPluginFile (const juce::File& file);
-    void finishPluginLoad (int result, const juce::String& message);
-    /** The synth view's way back: the hosted synth unloaded, the built-in synth's page shown. */
-    void returnToBuiltInSynth ();
-    /** The synth tab's "Unload Synth": the hosted synth unloaded and the roll shown. */
-    void unloadFromSynthTab ();
-    void unloadHostedSynth ();
-    /** A synth's right-click menu in the browser: "Move to MPE COMPATIBLE" (1), "Move to BASIC
-        MIDI ONLY" (2), "Use the database's rating" (3). The choice is kept per lower-case name in
-        the settings and the scanner; the browser is rebuilt in every case. */
-    static juce::PopupMenu synthColumnMenu ();
-    void showSynthColumnMenu (const juce::String& pluginName);
-    void applySynthColumnChoice (const juce::String& pluginName, int item);
-    bool isSynthLoading () const noexcept { return synthLoading; }
-    const juce::String& getSynthLoadingName () const noexcept { return synthLoadingName; }
+    /** The hosted synth's loads and unloads, the browser's column choice (gui/editor/EditorSynthLoads.h). */
+    EditorSynthLoads& getSynthLoads () noexcept { return *synthLoads; }
     /** The window grows (within its display) until the docked plug-in editor fits; nothing in full
         screen or with no docked editor. */
     void growToHostedEditor ();
@@ -369,8 +353,7 @@ public:
     /** Starts or stops local playback at a beat. */
     void playFrom (double beat);
     void handlePluginCrash (const juce::String& pluginName);
-    /** Called by the tick: once for each hosted Vital loaded while the output is MPE, offers the
-        steps that set it up for MPE (a host cannot switch them from outside). */
+    /** The tick's once-per-instance Vital MPE offer (the synth loads'). */
     void checkVitalSetup ();
     const juce::StringArray& getRequestLog () const noexcept { return requestLog; }
 
@@ -438,9 +421,9 @@ public:
     bool startRenderJob (std::function<void (const std::atomic<bool>& stop)> job, std::function<void ()> onFinished);
     bool isRenderRunning () const noexcept { return renderRunning.load (); }
 
-    /** The voice routes shown as rows (indices 0..10, each once). */
-    const std::vector<int>& getActiveVoiceRoutes () const noexcept { return activeVoiceRoutes; }
-    void setActiveVoiceRoutes (std::vector<int> routes);
+    /** The voice profile and its store, the voice panel's options and the voice routes shown as rows
+        (gui/editor/EditorVoiceSetup.h). */
+    EditorVoiceSetup& getVoiceSetup () noexcept { return *voiceSetup; }
     /** Reads the kept voice profile ("VoiceProfile.xml" in the voice presets folder) and applies
         it; the named profile it mentions wins when the profiles folder lists it. A missing or
         unreadable file changes nothing. */
@@ -457,13 +440,8 @@ public:
     void pollRestoredVoiceRoutes ();
     /** A listed profile by name: read, applied and kept as the current profile. */
     bool loadVoiceProfile (const juce::String& name);
-    VoiceProfileStore& getVoiceProfiles ();
     /** The voice panel's save choosers (one at a time). */
     std::unique_ptr<juce::FileChooser> voiceFileChooser;
-    const VoiceProfile& getVoiceProfile () const noexcept { return voiceProfile; }
-    VoiceProfile& editVoiceProfile () noexcept { return voiceProfile; }
-    /** The voice panel's own options (style, gate links, card sizes, ...), kept while the window closes. */
-    VoicePanelOptions& getVoicePanelOptions () noexcept { return voicePanelOptions; }
 
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
@@ -528,10 +506,6 @@ private:
     juce::StringArray requestLog;
     std::unique_ptr<EditorWindowFit> windowFit;
     juce::String loadedPluginName;
-    bool synthLoading = false;
-    juce::uint32 vitalCheckedGeneration = 0;
-    juce::String synthLoadingName;
-    InstrumentMode modeBeforeLoad = InstrumentMode::synth;
     juce::AudioDeviceManager* standaloneDevices = nullptr; // found once, at construction
     bool pulsing = false;
     double lastSeekBeat = -1.0;
@@ -572,10 +546,7 @@ private:
     InputRecorder* inputRecorder;
     VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
-    VoiceProfile voiceProfile;
-    std::unique_ptr<VoiceProfileStore> voiceProfileStore;
-    VoicePanelOptions voicePanelOptions;
-    std::vector<int> activeVoiceRoutes;
+    std::unique_ptr<EditorVoiceSetup> voiceSetup;
     std::atomic<float> lastVoicePitch{-1.0f};
     bool previewMonitor = false, voiceModeOn = false, voiceInputArmed = false, recordTakesOnPlay = false;
     VoiceCalibrator voiceCalibrator;
@@ -610,6 +581,7 @@ private:
     std::unique_ptr<EditorMenus> menus;
     std::unique_ptr<EditorFileCommands> files;
     std::unique_ptr<EditorMidiSettings> midiSettings;
+    std::unique_ptr<EditorSynthLoads> synthLoads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };

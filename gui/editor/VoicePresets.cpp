@@ -1,4 +1,5 @@
 #include "gui/editor/VoicePresets.h"
+#include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
@@ -11,7 +12,7 @@ namespace quirkstave
 
 VoicePanelState gatherVoicePanelState (QuirkstaveAudioProcessorEditor& editor)
 {
-    const auto& o = editor.getVoicePanelOptions ();
+    const auto& o = editor.getVoiceSetup ().getVoicePanelOptions ();
     const auto& t = editor.getVoiceTakes ().settings;
     VoicePanelState s;
     s.cardAudio = o.cardAudio, s.cardVowel = o.cardVowel, s.cardPitch = o.cardPitch;
@@ -19,7 +20,7 @@ VoicePanelState gatherVoicePanelState (QuirkstaveAudioProcessorEditor& editor)
     for (size_t i = 0; i < s.pads.size (); ++i)
         for (const auto& p : o.padPoints[i])
             s.pads[i].push_back ({p.x, p.y, p.bend});
-    s.routeSlots = editor.getActiveVoiceRoutes ();
+    s.routeSlots = editor.getVoiceSetup ().getActiveVoiceRoutes ();
     s.exprSpacingMs = editor.voicePrintSpacing.exprSpacingMs;
     s.routeSpacingMs = editor.voicePrintSpacing.routeSpacingMs;
     s.style = o.style, s.scale = o.scaleChoice, s.curvePreset = o.curvePreset, s.scaleSel = t.scaleSel;
@@ -35,7 +36,7 @@ VoicePanelState gatherVoicePanelState (QuirkstaveAudioProcessorEditor& editor)
 
 void applyVoicePanelState (QuirkstaveAudioProcessorEditor& editor, const VoicePanelState& s)
 {
-    auto& o = editor.getVoicePanelOptions ();
+    auto& o = editor.getVoiceSetup ().getVoicePanelOptions ();
     auto& t = editor.getVoiceTakes ().settings;
     o.cardAudio = s.cardAudio, o.cardVowel = s.cardVowel, o.cardPitch = s.cardPitch;
     o.stripExtra = s.stripExtra, o.stripPinned = s.stripPinned;
@@ -45,7 +46,7 @@ void applyVoicePanelState (QuirkstaveAudioProcessorEditor& editor, const VoicePa
         for (const auto& p : s.pads[i])
             o.padPoints[i].push_back ({p.x, p.y, p.bend});
     }
-    editor.setActiveVoiceRoutes (s.routeSlots);
+    editor.getVoiceSetup ().setActiveVoiceRoutes (s.routeSlots);
     editor.voicePrintSpacing.exprSpacingMs = s.exprSpacingMs;
     editor.voicePrintSpacing.routeSpacingMs = s.routeSpacingMs;
     o.style = s.style, o.scaleChoice = s.scale, o.curvePreset = s.curvePreset, t.scaleSel = s.scaleSel;
@@ -133,6 +134,59 @@ juce::Array<juce::File> listVoicePresetFiles ()
     return files;
 }
 
+EditorVoiceSetup::EditorVoiceSetup (QuirkstaveAudioProcessor& p, VoicePrintSpacing& s) : processor (p), spacing (s) {}
+
+void EditorVoiceSetup::takeEngineRoutes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    activeRoutes.clear ();
+    const auto& routes = processor.getVoiceEngine ().routes;
+    for (int i = 0; i < (int) routes.size (); ++i)
+        if (routes[(size_t) i].on.load ())
+            activeRoutes.push_back (i);
+}
+
+juce::String EditorVoiceSetup::routeSlotsText () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return quirkstave::routeSlotsText (activeRoutes);
+}
+
+void EditorVoiceSetup::storeRoutePrintRates ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& texts = processor.getSketchLists ().voiceRouteTexts;
+    texts.slots = routeSlotsText ();
+    texts.spacing = routeSpacingText (spacing.routeSpacingMs);
+}
+
+void EditorVoiceSetup::setRouteSlotsFromText (const juce::String& text)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    activeRoutes = parseRouteSlots (text);
+    storeRoutePrintRates ();
+}
+
+void EditorVoiceSetup::takeRestoredRoutes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto texts = processor.getSketchLists ().voiceRouteTexts;
+    if (texts.slots.isNotEmpty ())
+        activeRoutes = parseRouteSlots (texts.slots);
+    if (texts.spacing.isNotEmpty ())
+        applyRestoredSpacing (texts.spacing, spacing.routeSpacingMs);
+}
+
+VoiceProfileStore& EditorVoiceSetup::getVoiceProfiles ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (profileStore == nullptr)
+        profileStore =
+            std::make_unique<VoiceProfileStore> (profile, processor.getInputRecorder (), processor.getVoiceEngine (),
+                                                 voiceProfilesFolder (), currentVoiceProfileFile ());
+    return *profileStore;
+}
+
 void QuirkstaveAudioProcessorEditor::rebuildVoicePanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -143,32 +197,25 @@ void QuirkstaveAudioProcessorEditor::rebuildVoicePanel ()
 juce::String QuirkstaveAudioProcessorEditor::routeSlotsText () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return quirkstave::routeSlotsText (activeVoiceRoutes);
+    return voiceSetup->routeSlotsText ();
 }
 
 void QuirkstaveAudioProcessorEditor::storeRoutePrintRates ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& texts = getProcessor ().getSketchLists ().voiceRouteTexts;
-    texts.slots = routeSlotsText ();
-    texts.spacing = routeSpacingText (voicePrintSpacing.routeSpacingMs);
+    voiceSetup->storeRoutePrintRates ();
 }
 
 void QuirkstaveAudioProcessorEditor::setRouteSlotsFromText (const juce::String& text)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    activeVoiceRoutes = parseRouteSlots (text);
-    storeRoutePrintRates ();
+    voiceSetup->setRouteSlotsFromText (text);
 }
 
 void QuirkstaveAudioProcessorEditor::applyRestoredVoiceRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto texts = getProcessor ().getSketchLists ().voiceRouteTexts;
-    if (texts.slots.isNotEmpty ())
-        activeVoiceRoutes = parseRouteSlots (texts.slots);
-    if (texts.spacing.isNotEmpty ())
-        applyRestoredSpacing (texts.spacing, voicePrintSpacing.routeSpacingMs);
+    voiceSetup->takeRestoredRoutes ();
     rebuildVoicePanel ();
     repaint ();
 }
@@ -180,26 +227,16 @@ void QuirkstaveAudioProcessorEditor::pollRestoredVoiceRoutes ()
         applyRestoredVoiceRoutes ();
 }
 
-VoiceProfileStore& QuirkstaveAudioProcessorEditor::getVoiceProfiles ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (voiceProfileStore == nullptr)
-        voiceProfileStore =
-            std::make_unique<VoiceProfileStore> (voiceProfile, getProcessor ().getInputRecorder (), *voiceEngine,
-                                                 voiceProfilesFolder (), currentVoiceProfileFile ());
-    return *voiceProfileStore;
-}
-
 bool QuirkstaveAudioProcessorEditor::loadVoiceProfile (const juce::String& name)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return getVoiceProfiles ().load (name);
+    return voiceSetup->getVoiceProfiles ().load (name);
 }
 
 void QuirkstaveAudioProcessorEditor::loadStartupVoiceProfile ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    getVoiceProfiles ().loadStartup ();
+    voiceSetup->getVoiceProfiles ().loadStartup ();
 }
 
 } // namespace quirkstave

@@ -1,5 +1,6 @@
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "gui/editor/AudioSettingsPopup.h"
+#include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/RenderEstimate.h"
 #include "gui/roll/PianoRollEditor.h"
@@ -27,7 +28,7 @@ VoiceCalibrator& EditorVoicePanelHost::voiceCalibrator ()
 }
 VoicePanelOptions& EditorVoicePanelHost::voiceOptions ()
 {
-    return editor.getVoicePanelOptions ();
+    return editor.getVoiceSetup ().getVoicePanelOptions ();
 }
 void EditorVoicePanelHost::showNotice (const juce::String& title, const juce::String& detail)
 {
@@ -217,7 +218,7 @@ bool EditorVoicePanelHost::checkVoiceBusMismatch ()
 }
 void EditorVoicePanelHost::setProfileRange (float low, float high)
 {
-    auto& profile = editor.editVoiceProfile ();
+    auto& profile = editor.getVoiceSetup ().editVoiceProfile ();
     profile.pitchLoNote = low;
     profile.pitchHiNote = high;
 }
@@ -249,11 +250,11 @@ void EditorVoicePanelHost::forgetLastTakeFile ()
 }
 std::vector<int> EditorVoicePanelHost::routeSlots () const
 {
-    return editor.getActiveVoiceRoutes ();
+    return editor.getVoiceSetup ().getActiveVoiceRoutes ();
 }
 void EditorVoicePanelHost::setRouteSlots (std::vector<int> slots)
 {
-    editor.setActiveVoiceRoutes (std::move (slots));
+    editor.getVoiceSetup ().setActiveVoiceRoutes (std::move (slots));
 }
 int EditorVoicePanelHost::routeSpacingMs (int route) const
 {

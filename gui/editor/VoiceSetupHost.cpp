@@ -1,3 +1,4 @@
+#include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoicePresets.h"
 #include "gui/editor/VoiceSettingsWindow.h"
@@ -31,7 +32,7 @@ juce::Array<juce::File> EditorVoicePanelHost::voicePresetFiles ()
 
 VoiceProfileStore& EditorVoicePanelHost::voiceProfiles ()
 {
-    return editor.getVoiceProfiles ();
+    return editor.getVoiceSetup ().getVoiceProfiles ();
 }
 
 bool EditorVoicePanelHost::loadVoiceProfile (const juce::String& name)
@@ -41,7 +42,7 @@ bool EditorVoicePanelHost::loadVoiceProfile (const juce::String& name)
 
 VoiceProfile& EditorVoicePanelHost::currentVoiceProfile ()
 {
-    return editor.editVoiceProfile ();
+    return editor.getVoiceSetup ().editVoiceProfile ();
 }
 
 void EditorVoicePanelHost::chooseProfileFile (const juce::File& defaultFile,

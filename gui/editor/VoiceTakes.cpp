@@ -1,6 +1,7 @@
 #include "gui/editor/VoiceTakes.h"
 #include "base/BendRange.h"
 #include "gui/editor/AudioSettingsPopup.h"
+#include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "model/NoteSequence.h"
@@ -296,7 +297,7 @@ void VoiceTakes::pollVoiceTake ()
         auto& engine = p.getVoiceEngine ();
         roll.setLiveVoiceReadout (transposedDisplayPitch (engine, engine.displayOutput.load ()),
                                   transposedDisplayPitch (engine, engine.displayTracked.load ()));
-        if (capturing && w.getVoicePanelOptions ().voiceTrace)
+        if (capturing && w.getVoiceSetup ().getVoicePanelOptions ().voiceTrace)
             traceSample ();
     }
     else

@@ -2,6 +2,7 @@
 #include "gui/editor/EditorFileCommands.h"
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorMidiSettings.h"
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/hosting/DetachedSynthWindow.h"
@@ -459,7 +460,7 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
         pick.file = "/tmp/no-such-folder/Omega.vst3";
         view.browser.onChoose (pick);
         EXPECT_EQ (lastRequest (editor), "loadPluginFile Omega.vst3");
-        test::pumpUntil ([&] { return ! editor.isSynthLoading (); });
+        test::pumpUntil ([&] { return ! editor.getSynthLoads ().isLoading (); });
 
         scanner.setEntries ({});
         test::pumpMessages (50);
@@ -1104,7 +1105,7 @@ TEST (EditorHandlers, APluginEditorDocksInTheSynthViewAndGoesBeforeItsInstance)
     EXPECT_LE (large->getRight (), 1000);
     EXPECT_LE (large->getBottom (), 700);
     // Unloading the hosted synth takes the editor away first, and the browser comes back.
-    editor.unloadHostedSynth ();
+    editor.getSynthLoads ().unloadHostedSynth ();
     EXPECT_EQ (large.getComponent (), nullptr);
     EXPECT_FALSE (view.hasPluginEditor);
     EXPECT_TRUE (view.browser.isVisible ());

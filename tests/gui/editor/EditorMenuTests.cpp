@@ -1,5 +1,6 @@
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorMidiSettings.h"
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "hosting/PluginScanner.h"
@@ -558,15 +559,15 @@ TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
     // The list changes before the answer: the answer still names the plug-in that was shown.
     scanner.setEntries ({b});
     editor.getMenus ().handleSynthMenuResult (100, files);
-    EXPECT_TRUE (editor.isSynthLoading ());
-    EXPECT_EQ (editor.getSynthLoadingName (), "Alpha");
+    EXPECT_TRUE (editor.getSynthLoads ().isLoading ());
+    EXPECT_EQ (editor.getSynthLoads ().getLoadingName (), "Alpha");
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
     EXPECT_TRUE (editor.getSynthView ().isVisible ()) << "the hosted page shows it loading";
     EXPECT_FALSE (editor.getSynthView ().isBrowserVisible ()) << "and no second synth can be picked meanwhile";
 
     // The file is no plug-in: the load fails, says so, and the sampler plays on.
-    test::pumpUntil ([&] { return ! editor.isSynthLoading (); });
-    EXPECT_FALSE (editor.isSynthLoading ());
+    test::pumpUntil ([&] { return ! editor.getSynthLoads ().isLoading (); });
+    EXPECT_FALSE (editor.getSynthLoads ().isLoading ());
     EXPECT_TRUE (editor.getSynthView ().isBrowserVisible ());
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);
     EXPECT_TRUE (editor.getSynthShell ().isVisible ());

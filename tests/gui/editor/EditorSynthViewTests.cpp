@@ -1,3 +1,4 @@
+#include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoiceSettingsWindow.h"
@@ -200,7 +201,7 @@ TEST (EditorSynthView, ASynthsColumnChoiceIsKeptByNameAndTheBrowserIsRebuilt)
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& view = editor.getSynthView ();
 
-    const auto items = itemsOf (QuirkstaveAudioProcessorEditor::synthColumnMenu ());
+    const auto items = itemsOf (EditorSynthLoads::synthColumnMenu ());
     ASSERT_EQ (items.size (), 3u);
     EXPECT_EQ (items[0].text, "Move to MPE COMPATIBLE");
     EXPECT_EQ (items[1].text, "Move to BASIC MIDI ONLY");
@@ -218,7 +219,7 @@ TEST (EditorSynthView, ASynthsColumnChoiceIsKeptByNameAndTheBrowserIsRebuilt)
                           Case{"SOME SYNTH", 3, {}}})
     {
         const int rebuilds = view.getBrowserRebuilds ();
-        editor.applySynthColumnChoice (c.name, c.item);
+        editor.getSynthLoads ().applySynthColumnChoice (c.name, c.item);
         EXPECT_EQ (settings.synthTierOverrides, c.after) << c.name << " " << c.item;
         EXPECT_EQ (view.getBrowserRebuilds (), rebuilds + 1) << "rebuilt in every case";
         const std::lock_guard<std::mutex> lock (processor.getPluginScanner ().getMutex ());

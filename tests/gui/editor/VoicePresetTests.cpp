@@ -1,3 +1,4 @@
+#include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoicePresets.h"
 #include "gui/roll/PianoRollEditor.h"
@@ -56,14 +57,14 @@ TEST (VoicePresets, TheFirstEditorLoadsDefaultQuietlyAndALaterOneRebuildsTheRows
         EXPECT_EQ (routes[4].target.load (), 2);
         EXPECT_TRUE (routes[10].on.load ()) << "leading blanks are skipped";
         EXPECT_FALSE (routes[1].on.load ()) << "a missing attribute changes nothing";
-        EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{3, 0}))
+        EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{3, 0}))
             << "repeats and out-of-range indices skipped";
         EXPECT_FALSE (editor.getPianoRoll ().notices.isVisible ()) << "quiet";
     }
     ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"0\" routeSlots=\"5\"")));
     QuirkstaveAudioProcessorEditor reopened (processor);
     EXPECT_TRUE (processor.getVoiceEngine ().routes[0].on.load ()) << "a later editor does not reload the preset";
-    EXPECT_EQ (reopened.getActiveVoiceRoutes (), (std::vector<int>{0, 3, 10}))
+    EXPECT_EQ (reopened.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{0, 3, 10}))
         << "the rows of the switches that are on";
 }
 
@@ -87,7 +88,7 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     setRoutesOff (processor.getVoiceEngine ());
-    editor.setActiveVoiceRoutes ({2});
+    editor.getVoiceSetup ().setActiveVoiceRoutes ({2});
     for (const auto& [name, text] : table)
     {
         ASSERT_TRUE (preset.file.replaceWithText (text));
@@ -98,7 +99,7 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
         EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not read preset") << name;
         EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "Broken.qvp") << name;
         EXPECT_FALSE (processor.getVoiceEngine ().routes[0].on.load ()) << name;
-        EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{2})) << name;
+        EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{2})) << name;
     }
     // Far larger than any preset: refused before it is read.
     {
@@ -118,7 +119,8 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
     EXPECT_TRUE (loadVoicePreset (editor, preset.file, false));
     EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Preset loaded: Broken");
     EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "All tabs applied.");
-    EXPECT_TRUE (editor.getActiveVoiceRoutes ().empty ()) << "an Engine without routeSlots leaves no rows";
+    EXPECT_TRUE (editor.getVoiceSetup ().getActiveVoiceRoutes ().empty ())
+        << "an Engine without routeSlots leaves no rows";
 }
 
 TEST (VoicePresets, TheKeptVoiceProfileIsReadAtStartUpAndABrokenOneIsIgnored)
@@ -127,16 +129,17 @@ TEST (VoicePresets, TheKeptVoiceProfileIsReadAtStartUpAndABrokenOneIsIgnored)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (editor.getVoiceProfile ().name, VoiceProfile ().name) << "no file: the profile as constructed";
+        EXPECT_EQ (editor.getVoiceSetup ().getVoiceProfile ().name, VoiceProfile ().name)
+            << "no file: the profile as constructed";
     }
     ASSERT_TRUE (kept.file.replaceWithText ("<VoiceProfile name=\"Alto\"/>"));
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (editor.getVoiceProfile ().name, "Alto");
+        EXPECT_EQ (editor.getVoiceSetup ().getVoiceProfile ().name, "Alto");
     }
     ASSERT_TRUE (kept.file.replaceWithText ("VoiceProfile name=Alto"));
     QuirkstaveAudioProcessorEditor editor (processor);
-    EXPECT_EQ (editor.getVoiceProfile ().name, VoiceProfile ().name) << "unreadable: nothing applied";
+    EXPECT_EQ (editor.getVoiceSetup ().getVoiceProfile ().name, VoiceProfile ().name) << "unreadable: nothing applied";
 }
 
 TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
@@ -145,7 +148,7 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& engine = processor.getVoiceEngine ();
-    auto& options = editor.getVoicePanelOptions ();
+    auto& options = editor.getVoiceSetup ().getVoicePanelOptions ();
     engine.retuneMs = 37.5f;
     processor.getInputRecorder ().conditioning.inputGainDb = 7.0f;
     options.style = 3;
@@ -153,7 +156,7 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     options.padPoints[3] = {{0.0f, 0.2f, 0.0f}, {1.0f, 0.8f, 0.5f}};
     editor.getVoiceTakes ().settings.recTrigs = false;
     editor.voicePrintSpacing.exprSpacingMs = 4;
-    editor.setActiveVoiceRoutes ({5, 1});
+    editor.getVoiceSetup ().setActiveVoiceRoutes ({5, 1});
     ASSERT_TRUE (writeVoicePreset (editor, preset.file));
     EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Preset saved: Whole");
     EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "Everything in the voice panel, one file.");
@@ -163,7 +166,7 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     options = VoicePanelOptions ();
     editor.getVoiceTakes ().settings.recTrigs = true;
     editor.voicePrintSpacing.exprSpacingMs = 15;
-    editor.setActiveVoiceRoutes ({});
+    editor.getVoiceSetup ().setActiveVoiceRoutes ({});
     ASSERT_TRUE (loadVoicePreset (editor, preset.file, false));
     EXPECT_EQ (engine.retuneMs.load (), 37.5f);
     EXPECT_EQ (processor.getInputRecorder ().conditioning.inputGainDb.load (), -3.0f) << "the mic gain is left alone";
@@ -173,7 +176,7 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     EXPECT_EQ (options.padPoints[3][1].bend, 0.5f);
     EXPECT_FALSE (editor.getVoiceTakes ().settings.recTrigs);
     EXPECT_EQ (editor.voicePrintSpacing.exprSpacingMs, 4);
-    EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{5, 1}));
+    EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{5, 1}));
     EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, "5,1") << "the rows are mirrored into the sketch";
     EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
 
@@ -192,13 +195,13 @@ TEST (VoicePresets, ASketchsRestoredRouteTextsReachTheEditorOnce)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    editor.setActiveVoiceRoutes ({7});
+    editor.getVoiceSetup ().setActiveVoiceRoutes ({7});
     editor.voicePrintSpacing.routeSpacingMs.fill (15);
     processor.getSketchLists ().voiceRouteTexts.slots = "4,2,9";
     processor.getSketchLists ().voiceRouteTexts.spacing = "30,500,8,4,2";
     processor.getSketchLists ().voiceRoutesLoaded = true;
     editor.pollRestoredVoiceRoutes ();
-    EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9}));
+    EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9}));
     EXPECT_EQ (editor.routeSlotsText (), "4,2,9");
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[1], 500) << "not clamped";
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[4], 2);
@@ -208,7 +211,8 @@ TEST (VoicePresets, ASketchsRestoredRouteTextsReachTheEditorOnce)
     processor.getSketchLists ().voiceRouteTexts.slots = "";
     processor.getSketchLists ().voiceRoutesLoaded = true;
     editor.pollRestoredVoiceRoutes ();
-    EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9})) << "an empty text keeps the rows";
+    EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9}))
+        << "an empty text keeps the rows";
 
     editor.setRouteSlotsFromText ("3,3,12,-1,0");
     EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, "3,0");

@@ -1,4 +1,5 @@
 #include "engine/EngineDebugLog.h"
+#include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
@@ -368,7 +369,7 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
                                         0.0f, &toggle, &toggle, now, at, now, 1, false));
     toggle.mouseUp (
         juce::MouseEvent (source, at, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &toggle, &toggle, now, at, now, 1, false));
-    EXPECT_FALSE (editor->getVoicePanelOptions ().voiceTrace);
+    EXPECT_FALSE (editor->getVoiceSetup ().getVoicePanelOptions ().voiceTrace);
     EXPECT_TRUE (roll.voiceTrace.samples ().empty ()) << "the partial trace leaves the roll at once";
 
     window->closeButtonPressed ();
