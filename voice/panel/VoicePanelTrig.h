@@ -1,18 +1,11 @@
 #pragma once
 
 #include "ui/VoiceKnob.h"
-#include "ui/VoiceStyle.h"
-#include "voice/panel/CurvePad.h"
-#include "voice/panel/PanelMath.h"
-#include "voice/panel/TakeDragRow.h"
-#include "voice/panel/VoiceLnF.h"
-#include "voice/panel/VoicePanelHost.h"
-#include "voice/panel/VowelMap.h"
-#include "voice/setup/GuidedSetup.h"
 #include "voice/setup/TriggerTeaching.h"
-#include <array>
-#include <juce_dsp/juce_dsp.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
 #include <memory>
 #include <vector>
 
