@@ -1,20 +1,11 @@
 #pragma once
 
 #include "gui/kit/VoiceKnob.h"
-#include "gui/kit/VoiceStyle.h"
 #include "gui/voice/CurvePad.h"
-#include "gui/voice/PanelMath.h"
 #include "gui/voice/TakeDragRow.h"
 #include "gui/voice/VoiceLnF.h"
-#include "gui/voice/VoicePanelHost.h"
-#include "gui/voice/VowelMap.h"
-#include "voice/setup/GuidedSetup.h"
-#include "voice/setup/TriggerTeaching.h"
-#include <array>
-#include <juce_dsp/juce_dsp.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <memory>
-#include <vector>
 
 namespace quirkstave
 {
@@ -65,6 +56,7 @@ public:
     TakeDragRow takeDragRow;
     /** "Trash": the latest take's file to the user's Trash. */
     juce::TextButton trashButton{"Trash"};
+    void trashTake ();
     /** The body-size (formant scale) field, never shown: presets carry its value. */
     juce::TextEditor formantScaleField;
     // OUT

@@ -1,18 +1,11 @@
 #pragma once
 
 #include "gui/kit/VoiceKnob.h"
-#include "gui/kit/VoiceStyle.h"
-#include "gui/voice/CurvePad.h"
-#include "gui/voice/PanelMath.h"
-#include "gui/voice/TakeDragRow.h"
-#include "gui/voice/VoiceLnF.h"
-#include "gui/voice/VoicePanelHost.h"
-#include "gui/voice/VowelMap.h"
-#include "voice/setup/GuidedSetup.h"
 #include "voice/setup/TriggerTeaching.h"
-#include <array>
-#include <juce_dsp/juce_dsp.h>
+
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
 #include <memory>
 #include <vector>
 

@@ -92,7 +92,7 @@ void VoicePanelRouting::buildRouteSlotControls ()
     panel.controls.trashButton.setTooltip (
         "Move this take to the Trash (recoverable). The spectrogram already loaded on the roll is "
         "unaffected.");
-    panel.controls.trashButton.onClick = [this] { panel.trashTake (); };
+    panel.controls.trashButton.onClick = [this] { panel.controls.trashTake (); };
     panel.addChildComponent (panel.controls.trashButton);
 
     panel.controls.formantScaleField.setJustification (juce::Justification::centred);
@@ -117,9 +117,9 @@ void VoiceSettingsComponent::applyFormantScale ()
     repaint ();
 }
 
-void VoiceSettingsComponent::trashTake ()
+void VoicePanelControls::trashTake ()
 {
-    const auto path = controls.takeDragRow.takeFile ();
+    const auto path = takeDragRow.takeFile ();
     if (path.isEmpty ())
         return;
     const juce::File file (path);
@@ -127,14 +127,15 @@ void VoiceSettingsComponent::trashTake ()
         return;
     if (moveFileToTrash (file))
     {
-        if (host.lastTakeFile ().equalsIgnoreCase (path))
-            host.forgetLastTakeFile ();
-        host.showNotice ("Moved to Trash: " + file.getFileName (), "Recoverable from the Trash if you need it back.");
+        if (panel.host.lastTakeFile ().equalsIgnoreCase (path))
+            panel.host.forgetLastTakeFile ();
+        panel.host.showNotice ("Moved to Trash: " + file.getFileName (),
+                               "Recoverable from the Trash if you need it back.");
     }
     else
-        host.showNotice ("Could not delete " + file.getFileName (), "The file may be open in another program.");
-    controls.takeDragRow.poll ();
-    controls.takeDragRow.repaint ();
+        panel.host.showNotice ("Could not delete " + file.getFileName (), "The file may be open in another program.");
+    takeDragRow.poll ();
+    takeDragRow.repaint ();
 }
 
 bool VoicePanelRouting::selectedRouteListed () const

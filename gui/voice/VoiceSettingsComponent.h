@@ -91,8 +91,6 @@ public:
     /** The field's text as a number, clamped to 0.25..4, stored and written back with two decimals;
         a text that is no number leaves the value as it was. */
     void applyFormantScale ();
-    /** "Trash": the latest take's file to the user's Trash. */
-    void trashTake ();
 
     // The FILE input.
     void loadInputFile (const juce::File& file) { fileInput.loadInputFile (file); }
