@@ -4,6 +4,7 @@
 #include "gui/voice/PanelMath.h"
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "voice/Decibels.h"
+#include "voice/setup/FileTrash.h"
 
 namespace quirkstave
 {
@@ -510,45 +511,6 @@ void VoicePanelControls::onTuneBindChanged ()
     learnButton.setEnabled (options.tuneBindMode == 0);
 }
 
-void VoicePanelReadouts::toggleDetect ()
-{
-    if (! detecting)
-    {
-        detecting = true;
-        if (! panel.host.isPreviewMonitorOn ())
-        {
-            panel.host.setVoiceInputActive (true);
-            detectStartedInput = true;
-        }
-        keyHistogram.fill (0.0);
-        keyFramesCounted = keyNotesCounted = keyNoteTicks = 0;
-        keyNoteSeen = keyFirstClass = keyLastClass = -1;
-        keyCandidateCount = 0;
-        panel.controls.detectButton.setButtonText ("LISTENING");
-        panel.host.showNotice ("Key detect", "Sing a melody - a phrase or two is plenty.");
-        return;
-    }
-    detecting = false;
-    panel.controls.detectButton.setButtonText ("DETECT");
-    if (detectStartedInput)
-    {
-        detectStartedInput = false;
-        panel.host.setVoiceInputActive (false);
-    }
-    keyCandidateCount = 0;
-    panel.detectKey ();
-    const int n = keyNotesCounted;
-    if (n <= 3)
-    {
-        keyCandidateCount = 0;
-        panel.host.showNotice ("Not enough to go on",
-                               n > 0 ? "Only " + juce::String (n)
-                                           + " notes heard. Sing a phrase or two so the key has something to stand on."
-                                     : juce::String ("No sung notes were heard - check the mic and try again."));
-    }
-    panel.repaint ();
-}
-
 void VoicePanelRouting::buildRouteControls ()
 {
     auto& engine = panel.host.voiceEngine ();
@@ -932,6 +894,27 @@ void VoicePanelFileInput::refreshListenButton ()
                "following it."
              : "Hear your own processed mic in the output. Headphones recommended - speakers + "
                "an open mic can feedback.");
+}
+
+void VoicePanelControls::trashTake ()
+{
+    const auto path = takeDragRow.takeFile ();
+    if (path.isEmpty ())
+        return;
+    const juce::File file (path);
+    if (! file.existsAsFile ())
+        return;
+    if (moveFileToTrash (file))
+    {
+        if (panel.host.lastTakeFile ().equalsIgnoreCase (path))
+            panel.host.forgetLastTakeFile ();
+        panel.host.showNotice ("Moved to Trash: " + file.getFileName (),
+                               "Recoverable from the Trash if you need it back.");
+    }
+    else
+        panel.host.showNotice ("Could not delete " + file.getFileName (), "The file may be open in another program.");
+    takeDragRow.poll ();
+    takeDragRow.repaint ();
 }
 
 } // namespace quirkstave

@@ -5,8 +5,6 @@
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "voice/VoiceProfile.h"
 
-#include <cstring>
-
 namespace quirkstave
 {
 
@@ -213,21 +211,6 @@ void VoicePanelFileInput::paintFileStrip (juce::Graphics& g)
         g.fillRect (a.getX () + (float) fileViewStart * a.getWidth (), a.getY (),
                     std::max (2.0f, (float) (fileViewEnd - fileViewStart) * a.getWidth ()), 1.5f);
     }
-}
-
-void VoicePanelCalib::tickCalibrationInput ()
-{
-    const auto& calibrator = panel.host.voiceCalibrator ();
-    if (! calibrator.isRunning ())
-    {
-        calNoInputTicks = 0;
-        return;
-    }
-    // A live input never publishes the same level twice in a row, however quiet the room; a level
-    // that stands still means no frames reach the calibrator (no device, or analysis stopped).
-    const float level = calibrator.lastRms.load ();
-    calNoInputTicks = std::memcmp (&level, &calLastLevel, sizeof (float)) == 0 ? calNoInputTicks + 1 : 0;
-    calLastLevel = level;
 }
 
 void VoicePanelPainter::paintCalibrationPanel (juce::Graphics& g)

@@ -3,6 +3,8 @@
 #include "gui/kit/UiFonts.h"
 #include "gui/voice/PanelMath.h"
 #include "gui/voice/VoiceSettingsComponent.h"
+#include "model/KeySpelling.h"
+#include "tools/harmony/PitchNames.h"
 #include "voice/Decibels.h"
 
 namespace quirkstave
@@ -384,6 +386,72 @@ void VoiceSettingsComponent::matchTunePresetName ()
                                    (float) controls.retuneKnob.getValue (), (float) controls.flexKnob.getValue (),
                                    (float) controls.humanizeKnob.getValue (), (float) controls.smoothKnob.getValue ()))
         controls.tunePresetBox.setSelectedId (0, juce::dontSendNotification);
+}
+
+void VoicePanelReadouts::toggleDetect ()
+{
+    if (! detecting)
+    {
+        detecting = true;
+        if (! panel.host.isPreviewMonitorOn ())
+        {
+            panel.host.setVoiceInputActive (true);
+            detectStartedInput = true;
+        }
+        keyHistogram.fill (0.0);
+        keyFramesCounted = keyNotesCounted = keyNoteTicks = 0;
+        keyNoteSeen = keyFirstClass = keyLastClass = -1;
+        keyCandidateCount = 0;
+        panel.controls.detectButton.setButtonText ("LISTENING");
+        panel.host.showNotice ("Key detect", "Sing a melody - a phrase or two is plenty.");
+        return;
+    }
+    detecting = false;
+    panel.controls.detectButton.setButtonText ("DETECT");
+    if (detectStartedInput)
+    {
+        detectStartedInput = false;
+        panel.host.setVoiceInputActive (false);
+    }
+    keyCandidateCount = 0;
+    panel.detectKey ();
+    const int n = keyNotesCounted;
+    if (n <= 3)
+    {
+        keyCandidateCount = 0;
+        panel.host.showNotice ("Not enough to go on",
+                               n > 0 ? "Only " + juce::String (n)
+                                           + " notes heard. Sing a phrase or two so the key has something to stand on."
+                                     : juce::String ("No sung notes were heard - check the mic and try again."));
+    }
+    panel.repaint ();
+}
+
+void VoicePanelReadouts::detectKey ()
+{
+    const auto found = detectKeyCandidates (keyHistogram, keyFirstClass, keyLastClass);
+    keyCandidateCount = (int) found.size ();
+    for (size_t i = 0; i < found.size (); ++i)
+        keyCandidates[i] = found[i];
+}
+
+juce::String VoicePanelReadouts::keyCandidateName (int index) const
+{
+    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
+        return {};
+    const auto& c = keyCandidates[(size_t) index];
+    const auto mask = (std::uint16_t) (c.scale == 2 ? 0xAB5 : 0x5AD);
+    return spellPitchClassInKey (c.root, prefersFlatSpelling (c.root, mask)) + (c.scale == 2 ? " major" : " minor");
+}
+
+void VoicePanelReadouts::applyKeyCandidate (int index)
+{
+    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
+        return;
+    const auto c = keyCandidates[(size_t) index];
+    panel.controls.keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
+    panel.controls.scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
+    panel.host.showNotice ("Key set", panel.keyCandidateName (index) + " - auto-tune targets follow it now.");
 }
 
 } // namespace quirkstave

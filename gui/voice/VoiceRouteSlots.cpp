@@ -1,6 +1,6 @@
 #include "gui/kit/UiFonts.h"
+#include "gui/voice/PanelMath.h"
 #include "gui/voice/VoiceSettingsComponent.h"
-#include "voice/setup/FileTrash.h"
 #include "voice/setup/VoicePresetFile.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 
 namespace quirkstave
 {
+using namespace voicepanel;
 
 namespace
 {
@@ -115,27 +116,6 @@ void VoiceSettingsComponent::applyFormantScale ()
     controls.formantScaleField.setText (juce::String (scale, 2), false);
     updateCalibrationStatus ();
     repaint ();
-}
-
-void VoicePanelControls::trashTake ()
-{
-    const auto path = takeDragRow.takeFile ();
-    if (path.isEmpty ())
-        return;
-    const juce::File file (path);
-    if (! file.existsAsFile ())
-        return;
-    if (moveFileToTrash (file))
-    {
-        if (panel.host.lastTakeFile ().equalsIgnoreCase (path))
-            panel.host.forgetLastTakeFile ();
-        panel.host.showNotice ("Moved to Trash: " + file.getFileName (),
-                               "Recoverable from the Trash if you need it back.");
-    }
-    else
-        panel.host.showNotice ("Could not delete " + file.getFileName (), "The file may be open in another program.");
-    takeDragRow.poll ();
-    takeDragRow.repaint ();
 }
 
 bool VoicePanelRouting::selectedRouteListed () const
@@ -294,6 +274,169 @@ void VoicePanelRouting::applyAllRoutesPrintRate (int id)
         panel.host.setRouteSpacingMs (r, 0);
     panel.host.storeRoutePrintRates ();
     panel.controls.printDetailBox.setSelectedId (juce::jlimit (1, 4, id), juce::dontSendNotification);
+}
+
+juce::String VoicePanelRouting::routeName (int route)
+{
+    return routeNames[route < 0 ? 0 : std::min (route, VoiceEngine::numRoutes - 1)];
+}
+
+bool VoicePanelRouting::isLearnable (int route) const
+{
+    return isLearnableTarget (panel.host.voiceEngine ().routes[(size_t) juce::jlimit (0, 10, route)].target.load ());
+}
+
+void VoicePanelRouting::toggleLearn (int route)
+{
+    if (route == learnRoute)
+        learnRoute = -1;
+    else
+    {
+        selectedRoute = learnRoute = route;
+        learnPhase = 0.0f;
+    }
+    panel.updateLearnButtons ();
+    panel.repaint ();
+}
+
+void VoicePanelRouting::sendLearnSweep (int route, float x)
+{
+    auto& engine = panel.host.voiceEngine ();
+    const auto r = (size_t) juce::jlimit (0, 10, route);
+    for (const auto& m : learnSweepMessages (engine.routes[r].target.load (), engine.routeCcScope[r].load (), x))
+        panel.host.sendTimedMidi (m);
+}
+
+void VoicePanelRouting::checkRouteConflicts ()
+{
+    auto& engine = panel.host.voiceEngine ();
+    for (int i = 0; i < VoiceEngine::numRoutes - 1; ++i)
+    {
+        if (! engine.routes[(size_t) i].on.load ())
+            continue;
+        const int target = engine.routes[(size_t) i].target.load ();
+        for (int j = i + 1; j < VoiceEngine::numRoutes; ++j)
+        {
+            if (! engine.routes[(size_t) j].on.load () || engine.routes[(size_t) j].target.load () != target)
+                continue;
+            const int victim = j == selectedRoute ? i : j, keeper = victim == i ? j : i;
+            engine.routes[(size_t) victim].on = false;
+            routeToggles[(size_t) victim].setToggleState (false, juce::dontSendNotification);
+            panel.host.showNotice (
+                VoiceSettingsComponent::routeName (victim) + " turned off",
+                VoiceSettingsComponent::routeName (keeper) + " already sends " + destinationName (target)
+                    + ". Two routes on one destination interleave into noise - pick a different CC for "
+                      "one of them.");
+            if (panel.currentTab == VoiceSettingsComponent::routesTab)
+                panel.refreshRouteDetail ();
+            panel.repaint ();
+        }
+    }
+}
+
+juce::PopupMenu VoicePanelRouting::buildRouteMenu (int route) const
+{
+    auto& engine = panel.host.voiceEngine ();
+    const auto r = (size_t) juce::jlimit (0, 10, route);
+    const bool sweeping = learnRoute == route;
+    const int target = engine.routes[r].target.load ();
+    juce::PopupMenu menu;
+    menu.addItem (1, sweeping ? "Stop sweeping (MIDI Learn)" : "MIDI Learn - sweep this CC",
+                  panel.isLearnable (route) || sweeping, sweeping);
+    juce::PopupMenu print;
+    const std::pair<int, const char*> spacings[] = {{0, "Same as all"},
+                                                    {30, "Smooth shapes  33 x/sec"},
+                                                    {15, "Normal singing  67 x/sec"},
+                                                    {8, "Hard attacks  125 x/sec"},
+                                                    {4, "Everything  250 x/sec"}};
+    for (int k = 0; k < 5; ++k)
+        print.addItem (10 + k, spacings[k].second, true, panel.host.routeSpacingMs (route) == spacings[k].first);
+    menu.addSubMenu ("Print detail (this route)", print);
+    if (route == VoiceEngine::noiseRoute)
+    {
+        juce::PopupMenu noise;
+        noise.addItem (40, "Balance - proportion of turbulence (default)", true, engine.noiseMode.load () == 0);
+        noise.addItem (41, "Amount - scaled by how loud it is", true, engine.noiseMode.load () == 1);
+        menu.addSubMenu ("Noise reading", noise);
+    }
+    juce::PopupMenu release;
+    const std::pair<int, const char*> releases[] = {{0, "Hold last value"},          {1, "Drop now"},
+                                                    {250, "Hold 250 ms, then drop"}, {500, "Hold 500 ms, then drop"},
+                                                    {1000, "Hold 1 s, then drop"},   {2000, "Hold 2 s, then drop"}};
+    for (int k = 0; k < 6; ++k)
+        release.addItem (30 + k, releases[k].second, true, engine.routeReleaseMs[r].load () == releases[k].first);
+    menu.addSubMenu ("When the note ends", release);
+    if (target >= 0 && target != 74)
+    {
+        const int scope = engine.routeCcScope[r].load ();
+        juce::PopupMenu channel;
+        channel.addItem (21, "Both channels", true, scope == 0 || scope == 1);
+        channel.addItem (22, "Global (ch1)", true, scope == 2);
+        channel.addItem (23, "Per-note channel", true, scope == 3);
+        menu.addSubMenu ("CC channel (this route)", channel);
+    }
+    menu.addSeparator ();
+    menu.addItem (2, "Flip direction", true, engine.routeInvert[r].load ());
+    menu.addSeparator ();
+    menu.addItem (3, "Remove this route");
+    return menu;
+}
+
+void VoicePanelRouting::showRouteMenu (int row, int route)
+{
+    if (row < 0 || row >= VoiceEngine::numRoutes)
+        return;
+    juce::WeakReference<VoiceSettingsComponent> self (&panel);
+    auto menu = buildRouteMenu (route);
+    // A menu is a window of its own: it takes the panel's look only when handed it.
+    menu.setLookAndFeel (&panel.getLookAndFeel ());
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetScreenArea (
+                            panel.localAreaToGlobal (panel.layout.routeMenuButtons[(size_t) row])),
+                        [self, route] (int item)
+                        {
+                            if (auto* alive = self.get ())
+                                alive->handleRouteMenu (route, item);
+                        });
+}
+
+void VoicePanelRouting::handleRouteMenu (int route, int item)
+{
+    auto& engine = panel.host.voiceEngine ();
+    const auto r = (size_t) juce::jlimit (0, 10, route);
+    static constexpr int spacings[] = {0, 30, 15, 8, 4};
+    static constexpr int releases[] = {0, 1, 250, 500, 1000, 2000};
+    if (item == 1)
+        toggleLearn (route);
+    else if (item == 2)
+        engine.routeInvert[r] = ! engine.routeInvert[r].load ();
+    else if (item == 3)
+    {
+        // The route's own row goes, wherever the list moved it while the menu was open; a route
+        // no longer listed erases no other row, but is still switched off.
+        panel.setRouteEnabled ((int) r, false);
+        auto slots = panel.routeSlots ();
+        if (const auto at = std::find (slots.begin (), slots.end (), (int) r); at != slots.end ())
+        {
+            slots.erase (at);
+            panel.host.setRouteSlots (slots);
+        }
+        panel.refreshRouteRows ();
+        return;
+    }
+    else if (item == 40 || item == 41)
+        engine.noiseMode = item - 40;
+    else if (item >= 30 && item <= 35)
+        engine.routeReleaseMs[r] = releases[item - 30];
+    else if (item >= 21 && item <= 23)
+        engine.routeCcScope[r] = item - 20;
+    else if (item >= 10 && item <= 14)
+    {
+        panel.host.setRouteSpacingMs (route, spacings[item - 10]);
+        panel.host.storeRoutePrintRates ();
+    }
+    else
+        return;
+    panel.repaint ();
 }
 
 } // namespace quirkstave

@@ -2,8 +2,6 @@
 
 #include "gui/kit/UiFonts.h"
 #include "gui/voice/PanelMath.h"
-#include "model/KeySpelling.h"
-#include "tools/harmony/PitchNames.h"
 
 namespace quirkstave
 {
@@ -312,33 +310,6 @@ void VoiceSettingsComponent::setTab (int index)
                           currentTab == outTab);
     resized ();
     repaint ();
-}
-
-void VoicePanelReadouts::detectKey ()
-{
-    const auto found = detectKeyCandidates (keyHistogram, keyFirstClass, keyLastClass);
-    keyCandidateCount = (int) found.size ();
-    for (size_t i = 0; i < found.size (); ++i)
-        keyCandidates[i] = found[i];
-}
-
-juce::String VoicePanelReadouts::keyCandidateName (int index) const
-{
-    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
-        return {};
-    const auto& c = keyCandidates[(size_t) index];
-    const auto mask = (std::uint16_t) (c.scale == 2 ? 0xAB5 : 0x5AD);
-    return spellPitchClassInKey (c.root, prefersFlatSpelling (c.root, mask)) + (c.scale == 2 ? " major" : " minor");
-}
-
-void VoicePanelReadouts::applyKeyCandidate (int index)
-{
-    if (index < 0 || index >= keyCandidateCount || keyCandidates[(size_t) index].root < 0)
-        return;
-    const auto c = keyCandidates[(size_t) index];
-    panel.controls.keyBox.setSelectedId (c.root + 1, juce::sendNotificationSync);
-    panel.controls.scaleBox.setSelectedId (c.scale, juce::sendNotificationSync);
-    panel.host.showNotice ("Key set", panel.keyCandidateName (index) + " - auto-tune targets follow it now.");
 }
 
 } // namespace quirkstave

@@ -1,6 +1,7 @@
 #include "gui/voice/VoiceSettingsComponent.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace quirkstave
 {
@@ -278,6 +279,21 @@ void VoicePanelCalib::applyFinishedCalibration ()
         profileNameField.setText ("My Voice", false);
     panel.syncSetupFromProfile ();
     panel.updateCalibrationStatus ();
+}
+
+void VoicePanelCalib::tickCalibrationInput ()
+{
+    const auto& calibrator = panel.host.voiceCalibrator ();
+    if (! calibrator.isRunning ())
+    {
+        calNoInputTicks = 0;
+        return;
+    }
+    // A live input never publishes the same level twice in a row, however quiet the room; a level
+    // that stands still means no frames reach the calibrator (no device, or analysis stopped).
+    const float level = calibrator.lastRms.load ();
+    calNoInputTicks = std::memcmp (&level, &calLastLevel, sizeof (float)) == 0 ? calNoInputTicks + 1 : 0;
+    calLastLevel = level;
 }
 
 } // namespace quirkstave
