@@ -277,55 +277,6 @@ void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
     hostedView.detachEditor (! hostedView.isFloating ());
     raiseFloatingSynth ();
 }
-void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    noteRequest ("handlePluginCrash " + pluginName);
-    if (processorPtr->getInstrumentMode () == InstrumentMode::hostedPlugin)
-        processorPtr->setInstrumentMode (InstrumentMode::synth); // what the notice promises plays on
-    processorPtr->resetParamMappings ();
-    mappingStrip.refreshParameters ();
-    mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
-    if (! roll.isVisible ())
-    {
-        // The synth view showed the crashed plug-in: the built-in synth's page takes its place.
-        hostedView.setVisible (false);
-        synthShell.showSynthTab ();
-        synthShell.setBounds (hostedView.getBounds ());
-        synthShell.setVisible (true);
-        placeSynthControls ();
-        mappingStrip.setVisible (false);
-    }
-    roll.showToast (pluginName
-                        + " crashed while processing audio and was unloaded. The built-in synth is active; reload the "
-                          "plugin to try again.",
-                    9000);
-}
-
-//==============================================================================
-void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
-                 [safe] (bool yes)
-                 {
-                     auto* e = safe.getComponent ();
-                     if (! yes || e == nullptr)
-                         return;
-                     // A new synth is chosen from the browser: nothing plays until then.
-                     e->getSynthLoads ().unloadHostedSynth ();
-                     e->processorPtr->setInstrumentMode (InstrumentMode::hostedPlugin);
-                     e->showHostedSynthView ();
-                     e->placeSynthControls ();
-                     e->hostedView.setVisible (! e->roll.isVisible ());
-                     e->mappingStrip.setSynthInfo ({}, {}, 0);
-                     e->updateSynthTabLabel ("Synth");
-                     e->resized ();
-                     e->repaint ();
-                 });
-}
-
 void QuirkstaveAudioProcessorEditor::keepFloatingSynthBehind ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

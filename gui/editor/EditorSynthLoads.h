@@ -15,10 +15,11 @@ class QuirkstaveAudioProcessor;
 class QuirkstaveAudioProcessorEditor;
 
 /** The window's hosted-synth loads: a plug-in file loading in the synth view until the host
-    answers, the unloads back to the built-in synth or the roll, the browser's per-synth column
-    choice, the MPE verdict on the mapping strip and the once-per-instance Vital offer. It keeps
-    the pending load's name and the instrument that played before it. The window reaches it
-    through getSynthLoads() and its own named forwards. Message thread. */
+    answers, the unloads (back to the built-in synth, to the roll, to the browser, after a crash),
+    the browser's per-synth column choice, the MPE verdict on the mapping strip and the
+    once-per-instance Vital offer. It keeps the pending load's name and the instrument that played
+    before it. The window reaches it through getSynthLoads() and its own named forwards. Message
+    thread. */
 class EditorSynthLoads
 {
 public:
@@ -47,6 +48,13 @@ public:
     void returnToBuiltInSynth ();
     /** The synth tab's "Unload Synth": the hosted synth unloaded and the roll shown. */
     void unloadFromSynthTab ();
+
+    /** The hosted plug-in crashed while processing and was unloaded (message thread, after the
+        host's report): the built-in synth plays on, its page replaces the synth view's, a toast
+        says so. */
+    void handlePluginCrash (const juce::String& pluginName);
+    /** The "Switch Synth?" question; Switch leaves no instrument and shows the synth browser. */
+    void confirmSwitchSynth ();
 
     /** A synth's right-click menu in the browser: "Move to MPE COMPATIBLE" (1), "Move to BASIC
         MIDI ONLY" (2), "Use the database's rating" (3). The choice is kept per lower-case name in

@@ -205,6 +205,55 @@ void EditorSynthLoads::returnToBuiltInSynth ()
     window.setActiveTab (window.getActiveTab ()); // the synth view now shows the built-in page
 }
 
+void EditorSynthLoads::handlePluginCrash (const juce::String& pluginName)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    window.noteRequest ("handlePluginCrash " + pluginName);
+    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin)
+        processor.setInstrumentMode (InstrumentMode::synth); // what the notice promises plays on
+    processor.resetParamMappings ();
+    mappingStrip.refreshParameters ();
+    mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
+    if (! roll.isVisible ())
+    {
+        // The synth view showed the crashed plug-in: the built-in synth's page takes its place.
+        hostedView.setVisible (false);
+        synthShell.showSynthTab ();
+        synthShell.setBounds (hostedView.getBounds ());
+        synthShell.setVisible (true);
+        window.placeSynthControls ();
+        mappingStrip.setVisible (false);
+    }
+    roll.showToast (pluginName
+                        + " crashed while processing audio and was unloaded. The built-in synth is active; reload the "
+                          "plugin to try again.",
+                    9000);
+}
+
+void EditorSynthLoads::confirmSwitchSynth ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
+    window.showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
+                        [safe] (bool yes)
+                        {
+                            auto* e = safe.getComponent ();
+                            if (! yes || e == nullptr)
+                                return;
+                            // A new synth is chosen from the browser: nothing plays until then.
+                            auto& loads = e->getSynthLoads ();
+                            loads.unloadHostedSynth ();
+                            loads.processor.setInstrumentMode (InstrumentMode::hostedPlugin);
+                            e->showHostedSynthView ();
+                            e->placeSynthControls ();
+                            loads.hostedView.setVisible (! loads.roll.isVisible ());
+                            loads.mappingStrip.setSynthInfo ({}, {}, 0);
+                            e->updateSynthTabLabel ("Synth");
+                            e->resized ();
+                            e->repaint ();
+                        });
+}
+
 //============================================================================================ synth menu
 juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFiles) const
 {

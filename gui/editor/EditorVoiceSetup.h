@@ -12,9 +12,10 @@ class QuirkstaveAudioProcessor;
 struct VoicePrintSpacing;
 
 /** The window's voice setup that outlives the voice window: the voice profile and its store (made
-    on first use), the voice panel's own options and the voice routes shown as rows, which it
-    mirrors into the sketch's route texts with the per-route print spacings. The window reaches it
-    through getVoiceSetup() and its own named forwards. Message thread. */
+    on first use), the voice panel's own options and the voice routes shown as rows, which a
+    restored sketch's route texts and print spacings replace. The window reaches it through
+    getVoiceSetup() and its own named forwards (which mirror the rows into the sketch). Message
+    thread. */
 class EditorVoiceSetup
 {
 public:
@@ -26,9 +27,6 @@ public:
     /** The rows of the routes the engine has on, in route order. */
     void takeEngineRoutes ();
     juce::String routeSlotsText () const;
-    /** Mirrors the route rows and per-route print spacings into the sketch's texts. */
-    void storeRoutePrintRates ();
-    void setRouteSlotsFromText (const juce::String& text);
     /** Takes the sketch's restored route rows and spacings (an empty text keeps what is there). */
     void takeRestoredRoutes ();
 

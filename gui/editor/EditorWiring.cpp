@@ -222,7 +222,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
                 [safe, name]
                 {
                     if (auto* e = safe.getComponent ())
-                        e->handlePluginCrash (name);
+                        e->getSynthLoads ().handlePluginCrash (name);
                 });
         });
 
@@ -476,7 +476,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
 
     mappingStrip.onGuide = [this] (const juce::String& title, const juce::String& text) { showGuide (title, text); };
     mappingStrip.onMidiSettings = [this] { showMidiSettingsDialog (2); };
-    mappingStrip.onSwitchSynth = [this] { confirmSwitchSynth (); };
+    mappingStrip.onSwitchSynth = [this] { synthLoads->confirmSwitchSynth (); };
     mappingStrip.onCheckMpe = [this] { runMpeCheck (); };
     mappingStrip.onMixer = [this] { setMixerPanelOpen (! AppSettings::instance ().mixerPanelOpen); };
     mappingStrip.onAutomationHelp = [this] { showAutomationGuide (); };

@@ -352,13 +352,10 @@ public:
     void toggleSynthDetached ();
     /** Starts or stops local playback at a beat. */
     void playFrom (double beat);
-    void handlePluginCrash (const juce::String& pluginName);
     /** The tick's once-per-instance Vital MPE offer (the synth loads'). */
     void checkVitalSetup ();
     const juce::StringArray& getRequestLog () const noexcept { return requestLog; }
 
-    /** The "Switch Synth?" question; Switch leaves no instrument and shows the synth browser. */
-    void confirmSwitchSynth ();
     /** The plug-in name the synth view last asked an editor for. */
     juce::String getLoadedPluginName () const { return loadedPluginName; }
 

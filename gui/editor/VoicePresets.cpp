@@ -152,21 +152,6 @@ juce::String EditorVoiceSetup::routeSlotsText () const
     return quirkstave::routeSlotsText (activeRoutes);
 }
 
-void EditorVoiceSetup::storeRoutePrintRates ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& texts = processor.getSketchLists ().voiceRouteTexts;
-    texts.slots = routeSlotsText ();
-    texts.spacing = routeSpacingText (spacing.routeSpacingMs);
-}
-
-void EditorVoiceSetup::setRouteSlotsFromText (const juce::String& text)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    activeRoutes = parseRouteSlots (text);
-    storeRoutePrintRates ();
-}
-
 void EditorVoiceSetup::takeRestoredRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -203,13 +188,16 @@ juce::String QuirkstaveAudioProcessorEditor::routeSlotsText () const
 void QuirkstaveAudioProcessorEditor::storeRoutePrintRates ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    voiceSetup->storeRoutePrintRates ();
+    auto& texts = getProcessor ().getSketchLists ().voiceRouteTexts;
+    texts.slots = routeSlotsText ();
+    texts.spacing = routeSpacingText (voicePrintSpacing.routeSpacingMs);
 }
 
 void QuirkstaveAudioProcessorEditor::setRouteSlotsFromText (const juce::String& text)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    voiceSetup->setRouteSlotsFromText (text);
+    voiceSetup->setActiveVoiceRoutes (parseRouteSlots (text));
+    storeRoutePrintRates ();
 }
 
 void QuirkstaveAudioProcessorEditor::applyRestoredVoiceRoutes ()
