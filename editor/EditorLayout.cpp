@@ -6,6 +6,7 @@
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "services/online/views/WhatsNewDialog.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"

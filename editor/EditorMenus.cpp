@@ -11,6 +11,7 @@
 #include "model/ThreadContract.h"
 #include "processor/FxChain.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "roll/RollEquation.h"
 #include "scan/AudioLayerSet.h"
 #include "services/online/NewsStore.h"

@@ -4,6 +4,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "roll/TimelineLength.h"
 
 #include <cmath>

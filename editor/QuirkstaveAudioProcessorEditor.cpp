@@ -26,6 +26,7 @@
 #include "processor/Metronome.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "roll/paint/RollFonts.h"

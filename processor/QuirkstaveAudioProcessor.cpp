@@ -81,7 +81,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      edition (e), core (std::make_unique<ProcessorCore> (*this))
+      edition (e), core (std::make_unique<ProcessorCore> (*this)), sketchDoc (core->sketchDocument)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::services::installModelHooks ();

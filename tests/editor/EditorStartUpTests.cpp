@@ -7,6 +7,7 @@
 #include "editor/WindowReport.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "services/online/OnlineServices.h"
 #include "settings/Folders.h"
 #include "sketch/SketchContainer.h"

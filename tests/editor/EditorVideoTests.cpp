@@ -5,6 +5,7 @@
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/AppSettings.h"
 #include "tests/support/Waits.h"
 #include "tests/ui/UiTestSupport.h"

@@ -1,6 +1,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/FxChain.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/SketchRecords.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "processor/engine/MidiEngine.h"

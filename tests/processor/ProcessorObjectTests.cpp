@@ -3,6 +3,7 @@
 #include "processor/Metronome.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstavePlayHead.h"
+#include "processor/SketchRecords.h"
 #include "processor/engine/MidiEngine.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/PrivateAccess.h"

@@ -1,4 +1,5 @@
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/engine/EngineDebugLog.h"
