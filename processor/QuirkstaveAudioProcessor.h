@@ -94,6 +94,7 @@ public:
     ~QuirkstaveAudioProcessor () override;                                     // message thread
 
     Edition getEdition () const noexcept { return edition; } // any thread
+    using MidiBridgeOut = quirkstave::MidiBridgeOut;         // "Quirkstave MIDI out"
     //============================================================================== the host's calls
     const juce::String getName () const override;                         // any thread
     void prepareToPlay (double sampleRate, int samplesPerBlock) override; // the host's thread, never in a block
@@ -292,11 +293,12 @@ public:
     RestorePart& getRestorePart () noexcept; // any thread takes the reference
     static void cleanupScanRenderFiles ();   // any thread but the audio thread
     void publishTriggerCues ();              // any thread but the audio thread, under sketchDoc.triggerLock
-    quirkstave::PublishedGuard<quirkstave::PublishedTriggerCues> acquireTriggerCues () noexcept; // audio thread
-    quirkstave::PublishedGuard<quirkstave::PublishedTriggerModRoutes>
-    acquireTriggerModRoutes () noexcept;  // audio thread
-    void purgeRetiredTriggerCues ();      // message thread
-    void purgeRetiredTriggerModRoutes (); // message thread
+    using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
+    using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
+    quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept;           // audio thread
+    quirkstave::PublishedGuard<PublishedTriggerModRoutes> acquireTriggerModRoutes () noexcept; // audio thread
+    void purgeRetiredTriggerCues ();                                                           // message thread
+    void purgeRetiredTriggerModRoutes ();                                                      // message thread
     //============================================================================== self-test (message thread)
     void startSelfTestOnMessageThread ();
     void runSelfTest (); // does not return
