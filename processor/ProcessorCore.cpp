@@ -57,8 +57,8 @@ ProcessorCore::ProcessorCore (QuirkstaveAudioProcessor& o)
       link (std::make_unique<InstanceLink> (o)), rollHost (std::make_unique<ProcessorRollHost> (o)),
       blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
-          SongPlayback::Targets{arrangement, o.sketchDoc.arrangementLock, mainSequence, songSequence,
-                                triggerClipSequence, engine->songExpandedNotes, o.sketchDoc.editedPatternId}))
+          SongPlayback::Targets{arrangement, sketchDocument.arrangementLock, mainSequence, songSequence,
+                                triggerClipSequence, engine->songExpandedNotes, sketchDocument.editedPatternId}))
 {
 }
 
@@ -67,6 +67,16 @@ ProcessorCore::~ProcessorCore () = default;
 QuirkstaveAudioProcessor::QuirkstavePlayHead& QuirkstaveAudioProcessor::getOwnPlayHead () noexcept
 {
     return core->playHead;
+}
+
+void QuirkstaveAudioProcessor::setBoundPattern (int patternId) noexcept
+{
+    sketchDoc.editedPatternId = patternId;
+}
+
+int QuirkstaveAudioProcessor::getBoundPattern () const noexcept
+{
+    return sketchDoc.editedPatternId.load ();
 }
 
 void QuirkstaveAudioProcessor::clearRequestedStateNotes () noexcept

@@ -10,6 +10,7 @@
 #include "processor/Metronome.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/QuirkstavePlayHead.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
@@ -51,6 +52,9 @@ struct ProcessorCore
     QuirkstaveAudioProcessor& owner;
     // The owner's, under the name the audio-thread check looks for.
     threads::AudioThreadId& audioThread;
+    // The processor's sketchDoc names this; it is made before every part, as it was when it sat in
+    // the processor itself.
+    SketchDocumentState sketchDocument;
 
     const std::unique_ptr<SavedStateWatch> savedStateWatch;  // made by the constructor
     const std::unique_ptr<BlockObservation> observation;     // made by the constructor

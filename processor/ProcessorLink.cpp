@@ -67,6 +67,11 @@ void QuirkstaveAudioProcessor::restoreOwnSynth ()
     core->link->restoreOwnSynth ();
 }
 
+void QuirkstaveAudioProcessor::onInstanceRemoved (QuirkstaveAudioProcessor* removed)
+{
+    core->onInstanceRemoved (removed);
+}
+
 void ProcessorCore::onInstanceRemoved (QuirkstaveAudioProcessor* removed)
 {
     link->instanceRemoved (removed);

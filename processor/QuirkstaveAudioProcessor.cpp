@@ -81,7 +81,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties ()
                                 .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
-      edition (e), core (std::make_unique<ProcessorCore> (*this))
+      edition (e), core (std::make_unique<ProcessorCore> (*this)), sketchDoc (core->sketchDocument)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     quirkstave::services::installModelHooks ();
@@ -165,8 +165,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     {
         registry.registerInstance (
             this, [this] { return core->mainSequence.getVersion (); }, [this] { return getOwnNotes (); });
-        registry.addRemovalListener (this,
-                                     [this] (QuirkstaveAudioProcessor* removed) { core->onInstanceRemoved (removed); });
+        registry.addRemovalListener (this, [this] (QuirkstaveAudioProcessor* removed) { onInstanceRemoved (removed); });
 
         if (const auto ping = getOnlineHooks ().sendUsagePingOnce)
             ping ();

@@ -7,11 +7,7 @@
 #include "model/ThreadContract.h"
 #include "processor/ClapCapabilities.h"
 #include "processor/HostTransportPosition.h"
-#include "processor/InterfaceRings.h"
-#include "processor/SketchDocumentState.h"
-#include "processor/SketchRecords.h"
 #include "processor/TransportSnapshot.h"
-#include "processor/TriggerCues.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -32,6 +28,15 @@ struct RenderOptions;
 
 // The processor's parts, made by its constructor and handed out by the getters below.
 struct BlockObservation;
+struct CCEventRecord;
+struct ExpressionEchoLog;
+struct PublishedTriggerCues;
+struct PublishedTriggerModRoutes;
+struct SketchDocumentState;
+struct SketchSettings;
+class RecordedNoteRing;
+template <typename Snapshot>
+class PublishedGuard;
 struct EditorHandOver;
 struct EditorViewState;
 struct ProcessorCore;
@@ -64,11 +69,9 @@ class TriggerPlayer;
 class VoiceBus;
 class VoiceEngine;
 
-/** The audio processor of every deliverable: one per plug-in instance or standalone window. The
-    edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect and
-    renders no instrument audio. Each member says which thread may use it; the parts it hands
-    out state their own contracts, and any thread may take the reference. What the block leaves
-    for the interface is in the block observation, as atomics. Its work is in ProcessorCore. */
+/** The audio processor of every deliverable, one per plug-in instance or standalone window; the
+    MIDI-effect edition renders no instrument audio. Each member names its thread; the parts it
+    hands out (any thread takes the reference) state theirs. Its work is in ProcessorCore. */
 class QuirkstaveAudioProcessor : public juce::AudioProcessor,
                                  public juce::MidiInputCallback,
                                  public clap_juce_extensions::clap_juce_audio_processor_capabilities
@@ -80,10 +83,18 @@ public:
         midiEffect
     };
 
+private:
+    const Edition edition;
+    threads::AudioThreadId audioThread; // the latest block's, which debug builds check
+    // Every part and what the block keeps between blocks: made first, for sketchDoc to name.
+    const std::unique_ptr<ProcessorCore> core;
+
+public:
     explicit QuirkstaveAudioProcessor (Edition edition = Edition::instrument); // message thread
     ~QuirkstaveAudioProcessor () override;                                     // message thread
 
     Edition getEdition () const noexcept { return edition; } // any thread
+    using MidiBridgeOut = quirkstave::MidiBridgeOut;         // "Quirkstave MIDI out"
     //============================================================================== the host's calls
     const juce::String getName () const override;                         // any thread
     void prepareToPlay (double sampleRate, int samplesPerBlock) override; // the host's thread, never in a block
@@ -108,8 +119,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;   // any thread but the audio thread
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override; // any thread
 
-    /** What hosted plug-ins and effects see as the host (see QuirkstavePlayHead.h). */
-    class QuirkstavePlayHead;
+    class QuirkstavePlayHead;                       // what hosted plug-ins see as the host
     QuirkstavePlayHead& getOwnPlayHead () noexcept; // any thread
     //============================================================================== state switching
     class StateSwitchPoll;
@@ -122,8 +132,7 @@ public:
     std::atomic<bool> hostBypassed{false};           // bypassed or suspended: written by the audio thread, read by any
     BusyCheck* busyCheck = nullptr;                  // message thread
     StateSwitchPoll& getStateSwitchPoll () noexcept; // message thread
-    /** A pending State has started to play; the roll's poll takes it. Audio thread sets. */
-    std::atomic<bool> stateSwitchLanded{false};
+    std::atomic<bool> stateSwitchLanded{false};      // a pending State plays: the audio thread sets, the roll takes
     //============================================================================== transport (see TransportAndPreview)
     void setLoopRange (double start, double end) noexcept;            // any thread but the audio thread, one writer
     void setLoopSection (bool on, double start, double end) noexcept; // any thread but the audio thread, one writer
@@ -147,15 +156,13 @@ public:
     int getPreviewGeneration () const noexcept;
     Metronome& getMetronome () noexcept;
     BeatRing& getMetronomeTicks () noexcept; // read by the editor
-    //============================================================================== trigger learn (see
-    // TriggerLearnMailbox)
+    //============================================================================== trigger learn
     TriggerLearnMailbox& getTriggerLearn () noexcept; // any thread
     const TriggerLearnMailbox& getTriggerLearn () const noexcept;
     bool postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept; // audio thread
     bool takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept;             // message thread
-    bool applyPendingTriggerLearn (quirkstave::NoteData& out); // message thread (the editor tick)
-    /** The last learnable input message, written by the audio thread: the counter after the rest. */
-    std::atomic<int> ccLearnCc{0}, ccLearnMidiChannel{1}, ccLearnCount{0};
+    bool applyPendingTriggerLearn (quirkstave::NoteData& out);             // message thread (the editor tick)
+    std::atomic<int> ccLearnCc{0}, ccLearnMidiChannel{1}, ccLearnCount{0}; // the audio thread, count last
     //============================================================================== processing lock, buses, latency
     juce::CriticalSection& getProcessingLock () noexcept; // any thread but the audio thread
     void setVoiceBus (int index);                         // any thread but the audio thread (suspends processing)
@@ -165,8 +172,7 @@ public:
     const juce::MidiBuffer& removeEchoedOutput ();        // audio thread
     int getGeneratorBlockSize () const noexcept;          // message thread, while no block runs
     std::atomic<bool> renderHoldOff{false}; // set by any thread; the audio thread stays silent while it is
-    //============================================================================== MIDI sources (one producer per
-    // ring)
+    //============================================================================== MIDI sources, one ring each
     void pushInjectedMidiMessage (const juce::MidiMessage& m) noexcept; // message thread
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept;      // message thread
     void flushGuiMidi () noexcept;                                      // message thread (the editor tick)
@@ -251,14 +257,13 @@ public:
     void rebuildSongSequence ();
     bool waitForSongBuild (int timeoutMs = 30000);
     std::vector<quirkstave::NoteData> collectExportNotes ();
-    /** A worker thread, never the audio thread: holds the processing lock throughout. */
     bool renderJobRun (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
-                       scan::RenderOptions options, bool hosted, InstrumentMode mode, const std::atomic<bool>* cancel);
+                       scan::RenderOptions options, bool hosted, InstrumentMode mode,
+                       const std::atomic<bool>* cancel); // a worker thread, under the processing lock
     void setSongMode (bool on) noexcept;
     bool getSongMode () const noexcept;
-    /** The pattern that plays while song mode is off; the sketch's "boundPattern". Any thread. */
-    void setBoundPattern (int patternId) noexcept { sketchDoc.editedPatternId = patternId; }
-    int getBoundPattern () const noexcept { return sketchDoc.editedPatternId.load (); }
+    void setBoundPattern (int patternId) noexcept; // any thread: the sketch's "boundPattern"
+    int getBoundPattern () const noexcept;
     bool songPlaybackActive () const noexcept;         // any thread
     bool songHasTriggerNotes () const noexcept;        // any thread
     juce::int64 getSongNotesDropped () const noexcept; // any thread
@@ -267,8 +272,7 @@ public:
     quirkstave::NoteSequence& getSongTriggerSequence () noexcept;
     quirkstave::Arrangement& getArrangement () noexcept;
     //============================================================================== the sketch
-    /** The sketch document's own state; each part names its lock (see SketchDocumentState). */
-    SketchDocumentState sketchDoc;
+    SketchDocumentState& sketchDoc;                // the document's own state: each part names its lock
     SketchSettings& getSketchSettings () noexcept; // any thread: atomics
     SketchLists& getSketchLists () noexcept;       // any thread takes the reference
     const SketchLists& getSketchLists () const noexcept;
@@ -289,11 +293,12 @@ public:
     RestorePart& getRestorePart () noexcept; // any thread takes the reference
     static void cleanupScanRenderFiles ();   // any thread but the audio thread
     void publishTriggerCues ();              // any thread but the audio thread, under sketchDoc.triggerLock
-    quirkstave::PublishedGuard<quirkstave::PublishedTriggerCues> acquireTriggerCues () noexcept; // audio thread
-    quirkstave::PublishedGuard<quirkstave::PublishedTriggerModRoutes>
-    acquireTriggerModRoutes () noexcept;  // audio thread
-    void purgeRetiredTriggerCues ();      // message thread
-    void purgeRetiredTriggerModRoutes (); // message thread
+    using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
+    using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
+    quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept;           // audio thread
+    quirkstave::PublishedGuard<PublishedTriggerModRoutes> acquireTriggerModRoutes () noexcept; // audio thread
+    void purgeRetiredTriggerCues ();                                                           // message thread
+    void purgeRetiredTriggerModRoutes ();                                                      // message thread
     //============================================================================== self-test (message thread)
     void startSelfTestOnMessageThread ();
     void runSelfTest (); // does not return
@@ -336,11 +341,13 @@ public:
     QuirkstaveAudioProcessor* getSynthLinkedInstance () const; // any thread (under the link lock)
 
 protected:
-    /** Every note render of a block, through the engine. Audio thread. Virtual so that a test's
-        subclass can see each render go by. */
+    // Audio thread: every note render of a block; virtual so that a test's subclass sees each one.
     virtual void renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
 
 private:
+    // The instance registry's removal listener; message thread, registry unlocked.
+    void onInstanceRemoved (QuirkstaveAudioProcessor* removed);
+
     friend struct ProcessorCore;
     friend class ProcessorState;
     friend struct TriggerPart;
@@ -348,18 +355,11 @@ private:
     friend class ProcessorRollHost;
     friend struct RestorePart;
 
-    const Edition edition;
-    // The thread of the latest block, which the audio-thread entry points check in debug builds.
-    threads::AudioThreadId audioThread;
-    // Every part and what the block keeps between blocks, behind one pointer.
-    const std::unique_ptr<ProcessorCore> core; // made by the constructor
-
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
 };
 
-/** The name of the plug-in parameter that mappable parameter index drives, for its automation
-    lane; empty when it is not mapped. Message thread. */
+/** Message thread: the automation lane's name for mappable parameter index; empty when unmapped. */
 juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex);
 
 } // namespace quirkstave

@@ -3,6 +3,7 @@
 // the test CLAP host.
 
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 #include "tests/support/ClapTestHost.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PluginTestHost.h"

@@ -1,5 +1,7 @@
+#include "processor/InterfaceRings.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
+#include "processor/SketchRecords.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,4 +1,6 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
+#include "processor/SketchRecords.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/support/NoteBuilder.h"
 

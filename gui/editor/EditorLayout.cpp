@@ -9,6 +9,7 @@
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

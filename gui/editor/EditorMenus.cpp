@@ -14,6 +14,7 @@
 #include "model/ThreadContract.h"
 #include "processor/FxChain.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "scan/AudioLayerSet.h"
 #include "services/online/NewsStore.h"
 #include "services/online/OpenInBrowser.h"

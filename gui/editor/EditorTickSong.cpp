@@ -5,6 +5,7 @@
 #include "model/Arrangement.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 
 #include <cmath>
 

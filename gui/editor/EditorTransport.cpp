@@ -6,6 +6,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 
 #include <cmath>
 

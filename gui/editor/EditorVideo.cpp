@@ -10,6 +10,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/QuirkstavePlayHead.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 

@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
 #include "settings/AppSettings.h"
 

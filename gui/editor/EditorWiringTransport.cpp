@@ -7,6 +7,7 @@
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 
 #include <cmath>
 

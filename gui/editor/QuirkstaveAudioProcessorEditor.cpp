@@ -34,6 +34,7 @@
 #include "processor/Metronome.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "services/online/OnlineServices.h"

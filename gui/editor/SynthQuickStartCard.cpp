@@ -7,6 +7,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 #include "settings/AppSettings.h"
 #include "settings/UiScale.h"
 

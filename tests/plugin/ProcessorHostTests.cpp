@@ -1,5 +1,6 @@
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
 #include "tests/support/PluginTestHost.h"
 

@@ -3,6 +3,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 
 #include <optional>
 

@@ -1,5 +1,6 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/SoundFontFixtures.h"
 

@@ -1,5 +1,6 @@
 #include "processor/InstrumentKeys.h"
 #include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <gtest/gtest.h>

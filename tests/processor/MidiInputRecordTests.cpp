@@ -1,5 +1,6 @@
 #include "processor/BlockObservation.h"
 #include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 

@@ -2,6 +2,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/FxChain.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/SketchRecords.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorBlockSupport.h"

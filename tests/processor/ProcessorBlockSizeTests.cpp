@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 

@@ -2,6 +2,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <thread>

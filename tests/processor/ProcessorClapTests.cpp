@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>

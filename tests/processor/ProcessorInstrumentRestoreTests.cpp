@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/TriggerModRoute.h"
 #include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/TempHome.h"

@@ -4,6 +4,7 @@
 #include "processor/Metronome.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/QuirkstavePlayHead.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/PrivateAccess.h"
 #include "tests/support/TempHome.h"

@@ -1,6 +1,8 @@
 #include "processor/BlockObservation.h"
+#include "processor/InterfaceRings.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 

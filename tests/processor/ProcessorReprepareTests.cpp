@@ -1,5 +1,6 @@
 #include "processor/HardwareMidiInput.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <gtest/gtest.h>

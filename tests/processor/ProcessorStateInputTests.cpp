@@ -1,5 +1,6 @@
 #include "processor/FxChain.h"
 #include "processor/ProcessorState.h"
+#include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <climits>

@@ -1,4 +1,5 @@
 #include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
 #include "processor/StateSwitchPoll.h"
 #include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"

@@ -1,3 +1,5 @@
+#include "processor/SketchDocumentState.h"
+#include "processor/SketchRecords.h"
 #include "processor/SongSequence.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorBlockSupport.h"

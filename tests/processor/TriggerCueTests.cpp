@@ -1,3 +1,5 @@
+#include "processor/InterfaceRings.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorTestSupport.h"

@@ -1,6 +1,7 @@
 #include "engine/EngineDebugLog.h"
 #include "engine/MidiEngine.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorBlockSupport.h"

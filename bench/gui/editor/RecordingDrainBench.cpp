@@ -1,5 +1,6 @@
 #include "gui/editor/RecordingDrain.h"
 #include "model/NoteSequence.h"
+#include "processor/InterfaceRings.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempHome.h"

@@ -10,6 +10,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"

@@ -8,6 +8,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "services/online/OnlineServices.h"
 #include "settings/Folders.h"
 #include "sketch/SketchContainer.h"

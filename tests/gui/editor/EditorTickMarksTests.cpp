@@ -4,6 +4,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"

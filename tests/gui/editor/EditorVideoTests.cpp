@@ -6,6 +6,7 @@
 #include "model/NoteSequence.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Waits.h"

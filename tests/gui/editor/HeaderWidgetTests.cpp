@@ -1,6 +1,7 @@
 #include "gui/editor/HeaderWidgets.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
+#include "processor/TriggerCues.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 

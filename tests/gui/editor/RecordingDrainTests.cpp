@@ -1,7 +1,9 @@
 #include "gui/editor/RecordingDrain.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
+#include "processor/InterfaceRings.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 

@@ -1,3 +1,4 @@
+#include "processor/SketchRecords.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ClapTestHost.h"
 
