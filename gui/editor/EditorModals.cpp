@@ -4,10 +4,10 @@
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 
 namespace quirkstave
 {
-
 EditorModals::EditorModals (QuirkstaveAudioProcessorEditor& w) : window (w) {}
 
 ConfirmDialog& EditorModals::showConfirm (const juce::String& title, const juce::String& message,

@@ -5,6 +5,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchRecords.h"
 #include "processor/VoiceInput.h"
 
 namespace quirkstave

@@ -2,6 +2,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/EditorHandOver.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchRecords.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Waits.h"
