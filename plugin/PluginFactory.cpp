@@ -1,4 +1,4 @@
-#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/MainEditor.h"
 #include "gui/kit/UiScale.h"
 #include "processor/EditorFactory.h"
 #include "processor/OnlineHooks.h"

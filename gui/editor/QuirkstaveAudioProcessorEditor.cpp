@@ -11,6 +11,7 @@
 #include "gui/editor/EditorVoiceSetup.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/EditorWiringWindow.h"
+#include "gui/editor/MainEditor.h"
 #include "gui/editor/OutputModeCallout.h"
 #include "gui/editor/RenderStart.h"
 #include "gui/editor/StandaloneHolder.h"

@@ -583,7 +583,4 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };
 
-/** The factory the deliverables register with the processor. Message thread. */
-juce::AudioProcessorEditor* createMainEditor (QuirkstaveAudioProcessor& processor);
-
 } // namespace quirkstave

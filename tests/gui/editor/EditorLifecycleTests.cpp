@@ -1,3 +1,4 @@
+#include "gui/editor/MainEditor.h"
 #include "gui/editor/OutputModeCallout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/kit/UiScale.h"
