@@ -4,7 +4,7 @@
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/NoteDesign.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/NoteSequence.h"
 

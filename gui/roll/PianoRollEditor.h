@@ -1,9 +1,9 @@
 #pragma once
 
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollCallbacks.h"
 #include "gui/roll/RollControllers.h"
 #include "gui/roll/RollFrameState.h"
-#include "gui/roll/RollViewSettings.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

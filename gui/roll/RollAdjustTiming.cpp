@@ -1,11 +1,11 @@
 #include "gui/roll/RollAdjustTiming.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollPitchOps.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/RollViewCalls.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/timing/AdjustTimingPanel.h"
 #include "model/NoteSequence.h"

@@ -2,10 +2,10 @@
 
 #include "appearance/Theme.h"
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollCallbacks.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/RollViewCalls.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/ThreadContract.h"
 

@@ -2,8 +2,8 @@
 
 #include "gui/paint/RollPainter.h"
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollBenchCalls.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/ThreadContract.h"
 

@@ -183,11 +183,6 @@ void RollControllers::ControllerSeams::showGamepadQuickMenu ()
     roll.showGamepadQuickMenu ();
 }
 
-void RollControllers::ControllerSeams::closeExtensionUi ()
-{
-    roll.closeExtensionUi ();
-}
-
 void RollControllers::ControllerSeams::applyPickedThemeColour (juce::Colour colour)
 {
     roll.applyPickedThemeColour (colour);

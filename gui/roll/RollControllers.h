@@ -4,6 +4,9 @@
 #include "appearance/ThemeColourEditor.h"
 #include "gui/paint/PitchRows.h"
 #include "gui/paint/RollPainter.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollHostSlot.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/CustomNoteSettingsDialog.h"
 #include "gui/roll/Eyedropper.h"
 #include "gui/roll/FreeTransformCalls.h"
@@ -24,13 +27,11 @@
 #include "gui/roll/RollDragAudition.h"
 #include "gui/roll/RollDragCursor.h"
 #include "gui/roll/RollEditCommands.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollExpressionPanel.h"
 #include "gui/roll/RollExtensions.h"
 #include "gui/roll/RollFileDrops.h"
 #include "gui/roll/RollGamepad.h"
 #include "gui/roll/RollHeldPresses.h"
-#include "gui/roll/RollHostSlot.h"
 #include "gui/roll/RollIconArt.h"
 #include "gui/roll/RollKeyPanelCalls.h"
 #include "gui/roll/RollKeyViewCalls.h"
@@ -38,8 +39,6 @@
 #include "gui/roll/RollKeys.h"
 #include "gui/roll/RollLaneLfos.h"
 #include "gui/roll/RollLanePanel.h"
-#include "gui/roll/RollLauncherCalls.h"
-#include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollLink.h"
 #include "gui/roll/RollLoopMenu.h"
@@ -66,12 +65,10 @@
 #include "gui/roll/RollStrikeLabels.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/RollToolState.h"
-#include "gui/roll/RollToolWindows.h"
 #include "gui/roll/RollTriggerPanel.h"
 #include "gui/roll/RollTuningCalls.h"
 #include "gui/roll/RollTuningSnap.h"
 #include "gui/roll/RollViewCalls.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/RollVoiceTrace.h"
 #include "gui/roll/ScanLayerCalls.h"
 #include "gui/roll/ScanPanelParts.h"
@@ -110,6 +107,11 @@
 #include "gui/roll/pointer/ScrubCalls.h"
 #include "gui/roll/pointer/SettingsModalClicks.h"
 #include "gui/roll/pointer/ShortcutEditorClicks.h"
+#include "gui/tools/launch/RollLaunchContext.h"
+#include "gui/tools/launch/RollLauncherCalls.h"
+#include "gui/tools/launch/RollLaunchers.h"
+#include "gui/tools/launch/RollToolWindowCalls.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "model/NoteSequence.h"
 #include "processor/EditorViewState.h"
 #include "processor/RollHost.h"
@@ -354,7 +356,6 @@ private:
         int findVelocityStalkAt (float x) const override;
         int findVelocityHandleAt (float x, float y) const override;
         void showGamepadQuickMenu () override;
-        void closeExtensionUi () override;
         void applyPickedThemeColour (juce::Colour colour) override;
 
     private:
@@ -441,8 +442,9 @@ private:
     };
     TuningStampTickSeams tuningStampTickSeams{controllersOwner};
 
-    /** The roll as the tool-window launchers' calls (gui/roll/RollLauncherSeams.cpp). */
-    class LauncherSeams final : public RollLauncherCalls
+    /** The roll as the tool-window launchers' and the windows' holder's calls
+        (gui/roll/RollLauncherSeams.cpp). */
+    class LauncherSeams final : public RollLauncherCalls, public RollToolWindowCalls
     {
     public:
         explicit LauncherSeams (PianoRollEditor& r) noexcept : roll (r) {}
@@ -453,6 +455,30 @@ private:
         std::vector<std::pair<int, int>> selectedPointRuns (int noteId) const override;
         std::vector<double> stampChordPitches () const override;
         std::vector<SoundingPitch> soundingPitchesAtPlayhead () const override;
+        RollViewSettings& viewSettings () noexcept override;
+        void hideHelpBar () override;
+        void refreshNoteAfterEdit (int noteId) override;
+        int lockedCcLane () const noexcept override;
+        void snapNotesToScale (bool remove) override;
+        void updateTuningFollowHint () override;
+        void dropSimplifyPanels () override;
+        void refreshCursorIfHovered () override;
+        const bool& computerKeyboardMidiOn () const noexcept override;
+        const int& computerKeyboardOctave () const noexcept override;
+        const std::map<int, int>& heldKeyboardNotes () const noexcept override;
+        void setComputerKeyboardMidiOn (bool on) override;
+        void setComputerKeyboardOctave (int octave) override;
+        void releaseAllPreviewNotes () override;
+
+        bool expressionPanelOpen () const noexcept override;
+        void cancelExpressionPanel () override;
+        bool expressionPanelHasUnappliedChanges () const noexcept override;
+        void undoRedoExpression (bool redo) override;
+        void closeExtensionTool () override;
+        void closeExtensionUi () override;
+        void dismissAdjustTiming () override;
+        bool detuneArmed () const noexcept override;
+        void cancelDetune () override;
 
     private:
         PianoRollEditor& roll;
@@ -500,7 +526,7 @@ public:
                    laneLfos, lfoWindow, clicks, stampSound, perform, scans, strikeLabels, noteDesignPanel, preferences,
                    chordBuild},
                   tuningStampTickSeams};
-    RollToolWindows toolWindows{pointerContext, expression, extensions, adjustTiming, detuneTool, controllerSeams};
+    RollToolWindows toolWindows{launchContext, launcherSeams};
     /** The extensions: loading, menus, commands, review, shortcuts. */
     RollExtensions extensions{pointerContext,
                               controllersSurface,
@@ -512,9 +538,7 @@ public:
                            design, noteDesignPanel, pointEditing, toolWindows},
                           panelSeams,
                           controllerSeams};
-    RollLaunchers launchers{pointerContext,
-                            {toolWindows, lanePanel, tuningSnap, simplify, pitchOps, keyboardNotes, playheadPicture},
-                            launcherSeams};
+    RollLaunchers launchers{launchContext, {toolWindows, playheadPicture}, launcherSeams};
     RollSimplify simplify{pointerContext, toolWindows, lanePanel, menus, pitchOps};
     RollTuningSnap tuningSnap{painter, {pointerContext, toolWindows, menus, tick, tuningStampTickSeams}};
     /** The Detune tool on one selected note's box (its state is toolState.detune). */
@@ -529,6 +553,8 @@ public:
     /** What the pointer handlers below are given instead of the roll. */
     RollPointerContext pointerContext{rollView, hostSlot,        controllersSurface, ownerSeams,
                                       panels,   painter.painted, ownerSeams};
+    /** What the tool-window launchers and the windows' holder are given instead of the roll. */
+    RollLaunchContext launchContext{rollView, hostSlot, controllersSurface, ownerSeams};
     /** The stored States: logging, switching, the STATES panel and its button. */
     RollStates states{painter, pointerContext, controllerSeams};
     /** The other instances: Link panel, their ghost notes, merge, edit and synth swap. */

@@ -1,8 +1,8 @@
 #include "gui/roll/RollNoteDesign.h"
-#include "gui/roll/RollToolWindows.h"
 #include "gui/roll/RollViewCalls.h"
 #include "gui/roll/ScreenPixel.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "model/ThreadContract.h"
 
 namespace quirkstave

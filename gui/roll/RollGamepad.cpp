@@ -1,15 +1,15 @@
 #include "gui/roll/RollGamepad.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollSoundCalls.h"
 #include "gui/roll/RollToolState.h"
-#include "gui/roll/RollToolWindows.h"
 #include "gui/roll/RollViewCalls.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/pointer/RollMenus.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "model/NoteSequence.h"
 
 #include "gui/roll/pointer/RollHitTests.h"

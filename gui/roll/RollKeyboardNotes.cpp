@@ -4,11 +4,11 @@
 
 #include "gui/paint/RollView.h"
 #include "gui/roll/RollReadouts.h"
-#include "gui/roll/RollToolWindows.h"
 #include "gui/roll/StampSound.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 

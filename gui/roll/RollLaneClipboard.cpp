@@ -1,7 +1,7 @@
 #include "gui/roll/RollLaneClipboard.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLanePanel.h"
 #include "gui/roll/RollPitchOps.h"
 #include "gui/roll/pointer/RollPointerContext.h"

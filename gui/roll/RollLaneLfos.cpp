@@ -1,7 +1,7 @@
 #include "gui/roll/RollLaneLfos.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollPanels.h"
 #include "gui/roll/pointer/RollMenus.h"

@@ -2,7 +2,7 @@
 
 #include "gui/paint/RollQueries.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/NoteSequence.h"

@@ -6,7 +6,7 @@
 #include "gui/paint/PaintedAreas.h"
 #include "gui/paint/RollPainter.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollPanels.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/pointer/RollPointerContext.h"

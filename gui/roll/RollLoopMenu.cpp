@@ -2,8 +2,8 @@
 
 #include "gui/paint/NoteNaming.h"
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollCallbacks.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollTriggerPanel.h"
 #include "gui/roll/TimelineLength.h"
 #include "gui/roll/pointer/RollMenus.h"

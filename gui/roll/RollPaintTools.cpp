@@ -9,9 +9,9 @@
 #include "gui/roll/RollEdgeControls.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollPerform.h"
-#include "gui/roll/RollToolWindowTypes.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 

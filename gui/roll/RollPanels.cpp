@@ -1,6 +1,6 @@
 #include "gui/roll/RollPanels.h"
 
-#include "gui/roll/RollHostSlot.h"
+#include "gui/roles/RollHostSlot.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 

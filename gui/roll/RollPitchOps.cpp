@@ -1,8 +1,8 @@
 #include "gui/roll/RollPitchOps.h"
 
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/PitchPointMenuAction.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollSoundCalls.h"
 #include "gui/roll/pointer/RollPointerContext.h"

@@ -7,11 +7,11 @@
 #include "gui/paint/PaintHelpers.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
-#include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollModals.h"
 #include "gui/roll/RollTriggerPanel.h"
 #include "gui/roll/RollTuningSnap.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollLaunchers.h"
 #include "model/ThreadContract.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #include "gui/roll/RollPointRatios.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollTuningSnap.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/CurveMath.h"
 #include "settings/AppSettings.h"

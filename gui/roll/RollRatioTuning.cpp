@@ -1,10 +1,10 @@
 #include "gui/roll/RollRatioTuning.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
-#include "gui/roll/RollToolWindowTypes.h"
-#include "gui/roll/RollToolWindows.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "gui/tools/tuning/JiRatioDialog.h"
 #include "model/JustIntonation.h"
 #include "model/ThreadContract.h"

@@ -1,7 +1,7 @@
 #include "gui/roll/RollReadouts.h"
+#include "gui/roles/RollHostSlot.h"
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollHostSlot.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "model/ThreadContract.h"
 
 #include "gui/roll/TimelineLength.h"

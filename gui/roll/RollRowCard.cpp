@@ -2,7 +2,7 @@
 #include "model/ThreadContract.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollViewCalls.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/NoteSequence.h"

@@ -2,9 +2,9 @@
 
 #include "extensions/script/ScriptNoteJson.h"
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollCallbacks.h"
-#include "gui/roll/RollEditSink.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/ScriptResultCalls.h"
 #include "gui/roll/TimelineLength.h"
 #include "gui/roll/pointer/RollPointerContext.h"

@@ -3,7 +3,7 @@
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollScanPanel.h"
 #include "gui/roll/RollStampGhosts.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 
 // The roll's side of the scan layers', the Design panel's, the painting tools', Free Transform's and
 // the Stamp palette's calls: each call is the roll's own.

@@ -2,8 +2,8 @@
 
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollCallbacks.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/roll/pointer/RulerClicks.h"
 #include "gui/tools/triggers/MidiTriggerDialog.h"

@@ -13,8 +13,7 @@ struct GrooveSettings;
     call: the groove and grid, the row card, the tooltip, the scan dialog, what blocks a whole
     sketch action, the paint probe, the timeline and scroll, the delete pops, the Expression
     panel's fold, user activity, the playhead's column and its hand-over, the velocity stalks, the
-    gamepad menu, closing the extension panel and the eyedropper's colour. Each forwards to the
-    roll. Message thread. */
+    gamepad menu and the eyedropper's colour. Each forwards to the roll. Message thread. */
 class RollViewCalls
 {
 public:
@@ -63,8 +62,6 @@ public:
     virtual int findVelocityHandleAt (float x, float y) const = 0;
     /** The gamepad's quick menu at the cursor. */
     virtual void showGamepadQuickMenu () = 0;
-    /** The extension tool panel closes unapplied, then the extensions' other pages. */
-    virtual void closeExtensionUi () = 0;
     /** The eyedropper's colour goes to the skin colour being edited. */
     virtual void applyPickedThemeColour (juce::Colour colour) = 0;
 };

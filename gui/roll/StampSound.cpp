@@ -2,8 +2,8 @@
 #include "base/BendRange.h"
 
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollChordBuild.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollKeys.h"
 #include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollTick.h"

@@ -4,7 +4,7 @@
 #include "appearance/PictureFiles.h"
 #include "gui/paint/PaintedAreas.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/WorkerPool.h"
 

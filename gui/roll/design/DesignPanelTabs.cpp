@@ -4,11 +4,11 @@
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/RollView.h"
 #include "gui/roll/RollEdgeControls.h"
-#include "gui/roll/RollLaunchers.h"
 #include "gui/roll/design/DesignCalls.h"
 #include "gui/roll/design/DesignPanel.h"
 #include "gui/roll/design/PanelWidgets.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollLaunchers.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/design/DesignCalls.h"

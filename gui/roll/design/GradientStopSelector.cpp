@@ -1,7 +1,7 @@
 #include "gui/roll/design/GradientStopSelector.h"
 
-#include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollScanLayers.h"
+#include "gui/tools/launch/RollLaunchers.h"
 #include "scan/AudioLayerSet.h"
 
 namespace quirkstave

@@ -2,15 +2,15 @@
 
 #include "gui/paint/PaintedAreas.h"
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollChrome.h"
 #include "gui/roll/RollKeyboardNotes.h"
-#include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollPanels.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/pointer/ExportOverlay.h"
 #include "gui/roll/pointer/RollClicks.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollMenus.h"
+#include "gui/tools/launch/RollLaunchers.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

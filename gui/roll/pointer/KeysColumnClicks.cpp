@@ -1,7 +1,7 @@
 #include "gui/roll/pointer/KeysColumnClicks.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"

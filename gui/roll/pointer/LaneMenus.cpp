@@ -1,7 +1,7 @@
 #include "gui/roll/pointer/LaneMenus.h"
 
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollAdjustTiming.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollLaneLfos.h"
 #include "gui/roll/pointer/RollMenus.h"
 #include "model/ExpressionCurves.h"

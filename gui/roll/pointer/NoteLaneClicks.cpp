@@ -1,7 +1,7 @@
 #include "gui/roll/pointer/NoteLaneClicks.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLaneLfos.h"
 #include "gui/roll/RollLanePanel.h"
 #include "gui/roll/RollNoteDesign.h"

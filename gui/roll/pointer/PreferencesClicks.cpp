@@ -3,7 +3,7 @@
 #include "gui/roll/pointer/PreferenceToggles.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollGamepad.h"
 #include "gui/roll/RollPanels.h"
 #include "gui/roll/RollToolState.h"

@@ -3,13 +3,13 @@
 #include "gui/paint/PaintedAreas.h"
 #include "gui/paint/RollQueries.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollExtensions.h"
-#include "gui/roll/RollLaunchers.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollPanels.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/pointer/RollMenus.h"
+#include "gui/tools/launch/RollLaunchers.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave

@@ -1,7 +1,7 @@
 #include "gui/roll/pointer/RecordArmClicks.h"
 
 #include "gui/paint/PaintedAreas.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLanePanel.h"
 #include "gui/roll/RollPanels.h"
 #include "model/CCAutomationLane.h"

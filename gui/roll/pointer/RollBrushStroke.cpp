@@ -1,10 +1,10 @@
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
-#include "gui/roll/RollToolWindows.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/pointer/BrushStrokeFit.h"
 #include "gui/roll/pointer/GestureCalls.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "processor/RollHost.h"
 
 #include "model/NoteSequence.h"

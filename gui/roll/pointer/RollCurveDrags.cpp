@@ -1,5 +1,5 @@
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollPitchOps.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollHitTests.h"

@@ -2,8 +2,8 @@
 #include "base/BendRange.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
-#include "gui/roll/RollViewSettings.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/pointer/ExportOverlayPaint.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"

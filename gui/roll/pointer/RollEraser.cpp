@@ -1,6 +1,6 @@
 #include "gui/paint/PaintedAreas.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollKeys.h"
 #include "gui/roll/RollLink.h"

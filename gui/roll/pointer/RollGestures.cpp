@@ -2,7 +2,7 @@
 #include "model/ThreadContract.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollNoteMenu.h"
 #include "gui/roll/RollPitchOps.h"

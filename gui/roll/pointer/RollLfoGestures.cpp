@@ -3,7 +3,7 @@
 #include "gui/paint/PaintedAreas.h"
 #include "gui/paint/RollPainter.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollPitchOps.h"
 #include "gui/roll/pointer/LfoHitTests.h"

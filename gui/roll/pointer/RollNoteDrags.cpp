@@ -1,5 +1,5 @@
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLanePanel.h"
 #include "gui/roll/pointer/GestureCalls.h"
 #include "gui/roll/pointer/GestureToolCalls.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/roll/RollHostSlot.h"
+#include "gui/roles/RollHostSlot.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollScanLayers.h"
 #include "gui/roll/RollScanPanel.h"
 #include "gui/roll/RollTick.h"

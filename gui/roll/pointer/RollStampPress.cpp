@@ -1,11 +1,11 @@
 #include "gui/roll/pointer/RollClicks.h"
 
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollChordBuild.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollStampPalette.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/StampSound.h"
 #include "gui/roll/pointer/ClickCalls.h"
 #include "gui/roll/pointer/RollHitTests.h"

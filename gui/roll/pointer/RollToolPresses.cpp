@@ -1,7 +1,7 @@
 #include "gui/roll/pointer/RollClicks.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollPaintTools.h"
 #include "gui/roll/RollPerform.h"
 #include "gui/roll/RollTick.h"

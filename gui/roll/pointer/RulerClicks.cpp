@@ -1,11 +1,11 @@
 #include "gui/roll/pointer/RulerClicks.h"
 
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollCallbacks.h"
 #include "gui/roll/RollDragAudition.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollLoopMenu.h"
-#include "gui/roll/RollViewSettings.h"
 #include "gui/roll/TimelineLength.h"
 #include "gui/roll/pointer/RollClicks.h"
 #include "gui/roll/pointer/RollGestures.h"

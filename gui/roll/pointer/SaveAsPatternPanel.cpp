@@ -3,9 +3,9 @@
 #include "appearance/Theme.h"
 #include "gui/paint/RollFonts.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollPanels.h"
-#include "gui/roll/RollToolWindows.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "model/NoteSequence.h"
 
 namespace quirkstave

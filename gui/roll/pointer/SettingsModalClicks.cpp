@@ -1,8 +1,8 @@
 #include "gui/roll/pointer/SettingsModalClicks.h"
 
 #include "gui/paint/RollView.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollCallbacks.h"
-#include "gui/roll/RollEditSink.h"
 #include "gui/roll/RollModals.h"
 #include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollPanels.h"

@@ -1,6 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollChordBuild.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 
 #include "gui/tools/harmony/StampPalette.h"
 #include "model/NoteSequenceEdit.h"

@@ -1,7 +1,7 @@
 #include "gui/kit/ConfirmDialog.h"
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollToolWindowTypes.h"
 #include "gui/roll/ShortcutTable.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderMove.h"
 #include "settings/Folders.h"

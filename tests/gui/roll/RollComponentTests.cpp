@@ -4,7 +4,7 @@
 #include "gui/roll/CustomNoteSettingsDialog.h"
 #include "gui/roll/HostMarkerRepaint.h"
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "processor/BlockObservation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"

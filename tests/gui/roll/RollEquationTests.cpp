@@ -1,7 +1,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEquation.h"
-#include "gui/roll/RollToolWindowTypes.h"
 #include "gui/tools/equation/EquationDialog.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"

@@ -1,6 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollLaneLfoRefresh.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 
 #include "gui/tools/generators/LFODialog.h"
 #include "model/NoteSequenceEdit.h"

@@ -1,6 +1,6 @@
 #include "gui/kit/ConfirmDialog.h"
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
 #include "tests/gui/roll/FakeRollHost.h"

@@ -2,7 +2,7 @@
 #include "appearance/Theme.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
 
 #include "tests/appearance/AppearanceTestSupport.h"

@@ -1,6 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollRatioTuning.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "gui/tools/tuning/JiRatioDialog.h"
 #include "tests/gui/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"

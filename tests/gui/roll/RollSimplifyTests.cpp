@@ -1,5 +1,5 @@
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "gui/tools/simplify/PitchSimplifyDialog.h"
 #include "gui/tools/simplify/SimplifyDialog.h"
 #include "tests/gui/roll/RollNotesFixture.h"

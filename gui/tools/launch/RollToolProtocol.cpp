@@ -1,12 +1,10 @@
 #include "gui/kit/ConfirmDialog.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollDetune.h"
-#include "gui/roll/RollDragCursor.h"
-#include "gui/roll/RollEditSink.h"
-#include "gui/roll/RollExpressionPanel.h"
-#include "gui/roll/RollToolWindowTypes.h"
-#include "gui/roll/RollToolWindows.h"
-#include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/tools/launch/RollLaunchContext.h"
+#include "gui/tools/launch/RollToolWindowCalls.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "model/ThreadContract.h"
 
 #include <algorithm>
@@ -121,7 +119,7 @@ bool RollToolWindows::undoRedo (bool redo)
     // While the Expression panel shows, undo walks its tags only; the model's history waits.
     if (isExpressionPanelVisible ())
     {
-        expression.undoRedoExpression (redo);
+        calls.undoRedoExpression (redo);
         return true;
     }
 
@@ -142,9 +140,9 @@ bool RollToolWindows::undoRedo (bool redo)
     }
 
     // Undo or redo while Detune is armed only cancels it: the note comes back, no step is spent.
-    if (detuneTool.isActive ())
+    if (calls.detuneArmed ())
     {
-        detuneTool.cancel ();
+        calls.cancelDetune ();
         return true;
     }
 
@@ -214,7 +212,7 @@ void RollToolWindows::closeChopDialogAsync ()
 
             ctx.edits.syncFromModel ();
             safeRoll->repaint ();
-            refreshCursorIfHovered (*safeRoll); // the pointer may now rest on the roll, or a moved note
+            calls.refreshCursorIfHovered (); // the pointer may now rest on the roll, or a moved note
         });
 }
 
@@ -236,7 +234,7 @@ void RollToolWindows::closeJoinSettingsDialogAsync ()
             }
 
             safeRoll->repaint ();
-            refreshCursorIfHovered (*safeRoll);
+            calls.refreshCursorIfHovered ();
         });
 }
 
@@ -268,7 +266,7 @@ void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
                 windows.setScopeCapture (false);
 
             safeRoll->repaint ();
-            refreshCursorIfHovered (*safeRoll);
+            calls.refreshCursorIfHovered ();
         });
 }
 

@@ -1,6 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollToolWindowTypes.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "gui/tools/tuning/TuneDialog.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"

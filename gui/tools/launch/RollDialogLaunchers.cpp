@@ -1,15 +1,13 @@
-#include "gui/roll/RollLaunchers.h"
+#include "gui/tools/launch/RollLaunchers.h"
 
 #include "appearance/PlayheadPicture.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollEditSink.h"
-#include "gui/roll/RollKeyboardNotes.h"
-#include "gui/roll/RollLauncherCalls.h"
-#include "gui/roll/RollPanels.h"
-#include "gui/roll/RollToolWindowTypes.h"
-#include "gui/roll/RollToolWindows.h"
-#include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/roles/RollEditSink.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
+#include "gui/tools/launch/RollLaunchContext.h"
+#include "gui/tools/launch/RollLauncherCalls.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "gui/tools/tuning/TuneDialog.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
@@ -27,7 +25,7 @@ namespace quirkstave
 void RollLaunchers::showKeyboardMidiDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ctx.panels.helpBarOpen = false;
+    calls.hideHelpBar ();
     auto& slot = parts.toolWindows.keyboardMidiDialog;
     if (slot != nullptr)
     {
@@ -36,18 +34,17 @@ void RollLaunchers::showKeyboardMidiDialog ()
     }
 
     auto dialog = std::make_unique<KeyboardMidiDialog> ();
-    auto& keys = parts.keyboardNotes;
-    dialog->keyboardMidiOn = &keys.computerKeyboardMidiOn;
-    dialog->keyboardOctave = &keys.computerKeyboardOctave;
-    dialog->heldKeys = &keys.heldKeyboardNotes;
+    dialog->keyboardMidiOn = &calls.computerKeyboardMidiOn ();
+    dialog->keyboardOctave = &calls.computerKeyboardOctave ();
+    dialog->heldKeys = &calls.heldKeyboardNotes ();
     juce::Component::SafePointer<juce::Component> alive (&ctx.surface);
     dialog->onToggle = [this, alive] (bool on)
     {
         if (alive == nullptr)
             return;
-        if (parts.keyboardNotes.computerKeyboardMidiOn && ! on)
-            parts.keyboardNotes.releaseAllPreviewNotes ();
-        parts.keyboardNotes.computerKeyboardMidiOn = on;
+        if (calls.computerKeyboardMidiOn () && ! on)
+            calls.releaseAllPreviewNotes ();
+        calls.setComputerKeyboardMidiOn (on);
         if (auto* d = parts.toolWindows.keyboardMidiDialog.get ())
             d->repaint ();
         ctx.surface.repaint ();
@@ -56,8 +53,8 @@ void RollLaunchers::showKeyboardMidiDialog ()
     {
         if (alive == nullptr)
             return;
-        parts.keyboardNotes.releaseAllPreviewNotes ();
-        parts.keyboardNotes.computerKeyboardOctave = juce::jlimit (0, 8, value);
+        calls.releaseAllPreviewNotes ();
+        calls.setComputerKeyboardOctave (juce::jlimit (0, 8, value));
         if (auto* d = parts.toolWindows.keyboardMidiDialog.get ())
             d->repaint ();
         ctx.surface.repaint ();

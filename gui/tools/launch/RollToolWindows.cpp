@@ -1,20 +1,16 @@
-#include "gui/roll/RollToolWindows.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "model/ThreadContract.h"
 
 #include "gui/paint/RollView.h"
-#include "gui/roll/RollAdjustTiming.h"
-#include "gui/roll/RollExpressionPanel.h"
-#include "gui/roll/RollExtensions.h"
-#include "gui/roll/RollToolWindowTypes.h"
-#include "gui/roll/RollViewCalls.h"
-#include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/tools/launch/RollLaunchContext.h"
+#include "gui/tools/launch/RollToolWindowCalls.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 
 namespace quirkstave
 {
 
-RollToolWindows::RollToolWindows (const RollPointerContext& c, RollExpressionPanel& e, RollExtensions& x,
-                                  RollAdjustTiming& a, RollDetune& d, RollViewCalls& v) noexcept
-    : ctx (c), expression (e), extensions (x), adjustTiming (a), detuneTool (d), viewCalls (v)
+RollToolWindows::RollToolWindows (const RollLaunchContext& c, RollToolWindowCalls& toolCalls) noexcept
+    : ctx (c), calls (toolCalls)
 {
 }
 
@@ -35,8 +31,8 @@ void RollToolWindows::closeComponent (juce::Component* dialog)
 void RollToolWindows::closeExpressionPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (expression.isOpen ())
-        expression.cancelExpressionPanel ();
+    if (calls.expressionPanelOpen ())
+        calls.cancelExpressionPanel ();
     else if (expressionPanel != nullptr)
         expressionPanel->setVisible (false);
     ctx.view.expressionPanelNoteIds.clear ();
@@ -44,13 +40,12 @@ void RollToolWindows::closeExpressionPanel ()
 
 bool RollToolWindows::isExpressionPanelDirty () const noexcept
 {
-    const auto& panel = expression.exprPanel;
-    return isExpressionPanelVisible () && panel != nullptr && panel->hasUnappliedChanges;
+    return isExpressionPanelVisible () && calls.expressionPanelHasUnappliedChanges ();
 }
 
 void RollToolWindows::closeExtensionUi ()
 {
-    extensions.closeExtensionUi ();
+    calls.closeExtensionTool ();
 }
 
 void RollToolWindows::closeFloatingTools ()
@@ -78,9 +73,9 @@ void RollToolWindows::closeFloatingTools ()
     view.lfoPreviewLfos.clear ();
     view.quantizeSnapshot.clear ();
     view.adjustTimingSnapshot.clear ();
-    adjustTiming.dismiss ();
+    calls.dismissAdjustTiming ();
     closeExpressionPanel ();
-    viewCalls.closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays
+    calls.closeExtensionUi (); // the extension tool panel goes unapplied, with the extension overlays
     brushStrokeActive = false;
 }
 

@@ -1,27 +1,20 @@
-#include "gui/roll/RollLaunchers.h"
+#include "gui/tools/launch/RollLaunchers.h"
 #include "gui/kit/ConfirmDialog.h"
 #include "gui/paint/RollQueries.h"
 #include "gui/paint/RollView.h"
-#include "gui/roll/QuantizePreview.h"
-#include "gui/roll/RollDragCursor.h"
-#include "gui/roll/RollEditSink.h"
-#include "gui/roll/RollLanePanel.h"
-#include "gui/roll/RollLauncherCalls.h"
-#include "gui/roll/RollPanels.h"
-#include "gui/roll/RollPitchOps.h"
-#include "gui/roll/RollSimplify.h"
-#include "gui/roll/RollToolWindowTypes.h"
-#include "gui/roll/RollToolWindows.h"
-#include "gui/roll/RollTuningSnap.h"
-#include "gui/roll/RollViewSettings.h"
-#include "gui/roll/TuningSnapModal.h"
-#include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/tools/generators/ArpDialog.h"
 #include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/generators/RampDialog.h"
 #include "gui/tools/generators/StrumDialog.h"
 #include "gui/tools/generators/UnisonDialog.h"
 #include "gui/tools/harmony/ScaleHighlightDialog.h"
+#include "gui/tools/launch/QuantizePreview.h"
+#include "gui/tools/launch/RollLaunchContext.h"
+#include "gui/tools/launch/RollLauncherCalls.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "gui/tools/timing/GrooveDialog.h"
 #include "gui/tools/timing/JoinSettingsDialog.h"
 #include "gui/tools/timing/QuantizeDialog.h"
@@ -133,7 +126,7 @@ std::vector<NoteData> inOrderOf (const std::vector<NoteData>& reference, const s
 
 RollViewSettings& RollLaunchers::viewSettings () const noexcept
 {
-    return ctx.calls.viewSettings ();
+    return calls.viewSettings ();
 }
 
 void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
@@ -200,7 +193,7 @@ void RollLaunchers::joinSelection ()
     ctx.edits.syncFromModel ();
     // The joined pitch LFOs were mapped into the new notes' time: their rendered points follow.
     for (const int id : outcome.withLfos)
-        parts.pitchOps.refreshNoteAfterEdit (id);
+        calls.refreshNoteAfterEdit (id);
     ctx.surface.repaint ();
 }
 
@@ -292,7 +285,7 @@ void RollLaunchers::showJoinSettingsDialog ()
     auto* shown = dialog.get ();
     shown->resetHistory ();
     windows.joinSettingsDialog = std::move (dialog);
-    ctx.panels.helpBarOpen = false; // the window takes its place
+    calls.hideHelpBar (); // the window takes its place
     placeDialog (*shown, 420, 300);
 
     if (joinPreviewActive)
@@ -438,7 +431,7 @@ void RollLaunchers::showStrumDialog ()
     dialog->onCancel = [this] { cancelStrum (); };
     auto* shown = dialog.get ();
     windows.strumDialog = std::move (dialog);
-    ctx.panels.helpBarOpen = false; // the window takes its place
+    calls.hideHelpBar (); // the window takes its place
     placeDialog (*shown, 480, 430);
 }
 
@@ -526,7 +519,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     if (windows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
         return;
 
-    ctx.panels.helpBarOpen = false; // the window takes its place
+    calls.hideHelpBar (); // the window takes its place
     if (windows.chopDialog != nullptr)
     {
         ctx.surface.removeChildComponent (windows.chopDialog.get ());
@@ -585,7 +578,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     if (saved.empty ())
         return;
 
-    ctx.panels.helpBarOpen = false; // the window takes its place
+    calls.hideHelpBar (); // the window takes its place
     ctx.edits.sequence ().pushUndoSnapshot ();
     auto dialog = std::make_unique<ChopDialog> ();
 
@@ -1192,7 +1185,7 @@ void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const Qu
     sequence.pushUndoSnapshot ();
     restoreSaved (result.notes);
 
-    if (const int lane = parts.lanePanel.lockedCcLane (); lane >= 0)
+    if (const int lane = calls.lockedCcLane (); lane >= 0)
     {
         std::map<int, const NoteData*> byId;
 
@@ -1647,7 +1640,7 @@ void RollLaunchers::showRampDialog ()
     dialog->onCancel = [this] { cancelRamp (); };
     auto* shown = dialog.get ();
     windows.rampDialog = std::move (dialog);
-    ctx.panels.helpBarOpen = false; // the window takes its place
+    calls.hideHelpBar (); // the window takes its place
     placeDialog (*shown, 448, 450);
 }
 
@@ -1803,7 +1796,7 @@ void RollLaunchers::showScaleHighlightDialog ()
             return;
 
         copyScaleDialogIntoRoll (*open);
-        tuningsnap::snapNotesToScale (parts.tuningSnap, remove);
+        calls.snapNotesToScale (remove);
         open->repaint ();
     };
 
@@ -1845,7 +1838,7 @@ void RollLaunchers::showScaleHighlightDialog ()
         const auto& snap = viewSettings ().getTuneSnap ();
         const int rootSource = snap.rootSource < 0 ? settings.jiRootSource : snap.rootSource;
         if (snap.on && rootSource == 1 && viewSettings ().getScale ().root != keyRootAtScaleOpen)
-            parts.tuningSnap.updateTuningFollowHint ();
+            calls.updateTuningFollowHint ();
         settings.scaleWashBrightness = juce::jlimit (0.0f, 3.0f, open->brightness);
         settings.save ();
         parts.toolWindows.deleteLater (parts.toolWindows.scaleHighlightDialog);
@@ -1872,7 +1865,7 @@ void RollLaunchers::showScaleHighlightDialog ()
     auto* shown = dialog.get ();
     windows.scaleHighlightDialog = std::move (dialog);
     const int w = (int) (360.0f * s), h = heightFor (shown->scaleOn);
-    ctx.panels.helpBarOpen = false;
+    calls.hideHelpBar ();
     shown->setBounds (std::max (10, ctx.surface.getWidth () - w - 20), std::max (30, ctx.surface.getHeight () - h - 70),
                       w, h);
     ctx.surface.addAndMakeVisible (shown);
@@ -1969,7 +1962,7 @@ std::function<void (int)> RollLaunchers::timeStretchResult (juce::Component::Saf
             return;
 
         timeStretchSelection (source / target);
-        refreshCursorIfHovered (*safeRoll); // the notes moved under a still pointer
+        calls.refreshCursorIfHovered (); // the notes moved under a still pointer
     };
 }
 
@@ -1991,7 +1984,7 @@ void RollLaunchers::timeStretchSelection (double factor)
 
     sequence.pushUndoSnapshot ();
     std::vector<std::pair<int, double>> points;
-    const int laneId = parts.lanePanel.lockedCcLane ();
+    const int laneId = calls.lockedCcLane ();
 
     if (laneId >= 0)
         for (const auto& n : notes)
@@ -2306,7 +2299,7 @@ void RollLaunchers::cancelAllPreviews ()
         quantizeOriginals.clear ();
     }
 
-    parts.simplify.dropPanels ();
+    calls.dropSimplifyPanels ();
 }
 
 } // namespace quirkstave

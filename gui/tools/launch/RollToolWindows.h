@@ -18,12 +18,8 @@
 namespace quirkstave
 {
 
-class RollAdjustTiming;
-class RollDetune;
-class RollExpressionPanel;
-class RollExtensions;
-class RollViewCalls;
-struct RollPointerContext;
+class RollToolWindowCalls;
+struct RollLaunchContext;
 class ArpDialog;
 class ChopDialog;
 class ConfirmDialog;
@@ -58,8 +54,7 @@ public:
 class RollToolWindows
 {
 public:
-    RollToolWindows (const RollPointerContext& c, RollExpressionPanel& e, RollExtensions& x, RollAdjustTiming& a,
-                     RollDetune& d, RollViewCalls& v) noexcept;
+    RollToolWindows (const RollLaunchContext& c, RollToolWindowCalls& calls) noexcept;
     ~RollToolWindows ();
 
     std::unique_ptr<LFODialog> lfoDialog;
@@ -193,12 +188,8 @@ public:
     bool isFloating (const juce::Component* child) const noexcept;
 
 private:
-    const RollPointerContext& ctx;
-    RollExpressionPanel& expression;
-    RollExtensions& extensions;
-    RollAdjustTiming& adjustTiming;
-    RollDetune& detuneTool;
-    RollViewCalls& viewCalls;
+    const RollLaunchContext& ctx;
+    RollToolWindowCalls& calls;
 
     // Shared with no one: the posted deletes hold it weakly, so a delete arriving after the roll
     // finds nothing.

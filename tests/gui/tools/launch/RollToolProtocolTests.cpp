@@ -1,11 +1,11 @@
 #include "gui/kit/ConfirmDialog.h"
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollToolWindowTypes.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
 #include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/generators/LFODialog.h"
 #include "gui/tools/generators/RampDialog.h"
 #include "gui/tools/generators/StrumDialog.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "gui/tools/tuning/TuneDialog.h"
 #include "tests/gui/roll/RollPainting.h"
 

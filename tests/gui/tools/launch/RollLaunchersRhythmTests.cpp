@@ -1,5 +1,5 @@
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
 #include "sketch/NoteXml.h"
 #include "tests/gui/roll/RollPainting.h"
 

@@ -19,42 +19,33 @@ namespace quirkstave
 {
 
 class PlayheadPicture;
-class RollKeyboardNotes;
-class RollLanePanel;
 class RollLauncherCalls;
-class RollPitchOps;
-class RollSimplify;
 class RollToolWindows;
-class RollTuningSnap;
 class ScaleHighlightDialog;
 class TuneDialog;
-struct RollPointerContext;
+struct RollLaunchContext;
 struct RollViewSettings;
 
-/** The controllers the launchers open their windows in and hand work to, and the picture the
-    playhead picture's chooser loads. */
+/** The holder of the windows the launchers open, and the picture the playhead picture's chooser
+    loads. */
 struct RollLauncherParts
 {
     RollToolWindows& toolWindows;
-    RollLanePanel& lanePanel;
-    RollTuningSnap& tuningSnap;
-    RollSimplify& simplify;
-    RollPitchOps& pitchOps;
-    RollKeyboardNotes& keyboardNotes;
     PlayheadPicture& playheadPicture;
 };
 
-/** The roll's launchers of tools with a live preview (join, strum, chop) and their repeat
-    commands. A previewing tool saves copies of the notes it may change when its window opens;
-    each preview writes them back and applies the window's settings without an undo step; Apply is
-    one undo step; Cancel leaves the notes as they were. Message thread. */
 /** The 0..1 depth multiplier of the Ramp's random depth for a key (the join hash over 65535). */
 double rampDepthFactor (std::uint32_t key) noexcept;
 
+/** The roll's launchers of its tool windows and their repeat commands, given the roll's context,
+    the windows' holder and a call role instead of the roll. A previewing tool saves copies of the
+    notes it may change when its window opens; each preview writes them back and applies the
+    window's settings without an undo step; Apply is one undo step; Cancel leaves the notes as they
+    were. Message thread. */
 class RollLaunchers
 {
 public:
-    RollLaunchers (RollPointerContext& context, RollLauncherParts launcherParts,
+    RollLaunchers (RollLaunchContext& context, RollLauncherParts launcherParts,
                    RollLauncherCalls& launcherCalls) noexcept
         : ctx (context), parts (launcherParts), calls (launcherCalls)
     {
@@ -275,7 +266,7 @@ public:
     std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> calloutLauncher;
 
 private:
-    RollPointerContext& ctx;
+    RollLaunchContext& ctx;
     RollLauncherParts parts;
     RollLauncherCalls& calls;
 
