@@ -15,7 +15,7 @@ namespace quirkstave
 
 /** What the block leaves for the interface to look at: written by the audio thread, read
     lock-free by the message thread, unless a member says otherwise. The processor holds one
-    (getObservation ()); the block reaches it through one pointer. */
+    (getParts ().getObservation ()); the block reaches it through one pointer. */
 struct BlockObservation
 {
     struct HeldNoteView

@@ -10,7 +10,7 @@ namespace quirkstave
 {
 
 /** What the processor keeps for its editors while none shows it, and what passes between a
-    closing window and the next one. The processor holds one (getEditorHandOver ()); each member
+    closing window and the next one. The processor holds one (getParts ().getEditorHandOver ()); each member
     names its threads. */
 struct EditorHandOver
 {

@@ -3,6 +3,7 @@
 #include "model/ThreadContract.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <set>
@@ -27,12 +28,12 @@ bool chainReaches (QuirkstaveAudioProcessor* start, const QuirkstaveAudioProcess
 
 NoteSequence& InstanceLink::ownSequence () const
 {
-    return self.getMainSequence ();
+    return self.getParts ().getMainSequence ();
 }
 
 SynthHost& InstanceLink::ownSynth () const
 {
-    return self.getSynthHost ();
+    return self.getParts ().getSynthHost ();
 }
 
 std::vector<NoteData> InstanceLink::ownNotes () const
@@ -77,7 +78,7 @@ void InstanceLink::startNoteLink (QuirkstaveAudioProcessor* target)
     // The instance edited so far keeps every edit made here.
     if (auto* previous = noteLinked (); previous != nullptr && previous != target)
         pushLinkedEdits ();
-    const auto borrowed = target->getMainSequence ().getNotesCopy ();
+    const auto borrowed = target->getParts ().getMainSequence ().getNotesCopy ();
 
     const std::lock_guard<std::mutex> lock (mutex);
     if (stash == nullptr)
@@ -103,8 +104,8 @@ void InstanceLink::pushLinkedEdits ()
         return;
     const auto edited = ownSequence ().getNotesWithoutPreview ();
     const auto version = ownSequence ().getVersion ();
-    target->getMainSequence ().pushUndoSnapshot ();
-    target->getMainSequence ().replaceNotesWithNewIds (edited);
+    target->getParts ().getMainSequence ().pushUndoSnapshot ();
+    target->getParts ().getMainSequence ().replaceNotesWithNewIds (edited);
     const std::lock_guard<std::mutex> lock (mutex);
     pushedVersion = version;
 }
@@ -213,7 +214,7 @@ bool InstanceLink::borrowSynth (QuirkstaveAudioProcessor* target)
     bool ownUnloaded = false;
     try
     {
-        theirs = target->getSynthHost ().getStateXml ();
+        theirs = target->getParts ().getSynthHost ().getStateXml ();
         if (theirs == nullptr)
             return false;
         const auto mode = target->getInstrumentMode ();

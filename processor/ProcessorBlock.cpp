@@ -227,7 +227,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
     if (! core->blockState->bypassLatch)
     {
-        stopOwnTransport ();
+        core->ownTransport.stop ();
         core->ownTransport.endPreview ();
     }
     core->blockState->bypassLatch = true;
@@ -272,7 +272,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     {
         if (! core->blockState->bypassLatch)
         {
-            stopOwnTransport ();
+            core->ownTransport.stop ();
             core->ownTransport.endPreview ();
         }
         core->blockState->bypassLatch = true;

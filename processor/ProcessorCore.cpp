@@ -64,11 +64,6 @@ ProcessorCore::ProcessorCore (QuirkstaveAudioProcessor& o)
 
 ProcessorCore::~ProcessorCore () = default;
 
-QuirkstaveAudioProcessor::QuirkstavePlayHead& QuirkstaveAudioProcessor::getOwnPlayHead () noexcept
-{
-    return core->playHead;
-}
-
 void QuirkstaveAudioProcessor::setBoundPattern (int patternId) noexcept
 {
     sketchDoc.editedPatternId = patternId;
@@ -111,6 +106,11 @@ TransportAndPreview& QuirkstaveAudioProcessor::getTransportAndPreview () noexcep
     return core->ownTransport;
 }
 
+const TransportAndPreview& QuirkstaveAudioProcessor::getTransportAndPreview () const noexcept
+{
+    return core->ownTransport;
+}
+
 std::pair<int, int> QuirkstaveAudioProcessor::getTimeSignature () const noexcept
 {
     return core->ownTransport.getTimeSignature ();
@@ -132,58 +132,6 @@ int QuirkstaveAudioProcessor::getSoloCount () const noexcept
     return core->soloCount.load ();
 }
 
-// The own transport (play button, "play_trigger", previews). Any thread.
-void QuirkstaveAudioProcessor::startOwnTransport (double fromBeat) noexcept
-{
-    core->ownTransport.start (fromBeat);
-}
-
-void QuirkstaveAudioProcessor::stopOwnTransport () noexcept
-{
-    core->ownTransport.stop ();
-}
-
-bool QuirkstaveAudioProcessor::isOwnTransportPlaying () const noexcept
-{
-    return core->ownTransport.isPlaying ();
-}
-
-double QuirkstaveAudioProcessor::getOwnPosition () const noexcept
-{
-    return core->ownTransport.getPosition ();
-}
-
-void QuirkstaveAudioProcessor::requestPanic () noexcept
-{
-    core->ownTransport.requestPanic ();
-}
-
-void QuirkstaveAudioProcessor::requestStop () noexcept
-{
-    core->ownTransport.requestStop ();
-}
-
-bool QuirkstaveAudioProcessor::isPreviewActive () const noexcept
-{
-    return core->ownTransport.isPreviewActive ();
-}
-
-int QuirkstaveAudioProcessor::getPreviewGeneration () const noexcept
-{
-    return core->ownTransport.getPreviewGeneration ();
-}
-
-// The armed cue and the learned key between the threads (see TriggerLearnMailbox). Any thread takes the reference.
-TriggerLearnMailbox& QuirkstaveAudioProcessor::getTriggerLearn () noexcept
-{
-    return *core->triggerLearn;
-}
-
-const TriggerLearnMailbox& QuirkstaveAudioProcessor::getTriggerLearn () const noexcept
-{
-    return *core->triggerLearn;
-}
-
 juce::CriticalSection& QuirkstaveAudioProcessor::getProcessingLock () noexcept
 {
     return core->processingLock;
@@ -197,27 +145,6 @@ int QuirkstaveAudioProcessor::getVoiceBusIndex () const noexcept
 void QuirkstaveAudioProcessor::pushTimedMidiMessage (const juce::MidiMessage& m) noexcept
 {
     core->timedRing.push (m);
-}
-
-HardwareMidiInput& QuirkstaveAudioProcessor::getHardwareInput () noexcept
-{
-    return *core->hardwareInput;
-}
-
-MidiBridgeOut& QuirkstaveAudioProcessor::getMidiBridge () noexcept
-{
-    return *core->midiBridge;
-}
-
-// The audio thread's log; read it only while no block runs.
-int QuirkstaveAudioProcessor::getExpressionLogCount () const noexcept
-{
-    return core->expressionLog.count;
-}
-
-const ExpressionEchoLog& QuirkstaveAudioProcessor::getExpressionLog () const noexcept
-{
-    return core->expressionLog;
 }
 
 InstrumentMode QuirkstaveAudioProcessor::getInstrumentMode () const noexcept
@@ -247,87 +174,15 @@ juce::uint32 QuirkstaveAudioProcessor::getRollRepaintCount () const noexcept
     return core->rollRepaintCount.load (std::memory_order_relaxed);
 }
 
-SynthHost& QuirkstaveAudioProcessor::getSynthHost () noexcept
-{
-    return *core->synthHost;
-}
-
-FxChain& QuirkstaveAudioProcessor::getFxChain () noexcept
-{
-    return *core->fxChain;
-}
-
-quirkstave::NoteSequence& QuirkstaveAudioProcessor::getMainSequence () noexcept
-{
-    return core->mainSequence;
-}
-
-quirkstave::NoteSequence& QuirkstaveAudioProcessor::getPreviewSequence () noexcept
-{
-    return core->previewSequence;
-}
-
 bool QuirkstaveAudioProcessor::isEditOverlayActive () const noexcept
 {
     return core->overlayActive.load ();
-}
-
-quirkstave::NoteSequence& QuirkstaveAudioProcessor::getOverlaySequence () noexcept
-{
-    return core->overlaySequence;
-}
-
-quirkstave::NoteSequence& QuirkstaveAudioProcessor::getSongSequence () noexcept
-{
-    return core->songSequence;
-}
-
-quirkstave::NoteSequence& QuirkstaveAudioProcessor::getSongTriggerSequence () noexcept
-{
-    return core->triggerClipSequence;
-}
-
-quirkstave::Arrangement& QuirkstaveAudioProcessor::getArrangement () noexcept
-{
-    return core->arrangement;
-}
-
-TriggerPads& QuirkstaveAudioProcessor::getTriggerPads () noexcept
-{
-    return core->triggerPads;
-}
-
-AudioLayerSet& QuirkstaveAudioProcessor::getAudioLayers () noexcept
-{
-    return *core->audioLayers;
 }
 
 // While set, a playing layer is heard alone: the block is silenced before it is added. Any thread.
 void QuirkstaveAudioProcessor::setLayerAudioOnly (bool only) noexcept
 {
     core->layerAudioOnly.store (only);
-}
-
-SketchSettings& QuirkstaveAudioProcessor::getSketchSettings () noexcept
-{
-    return core->sketch;
-}
-
-// The sketch's lists (see SketchLists). Any thread takes the reference.
-SketchLists& QuirkstaveAudioProcessor::getSketchLists () noexcept
-{
-    return *core->sketchLists;
-}
-
-const SketchLists& QuirkstaveAudioProcessor::getSketchLists () const noexcept
-{
-    return *core->sketchLists;
-}
-
-// Instrument file and message-thread restore jobs (see RestorePart). Any thread takes the reference.
-RestorePart& QuirkstaveAudioProcessor::getRestorePart () noexcept
-{
-    return *core->restores;
 }
 
 juce::AudioParameterFloat* QuirkstaveAudioProcessor::getUndoGuardParameter () const noexcept
@@ -343,11 +198,6 @@ juce::AudioParameterFloat* QuirkstaveAudioProcessor::getPlayTriggerParameter () 
 juce::AudioParameterFloat* QuirkstaveAudioProcessor::getStateSelectParameter () const noexcept
 {
     return core->stateSelect;
-}
-
-Metronome& QuirkstaveAudioProcessor::getMetronome () noexcept
-{
-    return core->metronome;
 }
 
 // A CLAP host runs this instance (it gave its name). Any thread.
@@ -366,42 +216,9 @@ bool QuirkstaveAudioProcessor::isBitwigPerNoteActive () const noexcept
     return core->bitwigPerNoteActive.load ();
 }
 
-// What passes from one editor to the next (see EditorHandOver). Any thread takes the reference.
-EditorHandOver& QuirkstaveAudioProcessor::getEditorHandOver () noexcept
-{
-    return *core->handOver;
-}
-
-const EditorHandOver& QuirkstaveAudioProcessor::getEditorHandOver () const noexcept
-{
-    return *core->handOver;
-}
-
-// What the block leaves for the interface (see BlockObservation). Any thread takes the reference.
-BlockObservation& QuirkstaveAudioProcessor::getObservation () noexcept
-{
-    return *core->observation;
-}
-
-const BlockObservation& QuirkstaveAudioProcessor::getObservation () const noexcept
-{
-    return *core->observation;
-}
-
-BeatRing& QuirkstaveAudioProcessor::getMetronomeTicks () noexcept
-{
-    return core->metronome.getTicks ();
-}
-
 juce::int64 QuirkstaveAudioProcessor::getSilentBlockCount () const noexcept
 {
     return core->silentBlocks.load ();
-}
-
-// The own transport's beat as an atomic (a voice take's start reads it). Any thread.
-const std::atomic<double>& QuirkstaveAudioProcessor::ownTransportBeatSource () const noexcept
-{
-    return core->ownTransport.getPositionSource ();
 }
 
 } // namespace quirkstave

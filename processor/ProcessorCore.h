@@ -8,6 +8,7 @@
 #include "processor/InstrumentKeys.h"
 #include "processor/InterfaceRings.h"
 #include "processor/Metronome.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/QuirkstavePlayHead.h"
 #include "processor/SketchDocumentState.h"
@@ -62,6 +63,7 @@ struct ProcessorCore
     const std::unique_ptr<RestorePart> restores;             // made by the constructor
     const std::unique_ptr<TriggerLearnMailbox> triggerLearn; // made by the constructor
     const std::unique_ptr<SketchLists> sketchLists;          // made by the constructor
+    ProcessorParts parts{*this};                             // reads the members only when asked
 
     void notifyMappingChanged (MappableParameter& parameter); // message thread
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;

@@ -154,9 +154,4 @@ void ProcessorCore::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard, E
     }
 }
 
-MidiEngine& QuirkstaveAudioProcessor::getMidiEngine () noexcept
-{
-    return core->engine->midiEngine;
-}
-
 } // namespace quirkstave

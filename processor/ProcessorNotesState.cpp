@@ -1,4 +1,5 @@
 #include "processor/ProcessorCore.h"
+#include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
@@ -13,7 +14,7 @@ namespace quirkstave
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
 {
     auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
-    for (auto& r : p.getVoiceEngine ().routes)
+    for (auto& r : p.getParts ().getVoiceEngine ().routes)
     {
         auto* c = e->createNewChildElement ("R");
         c->setAttribute ("n", r.name);
@@ -21,14 +22,14 @@ std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
         c->setAttribute ("t", r.target.load ());
         c->setAttribute ("s", juce::String (r.smoothing.load ()));
     }
-    e->setAttribute ("slots", p.getSketchLists ().voiceRouteTexts.slots);
-    e->setAttribute ("spacing", p.getSketchLists ().voiceRouteTexts.spacing);
+    e->setAttribute ("slots", p.getParts ().getSketchLists ().voiceRouteTexts.slots);
+    e->setAttribute ("spacing", p.getParts ().getSketchLists ().voiceRouteTexts.spacing);
     return e;
 }
 
 void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
 {
-    for (auto& r : p.getVoiceEngine ().routes)
+    for (auto& r : p.getParts ().getVoiceEngine ().routes)
     {
         const juce::XmlElement* found = nullptr;
         for (auto* c : e.getChildWithTagNameIterator ("R"))
@@ -51,10 +52,10 @@ void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
         }
     }
     if (e.hasAttribute ("slots"))
-        p.getSketchLists ().voiceRouteTexts.slots = e.getStringAttribute ("slots");
+        p.getParts ().getSketchLists ().voiceRouteTexts.slots = e.getStringAttribute ("slots");
     if (e.hasAttribute ("spacing"))
-        p.getSketchLists ().voiceRouteTexts.spacing = e.getStringAttribute ("spacing");
-    p.getSketchLists ().voiceRoutesLoaded = true;
+        p.getParts ().getSketchLists ().voiceRouteTexts.spacing = e.getStringAttribute ("spacing");
+    p.getParts ().getSketchLists ().voiceRoutesLoaded = true;
 }
 
 void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, std::vector<quirkstave::NoteData>&& notes,

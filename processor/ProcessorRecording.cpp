@@ -18,7 +18,7 @@ void ProcessorCore::runRecording (const BlockRange& range, const TransportSnapsh
     Recorder::Block b;
     b.armed = owner.recordArmed.load ();
     b.playing = range.playing;
-    b.preview = owner.isPreviewActive ();
+    b.preview = ownTransport.isPreviewActive ();
     b.start = range.blockStart;
     b.length = range.blockLength;
     b.tempo = playHead.tempo.load ();
@@ -71,18 +71,6 @@ void RecordingPart::Sink::log (const char* line) noexcept
 bool RecordingPart::Sink::logging () const noexcept
 {
     return engineDebugLogStream ().isEnabled ();
-}
-
-// Live recording: settings and counters any thread, the lane targets and the live view the message thread's (see
-// Recorder).
-Recorder& QuirkstaveAudioProcessor::getRecorder () noexcept
-{
-    return core->recording->recorder;
-}
-
-RecordedNoteRing& QuirkstaveAudioProcessor::getRecordedNotes () noexcept
-{
-    return core->recording->notes;
 }
 
 // Audio to interface: notes that live recording finished, and captured controller events.

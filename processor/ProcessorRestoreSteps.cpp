@@ -6,6 +6,7 @@
 #include "processor/HardwareMidiInput.h"
 #include "processor/MidiBridgeOut.h"
 #include "processor/ProcessorCore.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"
@@ -41,11 +42,11 @@ void RestorePart::applyRestoreSteps (const RestoreSteps& steps, int token)
         Theme::get ().fromXml (*steps.theme); // the theme is the process's: every window follows
     {
         const juce::ScopedLock sl (processor.sketchDoc.viewStateLock);
-        processor.getSketchLists ().savedDesigns = steps.designs;
-        processor.getSketchLists ().savedExprGradients = steps.gradients;
+        processor.getParts ().getSketchLists ().savedDesigns = steps.designs;
+        processor.getParts ().getSketchLists ().savedExprGradients = steps.gradients;
         ++processor.core->handOver->sketchStateLoads; // an open window takes the lists again
     }
-    for (auto& route : processor.getSketchLists ().triggerModRoutes)
+    for (auto& route : processor.getParts ().getSketchLists ().triggerModRoutes)
         route.ensureDefaultCurve ();
 
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)

@@ -10,6 +10,7 @@
 #include "processor/InstanceLink.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorCore.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RecordingPart.h"
 #include "processor/TriggerPart.h"
@@ -18,12 +19,6 @@
 
 namespace quirkstave
 {
-
-// The processor as the roll sees it; the roll is handed this. Any thread.
-RollHost& QuirkstaveAudioProcessor::getRollHost () noexcept
-{
-    return *core->rollHost;
-}
 
 namespace
 {
@@ -61,12 +56,12 @@ void ProcessorRollHost::pushInjectedMidiMessage (const juce::MidiMessage& messag
 
 void ProcessorRollHost::requestAllNotesOff () noexcept
 {
-    processor.requestPanic ();
+    processor.core->ownTransport.requestPanic ();
 }
 
 void ProcessorRollHost::playCountInClick () noexcept
 {
-    processor.getMetronome ().playClickNow ();
+    processor.core->metronome.playClickNow ();
 }
 
 void ProcessorRollHost::pushGuiMidiMessage (const juce::MidiMessage& message) noexcept
@@ -81,7 +76,7 @@ bool ProcessorRollHost::pushKeyboardRecordedNote (NoteData&& note)
 
 AudioLayerSet& ProcessorRollHost::getAudioLayers () noexcept
 {
-    return processor.getAudioLayers ();
+    return *processor.core->audioLayers;
 }
 
 std::pair<int, int> ProcessorRollHost::sketchTimeSignature () const noexcept
@@ -131,7 +126,7 @@ void ProcessorRollHost::setTriggerTieAtLoop (bool on) noexcept
 
 void ProcessorRollHost::dropPendingTriggerLearn () noexcept
 {
-    processor.getTriggerLearn ().pendingLearn.full.store (false, std::memory_order_release);
+    processor.getParts ().getTriggerLearn ().pendingLearn.full.store (false, std::memory_order_release);
 }
 
 void ProcessorRollHost::setPressureAsPolyAftertouch (bool poly) noexcept
@@ -171,17 +166,17 @@ void ProcessorRollHost::setOutputEnabled (bool on) noexcept
 
 int ProcessorRollHost::liveModInput (int source, int cc) const noexcept
 {
-    return processor.getObservation ().inputRecord.value (source, cc);
+    return processor.getParts ().getObservation ().inputRecord.value (source, cc);
 }
 
 bool ProcessorRollHost::isModSourceLearnArmed () const noexcept
 {
-    return processor.getObservation ().inputRecord.isLearnArmed ();
+    return processor.getParts ().getObservation ().inputRecord.isLearnArmed ();
 }
 
 bool ProcessorRollHost::takeLearnedModSource (int& source, int& cc) noexcept
 {
-    return processor.getObservation ().inputRecord.takeLearned (source, cc);
+    return processor.getParts ().getObservation ().inputRecord.takeLearned (source, cc);
 }
 
 bool ProcessorRollHost::isNotePreviewPlaying () const noexcept
@@ -196,12 +191,12 @@ double ProcessorRollHost::ownTransportBeat () const noexcept
 
 bool ProcessorRollHost::followsHostTimeSignature () const noexcept
 {
-    return processor.getObservation ().timeSigFollowHost.load ();
+    return processor.getParts ().getObservation ().timeSigFollowHost.load ();
 }
 
 void ProcessorRollHost::setFollowHostTimeSignature (bool on) noexcept
 {
-    processor.getObservation ().timeSigFollowHost = on;
+    processor.getParts ().getObservation ().timeSigFollowHost = on;
 }
 
 RollHost::InstanceId ProcessorRollHost::linkSelf () const
@@ -298,12 +293,12 @@ bool ProcessorRollHost::pressureAsPolyAftertouch () const noexcept
 
 bool ProcessorRollHost::isTimingOn () const noexcept
 {
-    return processor.getObservation ().performanceTrace.load (std::memory_order_relaxed);
+    return processor.getParts ().getObservation ().performanceTrace.load (std::memory_order_relaxed);
 }
 
 bool ProcessorRollHost::isHostPlaying () const noexcept
 {
-    return processor.getObservation ().hostPlayingView.load ();
+    return processor.getParts ().getObservation ().hostPlayingView.load ();
 }
 
 double ProcessorRollHost::playStartBeat () const noexcept
@@ -348,8 +343,8 @@ std::vector<TriggerRouteRecord> ProcessorRollHost::triggerRouteRecords () const
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
     std::vector<TriggerRouteRecord> out;
-    out.reserve (processor.getSketchLists ().triggerModRoutes.size ());
-    for (const auto& r : processor.getSketchLists ().triggerModRoutes)
+    out.reserve (processor.getParts ().getSketchLists ().triggerModRoutes.size ());
+    for (const auto& r : processor.getParts ().getSketchLists ().triggerModRoutes)
         out.push_back (triggerRouteRecordOf (r));
     return out;
 }
@@ -361,29 +356,31 @@ void ProcessorRollHost::setTriggerRouteRecords (const std::vector<TriggerRouteRe
     for (const auto& r : routes)
         live.push_back (triggerRouteOf (r));
     const juce::ScopedLock sl (processor.sketchDoc.triggerLock);
-    processor.getSketchLists ().triggerModRoutes = std::move (live);
+    processor.getParts ().getSketchLists ().triggerModRoutes = std::move (live);
 }
 
 void ProcessorRollHost::setNotesBeingDragged (bool dragging) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.getObservation ().notesBeingDragged.store (dragging, std::memory_order_relaxed);
+    processor.getParts ().getObservation ().notesBeingDragged.store (dragging, std::memory_order_relaxed);
 }
 
 std::array<juce::uint64, 2> ProcessorRollHost::heldInputNotes () const noexcept
 {
-    return {processor.getObservation ().heldNoteView.lo.load (), processor.getObservation ().heldNoteView.hi.load ()};
+    return {processor.getParts ().getObservation ().heldNoteView.lo.load (),
+            processor.getParts ().getObservation ().heldNoteView.hi.load ()};
 }
 
 RollHost::HeldInputChannels ProcessorRollHost::heldInputPitches () const noexcept
 {
     HeldInputChannels held;
-    held.mask = (std::uint16_t) (processor.getObservation ().heldNoteView.channelMask.load () & 0xffffu);
+    held.mask = (std::uint16_t) (processor.getParts ().getObservation ().heldNoteView.channelMask.load () & 0xffffu);
     for (int ch = 0; ch < 16; ++ch)
         if ((held.mask >> ch) & 1u)
         {
-            held.pitches[(size_t) ch] = processor.getObservation ().heldNoteView.pitch[(size_t) ch].load ();
-            held.firstNotes[(size_t) ch] = processor.getObservation ().heldNoteView.firstNote[(size_t) ch].load ();
+            held.pitches[(size_t) ch] = processor.getParts ().getObservation ().heldNoteView.pitch[(size_t) ch].load ();
+            held.firstNotes[(size_t) ch] =
+                processor.getParts ().getObservation ().heldNoteView.firstNote[(size_t) ch].load ();
         }
     return held;
 }
@@ -392,10 +389,10 @@ bool ProcessorRollHost::hasMidiInput () const noexcept
 {
     // A note within the last two seconds, as the record panel's "receiving" reads it, or a held key.
     constexpr juce::uint32 recentMs = 2000;
-    const auto last = processor.getObservation ().inputRecord.lastNoteMs ();
+    const auto last = processor.getParts ().getObservation ().inputRecord.lastNoteMs ();
     const bool recent = last != 0 && juce::Time::getMillisecondCounter () - last < recentMs;
-    return recent || processor.getObservation ().heldNoteView.lo.load () != 0
-           || processor.getObservation ().heldNoteView.hi.load () != 0;
+    return recent || processor.getParts ().getObservation ().heldNoteView.lo.load () != 0
+           || processor.getParts ().getObservation ().heldNoteView.hi.load () != 0;
 }
 
 std::array<juce::uint64, 2> ProcessorRollHost::instrumentKeys () const noexcept
@@ -428,7 +425,7 @@ bool ProcessorRollHost::triggerPlayheads (std::array<CuePlayhead, 8>& voices) co
 int ProcessorRollHost::inputBendRange () const noexcept
 {
     // 0 is Auto: the range of the output mode in force.
-    int range = processor.getObservation ().recordBendRange.load ();
+    int range = processor.getParts ().getObservation ().recordBendRange.load ();
     if (range <= 0)
         range = isMonoBend (processor.core->sketch.midiOutputMode.load ())
                     ? processor.core->sketch.monoBendRange.load ()
@@ -450,7 +447,7 @@ bool ProcessorRollHost::isRecordArmed () const noexcept
 bool ProcessorRollHost::isRecordingTake () const noexcept
 {
     return processor.recordArmed.load ()
-           && (processor.isOwnTransportPlaying () || processor.getObservation ().hostPlayingView.load ());
+           && (processor.core->ownTransport.isPlaying () || processor.core->observation->hostPlayingView.load ());
 }
 
 bool ProcessorRollHost::readLiveTakes (LiveTakes& out) const noexcept
@@ -490,15 +487,15 @@ int ProcessorRollHost::otherInstanceCount () const
 void ProcessorRollHost::setNoteNaming (const KeySpelling& spelling, int key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.getEditorHandOver ().processorNaming = spelling;
-    processor.getEditorHandOver ().processorNamingKey = key;
+    processor.getParts ().getEditorHandOver ().processorNaming = spelling;
+    processor.getParts ().getEditorHandOver ().processorNamingKey = key;
 }
 
 void ProcessorRollHost::setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const juce::ScopedLock sl (processor.getSketchLists ().customNoteLock);
-    processor.getSketchLists ().customNoteSettings = settings;
+    const juce::ScopedLock sl (processor.getParts ().getSketchLists ().customNoteLock);
+    processor.getParts ().getSketchLists ().customNoteSettings = settings;
 }
 
 juce::String ProcessorRollHost::parameterLaneName (int parameterIndex) const
@@ -566,7 +563,7 @@ void ProcessorRollHost::setPlaybackMode (PlaybackMode mode) noexcept
 void ProcessorRollHost::setModSourceLearnArmed (bool armed) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.getObservation ().inputRecord.setLearnArmed (armed);
+    processor.getParts ().getObservation ().inputRecord.setLearnArmed (armed);
 }
 
 void ProcessorRollHost::stopChordPreview ()
@@ -631,15 +628,15 @@ quirkstave::Arrangement* ProcessorRollHost::songArrangement () noexcept
 int ProcessorRollHost::triggerLearnCue () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.getTriggerLearn ().triggerLearnSlot.load ();
+    return processor.getParts ().getTriggerLearn ().triggerLearnSlot.load ();
 }
 
 void ProcessorRollHost::setTriggerLearnCue (int cue) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ++processor.getTriggerLearn ().triggerLearnSequence;
-    processor.getTriggerLearn ().triggerLearnSlot.exchange (cue);
-    ++processor.getTriggerLearn ().triggerLearnSequence;
+    ++processor.getParts ().getTriggerLearn ().triggerLearnSequence;
+    processor.getParts ().getTriggerLearn ().triggerLearnSlot.exchange (cue);
+    ++processor.getParts ().getTriggerLearn ().triggerLearnSequence;
 }
 
 RollHost::InstanceId ProcessorRollHost::linkEditTarget () const
@@ -759,7 +756,7 @@ bool ProcessorRollHost::isChordPreviewPlaying () const noexcept
 
 std::pair<int, int> ProcessorRollHost::hostTimeSignature () const noexcept
 {
-    const int packed = processor.getObservation ().hostTimeSignatureView.load (std::memory_order_relaxed);
+    const int packed = processor.getParts ().getObservation ().hostTimeSignatureView.load (std::memory_order_relaxed);
     return {packed >> 16, packed & 0xffff};
 }
 

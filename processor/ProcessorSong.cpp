@@ -65,11 +65,6 @@ juce::int64 QuirkstaveAudioProcessor::getSongNotesDropped () const noexcept
     return core->songPlayback->notesDropped ();
 }
 
-const SongIdMap& QuirkstaveAudioProcessor::getSongIdMap () const noexcept
-{
-    return core->songPlayback->idMap ();
-}
-
 // The notes to export: the main pattern's, or the flattened song. Message thread.
 std::vector<NoteData> QuirkstaveAudioProcessor::collectExportNotes ()
 {

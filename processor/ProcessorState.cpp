@@ -24,6 +24,7 @@
 #include "sketch/SketchPartialLoad.h"
 
 #include "model/NoteIdRemapper.h"
+#include "processor/ProcessorParts.h"
 
 #include <cmath>
 #include <cstring>
@@ -209,15 +210,15 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     {
         // An editor that closes writes all three while a host thread may be saving.
         const juce::ScopedLock sl (doc.viewStateLock);
-        viewStateToRecord (p.getEditorHandOver ().editorViewState, d.settings);
-        d.savedDesigns = steps != nullptr ? steps->designs : p.getSketchLists ().savedDesigns;
-        d.savedExprGrads = steps != nullptr ? steps->gradients : p.getSketchLists ().savedExprGradients;
+        viewStateToRecord (p.getParts ().getEditorHandOver ().editorViewState, d.settings);
+        d.savedDesigns = steps != nullptr ? steps->designs : p.getParts ().getSketchLists ().savedDesigns;
+        d.savedExprGrads = steps != nullptr ? steps->gradients : p.getParts ().getSketchLists ().savedExprGradients;
     }
     // The theme is the process's, as the last change left it (or as a load not yet applied asks).
     d.theme = steps != nullptr && steps->theme != nullptr ? steps->theme : Theme::get ().savedElement ();
     {
-        const juce::ScopedLock sl (p.getSketchLists ().customNoteLock);
-        d.customNotes = p.getSketchLists ().customNoteSettings;
+        const juce::ScopedLock sl (p.getParts ().getSketchLists ().customNoteLock);
+        d.customNotes = p.getParts ().getSketchLists ().customNoteSettings;
     }
 
     auto& v = d.settings;
@@ -281,7 +282,7 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
 void ProcessorState::captureTriggers (QuirkstaveAudioProcessor& p, SketchDocument& d)
 {
     const juce::ScopedLock sl (p.sketchDoc.triggerLock);
-    for (const auto& r : p.getSketchLists ().triggerModRoutes)
+    for (const auto& r : p.getParts ().getSketchLists ().triggerModRoutes)
         d.routes.push_back (triggerRouteRecordOf (r));
     d.cues = p.sketchDoc.cues;
 }
@@ -733,8 +734,8 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     auto& v = d.settings;
 
     // A restored instance never asks for its output mode or takes the default template.
-    p.getEditorHandOver ().sketchStateRestored = true;
-    ++p.getEditorHandOver ().sketchStateLoads;
+    p.getParts ().getEditorHandOver ().sketchStateRestored = true;
+    ++p.getParts ().getEditorHandOver ().sketchStateLoads;
     {
         const auto identity = resolveSketchIdentity (d.identity);
         const juce::ScopedLock sl (doc.identityLock);
@@ -853,12 +854,13 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     bool anyCue = false;
     {
         const juce::ScopedLock sl (doc.triggerLock);
-        p.getSketchLists ().triggerModRoutes.clear ();
+        p.getParts ().getSketchLists ().triggerModRoutes.clear ();
         for (const auto& r : d.routes)
-            p.getSketchLists ().triggerModRoutes.push_back (triggerRouteOf (r));
+            p.getParts ().getSketchLists ().triggerModRoutes.push_back (triggerRouteOf (r));
         if (hasNotes)
         {
-            p.getTriggerLearn ().triggerLearnSlot = -1; // a pending key learn belongs to the cues being replaced
+            p.getParts ().getTriggerLearn ().triggerLearnSlot =
+                -1; // a pending key learn belongs to the cues being replaced
             doc.cues.clear ();
         }
         appendTriggerCues (d.triggerCuesElement.get (), doc.cues);
@@ -876,14 +878,15 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     }
     {
         const juce::ScopedLock sl (doc.viewStateLock);
-        recordToViewState (v, p.getEditorHandOver ().editorViewState);
-        steps->designs = d.savedDesigns ? *d.savedDesigns : p.getSketchLists ().savedDesigns;
-        steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.getSketchLists ().savedExprGradients;
+        recordToViewState (v, p.getParts ().getEditorHandOver ().editorViewState);
+        steps->designs = d.savedDesigns ? *d.savedDesigns : p.getParts ().getSketchLists ().savedDesigns;
+        steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.getParts ().getSketchLists ().savedExprGradients;
     }
     steps->theme = d.theme; // a sketch without one leaves the theme as it is
     {
-        const juce::ScopedLock sl (p.getSketchLists ().customNoteLock);
-        p.getSketchLists ().customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
+        const juce::ScopedLock sl (p.getParts ().getSketchLists ().customNoteLock);
+        p.getParts ().getSketchLists ().customNoteSettings =
+            d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
     }
 
     loadInstruments (p, d, root);

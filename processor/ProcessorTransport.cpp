@@ -22,10 +22,10 @@ BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loo
     // Parameters: "play_trigger" edges and "state_select" changes.
     const float trigger = playTrigger->get ();
     if (trigger >= 0.5f && blockState->lastPlayTrigger < 0.5)
-        owner.startOwnTransport (0.0);
+        ownTransport.start (0.0);
     else if (trigger < 0.5f && blockState->lastPlayTrigger >= 0.5)
     {
-        owner.stopOwnTransport ();
+        ownTransport.stop ();
         ownTransport.endPreview ();
     }
     blockState->lastPlayTrigger = trigger;

@@ -20,12 +20,12 @@ namespace
 {
 struct OwnTransport final : TriggerPlayer::Transport
 {
-    explicit OwnTransport (QuirkstaveAudioProcessor& p) : processor (p) {}
-    bool isPlaying () const noexcept override { return processor.isOwnTransportPlaying (); }
-    double position () const noexcept override { return processor.getOwnPosition (); }
-    void start (double beat) noexcept override { processor.startOwnTransport (beat); }
-    void stop () noexcept override { processor.stopOwnTransport (); }
-    QuirkstaveAudioProcessor& processor;
+    explicit OwnTransport (TransportAndPreview& t) : transport (t) {}
+    bool isPlaying () const noexcept override { return transport.isPlaying (); }
+    double position () const noexcept override { return transport.getPosition (); }
+    void start (double beat) noexcept override { transport.start (beat); }
+    void stop () noexcept override { transport.stop (); }
+    TransportAndPreview& transport;
 };
 } // namespace
 
@@ -109,7 +109,7 @@ void ProcessorCore::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noex
     block.hostPlaying = host.playing;
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
-    OwnTransport own (owner);
+    OwnTransport own (ownTransport);
     triggerPart->player.keyPass (midi, triggerPart->passThrough, block, own, engine->midiEngine,
                                  blockState->engineBuffer);
 }
@@ -171,7 +171,7 @@ bool TriggerPart::Follower::advanceOwn (double& next, bool& wrapped) noexcept
         processor.core->triggerPart->player.advanceOwnTransport (TriggerPart::block (processor), next, wrapped, stop);
     if (stop)
     {
-        processor.stopOwnTransport ();
+        processor.core->ownTransport.stop ();
         processor.core->triggerPart->player.transportStopped ();
     }
     return true;
@@ -181,12 +181,6 @@ bool TriggerPart::Follower::ownLoop (double& loopStart, double& loopEnd) const n
 {
     const auto block = TriggerPart::block (processor);
     return ! block.poly && processor.core->triggerPart->player.monoLoop (block, loopStart, loopEnd);
-}
-
-// Trigger playback: keys, slots, captures and routes. Audio thread, but for its atomics.
-TriggerPlayer& QuirkstaveAudioProcessor::getTriggerPlayer () noexcept
-{
-    return core->triggerPart->player;
 }
 
 // Audio thread: the guard holds the snapshot until it is released or destroyed.

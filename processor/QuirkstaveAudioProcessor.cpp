@@ -471,8 +471,8 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     if (wanted)
         handle ();
     const auto now = juce::Time::getMillisecondCounter ();
-    if (wanted || version != seenVersion || owner.isOwnTransportPlaying ()
-        || owner.getObservation ().hostPlayingView.load ())
+    if (wanted || version != seenVersion || owner.core->ownTransport.isPlaying ()
+        || owner.core->observation->hostPlayingView.load ())
         lastBusyMs = now;
     seenVersion = version;
     owner.checkSavedStateChanged ();
@@ -613,12 +613,6 @@ const ExpandedNotes::List* QuirkstaveAudioProcessor::latestExpandedNotes () cons
     return core->engine->expandedNotes.latest ();
 }
 
-QuirkstaveAudioProcessor::StateSwitchPoll& QuirkstaveAudioProcessor::getStateSwitchPoll () noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return *core->stateSwitch;
-}
-
 // Waits until the song worker has finished what it was given; false on the time-out. Message thread.
 bool QuirkstaveAudioProcessor::waitForSongBuild (int timeoutMs)
 {
@@ -636,47 +630,6 @@ bool QuirkstaveAudioProcessor::hasUnsavedNotes () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return core->mainSequence.getVersion () != core->savedNotesVersion;
-}
-
-const TriggerMergedNotes& QuirkstaveAudioProcessor::getTriggerMergedNotes () const noexcept
-{
-    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
-    return core->triggerPart->merged;
-}
-
-VoiceEngine& QuirkstaveAudioProcessor::getVoiceEngine () noexcept
-{
-    return core->voice->voiceEngine;
-}
-
-InputRecorder& QuirkstaveAudioProcessor::getInputRecorder () noexcept
-{
-    return core->voice->inputRecorder;
-}
-
-VoiceBus& QuirkstaveAudioProcessor::getVoiceBus () noexcept
-{
-    return core->voice->voiceBus;
-}
-
-BuiltInSynth& QuirkstaveAudioProcessor::getBuiltInSynth () noexcept
-{
-    return core->instruments->builtInSynth;
-}
-
-BuiltInSampler& QuirkstaveAudioProcessor::getBuiltInSampler () noexcept
-{
-    return core->instruments->builtInSampler;
-}
-
-SoundFontPlayer& QuirkstaveAudioProcessor::getSoundFontPlayer () noexcept
-{
-    return core->instruments->soundFontPlayer;
-}
-
-BuiltInKit& QuirkstaveAudioProcessor::getBuiltInKit () noexcept
-{
-    return core->instruments->builtInKit;
 }
 
 // What the last prepare gave the generators. Message thread, while no block runs.

@@ -26,48 +26,22 @@ namespace scan
 struct RenderOptions;
 }
 
-// The processor's parts, made by its constructor and handed out by the getters below.
-struct BlockObservation;
+// Types the declarations below name; the parts themselves are reached through getParts ().
 struct CCEventRecord;
-struct ExpressionEchoLog;
 struct PublishedTriggerCues;
 struct PublishedTriggerModRoutes;
 struct SketchDocumentState;
-struct SketchSettings;
-class RecordedNoteRing;
 template <typename Snapshot>
 class PublishedGuard;
-struct EditorHandOver;
 struct EditorViewState;
 struct ProcessorCore;
-struct RestorePart;
-struct SketchLists;
+class ProcessorParts;
 struct SongNoteBudget;
-struct TriggerLearnMailbox;
-class AudioLayerSet;
-class BeatRing;
-class BuiltInKit;
-class BuiltInSampler;
-class BuiltInSynth;
-class FxChain;
-class HardwareMidiInput;
-class InputRecorder;
 class MappableParameter;
-class Metronome;
 class MidiBridgeOut;
-class MidiEngine;
 class PluginScanner;
-class Recorder;
-class RollHost;
 class SongIdMap;
-class SoundFontPlayer;
-class SynthHost;
 class TransportAndPreview;
-class TriggerMergedNotes;
-class TriggerPads;
-class TriggerPlayer;
-class VoiceBus;
-class VoiceEngine;
 
 /** The audio processor of every deliverable, one per plug-in instance or standalone window; the
     MIDI-effect edition renders no instrument audio. Each member names its thread; the parts it
@@ -94,6 +68,8 @@ public:
     ~QuirkstaveAudioProcessor () override;                                     // message thread
 
     Edition getEdition () const noexcept { return edition; } // any thread
+    ProcessorParts& getParts () noexcept;                    // any thread takes the reference
+    const ProcessorParts& getParts () const noexcept;        // see ProcessorParts.h
     using MidiBridgeOut = quirkstave::MidiBridgeOut;         // "Quirkstave MIDI out"
     //============================================================================== the host's calls
     const juce::String getName () const override;                         // any thread
@@ -119,8 +95,7 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;   // any thread but the audio thread
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override; // any thread
 
-    class QuirkstavePlayHead;                       // what hosted plug-ins see as the host
-    QuirkstavePlayHead& getOwnPlayHead () noexcept; // any thread
+    class QuirkstavePlayHead; // what hosted plug-ins see as the host
     //============================================================================== state switching
     class StateSwitchPoll;
     struct BusyCheck;                                           // see StateSwitchPoll.h
@@ -129,36 +104,22 @@ public:
     juce::int64 getRequestedStateNotes () const noexcept;       // any thread
     int getPendingStateNumber () const noexcept;                // any thread
     std::atomic<bool> recordArmed{false};                       // written by the message thread, read by any thread
-    std::atomic<bool> hostBypassed{false};           // bypassed or suspended: written by the audio thread, read by any
-    BusyCheck* busyCheck = nullptr;                  // message thread
-    StateSwitchPoll& getStateSwitchPoll () noexcept; // message thread
-    std::atomic<bool> stateSwitchLanded{false};      // a pending State plays: the audio thread sets, the roll takes
+    std::atomic<bool> hostBypassed{false};      // bypassed or suspended: written by the audio thread, read by any
+    BusyCheck* busyCheck = nullptr;             // message thread
+    std::atomic<bool> stateSwitchLanded{false}; // a pending State plays: the audio thread sets, the roll takes
     //============================================================================== transport (see TransportAndPreview)
     void setLoopRange (double start, double end) noexcept;            // any thread but the audio thread, one writer
     void setLoopSection (bool on, double start, double end) noexcept; // any thread but the audio thread, one writer
     TransportSnapshot& getTransport () noexcept;                      // any thread
     TransportAndPreview& getTransportAndPreview () noexcept;          // any thread
-    std::pair<int, int> getTimeSignature () const noexcept;           // any thread
-    void setTimeSignature (int numerator, int denominator) noexcept;  // any thread
-    double getBeatsPerBar () const noexcept;                          // any thread
-    HostTransportPosition hostPosition () const noexcept;             // any thread
-    void setSoloCount (int count, bool resync) noexcept;              // any thread
-    int getSoloCount () const noexcept;                               // any thread
-    // The own transport (play button, "play_trigger", previews): any thread.
-    void startOwnTransport (double fromBeat) noexcept;
-    void stopOwnTransport () noexcept;
-    bool isOwnTransportPlaying () const noexcept;
-    double getOwnPosition () const noexcept;
-    const std::atomic<double>& ownTransportBeatSource () const noexcept;
-    void requestPanic () noexcept;
-    void requestStop () noexcept;
-    bool isPreviewActive () const noexcept;
-    int getPreviewGeneration () const noexcept;
-    Metronome& getMetronome () noexcept;
-    BeatRing& getMetronomeTicks () noexcept; // read by the editor
+    const TransportAndPreview& getTransportAndPreview () const noexcept;
+    std::pair<int, int> getTimeSignature () const noexcept;          // any thread
+    void setTimeSignature (int numerator, int denominator) noexcept; // any thread
+    double getBeatsPerBar () const noexcept;                         // any thread
+    HostTransportPosition hostPosition () const noexcept;            // any thread
+    void setSoloCount (int count, bool resync) noexcept;             // any thread
+    int getSoloCount () const noexcept;                              // any thread
     //============================================================================== trigger learn
-    TriggerLearnMailbox& getTriggerLearn () noexcept; // any thread
-    const TriggerLearnMailbox& getTriggerLearn () const noexcept;
     bool postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept; // audio thread
     bool takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept;             // message thread
     bool applyPendingTriggerLearn (quirkstave::NoteData& out);             // message thread (the editor tick)
@@ -178,24 +139,19 @@ public:
     void flushGuiMidi () noexcept;                                      // message thread (the editor tick)
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept;    // voice thread
     bool pushKeyboardRecordedNote (quirkstave::NoteData&& note);        // message thread
-    RecordedNoteRing& getRecordedNotes () noexcept;                 // the audio thread pushes, the message thread pops
-    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept; // audio thread
-    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept;      // message thread
+    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept;     // audio thread
+    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept;          // message thread
     void handleIncomingMidiMessage (juce::MidiInput* source,
                                     const juce::MidiMessage& message) override; // device thread
     bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
     void setEnabledMidiInputIds (const juce::StringArray& ids);                 // message thread
     juce::StringArray getOpenMidiInputs () const;                               // message thread
-    HardwareMidiInput& getHardwareInput () noexcept;                            // any thread
     int millisecondsSinceMidiInput (const juce::String& identifier,
                                     bool channelMessagesOnly = false) const;              // any thread
     int getDroppedInputCount () const noexcept;                                           // any thread
     bool isHardwareInputStalled () const noexcept;                                        // any thread
-    MidiBridgeOut& getMidiBridge () noexcept;                                             // any thread
     void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
     float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;      // audio thread
-    int getExpressionLogCount () const noexcept;                                          // while no block runs
-    const ExpressionEchoLog& getExpressionLog () const noexcept;                          // while no block runs
     //============================================================================== instruments and parts
     InstrumentMode getInstrumentMode () const noexcept;    // any thread
     void setInstrumentMode (InstrumentMode mode) noexcept; // any thread
@@ -205,23 +161,8 @@ public:
     void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m);                   // audio thread
     void requestRollRepaint () noexcept;                                                              // any thread
     juce::uint32 getRollRepaintCount () const noexcept;                                               // any thread
-    BuiltInSynth& getBuiltInSynth () noexcept;
-    BuiltInSampler& getBuiltInSampler () noexcept;
-    SoundFontPlayer& getSoundFontPlayer () noexcept;
-    BuiltInKit& getBuiltInKit () noexcept;
-    SynthHost& getSynthHost () noexcept;
-    FxChain& getFxChain () noexcept;
-    MidiEngine& getMidiEngine () noexcept;
-    VoiceEngine& getVoiceEngine () noexcept;
-    InputRecorder& getInputRecorder () noexcept;
-    VoiceBus& getVoiceBus () noexcept;
-    TriggerPads& getTriggerPads () noexcept;
-    AudioLayerSet& getAudioLayers () noexcept;
-    void setLayerAudioOnly (bool only) noexcept; // any thread
-    Recorder& getRecorder () noexcept;
-    TriggerPlayer& getTriggerPlayer () noexcept;
-    const TriggerMergedNotes& getTriggerMergedNotes () const noexcept; // audio thread
-    PluginScanner& getPluginScanner ();                                // message thread; made on first use
+    void setLayerAudioOnly (bool only) noexcept;                                                      // any thread
+    PluginScanner& getPluginScanner (); // message thread; made on first use
     void renderCCLanes (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out) noexcept; // audio
     //============================================================================== mapped parameters
     void setParamMapping (int index, int hostedParam, const juce::String& name, int fxSlot); // message thread
@@ -247,9 +188,6 @@ public:
     bool isPreviewPlaying () const noexcept;       // any thread
     bool isPreviewId2Or3Playing () const noexcept; // any thread
     void setPreviewsToMidiOut (int mode) noexcept;
-    quirkstave::NoteSequence& getMainSequence () noexcept; // the sequences: any thread takes the reference
-    quirkstave::NoteSequence& getPreviewSequence () noexcept;
-    quirkstave::NoteSequence& getOverlaySequence () noexcept;
     //============================================================================== song playback (message thread)
     bool isArrangementTrivial ();
     int flattenArrangement (SongIdMap& ids, quirkstave::Arrangement& source, quirkstave::NoteSequence& target,
@@ -267,15 +205,8 @@ public:
     bool songPlaybackActive () const noexcept;         // any thread
     bool songHasTriggerNotes () const noexcept;        // any thread
     juce::int64 getSongNotesDropped () const noexcept; // any thread
-    const SongIdMap& getSongIdMap () const noexcept;   // no build running
-    quirkstave::NoteSequence& getSongSequence () noexcept;
-    quirkstave::NoteSequence& getSongTriggerSequence () noexcept;
-    quirkstave::Arrangement& getArrangement () noexcept;
     //============================================================================== the sketch
-    SketchDocumentState& sketchDoc;                // the document's own state: each part names its lock
-    SketchSettings& getSketchSettings () noexcept; // any thread: atomics
-    SketchLists& getSketchLists () noexcept;       // any thread takes the reference
-    const SketchLists& getSketchLists () const noexcept;
+    SketchDocumentState& sketchDoc;                    // the document's own state: each part names its lock
     void ensurePatternExists ();                       // message thread, or a restore under the arrangement lock
     void markNotesSaved () noexcept;                   // message thread, or a restore
     bool hasUnsavedNotes () const noexcept;            // message thread
@@ -289,10 +220,9 @@ public:
     juce::String getInstanceName () const;             // any thread
     juce::String getSketchId ();                       // any thread: hosts may save on their own thread
     void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
-                            bool keepLook);  // message thread
-    RestorePart& getRestorePart () noexcept; // any thread takes the reference
-    static void cleanupScanRenderFiles ();   // any thread but the audio thread
-    void publishTriggerCues ();              // any thread but the audio thread, under sketchDoc.triggerLock
+                            bool keepLook); // message thread
+    static void cleanupScanRenderFiles ();  // any thread but the audio thread
+    void publishTriggerCues ();             // any thread but the audio thread, under sketchDoc.triggerLock
     using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
     using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
     quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept;           // audio thread
@@ -319,15 +249,10 @@ public:
     void addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
                                    int sampleOffset) override;
     //============================================================================== the interface's side
-    EditorHandOver& getEditorHandOver () noexcept; // any thread takes the reference
-    const EditorHandOver& getEditorHandOver () const noexcept;
-    quirkstave::EditorViewState copyEditorViewState () const; // any thread
-    BlockObservation& getObservation () noexcept;             // any thread takes the reference
-    const BlockObservation& getObservation () const noexcept;
+    quirkstave::EditorViewState copyEditorViewState () const;         // any thread
     void refreshExpandedNotes ();                                     // message thread
     const ExpandedNotes::List* latestExpandedNotes () const noexcept; // message thread
     juce::int64 getSilentBlockCount () const noexcept;                // any thread
-    RollHost& getRollHost () noexcept;                                // any thread
     //============================================================================== instances (see ProcessorLink.cpp)
     std::vector<quirkstave::NoteData> getOwnNotes () const;    // any thread
     QuirkstaveAudioProcessor* getNoteLinkedInstance () const;  // any thread (under the link lock)

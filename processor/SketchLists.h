@@ -14,7 +14,7 @@ namespace quirkstave
 {
 
 /** The lists of the sketch the editor shows and the sketch keeps, beside the processor's own
-    document state. The processor holds one (getSketchLists ()); each member names its lock. */
+    document state. The processor holds one (getParts ().getSketchLists ()); each member names its lock. */
 struct SketchLists
 {
     VoiceRouteTexts voiceRouteTexts;            // the sketch reader writes, the sketch writer reads

@@ -8,7 +8,7 @@ namespace quirkstave
 {
 
 /** A trigger cue's key learn between the threads: the message thread arms a cue, the block
-    hands back the key it heard. The processor holds one (getTriggerLearn ()). */
+    hands back the key it heard. The processor holds one (getParts ().getTriggerLearn ()). */
 struct TriggerLearnMailbox
 {
     /** Written by the message thread, read by the audio thread around its learn. */

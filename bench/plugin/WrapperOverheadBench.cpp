@@ -2,6 +2,7 @@
 // processor directly, through our VST3 bundle in JUCE's VST3 host, and through our CLAP bundle in
 // the test CLAP host.
 
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 #include "tests/support/ClapTestHost.h"
@@ -38,8 +39,8 @@ juce::MemoryBlock sketchState ()
         notes.push_back (
             test::noteOf (48 + (i * 7) % 36, i * 0.25, 0.5).withPitch ({{0.0, 0.0}, {0.5, 1.0}, {1.0, -0.5}}));
     }
-    local.getMainSequence ().setNotes (notes);
-    local.getSketchSettings ().midiOutputMode = 0;
+    local.getParts ().getMainSequence ().setNotes (notes);
+    local.getParts ().getSketchSettings ().midiOutputMode = 0;
     local.setLoopRange (0.0, 16.0);
     juce::MemoryBlock b;
     local.getStateInformation (b);

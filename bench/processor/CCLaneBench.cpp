@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -50,7 +51,7 @@ static void BM_RenderCCLanes (benchmark::State& state)
     std::vector<CCAutomationLane> lanes;
     for (int i = 0; i < 1024; ++i)
         lanes.push_back (makeLane (i));
-    processor.getMainSequence ().setCCLanes (std::move (lanes));
+    processor.getParts ().getMainSequence ().setCCLanes (std::move (lanes));
 
     juce::MidiBuffer out;
     out.ensureSize (65536);

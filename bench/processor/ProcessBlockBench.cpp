@@ -1,4 +1,6 @@
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
@@ -66,14 +68,14 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
     auto notes = makeNotes ();
-    p.getMainSequence ().setNotes (notes);
+    p.getParts ().getMainSequence ().setNotes (notes);
     p.setLoopRange (0.0, 64.0);
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
 
     std::atomic<int> blocks{0};
     std::atomic<bool> done{false};
     std::atomic<int> edits{0};
-    const auto ids = p.getMainSequence ().getNotesCopy (); // ids stay; only curves change
+    const auto ids = p.getParts ().getMainSequence ().getNotesCopy (); // ids stay; only curves change
     std::thread editor (
         [&]
         {
@@ -88,7 +90,7 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
                 }
                 nextEdit += (edits.load () % 2 == 0) ? 13 : 12;
                 curve[1].p = (edits.load () % 7) * 0.5;
-                p.getMainSequence ().setPitchPoints (ids[(size_t) (edits.load () % 1000)].id, curve);
+                p.getParts ().getMainSequence ().setPitchPoints (ids[(size_t) (edits.load () % 1000)].id, curve);
                 ++edits;
             }
         });

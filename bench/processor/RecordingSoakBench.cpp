@@ -1,7 +1,9 @@
 #include "processor/InterfaceRings.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -38,11 +40,11 @@ static void BM_RecordingSoakTenMinutes (benchmark::State& state)
         QuirkstaveAudioProcessor p;
         p.setRateAndBufferSizeDetails (sampleRate, blockSize);
         p.prepareToPlay (sampleRate, blockSize);
-        p.getRecordedNotes ().setCaptureEnabled (true);
-        p.getSketchSettings ().tempoBpm = 120.0;
+        p.getParts ().getRecordedNotes ().setCaptureEnabled (true);
+        p.getParts ().getSketchSettings ().tempoBpm = 120.0;
         p.recordArmed = true;
         p.setLoopRange (0.0, 4096.0); // ten minutes at 120 bpm never wrap: the takes reach the cap
-        p.startOwnTransport (0.0);
+        p.getTransportAndPreview ().start (0.0);
         juce::AudioBuffer<float> audio (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (65536);
@@ -89,8 +91,8 @@ static void BM_RecordingSoakTenMinutes (benchmark::State& state)
                 state.PauseTiming ();
                 while (p.applyPendingTriggerLearn (taken))
                     ++notes;
-                longest = std::max ({longest, (std::size_t) p.getRecorder ().voice (0).pitch.size (),
-                                     (std::size_t) p.getRecorder ().voice (0).pressure.size ()});
+                longest = std::max ({longest, (std::size_t) p.getParts ().getRecorder ().voice (0).pitch.size (),
+                                     (std::size_t) p.getParts ().getRecorder ().voice (0).pressure.size ()});
                 state.ResumeTiming ();
             }
         }
@@ -110,7 +112,7 @@ static void BM_RecordingSoakTenMinutes (benchmark::State& state)
         state.counters["mean block us"] = totalUs / blocks;
         state.counters["max block us"] = maxBlockUs;
         state.counters["max block cpu us"] = maxBlockCpuUs;
-        state.counters["ring drops"] = (double) p.getRecorder ().getDroppedNotes ();
+        state.counters["ring drops"] = (double) p.getParts ().getRecorder ().getDroppedNotes ();
         state.counters["notes"] = (double) notes;
         state.counters["longest curve"] = (double) longest; // points, at most 24,001
         state.ResumeTiming ();

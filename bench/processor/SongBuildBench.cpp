@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SongSequence.h"
 #include "tests/support/NoteBuilder.h"
@@ -15,7 +16,7 @@ constexpr double patternLength = 4.0;
     1,000 notes: 262 million notes wanted, far past the cap of one build. */
 void fillSong (QuirkstaveAudioProcessor& p)
 {
-    auto& arr = p.getArrangement ();
+    auto& arr = p.getParts ().getArrangement ();
     arr.tracks ().clear ();
     std::vector<int> patterns;
     for (int k = 0; k < trackCount; ++k)
@@ -51,13 +52,13 @@ static void BM_SongBuildAtTheCap (benchmark::State& state)
     fillSong (processor);
     for (auto _ : state)
     {
-        processor.getArrangement ().songDirty = true;
+        processor.getParts ().getArrangement ().songDirty = true;
         processor.rebuildSongSequence ();
         processor.waitForSongBuild (600000);
     }
-    state.counters["notes"] = processor.getSongSequence ().getNoteCount ();
+    state.counters["notes"] = processor.getParts ().getSongSequence ().getNoteCount ();
     state.counters["dropped"] = (double) processor.getSongNotesDropped ();
-    state.counters["idMap"] = (double) processor.getSongIdMap ().size ();
+    state.counters["idMap"] = (double) processor.getParts ().getSongIdMap ().size ();
 }
 BENCHMARK (BM_SongBuildAtTheCap)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
 
@@ -68,7 +69,7 @@ static void BM_SongBuildOnTheMessageThread (benchmark::State& state)
     fillSong (processor);
     for (auto _ : state)
     {
-        processor.getArrangement ().songDirty = true;
+        processor.getParts ().getArrangement ().songDirty = true;
         processor.rebuildSongSequence ();
         state.PauseTiming ();
         processor.waitForSongBuild (600000);
@@ -83,11 +84,11 @@ static void BM_SongRebuildWithNothingChanged (benchmark::State& state)
     fillSong (processor);
     processor.rebuildSongSequence ();
     processor.waitForSongBuild (600000);
-    const auto version = processor.getSongSequence ().getVersion ();
+    const auto version = processor.getParts ().getSongSequence ().getVersion ();
     for (auto _ : state)
         processor.rebuildSongSequence ();
     processor.waitForSongBuild (600000);
-    if (processor.getSongSequence ().getVersion () != version)
+    if (processor.getParts ().getSongSequence ().getVersion () != version)
         state.SkipWithError ("an unchanged arrangement was rebuilt");
 }
 BENCHMARK (BM_SongRebuildWithNothingChanged)->Unit (benchmark::kMicrosecond);

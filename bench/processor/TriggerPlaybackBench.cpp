@@ -1,6 +1,8 @@
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -30,8 +32,8 @@ void prepare (QuirkstaveAudioProcessor& p)
 {
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
-    p.getMainSequence ().setNotes (regionNotes ());
-    p.getSketchSettings ().tempoBpm = 120.0;
+    p.getParts ().getMainSequence ().setNotes (regionNotes ());
+    p.getParts ().getSketchSettings ().tempoBpm = 120.0;
 }
 
 void runBlocks (benchmark::State& state, QuirkstaveAudioProcessor& p, juce::MidiBuffer& first)
@@ -71,13 +73,13 @@ static void BM_TriggerPlaybackEightSlotsAtThePassCap (benchmark::State& state)
         }
     }
     p.publishTriggerCues ();
-    p.getSketchSettings ().playbackMode = 1;
-    p.getTriggerPlayer ().polyMode = 1;
+    p.getParts ().getSketchSettings ().playbackMode = 1;
+    p.getParts ().getTriggerPlayer ().polyMode = 1;
     juce::MidiBuffer keys;
     for (int k = 0; k < 8; ++k)
         keys.addEvent (juce::MidiMessage::noteOn (1, 48 + k, (juce::uint8) 100), 0);
     runBlocks (state, p, keys);
-    state.counters["merged notes"] = p.getTriggerMergedNotes ().size ();
+    state.counters["merged notes"] = p.getParts ().getTriggerMergedNotes ().size ();
 }
 BENCHMARK (BM_TriggerPlaybackEightSlotsAtThePassCap)->Unit (benchmark::kMicrosecond);
 
@@ -87,7 +89,7 @@ static void BM_PlainPlaybackOfTheSameNotes (benchmark::State& state)
     QuirkstaveAudioProcessor p;
     prepare (p);
     p.setLoopRange (0.0, 4.0);
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     juce::MidiBuffer none;
     runBlocks (state, p, none);
 }

@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -22,7 +23,7 @@ juce::ScopedJuceInitialiser_GUI& juceForThisProgram ()
 void fill (QuirkstaveAudioProcessor& p, int notes)
 {
     juce::Random random (7);
-    auto& seq = p.getMainSequence ();
+    auto& seq = p.getParts ().getMainSequence ();
     seq.beginBatch ();
     for (int i = 0; i < notes; ++i)
     {
@@ -77,13 +78,13 @@ void BM_SaveSketch (benchmark::State& state)
     QuirkstaveAudioProcessor p;
     fill (p, (int) state.range (0));
     juce::MemoryBlock block;
-    const int firstId = p.getMainSequence ().getNotesCopy ().front ().id;
+    const int firstId = p.getParts ().getMainSequence ().getNotesCopy ().front ().id;
     int velocity = 1;
     for (auto _ : state)
     {
         // A new version of the same 20,000 notes: the notes hash is computed again.
         state.PauseTiming ();
-        p.getMainSequence ().setNoteVelocity (firstId, velocity = velocity % 127 + 1);
+        p.getParts ().getMainSequence ().setNoteVelocity (firstId, velocity = velocity % 127 + 1);
         state.ResumeTiming ();
         p.getStateInformation (block);
         benchmark::DoNotOptimize (block.getData ());
@@ -105,12 +106,12 @@ void BM_LoadSketch (benchmark::State& state)
     std::uint64_t publications = 0;
     for (auto _ : state)
     {
-        const auto before = p.getMainSequence ().getVersion ();
+        const auto before = p.getParts ().getMainSequence ().getVersion ();
         p.setStateInformation (block.getData (), (int) block.getSize ());
-        publications = p.getMainSequence ().getVersion () - before;
+        publications = p.getParts ().getMainSequence ().getVersion () - before;
     }
     state.counters["publications"] = (double) publications;
-    state.counters["notes"] = p.getMainSequence ().getNoteCount ();
+    state.counters["notes"] = p.getParts ().getMainSequence ().getNoteCount ();
     state.counters["peakRssMiB"] = peakResidentMiB ();
 }
 
@@ -182,7 +183,7 @@ void BM_LoadDenseChops (benchmark::State& state)
         start = juce::Time::getMillisecondCounterHiRes ();
         p.getStateInformation (saved);
         since (saveMs, start);
-        notes = p.getMainSequence ().getNotesCopy ().size ();
+        notes = p.getParts ().getMainSequence ().getNotesCopy ().size ();
     }
     const auto perRun = (double) state.iterations ();
     state.counters["loadMs"] = loadMs / perRun;

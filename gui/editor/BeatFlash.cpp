@@ -2,8 +2,10 @@
 #include "gui/editor/HeaderWidgets.h"
 #include "processor/DeviceLatency.h"
 #include "processor/Metronome.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -12,9 +14,10 @@ namespace quirkstave
 
 bool pollBeatFlash (QuirkstaveAudioProcessor& processor, MetronomeButton& button, BpmDisplay& tempo)
 {
-    const bool playing = processor.getRollHost ().isHostPlaying () || processor.isOwnTransportPlaying ();
+    const bool playing =
+        processor.getParts ().getRollHost ().isHostPlaying () || processor.getTransportAndPreview ().isPlaying ();
     const double now = juce::Time::getMillisecondCounterHiRes ();
-    auto& ticks = processor.getMetronomeTicks ();
+    auto& ticks = processor.getParts ().getMetronomeTicks ();
     MetronomeTick due;
     bool any = false;
     // The ring is in time order: take every beat already heard, stop at the first still ahead.

@@ -9,6 +9,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"
@@ -45,7 +46,7 @@ juce::String QuirkstaveAudioProcessorEditor::estimateRenderText ()
     const auto [start, end] = renderRangeBeats (options.range);
     RenderEstimateInputs in;
     in.beats = end - start;
-    in.tempoBpm = processorPtr->getRollHost ().tempoBpm ();
+    in.tempoBpm = processorPtr->getParts ().getRollHost ().tempoBpm ();
     in.tailSeconds = options.tailSeconds;
     in.sampleRate = options.sampleRate;
     in.bitDepth = options.bitDepth;
@@ -201,7 +202,7 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& host = processorPtr->getSynthHost ();
+    auto& host = processorPtr->getParts ().getSynthHost ();
     if (! host.isPluginLoaded ())
     {
         showGuide ("MPE", "No specific MPE guide for this synth yet, Enable MPE in the synth's settings, Set its MPE "
@@ -221,7 +222,7 @@ void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     noteRequest ("runMpeCheck");
-    auto& host = processorPtr->getSynthHost ();
+    auto& host = processorPtr->getParts ().getSynthHost ();
     const auto node = host.getNode ();
     auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor ()) : nullptr;
     if (instance == nullptr)

@@ -10,8 +10,10 @@
 #include "gui/kit/DeferredRemoval.h"
 #include "model/ChopExpansion.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "scan/OfflineRender.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
@@ -35,7 +37,7 @@ juce::String instrumentLabel (QuirkstaveAudioProcessor& p, bool hosted)
 {
     juce::String name = "Synth";
     if (hosted)
-        name = p.getSynthHost ().getPluginName ();
+        name = p.getParts ().getSynthHost ().getPluginName ();
     else
         switch (p.getInstrumentMode ())
         {
@@ -97,7 +99,7 @@ void QuirkstaveAudioProcessorEditor::exportAudio ()
         return;
     }
     auto& p = *processorPtr;
-    if (! p.getSynthHost ().isPluginLoaded () && ! p.usesBuiltInInstrument ())
+    if (! p.getParts ().getSynthHost ().isPluginLoaded () && ! p.usesBuiltInInstrument ())
         return noSynthBox ();
     auto& options = roll.exportOverlay.audioOptions;
     if (options.range == 1 && loops::timelineLengthBeats (loop, transport.facts ()) > 100000.0)
@@ -114,16 +116,16 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
     if (renderRunning.load ())
         return;
     auto& p = *processorPtr;
-    const bool hosted = p.getSynthHost ().isPluginLoaded ();
+    const bool hosted = p.getParts ().getSynthHost ().isPluginLoaded ();
     const auto mode = p.getInstrumentMode ();
     if (forScan && audioExport.scanAddMode == 0
-        && (int) p.getAudioLayers ().getLayers ().size () >= AudioLayerSet::maxLayers)
+        && (int) p.getParts ().getAudioLayers ().getLayers ().size () >= AudioLayerSet::maxLayers)
     {
         roll.showNotice ("Scan layers are full", "Delete one of the 8 layers, then render", 0.0f);
         return;
     }
     // A synth still loading would render silence, or its half-made patch.
-    if (p.getSynthHost ().loading.load () || synthLoads->isLoading ())
+    if (p.getParts ().getSynthHost ().loading.load () || synthLoads->isLoading ())
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::InfoIcon, "Export Audio",
                                                 "Please wait for the synth to finish loading, then render again.");
@@ -134,12 +136,12 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
 
     // An audition left on would have the next Play play its notes instead of the pattern's.
     p.stopPreview (-1);
-    p.stopOwnTransport ();
-    const auto& sketch = p.getSketchSettings ();
+    p.getTransportAndPreview ().stop ();
+    const auto& sketch = p.getParts ().getSketchSettings ();
     const double liveRate = p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0;
     scan::RenderOptions o;
     o.blockSize = 512;
-    o.tempoBpm = p.getRollHost ().tempoBpm () > 0.0 ? p.getRollHost ().tempoBpm () : 120.0;
+    o.tempoBpm = p.getParts ().getRollHost ().tempoBpm () > 0.0 ? p.getParts ().getRollHost ().tempoBpm () : 120.0;
     o.midiOutputMode = sketch.midiOutputMode.load ();
     o.mpePitchBendRange = sketch.mpePitchBendRange.load ();
     o.monoBendRange = sketch.monoBendRange.load ();

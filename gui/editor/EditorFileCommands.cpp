@@ -8,6 +8,7 @@
 #include "noteio/MidiImport.h"
 #include "noteio/NotesJson.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
@@ -32,7 +33,7 @@ juce::String noteCountText (int n)
 
 juce::String hostedInstrumentName (QuirkstaveAudioProcessor& p)
 {
-    if (auto node = p.getSynthHost ().getNode ())
+    if (auto node = p.getParts ().getSynthHost ().getNode ())
         if (auto* instance = node->getProcessor ())
             return instance->getName ();
     return {};
@@ -128,7 +129,7 @@ EditorFileCommands::EditorFileCommands (QuirkstaveAudioProcessorEditor& w) : win
     mouseButtonHeld = [] { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown (); };
     showMessage = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
-    lastSavedNoteVersion = w.getProcessor ().getMainSequence ().getVersion ();
+    lastSavedNoteVersion = w.getProcessor ().getParts ().getMainSequence ().getVersion ();
 }
 
 EditorFileCommands::~EditorFileCommands ()
@@ -200,7 +201,7 @@ void EditorFileCommands::saveSketch ()
     const juce::File file (path);
     if (! writeSketchFile (file, false, "save"))
         return;
-    auto& seq = p.getMainSequence ();
+    auto& seq = p.getParts ().getMainSequence ();
     lastSavedNoteVersion = seq.getVersion ();
     AppSettings::instance ().addRecentSketch (path);
 
@@ -231,7 +232,7 @@ void EditorFileCommands::saveSketchAs (const juce::File& chosen)
     auto& p = window.getProcessor ();
     p.setSketchPath (file.getFullPathName ());
     AppSettings::instance ().addRecentSketch (file.getFullPathName ());
-    lastSavedNoteVersion = p.getMainSequence ().getVersion ();
+    lastSavedNoteVersion = p.getParts ().getMainSequence ().getVersion ();
     window.getPianoRoll ().showToast ("Saved " + file.getFileName (), 2500);
 }
 
@@ -293,7 +294,7 @@ void EditorFileCommands::finishSketchOpen (SketchOpenDialog::Choice choice, cons
         return;
 
     auto& p = window.getProcessor ();
-    auto& seq = p.getMainSequence ();
+    auto& seq = p.getParts ().getMainSequence ();
     seq.pushUndoSnapshot ();
     p.loadSketchPartial (bytes.getData (), (int) bytes.getSize (), parts.includeNotes, parts.includeSynth,
                          parts.addToRoll, parts.keepLook);
@@ -340,11 +341,11 @@ void EditorFileCommands::autosaveTick ()
     lastAutosaveCheckMs = now;
 
     auto& p = window.getProcessor ();
-    const auto version = p.getMainSequence ().getVersion ();
+    const auto version = p.getParts ().getMainSequence ().getVersion ();
     if (version == lastSavedNoteVersion)
         return;
-    bool anyNotes = p.getMainSequence ().getNoteCount () > 0;
-    for (const auto& pattern : p.getArrangement ().getPatterns ())
+    bool anyNotes = p.getParts ().getMainSequence ().getNoteCount () > 0;
+    for (const auto& pattern : p.getParts ().getArrangement ().getPatterns ())
     {
         if (anyNotes)
             break;
@@ -432,10 +433,10 @@ void EditorFileCommands::applyDefaultTemplateOnce ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
-    if (p.getEditorHandOver ().defaultTemplateTaken.exchange (true)
-        || p.getEditorHandOver ().sketchStateRestored.load ())
+    if (p.getParts ().getEditorHandOver ().defaultTemplateTaken.exchange (true)
+        || p.getParts ().getEditorHandOver ().sketchStateRestored.load ())
         return;
-    if (p.getMainSequence ().getNoteCount () > 0) // counted under the sequence's mutex
+    if (p.getParts ().getMainSequence ().getNoteCount () > 0) // counted under the sequence's mutex
         return;
     const auto file = getTemplatesFolder ().getChildFile ("Default.qvt");
     if (file.existsAsFile ())
@@ -479,7 +480,7 @@ void EditorFileCommands::takeNotesFrom (const juce::File& chosen, bool merge)
         return;
     }
     auto& p = window.getProcessor ();
-    auto& seq = p.getMainSequence ();
+    auto& seq = p.getParts ().getMainSequence ();
     seq.pushUndoSnapshot ();
     seq.beginBatch ();
     if (! merge)
@@ -491,7 +492,7 @@ void EditorFileCommands::takeNotesFrom (const juce::File& chosen, bool merge)
     const bool midi = chosen.hasFileExtension (".mid") || chosen.hasFileExtension (".midi");
     if (! merge && midi && p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         if (const auto tempo = readMidiFile (chosen); tempo.found)
-            p.getSketchSettings ().tempoBpm = juce::jlimit (20.0, 999.0, tempo.bpm);
+            p.getParts ().getSketchSettings ().tempoBpm = juce::jlimit (20.0, 999.0, tempo.bpm);
     if (read.refused > 0)
         window.getPianoRoll ().showNotice (juce::String (read.refused) + " note(s) left out", read.firstRefusal, 0.0f);
     window.getPianoRoll ().repaint ();
@@ -543,8 +544,9 @@ void EditorFileCommands::exportMpeFile (const juce::File& chosen)
         return;
     AppSettings::instance ().setLastBrowseDirectory (chosen);
     auto& p = window.getProcessor ();
-    const auto result = writeMpeFile (mpeExportTarget (chosen), p.collectExportNotes (), window.loop.endBeat,
-                                      window.loop.endManual, (double) p.getSketchSettings ().loopCount.load ());
+    const auto result =
+        writeMpeFile (mpeExportTarget (chosen), p.collectExportNotes (), window.loop.endBeat, window.loop.endManual,
+                      (double) p.getParts ().getSketchSettings ().loopCount.load ());
     if (result.failed ())
         warn ("Export MPE Sketch", result.getErrorMessage ());
 }

@@ -6,7 +6,9 @@
 #include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -44,7 +46,7 @@ EditorHeader::~EditorHeader ()
 
 void EditorHeader::showMetronomePopup ()
 {
-    auto& sketch = window.getProcessor ().getSketchSettings ();
+    auto& sketch = window.getProcessor ().getParts ().getSketchSettings ();
     auto popup = std::make_unique<MetronomeVolumePopup> (
         sketch.metroVol.load (), sketch.metroSound.load (),
         MetronomeVolumePopup::MidiClick{sketch.midiClickCh.load (), sketch.midiClickNote.load ()},
@@ -99,15 +101,15 @@ void EditorHeader::initialiseState ()
     auto& p = window.getProcessor ();
     undoButton.setRedo (false);
     redoButton.setRedo (true);
-    soundButton.soundOn = ! p.getObservation ().audioMuted.load ();
+    soundButton.soundOn = ! p.getParts ().getObservation ().audioMuted.load ();
     bpmDisplay.lockedToHost = bpmDisplay.highlightOwnTempo = ! window.isStandaloneWrapper ();
-    bpmDisplay.followedBpm = p.getSketchSettings ().tempoBpm.load ();
-    outputModePill.state = outputPillStateOf (p.getSketchSettings ());
+    bpmDisplay.followedBpm = p.getParts ().getSketchSettings ().tempoBpm.load ();
+    outputModePill.state = outputPillStateOf (p.getParts ().getSketchSettings ());
 }
 
 bool EditorHeader::followOutputMode ()
 {
-    const auto fresh = outputPillStateOf (window.getProcessor ().getSketchSettings ());
+    const auto fresh = outputPillStateOf (window.getProcessor ().getParts ().getSketchSettings ());
     auto& shown = outputModePill.state;
     const auto fields = [] (const OutputPillState& o)
     { return std::tie (o.singleChannel, o.bendRange, o.managerRange, o.multiChannel, o.firstChannel, o.channelCount); };
@@ -232,8 +234,8 @@ void EditorHeader::wire ()
 
     soundButton.onClick = [this, &p, &roll]
     {
-        const bool muted = ! p.getObservation ().audioMuted.load ();
-        p.getObservation ().audioMuted.exchange (muted);
+        const bool muted = ! p.getParts ().getObservation ().audioMuted.load ();
+        p.getParts ().getObservation ().audioMuted.exchange (muted);
         soundButton.soundOn = ! muted;
         soundButton.repaint ();
         roll.repaint ();
@@ -241,7 +243,7 @@ void EditorHeader::wire ()
 
     bpmDisplay.onBpmChanged = [&w, &p] (double bpm)
     {
-        p.getSketchSettings ().tempoBpm.store (bpm);
+        p.getParts ().getSketchSettings ().tempoBpm.store (bpm);
         w.resized ();
     };
     bpmDisplay.onLockedClick = [&roll] { roll.showToast ("Tempo follows your DAW - change it there", 4000); };
@@ -250,13 +252,13 @@ void EditorHeader::wire ()
 
     metronomeButton.onClick = [this, &p]
     {
-        auto& flag = p.getSketchSettings ().metronomeOn;
+        auto& flag = p.getParts ().getSketchSettings ().metronomeOn;
         const bool on = ! flag.load ();
         flag.exchange (on);
         metronomeButton.on = on;
         metronomeButton.repaint ();
     };
-    metronomeButton.on = p.getSketchSettings ().metronomeOn.load ();
+    metronomeButton.on = p.getParts ().getSketchSettings ().metronomeOn.load ();
     metronomeButton.onRightClick = [&w] { w.showMetronomePopup (); };
 
     mixerNavButton.isActive = [] { return AppSettings::instance ().mixerPanelOpen; };
@@ -381,12 +383,12 @@ juce::String EditorHeader::stateWord (juce::Colour& colour) const
 {
     const auto& p = window.getProcessor ();
     const bool lightHeader = Theme::get ().currentSkin ().topBarBackground ().getBrightness () > 0.5f;
-    if (p.isOwnTransportPlaying () && ! p.isPreviewPlaying ())
+    if (p.getTransportAndPreview ().isPlaying () && ! p.isPreviewPlaying ())
     {
         colour = Theme::get ().playColour ();
         return "PLAYING";
     }
-    if (p.getObservation ().hostPlayingView.load ())
+    if (p.getParts ().getObservation ().hostPlayingView.load ())
     {
         colour = juce::Colour (0xffef4444);
         return "DAW";

@@ -8,6 +8,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
 #include "settings/AppSettings.h"
@@ -29,8 +30,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
     if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
-        processorPtr->getEditorHandOver ().editorViewState.editorW = W;
-        processorPtr->getEditorHandOver ().editorViewState.editorH = H;
+        processorPtr->getParts ().getEditorHandOver ().editorViewState.editorW = W;
+        processorPtr->getParts ().getEditorHandOver ().editorViewState.editorH = H;
     }
 
     const auto& hp = header.layout ();

@@ -13,6 +13,7 @@
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/FxChain.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
 #include "scan/AudioLayerSet.h"
@@ -387,20 +388,20 @@ void EditorMenus::newWorkspace ()
     auto& hosted = window.getSynthView ();
     auto& p = window.getProcessor ();
     auto& roll = window.getPianoRoll ();
-    auto& live = p.getMainSequence ();
+    auto& live = p.getParts ().getMainSequence ();
 
     // The roll moves to the new live pattern before anything it showed is retired.
     {
         const juce::ScopedLock sl (p.sketchDoc.arrangementLock);
-        p.getArrangement ().resetToDefault (16.0);
+        p.getParts ().getArrangement ().resetToDefault (16.0);
         p.ensurePatternExists ();
     }
-    if (auto* pattern = p.getArrangement ().findLivePattern ())
+    if (auto* pattern = p.getParts ().getArrangement ().findLivePattern ())
         window.openPatternInRoll (pattern->id, 0.0);
     if (&roll.getSequence () != &live)
         roll.setSequence (live, 0.0);
     // Nothing shows the old patterns any more: they go now, as after a sketch load.
-    p.getArrangement ().purgeRetiredPatterns ();
+    p.getParts ().getArrangement ().purgeRetiredPatterns ();
 
     live.clear ();
     roll.resetTimelineLength ();
@@ -425,9 +426,9 @@ void EditorMenus::newWorkspace ()
 
     hosted.destroyFloatingWindow ();
     hosted.clearPluginEditor ();
-    p.getSynthHost ().unloadPlugin ();
+    p.getParts ().getSynthHost ().unloadPlugin ();
     for (int slot = 0; slot < FxChain::numSlots; ++slot)
-        p.getFxChain ().unloadSlot (slot);
+        p.getParts ().getFxChain ().unloadSlot (slot);
     p.updateReportedLatency ();
     // The built-in synth plays whatever played before: a sampler's or kit's choice goes too.
     p.setInstrumentMode (InstrumentMode::synth);
@@ -610,10 +611,10 @@ void EditorMenus::handleRecordMenuResult (int id, const std::vector<CCAutomation
 void EditorMenus::showSynthTabMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! window.getProcessor ().getSynthHost ().isPluginLoaded ())
+    if (! window.getProcessor ().getParts ().getSynthHost ().isPluginLoaded ())
         return;
     juce::PopupMenu menu;
-    menu.addSectionHeader (window.getProcessor ().getSynthHost ().getPluginName ());
+    menu.addSectionHeader (window.getProcessor ().getParts ().getSynthHost ().getPluginName ());
     menu.addSeparator ();
     menu.addItem (1, "Unload Synth");
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);

@@ -5,6 +5,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -63,7 +64,7 @@ void EditorMidiSettings::show (int page)
         d.onOutputChosen = [this] (const juce::String& name) { chooseOutput (name); };
         d.onPassthroughChanged = [this] (bool on)
         {
-            window.getProcessor ().getMidiBridge ().getThrottle ().setPassthrough (on);
+            window.getProcessor ().getParts ().getMidiBridge ().getThrottle ().setPassthrough (on);
             if (on)
                 window.getPianoRoll ().showNotice (
                     "Passthrough on - watch for loops",
@@ -71,22 +72,23 @@ void EditorMidiSettings::show (int page)
                     "it, that is a feedback loop.",
                     noticeSeconds);
         };
-        d.onThinRateChanged = [this] (int rate) { window.getProcessor ().getMidiBridge ().setMaxRate (rate); };
+        d.onThinRateChanged = [this] (int rate)
+        { window.getProcessor ().getParts ().getMidiBridge ().setMaxRate (rate); };
         d.onPlaybackOffsetChanged = [this] (int ms)
         {
             auto& proc = window.getProcessor ();
-            proc.getSketchSettings ().playOffsetMs = juce::jlimit (-250, 250, ms);
+            proc.getParts ().getSketchSettings ().playOffsetMs = juce::jlimit (-250, 250, ms);
             window.getPianoRoll ().repaint ();
             proc.tellHostStateChanged ();
         };
         d.onHostInputToggled = [this]
         {
             if (dialog != nullptr)
-                window.getProcessor ().getSketchSettings ().midiInIgnoreHost = dialog->midiInIgnoreHost;
+                window.getProcessor ().getParts ().getSketchSettings ().midiInIgnoreHost = dialog->midiInIgnoreHost;
         };
         d.onApply = [this] { apply (); };
         d.onClose = [this] { close (); };
-        d.playOffsetMs = p.getSketchSettings ().playOffsetMs.load ();
+        d.playOffsetMs = p.getParts ().getSketchSettings ().playOffsetMs.load ();
     }
 
     auto& d = *dialog;
@@ -107,7 +109,7 @@ void EditorMidiSettings::show (int page)
 
 void EditorMidiSettings::copyValuesIn ()
 {
-    auto& s = window.getProcessor ().getSketchSettings ();
+    auto& s = window.getProcessor ().getParts ().getSketchSettings ();
     auto& d = *dialog;
     d.midiOutputEnabled = s.midiOutputEnabled.load ();
     d.internalAudioEnabled = s.internalAudioEnabled.load ();
@@ -125,7 +127,7 @@ void EditorMidiSettings::apply ()
 {
     if (dialog == nullptr)
         return;
-    auto& s = window.getProcessor ().getSketchSettings ();
+    auto& s = window.getProcessor ().getParts ().getSketchSettings ();
     const auto& d = *dialog;
     s.midiOutputEnabled = d.midiOutputEnabled;
     s.internalAudioEnabled = d.internalAudioEnabled;
@@ -172,9 +174,9 @@ void EditorMidiSettings::refreshMidiSettingsDialog ()
 
     const auto outputs = juce::MidiOutput::getAvailableDevices ();
     d.outputNames = namesOf (outputs);
-    auto& bridge = p.getMidiBridge ();
+    auto& bridge = p.getParts ().getMidiBridge ();
     d.selectedOutput = nameOf (outputs, bridge.currentOutputId ());
-    d.playOffsetMs = p.getSketchSettings ().playOffsetMs.load ();
+    d.playOffsetMs = p.getParts ().getSketchSettings ().playOffsetMs.load ();
     d.midiOutRate = bridge.getMaxRate ();
     d.passthroughOn = bridge.getThrottle ().getPassthrough ();
     const int echoes = bridge.getThrottle ().getEchoBlockedCount ();
@@ -205,7 +207,7 @@ void EditorMidiSettings::refreshMidiSettingsDialog ()
         d.anyMessageAgeMs.add (p.millisecondsSinceMidiInput (in.identifier, false));
     }
     d.hostSuspended = p.isHardwareInputStalled ();
-    d.midiInIgnoreHost = p.getSketchSettings ().midiInIgnoreHost.load ();
+    d.midiInIgnoreHost = p.getParts ().getSketchSettings ().midiInIgnoreHost.load ();
     d.isPlugin = ! window.isStandaloneWrapper ();
 }
 
@@ -268,7 +270,7 @@ void EditorMidiSettings::chooseOutput (const juce::String& name)
                          noticeSeconds);
         return;
     }
-    auto& bridge = window.getProcessor ().getMidiBridge ();
+    auto& bridge = window.getProcessor ().getParts ().getMidiBridge ();
     bridge.closeOutput ();
     d.outputOpenFailed = false;
     d.selectedOutput.clear ();
@@ -298,10 +300,10 @@ void EditorMidiSettings::changeBitwigPerNote (bool on)
     auto& settings = AppSettings::instance ();
     settings.clapNoteExpressions = on;
     settings.save ();
-    const bool audioBefore = p.getSketchSettings ().internalAudioEnabled.load ();
+    const bool audioBefore = p.getParts ().getSketchSettings ().internalAudioEnabled.load ();
     p.applyBitwigPerNoteSetting (on);
     auto& roll = window.getPianoRoll ();
-    const bool audioNow = p.getSketchSettings ().internalAudioEnabled.load ();
+    const bool audioNow = p.getParts ().getSketchSettings ().internalAudioEnabled.load ();
     if (audioNow != audioBefore)
     {
         if (dialog != nullptr)

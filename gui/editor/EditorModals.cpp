@@ -3,6 +3,7 @@
 #include "gui/kit/DeferredRemoval.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 
@@ -61,8 +62,8 @@ void EditorModals::showOutputModeChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
-    if (modeChooser != nullptr || p.getEditorHandOver ().sketchStateRestored.load ()
-        || p.getEditorHandOver ().outputModeChosen.load ())
+    if (modeChooser != nullptr || p.getParts ().getEditorHandOver ().sketchStateRestored.load ()
+        || p.getParts ().getEditorHandOver ().outputModeChosen.load ())
         return;
     modeChooser = std::make_unique<ModeOnboardingDialog> ();
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
@@ -72,7 +73,7 @@ void EditorModals::showOutputModeChooser ()
         if (e == nullptr)
             return;
         auto& owner = e->getProcessor ();
-        auto& sketch = owner.getSketchSettings ();
+        auto& sketch = owner.getParts ().getSketchSettings ();
         sketch.midiOutputMode.exchange (mode); // the audio thread reads it
         auto& pill = e->getHeader ().outputModePill;
         pill.state.singleChannel = mode == 1;
@@ -80,7 +81,7 @@ void EditorModals::showOutputModeChooser ()
             pill.state.singleChannel ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
         pill.repaint ();
         e->resized ();
-        owner.getEditorHandOver ().outputModeChosen = true;
+        owner.getParts ().getEditorHandOver ().outputModeChosen = true;
         // Removed later: the choice arrives inside the chooser's own mouse handler.
         juce::MessageManager::callAsync (
             [safe]

@@ -10,6 +10,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -37,7 +38,7 @@ void QuirkstaveAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     callout->paint (g);
     paintWindowFrame (g);
-    if (processorPtr->getObservation ().performanceTrace.load ())
+    if (processorPtr->getParts ().getObservation ().performanceTrace.load ())
         perfTrace->paintOverlay (g);
     if (quickStart->isShown ())
         paintSynthQuickStart (g);

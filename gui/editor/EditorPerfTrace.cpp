@@ -7,8 +7,10 @@
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "services/diagnostics/PerfTrace.h"
 #include "settings/FolderLookup.h"
 #include "settings/SettingsLocation.h"
@@ -70,14 +72,14 @@ void EditorPerfTrace::toggle ()
     {
         t.vblank.reset ();
         t.wheelPinch.reset ();
-        p.getObservation ().performanceTrace = false;
+        p.getParts ().getObservation ().performanceTrace = false;
         window.repaint ();
         return;
     }
-    auto& probe = p.getObservation ().blockProbe;
+    auto& probe = p.getParts ().getObservation ().blockProbe;
     probe.peakMs = 0.0f;
     probe.load = 0.0f;
-    for (auto& section : p.getObservation ().sectionPeakMs)
+    for (auto& section : p.getParts ().getObservation ().sectionPeakMs)
         section = 0.0f;
     roll.profile.totalMs = 0.0f;
     roll.profile.worstMs = 0.0f;
@@ -88,8 +90,8 @@ void EditorPerfTrace::toggle ()
     t.blocksSeen = probe.blocks.load ();
     t.clicksSeen = probe.clicks.load ();
     t.overrunsSeen = probe.overruns.load ();
-    t.rebuildsSeen = p.getMidiEngine ().noteListRebuilds.load ();
-    p.getMidiEngine ().longestRebuildMs = 0.0f;
+    t.rebuildsSeen = p.getParts ().getMidiEngine ().noteListRebuilds.load ();
+    p.getParts ().getMidiEngine ().longestRebuildMs = 0.0f;
     probe.minBlockLength = 0;
     probe.secondWorstMs = 0.0f;
     probe.secondPeak = 0.0f;
@@ -107,7 +109,7 @@ void EditorPerfTrace::toggle ()
     info.sampleRate = p.getSampleRate ();
     info.declaredBlock = p.getBlockSize ();
     perftrace::replaceTraceFile (perfTraceFile (), perftrace::traceHeader (info));
-    p.getObservation ().performanceTrace = true;
+    p.getParts ().getObservation ().performanceTrace = true;
     window.repaint ();
 }
 
@@ -135,7 +137,7 @@ void EditorPerfTrace::tick ()
     t.secondStartMs = now;
 
     auto& p = processor;
-    auto& probe = p.getObservation ().blockProbe;
+    auto& probe = p.getParts ().getObservation ().blockProbe;
     perftrace::SecondCounters c;
     // The processor keeps running counts: the second's counts are their growth; its maxima are taken.
     c.worstBlockMs = probe.secondWorstMs.exchange (0.0f);
@@ -146,7 +148,7 @@ void EditorPerfTrace::tick ()
     c.blocks = (int) (blocks - std::exchange (t.blocksSeen, blocks));
     c.clicks = (int) (clicks - std::exchange (t.clicksSeen, clicks));
     c.misses = (int) (overruns - std::exchange (t.overrunsSeen, overruns));
-    auto& engine = p.getMidiEngine ();
+    auto& engine = p.getParts ().getMidiEngine ();
     const auto rebuilds = engine.noteListRebuilds.load ();
     c.rebuilds = (int) (rebuilds - std::exchange (t.rebuildsSeen, rebuilds));
     c.rebuildMaxMs = engine.longestRebuildMs.exchange (0.0f);
@@ -155,7 +157,7 @@ void EditorPerfTrace::tick ()
 
     perftrace::SecondContext x;
     x.clock = juce::Time::getCurrentTime ().formatted ("%H:%M:%S");
-    x.playing = p.getRollHost ().isHostPlaying () || p.isOwnTransportPlaying ();
+    x.playing = p.getParts ().getRollHost ().isHostPlaying () || p.getTransportAndPreview ().isPlaying ();
     x.sampleRate = p.getSampleRate ();
     x.maxTickGapMs = t.maxTickGapMs;
     x.publishes = t.publishesThisSecond;
@@ -213,15 +215,15 @@ perftrace::LiveValues EditorPerfTrace::liveValues ()
 {
     perftrace::LiveValues v;
     auto& p = processor;
-    v.blockMs = p.getObservation ().blockProbe.peakMs.load ();
-    v.synthMs = p.getObservation ().sectionPeakMs[0].load ();
-    v.fxMs = p.getObservation ().sectionPeakMs[1].load ();
-    v.engineMs = p.getObservation ().sectionPeakMs[2].load ();
-    v.expandMs = p.getObservation ().sectionPeakMs[3].load ();
-    v.overruns = (int) p.getObservation ().blockProbe.overruns.load ();
-    v.overrunLevel = p.getObservation ().blockProbe.load.load ();
+    v.blockMs = p.getParts ().getObservation ().blockProbe.peakMs.load ();
+    v.synthMs = p.getParts ().getObservation ().sectionPeakMs[0].load ();
+    v.fxMs = p.getParts ().getObservation ().sectionPeakMs[1].load ();
+    v.engineMs = p.getParts ().getObservation ().sectionPeakMs[2].load ();
+    v.expandMs = p.getParts ().getObservation ().sectionPeakMs[3].load ();
+    v.overruns = (int) p.getParts ().getObservation ().blockProbe.overruns.load ();
+    v.overrunLevel = p.getParts ().getObservation ().blockProbe.load.load ();
     // The block last timed; before the first one the size the host declared.
-    const int timed = p.getObservation ().blockProbe.perfLastBlockSamples.load ();
+    const int timed = p.getParts ().getObservation ().blockProbe.perfLastBlockSamples.load ();
     v.blockSamples = timed > 0 ? timed : p.getBlockSize ();
     v.sampleRate = p.getSampleRate ();
     v.paintMs = roll.profile.totalMs;
@@ -229,11 +231,11 @@ perftrace::LiveValues EditorPerfTrace::liveValues ()
         v.passes[i] = roll.profile.groupMs[i];
     v.uiTickMs = editorTick.getTickMs ();
     v.overlayFps = overlayFps;
-    v.voices = p.getMidiEngine ().getActiveVoiceCount (); // published by the audio thread each block
+    v.voices = p.getParts ().getMidiEngine ().getActiveVoiceCount (); // published by the audio thread each block
     v.notes = roll.getSequence ().getNoteCount ();
     v.latencyTotal = p.getLatencySamples ();
-    v.latencySynth = p.getSynthHost ().getHostedLatency ();
-    v.synthName = p.getSynthHost ().getPluginName ();
+    v.latencySynth = p.getParts ().getSynthHost ().getHostedLatency ();
+    v.synthName = p.getParts ().getSynthHost ().getPluginName ();
     v.wrapper = juce::AudioProcessor::getWrapperTypeDescription (p.wrapperType);
     v.editorWidth = window.getWidth ();
     v.editorHeight = window.getHeight ();

@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/ProcessorParts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/online/OnlineServices.h"
@@ -68,7 +69,7 @@ void wirePreferences (QuirkstaveAudioProcessorEditor& editor)
 {
     auto& p = editor.getProcessor ();
     auto& o = editor.getPianoRoll ().preferences.outside;
-    auto& sketch = p.getSketchSettings ();
+    auto& sketch = p.getParts ().getSketchSettings ();
     o.metronomeSoundValue = [&sketch] { return sketch.metroSound.load (); };
     o.metronomeSound = [&sketch] (int sound) { sketch.metroSound.store (juce::jlimit (0, 2, sound)); };
     o.metronomeVolumeValue = [&sketch] { return sketch.metroVol.load (); };

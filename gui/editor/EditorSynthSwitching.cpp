@@ -12,6 +12,7 @@
 #include "hosting/PluginScanner.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -49,12 +50,13 @@ void EditorSynthLoads::loadPluginFile (const juce::File& file)
     hostedView.repaint ();
     window.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
-    processor.getSynthHost ().loadPluginFromFile (file.getFullPathName (),
-                                                  [safe] (int result, const juce::String& message)
-                                                  {
-                                                      if (auto* e = safe.getComponent ())
-                                                          e->getSynthLoads ().finishPluginLoad (result, message);
-                                                  });
+    processor.getParts ().getSynthHost ().loadPluginFromFile (file.getFullPathName (),
+                                                              [safe] (int result, const juce::String& message)
+                                                              {
+                                                                  if (auto* e = safe.getComponent ())
+                                                                      e->getSynthLoads ().finishPluginLoad (result,
+                                                                                                            message);
+                                                              });
 }
 
 void EditorSynthLoads::finishPluginLoad (int result, const juce::String& message)
@@ -69,7 +71,7 @@ void EditorSynthLoads::finishPluginLoad (int result, const juce::String& message
         return; // a later load or an unload took over
     if (result != SynthHost::loaded)
     {
-        if (! processor.getSynthHost ().isPluginLoaded ())
+        if (! processor.getParts ().getSynthHost ().isPluginLoaded ())
             processor.setInstrumentMode (modeBeforeLoad);
         // The roll says why; while the synth view shows, it says so once the roll is back.
         if (window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll)
@@ -95,7 +97,7 @@ void EditorSynthLoads::finishPluginLoad (int result, const juce::String& message
 void EditorSynthLoads::updateSynthMpeVerdict ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& host = processor.getSynthHost ();
+    auto& host = processor.getParts ().getSynthHost ();
     if (! host.isPluginLoaded ())
         return;
     const auto name = host.getPluginName ();
@@ -106,7 +108,7 @@ void EditorSynthLoads::updateSynthMpeVerdict ()
 void EditorSynthLoads::checkVitalSetup ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& host = processor.getSynthHost ();
+    auto& host = processor.getParts ().getSynthHost ();
     if (! host.isPluginLoaded () || host.loading.load () || loading)
         return;
     const auto generation = host.generation.load ();
@@ -134,7 +136,7 @@ void EditorSynthLoads::unloadHostedSynth ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     hostedView.destroyFloatingWindow ();
     hostedView.clearPluginEditor ();
-    processor.getSynthHost ().unloadPlugin ();
+    processor.getParts ().getSynthHost ().unloadPlugin ();
     tick.noteHostedSynthShown ();
 }
 
@@ -258,7 +260,7 @@ void EditorSynthLoads::confirmSwitchSynth ()
 juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFiles) const
 {
     auto& p = window.getProcessor ();
-    const auto& host = p.getSynthHost ();
+    const auto& host = p.getParts ().getSynthHost ();
     const bool hosted = host.isPluginLoaded ();
     const auto kind = p.getInstrumentMode ();
     const auto ticked = [] (bool on, const juce::String& text)
@@ -419,7 +421,7 @@ void EditorMenus::handlePluginScanMenuResult (int id)
         settings.pluginHostingMode = id - 301;
         settings.save ();
         auto& view = window.getSynthView ();
-        if (window.getProcessor ().getSynthHost ().isPluginLoaded ())
+        if (window.getProcessor ().getParts ().getSynthHost ().isPluginLoaded ())
         {
             // The plug-in's editor is made again in the new mode.
             view.destroyFloatingWindow ();
@@ -427,7 +429,8 @@ void EditorMenus::handlePluginScanMenuResult (int id)
             view.hasPluginEditor = true;
             if (view.onCreateEditor)
                 if (auto editor = view.onCreateEditor ())
-                    view.setPluginEditor (std::move (editor), window.getProcessor ().getSynthHost ().getPluginName ());
+                    view.setPluginEditor (std::move (editor),
+                                          window.getProcessor ().getParts ().getSynthHost ().getPluginName ());
             view.repaint ();
         }
     }

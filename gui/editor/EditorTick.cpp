@@ -15,8 +15,10 @@
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
@@ -47,7 +49,7 @@ RecordingDrain::Window recordingWindow (QuirkstaveAudioProcessorEditor& w)
 
 EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
     : window (w), recording (w.getProcessor (), recordingWindow (w)),
-      viewStateLoadsSeen (w.getProcessor ().getEditorHandOver ().sketchStateLoads.load ())
+      viewStateLoadsSeen (w.getProcessor ().getParts ().getEditorHandOver ().sketchStateLoads.load ())
 {
     rollRepaintsSeen = w.getProcessor ().getRollRepaintCount ();
     openedMs = juce::Time::getMillisecondCounter ();
@@ -67,7 +69,7 @@ int EditorTick::run ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     wakeQueuedWindowEvents ();
-    const bool tracing = window.getProcessor ().getObservation ().performanceTrace.load ();
+    const bool tracing = window.getProcessor ().getParts ().getObservation ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
     if (tracing && window.getPerfTrace ().isOn ())
         window.perfTraceTick ();
@@ -125,7 +127,7 @@ void EditorTick::focusRollOnOpen ()
 int EditorTick::busyInterval () const
 {
     auto& p = window.getProcessor ();
-    const bool playing = p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ();
+    const bool playing = p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ();
     const bool held =
         juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown () && window.getPianoRoll ().isMouseButtonDown (true);
     return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : busyMs;
@@ -236,7 +238,7 @@ void EditorTick::checkFeedbackLoop ()
 {
     if (feedbackCooldown > 0)
         --feedbackCooldown;
-    if (window.getProcessor ().getObservation ().feedbackWatch.bestCorrelation () > feedbackThreshold
+    if (window.getProcessor ().getParts ().getObservation ().feedbackWatch.bestCorrelation () > feedbackThreshold
         && feedbackCooldown == 0)
     {
         feedbackCooldown = feedbackCooldownChecks;
@@ -291,10 +293,10 @@ void EditorTick::followVoiceInput (juce::uint32 nowMs)
     auto& w = window;
     if (w.isMidiEffectEdition ())
         return;
-    auto& recorder = w.getProcessor ().getInputRecorder ();
+    auto& recorder = w.getProcessor ().getParts ().getInputRecorder ();
     // A sung note from a file that stopped playing would sound on with no voice behind it.
     if (recorder.fileMode.load () && ! recorder.filePlaying.load ()
-        && w.getProcessor ().getVoiceEngine ().currentNote.load () >= 0)
+        && w.getProcessor ().getParts ().getVoiceEngine ().currentNote.load () >= 0)
         w.releaseVoiceNote ();
     if (w.isStandaloneWrapper () || ! w.isVoicePreviewOn () || recorder.isRecordingTake ()
         || recorder.isCapturingFrames ())
@@ -333,13 +335,13 @@ bool EditorTick::wakeRollTick ()
     auto& roll = window.getPianoRoll ();
     const bool armed = p.recordArmed.load ();
     const auto version = roll.getSequence ().getVersion ();
-    const auto [meterNumerator, meterDenominator] = p.getRollHost ().hostTimeSignature ();
+    const auto [meterNumerator, meterDenominator] = p.getParts ().getRollHost ().hostTimeSignature ();
     const bool meterToFollow =
-        p.getRollHost ().followsHostTimeSignature () && meterNumerator > 0
+        p.getParts ().getRollHost ().followsHostTimeSignature () && meterNumerator > 0
         && (meterNumerator != roll.timeSigNumerator || meterDenominator != roll.timeSigDenominator);
-    const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
-                        || p.getObservation ().heldNoteView.lo.load () != 0
-                        || p.getObservation ().heldNoteView.hi.load () != 0 || meterToFollow;
+    const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.getTransportAndPreview ().isPlaying ()
+                        || p.getParts ().getObservation ().heldNoteView.lo.load () != 0
+                        || p.getParts ().getObservation ().heldNoteView.hi.load () != 0 || meterToFollow;
     rollWakeArmed = armed;
     rollWakeVersion = version;
     if (moving)

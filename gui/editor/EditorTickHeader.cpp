@@ -5,8 +5,10 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "model/NoteSequence.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -85,7 +87,8 @@ bool EditorTick::followHeader ()
         }
 
     // The play strip: either transport starting or stopping.
-    const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.getRollHost ().isHostPlaying ();
+    const bool ownPlaying = p.getTransportAndPreview ().isPlaying (),
+               hostPlaying = p.getParts ().getRollHost ().isHostPlaying ();
     if (assignIfChanged (playingSeen, std::pair{ownPlaying, hostPlaying}))
     {
         w.repaint (0, 0, w.getWidth (), juce::roundToInt (uiScaled (48.0f)));
@@ -123,7 +126,7 @@ bool EditorTick::followHeader ()
 
     // The tempo: a switch between a whole number and a fraction changes the display's width. A
     // locked display showing its own tempo keeps it: the user typed it over the host's.
-    const double tempo = p.getSketchSettings ().tempoBpm.load ();
+    const double tempo = p.getParts ().getSketchSettings ().tempoBpm.load ();
     auto& bpm = header.bpmDisplay;
     auto& shown = bpm.followsProcessor ? bpm.followedBpm : bpm.ownBpm;
     if (tempo > 0.0 && tempo != shown && (bpm.followsProcessor || ! bpm.lockedToHost))

@@ -5,6 +5,7 @@
 #include "gui/paint/RollQueries.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
@@ -32,11 +33,12 @@ bool EditorTick::followInputMarks ()
 {
     auto& p = window.getProcessor ();
     // Trigger matching compares the newer half of each frame's window with its pads.
-    auto& engine = p.getVoiceEngine ();
-    p.getInputRecorder ().tracker.lateShapeEnabled = engine.triggersActive.load () || engine.teachCapture.load ();
+    auto& engine = p.getParts ().getVoiceEngine ();
+    p.getParts ().getInputRecorder ().tracker.lateShapeEnabled =
+        engine.triggersActive.load () || engine.teachCapture.load ();
 
     // The input's held keys and bends: a bend moves the held pitch's mark without changing the keys.
-    const auto& held = p.getObservation ().heldNoteView;
+    const auto& held = p.getParts ().getObservation ().heldNoteView;
     const InputMarks input{held.lo.load (), held.hi.load (), held.bendMask.load (), held.bendSum.load ()};
     if (input.lo != inputSeen.lo || input.hi != inputSeen.hi || input.bendMask != inputSeen.bendMask
         || std::abs (input.bendSum - inputSeen.bendSum) > 0.002f)
@@ -45,7 +47,7 @@ bool EditorTick::followInputMarks ()
         repaintRollArea (keyColumnStrip (24));
     }
 
-    const auto played = p.getRollHost ().instrumentKeys ();
+    const auto played = p.getParts ().getRollHost ().instrumentKeys ();
     if (played != instrumentKeysSeen)
     {
         instrumentKeysSeen = played;
@@ -106,8 +108,8 @@ void EditorTick::repaintPlayingMarks (bool playing, bool triggers)
 
     // The host's cursor while the roll does not play its own: a plug-in's stop line.
     int hostX = noX;
-    if ((! playing || triggers) && shown && p.getRollHost ().isPlugin ())
-        if (const auto beats = p.getRollHost ().hostPositionBeats ())
+    if ((! playing || triggers) && shown && p.getParts ().getRollHost ().isPlugin ())
+        if (const auto beats = p.getParts ().getRollHost ().hostPositionBeats ())
         {
             const auto ts = p.getTimeSignature ();
             const double beatsPerBar = ts.second > 0 ? ts.first * 4.0 / ts.second : 4.0;

@@ -3,8 +3,10 @@
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 
 namespace quirkstave
@@ -42,7 +44,7 @@ bool EditorTick::followVoices ()
 {
     auto& p = window.getProcessor ();
     auto& roll = window.getPianoRoll ();
-    const int voices = p.getMidiEngine ().getActiveVoiceCount ();
+    const int voices = p.getParts ().getMidiEngine ().getActiveVoiceCount ();
     if (polyphonyThrottle > 0)
         --polyphonyThrottle;
     if (voices > 14 && polyphonyThrottle == 0)
@@ -53,8 +55,8 @@ bool EditorTick::followVoices ()
     if (stuckThrottle > 0)
         --stuckThrottle;
     // Voices that a held trigger key sounds are not stuck, whatever the transports do.
-    if (voices < 1 || p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ()
-        || p.getTriggerPlayer ().heldCount () > 0)
+    if (voices < 1 || p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ()
+        || p.getParts ().getTriggerPlayer ().heldCount () > 0)
         stuckCounter = 0;
     else if (++stuckCounter > stuckNotesTicks && stuckThrottle == 0)
     {

@@ -4,8 +4,10 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 #include "settings/AppSettings.h"
 
@@ -328,25 +330,26 @@ bool EditorTick::followPlayhead ()
     auto& roll = w.getPianoRoll ();
     auto& header = w.getHeader ();
 
-    const bool host = p.getRollHost ().isHostPlaying ();
+    const bool host = p.getParts ().getRollHost ().isHostPlaying ();
     const auto nowMs = juce::Time::getMillisecondCounter ();
     if (host)
         hostLastPlayedMs = juce::jmax (1u, nowMs);
     const bool chordAuditionOnly = p.isPreviewPlaying () && ! p.isPreviewId2Or3Playing ();
-    auto who = playhead::whoPlays (p.isOwnTransportPlaying (), chordAuditionOnly, host, hostLastPlayedMs, nowMs);
+    auto who =
+        playhead::whoPlays (p.getTransportAndPreview ().isPlaying (), chordAuditionOnly, host, hostLastPlayedMs, nowMs);
     const bool triggers = w.playbackMode == 1;
     if (triggers)
     {
         bool voice = false;
         for (int i = 0; i < TriggerPlayer::numSlots; ++i)
-            voice = voice || p.getTriggerPlayer ().view (i).active.load (std::memory_order_acquire);
+            voice = voice || p.getParts ().getTriggerPlayer ().view (i).active.load (std::memory_order_acquire);
         playhead::triggerPlayback (who, voice);
     }
     const bool playing = who.playing;
     followLonePlay (who.ownWhileHostStopped, nowMs);
     const auto hostPosition = p.hostPosition ();
     const bool fromHost = host && hostPosition.valid && ! triggers;
-    const double source = fromHost ? hostPosition.beats : p.getRollHost ().ownTransportBeat ();
+    const double source = fromHost ? hostPosition.beats : p.getParts ().getRollHost ().ownTransportBeat ();
     const double now = juce::Time::getMillisecondCounterHiRes () / 1000.0;
 
     const auto loop = playingLoop (w);
@@ -354,7 +357,8 @@ bool EditorTick::followPlayhead ()
     double position = triggers ? source : playhead::wrapPosition (source, fromHost, loop);
 
     if (playing && heldPlaying && ! triggers)
-        position = playhead::holdBackwardJitter (position, heldPosition, p.getSketchSettings ().tempoBpm.load ());
+        position =
+            playhead::holdBackwardJitter (position, heldPosition, p.getParts ().getSketchSettings ().tempoBpm.load ());
     const bool stopped = heldPlaying && ! playing;
     heldPosition = playing ? position : 0.0;
     heldPlaying = playing;
@@ -383,7 +387,7 @@ bool EditorTick::followPlayhead ()
         // start and stop at the player's will: their playhead is not run on either.
         const double rate = triggers || (who.ownWhileHostStopped && ! w.isStandaloneWrapper ())
                                 ? 0.0
-                                : std::clamp (p.getSketchSettings ().tempoBpm.load (), 1.0, 1000.0) / 60.0;
+                                : std::clamp (p.getParts ().getSketchSettings ().tempoBpm.load (), 1.0, 1000.0) / 60.0;
         smoother.loopEndHint = loop.sectionOn && loop.sectionEnd > loop.sectionStart ? loop.sectionEnd
                                : loop.end > 0.0                                      ? loop.end
                                                                                      : -1.0;
@@ -435,8 +439,9 @@ bool EditorTick::followPlayhead ()
         changed = true;
     }
     auto& sound = header.soundButton;
-    const bool soundOn = ! p.getObservation ().audioMuted.load ();
-    const bool signal = playhead::signalWithHysteresis (sound.hasSignal, p.getObservation ().peakLevel.load ());
+    const bool soundOn = ! p.getParts ().getObservation ().audioMuted.load ();
+    const bool signal =
+        playhead::signalWithHysteresis (sound.hasSignal, p.getParts ().getObservation ().peakLevel.load ());
     if (sound.soundOn != soundOn || sound.hasSignal != signal)
     {
         sound.soundOn = soundOn;

@@ -4,6 +4,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "model/Arrangement.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
 
@@ -28,7 +29,7 @@ bool EditorTick::followSongMode ()
     }
     // The processor keeps the song mode: the playlist sync takes it back from there, and a later
     // window of this processor starts in it.
-    p.getEditorHandOver ().rememberedSongMode = w.songMode ? 1 : 0;
+    p.getParts ().getEditorHandOver ().rememberedSongMode = w.songMode ? 1 : 0;
     // The song plays only while its playlist shows: hidden, the roll's pattern is what is heard.
     const bool on = w.songMode && w.playlistView.isVisible ();
     p.setSongMode (on);
@@ -41,7 +42,7 @@ bool EditorTick::followSongMode ()
     if (w.playlistView.isVisible ())
     {
         juce::uint64 versions = 0;
-        for (const auto& pattern : p.getArrangement ().getPatterns ())
+        for (const auto& pattern : p.getParts ().getArrangement ().getPatterns ())
             versions += pattern->getSequence ().getVersion ();
         if (versions != songVersionsSeen)
         {
@@ -59,7 +60,7 @@ std::optional<double> EditorTick::songPatternBeat (double songBeat)
     const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
     if (! sl.isLocked ())
         return std::nullopt;
-    return patternPositionAt (songBeat, true, window.rollPatternId, p.getArrangement ());
+    return patternPositionAt (songBeat, true, window.rollPatternId, p.getParts ().getArrangement ());
 }
 
 SongPlayback EditorTick::songCursorsAt (double songBeat)
@@ -69,7 +70,7 @@ SongPlayback EditorTick::songCursorsAt (double songBeat)
     const juce::ScopedTryLock sl (p.sketchDoc.arrangementLock);
     if (! sl.isLocked ())
         return cursors;
-    auto& arrangement = p.getArrangement ();
+    auto& arrangement = p.getParts ().getArrangement ();
     auto* pattern = arrangement.findPattern (window.rollPatternId);
     if (pattern == nullptr)
         return cursors;

@@ -4,8 +4,10 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -69,7 +71,7 @@ bool EditorTick::followStatusBar ()
         bar.setStatus (card, chord);
     else if (inRoll)
     {
-        const bool playing = p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ();
+        const bool playing = p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ();
         if (! playing || ! settings.showChordReadout)
             showRollHint ();
         else

@@ -5,6 +5,7 @@
 #include "gui/editor/SpaceHandOver.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -13,14 +14,14 @@ namespace quirkstave
 
 void EditorTick::noteHostedSynthShown () noexcept
 {
-    const auto& host = window.getProcessor ().getSynthHost ();
+    const auto& host = window.getProcessor ().getParts ().getSynthHost ();
     hostedSeen = {true, host.isPluginLoaded (), host.generation.load ()};
 }
 
 bool EditorTick::followHostedSynth ()
 {
     auto& w = window;
-    auto& host = w.getProcessor ().getSynthHost ();
+    auto& host = w.getProcessor ().getParts ().getSynthHost ();
     // A load the window started shows its editor when it finishes; meanwhile the old one is gone.
     if (host.loading.load () || w.getSynthLoads ().isLoading ())
         return false;
@@ -76,7 +77,7 @@ bool EditorTick::followHostedSynth ()
 void EditorTick::handOverSpace ()
 {
     auto& w = window;
-    if (! AppSettings::instance ().synthSpaceLock || ! w.getProcessor ().getSynthHost ().isPluginLoaded ())
+    if (! AppSettings::instance ().synthSpaceLock || ! w.getProcessor ().getParts ().getSynthHost ().isPluginLoaded ())
         return;
     const bool down = spaceDownProbe ? spaceDownProbe () : spacehandover::spaceKeyDown ();
     if (down && ! spaceWasDown && juce::ModalComponentManager::getInstance ()->getNumModalComponents () == 0)

@@ -5,6 +5,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -13,7 +14,7 @@ namespace quirkstave
 
 int EditorTick::patternToShowAfterLoad () const
 {
-    const auto& arrangement = window.getProcessor ().getArrangement ();
+    const auto& arrangement = window.getProcessor ().getParts ().getArrangement ();
     // The loaded sketch's own pattern, else the live one, else the first, else pattern 1.
     if (const int bound = window.getProcessor ().getBoundPattern (); arrangement.findPattern (bound) != nullptr)
         return bound;
@@ -31,19 +32,19 @@ bool EditorTick::followViewState ()
     auto& p = w.getProcessor ();
     auto& roll = w.getPianoRoll ();
     bool moved = false;
-    if (const auto loads = p.getEditorHandOver ().sketchStateLoads.load (); loads != viewStateLoadsSeen)
+    if (const auto loads = p.getParts ().getEditorHandOver ().sketchStateLoads.load (); loads != viewStateLoadsSeen)
     {
         viewStateLoadsSeen = loads;
         const int id = patternToShowAfterLoad ();
-        if (p.getArrangement ().findPattern (id) != nullptr)
+        if (p.getParts ().getArrangement ().findPattern (id) != nullptr)
             w.openPatternInRoll (id, w.patternOffsetInSong (id));
-        else if (&roll.getSequence () != &p.getMainSequence ())
+        else if (&roll.getSequence () != &p.getParts ().getMainSequence ())
         {
             // Nothing to show: the roll leaves whatever the purge below may destroy.
-            roll.setSequence (p.getMainSequence (), 0.0);
+            roll.setSequence (p.getParts ().getMainSequence (), 0.0);
             roll.syncFromModel ();
         }
-        p.getArrangement ().purgeRetiredPatterns ();
+        p.getParts ().getArrangement ().purgeRetiredPatterns ();
         roll.syncFromModel ();
         w.restoreViewStateGroupA ();
         w.restoreViewStateGroupB ();

@@ -4,9 +4,11 @@
 #include "gui/roll/TimelineLength.h"
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/TransportAndPreview.h"
 
 #include <cmath>
 
@@ -113,7 +115,7 @@ double latestClipEnd (QuirkstaveAudioProcessor& p)
     if (! sl.isLocked ())
         return 0.0;
     double end = 0.0;
-    for (const auto& track : p.getArrangement ().tracks ())
+    for (const auto& track : p.getParts ().getArrangement ().tracks ())
         if (! track.mute)
             for (const auto& clip : track.clips)
                 if (! clip.muted)
@@ -139,7 +141,7 @@ loops::Facts EditorTransport::facts () const
         f.hasNotes = f.hasNotes || songEnd > 0.0;
         f.contentEnd = juce::jmax (f.contentEnd, songEnd);
     }
-    const bool playing = p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ();
+    const bool playing = p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ();
     f.playingWhileRecording = playing && (p.recordArmed.load () || w.isRecordingTakesOnPlay ());
     f.playStartLength = playStartLength;
     // The processor keeps no host-loop flag: the own loop is always in charge.

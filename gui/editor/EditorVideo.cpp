@@ -7,10 +7,12 @@
 #include "gui/editor/WindowReport.h"
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/QuirkstavePlayHead.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
@@ -88,13 +90,14 @@ VideoWindow::HostCallbacks makeVideoHostCallbacks (QuirkstaveAudioProcessorEdito
     Safe safe (&editor);
     VideoWindow::HostCallbacks h;
     h.rollMarkerBeat = [safe] { return safe != nullptr ? safe->getPianoRoll ().playheadMarker : 0.0; };
-    h.tempoBpm = [safe] { return safe != nullptr ? safe->getProcessor ().getRollHost ().tempoBpm () : 120.0; };
+    h.tempoBpm = [safe]
+    { return safe != nullptr ? safe->getProcessor ().getParts ().getRollHost ().tempoBpm () : 120.0; };
     h.seekRoll = [safe] (double beat)
     {
         if (safe == nullptr)
             return;
         auto& p = safe->getProcessor ();
-        if (p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ())
+        if (p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ())
             return;
         safe->getPianoRoll ().playheadMarker = std::max (beat, 0.0);
         safe->videoState ().hostCursorMoved = false;
@@ -297,9 +300,9 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     // The host's cursor counts as moved from the window's opening on, whether or not a video
     // window is up yet.
     std::optional<double> hostPosition;
-    if (p.getRollHost ().isPlugin ())
-        hostPosition = p.getRollHost ().hostPositionBeats ();
-    if (hostPosition && ! p.isOwnTransportPlaying () && ! p.getRollHost ().isHostPlaying ())
+    if (p.getParts ().getRollHost ().isPlugin ())
+        hostPosition = p.getParts ().getRollHost ().hostPositionBeats ();
+    if (hostPosition && ! p.getTransportAndPreview ().isPlaying () && ! p.getParts ().getRollHost ().isHostPlaying ())
     {
         if (! std::isnan (state.lastHostPosition) && std::abs (*hostPosition - state.lastHostPosition) > 1e-6)
             state.hostCursorMoved = true;
@@ -309,18 +312,19 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
         return false;
     auto& w = *state.window;
     const auto tickEntry = juce::Time::getMillisecondCounterHiRes () / 1000.0;
-    const bool ownPlaying = p.isOwnTransportPlaying (), hostPlaying = p.getRollHost ().isHostPlaying ();
-    const auto ownBeat = p.getOwnPlayHead ().position.load ();
+    const bool ownPlaying = p.getTransportAndPreview ().isPlaying (),
+               hostPlaying = p.getParts ().getRollHost ().isHostPlaying ();
+    const auto ownBeat = p.getParts ().getOwnPlayHead ().position.load ();
     w.trace.tickEntry = tickEntry;
     w.trace.beatRead = juce::Time::getMillisecondCounterHiRes () / 1000.0;
     VideoClockInput in;
-    in.plugin = p.getRollHost ().isPlugin ();
+    in.plugin = p.getParts ().getRollHost ().isPlugin ();
     in.ownPlaying = ownPlaying;
     in.hostPlaying = hostPlaying;
     in.songMode = editor.isSongMode ();
     in.ownBeat = ownBeat;
     in.rollMarker = editor.getPianoRoll ().playheadMarker;
-    in.hostStartBar = (double) juce::jmax (1, p.getSketchSettings ().loopStartBar.load ());
+    in.hostStartBar = (double) juce::jmax (1, p.getParts ().getSketchSettings ().loopStartBar.load ());
     const auto [numerator, denominator] = p.getTimeSignature ();
     in.beatsPerBar = (double) numerator * 4.0 / (double) juce::jmax (1, denominator);
     in.hasHostPosition = hostPosition.has_value ();

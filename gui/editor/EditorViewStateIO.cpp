@@ -1,6 +1,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
@@ -22,7 +23,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     loop = vs.loop;
     // The roll draws its bars in the sketch's meter.
     std::tie (roll.timeSigNumerator, roll.timeSigDenominator) = p.getTimeSignature ();
-    playbackMode = p.getSketchSettings ().playbackMode.load ();
+    playbackMode = p.getParts ().getSketchSettings ().playbackMode.load ();
     triggerNote = vs.triggerNote;
     roll.setScale (vs.scale);
     roll.setNoteLook (vs.look);
@@ -30,15 +31,15 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     roll.playbackHeader.spaceDrivesDaw = spaceBarDAW;
     {
         const juce::ScopedLock sl (p.sketchDoc.viewStateLock); // a host thread may be loading
-        roll.design.savedDesigns = p.getSketchLists ().savedDesigns;
-        roll.design.savedExprGradients = p.getSketchLists ().savedExprGradients;
+        roll.design.savedDesigns = p.getParts ().getSketchLists ().savedDesigns;
+        roll.design.savedExprGradients = p.getParts ().getSketchLists ().savedExprGradients;
     }
     roll.autoColour = vs.autoColor;
     roll.setExprPitch (vs.exprPitch);
     roll.rowCard.customNoteSettings.clear ();
     {
-        const juce::ScopedLock sl (p.getSketchLists ().customNoteLock);
-        roll.rowCard.customNoteSettings = p.getSketchLists ().customNoteSettings;
+        const juce::ScopedLock sl (p.getParts ().getSketchLists ().customNoteLock);
+        roll.rowCard.customNoteSettings = p.getParts ().getSketchLists ().customNoteSettings;
     }
     roll.updateKeysWidth ();
 
@@ -89,7 +90,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     loop = vs.loop;
     // The roll draws its bars in the sketch's meter.
     std::tie (roll.timeSigNumerator, roll.timeSigDenominator) = p.getTimeSignature ();
-    playbackMode = p.getSketchSettings ().playbackMode.load ();
+    playbackMode = p.getParts ().getSketchSettings ().playbackMode.load ();
     triggerNote = vs.triggerNote;
     roll.setNoteLook (vs.look);
     header.followButton.on = roll.rollView.followMode != 0;
@@ -102,9 +103,9 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     auto& p = *processorPtr;
     // All of it at once: a host thread may be saving while the window closes.
     const juce::ScopedLock sl (p.sketchDoc.viewStateLock);
-    if (p.getEditorHandOver ().sketchStateLoads.load () != loadsSeen)
+    if (p.getParts ().getEditorHandOver ().sketchStateLoads.load () != loadsSeen)
         return;
-    auto& vs = p.getEditorHandOver ().editorViewState;
+    auto& vs = p.getParts ().getEditorHandOver ().editorViewState;
 
     vs.loop.startBar = loop.startBar;
     vs.loop.endBeat = loop.endBeat;
@@ -112,7 +113,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.loop.markerGhosted = loop.markerGhosted;
     vs.loop.wrapStart = loop.wrapStart;
     vs.loop.count = loop.count;
-    p.getSketchSettings ().playbackMode.exchange (playbackMode);
+    p.getParts ().getSketchSettings ().playbackMode.exchange (playbackMode);
     vs.playbackMode = playbackMode;
     vs.triggerNote = triggerNote;
     const auto scale = roll.getScale ();
@@ -143,15 +144,15 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.uiEDO = roll.snapEdoDivisions ();
 
     // Lists are emptied first, so a list the user emptied is stored empty.
-    p.getSketchLists ().savedDesigns.clear ();
-    p.getSketchLists ().savedDesigns = roll.design.savedDesigns;
+    p.getParts ().getSketchLists ().savedDesigns.clear ();
+    p.getParts ().getSketchLists ().savedDesigns = roll.design.savedDesigns;
     vs.autoColor = roll.autoColour;
     vs.exprPitch = roll.getExprPitch ();
-    p.getSketchLists ().savedExprGradients.clear ();
-    p.getSketchLists ().savedExprGradients = roll.design.savedExprGradients;
-    const juce::ScopedLock customSl (p.getSketchLists ().customNoteLock);
-    p.getSketchLists ().customNoteSettings.clear ();
-    p.getSketchLists ().customNoteSettings = roll.rowCard.customNoteSettings;
+    p.getParts ().getSketchLists ().savedExprGradients.clear ();
+    p.getParts ().getSketchLists ().savedExprGradients = roll.design.savedExprGradients;
+    const juce::ScopedLock customSl (p.getParts ().getSketchLists ().customNoteLock);
+    p.getParts ().getSketchLists ().customNoteSettings.clear ();
+    p.getParts ().getSketchLists ().customNoteSettings = roll.rowCard.customNoteSettings;
 }
 
 } // namespace quirkstave

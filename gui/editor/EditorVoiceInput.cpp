@@ -3,6 +3,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
@@ -15,7 +16,7 @@ namespace
 {
 double bendRangeOf (QuirkstaveAudioProcessor& p)
 {
-    return (double) clampBendRange (p.getSketchSettings ().mpePitchBendRange.load ());
+    return (double) clampBendRange (p.getParts ().getSketchSettings ().mpePitchBendRange.load ());
 }
 
 } // namespace
@@ -47,7 +48,7 @@ std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor:
     auto* owner = processorPtr;
     return [live, engine, owner] (const PitchTracker::Frame& frame)
     {
-        engine->hostBeat.store (owner->getRollHost ().ownTransportBeat ());
+        engine->hostBeat.store (owner->getParts ().getRollHost ().ownTransportBeat ());
         live (frame);
     };
 }
@@ -126,7 +127,7 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
             if (openWindow)
                 showVoiceSettingsDialog ();
             setVoiceInputActive (true);
-            auto& bus = getProcessor ().getVoiceBus ();
+            auto& bus = getProcessor ().getParts ().getVoiceBus ();
             if (! bus.isMapped () || bus.senderCounter () == 0)
                 showVoiceNotice ("Add Quirkstave Audio Send to your mic's track",
                                  "Voice input reaches the plugin through Quirkstave Audio Send - set both to the "
@@ -136,7 +137,7 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
     else
     {
         // The take's notes are placed before its frames stop.
-        if (! isMidiEffectEdition () && getProcessor ().getInputRecorder ().isRecordingTake ())
+        if (! isMidiEffectEdition () && getProcessor ().getParts ().getInputRecorder ().isRecordingTake ())
             takes.finishVoiceTake ();
         setVoiceInputActive (false);
         voiceModeOn = voiceInputArmed = false;
@@ -167,7 +168,7 @@ void QuirkstaveAudioProcessorEditor::refreshVoiceButtons ()
 bool QuirkstaveAudioProcessorEditor::checkVoiceBusMismatch ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& bus = getProcessor ().getVoiceBus ();
+    auto& bus = getProcessor ().getParts ().getVoiceBus ();
     if (! bus.isVersionMismatched ())
         return false;
     if (! bus.isMapped ())
@@ -193,20 +194,20 @@ void QuirkstaveAudioProcessorEditor::sendLatencyTestNote (bool on)
 double QuirkstaveAudioProcessorEditor::voiceBusSenderSampleRate ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto* busHeader = getProcessor ().getVoiceBus ().getHeader ();
+    const auto* busHeader = getProcessor ().getParts ().getVoiceBus ().getHeader ();
     return busHeader != nullptr ? busHeader->sampleRate () : 0.0;
 }
 
 std::uint64_t QuirkstaveAudioProcessorEditor::voiceBusSenderCounter ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return getProcessor ().getVoiceBus ().senderCounter ();
+    return getProcessor ().getParts ().getVoiceBus ().senderCounter ();
 }
 
 int QuirkstaveAudioProcessorEditor::voiceBusConflictCount ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return (int) getProcessor ().getVoiceBus ().getConflictCount ();
+    return (int) getProcessor ().getParts ().getVoiceBus ().getConflictCount ();
 }
 
 void QuirkstaveAudioProcessorEditor::selectVoiceBus (int bus)
@@ -237,7 +238,7 @@ double QuirkstaveAudioProcessorEditor::hostSampleRate ()
 
 int QuirkstaveAudioProcessorEditor::hostedInstrumentLatency () const noexcept
 {
-    const auto& host = processorPtr->getSynthHost ();
+    const auto& host = processorPtr->getParts ().getSynthHost ();
     return host.isPluginLoaded () ? host.getHostedLatency () : 0;
 }
 

@@ -1,6 +1,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
@@ -13,7 +14,7 @@ namespace
 {
 double tempoOf (QuirkstaveAudioProcessor& p)
 {
-    const double bpm = p.getRollHost ().tempoBpm ();
+    const double bpm = p.getParts ().getRollHost ().tempoBpm ();
     return bpm > 0.0 ? bpm : 120.0;
 }
 } // namespace
@@ -88,13 +89,13 @@ void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
     }
     auto& p = e.getProcessor ();
     const double tempo = tempoOf (p);
-    const double playhead = p.getRollHost ().ownTransportBeat ();
+    const double playhead = p.getParts ().getRollHost ().ownTransportBeat ();
     std::vector<VoiceFrameIn> placed;
     placed.reserve (frames->size ());
     for (const auto& f : *frames)
         placed.push_back (toVoiceFrameIn (f, rate, tempo, playhead));
 
-    e.updateVoicePrintRates (p.getRollHost ().tempoBpm ());
+    e.updateVoicePrintRates (p.getParts ().getRollHost ().tempoBpm ());
     auto& engine = *e.voiceEngine;
     TranscriptionSettings settings;
     settings.tempo = tempo;

@@ -15,6 +15,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/HardwareMidiInput.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
@@ -91,7 +92,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     playlistView.onSeek = [this] (double beat)
     {
         songMode = true;
-        processorPtr->getEditorHandOver ().rememberedSongMode = 1;
+        processorPtr->getParts ().getEditorHandOver ().rememberedSongMode = 1;
         roll.playheadMarker = juce::jmax (beat, 0.0);
         lastSeekBeat = roll.playheadMarker;
         roll.repaint ();
@@ -131,7 +132,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     automationPanel.onLayoutRequest = [this] { resized (); };
 
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    p.getEditorHandOver ().modalQuery = [safe]
+    p.getParts ().getEditorHandOver ().modalQuery = [safe]
     {
         auto* e = safe.getComponent ();
         return e != nullptr
@@ -155,7 +156,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     // The REC panel's lane switches and the Record menu's are one set: a take records what either armed.
     // Its stream switches are the recorder's own, which outlive the window: the panel shows them.
     {
-        auto& recorder = processorPtr->getRecorder ();
+        auto& recorder = processorPtr->getParts ().getRecorder ();
         using Arm = RecordArmClicks;
         const std::array<std::pair<int, std::atomic<bool>*>, 5> streams{{{Arm::notes, &recorder.recordNotes},
                                                                          {Arm::pitchBend, &recorder.recordPitch},
@@ -182,11 +183,11 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     roll.onPlaybackModeChosen = [this] (int mode)
     {
         playbackMode = mode;
-        processorPtr->getSketchSettings ().playbackMode = mode;
+        processorPtr->getParts ().getSketchSettings ().playbackMode = mode;
     };
     // Playback Settings: the processor's values in, and APPLY stores them at once.
     {
-        auto& sketchSettings = processorPtr->getSketchSettings ();
+        auto& sketchSettings = processorPtr->getParts ().getSketchSettings ();
         roll.tick.playbackStartBar = juce::jmax (1, sketchSettings.loopStartBar.load ());
         roll.settingsModals.playback.loopCount = juce::jmax (0, sketchSettings.loopCount.load ());
         // The audio thread plays whole passes; the roll keeps the typed fraction.
@@ -200,7 +201,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     // The host calls these from any thread: they touch the window only on the message thread. A
     // close asked from elsewhere is posted there, never dropped, or an editor would stay open on
     // an instance about to go.
-    p.getSynthHost ().setWindowCallbacks (
+    p.getParts ().getSynthHost ().setWindowCallbacks (
         [safe]
         {
             const auto close = [safe]
@@ -246,13 +247,13 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     f.hasProcessor = true;
     f.isPlugin = p.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
     f.recordArmed = p.recordArmed.load ();
-    f.mpeOutput = p.getRollHost ().outputMode () == OutputMode::mpe;
+    f.mpeOutput = p.getParts ().getRollHost ().outputMode () == OutputMode::mpe;
     // 0 is Auto, which records with the output mode's range.
-    f.bendRangeChoice = p.getObservation ().recordBendRange.load ();
-    f.effectiveBendRange = p.getRollHost ().inputBendRange ();
+    f.bendRangeChoice = p.getParts ().getObservation ().recordBendRange.load ();
+    f.effectiveBendRange = p.getParts ().getRollHost ().inputBendRange ();
 
     const auto now = juce::Time::getMillisecondCounter ();
-    auto& input = p.getHardwareInput ();
+    auto& input = p.getParts ().getHardwareInput ();
     const auto ids = input.getEnabledIds ();
     if (! cache.read || ids != cache.ids || now - cache.readAt > 1000u)
     {
@@ -275,7 +276,7 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     };
     for (const auto& id : ids)
         younger ((double) input.millisecondsSince (id, true));
-    if (const auto host = p.getObservation ().lastHostNoteMs.load (); host != 0)
+    if (const auto host = p.getParts ().getObservation ().lastHostNoteMs.load (); host != 0)
         younger ((double) (now - host));
     f.msSinceMidiInput = since;
     return f;
@@ -300,14 +301,14 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.exportOverlay.audioOptions.sampleRate = 48000;
     roll.exportOverlay.audioOptions.range = 1;
     roll.exportOverlay.canRender = [this]
-    { return processorPtr->getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
+    { return processorPtr->getParts ().getSynthHost ().isPluginLoaded () || processorPtr->usesBuiltInInstrument (); };
     roll.renderEstimateText = [this] { return estimateRenderText (); };
     // The Scan panel's monitor choice: the layer's audio alone, or with the instruments.
     scanPanelState (roll.scans).setLayerAudioOnly = [&p] (bool only) { p.setLayerAudioOnly (only); };
     // The Scan Audio dialog's "Match project tempo" (standalone only; the roll checks).
     roll.scans.setTransportTempo = [this, &p] (double bpm)
     {
-        p.getSketchSettings ().tempoBpm.exchange (juce::jlimit (20.0, 999.0, bpm));
+        p.getParts ().getSketchSettings ().tempoBpm.exchange (juce::jlimit (20.0, 999.0, bpm));
         header.bpmDisplay.followsProcessor = false;
         header.bpmDisplay.ownBpm = juce::jlimit (20.0, 999.0, bpm);
         header.bpmDisplay.repaint ();
@@ -315,20 +316,20 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     // The roll's scope windows and the header's scope read one capture: neither turns it off
     // while the other still shows.
     roll.toolWindows.setScopeCapture = [this, &p] (bool on)
-    { p.getObservation ().scope.active = on || header.headerScope.shown; };
+    { p.getParts ().getObservation ().scope.active = on || header.headerScope.shown; };
     header.headerScope.isVisualizerOpen = [this] { return ! roll.toolWindows.oscilloscopes.empty (); };
     roll.toolWindows.connectScope = [&p] (Oscilloscope& window)
     {
         ScopeFeed feed;
-        feed.capture = &p.getObservation ().scope;
+        feed.capture = &p.getParts ().getObservation ().scope;
         feed.sampleRate = [&p] { return p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0; };
-        feed.tempo = [&p] { return p.getRollHost ().tempoBpm (); };
+        feed.tempo = [&p] { return p.getParts ().getRollHost ().tempoBpm (); };
         feed.timeSignature = [&p] { return p.getTimeSignature (); };
         feed.hostPlayingBeat = [&p] () -> std::optional<double>
         {
-            if (! p.getObservation ().hostPlayingView.load ())
+            if (! p.getParts ().getObservation ().hostPlayingView.load ())
                 return std::nullopt;
-            return p.getRollHost ().hostPositionBeats ();
+            return p.getParts ().getRollHost ().hostPositionBeats ();
         };
         feed.ownPlayingBeat = [&p] () -> std::optional<double>
         {
@@ -337,12 +338,14 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
                 return std::nullopt;
             return own.getPositionSource ().load (std::memory_order_relaxed);
         };
-        feed.noteName = [&p] (int pitch) { return spellNoteName (p.getEditorHandOver ().processorNaming, pitch, 0); };
+        feed.noteName = [&p] (int pitch)
+        { return spellNoteName (p.getParts ().getEditorHandOver ().processorNaming, pitch, 0); };
         window.sampleRate = feed.sampleRate ();
         window.setFeed (std::move (feed));
     };
     roll.recordPanels.facts = [&p, names = std::make_shared<InputNames> ()] { return recordPanelFacts (p, *names); };
-    roll.settingsModals.outside.recordBendRange = [&p] (int range) { p.getObservation ().recordBendRange = range; };
+    roll.settingsModals.outside.recordBendRange = [&p] (int range)
+    { p.getParts ().getObservation ().recordBendRange = range; };
     // The held preview's restarts go to the log the previews and plug-in loads write.
     roll.audition.trace = [] (const juce::String& line) { appendPluginLoadBreadcrumb (line); };
     // The roll's preview loops over its span until the roll stops it.
@@ -436,7 +439,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     hostedView.onDragEnd = [this] { windowFit->endSynthDrag (); };
     hostedView.onCreateEditor = [this] () -> std::unique_ptr<juce::Component>
     {
-        auto& host = processorPtr->getSynthHost ();
+        auto& host = processorPtr->getParts ().getSynthHost ();
         noteRequest ("createEditor");
         if (! host.isPluginLoaded ())
             return nullptr;
@@ -563,7 +566,7 @@ void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
     s.playlistOpen = open;
     s.save ();
     processorPtr->ensurePatternExists ();
-    playlistView.setArrangement (&processorPtr->getArrangement ());
+    playlistView.setArrangement (&processorPtr->getParts ().getArrangement ());
     playlistView.setVisible (open);
     if (open && playlistView.isVisible ())
         playlistView.toFront (false);
@@ -576,7 +579,7 @@ void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The song mode the processor keeps, not its playback mode: playback mode 1 is trigger
     // playback, which neither starts nor ends the song.
-    songMode = processorPtr->getEditorHandOver ().rememberedSongMode.load () == 1;
+    songMode = processorPtr->getParts ().getEditorHandOver ().rememberedSongMode.load () == 1;
     auto& button = header.playlistNavButton;
     if (button.getParentComponent () != nullptr && ! button.isVisible ())
     {
@@ -587,7 +590,7 @@ void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
     if (const bool open = isPlaylistOpen (); playlistView.isVisible () != open)
     {
         if (open)
-            playlistView.setArrangement (&processorPtr->getArrangement ());
+            playlistView.setArrangement (&processorPtr->getParts ().getArrangement ());
         playlistView.setVisible (open);
         if (open)
             playlistView.toFront (false);
@@ -599,7 +602,7 @@ double QuirkstaveAudioProcessorEditor::patternOffsetInSong (int patternId) const
 {
     // The last track that plays the pattern decides where it sits in the song.
     double offset = 0.0;
-    for (const auto& track : processorPtr->getArrangement ().tracks ())
+    for (const auto& track : processorPtr->getParts ().getArrangement ().tracks ())
         for (const auto& clip : track.clips)
             if (clip.pat == patternId)
             {

@@ -5,9 +5,11 @@
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/TransportAndPreview.h"
 
 #include <cmath>
 
@@ -25,7 +27,7 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = *processorPtr;
-    if (p.isOwnTransportPlaying ())
+    if (p.getTransportAndPreview ().isPlaying ())
     {
         p.toggleOwnTransport (beat); // stops it, and any preview with it
         transport.playStartLength = 0.0;
@@ -46,7 +48,7 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
         transport.playStartLength = 0.0;
         transport.playStartLength = loops::timelineLengthBeats (loop, transport.facts ());
     }
-    p.startOwnTransport (std::isfinite (beat) ? std::max (0.0, beat) : 0.0);
+    p.getTransportAndPreview ().start (std::isfinite (beat) ? std::max (0.0, beat) : 0.0);
     wakeTick ();
 }
 
@@ -61,7 +63,7 @@ void QuirkstaveAudioProcessorEditor::openStretchPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     showRollTab ();
-    roll.modals.showStretchToBpm (processorPtr->getRollHost ().tempoBpm (),
+    roll.modals.showStretchToBpm (processorPtr->getParts ().getRollHost ().tempoBpm (),
                                   [this] (double from, double to, bool setTempo)
                                   { stretchMidiToTempo (from, to, setTempo); });
 }
@@ -76,7 +78,7 @@ void QuirkstaveAudioProcessorEditor::stretchMidiToTempo (double from, double to,
     if (! std::isfinite (ratio) || std::abs (ratio - 1.0) < 1e-9)
         return;
     auto& p = *processorPtr;
-    auto& live = p.getMainSequence ();
+    auto& live = p.getParts ().getMainSequence ();
     live.pushUndoSnapshot ();
     live.scaleTime (0.0, ratio);
 
@@ -107,7 +109,7 @@ void QuirkstaveAudioProcessorEditor::stretchMidiToTempo (double from, double to,
     };
     {
         const juce::ScopedLock sl (p.sketchDoc.viewStateLock);
-        scaleLoop (p.getEditorHandOver ().editorViewState.loop);
+        scaleLoop (p.getParts ().getEditorHandOver ().editorViewState.loop);
     }
     scaleLoop (loop); // the next tick must not write the old end back
 
@@ -119,7 +121,7 @@ void QuirkstaveAudioProcessorEditor::stretchMidiToTempo (double from, double to,
     {
         if (isStandaloneWrapper ())
         {
-            p.getSketchSettings ().tempoBpm = to;
+            p.getParts ().getSketchSettings ().tempoBpm = to;
             header.bpmDisplay.followsProcessor = false;
             header.bpmDisplay.ownBpm = to;
             header.bpmDisplay.repaint ();

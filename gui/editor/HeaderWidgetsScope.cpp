@@ -4,6 +4,7 @@
 #include "gui/kit/UiFonts.h"
 #include "model/JustRatioNames.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -35,7 +36,7 @@ void HeaderScope::startCapture ()
 {
     if (processor == nullptr)
         return;
-    processor->getObservation ().scope.active = true;
+    processor->getParts ().getObservation ().scope.active = true;
     lastRingIndex = -1;
     trigger = -1.0;
     stillTicks = 0;
@@ -46,7 +47,8 @@ void HeaderScope::wakeIfRingMoved ()
 {
     if (! shown || processor == nullptr || isTimerRunning ())
         return;
-    if ((juce::int64) (processor->getObservation ().scope.writeIndex.load (std::memory_order_acquire) & ringMask)
+    if ((juce::int64) (processor->getParts ().getObservation ().scope.writeIndex.load (std::memory_order_acquire)
+                       & ringMask)
         != lastRingIndex)
     {
         stillTicks = 0;
@@ -58,14 +60,14 @@ void HeaderScope::stopCapture ()
 {
     stopTimer ();
     if (processor != nullptr && ! (isVisualizerOpen && isVisualizerOpen ()))
-        processor->getObservation ().scope.active = false;
+        processor->getParts ().getObservation ().scope.active = false;
 }
 
 void HeaderScope::timerCallback ()
 {
     if (processor == nullptr)
         return;
-    auto& s = processor->getObservation ().scope;
+    auto& s = processor->getParts ().getObservation ().scope;
     Feed feed;
     feed.ring = s.left ();
     feed.writeIndex = s.writeIndex.load (std::memory_order_acquire);

@@ -33,6 +33,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
+#include "processor/ProcessorParts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
@@ -166,8 +167,9 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
       callout (std::make_unique<OutputModeCallout> (
           *this, header, [this] { return activeTab != pianoRoll || isModalOverlayShowing (); },
           [this] { dismissPillCallout (); })),
-      processorPtr (&p), mixerPanel (p), rollOwner (std::make_unique<PianoRollEditor> (p.getMainSequence ())),
-      roll (*rollOwner), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ()),
+      processorPtr (&p), mixerPanel (p),
+      rollOwner (std::make_unique<PianoRollEditor> (p.getParts ().getMainSequence ())), roll (*rollOwner),
+      inputRecorder (&p.getParts ().getInputRecorder ()), voiceEngine (&p.getParts ().getVoiceEngine ()),
       voiceSetup (std::make_unique<EditorVoiceSetup> (p, voicePrintSpacing)),
       quickStart (std::make_unique<SynthQuickStartCard> (
           *this, hostedView, p, [this] (juce::Point<float> q) { return quickStartHotSpotAt (q); })),
@@ -255,21 +257,21 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     scheduleBitwigTip ();
 
     voiceEngine->triggerShortWindow.store (1);
-    firstEditorOfProcessor = ! p.getEditorHandOver ().firstEditorTaken.exchange (true);
-    p.getEditorHandOver ().highSampleRateRecording = settings.mpeHighSampleRecording;
+    firstEditorOfProcessor = ! p.getParts ().getEditorHandOver ().firstEditorTaken.exchange (true);
+    p.getParts ().getEditorHandOver ().highSampleRateRecording = settings.mpeHighSampleRecording;
 
     RollFonts::install (RollFonts::app, appFont);
     RollFonts::install (RollFonts::appBold, appBoldFont);
     RollFonts::install (RollFonts::display, displayFont);
     RollFonts::install (RollFonts::ui, makeUiFont);
-    roll.setHost (&p.getRollHost ());
+    roll.setHost (&p.getParts ().getRollHost ());
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);
-    synthPanel.setSynth (&p.getBuiltInSynth ());
-    samplerPanel.setSampler (&p.getBuiltInSampler ());
-    soundFontPanel.attach (&p.getSoundFontPlayer ());
-    kitPanel.bindKit (&p.getBuiltInKit ());
+    synthPanel.setSynth (&p.getParts ().getBuiltInSynth ());
+    samplerPanel.setSampler (&p.getParts ().getBuiltInSampler ());
+    soundFontPanel.attach (&p.getParts ().getSoundFontPlayer ());
+    kitPanel.bindKit (&p.getParts ().getBuiltInKit ());
     hostedView.pendingText = vs.synthViewText;
     if (! hostedView.hasPluginEditor)
         hostedView.repaint ();
@@ -280,13 +282,13 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     header.addNavigationButtons (fx);
     p.ensurePatternExists ();
-    playlistView.setArrangement (&p.getArrangement ());
+    playlistView.setArrangement (&p.getParts ().getArrangement ());
     addChildComponent (playlistView);
     playlistView.setVisible (settings.playlistOpen);
     {
-        const int remembered = p.getEditorHandOver ().rememberedSongMode.load ();
+        const int remembered = p.getParts ().getEditorHandOver ().rememberedSongMode.load ();
         songMode = remembered == 1 || (remembered < 0 && playlistView.isVisible ());
-        p.getEditorHandOver ().rememberedSongMode = songMode ? 1 : 0;
+        p.getParts ().getEditorHandOver ().rememberedSongMode = songMode ? 1 : 0;
     }
     mixerPanel.setVisible (settings.mixerPanelOpen);
 
@@ -299,7 +301,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addChildComponent (mappingStrip);
 
     {
-        const auto name = hostedPluginName (p.getSynthHost ());
+        const auto name = hostedPluginName (p.getParts ().getSynthHost ());
         updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
     }
 
@@ -443,8 +445,8 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     rollVBlank.reset ();
     removeMouseListener (&tick);
 
-    p.getObservation ().scope.active = false;
-    p.getEditorHandOver ().modalQuery = nullptr;
+    p.getParts ().getObservation ().scope.active = false;
+    p.getParts ().getEditorHandOver ().modalQuery = nullptr;
 
     mixerPanel.pulseLevel = nullptr;
     automationPanel.pulseLevel = nullptr;
@@ -460,10 +462,10 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
             devices->removeChangeListener (deviceStateSaver.get ());
     }
 
-    p.getObservation ().performanceTrace = false;
-    ++p.getTriggerLearn ().triggerLearnSequence; // odd while the learn target changes
-    p.getTriggerLearn ().triggerLearnSlot.exchange (-1);
-    ++p.getTriggerLearn ().triggerLearnSequence;
+    p.getParts ().getObservation ().performanceTrace = false;
+    ++p.getParts ().getTriggerLearn ().triggerLearnSequence; // odd while the learn target changes
+    p.getParts ().getTriggerLearn ().triggerLearnSlot.exchange (-1);
+    ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
 
     removeMouseListener (smartZOrderListener.get ());
     stopTimer ();
@@ -484,7 +486,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 
     saveViewState (tick.viewStateLoadsSeen);
 
-    p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
+    p.getParts ().getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
     roll.onLoopEdited = nullptr;
     roll.onPlaybackModeChosen = nullptr;
@@ -549,7 +551,7 @@ void QuirkstaveAudioProcessorEditor::reopenLastPattern ()
     const int current = p.sketchDoc.editedPatternId.load ();
     if (current == rollPatternId)
         return;
-    auto& arrangement = p.getArrangement ();
+    auto& arrangement = p.getParts ().getArrangement ();
     if (arrangement.findPattern (current) == nullptr)
         return;
     const double offset = patternOffsetInSong (current);
@@ -560,7 +562,7 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = *processorPtr;
-    auto* pattern = p.getArrangement ().findPattern (patternId);
+    auto* pattern = p.getParts ().getArrangement ().findPattern (patternId);
     if (pattern == nullptr)
         return;
     rollPatternId = patternId;
@@ -584,7 +586,7 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
 juce::String QuirkstaveAudioProcessorEditor::currentPatternName () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto* pattern = processorPtr->getArrangement ().findPattern (rollPatternId);
+    const auto* pattern = processorPtr->getParts ().getArrangement ().findPattern (rollPatternId);
     return pattern != nullptr ? pattern->name : juce::String ();
 }
 
@@ -620,7 +622,7 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     }
     {
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
-        processorPtr->getEditorHandOver ().editorViewState.uiTab = (int) tab;
+        processorPtr->getParts ().getEditorHandOver ().editorViewState.uiTab = (int) tab;
     }
     // Keys held for the synth view would sound on under the roll with no key-up to end them. Keys
     // held in the roll itself stay: a failed plug-in load shows the roll again while they sound.
@@ -641,7 +643,7 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     mixerPanel.setVisible (mixerOpen);
     if (tab == pianoRoll)
         mixerPanel.toFront (false);
-    const auto name = hostedPluginName (processorPtr->getSynthHost ());
+    const auto name = hostedPluginName (processorPtr->getParts ().getSynthHost ());
     updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (processorPtr->getInstrumentMode ()));
     if (tab == synthView)
         placeSynthControls ();
@@ -661,7 +663,7 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
     if (renderRunning.load () || job == nullptr)
         return false;
     auto& p = *processorPtr;
-    savedAudioOutput = ! p.getObservation ().audioMuted.exchange (true);
+    savedAudioOutput = ! p.getParts ().getObservation ().audioMuted.exchange (true);
     p.renderHoldOff = true;
     renderStop = false;
     renderRunning = true;
@@ -678,7 +680,7 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
                     return;
                 if (e->renderRunning.exchange (false))
                 {
-                    e->processorPtr->getObservation ().audioMuted.exchange (! e->savedAudioOutput);
+                    e->processorPtr->getParts ().getObservation ().audioMuted.exchange (! e->savedAudioOutput);
                     e->processorPtr->renderHoldOff = false;
                 }
                 if (done)
@@ -689,7 +691,7 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
     {
         // Nothing to run it: the output comes back on and the caller reports the failure.
         renderRunning = false;
-        p.getObservation ().audioMuted.exchange (! savedAudioOutput);
+        p.getParts ().getObservation ().audioMuted.exchange (! savedAudioOutput);
         p.renderHoldOff = false;
         return false;
     }
@@ -703,7 +705,7 @@ void QuirkstaveAudioProcessorEditor::cancelAllJobs ()
     renders.end ();
     if (renderRunning.exchange (false))
     {
-        processorPtr->getObservation ().audioMuted.exchange (! savedAudioOutput);
+        processorPtr->getParts ().getObservation ().audioMuted.exchange (! savedAudioOutput);
         processorPtr->renderHoldOff = false;
         // A render that finished as the window closed never reaches its card: nobody could save it.
         audioExport.lastOutput.deleteFile ();

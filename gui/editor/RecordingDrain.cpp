@@ -7,6 +7,7 @@
 #include "model/VibratoCapture.h"
 #include "processor/EditorHandOver.h"
 #include "processor/InterfaceRings.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
@@ -68,15 +69,15 @@ RecordingDrain::RecordingDrain (QuirkstaveAudioProcessor& p, Window w) : process
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The ring keeps finished notes only while someone drains it.
-    processor.getRecordedNotes ().setCaptureEnabled (true);
+    processor.getParts ().getRecordedNotes ().setCaptureEnabled (true);
     // A start from before this window opened is not told again.
-    recordStartsSeen = processor.getRecorder ().getRecordStartCount ();
+    recordStartsSeen = processor.getParts ().getRecorder ().getRecordStartCount ();
 }
 
 RecordingDrain::~RecordingDrain ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    processor.getRecordedNotes ().setCaptureEnabled (false);
+    processor.getParts ().getRecordedNotes ().setCaptureEnabled (false);
 }
 
 void RecordingDrain::toast (const juce::String& text, int milliseconds) const
@@ -95,7 +96,7 @@ void RecordingDrain::tick (juce::uint32 nowMs)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     raiseNotices (nowMs);
-    if (! armedLanes.empty () && processor.getMainSequence ().getCCLanesVersion () != targetsLaneVersion)
+    if (! armedLanes.empty () && processor.getParts ().getMainSequence ().getCCLanesVersion () != targetsLaneVersion)
         publishLaneTargets (); // a lane's controller or channel changed, or it went
     drainNotes ();
     captureControllers ();
@@ -103,8 +104,8 @@ void RecordingDrain::tick (juce::uint32 nowMs)
 
 void RecordingDrain::raiseNotices (juce::uint32 nowMs)
 {
-    auto& recorder = processor.getRecorder ();
-    const int emitted = processor.getRecordedNotes ().getPushedCount ();
+    auto& recorder = processor.getParts ().getRecorder ();
+    const int emitted = processor.getParts ().getRecordedNotes ().getPushedCount ();
     if (! runawayStarted)
     {
         runawayStarted = true;
@@ -144,15 +145,15 @@ NoteSequence& RecordingDrain::targetSequence () const
     // A bound pattern that no longer exists sends the notes to the live sequence.
     const int bound = processor.getBoundPattern ();
     if (bound != 0)
-        if (auto* pattern = processor.getArrangement ().findPattern (bound))
+        if (auto* pattern = processor.getParts ().getArrangement ().findPattern (bound))
             return pattern->getSequence ();
-    return processor.getMainSequence ();
+    return processor.getParts ().getMainSequence ();
 }
 
 void RecordingDrain::drainNotes ()
 {
     const auto& settings = AppSettings::instance ();
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
     int lfoTotal = 0, drained = 0;
     NoteData note;
     while (drained < notesPerTick && processor.applyPendingTriggerLearn (note))
@@ -178,7 +179,7 @@ void RecordingDrain::drainNotes ()
         }
         lfoTotal += captured;
         appendRecordDrainBreadcrumb ("  -> RecordSimplify");
-        note.simplifyRecordedTake (processor.getEditorHandOver ().highSampleRateRecording.load (),
+        note.simplifyRecordedTake (processor.getParts ().getEditorHandOver ().highSampleRateRecording.load (),
                                    settings.recordSimplifyMode, 0.25, settings.recordSimplifyStrength,
                                    settings.recordSimplifyStrengthExpr, captured > 0);
         appendRecordDrainBreadcrumb ("  <- RecordSimplify ok pts=" + juce::String ((int) note.PP.size ()));
@@ -224,7 +225,7 @@ void RecordingDrain::drainNotes ()
 
 void RecordingDrain::captureControllers ()
 {
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
     bool received = false;
     CCEventRecord event;
     bool first = true;
@@ -244,7 +245,7 @@ void RecordingDrain::captureControllers ()
         if (found == laneLookup.end ())
             continue;
         const int laneId = found->second;
-        const double tempo = std::clamp (processor.getSketchSettings ().tempoBpm.load (), 20.0, 400.0);
+        const double tempo = std::clamp (processor.getParts ().getSketchSettings ().tempoBpm.load (), 20.0, 400.0);
         if (const auto last = lastPoint.find (laneId); last != lastPoint.end ())
         {
             const double dv = std::abs (event.value - last->second.value);
@@ -281,9 +282,9 @@ void RecordingDrain::captureControllers ()
             live.appendCCLanePoints (laneId, points);
     pendingPoints.clear ();
 
-    const bool recording = processor.getRollHost ().isRecordingTake ();
+    const bool recording = processor.getParts ().getRollHost ().isRecordingTake ();
     if (recording)
-        coverEnd = std::max (coverEnd, processor.getRollHost ().ownTransportBeat ());
+        coverEnd = std::max (coverEnd, processor.getParts ().getRollHost ().ownTransportBeat ());
     if (ccTakeActive)
     {
         bool end = false;
@@ -327,7 +328,7 @@ void RecordingDrain::ccTake ()
         appendRecordDrainBreadcrumb ("ccTake: ABORT mode=Raw");
         return;
     }
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
     const auto current = live.getCCLanesCopy ();
     const double strength = settings.recordSimplifyStrengthExpr;
     const double scale = std::clamp (strength, 0.0, 1.0) * 0.45 + 0.15;
@@ -412,12 +413,12 @@ void RecordingDrain::publishLaneTargets ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::vector<Recorder::LaneTarget> targets;
-    for (const auto& lane : processor.getMainSequence ().getCCLanesCopy ())
+    for (const auto& lane : processor.getParts ().getMainSequence ().getCCLanesCopy ())
         if (const auto a = armedLanes.find (lane.id); a != armedLanes.end () && a->second)
             targets.push_back ({lane.cc, lane.ch});
     const int count = std::min ((int) targets.size (), Recorder::maxLaneTargets);
-    processor.getRecorder ().setLaneTargets (targets.data (), count);
-    targetsLaneVersion = processor.getMainSequence ().getCCLanesVersion ();
+    processor.getParts ().getRecorder ().setLaneTargets (targets.data (), count);
+    targetsLaneVersion = processor.getParts ().getMainSequence ().getCCLanesVersion ();
 }
 
 } // namespace quirkstave

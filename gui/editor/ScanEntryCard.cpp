@@ -11,6 +11,7 @@
 #include "gui/kit/HouseModal.h"
 #include "gui/kit/UiFonts.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -192,10 +193,10 @@ void showScanAudioDialog (QuirkstaveAudioProcessorEditor& editor)
     if (editor.getActiveTab () != QuirkstaveAudioProcessorEditor::pianoRoll)
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
     auto& p = editor.getProcessor ();
-    const bool canRender = p.getSynthHost ().isPluginLoaded () || p.usesBuiltInInstrument ();
+    const bool canRender = p.getParts ().getSynthHost ().isPluginLoaded () || p.usesBuiltInInstrument ();
     // The same bound the render's range takes, so a Loop offered here is the loop rendered.
     const bool loopAvailable = loops::timelineLengthBeats (editor.loop, editor.getTransport ().facts ()) < 100000.0;
-    const bool hasLayers = ! p.getAudioLayers ().getLayers ().empty ();
+    const bool hasLayers = ! p.getParts ().getAudioLayers ().getLayers ().empty ();
     auto card = std::make_unique<ScanEntryComp> (canRender, loopAvailable, hasLayers,
                                                  editor.getAudioExportState ().scanRenderRange,
                                                  editor.getAudioExportState ().scanAddMode);

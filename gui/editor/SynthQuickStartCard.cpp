@@ -6,6 +6,7 @@
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 #include "settings/AppSettings.h"
@@ -92,7 +93,7 @@ void SynthQuickStartCard::paint (juce::Graphics& g)
     heading (juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\xa0  MPE Compatibility")), amber);
     row ("Your synth must support MPE for glides, pressure and slide", amber);
     row ("Enable MPE mode in your synth's settings", amber);
-    row (quickStartBendRow (processor.getSketchSettings ().mpePitchBendRange.load ()), amber);
+    row (quickStartBendRow (processor.getParts ().getSketchSettings ().mpePitchBendRange.load ()), amber);
     y += 10.0f * s;
     heading ("Built-in Synth, Sampler & SF Loader", accent);
     row ("Built-in MPE synth, sampler and SF Loader (plays any .sf2 SoundFont)", accent);
@@ -192,7 +193,7 @@ void SynthQuickStartCard::close ()
 void SynthQuickStartCard::openIfDue ()
 {
     const auto& p = processor;
-    auto& host = processor.getSynthHost ();
+    auto& host = processor.getParts ().getSynthHost ();
     const bool instrumentChosen = host.isPluginLoaded () || p.usesBuiltInInstrument ();
     if (instrumentChosen || host.loading.load () || shownInProcess || ! AppSettings::instance ().showSynthQuickStart)
         return;

@@ -1,6 +1,7 @@
 #include "gui/editor/TemplateFiles.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/RegularFile.h"
 #include "sketch/SketchContainer.h"
@@ -55,7 +56,7 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
     tree->setAttribute ("keepArrangement", 1);
 
     auto& processor = editor.getProcessor ();
-    auto& sequence = processor.getMainSequence ();
+    auto& sequence = processor.getParts ().getMainSequence ();
     const int keptNotes = sequence.getNoteCount ();
     juce::MemoryBlock current;
     processor.getStateInformation (current);

@@ -3,6 +3,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
@@ -63,8 +64,8 @@ bool writeVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File&
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& processor = editor.getProcessor ();
-    const auto xml =
-        makeVoicePresetXml (processor.getVoiceEngine (), processor.getInputRecorder (), gatherVoicePanelState (editor));
+    const auto xml = makeVoicePresetXml (processor.getParts ().getVoiceEngine (),
+                                         processor.getParts ().getInputRecorder (), gatherVoicePanelState (editor));
     if (! writeVoiceSetupXml (file, *xml))
         return false;
     editor.showVoiceNotice ("Preset saved: " + voiceSetupDisplayName (file),
@@ -107,7 +108,8 @@ bool loadVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File& 
     }
     auto& processor = editor.getProcessor ();
     auto state = gatherVoicePanelState (editor);
-    const auto read = applyVoicePresetXml (*tree, processor.getVoiceEngine (), processor.getInputRecorder (), state);
+    const auto read = applyVoicePresetXml (*tree, processor.getParts ().getVoiceEngine (),
+                                           processor.getParts ().getInputRecorder (), state);
     applyVoicePanelState (editor, state);
     if (read.engineRead)
         editor.storeRoutePrintRates ();
@@ -140,7 +142,7 @@ void EditorVoiceSetup::takeEngineRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     activeRoutes.clear ();
-    const auto& routes = processor.getVoiceEngine ().routes;
+    const auto& routes = processor.getParts ().getVoiceEngine ().routes;
     for (int i = 0; i < (int) routes.size (); ++i)
         if (routes[(size_t) i].on.load ())
             activeRoutes.push_back (i);
@@ -155,7 +157,7 @@ juce::String EditorVoiceSetup::routeSlotsText () const
 void EditorVoiceSetup::takeRestoredRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto texts = processor.getSketchLists ().voiceRouteTexts;
+    const auto texts = processor.getParts ().getSketchLists ().voiceRouteTexts;
     if (texts.slots.isNotEmpty ())
         activeRoutes = parseRouteSlots (texts.slots);
     if (texts.spacing.isNotEmpty ())
@@ -166,9 +168,9 @@ VoiceProfileStore& EditorVoiceSetup::getVoiceProfiles ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (profileStore == nullptr)
-        profileStore =
-            std::make_unique<VoiceProfileStore> (profile, processor.getInputRecorder (), processor.getVoiceEngine (),
-                                                 voiceProfilesFolder (), currentVoiceProfileFile ());
+        profileStore = std::make_unique<VoiceProfileStore> (profile, processor.getParts ().getInputRecorder (),
+                                                            processor.getParts ().getVoiceEngine (),
+                                                            voiceProfilesFolder (), currentVoiceProfileFile ());
     return *profileStore;
 }
 
@@ -188,7 +190,7 @@ juce::String QuirkstaveAudioProcessorEditor::routeSlotsText () const
 void QuirkstaveAudioProcessorEditor::storeRoutePrintRates ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& texts = getProcessor ().getSketchLists ().voiceRouteTexts;
+    auto& texts = getProcessor ().getParts ().getSketchLists ().voiceRouteTexts;
     texts.slots = routeSlotsText ();
     texts.spacing = routeSpacingText (voicePrintSpacing.routeSpacingMs);
 }
@@ -211,7 +213,7 @@ void QuirkstaveAudioProcessorEditor::applyRestoredVoiceRoutes ()
 void QuirkstaveAudioProcessorEditor::pollRestoredVoiceRoutes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (getProcessor ().getSketchLists ().voiceRoutesLoaded.exchange (false))
+    if (getProcessor ().getParts ().getSketchLists ().voiceRoutesLoaded.exchange (false))
         applyRestoredVoiceRoutes ();
 }
 

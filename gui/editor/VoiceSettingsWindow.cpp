@@ -7,6 +7,7 @@
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
@@ -16,11 +17,11 @@ namespace quirkstave
 
 VoiceEngine& EditorVoicePanelHost::voiceEngine ()
 {
-    return editor.getProcessor ().getVoiceEngine ();
+    return editor.getProcessor ().getParts ().getVoiceEngine ();
 }
 InputRecorder& EditorVoicePanelHost::inputRecorder ()
 {
-    return editor.getProcessor ().getInputRecorder ();
+    return editor.getProcessor ().getParts ().getInputRecorder ();
 }
 VoiceCalibrator& EditorVoicePanelHost::voiceCalibrator ()
 {
@@ -143,19 +144,19 @@ void EditorVoicePanelHost::setKeyRoot (int root)
 }
 int EditorVoicePanelHost::tuneBindKey () const
 {
-    return editor.getProcessor ().getObservation ().gateKey.note.load ();
+    return editor.getProcessor ().getParts ().getObservation ().gateKey.note.load ();
 }
 bool EditorVoicePanelHost::isTuneBindLearning () const
 {
-    return editor.getProcessor ().getObservation ().gateKey.learn.load ();
+    return editor.getProcessor ().getParts ().getObservation ().gateKey.learn.load ();
 }
 void EditorVoicePanelHost::setTuneBindLearning (bool armed)
 {
-    editor.getProcessor ().getObservation ().gateKey.learn = armed;
+    editor.getProcessor ().getParts ().getObservation ().gateKey.learn = armed;
 }
 void EditorVoicePanelHost::clearTuneBindKey ()
 {
-    auto& key = editor.getProcessor ().getObservation ().gateKey;
+    auto& key = editor.getProcessor ().getParts ().getObservation ().gateKey;
     key.learn = false;
     key.note = -1;
 }
@@ -188,15 +189,15 @@ VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
     VoicePanelLiveStatus s;
     s.hostSampleRate = editor.hostSampleRate ();
     s.hostBlockSize = editor.hostBlockSize ();
-    s.inputSource = p.getObservation ().voiceSource.load ();
-    s.blockCounter = p.getObservation ().lastBlockMs.load ();
-    s.hostInputConnected = p.getObservation ().sidechainSeen.load ();
+    s.inputSource = p.getParts ().getObservation ().voiceSource.load ();
+    s.blockCounter = p.getParts ().getObservation ().lastBlockMs.load ();
+    s.hostInputConnected = p.getParts ().getObservation ().sidechainSeen.load ();
     s.busIndex = editor.selectedVoiceBus ();
-    s.busMapped = p.getVoiceBus ().isMapped ();
+    s.busMapped = p.getParts ().getVoiceBus ().isMapped ();
     s.senderCounter = editor.voiceBusSenderCounter ();
     s.senderSampleRate = editor.voiceBusSenderSampleRate ();
     s.readerConflicts = (std::uint32_t) editor.voiceBusConflictCount ();
-    s.busVersionMismatch = p.getVoiceBus ().isVersionMismatched ();
+    s.busVersionMismatch = p.getParts ().getVoiceBus ().isVersionMismatched ();
     s.hostedSynthLatency = editor.hostedInstrumentLatency ();
     if (auto* devices = editor.getStandaloneDevices ())
         if (auto* device = devices->getCurrentAudioDevice ())
@@ -228,7 +229,7 @@ void EditorVoicePanelHost::showAudioSettings ()
 }
 int EditorVoicePanelHost::armLatencyTestWindow (int samples)
 {
-    return editor.getProcessor ().getObservation ().testToneSamples.exchange (std::max (0, samples));
+    return editor.getProcessor ().getParts ().getObservation ().testToneSamples.exchange (std::max (0, samples));
 }
 void EditorVoicePanelHost::sendGuiMidi (const juce::MidiMessage& message)
 {

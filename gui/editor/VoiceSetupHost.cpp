@@ -3,6 +3,7 @@
 #include "gui/editor/VoicePresets.h"
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "model/ThreadContract.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TriggerPads.h"
 #include "processor/VoiceInput.h"
@@ -64,13 +65,13 @@ void EditorVoicePanelHost::chooseProfileFile (const juce::File& defaultFile,
 
 void EditorVoicePanelHost::setTriggerSample (int slot, const juce::AudioBuffer<float>& audio)
 {
-    editor.getProcessor ().getTriggerPads ().setSample (juce::jlimit (0, 7, slot), audio);
+    editor.getProcessor ().getParts ().getTriggerPads ().setSample (juce::jlimit (0, 7, slot), audio);
 }
 
 void EditorVoicePanelHost::auditionTriggerAudio (const juce::AudioBuffer<float>& audio)
 {
     // The slot after the eight pads' is the preview's.
-    auto& pads = editor.getProcessor ().getTriggerPads ();
+    auto& pads = editor.getProcessor ().getParts ().getTriggerPads ();
     pads.setSample (TriggerPads::numPads - 1, audio);
     pads.requestPad (TriggerPads::numPads - 1);
 }

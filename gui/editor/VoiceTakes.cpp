@@ -7,6 +7,7 @@
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/TransportAndPreview.h"
@@ -210,7 +211,7 @@ void VoiceTakes::resetTakeState ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
-    const double bpm = w.getProcessor ().getRollHost ().tempoBpm ();
+    const double bpm = w.getProcessor ().getParts ().getRollHost ().tempoBpm ();
     takeBpm = bpm > 0.0 ? bpm : 120.0;
     gate = {};
     w.getPianoRoll ().resetVoiceTrail ();
@@ -230,7 +231,7 @@ void VoiceTakes::resetTakeState ()
 void VoiceTakes::applyScaleAndGate ()
 {
     auto& w = window;
-    auto& engine = w.getProcessor ().getVoiceEngine ();
+    auto& engine = w.getProcessor ().getParts ().getVoiceEngine ();
     auto& roll = w.getPianoRoll ();
     const auto scale =
         voicetakes::tuneScale (settings.scaleSel, settings.scaleRoot, roll.getScale ().keyChosen,
@@ -255,11 +256,11 @@ void VoiceTakes::applyScaleAndGate ()
         }
         gateLastBit = bit;
     }
-    else if (settings.tuneGateSource == 0 && w.getProcessor ().getObservation ().gateKey.note.load () >= 0)
+    else if (settings.tuneGateSource == 0 && w.getProcessor ().getParts ().getObservation ().gateKey.note.load () >= 0)
     {
         // The processor follows the bound key's presses on the audio thread; with no key bound yet
         // tuning stays on.
-        const auto& key = w.getProcessor ().getObservation ().gateKey;
+        const auto& key = w.getProcessor ().getParts ().getObservation ().gateKey;
         open = settings.tuneGateToggle ? key.toggled.load () : key.held.load ();
     }
     engine.tuneGate.store (open);
@@ -272,13 +273,14 @@ void VoiceTakes::pollVoiceTake ()
     if (w.isMidiEffectEdition ())
         return;
     auto& p = w.getProcessor ();
-    auto& recorder = p.getInputRecorder ();
+    auto& recorder = p.getParts ().getInputRecorder ();
     if (w.isStandaloneWrapper ())
     {
-        const bool playing =
-            (p.isOwnTransportPlaying () || p.getRollHost ().isHostPlaying ()) && ! p.isPreviewPlaying ();
+        const bool playing = (p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ())
+                             && ! p.isPreviewPlaying ();
         // Singing along to playback stays out of the instrument unless the preview is asked to sound then.
-        p.getVoiceEngine ().holdSilent.store (playing && ! settings.previewPlayback && ! recorder.isRecordingTake ());
+        p.getParts ().getVoiceEngine ().holdSilent.store (playing && ! settings.previewPlayback
+                                                          && ! recorder.isRecordingTake ());
         const bool voiceOn = w.isVoiceInputOn (), takesOnPlay = w.isRecordingTakesOnPlay ();
         if (voiceOn && takesOnPlay && playing && ! recorder.isRecordingTake ())
             startVoiceTake ();
@@ -294,7 +296,7 @@ void VoiceTakes::pollVoiceTake ()
     auto& roll = w.getPianoRoll ();
     if (w.isVoiceInputOn () && (capturing || recorder.isAnalysisThreadRunning ()))
     {
-        auto& engine = p.getVoiceEngine ();
+        auto& engine = p.getParts ().getVoiceEngine ();
         roll.setLiveVoiceReadout (transposedDisplayPitch (engine, engine.displayOutput.load ()),
                                   transposedDisplayPitch (engine, engine.displayTracked.load ()));
         if (capturing && w.getVoiceSetup ().getVoicePanelOptions ().voiceTrace)
@@ -308,13 +310,13 @@ void VoiceTakes::pollPluginCapture ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& recorder = p.getInputRecorder ();
-    auto& engine = p.getVoiceEngine ();
+    auto& recorder = p.getParts ().getInputRecorder ();
+    auto& engine = p.getParts ().getVoiceEngine ();
     const bool armed = w.isVoiceInputOn () && settings.recNotes && w.isRecordingTakesOnPlay ()
-                       && p.getObservation ().hostRecordingView.load (std::memory_order_relaxed);
+                       && p.getParts ().getObservation ().hostRecordingView.load (std::memory_order_relaxed);
     const auto host = p.hostPosition ();
-    const double pos =
-        p.isOwnTransportPlaying () ? p.getRollHost ().ownTransportBeat () : (host.valid ? host.beats : 0.0);
+    const double pos = p.getTransportAndPreview ().isPlaying () ? p.getParts ().getRollHost ().ownTransportBeat ()
+                                                                : (host.valid ? host.beats : 0.0);
     const auto now = juce::Time::getMillisecondCounter ();
     bool close = ! armed;
     if (recorder.isCapturingFrames ())
@@ -342,7 +344,7 @@ void VoiceTakes::pollPluginCapture ()
             if (recorder.isRunning () && recorder.tracker.getHop () != 128)
                 recorder.clearRunning ();
             recorder.startAnalysis (rate);
-            const double bend = (double) clampBendRange (p.getSketchSettings ().mpePitchBendRange.load ());
+            const double bend = (double) clampBendRange (p.getParts ().getSketchSettings ().mpePitchBendRange.load ());
             engine.prepare (rate, recorder.tracker.getHop (), bend,
                             [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
             recorder.setFrameListener (w.takeFrameListener ());
@@ -369,10 +371,10 @@ void VoiceTakes::traceSample ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& engine = p.getVoiceEngine ();
+    auto& engine = p.getParts ().getVoiceEngine ();
     auto& roll = w.getPianoRoll ();
     RollVoiceTrace::Sample s;
-    s.beat = (float) p.getRollHost ().ownTransportBeat ();
+    s.beat = (float) p.getParts ().getRollHost ().ownTransportBeat ();
     s.tracked = transposedDisplayPitch (engine, engine.displayTracked.load ());
     s.output = transposedDisplayPitch (engine, engine.displayOutput.load ());
     s.pressure = engine.routeValueForCc (-1);
@@ -405,8 +407,8 @@ void VoiceTakes::startVoiceTake ()
     if (devices == nullptr)
         return;
     auto& p = w.getProcessor ();
-    auto& recorder = p.getInputRecorder ();
-    auto& engine = p.getVoiceEngine ();
+    auto& recorder = p.getParts ().getInputRecorder ();
+    auto& engine = p.getParts ().getVoiceEngine ();
     const auto file = nextTakeFile ();
     file.getParentDirectory ().createDirectory ();
     recorder.hopSize = 128;
@@ -417,13 +419,13 @@ void VoiceTakes::startVoiceTake ()
     {
         auto* device = devices->getCurrentAudioDevice ();
         const double rate = device != nullptr ? device->getCurrentSampleRate () : 44100.0;
-        const double bend = (double) clampBendRange (p.getSketchSettings ().mpePitchBendRange.load ());
+        const double bend = (double) clampBendRange (p.getParts ().getSketchSettings ().mpePitchBendRange.load ());
         engine.prepare (rate, 128, bend, [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); });
         recorder.setFrameListener (w.takeFrameListener ());
     }
     resetTakeState ();
-    startBeat = p.getRollHost ().ownTransportBeat ();
-    if (recorder.startTakeRecording (*devices, file, &p.ownTransportBeatSource (), voiceOn))
+    startBeat = p.getParts ().getRollHost ().ownTransportBeat ();
+    if (recorder.startTakeRecording (*devices, file, &p.getTransportAndPreview ().getPositionSource (), voiceOn))
     {
         // The take's own analysis thread has just started: no hit of it can be logged yet, and
         // the live thread it replaced has ended.
@@ -454,12 +456,12 @@ void VoiceTakes::segmentTakeFrames (bool final)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& recorder = p.getInputRecorder ();
+    auto& recorder = p.getParts ().getInputRecorder ();
     if (! w.isVoiceInputOn () || ! settings.recNotes || ! (recorder.getSampleRate () > 0.0))
         return;
     const auto available =
         juce::jmin (recorder.getCapturedFrameCount (), (std::int64_t) InputRecorder::maxCapturedFrames);
-    auto& engine = p.getVoiceEngine ();
+    auto& engine = p.getParts ().getVoiceEngine ();
     std::vector<std::pair<std::int64_t, std::int64_t>> phrases;
     gate.consume (recorder.getCapturedFrames (), available, engine.gateOn.load (), engine.gateOff.load (), final,
                   phrases);
@@ -471,8 +473,8 @@ void VoiceTakes::placePhrase (std::int64_t first, std::int64_t last)
 {
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& recorder = p.getInputRecorder ();
-    auto& engine = p.getVoiceEngine ();
+    auto& recorder = p.getParts ().getInputRecorder ();
+    auto& engine = p.getParts ().getVoiceEngine ();
     if (first < 0 || last < first)
         return;
     const auto* frames = recorder.getCapturedFrames ();
@@ -506,7 +508,7 @@ void VoiceTakes::placePhrase (std::int64_t first, std::int64_t last)
 void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
 {
     auto& w = window;
-    auto& engine = w.getProcessor ().getVoiceEngine ();
+    auto& engine = w.getProcessor ().getParts ().getVoiceEngine ();
     w.updateVoicePrintRates (takeBpm);
     TranscriptionSettings s;
     s.tempo = takeBpm;
@@ -543,7 +545,7 @@ void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
 void VoiceTakes::abandon ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& recorder = window.getProcessor ().getInputRecorder ();
+    auto& recorder = window.getProcessor ().getParts ().getInputRecorder ();
     if (recorder.isRecordingTake ())
         recorder.stopTakeRecording (); // the file is finished and kept
 }
@@ -553,8 +555,8 @@ void VoiceTakes::finishVoiceTake ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& w = window;
     auto& p = w.getProcessor ();
-    auto& recorder = p.getInputRecorder ();
-    auto& engine = p.getVoiceEngine ();
+    auto& recorder = p.getParts ().getInputRecorder ();
+    auto& engine = p.getParts ().getVoiceEngine ();
     auto& roll = w.getPianoRoll ();
     if (recorder.fileMode.load ())
         recorder.filePlaying = false;
@@ -622,7 +624,7 @@ void VoiceTakes::finishVoiceTake ()
                 int notes[256], velocities[256];
                 const int hits =
                     juce::jlimit (0, 256, engine.copyTriggerHitsSince (firstTakeHit, samples, notes, velocities));
-                auto& live = p.getMainSequence ();
+                auto& live = p.getParts ().getMainSequence ();
                 for (int i = 0; i < hits; ++i)
                 {
                     const double beat = voicetakes::wrapTakeBeat (

@@ -7,6 +7,7 @@
 #include "hosting/SynthHost.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <algorithm>
@@ -51,7 +52,7 @@ FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
         addChildComponent (row.editor);
         if (r < FxChain::numSlots)
         {
-            auto& slot = p.getFxChain ().slots[(size_t) r];
+            auto& slot = p.getParts ().getFxChain ().slots[(size_t) r];
             row.mix.setRange (0.0, 1.0, 0.0);
             row.gain.setRange (0.0, 2.0, 0.0);
             row.mix.setValue (slot.mix.load (), juce::dontSendNotification);
@@ -60,17 +61,21 @@ FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
             row.gain.setDoubleClickReturnValue (true, 1.0);
             row.mix.setTooltip ("Mix: how much of the effect is heard");
             row.gain.setTooltip ("Gain after the effect");
-            row.mix.onValueChange = [this, r]
-            { processor->getFxChain ().slots[(size_t) r].mix.store ((float) rows[(size_t) r].mix.getValue ()); };
-            row.gain.onValueChange = [this, r]
-            { processor->getFxChain ().slots[(size_t) r].gain.store ((float) rows[(size_t) r].gain.getValue ()); };
+            row.mix.onValueChange = [this, r] {
+                processor->getParts ().getFxChain ().slots[(size_t) r].mix.store (
+                    (float) rows[(size_t) r].mix.getValue ());
+            };
+            row.gain.onValueChange = [this, r] {
+                processor->getParts ().getFxChain ().slots[(size_t) r].gain.store (
+                    (float) rows[(size_t) r].gain.getValue ());
+            };
             addAndMakeVisible (row.mix);
             addAndMakeVisible (row.gain);
         }
     }
     // An editor never outlives its plug-in: the chain says before it lets one go, and every
     // mixer on that chain (one per open window) closes its window of that slot.
-    auto& chain = p.getFxChain ();
+    auto& chain = p.getParts ().getFxChain ();
     auto& panels = mixersOn (chain);
     panels.push_back (this);
     if (panels.size () == 1)
@@ -93,9 +98,10 @@ FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
     };
     addAndMakeVisible (closeButton);
     master.setRange (0.0, 2.0, 0.0);
-    master.setValue (p.getFxChain ().masterGain.load (), juce::dontSendNotification);
+    master.setValue (p.getParts ().getFxChain ().masterGain.load (), juce::dontSendNotification);
     master.setDoubleClickReturnValue (true, 1.0);
-    master.onValueChange = [this] { processor->getFxChain ().masterGain.store ((float) master.getValue ()); };
+    master.onValueChange = [this]
+    { processor->getParts ().getFxChain ().masterGain.store ((float) master.getValue ()); };
     addAndMakeVisible (master);
     startTimer (pollMs);
 }
@@ -103,7 +109,7 @@ FxMixerPanel::FxMixerPanel (QuirkstaveAudioProcessor& p) : processor (&p)
 FxMixerPanel::~FxMixerPanel ()
 {
     stopTimer ();
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     auto& panels = mixersOn (chain);
     panels.erase (std::remove (panels.begin (), panels.end (), this), panels.end ());
     if (panels.empty ())
@@ -118,7 +124,7 @@ FxMixerPanel::~FxMixerPanel ()
 
 juce::AudioProcessor* FxMixerPanel::rowPlugin (int row) const
 {
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     if (row < 0 || row >= numRows)
         return nullptr;
     // Plug-ins come and go on this thread only, so the pointer is read without the chain's lock
@@ -197,7 +203,7 @@ juce::Component* FxMixerPanel::getSlotEditorWindow (int row) const noexcept
 void FxMixerPanel::followSlotValues ()
 {
     // Mixes may be automated through the mapped parameters: the sliders follow unless held.
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     for (int r = 0; r < FxChain::numSlots; ++r)
     {
         auto& row = rows[(size_t) r];
@@ -210,7 +216,7 @@ void FxMixerPanel::followSlotValues ()
 
 juce::String FxMixerPanel::rowName (int row) const
 {
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     const juce::SpinLock::ScopedLockType sl (row < FxChain::numSlots ? chain.lock : chain.generator.lock);
     const auto name = row < FxChain::numSlots ? chain.slots[(size_t) row].name : chain.generator.name;
     return name.isNotEmpty () ? name : juce::String ("Empty");
@@ -218,7 +224,7 @@ juce::String FxMixerPanel::rowName (int row) const
 
 bool FxMixerPanel::isRowBypassed (int row) const
 {
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     return row < FxChain::numSlots ? chain.slots[(size_t) row].bypass.load () : chain.generator.bypass.load ();
 }
 
@@ -273,8 +279,8 @@ void FxMixerPanel::loadIntoRow (int row, const juce::File& file)
 {
     if (row < 0 || row >= numRows)
         return;
-    auto& chain = processor->getFxChain ();
-    auto& formats = processor->getSynthHost ().getFormatManager ();
+    auto& chain = processor->getParts ().getFxChain ();
+    auto& formats = processor->getParts ().getSynthHost ().getFormatManager ();
     juce::Component::SafePointer<FxMixerPanel> safe (this);
     const auto name = file.getFileNameWithoutExtension ();
     showStatus ("Loading " + name + juce::String::fromUTF8 ("\xe2\x80\xa6"));
@@ -309,7 +315,7 @@ void FxMixerPanel::unloadRow (int row)
 {
     if (row < 0 || row >= numRows)
         return;
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     if (row < FxChain::numSlots)
         chain.unloadSlot (row);
     else
@@ -321,7 +327,7 @@ void FxMixerPanel::toggleBypass (int row)
 {
     if (row < 0 || row >= numRows)
         return;
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     auto& flag = row < FxChain::numSlots ? chain.slots[(size_t) row].bypass : chain.generator.bypass;
     flag.store (! flag.load ());
     rows[(size_t) row].bypass.setToggleState (flag.load (), juce::dontSendNotification);
@@ -544,11 +550,12 @@ void FxMixerPanel::paint (juce::Graphics& g)
 void FxMixerPanel::timerCallback ()
 {
     // Loads and sketch restores land on their own: follow the chain's version.
-    const int v = processor->getFxChain ().version.load () + processor->getFxChain ().generator.version.load ();
+    const int v = processor->getParts ().getFxChain ().version.load ()
+                  + processor->getParts ().getFxChain ().generator.version.load ();
     if (v != shownVersion && isShowing ())
     {
         shownVersion = v;
-        master.setValue (processor->getFxChain ().masterGain.load (), juce::dontSendNotification);
+        master.setValue (processor->getParts ().getFxChain ().masterGain.load (), juce::dontSendNotification);
         followSlotValues ();
         // A slot loaded or emptied shows or hides its rows.
         if (const int h = getPreferredHeight (); h != getHeight ())

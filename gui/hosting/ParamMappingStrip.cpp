@@ -5,6 +5,7 @@
 #include "hosting/SynthHost.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <algorithm>
@@ -144,11 +145,11 @@ std::vector<ParamMappingStrip::LearnSource> ParamMappingStrip::currentSources ()
             s.values.push_back (parameter->getValue ());
         sources.push_back (std::move (s));
     };
-    if (const auto node = processor->getSynthHost ().getNode ())
+    if (const auto node = processor->getParts ().getSynthHost ().getNode ())
         add (-1, node->getProcessor ());
     // Effects come and go on this thread only, so the pointers are read without the chain's lock:
     // the audio thread, finding it taken, would skip the effects for a block.
-    auto& chain = processor->getFxChain ();
+    auto& chain = processor->getParts ().getFxChain ();
     for (int i = 0; i < FxChain::numSlots; ++i)
         add (i, chain.slots[(size_t) i].instance.get ());
     return sources;

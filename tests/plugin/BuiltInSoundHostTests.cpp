@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PluginTestHost.h"
@@ -116,11 +117,11 @@ TEST (BuiltInSoundHost, TheSamplerPlaysSketchNotesAtTheirPitchAndCurve)
     auto& plugin = *host.instance ();
 
     QuirkstaveAudioProcessor local;
-    ASSERT_TRUE (local.getBuiltInSampler ().loadSample (sample));
-    local.getBuiltInSampler ().setLoopMode (1);
+    ASSERT_TRUE (local.getParts ().getBuiltInSampler ().loadSample (sample));
+    local.getParts ().getBuiltInSampler ().setLoopMode (1);
     local.setInstrumentMode (InstrumentMode::sampler);
     // At 120 bpm: a plain A4 over 0.0 .. 1.5 s, then one lifted three semitones by its curve.
-    local.getMainSequence ().setNotes ({note (69, 0.0, 3.0, 0.0), note (69, 4.0, 3.0, 3.0)});
+    local.getParts ().getMainSequence ().setNotes ({note (69, 0.0, 3.0, 0.0), note (69, 4.0, 3.0, 3.0)});
     local.setLoopRange (0.0, 8.0);
     giveSketch (plugin, local);
 
@@ -143,9 +144,9 @@ TEST (BuiltInSoundHost, TheKitPlaysItsPads)
     auto& plugin = *host.instance ();
 
     QuirkstaveAudioProcessor local;
-    ASSERT_TRUE (local.getBuiltInKit ().loadPadSound (2, hit.getFullPathName ()));
+    ASSERT_TRUE (local.getParts ().getBuiltInKit ().loadPadSound (2, hit.getFullPathName ()));
     local.setInstrumentMode (InstrumentMode::kit);
-    local.getMainSequence ().setNotes ({note (38, 1.0, 0.5, 0.0)}); // the snare pad, at 0.5 s
+    local.getParts ().getMainSequence ().setNotes ({note (38, 1.0, 0.5, 0.0)}); // the snare pad, at 0.5 s
     local.setLoopRange (0.0, 8.0);
     giveSketch (plugin, local);
 

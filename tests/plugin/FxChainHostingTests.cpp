@@ -1,4 +1,5 @@
 #include "processor/FxChain.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
@@ -165,9 +166,9 @@ TEST (FxChainHosting, RestoringAndPreparingAtOnceNeverDeadlocks)
             while (! landed.load () && juce::Time::getMillisecondCounter () < deadline)
             {
                 pumpMessages (2);
-                bool all = p.getFxChain ().generator.instance != nullptr;
+                bool all = p.getParts ().getFxChain ().generator.instance != nullptr;
                 for (int i = 0; i < count; ++i)
-                    all = all && p.getFxChain ().slots[(size_t) i].instance != nullptr;
+                    all = all && p.getParts ().getFxChain ().slots[(size_t) i].instance != nullptr;
                 landed = all;
             }
             stop = true;
@@ -185,9 +186,9 @@ TEST (FxChainHosting, RestoringAndPreparingAtOnceNeverDeadlocks)
 
             ASSERT_TRUE (landed.load ()) << count << " slots, run " << run;
             for (int i = 0; i < count; ++i)
-                EXPECT_EQ (p.getFxChain ().slots[(size_t) i].instance->getSampleRate (), 48000.0)
+                EXPECT_EQ (p.getParts ().getFxChain ().slots[(size_t) i].instance->getSampleRate (), 48000.0)
                     << "slot " << i << " is prepared for the last rate";
-            EXPECT_EQ (p.getFxChain ().generator.instance->getSampleRate (), 48000.0);
+            EXPECT_EQ (p.getParts ().getFxChain ().generator.instance->getSampleRate (), 48000.0);
             p.releaseResources ();
         }
     }
@@ -277,13 +278,13 @@ TEST (FxChainHosting, ASketchCannotLoadCodeFromOutsideThePluginFolders)
     {
         QuirkstaveAudioProcessor p;
         juce::String missingName;
-        p.getFxChain ().onMissingPlugin = [&] (int, const juce::String& name) { missingName = name; };
+        p.getParts ().getFxChain ().onMissingPlugin = [&] (int, const juce::String& name) { missingName = name; };
         const auto state = binaryOf (*sketch);
         p.setStateInformation (state.getData (), (int) state.getSize ());
         pumpMessages (200);
 
         EXPECT_FALSE (marker.exists ()) << "the probe's code ran";
-        const auto& slot = p.getFxChain ().slots[0];
+        const auto& slot = p.getParts ().getFxChain ().slots[0];
         EXPECT_EQ (slot.instance, nullptr);
         EXPECT_TRUE (slot.missing);
         EXPECT_EQ (slot.notice, FxChain::notInPluginFolder);
@@ -347,7 +348,7 @@ TEST (FxChainHosting, ASaveWhileTheEffectsLoadKeepsEverySlot)
     QuirkstaveAudioProcessor p;
     const auto state = binaryOf (*sketch);
     p.setStateInformation (state.getData (), (int) state.getSize ());
-    const auto& fx = p.getFxChain ();
+    const auto& fx = p.getParts ().getFxChain ();
     ASSERT_EQ (fx.slots[0].instance, nullptr) << "our own plug-in lands from the message loop";
 
     const auto slotsOf = [] (const juce::XmlElement& saved)

@@ -1,4 +1,5 @@
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
@@ -52,8 +53,8 @@ juce::MemoryBlock sketchWithPattern (int outputMode)
         n.PP = {{0.0, 0.0}, {1.0, 1.0}};
         notes.push_back (n);
     }
-    local.getMainSequence ().setNotes (notes);
-    local.getSketchSettings ().midiOutputMode = outputMode;
+    local.getParts ().getMainSequence ().setNotes (notes);
+    local.getParts ().getSketchSettings ().midiOutputMode = outputMode;
     local.setLoopRange (0.0, 2.0);
     juce::MemoryBlock b;
     local.getStateInformation (b);
@@ -65,7 +66,7 @@ juce::MemoryBlock sketchWithPattern (int outputMode)
 juce::MemoryBlock richSketch ()
 {
     QuirkstaveAudioProcessor local;
-    auto& seq = local.getMainSequence ();
+    auto& seq = local.getParts ().getMainSequence ();
     for (int i = 0; i < 4; ++i)
     {
         NoteData n;
@@ -93,7 +94,7 @@ juce::MemoryBlock richSketch ()
     lane.id = 1;
     lane.cc = 74;
     seq.setCCLanes ({lane});
-    auto& arrangement = local.getArrangement ();
+    auto& arrangement = local.getParts ().getArrangement ();
     auto& verse = arrangement.addPattern ("Verse", 8.0);
     verse.getSequence ().addNoteAt (67, 0.0, 1.0);
     auto& track = arrangement.tracks ().empty () ? arrangement.addTrack ("MAIN") : arrangement.tracks ().front ();
@@ -109,9 +110,9 @@ juce::MemoryBlock richSketch ()
         route.curve.resize (3);
         route.curve[1].t = 0.5;
         route.curve[2].t = 1.0;
-        local.getSketchLists ().triggerModRoutes = {route};
+        local.getParts ().getSketchLists ().triggerModRoutes = {route};
     }
-    local.getSketchLists ().savedDesigns = {{"Warm", 0xffaa0000u, 0xff00aa00u, true, {}}};
+    local.getParts ().getSketchLists ().savedDesigns = {{"Warm", 0xffaa0000u, 0xff00aa00u, true, {}}};
     juce::MemoryBlock b;
     local.getStateInformation (b);
     return b;

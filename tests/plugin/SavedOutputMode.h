@@ -2,6 +2,7 @@
 
 #include "instruments/BuiltInInstruments.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 
@@ -24,10 +25,11 @@ inline std::optional<SavedSketch> savedSketchOf (const void* data, size_t size)
 {
     QuirkstaveAudioProcessor restored;
     restored.setStateInformation (data, (int) size);
-    if (! restored.getEditorHandOver ().sketchStateRestored.load ())
+    if (! restored.getParts ().getEditorHandOver ().sketchStateRestored.load ())
         return std::nullopt;
-    return SavedSketch{restored.getSketchSettings ().midiOutputMode.load (),
-                       restored.getMainSequence ().getNoteCount (), restored.getBuiltInSynth ().getLevelDb ()};
+    return SavedSketch{restored.getParts ().getSketchSettings ().midiOutputMode.load (),
+                       restored.getParts ().getMainSequence ().getNoteCount (),
+                       restored.getParts ().getBuiltInSynth ().getLevelDb ()};
 }
 
 /** The output mode a saved processor state holds. Message thread, with JUCE initialised. */

@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 #include "tests/support/PluginTestHost.h"
@@ -46,12 +47,12 @@ TEST (SoundFontHost, TheBundlePlaysASketchNoteThroughTheFontAtItsPitchAndCurve)
         n.start = 0.0;
         n.len = 2.0;
         n.PP = {{0.0, 0.0}, {0.1, 2.0}, {1.0, 2.0}};
-        local.getMainSequence ().setNotes ({n});
-        local.getSketchSettings ().midiOutputMode = 0;
+        local.getParts ().getMainSequence ().setNotes ({n});
+        local.getParts ().getSketchSettings ().midiOutputMode = 0;
         local.setLoopRange (0.0, 4.0);
         local.setInstrumentMode (InstrumentMode::soundFont);
         juce::String error;
-        ASSERT_TRUE (local.getSoundFontPlayer ().loadFont (font, error)) << error;
+        ASSERT_TRUE (local.getParts ().getSoundFontPlayer ().loadFont (font, error)) << error;
         local.getStateInformation (sketch);
     }
 

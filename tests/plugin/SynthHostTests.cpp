@@ -1,5 +1,6 @@
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
 
@@ -27,7 +28,7 @@ struct SynthSketchRun
         n.start = 0.0;
         n.len = 2.0; // one second at 120 bpm
         shape (local, n);
-        local.getMainSequence ().setNotes ({n});
+        local.getParts ().getMainSequence ().setNotes ({n});
         local.setInstrumentMode (InstrumentMode::synth);
         local.setLoopRange (0.0, 8.0);
         juce::MemoryBlock sketch;
@@ -108,7 +109,7 @@ TEST (SynthHost, MpePressureOpensTheCutoff)
         return SynthSketchRun (
             [pressed] (QuirkstaveAudioProcessor& p, NoteData& n)
             {
-                auto& synth = p.getBuiltInSynth ();
+                auto& synth = p.getParts ().getBuiltInSynth ();
                 synth.setWaveform (1, 0);
                 synth.setFilterEnabled (true);
                 synth.setFilterCutoff (150.0);
@@ -127,7 +128,7 @@ TEST (SynthHost, MpePressureOpensTheCutoff)
 TEST (SynthHost, TheSketchCarriesThePatchFromProcessorToProcessor)
 {
     QuirkstaveAudioProcessor a;
-    auto& synth = a.getBuiltInSynth ();
+    auto& synth = a.getParts ().getBuiltInSynth ();
     synth.setWaveform (2, 0);
     synth.setTuning (432.0);
     synth.addModRoute (5, 6, 0.5, false);
@@ -138,8 +139,8 @@ TEST (SynthHost, TheSketchCarriesThePatchFromProcessorToProcessor)
 
     QuirkstaveAudioProcessor b;
     b.setStateInformation (sketch.getData (), (int) sketch.getSize ());
-    EXPECT_EQ (b.getBuiltInSynth ().waveName (0), "Triangle");
-    EXPECT_EQ (b.getBuiltInSynth ().tuning (), 432.0);
-    ASSERT_EQ (b.getBuiltInSynth ().modRoutes ().size (), 1u);
-    EXPECT_EQ (b.getBuiltInSynth ().effectChains ()[1].size (), 1u);
+    EXPECT_EQ (b.getParts ().getBuiltInSynth ().waveName (0), "Triangle");
+    EXPECT_EQ (b.getParts ().getBuiltInSynth ().tuning (), 432.0);
+    ASSERT_EQ (b.getParts ().getBuiltInSynth ().modRoutes ().size (), 1u);
+    EXPECT_EQ (b.getParts ().getBuiltInSynth ().effectChains ()[1].size (), 1u);
 }

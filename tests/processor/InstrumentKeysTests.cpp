@@ -1,6 +1,8 @@
 #include "processor/InstrumentKeys.h"
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <gtest/gtest.h>
@@ -71,17 +73,17 @@ TEST (InstrumentKeys, TheProcessorShowsWhatItsBuiltInInstrumentPlaysAndNothingFo
     auto& p = rig.processor;
     p.setInstrumentMode (InstrumentMode::synth);
     rig.run (blockOf ({juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100)}));
-    EXPECT_TRUE (lit (p.getRollHost ().instrumentKeys (), 67));
+    EXPECT_TRUE (lit (p.getParts ().getRollHost ().instrumentKeys (), 67));
     p.setInstrumentMode (InstrumentMode::hostedPlugin);
-    EXPECT_EQ (p.getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{}));
+    EXPECT_EQ (p.getParts ().getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{}));
     p.setInstrumentMode (InstrumentMode::sampler);
     rig.run ();
-    EXPECT_EQ (p.getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{}))
+    EXPECT_EQ (p.getParts ().getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{}))
         << "the new instrument was not given the key";
     rig.run (blockOf ({juce::MidiMessage::noteOn (1, 40, (juce::uint8) 100)}));
-    EXPECT_TRUE (lit (p.getRollHost ().instrumentKeys (), 40));
+    EXPECT_TRUE (lit (p.getParts ().getRollHost ().instrumentKeys (), 40));
     rig.run (blockOf ({juce::MidiMessage::noteOff (1, 40)}));
-    EXPECT_FALSE (lit (p.getRollHost ().instrumentKeys (), 40));
+    EXPECT_FALSE (lit (p.getParts ().getRollHost ().instrumentKeys (), 40));
 }
 
 TEST (InstrumentKeys, ThePatternsKeysGoOutWhenTheTransportStops)
@@ -89,14 +91,15 @@ TEST (InstrumentKeys, ThePatternsKeysGoOutWhenTheTransportStops)
     ProcessorRig rig;
     auto& p = rig.processor;
     p.setInstrumentMode (InstrumentMode::synth);
-    p.getMainSequence ().setNotes ({noteOf (62, 0.0, 8.0).withId (1)});
-    p.getSketchSettings ().tempoBpm = 120.0;
-    p.startOwnTransport (0.0);
+    p.getParts ().getMainSequence ().setNotes ({noteOf (62, 0.0, 8.0).withId (1)});
+    p.getParts ().getSketchSettings ().tempoBpm = 120.0;
+    p.getTransportAndPreview ().start (0.0);
     for (int b = 0; b < 10; ++b)
         rig.run ();
-    EXPECT_TRUE (lit (p.getRollHost ().instrumentKeys (), 62)) << "the pattern's note plays";
-    p.stopOwnTransport ();
+    EXPECT_TRUE (lit (p.getParts ().getRollHost ().instrumentKeys (), 62)) << "the pattern's note plays";
+    p.getTransportAndPreview ().stop ();
     for (int b = 0; b < 10; ++b)
         rig.run ();
-    EXPECT_EQ (p.getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{})) << "stopped, nothing plays";
+    EXPECT_EQ (p.getParts ().getRollHost ().instrumentKeys (), (std::array<juce::uint64, 2>{}))
+        << "stopped, nothing plays";
 }

@@ -2,6 +2,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
 
@@ -22,7 +23,7 @@ FakePluginInstance* loadFake (QuirkstaveAudioProcessor& p, int parameterCount)
 {
     auto fake = std::make_unique<FakePluginInstance> (parameterCount);
     auto* raw = fake.get ();
-    EXPECT_TRUE (p.getSynthHost ().adoptInstance (std::move (fake)));
+    EXPECT_TRUE (p.getParts ().getSynthHost ().adoptInstance (std::move (fake)));
     return raw;
 }
 
@@ -30,7 +31,7 @@ FakePluginInstance* putIntoFxSlot (QuirkstaveAudioProcessor& p, int slot, int pa
 {
     auto fake = std::make_unique<FakePluginInstance> (parameterCount, "Fake Effect");
     auto* raw = fake.get ();
-    auto& chain = p.getFxChain ();
+    auto& chain = p.getParts ().getFxChain ();
     const juce::SpinLock::ScopedLockType sl (chain.lock);
     chain.slots[(std::size_t) slot].instance = std::move (fake);
     return raw;
@@ -72,7 +73,7 @@ TEST (MappedParameters, EveryBuiltInControlGetsItsConvertedValue)
     {
         p.setParamMapping (20, c.control, "Knob", -1);
         automate (p, 20, c.x);
-        EXPECT_NEAR (c.read (p.getBuiltInSynth ()), c.expected, 1.0e-4) << "control " << c.control;
+        EXPECT_NEAR (c.read (p.getParts ().getBuiltInSynth ()), c.expected, 1.0e-4) << "control " << c.control;
     }
 }
 
@@ -89,14 +90,14 @@ TEST (MappedParameters, DefaultMappingsNameTheKnobsAndDriveTheSynth)
 
     p.setInstrumentMode (1);
     automate (p, 0, 0.5f);
-    EXPECT_NEAR (p.getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);
+    EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);
     automate (p, 7, 1.0f);
-    EXPECT_FLOAT_EQ (p.getBuiltInSynth ().getLevelDb (), 6.0f);
+    EXPECT_FLOAT_EQ (p.getParts ().getBuiltInSynth ().getLevelDb (), 6.0f);
 
     p.clearParamMapping (0);
     EXPECT_EQ (p.getMappableParameter (0)->getName (100), "Param 1");
     automate (p, 0, 0.0f);
-    EXPECT_NEAR (p.getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3) << "no longer mapped";
+    EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3) << "no longer mapped";
 }
 
 TEST (MappedParameters, HostAutomationOfParam7ReachesTheSynthKnobOrTheHostedParameter)
@@ -105,17 +106,17 @@ TEST (MappedParameters, HostAutomationOfParam7ReachesTheSynthKnobOrTheHostedPara
     p.setInstrumentMode (InstrumentMode::hostedPlugin);
     p.setParamMapping (6, 6, "Detune", -1);
     automate (p, 6, 0.3f);
-    EXPECT_DOUBLE_EQ (p.getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 25.0)
+    EXPECT_DOUBLE_EQ (p.getParts ().getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 25.0)
         << "no built-in instrument selected and nothing hosted";
     p.setInstrumentMode (1);
     automate (p, 6, 0.3f);
-    EXPECT_NEAR (p.getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 30.0, 1.0e-4);
+    EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 30.0, 1.0e-4);
 
     auto* fake = loadFake (p, 3);
     p.setParamMapping (6, 2, "Fake 3", -1);
     automate (p, 6, 0.75f);
     EXPECT_FLOAT_EQ (fake->valueOf (2), 0.75f);
-    EXPECT_NEAR (p.getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 30.0, 1.0e-4)
+    EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 30.0, 1.0e-4)
         << "a hosted instrument takes the value instead of the synth";
 
     p.setParamMapping (6, 5, "Beyond", -1);
@@ -123,10 +124,10 @@ TEST (MappedParameters, HostAutomationOfParam7ReachesTheSynthKnobOrTheHostedPara
     for (int i = 0; i < 3; ++i)
         EXPECT_FLOAT_EQ (fake->valueOf (i), i == 2 ? 0.75f : 0.0f) << "parameter 5 of 3 does nothing";
 
-    p.getSynthHost ().unloadPlugin ();
+    p.getParts ().getSynthHost ().unloadPlugin ();
     p.setParamMapping (6, 2, "Fake 3", -1);
     automate (p, 6, 0.2f); // must not touch the freed instance
-    EXPECT_FALSE (p.getSynthHost ().hasPushTarget ());
+    EXPECT_FALSE (p.getParts ().getSynthHost ().hasPushTarget ());
 }
 
 TEST (MappedParameters, EffectParametersAndMixesOfTheFxSlots)
@@ -138,17 +139,17 @@ TEST (MappedParameters, EffectParametersAndMixesOfTheFxSlots)
     EXPECT_FLOAT_EQ (effect->valueOf (3), 0.6f);
 
     {
-        const juce::SpinLock::ScopedLockType busy (p.getFxChain ().lock);
+        const juce::SpinLock::ScopedLockType busy (p.getParts ().getFxChain ().lock);
         automate (p, 9, 0.1f);
     }
     EXPECT_FLOAT_EQ (effect->valueOf (3), 0.6f) << "dropped while the chain is being changed";
 
     p.setParamMapping (10, -2, "Mix 3", 2);
     automate (p, 10, 0.4f);
-    EXPECT_FLOAT_EQ (p.getFxChain ().slots[2].mix.load (), 0.4f);
+    EXPECT_FLOAT_EQ (p.getParts ().getFxChain ().slots[2].mix.load (), 0.4f);
     p.setParamMapping (11, -2, "Mix 5", 4);
     automate (p, 11, 0.2f); // no slot 4: nothing, and nothing out of bounds
-    for (auto& slot : p.getFxChain ().slots)
+    for (auto& slot : p.getParts ().getFxChain ().slots)
         EXPECT_NE (slot.mix.load (), 0.2f);
 }
 
@@ -170,10 +171,11 @@ TEST (MappedParameters, ASketchLoadRestoresMappingsWithoutDrivingTheirTargets)
     EXPECT_EQ (restored->getHostedParam (), 0);
     EXPECT_EQ (restored->getFxSlot (), -1);
     EXPECT_NEAR (restored->get (), 0.25f, 1.0e-4);
-    EXPECT_DOUBLE_EQ (p.getBuiltInSynth ().getSettings ().cutoff.load (), 20000.0) << "the load pushed nothing";
+    EXPECT_DOUBLE_EQ (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 20000.0)
+        << "the load pushed nothing";
     EXPECT_FALSE (p.getMappableParameter (5)->isMapped ());
     EXPECT_FALSE (p.getMappableParameter (8)->isMapped ()) << "the sketch's mappings replace the old ones";
     p.setInstrumentMode (1);
     automate (p, 3, 0.5f);
-    EXPECT_NEAR (p.getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);
+    EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);
 }

@@ -1,5 +1,6 @@
 #include "hosting/SynthHost.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/FakePluginInstance.h"
 
@@ -37,14 +38,14 @@ TEST (MappedParameterThreads, PushesAndNameReadsRaceRemappingAndUnloading)
         std::this_thread::yield ();
     for (int round = 0; round < 300; ++round)
     {
-        p.getSynthHost ().adoptInstance (std::make_unique<FakePluginInstance> (8));
+        p.getParts ().getSynthHost ().adoptInstance (std::make_unique<FakePluginInstance> (8));
         p.setParamMapping (6, round % 8, "Target " + juce::String (round), -1);
         std::this_thread::yield ();
-        p.getSynthHost ().unloadPlugin ();
+        p.getParts ().getSynthHost ().unloadPlugin ();
         p.clearParamMapping (6);
     }
     done = true;
     host.join ();
     EXPECT_GT (names.load (), 0);
-    EXPECT_FALSE (p.getSynthHost ().isPluginLoaded ());
+    EXPECT_FALSE (p.getParts ().getSynthHost ().isPluginLoaded ());
 }

@@ -1,4 +1,5 @@
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -51,24 +52,24 @@ TEST (MidiInputRecord, ALearnTakesTheFirstQualifyingControlInEitherPlaybackMode)
         {
             ProcessorRig rig;
             auto& p = rig.processor;
-            p.getSketchSettings ().playbackMode = mode;
+            p.getParts ().getSketchSettings ().playbackMode = mode;
             rig.run (blockOf ({Msg::noteOn (3, 60, (juce::uint8) 100)}));
-            p.getRollHost ().setModSourceLearnArmed (true);
-            EXPECT_TRUE (p.getRollHost ().isModSourceLearnArmed ());
+            p.getParts ().getRollHost ().setModSourceLearnArmed (true);
+            EXPECT_TRUE (p.getParts ().getRollHost ().isModSourceLearnArmed ());
             juce::MidiBuffer moved;
             for (const auto& m : c.moved)
                 moved.addEvent (m, moved.getNumEvents ());
             rig.run (moved);
             int source = -1, cc = 0;
-            const bool learned = p.getRollHost ().takeLearnedModSource (source, cc);
+            const bool learned = p.getParts ().getRollHost ().takeLearnedModSource (source, cc);
             const auto what = juce::String (c.what) + (mode == 1 ? " (trigger playback)" : "");
             EXPECT_EQ (learned, c.source >= 0) << what;
-            EXPECT_EQ (p.getRollHost ().isModSourceLearnArmed (), c.source < 0) << what;
+            EXPECT_EQ (p.getParts ().getRollHost ().isModSourceLearnArmed (), c.source < 0) << what;
             if (learned)
             {
                 EXPECT_EQ (source, c.source) << what;
                 EXPECT_EQ (cc, c.cc) << what;
-                EXPECT_FALSE (p.getRollHost ().takeLearnedModSource (source, cc)) << what << ": taken once";
+                EXPECT_FALSE (p.getParts ().getRollHost ().takeLearnedModSource (source, cc)) << what << ": taken once";
             }
         }
 }
@@ -77,25 +78,25 @@ TEST (MidiInputRecord, CancellingOrRearmingForgetsWhatWasLearned)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.getRollHost ().setModSourceLearnArmed (true);
+    p.getParts ().getRollHost ().setModSourceLearnArmed (true);
     rig.run (blockOf ({Msg::controllerEvent (1, 20, 3)}));
-    p.getRollHost ().setModSourceLearnArmed (true); // armed again before the window took it
+    p.getParts ().getRollHost ().setModSourceLearnArmed (true); // armed again before the window took it
     int source = -1, cc = 0;
-    EXPECT_FALSE (p.getRollHost ().takeLearnedModSource (source, cc));
+    EXPECT_FALSE (p.getParts ().getRollHost ().takeLearnedModSource (source, cc));
     rig.run (blockOf ({Msg::channelPressureChange (1, 3)}));
-    p.getRollHost ().setModSourceLearnArmed (false);
-    EXPECT_FALSE (p.getRollHost ().takeLearnedModSource (source, cc));
+    p.getParts ().getRollHost ().setModSourceLearnArmed (false);
+    EXPECT_FALSE (p.getParts ().getRollHost ().takeLearnedModSource (source, cc));
     rig.run (blockOf ({Msg::controllerEvent (1, 21, 3)}));
-    EXPECT_FALSE (p.getRollHost ().takeLearnedModSource (source, cc)) << "disarmed: nothing is learned";
+    EXPECT_FALSE (p.getParts ().getRollHost ().takeLearnedModSource (source, cc)) << "disarmed: nothing is learned";
 }
 
 TEST (MidiInputRecord, TheLiveSourcesFollowTheInput)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    EXPECT_EQ (p.getRollHost ().liveModInput (1, 0), 8192);
-    EXPECT_EQ (p.getRollHost ().liveModInput (4, 0), 8192);
-    EXPECT_EQ (p.getRollHost ().liveModInput (0, 0), -1);
+    EXPECT_EQ (p.getParts ().getRollHost ().liveModInput (1, 0), 8192);
+    EXPECT_EQ (p.getParts ().getRollHost ().liveModInput (4, 0), 8192);
+    EXPECT_EQ (p.getParts ().getRollHost ().liveModInput (0, 0), -1);
     rig.run (blockOf ({Msg::noteOn (3, 60, (juce::uint8) 77), Msg::pitchWheel (3, 12000), Msg::pitchWheel (1, 300),
                        Msg::pitchWheel (7, 16000), Msg::channelPressureChange (9, 55), Msg::controllerEvent (2, 74, 99),
                        Msg::controllerEvent (2, 0, 12), Msg::controllerEvent (2, 127, 126)}));
@@ -112,35 +113,35 @@ TEST (MidiInputRecord, TheLiveSourcesFollowTheInput)
                                            {5, 300, 126},
                                            {6, 0, 77},
                                            {9, 0, -1}})
-        EXPECT_EQ (p.getRollHost ().liveModInput (c.source, c.cc), c.value) << c.source << " " << c.cc;
+        EXPECT_EQ (p.getParts ().getRollHost ().liveModInput (c.source, c.cc), c.value) << c.source << " " << c.cc;
 
     // The computer keyboard's notes come in through the injected ring and count as input too.
     p.pushInjectedMidiMessage (Msg::noteOn (5, 64, (juce::uint8) 30));
     rig.run ();
-    EXPECT_EQ (p.getRollHost ().liveModInput (6, 0), 30);
+    EXPECT_EQ (p.getParts ().getRollHost ().liveModInput (6, 0), 30);
     p.pushInjectedMidiMessage (Msg::pitchWheel (5, 100));
     rig.run ();
-    EXPECT_EQ (p.getRollHost ().liveModInput (1, 0), 100) << "channel 5 now holds the trigger note";
+    EXPECT_EQ (p.getParts ().getRollHost ().liveModInput (1, 0), 100) << "channel 5 now holds the trigger note";
 }
 
 TEST (MidiInputRecord, TheInputMarkersAndTheHeldPitchesPerChannel)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    EXPECT_FALSE (p.getRollHost ().hasMidiInput ());
+    EXPECT_FALSE (p.getParts ().getRollHost ().hasMidiInput ());
     rig.run (blockOf ({Msg::controllerEvent (1, 1, 64)}));
-    EXPECT_FALSE (p.getRollHost ().hasMidiInput ()) << "a controller is no played note";
+    EXPECT_FALSE (p.getParts ().getRollHost ().hasMidiInput ()) << "a controller is no played note";
 
-    p.getObservation ().recordBendRange = 2;
+    p.getParts ().getObservation ().recordBendRange = 2;
     rig.run (blockOf ({Msg::noteOn (4, 62, (juce::uint8) 90), Msg::pitchWheel (4, 8192 + 4096)}));
-    EXPECT_TRUE (p.getRollHost ().hasMidiInput ());
-    auto held = p.getRollHost ().heldInputPitches ();
+    EXPECT_TRUE (p.getParts ().getRollHost ().hasMidiInput ());
+    auto held = p.getParts ().getRollHost ().heldInputPitches ();
     EXPECT_EQ (held.mask, 1u << 3);
     EXPECT_FLOAT_EQ (held.pitches[3], 63.0f);
 
     rig.run (blockOf ({Msg::noteOff (4, 62)}));
-    EXPECT_EQ (p.getRollHost ().heldInputPitches ().mask, 0u);
-    EXPECT_TRUE (p.getRollHost ().hasMidiInput ()) << "a note came in just now";
+    EXPECT_EQ (p.getParts ().getRollHost ().heldInputPitches ().mask, 0u);
+    EXPECT_TRUE (p.getParts ().getRollHost ().hasMidiInput ()) << "a note came in just now";
 }
 
 TEST (MidiInputRecord, ArmedBlocksFullOfControlsDoNotAllocate)
@@ -152,9 +153,9 @@ TEST (MidiInputRecord, ArmedBlocksFullOfControlsDoNotAllocate)
     for (int block = 0; block < 400; ++block)
     {
         if (block % 7 == 0)
-            p.getRollHost ().setModSourceLearnArmed (true);
+            p.getParts ().getRollHost ().setModSourceLearnArmed (true);
         int source = 0, cc = 0;
-        p.getRollHost ().takeLearnedModSource (source, cc);
+        p.getParts ().getRollHost ().takeLearnedModSource (source, cc);
         midi.clear ();
         midi.addEvent (Msg::noteOn (1 + block % 16, 40 + block % 40, (juce::uint8) 90), 0);
         midi.addEvent (Msg::controllerEvent (1 + block % 16, block % 128, block % 128), 1);

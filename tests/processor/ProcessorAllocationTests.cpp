@@ -2,7 +2,9 @@
 #include "processor/BlockObservation.h"
 #include "processor/FxChain.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorParts.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -30,7 +32,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
     ProcessorRig rig;
     auto& p = rig.processor;
     p.setInstrumentMode (InstrumentMode::synth);
-    p.getMainSequence ().setNotes (someNotes (32));
+    p.getParts ().getMainSequence ().setNotes (someNotes (32));
     quirkstave::NoteSequence::StateList states;
     for (int i = 1; i <= 2; ++i)
     {
@@ -39,11 +41,11 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
         st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (someNotes (8 * i));
         states.push_back (st);
     }
-    p.getMainSequence ().setStates (states, 1, 3);
-    p.getMidiBridge ().getThrottle ().open (); // the blocks queue for the port as with a device open
-    p.getFxChain ().slots[0].recvMidi = true;  // the effect chain asks for the block's MIDI
-    p.getSketchSettings ().metronomeOn = true;
-    p.getSketchSettings ().metroSound = 2;
+    p.getParts ().getMainSequence ().setStates (states, 1, 3);
+    p.getParts ().getMidiBridge ().getThrottle ().open (); // the blocks queue for the port as with a device open
+    p.getParts ().getFxChain ().slots[0].recvMidi = true;  // the effect chain asks for the block's MIDI
+    p.getParts ().getSketchSettings ().metronomeOn = true;
+    p.getParts ().getSketchSettings ().metroSound = 2;
     p.setLoopRange (0.0, 8.0);
 
     juce::uint8 sysexBody[40];
@@ -57,11 +59,11 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
         // Message-thread steps, outside the counted blocks. The first blocks are quiet, so the host's
         // buffer has never held more than a few events when the busy ones come.
         if (block == 50)
-            p.startOwnTransport (0.0);
+            p.getTransportAndPreview ().start (0.0);
         if (block == 1500)
-            p.getMainSequence ().playStateNotes (2);
+            p.getParts ().getMainSequence ().playStateNotes (2);
         if (block == 2000)
-            p.requestPanic ();
+            p.getTransportAndPreview ().requestPanic ();
         midi.clear ();
         if (block >= 50 && block % 3 == 0)
         {
@@ -75,9 +77,9 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
             allocations += scope.count ();
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (p.getMainSequence ().getPlayingStateId (), 2);
+    EXPECT_EQ (p.getParts ().getMainSequence ().getPlayingStateId (), 2);
     EXPECT_EQ (p.getSilentBlockCount (), 0);
-    p.getMidiBridge ().getThrottle ().close ();
+    p.getParts ().getMidiBridge ().getThrottle ().close ();
 }
 
 TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
@@ -85,8 +87,8 @@ TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
     ProcessorRig rig;
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setLoopRange (0.0, 4.0);
-    rig.processor.startOwnTransport (0.0);
-    auto& s = rig.processor.getSketchSettings ();
+    rig.processor.getTransportAndPreview ().start (0.0);
+    auto& s = rig.processor.getParts ().getSketchSettings ();
     s.metronomeOn = true;
     s.metroSound = 2;
     juce::MidiBuffer in;
@@ -111,9 +113,9 @@ TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
 {
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
     rig.processor.setInstrumentMode (InstrumentMode::synth);
-    rig.processor.getMainSequence ().setNotes (patternOf (1000, 0.0625, 0.5));
+    rig.processor.getParts ().getMainSequence ().setNotes (patternOf (1000, 0.0625, 0.5));
     rig.processor.setLoopRange (0.0, 64.0);
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     for (int i = 0; i < 200; ++i)
         rig.run ();
 
@@ -131,7 +133,7 @@ TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (rig.processor.getSilentBlockCount (), 0);
-    EXPECT_GT (rig.processor.getMidiEngine ().getActiveVoiceCount (), 0);
+    EXPECT_GT (rig.processor.getParts ().getMidiEngine ().getActiveVoiceCount (), 0);
 }
 
 TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
@@ -140,8 +142,8 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
     p.enableAllBuses ();
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
-    ASSERT_TRUE (p.getInputRecorder ().isAnalysisActive ());
-    ASSERT_TRUE (p.getVoiceBus ().isConnected ());
+    ASSERT_TRUE (p.getParts ().getInputRecorder ().isAnalysisActive ());
+    ASSERT_TRUE (p.getParts ().getVoiceBus ().isConnected ());
     VoiceBus bus;
     ASSERT_TRUE (bus.open (p.getVoiceBusIndex ()));
     const std::vector<float> burst (20000, 0.25f);
@@ -155,11 +157,11 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
         // Message-thread and sender steps, outside the counted blocks.
         if (block % 50 == 0)
         {
-            posted += p.getTriggerLearn ().pendingLearn.full.load () ? 1 : 0;
-            p.getTriggerLearn ().pendingLearn.full = false;
-            ++p.getTriggerLearn ().triggerLearnSequence;
-            p.getTriggerLearn ().triggerLearnSlot = (block / 50) % 16;
-            ++p.getTriggerLearn ().triggerLearnSequence;
+            posted += p.getParts ().getTriggerLearn ().pendingLearn.full.load () ? 1 : 0;
+            p.getParts ().getTriggerLearn ().pendingLearn.full = false;
+            ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
+            p.getParts ().getTriggerLearn ().triggerLearnSlot = (block / 50) % 16;
+            ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
         }
         if (block % 7 == 0)
             p.pushGuiMidiMessage (juce::MidiMessage::noteOn (3, 40 + block % 40, (juce::uint8) 80));
@@ -184,6 +186,6 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (posted, 50);
-    EXPECT_GT (p.getObservation ().droppedVoiceSamplesTotal.load (), 0);
-    EXPECT_GT (p.getInputRecorder ().pluginInputCount.load (), 0);
+    EXPECT_GT (p.getParts ().getObservation ().droppedVoiceSamplesTotal.load (), 0);
+    EXPECT_GT (p.getParts ().getInputRecorder ().pluginInputCount.load (), 0);
 }

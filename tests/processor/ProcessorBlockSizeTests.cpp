@@ -1,5 +1,7 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/ProcessorParts.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -102,12 +104,12 @@ TEST (ProcessorBlockSize, AnyBlockSizeKeepsEventsInTheBlockEndsEveryNoteAndAlloc
         rig.audio.setSize (2, largestBlock);
         auto& p = rig.processor;
         p.setInstrumentMode (c.instrument);
-        p.getSketchSettings ().midiOutputMode = (int) c.output;
-        p.getSketchSettings ().metronomeOn = true;
-        p.getSketchSettings ().metroSound = 2; // MIDI click: its note-off may fall in a later block
-        p.getMainSequence ().setNotes (patternOf (48, 0.25, 0.6));
+        p.getParts ().getSketchSettings ().midiOutputMode = (int) c.output;
+        p.getParts ().getSketchSettings ().metronomeOn = true;
+        p.getParts ().getSketchSettings ().metroSound = 2; // MIDI click: its note-off may fall in a later block
+        p.getParts ().getMainSequence ().setNotes (patternOf (48, 0.25, 0.6));
         p.setLoopRange (0.0, 4.0); // wraps inside large blocks
-        p.startOwnTransport (0.0);
+        p.getTransportAndPreview ().start (0.0);
 
         BlockRun run;
         for (int cycle = 0; cycle < 12; ++cycle)
@@ -115,7 +117,7 @@ TEST (ProcessorBlockSize, AnyBlockSizeKeepsEventsInTheBlockEndsEveryNoteAndAlloc
                 runBlock (rig, size, run, cycle > 0);
         EXPECT_GT (run.noteOns, 30) << c.what; // two passes of the loop
 
-        p.stopOwnTransport ();
+        p.getTransportAndPreview ().stop ();
         for (const int size : {37, 1, 300})
             runBlock (rig, size, run, true);
 
@@ -138,8 +140,8 @@ TEST (ProcessorBlockSize, BlocksPastThePreparedSizeReachTheInstrumentWhole)
     held.start = 0.0;
     held.len = 8.0;
     held.vel = 100;
-    p.getMainSequence ().setNotes ({held});
-    p.startOwnTransport (0.0);
+    p.getParts ().getMainSequence ().setNotes ({held});
+    p.getTransportAndPreview ().start (0.0);
     const int size = 8 * preparedBlock;
     rig.audio.setSize (2, size);
     for (int block = 0; block < 4; ++block)

@@ -2,7 +2,9 @@
 #include "processor/BlockObservation.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorParts.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <thread>
@@ -39,7 +41,7 @@ TEST (ProcessorBlock, PanicSendsSoundOffOnEveryChannelAfterTheNoteOffs)
     in.addEvent (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 90), 0);
     rig.run (in);
 
-    rig.processor.requestPanic ();
+    rig.processor.getTransportAndPreview ().requestPanic ();
     const auto out = messagesOf (rig.run ());
     ASSERT_EQ (out.size (), 33u);
     EXPECT_TRUE (out[0].isNoteOff ());
@@ -52,7 +54,7 @@ TEST (ProcessorBlock, PanicSendsSoundOffOnEveryChannelAfterTheNoteOffs)
         EXPECT_TRUE (out[(size_t) (17 + i)].isControllerOfType (123));
         EXPECT_EQ (out[(size_t) (17 + i)].getChannel (), i + 1);
     }
-    EXPECT_TRUE (rig.processor.getBuiltInSynth ().lastBlockEventCount () == 33);
+    EXPECT_TRUE (rig.processor.getParts ().getBuiltInSynth ().lastBlockEventCount () == 33);
 }
 
 TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
@@ -63,7 +65,7 @@ TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 61, (juce::uint8) 80));
     auto out = rig.run ();
     EXPECT_TRUE (out.isEmpty ()) << "a hidden audition stays away from the host";
-    EXPECT_EQ (rig.processor.getBuiltInSynth ().lastBlockEventCount (), 1) << "but the instrument plays it";
+    EXPECT_EQ (rig.processor.getParts ().getBuiltInSynth ().lastBlockEventCount (), 1) << "but the instrument plays it";
 
     rig.processor.setPreviewsToMidiOut (1);
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 62, (juce::uint8) 80));
@@ -99,23 +101,23 @@ TEST (ProcessorBlock, MidiEffectEditionClearsAudioAndForwardsAuditions)
 {
     ProcessorRig rig (Edition::midiEffect);
     rig.processor.setInstrumentMode (InstrumentMode::synth);
-    rig.processor.setPreviewsToMidiOut (2);                       // the edition forwards regardless
-    rig.processor.getSketchSettings ().midiOutputEnabled = false; // and is not consulted
+    rig.processor.setPreviewsToMidiOut (2);                                   // the edition forwards regardless
+    rig.processor.getParts ().getSketchSettings ().midiOutputEnabled = false; // and is not consulted
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 99));
     const auto out = messagesOf (rig.run ());
     ASSERT_EQ (out.size (), 1u);
     EXPECT_TRUE (out[0].isNoteOn ());
     EXPECT_TRUE (isSilent (rig.audio));
-    EXPECT_EQ (rig.processor.getBuiltInSynth ().getRenderCount (), 0);
+    EXPECT_EQ (rig.processor.getParts ().getBuiltInSynth ().getRenderCount (), 0);
 }
 
 TEST (ProcessorBlock, MidiOutputSwitchEmptiesTheHostOutput)
 {
     ProcessorRig rig;
-    rig.processor.getSketchSettings ().midiOutputEnabled = false;
+    rig.processor.getParts ().getSketchSettings ().midiOutputEnabled = false;
     rig.processor.setPreviewsToMidiOut (1);
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 99));
-    auto& port = rig.processor.getMidiBridge ().getThrottle (); // no device: this test pumps it
+    auto& port = rig.processor.getParts ().getMidiBridge ().getThrottle (); // no device: this test pumps it
     port.open ();
     EXPECT_TRUE (rig.run ().isEmpty ());
     int notes = 0;
@@ -129,17 +131,17 @@ TEST (ProcessorBlock, HardwareInputReachesTheBlockAndLogsExactValues)
     ProcessorRig rig;
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     const juce::uint8 bend[] = {0xe1, 0x00, 0x40};
-    rig.processor.getHardwareInput ().queue (juce::MidiMessage (bend, 3), 0.25f);
-    rig.processor.getHardwareInput ().queue (juce::MidiMessage::controllerEvent (2, 7, 90), 0.5f);
-    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
-                                             std::numeric_limits<float>::quiet_NaN ());
+    rig.processor.getParts ().getHardwareInput ().queue (juce::MidiMessage (bend, 3), 0.25f);
+    rig.processor.getParts ().getHardwareInput ().queue (juce::MidiMessage::controllerEvent (2, 7, 90), 0.5f);
+    rig.processor.getParts ().getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
+                                                         std::numeric_limits<float>::quiet_NaN ());
     const auto out = messagesOf (rig.run ());
     int fromHardware = 0;
     for (const auto& m : out)
         fromHardware += (m.getChannel () == 2 && (m.isPitchWheel () || m.isControllerOfType (7) || m.isNoteOn ()));
     EXPECT_EQ (fromHardware, 3);
-    ASSERT_EQ (rig.processor.getExpressionLogCount (), 1) << "controller 7 is not an expression";
-    const auto& e = rig.processor.getExpressionLog ().entries[0];
+    ASSERT_EQ (rig.processor.getParts ().getExpressionLogCount (), 1) << "controller 7 is not an expression";
+    const auto& e = rig.processor.getParts ().getExpressionLog ().entries[0];
     EXPECT_EQ (e.kind, 0);
     EXPECT_EQ (e.channel, 2);
     EXPECT_EQ (e.value, 8192);
@@ -152,9 +154,9 @@ TEST (ProcessorBlock, HardwareNoteOffDuringALockBusyBlockComesOutNext)
     ProcessorRig rig;
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     const auto nan = std::numeric_limits<float>::quiet_NaN ();
-    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70), nan);
+    rig.processor.getParts ().getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70), nan);
     rig.run ();
-    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOff (2, 50), nan);
+    rig.processor.getParts ().getHardwareInput ().queue (juce::MidiMessage::noteOff (2, 50), nan);
     {
         const juce::ScopedLock held (rig.processor.getProcessingLock ());
         std::thread audioThread ([&] { EXPECT_TRUE (rig.run ().isEmpty ()); });
@@ -172,7 +174,7 @@ TEST (ProcessorBlock, FullHardwareQueueDropsTheNewestAndCountsIt)
     QuirkstaveAudioProcessor p;
     int accepted = 0;
     for (int i = 0; i < 5000; ++i)
-        accepted += p.getHardwareInput ().queue (juce::MidiMessage::controllerEvent (1, 1, i % 128), 0.0f);
+        accepted += p.getParts ().getHardwareInput ().queue (juce::MidiMessage::controllerEvent (1, 1, i % 128), 0.0f);
     EXPECT_EQ (accepted, 4095);
     EXPECT_EQ (p.getDroppedInputCount (), 5000 - 4095);
     EXPECT_TRUE (p.isHardwareInputStalled ()) << "no block has taken them";
@@ -200,7 +202,7 @@ TEST (ProcessorBlock, LoadingASketchDoesNotSilenceTheBlocks)
 TEST (ProcessorBlock, TestToneLastsItsSamplesAndFadesOut)
 {
     ProcessorRig rig (Edition::instrument, 44100.0, 441);
-    rig.processor.getObservation ().testToneSamples = 8820;
+    rig.processor.getParts ().getObservation ().testToneSamples = 8820;
     std::vector<float> tone;
     for (int b = 0; b < 21; ++b)
     {
@@ -210,7 +212,7 @@ TEST (ProcessorBlock, TestToneLastsItsSamplesAndFadesOut)
         for (int i = 0; i < rig.audio.getNumSamples (); ++i)
             tone.push_back (rig.audio.getSample (0, i));
     }
-    EXPECT_EQ (rig.processor.getObservation ().testToneSamples.load (), 0);
+    EXPECT_EQ (rig.processor.getParts ().getObservation ().testToneSamples.load (), 0);
     float peak = 0.0f;
     for (int i = 0; i < 8000; ++i)
         peak = std::max (peak, std::abs (tone[(size_t) i]));

@@ -1,3 +1,5 @@
+#include "processor/ProcessorParts.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -34,10 +36,10 @@ std::vector<std::pair<int, int>> controllersOf (const juce::MidiBuffer& b, int c
 TEST (ProcessorCCLanes, LanesPlayWhileTheTransportPlaysAndStayQuietWhenStopped)
 {
     ProcessorRig rig;
-    rig.processor.getMainSequence ().setCCLanes ({rampLane (1, 74, 2, 0.0, 1.0, 4.0)});
+    rig.processor.getParts ().getMainSequence ().setCCLanes ({rampLane (1, 74, 2, 0.0, 1.0, 4.0)});
     EXPECT_TRUE (controllersOf (rig.run (), 74).empty ()) << "stopped";
 
-    rig.processor.startOwnTransport (2.0);
+    rig.processor.getTransportAndPreview ().start (2.0);
     const auto sent = controllersOf (rig.run (), 74);
     ASSERT_FALSE (sent.empty ());
     EXPECT_EQ (sent.front (), std::make_pair (0, 64)) << "beat 2 of a 0..1 ramp over 4 beats";
@@ -51,9 +53,9 @@ TEST (ProcessorCCLanes, ABlockSplitAtTheLoopEndPlaysBothPiecesInPlace)
     lane.cc = 11;
     lane.ch = 1;
     lane.CCP = {{0.0, 0.0}, {3.5, 0.0}, {3.6, 1.0}};
-    rig.processor.getMainSequence ().setCCLanes ({lane});
+    rig.processor.getParts ().getMainSequence ().setCCLanes ({lane});
     rig.processor.setLoopRange (0.0, 4.0);
-    rig.processor.startOwnTransport (3.99);
+    rig.processor.getTransportAndPreview ().start (3.99);
     const auto sent = controllersOf (rig.run (), 11);
     const std::vector<std::pair<int, int>> expected{{0, 127}, {240, 0}};
     EXPECT_EQ (sent, expected);
@@ -67,8 +69,8 @@ TEST (ProcessorCCLanes, AControllerOutsideTheMidiRangeNeverReachesTheOutput)
     lane.cc = 251; // would be All Notes Off once masked
     lane.ch = 0;
     lane.defVal = 0.0;
-    rig.processor.getMainSequence ().setCCLanes ({lane});
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getParts ().getMainSequence ().setCCLanes ({lane});
+    rig.processor.getTransportAndPreview ().start (0.0);
     for (int b = 0; b < 4; ++b)
         EXPECT_TRUE (controllersOf (rig.run (), 123).empty ());
 }
@@ -81,9 +83,9 @@ TEST (ProcessorAllocation, CCLanePlaybackOnAllChannelsDoesNotAllocate)
     for (int i = 0; i < 256; ++i)
         lanes.push_back (
             rampLane (i + 1, (i % 4 == 3) ? -1 : i % 120, i % 3 == 0 ? 0 : 1 + i % 16, 0.0, 1.0, 1.0 + i % 7));
-    p.getMainSequence ().setCCLanes (lanes);
+    p.getParts ().getMainSequence ().setCCLanes (lanes);
     p.setLoopRange (0.0, 2.0);
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
 
     juce::MidiBuffer midi;
     std::size_t allocations = 0;
@@ -91,7 +93,7 @@ TEST (ProcessorAllocation, CCLanePlaybackOnAllChannelsDoesNotAllocate)
     for (int block = 0; block < 2000; ++block)
     {
         if (block == 1000)
-            p.getMainSequence ().setCCLanes (lanes); // every lane sends again (message thread, not counted)
+            p.getParts ().getMainSequence ().setCCLanes (lanes); // every lane sends again (message thread, not counted)
         midi.clear ();
         quirkstave::test::AllocationScope scope;
         p.processBlock (rig.audio, midi);

@@ -1,4 +1,6 @@
 #include "model/ChopExpansion.h"
+#include "processor/ProcessorParts.h"
+#include "processor/TransportAndPreview.h"
 #include "sketch/SketchContainer.h"
 #include "sketch/SketchDocument.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -31,7 +33,7 @@ struct Count
 // Plays the first three beats from the start, counting note-ons of key 60 and block allocations.
 Count playFromStart (ProcessorRig& rig)
 {
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     juce::MidiBuffer midi;
     midi.ensureSize (65536);
     Count c;
@@ -46,7 +48,7 @@ Count playFromStart (ProcessorRig& rig)
         }
         c.allocations = scope.count ();
     }
-    rig.processor.stopOwnTransport ();
+    rig.processor.getTransportAndPreview ().stop ();
     for (int b = 0; b < 10; ++b)
         rig.run ();
     return c;
@@ -58,7 +60,7 @@ TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
     ProcessorRig rig;
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setLoopRange (0.0, 4.0);
-    auto& sequence = rig.processor.getMainSequence ();
+    auto& sequence = rig.processor.getParts ().getMainSequence ();
     const std::vector<quirkstave::NoteData> chopped{noteAt60 (true)};
     const auto pieces = quirkstave::expandChoppedNotes (chopped).size ();
     ASSERT_EQ (pieces, 5u); // the lead part and four slices
@@ -129,7 +131,7 @@ TEST (ProcessorChop, ManyChoppedNotesStayWithinTheExpansionBudget)
     }
 
     // Nothing of the file is lost: every note keeps every range, for the next save.
-    const auto kept = rig.processor.getMainSequence ().getNotesCopy ();
+    const auto kept = rig.processor.getParts ().getMainSequence ().getNotesCopy ();
     ASSERT_EQ (kept.size (), (std::size_t) notes);
     EXPECT_EQ (kept.back ().Chop.CRG.size (), (std::size_t) ranges);
 
@@ -151,7 +153,7 @@ TEST (ProcessorChop, ManyChoppedNotesStayWithinTheExpansionBudget)
     // Pieces of the budget and the whole notes' own ranges: far below the gigabytes of expanding all.
     EXPECT_LT (grown, (std::size_t) 256 << 20);
 
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     EXPECT_FALSE (rig.run ().isEmpty ()) << "the first notes still play in slices";
 }
 
@@ -165,7 +167,7 @@ TEST (ProcessorChop, WhatADenseChopsStateSavesLoadsAgain)
         QuirkstaveAudioProcessor p;
         const auto state = manyChoppedNotesState (15500, ranges);
         p.setStateInformation (state.getData (), (int) state.getSize ());
-        ASSERT_EQ (p.getMainSequence ().getNoteCount (), 15500);
+        ASSERT_EQ (p.getParts ().getMainSequence ().getNoteCount (), 15500);
         p.getStateInformation (saved);
     }
     EXPECT_GT (saved.getSize (), (std::size_t) 64 << 20) << "past the cap the reader once had";
@@ -173,7 +175,7 @@ TEST (ProcessorChop, WhatADenseChopsStateSavesLoadsAgain)
 
     QuirkstaveAudioProcessor reloaded;
     reloaded.setStateInformation (saved.getData (), (int) saved.getSize ());
-    const auto notes = reloaded.getMainSequence ().getNotesCopy ();
+    const auto notes = reloaded.getParts ().getMainSequence ().getNotesCopy ();
     ASSERT_EQ (notes.size (), 15500u);
     EXPECT_EQ (notes.back ().Chop.CRG.size (), (std::size_t) ranges);
 
@@ -181,5 +183,5 @@ TEST (ProcessorChop, WhatADenseChopsStateSavesLoadsAgain)
     const auto tooMuch = manyChoppedNotesState (18000, ranges);
     ASSERT_LE (tooMuch.getSize (), sketchcontainer::maxForeignBytes) << "the text alone would be read";
     reloaded.setStateInformation (tooMuch.getData (), (int) tooMuch.getSize ());
-    EXPECT_EQ (reloaded.getMainSequence ().getNoteCount (), 15500);
+    EXPECT_EQ (reloaded.getParts ().getMainSequence ().getNoteCount (), 15500);
 }

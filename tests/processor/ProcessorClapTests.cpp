@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 
@@ -62,13 +63,13 @@ TEST (ProcessorClap, OutsideBitwigTheCapabilitiesKeepTheMidiDialectAndPerNoteSti
     EXPECT_FALSE (caps.prefersNoteDialectClap (false));
     EXPECT_FALSE (caps.supportsOutboundEvents ());
 
-    ASSERT_TRUE (processor.getSketchSettings ().internalAudioEnabled.load ());
+    ASSERT_TRUE (processor.getParts ().getSketchSettings ().internalAudioEnabled.load ());
     EXPECT_TRUE (processor.applyBitwigPerNoteSetting (true));
-    EXPECT_FALSE (processor.getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_FALSE (processor.getParts ().getSketchSettings ().internalAudioEnabled.load ());
     EXPECT_FALSE (processor.isBitwigPerNoteActive ());
     EXPECT_FALSE (caps.prefersNoteDialectClap (false));
     EXPECT_TRUE (processor.applyBitwigPerNoteSetting (false));
-    EXPECT_TRUE (processor.getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_TRUE (processor.getParts ().getSketchSettings ().internalAudioEnabled.load ());
     EXPECT_FALSE (processor.applyBitwigPerNoteSetting (false));
 }
 
@@ -105,7 +106,7 @@ TEST (ProcessorClap, PerNoteOutputTranslatesWithTheSketchsBendRangesAndMode)
 {
     QuirkstaveAudioProcessor processor;
     clap_juce_extensions::clap_juce_audio_processor_capabilities& caps = processor;
-    auto& s = processor.getSketchSettings ();
+    auto& s = processor.getParts ().getSketchSettings ();
     s.mpePitchBendRange = 24;
     s.mpeManagerBendRange = 3;
     caps.setClapHostName ("Bitwig Studio"); // per-note output is only offered to Bitwig Studio

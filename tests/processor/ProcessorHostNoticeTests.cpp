@@ -1,5 +1,6 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 #include "tests/support/NoteBuilder.h"
@@ -77,12 +78,16 @@ TEST (ProcessorHostNotice, EachEditOfTheSavedStateIsToldOnce)
     ASSERT_EQ (rig.heard.stateChanged, 0) << "a new instance has changed nothing";
 
     const std::pair<const char*, std::function<void ()>> edits[] = {
-        {"a note added", [&] { p.getMainSequence ().addNote (test::noteOf (64, 1.0, 1.0)); }},
-        {"the synth's octave",
-         [&] { p.getBuiltInSynth ().setOctave (p.getBuiltInSynth ().getSettings ().octave + 1); }},
-        {"the synth's level", [&] { p.getBuiltInSynth ().setLevel (-12.5f); }},
+        {"a note added", [&] { p.getParts ().getMainSequence ().addNote (test::noteOf (64, 1.0, 1.0)); }},
+        {"the synth's octave", [&]
+         { p.getParts ().getBuiltInSynth ().setOctave (p.getParts ().getBuiltInSynth ().getSettings ().octave + 1); }},
+        {"the synth's level", [&] { p.getParts ().getBuiltInSynth ().setLevel (-12.5f); }},
         {"the output mode",
-         [&] { p.getSketchSettings ().midiOutputMode.exchange (1 - p.getSketchSettings ().midiOutputMode.load ()); }},
+         [&]
+         {
+             p.getParts ().getSketchSettings ().midiOutputMode.exchange (
+                 1 - p.getParts ().getSketchSettings ().midiOutputMode.load ());
+         }},
     };
     int expected = 0;
     for (const auto& [what, edit] : edits)
@@ -95,8 +100,8 @@ TEST (ProcessorHostNotice, EachEditOfTheSavedStateIsToldOnce)
     }
 
     // Several edits before the next look: one notice for them all.
-    p.getMainSequence ().addNote (test::noteOf (65, 2.0, 1.0));
-    p.getBuiltInSynth ().setLevel (-3.0f);
+    p.getParts ().getMainSequence ().addNote (test::noteOf (65, 2.0, 1.0));
+    p.getParts ().getBuiltInSynth ().setLevel (-3.0f);
     p.tellHostStateChanged ();
     rig.settle ();
     EXPECT_EQ (rig.heard.stateChanged, expected + 1);
@@ -109,11 +114,12 @@ TEST (ProcessorHostNotice, AnEditSpreadOverSeveralLooksIsToldOnce)
     Rig rig;
     auto& p = rig.p;
     rig.settleAfterRestore ();
-    p.getMainSequence ().addNote (test::noteOf (64, 1.0, 1.0));
+    p.getParts ().getMainSequence ().addNote (test::noteOf (64, 1.0, 1.0));
     rig.lookOnce ();
-    p.getBuiltInSynth ().setLevel (-9.0f);
+    p.getParts ().getBuiltInSynth ().setLevel (-9.0f);
     rig.lookOnce ();
-    p.getSketchSettings ().midiOutputMode.exchange (1 - p.getSketchSettings ().midiOutputMode.load ());
+    p.getParts ().getSketchSettings ().midiOutputMode.exchange (
+        1 - p.getParts ().getSketchSettings ().midiOutputMode.load ());
     rig.settle ();
     rig.settle ();
     EXPECT_EQ (rig.heard.stateChanged, 1);
@@ -122,7 +128,7 @@ TEST (ProcessorHostNotice, AnEditSpreadOverSeveralLooksIsToldOnce)
     int looks = 0;
     for (float level = -20.0f; juce::Time::getMillisecondCounter () - started < 2500; level += 0.1f, ++looks)
     {
-        p.getBuiltInSynth ().setLevel (level);
+        p.getParts ().getBuiltInSynth ().setLevel (level);
         rig.lookOnce ();
     }
     rig.settle ();
@@ -140,9 +146,9 @@ TEST (ProcessorHostNotice, ARestoreOrAHostParameterIsNoNews)
     juce::MemoryBlock saved;
     {
         QuirkstaveAudioProcessor source;
-        source.getMainSequence ().addNote (test::noteOf (60, 0.0, 2.0));
-        source.getBuiltInSynth ().setLevel (-20.0f);
-        source.getSketchSettings ().midiOutputMode.exchange (1);
+        source.getParts ().getMainSequence ().addNote (test::noteOf (60, 0.0, 2.0));
+        source.getParts ().getBuiltInSynth ().setLevel (-20.0f);
+        source.getParts ().getSketchSettings ().midiOutputMode.exchange (1);
         source.getStateInformation (saved);
     }
 
@@ -153,7 +159,7 @@ TEST (ProcessorHostNotice, ARestoreOrAHostParameterIsNoNews)
     rig.settleAfterRestore ();
     EXPECT_EQ (rig.heard.stateChanged, 0) << "restored on the message thread";
     EXPECT_GT (rig.heard.parameterInfo, infoBefore) << "the restore's parameter notice stays";
-    EXPECT_EQ (rig.p.getMainSequence ().getNoteCount (), 1);
+    EXPECT_EQ (rig.p.getParts ().getMainSequence ().getNoteCount (), 1);
 
     // The message loop runs meanwhile, as in a host, so the instance may look while it restores.
     std::atomic<bool> restored{false};
@@ -175,11 +181,12 @@ TEST (ProcessorHostNotice, ARestoreOrAHostParameterIsNoNews)
     const int before = rig.heard.stateChanged;
     rig.p.getMappableParameter (7)->setValueNotifyingHost (0.25f);
     rig.settle ();
-    EXPECT_EQ (rig.p.getBuiltInSynth ().getLevelDb (), 66.0f * 0.25f - 60.0f) << "the parameter moved the level";
+    EXPECT_EQ (rig.p.getParts ().getBuiltInSynth ().getLevelDb (), 66.0f * 0.25f - 60.0f)
+        << "the parameter moved the level";
     EXPECT_EQ (rig.heard.stateChanged, before) << "a host parameter moved the synth's level";
 
     // After all that, the user's own edit is still heard.
-    rig.p.getBuiltInSynth ().setOctave (rig.p.getBuiltInSynth ().getSettings ().octave - 1);
+    rig.p.getParts ().getBuiltInSynth ().setOctave (rig.p.getParts ().getBuiltInSynth ().getSettings ().octave - 1);
     rig.settle ();
     EXPECT_EQ (rig.heard.stateChanged, before + 1);
 }

@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/ProcessorParts.h"
 #include "processor/TriggerModRoute.h"
 #include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -88,7 +89,7 @@ TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
     const auto wav = writeWav (home.path ().getChildFile ("one.wav"));
 
     QuirkstaveAudioProcessor a;
-    auto& sa = a.getBuiltInSampler ();
+    auto& sa = a.getParts ().getBuiltInSampler ();
     ASSERT_TRUE (sa.loadSample (wav));
     sa.setRootNote (48);
     sa.setOctave (1);
@@ -103,7 +104,7 @@ TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
     // On the message thread the sample is there as soon as the restore returns.
     QuirkstaveAudioProcessor b;
     b.setStateInformation (first.getData (), (int) first.getSize ());
-    auto& sb = b.getBuiltInSampler ();
+    auto& sb = b.getParts ().getBuiltInSampler ();
     ASSERT_TRUE (sb.hasSample ());
     EXPECT_EQ (sb.getSamplePath (), wav.getFullPathName ());
     expectSettings (sb.getSettings (), sa.getSettings (), "round trip");
@@ -115,13 +116,13 @@ TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
     // From a host thread the file loads later, and a save before that writes what was restored.
     QuirkstaveAudioProcessor c;
     restoreFromHostThread (c, first);
-    EXPECT_FALSE (c.getBuiltInSampler ().hasSample ());
+    EXPECT_FALSE (c.getParts ().getBuiltInSampler ().hasSample ());
     EXPECT_EQ (stateOf (c), first) << "a save before the job runs keeps the restored sample";
-    ASSERT_TRUE (pumpUntil ([&] { return c.getBuiltInSampler ().hasSample (); }));
+    ASSERT_TRUE (pumpUntil ([&] { return c.getParts ().getBuiltInSampler ().hasSample (); }));
     EXPECT_EQ (stateOf (c), first);
 
     // Once the job has run, saving follows the sampler again.
-    c.getBuiltInSampler ().setRootNote (40);
+    c.getParts ().getBuiltInSampler ().setRootNote (40);
     const auto edited = xmlOf (c);
     ASSERT_NE (edited, nullptr);
     EXPECT_EQ (edited->getIntAttribute ("bisSmpRoot"), 40);
@@ -136,7 +137,7 @@ TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
     for (const bool fromHostThread : {false, true})
     {
         QuirkstaveAudioProcessor p;
-        ASSERT_TRUE (p.getBuiltInSampler ().loadSample (one));
+        ASSERT_TRUE (p.getParts ().getBuiltInSampler ().loadSample (one));
         if (fromHostThread)
             restoreFromHostThread (p, juce::String ("bisSmpRoot=\"50\""));
         else
@@ -144,7 +145,7 @@ TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
         const auto saved = xmlOf (p);
         ASSERT_NE (saved, nullptr);
         EXPECT_FALSE (saved->hasAttribute ("bisSmpFile")) << "the sketch had no sample; host thread " << fromHostThread;
-        ASSERT_TRUE (pumpUntil ([&] { return ! p.getBuiltInSampler ().hasSample (); }));
+        ASSERT_TRUE (pumpUntil ([&] { return ! p.getParts ().getBuiltInSampler ().hasSample (); }));
     }
 
     // A host-thread restore overtaken by one on the message thread: the newer one is saved.
@@ -156,7 +157,7 @@ TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
     EXPECT_FALSE (saved->hasAttribute ("bisSmpFile"));
     EXPECT_EQ (saved->getIntAttribute ("bisSmpRoot"), 60);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-    EXPECT_FALSE (p.getBuiltInSampler ().hasSample ()) << "the older job found its token moved on";
+    EXPECT_FALSE (p.getParts ().getBuiltInSampler ().hasSample ()) << "the older job found its token moved on";
 }
 
 TEST (SamplerRestore, AHostSavingOnItsOwnThreadSeesWholeSketches)
@@ -228,7 +229,7 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
         {"bisSmpStart=\"700\" bisSmpEnd=\"300\"", {60, 0, sampleFrames, 0, sampleFrames, 0, 512}},
     };
     QuirkstaveAudioProcessor p;
-    auto& sampler = p.getBuiltInSampler ();
+    auto& sampler = p.getParts ().getBuiltInSampler ();
     for (const auto& c : cases)
     {
         const int loads = sampler.getLoadCount ();
@@ -270,7 +271,7 @@ TEST (SamplerRestore, OnlyTheLatestRestoreActsAndAGoneProcessorIsLeftAlone)
     QuirkstaveAudioProcessor p;
     restoreFromHostThread (p, fileAttribute (one.getFullPathName ()) + " bisSmpRoot=\"50\"");
     restoreFromHostThread (p, fileAttribute (two.getFullPathName ()) + " bisSmpRoot=\"70\"");
-    auto& sampler = p.getBuiltInSampler ();
+    auto& sampler = p.getParts ().getBuiltInSampler ();
     ASSERT_TRUE (pumpUntil ([&] { return sampler.hasSample (); }));
     EXPECT_EQ (sampler.getSamplePath (), two.getFullPathName ());
     EXPECT_EQ (sampler.getSettings ().rootNote, 70);
@@ -304,7 +305,7 @@ TEST (SamplerRestore, ASketchWithoutAUsableSampleLeavesTheSamplerEmpty)
         "",
     };
     QuirkstaveAudioProcessor p;
-    auto& sampler = p.getBuiltInSampler ();
+    auto& sampler = p.getParts ().getBuiltInSampler ();
     for (const auto& c : cases)
     {
         ASSERT_TRUE (sampler.loadSample (wav));
@@ -325,7 +326,7 @@ TEST (SamplerRestore, ASampleWhoseFileWentAwaySavesAsNoSample)
     TempHome home;
     const auto wav = writeWav (home.path ().getChildFile ("one.wav"));
     QuirkstaveAudioProcessor p;
-    auto& sampler = p.getBuiltInSampler ();
+    auto& sampler = p.getParts ().getBuiltInSampler ();
     ASSERT_TRUE (sampler.loadSample (wav));
     sampler.setRootNote (48);
     sampler.setLoopPoints (100, 900);
@@ -353,8 +354,8 @@ TEST (SamplerRestore, ASampleFromTheOldFolderLayoutIsFoundInTheNewOne)
 
     QuirkstaveAudioProcessor p;
     restore (p, fileAttribute (legacy));
-    ASSERT_TRUE (pumpUntil ([&] { return p.getBuiltInSampler ().hasSample (); }));
-    EXPECT_EQ (p.getBuiltInSampler ().getSamplePath (), moved.getFullPathName ());
+    ASSERT_TRUE (pumpUntil ([&] { return p.getParts ().getBuiltInSampler ().hasSample (); }));
+    EXPECT_EQ (p.getParts ().getBuiltInSampler ().getSamplePath (), moved.getFullPathName ());
 }
 
 TEST (TriggerModRouteTest, DefaultCurveAndFourteenBitSources)
@@ -406,7 +407,7 @@ TEST (KitRestore, TheKitTravelsWithTheSketchOnlyWhenItMatters)
     EXPECT_NE (kitMode->getChildByName ("BisKit"), nullptr);
     a.setInstrumentMode (InstrumentMode::hostedPlugin);
 
-    auto& kit = a.getBuiltInKit ();
+    auto& kit = a.getParts ().getBuiltInKit ();
     ASSERT_TRUE (kit.loadPadSound (3, wav.getFullPathName ()));
     kit.setKitName ("Travelling");
     kit.pad (3).tune = 5.0f;
@@ -420,13 +421,13 @@ TEST (KitRestore, TheKitTravelsWithTheSketchOnlyWhenItMatters)
 
     QuirkstaveAudioProcessor b;
     b.setStateInformation (saved.getData (), (int) saved.getSize ());
-    EXPECT_EQ (b.getBuiltInKit ().getKitName (), "Travelling");
-    EXPECT_TRUE (b.getBuiltInKit ().pad (3).hasSound ());
-    EXPECT_EQ (b.getBuiltInKit ().pad (3).tune, 5.0f);
+    EXPECT_EQ (b.getParts ().getBuiltInKit ().getKitName (), "Travelling");
+    EXPECT_TRUE (b.getParts ().getBuiltInKit ().pad (3).hasSound ());
+    EXPECT_EQ (b.getParts ().getBuiltInKit ().pad (3).tune, 5.0f);
     EXPECT_EQ (stateOf (b), saved);
 
     // A sketch without a kit resets it.
     restore (b, "");
-    EXPECT_EQ (b.getBuiltInKit ().getKitName (), "New kit");
-    EXPECT_EQ (b.getBuiltInKit ().countLoadedSounds (), 0);
+    EXPECT_EQ (b.getParts ().getBuiltInKit ().getKitName (), "New kit");
+    EXPECT_EQ (b.getParts ().getBuiltInKit ().countLoadedSounds (), 0);
 }

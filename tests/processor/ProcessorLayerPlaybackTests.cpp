@@ -1,3 +1,5 @@
+#include "processor/ProcessorParts.h"
+#include "processor/TransportAndPreview.h"
 #include "scan/AudioLayerSet.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -30,7 +32,7 @@ TEST (ProcessorLayerPlayback, ThePlayingLayerIsMixedInOrHeardAloneWithoutAllocat
     TempHome home;
     ProcessorRig rig;
     auto& p = rig.processor;
-    auto& layers = p.getAudioLayers ();
+    auto& layers = p.getParts ().getAudioLayers ();
     auto* layer = layers.addLayer (
         constantWav (home.path ().getChildFile ("dc.wav"), 0.5f, 48000 * 4).getFullPathName (), {}, 0, false);
     ASSERT_NE (layer, nullptr);
@@ -45,7 +47,7 @@ TEST (ProcessorLayerPlayback, ThePlayingLayerIsMixedInOrHeardAloneWithoutAllocat
     rig.run ();
     const float quiet = rig.audio.getSample (0, 64); // stopped: the layer stays out
 
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     rig.run ();
     rig.run ();
     // The layer adds its 0.5 at gain 0.5 to whatever the block holds.

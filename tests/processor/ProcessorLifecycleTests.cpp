@@ -1,5 +1,6 @@
 #include "hosting/PluginScanner.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/ProcessorParts.h"
 #include "processor/TriggerPlayer.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
@@ -43,7 +44,7 @@ TEST (ProcessorLifecycle, InstancesRegisterInTheProcessRegistry)
 
     // Other instances see the own notes, refreshed when the main sequence's version moves.
     EXPECT_TRUE (registry.getInstanceNotes (&a).empty ());
-    a.getMainSequence ().addNoteAt (67, 1.0, 2.0);
+    a.getParts ().getMainSequence ().addNoteAt (67, 1.0, 2.0);
     const auto listed = registry.getInstanceNotes (&a);
     ASSERT_EQ (listed.size (), 1u);
     EXPECT_EQ (listed[0].nn, 67);
@@ -162,7 +163,7 @@ TEST (ProcessorLifecycle, FirstTriggerSnapshotsAreEmptyAndLiveInputStartsCentred
     EXPECT_EQ (p.acquireTriggerCues ().version (), 2u);
     EXPECT_EQ (p.acquireTriggerModRoutes ().version (), 2u);
 
-    const auto& player = p.getTriggerPlayer ();
+    const auto& player = p.getParts ().getTriggerPlayer ();
     const auto& live = player.captures ();
     EXPECT_EQ (live.bend, 8192);
     EXPECT_EQ (live.pressure, 0);

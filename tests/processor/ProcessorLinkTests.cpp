@@ -1,6 +1,7 @@
 #include "hosting/SynthHost.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
@@ -34,7 +35,7 @@ std::vector<int> pitchesOf (NoteSequence& s)
 /** Makes the fakes a "HostedPlugin" element names; a name listed in `refused` throws instead. */
 void teachLoading (QuirkstaveAudioProcessor& p, juce::String refused = {})
 {
-    p.getSynthHost ().makeInstance =
+    p.getParts ().getSynthHost ().makeInstance =
         [refused] (const juce::PluginDescription& d) -> std::unique_ptr<juce::AudioPluginInstance>
     {
         if (d.name == refused)
@@ -48,13 +49,13 @@ FakePluginInstance* host (QuirkstaveAudioProcessor& p, const juce::String& name)
     p.setInstrumentMode (InstrumentMode::hostedPlugin); // what plays is the plug-in it hosts
     auto fake = std::make_unique<FakePluginInstance> (8, name);
     auto* raw = fake.get ();
-    EXPECT_TRUE (p.getSynthHost ().adoptInstance (std::move (fake)));
+    EXPECT_TRUE (p.getParts ().getSynthHost ().adoptInstance (std::move (fake)));
     return raw;
 }
 
 juce::String hostedName (QuirkstaveAudioProcessor& p)
 {
-    auto node = p.getSynthHost ().getNode ();
+    auto node = p.getParts ().getSynthHost ().getNode ();
     return node != nullptr ? node->getProcessor ()->getName () : juce::String ();
 }
 
@@ -75,34 +76,35 @@ Mapping mappingOf (QuirkstaveAudioProcessor& p, int i)
 TEST (ProcessorLink, ANoteLinkEditsTheOtherInstanceAndGivesTheOwnNotesBack)
 {
     QuirkstaveAudioProcessor a, b;
-    a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
-    b.getMainSequence ().setNotes ({noteAt (70, 0.0), noteAt (72, 1.0)});
+    a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
+    b.getParts ().getMainSequence ().setNotes ({noteAt (70, 0.0), noteAt (72, 1.0)});
 
     a.startNoteLink (&b);
     EXPECT_EQ (a.getNoteLinkedInstance (), &b);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), (std::vector<int>{70, 72}));
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), (std::vector<int>{70, 72}));
     EXPECT_EQ (pitchesOf (a.getOwnNotes ()), std::vector<int>{40}) << "a save during the link keeps a's own notes";
     const auto saved = xmlOf (a);
     ASSERT_NE (saved, nullptr);
 
-    a.getMainSequence ().addNote (noteAt (74, 2.0));
+    a.getParts ().getMainSequence ().addNote (noteAt (74, 2.0));
     a.pushLinkedEdits ();
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72, 74}));
-    EXPECT_TRUE (b.getMainSequence ().canUndo ()) << "each push is an undo step of the other instance";
-    b.getMainSequence ().undo ();
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72}));
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 72, 74}));
+    EXPECT_TRUE (b.getParts ().getMainSequence ().canUndo ()) << "each push is an undo step of the other instance";
+    b.getParts ().getMainSequence ().undo ();
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 72}));
 
-    a.getMainSequence ().addNote (noteAt (76, 3.0));
+    a.getParts ().getMainSequence ().addNote (noteAt (76, 3.0));
     a.endNoteLink ();
     EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72, 74, 76})) << "the end pushes what is left";
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{40});
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 72, 74, 76}))
+        << "the end pushes what is left";
 }
 
 TEST (ProcessorLink, ClosingTheLinkedInstanceEndsTheLinkAfterAFinalPush)
 {
     QuirkstaveAudioProcessor a, spy;
-    a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
+    a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
     std::vector<int> heardByB;
     const QuirkstaveAudioProcessor* closing = nullptr;
     // Listeners run in the order they came: a's own first, then this one, while b still lives.
@@ -110,18 +112,18 @@ TEST (ProcessorLink, ClosingTheLinkedInstanceEndsTheLinkAfterAFinalPush)
                                             [&] (QuirkstaveAudioProcessor* removed)
                                             {
                                                 if (removed == closing)
-                                                    heardByB = pitchesOf (removed->getMainSequence ());
+                                                    heardByB = pitchesOf (removed->getParts ().getMainSequence ());
                                             });
     {
         QuirkstaveAudioProcessor b;
         closing = &b;
-        b.getMainSequence ().setNotes ({noteAt (70, 0.0)});
+        b.getParts ().getMainSequence ().setNotes ({noteAt (70, 0.0)});
         a.startNoteLink (&b);
-        a.getMainSequence ().addNote (noteAt (71, 1.0));
+        a.getParts ().getMainSequence ().addNote (noteAt (71, 1.0));
     }
     EXPECT_EQ (heardByB, (std::vector<int>{70, 71})) << "b got the edits up to its removal";
     EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{40});
 }
 
 TEST (ProcessorLink, MutualLinksAreRefused)
@@ -142,26 +144,26 @@ TEST (ProcessorLink, MutualLinksAreRefused)
 TEST (ProcessorLink, AStateLoadDropsTheLinkWithoutGivingTheOwnNotesBack)
 {
     QuirkstaveAudioProcessor a, b, other;
-    a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
-    b.getMainSequence ().setNotes ({noteAt (70, 0.0)});
-    other.getMainSequence ().setNotes ({noteAt (55, 0.0)});
+    a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
+    b.getParts ().getMainSequence ().setNotes ({noteAt (70, 0.0)});
+    other.getParts ().getMainSequence ().setNotes ({noteAt (55, 0.0)});
     const auto sketch = stateOf (other);
 
     a.startNoteLink (&b);
-    a.getMainSequence ().addNote (noteAt (71, 1.0));
+    a.getParts ().getMainSequence ().addNote (noteAt (71, 1.0));
     a.setStateInformation (sketch.getData (), (int) sketch.getSize ());
     EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{55});
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 71})) << "unpushed edits went first";
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{55});
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 71})) << "unpushed edits went first";
 }
 
 TEST (ProcessorLink, EndingANoteLinkThatIsNotThereKeepsTheNotes)
 {
     QuirkstaveAudioProcessor a, b;
-    a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
+    a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
     ASSERT_TRUE (a.borrowSynth (&b)); // a stash exists, for the synth only
     a.endNoteLink ();
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{40});
 }
 
 TEST (ProcessorLink, BorrowingASynthAndGivingItBackRestoresEveryMapping)
@@ -200,7 +202,7 @@ TEST (ProcessorLink, BorrowingABuiltInInstrumentSwitchesToItAndUnloadsThePlugIn)
     b.setInstrumentMode (3);
     ASSERT_TRUE (a.borrowSynth (&b));
     EXPECT_EQ ((int) a.getInstrumentMode (), 3);
-    EXPECT_FALSE (a.getSynthHost ().isPluginLoaded ());
+    EXPECT_FALSE (a.getParts ().getSynthHost ().isPluginLoaded ());
     a.restoreOwnSynth ();
     EXPECT_EQ ((int) a.getInstrumentMode (), 0);
     EXPECT_EQ (hostedName (a), "Own");
@@ -231,7 +233,7 @@ TEST (ProcessorLink, AFailingPlugInAbandonsTheBorrowAndTheOwnSynthComesBack)
         EXPECT_FALSE (a.borrowSynth (&b)) << c.name;
         EXPECT_EQ (a.getSynthLinkedInstance (), nullptr) << c.name;
         EXPECT_EQ (mappingOf (a, 1), (Mapping{2, 1, "Delay Time"})) << c.name << ": no mapping changed";
-        EXPECT_EQ (a.getSynthHost ().isPluginLoaded (), c.ownStillLoaded) << c.name;
+        EXPECT_EQ (a.getParts ().getSynthHost ().isPluginLoaded (), c.ownStillLoaded) << c.name;
         EXPECT_EQ (hostedName (a), "Own") << c.name << ": never left without a synth";
 
         a.restoreOwnSynth ();
@@ -271,39 +273,40 @@ TEST (ProcessorLink, ClosingTheSynthsOwnerGivesTheOwnSynthBack)
 TEST (ProcessorLink, AnyChainBackToThisInstanceIsRefused)
 {
     QuirkstaveAudioProcessor a, b, c;
-    a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
+    a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
     a.startNoteLink (&b); // a edits b
     b.startNoteLink (&c); // b edits c
     c.startNoteLink (&a); // c would edit a, which edits b, which edits c
     EXPECT_EQ (c.getNoteLinkedInstance (), nullptr);
     EXPECT_TRUE (c.takeLinkRefused ());
-    EXPECT_EQ (c.getRollHost ().startLinkEdit (&a), RollHost::LinkResult::refused) << "the roll's call says so too";
+    EXPECT_EQ (c.getParts ().getRollHost ().startLinkEdit (&a), RollHost::LinkResult::refused)
+        << "the roll's call says so too";
 
     QuirkstaveAudioProcessor d, e, f;
     ASSERT_TRUE (d.borrowSynth (&e));
     ASSERT_TRUE (e.borrowSynth (&f));
     EXPECT_FALSE (f.borrowSynth (&d));
     EXPECT_TRUE (f.takeLinkRefused ());
-    EXPECT_EQ (f.getRollHost ().useSynthOf (&d), RollHost::LinkResult::refused);
+    EXPECT_EQ (f.getParts ().getRollHost ().useSynthOf (&d), RollHost::LinkResult::refused);
     EXPECT_EQ (f.getSynthLinkedInstance (), nullptr);
 }
 
 TEST (ProcessorLink, SwitchingToAnotherTargetWritesTheEditsBackFirst)
 {
     QuirkstaveAudioProcessor a, b, c;
-    a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
-    b.getMainSequence ().setNotes ({noteAt (70, 0.0)});
-    c.getMainSequence ().setNotes ({noteAt (80, 0.0)});
-    EXPECT_EQ (a.getRollHost ().startLinkEdit (&b), RollHost::LinkResult::done);
-    a.getMainSequence ().addNote (noteAt (72, 1.0)); // not yet written back
-    EXPECT_EQ (a.getRollHost ().startLinkEdit (&c), RollHost::LinkResult::done);
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72})) << "b keeps the edit";
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{80});
-    EXPECT_EQ (pitchesOf (a.getRollHost ().linkSavedOwnNotes ()), std::vector<int>{40})
+    a.getParts ().getMainSequence ().setNotes ({noteAt (40, 0.0)});
+    b.getParts ().getMainSequence ().setNotes ({noteAt (70, 0.0)});
+    c.getParts ().getMainSequence ().setNotes ({noteAt (80, 0.0)});
+    EXPECT_EQ (a.getParts ().getRollHost ().startLinkEdit (&b), RollHost::LinkResult::done);
+    a.getParts ().getMainSequence ().addNote (noteAt (72, 1.0)); // not yet written back
+    EXPECT_EQ (a.getParts ().getRollHost ().startLinkEdit (&c), RollHost::LinkResult::done);
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ()), (std::vector<int>{70, 72})) << "b keeps the edit";
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{80});
+    EXPECT_EQ (pitchesOf (a.getParts ().getRollHost ().linkSavedOwnNotes ()), std::vector<int>{40})
         << "the own notes stay set aside";
-    a.getRollHost ().stopLinkEdit ();
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
-    EXPECT_TRUE (a.getRollHost ().linkSavedOwnNotes ().empty ());
+    a.getParts ().getRollHost ().stopLinkEdit ();
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ()), std::vector<int>{40});
+    EXPECT_TRUE (a.getParts ().getRollHost ().linkSavedOwnNotes ().empty ());
 }
 
 TEST (ProcessorLink, AFailedReloadReportsItselfAndGivesTheOwnSynthBack)
@@ -313,39 +316,40 @@ TEST (ProcessorLink, AFailedReloadReportsItselfAndGivesTheOwnSynthBack)
     host (a, "Own");
     a.setParamMapping (0, 3, "Own 4", -1);
     host (b, "Theirs");
-    EXPECT_EQ (a.getRollHost ().useSynthOf (&b), RollHost::LinkResult::failed);
+    EXPECT_EQ (a.getParts ().getRollHost ().useSynthOf (&b), RollHost::LinkResult::failed);
     EXPECT_EQ (hostedName (a), "Own");
     EXPECT_EQ ((int) a.getInstrumentMode (), 0);
     EXPECT_EQ (mappingOf (a, 0), (Mapping{3, -1, "Own 4"}));
-    EXPECT_EQ (a.getRollHost ().linkSynthSource (), nullptr);
-    EXPECT_EQ (a.getRollHost ().useSynthOf (nullptr), RollHost::LinkResult::gone);
+    EXPECT_EQ (a.getParts ().getRollHost ().linkSynthSource (), nullptr);
+    EXPECT_EQ (a.getParts ().getRollHost ().useSynthOf (nullptr), RollHost::LinkResult::gone);
 }
 
 TEST (ProcessorLink, TheRollsViewListsTheInstancesAndRenamesThisOne)
 {
     QuirkstaveAudioProcessor a, b;
-    b.getMainSequence ().setNotes ({noteAt (70, 0.0), noteAt (71, 1.0)});
-    const auto rows = a.getRollHost ().linkInstances ();
+    b.getParts ().getMainSequence ().setNotes ({noteAt (70, 0.0), noteAt (71, 1.0)});
+    const auto rows = a.getParts ().getRollHost ().linkInstances ();
     ASSERT_EQ (rows.size (), 2u);
     int self = 0;
     for (const auto& r : rows)
         if (r.self)
         {
             ++self;
-            EXPECT_EQ (r.instance, a.getRollHost ().linkSelf ());
+            EXPECT_EQ (r.instance, a.getParts ().getRollHost ().linkSelf ());
         }
         else
             EXPECT_EQ (r.noteCount, 2);
     EXPECT_EQ (self, 1);
-    EXPECT_EQ (a.getRollHost ().syncLinkHidden (), (std::set<RollHost::InstanceId>{b.getRollHost ().linkSelf ()}))
+    EXPECT_EQ (a.getParts ().getRollHost ().syncLinkHidden (),
+               (std::set<RollHost::InstanceId>{b.getParts ().getRollHost ().linkSelf ()}))
         << "b starts hidden";
-    a.getRollHost ().publishLinkHidden ({});
-    EXPECT_EQ (a.getRollHost ().linkedNotes ({}).size (), 2u);
-    EXPECT_EQ (a.getRollHost ().linkedNotes ({b.getRollHost ().linkSelf ()}).size (), 0u);
+    a.getParts ().getRollHost ().publishLinkHidden ({});
+    EXPECT_EQ (a.getParts ().getRollHost ().linkedNotes ({}).size (), 2u);
+    EXPECT_EQ (a.getParts ().getRollHost ().linkedNotes ({b.getParts ().getRollHost ().linkSelf ()}).size (), 0u);
 
-    a.getRollHost ().renameLinkInstance ("   ");
-    EXPECT_EQ (a.getRollHost ().linkInstanceName (a.getRollHost ().linkSelf ()), "Quirkstave");
-    a.getRollHost ().renameLinkInstance ("  Lead ");
-    EXPECT_EQ (a.getRollHost ().linkInstanceName (a.getRollHost ().linkSelf ()), "Lead");
+    a.getParts ().getRollHost ().renameLinkInstance ("   ");
+    EXPECT_EQ (a.getParts ().getRollHost ().linkInstanceName (a.getParts ().getRollHost ().linkSelf ()), "Quirkstave");
+    a.getParts ().getRollHost ().renameLinkInstance ("  Lead ");
+    EXPECT_EQ (a.getParts ().getRollHost ().linkInstanceName (a.getParts ().getRollHost ().linkSelf ()), "Lead");
     EXPECT_EQ (a.getInstanceName (), "Lead") << "saved with the sketch";
 }

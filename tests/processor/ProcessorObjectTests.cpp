@@ -11,6 +11,7 @@
 #include "voice/InputRecorder.h"
 #include "voice/bus/VoiceBus.h"
 
+#include "processor/ProcessorParts.h"
 #include "scan/OfflineRender.h"
 
 #include <vector>
@@ -139,11 +140,11 @@ TEST (ProcessorObject, EditionsDifferInNameAndOutputSwitches)
     EXPECT_EQ (fx.getName (), "Quirkstave MIDI FX");
     EXPECT_FALSE (inst.isMidiEffect ());
     EXPECT_TRUE (fx.isMidiEffect ());
-    EXPECT_TRUE (inst.getSketchSettings ().internalAudioEnabled.load ());
-    EXPECT_FALSE (fx.getSketchSettings ().internalAudioEnabled.load ());
-    EXPECT_TRUE (fx.getSketchSettings ().midiOutputEnabled.load ());
-    EXPECT_EQ (inst.getSketchSettings ().metroSound.load (), 0);
-    EXPECT_EQ (fx.getSketchSettings ().metroSound.load (), 2);
+    EXPECT_TRUE (inst.getParts ().getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_FALSE (fx.getParts ().getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_TRUE (fx.getParts ().getSketchSettings ().midiOutputEnabled.load ());
+    EXPECT_EQ (inst.getParts ().getSketchSettings ().metroSound.load (), 0);
+    EXPECT_EQ (fx.getParts ().getSketchSettings ().metroSound.load (), 2);
     EXPECT_EQ (inst.getTailLengthSeconds (), 10.0);
     EXPECT_TRUE (inst.supportsMPE ());
 }
@@ -154,15 +155,15 @@ namespace
 std::vector<float> heardInput (QuirkstaveAudioProcessor& p, int count)
 {
     std::vector<float> heard ((size_t) count);
-    p.getInputRecorder ().copyRecentInput (heard.data (), count);
+    p.getParts ().getInputRecorder ().copyRecentInput (heard.data (), count);
     return heard;
 }
 
 // The voice input passes the samples unchanged, so a test can tell every one of them.
 void hearUnchanged (QuirkstaveAudioProcessor& p)
 {
-    p.getInputRecorder ().conditioning.lowCutHz = 0.0f;
-    p.getInputRecorder ().conditioning.curveEnabled = false;
+    p.getParts ().getInputRecorder ().conditioning.lowCutHz = 0.0f;
+    p.getParts ().getInputRecorder ().conditioning.curveEnabled = false;
 }
 } // namespace
 
@@ -183,10 +184,10 @@ TEST (ProcessorObject, PrepareSizesItsBuffers)
         // The audio send's stream over the voice bus: a block of the host's size is heard whole.
         ProcessorRig rig (Edition::instrument, 48000.0, n);
         EXPECT_EQ (rig.processor.getGeneratorBlockSize (), c.generator) << n;
-        EXPECT_EQ (rig.processor.getMidiEngine ().getActiveVoiceCount (), 0);
-        EXPECT_EQ (rig.processor.getBuiltInSynth ().getSampleRate (), 48000.0);
+        EXPECT_EQ (rig.processor.getParts ().getMidiEngine ().getActiveVoiceCount (), 0);
+        EXPECT_EQ (rig.processor.getParts ().getBuiltInSynth ().getSampleRate (), 48000.0);
         auto& bus = rig.processor;
-        ASSERT_TRUE (bus.getInputRecorder ().isAnalysisActive ()) << n;
+        ASSERT_TRUE (bus.getParts ().getInputRecorder ().isAnalysisActive ()) << n;
         hearUnchanged (bus);
         VoiceBus sender;
         ASSERT_TRUE (sender.open (bus.getVoiceBusIndex ()));
@@ -194,13 +195,13 @@ TEST (ProcessorObject, PrepareSizesItsBuffers)
         sender.write (ramp.data (), n, 48000.0);
         rig.audio.clear ();
         bus.processBlock (rig.audio, midi); // the bus takes over: what waited before is dropped once
-        const auto fedBefore = bus.getInputRecorder ().pluginInputCount.load ();
+        const auto fedBefore = bus.getParts ().getInputRecorder ().pluginInputCount.load ();
         sender.write (ramp.data (), n, 48000.0);
         rig.audio.clear ();
         bus.processBlock (rig.audio, midi);
-        EXPECT_EQ (bus.getObservation ().voiceSource.load (), 2) << n;
-        EXPECT_EQ (bus.getInputRecorder ().pluginInputCount.load () - fedBefore, n);
-        EXPECT_EQ (bus.getVoiceBus ().available (), 0) << n;
+        EXPECT_EQ (bus.getParts ().getObservation ().voiceSource.load (), 2) << n;
+        EXPECT_EQ (bus.getParts ().getInputRecorder ().pluginInputCount.load () - fedBefore, n);
+        EXPECT_EQ (bus.getParts ().getVoiceBus ().available (), 0) << n;
         EXPECT_EQ (heardInput (bus, n), ramp) << n;
 
         // The sidechain: a block of the host's size is heard whole, its two channels as one.
@@ -208,14 +209,14 @@ TEST (ProcessorObject, PrepareSizesItsBuffers)
         side.enableAllBuses ();
         side.setRateAndBufferSizeDetails (48000.0, n);
         side.prepareToPlay (48000.0, n);
-        ASSERT_TRUE (side.getInputRecorder ().isAnalysisActive ()) << n;
+        ASSERT_TRUE (side.getParts ().getInputRecorder ().isAnalysisActive ()) << n;
         hearUnchanged (side);
         juce::AudioBuffer<float> audio (2, n);
         for (int ch = 0; ch < 2; ++ch)
             juce::FloatVectorOperations::copy (audio.getWritePointer (ch), ramp.data (), n);
         side.processBlock (audio, midi);
-        EXPECT_EQ (side.getObservation ().voiceSource.load (), 1) << n;
-        EXPECT_EQ (side.getInputRecorder ().pluginInputCount.load (), n);
+        EXPECT_EQ (side.getParts ().getObservation ().voiceSource.load (), 1) << n;
+        EXPECT_EQ (side.getParts ().getInputRecorder ().pluginInputCount.load (), n);
         EXPECT_EQ (heardInput (side, n), ramp) << n;
     }
 }
@@ -256,7 +257,7 @@ TEST (ProcessorObject, BeatsPerBarAndPlayHead)
     p.setTimeSignature (7, 4);
     EXPECT_EQ (p.getBeatsPerBar (), 7.0);
 
-    auto& head = p.getOwnPlayHead ();
+    auto& head = p.getParts ().getOwnPlayHead ();
     head.tempo = 97.0;
     const auto pos = head.getPosition ();
     ASSERT_TRUE (pos.hasValue ());
@@ -268,7 +269,7 @@ TEST (ProcessorObject, BeatsPerBarAndPlayHead)
 TEST (ProcessorObject, MetronomeTones)
 {
     QuirkstaveAudioProcessor p;
-    auto& metronome = p.getMetronome ();
+    auto& metronome = p.getParts ().getMetronome ();
     metronome.renderSineClicks (48000.0);
     EXPECT_EQ (metronome.getToneAccent ().getNumSamples (), 7200);
     EXPECT_EQ (metronome.getToneNormal ().getNumSamples (), 7200);

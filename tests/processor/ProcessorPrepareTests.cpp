@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -28,7 +29,7 @@ TEST (ProcessorPrepare, InputRecorderFollowsTheHostRate)
     for (const auto& c : cases)
     {
         ProcessorRig rig; // prepared at 48000 Hz
-        auto& recorder = rig.processor.getInputRecorder ();
+        auto& recorder = rig.processor.getParts ().getInputRecorder ();
         EXPECT_TRUE (recorder.isRunning ()) << c.name;
         EXPECT_TRUE (recorder.isAnalysisActive ()) << c.name;
         EXPECT_TRUE (recorder.isAnalysisThreadRunning ()) << c.name;
@@ -49,7 +50,7 @@ TEST (ProcessorPrepare, AnAnalysisThreadThatWillNotEndIsKeptRatherThanWaitedFor)
 {
     std::atomic<bool> release{false}, entered{false};
     ProcessorRig rig;
-    auto& recorder = rig.processor.getInputRecorder ();
+    auto& recorder = rig.processor.getParts ().getInputRecorder ();
     recorder.setFrameListener (
         [&] (const PitchTracker::Frame&)
         {
@@ -77,7 +78,7 @@ TEST (ProcessorPrepare, TheLfoRateCapFollowsTheRateAndTheBlock)
 {
     ProcessorRig rig;
     rig.processor.prepareToPlay (48000.0, 512);
-    const RollHost& host = rig.processor.getRollHost ();
+    const RollHost& host = rig.processor.getParts ().getRollHost ();
     EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 48000.0 * 16.0 / 512.0 / 6.0);
     rig.processor.prepareToPlay (44100.0, 64);
     EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 44100.0 * 16.0 / 64.0 / 6.0);

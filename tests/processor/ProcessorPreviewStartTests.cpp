@@ -1,5 +1,6 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -40,17 +41,17 @@ TEST (PreviewStart, AShortPreviewPlaysAQuarterBeatAndEndsItself)
     ProcessorRig rig;
     auto& p = rig.processor;
     ASSERT_TRUE (p.startPreview ({noteAt (67, 0.0, 0.1)}, 0.0, 0.1, 0, 1));
-    EXPECT_TRUE (p.isPreviewActive ());
-    auto ghosted = p.getPreviewSequence ().getNotesCopy ();
+    EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ());
+    auto ghosted = p.getParts ().getPreviewSequence ().getNotesCopy ();
     ASSERT_EQ (ghosted.size (), 1u);
     EXPECT_TRUE (ghosted[0].solo) << "every auditioned note sounds";
 
     EXPECT_EQ (notesStarted (rig, blocksFor (0.2)), std::set<int>{67});
-    EXPECT_TRUE (p.isPreviewActive ()) << "0.2 beats in: the span is a quarter beat, not 0.1";
+    EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ()) << "0.2 beats in: the span is a quarter beat, not 0.1";
     rig.run ();
     notesStarted (rig, blocksFor (0.1));
-    EXPECT_FALSE (p.isPreviewActive ());
-    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPreviewActive ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ());
 }
 
 TEST (PreviewStart, ANewPreviewStopsTheRunningOneAndItsEndStopsNothing)
@@ -59,11 +60,12 @@ TEST (PreviewStart, ANewPreviewStopsTheRunningOneAndItsEndStopsNothing)
     auto& p = rig.processor;
     ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 0.25)}, 0.0, 0.25, 0, 0));
     notesStarted (rig, blocksFor (0.2));
-    const int first = p.getPreviewGeneration ();
+    const int first = p.getTransportAndPreview ().getPreviewGeneration ();
     ASSERT_TRUE (p.startPreview ({noteAt (72, 0.0, 2.0)}, 0.0, 2.0, 0, 0));
-    EXPECT_NE (p.getPreviewGeneration (), first);
+    EXPECT_NE (p.getTransportAndPreview ().getPreviewGeneration (), first);
     EXPECT_EQ (notesStarted (rig, blocksFor (1.0)), std::set<int>{72});
-    EXPECT_TRUE (p.isPreviewActive ()) << "the first preview's end passed without stopping the second";
+    EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ())
+        << "the first preview's end passed without stopping the second";
 }
 
 TEST (PreviewStart, StopAndUpdateOnlyTouchThePreviewWithTheirId)
@@ -72,19 +74,19 @@ TEST (PreviewStart, StopAndUpdateOnlyTouchThePreviewWithTheirId)
     auto& p = rig.processor;
     ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 4.0, 1, 3));
     p.stopPreview (1);
-    EXPECT_TRUE (p.isPreviewActive ());
+    EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ());
     EXPECT_FALSE (p.updatePreview ({noteAt (64, 0.0, 1.0)}, 0.0, 4.0, 1));
-    EXPECT_EQ (p.getPreviewSequence ().getNotesCopy ().front ().nn, 60);
+    EXPECT_EQ (p.getParts ().getPreviewSequence ().getNotesCopy ().front ().nn, 60);
 
     EXPECT_TRUE (p.updatePreview ({noteAt (64, 0.0, 1.0), noteAt (67, 0.0, 1.0)}, 0.0, 4.0, 3));
-    EXPECT_EQ (p.getPreviewSequence ().getNoteCount (), 2);
-    EXPECT_TRUE (p.isOwnTransportPlaying ()) << "an update keeps the transport going";
+    EXPECT_EQ (p.getParts ().getPreviewSequence ().getNoteCount (), 2);
+    EXPECT_TRUE (p.getTransportAndPreview ().isPlaying ()) << "an update keeps the transport going";
     EXPECT_FALSE (p.updatePreview ({}, 0.0, 4.0, 3)) << "an empty list changes nothing";
-    EXPECT_EQ (p.getPreviewSequence ().getNoteCount (), 2);
+    EXPECT_EQ (p.getParts ().getPreviewSequence ().getNoteCount (), 2);
 
     p.stopPreview (-1);
-    EXPECT_FALSE (p.isPreviewActive ());
-    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPreviewActive ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ());
 }
 
 TEST (PreviewStart, RefusedStartsLeaveTheRunningPreviewAlone)
@@ -92,13 +94,13 @@ TEST (PreviewStart, RefusedStartsLeaveTheRunningPreviewAlone)
     ProcessorRig rig;
     auto& p = rig.processor;
     ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 4.0, 1, 1));
-    const int generation = p.getPreviewGeneration ();
+    const int generation = p.getTransportAndPreview ().getPreviewGeneration ();
     EXPECT_FALSE (p.startPreview ({}, 0.0, 1.0, 0, 1)) << "empty";
-    p.getObservation ().hostPlayingView = true;
+    p.getParts ().getObservation ().hostPlayingView = true;
     EXPECT_FALSE (p.startPreview ({noteAt (62, 0.0, 1.0)}, 0.0, 1.0, 0, 1)) << "the host plays";
-    p.getObservation ().hostPlayingView = false;
-    EXPECT_EQ (p.getPreviewGeneration (), generation);
-    EXPECT_TRUE (p.isPreviewActive ());
+    p.getParts ().getObservation ().hostPlayingView = false;
+    EXPECT_EQ (p.getTransportAndPreview ().getPreviewGeneration (), generation);
+    EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ());
 
     p.stopPreview (-1);
     p.recordArmed = true;
@@ -111,42 +113,42 @@ TEST (PreviewStart, TheOwnTransportToggleEndsAPreview)
     auto& p = rig.processor;
     ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 4.0, 1, 1));
     p.toggleOwnTransport (0.0);
-    EXPECT_FALSE (p.isPreviewActive ());
-    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPreviewActive ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ());
     p.toggleOwnTransport (2.0);
-    EXPECT_TRUE (p.isOwnTransportPlaying ());
-    EXPECT_DOUBLE_EQ (p.getOwnPosition (), 2.0);
+    EXPECT_TRUE (p.getTransportAndPreview ().isPlaying ());
+    EXPECT_DOUBLE_EQ (p.getTransportAndPreview ().getPosition (), 2.0);
 }
 
 TEST (PreviewStart, TheRollsChordAuditionPlaysItsNotesThroughTheInstrumentAndStopsAlone)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    RollHost& host = p.getRollHost ();
+    RollHost& host = p.getParts ().getRollHost ();
     // A bent chord: the notes reach the audio thread with their curves.
     auto bent = noteAt (64, 0.0, 2.0);
     bent.PP = {{0.0, 0.0}, {1.0, 1.0}};
     ASSERT_TRUE (host.startChordPreview ({noteAt (60, 0.0, 2.0), bent, noteAt (67, 0.0, 2.0)}, 0.0, 2.0, true));
     EXPECT_TRUE (host.isChordPreviewPlaying ());
     EXPECT_EQ (p.getTransportAndPreview ().getPreviewId (), (int) PreviewId::chordAudition);
-    EXPECT_EQ (p.getPreviewSequence ().getNotesCopy ()[1].PP.size (), 2u);
+    EXPECT_EQ (p.getParts ().getPreviewSequence ().getNotesCopy ()[1].PP.size (), 2u);
     EXPECT_EQ (notesStarted (rig, blocksFor (0.5)), (std::set<int>{60, 64, 67}));
 
     // The chord under a held mouse changes while it plays; a tool's Hear is another preview.
     EXPECT_TRUE (host.replaceChordPreview ({noteAt (62, 0.0, 2.0)}, 0.0, 2.0));
-    EXPECT_EQ (p.getPreviewSequence ().getNotesCopy ().front ().nn, 62);
+    EXPECT_EQ (p.getParts ().getPreviewSequence ().getNotesCopy ().front ().nn, 62);
     p.stopPreview (0);
     EXPECT_TRUE (host.isChordPreviewPlaying ()) << "a stop for the tools' Hear leaves the chord";
     host.stopChordPreview ();
     EXPECT_FALSE (host.isChordPreviewPlaying ());
-    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ());
     EXPECT_FALSE (host.replaceChordPreview ({noteAt (62, 0.0, 2.0)}, 0.0, 2.0)) << "nothing runs";
 
     ASSERT_TRUE (p.startPreview ({noteAt (72, 0.0, 1.0)}, 0.0, 1.0, 1, 0));
     EXPECT_FALSE (host.isChordPreviewPlaying ()) << "the tools' Hear is no chord audition";
     host.stopChordPreview ();
-    EXPECT_TRUE (p.isPreviewActive ()) << "and the chord's stop leaves it";
-    p.getObservation ().hostPlayingView = true;
+    EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ()) << "and the chord's stop leaves it";
+    p.getParts ().getObservation ().hostPlayingView = true;
     EXPECT_FALSE (host.startChordPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 1.0, false)) << "the host plays";
 }
 
@@ -179,12 +181,13 @@ TEST (EditOverlay, GeneratedIdsNeverMeetPatternIdsOrEachOther)
     for (const auto& c : cases)
     {
         QuirkstaveAudioProcessor p;
-        p.getMainSequence ().setNotes ({noteAt (60, 0.0, 1.0, 5), noteAt (62, 1.0, 1.0, c.largestPatternId)});
+        p.getParts ().getMainSequence ().setNotes (
+            {noteAt (60, 0.0, 1.0, 5), noteAt (62, 1.0, 1.0, c.largestPatternId)});
         // Two equal notes hash alike: the second takes the next free id.
         p.setEditOverlay ({noteAt (70, 0.0, 1.0), noteAt (70, 0.0, 1.0), noteAt (72, 2.0, 1.0)});
         ASSERT_TRUE (p.isEditOverlayActive ()) << c.name;
         std::set<int> ids;
-        for (const auto& n : p.getOverlaySequence ().getNotesCopy ())
+        for (const auto& n : p.getParts ().getOverlaySequence ().getNotesCopy ())
         {
             EXPECT_TRUE (ids.insert (n.id).second) << c.name << ": id " << n.id << " twice";
             if (n.nn >= 70)
@@ -200,35 +203,35 @@ TEST (EditOverlay, GeneratedIdsNeverMeetPatternIdsOrEachOther)
 TEST (EditOverlay, TheSameListRepublishesOnceAndAnEditRebuildsOnTheNextTick)
 {
     QuirkstaveAudioProcessor p;
-    p.getMainSequence ().setNotes ({noteAt (60, 0.0, 1.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (60, 0.0, 1.0, 1)});
     const std::vector<NoteData> generated{noteAt (70, 0.0, 1.0)};
     p.setEditOverlay (generated);
-    const auto version = p.getOverlaySequence ().getVersion ();
+    const auto version = p.getParts ().getOverlaySequence ().getVersion ();
     p.setEditOverlay (generated);
-    EXPECT_EQ (p.getOverlaySequence ().getVersion (), version);
+    EXPECT_EQ (p.getParts ().getOverlaySequence ().getVersion (), version);
     p.refreshEditOverlay ();
-    EXPECT_EQ (p.getOverlaySequence ().getVersion (), version) << "nothing changed";
+    EXPECT_EQ (p.getParts ().getOverlaySequence ().getVersion (), version) << "nothing changed";
 
-    p.getMainSequence ().addNote (noteAt (64, 2.0, 1.0));
+    p.getParts ().getMainSequence ().addNote (noteAt (64, 2.0, 1.0));
     p.refreshEditOverlay ();
-    EXPECT_NE (p.getOverlaySequence ().getVersion (), version);
-    EXPECT_EQ (p.getOverlaySequence ().getNoteCount (), 3);
+    EXPECT_NE (p.getParts ().getOverlaySequence ().getVersion (), version);
+    EXPECT_EQ (p.getParts ().getOverlaySequence ().getNoteCount (), 3);
 
     p.clearEditOverlay ();
     EXPECT_FALSE (p.isEditOverlayActive ());
-    p.getMainSequence ().addNote (noteAt (65, 3.0, 1.0));
-    const auto cleared = p.getOverlaySequence ().getVersion ();
+    p.getParts ().getMainSequence ().addNote (noteAt (65, 3.0, 1.0));
+    const auto cleared = p.getParts ().getOverlaySequence ().getVersion ();
     p.refreshEditOverlay ();
-    EXPECT_EQ (p.getOverlaySequence ().getVersion (), cleared) << "a cleared overlay follows nothing";
+    EXPECT_EQ (p.getParts ().getOverlaySequence ().getVersion (), cleared) << "a cleared overlay follows nothing";
 }
 
 TEST (EditOverlay, TheBlockPlaysThePatternWithTheGeneratedNotes)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({noteAt (60, 0.0, 0.5, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (60, 0.0, 0.5, 1)});
     p.setEditOverlay ({noteAt (72, 0.0, 0.5)});
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (notesStarted (rig, 4), (std::set<int>{60, 72}));
 }
 
@@ -273,9 +276,9 @@ TEST (PlayedReplacement, GeneratedNotesReplacedWhileTheOverlayPlaysSoundInTheNex
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({noteAt (48, 0.0, 8.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (48, 0.0, 8.0, 1)});
     p.setEditOverlay ({noteAt (72, 0.0, 8.0)});
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (heardIn (rig, 10).on, (std::set<int>{48, 72}));
 
     p.setEditOverlay ({noteAt (74, 0.0, 8.0)});

@@ -1,4 +1,5 @@
 #include "processor/Metronome.h"
+#include "processor/ProcessorParts.h"
 #include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
@@ -36,10 +37,10 @@ TEST (ProcessorPreview, AOneShotPreviewStopsTheOwnTransportAtItsEnd)
     ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
     auto& p = rig.processor;
     p.getTransportAndPreview ().startPreviewRun (3.0, 4.0, false, 0);
-    p.startOwnTransport (3.99);
+    p.getTransportAndPreview ().start (3.99);
     rig.run ();
-    EXPECT_FALSE (p.isPreviewActive ());
-    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPreviewActive ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ());
 
     RenderLog log;
     log.attach (p);
@@ -56,10 +57,10 @@ TEST (ProcessorPreview, ALoopingPreviewWrapsIntoItsSpan)
     log.attach (p);
     p.setLoopRange (0.0, 16.0);
     p.getTransportAndPreview ().startPreviewRun (4.0, 6.0, true, 1);
-    p.startOwnTransport (5.98);
+    p.getTransportAndPreview ().start (5.98);
     rig.run ();
-    EXPECT_NEAR (p.getOwnPosition (), 5.5, 1e-9) << "7.5 plays as 5.5";
-    EXPECT_TRUE (p.isPreviewActive ());
+    EXPECT_NEAR (p.getTransportAndPreview ().getPosition (), 5.5, 1e-9) << "7.5 plays as 5.5";
+    EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ());
     EXPECT_TRUE (p.isPreviewPlaying ());
     ASSERT_EQ (log.renders.size (), 2u) << "the block is split at the preview's end";
     EXPECT_NEAR (log.renders[0].end, 6.0, 1e-9);
@@ -77,8 +78,8 @@ TEST (ProcessorPreview, APreviewPastTheSketchLoopPlaysToItsOwnEnd)
     p.getTransportAndPreview ().startPreviewRun (12.0, 12.09, false, 1);
     for (int i = 0; i < 10; ++i)
         rig.run ();
-    EXPECT_FALSE (p.isPreviewActive ());
-    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPreviewActive ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ());
     ASSERT_EQ (log.renders.size (), 5u);
     for (const auto& r : log.renders)
         EXPECT_GE (r.start, 12.0 - 1e-9) << "the loop of the sketch does not pull the preview back";
@@ -97,8 +98,8 @@ TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
         ActingHostHead head;
         p.setPlayHead (&head);
         transport.startPreviewRun (3.0, 4.0, false, 3);
-        p.startOwnTransport (3.99); // this block reaches the end of the first preview
-        const int first = p.getPreviewGeneration ();
+        p.getTransportAndPreview ().start (3.99); // this block reaches the end of the first preview
+        const int first = p.getTransportAndPreview ().getPreviewGeneration ();
         const auto startNext = [&transport] { transport.startPreviewRun (8.0, 12.0, false, 3); };
         if (atTheClaim)
         {
@@ -110,10 +111,11 @@ TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
             head.onAsk = startNext;
             rig.run ();
         }
-        EXPECT_EQ (p.getPreviewGeneration (), first + 1) << "at the claim " << atTheClaim;
-        EXPECT_TRUE (p.isPreviewActive ()) << "at the claim " << atTheClaim;
-        EXPECT_TRUE (p.isOwnTransportPlaying ()) << "at the claim " << atTheClaim;
-        EXPECT_EQ (p.getOwnPosition (), 8.0) << "the new preview keeps its start; at the claim " << atTheClaim;
+        EXPECT_EQ (p.getTransportAndPreview ().getPreviewGeneration (), first + 1) << "at the claim " << atTheClaim;
+        EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ()) << "at the claim " << atTheClaim;
+        EXPECT_TRUE (p.getTransportAndPreview ().isPlaying ()) << "at the claim " << atTheClaim;
+        EXPECT_EQ (p.getTransportAndPreview ().getPosition (), 8.0)
+            << "the new preview keeps its start; at the claim " << atTheClaim;
 
         // A stop raised for the old preview ends its notes first; then the new one plays.
         RenderLog log;
@@ -122,7 +124,7 @@ TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
             rig.run ();
         ASSERT_EQ (log.renders.size (), 1u) << "at the claim " << atTheClaim;
         EXPECT_NEAR (log.renders[0].start, 8.0, 1e-12) << "at the claim " << atTheClaim;
-        EXPECT_TRUE (p.isPreviewActive ()) << "at the claim " << atTheClaim;
+        EXPECT_TRUE (p.getTransportAndPreview ().isPreviewActive ()) << "at the claim " << atTheClaim;
     }
 }
 
@@ -181,14 +183,14 @@ TEST (ProcessorPreview, AStopThatBypassesThePreviewEndsItToo)
         rig.run ();
         c.stop (rig);
         EXPECT_EQ (p.hostBypassed.load (), std::string (c.what) != "play_trigger released") << c.what;
-        EXPECT_FALSE (p.isOwnTransportPlaying ()) << c.what;
-        EXPECT_FALSE (p.isPreviewActive ()) << c.what;
+        EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ()) << c.what;
+        EXPECT_FALSE (p.getTransportAndPreview ().isPreviewActive ()) << c.what;
 
         // A plain start afterwards follows the sketch's loop, not the old preview's span.
         p.setLoopRange (0.0, 4.0);
-        p.startOwnTransport (3.99);
+        p.getTransportAndPreview ().start (3.99);
         rig.run ();
-        EXPECT_NEAR (p.getOwnPosition (), 0.01, 1e-9) << c.what;
+        EXPECT_NEAR (p.getTransportAndPreview ().getPosition (), 0.01, 1e-9) << c.what;
     }
 }
 
@@ -208,11 +210,11 @@ TEST (ProcessorPreview, APreviewCountsNoMetronomeAndPlaysWithoutThePlayOffset)
             if (c.preview)
                 p.getTransportAndPreview ().startPreviewRun (0.0, 4.0, false, 0);
             else
-                p.startOwnTransport (0.0);
+                p.getTransportAndPreview ().start (0.0);
         };
 
         ProcessorRig clicked (Edition::instrument, 48000.0, 480); // 0.02 beats a block
-        auto& s = clicked.processor.getSketchSettings ();
+        auto& s = clicked.processor.getParts ().getSketchSettings ();
         s.metronomeOn = true;
         s.metroSound = 2;
         s.midiClickCh = 10;
@@ -221,12 +223,12 @@ TEST (ProcessorPreview, APreviewCountsNoMetronomeAndPlaysWithoutThePlayOffset)
         for (const auto& m : notesOn (clicked.run (), 10))
             clicks += m.isNoteOn ();
         int ticks = 0;
-        clicked.processor.getMetronomeTicks ().drain ([&ticks] (const auto&) { ++ticks; });
+        clicked.processor.getParts ().getMetronomeTicks ().drain ([&ticks] (const auto&) { ++ticks; });
         EXPECT_EQ (clicks, c.clicks) << "preview " << c.preview;
         EXPECT_EQ (ticks, c.clicks) << "preview " << c.preview;
 
         ProcessorRig early (Edition::instrument, 48000.0, 480);
-        early.processor.getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
+        early.processor.getParts ().getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
         RenderLog log;
         log.attach (early.processor);
         start (early.processor);

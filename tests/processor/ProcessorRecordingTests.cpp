@@ -1,8 +1,10 @@
 #include "processor/BlockObservation.h"
 #include "processor/InterfaceRings.h"
+#include "processor/ProcessorParts.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -29,11 +31,11 @@ TEST (ProcessorRecording, ATakeAcrossTheLoopWrapSplitsAtTheLoopEndAndReachesTheT
 {
     ProcessorRig rig; // 128-sample blocks at 48 kHz
     auto& p = rig.processor;
-    p.getRecordedNotes ().setCaptureEnabled (true);
-    p.getSketchSettings ().tempoBpm = 120.0;
+    p.getParts ().getRecordedNotes ().setCaptureEnabled (true);
+    p.getParts ().getSketchSettings ().tempoBpm = 120.0;
     p.setLoopRange (0.0, 1.0);
     p.recordArmed = true;
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     juce::MidiBuffer on, off;
     on.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 0);
     on.addEvent (juce::MidiMessage::channelPressureChange (2, 64), 64);
@@ -61,10 +63,10 @@ TEST (ProcessorRecording, RecordingBlocksAllocateNothing)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.getRecordedNotes ().setCaptureEnabled (true);
+    p.getParts ().getRecordedNotes ().setCaptureEnabled (true);
     p.recordArmed = true;
     p.setLoopRange (0.0, 4.0);
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     juce::MidiBuffer midi;
     std::size_t allocations = 0;
     NoteData taken;
@@ -93,8 +95,8 @@ TEST (ProcessorRecording, RecordingBlocksAllocateNothing)
         }
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_EQ (p.getRecorder ().getDroppedNotes (), 0u);
-    EXPECT_GT (p.getRecorder ().getRecordedBlocks (), 2900);
+    EXPECT_EQ (p.getParts ().getRecorder ().getDroppedNotes (), 0u);
+    EXPECT_GT (p.getParts ().getRecorder ().getRecordedBlocks (), 2900);
 }
 
 TEST (ProcessorRecording, HeldInputPitchReadsBendsAtTheChosenRangeAndAutoAtTheOutputs)
@@ -105,24 +107,24 @@ TEST (ProcessorRecording, HeldInputPitchReadsBendsAtTheChosenRangeAndAutoAtTheOu
     in.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
     in.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + 4096), 1); // half the range up
 
-    p.getObservation ().recordBendRange = 24;
+    p.getParts ().getObservation ().recordBendRange = 24;
     rig.run (in);
-    ASSERT_NE (p.getObservation ().heldNoteView.channelMask.load () & 2u, 0u);
-    EXPECT_FLOAT_EQ (p.getObservation ().heldNoteView.pitch[1].load (), 72.0f);
-    EXPECT_EQ (p.getObservation ().heldNoteView.bendMask.load (), 2u) << "channel 2 alone is bent";
-    EXPECT_FLOAT_EQ (p.getObservation ().heldNoteView.bendSum.load (), 0.5f);
-    const auto held = p.getRollHost ().heldInputPitches ();
+    ASSERT_NE (p.getParts ().getObservation ().heldNoteView.channelMask.load () & 2u, 0u);
+    EXPECT_FLOAT_EQ (p.getParts ().getObservation ().heldNoteView.pitch[1].load (), 72.0f);
+    EXPECT_EQ (p.getParts ().getObservation ().heldNoteView.bendMask.load (), 2u) << "channel 2 alone is bent";
+    EXPECT_FLOAT_EQ (p.getParts ().getObservation ().heldNoteView.bendSum.load (), 0.5f);
+    const auto held = p.getParts ().getRollHost ().heldInputPitches ();
     EXPECT_EQ (held.mask, 2u);
     EXPECT_FLOAT_EQ (held.pitches[1], 72.0f) << "the roll reads the same pitch";
 
     // Auto: the output mode's range (one-channel output, its wheel's range).
-    p.getObservation ().recordBendRange = 0;
-    p.getSketchSettings ().midiOutputMode = 1;
-    p.getSketchSettings ().monoBendRange = 2;
-    EXPECT_EQ (p.getRollHost ().inputBendRange (), 2);
+    p.getParts ().getObservation ().recordBendRange = 0;
+    p.getParts ().getSketchSettings ().midiOutputMode = 1;
+    p.getParts ().getSketchSettings ().monoBendRange = 2;
+    EXPECT_EQ (p.getParts ().getRollHost ().inputBendRange (), 2);
     rig.run ();
-    EXPECT_FLOAT_EQ (p.getObservation ().heldNoteView.pitch[1].load (), 61.0f);
-    p.getSketchSettings ().midiOutputMode = 0;
-    p.getSketchSettings ().mpePitchBendRange = 0;
-    EXPECT_EQ (p.getRollHost ().inputBendRange (), 48) << "nothing to go by: 48";
+    EXPECT_FLOAT_EQ (p.getParts ().getObservation ().heldNoteView.pitch[1].load (), 61.0f);
+    p.getParts ().getSketchSettings ().midiOutputMode = 0;
+    p.getParts ().getSketchSettings ().mpePitchBendRange = 0;
+    EXPECT_EQ (p.getParts ().getRollHost ().inputBendRange (), 48) << "nothing to go by: 48";
 }

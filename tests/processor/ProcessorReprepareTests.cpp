@@ -1,6 +1,8 @@
 #include "processor/HardwareMidiInput.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorParts.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +53,9 @@ struct Receivers
 {
     explicit Receivers (ProcessorRig& r) : rig (r)
     {
-        rig.processor.getMidiBridge ().getThrottle ().open (); // no device: run () pumps it
+        rig.processor.getParts ().getMidiBridge ().getThrottle ().open (); // no device: run () pumps it
     }
-    ~Receivers () { rig.processor.getMidiBridge ().getThrottle ().close (); }
+    ~Receivers () { rig.processor.getParts ().getMidiBridge ().getThrottle ().close (); }
 
     void run (int blocks, int size)
     {
@@ -63,8 +65,8 @@ struct Receivers
             juce::MidiBuffer midi;
             rig.processor.processBlock (rig.audio, midi);
             host.add (midi);
-            rig.processor.getMidiBridge ().getThrottle ().pump (0,
-                                                                [this] (const juce::MidiMessage& m) { port.add (m); });
+            rig.processor.getParts ().getMidiBridge ().getThrottle ().pump (0, [this] (const juce::MidiMessage& m)
+                                                                            { port.add (m); });
         }
     }
 
@@ -105,16 +107,16 @@ TEST_P (NotesSoundingWhile, NoNoteHangsAtTheHostOrTheMidiOutPort)
 {
     const auto& [interruption, outputMode] = GetParam ();
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
-    rig.processor.getSketchSettings ().midiOutputMode = outputMode;
-    rig.processor.getMainSequence ().setNotes (patternOf (3, 0.0, 16.0)); // three long notes from the start
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getParts ().getSketchSettings ().midiOutputMode = outputMode;
+    rig.processor.getParts ().getMainSequence ().setNotes (patternOf (3, 0.0, 16.0)); // three long notes from the start
+    rig.processor.getTransportAndPreview ().start (0.0);
     Receivers out (rig);
     out.run (40, 128);
     ASSERT_GT (out.host.count (), 0) << "the notes sound";
     ASSERT_EQ (out.port.count (), out.host.count ());
 
     interruption.apply (rig.processor);
-    rig.processor.stopOwnTransport ();
+    rig.processor.getTransportAndPreview ().stop ();
     out.run (8, interruption.blockAfter);
     EXPECT_EQ (out.host.count (), 0) << interruption.label;
     EXPECT_EQ (out.port.count (), 0) << interruption.label;
@@ -124,10 +126,10 @@ TEST_P (NotesSoundingWhile, PlayingOnAfterwardsEndsEveryNoteItStarts)
 {
     const auto& [interruption, outputMode] = GetParam ();
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
-    rig.processor.getSketchSettings ().midiOutputMode = outputMode;
-    rig.processor.getMainSequence ().setNotes (patternOf (3, 0.0, 1.0));
+    rig.processor.getParts ().getSketchSettings ().midiOutputMode = outputMode;
+    rig.processor.getParts ().getMainSequence ().setNotes (patternOf (3, 0.0, 1.0));
     rig.processor.setLoopRange (0.0, 64.0);
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     Receivers out (rig);
     out.run (40, 128);
     interruption.apply (rig.processor);
@@ -148,8 +150,8 @@ TEST (NotesSoundingWhile, HardwareNotesHeldThroughAPrepareAreReleased)
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     Receivers out (rig);
-    rig.processor.getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
-                                             std::numeric_limits<float>::quiet_NaN ());
+    rig.processor.getParts ().getHardwareInput ().queue (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
+                                                         std::numeric_limits<float>::quiet_NaN ());
     out.run (1, 128);
     ASSERT_EQ (out.host.count (), 1);
     rig.processor.prepareToPlay (48000.0, 128);
@@ -161,12 +163,13 @@ TEST (NotesSoundingWhile, HardwareNotesHeldThroughAPrepareAreReleased)
 TEST (NotesSoundingWhile, AReleaseEndsTheNotesAtTheMidiOutPortWithoutAnotherBlock)
 {
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
-    rig.processor.getMainSequence ().setNotes (patternOf (2, 0.0, 16.0));
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getParts ().getMainSequence ().setNotes (patternOf (2, 0.0, 16.0));
+    rig.processor.getTransportAndPreview ().start (0.0);
     Receivers out (rig);
     out.run (40, 128);
     ASSERT_GT (out.port.count (), 0);
     rig.processor.releaseResources ();
-    rig.processor.getMidiBridge ().getThrottle ().pump (0, [&out] (const juce::MidiMessage& m) { out.port.add (m); });
+    rig.processor.getParts ().getMidiBridge ().getThrottle ().pump (0, [&out] (const juce::MidiMessage& m)
+                                                                    { out.port.add (m); });
     EXPECT_EQ (out.port.count (), 0);
 }

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "processor/FxChain.h"
+#include "processor/ProcessorParts.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -52,9 +53,9 @@ void runMessageLoop ()
 juce::String designNames (QuirkstaveAudioProcessor& p)
 {
     juce::String names;
-    for (const auto& d : p.getSketchLists ().savedDesigns)
+    for (const auto& d : p.getParts ().getSketchLists ().savedDesigns)
         names << d.name << ";";
-    for (const auto& g : p.getSketchLists ().savedExprGradients)
+    for (const auto& g : p.getParts ().getSketchLists ().savedExprGradients)
         names << g.name << ";";
     return names;
 }
@@ -69,13 +70,16 @@ const RestoreStep restoreSteps[] = {
     {"fxChain",
      "<FxChain masterGain=\"0.5\" generatorGain=\"0.25\"><Slot index=\"2\" file=\"/gone/Echo.vst3\" name=\"Echo\" "
      "bypass=\"1\" recvMidi=\"0\" mix=\"0.5\" gain=\"1.0\" state=\"\"/></FxChain>",
-     "FxChain", [] (QuirkstaveAudioProcessor& p) { return juce::String (p.getFxChain ().masterGain.load ()); }, false},
+     "FxChain",
+     [] (QuirkstaveAudioProcessor& p) { return juce::String (p.getParts ().getFxChain ().masterGain.load ()); }, false},
     {"generator", "<MidiGenerator bypass=\"1\" file=\"/gone/Arp.vst3\"/>", "MidiGenerator",
-     [] (QuirkstaveAudioProcessor& p) { return juce::String ((int) p.getFxChain ().generator.bypass.load ()); }, true},
+     [] (QuirkstaveAudioProcessor& p)
+     { return juce::String ((int) p.getParts ().getFxChain ().generator.bypass.load ()); },
+     true},
     {"hostedPlugin", "<HostedPlugin name=\"Gone Synth\" file=\"/gone/Synth.vst3\"/>", "HostedPlugin",
      [] (QuirkstaveAudioProcessor&) { return juce::String (); }, true},
-    {"midiOutput", "", "@midiOutDev", [] (QuirkstaveAudioProcessor& p) { return p.getSketchSettings ().midiOutDev; },
-     false},
+    {"midiOutput", "", "@midiOutDev",
+     [] (QuirkstaveAudioProcessor& p) { return p.getParts ().getSketchSettings ().midiOutDev; }, false},
     {"theme", "<Theme skinIndex=\"9\" customBg=\"-15788246\"/>", "Theme",
      [] (QuirkstaveAudioProcessor&) { return juce::String (Theme::get ().skinIndex ()); }, true},
     {"midiInputs", "", "@midiInDev",
@@ -133,7 +137,7 @@ TEST (RestoreOnHostThread, RestoredDesignsReachTheSaveAndThenTheProcessor)
     const auto sketch = sketchFor (restoreSteps[0]);
     QuirkstaveAudioProcessor p;
     restoreOnHostThread (p, sketch);
-    EXPECT_TRUE (p.getSketchLists ().savedDesigns.empty ());
+    EXPECT_TRUE (p.getParts ().getSketchLists ().savedDesigns.empty ());
     EXPECT_TRUE (partOf (xmlOf (p).get (), "SavedDesigns").contains ("Dusk"));
     runMessageLoop ();
     EXPECT_EQ (designNames (p), "Dusk;Heat;");
@@ -154,13 +158,13 @@ TEST (RestoreOnHostThread, ALaterRestoreOvertakesOneStillWaiting)
 TEST (RestoreOnHostThread, AProcessorDeletedBeforeTheStepsRunIsLeftAlone)
 {
     auto p = std::make_unique<QuirkstaveAudioProcessor> ();
-    const float gainBefore = p->getFxChain ().masterGain.load ();
+    const float gainBefore = p->getParts ().getFxChain ().masterGain.load ();
     restoreOnHostThread (*p, sketchFor (restoreSteps[2]));
     std::weak_ptr<const RestoreSteps> handed;
-    p->getRestorePart ().pendingSteps.inspect ([&handed] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                                               { handed = active ? r : nullptr; });
+    p->getParts ().getRestorePart ().pendingSteps.inspect (
+        [&handed] (bool active, const std::shared_ptr<const RestoreSteps>& r) { handed = active ? r : nullptr; });
     ASSERT_FALSE (handed.expired ()) << "the restore left its steps to the message thread";
-    EXPECT_EQ (p->getFxChain ().masterGain.load (), gainBefore) << "and applied none of them itself";
+    EXPECT_EQ (p->getParts ().getFxChain ().masterGain.load (), gainBefore) << "and applied none of them itself";
 
     p.reset ();
     EXPECT_FALSE (handed.expired ()) << "the posted job holds the steps past the processor";

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "instruments/BuiltInInstruments.h"
+#include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
@@ -31,7 +32,7 @@ void load (QuirkstaveAudioProcessor& p, const juce::MemoryBlock& b)
 /** A processor with notes, a State, a lane, two cues, a route, designs and an undo step. */
 void fill (QuirkstaveAudioProcessor& p)
 {
-    auto& seq = p.getMainSequence ();
+    auto& seq = p.getParts ().getMainSequence ();
     seq.addNote (noteAt (60, 0.0));
     seq.addNote (noteAt (64, 1.0));
     NoteSequence::SequenceState state;
@@ -53,12 +54,12 @@ void fill (QuirkstaveAudioProcessor& p)
         TriggerModRoute route;
         route.source = 2;
         route.ensureDefaultCurve ();
-        p.getSketchLists ().triggerModRoutes = {route};
+        p.getParts ().getSketchLists ().triggerModRoutes = {route};
     }
     p.publishTriggerCues ();
-    p.getSketchLists ().savedDesigns = {{"Kept", 1, 2, false, {}}};
-    p.getSketchLists ().savedExprGradients = {{"Kept", {}}};
-    p.getSketchLists ().customNoteSettings[60] = {"C", false, 0};
+    p.getParts ().getSketchLists ().savedDesigns = {{"Kept", 1, 2, false, {}}};
+    p.getParts ().getSketchLists ().savedExprGradients = {{"Kept", {}}};
+    p.getParts ().getSketchLists ().customNoteSettings[60] = {"C", false, 0};
 }
 } // namespace
 
@@ -68,28 +69,32 @@ TEST (SketchLoad, ADocumentMissingEveryElementKeepsWhatItDoesNotName)
     fill (p);
     const auto kept = [&p]
     {
-        return std::make_tuple (p.getMainSequence ().getNoteCount (), p.getMainSequence ().getStates ()->size (),
-                                p.getMainSequence ().getCCLanesCopy ().size (), p.sketchDoc.cues.size (),
-                                p.getSketchLists ().savedDesigns.size (),
-                                p.getSketchLists ().savedExprGradients.size (), p.getMainSequence ().canUndo ());
+        return std::make_tuple (
+            p.getParts ().getMainSequence ().getNoteCount (), p.getParts ().getMainSequence ().getStates ()->size (),
+            p.getParts ().getMainSequence ().getCCLanesCopy ().size (), p.sketchDoc.cues.size (),
+            p.getParts ().getSketchLists ().savedDesigns.size (),
+            p.getParts ().getSketchLists ().savedExprGradients.size (), p.getParts ().getMainSequence ().canUndo ());
     };
     const auto before = kept ();
     load (p, sketchWith ("<Quirkstave useBuiltInSynth=\"1\"/>"));
     EXPECT_EQ (kept (), before);
-    EXPECT_TRUE (p.getSketchLists ().customNoteSettings.empty ())
+    EXPECT_TRUE (p.getParts ().getSketchLists ().customNoteSettings.empty ())
         << "per-note-number settings are replaced on every load";
-    EXPECT_EQ (p.getSketchLists ().triggerModRoutes.size (), 0u) << "routes are replaced on every load";
+    EXPECT_EQ (p.getParts ().getSketchLists ().triggerModRoutes.size (), 0u) << "routes are replaced on every load";
     EXPECT_EQ (p.getInstrumentMode (), InstrumentMode::synth) << "attributes that are missing take their defaults";
-    ASSERT_EQ (p.getArrangement ().getPatterns ().size (), 1u);
-    EXPECT_TRUE (p.getArrangement ().getPatterns ()[0]->isLive ());
+    ASSERT_EQ (p.getParts ().getArrangement ().getPatterns ().size (), 1u);
+    EXPECT_TRUE (p.getParts ().getArrangement ().getPatterns ()[0]->isLive ());
 
     // With a Notes element the notes side is replaced whole, history included.
     load (p, sketchWith ("<Quirkstave><Notes><Note nn=\"50\" len=\"1\"/></Notes></Quirkstave>"));
-    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 1);
-    EXPECT_EQ (p.getMainSequence ().getStates () == nullptr || p.getMainSequence ().getStates ()->empty (), true);
-    EXPECT_TRUE (p.getMainSequence ().getCCLanesCopy ().empty ()) << "Notes without CCLanes leaves no lanes";
+    EXPECT_EQ (p.getParts ().getMainSequence ().getNoteCount (), 1);
+    EXPECT_EQ (p.getParts ().getMainSequence ().getStates () == nullptr
+                   || p.getParts ().getMainSequence ().getStates ()->empty (),
+               true);
+    EXPECT_TRUE (p.getParts ().getMainSequence ().getCCLanesCopy ().empty ())
+        << "Notes without CCLanes leaves no lanes";
     EXPECT_TRUE (p.sketchDoc.cues.empty ());
-    EXPECT_FALSE (p.getMainSequence ().canUndo ());
+    EXPECT_FALSE (p.getParts ().getMainSequence ().canUndo ());
 }
 
 TEST (SketchLoad, NotesAndStatesArriveInOnePublication)
@@ -98,13 +103,13 @@ TEST (SketchLoad, NotesAndStatesArriveInOnePublication)
     fill (source);
     const auto doc = stateOf (source);
     QuirkstaveAudioProcessor p;
-    p.getMainSequence ().addNote (noteAt (40, 0.0));
-    const auto before = p.getMainSequence ().getVersion ();
+    p.getParts ().getMainSequence ().addNote (noteAt (40, 0.0));
+    const auto before = p.getParts ().getMainSequence ().getVersion ();
     load (p, doc);
-    EXPECT_EQ (p.getMainSequence ().getVersion (), before + 1);
-    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 3);
-    ASSERT_NE (p.getMainSequence ().getStates (), nullptr);
-    EXPECT_EQ (p.getMainSequence ().getStates ()->size (), 1u);
+    EXPECT_EQ (p.getParts ().getMainSequence ().getVersion (), before + 1);
+    EXPECT_EQ (p.getParts ().getMainSequence ().getNoteCount (), 3);
+    ASSERT_NE (p.getParts ().getMainSequence ().getStates (), nullptr);
+    EXPECT_EQ (p.getParts ().getMainSequence ().getStates ()->size (), 1u);
 }
 
 TEST (SketchLoad, InstrumentModeCountersAndRoutes)
@@ -112,19 +117,20 @@ TEST (SketchLoad, InstrumentModeCountersAndRoutes)
     QuirkstaveAudioProcessor p;
     load (p, sketchWith ("<Quirkstave useBuiltInSynth=\"1\" useKitMode=\"1\"><BisKit name=\"Pads\"/></Quirkstave>"));
     EXPECT_EQ (p.getInstrumentMode (), InstrumentMode::kit) << "a kit sketch reopens as a kit";
-    EXPECT_EQ (p.getBuiltInKit ().getKitName (), "Pads");
+    EXPECT_EQ (p.getParts ().getBuiltInKit ().getKitName (), "Pads");
     EXPECT_EQ (xmlOf (p)->getChildByName ("BisKit")->getStringAttribute ("name"), "Pads");
 
     load (p, sketchWith (
                  "<Quirkstave><Arrangement nextPat=\"1\" nextClip=\"1\" nextTrack=\"1\"><Pattern id=\"5\" adopt=\"1\"/>"
                  "<Track id=\"3\"><Clip id=\"9\" pat=\"5\"/></Track></Arrangement></Quirkstave>"));
-    auto& a = p.getArrangement ();
+    auto& a = p.getParts ().getArrangement ();
     EXPECT_EQ (a.nextPatternId (), 6);
     EXPECT_EQ (a.nextClipId (), 10);
     EXPECT_EQ (a.nextTrackId (), 4);
 
     load (p, sketchWith ("<Quirkstave triggerEnabled=\"1\"><TriggerCues><Cue/></TriggerCues><Notes/></Quirkstave>"));
-    EXPECT_EQ (p.getSketchSettings ().playbackMode.load (), 1) << "enabled triggers with cues play triggered";
+    EXPECT_EQ (p.getParts ().getSketchSettings ().playbackMode.load (), 1)
+        << "enabled triggers with cues play triggered";
     const auto published = p.acquireTriggerCues ();
     ASSERT_NE (published.get (), nullptr);
     EXPECT_EQ (published.get ()->count, 1);
@@ -142,7 +148,7 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
         mine.curve[1].t = 0.5;
         mine.curve[1].v = 0.9;
         mine.curve[2].t = 1.0;
-        p.getSketchLists ().triggerModRoutes = {mine};
+        p.getParts ().getSketchLists ().triggerModRoutes = {mine};
     }
     const auto foreign =
         sketchWith ("<Quirkstave triggerModRouteCount=\"2\" triggerModRoute0Src=\"1\" triggerModRoute1Src=\"2\" "
@@ -150,19 +156,20 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
                     "<triggerModRoute0Curve><Pt t=\"0\" p=\"1\"/><Pt t=\"1\" p=\"0\"/></triggerModRoute0Curve>"
                     "<triggerModRoute1Curve><Pt/><Pt/></triggerModRoute1Curve><Notes/></Quirkstave>");
     p.loadSketchPartial (foreign.getData (), (int) foreign.getSize (), false, true, false, false);
-    ASSERT_EQ (p.getSketchLists ().triggerModRoutes.size (), 1u);
-    EXPECT_EQ (p.getSketchLists ().triggerModRoutes[0].source, 5);
-    ASSERT_EQ (p.getSketchLists ().triggerModRoutes[0].curve.size (), 3u) << "the current curve, not the loaded one";
-    EXPECT_EQ (p.getSketchLists ().triggerModRoutes[0].curve[1].v, 0.9);
-    EXPECT_EQ (p.getSketchSettings ().mpePitchBendRange.load (), 7) << "the synth side is loaded";
-    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 3) << "the notes stay";
+    ASSERT_EQ (p.getParts ().getSketchLists ().triggerModRoutes.size (), 1u);
+    EXPECT_EQ (p.getParts ().getSketchLists ().triggerModRoutes[0].source, 5);
+    ASSERT_EQ (p.getParts ().getSketchLists ().triggerModRoutes[0].curve.size (), 3u)
+        << "the current curve, not the loaded one";
+    EXPECT_EQ (p.getParts ().getSketchLists ().triggerModRoutes[0].curve[1].v, 0.9);
+    EXPECT_EQ (p.getParts ().getSketchSettings ().mpePitchBendRange.load (), 7) << "the synth side is loaded";
+    EXPECT_EQ (p.getParts ().getMainSequence ().getNoteCount (), 3) << "the notes stay";
 
     // Adding to the roll twice adds the notes twice, with fresh ids.
     const auto notes = sketchWith ("<Quirkstave><Notes><Note nn=\"80\" len=\"1\" sgrp=\"4\"/></Notes></Quirkstave>");
     for (int i = 0; i < 2; ++i)
         p.loadSketchPartial (notes.getData (), (int) notes.getSize (), true, false, true, false);
-    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 5);
-    for (const auto& n : p.getMainSequence ().getNotesCopy ())
+    EXPECT_EQ (p.getParts ().getMainSequence ().getNoteCount (), 5);
+    for (const auto& n : p.getParts ().getMainSequence ().getNotesCopy ())
         if (n.nn == 80)
         {
             EXPECT_EQ (n.sgrp, 0);
@@ -189,7 +196,7 @@ TEST (SketchLoad, AHostThreadRestoreNeverTearsTheListsTheEditorsEdit)
             const juce::ScopedLock sl (p.sketchDoc.triggerLock);
             if (p.sketchDoc.cues.size () < 16)
                 p.sketchDoc.cues.push_back ({});
-            p.getSketchLists ().triggerModRoutes.push_back ({});
+            p.getParts ().getSketchLists ().triggerModRoutes.push_back ({});
             worst = std::max (worst, (int) p.sketchDoc.cues.size ());
         }
         p.publishTriggerCues ();
@@ -211,10 +218,10 @@ TEST (SketchSave, IdentityDirtyAndTheNotesHash)
     EXPECT_EQ (xmlOf (p)->getStringAttribute ("sketchId"), first->getStringAttribute ("sketchId"));
     EXPECT_EQ (first->getStringAttribute ("nativeSha256").length (), 64) << "an empty sketch hashes its empty notes";
 
-    p.getMainSequence ().addNote (noteAt (60, 0.0));
+    p.getParts ().getMainSequence ().addNote (noteAt (60, 0.0));
     const auto hash = xmlOf (p)->getStringAttribute ("nativeSha256");
     EXPECT_NE (hash, first->getStringAttribute ("nativeSha256"));
-    p.getSketchSettings ().tempoBpm = 90.0;
+    p.getParts ().getSketchSettings ().tempoBpm = 90.0;
     EXPECT_EQ (xmlOf (p)->getStringAttribute ("nativeSha256"), hash) << "tempo alone does not change the hash";
     EXPECT_EQ (xmlOf (p)->getStringAttribute ("dirty"), "1");
 
@@ -234,9 +241,9 @@ TEST (SketchSave, IdentityDirtyAndTheNotesHash)
     EXPECT_EQ (xmlOf (p)->getStringAttribute ("boundPattern"), "0");
 
     std::vector<NoteData> many (20000, noteAt (60, 0.0));
-    p.getMainSequence ().setNotes (many);
+    p.getParts ().getMainSequence ().setNotes (many);
     EXPECT_TRUE (xmlOf (p)->hasAttribute ("nativeSha256"));
-    p.getMainSequence ().addNote (noteAt (61, 0.0));
+    p.getParts ().getMainSequence ().addNote (noteAt (61, 0.0));
     EXPECT_FALSE (xmlOf (p)->hasAttribute ("nativeSha256")) << "20,001 notes are not hashed";
 }
 
@@ -247,7 +254,7 @@ TEST (SketchSave, AHashComputedWhileTheSketchIsWrittenIsTheOneWrittenInline)
     {
         auto n = noteAt (40 + i % 50, i * 0.5);
         n.PP = {{0.0, 0.0}, {0.5, 1.0 / (i + 3)}, {1.0, 0.0}};
-        p.getMainSequence ().addNote (n);
+        p.getParts ().getMainSequence ().addNote (n);
     }
 
     juce::MemoryBlock saved; // the hash is not cached: made beside the writer and written in after
@@ -333,7 +340,7 @@ TEST (SketchTheme, TheProcessThemeTravelsInEverySavedSketch)
 TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch)
 {
     QuirkstaveAudioProcessor source;
-    RollHost& host = source.getRollHost ();
+    RollHost& host = source.getParts ().getRollHost ();
     TriggerCueRecord cue;
     cue.name = "Verse";
     cue.note = 49;
@@ -358,7 +365,7 @@ TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch
 
     QuirkstaveAudioProcessor p;
     load (p, stateOf (source));
-    RollHost& back = p.getRollHost ();
+    RollHost& back = p.getParts ().getRollHost ();
     const auto cues = back.triggerCues ();
     ASSERT_EQ (cues.size (), 1u);
     EXPECT_EQ (cues[0].name, "Verse");
@@ -381,7 +388,7 @@ TEST (SketchSave, CuesAndRoutesTheSetupWindowHandsOverComeBackFromTheSavedSketch
 TEST (SketchSave, ExtensionDataStaysWithinItsSharedLimitAndComesBackFromTheSavedSketch)
 {
     QuirkstaveAudioProcessor source;
-    RollHost& host = source.getRollHost ();
+    RollHost& host = source.getParts ().getRollHost ();
     EXPECT_TRUE (host.setExtensionSketchData ("a", "{\"k\":1}", 24));
     EXPECT_TRUE (host.setExtensionSketchData ("b", "{\"k\":22222}", 24)); // 7 + 11 bytes
     EXPECT_FALSE (host.setExtensionSketchData ("b", "{\"k\":22222222222222}", 24)) << "20 + the other 7 is over 24";
@@ -392,7 +399,7 @@ TEST (SketchSave, ExtensionDataStaysWithinItsSharedLimitAndComesBackFromTheSaved
 
     QuirkstaveAudioProcessor p;
     load (p, stateOf (source));
-    RollHost& back = p.getRollHost ();
+    RollHost& back = p.getParts ().getRollHost ();
     EXPECT_EQ (back.extensionSketchData ("a"), juce::String::fromUTF8 ("{\"k\":\"\xc3\xa9\"}"));
     EXPECT_EQ (back.extensionSketchData ("b"), "{\"k\":22222}");
 }

@@ -1,4 +1,5 @@
 #include "processor/FxChain.h"
+#include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
 #include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -59,7 +60,7 @@ TEST (ProcessorStateInput, DeepOversizedOrGarbageBlobsChangeNothing)
     const auto fine = nested (100, "<a>", "</a>");
     const auto ok = rawBlob (magic, (juce::uint32) fine.size (), fine);
     p.setStateInformation (ok.getData (), (int) ok.getSize ());
-    EXPECT_EQ (p.getSketchSettings ().mpeManagerBendRange.load (), 9) << "moderate nesting still loads";
+    EXPECT_EQ (p.getParts ().getSketchSettings ().mpeManagerBendRange.load (), 9) << "moderate nesting still loads";
 }
 
 TEST (ProcessorStateInput, StoredPluginStateSizeMustFitItsText)
@@ -97,15 +98,15 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
         p.setStateInformation (b.getData (), (int) b.getSize ());
         EXPECT_EQ (p.getTransport ().read ().loopStart, c.loopStart) << c.attributes;
         EXPECT_EQ (p.getTransport ().read ().loopEnd, c.loopEnd) << c.attributes;
-        EXPECT_EQ (p.getSketchSettings ().loopStartBar.load (), c.startBar) << c.attributes;
-        EXPECT_EQ (p.getSketchSettings ().loopCount.load (), c.count) << c.attributes;
+        EXPECT_EQ (p.getParts ().getSketchSettings ().loopStartBar.load (), c.startBar) << c.attributes;
+        EXPECT_EQ (p.getParts ().getSketchSettings ().loopCount.load (), c.count) << c.attributes;
     }
 }
 
 TEST (ProcessorStateInput, PlaybackAndMetronomeSettingsRoundTrip)
 {
     QuirkstaveAudioProcessor a;
-    auto& s = a.getSketchSettings ();
+    auto& s = a.getParts ().getSketchSettings ();
     s.playOffsetMs = -120;
     s.stateAutoTiming = 2;
     s.metroVol = 0.25f;
@@ -123,9 +124,9 @@ TEST (ProcessorStateInput, PlaybackAndMetronomeSettingsRoundTrip)
     EXPECT_FALSE (xml->hasAttribute ("instrumentMode"));
 
     QuirkstaveAudioProcessor b;
-    b.getSketchSettings ().midiInIgnoreHost = true;
+    b.getParts ().getSketchSettings ().midiInIgnoreHost = true;
     b.setStateInformation (first.getData (), (int) first.getSize ());
-    const auto& t = b.getSketchSettings ();
+    const auto& t = b.getParts ().getSketchSettings ();
     EXPECT_EQ (t.playOffsetMs.load (), -120);
     EXPECT_EQ (t.stateAutoTiming.load (), 2);
     EXPECT_EQ (t.metroVol.load (), 0.25f);

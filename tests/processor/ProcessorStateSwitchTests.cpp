@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
 #include "processor/StateSwitchPoll.h"
@@ -41,25 +42,25 @@ void installStates (quirkstave::NoteSequence& seq, int count, NotesPerState note
 TEST (ProcessorBlock, StateSelectRequestsAStoredStateAndIgnoresOnesBeyondTheList)
 {
     ProcessorRig rig;
-    auto& seq = rig.processor.getMainSequence ();
+    auto& seq = rig.processor.getParts ().getMainSequence ();
     installStates (seq, 3, NotesPerState::one);
 
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (5 * 0.125f);
     rig.run ();
     EXPECT_EQ (rig.processor.getPendingStateNumber (), 5);
-    rig.processor.getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 0) << "state 5 of three does nothing";
 
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run ();
-    rig.processor.getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 2);
     EXPECT_NE (rig.processor.getRequestedStateNotes (), 0);
 
     rig.processor.recordArmed = true;
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (3 * 0.125f);
     rig.run (); // plays state 2, which the update then commits, as no editor is open
-    rig.processor.getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 0);
     EXPECT_EQ (seq.getCurrentStateId (), 2) << "a record-armed sketch does not switch to 3";
 }
@@ -74,7 +75,7 @@ TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
     for (auto c : {Case{0, 0.5}, Case{1, 4.0}})
     {
         ProcessorRig rig (Edition::instrument, 48000.0, 240); // 0.01 beats a block
-        auto& seq = rig.processor.getMainSequence ();
+        auto& seq = rig.processor.getParts ().getMainSequence ();
         std::vector<quirkstave::NoteData> stateNotes;
         for (int b = 0; b < 8; ++b)
         {
@@ -91,18 +92,18 @@ TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
         other.id = 2;
         other.notes = std::make_shared<const std::vector<quirkstave::NoteData>> ();
         seq.setStates ({other, st}, 2, 3);
-        rig.processor.getSketchSettings ().stateAutoTiming = c.timing;
+        rig.processor.getParts ().getSketchSettings ().stateAutoTiming = c.timing;
         rig.processor.setLoopRange (0.0, 16.0);
-        rig.processor.startOwnTransport (0.6);
+        rig.processor.getTransportAndPreview ().start (0.6);
         rig.run ();
 
         rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
         rig.run ();
-        rig.processor.getStateSwitchPoll ().handle ();
+        rig.processor.getParts ().getStateSwitchPoll ().handle ();
         double firstOn = -1.0;
         for (int b = 0; b < 500 && firstOn < 0.0; ++b)
         {
-            const double before = rig.processor.getOwnPosition ();
+            const double before = rig.processor.getTransportAndPreview ().getPosition ();
             for (const auto m : rig.run ())
                 if (m.getMessage ().isNoteOn ())
                     firstOn = before;
@@ -115,13 +116,13 @@ TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
 TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
 {
     ProcessorRig rig;
-    auto& seq = rig.processor.getMainSequence ();
+    auto& seq = rig.processor.getParts ().getMainSequence ();
     installStates (seq, 2, NotesPerState::asItsId);
     auto* select = rig.processor.getStateSelectParameter ();
 
     select->setValueNotifyingHost (0.125f); // state 1 is current and nothing else plays
     rig.run ();
-    rig.processor.getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 0);
 
     ASSERT_TRUE (seq.playStateNotes (2)); // another state plays
@@ -130,7 +131,7 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
     select->setValueNotifyingHost (0.125f);
     rig.run ();
     // Without an editor the update first commits the state that played, then switches back.
-    rig.processor.getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getCurrentStateId (), 2);
     EXPECT_EQ (seq.getPlayingStateId (), 1);
 }
@@ -139,7 +140,7 @@ TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     ProcessorRig rig;
-    auto& seq = rig.processor.getMainSequence ();
+    auto& seq = rig.processor.getParts ().getMainSequence ();
     installStates (seq, 2, NotesPerState::asItsId);
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run (); // the block only raises the flag
@@ -152,21 +153,21 @@ TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     ProcessorRig rig;
-    auto& seq = rig.processor.getMainSequence ();
+    auto& seq = rig.processor.getParts ().getMainSequence ();
     installStates (seq, 3, NotesPerState::asItsId);
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded ());
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (seq.playStateNotes (2));
         rig.run ();
-        rig.processor.getStateSwitchPoll ().handle (); // the editor is open: nothing is committed
+        rig.processor.getParts ().getStateSwitchPoll ().handle (); // the editor is open: nothing is committed
         EXPECT_EQ (seq.getCurrentStateId (), 1);
         seq.stopPlayingState ();
         rig.run ();
     }
     ASSERT_TRUE (seq.playStateNotes (3));
     rig.run ();
-    rig.processor.getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getCurrentStateId (), 3);
 }
 
@@ -175,11 +176,11 @@ TEST (ProcessorBlock, ALoopEndIsNotSplitWhileAStoredStateWaitsForItsSwitchPoint)
     ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
     RenderLog log;
     log.attach (rig.processor);
-    auto& seq = rig.processor.getMainSequence ();
+    auto& seq = rig.processor.getParts ().getMainSequence ();
     installStates (seq, 2, NotesPerState::asItsId);
-    rig.processor.getSketchSettings ().stateAutoTiming = 2; // the state waits for a restart
+    rig.processor.getParts ().getSketchSettings ().stateAutoTiming = 2; // the state waits for a restart
     rig.processor.setLoopRange (0.0, 4.0);
-    rig.processor.startOwnTransport (3.95);
+    rig.processor.getTransportAndPreview ().start (3.95);
     rig.run ();
     ASSERT_TRUE (seq.playStateNotes (2));
     rig.run ();
@@ -188,10 +189,10 @@ TEST (ProcessorBlock, ALoopEndIsNotSplitWhileAStoredStateWaitsForItsSwitchPoint)
     ASSERT_EQ (log.renders.size (), 1u) << "waiting for its switch point, the block plays on whole";
     EXPECT_NEAR (log.renders[0].start, 3.99, 1e-9);
     EXPECT_NEAR (log.renders[0].end, 4.01, 1e-9);
-    EXPECT_NEAR (rig.processor.getOwnPosition (), 0.01, 1e-9);
+    EXPECT_NEAR (rig.processor.getTransportAndPreview ().getPosition (), 0.01, 1e-9);
 
     rig.run (); // the wrap was the restart: the state plays from here on
-    rig.processor.startOwnTransport (3.99);
+    rig.processor.getTransportAndPreview ().start (3.99);
     log.renders.clear ();
     rig.run ();
     ASSERT_EQ (log.renders.size (), 2u) << "with no state waiting the loop end splits the block";
@@ -204,13 +205,13 @@ TEST (ProcessorBlock, TheStatePollSlowsWhileNothingChangesAndQuickensWhenTheNote
     // An idle instance once woke fifty times a second to look for work.
     ProcessorRig rig;
     using Poll = QuirkstaveAudioProcessor::StateSwitchPoll;
-    auto& poll = rig.processor.getStateSwitchPoll ();
+    auto& poll = rig.processor.getParts ().getStateSwitchPoll ();
     poll.timerCallback ();
     EXPECT_EQ (poll.getTimerInterval (), Poll::busyMs);
     std::this_thread::sleep_for (std::chrono::milliseconds (1100));
     poll.timerCallback ();
     EXPECT_EQ (poll.getTimerInterval (), Poll::idleMs) << "a second with nothing new";
-    rig.processor.getMainSequence ().setNotes (std::vector<quirkstave::NoteData> (2));
+    rig.processor.getParts ().getMainSequence ().setNotes (std::vector<quirkstave::NoteData> (2));
     poll.timerCallback ();
     EXPECT_EQ (poll.getTimerInterval (), Poll::busyMs) << "the notes changed";
 }
@@ -233,7 +234,7 @@ TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewO
     {
         ProcessorRig rig;
         auto& p = rig.processor;
-        auto& seq = p.getMainSequence ();
+        auto& seq = p.getParts ().getMainSequence ();
         installStates (seq, 2, NotesPerState::one);
         if (why == Why::armed)
             p.recordArmed = true;
@@ -243,7 +244,7 @@ TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewO
             p.getTransportAndPreview ().startPreviewRun (0.0, 4.0, true, 1);
         if (why == Why::song)
         {
-            auto& arr = p.getArrangement ();
+            auto& arr = p.getParts ().getArrangement ();
             arr.tracks ().clear ();
             auto& other = arr.addPattern ("Two", 4.0);
             auto& track = arr.addTrack ("Track");
@@ -258,7 +259,7 @@ TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewO
         }
         p.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
         rig.run ();
-        p.getStateSwitchPoll ().handle ();
+        p.getParts ().getStateSwitchPoll ().handle ();
         EXPECT_EQ (seq.getPlayingStateId (), why == Why::none ? 2 : 0) << (int) why;
         p.busyCheck = nullptr;
     }
@@ -268,11 +269,11 @@ TEST (ProcessorBlock, ControllerWheelAndPressureInputIsOfferedForLearningNotesAr
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    const int before = p.getRollHost ().ccLearnCounter ();
+    const int before = p.getParts ().getRollHost ().ccLearnCounter ();
     juce::MidiBuffer in;
     in.addEvent (juce::MidiMessage::noteOn (2, 60, 0.5f), 0);
     rig.run (in);
-    EXPECT_EQ (p.getRollHost ().ccLearnCounter (), before) << "a note is not a controller";
+    EXPECT_EQ (p.getParts ().getRollHost ().ccLearnCounter (), before) << "a note is not a controller";
 
     struct Case
     {
@@ -285,10 +286,10 @@ TEST (ProcessorBlock, ControllerWheelAndPressureInputIsOfferedForLearningNotesAr
     {
         juce::MidiBuffer one;
         one.addEvent (c.message, 3);
-        const int counter = p.getRollHost ().ccLearnCounter ();
+        const int counter = p.getParts ().getRollHost ().ccLearnCounter ();
         rig.run (one);
-        EXPECT_EQ (p.getRollHost ().ccLearnCounter (), counter + 1);
-        EXPECT_EQ (p.getRollHost ().ccLearnNumber (), c.number);
-        EXPECT_EQ (p.getRollHost ().ccLearnChannel (), c.channel);
+        EXPECT_EQ (p.getParts ().getRollHost ().ccLearnCounter (), counter + 1);
+        EXPECT_EQ (p.getParts ().getRollHost ().ccLearnNumber (), c.number);
+        EXPECT_EQ (p.getParts ().getRollHost ().ccLearnChannel (), c.channel);
     }
 }

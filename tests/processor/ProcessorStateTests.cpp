@@ -1,8 +1,10 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/FxChain.h"
+#include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
 #include "processor/RestorePart.h"
 #include "processor/SketchLists.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
@@ -21,36 +23,36 @@ using Edition = QuirkstaveAudioProcessor::Edition;
 TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
 {
     QuirkstaveAudioProcessor a;
-    auto& s = a.getSketchSettings ();
+    auto& s = a.getParts ().getSketchSettings ();
     s.midiOutputMode = 1;
     s.monoBendRange = 24;
     s.multiChannelOut = true;
     a.setLoopRange (2.0, 10.0);
-    a.getVoiceEngine ().routes[1].on = false;
-    a.getSketchLists ().voiceRouteTexts.slots = "a,b";
-    a.getFxChain ().masterGain = 0.5f;
+    a.getParts ().getVoiceEngine ().routes[1].on = false;
+    a.getParts ().getSketchLists ().voiceRouteTexts.slots = "a,b";
+    a.getParts ().getFxChain ().masterGain = 0.5f;
     std::vector<quirkstave::NoteData> notes (3);
     for (int i = 0; i < 3; ++i)
     {
         notes[(size_t) i].nn = 60 + i;
         notes[(size_t) i].start = i;
         notes[(size_t) i].PP = {{0.0, 0.0}, {1.0, 0.5 * i}};
-        a.getMainSequence ().addNote (notes[(size_t) i]);
+        a.getParts ().getMainSequence ().addNote (notes[(size_t) i]);
     }
 
     const auto first = stateOf (a);
     QuirkstaveAudioProcessor b;
     b.setStateInformation (first.getData (), (int) first.getSize ());
     EXPECT_EQ (stateOf (b), first);
-    EXPECT_EQ (b.getSketchSettings ().midiOutputMode.load (), 1);
-    EXPECT_EQ (b.getSketchSettings ().monoBendRange.load (), 24);
-    EXPECT_TRUE (b.getSketchSettings ().multiChannelOut.load ());
+    EXPECT_EQ (b.getParts ().getSketchSettings ().midiOutputMode.load (), 1);
+    EXPECT_EQ (b.getParts ().getSketchSettings ().monoBendRange.load (), 24);
+    EXPECT_TRUE (b.getParts ().getSketchSettings ().multiChannelOut.load ());
     EXPECT_EQ (b.getTransport ().read ().loopStart, 2.0);
-    EXPECT_FALSE (b.getVoiceEngine ().routes[1].on.load ());
-    EXPECT_EQ (b.getSketchLists ().voiceRouteTexts.slots, "a,b");
-    EXPECT_EQ (b.getFxChain ().masterGain.load (), 0.5f);
+    EXPECT_FALSE (b.getParts ().getVoiceEngine ().routes[1].on.load ());
+    EXPECT_EQ (b.getParts ().getSketchLists ().voiceRouteTexts.slots, "a,b");
+    EXPECT_EQ (b.getParts ().getFxChain ().masterGain.load (), 0.5f);
     EXPECT_EQ (b.getSketchId (), a.getSketchId ());
-    const auto back = b.getMainSequence ().getNotesCopy ();
+    const auto back = b.getParts ().getMainSequence ().getNotesCopy ();
     ASSERT_EQ (back.size (), 3u);
     EXPECT_EQ (back[2].nn, 62);
     EXPECT_EQ (back[2].PP.back ().p, 1.0);
@@ -70,14 +72,14 @@ TEST (ProcessorState, DamagedInputChangesNothing)
 TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
 {
     QuirkstaveAudioProcessor p;
-    p.getVoiceEngine ().routes[0].smoothing = 0.9f;
-    p.getSketchLists ().voiceRouteTexts.spacing = "keep";
+    p.getParts ().getVoiceEngine ().routes[0].smoothing = 0.9f;
+    p.getParts ().getSketchLists ().voiceRouteTexts.spacing = "keep";
     auto xml = juce::parseXML ("<VoiceRoutes slots=\"\">"
                                "<R n=\"mouth\" on=\"0\"/>"
                                "<R n=\"loud\" t=\"500\" s=\"nan\"/><R n=\"loud\" t=\"3\"/>"
                                "<R n=\"jaw\" t=\"-9\" s=\"7\"/></VoiceRoutes>");
     readVoiceRoutes (p, *xml);
-    auto& r = p.getVoiceEngine ().routes;
+    auto& r = p.getParts ().getVoiceEngine ().routes;
     EXPECT_FALSE (r[1].on.load ());
     EXPECT_EQ (r[1].target.load (), 74);
     EXPECT_EQ (r[0].target.load (), 127) << "the first loud applies, clamped";
@@ -85,9 +87,9 @@ TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
     EXPECT_EQ (r[2].target.load (), -1);
     EXPECT_FLOAT_EQ (r[2].smoothing.load (), 1.0f);
     EXPECT_FALSE (r[4].on.load ());
-    EXPECT_EQ (p.getSketchLists ().voiceRouteTexts.slots, "");
-    EXPECT_EQ (p.getSketchLists ().voiceRouteTexts.spacing, "keep");
-    EXPECT_TRUE (p.getSketchLists ().voiceRoutesLoaded.load ());
+    EXPECT_EQ (p.getParts ().getSketchLists ().voiceRouteTexts.slots, "");
+    EXPECT_EQ (p.getParts ().getSketchLists ().voiceRouteTexts.spacing, "keep");
+    EXPECT_TRUE (p.getParts ().getSketchLists ().voiceRoutesLoaded.load ());
 }
 
 TEST (ProcessorState, FxChainValuesFromASketchAreSane)
@@ -98,10 +100,10 @@ TEST (ProcessorState, FxChainValuesFromASketchAreSane)
                     "<Slot index=\"1\" file=\"/nowhere/Gone.vst3\" name=\"\" mix=\"4\" gain=\"-3\" state=\"12.abc\"/>"
                     "<Slot index=\"7\" file=\"/x.vst3\"/><Slot file=\"/y.vst3\"/></FxChain></Quirkstave>");
     juce::String missingName;
-    p.getFxChain ().onMissingPlugin = [&] (int slot, const juce::String& name)
+    p.getParts ().getFxChain ().onMissingPlugin = [&] (int slot, const juce::String& name)
     { missingName = juce::String (slot) + ":" + name; };
     p.setStateInformation (b.getData (), (int) b.getSize ());
-    auto& fx = p.getFxChain ();
+    auto& fx = p.getParts ().getFxChain ();
     EXPECT_EQ (fx.masterGain.load (), 16.0f);
     EXPECT_EQ (fx.generatorGain.load (), 1.0f);
     EXPECT_TRUE (fx.slots[1].missing);
@@ -122,8 +124,8 @@ TEST (ProcessorState, MidiEffectEditionKeepsItsOutputSwitches)
     QuirkstaveAudioProcessor fx (Edition::midiEffect);
     const auto b = sketchWith ("<Quirkstave internalAudioEnabled=\"1\" midiOutputEnabled=\"0\"/>");
     fx.setStateInformation (b.getData (), (int) b.getSize ());
-    EXPECT_FALSE (fx.getSketchSettings ().internalAudioEnabled.load ());
-    EXPECT_TRUE (fx.getSketchSettings ().midiOutputEnabled.load ());
+    EXPECT_FALSE (fx.getParts ().getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_TRUE (fx.getParts ().getSketchSettings ().midiOutputEnabled.load ());
 }
 
 // Only 1 is the one-channel output; any other stored mode plays MPE and is saved as it came.
@@ -140,10 +142,10 @@ TEST (ProcessorState, AnOutputModeOtherThanOnePlaysMpeAndIsKept)
         quirkstave::NoteData n;
         n.nn = 60;
         n.len = 1.0;
-        p.getMainSequence ().setNotes ({n});
+        p.getParts ().getMainSequence ().setNotes ({n});
         const auto b = sketchWith ("<Quirkstave midiOutputMode=\"" + juce::String (c.mode) + "\"/>");
         p.setStateInformation (b.getData (), (int) b.getSize ());
-        p.startOwnTransport (0.0);
+        p.getTransportAndPreview ().start (0.0);
 
         std::vector<int> channels;
         for (const auto m : rig.run ())
@@ -170,7 +172,7 @@ TEST (ProcessorState, APlaybackModeOtherThanOneIsNotTriggerPlaybackAndIsKept)
         quirkstave::NoteData n;
         n.nn = 60;
         n.len = 1.0;
-        p.getMainSequence ().setNotes ({n});
+        p.getParts ().getMainSequence ().setNotes ({n});
         const auto b = sketchWith ("<Quirkstave playbackMode=\"" + juce::String (c.mode) + "\"/>");
         p.setStateInformation (b.getData (), (int) b.getSize ());
 
@@ -180,7 +182,7 @@ TEST (ProcessorState, APlaybackModeOtherThanOneIsNotTriggerPlaybackAndIsKept)
         for (const auto m : rig.run (key))
             played = played || (m.getMessage ().isNoteOn () && m.getMessage ().getNoteNumber () == 60);
         EXPECT_EQ (played, c.keyPlays) << "mode " << c.mode;
-        EXPECT_EQ (p.isOwnTransportPlaying (), c.keyPlays) << "mode " << c.mode;
+        EXPECT_EQ (p.getTransportAndPreview ().isPlaying (), c.keyPlays) << "mode " << c.mode;
         EXPECT_EQ (xmlOf (p)->getIntAttribute ("playbackMode", -5), c.mode);
     }
 }
@@ -199,19 +201,19 @@ TEST (ProcessorState, RestoreLeavesTheUndoGuardAndClearsTheStateMarker)
 TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
 {
     QuirkstaveAudioProcessor p;
-    const int token = ++p.getRestorePart ().soundFontLoadToken;
-    p.getRestorePart ().restoreSoundFontOnMessageThread ("/gone/font.sf2", 5, token);
-    EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2");
-    EXPECT_EQ (p.getSoundFontPlayer ().getPresetCount (), 0);
-    EXPECT_EQ (p.getSoundFontPlayer ().getPresetIndex (), 5);
+    const int token = ++p.getParts ().getRestorePart ().soundFontLoadToken;
+    p.getParts ().getRestorePart ().restoreSoundFontOnMessageThread ("/gone/font.sf2", 5, token);
+    EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/font.sf2");
+    EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getPresetCount (), 0);
+    EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getPresetIndex (), 5);
 
-    p.getRestorePart ().restoreSoundFontOnMessageThread ("/other.sf2", 1, token - 1);
-    EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2") << "a stale restore does nothing";
+    p.getParts ().getRestorePart ().restoreSoundFontOnMessageThread ("/other.sf2", 1, token - 1);
+    EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/font.sf2") << "a stale restore does nothing";
 
-    ++p.getRestorePart ().kitLoadToken;
-    p.getRestorePart ().restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"),
-                                                   p.getRestorePart ().kitLoadToken.load () - 1);
-    EXPECT_EQ (p.getBuiltInKit ().getKitName (), "New kit");
+    ++p.getParts ().getRestorePart ().kitLoadToken;
+    p.getParts ().getRestorePart ().restoreKitOnMessageThread (
+        juce::parseXML ("<BisKit name=\"Old\"/>"), p.getParts ().getRestorePart ().kitLoadToken.load () - 1);
+    EXPECT_EQ (p.getParts ().getBuiltInKit ().getKitName (), "New kit");
 }
 
 TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)
@@ -227,24 +229,25 @@ TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)
     for (const bool fromHostThread : {false, true})
     {
         QuirkstaveAudioProcessor p;
-        p.getSoundFontPlayer ().setFilePath ("/gone/old.sf2");
+        p.getParts ().getSoundFontPlayer ().setFilePath ("/gone/old.sf2");
         if (fromHostThread)
         {
             std::thread host ([&] { p.setStateInformation (restored.getData (), (int) restored.getSize ()); });
             host.join ();
-            EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/old.sf2")
+            EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/old.sf2")
                 << "the job waits for the message thread";
         }
         else
         {
             p.setStateInformation (restored.getData (), (int) restored.getSize ());
-            EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/new.sf2") << "at once on the message thread";
+            EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/new.sf2")
+                << "at once on the message thread";
         }
         EXPECT_EQ (savedFont (p), "/gone/new.sf2:3") << "host thread " << fromHostThread;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-        EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/new.sf2");
+        EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/new.sf2");
         EXPECT_EQ (savedFont (p), "/gone/new.sf2:3");
-        p.getSoundFontPlayer ().selectPreset (2); // once the job has run, saving follows the player
+        p.getParts ().getSoundFontPlayer ().selectPreset (2); // once the job has run, saving follows the player
         EXPECT_EQ (savedFont (p), "/gone/new.sf2:2");
     }
 }
@@ -273,7 +276,7 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
             void setStateInformation (const void* data, int size) override
             {
                 QuirkstaveAudioProcessor::setStateInformation (data, size);
-                getSketchLists ().voiceRouteTexts.slots << "-";
+                getParts ().getSketchLists ().voiceRouteTexts.slots << "-";
             }
         } p;
         juce::StringArray lines;
@@ -287,34 +290,34 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
 TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)
 {
     QuirkstaveAudioProcessor p;
-    auto& arr = p.getArrangement ();
+    auto& arr = p.getParts ().getArrangement ();
     p.ensurePatternExists ();
     ASSERT_EQ (arr.getPatterns ().size (), 1u);
     EXPECT_TRUE (arr.getPatterns ()[0]->isLive ());
-    EXPECT_EQ (&arr.getPatterns ()[0]->getSequence (), &p.getMainSequence ());
+    EXPECT_EQ (&arr.getPatterns ()[0]->getSequence (), &p.getParts ().getMainSequence ());
     p.ensurePatternExists ();
     EXPECT_EQ (arr.getPatterns ().size (), 1u);
 
     QuirkstaveAudioProcessor q;
-    q.getArrangement ().clear ();
-    auto& first = q.getArrangement ().addPattern ("Pattern 1", 16.0);
+    q.getParts ().getArrangement ().clear ();
+    auto& first = q.getParts ().getArrangement ().addPattern ("Pattern 1", 16.0);
     ASSERT_NE (first.getOwnSequence (), nullptr);
     first.getOwnSequence ()->addNoteAt (60, 0.0, 1.0);
     q.ensurePatternExists ();
-    ASSERT_EQ (q.getArrangement ().getPatterns ().size (), 2u);
-    const auto& added = *q.getArrangement ().getPatterns ()[1];
+    ASSERT_EQ (q.getParts ().getArrangement ().getPatterns ().size (), 2u);
+    const auto& added = *q.getParts ().getArrangement ().getPatterns ()[1];
     EXPECT_EQ (added.name, "Pattern 2");
     EXPECT_TRUE (added.isLive ());
-    EXPECT_TRUE (q.getArrangement ().songDirty);
+    EXPECT_TRUE (q.getParts ().getArrangement ().songDirty);
 }
 
 TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 {
     QuirkstaveAudioProcessor a;
-    a.getSketchLists ().customNoteSettings[61] = {"Snare", true, 0xff112233};
-    a.getSketchLists ().savedDesigns.push_back (
+    a.getParts ().getSketchLists ().customNoteSettings[61] = {"Snare", true, 0xff112233};
+    a.getParts ().getSketchLists ().savedDesigns.push_back (
         {"Warm", 0xffaa0000, 0xff00aa00, true, {{0.0f, 0xff000000}, {0.5f, 0xff808080}, {1.0f, 0xffffffff}}});
-    a.getSketchLists ().savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
+    a.getParts ().getSketchLists ().savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
     const auto state = stateOf (a);
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), (int) state.getSize ());
@@ -324,13 +327,14 @@ TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 
     QuirkstaveAudioProcessor b;
     b.setStateInformation (edited.getData (), (int) edited.getSize ());
-    ASSERT_EQ (b.getSketchLists ().customNoteSettings.size (), 1u) << "a note number outside 0..127 is not stored";
-    EXPECT_EQ (b.getSketchLists ().customNoteSettings[61].name, "Snare");
-    EXPECT_TRUE (b.getSketchLists ().customNoteSettings[61].autoColour);
-    EXPECT_EQ (b.getSketchLists ().customNoteSettings[61].colour, 0xff112233u);
-    ASSERT_EQ (b.getSketchLists ().savedDesigns.size (), 1u);
-    EXPECT_EQ (b.getSketchLists ().savedDesigns[0].stops.size (), 3u);
-    EXPECT_EQ (b.getSketchLists ().savedDesigns[0].colourB, 0xff00aa00u);
-    ASSERT_EQ (b.getSketchLists ().savedExprGradients.size (), 1u);
-    EXPECT_EQ (b.getSketchLists ().savedExprGradients[0].stops[0].colour, 0xff123456u);
+    ASSERT_EQ (b.getParts ().getSketchLists ().customNoteSettings.size (), 1u)
+        << "a note number outside 0..127 is not stored";
+    EXPECT_EQ (b.getParts ().getSketchLists ().customNoteSettings[61].name, "Snare");
+    EXPECT_TRUE (b.getParts ().getSketchLists ().customNoteSettings[61].autoColour);
+    EXPECT_EQ (b.getParts ().getSketchLists ().customNoteSettings[61].colour, 0xff112233u);
+    ASSERT_EQ (b.getParts ().getSketchLists ().savedDesigns.size (), 1u);
+    EXPECT_EQ (b.getParts ().getSketchLists ().savedDesigns[0].stops.size (), 3u);
+    EXPECT_EQ (b.getParts ().getSketchLists ().savedDesigns[0].colourB, 0xff00aa00u);
+    ASSERT_EQ (b.getParts ().getSketchLists ().savedExprGradients.size (), 1u);
+    EXPECT_EQ (b.getParts ().getSketchLists ().savedExprGradients[0].stops[0].colour, 0xff123456u);
 }

@@ -1,7 +1,9 @@
 #include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
 #include "processor/Metronome.h"
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
 using namespace quirkstave;
@@ -24,7 +26,7 @@ TEST (ProcessorBlock, OwnTransportWrapsAndSplitsAtTheLoopEnd)
             renders.push_back ({s, e, n});
     };
     rig.processor.setLoopRange (0.0, 4.0);
-    rig.processor.startOwnTransport (3.99);
+    rig.processor.getTransportAndPreview ().start (3.99);
     rig.run ();
     ASSERT_EQ (renders.size (), 2u);
     EXPECT_NEAR (renders[0].start, 3.99, 1e-9);
@@ -33,10 +35,10 @@ TEST (ProcessorBlock, OwnTransportWrapsAndSplitsAtTheLoopEnd)
     EXPECT_NEAR (renders[1].start, 0.0, 1e-9);
     EXPECT_NEAR (renders[1].end, 0.01, 1e-9);
     EXPECT_EQ (renders[1].samples, 240);
-    EXPECT_NEAR (rig.processor.getOwnPosition (), 0.01, 1e-9);
+    EXPECT_NEAR (rig.processor.getTransportAndPreview ().getPosition (), 0.01, 1e-9);
 
     renders.clear ();
-    rig.processor.startOwnTransport (3.98); // ends exactly on the loop end: no split
+    rig.processor.getTransportAndPreview ().start (3.98); // ends exactly on the loop end: no split
     rig.run ();
     ASSERT_EQ (renders.size (), 1u);
     EXPECT_NEAR (renders[0].end, 4.0, 1e-9);
@@ -47,27 +49,27 @@ TEST (ProcessorBlock, PlayTriggerStartsAndStopsTheOwnTransport)
     ProcessorRig rig;
     rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (1.0f);
     rig.run ();
-    EXPECT_TRUE (rig.processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (rig.processor.getTransportAndPreview ().isPlaying ());
     rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (0.0f);
     rig.run ();
-    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ());
 }
 
 TEST (ProcessorBlock, MidiMetronomeNoteOffLandsInTheFirstStoppedBlock)
 {
     ProcessorRig rig (Edition::instrument, 48000.0, 64);
-    auto& s = rig.processor.getSketchSettings ();
+    auto& s = rig.processor.getParts ().getSketchSettings ();
     s.metronomeOn = true;
     s.metroSound = 2;
     s.midiClickCh = 10;
     s.midiClickNote = 37;
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     auto first = notesOn (rig.run (), 10);
     ASSERT_EQ (first.size (), 1u);
     EXPECT_TRUE (first[0].isNoteOn ());
     EXPECT_EQ (first[0].getNoteNumber (), 44) << "the first beat of a bar is 7 above";
     EXPECT_EQ (first[0].getVelocity (), 110);
-    rig.processor.stopOwnTransport ();
+    rig.processor.getTransportAndPreview ().stop ();
     auto stopped = notesOn (rig.run (), 10);
     ASSERT_FALSE (stopped.empty ());
     EXPECT_TRUE (stopped.back ().isNoteOff ());
@@ -80,13 +82,13 @@ TEST (ProcessorBlock, MetronomeKeepsToTheBlockWhileAPlayOffsetMovesTheNotes)
     for (const int offsetMs : {0, -100, 100})
     {
         ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
-        auto& s = rig.processor.getSketchSettings ();
+        auto& s = rig.processor.getParts ().getSketchSettings ();
         s.metronomeOn = true;
         s.metroSound = 2;
         s.midiClickCh = 10;
         s.playOffsetMs = offsetMs;
         rig.processor.setLoopRange (0.0, 16.0);
-        rig.processor.startOwnTransport (0.5);
+        rig.processor.getTransportAndPreview ().start (0.5);
         int clickBlock = -1;
         for (int i = 0; i < 40 && clickBlock < 0; ++i)
             for (const auto& m : notesOn (rig.run (), 10))
@@ -111,9 +113,9 @@ TEST (ProcessorBlock, PlaysThePublishedNotesAsMpeAndAsMonoBend)
     for (auto c : {Case{0, true}, Case{1, false}})
     {
         ProcessorRig rig (Edition::instrument, 48000.0, 128);
-        rig.processor.getSketchSettings ().midiOutputMode = c.mode;
-        rig.processor.getMainSequence ().setNotes (patternOf (4, 1.0, 0.5));
-        rig.processor.startOwnTransport (0.0);
+        rig.processor.getParts ().getSketchSettings ().midiOutputMode = c.mode;
+        rig.processor.getParts ().getMainSequence ().setNotes (patternOf (4, 1.0, 0.5));
+        rig.processor.getTransportAndPreview ().start (0.0);
         const auto played = playFor (rig, 1500); // 4 s at 120 bpm: 8 beats
         ASSERT_EQ (played.ons.size (), 4u) << "mode " << c.mode;
         for (size_t i = 0; i < played.ons.size (); ++i)
@@ -135,7 +137,7 @@ TEST (ProcessorBlock, HostPositionFollowsTheBarOffsetAndTheLoopCount)
     rig.processor.setPlayHead (&head);
     RenderLog log;
     log.attach (rig.processor);
-    auto& s = rig.processor.getSketchSettings ();
+    auto& s = rig.processor.getParts ().getSketchSettings ();
 
     s.loopStartBar = 3;
     rig.processor.setLoopRange (0.0, 16.0);
@@ -169,12 +171,12 @@ TEST (ProcessorBlock, HostStartStopsTheOwnTransport)
     HostHead head;
     head.playing = false;
     rig.processor.setPlayHead (&head);
-    rig.processor.startOwnTransport (2.0);
+    rig.processor.getTransportAndPreview ().start (2.0);
     rig.run ();
-    EXPECT_TRUE (rig.processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (rig.processor.getTransportAndPreview ().isPlaying ());
     head.playing = true;
     rig.run ();
-    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ());
 }
 
 // The own transport started while the host plays gives way to the host in that same block. Having
@@ -203,7 +205,7 @@ TEST (ProcessorBlock, StartingTheOwnTransportWhileTheHostPlaysLeavesTheHostsNote
     for (const auto& row : table)
     {
         ProcessorRig rig (Edition::instrument, 48000.0, 512);
-        rig.processor.getMainSequence ().setNotes ({noteOf (60, 0.0, 4.0)});
+        rig.processor.getParts ().getMainSequence ().setNotes ({noteOf (60, 0.0, 4.0)});
         rig.processor.setLoopRange (0.0, 16.0);
         HostHead head;
         head.playing = row.hostFromStart;
@@ -216,7 +218,7 @@ TEST (ProcessorBlock, StartingTheOwnTransportWhileTheHostPlaysLeavesTheHostsNote
                 if (row.how == Start::playTrigger)
                     rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (1.0f);
                 else
-                    rig.processor.startOwnTransport (0.0);
+                    rig.processor.getTransportAndPreview ().start (0.0);
             }
             if (! row.hostFromStart && b == 6)
                 head.playing = true;
@@ -230,24 +232,24 @@ TEST (ProcessorBlock, StartingTheOwnTransportWhileTheHostPlaysLeavesTheHostsNote
         }
         EXPECT_EQ (ons, row.ons) << row.name;
         EXPECT_EQ (offs, row.offs) << row.name;
-        EXPECT_FALSE (rig.processor.isOwnTransportPlaying ()) << row.name;
+        EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ()) << row.name;
     }
 }
 
 TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
 {
     ProcessorRig rig (Edition::instrument, 44100.0, 512);
-    auto& s = rig.processor.getSketchSettings ();
+    auto& s = rig.processor.getParts ().getSketchSettings ();
     s.metronomeOn = true;
     s.metroSound = 1; // tone
     s.metroVol = 1.0f;
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     juce::MidiBuffer midi;
     rig.audio.clear ();
     rig.processor.processBlock (rig.audio, midi);
     EXPECT_GT (rig.audio.getMagnitude (0, 0, 512), 0.01f) << "the accent tone starts at sample 0";
     int ticks = 0;
-    rig.processor.getMetronomeTicks ().drain (
+    rig.processor.getParts ().getMetronomeTicks ().drain (
         [&] (const MetronomeTick& t)
         {
             EXPECT_EQ (t.beatInBar, 0);
@@ -257,7 +259,7 @@ TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
     EXPECT_EQ (ticks, 1);
 
     QuirkstaveAudioProcessor fx (Edition::midiEffect);
-    EXPECT_EQ (fx.getSketchSettings ().metroSound.load (), 2) << "the MIDI effect clicks in MIDI";
+    EXPECT_EQ (fx.getParts ().getSketchSettings ().metroSound.load (), 2) << "the MIDI effect clicks in MIDI";
 }
 
 // The pop-up and Preferences go up to 200 %; a host reload must bring back what was set and play it.
@@ -265,9 +267,9 @@ TEST (ProcessorBlock, AMetronomeVolumeAboveFullComesBackFromTheSavedStateAndIsHe
 {
     const auto accentPeak = [] (QuirkstaveAudioProcessor& p)
     {
-        p.getSketchSettings ().metronomeOn = true;
-        p.getSketchSettings ().metroSound = 1;
-        p.startOwnTransport (0.0);
+        p.getParts ().getSketchSettings ().metronomeOn = true;
+        p.getParts ().getSketchSettings ().metroSound = 1;
+        p.getTransportAndPreview ().start (0.0);
         juce::AudioBuffer<float> audio (2, 512);
         audio.clear ();
         juce::MidiBuffer midi;
@@ -275,21 +277,21 @@ TEST (ProcessorBlock, AMetronomeVolumeAboveFullComesBackFromTheSavedStateAndIsHe
         return audio.getMagnitude (0, 0, 512);
     };
     ProcessorRig full (Edition::instrument, 44100.0, 512);
-    full.processor.getSketchSettings ().metroVol = 1.0f;
+    full.processor.getParts ().getSketchSettings ().metroVol = 1.0f;
     const float atFull = accentPeak (full.processor);
 
     QuirkstaveAudioProcessor saved;
-    saved.getSketchSettings ().metroVol = 1.5f;
+    saved.getParts ().getSketchSettings ().metroVol = 1.5f;
     const auto state = stateOf (saved);
     ProcessorRig reloaded (Edition::instrument, 44100.0, 512);
     reloaded.processor.setStateInformation (state.getData (), (int) state.getSize ());
-    EXPECT_EQ (reloaded.processor.getSketchSettings ().metroVol.load (), 1.5f);
+    EXPECT_EQ (reloaded.processor.getParts ().getSketchSettings ().metroVol.load (), 1.5f);
     ASSERT_GT (atFull, 0.01f);
     EXPECT_NEAR (accentPeak (reloaded.processor) / atFull, 1.5f, 0.01f);
 
     const auto loud = sketchWith ("<Quirkstave metroVol=\"7\"/>");
     reloaded.processor.setStateInformation (loud.getData (), (int) loud.getSize ());
-    EXPECT_EQ (reloaded.processor.getSketchSettings ().metroVol.load (), 2.0f) << "200 % at most";
+    EXPECT_EQ (reloaded.processor.getParts ().getSketchSettings ().metroVol.load (), 2.0f) << "200 % at most";
 }
 
 // A beat is due when the device lets it be heard: its place in the block plus the device's output
@@ -304,15 +306,15 @@ TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)
     for (const auto& c : cases)
     {
         ProcessorRig rig (Edition::instrument, 44100.0, 512);
-        rig.processor.getSketchSettings ().metronomeOn = true;
+        rig.processor.getParts ().getSketchSettings ().metronomeOn = true;
         setDeviceOutputLatencyMs (c.latency);
-        rig.processor.startOwnTransport (0.0);
+        rig.processor.getTransportAndPreview ().start (0.0);
         juce::MidiBuffer midi;
         const double before = juce::Time::getMillisecondCounterHiRes ();
         rig.processor.processBlock (rig.audio, midi);
         const double after = juce::Time::getMillisecondCounterHiRes ();
         int ticks = 0;
-        rig.processor.getMetronomeTicks ().drain (
+        rig.processor.getParts ().getMetronomeTicks ().drain (
             [&] (const MetronomeTick& t)
             {
                 EXPECT_GE (t.timeMs, before + c.added) << c.latency;
@@ -329,13 +331,13 @@ TEST (ProcessorBlock, PlayOffsetRendersAheadAndJoinsTheBlocks)
     ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
     RenderLog log;
     log.attach (rig.processor);
-    rig.processor.getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
+    rig.processor.getParts ().getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
     rig.processor.setLoopRange (0.0, 16.0);
-    rig.processor.getObservation ().scope.active = true;
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getParts ().getObservation ().scope.active = true;
+    rig.processor.getTransportAndPreview ().start (0.0);
     for (int i = 0; i < 3; ++i)
         rig.run ();
-    EXPECT_NEAR (rig.processor.getObservation ().scope.blockStartBeat.load (), 0.04, 1e-9)
+    EXPECT_NEAR (rig.processor.getParts ().getObservation ().scope.blockStartBeat.load (), 0.04, 1e-9)
         << "the scope shows the block, not the render";
     ASSERT_EQ (log.renders.size (), 3u);
     EXPECT_NEAR (log.renders[0].start, 0.2, 1e-9);
@@ -348,9 +350,9 @@ TEST (ProcessorBlock, LatePlayOffsetPlaysTheLoopsEndAfterAWrap)
     ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
     RenderLog log;
     log.attach (rig.processor);
-    rig.processor.getSketchSettings ().playOffsetMs = 100; // 0.2 beats late at 120 bpm
+    rig.processor.getParts ().getSketchSettings ().playOffsetMs = 100; // 0.2 beats late at 120 bpm
     rig.processor.setLoopRange (0.0, 1.0);
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     for (int i = 0; i < 50; ++i) // the first pass
         rig.run ();
     const auto firstOfSecondPass = log.renders.size ();
@@ -405,11 +407,11 @@ TEST (ProcessorBlock, LoopsTooShortOrUnmeasurablePlayAsNoLoop)
     for (const auto& c : cases)
     {
         ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
-        rig.processor.getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
+        rig.processor.getParts ().getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
         rig.processor.setLoopRange (c.start, c.end);
-        rig.processor.startOwnTransport (0.0);
+        rig.processor.getTransportAndPreview ().start (0.0);
         EXPECT_EQ (noteOnsOver (rig, 300), c.ons) << c.what;
-        EXPECT_TRUE (std::isfinite (rig.processor.getOwnPosition ())) << c.what;
+        EXPECT_TRUE (std::isfinite (rig.processor.getTransportAndPreview ().getPosition ())) << c.what;
     }
 
     struct SectionCase
@@ -427,10 +429,10 @@ TEST (ProcessorBlock, LoopsTooShortOrUnmeasurablePlayAsNoLoop)
     for (const auto& c : sections)
     {
         ProcessorRig rig (Edition::instrument, 48000.0, 480);
-        rig.processor.getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
+        rig.processor.getParts ().getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
         rig.processor.setLoopRange (0.0, 1.0);
         rig.processor.setLoopSection (true, c.start, c.end);
-        rig.processor.startOwnTransport (0.0);
+        rig.processor.getTransportAndPreview ().start (0.0);
         EXPECT_EQ (noteOnsOver (rig, 300), c.ons) << c.what;
     }
 }
@@ -440,7 +442,7 @@ TEST (ProcessorBlock, ARestoredLoopOfNoLengthDoesNotRetrigger)
     juce::MemoryBlock saved;
     {
         ProcessorRig source;
-        source.processor.getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
+        source.processor.getParts ().getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
         auto xml = xmlOf (source.processor);
         ASSERT_NE (xml, nullptr);
         xml->setAttribute ("loopStart", 0.0);
@@ -449,7 +451,7 @@ TEST (ProcessorBlock, ARestoredLoopOfNoLengthDoesNotRetrigger)
     }
     ProcessorRig rig (Edition::instrument, 48000.0, 480);
     rig.processor.setStateInformation (saved.getData (), (int) saved.getSize ());
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (noteOnsOver (rig, 200), 1);
 }
 
@@ -478,7 +480,7 @@ TEST (ProcessorBlock, TheHostPositionIsReportedOnlyWhileTheHostGivesOne)
 TEST (ProcessorBlock, ACountInClickSoundsWhileTheTransportIsStopped)
 {
     ProcessorRig rig (Edition::instrument, 44100.0, 512);
-    auto& s = rig.processor.getSketchSettings ();
+    auto& s = rig.processor.getParts ().getSketchSettings ();
     s.metronomeOn = false;
     s.metroSound = 1;
     s.metroVol = 1.0f;
@@ -490,10 +492,10 @@ TEST (ProcessorBlock, ACountInClickSoundsWhileTheTransportIsStopped)
         return rig.audio.getMagnitude (0, 0, rig.audio.getNumSamples ());
     };
     EXPECT_EQ (blockPeak (), 0.0f) << "stopped and unasked, it is silent";
-    rig.processor.getRollHost ().playCountInClick ();
+    rig.processor.getParts ().getRollHost ().playCountInClick ();
     EXPECT_GT (blockPeak (), 0.01f);
     for (int i = 0; i < 40; ++i) // the tone is well under a second long
         blockPeak ();
     EXPECT_EQ (blockPeak (), 0.0f) << "one click, not a loop";
-    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ());
 }

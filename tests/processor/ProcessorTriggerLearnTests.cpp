@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 
@@ -12,9 +13,9 @@ namespace
 // What the trigger editor does to learn a cue's key (or to cancel with -1).
 void armLearn (QuirkstaveAudioProcessor& p, int cue)
 {
-    ++p.getTriggerLearn ().triggerLearnSequence;
-    p.getTriggerLearn ().triggerLearnSlot = cue;
-    ++p.getTriggerLearn ().triggerLearnSequence;
+    ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
+    p.getParts ().getTriggerLearn ().triggerLearnSlot = cue;
+    ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
 }
 
 juce::MidiBuffer hostNotes ()
@@ -34,23 +35,23 @@ TEST (TriggerLearn, AStableArmedCueTakesTheFirstHostNoteOnAndKeepsIt)
     auto& p = rig.processor;
     armLearn (p, 2);
     rig.run (hostNotes ());
-    ASSERT_TRUE (p.getTriggerLearn ().pendingLearn.full.load ());
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.cue, 2);
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.note, 64);
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.channel, 4);
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.counter, 2u);
+    ASSERT_TRUE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ());
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.cue, 2);
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.note, 64);
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.channel, 4);
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.counter, 2u);
 
     juce::MidiBuffer later;
     later.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 90), 0);
     rig.run (later);
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.note, 64) << "a full mailbox keeps the first key";
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.note, 64) << "a full mailbox keeps the first key";
     EXPECT_FALSE (p.postTriggerLearn (2, 30, 1, 2));
 
     int cue = -1, note = -1;
     EXPECT_TRUE (p.takePendingTriggerLearn (16, cue, note));
     EXPECT_EQ (cue, 2);
     EXPECT_EQ (note, 64);
-    EXPECT_FALSE (p.getTriggerLearn ().pendingLearn.full.load ());
+    EXPECT_FALSE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ());
 }
 
 TEST (TriggerLearn, NothingIsPostedUnlessACueIsArmedAndSettled)
@@ -67,9 +68,9 @@ TEST (TriggerLearn, NothingIsPostedUnlessACueIsArmedAndSettled)
         auto& p = rig.processor;
         armLearn (p, c.cue);
         if (c.changeUnderWay)
-            ++p.getTriggerLearn ().triggerLearnSequence; // odd: the editor is between its two increments
+            ++p.getParts ().getTriggerLearn ().triggerLearnSequence; // odd: the editor is between its two increments
         rig.run (hostNotes ());
-        EXPECT_FALSE (p.getTriggerLearn ().pendingLearn.full.load ()) << c.what;
+        EXPECT_FALSE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ()) << c.what;
     }
 }
 
@@ -78,15 +79,15 @@ TEST (TriggerLearn, ACueArmedWhileTheBlockReadsTheArmedCuePostsNothing)
     ProcessorRig rig;
     auto& p = rig.processor;
     armLearn (p, 2);
-    EXPECT_EQ (p.getTriggerLearn ().readArmedLearnCue ([] {}).cue, 2);
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().readArmedLearnCue ([] {}).cue, 2);
     // The test plays the block's read, with no block running, and the editor arming another cue
     // in the middle of it.
-    const auto raced = p.getTriggerLearn ().readArmedLearnCue ([&p] { armLearn (p, 3); });
+    const auto raced = p.getParts ().getTriggerLearn ().readArmedLearnCue ([&p] { armLearn (p, 3); });
     EXPECT_EQ (raced.cue, -1) << "a cue read across a change is no cue, which the block skips as it skips no cue";
 
     rig.run (hostNotes ());
-    ASSERT_TRUE (p.getTriggerLearn ().pendingLearn.full.load ());
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.cue, 3);
+    ASSERT_TRUE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ());
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.cue, 3);
     int cue = -1, note = -1;
     EXPECT_TRUE (p.takePendingTriggerLearn (16, cue, note));
     EXPECT_EQ (cue, 3);
@@ -101,10 +102,10 @@ TEST (TriggerLearn, TheInterfaceRingIsLookedAtWithoutTakingItsNotes)
     p.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (2, 74, 10));
     p.pushGuiMidiMessage (juce::MidiMessage::noteOn (2, 72, (juce::uint8) 100));
     const auto out = rig.run ();
-    ASSERT_TRUE (p.getTriggerLearn ().pendingLearn.full.load ());
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.cue, 5);
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.note, 72);
-    EXPECT_EQ (p.getTriggerLearn ().pendingLearn.channel, 2);
+    ASSERT_TRUE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ());
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.cue, 5);
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.note, 72);
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().pendingLearn.channel, 2);
     const auto played = notesOn (out, 2);
     ASSERT_EQ (played.size (), 1u) << "the audition still sounds in the same block";
     EXPECT_EQ (played[0].getNoteNumber (), 72);
@@ -133,12 +134,12 @@ TEST (TriggerLearn, TheTickDropsALearnThatNoLongerFits)
     {
         QuirkstaveAudioProcessor p;
         armLearn (p, 2);
-        ASSERT_TRUE (p.postTriggerLearn (2, c.note, 1, p.getTriggerLearn ().triggerLearnSequence.load ()));
+        ASSERT_TRUE (p.postTriggerLearn (2, c.note, 1, p.getParts ().getTriggerLearn ().triggerLearnSequence.load ()));
         c.meanwhile (p);
         int cue = -1, note = -1;
         EXPECT_EQ (p.takePendingTriggerLearn (c.cueCount, cue, note), c.taken) << c.what;
         EXPECT_EQ (note, c.taken ? c.note : -1) << c.what;
-        EXPECT_FALSE (p.getTriggerLearn ().pendingLearn.full.load ())
+        EXPECT_FALSE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ())
             << c.what << ": the mailbox is emptied in every case";
     }
 }

@@ -1,5 +1,6 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/TriggerPads.h"
 #include "processor/VoiceInput.h"
 #include "tests/processor/ProcessorBlockSupport.h"
@@ -46,7 +47,7 @@ TEST (ProcessorBlock, ArmedVoiceAnalysisHearsTheSidechain)
     QuirkstaveAudioProcessor p;
     p.enableAllBuses ();
     p.setRateAndBufferSizeDetails (48000.0, 256);
-    auto& recorder = p.getInputRecorder ();
+    auto& recorder = p.getParts ().getInputRecorder ();
     EXPECT_FALSE (recorder.isAnalysisActive ()) << "nothing is armed before the host prepares";
     p.prepareToPlay (48000.0, 256);
     ASSERT_TRUE (recorder.isAnalysisActive ()) << "a plug-in's prepare arms voice analysis";
@@ -59,14 +60,14 @@ TEST (ProcessorBlock, ArmedVoiceAnalysisHearsTheSidechain)
     juce::FloatVectorOperations::fill (audio.getWritePointer (1), 0.3f, 256);
     p.processBlock (audio, midi);
     EXPECT_EQ (recorder.pluginInputCount.load (), 256);
-    EXPECT_EQ (p.getObservation ().voiceSource.load (), 1);
+    EXPECT_EQ (p.getParts ().getObservation ().voiceSource.load (), 1);
     float newest = 0.0f;
     recorder.copyRecentInput (&newest, 1);
     EXPECT_FLOAT_EQ (newest, 0.2f) << "the side-chain's channels are mixed to mono";
 
     audio.clear (); // the sidechain falls silent: it keeps the bus blocked for its hold
     p.processBlock (audio, midi);
-    EXPECT_EQ (p.getObservation ().voiceSource.load (), 1);
+    EXPECT_EQ (p.getParts ().getObservation ().voiceSource.load (), 1);
 }
 
 TEST (TriggerPadsTest, NinthHitTakesTheLongestPlayingVoice)
@@ -155,11 +156,11 @@ struct VoiceBusRig
             p.enableAllBuses ();
         p.setRateAndBufferSizeDetails (48000.0, 512);
         p.prepareToPlay (48000.0, 512);
-        EXPECT_TRUE (p.getInputRecorder ().isAnalysisActive ());
+        EXPECT_TRUE (p.getParts ().getInputRecorder ().isAnalysisActive ());
         // The samples pass unchanged, so the test can tell the sources apart.
-        p.getInputRecorder ().conditioning.lowCutHz = 0.0f;
-        p.getInputRecorder ().conditioning.curveEnabled = false;
-        EXPECT_TRUE (p.getVoiceBus ().isConnected ());
+        p.getParts ().getInputRecorder ().conditioning.lowCutHz = 0.0f;
+        p.getParts ().getInputRecorder ().conditioning.curveEnabled = false;
+        EXPECT_TRUE (p.getParts ().getVoiceBus ().isConnected ());
         EXPECT_TRUE (sender.open (p.getVoiceBusIndex ()));
     }
 
@@ -177,7 +178,7 @@ struct VoiceBusRig
     float newestInput ()
     {
         float newest = 0.0f;
-        p.getInputRecorder ().copyRecentInput (&newest, 1);
+        p.getParts ().getInputRecorder ().copyRecentInput (&newest, 1);
         return newest;
     }
 
@@ -199,22 +200,22 @@ struct VoiceBusRig
 TEST (ProcessorVoiceBus, ABacklogIsCutToTheLimitBeforeTheBlocksRead)
 {
     VoiceBusRig rig (false);
-    auto& recorder = rig.p.getInputRecorder ();
+    auto& recorder = rig.p.getParts ().getInputRecorder ();
     rig.send (512, 0.5f);
     rig.block (); // the bus takes over: what waited before is dropped once
-    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 2);
-    EXPECT_EQ (rig.p.getVoiceBus ().available (), 0);
-    EXPECT_EQ (rig.p.getObservation ().droppedVoiceSamples.load (), 0);
+    EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 2);
+    EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 0);
+    EXPECT_EQ (rig.p.getParts ().getObservation ().droppedVoiceSamples.load (), 0);
 
     const auto fedBefore = recorder.pluginInputCount.load ();
     rig.send (20000, 0.5f);
     rig.block ();
-    EXPECT_EQ (rig.p.getObservation ().droppedVoiceSamples.load (), 20000 - 4096);
-    EXPECT_EQ (rig.p.getObservation ().droppedVoiceSamplesTotal.load (), 20000 - 4096);
+    EXPECT_EQ (rig.p.getParts ().getObservation ().droppedVoiceSamples.load (), 20000 - 4096);
+    EXPECT_EQ (rig.p.getParts ().getObservation ().droppedVoiceSamplesTotal.load (), 20000 - 4096);
     EXPECT_EQ (recorder.pluginInputCount.load () - fedBefore, 512);
     EXPECT_EQ (rig.newestInput (), 0.5f) << "the bus block arrives as one channel, unscaled";
-    EXPECT_EQ (rig.p.getVoiceBus ().available (), 4096 - 512);
-    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 2);
+    EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 4096 - 512);
+    EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 2);
 }
 
 TEST (ProcessorVoiceBus, TheBusStaysFreshForAQuarterSecondAfterTheSenderStops)
@@ -222,17 +223,17 @@ TEST (ProcessorVoiceBus, TheBusStaysFreshForAQuarterSecondAfterTheSenderStops)
     VoiceBusRig rig (false); // 48000 * 0.25 / 512: a hold of 23 blocks
     rig.send (512, 0.5f);
     rig.block ();
-    ASSERT_TRUE (rig.p.getObservation ().voiceBusFresh.load ());
+    ASSERT_TRUE (rig.p.getParts ().getObservation ().voiceBusFresh.load ());
     int freshAfter = 0;
-    for (int b = 0; b < 40 && rig.p.getObservation ().voiceBusFresh.load (); ++b)
+    for (int b = 0; b < 40 && rig.p.getParts ().getObservation ().voiceBusFresh.load (); ++b)
     {
         rig.send (512, 0.5f, false); // samples, but the counter stands still
         rig.block ();
-        freshAfter += rig.p.getObservation ().voiceBusFresh.load () ? 1 : 0;
+        freshAfter += rig.p.getParts ().getObservation ().voiceBusFresh.load () ? 1 : 0;
     }
     EXPECT_EQ (freshAfter, 22);
-    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 0);
-    EXPECT_EQ (rig.p.getVoiceBus ().available (), 0) << "a bus that is not fresh is kept at its writer";
+    EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 0);
+    EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 0) << "a bus that is not fresh is kept at its writer";
 }
 
 TEST (ProcessorVoiceBus, ASidechainThatFallsSilentBlocksTheBusForItsHold)
@@ -240,22 +241,22 @@ TEST (ProcessorVoiceBus, ASidechainThatFallsSilentBlocksTheBusForItsHold)
     VoiceBusRig rig (true); // 48000 / 512: a hold of 93 blocks
     rig.send (512, 0.5f);
     rig.block (0.1f);
-    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 1) << "the sidechain comes first";
-    EXPECT_TRUE (rig.p.getObservation ().sidechainSeen.load ());
+    EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 1) << "the sidechain comes first";
+    EXPECT_TRUE (rig.p.getParts ().getObservation ().sidechainSeen.load ());
     EXPECT_EQ (rig.newestInput (), 0.1f);
-    EXPECT_EQ (rig.p.getVoiceBus ().available (), 0) << "the bus is kept at its writer meanwhile";
+    EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 0) << "the bus is kept at its writer meanwhile";
 
     int held = 0;
     for (; held < 200; ++held)
     {
         rig.send (512, 0.5f);
         rig.block ();
-        if (rig.p.getObservation ().voiceSource.load () != 1)
+        if (rig.p.getParts ().getObservation ().voiceSource.load () != 1)
             break;
     }
     EXPECT_EQ (held, 93);
-    EXPECT_EQ (rig.p.getObservation ().voiceSource.load (), 2);
-    EXPECT_TRUE (rig.p.getObservation ().voiceBusFresh.load ());
+    EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 2);
+    EXPECT_TRUE (rig.p.getParts ().getObservation ().voiceBusFresh.load ());
     rig.send (512, 0.5f);
     rig.block ();
     EXPECT_EQ (rig.newestInput (), 0.5f) << "then the bus is heard";
@@ -300,12 +301,12 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
     {
         ProcessorRig rig;
         rig.processor.setInstrumentMode (c.instrument);
-        c.set (rig.processor.getBuiltInSynth ());
-        rig.processor.getObservation ().scope.active = true;
+        c.set (rig.processor.getParts ().getBuiltInSynth ());
+        rig.processor.getParts ().getObservation ().scope.active = true;
         juce::MidiBuffer in;
         in.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100), 0);
         rig.run (in);
-        EXPECT_NEAR (rig.processor.getObservation ().scope.currentFrequency.load (),
+        EXPECT_NEAR (rig.processor.getParts ().getObservation ().scope.currentFrequency.load (),
                      440.0 * std::pow (2.0, c.semitones / 12.0), 1e-6)
             << c.what;
     }

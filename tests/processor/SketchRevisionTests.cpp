@@ -1,3 +1,4 @@
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
@@ -60,7 +61,7 @@ TEST (SketchRevision, TheProcessorKeepsItsSketchIdAcrossSaves)
     p.beginRevision ("save");
     const auto id = p.getSketchId ();
     EXPECT_TRUE (isDashedUuid (id)) << id;
-    p.getMainSequence ().addNoteAt (60, 0.0, 1.0);
+    p.getParts ().getMainSequence ().addNoteAt (60, 0.0, 1.0);
     p.commitRevision (true);
     p.beginRevision ("save");
     p.commitRevision (false);

@@ -1,4 +1,5 @@
 #include "model/WorkerPool.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SongBuilder.h"
 #include "tests/support/Waits.h"
@@ -101,7 +102,7 @@ namespace
 /** Sixteen clips repeating one pattern of 500 notes 5 times each: a build of 40,000 notes, which takes a while. */
 void fillLongSong (QuirkstaveAudioProcessor& p)
 {
-    auto& arr = p.getArrangement ();
+    auto& arr = p.getParts ().getArrangement ();
     arr.tracks ().clear ();
     auto& pattern = arr.addPattern ("Long", 4.0);
     std::vector<NoteData> notes (500);
@@ -138,7 +139,7 @@ TEST (SongBuild, TurningSongPlaybackOffWinsOverABuildStillRunning)
     fillLongSong (p);
     for (int round = 0; round < 3; ++round)
     {
-        p.getArrangement ().songDirty = true;
+        p.getParts ().getArrangement ().songDirty = true;
         p.setSongMode (true);
         p.rebuildSongSequence ();
         p.setSongMode (false); // no bound pattern: the live pattern plays
@@ -152,7 +153,7 @@ TEST (SongBuild, TurningSongPlaybackOffWinsOverABuildStillRunning)
     p.rebuildSongSequence ();
     ASSERT_TRUE (p.waitForSongBuild (600000));
     EXPECT_TRUE (p.songPlaybackActive ());
-    EXPECT_EQ (p.getSongSequence ().getNoteCount (), 16 * 5 * 500);
+    EXPECT_EQ (p.getParts ().getSongSequence ().getNoteCount (), 16 * 5 * 500);
 }
 
 TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)

@@ -1,6 +1,8 @@
+#include "processor/ProcessorParts.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "processor/SongSequence.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -257,7 +259,7 @@ struct SongRig : ProcessorRig
 {
     SongRig ()
     {
-        auto& arr = processor.getArrangement ();
+        auto& arr = processor.getParts ().getArrangement ();
         arr.tracks ().clear ();
         pattern2 = &arr.addPattern ("Two", 4.0);
         track = &arr.addTrack ("Track");
@@ -265,7 +267,7 @@ struct SongRig : ProcessorRig
 
     ArrangementClip& clip (int patternId, double start, double length, int loop = 0)
     {
-        auto& arr = processor.getArrangement ();
+        auto& arr = processor.getParts ().getArrangement ();
         auto& c = arr.addClip (*track, arr.nextClipId (), patternId);
         c.start = start;
         c.len = length;
@@ -289,7 +291,7 @@ struct SongRig : ProcessorRig
 
 int livePatternId (QuirkstaveAudioProcessor& p)
 {
-    return p.getArrangement ().findLivePattern ()->id;
+    return p.getParts ().getArrangement ().findLivePattern ()->id;
 }
 } // namespace
 
@@ -297,7 +299,7 @@ TEST (ProcessorSong, SongModePlaysTheFlattenedArrangementWithItsLanes)
 {
     SongRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
     rig.pattern2->getSequence ().setNotes ({noteAt (72, 0.0, 1.0, 1)});
     CCAutomationLane lane;
     lane.id = 1;
@@ -311,9 +313,9 @@ TEST (ProcessorSong, SongModePlaysTheFlattenedArrangementWithItsLanes)
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
     EXPECT_TRUE (p.songPlaybackActive ());
-    EXPECT_EQ (p.getSongSequence ().getNoteCount (), 2);
+    EXPECT_EQ (p.getParts ().getSongSequence ().getNoteCount (), 2);
 
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     bool laneSent = false;
     std::set<int> pitches;
     for (int b = 0; b < 4; ++b)
@@ -331,7 +333,7 @@ TEST (ProcessorSong, ATrivialArrangementOrSongModeOffPlaysTheLivePattern)
 {
     SongRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
     rig.pattern2->getSequence ().setNotes ({noteAt (72, 0.0, 1.0, 1)});
     rig.clip (livePatternId (p), 0.0, 16.0, 1);
 
@@ -345,7 +347,7 @@ TEST (ProcessorSong, ATrivialArrangementOrSongModeOffPlaysTheLivePattern)
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
     EXPECT_FALSE (p.songPlaybackActive ());
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (rig.pitchesOn (4), std::set<int>{48});
 }
 
@@ -353,14 +355,14 @@ TEST (ProcessorSong, OneClipOfAnotherPatternPlaysThatPattern)
 {
     SongRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
     rig.pattern2->getSequence ().setNotes ({noteAt (72, 0.0, 1.0, 1)});
     rig.clip (rig.pattern2->id, 0.0, 4.0, 1);
     p.setSongMode (true);
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
     EXPECT_TRUE (p.songPlaybackActive ());
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (rig.pitchesOn (4), std::set<int>{72});
 }
 
@@ -368,14 +370,14 @@ TEST (ProcessorSong, ABoundPatternPlaysWhileSongModeIsOff)
 {
     SongRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
     rig.pattern2->getSequence ().setNotes ({noteAt (72, 0.0, 1.0, 1)});
     p.setSongMode (false);
     p.setBoundPattern (rig.pattern2->id);
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
     EXPECT_TRUE (p.songPlaybackActive ());
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (rig.pitchesOn (4), std::set<int>{72});
 
     p.setBoundPattern (99);
@@ -393,18 +395,18 @@ TEST (ProcessorSong, RebuildsOnlyOnChangeAndKeepsTheIdsOfUnchangedNotes)
     p.setSongMode (true);
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
-    const auto version = p.getSongSequence ().getVersion ();
-    const auto before = p.getSongSequence ().getNotesCopy ();
+    const auto version = p.getParts ().getSongSequence ().getVersion ();
+    const auto before = p.getParts ().getSongSequence ().getNotesCopy ();
 
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
-    EXPECT_EQ (p.getSongSequence ().getVersion (), version) << "nothing changed, nothing published";
+    EXPECT_EQ (p.getParts ().getSongSequence ().getVersion (), version) << "nothing changed, nothing published";
 
     rig.pattern2->getSequence ().setNotes ({noteAt (60, 0.0, 1.0, 1), noteAt (64, 1.0, 1.0, 3)});
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
-    EXPECT_NE (p.getSongSequence ().getVersion (), version);
-    const auto after = p.getSongSequence ().getNotesCopy ();
+    EXPECT_NE (p.getParts ().getSongSequence ().getVersion (), version);
+    const auto after = p.getParts ().getSongSequence ().getNotesCopy ();
     ASSERT_EQ (after.size (), before.size ());
     std::set<int> beforeIds, afterIds;
     for (const auto& n : before)
@@ -429,20 +431,20 @@ TEST (ProcessorSong, TriggerClipsFillTheirOwnSequenceAndLeaveWithSongMode)
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
     EXPECT_TRUE (p.songHasTriggerNotes ());
-    EXPECT_EQ (p.getSongTriggerSequence ().getNoteCount (), 1);
+    EXPECT_EQ (p.getParts ().getSongTriggerSequence ().getNoteCount (), 1);
 
     p.setSongMode (false);
     p.rebuildSongSequence ();
     EXPECT_TRUE (p.waitForSongBuild ());
     EXPECT_FALSE (p.songHasTriggerNotes ());
-    EXPECT_EQ (p.getSongTriggerSequence ().getNoteCount (), 0);
+    EXPECT_EQ (p.getParts ().getSongTriggerSequence ().getNoteCount (), 0);
 }
 
 TEST (ProcessorSong, ExportNotesFlattenWithoutTouchingTheSongIds)
 {
     SongRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
     rig.pattern2->getSequence ().setNotes ({noteAt (72, 0.0, 1.0, 1)});
     rig.clip (rig.pattern2->id, 0.0, 8.0);
 
@@ -450,11 +452,11 @@ TEST (ProcessorSong, ExportNotesFlattenWithoutTouchingTheSongIds)
     EXPECT_EQ (p.collectExportNotes ().front ().nn, 48);
 
     p.setSongMode (true);
-    const auto before = p.getSongIdMap ().size ();
+    const auto before = p.getParts ().getSongIdMap ().size ();
     const auto notes = p.collectExportNotes ();
     EXPECT_EQ (startsOf (notes), (std::vector<double>{0.0, 4.0}));
     EXPECT_EQ (notes[0].id, 1) << "a fresh map";
-    EXPECT_EQ (p.getSongIdMap ().size (), before);
+    EXPECT_EQ (p.getParts ().getSongIdMap ().size (), before);
 }
 
 //============================================================================== trigger clips and chops
@@ -480,8 +482,8 @@ struct TriggerClipRig : SongRig
             p.sketchDoc.cues = {cue};
         }
         p.publishTriggerCues ();
-        p.getSketchSettings ().playbackMode = 1;
-        p.getSketchSettings ().tempoBpm = 120.0;
+        p.getParts ().getSketchSettings ().playbackMode = 1;
+        p.getParts ().getSketchSettings ().tempoBpm = 120.0;
         p.setSongMode (true);
         p.rebuildSongSequence ();
         EXPECT_TRUE (p.waitForSongBuild ());
@@ -508,7 +510,7 @@ TEST (ProcessorSongTriggers, TriggerClipNotesPlayOnChannel14AtTheirOwnSamples)
 {
     TriggerClipRig rig (50);
     ASSERT_TRUE (rig.processor.songHasTriggerNotes ());
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     // One beat at 120 bpm is 24000 samples: block 187, sample 64.
     const std::vector<juce::String> golden{"0:0 on 60", "187:64 off 60"};
     EXPECT_EQ (rig.channel14 (200), golden);
@@ -517,9 +519,9 @@ TEST (ProcessorSongTriggers, TriggerClipNotesPlayOnChannel14AtTheirOwnSamples)
 TEST (ProcessorSongTriggers, ChannelFourteenStaysQuietOutsideTriggerPlaybackAndEndsWhatSounds)
 {
     TriggerClipRig rig (50);
-    rig.processor.startOwnTransport (0.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (rig.channel14 (1), (std::vector<juce::String>{"0:0 on 60"}));
-    rig.processor.getSketchSettings ().playbackMode = 0;
+    rig.processor.getParts ().getSketchSettings ().playbackMode = 0;
     EXPECT_EQ (rig.channel14 (1), (std::vector<juce::String>{"0:0 off 60"})) << "never left hanging";
     EXPECT_TRUE (rig.channel14 (400).empty ());
 }
@@ -528,7 +530,7 @@ TEST (ProcessorSongTriggers, ATriggerClipNoteFiresItsCueWithoutStoppingTheSong)
 {
     TriggerClipRig rig (60);
     auto& p = rig.processor;
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     std::vector<juce::String> heard;
     {
         AllocationScope scope;
@@ -536,23 +538,24 @@ TEST (ProcessorSongTriggers, ATriggerClipNoteFiresItsCueWithoutStoppingTheSong)
         EXPECT_EQ (scope.count (), 0u);
     }
     EXPECT_TRUE (heard.empty ()) << "the key is consumed by its cue";
-    EXPECT_EQ (p.getTriggerPlayer ().heldCount (), 1);
-    EXPECT_TRUE (p.getTriggerPlayer ().hasActiveSlot ());
+    EXPECT_EQ (p.getParts ().getTriggerPlayer ().heldCount (), 1);
+    EXPECT_TRUE (p.getParts ().getTriggerPlayer ().hasActiveSlot ());
 
     EXPECT_TRUE (rig.channel14 (200).empty ());
-    EXPECT_EQ (p.getTriggerPlayer ().heldCount (), 0) << "the clip's note ended, so did the key";
-    EXPECT_TRUE (p.isOwnTransportPlaying ()) << "the song goes on";
+    EXPECT_EQ (p.getParts ().getTriggerPlayer ().heldCount (), 0) << "the clip's note ended, so did the key";
+    EXPECT_TRUE (p.getTransportAndPreview ().isPlaying ()) << "the song goes on";
 }
 
 TEST (ProcessorSongTriggers, AChasedTriggerClipNoteFiresItsCueAsLateAsItIs)
 {
     TriggerClipRig rig (60);
     auto& p = rig.processor;
-    p.startOwnTransport (0.5); // half-way into the clip's note
+    p.getTransportAndPreview ().start (0.5); // half-way into the clip's note
     EXPECT_TRUE (rig.channel14 (1).empty ());
-    ASSERT_TRUE (p.getTriggerPlayer ().slot (0).active);
-    EXPECT_NEAR (p.getTriggerPlayer ().slot (0).origin, 0.0, 1e-9) << "the region starts where the note did";
-    EXPECT_NEAR (p.getTriggerPlayer ().slot (0).start, 0.5, 1e-9);
+    ASSERT_TRUE (p.getParts ().getTriggerPlayer ().slot (0).active);
+    EXPECT_NEAR (p.getParts ().getTriggerPlayer ().slot (0).origin, 0.0, 1e-9)
+        << "the region starts where the note did";
+    EXPECT_NEAR (p.getParts ().getTriggerPlayer ().slot (0).start, 0.5, 1e-9);
 }
 
 TEST (ProcessorSongTriggers, ChoppedNotesInASongPlayAsTheirPieces)
@@ -571,7 +574,7 @@ TEST (ProcessorSongTriggers, ChoppedNotesInASongPlayAsTheirPieces)
     EXPECT_TRUE (p.waitForSongBuild ());
     ASSERT_TRUE (p.songPlaybackActive ());
 
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     int ons = 0;
     for (int b = 0; b < 600; ++b) // three beats
         for (const auto& m : messagesOf (rig.run ()))

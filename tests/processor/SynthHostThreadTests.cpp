@@ -1,4 +1,5 @@
 #include "hosting/SynthHost.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/FakePluginInstance.h"
 
@@ -17,7 +18,7 @@ TEST (SynthHostThreads, BlocksSeeLoadsAndUnloadsOnlyAsAWhole)
     QuirkstaveAudioProcessor p;
     p.setInstrumentMode (InstrumentMode::hostedPlugin);
     p.prepareToPlay (48000.0, 128);
-    auto& host = p.getSynthHost ();
+    auto& host = p.getParts ().getSynthHost ();
 
     std::atomic<bool> done{false};
     std::atomic<int> blocks{0}, loadedBlocks{0};

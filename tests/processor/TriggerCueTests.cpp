@@ -1,4 +1,5 @@
 #include "processor/InterfaceRings.h"
+#include "processor/ProcessorParts.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/TriggerPlayer.h"
@@ -14,9 +15,9 @@ namespace
 {
 void armLearn (QuirkstaveAudioProcessor& p, int cue)
 {
-    ++p.getTriggerLearn ().triggerLearnSequence;
-    p.getTriggerLearn ().triggerLearnSlot = cue;
-    ++p.getTriggerLearn ().triggerLearnSequence;
+    ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
+    p.getParts ().getTriggerLearn ().triggerLearnSlot = cue;
+    ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
 }
 
 NoteData noteAt (double start, double len, int pitch = 60, int id = 5)
@@ -89,14 +90,14 @@ TEST (TriggerCues, AppliedLearnSetsTheKeyDisarmsAndPublishes)
     const auto before = p.acquireTriggerCues ().version ();
 
     armLearn (p, 2);
-    ASSERT_TRUE (p.postTriggerLearn (2, 64, 4, p.getTriggerLearn ().triggerLearnSequence.load ()));
+    ASSERT_TRUE (p.postTriggerLearn (2, 64, 4, p.getParts ().getTriggerLearn ().triggerLearnSequence.load ()));
     NoteData out;
     EXPECT_FALSE (p.applyPendingTriggerLearn (out)) << "no recorded note waits";
     EXPECT_EQ (p.sketchDoc.cues[2].note, 64);
     EXPECT_FALSE (p.sketchDoc.cues[2].anyKey);
-    EXPECT_EQ (p.getTriggerLearn ().triggerLearnSlot.load (), -1);
-    EXPECT_EQ (p.getTriggerLearn ().triggerLearnSequence.load () % 2, 0u);
-    EXPECT_FALSE (p.getTriggerLearn ().pendingLearn.full.load ());
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().triggerLearnSlot.load (), -1);
+    EXPECT_EQ (p.getParts ().getTriggerLearn ().triggerLearnSequence.load () % 2, 0u);
+    EXPECT_FALSE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ());
     const auto published = p.acquireTriggerCues ();
     EXPECT_GT (published.version (), before);
     EXPECT_EQ (published.get ()->entries[2].note, 64);
@@ -119,13 +120,14 @@ TEST (TriggerCues, ALearnThatRacedOrDoesNotFitIsDroppedAndOnlyEmptiesTheMailbox)
         p.sketchDoc.cues = {TriggerCue{}, TriggerCue{}, TriggerCue{}};
         p.publishTriggerCues ();
         armLearn (p, c.postedCue);
-        ASSERT_TRUE (p.postTriggerLearn (c.postedCue, c.note, 1, p.getTriggerLearn ().triggerLearnSequence.load ()));
+        ASSERT_TRUE (
+            p.postTriggerLearn (c.postedCue, c.note, 1, p.getParts ().getTriggerLearn ().triggerLearnSequence.load ()));
         if (c.rearm)
             armLearn (p, 1);
         NoteData out;
         p.applyPendingTriggerLearn (out);
-        EXPECT_FALSE (p.getTriggerLearn ().pendingLearn.full.load ()) << c.what;
-        EXPECT_EQ (p.getTriggerLearn ().triggerLearnSlot.load (), c.expectedLearnCue) << c.what;
+        EXPECT_FALSE (p.getParts ().getTriggerLearn ().pendingLearn.full.load ()) << c.what;
+        EXPECT_EQ (p.getParts ().getTriggerLearn ().triggerLearnSlot.load (), c.expectedLearnCue) << c.what;
         for (const auto& cue : p.sketchDoc.cues)
             EXPECT_EQ (cue.note, 60) << c.what;
     }
@@ -135,12 +137,12 @@ TEST (TriggerCues, TheTickTakesRecordedNotesOneAtATime)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.getRecordedNotes ().setCaptureEnabled (true);
+    p.getParts ().getRecordedNotes ().setCaptureEnabled (true);
     for (int pitch : {61, 62})
     {
         NoteData n;
         n.nn = pitch;
-        ASSERT_TRUE (p.getRecordedNotes ().push (std::move (n)));
+        ASSERT_TRUE (p.getParts ().getRecordedNotes ().push (std::move (n)));
     }
     NoteData out;
     ASSERT_TRUE (p.applyPendingTriggerLearn (out));

@@ -1,8 +1,10 @@
 #include "engine/EngineDebugLog.h"
 #include "engine/MidiEngine.h"
+#include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -309,7 +311,7 @@ struct TriggerRig : ProcessorRig
     {
         auto& p = processor;
         NoteData n = note (60, 0.0, 1.0, 1);
-        p.getMainSequence ().setNotes ({n});
+        p.getParts ().getMainSequence ().setNotes ({n});
         TriggerCue cue;
         cue.note = 48;
         cue.endBeat = 2.0;
@@ -329,12 +331,12 @@ struct TriggerRig : ProcessorRig
         {
             const juce::ScopedLock sl (p.sketchDoc.triggerLock);
             p.sketchDoc.cues = {cue};
-            p.getSketchLists ().triggerModRoutes = {pressure, cc};
+            p.getParts ().getSketchLists ().triggerModRoutes = {pressure, cc};
         }
         p.publishTriggerCues ();
-        p.getSketchSettings ().playbackMode = 1;
-        p.getSketchSettings ().tempoBpm = 120.0;
-        p.getTriggerPlayer ().polyMode = poly ? 1 : 0;
+        p.getParts ().getSketchSettings ().playbackMode = 1;
+        p.getParts ().getSketchSettings ().tempoBpm = 120.0;
+        p.getParts ().getTriggerPlayer ().polyMode = poly ? 1 : 0;
     }
 
     // Note, pressure and controller events of one block as (sample, text).
@@ -391,7 +393,7 @@ TEST (TriggerPlayback, OneCueInPolyModePlaysItsRegionWithRoutedPressureAndContro
 {
     TriggerRig rig (true);
     EXPECT_EQ (rig.events (keyWithControls ()), goldenFirstBlock);
-    EXPECT_TRUE (rig.processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (rig.processor.getTransportAndPreview ().isPlaying ());
 
     // Note ons and offs of the next blocks: the note ends after one beat, the two-beat region
     // repeats after 48000 samples (the engine places a start in the block that holds it).
@@ -405,9 +407,9 @@ TEST (TriggerPlayback, OneCueInPolyModePlaysItsRegionWithRoutedPressureAndContro
 
     // The copy ends where the note itself ends when the transport plays it from beat 0.
     ProcessorRig plain;
-    plain.processor.getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
-    plain.processor.getSketchSettings ().tempoBpm = 120.0;
-    plain.processor.startOwnTransport (0.0);
+    plain.processor.getParts ().getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
+    plain.processor.getParts ().getSketchSettings ().tempoBpm = 120.0;
+    plain.processor.getTransportAndPreview ().start (0.0);
     int offBlock = -1, offSample = -1;
     for (int b = 0; b < 200 && offBlock < 0; ++b)
         for (const auto m : plain.run ())
@@ -417,7 +419,8 @@ TEST (TriggerPlayback, OneCueInPolyModePlaysItsRegionWithRoutedPressureAndContro
     EXPECT_EQ (offSample, 0);
 
     const auto released = rig.events (keyOff ());
-    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ()) << "the last release stops the transport in its block";
+    EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ())
+        << "the last release stops the transport in its block";
     ASSERT_FALSE (released.empty ());
     EXPECT_EQ (released[0], "5 off ch3 n60");
 }
@@ -428,7 +431,7 @@ TEST (TriggerPlayback, AStopEndsTheCuesVoiceAndTheNextCueTakesTheNextChannel)
 {
     TriggerRig rig (true);
     EXPECT_EQ (rig.events (keyWithControls ()), goldenFirstBlock);
-    rig.processor.requestStop ();
+    rig.processor.getTransportAndPreview ().requestStop ();
     const auto stopped = rig.events (keyOff ());
     ASSERT_FALSE (stopped.empty ());
     EXPECT_EQ (stopped[0], "0 off ch2 n60");
@@ -444,24 +447,24 @@ TEST (TriggerPlayback, EachPolyVoiceHandsTheRollItsPlayheadAndMonoModeNone)
 {
     TriggerRig rig (true);
     std::array<CuePlayhead, 8> voices;
-    ASSERT_TRUE (rig.processor.getRollHost ().triggerPlayheads (voices));
+    ASSERT_TRUE (rig.processor.getParts ().getRollHost ().triggerPlayheads (voices));
     EXPECT_FALSE (voices[0].active) << "no key held yet";
     rig.events (keyWithControls ());
-    ASSERT_TRUE (rig.processor.getRollHost ().triggerPlayheads (voices));
+    ASSERT_TRUE (rig.processor.getParts ().getRollHost ().triggerPlayheads (voices));
     ASSERT_TRUE (voices[0].active);
     EXPECT_DOUBLE_EQ (voices[0].cueBeat, 0.0);
     EXPECT_NEAR (voices[0].length, 2.0, 1e-9) << "the cue's region";
-    EXPECT_NEAR (voices[0].origin, rig.processor.getRollHost ().ownTransportBeat (), 0.1)
+    EXPECT_NEAR (voices[0].origin, rig.processor.getParts ().getRollHost ().ownTransportBeat (), 0.1)
         << "it started with this block";
     for (size_t i = 1; i < voices.size (); ++i)
         EXPECT_FALSE (voices[i].active) << i;
     rig.events (keyOff ());
-    ASSERT_TRUE (rig.processor.getRollHost ().triggerPlayheads (voices));
+    ASSERT_TRUE (rig.processor.getParts ().getRollHost ().triggerPlayheads (voices));
     EXPECT_FALSE (voices[0].active) << "released";
 
     TriggerRig mono (false);
     mono.events (keyWithControls ());
-    EXPECT_FALSE (mono.processor.getRollHost ().triggerPlayheads (voices))
+    EXPECT_FALSE (mono.processor.getParts ().getRollHost ().triggerPlayheads (voices))
         << "mono mode moves the own playhead instead";
 }
 
@@ -470,7 +473,7 @@ TEST (TriggerPlayback, OneCueInMonoModeJumpsToItsBeatWithTheSameRoutes)
     TriggerRig rig (false);
     EXPECT_EQ (rig.events (keyWithControls ()), goldenFirstBlock);
     const auto released = rig.events (keyOff ());
-    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ());
     ASSERT_FALSE (released.empty ());
     EXPECT_EQ (released[0], "0 off ch2 n60") << "the stopped transport releases at the block start";
 }
@@ -482,7 +485,7 @@ TEST (TriggerPlayback, HoldingKeysAllocatesNothingInTheBlock)
     std::vector<NoteData> notes;
     for (int i = 0; i < 64; ++i)
         notes.push_back (note (40 + i % 40, i * 0.0625, 0.05, i + 1));
-    p.getMainSequence ().setNotes (notes);
+    p.getParts ().getMainSequence ().setNotes (notes);
     {
         const juce::ScopedLock sl (p.sketchDoc.triggerLock);
         p.sketchDoc.cues.clear ();
@@ -512,15 +515,15 @@ TEST (TriggerPlayback, HoldingKeysAllocatesNothingInTheBlock)
             allocations += scope.count ();
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_TRUE (p.getTriggerPlayer ().hasActiveSlot ());
-    EXPECT_EQ (p.getTriggerMergedNotes ().getDroppedCount (), 0u);
+    EXPECT_TRUE (p.getParts ().getTriggerPlayer ().hasActiveSlot ());
+    EXPECT_EQ (p.getParts ().getTriggerMergedNotes ().getDroppedCount (), 0u);
 }
 
 TEST (TriggerPlayback, RoutesHandedOverByTheSetupWindowAllocateNothingWhileControllersMove)
 {
     TriggerRig rig (true);
     auto& p = rig.processor;
-    RollHost& host = p.getRollHost ();
+    RollHost& host = p.getParts ().getRollHost ();
     std::vector<TriggerRouteRecord> routes;
     for (const int target : {1, 2, 3, 4, 5})
     {
@@ -552,7 +555,7 @@ TEST (TriggerPlayback, RoutesHandedOverByTheSetupWindowAllocateNothingWhileContr
             allocations += scope.count ();
     }
     EXPECT_EQ (allocations, 0u);
-    EXPECT_TRUE (p.getTriggerPlayer ().hasActiveSlot ());
+    EXPECT_TRUE (p.getParts ().getTriggerPlayer ().hasActiveSlot ());
     EXPECT_EQ (host.triggerRouteRecords ().size (), 5u);
 }
 
@@ -562,10 +565,10 @@ TEST (TriggerPlayback, ASketchsTriggerKeyAndPolyModeComeBackWithIt)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
+    p.getParts ().getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
     const auto sketch = sketchWith ("<Quirkstave playbackMode=\"1\" triggerNote=\"62\" triggerPolyMode=\"0\"/>");
     p.setStateInformation (sketch.getData (), (int) sketch.getSize ());
-    EXPECT_EQ (p.getRollHost ().triggerPolyMode (), 0) << "the trigger window's MONO";
+    EXPECT_EQ (p.getParts ().getRollHost ().triggerPolyMode (), 0) << "the trigger window's MONO";
 
     const auto key = [] (int k)
     {
@@ -574,13 +577,13 @@ TEST (TriggerPlayback, ASketchsTriggerKeyAndPolyModeComeBackWithIt)
         return b;
     };
     EXPECT_TRUE (notesOn (rig.run (key (61)), 2).empty ()) << "another key is not a trigger key";
-    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    EXPECT_FALSE (p.getTransportAndPreview ().isPlaying ());
     const auto played = notesOn (rig.run (key (62)), 2);
     ASSERT_EQ (played.size (), 1u);
     EXPECT_EQ (played[0].getNoteNumber (), 60);
-    EXPECT_TRUE (p.isOwnTransportPlaying ());
+    EXPECT_TRUE (p.getTransportAndPreview ().isPlaying ());
 
-    p.getRollHost ().setTriggerPolyMode (1);
+    p.getParts ().getRollHost ().setTriggerPolyMode (1);
     const auto saved = xmlOf (p);
     ASSERT_NE (saved, nullptr);
     EXPECT_EQ (saved->getIntAttribute ("triggerNote", -5), 62);
@@ -588,8 +591,8 @@ TEST (TriggerPlayback, ASketchsTriggerKeyAndPolyModeComeBackWithIt)
 
     // A sketch that names no key takes any.
     ProcessorRig fresh;
-    fresh.processor.getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
-    fresh.processor.getSketchSettings ().playbackMode = 1;
+    fresh.processor.getParts ().getMainSequence ().setNotes ({note (60, 0.0, 1.0, 1)});
+    fresh.processor.getParts ().getSketchSettings ().playbackMode = 1;
     EXPECT_EQ (notesOn (fresh.run (key (61)), 2).size (), 1u);
     EXPECT_EQ (xmlOf (fresh.processor)->getIntAttribute ("triggerNote", -5), -1);
 }

@@ -1,6 +1,8 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempHome.h"
 
@@ -83,9 +85,9 @@ static void BM_TickPlaying2000Notes (benchmark::State& state)
     BenchEnvironment::get ();
     setScale (100);
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().outputModeChosen = true;
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true;
     {
-        auto& live = processor.getMainSequence ();
+        auto& live = processor.getParts ().getMainSequence ();
         for (int i = 0; i < 2000; ++i)
             live.addNoteAt (36 + i % 48, i * 0.25, 0.5);
     }
@@ -93,7 +95,7 @@ static void BM_TickPlaying2000Notes (benchmark::State& state)
     editor.setSize (1400, 850);
     auto& tick = editor.getTick ();
     tick.run ();
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     std::vector<double> times;
     times.reserve (1 << 16);
     for (auto _ : state)
@@ -102,7 +104,7 @@ static void BM_TickPlaying2000Notes (benchmark::State& state)
         benchmark::DoNotOptimize (tick.run ());
         times.push_back (juce::Time::getMillisecondCounterHiRes () - start);
     }
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     if (times.empty ())
         return;
     std::sort (times.begin (), times.end ());

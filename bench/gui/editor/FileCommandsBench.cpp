@@ -1,6 +1,7 @@
 #include "gui/editor/EditorFileCommands.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempHome.h"
@@ -72,7 +73,7 @@ static void BM_SaveSketch20000Notes (benchmark::State& state)
 {
     auto& env = BenchEnvironment::get ();
     QuirkstaveAudioProcessor processor;
-    fillNotes (processor.getMainSequence (), 20000, 8);
+    fillNotes (processor.getParts ().getMainSequence (), 20000, 8);
     QuirkstaveAudioProcessorEditor editor (processor);
     const auto target = env.home.path ().getChildFile ("bench.qv");
     for (auto _ : state)
@@ -123,11 +124,11 @@ static void BM_Import10000Notes (benchmark::State& state)
     std::uint64_t publications = 0;
     for (auto _ : state)
     {
-        const auto before = processor.getMainSequence ().getVersion ();
+        const auto before = processor.getParts ().getMainSequence ().getVersion ();
         files.importNotesFile (midi);
-        publications = processor.getMainSequence ().getVersion () - before;
+        publications = processor.getParts ().getMainSequence ().getVersion () - before;
     }
     state.counters["publications"] = (double) publications;
-    state.counters["notes"] = processor.getMainSequence ().getNoteCount ();
+    state.counters["notes"] = processor.getParts ().getMainSequence ().getNoteCount ();
 }
 BENCHMARK (BM_Import10000Notes)->Unit (benchmark::kMillisecond)->UseRealTime ();

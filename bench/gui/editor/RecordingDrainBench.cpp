@@ -1,6 +1,7 @@
 #include "gui/editor/RecordingDrain.h"
 #include "model/NoteSequence.h"
 #include "processor/InterfaceRings.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/support/TempHome.h"
@@ -54,9 +55,9 @@ void BM_DrainOf48TakesWith2000PointCurves (benchmark::State& state)
     for (auto _ : state)
     {
         state.PauseTiming ();
-        processor.getMainSequence ().clear ();
+        processor.getParts ().getMainSequence ().clear ();
         for (auto take : takes)
-            processor.getRecordedNotes ().push (std::move (take));
+            processor.getParts ().getRecordedNotes ().push (std::move (take));
         state.ResumeTiming ();
         drain.tick (now += 33);
     }
@@ -74,7 +75,7 @@ void BM_CcTakeOfAMillionPoints (benchmark::State& state)
         state.PauseTiming ();
         QuirkstaveAudioProcessor processor;
         RecordingDrain drain (processor, {});
-        processor.getMainSequence ().addCCLane (1, "Mod", 0, 1);
+        processor.getParts ().getMainSequence ().addCCLane (1, "Mod", 0, 1);
         for (int block = 0; block < 250; ++block)
         {
             for (int i = 0; i < 4000; ++i)

@@ -8,7 +8,9 @@
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TransportAndPreview.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/OfflineRender.h"
 #include "tests/gui/editor/EditorTestSupport.h"
@@ -47,7 +49,7 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     processor.setInstrumentMode (InstrumentMode::synth);
-    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0), test::noteOf (64, 1.0, 2.0)});
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0), test::noteOf (64, 1.0, 2.0)});
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     auto& options = editor.getPianoRoll ().exportOverlay.audioOptions;
@@ -87,7 +89,7 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     EXPECT_GT (state.renderEventCount, 0);
     EXPECT_TRUE (card->infoLine.contains ("MIDI events   peak -"));
     EXPECT_FALSE (processor.renderHoldOff.load ());
-    EXPECT_FALSE (processor.getObservation ().audioMuted.load ());
+    EXPECT_FALSE (processor.getParts ().getObservation ().audioMuted.load ());
     EXPECT_FALSE (view.floatingHidden) << "and comes back";
     view.destroyFloatingWindow ();
 
@@ -107,7 +109,7 @@ TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)
     std::vector<NoteData> notes;
     for (int i = 0; i < 64; ++i)
         notes.push_back (test::noteOf (48 + i % 24, i * 4.0, 4.0));
-    processor.getMainSequence ().setNotes (notes);
+    processor.getParts ().getMainSequence ().setNotes (notes);
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     editor.getPianoRoll ().exportOverlay.audioOptions.range = 0;
@@ -131,7 +133,7 @@ TEST (AudioExport, ARenderFinishedAsTheWindowClosesLeavesNoFile)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     processor.setInstrumentMode (InstrumentMode::synth);
-    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
     auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
     editor->setSize (1200, 800);
     editor->getPianoRoll ().exportOverlay.audioOptions.range = 0;
@@ -145,7 +147,7 @@ TEST (AudioExport, ARenderFinishedAsTheWindowClosesLeavesNoFile)
     editor.reset (); // before the result reaches the message thread
     test::pumpMessages (50);
     EXPECT_FALSE (file.exists ());
-    EXPECT_FALSE (processor.getObservation ().audioMuted.load ());
+    EXPECT_FALSE (processor.getParts ().getObservation ().audioMuted.load ());
 }
 
 // The kit renders with the sketch's bend ranges even when no live block has passed them on yet
@@ -155,17 +157,17 @@ TEST (AudioExport, TheKitRendersWithTheSketchsBendRange)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     processor.setInstrumentMode (InstrumentMode::kit);
-    processor.getMainSequence ().setNotes ({test::noteOf (36, 0.0, 1.0)});
-    const double live = processor.getBuiltInKit ().getPitchBendRange ();
-    processor.getSketchSettings ().mpePitchBendRange = live > 30.0 ? 24 : 48;
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (36, 0.0, 1.0)});
+    const double live = processor.getParts ().getBuiltInKit ().getPitchBendRange ();
+    processor.getParts ().getSketchSettings ().mpePitchBendRange = live > 30.0 ? 24 : 48;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     editor.getPianoRoll ().exportOverlay.audioOptions.range = 0;
     editor.exportAudio ();
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
-    EXPECT_EQ (processor.getBuiltInKit ().getPitchBendRange (),
-               (double) processor.getSketchSettings ().mpePitchBendRange.load ());
+    EXPECT_EQ (processor.getParts ().getBuiltInKit ().getPitchBendRange (),
+               (double) processor.getParts ().getSketchSettings ().mpePitchBendRange.load ());
     editor.getAudioExportState ().lastOutput.deleteFile ();
     // A kit without sounds renders silence, which its own alert tells: close it for later tests.
     while (auto* modal = juce::ModalComponentManager::getInstance ()->getModalComponent (0))
@@ -182,14 +184,14 @@ TEST (AudioExport, ANoteTheFontStillHoldsLiveDoesNotRingIntoTheRender)
     processor.setInstrumentMode (InstrumentMode::soundFont);
     processor.prepareToPlay (48000.0, 512);
     juce::String error;
-    ASSERT_TRUE (processor.getSoundFontPlayer ().loadFont (font, error)) << error;
+    ASSERT_TRUE (processor.getParts ().getSoundFontPlayer ().loadFont (font, error)) << error;
     // The sketch's only note starts at 4 s (beat 8 at 120 BPM); the first seconds hold nothing.
-    processor.getMainSequence ().setNotes ({test::noteOf (69, 8.0, 1.0)});
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (69, 8.0, 1.0)});
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
 
     // A key held live: the player sounds it when the render begins.
-    auto& player = processor.getSoundFontPlayer ();
+    auto& player = processor.getParts ().getSoundFontPlayer ();
     juce::AudioBuffer<float> live (2, 512);
     juce::MidiBuffer on;
     on.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 110), 0);
@@ -272,7 +274,7 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     processor.setInstrumentMode (InstrumentMode::synth);
-    processor.getMainSequence ().setNotes ({test::noteOf (69, 0.0, 2.0)});
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (69, 0.0, 2.0)});
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     editor.getAudioExportState ().scanRenderRange = 0;
@@ -282,8 +284,8 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
     auto& roll = editor.getPianoRoll ();
-    ASSERT_EQ (processor.getAudioLayers ().getLayers ().size (), 1u);
-    const auto& entry = *processor.getAudioLayers ().getLayers ().back ();
+    ASSERT_EQ (processor.getParts ().getAudioLayers ().getLayers ().size (), 1u);
+    const auto& entry = *processor.getParts ().getAudioLayers ().getLayers ().back ();
     EXPECT_EQ (entry.sourceKind, 1);
     EXPECT_TRUE (entry.ownsFile);
     EXPECT_TRUE (entry.displayName.startsWith ("Synth ")) << entry.displayName;
@@ -291,7 +293,7 @@ TEST (AudioExport, ARenderForScanBecomesALayerOfItsOwnThatTheProcessorPlays)
     EXPECT_EQ (soxi ("-b", juce::File (entry.filePath)), "32") << "32-bit float WAV";
     EXPECT_EQ (roll.notices.title (), "Render added to Scan");
     EXPECT_EQ (roll.notices.detail (), "Analyzing " + entry.displayName + "...");
-    EXPECT_EQ (processor.getAudioLayers ().activeLayerId (), entry.id);
+    EXPECT_EQ (processor.getParts ().getAudioLayers ().activeLayerId (), entry.id);
     const juce::File rendered (entry.filePath);
     roll.scans.clearActiveScan ();
     EXPECT_FALSE (rendered.exists ()) << "the render goes with its layer";
@@ -303,7 +305,7 @@ TEST (AudioExport, AnAuditionCutShortByARenderLeavesPlayToThePattern)
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     processor.setInstrumentMode (InstrumentMode::synth);
-    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     ASSERT_TRUE (processor.startPreview ({test::noteOf (72, 0.0, 4.0)}, 0.0, 4.0, 1, 0));
@@ -311,11 +313,11 @@ TEST (AudioExport, AnAuditionCutShortByARenderLeavesPlayToThePattern)
     editor.exportAudio ();
     ASSERT_TRUE (waitForRender (editor));
     test::pumpMessages (50);
-    EXPECT_FALSE (processor.isPreviewActive ()) << "the render ended the audition";
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPreviewActive ()) << "the render ended the audition";
 
     // Play: the pattern's note sounds, not the audition's.
     editor.togglePlayback ();
-    ASSERT_TRUE (processor.isOwnTransportPlaying ());
+    ASSERT_TRUE (processor.getTransportAndPreview ().isPlaying ());
     juce::AudioBuffer<float> audio (2, 512);
     std::set<int> started;
     for (int block = 0; block < 40; ++block) // under the note's beat at 120 BPM
@@ -411,7 +413,7 @@ TEST (AudioExport, EachEditorKeepsItsOwnScanAddMode)
 {
     QuirkstaveAudioProcessor first, second;
     for (auto* p : {&first, &second})
-        p->getAudioLayers ().addLayer ("/tmp/none.wav", "Take", 0, false);
+        p->getParts ().getAudioLayers ().addLayer ("/tmp/none.wav", "Take", 0, false);
     QuirkstaveAudioProcessorEditor a (first), b (second);
     a.setSize (1200, 800);
     b.setSize (1200, 800);
@@ -457,7 +459,7 @@ TEST (AudioExport, ARenderThreadThatCannotStartGivesTheOutputBack)
     editor.exportAudio ();
     renderStarter () = saved;
     EXPECT_FALSE (editor.isRenderRunning ());
-    EXPECT_FALSE (processor.getObservation ().audioMuted.load ()) << "the output is on again";
+    EXPECT_FALSE (processor.getParts ().getObservation ().audioMuted.load ()) << "the output is on again";
     EXPECT_FALSE (processor.renderHoldOff.load ());
     EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
     test::pumpMessages (20);
@@ -485,18 +487,18 @@ TEST (AudioExport, ARenderWaitsForAHostedSynthStillLoading)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     editor.getPianoRoll ().exportOverlay.audioOptions.range = 0;
-    processor.getSynthHost ().loading = true; // a sketch's plug-in on its way back
+    processor.getParts ().getSynthHost ().loading = true; // a sketch's plug-in on its way back
     editor.startAudioExportRender (false);
     EXPECT_FALSE (editor.isRenderRunning ());
     EXPECT_EQ (editor.getAudioExportState ().renderProgressModal, nullptr);
-    EXPECT_FALSE (processor.getObservation ().audioMuted.load ()) << "nothing was touched";
+    EXPECT_FALSE (processor.getParts ().getObservation ().audioMuted.load ()) << "nothing was touched";
     test::pumpMessages (20);
     auto* alert = dynamic_cast<juce::AlertWindow*> (juce::ModalComponentManager::getInstance ()->getModalComponent (0));
     ASSERT_NE (alert, nullptr) << "the wait is asked for";
     EXPECT_EQ (alert->getName (), "Export Audio");
     alert->exitModalState (0);
     test::pumpMessages (20);
-    processor.getSynthHost ().loading = false;
+    processor.getParts ().getSynthHost ().loading = false;
     editor.startAudioExportRender (false);
     EXPECT_TRUE (editor.isRenderRunning ()) << "once it has loaded the render starts";
     editor.getAudioExportState ().renderProgressModal->finish (false);
@@ -536,7 +538,7 @@ TEST (AudioExport, AFileDroppedOnTheScanAudioCardOpensTheRollsDialog)
     // The editor gives the dialog the transport tempo and the panel the monitor switch.
     ASSERT_TRUE (roll.scans.setTransportTempo != nullptr);
     roll.scans.setTransportTempo (96.0);
-    EXPECT_DOUBLE_EQ (processor.getSketchSettings ().tempoBpm.load (), 96.0);
+    EXPECT_DOUBLE_EQ (processor.getParts ().getSketchSettings ().tempoBpm.load (), 96.0);
     EXPECT_TRUE (scanPanelState (roll.scans).setLayerAudioOnly != nullptr);
     finishScanAudioDialog (roll.pointerContext, roll.scans, false);
     test::pumpMessages (20);

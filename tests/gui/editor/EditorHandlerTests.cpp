@@ -11,6 +11,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/EditorHandOver.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/TransportAndPreview.h"
@@ -84,7 +85,7 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
     auto processor = makeStandaloneProcessor ();
     QuirkstaveAudioProcessorEditor editor (*processor);
     const bool armed = processor->recordArmed.load ();
-    const bool metronome = processor->getSketchSettings ().metronomeOn.load ();
+    const bool metronome = processor->getParts ().getSketchSettings ().metronomeOn.load ();
 
     struct Case
     {
@@ -120,7 +121,7 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
     ASSERT_NE (editor.getMidiSettings ().getDialog (), nullptr) << "the output pill opens the MIDI Settings";
     EXPECT_EQ (editor.getMidiSettings ().getDialog ()->currentPage, 0);
     EXPECT_EQ (processor->recordArmed.load (), armed) << "a right click on Record does not arm";
-    EXPECT_EQ (processor->getSketchSettings ().metronomeOn.load (), metronome)
+    EXPECT_EQ (processor->getParts ().getSketchSettings ().metronomeOn.load (), metronome)
         << "nor does one on the metronome switch it";
     EXPECT_FALSE (editor.getHeader ().fullscreenButton.isFullscreen ());
 
@@ -158,12 +159,13 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     {
         // Both tempo fields start at the tempo playing now, and the modal's apply stretches.
         auto& entry = editor.getPianoRoll ().settingsModals.stretch;
-        EXPECT_DOUBLE_EQ (entry.recordedText.getDoubleValue (), processor.getRollHost ().tempoBpm ());
-        EXPECT_DOUBLE_EQ (entry.performedText.getDoubleValue (), processor.getRollHost ().tempoBpm ());
+        EXPECT_DOUBLE_EQ (entry.recordedText.getDoubleValue (), processor.getParts ().getRollHost ().tempoBpm ());
+        EXPECT_DOUBLE_EQ (entry.performedText.getDoubleValue (), processor.getParts ().getRollHost ().tempoBpm ());
         ASSERT_TRUE (entry.apply);
         editor.getPianoRoll ().getSequence ().addNoteAt (60, 2.0, 1.0);
         entry.apply (120.0, 60.0, false);
-        EXPECT_DOUBLE_EQ (processor.getMainSequence ().getNotesWithoutPreview ()[0].start, 1.0) << "r = to / from";
+        EXPECT_DOUBLE_EQ (processor.getParts ().getMainSequence ().getNotesWithoutPreview ()[0].start, 1.0)
+            << "r = to / from";
         editor.getPianoRoll ().getSequence ().undo ();
     }
 
@@ -301,7 +303,7 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     QuirkstaveAudioProcessorEditor editor (processor);
     auto* panel = dynamic_cast<BuiltInSynthPanel*> (editor.getSynthShell ().getPanels ()[0]);
     ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (panel->getSynth (), &processor.getBuiltInSynth ());
+    EXPECT_EQ (panel->getSynth (), &processor.getParts ().getBuiltInSynth ());
 
     // The header selector's SAMPLER segment asks the window for the sampler.
     panel->setSize (960, 756);
@@ -313,7 +315,7 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 1);
     auto* sampler = dynamic_cast<BuiltInSamplerPanel*> (editor.getSynthShell ().getPanels ()[1]);
     ASSERT_NE (sampler, nullptr);
-    EXPECT_EQ (sampler->getSampler (), &processor.getBuiltInSampler ());
+    EXPECT_EQ (sampler->getSampler (), &processor.getParts ().getBuiltInSampler ());
     // The sampler's SYNTH segment comes back; the SoundFont tab keeps a hosted plug-in loaded.
     sampler->setSize (960, 600);
     juce::Image samplerImage (juce::Image::ARGB, 960, 600, true);
@@ -333,7 +335,7 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 3);
     auto* kit = dynamic_cast<BuiltInKitPanel*> (editor.getSynthShell ().getPanels ()[3]);
     ASSERT_NE (kit, nullptr);
-    EXPECT_EQ (kit->getKit (), &processor.getBuiltInKit ());
+    EXPECT_EQ (kit->getKit (), &processor.getParts ().getBuiltInKit ());
     kit->setSize (960, 600);
     juce::Image kitImage (juce::Image::ARGB, 960, 600, true);
     juce::Graphics kg (kitImage);
@@ -343,12 +345,12 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::sampler);
 
     // A double-click on LEVEL resets the processor's synth.
-    processor.getBuiltInSynth ().setLevel (0.0f);
+    processor.getParts ().getBuiltInSynth ().setLevel (0.0f);
     const auto level = panel->knobCentre (3);
     const auto now = juce::Time::getCurrentTime ();
     panel->mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), level, {}, 1.0f,
                                                0.0f, 0.0f, 0.0f, 0.0f, panel, panel, now, level, now, 2, false));
-    EXPECT_FLOAT_EQ (processor.getBuiltInSynth ().getLevelDb (), -8.0f);
+    EXPECT_FLOAT_EQ (processor.getParts ().getBuiltInSynth ().getLevelDb (), -8.0f);
 }
 
 TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
@@ -361,7 +363,7 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     EXPECT_TRUE (roll.onStartPreview ({test::noteOf (60, 0.0, 1.0).build ()}, 0.0, 4.0));
     EXPECT_TRUE (roll.onIsPreviewPlaying ()) << "the roll's own preview plays the transport";
     // Past its four beats (two seconds at 120) it goes round again until the roll stops it.
-    processor.getSketchSettings ().tempoBpm = 120.0;
+    processor.getParts ().getSketchSettings ().tempoBpm = 120.0;
     processor.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer midi;
@@ -390,9 +392,9 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     EXPECT_FALSE (roll.isFullScreenQuery);
 
     // The roll reaches the processor through its host, which answers with the processor's own state.
-    ASSERT_EQ (roll.getHost (), &processor.getRollHost ());
-    EXPECT_EQ (&roll.getHost ()->getAudioLayers (), &processor.getAudioLayers ());
-    processor.getSketchSettings ().tempoBpm = 97.5;
+    ASSERT_EQ (roll.getHost (), &processor.getParts ().getRollHost ());
+    EXPECT_EQ (&roll.getHost ()->getAudioLayers (), &processor.getParts ().getAudioLayers ());
+    processor.getParts ().getSketchSettings ().tempoBpm = 97.5;
     EXPECT_EQ (roll.getHost ()->tempoBpm (), 97.5);
     processor.hostBypassed = true;
     EXPECT_TRUE (roll.getHost ()->isHostBypassed ());
@@ -479,7 +481,7 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
 TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
 {
     QuirkstaveAudioProcessor processor;
-    auto& host = processor.getSynthHost ();
+    auto& host = processor.getParts ().getSynthHost ();
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& view = editor.getSynthView ();
@@ -541,11 +543,11 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
 {
     auto& services = onlineServices ();
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().editorViewState.synthViewText = "Restoring Surge XT";
-    ASSERT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 0);
+    processor.getParts ().getEditorHandOver ().editorViewState.synthViewText = "Restoring Surge XT";
+    ASSERT_EQ (processor.getParts ().getVoiceEngine ().triggerShortWindow.load (), 0);
     {
         QuirkstaveAudioProcessorEditor first (processor);
-        EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1);
+        EXPECT_EQ (processor.getParts ().getVoiceEngine ().triggerShortWindow.load (), 1);
         EXPECT_EQ (first.getSynthView ().pendingText, "Restoring Surge XT");
         // What an audio export renders until the user changes it.
         const auto& options = first.getPianoRoll ().exportOverlay.audioOptions;
@@ -557,10 +559,10 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
         EXPECT_EQ (first.getAudioExportState ().scanAddMode, 0) << "as a new layer";
         EXPECT_FALSE (first.exportInProgress.load ());
     }
-    processor.getVoiceEngine ().triggerShortWindow = 0;
+    processor.getParts ().getVoiceEngine ().triggerShortWindow = 0;
     QuirkstaveAudioProcessor other;
     QuirkstaveAudioProcessorEditor second (processor), third (other);
-    EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1) << "every window stores it";
+    EXPECT_EQ (processor.getParts ().getVoiceEngine ().triggerShortWindow.load (), 1) << "every window stores it";
 
     EXPECT_EQ (services.checksStarted.load (), 1) << "one check per process, however many windows";
     EXPECT_TRUE (test::waitUntil ([&] { return services.checkDone.load (); }));
@@ -694,7 +696,7 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     XSync (display, False);
 
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().outputModeChosen =
+    processor.getParts ().getEditorHandOver ().outputModeChosen =
         true; // the first-run chooser is a modal: nothing would move behind it
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0);
@@ -839,7 +841,7 @@ TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)
 {
     test::ScopedUiScale scale (100);
     QuirkstaveAudioProcessor processor;
-    auto& sketch = processor.getSketchSettings ();
+    auto& sketch = processor.getParts ().getSketchSettings ();
     sketch.metroVol = 0.7f;
     sketch.metroSound = 0;
     {
@@ -869,7 +871,7 @@ TEST (EditorMidiSettings, ChangesReachTheProcessorAndTheLastPageComesBack)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& settings = processor.getSketchSettings ();
+    auto& settings = processor.getParts ().getSketchSettings ();
     editor.showMidiSettingsDialog (2);
     auto* dialog = editor.getMidiSettings ().getDialog ();
     ASSERT_NE (dialog, nullptr);
@@ -942,9 +944,9 @@ TEST (EditorMidiSettings, WhatTheEchoGuardKeepsFromThePortShowsTheEchoWarning)
     EXPECT_EQ (amberPixels (), 0) << "nothing echoed yet";
     ASSERT_TRUE (dialog->passthroughOn);
     dialog->mouseDown (test::leftClickAt (*dialog, dialog->getHits ().switchRows[3].getCentre ()));
-    ASSERT_FALSE (processor.getMidiBridge ().getThrottle ().getPassthrough ());
+    ASSERT_FALSE (processor.getParts ().getMidiBridge ().getThrottle ().getPassthrough ());
 
-    processor.getMidiBridge ().getThrottle ().open (); // as an opened port has it; nothing pumps it here
+    processor.getParts ().getMidiBridge ().getThrottle ().open (); // as an opened port has it; nothing pumps it here
     juce::AudioBuffer<float> audio (2, 512);
     for (int block = 0; block < 4; ++block)
     {
@@ -958,7 +960,7 @@ TEST (EditorMidiSettings, WhatTheEchoGuardKeepsFromThePortShowsTheEchoWarning)
         test::pumpMessages (20);
     EXPECT_TRUE (dialog->echoBlocked);
     EXPECT_GT (amberPixels (), 20) << "the warning is drawn";
-    processor.getMidiBridge ().getThrottle ().close ();
+    processor.getParts ().getMidiBridge ().getThrottle ().close ();
 }
 
 TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReason)

@@ -7,6 +7,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/EditorFactory.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "processor/TriggerLearnMailbox.h"
@@ -57,8 +58,8 @@ TEST (EditorLifecycle, OpensAtTheStoredSizeWithinTheDisplay)
     {
         test::ScopedUiScale scale (row.percent);
         QuirkstaveAudioProcessor processor;
-        processor.getEditorHandOver ().editorViewState.editorW = row.storedW;
-        processor.getEditorHandOver ().editorViewState.editorH = row.storedH;
+        processor.getParts ().getEditorHandOver ().editorViewState.editorW = row.storedW;
+        processor.getParts ().getEditorHandOver ().editorViewState.editorH = row.storedH;
         QuirkstaveAudioProcessorEditor editor (processor);
         const float s = row.percent / 100.0f;
         const int minW = (int) (600 * s), minH = (int) (400 * s);
@@ -111,7 +112,7 @@ TEST (EditorLifecycle, TheFactoryTheDeliverablesRegisterBuildsTheEditor)
 TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
 {
     QuirkstaveAudioProcessor processor;
-    auto& vs = processor.getEditorHandOver ().editorViewState;
+    auto& vs = processor.getParts ().getEditorHandOver ().editorViewState;
     vs.view = {12.0f, 30.0f, 2.0f, 1.5f};
     vs.uiTool = 3;
     vs.uiTool2 = 1;
@@ -136,7 +137,7 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
     vs.uiLinkPanel = true;
     vs.noteNaming[5] = 42;
     vs.look.playheadThickness = 3.0f;
-    processor.getSketchLists ().savedDesigns.push_back ({"Warm", 0xffff0000, 0xff00ff00, 1, {}});
+    processor.getParts ().getSketchLists ().savedDesigns.push_back ({"Warm", 0xffff0000, 0xff00ff00, 1, {}});
     const auto before = vs;
 
     {
@@ -165,7 +166,7 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
     EXPECT_EQ (vs.view, (EditorViewState::View{40.0f, 20.0f, 4.0f, 2.0f}));
     EXPECT_EQ (vs.uiTool, 1);
     EXPECT_EQ (vs.uiFollow, 0);
-    EXPECT_TRUE (processor.getSketchLists ().savedDesigns.empty ()) << "an emptied list is stored empty";
+    EXPECT_TRUE (processor.getParts ().getSketchLists ().savedDesigns.empty ()) << "an emptied list is stored empty";
     EXPECT_EQ (vs.noteNaming[5], 7);
     EXPECT_EQ (vs.scale, before.scale);
     EXPECT_EQ (vs.ramp, before.ramp);
@@ -190,8 +191,8 @@ TEST (EditorLifecycle, RestoredValuesAreClamped)
     for (const auto& row : table)
     {
         QuirkstaveAudioProcessor processor;
-        processor.getEditorHandOver ().editorViewState.uiEDO = row.edo;
-        processor.getEditorHandOver ().editorViewState.uiExprH = row.exprH;
+        processor.getParts ().getEditorHandOver ().editorViewState.uiEDO = row.edo;
+        processor.getParts ().getEditorHandOver ().editorViewState.uiExprH = row.exprH;
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (editor.getPianoRoll ().snapEdoDivisions (), row.edoShown);
         EXPECT_EQ (editor.getPianoRoll ().exprAreaHeight, row.exprShown);
@@ -201,12 +202,12 @@ TEST (EditorLifecycle, RestoredValuesAreClamped)
 TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothingBehind)
 {
     QuirkstaveAudioProcessor processor;
-    auto& recorder = processor.getInputRecorder ();
-    auto& voice = processor.getVoiceEngine ();
+    auto& recorder = processor.getParts ().getInputRecorder ();
+    auto& voice = processor.getParts ().getVoiceEngine ();
     std::vector<juce::MidiMessage> sent;
     voice.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage& m) { sent.push_back (m); });
     voice.currentNote = 60;
-    const bool outputBefore = ! processor.getObservation ().audioMuted.load ();
+    const bool outputBefore = ! processor.getParts ().getObservation ().audioMuted.load ();
 
     std::atomic<bool> framesRun{true};
     std::atomic<int> renderLoops{0};
@@ -226,7 +227,8 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
             },
             [&] { finishedRan = true; }));
         EXPECT_FALSE (editor->startRenderJob ([] (const std::atomic<bool>&) {}, {})) << "one render at a time";
-        EXPECT_TRUE (processor.getObservation ().audioMuted.load ()) << "the render holds the own output off";
+        EXPECT_TRUE (processor.getParts ().getObservation ().audioMuted.load ())
+            << "the render holds the own output off";
         EXPECT_TRUE (processor.renderHoldOff.load ());
 
         // Frames keep arriving from the analysis side, right through the teardown.
@@ -241,7 +243,7 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
                 }
             });
         recorder.recordingTake = true;
-        processor.getTriggerLearn ().triggerLearnSlot = 3;
+        processor.getParts ().getTriggerLearn ().triggerLearnSlot = 3;
         while (editor->getLastVoicePitch () < 0.0f)
             std::this_thread::yield ();
         while (renderLoops.load () < 3)
@@ -249,13 +251,14 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
         editor.reset ();
     }
     EXPECT_TRUE (renderSawStop.load ()) << "the render was told to stop and joined";
-    EXPECT_EQ (! processor.getObservation ().audioMuted.load (), outputBefore)
+    EXPECT_EQ (! processor.getParts ().getObservation ().audioMuted.load (), outputBefore)
         << "the output flag the render saved is back";
     EXPECT_FALSE (processor.renderHoldOff.load ());
     EXPECT_FALSE (recorder.recordingTake.load ());
-    EXPECT_EQ (processor.getTriggerLearn ().triggerLearnSlot.load (), -1) << "no learn is left pending";
-    EXPECT_EQ (processor.getTriggerLearn ().triggerLearnSequence.load () % 2, 0u);
-    EXPECT_FALSE (processor.getEditorHandOver ().modalQuery) << "the processor holds no callback into the dead editor";
+    EXPECT_EQ (processor.getParts ().getTriggerLearn ().triggerLearnSlot.load (), -1) << "no learn is left pending";
+    EXPECT_EQ (processor.getParts ().getTriggerLearn ().triggerLearnSequence.load () % 2, 0u);
+    EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery)
+        << "the processor holds no callback into the dead editor";
     ASSERT_EQ (sent.size (), 2u);
     EXPECT_TRUE (sent[0].isNoteOff () && sent[0].getChannel () == 16 && sent[0].getNoteNumber () == 60);
     EXPECT_TRUE (sent[1].isPitchWheel () && sent[1].getChannel () == 16 && sent[1].getPitchWheelValue () == 8192);
@@ -277,7 +280,7 @@ TEST (EditorLifecycle, AFinishedRenderRestoresTheOutputOnTheMessageThread)
     test::pumpUntil ([&] { return finished; });
     EXPECT_TRUE (finished);
     EXPECT_FALSE (editor.isRenderRunning ());
-    EXPECT_FALSE (processor.getObservation ().audioMuted.load ());
+    EXPECT_FALSE (processor.getParts ().getObservation ().audioMuted.load ());
     EXPECT_FALSE (processor.renderHoldOff.load ());
 }
 
@@ -296,9 +299,9 @@ TEST (EditorLifecycle, ReopeningFiftyTimesLeavesNothingBehind)
     }
     test::pumpMessages (500); // every delayed step of every editor finds its editor gone
     EXPECT_EQ (juce::Desktop::getInstance ().getNumComponents (), desktopBefore);
-    EXPECT_EQ (processor.getEditorHandOver ().editorViewState.uiTool, 49 % 4);
-    EXPECT_FALSE (processor.getEditorHandOver ().modalQuery);
-    EXPECT_FALSE (processor.getObservation ().scope.active.load ());
+    EXPECT_EQ (processor.getParts ().getEditorHandOver ().editorViewState.uiTool, 49 % 4);
+    EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery);
+    EXPECT_FALSE (processor.getParts ().getObservation ().scope.active.load ());
 }
 
 TEST (EditorLifecycle, TheFolderMovedNoticeComesOnce)
@@ -370,7 +373,7 @@ void expectSameViewState (const EditorViewState& a, const EditorViewState& b)
 TEST (EditorLifecycle, EveryValueOfTheTableSurvivesOpenAndClose)
 {
     QuirkstaveAudioProcessor processor;
-    auto& vs = processor.getEditorHandOver ().editorViewState;
+    auto& vs = processor.getParts ().getEditorHandOver ().editorViewState;
     // Every row away from its default (sizes stay: the layout stores those itself).
     vs.loop = {2.0, 24.0, 1.5, 4.0, true, true, true, 4.0, 12.0};
     vs.triggerNote = 40;
@@ -421,7 +424,7 @@ TEST (EditorLifecycle, ThePitchColourRangeTheRollChangedIsStoredWithTheSketch)
         // What the Note Design card writes: "Global", MIN 60, a typed 20 kHz as MAX, "Hz".
         editor.getPianoRoll ().setExprPitch ({true, 60.0, 135.08, true});
     }
-    const auto& kept = processor.getEditorHandOver ().editorViewState.exprPitch;
+    const auto& kept = processor.getParts ().getEditorHandOver ().editorViewState.exprPitch;
     EXPECT_TRUE (kept.global);
     EXPECT_DOUBLE_EQ (kept.min, 60.0);
     EXPECT_DOUBLE_EQ (kept.max, 135.08);
@@ -497,20 +500,20 @@ TEST (EditorLifecycle, TheRecordModalShowsAndSetsTheProcessorsMidiFacts)
     editor.setSize (1400, 850);
     auto& roll = editor.getPianoRoll ();
 
-    processor.getObservation ().recordBendRange = 24;
+    processor.getParts ().getObservation ().recordBendRange = 24;
     auto f = roll.recordPanels.currentFacts ();
     EXPECT_TRUE (f.hasProcessor);
     EXPECT_EQ (f.bendRangeChoice, 24);
     EXPECT_EQ (f.effectiveBendRange, 24);
-    processor.getObservation ().recordBendRange = 0;
-    processor.getSketchSettings ().midiOutputMode = 0;
-    processor.getSketchSettings ().mpePitchBendRange = 36;
+    processor.getParts ().getObservation ().recordBendRange = 0;
+    processor.getParts ().getSketchSettings ().midiOutputMode = 0;
+    processor.getParts ().getSketchSettings ().mpePitchBendRange = 36;
     EXPECT_EQ (roll.recordPanels.currentFacts ().effectiveBendRange, 36) << "Auto reads bends at the output's range";
-    processor.getSketchSettings ().mpePitchBendRange = 48;
+    processor.getParts ().getSketchSettings ().mpePitchBendRange = 48;
 
     // MIDI from the host half a second ago: the card's dot is live.
     EXPECT_LT (roll.recordPanels.currentFacts ().msSinceMidiInput, 0.0) << "nothing came yet";
-    processor.getObservation ().lastHostNoteMs = juce::Time::getMillisecondCounter () - 500;
+    processor.getParts ().getObservation ().lastHostNoteMs = juce::Time::getMillisecondCounter () - 500;
     const double since = roll.recordPanels.currentFacts ().msSinceMidiInput;
     EXPECT_GE (since, 500.0);
     EXPECT_LT (since, 2000.0);
@@ -521,7 +524,7 @@ TEST (EditorLifecycle, TheRecordModalShowsAndSetsTheProcessorsMidiFacts)
     const auto cell = roll.settingsModals.record.bendRanges[3];
     ASSERT_FALSE (cell.isEmpty ());
     EXPECT_TRUE (roll.settingsModals.pressRecord (cell.getCentre ()));
-    EXPECT_EQ (processor.getObservation ().recordBendRange.load (), 96);
+    EXPECT_EQ (processor.getParts ().getObservation ().recordBendRange.load (), 96);
 }
 
 TEST (EditorLifecycle, TheHeldPreviewsRestartsGoToTheBreadcrumbLog)

@@ -8,9 +8,11 @@
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
@@ -260,11 +262,11 @@ TEST (EditorMenus, ArmedLanesReachTheRecorderAndItsMovesBecomeLanePoints)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& sequence = processor.getMainSequence ();
+    auto& sequence = processor.getParts ().getMainSequence ();
     const int lane = sequence.addCCLane (74, "Cutoff", 0, 2);
     editor.getMenus ().handleRecordMenuResult (100, sequence.getCCLanesCopy ());
     processor.recordArmed = true;
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     juce::AudioBuffer<float> audio (2, 256);
     for (int b = 0; b < 8; ++b)
     {
@@ -290,7 +292,7 @@ TEST (EditorMenus, ALaneTheRecPanelAddsAndArmsIsRecorded)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& sequence = processor.getMainSequence ();
+    auto& sequence = processor.getParts ().getMainSequence ();
     auto& roll = editor.getPianoRoll ();
     const auto undoSteps = sequence.getUndoPushCount ();
     roll.recordArm.addAndArmLane (74); // the panel's "add a lane for this controller" row
@@ -303,7 +305,7 @@ TEST (EditorMenus, ALaneTheRecPanelAddsAndArmsIsRecorded)
     EXPECT_TRUE (editor.getTick ().getRecording ().armedLanes.at (lane));
 
     processor.recordArmed = true;
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     juce::AudioBuffer<float> audio (2, 256);
     for (int b = 0; b < 6; ++b)
     {
@@ -333,9 +335,9 @@ TEST (EditorMenus, WithTheRecPanelsNotesOffATakeWritesNoNotes)
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_TRUE (editor.getPianoRoll ().recordArm.armed[RecordArmClicks::notes]);
         editor.getPianoRoll ().recordArm.flip (RecordArmClicks::notes);
-        EXPECT_FALSE (processor.getRecorder ().recordNotes.load ());
+        EXPECT_FALSE (processor.getParts ().getRecorder ().recordNotes.load ());
         processor.recordArmed = true;
-        processor.startOwnTransport (0.0);
+        processor.getTransportAndPreview ().start (0.0);
         juce::AudioBuffer<float> audio (2, 256);
         auto run = [&] (juce::MidiBuffer midi)
         {
@@ -351,7 +353,7 @@ TEST (EditorMenus, WithTheRecPanelsNotesOffATakeWritesNoNotes)
         run (off);
         run ({});
         editor.getTick ().getRecording ().tick (juce::Time::getMillisecondCounter ());
-        EXPECT_TRUE (processor.getMainSequence ().getNotesCopy ().empty ()) << "an overdub writes no notes";
+        EXPECT_TRUE (processor.getParts ().getMainSequence ().getNotesCopy ().empty ()) << "an overdub writes no notes";
         processor.recordArmed = false;
     }
     QuirkstaveAudioProcessorEditor again (processor);
@@ -383,14 +385,14 @@ TEST (EditorMenus, TheRecPanelsStreamArmsDecideWhatATakeWritesIntoItsNotes)
             auto& arm = editor.getPianoRoll ().recordArm;
             for (const int stream : c.flips)
                 arm.flip (stream);
-            const auto& recorder = processor.getRecorder ();
+            const auto& recorder = processor.getParts ().getRecorder ();
             EXPECT_EQ (recorder.recordPitch.load (), c.bend);
             EXPECT_EQ (recorder.recordPressure.load (), c.pressure);
             EXPECT_EQ (recorder.recordSlide.load (), c.slide);
             EXPECT_EQ (recorder.recordPan.load (), c.pan);
 
             processor.recordArmed = true;
-            processor.startOwnTransport (0.0);
+            processor.getTransportAndPreview ().start (0.0);
             juce::AudioBuffer<float> audio (2, 256);
             auto run = [&] (juce::MidiBuffer midi)
             {
@@ -410,7 +412,7 @@ TEST (EditorMenus, TheRecPanelsStreamArmsDecideWhatATakeWritesIntoItsNotes)
             run (off);
             run ({});
             editor.getTick ().getRecording ().tick (juce::Time::getMillisecondCounter ());
-            const auto notes = processor.getMainSequence ().getNotesCopy ();
+            const auto notes = processor.getParts ().getMainSequence ().getNotesCopy ();
             ASSERT_EQ (notes.size (), 1u);
             // What the take moved, not the defaults a new note's lanes hold.
             const auto& n = notes.front ();
@@ -442,11 +444,11 @@ TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
     live.addNoteAt (60, 0.0, 1.0);
     live.addCCLane (1, "Mod", 0, 1);
     processor.setSketchPath ("/tmp/some.qv");
-    processor.getArrangement ().addPattern ("Extra", 8.0);
+    processor.getParts ().getArrangement ().addPattern ("Extra", 8.0);
     const auto oldId = [&]
     {
         const juce::ScopedLock sl (processor.sketchDoc.identityLock);
@@ -462,8 +464,8 @@ TEST (EditorMenus, NewWorkspaceLeavesOneEmptyPatternAndAFreshIdentity)
     EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
     EXPECT_TRUE (live.getCCLanesCopy ().empty ());
     EXPECT_TRUE (processor.getSketchPath ().isEmpty ());
-    ASSERT_EQ (processor.getArrangement ().getPatterns ().size (), 1u);
-    EXPECT_TRUE (processor.getArrangement ().getPatterns ().front ()->isLive ());
+    ASSERT_EQ (processor.getParts ().getArrangement ().getPatterns ().size (), 1u);
+    EXPECT_TRUE (processor.getParts ().getArrangement ().getPatterns ().front ()->isLive ());
     EXPECT_EQ (&editor.getPianoRoll ().getSequence (), &live);
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 999999.0);
     const juce::ScopedLock sl (processor.sketchDoc.identityLock);
@@ -476,7 +478,7 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& roll = editor.getPianoRoll ();
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
 
     // A hand-set loop with a section, a timeline grown by a far note, a kit, kept Mobile data and
     // a pattern that a load retired.
@@ -497,7 +499,7 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
         const juce::ScopedLock sl (processor.sketchDoc.valuesLock);
         processor.sketchDoc.keptHostedPlugin = std::make_shared<const juce::XmlElement> ("HostedPlugin");
     }
-    auto& arrangement = processor.getArrangement ();
+    auto& arrangement = processor.getParts ().getArrangement ();
     const int extra = arrangement.addPattern ("Extra", 8.0).id;
     arrangement.retirePattern (extra);
     ASSERT_EQ (arrangement.getRetiredPatternCount (), 1u);
@@ -660,7 +662,7 @@ TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCounts
     ASSERT_EQ (windows.size (), 1u);
     EXPECT_TRUE (windows[0]->open);
     EXPECT_TRUE (windows[0]->isTimerRunning ());
-    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 New Visualizer  (O)  -  1 open"));
     editor.getHeader ().headerScope.onOpenVisualizer ();
     ASSERT_EQ (windows.size (), 2u);

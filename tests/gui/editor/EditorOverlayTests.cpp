@@ -5,6 +5,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
@@ -74,7 +75,7 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
         QuirkstaveAudioProcessor processor;
         // The output mode chooser opens 600 ms after the window and hides the callout: on a slow
         // machine the paint below can come later than that.
-        processor.getEditorHandOver ().outputModeChosen = true;
+        processor.getParts ().getEditorHandOver ().outputModeChosen = true;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (row.width, row.height);
         const auto image = paintOnce (editor);
@@ -204,9 +205,9 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
         editor.setSize (1200 * percent / 100, 800 * percent / 100);
         EXPECT_FALSE (
             editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
-        EXPECT_FALSE (processor.getObservation ().performanceTrace.load ()) << "Shift+F10 is another key";
+        EXPECT_FALSE (processor.getParts ().getObservation ().performanceTrace.load ()) << "Shift+F10 is another key";
         ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
-        ASSERT_TRUE (processor.getObservation ().performanceTrace.load ());
+        ASSERT_TRUE (processor.getParts ().getObservation ().performanceTrace.load ());
         const auto image = paintOnce (editor);
         test::writePng (image, "perf-overlay-" + juce::String (percent));
 
@@ -223,7 +224,7 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
         EXPECT_LE (channelDistance (fill, juce::Colour (0xff060a12)), 14) << fill.toDisplayString (true);
 
         ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
-        EXPECT_FALSE (processor.getObservation ().performanceTrace.load ());
+        EXPECT_FALSE (processor.getParts ().getObservation ().performanceTrace.load ());
         const auto hidden = paintOnce (editor);
         EXPECT_GT (channelDistance (hidden.getPixelAt (o.getX (), o.getCentreY ()), juce::Colour (0xff22c55e)), 60)
             << "gone";
@@ -237,10 +238,10 @@ TEST (EditorPerformanceOverlay, StopsBelowTheHeaderWhenTheRollIsShort)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (900, 400);
-    processor.getObservation ().performanceTrace = true;
+    processor.getParts ().getObservation ().performanceTrace = true;
     paintOnce (editor);
     editor.getPianoRoll ().setBounds (0, 48, 900, 200); // as a tall playlist leaves it
     (void) editor.createComponentSnapshot (editor.getLocalBounds ());
     EXPECT_EQ (editor.getPerfTrace ().getOverlayBounds ().getY (), 44);
-    processor.getObservation ().performanceTrace = false;
+    processor.getParts ().getObservation ().performanceTrace = false;
 }

@@ -1,6 +1,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/kit/UiFonts.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "services/diagnostics/PerfTrace.h"
 #include "tests/gui/editor/EditorTestSupport.h"
@@ -29,7 +30,8 @@ Snapshot snapshot (int percent, int skin, bool scopeShown, const juce::String& n
     settings.headerScopeShown = scopeShown;
 
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().outputModeChosen = true; // a slow build would otherwise meet the first-run chooser
+    processor.getParts ().getEditorHandOver ().outputModeChosen =
+        true; // a slow build would otherwise meet the first-run chooser
     Snapshot out;
     {
         QuirkstaveAudioProcessorEditor editor (processor);

@@ -8,8 +8,10 @@
 #include "processor/DeviceLatency.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RingSample.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -31,7 +33,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     file.deleteFile ();
     ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     EXPECT_TRUE (editor.getPerfTrace ().isOn ());
-    EXPECT_TRUE (processor.getObservation ().performanceTrace.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().performanceTrace.load ());
     ASSERT_TRUE (file.existsAsFile ());
     EXPECT_TRUE (file.loadFileAsString ().startsWith ("Quirkstave perf trace - v0.9.10.6 "));
 
@@ -61,7 +63,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
 
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     EXPECT_FALSE (editor.getPerfTrace ().isOn ());
-    EXPECT_FALSE (processor.getObservation ().performanceTrace.load ());
+    EXPECT_FALSE (processor.getParts ().getObservation ().performanceTrace.load ());
     const auto kept = file.loadFileAsString ();
     EXPECT_TRUE (kept.contains (summary.replace ("\n", "\r\n"))) << "the file keeps what was written";
     EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('c'))) << "the report only while tracing";
@@ -78,7 +80,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
 TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
 {
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().outputModeChosen = true;
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     editor.addToDesktop (0);
@@ -87,8 +89,8 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
     ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     editor.perfTraceTick (); // starts the second
 
-    auto& probe = processor.getObservation ().blockProbe;
-    probe.enabled = processor.getObservation ().performanceTrace.load (); // as each block takes it
+    auto& probe = processor.getParts ().getObservation ().blockProbe;
+    probe.enabled = processor.getParts ().getObservation ().performanceTrace.load (); // as each block takes it
     std::atomic<bool> own{false}, host{false};
     for (const float level : {0.2f, 0.9f, 0.4f})
     {
@@ -98,8 +100,8 @@ TEST (EditorPerfTrace, ASecondReportsItsOwnWorstBlockPeakAndWheelEvents)
         const BlockLoadProbe measured (probe, block, 48000.0, own, host);
     }
     probe.peakMs = 50.0f; // the overlay's decaying maximum, from blocks of an earlier second
-    processor.getMidiEngine ().noteListRebuilds += 3;
-    processor.getMidiEngine ().longestRebuildMs = 1.5f;
+    processor.getParts ().getMidiEngine ().noteListRebuilds += 3;
+    processor.getParts ().getMidiEngine ().longestRebuildMs = 1.5f;
 
     auto& roll = editor.getPianoRoll ();
     auto* peer = editor.getPeer ();
@@ -162,10 +164,10 @@ TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& sequence = processor.getMainSequence ();
+    auto& sequence = processor.getParts ().getMainSequence ();
     sequence.addNote (test::NoteBuilder (60, 0.0, 4.0));
     sequence.addNote (test::NoteBuilder (64, 0.0, 4.0));
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     juce::AudioBuffer<float> audio (2, 256);
     for (int b = 0; b < 8; ++b)
     {
@@ -220,8 +222,8 @@ TEST (EditorBeatFlash, AnEditorThatFellBehindShowsTheNewestBeat)
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& button = editor.getHeader ().metronomeButton;
     setDeviceOutputLatencyMs (0.0);
-    processor.getMetronomeTicks ().discardAll ();
-    processor.startOwnTransport (0.0);
+    processor.getParts ().getMetronomeTicks ().discardAll ();
+    processor.getTransportAndPreview ().start (0.0);
     // Nine beats (0 to 8 at 120 bpm) while the editor does not tick; the ninth starts a bar.
     juce::AudioBuffer<float> audio (2, 512);
     for (int done = 0; done < 8 * 22050 + 2000; done += 512)
@@ -238,9 +240,9 @@ TEST (EditorBeatFlash, AnEditorThatFellBehindShowsTheNewestBeat)
     EXPECT_TRUE (button.downbeat) << "the newest beat, the bar's first";
     EXPECT_GT (button.lastBeatMs, afterBlocks - 1000.0);
     int waiting = 0;
-    processor.getMetronomeTicks ().forEachWaiting ([&] (const auto&) { ++waiting; });
+    processor.getParts ().getMetronomeTicks ().forEachWaiting ([&] (const auto&) { ++waiting; });
     EXPECT_EQ (waiting, 0);
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     processor.releaseResources ();
 }
 
@@ -253,7 +255,7 @@ TEST (EditorBeatFlash, TheTempoDisplaysDotsCountTheBarWhilePlayingAndGoWhenItSto
     auto& tempo = editor.getHeader ().bpmDisplay;
     ASSERT_GT (tempo.getWidth (), 40);
     setDeviceOutputLatencyMs (0.0);
-    processor.getMetronomeTicks ().discardAll ();
+    processor.getParts ().getMetronomeTicks ().discardAll ();
     // The unlit dots of the bar: none while no beat counts.
     const auto unlitDots = [&tempo]
     {
@@ -275,7 +277,7 @@ TEST (EditorBeatFlash, TheTempoDisplaysDotsCountTheBarWhilePlayingAndGoWhenItSto
     const int stopped = unlitDots ();
 
     // Beats 0 to 2 at 120 bpm: the third beat of a 4/4 bar sounds.
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     juce::AudioBuffer<float> audio (2, 512);
     for (int done = 0; done < 2 * 22050 + 2000; done += 512)
     {
@@ -289,7 +291,7 @@ TEST (EditorBeatFlash, TheTempoDisplaysDotsCountTheBarWhilePlayingAndGoWhenItSto
     EXPECT_EQ (tempo.beatsPerBar, 4);
     EXPECT_GT (unlitDots (), stopped + 4) << "the bar's last beat is still to come";
 
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     editor.getTick ().run ();
     EXPECT_EQ (tempo.beatIndex, -1);
     EXPECT_EQ (unlitDots (), stopped);
@@ -301,7 +303,7 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& button = editor.getHeader ().metronomeButton;
-    auto& ticks = processor.getMetronomeTicks ();
+    auto& ticks = processor.getParts ().getMetronomeTicks ();
     ticks.discardAll ();
     const double now = juce::Time::getMillisecondCounterHiRes ();
     button.on = true;
@@ -312,7 +314,7 @@ TEST (EditorBeatFlash, DueBeatsLightTheMetronomeOnlyWhilePlayingAndFutureOnesWai
     EXPECT_FALSE (pollBeatFlash (processor, button, editor.getHeader ().bpmDisplay));
     EXPECT_EQ (button.lastBeatMs, -1.0e9);
 
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     // The beats are timed from here, and the one ahead lies far enough ahead that a busy machine
     // does not reach it before the first look.
     const double playing = juce::Time::getMillisecondCounterHiRes ();

@@ -7,6 +7,7 @@
 #include "gui/editor/WindowReport.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
 #include "services/online/OnlineServices.h"
@@ -35,9 +36,9 @@ juce::File defaultTemplate ()
 void writeTemplate (const juce::File& file, int bendRange, int notes)
 {
     QuirkstaveAudioProcessor source;
-    source.getSketchSettings ().mpePitchBendRange = bendRange;
+    source.getParts ().getSketchSettings ().mpePitchBendRange = bendRange;
     for (int i = 0; i < notes; ++i)
-        source.getMainSequence ().addNoteAt (60 + i, i, 1.0);
+        source.getParts ().getMainSequence ().addNoteAt (60 + i, i, 1.0);
     juce::MemoryBlock state;
     source.getStateInformation (state);
     auto tree = readSketchContainer (state.getData (), state.getSize ());
@@ -54,13 +55,14 @@ TEST (EditorStartUp, TheFirstEditorOfAnEmptySketchAppliesTheDefaultTemplateOnce)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 24);
-        EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 0) << "a template brings settings, not notes";
+        EXPECT_EQ (processor.getParts ().getSketchSettings ().mpePitchBendRange.load (), 24);
+        EXPECT_EQ (processor.getParts ().getMainSequence ().getNoteCount (), 0)
+            << "a template brings settings, not notes";
         EXPECT_TRUE (editor.getPianoRoll ().notices.title ().isEmpty ()) << "quiet";
     }
     writeTemplate (defaultTemplate (), 12, 0);
     QuirkstaveAudioProcessorEditor reopened (processor);
-    EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 24)
+    EXPECT_EQ (processor.getParts ().getSketchSettings ().mpePitchBendRange.load (), 24)
         << "a later editor leaves the sketch alone";
 }
 
@@ -69,15 +71,15 @@ TEST (EditorStartUp, NoDefaultTemplateOverARestoredOrNonEmptySketch)
     writeTemplate (defaultTemplate (), 24, 0);
     {
         QuirkstaveAudioProcessor processor;
-        processor.getMainSequence ().addNoteAt (60, 0.0, 1.0);
+        processor.getParts ().getMainSequence ().addNoteAt (60, 0.0, 1.0);
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 48) << "notes in the sketch";
+        EXPECT_EQ (processor.getParts ().getSketchSettings ().mpePitchBendRange.load (), 48) << "notes in the sketch";
     }
     {
         QuirkstaveAudioProcessor processor;
-        processor.getEditorHandOver ().sketchStateRestored = true;
+        processor.getParts ().getEditorHandOver ().sketchStateRestored = true;
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 48) << "a restored sketch";
+        EXPECT_EQ (processor.getParts ().getSketchSettings ().mpePitchBendRange.load (), 48) << "a restored sketch";
     }
     defaultTemplate ().deleteFile ();
     defaultTemplate ().getParentDirectory ().deleteRecursively ();
@@ -92,12 +94,12 @@ TEST (EditorStartUp, ApplyingATemplateKeepsTheNotesAndSaysSo)
     const auto file = documentsDataFolder ().getChildFile ("Templates").getChildFile ("Bright keys.qvt");
     writeTemplate (file, 36, 5);
     QuirkstaveAudioProcessor processor;
-    processor.getMainSequence ().addNoteAt (60, 0.0, 1.0);
-    processor.getMainSequence ().addNoteAt (62, 1.0, 1.0);
+    processor.getParts ().getMainSequence ().addNoteAt (60, 0.0, 1.0);
+    processor.getParts ().getMainSequence ().addNoteAt (62, 1.0, 1.0);
     QuirkstaveAudioProcessorEditor editor (processor);
     ASSERT_TRUE (applyTemplate (editor, file, false));
-    EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 36);
-    EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 2);
+    EXPECT_EQ (processor.getParts ().getSketchSettings ().mpePitchBendRange.load (), 36);
+    EXPECT_EQ (processor.getParts ().getMainSequence ().getNoteCount (), 2);
     EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Template applied: Bright keys");
     EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "2 existing note(s) kept - only settings changed");
 
@@ -127,15 +129,15 @@ TEST (EditorStartUp, ADamagedTemplateChangesNothing)
         {"entity.qvt", "<!DOCTYPE q [<!ENTITY x \"y\">]><Quirkstave mpePitchBendRange=\"12\"/>"},
     };
     QuirkstaveAudioProcessor processor;
-    processor.getMainSequence ().addNoteAt (60, 0.0, 1.0);
+    processor.getParts ().getMainSequence ().addNoteAt (60, 0.0, 1.0);
     QuirkstaveAudioProcessorEditor editor (processor);
     for (const auto& row : table)
     {
         const auto file = folder.getChildFile (row.name);
         ASSERT_TRUE (file.replaceWithText (row.text));
         EXPECT_FALSE (applyTemplate (editor, file, false)) << row.name;
-        EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 48) << row.name;
-        EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 1) << row.name;
+        EXPECT_EQ (processor.getParts ().getSketchSettings ().mpePitchBendRange.load (), 48) << row.name;
+        EXPECT_EQ (processor.getParts ().getMainSequence ().getNoteCount (), 1) << row.name;
     }
     EXPECT_FALSE (applyTemplate (editor, folder.getChildFile ("missing.qvt"), false));
     EXPECT_FALSE (applyTemplate (editor, folder, false)) << "a folder";
@@ -145,7 +147,7 @@ TEST (EditorStartUp, ADamagedTemplateChangesNothing)
 TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
 {
     QuirkstaveAudioProcessor processor;
-    auto& arrangement = processor.getArrangement ();
+    auto& arrangement = processor.getParts ().getArrangement ();
     processor.ensurePatternExists ();
     auto& verse = arrangement.addPattern ("Verse", 16.0);
     verse.trig = true;
@@ -170,7 +172,7 @@ TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
     other.sketchDoc.editedPatternId = 999;
     QuirkstaveAudioProcessorEditor second (other);
     EXPECT_EQ (second.rollPatternId, 1);
-    EXPECT_EQ (&second.getPianoRoll ().getSequence (), &other.getMainSequence ());
+    EXPECT_EQ (&second.getPianoRoll ().getSequence (), &other.getParts ().getMainSequence ());
 }
 
 TEST (EditorStartUp, SongModeFollowsTheRememberedValue)
@@ -186,7 +188,7 @@ TEST (EditorStartUp, SongModeFollowsTheRememberedValue)
     {
         settings.playlistOpen = row.playlistOpen;
         QuirkstaveAudioProcessor processor;
-        processor.getEditorHandOver ().rememberedSongMode = row.remembered;
+        processor.getParts ().getEditorHandOver ().rememberedSongMode = row.remembered;
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (editor.isSongMode (), row.songMode) << row.remembered << " " << row.playlistOpen;
     }
@@ -200,9 +202,9 @@ TEST (EditorStartUp, RecordingRateFlagAndUpdateCheck)
     {
         settings.mpeHighSampleRecording = high;
         QuirkstaveAudioProcessor processor;
-        processor.getEditorHandOver ().highSampleRateRecording = ! high;
+        processor.getParts ().getEditorHandOver ().highSampleRateRecording = ! high;
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (processor.getEditorHandOver ().highSampleRateRecording.load (), high);
+        EXPECT_EQ (processor.getParts ().getEditorHandOver ().highSampleRateRecording.load (), high);
         EXPECT_GE (onlineServices ().checksStarted.load (), 1);
     }
 }
@@ -384,7 +386,7 @@ TEST (EditorStartUp, PlugInEditorsShareOneWheelHookAndTheStandaloneUsesNone)
 TEST (EditorStartUp, TheOutputPillNamesTheFirstChannelAndHowManyThereAre)
 {
     QuirkstaveAudioProcessor processor;
-    auto& sketch = processor.getSketchSettings ();
+    auto& sketch = processor.getParts ().getSketchSettings ();
     sketch.multiChannelOut = true;
     sketch.multiChLo = 2;
     sketch.multiChHi = 9;

@@ -12,7 +12,9 @@
 #include "model/NoteSequence.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
@@ -237,11 +239,12 @@ TEST (EditorSynthView, TheSynthViewFollowsAPluginLoadedOrUnloadedElsewhere)
     tick.run ();
     auto& tab = editor.getHeader ().synthTabButton;
     const auto refreshes = editor.getMappingStrip ().getRefreshCount ();
-    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (4, "Far Synth")));
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (
+        std::make_unique<test::FakePluginInstance> (4, "Far Synth")));
     tick.run ();
     EXPECT_EQ (tab.label, "Far Synth");
     EXPECT_GT (editor.getMappingStrip ().getRefreshCount (), refreshes);
-    processor.getSynthHost ().unloadPlugin ();
+    processor.getParts ().getSynthHost ().unloadPlugin ();
     tick.run ();
     EXPECT_EQ (tab.label, "Synth");
 }
@@ -254,10 +257,10 @@ TEST (EditorSynthView, TheHostedSynthsLatencyReachesTheVoicePanel)
     EXPECT_EQ (editor.hostedInstrumentLatency (), 0);
     auto fake = std::make_unique<test::FakePluginInstance> (1, "Slow Synth");
     fake->setLatencySamples (4800);
-    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::move (fake)));
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (std::move (fake)));
     EXPECT_EQ (editor.hostedInstrumentLatency (), 4800);
     EXPECT_EQ (host.liveStatus ().hostedSynthLatency, 4800);
-    processor.getSynthHost ().unloadPlugin ();
+    processor.getParts ().getSynthHost ().unloadPlugin ();
     EXPECT_EQ (editor.hostedInstrumentLatency (), 0);
     EXPECT_EQ (host.liveStatus ().hostedSynthLatency, 0);
 }
@@ -283,7 +286,7 @@ TEST (EditorSynthView, TheHostIsToldTheHostedSynthsLatencyOnTheNextTick)
 
     auto fake = std::make_unique<test::FakePluginInstance> (1, "Slow Synth");
     fake->setLatencySamples (4800);
-    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::move (fake)));
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (std::move (fake)));
     tick.run ();
     EXPECT_EQ (processor.getLatencySamples (), 4800);
     EXPECT_EQ (notices.count, before + 1);
@@ -291,13 +294,13 @@ TEST (EditorSynthView, TheHostIsToldTheHostedSynthsLatencyOnTheNextTick)
     EXPECT_EQ (notices.count, before + 1) << "told once, not at every tick";
 
     // Not heard, the synth delays nothing.
-    processor.getSketchSettings ().internalAudioEnabled = false;
+    processor.getParts ().getSketchSettings ().internalAudioEnabled = false;
     tick.run ();
     EXPECT_EQ (processor.getLatencySamples (), 0);
-    processor.getSketchSettings ().internalAudioEnabled = true;
+    processor.getParts ().getSketchSettings ().internalAudioEnabled = true;
     tick.run ();
     EXPECT_EQ (processor.getLatencySamples (), 4800);
-    processor.getSynthHost ().unloadPlugin ();
+    processor.getParts ().getSynthHost ().unloadPlugin ();
     tick.run ();
     EXPECT_EQ (processor.getLatencySamples (), 0);
     EXPECT_EQ (notices.count, before + 4);
@@ -315,13 +318,14 @@ TEST (EditorSynthView, AHostedVitalIsOfferedItsMpeStepsOncePerLoad)
     for (const auto& c : cases)
     {
         QuirkstaveAudioProcessor processor;
-        processor.getSketchSettings ().midiOutputMode = c.outputMode;
+        processor.getParts ().getSketchSettings ().midiOutputMode = c.outputMode;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1200, 800);
         editor.checkVitalSetup ();
         EXPECT_EQ (editor.getConfirmDialog (), nullptr) << "nothing hosted";
-        ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (1, c.name)));
-        ++processor.getSynthHost ().generation; // as a finished load leaves it
+        ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (
+            std::make_unique<test::FakePluginInstance> (1, c.name)));
+        ++processor.getParts ().getSynthHost ().generation; // as a finished load leaves it
         editor.getTick ().run ();
         auto* dialog = editor.getConfirmDialog ();
         ASSERT_EQ (dialog != nullptr, c.offered) << c.name << " " << c.outputMode;
@@ -332,9 +336,10 @@ TEST (EditorSynthView, AHostedVitalIsOfferedItsMpeStepsOncePerLoad)
         test::pumpMessages (20);
         editor.getTick ().run ();
         EXPECT_EQ (editor.getConfirmDialog (), nullptr) << "asked once for this instance";
-        processor.getSynthHost ().unloadPlugin ();
-        ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (1, c.name)));
-        ++processor.getSynthHost ().generation;
+        processor.getParts ().getSynthHost ().unloadPlugin ();
+        ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (
+            std::make_unique<test::FakePluginInstance> (1, c.name)));
+        ++processor.getParts ().getSynthHost ().generation;
         editor.checkVitalSetup ();
         ASSERT_NE (editor.getConfirmDialog (), nullptr) << "and again for the next one";
         editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
@@ -345,14 +350,15 @@ TEST (EditorSynthView, AHostedVitalIsOfferedItsMpeStepsOncePerLoad)
 TEST (EditorSynthView, TheVitalOfferWaitsForAToolWindowOverTheRollToClose)
 {
     QuirkstaveAudioProcessor processor;
-    processor.getSketchSettings ().midiOutputMode = 0;
+    processor.getParts ().getSketchSettings ().midiOutputMode = 0;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     auto& roll = editor.getPianoRoll ();
     roll.launchers.showKeyboardMidiDialog ();
     ASSERT_NE (roll.toolWindows.keyboardMidiDialog, nullptr);
-    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (1, "Vital")));
-    ++processor.getSynthHost ().generation;
+    ASSERT_TRUE (
+        processor.getParts ().getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (1, "Vital")));
+    ++processor.getParts ().getSynthHost ().generation;
     editor.getTick ().run ();
     EXPECT_EQ (editor.getConfirmDialog (), nullptr) << "not over the window";
     roll.toolWindows.keyboardMidiDialog->setVisible (false);
@@ -429,22 +435,23 @@ TEST (EditorSynthView, ASpacePressThePluginsWindowTookReachesTheRollOnce)
         tick.handOverSpace ();
     };
     press (true);
-    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "no plug-in: Space is the plug-in's own business";
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ())
+        << "no plug-in: Space is the plug-in's own business";
     press (false);
-    ASSERT_TRUE (processor.getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (2)));
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (std::make_unique<test::FakePluginInstance> (2)));
     press (true);
-    EXPECT_TRUE (processor.isOwnTransportPlaying ()) << "the roll's Space plays";
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ()) << "the roll's Space plays";
     press (true);
-    EXPECT_TRUE (processor.isOwnTransportPlaying ()) << "held: one press";
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ()) << "held: one press";
     press (false);
     inside = false; // the focus is on the window itself
     press (true);
-    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ());
     press (false);
     inside = true;
     press (true);
-    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "the second press stops";
-    processor.getSynthHost ().unloadPlugin ();
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ()) << "the second press stops";
+    processor.getParts ().getSynthHost ().unloadPlugin ();
     settings.synthSpaceLock = kept;
 }
 

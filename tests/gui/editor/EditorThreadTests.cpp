@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorViewState.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "tests/gui/editor/EditorTestSupport.h"
@@ -21,7 +22,7 @@ std::vector<juce::String> designNamesIn (const juce::MemoryBlock& state)
     reader.setStateInformation (state.getData (), (int) state.getSize ());
     test::pumpMessages (20); // the designs arrive with the restore's message-thread steps
     std::vector<juce::String> names;
-    for (const auto& d : reader.getSketchLists ().savedDesigns)
+    for (const auto& d : reader.getParts ().getSketchLists ().savedDesigns)
         names.push_back (d.name);
     return names;
 }
@@ -32,7 +33,7 @@ std::vector<juce::String> designNamesIn (const juce::MemoryBlock& state)
 TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
 {
     QuirkstaveAudioProcessor processor;
-    processor.getSketchLists ().savedDesigns = {{"Start", 0xff102030, 0xff405060, false, {}}};
+    processor.getParts ().getSketchLists ().savedDesigns = {{"Start", 0xff102030, 0xff405060, false, {}}};
     const int breaches = threads::messageThreadBreaches ().load ();
     std::atomic<bool> done{false};
     std::atomic<int> saves{0}, emptySaves{0};

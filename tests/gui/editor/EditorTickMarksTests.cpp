@@ -2,9 +2,11 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "model/Arrangement.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
 #include "settings/AppSettings.h"
@@ -78,7 +80,7 @@ TEST (EditorTickMarks, TheKeyColumnFollowsTheInputsKeysAndBendsTheInstrumentsKey
     SeenRepaints seen (tick);
     const int kw = roll.getGeometry ().keysWidth, h = roll.getHeight ();
     const juce::Rectangle<int> inputStrip (0, 0, kw + 24, h), instrumentStrip (0, 0, kw + 4, h);
-    auto& held = processor.getObservation ().heldNoteView;
+    auto& held = processor.getParts ().getObservation ().heldNoteView;
 
     struct Case
     {
@@ -121,8 +123,8 @@ TEST (EditorTickMarks, TriggerMatchingGetsTheLateHalfOfEachFrameWhileItListens)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& engine = processor.getVoiceEngine ();
-    auto& tracker = processor.getInputRecorder ().tracker;
+    auto& engine = processor.getParts ().getVoiceEngine ();
+    auto& tracker = processor.getParts ().getInputRecorder ().tracker;
     const struct
     {
         bool triggers, teach, late;
@@ -148,7 +150,7 @@ TEST (EditorTickMarks, APlugInsStoppedRollShowsTheHostsCursorAndRepaintsWhereItM
     editor.setSize (1200, 800);
     auto& tick = editor.getTick ();
     auto& roll = editor.getPianoRoll ();
-    ASSERT_TRUE (processor.getRollHost ().isPlugin ());
+    ASSERT_TRUE (processor.getParts ().getRollHost ().isPlugin ());
     tick.run ();
     tick.run ();
     SeenRepaints seen (tick);
@@ -199,7 +201,7 @@ TEST (EditorTickMarks, EveryPlayingClipOfTheShownPatternHasACursorOfItsOwnColour
         editor.setSize (1400, 900);
         auto& tick = editor.getTick ();
         auto& roll = editor.getPianoRoll ();
-        auto& arrangement = processor.getArrangement ();
+        auto& arrangement = processor.getParts ().getArrangement ();
         auto& b = arrangement.addPattern ("B", 8.0);
         ASSERT_FALSE (arrangement.tracks ().empty ());
         arrangement.placeClip (arrangement.tracks ().front (), b.id, 8.0, 8.0);
@@ -213,7 +215,7 @@ TEST (EditorTickMarks, EveryPlayingClipOfTheShownPatternHasACursorOfItsOwnColour
         ASSERT_TRUE (processor.waitForSongBuild (5000));
         tick.run ();
         SeenRepaints seen (tick);
-        processor.startOwnTransport (14.0);
+        processor.getTransportAndPreview ().start (14.0);
         tick.run ();
         ASSERT_TRUE (roll.rollView.isPlaying.load ());
 
@@ -246,11 +248,11 @@ TEST (EditorTickMarks, EveryPlayingClipOfTheShownPatternHasACursorOfItsOwnColour
         EXPECT_GT ((int) c1.getBlue (), (int) c1.getRed () + 40) << "cyan";
         EXPECT_GT ((int) c2.getRed (), (int) c2.getBlue () + 60) << "amber";
 
-        processor.startOwnTransport (21.0); // past both clips
+        processor.getTransportAndPreview ().start (21.0); // past both clips
         tick.run ();
         EXPECT_FALSE (roll.playingSlots ().on);
         EXPECT_TRUE (seen.covers (x2, roll.getHeight ())) << "the strips the cursors left";
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
         tick.run ();
         EXPECT_FALSE (roll.playingSlots ().on);
     }
@@ -277,11 +279,11 @@ TEST (EditorTickMarks, ThePlayheadsKeyMarksAreRepaintedWhenANoteStartsOrEndsUnde
     for (const auto& c : cases)
     {
         seen.areas.clear ();
-        processor.startOwnTransport (c.beat);
+        processor.getTransportAndPreview ().start (c.beat);
         tick.run ();
         EXPECT_EQ (seen.has (keys), c.repaint) << "at beat " << c.beat;
     }
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     tick.run ();
 }
 
@@ -300,8 +302,8 @@ TEST (EditorTickMarks, EachPolyTriggerVoiceDrawsItsOwnPlayheadInItsCuesColour)
         processor.sketchDoc.cues = {cue};
     }
     processor.publishTriggerCues ();
-    processor.getSketchSettings ().playbackMode = 1;
-    processor.getTriggerPlayer ().polyMode = 1;
+    processor.getParts ().getSketchSettings ().playbackMode = 1;
+    processor.getParts ().getTriggerPlayer ().polyMode = 1;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1400, 900);
     auto& tick = editor.getTick ();

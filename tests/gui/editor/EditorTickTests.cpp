@@ -15,6 +15,7 @@
 #include "model/NoteSequenceEdit.h"
 #include "processor/EditorHandOver.h"
 #include "processor/InterfaceRings.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
@@ -55,13 +56,13 @@ TEST (EditorTick, PlayingOnTheRollTicksAt60HzAndEverythingElseAt30)
     auto& tick = editor.getTick ();
     tick.wake ();
     EXPECT_EQ (tick.run (), EditorTick::busyMs);
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (tick.run (), EditorTick::fastMs) << "playing on the roll";
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     EXPECT_EQ (tick.run (), EditorTick::busyMs) << "playing behind the synth view";
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
     EXPECT_EQ (tick.run (), EditorTick::fastMs);
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     EXPECT_EQ (tick.run (), EditorTick::busyMs) << "stopped";
 }
 
@@ -190,9 +191,9 @@ TEST (EditorTick, VoicesUnderAHeldTriggerKeyAreNotStuckNotes)
     notes[0].nn = 60;
     notes[0].len = 8.0;
     juce::MidiBuffer out;
-    processor.getMidiEngine ().renderBlock (out, NoteView (notes), 0.0, 0.01, 128, true);
-    ASSERT_EQ (processor.getMidiEngine ().getActiveVoiceCount (), 1);
-    ASSERT_FALSE (processor.isOwnTransportPlaying ());
+    processor.getParts ().getMidiEngine ().renderBlock (out, NoteView (notes), 0.0, 0.01, 128, true);
+    ASSERT_EQ (processor.getParts ().getMidiEngine ().getActiveVoiceCount (), 1);
+    ASSERT_FALSE (processor.getTransportAndPreview ().isPlaying ());
 
     // A trigger key goes down (its pass is handed a transport of its own, so the processor's
     // stays stopped).
@@ -217,10 +218,10 @@ TEST (EditorTick, VoicesUnderAHeldTriggerKeyAreNotStuckNotes)
     {
         juce::MidiBuffer midi;
         midi.addEvent (m, 0);
-        processor.getTriggerPlayer ().keyPass (midi, pass, block, transport, keysEngine, engineOut);
+        processor.getParts ().getTriggerPlayer ().keyPass (midi, pass, block, transport, keysEngine, engineOut);
     };
     key (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100));
-    ASSERT_EQ (processor.getTriggerPlayer ().heldCount (), 1);
+    ASSERT_EQ (processor.getParts ().getTriggerPlayer ().heldCount (), 1);
 
     const int enough = EditorTick::stuckNotesTicks + EditorTick::stuckNotesPause + 2;
     for (int i = 0; i < enough; ++i)
@@ -230,8 +231,8 @@ TEST (EditorTick, VoicesUnderAHeldTriggerKeyAreNotStuckNotes)
     }
 
     key (juce::MidiMessage::noteOff (1, 48));
-    ASSERT_EQ (processor.getTriggerPlayer ().heldCount (), 0);
-    ASSERT_EQ (processor.getMidiEngine ().getActiveVoiceCount (), 1);
+    ASSERT_EQ (processor.getParts ().getTriggerPlayer ().heldCount (), 0);
+    ASSERT_EQ (processor.getParts ().getMidiEngine ().getActiveVoiceCount (), 1);
     int ticks = 0;
     while (ticks < enough && ! stuckShown ())
     {
@@ -248,18 +249,18 @@ TEST (EditorTick, TheFirstTickLeavesRecordedNotesToTheSecond)
     QuirkstaveAudioProcessorEditor editor (processor);
     NoteData note;
     note.nn = 61;
-    ASSERT_TRUE (processor.getRecordedNotes ().push (std::move (note)));
+    ASSERT_TRUE (processor.getParts ().getRecordedNotes ().push (std::move (note)));
     editor.getTick ().run ();
-    EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 0);
+    EXPECT_EQ (processor.getParts ().getMainSequence ().getNoteCount (), 0);
     editor.getTick ().run ();
-    EXPECT_EQ (processor.getMainSequence ().getNoteCount (), 1);
+    EXPECT_EQ (processor.getParts ().getMainSequence ().getNoteCount (), 1);
 }
 
 TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
     live.addNoteAt (60, 2.0, 1.0);
     const int lane = live.addCCLane (1, "Mod", 0, 1);
     live.appendCCLanePoints (lane, {AutomationPoint{4.0, 0.5}});
@@ -291,7 +292,7 @@ TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
     live.addNoteAt (60, 2.0, 1.0);
     const auto undo = live.getUndoPushCount ();
     const double nan = std::numeric_limits<double>::quiet_NaN (), inf = std::numeric_limits<double>::infinity ();
@@ -309,7 +310,7 @@ TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& live = processor.getMainSequence ();
+    auto& live = processor.getParts ().getMainSequence ();
     live.addNoteAt (60, 0.0, 0.01);
     editor.stretchMidiToTempo (120.0, 30.0, false);
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 1.0 / 64.0);
@@ -322,14 +323,14 @@ TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
     auto& roll = editor.getPianoRoll ();
     ASSERT_TRUE (roll.onPlayFrom);
     roll.onPlayFrom (4.5);
-    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ());
     EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 4.5);
     roll.onPlayFrom (8.0);
-    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ());
     roll.onPlayFrom (8.0);
-    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ());
     EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 8.0);
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
 }
 
 // A standalone without an output renders no block: Space must say what is missing, not claim to play.
@@ -347,7 +348,7 @@ TEST (EditorTransport, WithoutAnAudioDeviceSpaceSaysSoAndTheHeaderStaysIdle)
         auto& roll = editor.getPianoRoll ();
         juce::Colour colour;
         EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
-        EXPECT_FALSE (processor.isOwnTransportPlaying ());
+        EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ());
         EXPECT_EQ (editor.getHeader ().stateWord (colour), "IDLE");
         EXPECT_EQ (roll.rollView.notice.title, "No audio device open");
         EXPECT_EQ (roll.rollView.notice.detail, "Choose an output in gear > Audio Settings...");
@@ -356,10 +357,10 @@ TEST (EditorTransport, WithoutAnAudioDeviceSpaceSaysSoAndTheHeaderStaysIdle)
         holder.deviceManager = &card.manager;
         roll.rollView.notice.title = {};
         roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey));
-        EXPECT_TRUE (processor.isOwnTransportPlaying ());
+        EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ());
         EXPECT_EQ (editor.getHeader ().stateWord (colour), "PLAYING");
         EXPECT_TRUE (roll.rollView.notice.title.isEmpty ());
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
     }
     StandaloneHolder::set (nullptr);
 }
@@ -390,8 +391,8 @@ TEST (EditorTransport, SpaceAtTheWindowGoesToTheHostOrPlaysAsTheRollsSpace)
         roll.playbackHeader.spaceDrivesDaw = c.daw;
         EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
         EXPECT_EQ (forwards, c.forwards);
-        EXPECT_EQ (processor.isOwnTransportPlaying (), c.plays);
-        processor.stopOwnTransport ();
+        EXPECT_EQ (processor.getTransportAndPreview ().isPlaying (), c.plays);
+        processor.getTransportAndPreview ().stop ();
     }
     // F11 is the window's own key: a plug-in's window has no full screen, and the key is still used.
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F11Key)));
@@ -414,11 +415,11 @@ TEST (EditorTransport, ShiftSpacePassesTheRollByAndPlaysFromTheWindow)
     };
     EXPECT_EQ (roll.rollView.currentTool, 0);
     EXPECT_FALSE (roll.keyPressed (shiftSpace)) << "the roll's own Space is plain Space";
-    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ());
     EXPECT_TRUE (pressInWindow ());
-    EXPECT_TRUE (processor.isOwnTransportPlaying ()) << "the window's Space takes it";
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ()) << "the window's Space takes it";
     EXPECT_TRUE (pressInWindow ());
-    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "once, not twice per press";
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ()) << "once, not twice per press";
 }
 
 TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
@@ -428,12 +429,12 @@ TEST (EditorTransport, TheRollsPlayheadAndThePlayButtonFollowTheOwnTransport)
     auto& tick = editor.getTick ();
     auto& view = editor.getPianoRoll ().rollView;
     tick.run (); // the first tick
-    processor.startOwnTransport (3.0);
+    processor.getTransportAndPreview ().start (3.0);
     tick.run ();
     EXPECT_TRUE (view.isPlaying.load ());
     EXPECT_NEAR (view.playheadBeat.load (), 3.0, 1e-9);
     EXPECT_TRUE (editor.getHeader ().playButton.playing);
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     tick.run ();
     EXPECT_FALSE (view.isPlaying.load ());
     EXPECT_FALSE (editor.getHeader ().playButton.playing);
@@ -448,10 +449,10 @@ TEST (EditorTransport, PlayStartsAtTheMarkerOrTheLoopStartAndStopsWhilePlaying)
     roll.playheadMarker = 6.0;
     play.mouseDown (test::leftClickAt (play, play.getLocalBounds ().getCentre ().toFloat ()));
     play.mouseUp (test::leftClickAt (play, play.getLocalBounds ().getCentre ().toFloat ()));
-    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ());
     EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 6.0);
     editor.togglePlayback ();
-    EXPECT_FALSE (processor.isOwnTransportPlaying ()) << "Play while playing stops";
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ()) << "Play while playing stops";
 
     // A loop that leaves the marker outside: play starts at the loop's start.
     editor.loop.markerGhosted = false, editor.loop.wrapStart = 8.0;
@@ -497,23 +498,23 @@ TEST (EditorTransport, ThePlayButtonCountsInBeforeARecordingStart)
     play.mouseDown (test::leftClickAt (play, centre));
     play.mouseUp (test::leftClickAt (play, centre));
     EXPECT_TRUE (keys.countInActive) << "an armed take counts in first";
-    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ());
 
     // A second press cancels the count-in; nothing plays.
     play.mouseDown (test::leftClickAt (play, centre));
     play.mouseUp (test::leftClickAt (play, centre));
     EXPECT_FALSE (keys.countInActive);
-    EXPECT_FALSE (processor.isOwnTransportPlaying ());
+    EXPECT_FALSE (processor.getTransportAndPreview ().isPlaying ());
 
     // Left to run, the count-in ends in playback from the marker.
     editor.togglePlayback ();
     ASSERT_TRUE (keys.countInActive);
-    for (int i = 0; i < 200 && ! processor.isOwnTransportPlaying (); ++i)
+    for (int i = 0; i < 200 && ! processor.getTransportAndPreview ().isPlaying (); ++i)
     {
         now += 1000;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (40);
     }
-    EXPECT_TRUE (processor.isOwnTransportPlaying ());
+    EXPECT_TRUE (processor.getTransportAndPreview ().isPlaying ());
     EXPECT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 2.0);
     editor.togglePlayback ();
     processor.recordArmed = false;
@@ -731,7 +732,9 @@ TEST (EditorTransport, TheRenderEstimateTakesTheExportPanelsRangeAndOptions)
     auto& options = roll.exportOverlay.audioOptions;
     options.sampleRate = 44100, options.bitDepth = 24, options.tailSeconds = 2.0, options.format = 0;
     options.range = 0; // the whole song, unbounded while the loop is off: the loop range, four bars
-    const double tempo = processor.getRollHost ().tempoBpm () > 0.0 ? processor.getRollHost ().tempoBpm () : 120.0;
+    const double tempo = processor.getParts ().getRollHost ().tempoBpm () > 0.0
+                             ? processor.getParts ().getRollHost ().tempoBpm ()
+                             : 120.0;
     RenderEstimateInputs want;
     want.beats = 16.0, want.tempoBpm = tempo, want.sampleRate = 44100.0;
     EXPECT_EQ (roll.renderEstimateText (), renderEstimateText (want));
@@ -759,7 +762,9 @@ TEST (EditorTransport, TheRenderEstimateCountsTheBeatsTheRenderTakes)
     const int id = roll.getSequence ().addNoteAt (60, 2.0, 4.0);
     roll.getSequence ().addNoteAt (64, 17.0, 1.0); // past the hand-set loop below
     roll.syncFromModel ();
-    const double tempo = processor.getRollHost ().tempoBpm () > 0.0 ? processor.getRollHost ().tempoBpm () : 120.0;
+    const double tempo = processor.getParts ().getRollHost ().tempoBpm () > 0.0
+                             ? processor.getParts ().getRollHost ().tempoBpm ()
+                             : 120.0;
 
     struct Case
     {
@@ -888,12 +893,12 @@ TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsI
     juce::MemoryBlock state;
     {
         QuirkstaveAudioProcessor source;
-        source.getEditorHandOver ().editorViewState.view.zoomX = 6.0f;
-        source.getEditorHandOver ().editorViewState.view.scrollX = 2.0f;
-        source.getEditorHandOver ().editorViewState.uiExprH = 100; // below the lane area's least height
-        source.getEditorHandOver ().editorViewState.uiEDO = 400;
-        source.getEditorHandOver ().editorViewState.uiReveal = true;
-        source.getMainSequence ().addNoteAt (60, 0.0, 40.0);
+        source.getParts ().getEditorHandOver ().editorViewState.view.zoomX = 6.0f;
+        source.getParts ().getEditorHandOver ().editorViewState.view.scrollX = 2.0f;
+        source.getParts ().getEditorHandOver ().editorViewState.uiExprH = 100; // below the lane area's least height
+        source.getParts ().getEditorHandOver ().editorViewState.uiEDO = 400;
+        source.getParts ().getEditorHandOver ().editorViewState.uiReveal = true;
+        source.getParts ().getMainSequence ().addNoteAt (60, 0.0, 40.0);
         source.getStateInformation (state);
     }
     QuirkstaveAudioProcessor processor;
@@ -912,7 +917,7 @@ TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsI
         EXPECT_EQ (roll.exprAreaHeight, 150);
         EXPECT_EQ (roll.snapEdoDivisions (), 128);
         EXPECT_TRUE (roll.rollView.revealMode);
-        EXPECT_EQ (&roll.getSequence (), &processor.getMainSequence ());
+        EXPECT_EQ (&roll.getSequence (), &processor.getParts ().getMainSequence ());
         EXPECT_EQ (roll.getNotes ().size (), 1u);
     }
     // The window closed after the load: what it saved is the loaded view.
@@ -924,8 +929,8 @@ TEST (EditorViewState, ASketchLoadedWhileTheWindowIsOpenShowsItsOwnViewAndKeepsI
 TEST (EditorViewState, EachOpeningOfTheWindowKeepsTheSavedView)
 {
     QuirkstaveAudioProcessor processor;
-    processor.getMainSequence ().addNoteAt (60, 100.0, 1.0); // a timeline past the first paint's 64 beats
-    processor.getEditorHandOver ().editorViewState.view.zoomX = 2.0f;
+    processor.getParts ().getMainSequence ().addNoteAt (60, 100.0, 1.0); // a timeline past the first paint's 64 beats
+    processor.getParts ().getEditorHandOver ().editorViewState.view.zoomX = 2.0f;
     for (int opening = 0; opening < 3; ++opening)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
@@ -943,7 +948,7 @@ TEST (EditorViewState, AWindowNeverOverwritesAViewLoadedAfterItsLastTick)
     juce::MemoryBlock state;
     {
         QuirkstaveAudioProcessor source;
-        source.getEditorHandOver ().editorViewState.view.zoomX = 5.0f;
+        source.getParts ().getEditorHandOver ().editorViewState.view.zoomX = 5.0f;
         source.getStateInformation (state);
     }
     QuirkstaveAudioProcessor processor;
@@ -1028,7 +1033,7 @@ TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMad
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& roll = editor.getPianoRoll ();
-    auto& arrangement = processor.getArrangement ();
+    auto& arrangement = processor.getParts ().getArrangement ();
     auto& a = arrangement.addPattern ("A", 16.0);
     auto& b = arrangement.addPattern ("B", 16.0);
     const int idA = a.getSequence ().addNoteAt (60, 0.1, 1.0);
@@ -1117,7 +1122,7 @@ TEST (EditorTick, AKeyboardNotePlayedDuringATakeIsRecordedFromKeyDownToKeyUp)
         QuirkstaveAudioProcessor processor;
         processor.prepareToPlay (48000.0, 256);
         QuirkstaveAudioProcessorEditor editor (processor);
-        processor.getSketchSettings ().metronomeOn = false;
+        processor.getParts ().getSketchSettings ().metronomeOn = false;
         juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
         const auto blocks = [&] (int count)
         {
@@ -1135,19 +1140,19 @@ TEST (EditorTick, AKeyboardNotePlayedDuringATakeIsRecordedFromKeyDownToKeyUp)
         keys.computerKeyboardMidiOn = true;
         processor.recordArmed = c.armed;
         if (c.playing)
-            processor.startOwnTransport (0.0);
+            processor.getTransportAndPreview ().start (0.0);
         blocks (40);
         editor.getTick ().run ();
-        const double pressedAt = processor.getRollHost ().ownTransportBeat ();
+        const double pressedAt = processor.getParts ().getRollHost ().ownTransportBeat ();
         ASSERT_TRUE (roll.playComputerKeyboardNote (juce::KeyPress ('z', {}, 'z'))) << c.what;
         blocks (94); // about one beat at 120 beats per minute
-        const double releasedAt = processor.getRollHost ().ownTransportBeat ();
+        const double releasedAt = processor.getParts ().getRollHost ().ownTransportBeat ();
         down = false;
         EXPECT_TRUE (roll.keyStateChanged (false)) << c.what;
         blocks (4);
         for (int i = 0; i < 3; ++i)
             editor.getTick ().run ();
-        const auto notes = processor.getMainSequence ().getNotesCopy ();
+        const auto notes = processor.getParts ().getMainSequence ().getNotesCopy ();
         ASSERT_EQ ((int) notes.size (), c.recorded) << c.what;
         if (c.recorded == 0)
             continue;
@@ -1183,17 +1188,17 @@ TEST (EditorTick, TheTimeSignatureFollowsTheHostsMeterOnceNothingPlays)
         processor.processBlock (audio, midi);
     };
     block ();
-    ASSERT_EQ (processor.getRollHost ().hostTimeSignature (), std::make_pair (7, 8));
+    ASSERT_EQ (processor.getParts ().getRollHost ().hostTimeSignature (), std::make_pair (7, 8));
     auto& roll = editor.getPianoRoll ();
-    ASSERT_FALSE (processor.getRollHost ().followsHostTimeSignature ());
+    ASSERT_FALSE (processor.getParts ().getRollHost ().followsHostTimeSignature ());
     roll.menus.handleGridMenuResult (700); // "Auto (follow host)"
-    EXPECT_TRUE (processor.getRollHost ().followsHostTimeSignature ());
+    EXPECT_TRUE (processor.getParts ().getRollHost ().followsHostTimeSignature ());
     EXPECT_EQ (processor.getTimeSignature (), std::make_pair (7, 8)) << "taken at once while stopped";
 
     head.info.setIsPlaying (true);
     head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{3, 4});
     block ();
-    ASSERT_TRUE (processor.getRollHost ().isHostPlaying ());
+    ASSERT_TRUE (processor.getParts ().getRollHost ().isHostPlaying ());
     editor.getTick ().run ();
     roll.tick.step ();
     EXPECT_EQ (processor.getTimeSignature (), std::make_pair (7, 8)) << "not while the host plays";
@@ -1204,10 +1209,11 @@ TEST (EditorTick, TheTimeSignatureFollowsTheHostsMeterOnceNothingPlays)
     editor.getTick ().run ();
     roll.tick.step ();
     EXPECT_EQ (processor.getTimeSignature (), std::make_pair (3, 4)) << "once it stops";
-    EXPECT_TRUE (processor.getRollHost ().followsHostTimeSignature ()) << "a meter from the host keeps following on";
+    EXPECT_TRUE (processor.getParts ().getRollHost ().followsHostTimeSignature ())
+        << "a meter from the host keeps following on";
 
     roll.menus.handleGridMenuResult (700);
-    EXPECT_FALSE (processor.getRollHost ().followsHostTimeSignature ());
+    EXPECT_FALSE (processor.getParts ().getRollHost ().followsHostTimeSignature ());
     processor.setPlayHead (nullptr);
 }
 
@@ -1306,7 +1312,7 @@ TEST (EditorTick, TheOutputPillFollowsTheOutputModeChangedBehindIt)
         tick.run ();
         const auto before = outputPillText (pill.state);
         const int widthBefore = pill.getWidth ();
-        auto& sketch = processor.getSketchSettings ();
+        auto& sketch = processor.getParts ().getSketchSettings ();
         sketch.midiOutputMode = c.mode;
         sketch.monoBendRange = c.monoRange;
         sketch.mpePitchBendRange = c.mpeRange;
@@ -1356,7 +1362,7 @@ TEST (EditorTransport, AMidiEffectPlayingAloneSaysOnceThatItsTrackIsNotPlaying)
     {
         QuirkstaveAudioProcessor processor (fx ? QuirkstaveAudioProcessor::Edition::midiEffect
                                                : QuirkstaveAudioProcessor::Edition::instrument);
-        processor.getEditorHandOver ().outputModeChosen = true;
+        processor.getParts ().getEditorHandOver ().outputModeChosen = true;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.addToDesktop (0);
         editor.setVisible (true);
@@ -1364,7 +1370,7 @@ TEST (EditorTransport, AMidiEffectPlayingAloneSaysOnceThatItsTrackIsNotPlaying)
         auto& roll = editor.getPianoRoll ();
         ASSERT_TRUE (roll.isShowing ());
         tick.run ();
-        processor.startOwnTransport (0.0);
+        processor.getTransportAndPreview ().start (0.0);
         tick.run ();
         EXPECT_NE (roll.notices.title (), "This track isn't playing") << "not before 600 ms";
         juce::Thread::sleep (650);
@@ -1373,7 +1379,7 @@ TEST (EditorTransport, AMidiEffectPlayingAloneSaysOnceThatItsTrackIsNotPlaying)
         roll.rollView.notice = {};
         tick.run ();
         EXPECT_NE (roll.notices.title (), "This track isn't playing") << "once per window";
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
     }
 }
 
@@ -1388,7 +1394,7 @@ TEST (EditorSong, TheShownPlaylistsSongPlaysFromItsRulerAndTheRollFollowsItsOwnP
         auto& tick = editor.getTick ();
         auto& roll = editor.getPianoRoll ();
         auto& playlist = editor.getPlaylistView ();
-        auto& arrangement = processor.getArrangement ();
+        auto& arrangement = processor.getParts ().getArrangement ();
         auto& b = arrangement.addPattern ("B", 8.0);
         b.getSequence ().addNoteAt (64, 1.0, 1.0);
         ASSERT_FALSE (arrangement.tracks ().empty ());
@@ -1410,22 +1416,22 @@ TEST (EditorSong, TheShownPlaylistsSongPlaysFromItsRulerAndTheRollFollowsItsOwnP
         ASSERT_TRUE (processor.waitForSongBuild (5000));
         tick.run ();
         EXPECT_TRUE (processor.songPlaybackActive ()) << "the built song plays";
-        auto songNotes = processor.getSongSequence ().getNotesCopy ();
+        auto songNotes = processor.getParts ().getSongSequence ().getNotesCopy ();
         ASSERT_EQ (songNotes.size (), 1u);
         EXPECT_DOUBLE_EQ (songNotes.front ().start, 9.0) << "B's note where its clip places it";
 
-        processor.startOwnTransport (roll.playheadMarker);
+        processor.getTransportAndPreview ().start (roll.playheadMarker);
         tick.run ();
         EXPECT_NEAR (roll.rollView.playheadBeat.load (), 2.0, 1e-6) << "song beat 10 is beat 2 of B's clip at 8";
         EXPECT_TRUE (roll.rollView.isPlaying.load ());
         EXPECT_NEAR (playlist.getPlayheadBeat (), 10.0, 1e-6);
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
         tick.run ();
 
-        processor.startOwnTransport (3.0); // before B's clip
+        processor.getTransportAndPreview ().start (3.0); // before B's clip
         tick.run ();
         EXPECT_FALSE (roll.rollView.isPlaying.load ()) << "no clip of B plays at song beat 3";
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
         tick.run ();
 
         settings.playlistOpen = false;
@@ -1440,7 +1446,7 @@ TEST (EditorSong, TheShownPlaylistsSongPlaysFromItsRulerAndTheRollFollowsItsOwnP
         EXPECT_FALSE (editor.isSongMode ()) << "a start set in the roll plays the roll's pattern again";
         EXPECT_FALSE (processor.getSongMode ());
         ASSERT_TRUE (processor.waitForSongBuild (5000));
-        songNotes = processor.getSongSequence ().getNotesCopy ();
+        songNotes = processor.getParts ().getSongSequence ().getNotesCopy ();
         ASSERT_EQ (songNotes.size (), 1u);
         EXPECT_DOUBLE_EQ (songNotes.front ().start, 1.0) << "B alone, as the roll shows it";
     }
@@ -1452,8 +1458,8 @@ TEST (EditorTick, ALivePreviewGetsItsAnalysisBackAndAFilesNoteEndsWithItsPlaybac
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& recorder = processor.getInputRecorder ();
-    auto& engine = processor.getVoiceEngine ();
+    auto& recorder = processor.getParts ().getInputRecorder ();
+    auto& engine = processor.getParts ().getVoiceEngine ();
     tick.run ();
     editor.setVoiceInputActive (true);
     ASSERT_TRUE (recorder.isAnalysisThreadRunning ());
@@ -1496,7 +1502,7 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
         auto& roll = editor.getPianoRoll ();
-        auto& arrangement = processor.getArrangement ();
+        auto& arrangement = processor.getParts ().getArrangement ();
         auto& b = arrangement.addPattern ("B", 4.0);
         b.getSequence ().addNoteAt (64, 0.0, 1.0);
         auto& clip = arrangement.placeClip (arrangement.tracks ().front (), b.id, 2.0, 12.0);
@@ -1506,7 +1512,7 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
         tick.run ();
         editor.getPlaylistView ().onSeek (c.songBeat);
         tick.run ();
-        processor.startOwnTransport (c.songBeat);
+        processor.getTransportAndPreview ().start (c.songBeat);
         tick.run ();
         const auto what = "loop " + std::to_string (c.loop) + " offset " + std::to_string (c.patOff) + " at "
                           + std::to_string (c.songBeat);
@@ -1515,7 +1521,7 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
         {
             EXPECT_NEAR (roll.rollView.playheadBeat.load (), c.rollBeat, 1e-6) << what;
         }
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
     }
     settings.playlistOpen = playlistWasOpen;
 }
@@ -1546,10 +1552,10 @@ TEST (EditorTransport, TheRollsPlayheadWrapsWhereTheLoopThatPlaysEnds)
         editor.loop.markerGhosted = false, editor.loop.wrapStart = 0.0;
         editor.loop.endBeat = c.endBeat, editor.loop.endManual = c.manual;
         tick.run ();
-        processor.startOwnTransport (c.at);
+        processor.getTransportAndPreview ().start (c.at);
         tick.run ();
         EXPECT_NEAR (view.playheadBeat.load (), c.shown, 1e-6) << c.what;
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
     }
 }
 
@@ -1564,12 +1570,12 @@ TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
         editor.loop.endBeat = 4.0, editor.loop.endManual = true; // the sketch's loop ends at beat 4
         editor.playbackMode = mode;
         tick.run ();
-        processor.startOwnTransport (5.0);
+        processor.getTransportAndPreview ().start (5.0);
         tick.run ();
         EXPECT_TRUE (view.isPlaying.load ()) << mode;
         EXPECT_NEAR (view.playheadBeat.load (), mode == 1 ? 5.0 : 1.0, 1e-6)
             << (mode == 1 ? "the cues wrap themselves" : "a pattern's playhead wraps at the loop end");
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
     }
 }
 
@@ -1582,7 +1588,7 @@ TEST (EditorSong, TheSongsLoopRunsToItsLastClipAndThePatternsToItsNotes)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
-        auto& arrangement = processor.getArrangement ();
+        auto& arrangement = processor.getParts ().getArrangement ();
         auto& b = arrangement.addPattern ("B", 4.0);
         b.getSequence ().addNoteAt (64, 0.0, 1.0);
         arrangement.placeClip (arrangement.tracks ().front (), b.id, 36.0, 6.0);
@@ -1610,7 +1616,7 @@ TEST (EditorTick, TheStandalonesWindowTakesTheWindowSystemsTitleBarOnce)
                                                                  : juce::AudioProcessor::wrapperType_Undefined);
         QuirkstaveAudioProcessor processor;
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-        processor.getEditorHandOver ().outputModeChosen = true;
+        processor.getParts ().getEditorHandOver ().outputModeChosen = true;
         auto* editor = new QuirkstaveAudioProcessorEditor (processor);
         juce::DocumentWindow frame ("Quirkstave", juce::Colours::black, juce::DocumentWindow::closeButton, false);
         frame.setUsingNativeTitleBar (false);
@@ -1632,7 +1638,7 @@ TEST (EditorTick, TakingTheTitleBarLeavesTheEditorItsSizeAndTheWindowItsPlace)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
     QuirkstaveAudioProcessor processor;
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    processor.getEditorHandOver ().outputModeChosen = true;
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true;
     auto* editor = new QuirkstaveAudioProcessorEditor (processor);
     juce::DocumentWindow frame ("Quirkstave", juce::Colours::black, juce::DocumentWindow::closeButton, false);
     frame.setUsingNativeTitleBar (false);
@@ -1662,7 +1668,7 @@ TEST (EditorSong, AHostThreadHoldingTheArrangementDoesNotHoldUpTheSongsTick)
         tick.run ();
         editor.getPlaylistView ().onSeek (0.0);
         tick.run ();
-        processor.startOwnTransport (0.0);
+        processor.getTransportAndPreview ().start (0.0);
         juce::WaitableEvent held, release;
         std::thread loader (
             [&]
@@ -1680,7 +1686,7 @@ TEST (EditorSong, AHostThreadHoldingTheArrangementDoesNotHoldUpTheSongsTick)
         EXPECT_LT (elapsed, 1000.0) << "the tick went on without the arrangement";
         tick.run ();
         EXPECT_TRUE (processor.getSongMode ());
-        processor.stopOwnTransport ();
+        processor.getTransportAndPreview ().stop ();
     }
     settings.playlistOpen = playlistWasOpen;
 }
@@ -1710,7 +1716,8 @@ TEST (EditorTick, TheQuickHelpBarOpensByItselfOnceAProcessWhenShowOnStartupIsOn)
     settings.showQuickStartOnOpen = true;
     PianoRollEditor::quickStartShownThisProcess = false; // as at the program's start
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().outputModeChosen = true; // the first start's chooser comes before the bar
+    processor.getParts ().getEditorHandOver ().outputModeChosen =
+        true; // the first start's chooser comes before the bar
     const auto paintedBar = [] (QuirkstaveAudioProcessorEditor& editor)
     {
         auto& roll = editor.getPianoRoll ();
@@ -1765,8 +1772,8 @@ TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTrans
         double beat = 2.0;
     } host;
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().outputModeChosen = true;
-    processor.getSketchSettings ().tempoBpm = 600.0;
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true;
+    processor.getParts ().getSketchSettings ().tempoBpm = 600.0;
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     processor.setPlayHead (&host);
@@ -1781,8 +1788,8 @@ TEST (EditorTransport, TheDisplaysRefreshDrawsTheRevealedPlayheadAheadOfTheTrans
     block ();
 
     // The size the editor takes once it is on the screen.
-    processor.getEditorHandOver ().editorViewState.editorW = 1200;
-    processor.getEditorHandOver ().editorViewState.editorH = 800;
+    processor.getParts ().getEditorHandOver ().editorViewState.editorW = 1200;
+    processor.getParts ().getEditorHandOver ().editorViewState.editorH = 800;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0); // the display's refresh reaches a roll on the screen only
     editor.setVisible (true);

@@ -4,9 +4,11 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Waits.h"
@@ -77,7 +79,7 @@ TEST (EditorVideo, TheFileMenuImportsOpensAndClosesTheVideo)
             return player.engine != nullptr && std::abs (player.engine->shownFrameTime () - (0.08 + 0.48)) < 1e-6;
         }));
     // Stopped without a host position: the roll marker (the standalone names no clock).
-    EXPECT_EQ (window->clockLabel, processor.getRollHost ().isPlugin () ? "roll marker" : "");
+    EXPECT_EQ (window->clockLabel, processor.getParts ().getRollHost ().isPlugin () ? "roll marker" : "");
 
     // Stepping a frame moves the roll marker through the seekRoll callback.
     window->content->stepFrame (1);
@@ -221,7 +223,7 @@ TEST (EditorVideo, WhileTheSongPlaysTheVideoShowsThePatternsOwnBeat)
     };
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    auto& arrangement = processor.getArrangement ();
+    auto& arrangement = processor.getParts ().getArrangement ();
     auto& b = arrangement.addPattern ("B", 4.0);
     b.getSequence ().addNoteAt (64, 0.0, 1.0);
     arrangement.placeClip (arrangement.tracks ().front (), b.id, 8.0, 4.0);
@@ -237,7 +239,7 @@ TEST (EditorVideo, WhileTheSongPlaysTheVideoShowsThePatternsOwnBeat)
 
     // Song beat 9.04 is beat 1.04 of the pattern: 0.52 s into the video after its 0.08 s offset
     // (the song's own beat would lie past the two-second clip's end).
-    processor.startOwnTransport (9.04);
+    processor.getTransportAndPreview ().start (9.04);
     block ();
     ASSERT_TRUE (pumpUntil (
         [&]
@@ -249,13 +251,13 @@ TEST (EditorVideo, WhileTheSongPlaysTheVideoShowsThePatternsOwnBeat)
     EXPECT_EQ (window->clockLabel, "playlist");
 
     // Past the clip no pattern sounds: the video holds.
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     tick.run ();
-    processor.startOwnTransport (13.0);
+    processor.getTransportAndPreview ().start (13.0);
     block ();
     tick.run ();
     EXPECT_EQ (window->clockLabel, "playlist (pattern silent)");
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     processor.releaseResources ();
     settings.playlistOpen = playlistWasOpen;
 }
@@ -277,7 +279,7 @@ TEST (EditorVideo, AHostCursorMovedBeforeTheVideoWindowOpenedIsFollowed)
     const auto clip = test::numberedFrames ();
     ASSERT_TRUE (clip.existsAsFile ());
     QuirkstaveAudioProcessor processor;
-    ASSERT_TRUE (processor.getRollHost ().isPlugin ());
+    ASSERT_TRUE (processor.getParts ().getRollHost ().isPlugin ());
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
     processor.setPlayHead (&host);

@@ -3,6 +3,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"
@@ -142,15 +143,15 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
     EXPECT_FALSE (processor.recordArmed.load ());
 
     click (editor.getHeader ().soundButton);
-    EXPECT_TRUE (processor.getObservation ().audioMuted.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().audioMuted.load ());
     EXPECT_FALSE (editor.getHeader ().soundButton.soundOn);
     click (editor.getHeader ().soundButton);
-    EXPECT_FALSE (processor.getObservation ().audioMuted.load ());
+    EXPECT_FALSE (processor.getParts ().getObservation ().audioMuted.load ());
     EXPECT_TRUE (editor.getHeader ().soundButton.soundOn);
 
-    const bool metronome = processor.getSketchSettings ().metronomeOn.load ();
+    const bool metronome = processor.getParts ().getSketchSettings ().metronomeOn.load ();
     click (editor.getHeader ().metronomeButton);
-    EXPECT_EQ (processor.getSketchSettings ().metronomeOn.load (), ! metronome);
+    EXPECT_EQ (processor.getParts ().getSketchSettings ().metronomeOn.load (), ! metronome);
     EXPECT_EQ (editor.getHeader ().metronomeButton.on, ! metronome);
 
     // A release outside the button is no click.
@@ -191,13 +192,13 @@ TEST (EditorWiring, TempoDisplayStoresTheTempoAndALockedClickOnlyExplains)
     QuirkstaveAudioProcessor processor; // a plug-in: the tempo is the host's
     QuirkstaveAudioProcessorEditor editor (processor);
     ASSERT_TRUE (editor.getHeader ().bpmDisplay.lockedToHost);
-    const double before = processor.getSketchSettings ().tempoBpm.load ();
+    const double before = processor.getParts ().getSketchSettings ().tempoBpm.load ();
     click (editor.getHeader ().bpmDisplay);
     EXPECT_EQ (editor.getPianoRoll ().notices.toastText (), "Tempo follows your DAW - change it there");
-    EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), before);
+    EXPECT_EQ (processor.getParts ().getSketchSettings ().tempoBpm.load (), before);
 
     editor.getHeader ().bpmDisplay.onBpmChanged (97.5);
-    EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), 97.5);
+    EXPECT_EQ (processor.getParts ().getSketchSettings ().tempoBpm.load (), 97.5);
 }
 
 TEST (EditorWiring, NavigationButtonsOpenAndRememberTheirPanels)
@@ -221,8 +222,8 @@ TEST (EditorWiring, NavigationButtonsOpenAndRememberTheirPanels)
     EXPECT_TRUE (s.playlistOpen);
     EXPECT_TRUE (editor.playlistView.isVisible ());
     EXPECT_TRUE (editor.getHeader ().playlistNavButton.isActive ());
-    EXPECT_EQ (editor.playlistView.getArrangement (), &processor.getArrangement ());
-    EXPECT_FALSE (processor.getArrangement ().getPatterns ().empty ()) << "a pattern exists";
+    EXPECT_EQ (editor.playlistView.getArrangement (), &processor.getParts ().getArrangement ());
+    EXPECT_FALSE (processor.getParts ().getArrangement ().getPatterns ().empty ()) << "a pattern exists";
 
     click (editor.getHeader ().playlistNavButton);
     EXPECT_FALSE (s.playlistOpen);
@@ -263,7 +264,7 @@ TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
 {
     QuirkstaveAudioProcessor processor;
     processor.ensurePatternExists ();
-    auto& arrangement = processor.getArrangement ();
+    auto& arrangement = processor.getParts ().getArrangement ();
     auto& second = arrangement.addPattern ("Verse", 16.0);
     arrangement.addTrack ("A");
     arrangement.addTrack ("B"); // tracks live in a vector: take references only once both exist
@@ -290,7 +291,7 @@ TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
         editor.playlistView.onSeek (12.5);
         EXPECT_EQ (editor.getPianoRoll ().playheadMarker, 12.5);
     }
-    EXPECT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), 1);
+    EXPECT_EQ (processor.getParts ().getEditorHandOver ().rememberedSongMode.load (), 1);
     QuirkstaveAudioProcessorEditor reopened (processor);
     EXPECT_TRUE (reopened.isSongMode ()) << "a later window starts in the song mode the last one left";
 }
@@ -298,12 +299,12 @@ TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
 TEST (EditorWiring, TheTickKeepsTheRememberedSongModeCurrent)
 {
     QuirkstaveAudioProcessor processor;
-    ASSERT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), -1);
+    ASSERT_EQ (processor.getParts ().getEditorHandOver ().rememberedSongMode.load (), -1);
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         test::pumpMessages (120); // a few ticks
     }
-    EXPECT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), 0)
+    EXPECT_EQ (processor.getParts ().getEditorHandOver ().rememberedSongMode.load (), 0)
         << "once a window ticked, the value is set";
 }
 
@@ -312,17 +313,17 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
     auto& settings = AppSettings::instance ();
     settings.playlistOpen = true;
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().rememberedSongMode = 0;
+    processor.getParts ().getEditorHandOver ().rememberedSongMode = 0;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.playbackMode = 1;
         for (int i = 0; i < 3; ++i)
             editor.getTick ().run ();
-        EXPECT_EQ (processor.getRollHost ().playbackMode (), PlaybackMode::trigger);
+        EXPECT_EQ (processor.getParts ().getRollHost ().playbackMode (), PlaybackMode::trigger);
         EXPECT_FALSE (editor.isSongMode ()) << "trigger playback starts no song";
         EXPECT_FALSE (processor.getSongMode ());
 
-        processor.getEditorHandOver ().rememberedSongMode = 1;
+        processor.getParts ().getEditorHandOver ().rememberedSongMode = 1;
         editor.getTick ().run ();
         EXPECT_TRUE (editor.isSongMode ());
         EXPECT_TRUE (processor.getSongMode ()) << "the song plays while the playlist shows";
@@ -333,7 +334,7 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
         editor.playlistView.onSeek (4.0);
         editor.getPianoRoll ().playheadMarker = 9.0; // a start set on the roll plays the pattern again
         editor.getTick ().run ();
-        EXPECT_EQ (processor.getEditorHandOver ().rememberedSongMode.load (), 0);
+        EXPECT_EQ (processor.getParts ().getEditorHandOver ().rememberedSongMode.load (), 0);
         editor.getTick ().run ();
         EXPECT_FALSE (editor.isSongMode ());
         EXPECT_FALSE (processor.getSongMode ());
@@ -346,14 +347,14 @@ TEST (EditorWiring, TheProcessorsModalQueryFollowsTheWindowsModalsAndEndsWithIt)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        ASSERT_TRUE (processor.getEditorHandOver ().modalQuery != nullptr);
-        EXPECT_FALSE (processor.getEditorHandOver ().modalQuery ());
+        ASSERT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery != nullptr);
+        EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery ());
         EXPECT_FALSE (editor.isModalOverlayShowing ());
         editor.showConfirm ("Title", "Message", "OK", false, "Cancel", nullptr);
-        EXPECT_TRUE (processor.getEditorHandOver ().modalQuery ());
+        EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery ());
         EXPECT_TRUE (editor.isModalOverlayShowing ());
     }
-    EXPECT_TRUE (processor.getEditorHandOver ().modalQuery == nullptr);
+    EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery == nullptr);
 }
 
 TEST (EditorWiring, SynthSideControlsLiveInTheAutomationPanelWhileItShowsElseInTheMixer)
@@ -412,7 +413,7 @@ TEST (EditorWiring, TheOnDemandObjectAndTheVBlankAttachmentGoFirstAtClose)
         watched->onDeath = [&]
         {
             died = true;
-            queryStillSetAtDeath = processor.getEditorHandOver ().modalQuery != nullptr;
+            queryStillSetAtDeath = processor.getParts ().getEditorHandOver ().modalQuery != nullptr;
         };
         editor.keepOnDemandObject (std::move (watched));
         int frames = 0;

@@ -1,6 +1,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -20,14 +21,14 @@ TEST (HeaderScope, ShowingStartsTheCaptureAndHidingStopsIt)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1400, 850);
     ASSERT_TRUE (editor.getHeader ().getLayout ().showScope);
-    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
     EXPECT_TRUE (editor.getHeader ().headerScope.isFollowingRing ());
     EXPECT_EQ (editor.getHeader ().headerScope.getTimerIntervalMs (), 16);
     EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, -1);
     EXPECT_DOUBLE_EQ (editor.getHeader ().headerScope.trigger, -1.0);
 
     // The timer follows the ring the audio thread fills.
-    processor.getObservation ().scope.writeIndex = 512;
+    processor.getParts ().getObservation ().scope.writeIndex = 512;
     test::pumpUntil ([&] { return editor.getHeader ().headerScope.lastRingIndex == 512; });
     EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, 512);
 
@@ -35,16 +36,16 @@ TEST (HeaderScope, ShowingStartsTheCaptureAndHidingStopsIt)
     editor.setSize (620, 500);
     ASSERT_FALSE (editor.getHeader ().getLayout ().showScope);
     EXPECT_FALSE (editor.getHeader ().headerScope.isFollowingRing ());
-    EXPECT_FALSE (processor.getObservation ().scope.active.load ());
+    EXPECT_FALSE (processor.getParts ().getObservation ().scope.active.load ());
 
     // ...unless the note visualiser still wants audio.
     editor.setSize (1400, 850);
-    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
     EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, -1) << "showing again forgets the ring position";
     editor.getHeader ().headerScope.isVisualizerOpen = [] { return true; };
     editor.setSize (620, 500);
     EXPECT_FALSE (editor.getHeader ().headerScope.isFollowingRing ());
-    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
 }
 
 TEST (HeaderScope, TheScopeSettingOffNeverAsksForAudio)
@@ -57,15 +58,16 @@ TEST (HeaderScope, TheScopeSettingOffNeverAsksForAudio)
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1400, 850);
         EXPECT_FALSE (editor.getHeader ().headerScope.isFollowingRing ());
-        EXPECT_FALSE (processor.getObservation ().scope.active.load ());
+        EXPECT_FALSE (processor.getParts ().getObservation ().scope.active.load ());
     }
     settings.headerScopeShown = true;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1400, 850);
-        EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+        EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
     }
-    EXPECT_FALSE (processor.getObservation ().scope.active.load ()) << "closing the editor drops the capture";
+    EXPECT_FALSE (processor.getParts ().getObservation ().scope.active.load ())
+        << "closing the editor drops the capture";
 }
 
 TEST (MixerPanel, IsPlacedFromTheSavedPositionOnEveryLayout)
@@ -103,7 +105,7 @@ TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
     EXPECT_FALSE (scope.isFollowingRing ()) << "the scope rests while its ring stands still";
 
     // Audio comes: the scope follows it again.
-    processor.getObservation ().scope.writeIndex = 4096;
+    processor.getParts ().getObservation ().scope.writeIndex = 4096;
     test::pumpUntil ([&] { return scope.lastRingIndex == 4096; });
     EXPECT_EQ (scope.lastRingIndex, 4096);
     EXPECT_TRUE (scope.isFollowingRing ());
@@ -112,7 +114,7 @@ TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
     // keeps it quick while the roll follows.
     editor.wakeTick ();
     EXPECT_EQ (interval (), EditorTick::busyMs);
-    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
     test::pumpMessages (300);
     EXPECT_EQ (interval (), EditorTick::busyMs);
 }
@@ -126,27 +128,28 @@ TEST (HeaderScope, TheRollsScopeWindowsShareTheCaptureWithIt)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (620, 500); // too narrow for the header's scope
     ASSERT_FALSE (editor.getHeader ().headerScope.shown);
-    EXPECT_FALSE (processor.getObservation ().scope.active.load ());
+    EXPECT_FALSE (processor.getParts ().getObservation ().scope.active.load ());
 
     auto& roll = editor.getPianoRoll ();
     roll.launchers.showOscilloscope ();
     ASSERT_EQ (roll.toolWindows.oscilloscopes.size (), 1u) << "the editor gave the roll its capture";
-    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
 
     // The header's scope comes and goes: the open window keeps the capture.
     editor.setSize (1400, 850);
     EXPECT_TRUE (editor.getHeader ().headerScope.shown);
     editor.setSize (620, 500);
-    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
 
     // The window closes while the header's scope shows: the header keeps it.
     editor.setSize (1400, 850);
     roll.toolWindows.closeOscilloscopeAsync (roll.toolWindows.oscilloscopes.front ().get ());
     test::pumpUntil ([&] { return roll.toolWindows.oscilloscopes.empty (); });
     ASSERT_TRUE (roll.toolWindows.oscilloscopes.empty ());
-    EXPECT_TRUE (processor.getObservation ().scope.active.load ());
+    EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
     editor.setSize (620, 500);
-    EXPECT_FALSE (processor.getObservation ().scope.active.load ()) << "the last reader gone, the capture stops";
+    EXPECT_FALSE (processor.getParts ().getObservation ().scope.active.load ())
+        << "the last reader gone, the capture stops";
 }
 
 // The suffix says the song is not just the live pattern: a muted track's clips play no part; a
@@ -175,7 +178,7 @@ TEST (HeaderScope, TheStateLabelTakesItsSuffixOnlyWhenTheSongIsNotThePattern)
     {
         QuirkstaveAudioProcessor processor;
         processor.ensurePatternExists ();
-        auto& arrangement = processor.getArrangement ();
+        auto& arrangement = processor.getParts ().getArrangement ();
         const ArrangementPattern* live = nullptr;
         for (const auto& p : arrangement.getPatterns ())
             if (p->isLive ())

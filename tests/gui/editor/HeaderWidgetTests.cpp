@@ -1006,6 +1006,7 @@ TEST (HeaderScopeTrace, PaintsTheTraceColouredByVolume)
 
 //==================================================================================================
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
@@ -1066,7 +1067,7 @@ void pointerAt (juce::Component& window, int x, int y, bool pressed)
 TEST (WindowGripDrag, DraggingTheCornerGripResizesTheWindowAndItsReleaseAppliesWhatWaits)
 {
     QuirkstaveAudioProcessor processor;
-    processor.getEditorHandOver ().outputModeChosen = true; // no first-run chooser over the grip
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true; // no first-run chooser over the grip
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0);
     editor.setVisible (true);

@@ -1,4 +1,5 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
 #include "tests/support/NoteBuilder.h"
@@ -24,7 +25,7 @@ struct TwoInstances : ::testing::Test
     juce::ScopedJuceInitialiser_GUI gui;
     test::TempHome home;
     QuirkstaveAudioProcessor a, b;
-    PianoRollEditor rollA{a.getMainSequence ()}, rollB{b.getMainSequence ()};
+    PianoRollEditor rollA{a.getParts ().getMainSequence ()}, rollB{b.getParts ().getMainSequence ()};
 
     TwoInstances ()
     {
@@ -33,8 +34,8 @@ struct TwoInstances : ::testing::Test
             roll->setBounds (0, 0, 1200, 700);
             roll->menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
         }
-        rollA.setHost (&a.getRollHost ());
-        rollB.setHost (&b.getRollHost ());
+        rollA.setHost (&a.getParts ().getRollHost ());
+        rollB.setHost (&b.getParts ().getRollHost ());
     }
     ~TwoInstances () override
     {
@@ -72,8 +73,8 @@ struct TwoInstances : ::testing::Test
 
 TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsShown)
 {
-    a.getMainSequence ().setNotes ({test::noteOf (40, 0.0, 1.0)});
-    b.getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0), test::noteOf (72, 1.0, 1.0)});
+    a.getParts ().getMainSequence ().setNotes ({test::noteOf (40, 0.0, 1.0)});
+    b.getParts ().getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0), test::noteOf (72, 1.0, 1.0)});
     rollA.syncFromModel ();
 
     clickEdit (rollA);
@@ -83,13 +84,14 @@ TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsSho
     // B tries to edit A back: refused, with the notice under its panel; nothing changes.
     clickEdit (rollB);
     EXPECT_EQ (b.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (rollB.tick.linkMessage, a.getRollHost ().linkInstanceName (&a) + " is already editing your notes");
+    EXPECT_EQ (rollB.tick.linkMessage,
+               a.getParts ().getRollHost ().linkInstanceName (&a) + " is already editing your notes");
 
     // An edit in A reaches B at A's next tick, not before.
-    a.getMainSequence ().addNote (test::noteOf (74, 2.0, 1.0));
-    EXPECT_EQ (b.getMainSequence ().getNoteCount (), 2);
+    a.getParts ().getMainSequence ().addNote (test::noteOf (74, 2.0, 1.0));
+    EXPECT_EQ (b.getParts ().getMainSequence ().getNoteCount (), 2);
     rollA.tick.step ();
-    EXPECT_EQ (pitchesOf (b.getMainSequence ().getNotesCopy ()), (std::vector<int>{70, 72, 74}));
+    EXPECT_EQ (pitchesOf (b.getParts ().getMainSequence ().getNotesCopy ()), (std::vector<int>{70, 72, 74}));
 
     // B's ghosts in A are hidden until its eye opens; A's own notes stay what a save keeps.
     EXPECT_EQ (pitchesOf (a.getOwnNotes ()), std::vector<int>{40});
@@ -103,7 +105,7 @@ TEST_F (TwoInstances, EditingTheOtherInstanceWritesBackAtTheTickAndARefusalIsSho
 
 TEST_F (TwoInstances, AMergeCopiesTheOtherInstancesNotesIntoThisOne)
 {
-    b.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0), test::noteOf (64, 1.0, 1.0)});
+    b.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0), test::noteOf (64, 1.0, 1.0)});
     rollA.panels.linkPanelOpen = true;
     paint (rollA);
     const auto thumb = rollA.link.panelBounds.getPosition () + juce::Point<float> (240.0f, 100.0f);
@@ -111,18 +113,18 @@ TEST_F (TwoInstances, AMergeCopiesTheOtherInstancesNotesIntoThisOne)
     rollA.mouseDown (event (rollA, thumb, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
     rollA.mouseDrag (event (rollA, grid, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier)));
     rollA.mouseUp (event (rollA, grid, {}));
-    EXPECT_EQ (pitchesOf (a.getMainSequence ().getNotesCopy ()), (std::vector<int>{60, 64}));
-    EXPECT_EQ (b.getMainSequence ().getNoteCount (), 2) << "the source keeps its notes";
+    EXPECT_EQ (pitchesOf (a.getParts ().getMainSequence ().getNotesCopy ()), (std::vector<int>{60, 64}));
+    EXPECT_EQ (b.getParts ().getMainSequence ().getNoteCount (), 2) << "the source keeps its notes";
 }
 
 TEST_F (TwoInstances, ALinkEditIsWrittenBackOnlyAfterANoteDesignDragEnds)
 {
-    b.getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
+    b.getParts ().getMainSequence ().setNotes ({test::noteOf (70, 0.0, 1.0)});
     rollA.syncFromModel ();
     clickEdit (rollA);
     ASSERT_EQ (a.getNoteLinkedInstance (), &b);
     rollA.tick.step ();
-    auto colouredInB = [this] { return b.getMainSequence ().getNotesCopy ().front ().hasCustomColours; };
+    auto colouredInB = [this] { return b.getParts ().getMainSequence ().getNotesCopy ().front ().hasCustomColours; };
     ASSERT_FALSE (colouredInB ());
 
     // The picker's square previews its colour on the edited note while the button is held.

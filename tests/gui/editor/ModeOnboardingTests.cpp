@@ -1,6 +1,7 @@
 #include "gui/editor/ModeOnboardingDialog.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
 #include "tests/gui/editor/EditorTestSupport.h"
@@ -111,7 +112,7 @@ TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
         const auto gap = juce::Point<float> (chooser->mpeCardArea.getRight () + 8, chooser->mpeCardArea.getCentreY ());
         chooser->mouseDown (mouseAt (*chooser, gap));
         chooser->mouseDown (mouseAt (*chooser, {3, 3}));
-        EXPECT_FALSE (processor.getEditorHandOver ().outputModeChosen.load ());
+        EXPECT_FALSE (processor.getParts ().getEditorHandOver ().outputModeChosen.load ());
         EXPECT_EQ (editor.getModeChooser (), chooser);
 
         chooser->mouseMove (mouseAt (*chooser, chooser->pitchWheelCardArea.getCentre ()));
@@ -127,8 +128,8 @@ TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
         EXPECT_NEAR (footer.getBlue (), 0x70, 12);
 
         chooser->mouseDown (mouseAt (*chooser, chooser->pitchWheelCardArea.getCentre ()));
-        EXPECT_EQ (processor.getSketchSettings ().midiOutputMode.load (), 1);
-        EXPECT_TRUE (processor.getEditorHandOver ().outputModeChosen.load ());
+        EXPECT_EQ (processor.getParts ().getSketchSettings ().midiOutputMode.load (), 1);
+        EXPECT_TRUE (processor.getParts ().getEditorHandOver ().outputModeChosen.load ());
         EXPECT_TRUE (editor.getHeader ().outputModePill.state.singleChannel);
         test::pumpMessages (50);
         EXPECT_EQ (editor.getModeChooser (), nullptr) << "removed after the choice";
@@ -140,14 +141,14 @@ TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
 TEST (ModeOnboarding, ChoosingMpeSetsModeZero)
 {
     QuirkstaveAudioProcessor processor;
-    processor.getSketchSettings ().midiOutputMode = 1;
+    processor.getParts ().getSketchSettings ().midiOutputMode = 1;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
     auto* chooser = waitForChooser (editor, test::waitLimitMs);
     ASSERT_NE (chooser, nullptr);
     (void) editor.createComponentSnapshot (editor.getLocalBounds ());
     chooser->mouseDown (mouseAt (*chooser, chooser->mpeCardArea.getCentre ()));
-    EXPECT_EQ (processor.getSketchSettings ().midiOutputMode.load (), 0);
+    EXPECT_EQ (processor.getParts ().getSketchSettings ().midiOutputMode.load (), 0);
     EXPECT_FALSE (editor.getHeader ().outputModePill.state.singleChannel);
     test::pumpMessages (50);
 }
@@ -156,7 +157,7 @@ TEST (ModeOnboarding, ARestoredInstanceOrAClosedEditorShowsNothing)
 {
     {
         QuirkstaveAudioProcessor restored;
-        restored.getEditorHandOver ().sketchStateRestored = true;
+        restored.getParts ().getEditorHandOver ().sketchStateRestored = true;
         QuirkstaveAudioProcessorEditor editor (restored);
         EXPECT_EQ (waitForChooser (editor, 1200), nullptr);
     }
@@ -166,7 +167,7 @@ TEST (ModeOnboarding, ARestoredInstanceOrAClosedEditorShowsNothing)
             QuirkstaveAudioProcessorEditor early (processor);
         }
         test::pumpMessages (900); // the delayed step finds no editor
-        EXPECT_FALSE (processor.getEditorHandOver ().outputModeChosen.load ());
+        EXPECT_FALSE (processor.getParts ().getEditorHandOver ().outputModeChosen.load ());
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_NE (waitForChooser (editor, test::waitLimitMs), nullptr)
             << "an editor reopened before any choice asks again";
@@ -195,8 +196,8 @@ TEST (ModeOnboarding, ARestoredStateKeepsTheChoiceAndAsksNoMore)
 
     QuirkstaveAudioProcessor reopened;
     reopened.setStateInformation (saved.getData (), (int) saved.getSize ());
-    EXPECT_TRUE (reopened.getEditorHandOver ().sketchStateRestored.load ());
-    EXPECT_EQ (reopened.getSketchSettings ().midiOutputMode.load (), 1) << "Pitch Wheel";
+    EXPECT_TRUE (reopened.getParts ().getEditorHandOver ().sketchStateRestored.load ());
+    EXPECT_EQ (reopened.getParts ().getSketchSettings ().midiOutputMode.load (), 1) << "Pitch Wheel";
     QuirkstaveAudioProcessorEditor editor (reopened);
     editor.setSize (1200, 800);
     EXPECT_EQ (waitForChooser (editor, 1200), nullptr);
@@ -206,5 +207,5 @@ TEST (ModeOnboarding, ARestoredStateKeepsTheChoiceAndAsksNoMore)
     QuirkstaveAudioProcessor fresh;
     const juce::String notASketch ("<Other/>");
     fresh.setStateInformation (notASketch.toRawUTF8 (), (int) notASketch.getNumBytesAsUTF8 ());
-    EXPECT_FALSE (fresh.getEditorHandOver ().sketchStateRestored.load ());
+    EXPECT_FALSE (fresh.getParts ().getEditorHandOver ().sketchStateRestored.load ());
 }

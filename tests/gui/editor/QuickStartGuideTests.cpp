@@ -8,6 +8,7 @@
 #include "settings/UiScale.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
+#include "processor/ProcessorParts.h"
 #include "tests/support/PrivateAccess.h"
 #include "tests/support/Waits.h"
 
@@ -109,12 +110,12 @@ TEST (QuickStartGuide, StaysAwayWhenAnInstrumentIsChosenOrTheUserSaidSo)
         AppSettings::instance ().showSynthQuickStart = row.setting;
         QuirkstaveAudioProcessor processor;
         processor.setInstrumentMode (row.instrumentMode);
-        processor.getSynthHost ().loading = row.loading;
+        processor.getParts ().getSynthHost ().loading = row.loading;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
         EXPECT_FALSE (editor.getQuickStart ().isShown ()) << row.why;
         EXPECT_EQ (editor.getQuickStart ().getOverlay (), nullptr) << row.why;
-        processor.getSynthHost ().loading = false;
+        processor.getParts ().getSynthHost ().loading = false;
     }
     AppSettings::instance ().showSynthQuickStart = true;
 }

@@ -2,8 +2,10 @@
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "processor/InterfaceRings.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
@@ -52,7 +54,7 @@ struct DrainRig
         n.start = start;
         n.len = 0.5;
         n.freshTake = fresh;
-        ASSERT_TRUE (processor.getRecordedNotes ().push (std::move (n)));
+        ASSERT_TRUE (processor.getParts ().getRecordedNotes ().push (std::move (n)));
     }
     void pushCc (int controller, double beat, double value, int channel = 1)
     {
@@ -60,7 +62,7 @@ struct DrainRig
     }
     std::vector<AutomationPoint> lanePoints (int id)
     {
-        for (const auto& lane : processor.getMainSequence ().getCCLanesCopy ())
+        for (const auto& lane : processor.getParts ().getMainSequence ().getCCLanesCopy ())
             if (lane.id == id)
                 return {lane.CCP.begin (), lane.CCP.end ()};
         return {};
@@ -126,11 +128,11 @@ TEST (RecordingDrain, ATickTakesAtMost48NotesAsOneUndoStepInTheSequenceThatRecei
         SCOPED_TRACE (c.what);
         DrainRig rig;
         auto& p = rig.processor;
-        NoteSequence* expected = &p.getMainSequence ();
+        NoteSequence* expected = &p.getParts ().getMainSequence ();
         if (c.bound == 1)
         {
             p.ensurePatternExists ();
-            auto& pattern = p.getArrangement ().addPattern ("Take", 4.0);
+            auto& pattern = p.getParts ().getArrangement ().addPattern ("Take", 4.0);
             ASSERT_FALSE (pattern.isLive ());
             const int id = pattern.id;
             expected = &pattern.getSequence ();
@@ -150,9 +152,9 @@ TEST (RecordingDrain, ATickTakesAtMost48NotesAsOneUndoStepInTheSequenceThatRecei
         EXPECT_TRUE (expected->canUndo ());
         rig.drain->tick (rig.now += 33);
         EXPECT_EQ (expected->getUndoPushCount (), undoBefore + 2) << "a tick without notes takes no undo step";
-        if (expected != &p.getMainSequence ())
+        if (expected != &p.getParts ().getMainSequence ())
         {
-            EXPECT_EQ (p.getMainSequence ().getNoteCount (), 0);
+            EXPECT_EQ (p.getParts ().getMainSequence ().getNoteCount (), 0);
         }
     }
 }
@@ -169,11 +171,11 @@ TEST (RecordingDrain, RawAndSimplifiedKeepsARedGhostOfEachFreshTakeInTheLiveSequ
     n.freshTake = true;
     for (int i = 0; i <= 100; ++i)
         n.PP.push_back (PitchPoint{i / 100.0, 0.001 * (i % 2)}); // a flat curve with a little noise
-    ASSERT_TRUE (rig.processor.getRecordedNotes ().push (std::move (n)));
+    ASSERT_TRUE (rig.processor.getParts ().getRecordedNotes ().push (std::move (n)));
     rig.pushNote (50, 2.0, false); // not fresh: no ghost
     rig.drain->tick (rig.now);
 
-    const auto notes = rig.processor.getMainSequence ().getNotesWithoutPreview ();
+    const auto notes = rig.processor.getParts ().getMainSequence ().getNotesWithoutPreview ();
     ASSERT_EQ (notes.size (), 3u);
     int ghosts = 0;
     for (const auto& note : notes)
@@ -228,8 +230,8 @@ TEST (RecordingDrain, ControllerMovesCloserThanAMillisecondAndHalfAStepMakeOnePo
     {
         SCOPED_TRACE (juce::String (c.gapMs) + " ms, " + juce::String (c.dv));
         DrainRig rig;
-        rig.processor.getSketchSettings ().tempoBpm = 120.0;
-        const int lane = rig.processor.getMainSequence ().addCCLane (74, "Brightness", 0, 3);
+        rig.processor.getParts ().getSketchSettings ().tempoBpm = 120.0;
+        const int lane = rig.processor.getParts ().getMainSequence ().addCCLane (74, "Brightness", 0, 3);
         rig.pushCc (74, 1.0, 0.5, 3);
         rig.pushCc (74, 1.0 + c.gapMs * 0.002, 0.5 + c.dv, 3);
         rig.pushCc (74, 1.0, 0.9, 4); // another channel: no lane
@@ -247,7 +249,7 @@ TEST (RecordingDrain, ATakeWithoutRecordingEndsAfter150IdleTicksAndReducesToWhat
     s.recordSimplifyMode = 1;
     s.recordSimplifyStrengthExpr = 0.75f;
     DrainRig rig;
-    auto& live = rig.processor.getMainSequence ();
+    auto& live = rig.processor.getParts ().getMainSequence ();
     const int lane = live.addCCLane (1, "Modulation Wheel", 0, 1);
     // A zigzag of 50 corners with 150 points on its straight runs: only the corners matter.
     std::vector<AutomationPoint> sent;
@@ -286,7 +288,7 @@ TEST (RecordingDrain, TheTakeReplacesTheSpanItCoveredAndKeepsThePointsAroundIt)
     ScopedRecordSettings keep;
     AppSettings::instance ().recordSimplifyMode = 1;
     DrainRig rig;
-    auto& live = rig.processor.getMainSequence ();
+    auto& live = rig.processor.getParts ().getMainSequence ();
     const int lane = live.addCCLane (11, "Expression", 0, 1);
     // Before the take: points before, exactly at both cover ends, inside and after.
     std::vector<AutomationPoint> before{{0.5, 0.2}, {1.0, 0.3}, {1.5, 0.9}, {2.0, 0.4}, {3.0, 0.6}};
@@ -316,7 +318,7 @@ TEST (RecordingDrain, ALaneWithASinglePointStaysAndTheToastSaysWhy)
     {
         AppSettings::instance ().recordSimplifyMode = c.mode;
         DrainRig rig;
-        const int lane = rig.processor.getMainSequence ().addCCLane (7, "Volume", 0, 1);
+        const int lane = rig.processor.getParts ().getMainSequence ().addCCLane (7, "Volume", 0, 1);
         rig.pushCc (7, 1.0, 0.25);
         rig.drain->tick (rig.now);
         rig.toasts.clear ();
@@ -409,7 +411,7 @@ TEST (RecordingDrain, AKeyHeldAsRecordingStartsIsNamedInAToast)
         }
         rig.drain->tick (rig.now);
         EXPECT_TRUE (rig.toasts.isEmpty ()) << c.what << ": nothing before the start";
-        p.startOwnTransport (0.0);
+        p.getTransportAndPreview ().start (0.0);
         run ({});
         rig.drain->tick (rig.now += 33);
         rig.drain->tick (rig.now += 33);
@@ -421,7 +423,7 @@ TEST (RecordingDrain, AKeyHeldAsRecordingStartsIsNamedInAToast)
         {
             EXPECT_TRUE (rig.toasts.isEmpty ()) << c.what << ": " << rig.toasts.joinIntoString ("|");
         }
-        p.stopOwnTransport ();
+        p.getTransportAndPreview ().stop ();
         p.releaseResources ();
     }
 }
@@ -448,7 +450,7 @@ TEST (RecordingDrain, TheTraceLineCountsTheKeysAndTheNotesTheRecorderOpenedAndCl
         p.processBlock (audio, midi);
     };
     p.recordArmed = true;
-    p.startOwnTransport (0.0);
+    p.getTransportAndPreview ().start (0.0);
     run ({});
     run (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100));
     for (int i = 0; i < 20; ++i)
@@ -470,6 +472,6 @@ TEST (RecordingDrain, TheTraceLineCountsTheKeysAndTheNotesTheRecorderOpenedAndCl
         if (line.contains ("trace: "))
             traces.add (line);
     EXPECT_EQ (traces.size (), count) << "nothing changed, nothing logged";
-    p.stopOwnTransport ();
+    p.getTransportAndPreview ().stop ();
     p.releaseResources ();
 }

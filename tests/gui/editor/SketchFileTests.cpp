@@ -5,6 +5,7 @@
 #include "gui/editor/TemplateFiles.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "noteio/NotesJson.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
@@ -61,7 +62,7 @@ struct Rig
         s.save ();
     }
     EditorFileCommands& files () { return editor->getFileCommands (); }
-    NoteSequence& notes () { return processor->getMainSequence (); }
+    NoteSequence& notes () { return processor->getParts ().getMainSequence (); }
     void addNotes (int n)
     {
         for (int i = 0; i < n; ++i)
@@ -287,7 +288,7 @@ TEST (SketchFiles, SaveThenOpenGivesTheSameSketch)
     {
         Rig source;
         source.addNotes (7);
-        source.processor->getSketchSettings ().tempoBpm = 97.0;
+        source.processor->getParts ().getSketchSettings ().tempoBpm = 97.0;
         source.files ().saveSketchAs (file);
         source.processor->getStateInformation (written);
     }
@@ -304,7 +305,7 @@ TEST (SketchFiles, SaveThenOpenGivesTheSameSketch)
     drainMessages ();
     EXPECT_EQ (target.files ().getSketchOpenDialog (), nullptr);
     EXPECT_EQ (target.notes ().getNoteCount (), 7);
-    EXPECT_DOUBLE_EQ (target.processor->getSketchSettings ().tempoBpm.load (), 97.0);
+    EXPECT_DOUBLE_EQ (target.processor->getParts ().getSketchSettings ().tempoBpm.load (), 97.0);
     EXPECT_EQ (target.processor->getSketchPath (), file.getFullPathName ());
     EXPECT_FALSE (target.processor->hasUnsavedNotes ());
     EXPECT_EQ (target.identity ("revisionId"),
@@ -550,7 +551,7 @@ TEST (Autosave, EmptySketchesAndSettingsChangesAreNotAutosaved)
 {
     AutosaveRig rig;
     rig.tickAt (rig.now);
-    rig.processor->getSketchSettings ().tempoBpm = 133.0;
+    rig.processor->getParts ().getSketchSettings ().tempoBpm = 133.0;
     rig.tickAt (rig.now + 10 * minute);
     EXPECT_TRUE (rig.written ().isEmpty ());
     rig.addNotes (1);
@@ -618,7 +619,7 @@ TEST (Templates, SavedTemplatesHoldSettingsOnly)
     ScopedFolder dir ("tplsave");
     Rig rig;
     rig.addNotes (12);
-    rig.processor->getSketchSettings ().tempoBpm = 141.0;
+    rig.processor->getParts ().getSketchSettings ().tempoBpm = 141.0;
     rig.files ().saveSketchAs (dir.folder.getChildFile ("with-notes"));
     ASSERT_TRUE (rig.files ().saveTemplate (dir.folder.getChildFile ("Warm")));
     const auto file = dir.folder.getChildFile ("Warm.qvt");
@@ -643,7 +644,7 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
     {
         Rig source;
         source.addNotes (5);
-        source.processor->getSketchSettings ().tempoBpm = 177.0;
+        source.processor->getParts ().getSketchSettings ().tempoBpm = 177.0;
         ASSERT_TRUE (source.files ().saveTemplate (file));
     }
 
@@ -651,7 +652,7 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
     rig.addNotes (12);
     rig.notes ().pushUndoSnapshot ();
     rig.addNotes (1); // 13 notes, one undo step back to 12
-    auto& arrangement = rig.processor->getArrangement ();
+    auto& arrangement = rig.processor->getParts ().getArrangement ();
     const auto patterns = arrangement.getPatterns ().size ();
     const auto own = dir.folder.getChildFile ("own.qv");
     rig.files ().saveSketchAs (own);
@@ -659,7 +660,7 @@ TEST (Templates, ApplyingKeepsNotesStatesArrangementIdentityAndUndo)
 
     rig.files ().openTemplate (file);
     EXPECT_TRUE (rig.messages.empty ());
-    EXPECT_DOUBLE_EQ (rig.processor->getSketchSettings ().tempoBpm.load (), 177.0);
+    EXPECT_DOUBLE_EQ (rig.processor->getParts ().getSketchSettings ().tempoBpm.load (), 177.0);
     EXPECT_EQ (rig.notes ().getNoteCount (), 13);
     EXPECT_EQ (rig.editor->getPianoRoll ().notices.title (), "Template applied: Fast");
     EXPECT_EQ (rig.editor->getPianoRoll ().notices.detail (), "13 existing note(s) kept - only settings changed");
@@ -718,12 +719,12 @@ TEST (NotesImport, ImportReplacesMergeAddsEachOneUndoStepAndOnePublication)
 
     Rig rig (juce::AudioProcessor::wrapperType_Standalone);
     rig.addNotes (4);
-    rig.processor->getSketchSettings ().tempoBpm = 120.0;
+    rig.processor->getParts ().getSketchSettings ().tempoBpm = 120.0;
     auto version = rig.notes ().getVersion ();
     rig.files ().importNotesFile (midi);
     EXPECT_EQ (rig.notes ().getNoteCount (), 3);
     EXPECT_EQ (rig.notes ().getVersion (), version + 1) << "one publication";
-    EXPECT_NEAR (rig.processor->getSketchSettings ().tempoBpm.load (), 90.0, 1e-3);
+    EXPECT_NEAR (rig.processor->getParts ().getSketchSettings ().tempoBpm.load (), 90.0, 1e-3);
     EXPECT_EQ (AppSettings::instance ().lastBrowseDirectory, dir.folder);
     auto imported = rig.notes ().getNotesCopy ();
     std::sort (imported.begin (), imported.end (), [] (auto& a, auto& b) { return a.start < b.start; });
@@ -739,12 +740,12 @@ TEST (NotesImport, ImportReplacesMergeAddsEachOneUndoStepAndOnePublication)
     EXPECT_EQ (rig.notes ().getNoteCount (), 3) << "one undo removes only the merge";
     rig.notes ().undo ();
     EXPECT_EQ (rig.notes ().getNoteCount (), 4) << "one undo brings back the notes from before the import";
-    EXPECT_NEAR (rig.processor->getSketchSettings ().tempoBpm.load (), 90.0, 1e-3) << "the tempo stays";
+    EXPECT_NEAR (rig.processor->getParts ().getSketchSettings ().tempoBpm.load (), 90.0, 1e-3) << "the tempo stays";
 
     // A tempo only in the second track is not read.
     rig.files ().importNotesFile (dir.folder.getChildFile ("tempo_in_second_track.mid"));
     EXPECT_EQ (rig.notes ().getNoteCount (), 1);
-    EXPECT_NEAR (rig.processor->getSketchSettings ().tempoBpm.load (), 90.0, 1e-3);
+    EXPECT_NEAR (rig.processor->getParts ().getSketchSettings ().tempoBpm.load (), 90.0, 1e-3);
 }
 
 TEST (NotesImport, PluginsKeepTheirTempoAndEmptyFilesSayWhy)
@@ -753,9 +754,9 @@ TEST (NotesImport, PluginsKeepTheirTempoAndEmptyFilesSayWhy)
     ASSERT_TRUE (makeNoteFiles (dir.folder).isObject ());
     Rig rig;
     rig.addNotes (2);
-    rig.processor->getSketchSettings ().tempoBpm = 120.0;
+    rig.processor->getParts ().getSketchSettings ().tempoBpm = 120.0;
     rig.files ().importNotesFile (dir.folder.getChildFile ("tempo90.mid"));
-    EXPECT_DOUBLE_EQ (rig.processor->getSketchSettings ().tempoBpm.load (), 120.0);
+    EXPECT_DOUBLE_EQ (rig.processor->getParts ().getSketchSettings ().tempoBpm.load (), 120.0);
 
     const auto version = rig.notes ().getVersion ();
     const auto garbage = dir.folder.getChildFile ("garbage.mid");
@@ -834,10 +835,10 @@ TEST (SketchFiles, TheFileMenusMpeExportWritesTheNotesWithTheirCurvesToAFileThat
 {
     Rig rig;
     ScopedFolder place ("mpe-export");
-    rig.processor->getMainSequence ().setNotes ({test::noteOf (62, 1.5, 0.75)
-                                                     .withPitch ({{0.0, 0.0}, {0.5, 1.25}, {1.0, -0.5}})
-                                                     .withPressure ({{0.0, 0.2}, {1.0, 0.9}}),
-                                                 test::noteOf (67, 3.0, 1.0)});
+    rig.processor->getParts ().getMainSequence ().setNotes ({test::noteOf (62, 1.5, 0.75)
+                                                                 .withPitch ({{0.0, 0.0}, {0.5, 1.25}, {1.0, -0.5}})
+                                                                 .withPressure ({{0.0, 0.2}, {1.0, 0.9}}),
+                                                             test::noteOf (67, 3.0, 1.0)});
     rig.editor->getPianoRoll ().syncFromModel ();
     rig.editor->getMenus ().handleFileMenuResult (24);
     ASSERT_NE (rig.files ().saveChooser, nullptr);
@@ -881,7 +882,7 @@ TEST (SketchFiles, ExportMidiFollowsTheSketchsOutputAndNamesTheTrackAfterItsFile
     rig.notes ().addNoteAt (67, 3.0, 1.0);
     auto& roll = rig.editor->getPianoRoll ();
     roll.syncFromModel ();
-    auto& sketch = rig.processor->getSketchSettings ();
+    auto& sketch = rig.processor->getParts ().getSketchSettings ();
     sketch.multiChannelOut = true;
     sketch.multiChLo = 3;
     sketch.multiChHi = 5;

@@ -2,6 +2,7 @@
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/voice/VoiceSettingsComponent.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"
 #include "tests/gui/editor/EditorTestSupport.h"
@@ -27,10 +28,10 @@ void sing (QuirkstaveAudioProcessor& p, double seconds)
     for (size_t i = 0; i + 512 <= x.size (); i += 512)
     {
         const float* channels[] = {x.data () + i};
-        p.getInputRecorder ().processPluginInput (channels, 1, 512);
+        p.getParts ().getInputRecorder ().processPluginInput (channels, 1, 512);
     }
     // Every sample fed is analysed: wait for the frame that ends within the last hop.
-    auto& recorder = p.getInputRecorder ();
+    auto& recorder = p.getParts ().getInputRecorder ();
     const auto target = recorder.inputSampleCount.load () - recorder.tracker.getHop ();
     test::waitUntil ([&] { return recorder.newestFrameEnd.load () >= target; });
 }
@@ -42,7 +43,7 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
     QuirkstaveAudioProcessorEditor editor (p);
-    auto& engine = p.getVoiceEngine ();
+    auto& engine = p.getParts ().getVoiceEngine ();
 
     sing (p, 0.3);
     EXPECT_EQ (engine.getCurrentNote (), -1) << "voice input off: frames reach no engine";
@@ -51,7 +52,7 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     editor.checkVoiceInput (true, false);
     EXPECT_TRUE (editor.isVoiceInputOn ());
     EXPECT_TRUE (editor.isVoicePreviewOn ());
-    EXPECT_EQ (engine.getFramePeriodMs (), p.getInputRecorder ().tracker.getHop () * 1000.0 / 48000.0)
+    EXPECT_EQ (engine.getFramePeriodMs (), p.getParts ().getInputRecorder ().tracker.getHop () * 1000.0 / 48000.0)
         << "the engine counts frames at the hop the tracker runs";
     sing (p, 0.5);
     EXPECT_EQ (engine.getCurrentNote (), 69) << "A4 sung, A4 played";
@@ -76,7 +77,7 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
     QuirkstaveAudioProcessorEditor editor (p);
-    auto& recorder = p.getInputRecorder ();
+    auto& recorder = p.getParts ().getInputRecorder ();
     auto& roll = editor.getPianoRoll ();
 
     editor.printFileInBackground ();

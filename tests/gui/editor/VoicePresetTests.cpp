@@ -2,6 +2,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoicePresets.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "processor/VoiceInput.h"
@@ -44,10 +45,10 @@ TEST (VoicePresets, TheFirstEditorLoadsDefaultQuietlyAndALaterOneRebuildsTheRows
         "pressureEnabled=\"1\" loudSmooth=\"0.25\" loudTarget=\"-1\" tongueRouteOn=\"yes\" tongueTarget=\"74\" "
         "noiseRouteOn=\"0\" noiseCC=\"2\" punchRouteOn=\" T\" routeSlots=\"3,3,12,-1,0\"")));
     QuirkstaveAudioProcessor processor;
-    setRoutesOff (processor.getVoiceEngine ());
+    setRoutesOff (processor.getParts ().getVoiceEngine ());
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        const auto& routes = processor.getVoiceEngine ().routes;
+        const auto& routes = processor.getParts ().getVoiceEngine ().routes;
         EXPECT_TRUE (routes[0].on.load ());
         EXPECT_FLOAT_EQ (routes[0].smoothing.load (), 0.25f);
         EXPECT_EQ (routes[0].target.load (), -1);
@@ -63,7 +64,8 @@ TEST (VoicePresets, TheFirstEditorLoadsDefaultQuietlyAndALaterOneRebuildsTheRows
     }
     ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"0\" routeSlots=\"5\"")));
     QuirkstaveAudioProcessorEditor reopened (processor);
-    EXPECT_TRUE (processor.getVoiceEngine ().routes[0].on.load ()) << "a later editor does not reload the preset";
+    EXPECT_TRUE (processor.getParts ().getVoiceEngine ().routes[0].on.load ())
+        << "a later editor does not reload the preset";
     EXPECT_EQ (reopened.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{0, 3, 10}))
         << "the rows of the switches that are on";
 }
@@ -87,7 +89,7 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
     };
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    setRoutesOff (processor.getVoiceEngine ());
+    setRoutesOff (processor.getParts ().getVoiceEngine ());
     editor.getVoiceSetup ().setActiveVoiceRoutes ({2});
     for (const auto& [name, text] : table)
     {
@@ -98,7 +100,7 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
         EXPECT_FALSE (loadVoicePreset (editor, preset.file, false)) << name;
         EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not read preset") << name;
         EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "Broken.qvp") << name;
-        EXPECT_FALSE (processor.getVoiceEngine ().routes[0].on.load ()) << name;
+        EXPECT_FALSE (processor.getParts ().getVoiceEngine ().routes[0].on.load ()) << name;
         EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{2})) << name;
     }
     // Far larger than any preset: refused before it is read.
@@ -113,7 +115,7 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
     }
     EXPECT_FALSE (loadVoicePreset (editor, preset.file, true)) << "oversize";
     EXPECT_FALSE (loadVoicePreset (editor, voicePresetsFolder (), true)) << "a folder";
-    EXPECT_FALSE (processor.getVoiceEngine ().routes[0].on.load ());
+    EXPECT_FALSE (processor.getParts ().getVoiceEngine ().routes[0].on.load ());
 
     ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"1\"")));
     EXPECT_TRUE (loadVoicePreset (editor, preset.file, false));
@@ -147,10 +149,10 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     ScopedPresetFile preset ("Whole.qvp");
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& engine = processor.getVoiceEngine ();
+    auto& engine = processor.getParts ().getVoiceEngine ();
     auto& options = editor.getVoiceSetup ().getVoicePanelOptions ();
     engine.retuneMs = 37.5f;
-    processor.getInputRecorder ().conditioning.inputGainDb = 7.0f;
+    processor.getParts ().getInputRecorder ().conditioning.inputGainDb = 7.0f;
     options.style = 3;
     options.cardVowel = 1.5f;
     options.padPoints[3] = {{0.0f, 0.2f, 0.0f}, {1.0f, 0.8f, 0.5f}};
@@ -162,14 +164,15 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     EXPECT_EQ (editor.getPianoRoll ().notices.detail (), "Everything in the voice panel, one file.");
 
     engine.retuneMs = 10.0f;
-    processor.getInputRecorder ().conditioning.inputGainDb = -3.0f;
+    processor.getParts ().getInputRecorder ().conditioning.inputGainDb = -3.0f;
     options = VoicePanelOptions ();
     editor.getVoiceTakes ().settings.recTrigs = true;
     editor.voicePrintSpacing.exprSpacingMs = 15;
     editor.getVoiceSetup ().setActiveVoiceRoutes ({});
     ASSERT_TRUE (loadVoicePreset (editor, preset.file, false));
     EXPECT_EQ (engine.retuneMs.load (), 37.5f);
-    EXPECT_EQ (processor.getInputRecorder ().conditioning.inputGainDb.load (), -3.0f) << "the mic gain is left alone";
+    EXPECT_EQ (processor.getParts ().getInputRecorder ().conditioning.inputGainDb.load (), -3.0f)
+        << "the mic gain is left alone";
     EXPECT_EQ (options.style, 3);
     EXPECT_EQ (options.cardVowel, 1.5f);
     ASSERT_EQ (options.padPoints[3].size (), 2u);
@@ -177,8 +180,9 @@ TEST (VoicePresets, TheWholePanelIsSavedAndLoadedBackThroughTheEditor)
     EXPECT_FALSE (editor.getVoiceTakes ().settings.recTrigs);
     EXPECT_EQ (editor.voicePrintSpacing.exprSpacingMs, 4);
     EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{5, 1}));
-    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, "5,1") << "the rows are mirrored into the sketch";
-    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ (processor.getParts ().getSketchLists ().voiceRouteTexts.slots, "5,1")
+        << "the rows are mirrored into the sketch";
+    EXPECT_EQ (processor.getParts ().getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
 
     // The chooser's list: sorted by name ignoring case.
     ScopedPresetFile b ("b.qvp"), a ("A.qvp"), c ("c.qvp");
@@ -197,25 +201,25 @@ TEST (VoicePresets, ASketchsRestoredRouteTextsReachTheEditorOnce)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.getVoiceSetup ().setActiveVoiceRoutes ({7});
     editor.voicePrintSpacing.routeSpacingMs.fill (15);
-    processor.getSketchLists ().voiceRouteTexts.slots = "4,2,9";
-    processor.getSketchLists ().voiceRouteTexts.spacing = "30,500,8,4,2";
-    processor.getSketchLists ().voiceRoutesLoaded = true;
+    processor.getParts ().getSketchLists ().voiceRouteTexts.slots = "4,2,9";
+    processor.getParts ().getSketchLists ().voiceRouteTexts.spacing = "30,500,8,4,2";
+    processor.getParts ().getSketchLists ().voiceRoutesLoaded = true;
     editor.pollRestoredVoiceRoutes ();
     EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9}));
     EXPECT_EQ (editor.routeSlotsText (), "4,2,9");
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[1], 500) << "not clamped";
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[4], 2);
     EXPECT_EQ (editor.voicePrintSpacing.routeSpacingMs[5], 15) << "past the list: unchanged";
-    EXPECT_FALSE (processor.getSketchLists ().voiceRoutesLoaded.load ());
+    EXPECT_FALSE (processor.getParts ().getSketchLists ().voiceRoutesLoaded.load ());
 
-    processor.getSketchLists ().voiceRouteTexts.slots = "";
-    processor.getSketchLists ().voiceRoutesLoaded = true;
+    processor.getParts ().getSketchLists ().voiceRouteTexts.slots = "";
+    processor.getParts ().getSketchLists ().voiceRoutesLoaded = true;
     editor.pollRestoredVoiceRoutes ();
     EXPECT_EQ (editor.getVoiceSetup ().getActiveVoiceRoutes (), (std::vector<int>{4, 2, 9}))
         << "an empty text keeps the rows";
 
     editor.setRouteSlotsFromText ("3,3,12,-1,0");
-    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, "3,0");
+    EXPECT_EQ (processor.getParts ().getSketchLists ().voiceRouteTexts.slots, "3,0");
 }
 
 TEST (VoicePresets, TheKeptProfileNamesAListedProfileWhichWinsAndIsApplied)
@@ -229,7 +233,7 @@ TEST (VoicePresets, TheKeptProfileNamesAListedProfileWhichWinsAndIsApplied)
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        EXPECT_EQ (processor.getVoiceEngine ().rangeLowNote.load (), 45.0f) << "the named file wins";
+        EXPECT_EQ (processor.getParts ().getVoiceEngine ().rangeLowNote.load (), 45.0f) << "the named file wins";
         EXPECT_TRUE (editor.loadVoiceProfile ("Editor Alto"));
         EXPECT_FALSE (editor.loadVoiceProfile ("../Voice Presets/VoiceProfile"));
     }

@@ -8,6 +8,7 @@
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "model/NoteSequence.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
 #include "processor/TransportAndPreview.h"
@@ -122,7 +123,7 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         QuirkstaveAudioProcessorEditor editor (*processor);
         auto& takes = editor.getVoiceTakes ();
         takes.recordingsFolder = [folder] { return folder; };
-        auto& recorder = processor->getInputRecorder ();
+        auto& recorder = processor->getParts ().getInputRecorder ();
         auto& tick = editor.getTick ();
         editor.checkVoiceInput (true, false);
         editor.setRecordTakesOnPlay (true);
@@ -130,7 +131,7 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ()) << "nothing records while stopped";
 
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
         auto& device = standalone.audio.device ();
@@ -141,7 +142,7 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         ASSERT_GT (recorder.getCapturedFrameCount (), 300);
         EXPECT_EQ (recorder.droppedSinceStart.load (), 0);
 
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ()) << "stopping closes the take";
         // The live preview was never switched on: the closed take leaves it off and the mic is not drawn red.
@@ -175,7 +176,7 @@ TEST (VoiceTakes, SingingAlongToPlaybackSoundsOnlyWhenThePreviewIsKeptForPlaybac
     processor->prepareToPlay (48000.0, 480);
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
-        auto& recorder = processor->getInputRecorder ();
+        auto& recorder = processor->getParts ().getInputRecorder ();
         auto& tick = editor.getTick ();
         auto& device = standalone.audio.device ();
         editor.getVoiceTakes ().settings.previewPlayback = false; // "Preview during playback" off
@@ -208,12 +209,12 @@ TEST (VoiceTakes, SingingAlongToPlaybackSoundsOnlyWhenThePreviewIsKeptForPlaybac
         drain ();
         EXPECT_EQ (ons, std::vector<int> ({57})) << "stopped, the preview plays the voice";
 
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
         sing (device, recorder, 0.3, 220.0, 0.5f, tick);
         drain ();
         EXPECT_EQ (offs, std::vector<int> ({57})) << "playback releases the sung note";
-        EXPECT_EQ (processor->getVoiceEngine ().getCurrentNote (), -1);
+        EXPECT_EQ (processor->getParts ().getVoiceEngine ().getCurrentNote (), -1);
         sing (device, recorder, 0.3, 330.0, 0.0f, tick);
         sing (device, recorder, 0.6, 330.0, 0.5f, tick); // E4
         drain ();
@@ -226,7 +227,7 @@ TEST (VoiceTakes, SingingAlongToPlaybackSoundsOnlyWhenThePreviewIsKeptForPlaybac
         EXPECT_EQ (ons, std::vector<int> ({57, 64})) << "kept for playback, the preview sounds again";
 
         editor.getVoiceTakes ().settings.previewPlayback = false;
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
         drain (); // the audio thread takes the stop
         tick.run ();
         sing (device, recorder, 0.3, 220.0, 0.0f, tick);
@@ -247,7 +248,7 @@ TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
         editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
-        auto& recorder = processor->getInputRecorder ();
+        auto& recorder = processor->getParts ().getInputRecorder ();
         auto& tick = editor.getTick ();
         editor.checkVoiceInput (true, false);
         editor.setRecordTakesOnPlay (true);
@@ -265,7 +266,7 @@ TEST (VoiceTakes, APreviewNeverStartsATakeAndSwitchingTakesOffClosesOne)
         EXPECT_FALSE (recorder.isRecordingTake ());
         EXPECT_TRUE (editor.getPianoRoll ().notices.title ().startsWith ("Take saved: take_"))
             << editor.getPianoRoll ().notices.title ();
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
     }
     folder.deleteRecursively ();
 }
@@ -319,7 +320,7 @@ TEST (VoiceSettingsWindow, AFreshWindowTunesToTheRollsKeyAndLinksNoteOffToNoteOn
 {
     QuirkstaveAudioProcessor processor;
     auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
-    auto& engine = processor.getVoiceEngine ();
+    auto& engine = processor.getParts ().getVoiceEngine ();
     auto& roll = editor->getPianoRoll ();
     auto scale = roll.getScale ();
     scale.keyChosen = scale.highlight = true;
@@ -385,13 +386,13 @@ TEST (VoiceSettingsWindow, PrintRatesChosenInThePanelAreKeptWithTheSketch)
     panel->setTab (VoiceSettingsComponent::routesTab);
     // The route row menu's "125 x/s" for JAW, as its result arrives.
     panel->handleRouteMenu (2, 13);
-    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,8,0,0,0,0,0,0,0,0");
-    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.slots, editor->routeSlotsText ());
+    EXPECT_EQ (processor.getParts ().getSketchLists ().voiceRouteTexts.spacing, "0,0,8,0,0,0,0,0,0,0,0");
+    EXPECT_EQ (processor.getParts ().getSketchLists ().voiceRouteTexts.slots, editor->routeSlotsText ());
     // OUT's "Print detail" sets every route back to the common rate.
     panel->setTab (VoiceSettingsComponent::outTab);
     panel->controls.printDetailBox.setSelectedId (4, juce::sendNotificationSync);
     EXPECT_EQ (editor->voicePrintSpacing.exprSpacingMs, 4);
-    EXPECT_EQ (processor.getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
+    EXPECT_EQ (processor.getParts ().getSketchLists ().voiceRouteTexts.spacing, "0,0,0,0,0,0,0,0,0,0,0");
 
     editor->getVoiceSettingsWindow ()->closeButtonPressed ();
     test::pumpMessages (50);
@@ -552,8 +553,8 @@ TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
         auto& takes = editor.getVoiceTakes ();
         takes.recordingsFolder = [folder] { return folder; };
         takes.settings.recNotes = false; // hits only
-        auto& recorder = processor->getInputRecorder ();
-        auto& engine = processor->getVoiceEngine ();
+        auto& recorder = processor->getParts ().getInputRecorder ();
+        auto& engine = processor->getParts ().getVoiceEngine ();
         // A pad every onset matches: where a hit lands is what this test is about.
         VoiceEngine::TriggerBankEntry pad;
         pad.hasTmpl = true;
@@ -579,7 +580,7 @@ TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
         play (standalone.audio.device (), recorder, bursts (24000, {4800}), tick);
         waitForAnalysis (recorder);
         EXPECT_EQ (engine.firedHits.load (), firedBefore + 1);
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
 
@@ -587,12 +588,12 @@ TEST (VoiceTakes, TriggerHitsLandWhereTheirOnsetsWereHeardInTheTake)
         play (standalone.audio.device (), recorder, bursts (96000, {24000, 48000, 72000}), tick);
         waitForFrames (recorder);
         EXPECT_EQ (engine.firedHits.load (), firedBefore + 4);
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
         tick.run ();
         ASSERT_FALSE (recorder.isRecordingTake ());
 
         std::vector<double> starts;
-        for (const auto& n : processor->getMainSequence ().getNotesWithoutPreview ())
+        for (const auto& n : processor->getParts ().getMainSequence ().getNotesWithoutPreview ())
             if (n.nn == 38)
                 starts.push_back (n.start);
         std::sort (starts.begin (), starts.end ());
@@ -613,12 +614,12 @@ TEST (VoiceTakes, ATakeWhoseDiskFellBehindSaysHowMuchItsFileLost)
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
         editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
-        auto& recorder = processor->getInputRecorder ();
+        auto& recorder = processor->getParts ().getInputRecorder ();
         auto& tick = editor.getTick ();
         editor.checkVoiceInput (true, false);
         editor.setRecordTakesOnPlay (true);
         tick.run ();
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
         test::ThreadStall stall;
@@ -628,7 +629,7 @@ TEST (VoiceTakes, ATakeWhoseDiskFellBehindSaysHowMuchItsFileLost)
         play (standalone.audio.device (), recorder, std::vector<float> (600 * 480, 0.0f), tick);
         stall.release.signal ();
         recorder.getTakeWriterThread ().removeTimeSliceClient (&stall);
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
         tick.run ();
         ASSERT_FALSE (recorder.isRecordingTake ());
         EXPECT_EQ (editor.getPianoRoll ().notices.title (), voicetakes::fileDroppedNoticeTitle (54 * 480, 48000.0));
@@ -645,7 +646,7 @@ TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
     auto processor = makeStandaloneProcessor ();
-    auto& recorder = processor->getInputRecorder ();
+    auto& recorder = processor->getParts ().getInputRecorder ();
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
         editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
@@ -653,7 +654,7 @@ TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)
         editor.setRecordTakesOnPlay (true);
         auto& tick = editor.getTick ();
         tick.run ();
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
         sing (standalone.audio.device (), recorder, 0.5, 440.0, 0.4f, tick);
@@ -667,7 +668,7 @@ TEST (VoiceTakes, ClosingTheWindowDuringATakeFinishesItsFile)
     ASSERT_NE (reader, nullptr) << "a finished, readable WAV";
     EXPECT_NEAR ((double) reader->lengthInSamples, 24000.0, 960.0);
     reader.reset ();
-    processor->stopOwnTransport ();
+    processor->getTransportAndPreview ().stop ();
     folder.deleteRecursively ();
 }
 
@@ -687,9 +688,9 @@ TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
         processor->recordArmed = true;
         auto& tick = editor.getTick ();
         tick.run ();
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
-        EXPECT_FALSE (processor->getInputRecorder ().isRecordingTake ());
+        EXPECT_FALSE (processor->getParts ().getInputRecorder ().isRecordingTake ());
         EXPECT_TRUE (editor.getPianoRoll ().notices.title ().startsWith ("Audio record failed: "))
             << editor.getPianoRoll ().notices.title ();
         EXPECT_FALSE (processor->recordArmed.load ());
@@ -698,7 +699,7 @@ TEST (VoiceTakes, ATakeThatCannotStartDisarmsExplainsAndDoesNotRetry)
         EXPECT_EQ (audioSettingsShown, 1) << "the audio settings open to choose an input";
         EXPECT_FALSE (editor.isVoicePreviewOn ()) << "the failed take switches no live preview on";
         EXPECT_FALSE (editor.getHeader ().micButton.monitoring) << "the mic is not drawn red";
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
     }
     notAFolder.deleteFile ();
 }
@@ -717,8 +718,9 @@ TEST (VoiceTakes, TheOwnOutputHeardAtTheVoiceInputIsAnnouncedThenLeftQuietFor20C
     {
         for (auto& s : block)
             s = random.nextFloat () - 0.5f;
-        processor.getObservation ().feedbackWatch.noteInput (block.data (), 512); // the input hears the output at once
-        processor.getObservation ().feedbackWatch.endBlock (block.data (), 512);
+        processor.getParts ().getObservation ().feedbackWatch.noteInput (block.data (),
+                                                                         512); // the input hears the output at once
+        processor.getParts ().getObservation ().feedbackWatch.endBlock (block.data (), 512);
     }
     tick.checkFeedbackLoop ();
     EXPECT_EQ (roll.notices.title (), "Audio feedback loop detected");
@@ -737,23 +739,23 @@ TEST (VoiceTakes, APluginTakeCapturesWhileTheHostRecordsAndClosesWhenItStops)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& recorder = processor.getInputRecorder ();
+    auto& recorder = processor.getParts ().getInputRecorder ();
     auto& tick = editor.getTick ();
     editor.checkVoiceInput (true, false);
     editor.setRecordTakesOnPlay (true);
     tick.run ();
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ()) << "the host does not record";
-    processor.getObservation ().hostRecordingView = true;
-    processor.startOwnTransport (2.0);
+    processor.getParts ().getObservation ().hostRecordingView = true;
+    processor.getTransportAndPreview ().start (2.0);
     tick.run ();
     EXPECT_TRUE (recorder.isCapturingFrames ());
     EXPECT_DOUBLE_EQ (recorder.getCaptureStartBeat (), 2.0);
-    processor.getObservation ().hostRecordingView = false;
+    processor.getParts ().getObservation ().hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ()) << "closed at once";
     EXPECT_NE (editor.getPianoRoll ().notices.title (), "Voice take closed - transport stopped");
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     editor.checkVoiceInput (false, false);
 }
 
@@ -762,7 +764,7 @@ TEST (VoiceTakes, APluginTakeWithoutThePreviewRestartsTheHostsAnalysisAtItsOwnHo
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 512);
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& recorder = processor.getInputRecorder ();
+    auto& recorder = processor.getParts ().getInputRecorder ();
     auto& tick = editor.getTick ();
     editor.checkVoiceInput (true, false);
     editor.setVoiceInputActive (false); // the mic stays on, its live preview off
@@ -771,16 +773,16 @@ TEST (VoiceTakes, APluginTakeWithoutThePreviewRestartsTheHostsAnalysisAtItsOwnHo
     ASSERT_EQ (recorder.tracker.getHop (), 256) << "the host's prepare chose the hop";
     tick.run ();
     tick.run ();
-    processor.getObservation ().hostRecordingView = true;
-    processor.startOwnTransport (0.0);
+    processor.getParts ().getObservation ().hostRecordingView = true;
+    processor.getTransportAndPreview ().start (0.0);
     tick.run ();
     ASSERT_TRUE (recorder.isCapturingFrames ());
     EXPECT_EQ (recorder.tracker.getHop (), 128) << "the take's frames are timed at its own hop";
     EXPECT_TRUE (recorder.isAnalysisThreadRunning ());
-    processor.getObservation ().hostRecordingView = false;
+    processor.getParts ().getObservation ().hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ());
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     editor.checkVoiceInput (false, false);
 }
 
@@ -789,7 +791,7 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 480);
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& recorder = processor.getInputRecorder ();
+    auto& recorder = processor.getParts ().getInputRecorder ();
     auto& tick = editor.getTick ();
     editor.checkVoiceInput (true, false);
     editor.setRecordTakesOnPlay (true);
@@ -821,15 +823,15 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
         }
     };
     blocks (0.5, 0.0f); // analysis ran before the take: its frames count from then
-    processor.getObservation ().hostRecordingView = true;
-    processor.startOwnTransport (hostBeat);
+    processor.getParts ().getObservation ().hostRecordingView = true;
+    processor.getTransportAndPreview ().start (hostBeat);
     tick.run ();
     ASSERT_TRUE (recorder.isCapturingFrames ());
     blocks (0.3, 0.0f);
     const double sungFrom = hostBeat;
     blocks (1.2, 0.5f); // A3
     blocks (0.5, 0.0f);
-    processor.getObservation ().hostRecordingView = false;
+    processor.getParts ().getObservation ().hostRecordingView = false;
     tick.run ();
     EXPECT_FALSE (recorder.isCapturingFrames ());
     const auto notes = editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ();
@@ -837,7 +839,7 @@ TEST (VoiceTakes, APluginTakesNotesLandAtTheHostBeatsTheirAudioCameWith)
     EXPECT_EQ (notes[0].nn, 57);
     EXPECT_NEAR (notes[0].start, sungFrom, 0.15) << "at the host beat the sung audio came with";
     EXPECT_NEAR (notes[0].len, 2.4, 0.3);
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     editor.checkVoiceInput (false, false);
 }
 
@@ -847,10 +849,10 @@ TEST (VoiceTakes, AFilePrintedAfterATakeSplitsAtPitchChangesAsTheTakeDid)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 480);
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& recorder = processor.getInputRecorder ();
+    auto& recorder = processor.getParts ().getInputRecorder ();
     auto& tick = editor.getTick ();
     auto& roll = editor.getPianoRoll ();
-    processor.getVoiceEngine ().bendPolicy = 1; // the voice panel's plain notes: re-note
+    processor.getParts ().getVoiceEngine ().bendPolicy = 1; // the voice panel's plain notes: re-note
 
     double phase = 0.0;
     const auto tone = [&phase] (std::vector<float>& x, size_t from, size_t count, double hz, float level)
@@ -917,17 +919,17 @@ TEST (VoiceTakes, AFilePrintedAfterATakeSplitsAtPitchChangesAsTheTakeDid)
             }
         }
     };
-    processor.getObservation ().hostRecordingView = true;
-    processor.startOwnTransport (hostBeat);
+    processor.getParts ().getObservation ().hostRecordingView = true;
+    processor.getTransportAndPreview ().start (hostBeat);
     tick.run ();
     ASSERT_TRUE (recorder.isCapturingFrames ());
     blocks (0.2, 220.0, 0.0f);
     blocks (0.6, 220.0, 0.5f);
     blocks (0.6, 261.63, 0.5f);
     blocks (0.4, 220.0, 0.0f);
-    processor.getObservation ().hostRecordingView = false;
+    processor.getParts ().getObservation ().hostRecordingView = false;
     tick.run ();
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     editor.checkVoiceInput (false, false);
     std::multiset<int> sung;
     for (const auto& n : roll.getSequence ().getNotesWithoutPreview ())
@@ -945,8 +947,8 @@ TEST (VoiceTakes, TheBoundMidiKeyHoldsOrTogglesLiveTuning)
     auto processor = makeStandaloneProcessor ();
     QuirkstaveAudioProcessorEditor editor (*processor);
     EditorVoicePanelHost host (editor);
-    auto& engine = processor->getVoiceEngine ();
-    auto& key = processor->getObservation ().gateKey;
+    auto& engine = processor->getParts ().getVoiceEngine ();
+    auto& key = processor->getParts ().getObservation ().gateKey;
     auto& tick = editor.getTick ();
     host.setTuneBindSource (0, true);
     host.setTuneBindToggle (false);
@@ -991,7 +993,7 @@ TEST (VoiceInput, TheHeaderSwitchOpensTheInputsAndSwitchingOffClosesTakeAndWindo
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
         editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
-        auto& recorder = processor->getInputRecorder ();
+        auto& recorder = processor->getParts ().getInputRecorder ();
         auto& tick = editor.getTick ();
         editor.checkVoiceInput (true, true);
         EXPECT_EQ (audio.manager.getCurrentAudioDevice ()->getActiveInputChannels ().countNumberOfSetBits (), 2)
@@ -1001,7 +1003,7 @@ TEST (VoiceInput, TheHeaderSwitchOpensTheInputsAndSwitchingOffClosesTakeAndWindo
 
         editor.setRecordTakesOnPlay (true);
         tick.run ();
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
         ASSERT_TRUE (recorder.isRecordingTake ());
         sing (audio.device (), recorder, 0.5, 330.0, 0.0f, tick);
@@ -1011,7 +1013,7 @@ TEST (VoiceInput, TheHeaderSwitchOpensTheInputsAndSwitchingOffClosesTakeAndWindo
         EXPECT_TRUE (editor.getPianoRoll ().notices.title ().startsWith ("Take saved: take_"))
             << editor.getPianoRoll ().notices.title ();
         EXPECT_EQ (editor.getVoiceSettingsWindow (), nullptr);
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
     }
     StandaloneHolder::set (nullptr);
     folder.deleteRecursively ();
@@ -1032,7 +1034,7 @@ TEST (VoiceSettingsWindow, OpeningThePanelSwitchesOnTheInputsOfACardWhoseInputsA
         editor.showVoiceSettingsDialog ();
         ASSERT_NE (editor.getVoiceSettingsWindow (), nullptr);
         EXPECT_EQ (audio.manager.getCurrentAudioDevice ()->getActiveInputChannels ().countNumberOfSetBits (), 2);
-        EXPECT_TRUE (processor->getInputRecorder ().isRunning ()) << "the meters read the card's input";
+        EXPECT_TRUE (processor->getParts ().getInputRecorder ().isRunning ()) << "the meters read the card's input";
     }
     StandaloneHolder::set (nullptr);
 }
@@ -1050,12 +1052,12 @@ TEST (VoiceTakes, PolishPrintedNotesFinishesEveryNoteOfATake)
         auto processor = makeStandaloneProcessor ();
         QuirkstaveAudioProcessorEditor editor (*processor);
         editor.getVoiceTakes ().recordingsFolder = [folder] { return folder; };
-        auto& recorder = processor->getInputRecorder ();
+        auto& recorder = processor->getParts ().getInputRecorder ();
         auto& tick = editor.getTick ();
         editor.checkVoiceInput (true, false);
         editor.setRecordTakesOnPlay (true);
         tick.run ();
-        processor->startOwnTransport (0.0);
+        processor->getTransportAndPreview ().start (0.0);
         tick.run ();
         EXPECT_TRUE (recorder.isRecordingTake ());
         auto& device = standalone.audio.device ();
@@ -1081,7 +1083,7 @@ TEST (VoiceTakes, PolishPrintedNotesFinishesEveryNoteOfATake)
             }
         }
         waitForFrames (recorder);
-        processor->stopOwnTransport ();
+        processor->getTransportAndPreview ().stop ();
         tick.run ();
         const auto notes = editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ();
         EXPECT_EQ (notes.size (), 1u);

@@ -1,5 +1,6 @@
 #include "gui/hosting/FxMixerPanel.h"
 #include "processor/FxChain.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/Waits.h"
 
@@ -19,7 +20,7 @@ TEST (FxMixerPanel, RowsEditTheEffectChain)
     QuirkstaveAudioProcessor processor;
     FxMixerPanel panel (processor);
     panel.setSize (330, panel.getPreferredHeight ());
-    auto& chain = processor.getFxChain ();
+    auto& chain = processor.getParts ().getFxChain ();
     for (int r = 0; r < FxMixerPanel::numRows; ++r)
         EXPECT_EQ (panel.rowName (r), "Empty") << r;
 

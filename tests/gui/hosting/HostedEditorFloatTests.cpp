@@ -6,6 +6,7 @@
 #include "hosting/SynthHost.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/hosting/HostLoading.h"
@@ -222,7 +223,7 @@ TEST_F (HostedEditorFloat, LearnBindsAMovedSynthParameterAndItsValueReachesThePl
 {
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
-    auto& host = processor.getSynthHost ();
+    auto& host = processor.getParts ().getSynthHost ();
     const auto done = test::loadAndWait (host, juce::String (test::builtClapBundle ("Quirkstave")));
     ASSERT_EQ (done.result, SynthHost::loaded) << done.message;
     auto* plugin = host.getNode ()->getProcessor ();
@@ -291,7 +292,7 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     panel.setSize (330, panel.getPreferredHeight ());
     panel.addToDesktop (0);
     panel.setVisible (true);
-    auto& chain = processor.getFxChain ();
+    auto& chain = processor.getParts ().getFxChain ();
     panel.rows[0].mix.setValue (0.3, juce::sendNotificationSync);
     panel.rows[0].gain.setValue (1.5, juce::sendNotificationSync);
     EXPECT_FLOAT_EQ (chain.slots[0].mix.load (), 0.3f);

@@ -6,6 +6,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
 #include "processor/BlockObservation.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "settings/AppSettings.h"
@@ -211,10 +212,10 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setHost (&processor.getRollHost ());
+    roll.setHost (&processor.getParts ().getRollHost ());
     sequence.addNote (noteOf (60, 0.0, 1.0).soloed ());
     sequence.addNote (noteOf (62, 1.0, 1.0).soloed ());
-    processor.getObservation ().heldNoteView.lo = (juce::uint64) 1 << 60;
+    processor.getParts ().getObservation ().heldNoteView.lo = (juce::uint64) 1 << 60;
     processor.recordArmed = true;
     roll.tick.restart ();
     tick (2); // the first copies the new notes, the second counts them
@@ -222,7 +223,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     EXPECT_EQ (roll.tick.heldInputNotes[0], (juce::uint64) 1 << 60);
     EXPECT_TRUE (roll.panels.recArmPanelOpen);
     EXPECT_TRUE (roll.isTimerRunning ()); // a held key keeps it going
-    processor.getObservation ().heldNoteView.lo = 0;
+    processor.getParts ().getObservation ().heldNoteView.lo = 0;
     processor.recordArmed = false;
     tick ();
     EXPECT_FALSE (roll.panels.recArmPanelOpen);
@@ -481,11 +482,11 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setHost (&processor.getRollHost ());
+    roll.setHost (&processor.getParts ().getRollHost ());
     roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
 
     // Half-beat blocks with a key held from beat 0: the recorder shows it every eighth block.
-    auto& recorder = processor.getRecorder ();
+    auto& recorder = processor.getParts ().getRecorder ();
     recorder.prepare ();
     TakeSink sink;
     Recorder::Block block;

@@ -4,6 +4,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/InstanceRegistry.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/RollPainting.h"
@@ -394,7 +395,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
         std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = keep;
     }};
     QuirkstaveAudioProcessor own, other;
-    roll.setHost (&own.getRollHost ());
+    roll.setHost (&own.getParts ().getRollHost ());
     paintOnce ();
     EXPECT_EQ (roll.rollView.linkTint, 0u);
 
@@ -410,7 +411,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
          {std::pair{3, true}, std::pair{4, true}, std::pair{12, false}, std::pair{0, false}})
     {
         roll.setActiveGesture (kind);
-        EXPECT_EQ (own.getObservation ().notesBeingDragged.load (), dragging) << kind;
+        EXPECT_EQ (own.getParts ().getObservation ().notesBeingDragged.load (), dragging) << kind;
     }
     roll.setHost (nullptr);
 }

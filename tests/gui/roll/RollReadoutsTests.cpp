@@ -3,8 +3,10 @@
 #include "gui/tools/launch/RollToolWindowTypes.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchLists.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "sketch/CCLaneXml.h"
 #include "tests/support/NoteBuilder.h"
@@ -35,7 +37,7 @@ struct ReadoutFixture : ::testing::Test
     {
         restoreScale ();
         roll.setBounds (0, 0, 1200, 700);
-        roll.setHost (&processor.getRollHost ());
+        roll.setHost (&processor.getParts ().getRollHost ());
     }
 
     ~ReadoutFixture () override
@@ -54,8 +56,8 @@ struct ReadoutFixture : ::testing::Test
         juce::uint64 lo = 0, hi = 0;
         for (int k : keys)
             (k < 64 ? lo : hi) |= (juce::uint64) 1 << (k % 64);
-        processor.getObservation ().heldNoteView.lo = lo;
-        processor.getObservation ().heldNoteView.hi = hi;
+        processor.getParts ().getObservation ().heldNoteView.lo = lo;
+        processor.getParts ().getObservation ().heldNoteView.hi = hi;
     }
 
     static void pump () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); }
@@ -71,7 +73,7 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
 
     // Keys played on the MIDI input sound moved by their channel's bend.
     hold ({});
-    processor.getObservation ().recordBendRange = 2;
+    processor.getParts ().getObservation ().recordBendRange = 2;
     processor.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
     const auto play = [&] (std::initializer_list<juce::MidiMessage> messages)
@@ -101,9 +103,9 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
     roll.readouts.heldPreviewNotes = {61};
     EXPECT_EQ (roll.readouts.soundingChordText (), "Note: C#4");
 
-    processor.getSketchSettings ().playbackMode = 1; // trigger playback shows no chord
+    processor.getParts ().getSketchSettings ().playbackMode = 1; // trigger playback shows no chord
     EXPECT_EQ (roll.readouts.soundingChordText (), "");
-    processor.getSketchSettings ().playbackMode = 0;
+    processor.getParts ().getSketchSettings ().playbackMode = 0;
 
     // The readout spells in the roll's key.
     PianoRollEditor::Scale flats;
@@ -138,9 +140,9 @@ TEST_F (ReadoutFixture, KeysHeldOnTheInputSoundAtThePlayheadWithTheirBend)
     roll.syncFromModel ();
     roll.rollView.playheadBeat = 1.0;
     roll.rollView.isPlaying = true;
-    processor.getObservation ().heldNoteView.pitch[2] = 67.5f;
-    processor.getObservation ().heldNoteView.pitch[9] = 40.0f;
-    processor.getObservation ().heldNoteView.channelMask = (1u << 2) | (1u << 9);
+    processor.getParts ().getObservation ().heldNoteView.pitch[2] = 67.5f;
+    processor.getParts ().getObservation ().heldNoteView.pitch[9] = 40.0f;
+    processor.getParts ().getObservation ().heldNoteView.channelMask = (1u << 2) | (1u << 9);
     auto sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 3u);
     EXPECT_DOUBLE_EQ (sounding[0].pitch, 40.0);
@@ -154,7 +156,7 @@ TEST_F (ReadoutFixture, KeysHeldOnTheInputSoundAtThePlayheadWithTheirBend)
     sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 2u);
     EXPECT_EQ (sounding[1].noteId, -1);
-    processor.getObservation ().heldNoteView.channelMask = 0;
+    processor.getParts ().getObservation ().heldNoteView.channelMask = 0;
     sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 1u);
     EXPECT_TRUE (sounding[0].fromSelection);
@@ -200,16 +202,17 @@ TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSel
 
 TEST_F (ReadoutFixture, TheProcessorGetsEveryNewKeySpelling)
 {
-    EXPECT_EQ (processor.getEditorHandOver ().processorNamingKey, roll.getNaming ().spellingKey ()); // copied on attach
+    EXPECT_EQ (processor.getParts ().getEditorHandOver ().processorNamingKey,
+               roll.getNaming ().spellingKey ()); // copied on attach
 
     PianoRollEditor::Scale d;
     d.highlight = true;
     d.root = 2; // D major: F# and C#
     roll.setScale (d);
     roll.getNaming ().noteNaming ();
-    EXPECT_EQ (processor.getEditorHandOver ().processorNamingKey, roll.getNaming ().spellingKey ());
-    EXPECT_EQ (spellNoteName (processor.getEditorHandOver ().processorNaming, 66, 0), "F#5");
-    EXPECT_EQ (spellNoteName (processor.getEditorHandOver ().processorNaming, 61, 0), "C#5");
+    EXPECT_EQ (processor.getParts ().getEditorHandOver ().processorNamingKey, roll.getNaming ().spellingKey ());
+    EXPECT_EQ (spellNoteName (processor.getParts ().getEditorHandOver ().processorNaming, 66, 0), "F#5");
+    EXPECT_EQ (spellNoteName (processor.getParts ().getEditorHandOver ().processorNaming, 61, 0), "C#5");
 }
 
 TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
@@ -256,9 +259,9 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
     EXPECT_FALSE (n.hasCustomColours);
     EXPECT_EQ (roll.getNaming ().rowLabel (62), "Snare");
     {
-        const juce::ScopedLock sl (processor.getSketchLists ().customNoteLock);
-        ASSERT_EQ (processor.getSketchLists ().customNoteSettings.count (62), 1u);
-        EXPECT_EQ (processor.getSketchLists ().customNoteSettings[62].name, "Snare");
+        const juce::ScopedLock sl (processor.getParts ().getSketchLists ().customNoteLock);
+        ASSERT_EQ (processor.getParts ().getSketchLists ().customNoteSettings.count (62), 1u);
+        EXPECT_EQ (processor.getParts ().getSketchLists ().customNoteSettings[62].name, "Snare");
     }
     const int nameWidth =
         (int) RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat ("Snare")
@@ -356,9 +359,9 @@ TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
 
     processor.recordArmed = true; // armed alone does not record
     EXPECT_EQ (roll.modalBlockReason (), "");
-    processor.startOwnTransport (0.0);
+    processor.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (roll.modalBlockReason (), "Stop recording first");
-    processor.stopOwnTransport ();
+    processor.getTransportAndPreview ().stop ();
     processor.recordArmed = false;
 }
 
@@ -371,9 +374,9 @@ TEST_F (ReadoutFixture, TheTimelineReachesThePlayheadUnlessTriggersPlay)
     roll.rollView.playheadBeat = 300.0;
     EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 300.0);
     EXPECT_EQ (roll.timelineViewBeats (), 332); // 300 and 8 bars, in whole bars
-    processor.getSketchSettings ().playbackMode = 1;
+    processor.getParts ().getSketchSettings ().playbackMode = 1;
     EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 10.0);
-    processor.getSketchSettings ().playbackMode = 0;
+    processor.getParts ().getSketchSettings ().playbackMode = 0;
     roll.rollView.isPlaying = false;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ClapTestHost.h"
 
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -79,8 +80,8 @@ std::vector<char> sketch (int outputMode, bool perNote = false, double bendTo = 
         n.PP = {{0.0, 0.0}, {1.0, bendTo}};
         notes.push_back (n);
     }
-    local.getMainSequence ().setNotes (notes);
-    local.getSketchSettings ().midiOutputMode = outputMode;
+    local.getParts ().getMainSequence ().setNotes (notes);
+    local.getParts ().getSketchSettings ().midiOutputMode = outputMode;
     local.setLoopRange (0.0, 2.0);
     if (perNote)
         local.applyBitwigPerNoteSetting (true);
