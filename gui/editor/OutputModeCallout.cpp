@@ -12,7 +12,7 @@ namespace quirkstave
 {
 namespace
 {
-juce::Colour blackAt (float alpha)
+juce::Colour calloutBlackAt (float alpha)
 {
     return juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0,
                          (juce::uint8) juce::roundToInt (alpha * 255.0f));
@@ -80,7 +80,7 @@ void OutputModeCallout::paintBody (juce::Graphics& g)
     bounds = R;
     const auto accent = Theme::get ().accent ();
 
-    g.setColour (blackAt (0.18f));
+    g.setColour (calloutBlackAt (0.18f));
     g.fillRoundedRectangle (R.translated (0.0f, 2.0f).expanded (1.5f), radius);
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf80e1220), R.getY (), juce::Colour (0xf8060a12),
                                                        R.getBottom ()));

@@ -7,15 +7,15 @@ using namespace quirkstave;
 namespace
 {
 // 20,000 notes over 2,500 beats, eight deep at every place, a few of them bent; playing.
-struct PlayingRoll : bench::PlayingRoll
+struct PlayheadRoll : bench::PlayingRoll
 {
-    PlayingRoll () : bench::PlayingRoll (bench::stackedSketch (20000, 8, 1.0, 48)) { roll->rollView.isPlaying = true; }
+    PlayheadRoll () : bench::PlayingRoll (bench::stackedSketch (20000, 8, 1.0, 48)) { roll->rollView.isPlaying = true; }
 };
 
 // One repaint of the playhead's strip while playing: the cursor moves a little each frame.
 void paintPlayheadStrip20k (benchmark::State& state)
 {
-    PlayingRoll p;
+    PlayheadRoll p;
     auto& roll = *p.roll;
     double beat = 1.0;
     for (auto _ : state)
@@ -36,7 +36,7 @@ void paintPlayheadStrip20k (benchmark::State& state)
 // One tick of the roll while the transport plays.
 void tickWhilePlaying20k (benchmark::State& state)
 {
-    PlayingRoll p;
+    PlayheadRoll p;
     auto& roll = *p.roll;
     double beat = 1.0;
     for (auto _ : state)

@@ -46,7 +46,7 @@ struct ClickBenchRoll
     }
 };
 
-const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys clickButton (juce::ModifierKeys::leftButtonModifier);
 
 // A Pencil press on a note among 10,000: it is grabbed for a move (goal: 2 ms).
 void pencilPressOnNote (benchmark::State& state)
@@ -55,7 +55,7 @@ void pencilPressOnNote (benchmark::State& state)
     const auto p = bench.at (2.1, 48.0);
     for (auto _ : state)
     {
-        bench.roll.mouseDown (bench.event (p, leftButton));
+        bench.roll.mouseDown (bench.event (p, clickButton));
         state.PauseTiming ();
         bench.roll.mouseUp (bench.event (p, {}));
         state.ResumeTiming ();
@@ -70,7 +70,7 @@ void pencilPressOnEmptyGrid (benchmark::State& state)
     for (auto _ : state)
     {
         const auto version = bench.sequence.getVersion ();
-        bench.roll.mouseDown (bench.event (p, leftButton));
+        bench.roll.mouseDown (bench.event (p, clickButton));
         state.PauseTiming ();
         state.counters["publications"] = (double) (bench.sequence.getVersion () - version);
         bench.roll.mouseUp (bench.event (p, {}));

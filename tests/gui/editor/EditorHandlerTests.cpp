@@ -35,7 +35,7 @@ using namespace quirkstave;
 
 namespace
 {
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {})
+juce::MouseEvent handlerEventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime ();
     return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), position, mods,
@@ -49,8 +49,8 @@ const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
 /** A press and a release in the middle of the widget. */
 void release (juce::Component& c, juce::ModifierKeys mods)
 {
-    c.mouseDown (eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods));
-    c.mouseUp (eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods));
+    c.mouseDown (handlerEventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods));
+    c.mouseUp (handlerEventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods));
 }
 
 juce::String lastRequest (const QuirkstaveAudioProcessorEditor& editor)
@@ -792,7 +792,7 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
         EXPECT_TRUE (tip.isVisible ());
 
         // A click on the bubble switches the view; one in the close square dismisses it for good.
-        const auto local = [&tip] (juce::Point<float> p) { return eventAt (tip, p); };
+        const auto local = [&tip] (juce::Point<float> p) { return handlerEventAt (tip, p); };
         const auto square = tip.closeSquareForSize ();
         tip.mouseUp (local ({20.0f, square.getCentreY ()}));
         EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
@@ -857,11 +857,11 @@ TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)
                 popup = p;
         ASSERT_NE (popup, nullptr);
         EXPECT_FLOAT_EQ (popup->volume, 0.7f);
-        popup->mouseDown (eventAt (*popup, popup->modeButtons[1].getCentre (), leftButton));
+        popup->mouseDown (handlerEventAt (*popup, popup->modeButtons[1].getCentre (), leftButton));
         EXPECT_EQ (sketch.metroSound.load (), 1);
-        popup->mouseDoubleClick (eventAt (*popup, {20.0f, 45.0f}, leftButton));
+        popup->mouseDoubleClick (handlerEventAt (*popup, {20.0f, 45.0f}, leftButton));
         EXPECT_EQ (sketch.metroVol.load (), 1.0f);
-        popup->mouseDown (eventAt (*popup, popup->notePlus.getCentre (), leftButton));
+        popup->mouseDown (handlerEventAt (*popup, popup->notePlus.getCentre (), leftButton));
         EXPECT_EQ (sketch.midiClickNote.load (), 38);
     }
     test::pumpMessages (50); // a box still open when its editor closes goes quietly

@@ -50,7 +50,7 @@ juce::Colour over (juce::Colour top, juce::Colour below)
     return below.overlaidWith (top);
 }
 
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position)
+juce::MouseEvent overlayEventAt (juce::Component& c, juce::Point<float> position)
 {
     const auto now = juce::Time::getCurrentTime ();
     return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), position, {},
@@ -159,9 +159,9 @@ TEST (EditorCallout, ItsCloseBoxDismissesItForGood)
         paintOnce (editor);
         auto& hit = const_cast<QuirkstaveAudioProcessorEditor::PillCalloutHit&> (editor.getCallout ().getHit ());
         ASSERT_TRUE (hit.isVisible ());
-        hit.mouseDown (eventAt (hit, {2.0f, 2.0f}));
+        hit.mouseDown (overlayEventAt (hit, {2.0f, 2.0f}));
         EXPECT_FALSE (AppSettings::instance ().pillCalloutDismissed) << "a click beside the box does nothing";
-        hit.mouseDown (eventAt (hit, hit.closeArea.getCentre ()));
+        hit.mouseDown (overlayEventAt (hit, hit.closeArea.getCentre ()));
         EXPECT_TRUE (AppSettings::instance ().pillCalloutDismissed);
         EXPECT_FALSE (hit.isVisible ());
         paintOnce (editor);

@@ -15,7 +15,7 @@ using namespace quirkstave;
 
 namespace
 {
-juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {})
+juce::MouseEvent wiringEventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime ();
     return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), position, mods,
@@ -25,7 +25,7 @@ juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position, juce:
 
 juce::MouseEvent clickInside (juce::Component& c, juce::ModifierKeys mods = {})
 {
-    return eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods);
+    return wiringEventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods);
 }
 
 /** A press and a release in the middle of the widget, through its own handlers. */
@@ -155,7 +155,7 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
     EXPECT_EQ (editor.getHeader ().metronomeButton.on, ! metronome);
 
     // A release outside the button is no click.
-    editor.getHeader ().revealButton.mouseUp (eventAt (editor.getHeader ().revealButton, {-5.0f, -5.0f}));
+    editor.getHeader ().revealButton.mouseUp (wiringEventAt (editor.getHeader ().revealButton, {-5.0f, -5.0f}));
     EXPECT_TRUE (roll.rollView.revealMode);
 }
 

@@ -38,7 +38,7 @@ juce::Image paintAt (juce::Component& c, float pixelScale = 1.0f)
     return image;
 }
 
-bool near (juce::Colour a, juce::Colour b, int tolerance = 12)
+bool widgetNear (juce::Colour a, juce::Colour b, int tolerance = 12)
 {
     return std::abs (a.getRed () - b.getRed ()) <= tolerance && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
            && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
@@ -51,7 +51,7 @@ int countNear (const juce::Image& image, juce::Colour colour, int tolerance = 12
         for (int x = 0; x < image.getWidth (); ++x)
         {
             const auto p = image.getPixelAt (x, y);
-            n += p.getAlpha () > 200 && near (p, colour, tolerance) ? 1 : 0;
+            n += p.getAlpha () > 200 && widgetNear (p, colour, tolerance) ? 1 : 0;
         }
     return n;
 }
@@ -206,13 +206,13 @@ TEST (HeaderButtons, TheLoopRangeMarkSitsInsideTheTopRightCorner)
     const juce::Colour amber (0xfff59e0b);
     auto image = paintAt (loop);
     // The mark is the 5-pixel circle whose box starts at (width - 7, 2): wholly inside the button.
-    EXPECT_TRUE (near (image.getPixelAt (35, 4), amber)) << "its middle";
-    EXPECT_FALSE (near (image.getPixelAt (31, 1), amber)) << "nothing above and left of its box";
+    EXPECT_TRUE (widgetNear (image.getPixelAt (35, 4), amber)) << "its middle";
+    EXPECT_FALSE (widgetNear (image.getPixelAt (31, 1), amber)) << "nothing above and left of its box";
     EXPECT_EQ (image.getPixelAt (35, 0).getAlpha (), 0) << "not cut by the top edge";
 
     loop.hasLoopRange = false;
     image = paintAt (loop);
-    EXPECT_FALSE (near (image.getPixelAt (35, 4), amber));
+    EXPECT_FALSE (widgetNear (image.getPixelAt (35, 4), amber));
 }
 
 TEST (HeaderButtons, RecordShowsTheDotTheRingAndAPulsingHalo)
@@ -224,7 +224,7 @@ TEST (HeaderButtons, RecordShowsTheDotTheRingAndAPulsingHalo)
     record.flat = true;
     record.armed = true;
     auto image = paintAt (record);
-    EXPECT_TRUE (near (image.getPixelAt (20, 20), juce::Colour (0xffef4444))) << "armed: a filled dot";
+    EXPECT_TRUE (widgetNear (image.getPixelAt (20, 20), juce::Colour (0xffef4444))) << "armed: a filled dot";
 
     record.armed = false;
     image = paintAt (record);
@@ -258,9 +258,10 @@ TEST (HeaderButtons, SoundShowsWavesOrTheRedCrossAndNavigationShowsItsOpenView)
     MixerNavButton mixer;
     mixer.setSize (30, 26);
     const auto play = Theme::get ().playColour ();
-    EXPECT_FALSE (near (paintAt (mixer).getPixelAt (0, 13), play, 30));
+    EXPECT_FALSE (widgetNear (paintAt (mixer).getPixelAt (0, 13), play, 30));
     mixer.isActive = [] { return true; };
-    EXPECT_TRUE (near (paintAt (mixer).getPixelAt (0, 13), play, 40)) << "the open view's border in the play colour";
+    EXPECT_TRUE (widgetNear (paintAt (mixer).getPixelAt (0, 13), play, 40))
+        << "the open view's border in the play colour";
 
     UndoRedoButton undo;
     undo.setSize (30, 26);
@@ -621,7 +622,7 @@ TEST (TempoDisplay, OwnTempoPaintsAmberAndBeatDotsFollowTheBar)
     const int y = (int) (31.0f + 0.5f - 3.5f) + 1;
     int accentRun = 0;
     for (int x = 0; x < 140; ++x)
-        accentRun += near (image.getPixelAt (x, y), Theme::get ().accent (), 40) ? 1 : 0;
+        accentRun += widgetNear (image.getPixelAt (x, y), Theme::get ().accent (), 40) ? 1 : 0;
     EXPECT_GT (accentRun, 5);
     display.beatsPerBar = 20;
     display.beatIndex = 19;

@@ -16,8 +16,8 @@ juce::MouseEvent at (juce::Component& c, juce::Point<float> position, juce::Modi
                              now, 1, false);
 }
 
-const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
-const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+const juce::ModifierKeys leftClick (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys rightClick (juce::ModifierKeys::rightButtonModifier);
 
 juce::Image paintView (PlaylistView& view)
 {
@@ -57,7 +57,7 @@ struct Fixture
     }
     ArrangementClip& first () { return arrangement.tracks ().front ().clips.front (); }
     /** A press, moves and a release, through the view's own handlers. */
-    void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = left)
+    void drag (juce::Point<float> from, juce::Point<float> to, juce::ModifierKeys mods = leftClick)
     {
         view.mouseDown (at (view, from, mods));
         view.mouseDrag (at (view, (from + to) * 0.5f, mods));
@@ -169,8 +169,8 @@ TEST (PlaylistView, PatternsDropOnTheFirstTrackAndTheRulerSeeks)
     f.drag ({40.0f, row}, {100.0f, 60.0f});
     EXPECT_EQ (f.arrangement.tracks ().front ().clips.size (), 1u) << "dropped over the list: nothing";
 
-    v.mouseDown (at (v, {v.beatToX (3.4f), 8.0f}, left));
-    v.mouseUp (at (v, {v.beatToX (3.4f), 8.0f}, left));
+    v.mouseDown (at (v, {v.beatToX (3.4f), 8.0f}, leftClick));
+    v.mouseUp (at (v, {v.beatToX (3.4f), 8.0f}, leftClick));
     ASSERT_EQ (f.seeks.size (), 1u);
     EXPECT_EQ (f.seeks[0], 3.0);
     EXPECT_EQ (v.getPlayheadBeat (), 3.0);
@@ -178,9 +178,9 @@ TEST (PlaylistView, PatternsDropOnTheFirstTrackAndTheRulerSeeks)
     // The arm buttons toggle the armed pattern.
     paintView (v);
     ASSERT_EQ (v.armButtons.size (), 2u);
-    v.mouseDown (at (v, v.armButtons[0].bounds.getCentre (), left));
+    v.mouseDown (at (v, v.armButtons[0].bounds.getCentre (), leftClick));
     EXPECT_EQ (f.arrangement.armed, f.a->id);
-    v.mouseDown (at (v, v.armButtons[0].bounds.getCentre (), left));
+    v.mouseDown (at (v, v.armButtons[0].bounds.getCentre (), leftClick));
     EXPECT_EQ (f.arrangement.armed, 0);
 }
 

@@ -41,7 +41,7 @@ struct CardFixture
     QuirkstaveAudioProcessorEditor editor{processor};
 };
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
+juce::MouseEvent guideMouseAt (juce::Component& c, juce::Point<float> p)
 {
     return {juce::Desktop::getInstance ().getMainMouseSource (),
             p,
@@ -60,7 +60,7 @@ juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
             false};
 }
 
-bool near (juce::Colour a, juce::Colour b, int tolerance)
+bool guideNear (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getRed () - b.getRed ()) <= tolerance && std::abs (a.getGreen () - b.getGreen ()) <= tolerance
            && std::abs (a.getBlue () - b.getBlue ()) <= tolerance;
@@ -160,7 +160,7 @@ TEST (QuickStartGuide, ClicksCloseToggleOrAreIgnored)
             // The overlay catches the pointer while the card is up; the editor's own handler agrees.
             auto* overlay = f.editor.getQuickStart ().getOverlay ();
             ASSERT_NE (overlay, nullptr) << row.why;
-            overlay->mouseDown (mouseAt (*overlay, at));
+            overlay->mouseDown (guideMouseAt (*overlay, at));
         }
         EXPECT_EQ (f.editor.getQuickStart ().isShown (), row.shownAfter) << row.why;
         EXPECT_EQ (f.editor.getQuickStart ().dontShowAgain, row.tickedAfter) << row.why;
@@ -204,19 +204,19 @@ TEST (QuickStartGuide, TheCardFadesInAndPaintsOverEverything)
     EXPECT_LT (backdrop.getBrightness (), 0.06f);
     EXPECT_GT (early.getPixelAt (5, 600).getBrightness (), backdrop.getBrightness () - 0.001f);
     // The card body in its gradient's colours, its border, and the accent button.
-    EXPECT_TRUE (near (full.getPixelAt ((int) q.card.getX () + 10, (int) q.card.getBottom () - 8),
-                       juce::Colour (0xff0a0a10), 4));
+    EXPECT_TRUE (guideNear (full.getPixelAt ((int) q.card.getX () + 10, (int) q.card.getBottom () - 8),
+                            juce::Colour (0xff0a0a10), 4));
     EXPECT_TRUE (
-        near (full.getPixelAt ((int) q.card.getX (), (int) q.card.getCentreY ()), juce::Colour (0xff3a3a48), 12));
+        guideNear (full.getPixelAt ((int) q.card.getX (), (int) q.card.getCentreY ()), juce::Colour (0xff3a3a48), 12));
     const auto accent = Theme::get ().accent ();
-    EXPECT_TRUE (near (full.getPixelAt ((int) q.button.getX () + 4, (int) q.button.getY () + 4), accent, 30));
+    EXPECT_TRUE (guideNear (full.getPixelAt ((int) q.button.getX () + 4, (int) q.button.getY () + 4), accent, 30));
     // The unticked box, then the ticked one.
-    EXPECT_TRUE (near (full.getPixelAt ((int) q.tickBox.getX () + 3, (int) q.tickBox.getY () + 3),
-                       juce::Colour (0xff1a1a22), 10));
+    EXPECT_TRUE (guideNear (full.getPixelAt ((int) q.tickBox.getX () + 3, (int) q.tickBox.getY () + 3),
+                            juce::Colour (0xff1a1a22), 10));
     f.editor.handleQuickStartClick (q.tickBox.getCentre ());
     const auto ticked = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     test::writePng (ticked, "quickstart-dark-100-ticked");
-    EXPECT_TRUE (near (ticked.getPixelAt ((int) q.tickBox.getX () + 2, (int) q.tickBox.getY () + 2), accent, 30));
+    EXPECT_TRUE (guideNear (ticked.getPixelAt ((int) q.tickBox.getX () + 2, (int) q.tickBox.getY () + 2), accent, 30));
     int markPixels = 0; // the check mark inside the ticked box
     for (int y = (int) q.tickBox.getY () + 3; y < (int) q.tickBox.getBottom () - 3; ++y)
         for (int x = (int) q.tickBox.getX () + 3; x < (int) q.tickBox.getRight () - 3; ++x)

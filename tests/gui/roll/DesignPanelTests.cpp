@@ -51,7 +51,7 @@ struct DesignPanelFixture : ::testing::Test
     }
 };
 
-juce::String ocr (const juce::Image& image, const juce::String& name)
+juce::String panelOcr (const juce::Image& image, const juce::String& name)
 {
     const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
     test::writePng (image, name);
@@ -480,7 +480,7 @@ TEST_F (DesignPanelFixture, SnapshotsOfEveryTab)
             test::writePng (image, name);
             if (percent == 200 && t == 0)
             {
-                const auto text = ocr (
+                const auto text = panelOcr (
                     image.getClippedImage ((panel.areas.tabs[0].getUnion (panel.areas.tabs[2]) * 2.0f).toNearestInt ()),
                     "design-panel-tabs-200");
                 for (auto* label : {"THEMES", "NOTES", "GRID", "MORE"})

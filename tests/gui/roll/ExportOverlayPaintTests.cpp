@@ -80,7 +80,7 @@ struct Scales
     int uiPercent;
     float device;
 };
-const Scales scales[] = {{100, 1.0f}, {100, 2.0f}, {200, 1.0f}};
+const Scales overlayScales[] = {{100, 1.0f}, {100, 2.0f}, {200, 1.0f}};
 } // namespace
 
 TEST (ExportOverlayPaint, AClosedOverlayDrawsNothingAndAnOpenOneDimsTheRollAroundItsFrame)
@@ -107,7 +107,7 @@ TEST (ExportOverlayPaint, AClosedOverlayDrawsNothingAndAnOpenOneDimsTheRollAroun
 
 TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
 {
-    for (const auto& sc : scales)
+    for (const auto& sc : overlayScales)
     {
         Scene t (sc.uiPercent, sc.device);
         auto& overlay = t.overlay;
@@ -409,7 +409,7 @@ int differingIn (const juce::Image& a, const juce::Image& b, juce::Rectangle<int
 
 TEST (ExportOverlayPaint, TheRenderEstimateSitsLeftOfRenderWhileARenderCanSound)
 {
-    for (const auto& sc : scales)
+    for (const auto& sc : overlayScales)
     {
         Scene t (sc.uiPercent, sc.device);
         const auto name =

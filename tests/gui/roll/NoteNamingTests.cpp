@@ -10,7 +10,7 @@ juce::String utf8 (const char* s)
 {
     return juce::String (juce::CharPointer_UTF8 (s));
 }
-const char* const flat = "\xe2\x99\xad";
+const char* const flatSign = "\xe2\x99\xad";
 const char* const dot = "\xc2\xb7";
 } // namespace
 
@@ -21,7 +21,7 @@ TEST (NoteNaming, RowLabelsByDegreeAndCustomNames)
     naming.grid.scaleRoot = 2; // D major
     naming.nameRowsByDegree = true;
 
-    EXPECT_EQ (naming.rowLabel (63), utf8 (flat) + "2" + utf8 (dot) + naming.noteName (63));
+    EXPECT_EQ (naming.rowLabel (63), utf8 (flatSign) + "2" + utf8 (dot) + naming.noteName (63));
     EXPECT_EQ (naming.rowLabel (61), "7" + utf8 (dot) + "C#5");
     EXPECT_EQ (naming.scaleDegreeLabel (62), "1");
 

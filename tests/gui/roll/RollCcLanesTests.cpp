@@ -22,15 +22,15 @@ struct LearnHost : test::FakeRollHost
     void setPressureAsPolyAftertouch (bool p) noexcept override { poly = p; }
 };
 
-struct Item
+struct LaneMenuItem
 {
     juce::String text;
     int id;
     bool enabled, ticked, sub;
 };
-std::vector<Item> walk (const juce::PopupMenu& menu)
+std::vector<LaneMenuItem> laneMenuItems (const juce::PopupMenu& menu)
 {
-    std::vector<Item> out;
+    std::vector<LaneMenuItem> out;
     for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
     {
         const auto& item = it.getItem ();
@@ -39,7 +39,7 @@ std::vector<Item> walk (const juce::PopupMenu& menu)
     }
     return out;
 }
-const Item* find (const std::vector<Item>& items, const juce::String& text)
+const LaneMenuItem* findLaneItem (const std::vector<LaneMenuItem>& items, const juce::String& text)
 {
     for (const auto& i : items)
         if (i.text == text)
@@ -76,7 +76,7 @@ TEST_F (CcFixture, LearningTakesTheLastControllerSinceItStartedAndCancelLeavesTh
     host.counter = 5;
     cc.applyCcLaneMenuChoice (laneId, 3);
     EXPECT_EQ (cc.learnLaneId, laneId);
-    EXPECT_EQ (walk (cc.laneMenu (laneId)).front ().text, "Cancel Learn");
+    EXPECT_EQ (laneMenuItems (cc.laneMenu (laneId)).front ().text, "Cancel Learn");
     EXPECT_FALSE (cc.completeLearn ()) << "nothing arrived yet";
     host.counter = 7, host.number = 11, host.channel = 3;
     EXPECT_TRUE (cc.completeLearn ());
@@ -103,20 +103,20 @@ TEST_F (CcFixture, LearningTakesTheLastControllerSinceItStartedAndCancelLeavesTh
 TEST_F (CcFixture, TheLaneMenuSetsChannelColourAndDeletesTheSelectedLane)
 {
     auto& cc = roll.ccLaneMenus;
-    const auto items = walk (cc.laneMenu (laneId));
-    ASSERT_NE (find (items, "Channel 1"), nullptr);
-    EXPECT_TRUE (find (items, "Channel 1")->ticked);
-    EXPECT_EQ (find (items, "Channel 16")->id, 116);
-    EXPECT_EQ (find (items, "Violet")->id, 202);
-    EXPECT_NE (find (items, "Custom..."), nullptr);
-    EXPECT_EQ (find (items, "Delete Lane")->id, 2);
-    EXPECT_TRUE (walk (cc.laneMenu (999)).empty ()) << "no such lane";
+    const auto items = laneMenuItems (cc.laneMenu (laneId));
+    ASSERT_NE (findLaneItem (items, "Channel 1"), nullptr);
+    EXPECT_TRUE (findLaneItem (items, "Channel 1")->ticked);
+    EXPECT_EQ (findLaneItem (items, "Channel 16")->id, 116);
+    EXPECT_EQ (findLaneItem (items, "Violet")->id, 202);
+    EXPECT_NE (findLaneItem (items, "Custom..."), nullptr);
+    EXPECT_EQ (findLaneItem (items, "Delete Lane")->id, 2);
+    EXPECT_TRUE (laneMenuItems (cc.laneMenu (999)).empty ()) << "no such lane";
 
     cc.applyCcLaneMenuChoice (laneId, 110);
     EXPECT_EQ (lane ().ch, 10);
     cc.applyCcLaneMenuChoice (laneId, 202);
     EXPECT_EQ (lane ().color, laneColourForIndex (2));
-    EXPECT_TRUE (find (walk (cc.laneMenu (laneId)), "Violet")->ticked);
+    EXPECT_TRUE (findLaneItem (laneMenuItems (cc.laneMenu (laneId)), "Violet")->ticked);
 
     roll.lanePanel.state ().activeLaneTab = 4;
     roll.lanePanel.state ().activeCcLaneId = laneId;
@@ -131,15 +131,15 @@ TEST_F (CcFixture, TheLaneMenuSetsChannelColourAndDeletesTheSelectedLane)
 TEST_F (CcFixture, TheChooserDecodesItsChoicesAndOffersMappedParameters)
 {
     auto& cc = roll.ccLaneMenus;
-    auto items = walk (cc.laneSourceMenu ());
-    ASSERT_NE (find (items, "Plugin Parameters (learn one first)"), nullptr);
-    EXPECT_FALSE (find (items, "Plugin Parameters (learn one first)")->enabled);
-    EXPECT_EQ (find (items, "1: Modulation Wheel")->id, 101);
-    EXPECT_NE (find (items, "Pitch Bend"), nullptr);
+    auto items = laneMenuItems (cc.laneSourceMenu ());
+    ASSERT_NE (findLaneItem (items, "Plugin Parameters (learn one first)"), nullptr);
+    EXPECT_FALSE (findLaneItem (items, "Plugin Parameters (learn one first)")->enabled);
+    EXPECT_EQ (findLaneItem (items, "1: Modulation Wheel")->id, 101);
+    EXPECT_NE (findLaneItem (items, "Pitch Bend"), nullptr);
     host.parameterNames[3] = "Param 4";
-    items = walk (cc.laneSourceMenu ());
-    ASSERT_NE (find (items, "Param 4"), nullptr);
-    EXPECT_EQ (find (items, "Param 4")->id, 5003);
+    items = laneMenuItems (cc.laneSourceMenu ());
+    ASSERT_NE (findLaneItem (items, "Param 4"), nullptr);
+    EXPECT_EQ (findLaneItem (items, "Param 4")->id, 5003);
 
     struct Case
     {
@@ -169,13 +169,13 @@ TEST_F (CcFixture, TheChooserDecodesItsChoicesAndOffersMappedParameters)
 TEST_F (CcFixture, ThePressureMenuFollowsTheOutputModeAndAddsOneChannelPressureLane)
 {
     auto& cc = roll.ccLaneMenus;
-    auto items = walk (cc.pressureOutputMenu ());
+    auto items = laneMenuItems (cc.pressureOutputMenu ());
     ASSERT_EQ (items.size (), 4u);
     EXPECT_FALSE (items[0].enabled);
     EXPECT_FALSE (items[1].enabled);
     EXPECT_EQ (items[2].text, "MPE: each note sends pressure on its own channel");
     host.output = OutputMode::monoBend;
-    items = walk (cc.pressureOutputMenu ());
+    items = laneMenuItems (cc.pressureOutputMenu ());
     ASSERT_EQ (items.size (), 3u);
     EXPECT_TRUE (items[1].ticked) << "channel aftertouch is the default";
     cc.applyPressureOutputChoice (1);

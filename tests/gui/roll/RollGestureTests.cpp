@@ -24,7 +24,7 @@ using test::noteOf;
 
 namespace
 {
-PitchPoint pitchPoint (double t, double p)
+PitchPoint gesturePoint (double t, double p)
 {
     PitchPoint point;
     point.t = t, point.p = p;
@@ -177,7 +177,7 @@ TEST_F (GestureFixture, EveryGestureIsOneUndoStepThatRestoresTheNotesExactly)
         roll.rollView.selectedNoteIds.clear ();
         roll.rollView.focusedNoteId = -1;
         const int a = add (noteOf (60, 2.0, 1.0).withMicroPitch (0.25));
-        const int b = add (noteOf (64, 4.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+        const int b = add (noteOf (64, 4.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 1.0)}));
         const auto before = describe (sequence.getNotesCopy ());
         const auto pushes = sequence.getUndoPushCount ();
         c.run (*this, a, b);
@@ -292,7 +292,7 @@ TEST_F (GestureFixture, ALeftEdgeDragNeverPushesAStartPastItsEnd)
 
 TEST_F (GestureFixture, ResizeKeepPutsOneEndPointUnderThePointerAndMovesItAfterwards)
 {
-    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0)}));
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 0.0)}));
     const auto from = endOf (note (id));
     pointer.press (from);
     pointer.dragTo (from + beats (1.0, 2.0));
@@ -312,7 +312,7 @@ TEST_F (GestureFixture, ResizeKeepPutsOneEndPointUnderThePointerAndMovesItAfterw
 TEST_F (GestureFixture, ResizeKeepSnapsTheEndPointToTheDividedOctavesSteps)
 {
     roll.setPitchDivision (19);
-    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0)}));
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 0.0)}));
     const auto from = endOf (note (id));
     const double step = 12.0 / 19.0;
     pointer.press (from);
@@ -328,7 +328,7 @@ TEST_F (GestureFixture, ResizeKeepSnapsTheEndPointToTheDividedOctavesSteps)
 
 TEST_F (GestureFixture, ShiftAtTheFirstResizeEventStretchesForTheWholeDrag)
 {
-    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 1.0)}));
     const auto from = endOf (note (id));
     pointer.press (from);
     pointer.setModifiers (juce::ModifierKeys::shiftModifier);
@@ -444,8 +444,9 @@ TEST_F (GestureFixture, PointRadiiFollowTheirNeighbours)
 {
     // Two points 10 px apart: radius max(4, 5) = 5; an isolated point: 12.
     const double tenPx = 10.0 / g ().pixelsPerBeat ();
-    const int id = add (noteOf (60, 2.0, 4.0)
-                            .withPitch ({pitchPoint (0.0, 0.0), pitchPoint (tenPx / 4.0, 0.0), pitchPoint (1.0, 0.0)}));
+    const int id =
+        add (noteOf (60, 2.0, 4.0)
+                 .withPitch ({gesturePoint (0.0, 0.0), gesturePoint (tenPx / 4.0, 0.0), gesturePoint (1.0, 0.0)}));
     const float y = rowCentre (60.0), x0 = g ().beatToX (2.0);
     EXPECT_EQ (roll.pitchPointAt (x0 - 4.5f, y), std::make_pair (id, 0));
     EXPECT_EQ (roll.pitchPointAt (x0 - 5.5f, y), std::make_pair (-1, -1));
@@ -557,7 +558,7 @@ TEST_F (HoverFixture, MidiInputAsksForTheRecordDotOrExplainsTriggerPlayback)
 TEST_F (HoverFixture, ThePencilNamesWhatLiesUnderThePointerInTheStatusLine)
 {
     const int plain = add (noteOf (60, 2.0, 2.0));
-    add (noteOf (64, 6.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0), pitchPoint (1.0, 0.0)}));
+    add (noteOf (64, 6.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 0.0), gesturePoint (1.0, 0.0)}));
     const auto n = note (plain);
     struct Case
     {
@@ -835,7 +836,7 @@ TEST_F (GestureFixture, APencilDragMovesTheNoteItDrewAndShiftLengthensIt)
 TEST_F (GestureFixture, AltPullsMirroredHandlesOutOfAPointOnThePointersSide)
 {
     const int id =
-        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+        add (noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0), gesturePoint (0.5, 0), gesturePoint (1.0, 0)}));
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
     ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 1));
     const float width = g ().beatToX (4.0) - g ().beatToX (2.0);
@@ -862,7 +863,7 @@ TEST_F (GestureFixture, AltPullsMirroredHandlesOutOfAPointOnThePointersSide)
 TEST_F (GestureFixture, AnAltDragOnASegmentBendsItThroughThePointer)
 {
     const int id =
-        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+        add (noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0), gesturePoint (0.5, 0), gesturePoint (1.0, 0)}));
     const juce::Point<float> at{g ().beatToX (2.5), rowCentre (60.0)};
     ASSERT_EQ (roll.pitchPointAt (at.x, at.y).first, -1);
     const auto pushes = sequence.getUndoPushCount ();
@@ -912,7 +913,7 @@ TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNo
 {
     double now = 10000.0;
     roll.tick.hiResClock = [&now] { return now; };
-    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 2.0)}));
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0), gesturePoint (1.0, 2.0)}));
     std::size_t pushes = 0; // by the double click itself (a press on a note takes its own)
     auto doubleClick = [&] (juce::Point<float> at, juce::ModifierKeys mods = {})
     {
@@ -976,9 +977,9 @@ TEST_F (GestureFixture, ADoubleClickOnAFlatNoteGivesItAStartAPointAndAnEndMarker
 
 TEST_F (GestureFixture, AnAltDoubleClickStraightensABentSegment)
 {
-    auto bent = pitchPoint (0.0, 0);
+    auto bent = gesturePoint (0.0, 0);
     bent.hox = 0.3, bent.hoy = 1.5;
-    auto end = pitchPoint (1.0, 0);
+    auto end = gesturePoint (1.0, 0);
     end.hix = -0.3, end.hiy = 1.5;
     const int id = add (noteOf (60, 2.0, 2.0).withPitch ({bent, end}));
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0) - 0.9f * 1.5f * g ().pixelsPerRow ()};
@@ -1575,9 +1576,9 @@ TEST_F (HoverFixture, ANoteLanesPointsAndCurveInTheExpressionPanelSayHowToEditTh
 
 TEST_F (HoverFixture, ABezierHandleUnderThePointerSaysHowToAdjustIt)
 {
-    auto bent = pitchPoint (0.5, 0.0);
+    auto bent = gesturePoint (0.5, 0.0);
     bent.hix = -0.1, bent.hox = 0.1;
-    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({pitchPoint (0.0, 0.0), bent, pitchPoint (1.0, 0.0)}));
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({gesturePoint (0.0, 0.0), bent, gesturePoint (1.0, 0.0)}));
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     roll.rollView.selectedPoints = {{id, 1}};
@@ -1597,8 +1598,8 @@ TEST_F (HoverFixture, ABezierHandleUnderThePointerSaysHowToAdjustIt)
 TEST_F (HoverFixture, ThePointsBoxAndTheRepeatSpanNameTheirHandles)
 {
     const int id = add (noteOf (60, 0.0, 4.0)
-                            .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
-                                         pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+                            .withPitch ({gesturePoint (0.0, 0), gesturePoint (0.25, 0), gesturePoint (0.5, 0),
+                                         gesturePoint (0.75, 0), gesturePoint (1.0, 0)}));
     roll.setTool (1, 2);
     roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
     const float y = rowCentre (60.0), m = roll.rollView.pointSize * 0.5f + 4.0f;
@@ -1687,8 +1688,8 @@ TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsT
     // Rows tall enough for the note's body to reach past the curve line's 12 px.
     roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
     roll.pitchSnapping = true;
-    const int id =
-        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+    const int id = add (
+        noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 2.0), gesturePoint (1.0, 0.0)}));
     // Pressed on the body in the first half, away from the curve above it: segment 0..1.
     const auto from = bodyOffTheCurve (id, 2.5);
     const auto pushes = sequence.getUndoPushCount ();
@@ -1736,8 +1737,9 @@ TEST_F (GestureFixture, ThePointToolMovesTheSegmentUnderAPressOnACurvedNoteAsThe
     {
         SCOPED_TRACE (tool);
         roll.setTool (tool, 0);
-        const int id = add (
-            noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+        const int id =
+            add (noteOf (60, 2.0, 2.0)
+                     .withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 2.0), gesturePoint (1.0, 0.0)}));
         roll.rollView.selectedNoteIds.clear ();
         roll.rollView.selectedPoints.clear ();
         const auto from = bodyOffTheCurve (id, 2.5);
@@ -1760,8 +1762,8 @@ TEST_F (GestureFixture, ThePointToolMovesTheSegmentUnderAPressOnACurvedNoteAsThe
 TEST_F (GestureFixture, HeldStillOnACurvedNoteThePressGrabsTheWholeNote)
 {
     roll.pitchSnapping = true;
-    const int id =
-        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 2.0), pitchPoint (1.0, 0.0)}));
+    const int id = add (
+        noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 2.0), gesturePoint (1.0, 0.0)}));
     // Pressed on the curve line itself, where a drag would bend the segment.
     const auto on = note (id);
     const juce::Point<float> from{g ().beatToX (2.5),
@@ -1833,7 +1835,7 @@ TEST_F (GestureFixture, ABrushStrokeBecomesANoteAtItsPitchWithOneUndoStep)
     pointer.press (from);
     pointer.release (from);
     EXPECT_TRUE (sequence.getNotesCopy ().empty ());
-    const int bent = add (noteOf (60, 6.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
+    const int bent = add (noteOf (60, 6.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 1.0)}));
     const auto n = note (bent);
     const juce::Point<float> point{g ().beatToX (7.0), rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, 1.0)};
     pointer.press (point);
@@ -1940,8 +1942,9 @@ TEST_F (GestureFixture, APointDraggedWhileTheTuningAppliesIsNotRoundedToTheRow)
         state.index = -1;
         roll.setTuneSnap (state);
         roll.tuningSnap.loadedPreset.reset ();
-        const int id = add (
-            noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 0.0), pitchPoint (1.0, 0.0)}));
+        const int id =
+            add (noteOf (60, 2.0, 2.0)
+                     .withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 0.0), gesturePoint (1.0, 0.0)}));
         const juce::Point<float> point{g ().beatToX (3.0), rowCentre (60.0)};
         pointer.press (point);
         ASSERT_TRUE (roll.gestures.pointDrag.active) << c.tuneSnap;
@@ -1955,7 +1958,7 @@ TEST_F (GestureFixture, APointDraggedWhileTheTuningAppliesIsNotRoundedToTheRow)
 
 TEST_F (GestureFixture, AMovedNoteLabelsItsTwoPointsWhileItMoves)
 {
-    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (1.0, 0.5)}));
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (1.0, 0.5)}));
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     const auto still = paintOnce ();

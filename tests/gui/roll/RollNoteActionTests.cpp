@@ -18,7 +18,7 @@ using test::noteOf;
 
 namespace
 {
-PitchPoint pitchPoint (double t, double p)
+PitchPoint actionPoint (double t, double p)
 {
     PitchPoint point;
     point.t = t, point.p = p;
@@ -123,12 +123,12 @@ TEST_F (ActionFixture, PointDeleteKeepsEndPointsAndLfosFollowTheirAnchors)
     onTwo.ai0 = 2, onTwo.ai1 = 3;
     later.ai0 = 3, later.ai1 = 4;
     const int a = add (noteOf (60, 0.0, 4.0)
-                           .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.2, 1), pitchPoint (0.4, 2),
-                                        pitchPoint (0.6, 1), pitchPoint (0.8, 0), pitchPoint (1.0, 0)})
+                           .withPitch ({actionPoint (0.0, 0), actionPoint (0.2, 1), actionPoint (0.4, 2),
+                                        actionPoint (0.6, 1), actionPoint (0.8, 0), actionPoint (1.0, 0)})
                            .withLfo (onTwo)
                            .withLfo (later));
     const int b =
-        add (noteOf (64, 0.0, 4.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 1), pitchPoint (1.0, 0)}));
+        add (noteOf (64, 0.0, 4.0).withPitch ({actionPoint (0.0, 0), actionPoint (0.5, 1), actionPoint (1.0, 0)}));
 
     roll.gestures.deletePitchPoints (a, 0);
     EXPECT_EQ (roll.notices.toastText (), "End points define the note - delete the note instead");
@@ -152,7 +152,7 @@ TEST_F (ActionFixture, PointDeleteKeepsEndPointsAndLfosFollowTheirAnchors)
 
 TEST_F (ActionFixture, APointDeleteReachesTheSmartLinkedNotes)
 {
-    const PitchCurve shape{pitchPoint (0.0, 0), pitchPoint (0.5, 2), pitchPoint (1.0, 0)};
+    const PitchCurve shape{actionPoint (0.0, 0), actionPoint (0.5, 2), actionPoint (1.0, 0)};
     const int a = add (noteOf (60, 0.0, 2.0).withPitch (shape));
     const int linked = add (noteOf (67, 4.0, 2.0).withPitch (shape));
     const int apart = add (noteOf (64, 8.0, 2.0).withPitch (shape));
@@ -263,7 +263,7 @@ TEST_F (ActionFixture, APitchPointStopsAtTheBendRangeAndSaysSo)
 {
     roll.setView (0.0f, 0.0f, 2.0f, 0.5f); // small rows: 60 semitones fit the roll
     const int id =
-        add (noteOf (40, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+        add (noteOf (40, 2.0, 2.0).withPitch ({actionPoint (0.0, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)}));
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (40.0)};
     ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 1));
     const auto pushes = sequence.getUndoPushCount ();
@@ -282,7 +282,7 @@ TEST_F (ActionFixture, APitchPointStopsAtTheBendRangeAndSaysSo)
 TEST_F (ActionFixture, TheLastPointCarriesTheNotesEndAndTheOthersKeepTheirBeats)
 {
     const int id =
-        add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+        add (noteOf (60, 2.0, 1.0).withPitch ({actionPoint (0.0, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)}));
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
     pointer.press (at);
     pointer.setModifiers (juce::ModifierKeys::altModifier); // off the grid
@@ -296,9 +296,9 @@ TEST_F (ActionFixture, TheLastPointCarriesTheNotesEndAndTheOthersKeepTheirBeats)
 
 TEST_F (ActionFixture, AMiddlePointStopsAtItsNeighbourUnlessAltLetsItPass)
 {
-    const int id =
-        add (noteOf (60, 0.0, 4.0)
-                 .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+    const int id = add (
+        noteOf (60, 0.0, 4.0)
+            .withPitch ({actionPoint (0.0, 0), actionPoint (0.25, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)}));
     const juce::Point<float> at{g ().beatToX (1.0), rowCentre (60.0)};
     pointer.press (at);
     pointer.dragTo ({g ().beatToX (3.0), at.y});
@@ -317,8 +317,8 @@ TEST_F (ActionFixture, AMiddlePointStopsAtItsNeighbourUnlessAltLetsItPass)
 TEST_F (ActionFixture, SelectedPointsMoveTogetherByTheDragsTimeAndWholeSemitones)
 {
     const int id = add (noteOf (60, 0.0, 4.0)
-                            .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
-                                         pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+                            .withPitch ({actionPoint (0.0, 0), actionPoint (0.25, 0), actionPoint (0.5, 0),
+                                         actionPoint (0.75, 0), actionPoint (1.0, 0)}));
     const auto before = note (id);
     roll.setTool (0, 2);
     roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
@@ -353,8 +353,8 @@ TEST_F (ActionFixture, APitchPointDraggedOnTheTuningLandsOnItAloneOrWithASelecti
         roll.rollView.selectedPoints.clear ();
         add (noteOf (48, 0.0, 4.0));
         const int id = add (noteOf (60, 0.0, 4.0)
-                                .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
-                                             pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+                                .withPitch ({actionPoint (0.0, 0), actionPoint (0.25, 0), actionPoint (0.5, 0),
+                                             actionPoint (0.75, 0), actionPoint (1.0, 0)}));
         test::chooseTuning (roll, "5-Limit Major");
         roll.setTool (0, 0);
         if (three)
@@ -392,8 +392,8 @@ TEST_F (ActionFixture, AnLfoOverADraggedPointABentSegmentOrAMovedPointBoxRidesOn
         lfo.SP = sineShapePoints ();
         lfo.DP = {{0.0, 1.0}, {1.0, 1.0}};
         const int id = add (noteOf (60, 0.0, 4.0)
-                                .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 0),
-                                             pitchPoint (0.75, 0), pitchPoint (1.0, 0)})
+                                .withPitch ({actionPoint (0.0, 0), actionPoint (0.25, 0), actionPoint (0.5, 0),
+                                             actionPoint (0.75, 0), actionPoint (1.0, 0)})
                                 .withLfo (lfo));
         roll.pitchOps.refreshNoteAfterEdit (id);
         roll.setTool (c.tool, 0);
@@ -544,9 +544,9 @@ TEST_F (ActionFixture, SelectedEndPointsCarryTheirNotesEdges)
     for (const auto& c : cases)
     {
         sequence.clear ();
-        const int id = add (
-            noteOf (60, 2.0, 2.0)
-                .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.75, 0), pitchPoint (1.0, 0)}));
+        const int id = add (noteOf (60, 2.0, 2.0)
+                                .withPitch ({actionPoint (0.0, 0), actionPoint (0.25, 0), actionPoint (0.75, 0),
+                                             actionPoint (1.0, 0)}));
         roll.setTool (0, 2);
         roll.rollView.selectedPoints.clear ();
         for (int k : c.selected)
@@ -568,8 +568,8 @@ TEST_F (ActionFixture, SelectedEndPointsCarryTheirNotesEdges)
 TEST_F (ActionFixture, ThePointsBoxMovesFromItsCentreAndScalesFromAnEdge)
 {
     const int id = add (noteOf (60, 0.0, 4.0)
-                            .withPitch ({pitchPoint (0.0, 0), pitchPoint (0.25, 0), pitchPoint (0.5, 2),
-                                         pitchPoint (0.75, 4), pitchPoint (1.0, 0)}));
+                            .withPitch ({actionPoint (0.0, 0), actionPoint (0.25, 0), actionPoint (0.5, 2),
+                                         actionPoint (0.75, 4), actionPoint (1.0, 0)}));
     roll.setTool (1, 2);
     roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
     const float top = g ().pitchToY (64.0) + g ().pixelsPerRow () * 0.5f;
@@ -613,7 +613,7 @@ TEST_F (ActionFixture, ThePointsBoxMovesFromItsCentreAndScalesFromAnEdge)
 
 TEST_F (ActionFixture, ThePointsBoxCarriesANotesFirstPointBeforeItsStart)
 {
-    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 0)}));
+    const int id = add (noteOf (60, 2.0, 2.0).withPitch ({actionPoint (0.0, 0), actionPoint (1.0, 0)}));
     roll.setTool (1, 2);
     roll.rollView.selectedPoints = {{id, 0}};
     const juce::Point<float> at{g ().beatToX (2.0), rowCentre (60.0)};
@@ -632,10 +632,10 @@ TEST_F (ActionFixture, ThePointsBoxCarriesANotesFirstPointBeforeItsStart)
 TEST_F (ActionFixture, TheLastPointOfOneSelectedNoteGrabsTheLastPointsOfAll)
 {
     const auto curved = [] (double start) {
-        return noteOf (60, start, 1.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)});
+        return noteOf (60, start, 1.0).withPitch ({actionPoint (0.0, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)});
     };
     const int a = add (curved (2.0)), b = add (curved (4.0)), bare = add (noteOf (64, 6.0, 1.0));
-    const int odd = add (noteOf (67, 8.0, 1.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (1.0, 0)}));
+    const int odd = add (noteOf (67, 8.0, 1.0).withPitch ({actionPoint (0.0, 0), actionPoint (1.0, 0)}));
     roll.setTool (0, 2);
 
     struct Case
@@ -680,7 +680,7 @@ TEST_F (ActionFixture, TheLastPointOfOneSelectedNoteGrabsTheLastPointsOfAll)
 TEST_F (ActionFixture, APencilPressOnASelectedSegmentMovesBothOfItsPoints)
 {
     const int id =
-        add (noteOf (60, 2.0, 2.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
+        add (noteOf (60, 2.0, 2.0).withPitch ({actionPoint (0.0, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)}));
     roll.setTool (0, 2);
     roll.rollView.selectedSegments = {{id, 1}};
     roll.rollView.selectedPoints = {{id, 1}, {id, 2}};

@@ -20,7 +20,7 @@ using namespace quirkstave;
 namespace
 {
 /** The rows of an area that hold some light ink, from the first such row to the last. */
-int inkHeight (const juce::Image& image, juce::Rectangle<float> area)
+int panelInkHeight (const juce::Image& image, juce::Rectangle<float> area)
 {
     return test::inkHeight (image, area.getSmallestIntegerContainer (), 0.6f);
 }
@@ -154,7 +154,7 @@ TEST (RollPanelTexts, AtTwiceTheScaleEachPanelsTitleIsTwiceAsTall)
                 area = c.title (roll, k);
             }
             ASSERT_FALSE (area.isEmpty ());
-            heights[percent / 100 - 1] = inkHeight (image, area);
+            heights[percent / 100 - 1] = panelInkHeight (image, area);
         }
         SCOPED_TRACE (c.name);
         EXPECT_GT (heights[0], 5);

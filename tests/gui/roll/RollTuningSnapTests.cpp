@@ -24,6 +24,8 @@ using namespace quirkstave;
 
 namespace
 {
+using Mods = juce::ModifierKeys;
+
 struct SnapFixture : test::RollNotesFixture
 {
     // Closed windows go on the message loop; they are deleted before the loop itself goes.
@@ -338,7 +340,6 @@ TEST_F (SnapFixture, NotesMovedCopiedOrPastedByKeysLandOnTheTuning)
     ASSERT_GE (fixed, 0);
     const auto& tuning = list[(size_t) fixed];
     roll.syncTuning ();
-    using Mods = juce::ModifierKeys;
     const auto key = [] (int code, int mods, juce::juce_wchar c = 0) { return juce::KeyPress (code, Mods (mods), c); };
     const auto select = [this] (int id)
     {
@@ -583,7 +584,6 @@ TEST_F (SnapFixture, PointsMovedByKeysLandOnTheTuning)
 
 TEST_F (SnapFixture, NotesLeftByACutOrADeleteFollowTheirNewBass)
 {
-    using Mods = juce::ModifierKeys;
     const juce::KeyPress keys[] = {juce::KeyPress (juce::KeyPress::deleteKey),
                                    juce::KeyPress ('x', Mods (Mods::ctrlModifier), 'x')};
     double start = 0.0;
