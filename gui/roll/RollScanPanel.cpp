@@ -1312,12 +1312,10 @@ bool rightPressColourChip (const ScanPanelParts& parts, ScanPanelState& s, juce:
                                   analyzer.setColourMap (result - 1);
                               else if (result == 104)
                                   setCustomStrip (scanPanelState (parts.scans), *l, ! analyzer.gradientActive);
-                              else if (result >= 101 && result <= 103 && ! analyzer.gradientStops.empty ())
-                              {
-                                  const int last = (int) analyzer.gradientStops.size () - 1;
-                                  const int index = result == 101 ? 0 : result == 103 ? last : last / 2;
-                                  parts.calls.showGradientStopSelector (id, index);
-                              }
+                              else if (result >= 101 && result <= 103)
+                                  // Low, mid and high are stops 0, 1 and 2; the selector holds them
+                                  // to the stops the gradient has.
+                                  parts.calls.showGradientStopSelector (id, result - 101);
                               else if (result == 105)
                                   for (const auto& other : set->getLayers ())
                                       if (other.get () != l)
