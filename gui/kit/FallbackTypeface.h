@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/kit/UiFonts.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <memory>
@@ -28,8 +30,9 @@ private:
     with the fallback face's glyph where only the fallback does, so that a sign the own face lacks
     never shows as nothing or as an empty box. Name, style and metrics are the own face's, so text
     laid out in it measures and aligns as before.
-    Made once per face (UiFonts.h); JUCE calls it where text is laid out and drawn, the painting
-    threads included, and it only reads after construction. */
+    uiTypeface (UiFonts.h) makes one for each of the six faces and every font of the interface comes
+    from them, the default sans-serif face included (SafeFontLookAndFeel). JUCE calls it where text is laid out and
+   drawn, the painting threads included, and it only reads after construction. */
 class FallbackTypeface : public juce::Typeface
 {
 public:
@@ -61,5 +64,9 @@ private:
 
     bool needsFallback (const juce::String& text) const noexcept;
 };
+
+/** The fallback faces for the signs the six lack (DejaVu Sans and DejaVu Sans Bold; their licence is
+    gui/kit/fonts/DejaVu-LICENSE.txt): the bold one serves the SemiBold and Bold faces. Any thread. */
+EmbeddedBytes fallbackFaceBytes (bool bold) noexcept;
 
 } // namespace quirkstave

@@ -26,13 +26,7 @@ struct EmbeddedBytes
 /** The face's file as compiled into the program. Any thread. */
 EmbeddedBytes uiFaceBytes (UiFace face) noexcept;
 
-/** The fallback faces for the signs the six lack (DejaVu Sans and DejaVu Sans Bold; their licence is
-    gui/kit/fonts/DejaVu-LICENSE.txt): the bold one serves the SemiBold and Bold faces. Any thread. */
-EmbeddedBytes fallbackFaceBytes (bool bold) noexcept;
-
-/** The face's typeface, made on first use and kept until the process ends: a FallbackTypeface, so
-    that what the face lacks is drawn with the fallback face's glyph. Every font of the interface
-    comes from it, the default sans-serif face included (SafeFontLookAndFeel). Message thread (the
+/** The face's typeface, made on first use and kept until the process ends. Message thread (the
     first use is safe from any thread). */
 juce::Typeface::Ptr uiTypeface (UiFace face);
 /** Jura Medium, the face of appFont. */
