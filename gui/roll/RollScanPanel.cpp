@@ -381,7 +381,8 @@ void paintLayers (ScanPaintCursor& c, const ScanPanelParts& parts, ScanPanelStat
             line << juce::String::fromUTF8 ("\xe2\x96\xbe ") << below;
         c.g.setColour (juce::Colour (0xff6b7a90));
         c.g.setFont (makeUiFont (9.0f));
-        c.g.drawText (line, {c.x, c.y, c.width, 12.0f * c.u}, juce::Justification::centredLeft, false);
+        c.g.drawText (line, juce::Rectangle<float> (c.x, c.y, c.width, 12.0f * c.u), juce::Justification::centredLeft,
+                      false);
         c.y += 12.0f * c.u;
     }
 }

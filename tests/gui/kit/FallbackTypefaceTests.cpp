@@ -104,7 +104,8 @@ TEST (SourceCharacters, GathersEveryFormTextIsWrittenInAndSkipsComments)
         EXPECT_EQ (charactersIn (row.cpp), row.expected) << row.cpp;
 
     const auto lines =
-        test::sourceCharacters ("int a;\n/* x\n y */\nauto s = \"\xe2\x9c\x95\";\nauto t = R\"(\n\xe2\x9c\x93)\";\n");
+        test::sourceCharacters (juce::String::fromUTF8 ("int a;\n/* x\n y */\nauto s = \"\xe2\x9c\x95\";\nauto t = "
+                                                        "R\"(\n\xe2\x9c\x93)\";\n"));
     ASSERT_EQ (lines.size (), 2u);
     EXPECT_EQ (lines[0].line, 4);
     EXPECT_EQ (lines[1].line, 5);
