@@ -240,10 +240,10 @@ void paintHeader (juce::Graphics& g, const ScanPanelParts& parts, ScanPanelState
     // FFT menu, A|B and CLEAR, from the right.
     g.setFont (appBoldFont (10.5f));
     const auto fftText = "FFT " + layer.analyzer->blendModeName () + juce::String::fromUTF8 (" \xe2\x96\xbc");
-    const float fftWidth = scanTextWidth (g.getCurrentFont (), fftText) + 4.0f * u;
+    const float fftWidth = g.getCurrentFont ().getStringWidthFloat (fftText) + 4.0f * u;
     hits.fft = {header.getRight () - 12.0f * u - fftWidth, header.getY () + 6.0f * u, fftWidth, 22.0f * u};
     g.setColour (juce::Colour (0xffcbd5e1));
-    drawScanText (g, fftText, hits.fft, juce::Justification::centredRight);
+    g.drawText (fftText, hits.fft, juce::Justification::centredRight, false);
 
     const bool canSwap = layerSet (parts)->canSwapPair ();
     hits.ab = {header.getRight () - 154.0f * u, header.getY () + 6.0f * u, 42.0f * u, 22.0f * u};
@@ -381,7 +381,8 @@ void paintLayers (ScanPaintCursor& c, const ScanPanelParts& parts, ScanPanelStat
             line << juce::String::fromUTF8 ("\xe2\x96\xbe ") << below;
         c.g.setColour (juce::Colour (0xff6b7a90));
         c.g.setFont (makeUiFont (9.0f));
-        drawScanText (c.g, line, {c.x, c.y, c.width, 12.0f * c.u}, juce::Justification::centredLeft);
+        c.g.drawText (line, juce::Rectangle<float> (c.x, c.y, c.width, 12.0f * c.u), juce::Justification::centredLeft,
+                      false);
         c.y += 12.0f * c.u;
     }
 }
