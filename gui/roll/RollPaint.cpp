@@ -412,6 +412,7 @@ void PianoRollEditor::refreshView ()
     shownCursor.song = playingSlots ();
     shownCursor.playheadPicture = &playheadPicture.picture;
     v.hostAttached = host != nullptr;
+    v.songArrangementPlays = host != nullptr && ! host->isArrangementTrivial ();
     v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);
 
     auto& keys = v.keys;
