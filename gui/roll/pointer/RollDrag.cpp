@@ -676,7 +676,6 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
     const double span = std::max (0.25, right - left);
     const double pitchSpan = std::max (1.0, newTop - newBottom);
     const double c = height > 0.001 && vertical ? pitchSpan / height : 1.0;
-    const double range = calls.bendRangeSemitones ();
 
     {
         NoteSequence::BatchScope batch (sequence);
@@ -706,10 +705,9 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
             if (! n.PP.empty ())
             {
                 auto points = n.PP;
-                // Scaled offsets stay inside the bend range.
                 for (auto& p : points)
                 {
-                    p.p = juce::jlimit (-range, range, p.p * c);
+                    p.p *= c;
                     p.hiy *= c, p.hoy *= c;
                 }
                 sequence.setPitchPoints (id, points);

@@ -509,15 +509,14 @@ public:
     float repeatSpanPressX = 0.0f;
 
     //==================================================================== point transform box
-    /** A press on a handle of the points box (0..7 scale, 8 moves): the selected points follow,
-        measured from the press so that nothing jumps when the handle is grabbed off centre. */
-    void armPointTransform (int handle, juce::Point<float> position);
+    /** A press on a handle of the points box (0..7 scale, 8 moves): the selected points follow
+        the pointer, the box's centre (a move) or the grabbed border (a scale) going to it. */
+    void armPointTransform (int handle);
     struct PointTransform
     {
         bool active = false;
         int handle = -1;
         double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
-        double pressBeat = 0.0, pressPitch = 0.0, beatGrab = 0.0, pitchGrab = 0.0;
         struct Note
         {
             double start = 0.0, length = 0.0, pitch = 0.0;

@@ -673,6 +673,97 @@ TEST_F (HoverFixture, ThePlayheadEdgeTest)
 }
 
 //============================================================================== wheel and zoom
+TEST_F (GestureFixture, ThePointsBoxTakesItsCentreOrItsBorderToThePointer)
+{
+    roll.setTool (1, 0);
+    const auto flat = [] (double t) { return gesturePoint (t, 0.0); };
+    const auto make = [&]
+    {
+        sequence.clear ();
+        const int id =
+            add (noteOf (60, 0.0, 4.0).withPitch ({flat (0.0), flat (0.25), flat (0.5), flat (0.75), flat (1.0)}));
+        roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
+        roll.rollView.gestures.pointGroupSelected = true;
+        return id;
+    };
+    const auto beatsAndPitches = [this] (int id)
+    {
+        std::vector<std::pair<double, double>> out;
+        const auto n = note (id);
+        for (const auto& p : n.PP)
+            out.push_back ({n.start + n.len * p.t, n.exactPitch () + p.p});
+        return out;
+    };
+    const auto handleNear = [this] (int which, juce::Point<float> from, juce::Point<float> step)
+    {
+        for (int i = 0; i < 400; ++i)
+        {
+            const auto at = from + step * (float) i;
+            if (hit::pointBoxHandleAt (roll.rollView, at.x, at.y, true, roll.rollView.selectedSegments) == which)
+                return at;
+        }
+        ADD_FAILURE () << "no handle " << which;
+        return from;
+    };
+
+    // A move grabbed off the centre: the box's centre (beat 2, pitch 60) goes to the pointer.
+    int id = make ();
+    paintOnce ();
+    const juce::Point<float> centre{g ().beatToX (2.0), rowCentre (60.0)};
+    ASSERT_EQ (handleNear (8, centre, {}), centre);
+    const auto offCentre = centre + juce::Point<float> (6.0f, 0.0f);
+    ASSERT_EQ (handleNear (8, offCentre, {}), offCentre);
+    pointer.press (offCentre, juce::ModifierKeys::altModifier);
+    pointer.dragAlong ({g ().beatToX (2.9), rowCentre (62.0)}, 3);
+    pointer.release ();
+    auto moved = beatsAndPitches (id);
+    ASSERT_EQ (moved.size (), 5u);
+    for (int k = 1; k <= 3; ++k)
+    {
+        EXPECT_NEAR (moved[(size_t) k].first, 0.9 + k, 1e-4) << k;
+        EXPECT_NEAR (moved[(size_t) k].second, 62.0, 1e-4) << k;
+    }
+
+    // A scale from the right border: the selection's right edge goes to the pointer's beat.
+    id = make ();
+    paintOnce ();
+    const auto right = handleNear (3, centre, {1.0f, 0.0f});
+    pointer.press (right);
+    pointer.dragAlong ({g ().beatToX (3.5), right.y}, 3);
+    pointer.release ();
+    const auto scaled = beatsAndPitches (id);
+    ASSERT_EQ (scaled.size (), 5u);
+    EXPECT_NEAR (scaled[1].first, 1.0, 1e-4);
+    EXPECT_NEAR (scaled[2].first, 2.25, 1e-4);
+    EXPECT_NEAR (scaled[3].first, 3.5, 1e-4);
+    roll.rollView.selectedPoints.clear ();
+    roll.setTool (0, 0);
+}
+
+TEST_F (GestureFixture, AFreeTransformStretchMultipliesPitchPointsPastTheBendRange)
+{
+    roll.setView (0.0f, 5.0f, 2.0f, 2.0f);
+    roll.setTool (2, 0);
+    const int low = add (noteOf (60, 0.0, 2.0));
+    const int bent = add (noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (1.0, 40.0)}));
+    roll.rollView.selectedNoteIds = {low, bent};
+    paintOnce ();
+    ASSERT_LT (roll.bendRangeSemitones (), 60.0);
+    const auto box = hit::selectionBoundsRect (roll.rollView);
+    juce::Point<float> top;
+    for (float y = 0.0f; y < (float) roll.getHeight () && top.isOrigin (); y += 0.5f)
+        if (hit::selectionBoxHandleAt (roll.rollView, box.getCentreX (), y) == 1)
+            top = {box.getCentreX (), y + 1.0f};
+    ASSERT_FALSE (top.isOrigin ());
+    // The box spans 60..100; its top dragged 20 rows up makes it 1.5 times as tall.
+    pointer.press (top);
+    pointer.dragAlong (top - juce::Point<float> (0.0f, 20.0f * g ().pixelsPerRow ()), 4);
+    pointer.release ();
+    const auto n = note (bent);
+    ASSERT_EQ (n.PP.size (), 2u);
+    EXPECT_NEAR (n.PP[1].p, 60.0, 1e-6) << "multiplied, not held inside the bend range";
+}
+
 TEST_F (GestureFixture, ZoomsStayInsideTheirLimitsAndKeepTheBeatUnderThePointer)
 {
     const float x = g ().beatToX (10.0);
