@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -491,6 +492,8 @@ public:
     /** Shown with a selection under the Select tool (or the Pencil's selection frame) while no
         other note gesture is under way. */
     bool isRepeatSpanShown () const;
+    /** The start of the ruler's time selection while one is made and not empty. */
+    std::optional<double> rulerRangeStart () const;
     /** Keeps the span in step with the selection: snapped to the grid around it until the user
         drags a span handle, then moved with it. Before each paint. */
     void syncRepeatSpan ();
