@@ -1417,6 +1417,44 @@ TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastO
     EXPECT_EQ (sequence.getNotesCopy ().size (), once + (once - before));
 }
 
+TEST_F (GestureFixture, EveryRepetitionOfTheRepeatSpanLandsOnTheTuningAndAPendingTransformHidesTheSpan)
+{
+    const int c = add (noteOf (60, 0.0, 8.0));
+    const int e = add (noteOf (64, 0.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {e};
+    test::chooseTuning (roll, "5-Limit Major");
+    paintOnce ();
+    const auto badge = roll.painter.painted.repeatBadge.getCentre ();
+    ASSERT_FALSE (roll.painter.painted.repeatBadge.isEmpty ());
+    const float width = (float) (roll.rollView.repeatSpan.end - roll.rollView.repeatSpan.start) * g ().pixelsPerBeat ();
+    pointer.press (badge);
+    pointer.dragAlong (badge + juce::Point<float> (3.0f * width, 0.0f), 6);
+    ASSERT_EQ (roll.gestures.contextHint, "Release: 3 copies");
+    pointer.release ();
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 5u);
+    for (const auto& n : notes)
+    {
+        if (n.id == e || n.id == c)
+            continue;
+        SCOPED_TRACE (n.start);
+        ASSERT_FALSE (n.PP.empty ()) << "each copy is retuned, not only the last";
+        EXPECT_NEAR (n.PP.front ().p, -0.1369, 0.002) << "the just third over the C";
+    }
+
+    // While a Free Transform is pending the span and its handles are gone.
+    roll.rollView.selectedNoteIds = {e};
+    paintOnce ();
+    ASSERT_TRUE (roll.rollView.repeatSpan.shown);
+    roll.startFreeTransform ();
+    paintOnce ();
+    EXPECT_FALSE (roll.rollView.repeatSpan.shown);
+    EXPECT_TRUE (roll.painter.painted.repeatBadge.isEmpty ());
+    roll.mouseMove (pointer.event (badge, {}, false));
+    EXPECT_EQ (roll.rollView.repeatSpan.hoveredPart, 0);
+}
+
 TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
 {
     paintOnce ();
