@@ -615,7 +615,7 @@ public:
     /** The keys column's audition and resize presses. */
     KeysColumnClicks keysColumn{pointerContext};
     /** The quick action bar's presses. */
-    QuickBarClicks quickBar{pointerContext, extensions, launchers, lfoWindow, menus};
+    QuickBarClicks quickBar{pointerContext, extensions, launchers, lfoWindow, menus, toolWindows};
     /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
     ChromeClicks chromeClicks{pointerContext, chrome, clicks, exportOverlay, gestures, keyboardNotes, launchers, menus};
     /** The ruler's playhead, time selection, loop flag and trigger cue presses. */
