@@ -282,7 +282,7 @@ private:
         void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive) override;
         void zoomXAt (float x, float factor) override;
         void zoomYAt (float y, float factor) override;
-        void holdDragCursor (bool horizontal) override;
+        void holdDragCursor (bool horizontal, juce::Point<int> screenPosition) override;
         void setTooltip (const juce::String& text) override;
         const RollIconArt& iconArt () const noexcept override;
         ToolButtonLayout toolIconLayout () const override;

@@ -554,6 +554,7 @@ void PianoRollEditor::refreshView ()
         o.rebindSecond = panels.shortcutRebindSecond;
         o.status = panels.shortcutCustomizeStatus;
         o.thumbDragging = shortcutEditor.scrollDragActive;
+        o.thumbHovered = panels.shortcutThumbHovered;
         o.rows = buildShortcutRows (registry);
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);

@@ -730,13 +730,14 @@ void RollGestures::dragPan (const juce::MouseEvent& e)
         const auto& records = peers.clicks.records;
         calls.zoomYAt (records.pressY, 1.0f - delta.y * f);
         calls.zoomXAt (records.pressX, 1.0f + delta.x * f);
-        calls.holdDragCursor (std::abs (delta.x) > std::abs (delta.y));
+        calls.holdDragCursor (std::abs (delta.x) > std::abs (delta.y), e.getScreenPosition ());
         pan.press = e.position;
         pan.pressScrollX = g.scrollX, pan.pressScrollY = g.scrollY;
         ctx.surface.repaint ();
         return;
     }
-    calls.holdDragCursor (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()));
+    calls.holdDragCursor (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()),
+                          e.getScreenPosition ());
     const float target = pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
     const float end = juce::jmax (0.0f, g.maxScrollX ());
     if (target > end && target > g.scrollX)

@@ -226,6 +226,14 @@ public:
     /** The DRAG MIDI button: its tooltip while hovered (no overlay open), and the hint last shown. */
     void hoverDragMidiTooltip (juce::Point<float> p);
     bool hoverDragMidi (juce::Point<float> p);
+    /** The shortcut list's scroll thumb (grown by 4) while the overlay shows it. */
+    bool hoverShortcutThumb (juce::Point<float> p);
+    /** The invisible legend of the curves under the tool icons, into an empty hover hint. */
+    void hoverCurveLegend (juce::Point<float> p);
+    /** A trigger cue on the timeline strip in TRIGGER playback. */
+    bool hoverTriggerCue (juce::Point<float> p);
+    /** The open STATES panel: its controls and the hints of its DAW switch row. */
+    bool hoverStatesPanel (juce::Point<float> p);
     /** The Expression panel under the grid and the mode pills of the bottom strip (the Pencil's
         and the camera path tool's rules). */
     bool hoverExpressionPanel (juce::Point<float> p);

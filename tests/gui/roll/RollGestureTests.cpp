@@ -1523,6 +1523,112 @@ TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
     EXPECT_EQ (roll.gestures.hoverHint, "");
 }
 
+TEST_F (HoverFixture, TheRecChipTheCuesTheStatesRowsTheLegendAndTheShortcutBarNameThemselves)
+{
+    const auto cursorIs = [this] (juce::MouseCursor::StandardCursorType type)
+    { return roll.getMouseCursor () == juce::MouseCursor (type); };
+    const auto& painted = roll.painter.painted;
+
+    // The REC chip of an armed recording.
+    host.armed = true;
+    paintOnce ();
+    ASSERT_FALSE (painted.recArmChipBounds.isEmpty ());
+    moveTo (painted.recArmChipBounds.getCentre ());
+    EXPECT_EQ (status (), "Click: what gets recorded  |  Right-click: capture + reduction settings");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    host.armed = false;
+    paintOnce ();
+
+    // The curve legend's four rows, right-aligned under the tool icons (the quick action bar, which
+    // comes first, folded away).
+    const bool folded = std::exchange (roll.quickBarCollapsed, true);
+    paintOnce ();
+    const float s = g ().uiScale, right = (float) roll.getWidth () - 1.0f;
+    const char* const legend[] = {"Pitch - note pitch bend curve (semitones)", "MPE (X) - Pan / stereo position",
+                                  "MPE (Y) - Slide / Timbre (CC74)", "MPE (Z) - Pressure / Aftertouch"};
+    for (int i = 0; i < 4; ++i)
+    {
+        // Inside the row, clear of the folded bar's toggle.
+        const float y = (float) g ().headerHeight + 4.0f + (float) i * (20.0f * s + 2.0f) + 10.0f * s;
+        float x = right - 48.0f * s;
+        while (x < right && painted.quickBarChevronRect.expanded (2.0f).contains (x, y))
+            x += 1.0f;
+        ASSERT_LT (x, right) << i;
+        moveTo ({x, y});
+        EXPECT_EQ (status (), legend[i]) << i;
+    }
+    roll.quickBarCollapsed = folded;
+
+    // A cue of the trigger strip, by its number.
+    host.playback = PlaybackMode::trigger;
+    TriggerCueRecord first, second;
+    first.beat = 2.0, second.beat = 6.0;
+    host.cues = {first, second};
+    paintOnce ();
+    const float strip = (float) (g ().headerToolRowHeight + g ().headerHeight) * 0.5f;
+    moveTo ({g ().beatToX (6.0) + 8.0f, strip});
+    EXPECT_EQ (status (), "Cue 2  |  Click to select, drag to move start point");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    moveTo ({g ().beatToX (6.0) + 12.0f, strip});
+    EXPECT_NE (status (), "Cue 2  |  Click to select, drag to move start point");
+    host.playback = PlaybackMode::pattern;
+    host.cues.clear ();
+
+    // The STATES panel's DAW switch row and its three timing buttons.
+    roll.panels.statesPanelOpen = true;
+    paintOnce ();
+    const auto& states = roll.states;
+    ASSERT_FALSE (states.automationRowRect.isEmpty ());
+    moveTo ({states.automationRowRect.getX () + 4.0f, states.automationRowRect.getCentreY ()});
+    EXPECT_EQ (status (), "States from your DAW: automate the \"State\" parameter - Off, 1, 2, 3... picks the "
+                          "numbered row (click for more)");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    moveTo (states.timingRects[1].getCentre ());
+    EXPECT_EQ (status (),
+               "When a DAW-automated state change lands: instantly, on the next bar line, or at the next loop");
+    roll.panels.statesPanelOpen = false;
+
+    // The shortcut list's scroll thumb lights and takes the pointing hand 4 px around it.
+    roll.shortcutEditor.open (true);
+    const auto unlit = paintOnce ();
+    const auto thumb = painted.shortcutScrollThumb;
+    ASSERT_FALSE (thumb.isEmpty ());
+    moveTo ({thumb.getRight () + 3.0f, thumb.getCentreY ()});
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    const auto lit = paintOnce ();
+    const auto at = thumb.getCentre ().toInt ();
+    EXPECT_NE (lit.getPixelAt (at.x, at.y), unlit.getPixelAt (at.x, at.y)) << "the hovered thumb lights";
+    moveTo ({thumb.getRight () + 6.0f, thumb.getCentreY ()});
+    EXPECT_EQ (paintOnce ().getPixelAt (at.x, at.y), unlit.getPixelAt (at.x, at.y));
+    roll.shortcutEditor.close ();
+
+    // The list's Customize button, outside the editing view.
+    roll.shortcutEditor.open (false);
+    paintOnce ();
+    ASSERT_FALSE (painted.shortcutCustomizeButtonRect.isEmpty ());
+    moveTo (painted.shortcutCustomizeButtonRect.getCentre ());
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    roll.shortcutEditor.close ();
+}
+
+TEST_F (HoverFixture, AMoveNearWhereTheViewDragsArrowWasPutUpKeepsIt)
+{
+    const juce::Point<float> at{g ().beatToX (4.0), rowCentre (60.0)};
+    pointer.press (at, juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    pointer.dragTo (at + juce::Point<float> (-30.0f, 4.0f));
+    const juce::MouseCursor across (juce::MouseCursor::LeftRightResizeCursor);
+    ASSERT_TRUE (roll.dragCursor.isHeld ());
+    ASSERT_TRUE (roll.getMouseCursor () == across);
+    const auto held = at + juce::Point<float> (-30.0f, 4.0f);
+    moveTo (held + juce::Point<float> (2.0f, 2.0f)); // 2.8 px away
+    EXPECT_TRUE (roll.dragCursor.isHeld ());
+    EXPECT_TRUE (roll.getMouseCursor () == across) << "3 px or less keeps the arrow up";
+    moveTo (held + juce::Point<float> (3.0f, 3.0f)); // 4.2 px away
+    EXPECT_FALSE (roll.dragCursor.isHeld ());
+    EXPECT_FALSE (roll.getMouseCursor () == across) << "further away the hover sets its own cursor";
+    pointer.release ();
+}
+
 TEST_F (HoverFixture, TheLoopFlagTellsWhatAClickAndADragDoByTheLoopsState)
 {
     add (noteOf (60, 0.0, 9.0));
