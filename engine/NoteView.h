@@ -82,7 +82,7 @@ inline double endOf (const quirkstave::NoteData& note) noexcept
 inline bool hasRenderedExpressionLfo (const quirkstave::NoteData& note) noexcept
 {
     for (const auto& lfo : note.ExprLFO)
-        if (! lfo.EAP.empty ())
+        if (! lfo.EAP.empty () && quirkstave::namesExpressionTarget (lfo.type))
             return true;
 
     return false;

@@ -45,6 +45,8 @@ struct PitchLfo
 /** The same idea on a lane (0 pressure, 1 slide, 2 pan, 3 velocity). */
 struct ExpressionLfo
 {
+    /** The target: 0 pressure, 1 slide, 2 pan, 3 velocity. A file may hold another code, kept as
+        read: such an LFO acts on nothing. */
     int type = 0;
     double t0 = 0.0, t1 = 1.0;
     double v0 = 0.5, v1 = 0.5;
@@ -57,6 +59,19 @@ struct ExpressionLfo
     /** As PitchLfo::splitAt. */
     std::pair<ExpressionLfo, ExpressionLfo> splitAt (double d, double invD, double invOneMinusD) const;
 };
+
+/** Whether an expression LFO's code names one of the four targets. Any thread. */
+constexpr bool namesExpressionTarget (int type) noexcept
+{
+    return type >= 0 && type <= 3;
+}
+
+/** The points lane an expression LFO follows (velocity ones the pan points), -1 for a code that
+    names no target. Any thread. */
+constexpr int expressionLfoLane (int type) noexcept
+{
+    return type == 3 ? 2 : namesExpressionTarget (type) ? type : -1;
+}
 
 /** A generated expression shape on one lane, possibly shared by a group of notes. */
 struct ExpressionLayer

@@ -212,7 +212,7 @@ void NoteSequence::setExpressionLane (int id, int lane, const std::vector<Automa
     for (int i = (int) lfos.size () - 1; i >= 0; --i)
     {
         auto& l = lfos[(size_t) i];
-        if (juce::jmin (l.type, 2) != lane)
+        if (expressionLfoLane (l.type) != lane)
             continue;
         if (deleted >= 0 && (l.ai0 == deleted || l.ai1 == deleted))
         {
@@ -278,7 +278,7 @@ void NoteSequence::deleteExpressionPoint (int id, int lane, int pointIndex)
     for (int i = (int) lfos.size () - 1; i >= 0; --i)
     {
         auto& l = lfos[(size_t) i];
-        if (juce::jmin (l.type, 2) != lane)
+        if (expressionLfoLane (l.type) != lane)
             continue;
         if (l.ai0 == pointIndex || l.ai1 == pointIndex)
         {

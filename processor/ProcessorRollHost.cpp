@@ -625,6 +625,18 @@ quirkstave::Arrangement* ProcessorRollHost::songArrangement () noexcept
     return &processor.core->arrangement;
 }
 
+bool ProcessorRollHost::isArrangementTrivial ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return processor.isArrangementTrivial ();
+}
+
+std::vector<NoteData> ProcessorRollHost::songExportNotes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return processor.collectExportNotes ();
+}
+
 int ProcessorRollHost::triggerLearnCue () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -105,6 +105,8 @@ public:
     int getSoloCount () const noexcept override;
     AudioLayerSet& getAudioLayers () noexcept override;
     Arrangement* songArrangement () noexcept override;
+    bool isArrangementTrivial () override;
+    std::vector<NoteData> songExportNotes () override;
     int editedPatternId () const noexcept override;
     juce::String extensionSketchData (const juce::String& extensionId) override;
     bool setExtensionSketchData (const juce::String& extensionId, const juce::String& text,

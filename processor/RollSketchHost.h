@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <vector>
 
 namespace quirkstave
 {
@@ -25,6 +26,12 @@ public:
     virtual juce::String sketchFilePath () const { return {}; }
     /** The song's patterns, or null where there is no song. Message thread. */
     virtual Arrangement* songArrangement () noexcept { return nullptr; }
+    /** Whether the song plays exactly like the pattern alone (no song to speak of). Message
+        thread. */
+    virtual bool isArrangementTrivial () { return true; }
+    /** The notes an export of the song takes: the flattened song, or the pattern's while the song
+        does not play (as the editor's exports take them). Message thread. */
+    virtual std::vector<NoteData> songExportNotes () { return {}; }
     /** The id of the pattern open in the roll, 0 none. Any thread. */
     virtual int editedPatternId () const noexcept { return 0; }
     /** An extension's stored text in the sketch, empty when it has none. Any thread. */

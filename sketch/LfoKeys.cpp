@@ -44,8 +44,8 @@ const LfoForm<ExpressionLfo>& expressionLfoForm ()
         "ExprLFO",
         false,
         {
-            // Only four lanes exist; a wider code would be taken as pan by the renderers.
-            {"type", &L::type, 0.0, W::always, 0, 3},
+            // Kept as read: a code that names no lane leaves the LFO on none.
+            {"type", &L::type, 0.0, W::always},
             {"t0", &L::t0, 0.0},
             {"t1", &L::t1, 1.0},
             {"v0", &L::v0, 0.5},

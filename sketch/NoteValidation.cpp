@@ -30,10 +30,11 @@ void clampAnchor (int& index, std::size_t pointCount) noexcept
 }
 
 /** The points an expression LFO's anchors index, as the model's anchor following picks them:
-    velocity LFOs take the pan points. */
+    velocity LFOs take the pan points, and a code that names no lane has none. */
 const AutomationCurve& anchorLane (const NoteData& note, int type) noexcept
 {
-    return type == 0 ? note.PressP : (type == 1 ? note.SlideP : note.PanP);
+    static const AutomationCurve none;
+    return type == 0 ? note.PressP : type == 1 ? note.SlideP : type == 2 || type == 3 ? note.PanP : none;
 }
 
 /** value is the point's own "v" or "p". */
@@ -93,9 +94,6 @@ bool validatePitchLfo (PitchLfo& lfo, std::size_t pitchPointCount, std::size_t& 
 bool validateExpressionLfo (ExpressionLfo& lfo, const NoteData& note, std::size_t& budget, const NoteLimits& limits,
                             juce::String& reason)
 {
-    // The lane codes are 0..3; anything wider would be read as pan by the renderers.
-    clampInt (lfo.type, 0, 3);
-
     if (! (clampReal (lfo.t0, 0.0, 1.0) && clampReal (lfo.t1, 0.0, 1.0) && clampReal (lfo.v0, 0.0, 1.0)
            && clampReal (lfo.v1, 0.0, 1.0) && clampReal (lfo.cy, 0.01, 10000.0) && clampReal (lfo.dp, -128.0, 128.0)))
         return fail (reason, "expression LFO settings out of bounds");
@@ -157,7 +155,6 @@ bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budg
 bool validateChop (ChopSettings& chop, std::size_t pitchPointCount, std::size_t& budget, const NoteLimits& limits,
                    juce::String& reason)
 {
-    clampInt (chop.mode, 0, 64);
     clampInt (chop.slices, 1, 256);
 
     if (! (clampReal (chop.gap, 0.0, 1.0) && clampReal (chop.rlen, 0.01, 100000.0)

@@ -286,6 +286,7 @@ struct ShortcutsOverlayState
     bool rebindActive = false, rebindSecond = false;
     int rebindAction = -1;
     bool thumbDragging = false; // the list's scroll thumb is held
+    bool thumbHovered = false;  // ... or under the pointer
     juce::String status;
     std::vector<ShortcutRow> rows;
     std::vector<ShortcutKeyRow> keyRows;

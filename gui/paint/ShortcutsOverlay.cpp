@@ -62,8 +62,7 @@ float shownScroll (float scroll, float view, float content)
 // Draws the list's scroll bar and records its track, thumb and largest scroll for the presses
 // (all empty when the list fits). The thumb lights in the accent while hovered or dragged.
 void drawShortcutsOverlayScrollbar (juce::Graphics& g, float x, float top, float height, float content, float scroll,
-                                    float s, const ShortcutsOverlayState& o, juce::Point<float> mouse,
-                                    PaintedAreas& painted)
+                                    float s, const ShortcutsOverlayState& o, PaintedAreas& painted)
 {
     painted.shortcutScrollTrack = painted.shortcutScrollThumb = {};
     painted.shortcutScrollMax = juce::jmax (0.0f, content - height);
@@ -75,7 +74,7 @@ void drawShortcutsOverlayScrollbar (juce::Graphics& g, float x, float top, float
     const float thumbHeight = juce::jmax (height / content * height, 28.0f * s);
     const float at = top + juce::jlimit (0.0f, 1.0f, scroll / painted.shortcutScrollMax) * (height - thumbHeight);
     const juce::Rectangle<float> track{x, top, 8.0f * s, height}, thumb{x, at, 8.0f * s, thumbHeight};
-    const bool hovered = thumb.contains (mouse);
+    const bool hovered = o.thumbHovered;
     g.setColour (juce::Colour (0x28000000));
     g.fillRoundedRectangle (track, 4.0f * s);
     const auto accent = Theme::get ().accent ();
@@ -220,8 +219,7 @@ void ShortcutsOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&
                 text (kept[i]->action, app (13.0f), juce::Colour (0xffb6c2d4), {ax, ri, aw, rowH});
             }
         }
-        drawShortcutsOverlayScrollbar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), scroll, s, o,
-                                       view.mouse, painted);
+        drawShortcutsOverlayScrollbar (g, X + W - 28.0f * s, t, lh, rowH * (float) kept.size (), scroll, s, o, painted);
 
         const float yf = Y + H - 52.0f * s;
         text (juce::String ((int) kept.size ()) + " commands", app (11.0f), juce::Colour (0xff64748b),
@@ -322,7 +320,7 @@ void ShortcutsOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&
             }
         }
         drawShortcutsOverlayScrollbar (g, X + W - 28.0f * s, yc, listH, rowH * (float) o.keyRows.size (), scroll, s, o,
-                                       view.mouse, painted);
+                                       painted);
     }
     else
     {

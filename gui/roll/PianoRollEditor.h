@@ -482,8 +482,9 @@ public:
     void conformNotesToDivision ();
     /** Repaints a column 10 px wide around x over the note area (the tick's playhead). Message thread. */
     void repaintNoteAreaColumn (float x);
-    /** The view drag's left-right or up-down cursor, held 450 ms past the last call. Message thread. */
-    void holdDragCursor (bool horizontal);
+    /** The view drag's left-right or up-down cursor, held 450 ms past the last call, with the
+        pointer's screen position then. Message thread. */
+    void holdDragCursor (bool horizontal, juce::Point<int> screenPosition);
     /** The Up (-1) and Down (+1) arrows' scroll: a tenth of the visible rows. Message thread. */
     void scrollRowsByKey (int direction);
     /** The Camera Settings and MPE Expression Defaults modals, each painted only while open. Message

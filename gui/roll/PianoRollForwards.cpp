@@ -813,10 +813,10 @@ void PianoRollEditor::repaintNoteAreaColumn (float x)
     repaint (column);
 }
 
-void PianoRollEditor::holdDragCursor (bool horizontal)
+void PianoRollEditor::holdDragCursor (bool horizontal, juce::Point<int> screenPosition)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    dragCursor.hold (horizontal);
+    dragCursor.hold (horizontal, screenPosition);
 }
 
 void PianoRollEditor::scrollRowsByKey (int direction)

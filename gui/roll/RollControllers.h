@@ -282,7 +282,7 @@ private:
         void selectNotesInBox (float x1, float y1, float x2, float y2, bool additive) override;
         void zoomXAt (float x, float factor) override;
         void zoomYAt (float y, float factor) override;
-        void holdDragCursor (bool horizontal) override;
+        void holdDragCursor (bool horizontal, juce::Point<int> screenPosition) override;
         void setTooltip (const juce::String& text) override;
         const RollIconArt& iconArt () const noexcept override;
         ToolButtonLayout toolIconLayout () const override;
@@ -615,7 +615,7 @@ public:
     /** The keys column's audition and resize presses. */
     KeysColumnClicks keysColumn{pointerContext};
     /** The quick action bar's presses. */
-    QuickBarClicks quickBar{pointerContext, extensions, launchers, lfoWindow, menus};
+    QuickBarClicks quickBar{pointerContext, extensions, launchers, lfoWindow, menus, toolWindows};
     /** The presses on the corner buttons, the mode pills, the keyboard banner and the warp hint. */
     ChromeClicks chromeClicks{pointerContext, chrome, clicks, exportOverlay, gestures, keyboardNotes, launchers, menus};
     /** The ruler's playhead, time selection, loop flag and trigger cue presses. */

@@ -21,14 +21,14 @@ void refreshCursorIfHovered (juce::Component& component)
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
 }
 
-void RollDragCursor::hold (bool horizontal)
+void RollDragCursor::hold (bool horizontal, juce::Point<int> screenPosition)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (deadline == 0)
         remembered = surface.getMouseCursor ();
     setCursorNow (surface,
                   horizontal ? juce::MouseCursor::LeftRightResizeCursor : juce::MouseCursor::UpDownResizeCursor);
-    position = surface.getMouseXYRelative ();
+    position = screenPosition;
     deadline = juce::jmax (1u, msCounter () + 450u);
     if (! isTimerRunning ())
         startTimer (33);

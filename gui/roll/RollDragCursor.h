@@ -44,13 +44,15 @@ public:
     explicit RollDragCursor (juce::Component& c) noexcept : surface (c) {}
     ~RollDragCursor () override { stopTimer (); }
 
-    /** horizontal: the drag went further across than up or down. */
-    void hold (bool horizontal);
+    /** horizontal: the drag went further across than up or down; the pointer's screen position
+        then, which the hover keeps the cursor near. */
+    void hold (bool horizontal, juce::Point<int> screenPosition);
     /** Gives the cursor from before back once the hold ran out (the timer asks; tests step it). */
     void tick ();
     /** The drag ended: the hold is dropped without giving a cursor back (the release sets one). */
     void cancel ();
     bool isHeld () const noexcept { return deadline != 0; }
+    /** The pointer's screen position at the last hold. */
     juce::Point<int> lastPosition () const noexcept { return position; }
 
     /** The clock (ms); tests replace it. */

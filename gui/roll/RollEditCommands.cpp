@@ -157,9 +157,10 @@ void RollEditCommands::selectNone ()
 void RollEditCommands::copy ()
 {
     const auto& view = ctx.view;
+    // A block copied with a ruler range keeps its place in the range.
     double origin = std::numeric_limits<double>::max ();
-    if (view.loopRangeOn && view.loopRangeStart < view.loopRangeEnd)
-        origin = view.loopRangeStart;
+    if (const auto rangeStart = gestures.rulerRangeStart ())
+        origin = *rangeStart;
     else
         for (const auto& n : view.notes)
             if (view.selectedNoteIds.count (n.id) > 0)

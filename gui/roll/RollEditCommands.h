@@ -34,8 +34,8 @@ public:
 
     void selectAll ();
     void selectNone ();
-    /** The selected notes into the clipboard, starts relative to the earliest (or the loop range's
-        start); an empty selection empties it. */
+    /** The selected notes into the clipboard, starts relative to the earliest (or the ruler
+        range's start); an empty selection empties it. */
     void copy ();
     /** The given notes into the clipboard, starts relative to `origin`; the one clipboard the
         roll's menus copy into too, so a menu's Copy pastes with Ctrl+V and the reverse. */

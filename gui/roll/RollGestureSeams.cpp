@@ -61,9 +61,9 @@ void RollControllers::GestureSeams::zoomYAt (float y, float factor)
     roll.zoomYAt (y, factor);
 }
 
-void RollControllers::GestureSeams::holdDragCursor (bool horizontal)
+void RollControllers::GestureSeams::holdDragCursor (bool horizontal, juce::Point<int> screenPosition)
 {
-    roll.holdDragCursor (horizontal);
+    roll.holdDragCursor (horizontal, screenPosition);
 }
 
 void RollControllers::GestureSeams::setTooltip (const juce::String& text)

@@ -416,6 +416,7 @@ void PianoRollEditor::refreshView ()
     shownCursor.song = playingSlots ();
     shownCursor.playheadPicture = &playheadPicture.picture;
     v.hostAttached = host != nullptr;
+    v.songArrangementPlays = host != nullptr && ! host->isArrangementTrivial ();
     v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);
 
     auto& keys = v.keys;
@@ -557,6 +558,7 @@ void PianoRollEditor::refreshView ()
         o.rebindSecond = panels.shortcutRebindSecond;
         o.status = panels.shortcutCustomizeStatus;
         o.thumbDragging = shortcutEditor.scrollDragActive;
+        o.thumbHovered = panels.shortcutThumbHovered;
         o.rows = buildShortcutRows (registry);
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);

@@ -30,6 +30,7 @@ public:
     juce::String shortcutSearchText, shortcutCustomizeStatus;
     int shortcutCategory = 0, shortcutCustomizeTab = 0, shortcutRebindAction = -1;
     float shortcutScroll = 0.0f;
+    bool shortcutThumbHovered = false; // the list's scroll thumb is under the pointer
     bool shortcutCustomizeMode = false, shortcutRebindActive = false, shortcutRebindSecond = false;
     /** The synth swap dialog: open, whether it offers the user's own synth back, and the other
         instance's name. */

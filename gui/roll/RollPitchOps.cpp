@@ -419,6 +419,8 @@ void RollPitchOps::rerenderExpressionLfos (int noteId)
     for (int i = 0; i < (int) note.ExprLFO.size (); ++i)
     {
         auto lfo = note.ExprLFO[(size_t) i];
+        if (! namesExpressionTarget (lfo.type))
+            continue;
         const auto& lane = lfo.type == 0 ? note.PressP : lfo.type == 1 ? note.SlideP : note.PanP;
         if (lane.empty ())
             continue;

@@ -523,7 +523,7 @@ void RollStates::drawBackdrop (juce::Graphics& g, juce::Rectangle<float> panel)
 void RollStates::paintPanel (juce::Graphics& g)
 {
     chips.clear ();
-    panelRect = closeRect = logRect = helpRect = {};
+    panelRect = closeRect = logRect = helpRect = automationRowRect = {};
     timingRects = {};
     if (! ctx.view.statesPanelShown)
         return;
@@ -623,6 +623,7 @@ void RollStates::paintPanel (juce::Graphics& g)
     // DAW switch row.
     takeTop (area, 6.0f * s);
     auto row = takeTop (area, 16.0f * s);
+    automationRowRect = row;
     takeTop (area, 6.0f * s);
     const auto label = row.removeFromLeft (70.0f * s);
     g.setFont (appFont (10.0f));

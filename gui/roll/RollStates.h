@@ -69,6 +69,8 @@ public:
         juce::Rectangle<float> box;
     };
     juce::Rectangle<float> panelRect, closeRect, logRect, helpRect;
+    /** The "DAW switch" row: how the host's "State" parameter picks a row (its help and timing). */
+    juce::Rectangle<float> automationRowRect;
     std::array<juce::Rectangle<float>, 3> timingRects;
     std::vector<ChipHit> chips;
     bool helpOpen = false;

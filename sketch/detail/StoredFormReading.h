@@ -222,8 +222,9 @@ ChopSettings readChopOf (const Element& e)
 {
     const auto& n = names ();
     ChopSettings chop;
-    // A slice count or mode from a file drives loops in the chop tools: keep both small.
-    chop.mode = std::clamp (readIntOf (e, n.mode, 0), 0, 64);
+    // The mode is kept as read (above 0 plays the rhythm); a slice count from a file drives loops
+    // in the chop tools, so it stays small.
+    chop.mode = readIntOf (e, n.mode, 0);
     chop.slices = std::clamp (readIntOf (e, n.slices, 4), 1, 256);
     chop.gap = readRealOf (e, n.gap, 0.1);
     chop.curve = readFlagOf (e, n.curve, true);

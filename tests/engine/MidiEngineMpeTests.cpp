@@ -318,6 +318,37 @@ TEST_F (MpeEngine, PanIsTruncatedWhilePressureAndSlideAreRounded)
     EXPECT_EQ (panOnSecond, 0);
 }
 
+TEST_F (MpeEngine, AnExpressionLfoThatNamesNoTargetChangesNothingOfTheOutput)
+{
+    const auto play = [this] (int type)
+    {
+        MidiEngine fresh;
+        fresh.prepare (48000.0, 512);
+        auto n = note (1, 60, 0.3, 1.0);
+        if (type >= -10)
+        {
+            ExpressionLfo lfo;
+            lfo.type = type;
+            lfo.EAP = line (0.9, 0.1);
+            n.ExprLFO.push_back (lfo);
+        }
+        const std::vector<NoteData> played{n};
+        std::vector<std::string> all;
+        for (double b = 0.0; b < 1.5; b += blockBeats)
+        {
+            out.clear ();
+            fresh.renderBlock (out, played, b, b + blockBeats, blockSamples, true);
+            const auto e = events (out);
+            all.insert (all.end (), e.begin (), e.end ());
+        }
+        return all;
+    };
+    const auto plain = play (-100);
+    EXPECT_EQ (play (9), plain);
+    EXPECT_EQ (play (-2), plain);
+    EXPECT_NE (play (2), plain) << "a pan LFO is heard";
+}
+
 TEST_F (MpeEngine, NotesOutsideTheKeyRangeNeverReachTheOutput)
 {
     render (0.0);

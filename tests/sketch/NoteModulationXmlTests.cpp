@@ -185,7 +185,7 @@ TEST (NoteModulationXml, ChopWriteRules)
     EXPECT_NE (rhythm.find (R"(<CRG s="0.0" e="1.0"/>)"), std::string::npos) << rhythm;
 }
 
-TEST (NoteModulationXml, CountsAndCodesAreClamped)
+TEST (NoteModulationXml, CountsAndCodesAreClampedAndTheTargetAndChopModeKeptAsRead)
 {
     const struct
     {
@@ -196,10 +196,10 @@ TEST (NoteModulationXml, CountsAndCodesAreClamped)
         {"<Chop slices='1000000000'/>", [] (const NoteData& n) { return n.Chop.slices; }, 256},
         {"<Chop slices='0'/>", [] (const NoteData& n) { return n.Chop.slices; }, 1},
         {"<Chop slices='-7'/>", [] (const NoteData& n) { return n.Chop.slices; }, 1},
-        {"<Chop mode='100'/>", [] (const NoteData& n) { return n.Chop.mode; }, 64},
-        {"<Chop mode='-1'/>", [] (const NoteData& n) { return n.Chop.mode; }, 0},
-        {"<ExprLFO type='9'/>", [] (const NoteData& n) { return n.ExprLFO.at (0).type; }, 3},
-        {"<ExprLFO type='-2'/>", [] (const NoteData& n) { return n.ExprLFO.at (0).type; }, 0},
+        {"<Chop mode='100'/>", [] (const NoteData& n) { return n.Chop.mode; }, 100},
+        {"<Chop mode='-1'/>", [] (const NoteData& n) { return n.Chop.mode; }, -1},
+        {"<ExprLFO type='9'/>", [] (const NoteData& n) { return n.ExprLFO.at (0).type; }, 9},
+        {"<ExprLFO type='-2'/>", [] (const NoteData& n) { return n.ExprLFO.at (0).type; }, -2},
         {"<LFO sa='7'/>", [] (const NoteData& n) { return n.LFO.at (0).sa; }, 2},
         {"<ExprLayer cb='5' sp='-1'/>",
          [] (const NoteData& n) { return n.ExprLayer.at (0).cb * 10 + n.ExprLayer.at (0).sp; }, 20},

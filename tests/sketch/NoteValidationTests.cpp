@@ -128,7 +128,7 @@ TEST (NoteValidation, NumbersAreClampedIntoRange)
         {"<Note><ExprLayer ov='200'/></Note>", [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, 127},
         {"<Note><ExprLayer h0='-1e300'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].h0; }, -1e9},
         {"<Note><Chop slices='0'/></Note>", [] (const NoteData& n) { return (double) n.Chop.slices; }, 1},
-        {"<Note><Chop mode='100'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 64},
+        {"<Note><Chop mode='100'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 100},
         {"<Note><Chop><CRG e='2000000'/></Chop></Note>", [] (const NoteData& n) { return n.Chop.CRG[0].e; }, 1000000},
         {"<Note><Chop rrate='0'/></Note>", [] (const NoteData& n) { return n.Chop.rrate; }, 0.01},
     };
@@ -264,9 +264,9 @@ TEST (NoteValidation, HostileDocumentsComeBackValid)
     EXPECT_EQ (read[1].vel, 1);
     EXPECT_EQ (read[1].relVel, 127);
     EXPECT_EQ (read[1].Chop.slices, 256);
-    EXPECT_EQ (read[1].Chop.mode, 64);
+    EXPECT_EQ (read[1].Chop.mode, 2147483647) << "kept as read: above 0 plays the rhythm";
     EXPECT_EQ (read[1].Chop.gap, 1.0);
-    EXPECT_EQ (read[1].ExprLFO.at (0).type, 3);
+    EXPECT_EQ (read[1].ExprLFO.at (0).type, 200) << "kept as read: it names no target";
     EXPECT_EQ (read[1].ExprLFO.at (0).cy, 10000.0);
     EXPECT_EQ (read[2].PP.at (0).t, 0.1);
 }

@@ -31,6 +31,9 @@ namespace
 {
 const AutomationCurve* laneOfType (const NoteData& note, int type) noexcept
 {
+    static const AutomationCurve none;
+    if (! namesExpressionTarget (type))
+        return &none;
     return type == 0 ? &note.PressP : type == 1 ? &note.SlideP : &note.PanP;
 }
 
@@ -45,7 +48,7 @@ void setLaneOfType (NoteSequence& sequence, int noteId, int type, const std::vec
         sequence.setPressurePoints (noteId, points);
     else if (type == 1)
         sequence.setSlidePoints (noteId, points);
-    else
+    else if (namesExpressionTarget (type))
         sequence.setPanPoints (noteId, points);
 }
 

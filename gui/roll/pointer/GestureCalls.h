@@ -38,8 +38,9 @@ public:
     /** Zoom keeping the beat under x (the row under y) where it is. */
     virtual void zoomXAt (float x, float factor) = 0;
     virtual void zoomYAt (float y, float factor) = 0;
-    /** The view drag's left-right or up-down cursor, held 450 ms past the last call. */
-    virtual void holdDragCursor (bool horizontal) = 0;
+    /** The view drag's left-right or up-down cursor, held 450 ms past the last call, with the
+        pointer's screen position then. */
+    virtual void holdDragCursor (bool horizontal, juce::Point<int> screenPosition) = 0;
     virtual void setTooltip (const juce::String& text) = 0;
     /** The icons the tool cursors are drawn from, and where the tool icons sit in the header. */
     virtual const RollIconArt& iconArt () const noexcept = 0;

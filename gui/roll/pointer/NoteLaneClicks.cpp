@@ -289,7 +289,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             {
                 for (int i = 0; i < (int) current->ExprLFO.size (); ++i)
                     if (const auto& l = current->ExprLFO[(size_t) i];
-                        juce::jmin (l.type, 2) == lane && l.t0 <= t && t <= l.t1)
+                        expressionLfoLane (l.type) == lane && l.t0 <= t && t <= l.t1)
                     {
                         const auto screen = ctx.surface.localPointToGlobal (p);
                         laneLfos.showExpressionLfoMenu (current->id, i, screen.x, screen.y);

@@ -10,6 +10,8 @@
 #include "gui/roll/RollPanels.h"
 #include "gui/roll/pointer/RollMenus.h"
 #include "gui/tools/launch/RollLaunchers.h"
+#include "gui/tools/launch/RollToolWindowTypes.h"
+#include "gui/tools/launch/RollToolWindows.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -38,10 +40,53 @@ void QuickBarClicks::flip (int direction)
     menus.requestLauncher (direction == 0 ? "Flip Horizontal" : "Flip Vertical");
 }
 
+juce::Component* QuickBarClicks::openWindowOf (int id) const
+{
+    auto& w = toolWindows;
+    juce::Component* window = nullptr;
+    switch (id)
+    {
+        case 0:
+            window = w.rampDialog.get ();
+            break;
+        case 1:
+            window = w.lfoDialog.get ();
+            break;
+        case 2:
+            window = w.strumDialog.get ();
+            break;
+        case 3:
+            window = w.joinSettingsDialog.get ();
+            break;
+        case 4:
+            window = w.chopDialog.get ();
+            break;
+        case 5:
+            window = w.unisonDialog.get ();
+            break;
+        case 7:
+            window = w.quantizeDialog.get ();
+            break;
+        case 8:
+            window = w.expressionPanel.getComponent ();
+            break;
+        default:
+            break;
+    }
+    return RollToolWindows::isToolWindowShowing (window) ? window : nullptr;
+}
+
 void QuickBarClicks::runQuickAction (int id)
 {
     auto& view = ctx.view;
     auto& tools = launchers;
+    // A second click on a tool whose window is open goes to that window, not to the notes again.
+    if (id != 7)
+        if (auto* open = openWindowOf (id))
+        {
+            open->toFront (true);
+            return;
+        }
     if (view.selectedNoteIds.empty () && view.focusedNoteId >= 0)
         view.selectedNoteIds.insert (view.focusedNoteId);
     const bool anySelected = ! view.selectedNoteIds.empty ();
@@ -82,7 +127,11 @@ void QuickBarClicks::runQuickAction (int id)
             tools.showArpDialog ();
             break;
         case 7:
-            tools.repeatQuantize ();
+            // With its window open the button is the window's Apply, as the Q key is.
+            if (auto* open = dynamic_cast<QuantizeDialog*> (openWindowOf (7)))
+                open->apply ();
+            else
+                tools.repeatQuantize ();
             break;
         case 8:
             ctx.calls.showExpressionPanel ();

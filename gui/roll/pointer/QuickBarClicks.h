@@ -10,6 +10,7 @@ class RollExtensions;
 class RollLaunchers;
 class RollLfoWindow;
 class RollMenus;
+class RollToolWindows;
 
 /** The quick action bar's presses: its collapse toggle, its action buttons and the two parts of
     its flip button, on the rectangles its painter records. Message thread. */
@@ -17,8 +18,9 @@ class QuickBarClicks
 {
 public:
     QuickBarClicks (const RollPointerContext& c, RollExtensions& extensions_, RollLaunchers& launchers_,
-                    RollLfoWindow& lfoWindow_, RollMenus& menus_) noexcept
-        : ctx (c), extensions (extensions_), launchers (launchers_), lfoWindow (lfoWindow_), menus (menus_)
+                    RollLfoWindow& lfoWindow_, RollMenus& menus_, RollToolWindows& toolWindows_) noexcept
+        : ctx (c), extensions (extensions_), launchers (launchers_), lfoWindow (lfoWindow_), menus (menus_),
+          toolWindows (toolWindows_)
     {
     }
 
@@ -30,8 +32,9 @@ public:
 
     /** One action of the bar by its button index (0 Ramp, 1 LFO, 2 Strum, 3 Join, 4 Chop,
         5 Unison, 6 Arpeggiate, 7 Quantize, 8 Expression, 9 Extensions): the tool's last settings
-        on the selection when it has them, else its window. An empty selection takes the current
-        note first. */
+        on the selection when it has them, else its window. A tool whose window is open only
+        brings it to the front; an open Quantize window applies. An empty selection takes the
+        current note first. */
     void runQuickAction (int id);
 
     /** The settings of one action (the bar's gear): its window, opened on the selection. Without
@@ -48,7 +51,10 @@ private:
     RollLaunchers& launchers;
     RollLfoWindow& lfoWindow;
     RollMenus& menus;
+    RollToolWindows& toolWindows;
 
+    /** The open window of the action's tool, or null. */
+    juce::Component* openWindowOf (int id) const;
     void flip (int direction);
 
     JUCE_DECLARE_NON_COPYABLE (QuickBarClicks)

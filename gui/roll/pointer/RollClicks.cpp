@@ -747,7 +747,7 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
                                                       view.selectedSegments);
             handle >= 0)
         {
-            parts.gestures.armPointTransform (handle, press.p);
+            parts.gestures.armPointTransform (handle);
             ctx.surface.repaint ();
             return true;
         }

@@ -676,7 +676,6 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
     const double span = std::max (0.25, right - left);
     const double pitchSpan = std::max (1.0, newTop - newBottom);
     const double c = height > 0.001 && vertical ? pitchSpan / height : 1.0;
-    const double range = calls.bendRangeSemitones ();
 
     {
         NoteSequence::BatchScope batch (sequence);
@@ -706,10 +705,9 @@ void RollGestures::dragBoxScale (const juce::MouseEvent& e)
             if (! n.PP.empty ())
             {
                 auto points = n.PP;
-                // Scaled offsets stay inside the bend range.
                 for (auto& p : points)
                 {
-                    p.p = juce::jlimit (-range, range, p.p * c);
+                    p.p *= c;
                     p.hiy *= c, p.hoy *= c;
                 }
                 sequence.setPitchPoints (id, points);
@@ -732,13 +730,14 @@ void RollGestures::dragPan (const juce::MouseEvent& e)
         const auto& records = peers.clicks.records;
         calls.zoomYAt (records.pressY, 1.0f - delta.y * f);
         calls.zoomXAt (records.pressX, 1.0f + delta.x * f);
-        calls.holdDragCursor (std::abs (delta.x) > std::abs (delta.y));
+        calls.holdDragCursor (std::abs (delta.x) > std::abs (delta.y), e.getScreenPosition ());
         pan.press = e.position;
         pan.pressScrollX = g.scrollX, pan.pressScrollY = g.scrollY;
         ctx.surface.repaint ();
         return;
     }
-    calls.holdDragCursor (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()));
+    calls.holdDragCursor (std::abs (e.getDistanceFromDragStartX ()) > std::abs (e.getDistanceFromDragStartY ()),
+                          e.getScreenPosition ());
     const float target = pan.pressScrollX - delta.x / juce::jmax (1.0e-3f, g.pixelsPerBeat ());
     const float end = juce::jmax (0.0f, g.maxScrollX ());
     if (target > end && target > g.scrollX)

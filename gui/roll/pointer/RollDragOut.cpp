@@ -80,11 +80,18 @@ int RollDragOut::selectionCount () const
     return count == 1 && AppSettings::instance ().exportMidiRange == 2 ? 1 : 0;
 }
 
+bool RollDragOut::songPlays () const
+{
+    auto* host = ctx.host ();
+    return host != nullptr && ! host->isArrangementTrivial ();
+}
+
 juce::String RollDragOut::dragMidiHint () const
 {
     const auto& s = AppSettings::instance ();
     const auto& view = ctx.view;
-    if (! hasAudibleNotes (view.notes, s.exportMidiRange, view.songArrangementPlays))
+    const bool song = songPlays ();
+    if (! hasAudibleNotes (view.notes, s.exportMidiRange, song))
         return "DRAG MIDI  |  Nothing to export yet  |  Click: export options";
     int selected = 0;
     for (const auto& n : view.notes)
@@ -97,7 +104,7 @@ juce::String RollDragOut::dragMidiHint () const
     else if (s.exportMidiRange == 1 && facts.timelineLengthBeats < 100000.0
              && facts.loopStartBeat < facts.timelineLengthBeats)
         what = "the loop";
-    else if (s.exportMidiRange == 3 && facts.songArrangementPlays)
+    else if (s.exportMidiRange == 3 && song)
         what = "the song";
     const auto range = juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (s.exportBendRange);
     const int mode = makeOptions ().channelMode;
@@ -136,7 +143,7 @@ juce::File RollDragOut::render (int scope)
     {
         if (scope == 2 && range == 2)
             options.rangeStart = options.rangeEnd = -1.0;
-        notes = sequence.getNotesCopy ();
+        notes = range == 3 && songPlays () ? ctx.host ()->songExportNotes () : sequence.getNotesCopy ();
     }
     return renderMidiExportFile (options, notes, sequence.getCCLanesCopy (), "Quirkstave_export");
 }

@@ -30,6 +30,8 @@ public:
     /** Renders for a scope (0 the range setting, 1 the selected notes, 2 as 0 with the selection
         range counted as the whole sketch); an empty File when nothing is exported. */
     juce::File render (int scope);
+    /** The processor holds a song that plays other than the pattern alone. */
+    bool songPlays () const;
     /** Renders and starts the external drag of the file; false when there was nothing to drag. */
     bool start (int scope);
 

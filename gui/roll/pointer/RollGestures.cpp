@@ -12,6 +12,7 @@
 #include "gui/roll/pointer/NoteLaneClicks.h"
 #include "gui/roll/pointer/RollClicks.h"
 #include "gui/roll/pointer/RollPointerContext.h"
+#include "gui/roll/pointer/RulerClicks.h"
 #include "processor/RollHost.h"
 
 #include "model/NoteSequenceEdit.h"
@@ -20,6 +21,14 @@
 
 namespace quirkstave
 {
+
+std::optional<double> RollGestures::rulerRangeStart () const
+{
+    const auto& range = peers.ruler.selection;
+    if (range.exists && range.end > range.start)
+        return range.start;
+    return std::nullopt;
+}
 
 namespace
 {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -225,6 +226,14 @@ public:
     /** The DRAG MIDI button: its tooltip while hovered (no overlay open), and the hint last shown. */
     void hoverDragMidiTooltip (juce::Point<float> p);
     bool hoverDragMidi (juce::Point<float> p);
+    /** The shortcut list's scroll thumb (grown by 4) while the overlay shows it. */
+    bool hoverShortcutThumb (juce::Point<float> p);
+    /** The invisible legend of the curves under the tool icons, into an empty hover hint. */
+    void hoverCurveLegend (juce::Point<float> p);
+    /** A trigger cue on the timeline strip in TRIGGER playback. */
+    bool hoverTriggerCue (juce::Point<float> p);
+    /** The open STATES panel: its controls and the hints of its DAW switch row. */
+    bool hoverStatesPanel (juce::Point<float> p);
     /** The Expression panel under the grid and the mode pills of the bottom strip (the Pencil's
         and the camera path tool's rules). */
     bool hoverExpressionPanel (juce::Point<float> p);
@@ -491,6 +500,8 @@ public:
     /** Shown with a selection under the Select tool (or the Pencil's selection frame) while no
         other note gesture is under way. */
     bool isRepeatSpanShown () const;
+    /** The start of the ruler's time selection while one is made and not empty. */
+    std::optional<double> rulerRangeStart () const;
     /** Keeps the span in step with the selection: snapped to the grid around it until the user
         drags a span handle, then moved with it. Before each paint. */
     void syncRepeatSpan ();
@@ -509,15 +520,14 @@ public:
     float repeatSpanPressX = 0.0f;
 
     //==================================================================== point transform box
-    /** A press on a handle of the points box (0..7 scale, 8 moves): the selected points follow,
-        measured from the press so that nothing jumps when the handle is grabbed off centre. */
-    void armPointTransform (int handle, juce::Point<float> position);
+    /** A press on a handle of the points box (0..7 scale, 8 moves): the selected points follow
+        the pointer, the box's centre (a move) or the grabbed border (a scale) going to it. */
+    void armPointTransform (int handle);
     struct PointTransform
     {
         bool active = false;
         int handle = -1;
         double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
-        double pressBeat = 0.0, pressPitch = 0.0, beatGrab = 0.0, pitchGrab = 0.0;
         struct Note
         {
             double start = 0.0, length = 0.0, pitch = 0.0;

@@ -8,6 +8,7 @@
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollCursors.h"
+#include "gui/roll/RollDragCursor.h"
 #include "gui/roll/RollEdgeControls.h"
 #include "gui/roll/RollIconArt.h"
 #include "gui/roll/RollKeys.h"
@@ -18,6 +19,7 @@
 #include "gui/roll/RollPlaybackHeader.h"
 #include "gui/roll/RollPointEditing.h"
 #include "gui/roll/RollStampPalette.h"
+#include "gui/roll/RollStates.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/RollTuningSnap.h"
 #include "gui/roll/pointer/CcLaneClicks.h"
@@ -771,7 +773,7 @@ bool RollGestures::hoverDragMidi (juce::Point<float> p)
         return false;
     const auto& view = ctx.view;
     const bool audible =
-        hasAudibleNotes (view.notes, AppSettings::instance ().exportMidiRange, view.songArrangementPlays);
+        hasAudibleNotes (view.notes, AppSettings::instance ().exportMidiRange, peers.dragOut.songPlays ());
     ctx.surface.setMouseCursor (audible ? juce::MouseCursor::DraggingHandCursor
                                         : juce::MouseCursor::PointingHandCursor);
     contextHint = peers.dragOut.dragMidiHint ();
@@ -780,6 +782,91 @@ bool RollGestures::hoverDragMidi (juce::Point<float> p)
         lastDragMidiHint = contextHint;
         ctx.surface.repaint ();
     }
+    return true;
+}
+
+bool RollGestures::hoverShortcutThumb (juce::Point<float> p)
+{
+    auto& panels = ctx.panels;
+    const auto thumb = ctx.painted.shortcutScrollThumb;
+    if (! panels.shortcutsOverlayOpen || thumb.isEmpty ())
+        return false;
+    const bool hovered = thumb.expanded (4.0f).contains (p);
+    if (hovered != std::exchange (panels.shortcutThumbHovered, hovered))
+        ctx.surface.repaint ();
+    if (! hovered)
+        return false;
+    ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    return true;
+}
+
+void RollGestures::hoverCurveLegend (juce::Point<float> p)
+{
+    if (hoverHint.isNotEmpty ())
+        return;
+    static const char* const rows[] = {"Pitch - note pitch bend curve (semitones)", "MPE (X) - Pan / stereo position",
+                                       "MPE (Y) - Slide / Timbre (CC74)", "MPE (Z) - Pressure / Aftertouch"};
+    const auto& g = ctx.view.geometry;
+    const float s = g.uiScale;
+    const auto icons = calls.toolIconLayout ();
+    // Right-aligned under the tool icons, edges inside.
+    const float right = icons.left + (float) ToolButtonLayout::count * (icons.width + ToolButtonLayout::gap);
+    const float left = right - 50.0f * s;
+    for (int i = 0; i < 4; ++i)
+    {
+        const float top = (float) g.headerHeight + 4.0f + (float) i * (20.0f * s + 2.0f);
+        if (p.x >= left && p.x <= right && p.y >= top && p.y <= top + 20.0f * s)
+        {
+            hoverHint = rows[i];
+            return;
+        }
+    }
+}
+
+bool RollGestures::hoverTriggerCue (juce::Point<float> p)
+{
+    const RollHost* host = ctx.host ();
+    const auto& g = ctx.view.geometry;
+    if (host == nullptr || host->playbackMode () != PlaybackMode::trigger || p.y < (float) g.headerToolRowHeight
+        || p.y >= (float) g.headerHeight || p.x < (float) g.keysWidth)
+        return false;
+    // The cues as the strip last drew them, else the processor's.
+    std::vector<double> beats;
+    if (const auto& drawn = ctx.view.timeline.cues; ! drawn.empty ())
+        for (const auto& cue : drawn)
+            beats.push_back (cue.beat);
+    else
+        for (const auto& cue : host->triggerCues ())
+            beats.push_back (cue.beat);
+    for (int i = 0; i < (int) beats.size (); ++i)
+        if (std::abs (g.beatToX (beats[(size_t) i]) - p.x) <= 10.0f)
+        {
+            hoverHint = "Cue " + juce::String (i + 1) + "  |  Click to select, drag to move start point";
+            ctx.surface.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+            return true;
+        }
+    return false;
+}
+
+bool RollGestures::hoverStatesPanel (juce::Point<float> p)
+{
+    const auto& states = peers.states;
+    if (! ctx.panels.statesPanelOpen || states.panelRect.isEmpty () || ! states.panelRect.contains (p))
+        return false;
+    const auto on = [p] (juce::Rectangle<float> r) { return ! r.isEmpty () && r.contains (p); };
+    const bool onTiming = std::any_of (states.timingRects.begin (), states.timingRects.end (), on);
+    const bool onRow = on (states.automationRowRect);
+    if (onTiming)
+        contextHint = "When a DAW-automated state change lands: instantly, on the next bar line, or at the next loop";
+    else if (onRow)
+        contextHint = "States from your DAW: automate the \"State\" parameter - Off, 1, 2, 3... picks the numbered row "
+                      "(click for more)";
+    const bool onChip =
+        std::any_of (states.chips.begin (), states.chips.end (), [&on] (const auto& chip) { return on (chip.box); });
+    const bool over =
+        onTiming || onRow || onChip || on (states.closeRect) || on (states.logRect) || on (states.helpRect);
+    ctx.surface.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    ctx.surface.repaint (states.automationRowRect.expanded (3.0f).getSmallestIntegerContainer ());
     return true;
 }
 
@@ -836,6 +923,29 @@ void RollGestures::hover (const juce::MouseEvent& e)
     }
     if (calls.anyOverlayOpen ())
         return;
+    if (continueHoldEraseHover (pos))
+        return;
+    if (const auto close = ctx.painted.noticeClose; view.notice.visible && close.contains (pos))
+        return setCursor (juce::MouseCursor::PointingHandCursor);
+    if (ctx.panels.headerTip.heading.isNotEmpty () && ! ctx.panels.headerTip.anchor.contains (pos))
+        clearHeaderTip ();
+    // A cursor the roll put up for a moment stays while the pointer rests near where it was.
+    if (auto& held = peers.dragCursor; held.isHeld ())
+    {
+        if ((int) e.getScreenPosition ().getDistanceFrom (held.lastPosition ()) <= 3)
+            return;
+        held.cancel ();
+    }
+    if (hoverShortcutThumb (pos))
+        return;
+    // The REC chip of the expression header, then its open panel.
+    if (const auto chip = ctx.painted.recArmChipBounds; ! chip.isEmpty () && chip.contains (pos))
+    {
+        contextHint = "Click: what gets recorded  |  Right-click: capture + reduction settings";
+        setCursor (juce::MouseCursor::PointingHandCursor);
+        ctx.surface.repaint ();
+        return;
+    }
     if (ctx.panels.recArmPanelOpen && peers.recordArm.frame.contains (pos))
     {
         contextHint = "Click a row to arm or disarm it";
@@ -843,12 +953,6 @@ void RollGestures::hover (const juce::MouseEvent& e)
         ctx.surface.repaint ();
         return;
     }
-    if (continueHoldEraseHover (pos))
-        return;
-    if (const auto close = ctx.painted.noticeClose; view.notice.visible && close.contains (pos))
-        return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (ctx.panels.headerTip.heading.isNotEmpty () && ! ctx.panels.headerTip.anchor.contains (pos))
-        clearHeaderTip ();
     contextHint = {};
     if (tools.scanPanelHover (pos))
         return;
@@ -883,6 +987,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         hoverHint = toolIconHint (icon);
         return setCursor (juce::MouseCursor::PointingHandCursor);
     }
+    hoverCurveLegend (pos);
     const auto& edges = tools.edgeControls ();
     if (const auto& sound = edges.rulerSound; ! sound.isEmpty () && sound.contains (pos))
     {
@@ -894,7 +999,13 @@ void RollGestures::hover (const juce::MouseEvent& e)
     }
     if (edges.boxStrip.contains (pos) || edges.boxModes[0].contains (pos) || edges.boxModes[1].contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverDragMidi (pos) || hoverLoopFlag (pos))
+    if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverTriggerCue (pos) || hoverDragMidi (pos)
+        || hoverStatesPanel (pos))
+        return;
+    if (const auto& customize = ctx.painted.shortcutCustomizeButtonRect;
+        ctx.panels.shortcutsOverlayOpen && ! ctx.panels.shortcutCustomizeMode && customize.contains (pos))
+        return setCursor (juce::MouseCursor::PointingHandCursor);
+    if (hoverLoopFlag (pos))
         return;
 
     if ((tool == 2 || (tool == 0 && ! view.selectedNoteIds.empty ())) && hit::selectionBoxHandleAt (view, x, y) >= 0)

@@ -251,6 +251,26 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
             return claim (C::PointingHandCursor, "LFO envelope  |  Alt+Click: add point with handles");
         return claim (C::UpDownResizeCursor, "LFO Depth  |  Drag up/down: depth  -  sideways: rate (Alt = free)");
     }
+    if (edited != nullptr)
+    {
+        // The envelope's points and, on an LFO wider than a pixel, every handle end of a point that
+        // has handles (the first point's in-handle and the last one's out-handle too).
+        const auto& l = edited->LFO[(size_t) index];
+        const float width = ctx.view.geometry.pixelsPerBeat () * (float) (edited->len * (l.t1 - l.t0));
+        for (int k = 0; k < (int) l.DP.size (); ++k)
+        {
+            float px = 0.0f, py = 0.0f;
+            bool hit = geo.pointPosition (*edited, index, k, px, py)
+                       && juce::Point<float> (px, py).getDistanceFrom (p) <= 11.0f;
+            if (! hit && width > 1.0f && hasHandles (l.DP[(size_t) k]))
+                hit = handleEnd (*edited, l, k, true).getDistanceFrom (p) <= 8.0f
+                      || handleEnd (*edited, l, k, false).getDistanceFrom (p) <= 8.0f;
+            if (hit)
+                return claim (C::PointingHandCursor, "Drag to shape  |  Alt: detach pair  -  Right: reset");
+        }
+        if (hint.isEmpty ())
+            hint = "LFO envelope edit  |  Drag: height  -  Dbl-click: add  -  Mid/Alt: bezier  -  Click away: done";
+    }
     return false;
 }
 

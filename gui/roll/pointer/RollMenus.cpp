@@ -341,15 +341,7 @@ void RollMenus::showSelectionMenu (int clickedNoteId)
 
 void RollMenus::copySelection ()
 {
-    const auto& view = ctx.view;
-    double base = std::numeric_limits<double>::max ();
-    if (view.loopRangeOn && view.loopRangeEnd > view.loopRangeStart)
-        base = view.loopRangeStart;
-    else
-        for (const auto& n : view.notes)
-            if (view.selectedNoteIds.count (n.id) > 0)
-                base = juce::jmin (base, n.start);
-    parts.editCommands.copyNotes (view.selectedNoteIds, base);
+    parts.editCommands.copy ();
 }
 
 void RollMenus::deleteSelection ()

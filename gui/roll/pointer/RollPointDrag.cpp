@@ -442,7 +442,7 @@ void RollGestures::dragPoints (const juce::MouseEvent& e, double v)
 }
 
 //============================================================================== the points box
-void RollGestures::armPointTransform (int handle, juce::Point<float> position)
+void RollGestures::armPointTransform (int handle)
 {
     auto& view = ctx.view;
     const auto bounds = hit::selectedPointsBounds (view);
@@ -459,15 +459,6 @@ void RollGestures::armPointTransform (int handle, juce::Point<float> position)
     pointTransform.handle = handle;
     pointTransform.left = bounds.startBeat, pointTransform.right = bounds.endBeat;
     pointTransform.bottom = bounds.lowPitch, pointTransform.top = bounds.highPitch;
-    const auto& g = ctx.view.geometry;
-    const double beat = g.xToBeat (position.x), pitch = g.yToPitch (position.y);
-    pointTransform.pressBeat = beat, pointTransform.pressPitch = pitch;
-    pointTransform.beatGrab = handle == 0 || handle == 6 || handle == 7   ? bounds.startBeat - beat
-                              : handle == 2 || handle == 3 || handle == 4 ? bounds.endBeat - beat
-                                                                          : 0.0;
-    pointTransform.pitchGrab = handle <= 2                  ? bounds.highPitch - pitch
-                               : handle >= 4 && handle <= 6 ? bounds.lowPitch - pitch
-                                                            : 0.0;
     for (const auto& [id, k] : view.selectedPoints)
     {
         const auto* n = ctx.edits.findCachedNote (id);
@@ -489,7 +480,12 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
     auto& g = ctx.view.geometry;
     const auto& tb = pointTransform;
     const int h = tb.handle;
-    const double beat = g.xToBeat (e.position.x) + tb.beatGrab, pitch = g.yToPitch (e.position.y) + tb.pitchGrab;
+    // Each event works from the box at the press: a move takes the box's centre to the pointer,
+    // a border takes its edge there. The pitch is read as the points are drawn (on the middle of
+    // their row), so a point under the pointer stays under it.
+    const double beat = g.xToBeat (e.position.x);
+    const double pitch = g.rowPositionToPitch ((double) (e.position.y - (float) g.headerHeight) / g.pixelsPerRow ()
+                                               + (double) g.scrollY - 0.5);
     const double w = tb.right - tb.left, height = tb.top - tb.bottom;
 
     // Each selected point's new beat and pitch, and how its handles scale.
@@ -498,10 +494,10 @@ void RollGestures::dragPointTransform (const juce::MouseEvent& e)
     if (h == 8)
     {
         const double mid = (tb.left + tb.right) * 0.5;
-        double dt = beat - tb.pressBeat;
+        double dt = beat - mid;
         if (! e.mods.isAltDown ())
             dt = ctx.edits.snapBeatToGrid (dt + mid, false) - mid;
-        const double dp = pitch - tb.pressPitch;
+        const double dp = pitch - (tb.bottom + tb.top) * 0.5;
         place = [dt, dp] (double& b, double& p) { b += dt, p += dp; };
     }
     else

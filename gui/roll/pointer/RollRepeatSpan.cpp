@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace quirkstave
 {
@@ -36,7 +37,8 @@ bool RollGestures::isRepeatSpanShown () const
 {
     const auto& view = ctx.view;
     const int tool = view.currentTool;
-    if (view.selectedNoteIds.empty () || box.active || ! (tool == 2 || (tool == 0 && view.gestures.pencilBoxSelected)))
+    if (view.gestures.freeTransformActive || view.selectedNoteIds.empty () || box.active
+        || ! (tool == 2 || (tool == 0 && view.gestures.pencilBoxSelected)))
         return false;
     return view.repeatSpan.activePart != 0
            || ! (move.active || resize.active || pointDrag.active || boxScale.active || groupMove.active
@@ -225,6 +227,7 @@ void RollGestures::repeatSelection (int copies)
     auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     std::vector<int> last;
+    std::set<int> made;
     {
         NoteSequence::BatchScope batch (sequence);
         for (int i = 1; i <= rounds; ++i)
@@ -237,6 +240,7 @@ void RollGestures::repeatSelection (int copies)
                 remapper.apply (n);
                 n.start += i * step;
                 last.push_back (sequence.addNote (n));
+                made.insert (last.back ());
             }
         }
     }
@@ -245,9 +249,9 @@ void RollGestures::repeatSelection (int copies)
     view.focusedNoteId = last.empty () ? -1 : last.front ();
     view.selectedPoints.clear ();
     view.selectedSegments.clear ();
-    // With Tuning Snap on the copies land on the loaded tuning.
-    tools.retuneNoteSet (std::set<int> (last.begin (), last.end ()));
     ctx.edits.syncFromModel ();
+    // With Tuning Snap on every copy lands on the loaded tuning.
+    tools.retuneNoteSet (made);
     span.noteIds = last;
     const double shift = rounds * step;
     span.start += shift, span.end += shift;

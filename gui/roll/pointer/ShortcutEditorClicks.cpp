@@ -44,6 +44,7 @@ void ShortcutEditorClicks::close ()
     panels.shortcutsOverlayOpen = panels.shortcutCustomizeMode = panels.shortcutRebindActive = false;
     panels.shortcutSearchText = {};
     panels.shortcutScroll = 0.0f;
+    panels.shortcutThumbHovered = false;
     scrollDragActive = false;
     ctx.surface.repaint ();
 }

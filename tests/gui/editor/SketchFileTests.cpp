@@ -4,6 +4,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/TemplateFiles.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "model/Arrangement.h"
 #include "noteio/NotesJson.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -905,6 +906,83 @@ TEST (SketchFiles, ExportMidiFollowsTheSketchsOutputAndNamesTheTrackAfterItsFile
     ASSERT_TRUE (mido.start (juce::StringArray{"/usr/bin/python3", "-c", script, written.getFullPathName ()}));
     // On the sketch's channels 3..5 (multi-channel, not MPE), in a track named after its file.
     EXPECT_EQ (mido.readAllProcessOutput ().trim (), "3 [3, 4, 5] ['Night Drive']");
+    s.exportMidiFormat = keptFormat;
+    s.exportMidiRange = keptRange;
+}
+
+TEST (SketchFiles, TheSongRangeExportsAndDragsOutTheFlattenedSong)
+{
+    Rig rig;
+    ScopedFolder place ("export-song");
+    auto& p = *rig.processor;
+    // The pattern holds 48; the song plays another pattern's 72 in two clips.
+    rig.notes ().addNoteAt (48, 0.0, 1.0);
+    auto& arrangement = p.getParts ().getArrangement ();
+    arrangement.tracks ().clear ();
+    auto& pattern = arrangement.addPattern ("Two", 4.0);
+    pattern.getSequence ().addNoteAt (72, 0.0, 1.0);
+    auto& track = arrangement.addTrack ("Track");
+    for (const double start : {0.0, 4.0})
+    {
+        auto& clip = arrangement.addClip (track, arrangement.nextClipId (), pattern.id);
+        clip.start = start, clip.len = 4.0;
+    }
+    p.setSongMode (true);
+    auto& roll = rig.editor->getPianoRoll ();
+    roll.syncFromModel ();
+    auto& s = AppSettings::instance ();
+    const int keptFormat = s.exportMidiFormat, keptRange = s.exportMidiRange;
+    s.exportMidiFormat = 0; // notes only
+    s.exportMidiRange = 3;  // the song
+    const auto notesIn = [] (const juce::File& file)
+    {
+        juce::ChildProcess mido;
+        const juce::String script ("import sys, mido\n"
+                                   "f = mido.MidiFile(sys.argv[1])\n"
+                                   "print([m.note for t in f.tracks for m in t if m.type == 'note_on' and "
+                                   "m.velocity > 0])\n");
+        if (! mido.start (juce::StringArray{"/usr/bin/python3", "-c", script, file.getFullPathName ()}))
+            return juce::String ("mido did not start");
+        return mido.readAllProcessOutput ().trim ();
+    };
+
+    const auto written = place.folder.getChildFile ("song.mid");
+    rig.files ().exportMidiFile (written);
+    ASSERT_TRUE (written.existsAsFile ());
+    EXPECT_EQ (notesIn (written), "[72, 72]");
+
+    // The DRAG MIDI button names the song and drags it out.
+    rig.editor->setSize (1400, 900);
+    (void) rig.editor->createComponentSnapshot (rig.editor->getLocalBounds ());
+    const auto button = roll.painter.painted.exportButtonRect.getCentre ();
+    ASSERT_FALSE (roll.painter.painted.exportButtonRect.isEmpty ());
+    roll.mouseMove (eventAt (roll, button));
+    juce::String status;
+    const juce::Drawable* icon = nullptr;
+    roll.updateEraserHint (status, icon);
+    EXPECT_TRUE (status.startsWith ("Drag into your DAW: the song, notes only")) << status;
+    std::vector<juce::File> dragged;
+    roll.dragOut.externalDragOverride = [&dragged] (const juce::File& f) { dragged.push_back (f); };
+    const auto pressedAt = juce::Time::getCurrentTime ();
+    const auto event = [&roll, button, pressedAt] (juce::Point<float> at, juce::ModifierKeys mods, bool moved)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                                 juce::Time::getCurrentTime (), button, pressedAt, 1, moved);
+    };
+    const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+    roll.mouseDown (event (button, leftButton, false));
+    for (int i = 1; i <= 4; ++i)
+        roll.mouseDrag (event (button + juce::Point<float> (3.0f * (float) i, 0.0f), leftButton, true));
+    roll.mouseUp (event (button + juce::Point<float> (12.0f, 0.0f), {}, true));
+    ASSERT_EQ (dragged.size (), 1u);
+    EXPECT_EQ (notesIn (dragged[0]), "[72, 72]");
+
+    // Without the song the same range exports the pattern.
+    p.setSongMode (false);
+    arrangement.tracks ().clear ();
+    rig.files ().exportMidiFile (written);
+    EXPECT_EQ (notesIn (written), "[48]");
     s.exportMidiFormat = keptFormat;
     s.exportMidiRange = keptRange;
 }

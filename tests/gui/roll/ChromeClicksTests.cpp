@@ -674,6 +674,56 @@ TEST_F (ChromeFixture, QuickActionsRunTheToolsOnTheSelection)
     roll.launchers.arpCancel ();
 }
 
+TEST_F (ChromeFixture, AQuickActionWhoseWindowIsOpenBringsItForwardAndQuantizeAppliesIt)
+{
+    const int a = sequence.addNote (noteOf (60, 0.1, 1.0));
+    const int b = sequence.addNote (noteOf (64, 2.1, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.rollView.focusedNoteId = a;
+    paintOnce ();
+    const auto& buttons = roll.painter.painted.quickBarButtonRects;
+    ASSERT_GE (buttons.size (), 9u);
+    auto& windows = roll.toolWindows;
+
+    // Chop: once applied, a click repeats it; with the window open a click only brings it forward.
+    click (buttons[4]);
+    ASSERT_NE (windows.chopDialog, nullptr);
+    windows.chopDialog->onSave ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (roll.launchers.hasLastChop);
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.menus.handleNoteMenuResult (20, a);
+    ASSERT_NE (windows.chopDialog, nullptr);
+    const auto undos = sequence.getUndoPushCount ();
+    const auto notes = sequence.getNotesCopy ();
+    paintOnce ();
+    click (buttons[4]);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos) << "no chop of its own";
+    EXPECT_EQ (sequence.getNotesCopy ().size (), notes.size ());
+    ASSERT_NE (windows.chopDialog, nullptr);
+    EXPECT_TRUE (windows.chopDialog->isVisible ());
+    roll.launchers.cancelChop ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+
+    // Quantize: the first click opens its window on the last settings (none yet); the next is the
+    // window's Apply, which quantizes once, keeps the settings and closes the window.
+    roll.rollView.selectedNoteIds = {a, b};
+    paintOnce ();
+    click (buttons[7]);
+    ASSERT_NE (windows.quantizeDialog, nullptr);
+    const auto beforeApply = sequence.getUndoPushCount ();
+    paintOnce ();
+    click (buttons[7]);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_EQ (windows.quantizeDialog, nullptr) << "the window closed";
+    EXPECT_TRUE (roll.launchers.hasLastQuantize);
+    EXPECT_EQ (sequence.getUndoPushCount (), beforeApply + 1);
+    NoteData first;
+    ASSERT_TRUE (sequence.getNote (a, first));
+    EXPECT_GT (std::abs (first.start - 0.1), 1e-3) << "pulled toward the grid";
+}
+
 TEST_F (ChromeFixture, SelectionMenuItemsOpenTheirTools)
 {
     const int a = sequence.addNote (noteOf (60, 0.0, 1.0));

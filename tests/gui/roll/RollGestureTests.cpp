@@ -673,6 +673,97 @@ TEST_F (HoverFixture, ThePlayheadEdgeTest)
 }
 
 //============================================================================== wheel and zoom
+TEST_F (GestureFixture, ThePointsBoxTakesItsCentreOrItsBorderToThePointer)
+{
+    roll.setTool (1, 0);
+    const auto flat = [] (double t) { return gesturePoint (t, 0.0); };
+    const auto make = [&]
+    {
+        sequence.clear ();
+        const int id =
+            add (noteOf (60, 0.0, 4.0).withPitch ({flat (0.0), flat (0.25), flat (0.5), flat (0.75), flat (1.0)}));
+        roll.rollView.selectedPoints = {{id, 1}, {id, 2}, {id, 3}};
+        roll.rollView.gestures.pointGroupSelected = true;
+        return id;
+    };
+    const auto beatsAndPitches = [this] (int id)
+    {
+        std::vector<std::pair<double, double>> out;
+        const auto n = note (id);
+        for (const auto& p : n.PP)
+            out.push_back ({n.start + n.len * p.t, n.exactPitch () + p.p});
+        return out;
+    };
+    const auto handleNear = [this] (int which, juce::Point<float> from, juce::Point<float> step)
+    {
+        for (int i = 0; i < 400; ++i)
+        {
+            const auto at = from + step * (float) i;
+            if (hit::pointBoxHandleAt (roll.rollView, at.x, at.y, true, roll.rollView.selectedSegments) == which)
+                return at;
+        }
+        ADD_FAILURE () << "no handle " << which;
+        return from;
+    };
+
+    // A move grabbed off the centre: the box's centre (beat 2, pitch 60) goes to the pointer.
+    int id = make ();
+    paintOnce ();
+    const juce::Point<float> centre{g ().beatToX (2.0), rowCentre (60.0)};
+    ASSERT_EQ (handleNear (8, centre, {}), centre);
+    const auto offCentre = centre + juce::Point<float> (6.0f, 0.0f);
+    ASSERT_EQ (handleNear (8, offCentre, {}), offCentre);
+    pointer.press (offCentre, juce::ModifierKeys::altModifier);
+    pointer.dragAlong ({g ().beatToX (2.9), rowCentre (62.0)}, 3);
+    pointer.release ();
+    auto moved = beatsAndPitches (id);
+    ASSERT_EQ (moved.size (), 5u);
+    for (int k = 1; k <= 3; ++k)
+    {
+        EXPECT_NEAR (moved[(size_t) k].first, 0.9 + k, 1e-4) << k;
+        EXPECT_NEAR (moved[(size_t) k].second, 62.0, 1e-4) << k;
+    }
+
+    // A scale from the right border: the selection's right edge goes to the pointer's beat.
+    id = make ();
+    paintOnce ();
+    const auto right = handleNear (3, centre, {1.0f, 0.0f});
+    pointer.press (right);
+    pointer.dragAlong ({g ().beatToX (3.5), right.y}, 3);
+    pointer.release ();
+    const auto scaled = beatsAndPitches (id);
+    ASSERT_EQ (scaled.size (), 5u);
+    EXPECT_NEAR (scaled[1].first, 1.0, 1e-4);
+    EXPECT_NEAR (scaled[2].first, 2.25, 1e-4);
+    EXPECT_NEAR (scaled[3].first, 3.5, 1e-4);
+    roll.rollView.selectedPoints.clear ();
+    roll.setTool (0, 0);
+}
+
+TEST_F (GestureFixture, AFreeTransformStretchMultipliesPitchPointsPastTheBendRange)
+{
+    roll.setView (0.0f, 5.0f, 2.0f, 2.0f);
+    roll.setTool (2, 0);
+    const int low = add (noteOf (60, 0.0, 2.0));
+    const int bent = add (noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (1.0, 40.0)}));
+    roll.rollView.selectedNoteIds = {low, bent};
+    paintOnce ();
+    ASSERT_LT (roll.bendRangeSemitones (), 60.0);
+    const auto box = hit::selectionBoundsRect (roll.rollView);
+    juce::Point<float> top;
+    for (float y = 0.0f; y < (float) roll.getHeight () && top.isOrigin (); y += 0.5f)
+        if (hit::selectionBoxHandleAt (roll.rollView, box.getCentreX (), y) == 1)
+            top = {box.getCentreX (), y + 1.0f};
+    ASSERT_FALSE (top.isOrigin ());
+    // The box spans 60..100; its top dragged 20 rows up makes it 1.5 times as tall.
+    pointer.press (top);
+    pointer.dragAlong (top - juce::Point<float> (0.0f, 20.0f * g ().pixelsPerRow ()), 4);
+    pointer.release ();
+    const auto n = note (bent);
+    ASSERT_EQ (n.PP.size (), 2u);
+    EXPECT_NEAR (n.PP[1].p, 60.0, 1e-6) << "multiplied, not held inside the bend range";
+}
+
 TEST_F (GestureFixture, ZoomsStayInsideTheirLimitsAndKeepTheBeatUnderThePointer)
 {
     const float x = g ().beatToX (10.0);
@@ -1326,6 +1417,44 @@ TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastO
     EXPECT_EQ (sequence.getNotesCopy ().size (), once + (once - before));
 }
 
+TEST_F (GestureFixture, EveryRepetitionOfTheRepeatSpanLandsOnTheTuningAndAPendingTransformHidesTheSpan)
+{
+    const int c = add (noteOf (60, 0.0, 8.0));
+    const int e = add (noteOf (64, 0.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {e};
+    test::chooseTuning (roll, "5-Limit Major");
+    paintOnce ();
+    const auto badge = roll.painter.painted.repeatBadge.getCentre ();
+    ASSERT_FALSE (roll.painter.painted.repeatBadge.isEmpty ());
+    const float width = (float) (roll.rollView.repeatSpan.end - roll.rollView.repeatSpan.start) * g ().pixelsPerBeat ();
+    pointer.press (badge);
+    pointer.dragAlong (badge + juce::Point<float> (3.0f * width, 0.0f), 6);
+    ASSERT_EQ (roll.gestures.contextHint, "Release: 3 copies");
+    pointer.release ();
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 5u);
+    for (const auto& n : notes)
+    {
+        if (n.id == e || n.id == c)
+            continue;
+        SCOPED_TRACE (n.start);
+        ASSERT_FALSE (n.PP.empty ()) << "each copy is retuned, not only the last";
+        EXPECT_NEAR (n.PP.front ().p, -0.1369, 0.002) << "the just third over the C";
+    }
+
+    // While a Free Transform is pending the span and its handles are gone.
+    roll.rollView.selectedNoteIds = {e};
+    paintOnce ();
+    ASSERT_TRUE (roll.rollView.repeatSpan.shown);
+    roll.startFreeTransform ();
+    paintOnce ();
+    EXPECT_FALSE (roll.rollView.repeatSpan.shown);
+    EXPECT_TRUE (roll.painter.painted.repeatBadge.isEmpty ());
+    roll.mouseMove (pointer.event (badge, {}, false));
+    EXPECT_EQ (roll.rollView.repeatSpan.hoveredPart, 0);
+}
+
 TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
 {
     paintOnce ();
@@ -1392,6 +1521,112 @@ TEST_F (HoverFixture, TheQuickActionBarNamesItsButtonsItsGearAndItsToggle)
     moveTo ({g ().beatToX (1.0), rowCentre (40.0)});
     EXPECT_FALSE (bar.chevronHovered);
     EXPECT_EQ (roll.gestures.hoverHint, "");
+}
+
+TEST_F (HoverFixture, TheRecChipTheCuesTheStatesRowsTheLegendAndTheShortcutBarNameThemselves)
+{
+    const auto cursorIs = [this] (juce::MouseCursor::StandardCursorType type)
+    { return roll.getMouseCursor () == juce::MouseCursor (type); };
+    const auto& painted = roll.painter.painted;
+
+    // The REC chip of an armed recording.
+    host.armed = true;
+    paintOnce ();
+    ASSERT_FALSE (painted.recArmChipBounds.isEmpty ());
+    moveTo (painted.recArmChipBounds.getCentre ());
+    EXPECT_EQ (status (), "Click: what gets recorded  |  Right-click: capture + reduction settings");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    host.armed = false;
+    paintOnce ();
+
+    // The curve legend's four rows, right-aligned under the tool icons (the quick action bar, which
+    // comes first, folded away).
+    const bool folded = std::exchange (roll.quickBarCollapsed, true);
+    paintOnce ();
+    const float s = g ().uiScale, right = (float) roll.getWidth () - 1.0f;
+    const char* const legend[] = {"Pitch - note pitch bend curve (semitones)", "MPE (X) - Pan / stereo position",
+                                  "MPE (Y) - Slide / Timbre (CC74)", "MPE (Z) - Pressure / Aftertouch"};
+    for (int i = 0; i < 4; ++i)
+    {
+        // Inside the row, clear of the folded bar's toggle.
+        const float y = (float) g ().headerHeight + 4.0f + (float) i * (20.0f * s + 2.0f) + 10.0f * s;
+        float x = right - 48.0f * s;
+        while (x < right && painted.quickBarChevronRect.expanded (2.0f).contains (x, y))
+            x += 1.0f;
+        ASSERT_LT (x, right) << i;
+        moveTo ({x, y});
+        EXPECT_EQ (status (), legend[i]) << i;
+    }
+    roll.quickBarCollapsed = folded;
+
+    // A cue of the trigger strip, by its number.
+    host.playback = PlaybackMode::trigger;
+    TriggerCueRecord first, second;
+    first.beat = 2.0, second.beat = 6.0;
+    host.cues = {first, second};
+    paintOnce ();
+    const float strip = (float) (g ().headerToolRowHeight + g ().headerHeight) * 0.5f;
+    moveTo ({g ().beatToX (6.0) + 8.0f, strip});
+    EXPECT_EQ (status (), "Cue 2  |  Click to select, drag to move start point");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    moveTo ({g ().beatToX (6.0) + 12.0f, strip});
+    EXPECT_NE (status (), "Cue 2  |  Click to select, drag to move start point");
+    host.playback = PlaybackMode::pattern;
+    host.cues.clear ();
+
+    // The STATES panel's DAW switch row and its three timing buttons.
+    roll.panels.statesPanelOpen = true;
+    paintOnce ();
+    const auto& states = roll.states;
+    ASSERT_FALSE (states.automationRowRect.isEmpty ());
+    moveTo ({states.automationRowRect.getX () + 4.0f, states.automationRowRect.getCentreY ()});
+    EXPECT_EQ (status (), "States from your DAW: automate the \"State\" parameter - Off, 1, 2, 3... picks the "
+                          "numbered row (click for more)");
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    moveTo (states.timingRects[1].getCentre ());
+    EXPECT_EQ (status (),
+               "When a DAW-automated state change lands: instantly, on the next bar line, or at the next loop");
+    roll.panels.statesPanelOpen = false;
+
+    // The shortcut list's scroll thumb lights and takes the pointing hand 4 px around it.
+    roll.shortcutEditor.open (true);
+    const auto unlit = paintOnce ();
+    const auto thumb = painted.shortcutScrollThumb;
+    ASSERT_FALSE (thumb.isEmpty ());
+    moveTo ({thumb.getRight () + 3.0f, thumb.getCentreY ()});
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    const auto lit = paintOnce ();
+    const auto at = thumb.getCentre ().toInt ();
+    EXPECT_NE (lit.getPixelAt (at.x, at.y), unlit.getPixelAt (at.x, at.y)) << "the hovered thumb lights";
+    moveTo ({thumb.getRight () + 6.0f, thumb.getCentreY ()});
+    EXPECT_EQ (paintOnce ().getPixelAt (at.x, at.y), unlit.getPixelAt (at.x, at.y));
+    roll.shortcutEditor.close ();
+
+    // The list's Customize button, outside the editing view.
+    roll.shortcutEditor.open (false);
+    paintOnce ();
+    ASSERT_FALSE (painted.shortcutCustomizeButtonRect.isEmpty ());
+    moveTo (painted.shortcutCustomizeButtonRect.getCentre ());
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor));
+    roll.shortcutEditor.close ();
+}
+
+TEST_F (HoverFixture, AMoveNearWhereTheViewDragsArrowWasPutUpKeepsIt)
+{
+    const juce::Point<float> at{g ().beatToX (4.0), rowCentre (60.0)};
+    pointer.press (at, juce::ModifierKeys (juce::ModifierKeys::middleButtonModifier));
+    pointer.dragTo (at + juce::Point<float> (-30.0f, 4.0f));
+    const juce::MouseCursor across (juce::MouseCursor::LeftRightResizeCursor);
+    ASSERT_TRUE (roll.dragCursor.isHeld ());
+    ASSERT_TRUE (roll.getMouseCursor () == across);
+    const auto held = at + juce::Point<float> (-30.0f, 4.0f);
+    moveTo (held + juce::Point<float> (2.0f, 2.0f)); // 2.8 px away
+    EXPECT_TRUE (roll.dragCursor.isHeld ());
+    EXPECT_TRUE (roll.getMouseCursor () == across) << "3 px or less keeps the arrow up";
+    moveTo (held + juce::Point<float> (3.0f, 3.0f)); // 4.2 px away
+    EXPECT_FALSE (roll.dragCursor.isHeld ());
+    EXPECT_FALSE (roll.getMouseCursor () == across) << "further away the hover sets its own cursor";
+    pointer.release ();
 }
 
 TEST_F (HoverFixture, TheLoopFlagTellsWhatAClickAndADragDoByTheLoopsState)

@@ -410,6 +410,43 @@ TEST_F (KeysFixture, TheMenusAndTheKeysShareOneClipboard)
     EXPECT_EQ (startsOfSelection (), std::vector<double> ({20.0}));
 }
 
+TEST_F (KeysFixture, ACopyTakesTheRulerRangesStartAsItsBaseAndNeverTheLoops)
+{
+    const int a = addNote (60, 8.0, 1.0);
+    const auto pastedStart = [this]
+    {
+        EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (*roll.rollView.selectedNoteIds.begin (), n));
+        return n.start;
+    };
+    // The loop is on from beat 0: it is no ruler range, so the block starts at the note.
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 0.0, roll.rollView.loopRangeEnd = 16.0;
+    struct Case
+    {
+        bool menu;                 // the selection menu's Copy, else Ctrl+C
+        bool range;                // a ruler range is made
+        double rangeFrom, rangeTo; // its beats
+        double pastedAt;           // at playhead 4
+    };
+    for (const auto& c :
+         {Case{true, false, 0.0, 0.0, 4.0}, Case{false, false, 0.0, 0.0, 4.0}, Case{true, true, 6.0, 10.0, 6.0},
+          Case{false, true, 6.0, 10.0, 6.0}, Case{false, true, 6.0, 6.0, 4.0}})
+    {
+        SCOPED_TRACE (juce::String (c.menu ? "menu " : "key ") + juce::String (c.rangeFrom));
+        roll.ruler.selection = {c.range, c.rangeFrom, c.rangeTo};
+        roll.rollView.selectedNoteIds = {a};
+        if (c.menu)
+            roll.menus.handleNoteMenuResult (14, a);
+        else
+            EXPECT_TRUE (press (typed ('c', Mods::ctrlModifier)));
+        roll.ruler.setPlayhead (4.0);
+        roll.menus.handleNoteMenuResult (16, a);
+        EXPECT_DOUBLE_EQ (pastedStart (), c.pastedAt);
+    }
+}
+
 TEST_F (KeysFixture, HoldingTheEraseKeyTurnsPressesIntoEraserStrokesAndHoverErasesWhenAsked)
 {
     auto& settings = AppSettings::instance ();

@@ -129,6 +129,26 @@ TEST_F (LfoGestureFixture, TheEditedLfosControlsAndItsRateHandleNameThemselvesUn
     roll.rollView.focusedNoteId = -1;
 }
 
+TEST_F (LfoGestureFixture, AnEnvelopeHandleEndTheShapePointsLeaveSaysHowToShapeIt)
+{
+    // The first point's in-handle: the grab of the shape points passes it by.
+    auto curve = lfo ().DP;
+    curve.front ().hix = -0.6;
+    sequence.setPitchLfoDepthCurve (id, 0, curve);
+    roll.syncFromModel ();
+    edit ();
+    const auto point = depthPoint (0);
+    const float span = roll.getGeometry ().pixelsPerBeat () * (float) (cached ().len * (lfo ().t1 - lfo ().t0));
+    const juce::Point<float> handleEnd{point.x - 0.6f * span, point.y};
+    ASSERT_GT (point.x - handleEnd.x, 12.0f + 3.0f) << "clear of the point's own reach";
+    roll.mouseMove (pointer.event (handleEnd + juce::Point<float> (3.0f, 0.0f), {}, false));
+    EXPECT_EQ (roll.gestures.hoverHint, "Drag to shape  |  Alt: detach pair  -  Right: reset");
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    roll.mouseMove (pointer.event (handleEnd - juce::Point<float> (9.0f, 0.0f), {}, false));
+    EXPECT_NE (roll.gestures.hoverHint, "Drag to shape  |  Alt: detach pair  -  Right: reset") << "8 px is the reach";
+    roll.rollView.lfo.activeNoteId = -1;
+}
+
 TEST_F (LfoGestureFixture, TheRateHandleDragsWholeCyclesAndFreeOnesWithAltInOneUndoStep)
 {
     ASSERT_GE (roll.getGeometry ().pixelsPerBeat (), 8.0f);

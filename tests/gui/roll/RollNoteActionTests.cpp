@@ -577,7 +577,8 @@ TEST_F (ActionFixture, ThePointsBoxMovesFromItsCentreAndScalesFromAnEdge)
     const juce::Point<float> centre{g ().beatToX (2.0), (top + bottom) * 0.5f};
     ASSERT_EQ (hit::pointBoxHandleAt (roll.rollView, centre.x, centre.y, false, {}), 8);
 
-    // The centre moves the points with the pointer, by a grid step in time and freely in pitch.
+    // The move takes the box's centre to the pointer (Alt: no time snap): grabbed 3 px right of and
+    // 2 px below the centre, the points land that much further on.
     const auto pushes = sequence.getUndoPushCount ();
     pointer.press (centre + juce::Point<float> (3.0f, 2.0f));
     pointer.setModifiers (juce::ModifierKeys::altModifier);
@@ -586,15 +587,16 @@ TEST_F (ActionFixture, ThePointsBoxMovesFromItsCentreAndScalesFromAnEdge)
     pointer.release ();
     auto n = note (id);
     EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
-    EXPECT_NEAR (n.PP[1].t, 0.375, px () / 4.0);
-    EXPECT_NEAR (n.PP[2].p, 3.0, row ()) << "no jump of the grab's distance from the centre";
-    EXPECT_NEAR (n.PP[3].t, 0.875, px () / 4.0);
-    EXPECT_NEAR (n.PP[3].p, 5.0, row ());
+    EXPECT_NEAR (n.PP[1].t, 0.375 + 3.0 * px () / 4.0, px () / 8.0);
+    EXPECT_NEAR (n.PP[2].p, 3.0 - 2.0 * row (), row () / 4.0);
+    EXPECT_NEAR (n.PP[3].t, 0.875 + 3.0 * px () / 4.0, px () / 8.0);
+    EXPECT_NEAR (n.PP[3].p, 5.0 - 2.0 * row (), row () / 4.0);
     EXPECT_EQ (n.PP[4].p, 0.0) << "unselected points stay";
     sequence.undo ();
     roll.syncFromModel ();
 
-    // The right edge's handle doubles the box's width; the left edge stays at beat 1.
+    // The right edge's handle, grabbed m px outside the box, takes the edge to the pointer: two
+    // beats further on the box is 4 beats and m px wide; the left edge stays at beat 1.
     const float m = roll.rollView.pointSize * 0.5f + 4.0f;
     const juce::Point<float> right{g ().beatToX (3.0) + m, (top + bottom) * 0.5f};
     ASSERT_EQ (hit::pointBoxHandleAt (roll.rollView, right.x, right.y, false, {}), 3);
@@ -603,9 +605,9 @@ TEST_F (ActionFixture, ThePointsBoxMovesFromItsCentreAndScalesFromAnEdge)
     pointer.release ();
     n = note (id);
     EXPECT_NEAR (n.start + n.len * n.PP[1].t, 1.0, 1e-6);
-    EXPECT_NEAR (n.start + n.len * n.PP[2].t, 3.0, 2.0 * px ());
+    EXPECT_NEAR (n.start + n.len * n.PP[2].t, 3.0 + 0.5 * m * px (), px () / 4.0);
     // Past the old end the note grows, and the points sort by time.
-    EXPECT_NEAR (n.len, 5.0, 2.0 * px ());
+    EXPECT_NEAR (n.len, 5.0 + m * px (), px () / 4.0);
     EXPECT_EQ (n.PP.back ().t, 1.0);
     EXPECT_NEAR (n.PP.back ().p, 4.0, 1e-9);
     EXPECT_NEAR (n.start + n.len * n.PP[3].t, 4.0, 1e-6) << "the old end point keeps its beat";
@@ -618,7 +620,7 @@ TEST_F (ActionFixture, ThePointsBoxCarriesANotesFirstPointBeforeItsStart)
     roll.rollView.selectedPoints = {{id, 0}};
     const juce::Point<float> at{g ().beatToX (2.0), rowCentre (60.0)};
     pointer.press (at); // grabs the point; the box takes over below
-    roll.gestures.armPointTransform (8, at);
+    roll.gestures.armPointTransform (8);
     pointer.setModifiers (juce::ModifierKeys::altModifier);
     pointer.dragTo (at - juce::Point<float> (g ().pixelsPerBeat (), 0.0f));
     const auto n = note (id);
