@@ -18,8 +18,9 @@ constexpr int blockSize = 512;
 
 juce::ScopedJuceInitialiser_GUI& juceForThisProgram ()
 {
-    static juce::ScopedJuceInitialiser_GUI gui;
-    return gui;
+    // Never shut down: at exit, after the VST3 module has gone, JUCE's shutdown would crash.
+    static auto* gui = new juce::ScopedJuceInitialiser_GUI ();
+    return *gui;
 }
 
 struct Note

@@ -317,12 +317,12 @@ TEST (HostEdges, AVst3StateRefusedKeepsTheSketch)
 }
 
 // Blocks that each bring the host's notes, every other one of no frames, allocate nothing on the
-// audio thread once the instance has settled. (Through VST3, JUCE's own wrapper copies a channel
-// map, one small allocation a block, before our code runs.)
+// audio thread once the instance has settled, through either entry point.
 TEST (HostEdges, HostNotesInBlocksOfAnySizeAllocateNothing)
 {
     constexpr int perBlock = 64;
     std::vector<ClapTestHost::Event> clapIn;
+    std::vector<Vst3DirectProcess::Event> vst3In;
     for (int i = 0; i < perBlock; ++i)
     {
         const auto status = (uint8_t) (i % 2 == 0 ? 0x90 : 0x80), key = (uint8_t) (40 + i / 2);
@@ -335,6 +335,7 @@ TEST (HostEdges, HostNotesInBlocksOfAnySizeAllocateNothing)
         ClapTestHost::Event event;
         event.bytes.assign ((const uint8_t*) &e, (const uint8_t*) &e + sizeof (e));
         clapIn.push_back (std::move (event));
+        vst3In.push_back ({{status, key, 90}, (int32_t) time});
     }
     const auto frames = [] (int block) { return block % 2 == 0 ? 512u : 0u; };
 
@@ -355,5 +356,22 @@ TEST (HostEdges, HostNotesInBlocksOfAnySizeAllocateNothing)
             pushed += host.processCounting (frames (b), clapIn);
         EXPECT_EQ (scope.count (), 0u) << file;
         EXPECT_GT (pushed, 0) << file;
+    }
+    for (const auto& bundle : {quirkstave::test::builtInstrumentBundle (), quirkstave::test::builtMidiEffectBundle ()})
+    {
+        PluginTestHost host;
+        juce::String error;
+        ASSERT_TRUE (host.load (bundle, 48000.0, 512, error)) << error;
+        Vst3DirectProcess direct (*host.instance ());
+        ASSERT_TRUE (direct.isValid ());
+        direct.setCountingInput (vst3In);
+        for (int b = 0; b < 400; ++b)
+            direct.processCounting ((int) frames (b));
+        int pushed = 0;
+        quirkstave::test::AllocationScope scope;
+        for (int b = 0; b < 1000; ++b)
+            pushed += direct.processCounting ((int) frames (b));
+        EXPECT_EQ (scope.count (), 0u) << bundle.getFileName ();
+        EXPECT_GT (pushed, 0) << bundle.getFileName ();
     }
 }
