@@ -59,3 +59,27 @@ configure_file ("${_patched}/unity.new" "${_patched}/juce_gui_basics.cpp" COPYON
 set_source_files_properties ("${_juce_gui}/juce_gui_basics.cpp" PROPERTIES HEADER_FILE_ONLY ON)
 set_source_files_properties ("${_patched}/juce_gui_basics.cpp" PROPERTIES INCLUDE_DIRECTORIES "${_juce_gui}")
 target_sources (quirkstave_juce PRIVATE "${_patched}/juce_gui_basics.cpp")
+
+# The VST3 plug-in wrapper, in a copy of the header it shares with JUCE's VST3 hosting, which the
+# wrapper targets find ahead of the system's (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE). Two changes:
+# - A host's events go into the block's MIDI buffer at its end when they come in time order, as
+#   VST3 hosts send them; juce::MidiBuffer::addEvent searches the buffer from its start on every
+#   add, which made a burst of 100,000 events cost some 10 s on the audio thread.
+# - A bus's channel map is read in place, not copied: the copy allocated on every block.
+set (_vst3_common_dir "${_patched}/vst3-client/juce_audio_processors/format_types")
+file (READ "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" vst3common)
+quirkstave_juce_replace (vst3common
+    "            if (const auto message = toMidiMessage (e))\n                result.addEvent (*message, e.sampleOffset);"
+    "            if (const auto message = toMidiMessage (e))\n                appendInOrder (result, *message, e.sampleOffset, lastTime);")
+quirkstave_juce_replace (vst3common
+    "        const auto numEvents = eventList.getEventCount();\n"
+    "        const auto numEvents = eventList.getEventCount();\n        auto lastTime = result.isEmpty() ? std::numeric_limits<int>::min() : result.getLastEventTime();\n")
+quirkstave_juce_replace (vst3common
+    "    template <typename Callback>\n    static void hostToPluginEventList ("
+    "    static void appendInOrder (MidiBuffer& result, const MidiMessage& message, int time, int& lastTime)\n    {\n        const auto size = message.getRawDataSize();\n\n        if (size <= 0 || size > 65535 || time < lastTime)\n        {\n            result.addEvent (message, time);\n            return;\n        }\n\n        lastTime = time;\n\n        const auto at = result.data.size();\n        const auto header = (int) (sizeof (int32) + sizeof (uint16));\n        result.data.insertMultiple (at, 0, header + size);\n        auto* d = result.data.begin() + at;\n        writeUnaligned<int32> (d, time);\n        writeUnaligned<uint16> (d + sizeof (int32), (uint16) size);\n        memcpy (d + header, message.getRawData(), (size_t) size);\n    }\n\n    template <typename Callback>\n    static void hostToPluginEventList (")
+quirkstave_juce_replace (vst3common
+    "            const auto mapping = map[busIndex];\n\n            if (! mapping.isClientActive())\n                continue;\n\n            const auto originalSize = channels.size();"
+    "            const auto& mapping = map[busIndex];\n\n            if (! mapping.isClientActive())\n                continue;\n\n            const auto originalSize = channels.size();")
+file (WRITE "${_patched}/vst3common.new" "${vst3common}")
+configure_file ("${_patched}/vst3common.new" "${_vst3_common_dir}/juce_VST3Common.h" COPYONLY)
+set (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE "${_patched}/vst3-client")

@@ -17,6 +17,8 @@ namespace quirkstave
 struct BlockState
 {
     juce::MidiBuffer engineBuffer, echoList, dedupOutput, effectMidi, splitBuffer, soundOffScratch, incomingCopy;
+    // The host's part of a block and the engine's joined to it; the second swaps with engineBuffer.
+    juce::MidiBuffer hostPartScratch, mergeScratch;
     // The host's buffer is given storage reserved here before the block adds to it. The capacity of
     // a host's storage cannot be asked, so ours is known by its address.
     static constexpr int hostMidiReserve = 131072;
@@ -26,6 +28,9 @@ struct BlockState
     // reaches the outputs (under the processing lock).
     juce::MidiBuffer resumeNoteOffs, resumeScratch;
     bool resumeNoteOffsPending = false;
+    // The host's events of blocks of no frames, handed on at the start of the next block with
+    // frames (a note-off dropped there would leave its note sounding). At most hostMidiReserve bytes.
+    juce::MidiBuffer heldHostMidi;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
     InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin,

@@ -22,6 +22,10 @@ struct clap_juce_audio_processor_capabilities
     virtual bool supportsNoteDialectClap (bool /*isInput*/) const noexcept { return false; }
     virtual bool prefersNoteDialectClap (bool /*isInput*/) const noexcept { return false; }
 
+    /** main thread: restores a host's state as setStateInformation does, and says whether it was
+        taken, so that a host is told of a state refused. */
+    virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
+
     // audio thread, after each block
     virtual bool supportsOutboundEvents () const noexcept { return false; }
     virtual void addOutboundEventsToQueue (const clap_output_events_t* /*out*/, const juce::MidiBuffer& /*midi*/,

@@ -7,6 +7,7 @@
 #include "processor/EnginePart.h"
 #include "processor/FxChain.h"
 #include "processor/InstrumentPart.h"
+#include "processor/MidiAppend.h"
 #include "processor/MidiBridgeOut.h"
 #include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -170,10 +171,48 @@ void ProcessorCore::takeHostMidi (juce::MidiBuffer& midi)
         if (reserved (*own))
         {
             own->clear ();
-            own->addEvents (midi, 0, -1, 0);
+            MidiAppender (*own).addEvents (midi);
             midi.swapWith (*own);
             return;
         }
+}
+
+void ProcessorCore::holdHostMidi (juce::MidiBuffer& midi)
+{
+    auto& held = blockState->heldHostMidi;
+    MidiAppender append (held);
+    for (const auto m : midi)
+        if (held.data.size () + m.numBytes + 6 <= BlockState::hostMidiReserve)
+            append.add (m.data, m.numBytes, 0);
+    midi.clear ();
+}
+
+void ProcessorCore::keepHostMidiInBlock (juce::MidiBuffer& midi, int numSamples) noexcept
+{
+    // In place: the buffer is in time order, so those before the start lead it and those past the
+    // end close it, and it stays in order.
+    auto* d = midi.data.begin ();
+    auto* const end = midi.data.end ();
+    constexpr size_t header = sizeof (int32_t) + sizeof (uint16_t);
+    while (d != nullptr && d + header <= end)
+    {
+        const auto time = juce::readUnaligned<int32_t> (d);
+        if (time < 0 || time >= numSamples)
+            juce::writeUnaligned<int32_t> (d, juce::jlimit (0, numSamples - 1, time));
+        d += header + juce::readUnaligned<uint16_t> (d + sizeof (int32_t));
+    }
+}
+
+void ProcessorCore::takeHeldHostMidi (juce::MidiBuffer& midi)
+{
+    auto& held = blockState->heldHostMidi;
+    if (held.isEmpty ())
+        return;
+    // Ahead of the block's own events: they came later.
+    MidiAppender (held).addEvents (midi);
+    midi.clear ();
+    MidiAppender (midi).addEvents (held);
+    held.clear ();
 }
 
 void ProcessorCore::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out,
@@ -185,7 +224,7 @@ void ProcessorCore::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiB
         if (&out != &hostMidi)
         {
             hostMidi.clear ();
-            hostMidi.addEvents (out, 0, numSamples, 0);
+            MidiAppender (hostMidi).addEvents (out, 0, numSamples);
         }
         if (blockState->resumeNoteOffsPending)
         {
@@ -262,7 +301,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
 
     if (numSamples < 1)
     {
-        midi.clear ();
+        core->holdHostMidi (midi);
         return;
     }
 
@@ -295,7 +334,9 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // From here on the host's buffer holds storage reserved in prepare, so adding to it never allocates.
+    core->keepHostMidiInBlock (midi, numSamples);
     core->takeHostMidi (midi);
+    core->takeHeldHostMidi (midi);
 
     // 4-5: hardware input and the MIDI-generator slot. Only a block that passed the gate takes
     // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
@@ -306,7 +347,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         core->fxChain->processGenerator (midi, &core->playHead, numSamples);
 
     core->blockState->incomingCopy.clear ();
-    core->blockState->incomingCopy.addEvents (midi, 0, -1, 0);
+    MidiAppender (core->blockState->incomingCopy).addEvents (midi);
 
     // 10: instrument change.
     core->blockState->blockInstrumentMode = core->instrumentMode.load ();

@@ -74,6 +74,13 @@ struct ProcessorCore
     void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming,
                         int numSamples = -1);
     void takeHostMidi (juce::MidiBuffer& midi);
+    // A block of no frames keeps the host's events for the next block with frames, which takes
+    // them ahead of its own. Audio thread.
+    void holdHostMidi (juce::MidiBuffer& midi);
+    void takeHeldHostMidi (juce::MidiBuffer& midi);
+    // A host's event before the block's start or past its end goes to its first or last frame
+    // (the engine plays only what falls inside). Audio thread.
+    void keepHostMidiInBlock (juce::MidiBuffer& midi, int numSamples) noexcept;
     void releaseHeldNotes (juce::MidiBuffer& target);
     void holdNoteOffsForResume (); // message thread, under the processing lock
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);

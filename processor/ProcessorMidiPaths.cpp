@@ -5,6 +5,7 @@
 #include "processor/EnginePart.h"
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
+#include "processor/MidiAppend.h"
 #include "processor/ProcessorCore.h"
 #include "processor/ProcessorRollHost.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -382,20 +383,22 @@ void ProcessorCore::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiB
         if (! fxMidi)
             return;
         blockState->effectMidi.clear ();
-        for (const auto e : blockState->engineBuffer)
-            if (e.samplePosition >= 0)
-                blockState->effectMidi.addEvent (e.data, e.numBytes, e.samplePosition);
+        MidiAppender (blockState->effectMidi).addEvents (blockState->engineBuffer);
     };
     refillEffectMidi ();
 
     if (hosted || builtIn)
     {
         const bool playing = playHead.playing.load ();
+        // The host's events (each after its recentring bend) join the engine's in one pass, where
+        // adding them one at a time would cost the square of a burst.
+        auto& hostPart = blockState->hostPartScratch;
+        hostPart.clear ();
+        MidiAppender appendHost (hostPart);
         for (const auto m : midi)
         {
-            engine->midiEngine.applyMonoBendRecentre (blockState->engineBuffer, m.data, m.numBytes, m.samplePosition,
-                                                      playing);
-            blockState->engineBuffer.addEvent (m.data, m.numBytes, m.samplePosition);
+            engine->midiEngine.applyMonoBendRecentre (hostPart, m.data, m.numBytes, m.samplePosition, playing);
+            appendHost.add (m.data, m.numBytes, m.samplePosition);
             if (m.numBytes < 1 || m.numBytes > 3)
                 continue; // forwarded as it came; a message copy of a long event would allocate
             const auto msg = m.getMessage ();
@@ -417,6 +420,8 @@ void ProcessorCore::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiB
                         other[(size_t) msg.getNoteNumber ()] = false;
             }
         }
+        mergeMidiInOrder (blockState->engineBuffer, hostPart, blockState->mergeScratch);
+        blockState->engineBuffer.swapWith (blockState->mergeScratch);
         refillEffectMidi ();
     }
 

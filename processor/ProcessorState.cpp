@@ -644,16 +644,21 @@ void QuirkstaveAudioProcessor::checkSavedStateChanged ()
 
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    restoreHostState (data, sizeInBytes);
+}
+
+bool QuirkstaveAudioProcessor::restoreHostState (const void* data, int sizeInBytes)
+{
     clearRequestedStateNotes (); // a pending automatic state switch is forgotten, even for bad data
-    if (sizeInBytes <= 0)
-        return;
+    if (data == nullptr || sizeInBytes <= 0)
+        return false;
     NoteListSource lists; // the notes are read from the text, without a tree of their own
     auto root = readSketchContainer (data, (std::size_t) sizeInBytes, lists);
     if (root == nullptr)
-        return;
+        return false;
     // The host gave this state: it has nothing new to hear of.
     const SavedStateWatch::Restoring restoring (*core->savedStateWatch);
-    ProcessorState::load (*this, *root, &lists);
+    return ProcessorState::load (*this, *root, &lists);
 }
 
 // Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread.
@@ -719,7 +724,7 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
 }
 
 //============================================================================== load
-void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, const NoteListSource* lists)
+bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, const NoteListSource* lists)
 {
     migrateAssignWidthSource (root);
     const bool midiEffect = p.edition == QuirkstaveAudioProcessor::Edition::midiEffect;
@@ -727,7 +732,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     // What is loaded must load again once saved: a text of short forms that would write past the
     // read cap is refused as a whole, and the sketch stays as it was.
     if (! read || writtenContainerSize (*read) > sketchlimits::maxWrittenBytes)
-        return;
+        return false;
     auto& d = *read;
     auto& doc = p.sketchDoc;
     auto& s = p.core->sketch;
@@ -944,6 +949,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         NoteSequence::ScopedEdit edit (p.core->mainSequence);
         edit.clearUndoHistory ();
     }
+    return true;
 }
 
 //============================================================================== arrangement helper

@@ -51,8 +51,8 @@ public:
 
     /** Applies a parsed root in the load order; lists hold the notes lists the tree holds empty
         (readSketchContainer). Any thread; steps that only the message thread may run are posted
-        there. */
-    static void load (QuirkstaveAudioProcessor&, juce::XmlElement& root,
+        there. False, with nothing changed, for a document it refuses. */
+    static bool load (QuirkstaveAudioProcessor&, juce::XmlElement& root,
                       const quirkstave::NoteListSource* lists = nullptr);
 
     /** The sketch's settings, view and look as a capture takes them; steps: a host thread's

@@ -216,9 +216,11 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     core->synthHost->waitForAudioIdle (500);
     core->synthHost->releaseResources ();
 
-    for (auto* b : {&core->blockState->engineBuffer, &core->blockState->echoList, &core->blockState->dedupOutput,
-                    &core->blockState->effectMidi, &core->blockState->splitBuffer, &core->blockState->soundOffScratch,
-                    &core->blockState->incomingCopy, &core->blockState->hostSwap, &core->blockState->hostSpare})
+    for (auto* b :
+         {&core->blockState->engineBuffer, &core->blockState->echoList, &core->blockState->dedupOutput,
+          &core->blockState->effectMidi, &core->blockState->splitBuffer, &core->blockState->soundOffScratch,
+          &core->blockState->incomingCopy, &core->blockState->hostSwap, &core->blockState->hostSpare,
+          &core->blockState->heldHostMidi, &core->blockState->hostPartScratch, &core->blockState->mergeScratch})
         juce::MidiBuffer ().swapWith (*b);
     core->blockState->reservedHostStorage = {};
     core->voice->sidechainScratch = {};
@@ -320,7 +322,8 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     for (auto& ch : core->blockState->heldNotes)
         ch.fill (false);
 
-    for (auto* b : {&core->blockState->engineBuffer, &core->blockState->effectMidi, &core->blockState->splitBuffer})
+    for (auto* b : {&core->blockState->engineBuffer, &core->blockState->effectMidi, &core->blockState->splitBuffer,
+                    &core->blockState->hostPartScratch, &core->blockState->mergeScratch})
         if (b->data.size () < 65536)
             b->ensureSize (65536);
     if (core->blockState->dedupOutput.data.size () < 65536)
@@ -364,6 +367,8 @@ void ProcessorCore::reserveHostMidi ()
 {
     blockState->hostSwap.ensureSize (BlockState::hostMidiReserve);
     blockState->hostSpare.ensureSize (BlockState::hostMidiReserve);
+    blockState->heldHostMidi.ensureSize (BlockState::hostMidiReserve);
+    blockState->heldHostMidi.clear ();
     blockState->reservedHostStorage = {blockState->hostSwap.data.begin (), blockState->hostSpare.data.begin ()};
 }
 

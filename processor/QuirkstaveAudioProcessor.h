@@ -91,8 +91,11 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock& destData) override;         // any thread but the audio thread
-    void setStateInformation (const void* data, int sizeInBytes) override;   // any thread but the audio thread
+    void getStateInformation (juce::MemoryBlock& destData) override;       // any thread but the audio thread
+    void setStateInformation (const void* data, int sizeInBytes) override; // any thread but the audio thread
+    /** setStateInformation that says whether the state was taken: false for one it refuses, which
+        leaves the sketch as it was. Any thread but the audio thread. */
+    bool restoreHostState (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override; // any thread
 
     class QuirkstavePlayHead; // what hosted plug-ins see as the host

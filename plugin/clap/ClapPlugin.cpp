@@ -99,7 +99,9 @@ bool ClapPlugin::init ()
 
 bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFramesCount)
 {
-    jassert (isMainThread ());
+    // CLAP allows this on the main thread only; elsewhere it would race the blocks and the editor.
+    if (! isMainThread ())
+        return false;
     if (processor == nullptr || ! (sampleRate > 0.0) || maxFramesCount == 0)
         return false;
     rate = sampleRate;
@@ -237,7 +239,8 @@ bool ClapPlugin::notePortInfo (uint32_t index, bool isInput, clap_note_port_info
 
 bool ClapPlugin::saveState (const clap_ostream_t* stream)
 {
-    jassert (isMainThread ());
+    if (! isMainThread ())
+        return false; // CLAP's state calls are the main thread's
     if (processor == nullptr || stream == nullptr || stream->write == nullptr)
         return false;
     juce::MemoryBlock block;
@@ -256,7 +259,10 @@ bool ClapPlugin::saveState (const clap_ostream_t* stream)
 
 bool ClapPlugin::loadState (const clap_istream_t* stream)
 {
-    jassert (isMainThread ());
+    // A restore off the main thread (the audio thread, say) would race the message-thread steps
+    // it posts; it is refused, and the instance stays as it was.
+    if (! isMainThread ())
+        return false;
     if (processor == nullptr || stream == nullptr || stream->read == nullptr)
         return false;
     // Far above any sketch the processor accepts; only bounds what a broken host stream can make
@@ -275,6 +281,9 @@ bool ClapPlugin::loadState (const clap_istream_t* stream)
     }
     if (block.getSize () == 0 || block.getSize () > (size_t) std::numeric_limits<int>::max ())
         return false;
+    // A state the processor refuses is a failed load: the host must not take the old sketch for its own.
+    if (capabilities != nullptr)
+        return capabilities->restoreHostState (block.getData (), (int) block.getSize ());
     processor->setStateInformation (block.getData (), (int) block.getSize ());
     return true;
 }

@@ -59,7 +59,11 @@ private:
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
     void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
 
-    void applyInputEvents (const clap_input_events_t* in, juce::MidiBuffer& midi, uint32_t frames);
+    /** Adds a slice's events from the host's list, starting at index next: returns the index of the
+        first event of a later slice. Audio thread. */
+    uint32_t applyInputEvents (const clap_input_events_t* in, juce::MidiBuffer& midi, uint32_t sliceStart,
+                               uint32_t frames, bool lastSlice, uint32_t next);
+
     void writeOutputEvents (const clap_output_events_t* out, const juce::MidiBuffer& midi);
     bool isMainThread () const noexcept;
 

@@ -1,6 +1,7 @@
 #include "plugin/clap/ClapPlugin.h"
 
 #include "processor/ClapCapabilities.h"
+#include "processor/MidiAppend.h"
 
 namespace quirkstave::clap
 {
@@ -15,64 +16,113 @@ bool validKeyAndChannel (const clap_event_note_t& n) noexcept
 {
     return n.key >= 0 && n.key <= 127 && n.channel >= 0 && n.channel <= 15;
 }
+
+template <typename Event>
+const Event* eventOf (const clap_event_header_t& h) noexcept
+{
+    // A header that claims less than its type holds would have us read past it.
+    return h.size >= sizeof (Event) ? reinterpret_cast<const Event*> (&h) : nullptr;
+}
+
+/** The length of a channel or system message whose data bytes are all below 0x80, or 0 for bytes
+    that are not one (a stray data byte, a sysex start, a data byte with its top bit set). */
+int shortMessageLength (const uint8_t (&data)[3]) noexcept
+{
+    if ((data[0] & 0x80) == 0 || data[0] == 0xF0 || data[0] == 0xF7)
+        return 0;
+    const int size = juce::MidiMessage::getMessageLengthFromFirstByte (data[0]);
+    for (int i = 1; i < size; ++i)
+        if ((data[i] & 0x80) != 0)
+            return 0;
+    return size;
+}
+
+/** The length of a sysex up to and with its end byte, or 0 when its body holds a byte that is not
+    a data byte or it has no end within the limit a MIDI buffer holds. */
+int sysexLength (const uint8_t* bytes, uint32_t size) noexcept
+{
+    if (bytes == nullptr || size < 2 || bytes[0] != 0xF0)
+        return 0;
+    const uint32_t limit = juce::jmin (size, (uint32_t) std::numeric_limits<uint16_t>::max ());
+    for (uint32_t i = 1; i < limit; ++i)
+    {
+        if (bytes[i] == 0xF7)
+            return (int) i + 1;
+        if ((bytes[i] & 0x80) != 0)
+            return 0;
+    }
+    return 0;
+}
 } // namespace
 
-void ClapPlugin::applyInputEvents (const clap_input_events_t* in, juce::MidiBuffer& out, uint32_t frames)
+uint32_t ClapPlugin::applyInputEvents (const clap_input_events_t* in, juce::MidiBuffer& out, uint32_t sliceStart,
+                                       uint32_t frames, bool lastSlice, uint32_t next)
 {
-    if (in == nullptr)
-        return;
+    if (in == nullptr || in->size == nullptr || in->get == nullptr)
+        return next;
+    MidiAppender append (out); // linear in the host's events, which come in time order
     const uint32_t count = in->size (in);
-    for (uint32_t i = 0; i < count; ++i)
+    for (; next < count; ++next)
     {
-        const auto* h = in->get (in, i);
-        if (h == nullptr || h->space_id != CLAP_CORE_EVENT_SPACE_ID)
+        const auto* h = in->get (in, next);
+        if (h == nullptr)
             continue;
-        const int time = (int) juce::jmin (h->time, frames > 0 ? frames - 1 : 0);
+        // A block longer than the host's own maximum runs in slices; each event goes to its own.
+        if (! lastSlice && h->time >= sliceStart + frames)
+            break;
+        if (h->space_id != CLAP_CORE_EVENT_SPACE_ID)
+            continue;
+        // An event past the block's end (or before the slice, out of order) is kept at its edge.
+        const uint32_t local = h->time > sliceStart ? h->time - sliceStart : 0;
+        const int time = (int) juce::jmin (local, frames > 0 ? frames - 1 : 0);
         switch (h->type)
         {
             case CLAP_EVENT_NOTE_ON:
             case CLAP_EVENT_NOTE_OFF:
             case CLAP_EVENT_NOTE_CHOKE:
             {
-                const auto& n = *reinterpret_cast<const clap_event_note_t*> (h);
-                if (! validKeyAndChannel (n))
+                const auto* n = eventOf<clap_event_note_t> (*h);
+                if (n == nullptr || ! validKeyAndChannel (*n))
                     break;
-                if (h->type == CLAP_EVENT_NOTE_ON)
-                    out.addEvent (juce::MidiMessage::noteOn (n.channel + 1, n.key,
-                                                             (juce::uint8) juce::jmax (1, midiVelocity (n.velocity))),
-                                  time);
-                else
-                    out.addEvent (
-                        juce::MidiMessage::noteOff (n.channel + 1, n.key, (juce::uint8) midiVelocity (n.velocity)),
-                        time);
+                const bool on = h->type == CLAP_EVENT_NOTE_ON;
+                const juce::uint8 bytes[] = {
+                    (juce::uint8) ((on ? 0x90 : 0x80) | n->channel), (juce::uint8) n->key,
+                    (juce::uint8) (on ? juce::jmax (1, midiVelocity (n->velocity)) : midiVelocity (n->velocity))};
+                append.add (bytes, 3, time);
                 break;
             }
             case CLAP_EVENT_MIDI:
             {
-                const auto& m = *reinterpret_cast<const clap_event_midi_t*> (h);
-                const int size = juce::MidiMessage::getMessageLengthFromFirstByte (m.data[0]);
-                if ((m.data[0] & 0x80) != 0 && m.data[0] != 0xF0 && size >= 1 && size <= 3)
-                    out.addEvent (m.data, size, time);
+                const auto* m = eventOf<clap_event_midi_t> (*h);
+                if (m == nullptr)
+                    break;
+                if (const int size = shortMessageLength (m->data); size > 0)
+                    append.add (m->data, size, time);
                 break;
             }
             case CLAP_EVENT_MIDI_SYSEX:
             {
-                const auto& s = *reinterpret_cast<const clap_event_midi_sysex_t*> (h);
-                if (s.buffer != nullptr && s.size >= 2 && s.size <= 65536 && s.buffer[0] == 0xF0)
-                    out.addEvent (s.buffer, (int) s.size, time);
+                const auto* x = eventOf<clap_event_midi_sysex_t> (*h);
+                if (x == nullptr)
+                    break;
+                if (const int size = sysexLength (x->buffer, x->size); size > 0)
+                    append.add (x->buffer, size, time);
                 break;
             }
             case CLAP_EVENT_PARAM_VALUE:
-                // Applied at the start of the block: the processor reads its parameters once per block.
-                parameters->applyHostValue (*reinterpret_cast<const clap_event_param_value_t*> (h));
+                // Applied at the start of the slice: the processor reads its parameters once per block.
+                if (const auto* v = eventOf<clap_event_param_value_t> (*h))
+                    parameters->applyHostValue (*v);
                 break;
             case CLAP_EVENT_TRANSPORT:
-                playHead.set (*reinterpret_cast<const clap_event_transport_t*> (h), rate);
+                if (const auto* t = eventOf<clap_event_transport_t> (*h))
+                    playHead.set (*t, rate);
                 break;
             default:
                 break;
         }
     }
+    return next;
 }
 
 void ClapPlugin::writeOutputEvents (const clap_output_events_t* out, const juce::MidiBuffer& buffer)
@@ -121,7 +171,7 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
 
     const int inputChannels = processor->getTotalNumInputChannels ();
     const int outputChannels = processor->getTotalNumOutputChannels ();
-    uint32_t offset = 0;
+    uint32_t offset = 0, nextEvent = 0;
     bool first = true;
     // A host that breaks its own maximum still gets every frame, in slices we have room for.
     while (offset < p.frames_count || first)
@@ -135,8 +185,7 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
                 audio.copyFrom (ch, 0, p.audio_inputs[0].data32[ch] + offset, (int) n);
 
         midi.clear ();
-        if (first)
-            applyInputEvents (p.in_events, midi, n);
+        nextEvent = applyInputEvents (p.in_events, midi, offset, n, offset + n >= p.frames_count, nextEvent);
 
         {
             const juce::ScopedLock sl (processor->getCallbackLock ());

@@ -1,4 +1,5 @@
 #include "processor/SketchRecords.h"
+#include "sketch/SketchContainer.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ClapTestHost.h"
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <set>
+#include <thread>
 
 using namespace quirkstave;
 using quirkstave::test::ClapTestHost;
@@ -353,10 +355,27 @@ TEST (ClapBundles, BadStatesLeaveTheInstanceAsItWas)
         long long failAfter;
         bool accepted;
     };
+    const auto changed = [&before] (size_t at, char flip)
+    {
+        auto bytes = before;
+        bytes[at] = (char) (bytes[at] ^ flip);
+        return bytes;
+    };
+    // A container whose length and magic are right, one byte over the size any sketch may have.
+    auto oversized = before;
+    oversized.resize (quirkstave::sketchcontainer::maxBytes + 1, ' ');
+    const auto textLength = (uint32_t) (oversized.size () - 8);
+    std::memcpy (oversized.data () + 4, &textLength, sizeof (textLength));
+
+    // Every state the instance refuses is a failed load to the host, which then keeps its own.
     const Case cases[] = {
         {"zero bytes", {}, -1, false},
         {"a stream that fails part-way", before, (long long) before.size () / 2, false},
-        {"64 MiB of garbage", garbage, -1, true},
+        {"64 MiB of garbage", garbage, -1, false},
+        {"the first half of a state", {before.begin (), before.begin () + (long) before.size () / 2}, -1, false},
+        {"a bit flipped in the magic", changed (0, 0x01), -1, false},
+        {"a bit flipped in the text's first tag", changed (8, 0x01), -1, false},
+        {"a state over the size cap", oversized, -1, false},
     };
     for (const auto& c : cases)
     {
@@ -365,6 +384,34 @@ TEST (ClapBundles, BadStatesLeaveTheInstanceAsItWas)
         ASSERT_TRUE (r.host.save (after));
         EXPECT_EQ (after, before) << c.what;
     }
+}
+
+// CLAP gives state and activation to the main thread; a host that calls them on another is told
+// no, and the instance stays as it was.
+TEST (ClapBundles, StateAndActivationOffTheMainThreadAreRefused)
+{
+    Running r;
+    ASSERT_TRUE (r.host.load (sketch (0)));
+    std::vector<char> before;
+    ASSERT_TRUE (r.host.save (before));
+    r.host.deactivate ();
+    bool loaded = true, saved = true, activated = true;
+    std::vector<char> elsewhere;
+    std::thread other (
+        [&]
+        {
+            loaded = r.host.load (sketch (1));
+            saved = r.host.save (elsewhere);
+            activated = r.host.plugin ()->activate (r.host.plugin (), 48000.0, 1, 256);
+        });
+    other.join ();
+    EXPECT_FALSE (loaded);
+    EXPECT_FALSE (saved);
+    EXPECT_FALSE (activated);
+    ASSERT_TRUE (r.host.activate (48000.0, 256));
+    std::vector<char> after;
+    ASSERT_TRUE (r.host.save (after));
+    EXPECT_EQ (after, before);
 }
 
 TEST (ClapBundles, HundredLifecyclesNeitherHangNorGrow)

@@ -1,0 +1,377 @@
+// Our bundles driven through their CLAP and VST3 entry points the way a careless host would: blocks
+// of no frames and of more than it promised, event times outside the block, bursts of events.
+
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ClapTestHost.h"
+#include "tests/support/PluginTestHost.h"
+#include "tests/support/Vst3DirectProcess.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+
+using quirkstave::test::ClapTestHost;
+using quirkstave::test::PluginTestHost;
+using quirkstave::test::Vst3DirectProcess;
+
+namespace
+{
+class JuceEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp () override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI> (); }
+    void TearDown () override { gui.reset (); }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
+};
+[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment ());
+
+constexpr uint32_t maxBlock = 8192;
+
+struct Midi
+{
+    std::vector<uint8_t> bytes;
+    long long time = 0; // in the block; a host may give one outside it
+};
+
+struct Output
+{
+    std::vector<Midi> events;
+    float peak = 0.0f;
+};
+
+/** One edition behind one format's entry point, as a host drives it. */
+class Door
+{
+public:
+    virtual ~Door () = default;
+    virtual bool ready (std::string& error) = 0;
+    virtual Output run (uint32_t frames, const std::vector<Midi>& in) = 0;
+};
+
+class ClapDoor final : public Door
+{
+public:
+    ClapDoor (const char* bundleName, const char* pluginId) : file (bundleName), id (pluginId) {}
+
+    bool ready (std::string& error) override
+    {
+        return host.open (quirkstave::test::builtClapBundle (file), error) && host.create (id, error)
+               && host.activate (48000.0, maxBlock);
+    }
+
+    Output run (uint32_t frames, const std::vector<Midi>& in) override
+    {
+        std::vector<ClapTestHost::Event> events;
+        for (const auto& m : in)
+        {
+            clap_event_midi_t e{};
+            e.header = {sizeof (e), (uint32_t) juce::jmax (0ll, m.time), CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+            std::copy (m.bytes.begin (), m.bytes.begin () + (long) juce::jmin ((size_t) 3, m.bytes.size ()), e.data);
+            ClapTestHost::Event event;
+            event.bytes.assign ((const uint8_t*) &e, (const uint8_t*) &e + sizeof (e));
+            events.push_back (std::move (event));
+        }
+        auto block = host.process (frames, events);
+        Output out;
+        for (const auto& e : block.events)
+            if (e.header ().type == CLAP_EVENT_MIDI)
+            {
+                const auto& m = e.as<clap_event_midi_t> ();
+                out.events.push_back ({{m.data[0], m.data[1], m.data[2]}, (long long) m.header.time});
+            }
+        for (int ch = 0; ch < block.audio.getNumChannels (); ++ch)
+            out.peak = juce::jmax (out.peak, block.audio.getMagnitude (ch, 0, block.audio.getNumSamples ()));
+        return out;
+    }
+
+private:
+    const char* file;
+    const char* id;
+    ClapTestHost host;
+};
+
+class Vst3Door final : public Door
+{
+public:
+    explicit Vst3Door (juce::File b) : bundle (std::move (b)) {}
+
+    bool ready (std::string& error) override
+    {
+        juce::String why;
+        if (! host.load (bundle, 48000.0, (int) maxBlock, why))
+        {
+            error = why.toStdString ();
+            return false;
+        }
+        direct = std::make_unique<Vst3DirectProcess> (*host.instance ());
+        error = "no VST3 processor";
+        return direct->isValid ();
+    }
+
+    Output run (uint32_t frames, const std::vector<Midi>& in) override
+    {
+        std::vector<Vst3DirectProcess::Event> events;
+        for (const auto& m : in)
+            events.push_back ({m.bytes, (int32_t) m.time});
+        auto block = direct->process ((int) frames, events);
+        Output out;
+        for (auto& e : block.events)
+            out.events.push_back ({std::move (e.bytes), e.sampleOffset});
+        for (int ch = 0; ch < block.audio.getNumChannels (); ++ch)
+            out.peak = juce::jmax (out.peak, block.audio.getMagnitude (ch, 0, block.audio.getNumSamples ()));
+        return out;
+    }
+
+private:
+    juce::File bundle;
+    PluginTestHost host;
+    std::unique_ptr<Vst3DirectProcess> direct;
+};
+
+struct DoorCase
+{
+    const char* name;
+    bool sounds; // the instrument plays the host's notes on its own synth
+    std::function<std::unique_ptr<Door> ()> make;
+};
+
+std::vector<DoorCase> doors ()
+{
+    return {
+        {"CLAP instrument", true, [] { return std::make_unique<ClapDoor> ("Quirkstave", "com.corvantis.quirkstave"); }},
+        {"CLAP MIDI FX", false,
+         [] { return std::make_unique<ClapDoor> ("Quirkstave MIDI FX", "com.corvantis.quirkstave.midifx"); }},
+        {"VST3 instrument", true,
+         [] { return std::make_unique<Vst3Door> (quirkstave::test::builtInstrumentBundle ()); }},
+        {"VST3 MIDI FX", false, [] { return std::make_unique<Vst3Door> (quirkstave::test::builtMidiEffectBundle ()); }},
+    };
+}
+
+bool isNoteOn (const Midi& m)
+{
+    return m.bytes.size () >= 3 && (m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] > 0;
+}
+
+bool isNoteOff (const Midi& m)
+{
+    return m.bytes.size () >= 3 && ((m.bytes[0] & 0xF0) == 0x80 || ((m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] == 0));
+}
+
+/** Notes that the output started and never ended, by channel and key. */
+struct Sounding
+{
+    std::map<int, int> open;
+    int starts = 0;
+    void take (const std::vector<Midi>& events)
+    {
+        for (const auto& m : events)
+        {
+            const int key = ((m.bytes[0] & 15) << 8) | m.bytes[1];
+            if (isNoteOn (m))
+            {
+                ++open[key];
+                ++starts;
+            }
+            else if (isNoteOff (m) && open[key] > 0)
+                --open[key];
+        }
+    }
+    int left () const
+    {
+        int n = 0;
+        for (const auto& [key, count] : open)
+            n += count;
+        return n;
+    }
+};
+} // namespace
+
+// 100 notes, each begun in one block and ended in another, over every pairing of 0, 1, 7 and
+// 8,192-frame blocks, the end at the block's middle or (as a careless host gives it) past its
+// end or before its start. Then a second of quiet: nothing may still sound, nor be left open at
+// the host.
+TEST (HostEdges, NoNoteHangsWhateverTheBlockSizes)
+{
+    constexpr std::array<uint32_t, 4> sizes{0, 1, 7, 8192};
+    struct Timing
+    {
+        const char* what;
+        std::function<long long (uint32_t frames)> at;
+    };
+    const Timing timings[] = {
+        {"inside the block", [] (uint32_t frames) { return (long long) frames / 2; }},
+        {"past the block's end", [] (uint32_t frames) { return (long long) frames + 100; }},
+        {"before the block's start", [] (uint32_t) { return -5ll; }},
+    };
+    for (const auto& door : doors ())
+        for (const auto& timing : timings)
+        {
+            SCOPED_TRACE (std::string (door.name) + ", note-offs " + timing.what);
+            auto d = door.make ();
+            std::string error;
+            ASSERT_TRUE (d->ready (error)) << error;
+            Sounding sounding;
+            for (int i = 0; i < 100; ++i)
+            {
+                const uint32_t onFrames = sizes[(size_t) i % 4], offFrames = sizes[(size_t) (i / 4) % 4];
+                const auto key = (uint8_t) (36 + i % 48);
+                sounding.take (d->run (onFrames, {{{0x90, key, 100}, onFrames / 2}}).events);
+                sounding.take (d->run (offFrames, {{{0x80, key, 0}, timing.at (offFrames)}}).events);
+            }
+            float peak = 0.0f;
+            for (int b = 0; b < 94; ++b)
+            {
+                const auto out = d->run (512, {});
+                sounding.take (out.events);
+                peak = out.peak;
+            }
+            EXPECT_EQ (sounding.left (), 0) << "notes the host was never told had ended";
+            if (door.sounds)
+                EXPECT_LT (peak, 1.0e-4f) << "still sounding after a second";
+            else
+                EXPECT_GT (sounding.starts, 0) << "the effect hands the host's notes on";
+        }
+}
+
+// One block of a burst of notes, as many as the format carries out again (VST3's own limit is
+// 2,048 a block): each reaches the host in the order given, at the time it was given.
+TEST (HostEdges, EveryEventOfABurstArrivesInOrderAtItsTime)
+{
+    for (const auto& door : doors ())
+    {
+        SCOPED_TRACE (door.name);
+        const bool vst3 = std::string (door.name).rfind ("VST3", 0) == 0;
+        const int count = vst3 ? 2048 : 100000;
+        auto d = door.make ();
+        std::string error;
+        ASSERT_TRUE (d->ready (error)) << error;
+        std::vector<Midi> burst;
+        for (int i = 0; i < count; ++i)
+        {
+            const auto key = (uint8_t) ((i / 2) % 128), channel = (uint8_t) ((i / 256) % 16);
+            burst.push_back ({{(uint8_t) ((i % 2 == 0 ? 0x90 : 0x80) | channel), key, (uint8_t) (i % 2 == 0 ? 100 : 0)},
+                              (long long) i * 512 / count});
+        }
+        const auto out = d->run (512, burst);
+        std::vector<Midi> notes;
+        for (const auto& m : out.events)
+            if (isNoteOn (m) || isNoteOff (m))
+                notes.push_back (m);
+        ASSERT_EQ (notes.size (), burst.size ());
+        int wrong = 0;
+        for (size_t i = 0; i < notes.size (); ++i)
+        {
+            const bool same = notes[i].time == burst[i].time && notes[i].bytes[1] == burst[i].bytes[1]
+                              && (notes[i].bytes[0] & 15) == (burst[i].bytes[0] & 15)
+                              && isNoteOn (notes[i]) == isNoteOn (burst[i]);
+            if (! same && wrong++ < 3)
+                ADD_FAILURE () << "event " << i << " at " << notes[i].time << " instead of " << burst[i].time;
+        }
+        EXPECT_EQ (wrong, 0);
+    }
+}
+
+// A state the VST3 instance refuses leaves its sketch as it was (JUCE's wrapper tells a VST3 host
+// of no failure; the CLAP entry point does, see its own tests).
+TEST (HostEdges, AVst3StateRefusedKeepsTheSketch)
+{
+    PluginTestHost host;
+    juce::String error;
+    ASSERT_TRUE (host.load (quirkstave::test::builtInstrumentBundle (), 48000.0, 512, error)) << error;
+    auto* p = host.instance ();
+    juce::MemoryBlock hostBlock;
+    p->getStateInformation (hostBlock);
+    const auto before = PluginTestHost::processorStateOf (hostBlock);
+    ASSERT_GT (before.getSize (), 8u);
+    const auto bytes = [&before] (size_t size, size_t flipAt, uint8_t flip)
+    {
+        juce::MemoryBlock b (before.getData (), juce::jmin (size, before.getSize ()));
+        if (flipAt < b.getSize ())
+            static_cast<uint8_t*> (b.getData ())[flipAt] ^= flip;
+        return b;
+    };
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock state;
+    } cases[] = {
+        {"the first half of a state", bytes (before.getSize () / 2, 0, 0)},
+        {"a bit flipped in the magic", bytes (before.getSize (), 0, 0x01)},
+        {"a bit flipped in the text's first tag", bytes (before.getSize (), 8, 0x01)},
+    };
+    for (const auto& c : cases)
+    {
+        const auto restored = PluginTestHost::withProcessorState (hostBlock, c.state);
+        ASSERT_GT (restored.getSize (), 0u) << c.what;
+        p->setStateInformation (restored.getData (), (int) restored.getSize ());
+        juce::MemoryBlock after;
+        p->getStateInformation (after);
+        EXPECT_EQ (PluginTestHost::processorStateOf (after), before) << c.what;
+    }
+}
+
+// Blocks that each bring the host's notes, every other one of no frames, allocate nothing on the
+// audio thread once the instance has settled, through either entry point.
+TEST (HostEdges, HostNotesInBlocksOfAnySizeAllocateNothing)
+{
+    constexpr int perBlock = 64;
+    std::vector<ClapTestHost::Event> clapIn;
+    std::vector<Vst3DirectProcess::Event> vst3In;
+    for (int i = 0; i < perBlock; ++i)
+    {
+        const auto status = (uint8_t) (i % 2 == 0 ? 0x90 : 0x80), key = (uint8_t) (40 + i / 2);
+        const auto time = (uint32_t) (i * 4);
+        clap_event_midi_t e{};
+        e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        e.data[0] = status;
+        e.data[1] = key;
+        e.data[2] = 90;
+        ClapTestHost::Event event;
+        event.bytes.assign ((const uint8_t*) &e, (const uint8_t*) &e + sizeof (e));
+        clapIn.push_back (std::move (event));
+        vst3In.push_back ({{status, key, 90}, (int32_t) time});
+    }
+    const auto frames = [] (int block) { return block % 2 == 0 ? 512u : 0u; };
+
+    for (const auto* file : {"Quirkstave", "Quirkstave MIDI FX"})
+    {
+        ClapTestHost host;
+        std::string error;
+        ASSERT_TRUE (host.open (quirkstave::test::builtClapBundle (file), error)) << error;
+        ASSERT_TRUE (host.create (
+            std::string (file) == "Quirkstave" ? "com.corvantis.quirkstave" : "com.corvantis.quirkstave.midifx", error))
+            << error;
+        ASSERT_TRUE (host.activate (48000.0, 512));
+        for (int b = 0; b < 400; ++b)
+            host.processCounting (frames (b), clapIn);
+        int pushed = 0;
+        quirkstave::test::AllocationScope scope;
+        for (int b = 0; b < 1000; ++b)
+            pushed += host.processCounting (frames (b), clapIn);
+        EXPECT_EQ (scope.count (), 0u) << file;
+        EXPECT_GT (pushed, 0) << file;
+    }
+    for (const auto& bundle : {quirkstave::test::builtInstrumentBundle (), quirkstave::test::builtMidiEffectBundle ()})
+    {
+        PluginTestHost host;
+        juce::String error;
+        ASSERT_TRUE (host.load (bundle, 48000.0, 512, error)) << error;
+        Vst3DirectProcess direct (*host.instance ());
+        ASSERT_TRUE (direct.isValid ());
+        direct.setCountingInput (vst3In);
+        for (int b = 0; b < 400; ++b)
+            direct.processCounting ((int) frames (b));
+        int pushed = 0;
+        quirkstave::test::AllocationScope scope;
+        for (int b = 0; b < 1000; ++b)
+            pushed += direct.processCounting ((int) frames (b));
+        EXPECT_EQ (scope.count (), 0u) << bundle.getFileName ();
+        EXPECT_GT (pushed, 0) << bundle.getFileName ();
+    }
+}
