@@ -1,11 +1,12 @@
-# Debian's JUCE 7.0.5 with one change of our own, made at configure time in the build folder.
+# Debian's JUCE 7.0.5 with two changes of our own, made at configure time in the build folder.
 #
 # A Linux window of this JUCE keeps a frame timer at the display's rate (100 Hz where the display
 # names none, as a virtual X server does) for as long as it exists, painting or not: about 100
 # timer messages a second, and some 900 wake-ups of the timer and message threads, from a window
 # at rest. Here the frame timer stops once the window has rested long enough for JUCE to drop its
 # back buffer (3 s without a paint) and nothing listens for frames; a repaint, or a frame listener
-# attaching, starts it again. Everything else compiles from the system's JUCE unchanged.
+# attaching, starts it again. The VST3 plug-in wrapper's event intake is the second change (below).
+# Everything else compiles from the system's JUCE unchanged.
 
 set (_juce_gui "${JUCE_MODULES_DIR}/juce_gui_basics")
 set (_patched "${CMAKE_BINARY_DIR}/juce-patched")

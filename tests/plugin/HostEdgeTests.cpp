@@ -375,3 +375,94 @@ TEST (HostEdges, HostNotesInBlocksOfAnySizeAllocateNothing)
         EXPECT_GT (pushed, 0) << bundle.getFileName ();
     }
 }
+
+// A CLAP host that hands on more frames than the maximum it activated with: the block runs in
+// slices, and each event keeps its own time in the host's block.
+TEST (HostEdges, ABlockPastTheClapMaximumKeepsEachEventsTime)
+{
+    ClapTestHost host;
+    std::string error;
+    ASSERT_TRUE (host.open (quirkstave::test::builtClapBundle ("Quirkstave MIDI FX"), error)) << error;
+    ASSERT_TRUE (host.create ("com.corvantis.quirkstave.midifx", error)) << error;
+    ASSERT_TRUE (host.activate (48000.0, 4096)); // the host's own buffers
+    // The plug-in is promised blocks of at most 256 frames.
+    host.plugin ()->deactivate (host.plugin ());
+    ASSERT_TRUE (host.plugin ()->activate (host.plugin (), 48000.0, 1, 256));
+
+    const uint32_t times[] = {10, 300, 700, 1023};
+    std::vector<ClapTestHost::Event> in;
+    for (size_t i = 0; i < std::size (times); ++i)
+    {
+        clap_event_midi_t e{};
+        e.header = {sizeof (e), times[i], CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        e.data[0] = i % 2 == 0 ? 0x90 : 0x80;
+        e.data[1] = (uint8_t) (60 + i / 2);
+        e.data[2] = i % 2 == 0 ? 100 : 0;
+        const auto* bytes = reinterpret_cast<const uint8_t*> (&e);
+        in.push_back ({std::vector<uint8_t> (bytes, bytes + sizeof (e))});
+    }
+    const auto block = host.process (1024, in);
+    std::vector<uint32_t> out;
+    for (const auto& e : block.events)
+        if (e.header ().type == CLAP_EVENT_MIDI && (e.as<clap_event_midi_t> ().data[0] & 0xE0) == 0x80)
+            out.push_back (e.header ().time);
+    EXPECT_EQ (out, std::vector<uint32_t> (std::begin (times), std::end (times)));
+}
+
+// Bytes a CLAP host hands on as MIDI that are not MIDI (a data byte with its top bit set, a stray
+// data byte, a sysex start in a short event, a sysex with a status byte inside) are dropped; the
+// good event beside them goes on.
+TEST (HostEdges, ClapBytesThatAreNotMidiAreDropped)
+{
+    for (const auto* file : {"Quirkstave", "Quirkstave MIDI FX"})
+    {
+        SCOPED_TRACE (file);
+        ClapTestHost host;
+        std::string error;
+        ASSERT_TRUE (host.open (quirkstave::test::builtClapBundle (file), error)) << error;
+        ASSERT_TRUE (host.create (
+            std::string (file) == "Quirkstave" ? "com.corvantis.quirkstave" : "com.corvantis.quirkstave.midifx", error))
+            << error;
+        ASSERT_TRUE (host.activate (48000.0, 256));
+        std::vector<ClapTestHost::Event> in;
+        const auto addMidi = [&in] (uint32_t time, uint8_t a, uint8_t b, uint8_t c)
+        {
+            clap_event_midi_t e{};
+            e.header = {sizeof (e), time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+            e.data[0] = a;
+            e.data[1] = b;
+            e.data[2] = c;
+            const auto* bytes = reinterpret_cast<const uint8_t*> (&e);
+            in.push_back ({std::vector<uint8_t> (bytes, bytes + sizeof (e))});
+        };
+        static const uint8_t badSysex[] = {0xF0, 0x7D, 0x90, 0x01, 0xF7};
+        addMidi (1, 0x90, 0xC5, 100); // key byte out of range
+        addMidi (2, 0x90, 64, 0xFF);  // velocity byte out of range
+        addMidi (3, 0x45, 64, 100);   // no status byte
+        addMidi (4, 0xF0, 0x7D, 0xF7);
+        addMidi (5, 0x90, 60, 100); // the good one
+        clap_event_midi_sysex_t x{};
+        x.header = {sizeof (x), 6, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI_SYSEX, 0};
+        x.buffer = badSysex;
+        x.size = sizeof (badSysex);
+        const auto* bytes = reinterpret_cast<const uint8_t*> (&x);
+        in.push_back ({std::vector<uint8_t> (bytes, bytes + sizeof (x))});
+
+        const auto block = host.process (256, in);
+        int good = 0, bad = 0;
+        for (const auto& e : block.events)
+        {
+            if (e.header ().type == CLAP_EVENT_MIDI_SYSEX)
+                ++bad;
+            if (e.header ().type != CLAP_EVENT_MIDI)
+                continue;
+            const auto& m = e.as<clap_event_midi_t> ();
+            if ((m.data[0] & 0xF0) == 0x90 && m.data[1] == 60 && m.data[2] == 100)
+                ++good;
+            else if ((m.data[0] & 0xF0) == 0x90 || (m.data[0] & 0x80) == 0 || m.data[0] == 0xF0)
+                ++bad;
+        }
+        EXPECT_EQ (good, 1);
+        EXPECT_EQ (bad, 0);
+    }
+}

@@ -396,11 +396,12 @@ TEST (ClapBundles, StateAndActivationOffTheMainThreadAreRefused)
     ASSERT_TRUE (r.host.save (before));
     r.host.deactivate ();
     bool loaded = true, saved = true, activated = true;
+    const auto otherSketch = sketch (1); // made here: its processor is the main thread's
     std::vector<char> elsewhere;
     std::thread other (
         [&]
         {
-            loaded = r.host.load (sketch (1));
+            loaded = r.host.load (otherSketch);
             saved = r.host.save (elsewhere);
             activated = r.host.plugin ()->activate (r.host.plugin (), 48000.0, 1, 256);
         });
