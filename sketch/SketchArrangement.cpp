@@ -214,9 +214,9 @@ ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListS
             {
                 if (auto* notes = firstTagged (*c, "Notes"))
                 {
-                    int refused = 0; // a pattern's refused notes are not reported
-                    p.notes = readNoteList (*notes, lists, sketchlimits::maxNotes, false, refused);
+                    p.notes = readNoteList (*notes, lists, sketchlimits::maxNotes, true, a.refusedNotes);
                     p.states = readStatesXml (firstTagged (*c, "States"), lists);
+                    a.refusedNotes += p.states->refusedNotes;
                 }
 
                 if (auto* lanes = firstTagged (*c, "CCLanes"))

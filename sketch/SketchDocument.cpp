@@ -348,7 +348,10 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     }
 
     if (firstOf[arrangement] != nullptr)
+    {
         d.arrangement = readArrangementXml (*firstOf[arrangement], lists);
+        d.refusedNotes += d.arrangement->refusedNotes;
+    }
 
     if (firstOf[extData] != nullptr)
         d.extensionData = parts::readExtensionData (*firstOf[extData]);

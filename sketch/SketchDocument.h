@@ -129,6 +129,7 @@ struct ArrangementRecord
     std::vector<PatternRecord> patterns;
     std::vector<ArrangementTrack> tracks;
     std::vector<ArrangementMarker> markers;
+    int refusedNotes = 0; // read: notes of the patterns and their states that validation or the cap left out
 };
 
 /** The informational attributes, written for outside readers and never read back. */
@@ -169,7 +170,7 @@ struct SketchDocument
     std::optional<std::map<int, CustomNoteSetting>> customNotes;
     std::vector<SharedElement> mobile;
 
-    int refusedNotes = 0; // read: notes that validation left out
+    int refusedNotes = 0; // read: notes that validation or the cap left out, in every list
 };
 
 /** The root element, attributes and children in the fixed order. Any thread; no side effects. */

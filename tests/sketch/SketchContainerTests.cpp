@@ -181,3 +181,26 @@ TEST (SketchContainer, MillionNotesAndTenThousandStatesAreCapped)
     ASSERT_TRUE (document->states.has_value ());
     EXPECT_LE (document->states->states.size (), (size_t) NoteSequence::maxStates);
 }
+
+TEST (SketchContainer, NotesCutFromPatternsAndTheirStatesAreCountedWithTheRest)
+{
+    const auto notes = [] (int n)
+    {
+        std::string list = "<Notes>";
+        for (int i = 0; i < n; ++i)
+            list += "<Note/>";
+        return list + "</Notes>";
+    };
+    const int over = (int) sketchlimits::maxNotes + 3;
+    const std::string text = "<Quirkstave>" + notes (2) + "<Arrangement><Pattern id=\"2\">" + notes (over)
+                             + "<States><State id=\"1\"><Notes><Note/><Note start=\"nan\"/></Notes></State></States>"
+                             + "</Pattern></Arrangement></Quirkstave>";
+    auto root = read (sized (text));
+    ASSERT_NE (root, nullptr);
+    const auto document = readSketchDocument (*root);
+    ASSERT_TRUE (document.has_value () && document->arrangement.has_value ());
+    ASSERT_EQ (document->arrangement->patterns.size (), 1u);
+    EXPECT_EQ (document->arrangement->patterns[0].notes->size (), sketchlimits::maxNotes);
+    EXPECT_EQ (document->arrangement->refusedNotes, 4) << "three past the cap, one damaged in a state";
+    EXPECT_EQ (document->refusedNotes, 4);
+}
