@@ -29,10 +29,16 @@ namespace sketchlimits
 {
 constexpr std::size_t maxNotes = 200000;
 
+/** The notes of all lists of a document together (the roll, its States, the patterns and theirs):
+    a note writes at least 59 bytes, so no document with more could be saved within
+    maxWrittenBytes, and none makes the reader hold more notes than the largest it can accept. */
+constexpr std::size_t minWrittenNoteBytes = 59;
+
 /** A document is loaded only when its container writes no more than this (a text of short forms
     can write many times its size); the rest of sketchcontainer::maxBytes is room for what the
     instruments and effects add to a save. */
 constexpr std::size_t maxWrittenBytes = 96u * 1024u * 1024u;
+constexpr std::size_t maxNotesInAll = maxWrittenBytes / minWrittenNoteBytes;
 constexpr std::size_t maxListEntries = 4096; // designs, gradients, markers, extension entries
 constexpr std::size_t maxColourStops = 256;
 constexpr std::size_t maxTriggerCues = 16;
@@ -202,7 +208,8 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
 //============================================================================== arrangement
 /** The stored form of the arrangement. */
 std::unique_ptr<juce::XmlElement> writeArrangementXml (const ArrangementRecord& arrangement);
-ArrangementRecord readArrangementXml (const juce::XmlElement& element, const NoteListSource* lists = nullptr);
+ArrangementRecord readArrangementXml (const juce::XmlElement& element, const NoteListSource* lists = nullptr,
+                                      NoteBudget* budget = nullptr);
 
 /** A copy of the arrangement: bound patterns as adopt, own patterns with their notes (without
     previews), States and lanes. Message thread: takes each sequence's mutex briefly. */
