@@ -664,7 +664,7 @@ int QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInByt
     // A load of the notes that was accepted says what it left out; a refused one changed nothing.
     const auto loadsBefore = core->handOver->sketchStateLoads.load ();
     const auto leftOutByLoad = [this, loadsBefore]
-    { return core->handOver->sketchStateLoads.load () != loadsBefore ? sketchDoc.notesLeftOut.load () : 0; };
+    { return core->handOver->sketchStateLoads.load () != loadsBefore ? sketchDoc.notesLeftOut.load () : -1; };
     if (includeNotes && addToRoll)
     {
         if (includeSynth)
@@ -720,7 +720,8 @@ int QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInByt
     juce::MemoryBlock edited;
     writeSketchContainer (*loaded, edited);
     setStateInformation (edited.getData (), (int) edited.getSize ());
-    return includeNotes ? leftOutByLoad () : 0;
+    const auto outcome = leftOutByLoad ();
+    return includeNotes || outcome < 0 ? outcome : 0;
 }
 
 //============================================================================== load

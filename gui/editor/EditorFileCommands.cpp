@@ -307,6 +307,8 @@ void EditorFileCommands::finishSketchOpen (SketchOpenDialog::Choice choice, cons
     seq.pushUndoSnapshot ();
     const int leftOut = p.loadSketchPartial (bytes.getData (), (int) bytes.getSize (), parts.includeNotes,
                                              parts.includeSynth, parts.addToRoll, parts.keepLook);
+    if (leftOut < 0)
+        return warn ("Open Sketch", "That sketch is too large to open:\n" + file.getFullPathName ());
     // Opened by the user: the host records it, and keeps it only when told.
     p.nudgeUndoGuard ();
     p.tellHostStateChanged ();

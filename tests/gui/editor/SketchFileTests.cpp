@@ -15,6 +15,7 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/DenseSketchState.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
 
@@ -472,6 +473,29 @@ TEST (SketchFiles, ASketchCutAtItsNoteCapIsToldAndNeverSavedOverItsFile)
     host.processor->setStateInformation (wholeBytes.getData (), (int) wholeBytes.getSize ());
     EXPECT_EQ (host.processor->getSketchPath (), whole.getFullPathName ());
     EXPECT_EQ (host.processor->sketchDoc.notesLeftOut.load (), 0);
+}
+
+TEST (SketchFiles, ASketchTooLargeToOpenSaysSoAndChangesNothing)
+{
+    ScopedFolder dir ("toolarge");
+    Rig rig (juce::AudioProcessor::wrapperType_Standalone);
+    rig.addNotes (2);
+    const auto own = dir.folder.getChildFile ("own.qv");
+    rig.files ().saveSketchAs (own);
+    const auto file = dir.folder.getChildFile ("dense.qv");
+    const auto dense = test::manyChoppedNotesState (18000, 256); // its save would pass what a load takes
+    ASSERT_TRUE (file.replaceWithData (dense.getData (), dense.getSize ()));
+
+    rig.files ().openSketchFile (file);
+    ASSERT_NE (rig.files ().getSketchOpenDialog (), nullptr);
+    pressKey (*rig.files ().getSketchOpenDialog (), juce::KeyPress::returnKey); // Everything
+    drainMessages ();
+    ASSERT_EQ (rig.messages.size (), 1u) << "a refused sketch is not opened in silence";
+    EXPECT_EQ (rig.messages[0].title, "Open Sketch");
+    EXPECT_EQ (rig.messages[0].text, "That sketch is too large to open:\n" + file.getFullPathName ());
+    EXPECT_EQ (rig.notes ().getNoteCount (), 2);
+    EXPECT_EQ (rig.processor->getSketchPath (), own.getFullPathName ());
+    EXPECT_FALSE (rig.processor->hasUnsavedNotes ());
 }
 
 //============================================================================================== the dialog
