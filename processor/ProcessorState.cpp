@@ -662,10 +662,14 @@ bool QuirkstaveAudioProcessor::restoreHostState (const void* data, int sizeInByt
 }
 
 // Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread.
-void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
-                                                  bool includeSynth, bool addToRoll, bool keepLook)
+int QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
+                                                 bool includeSynth, bool addToRoll, bool keepLook)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // A load of the notes that was accepted says what it left out; a refused one changed nothing.
+    const auto loadsBefore = core->handOver->sketchStateLoads.load ();
+    const auto leftOutByLoad = [this, loadsBefore]
+    { return core->handOver->sketchStateLoads.load () != loadsBefore ? sketchDoc.notesLeftOut.load () : -1; };
     if (includeNotes && addToRoll)
     {
         if (includeSynth)
@@ -673,17 +677,17 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
 
         auto root = sizeInBytes > 0 ? readSketchContainer (data, (std::size_t) sizeInBytes) : nullptr;
         if (root == nullptr)
-            return;
+            return 0;
         migrateAssignWidthSource (*root);
         auto* notes = root->getChildByName ("Notes");
         if (notes == nullptr)
-            return;
+            return 0;
         if (keepLook)
             stripNoteLook (*notes);
 
         auto document = readSketchDocument (*root);
         if (! document || ! document->notes)
-            return;
+            return 0;
         NoteIdRemapper freshIds (core->mainSequence);
         core->mainSequence.beginBatch ();
         for (auto note : *document->notes)
@@ -694,33 +698,35 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
         }
         core->mainSequence.endBatch ();
         core->mainSequence.updateNextSmartLinkGroup ();
-        return;
+        return document->refusedNotes;
     }
 
     if (includeNotes && includeSynth && ! keepLook)
     {
         setStateInformation (data, sizeInBytes);
-        return;
+        return leftOutByLoad ();
     }
 
     auto loaded = sizeInBytes > 0 ? readSketchContainer (data, (std::size_t) sizeInBytes) : nullptr;
     if (loaded == nullptr)
     {
         setStateInformation (data, sizeInBytes);
-        return;
+        return leftOutByLoad ();
     }
 
     juce::MemoryBlock currentBytes;
     getStateInformation (currentBytes);
     auto current = readSketchContainer (currentBytes.getData (), currentBytes.getSize ());
     if (current == nullptr)
-        return;
+        return 0;
     core->handOver->sketchStateRestored = true;
 
     filterPartialLoad (*loaded, *current, {includeNotes, includeSynth, keepLook});
     juce::MemoryBlock edited;
     writeSketchContainer (*loaded, edited);
     setStateInformation (edited.getData (), (int) edited.getSize ());
+    const auto outcome = leftOutByLoad ();
+    return includeNotes || outcome < 0 ? outcome : 0;
 }
 
 //============================================================================== load
@@ -807,7 +813,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         loadNotes (p, std::move (*d.notes), d.states ? &*d.states : nullptr);
         // The document's own unsaved mark travels with it, so a host's round trip writes the
         // very bytes it stored.
-        if (! root.getBoolAttribute ("dirty", true))
+        if (! root.getBoolAttribute ("dirty", true) && d.refusedNotes == 0)
             p.markNotesSaved ();
     }
 
@@ -925,6 +931,20 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
                 path = mapped;
         const juce::ScopedLock sl (doc.valuesLock);
         doc.sketchPath = path;
+    }
+
+    if (hasNotes)
+    {
+        // A save to the file a cut sketch came from would lose what could not be loaded.
+        doc.notesLeftOut = d.refusedNotes;
+        if (d.refusedNotes > 0)
+        {
+            {
+                const juce::ScopedLock sl (doc.valuesLock);
+                doc.sketchPath = {};
+            }
+            doc.notesLeftOutUntold = true;
+        }
     }
 
     if (d.lanes)

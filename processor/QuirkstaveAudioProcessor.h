@@ -222,10 +222,12 @@ public:
     void setSketchPath (const juce::String& fullPath); // message thread
     juce::String getInstanceName () const;             // any thread
     juce::String getSketchId ();                       // any thread: hosts may save on their own thread
-    void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
-                            bool keepLook); // message thread
-    static void cleanupScanRenderFiles ();  // any thread but the audio thread
-    void publishTriggerCues ();             // any thread but the audio thread, under sketchDoc.triggerLock
+    // Message thread. Returns how many of the document's notes could not be taken (past the cap or damaged), or -1
+    // when the document was refused whole (it would save past what a load accepts) and nothing changed.
+    int loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
+                           bool keepLook);
+    static void cleanupScanRenderFiles (); // any thread but the audio thread
+    void publishTriggerCues ();            // any thread but the audio thread, under sketchDoc.triggerLock
     using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
     using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
     quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept;           // audio thread

@@ -71,6 +71,11 @@ struct SketchDocumentState
     //============================================================================== load flags (any thread)
     std::atomic<bool> stateLoadedPending{false}; // the editor's tick exchanges it with false
     std::atomic<int> editedPatternId{0};         // the pattern open in the roll, 0 none
+    /** Notes the last load that replaced the notes could not take (past the cap or damaged): such a
+        sketch is no longer its file, so the load leaves it without a path and unsaved. The editor
+        exchanges notesLeftOutUntold with false and tells the user. */
+    std::atomic<int> notesLeftOut{0};
+    std::atomic<bool> notesLeftOutUntold{false};
 };
 
 } // namespace quirkstave

@@ -3,9 +3,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,6 +78,127 @@ juce::File atomic_file_detail::temporaryFileFor (const juce::File& target, bool 
     return target.getSiblingFile (target.getFileName () + ".tmp-" + juce::Uuid ().toString ());
 }
 
+bool atomic_file_detail::isTemporaryNameFor (const juce::String& name, const juce::File& target)
+{
+    const auto isHex = [] (const juce::String& digits, int minLength, int maxLength) {
+        return digits.length () >= minLength && digits.length () <= maxLength
+               && digits.containsOnly ("0123456789abcdef");
+    };
+
+    const auto plain = target.getFileName () + ".tmp-";
+
+    if (name.startsWith (plain))
+        return isHex (name.substring (plain.length ()), 32, 32);
+
+    const auto hiddenStem = "." + target.getFileNameWithoutExtension () + "_temp";
+    const auto extension = target.getFileExtension ();
+
+    if (name.startsWith (hiddenStem) && name.endsWith (extension))
+        return isHex (name.substring (hiddenStem.length (), name.length () - extension.length ()), 1, 16);
+
+    return false;
+}
+
+juce::Result atomic_file_detail::resolveLinks (const juce::File& target, juce::File& resolved)
+{
+    // Only the last part of the path decides what a rename replaces: folders on the way are
+    // followed by the rename itself.
+    auto path = target.getFullPathName ().toStdString ();
+
+    // A link's text is read from the folder the link really lies in, as the system reads it:
+    // "..", and links among the folders, are the file system's, not the text's.
+    const auto inRealFolder = [] (const std::string& p)
+    {
+        const auto slash = p.find_last_of ('/');
+        const auto folder = slash == 0 ? std::string ("/") : p.substr (0, slash);
+        const std::unique_ptr<char, decltype (&std::free)> real (::realpath (folder.c_str (), nullptr), &std::free);
+
+        if (real == nullptr)
+            return p;
+
+        const std::string base (real.get ());
+        return (base == "/" ? std::string () : base) + "/" + p.substr (slash + 1);
+    };
+
+    for (int hop = 0; hop < 40; ++hop)
+    {
+        struct stat info
+        {
+        };
+
+        if (::lstat (path.c_str (), &info) != 0 || ! S_ISLNK (info.st_mode))
+        {
+            resolved = juce::File (juce::String::fromUTF8 (path.c_str ()));
+            return juce::Result::ok ();
+        }
+
+        std::string link (std::max<size_t> (256, (size_t) info.st_size + 1), '\0');
+        const auto length = ::readlink (path.c_str (), link.data (), link.size ());
+
+        if (length < 0 || (size_t) length >= link.size ())
+            return juce::Result::fail ("Could not write " + quoted (target) + ": its link could not be read");
+
+        link.resize ((size_t) length);
+
+        if (link.empty ())
+            return juce::Result::fail ("Could not write " + quoted (target) + ": its link is empty");
+
+        const auto slash = path.find_last_of ('/');
+        path = inRealFolder (link.front () == '/' ? link : path.substr (0, slash + 1) + link);
+    }
+
+    return juce::Result::fail ("Could not write " + quoted (target) + ": " + errnoText (ELOOP));
+}
+
+int atomic_file_detail::sweepStaleTemporaries (const juce::File& target, int minimumAgeSeconds)
+{
+    const auto folder = target.getParentDirectory ().getFullPathName ();
+    auto* dir = ::opendir (folder.toRawUTF8 ());
+
+    if (dir == nullptr)
+        return 0;
+
+    int removed = 0;
+    const auto now = std::time (nullptr);
+
+    while (const auto* entry = ::readdir (dir))
+    {
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+
+        if (! isTemporaryNameFor (name, target))
+            continue;
+
+        const auto path = folder + "/" + name;
+        struct stat seen
+        {
+        };
+
+        // Only a plain file of this user, left alone for a while: a writer keeps its file fresh.
+        if (::lstat (path.toRawUTF8 (), &seen) != 0 || ! S_ISREG (seen.st_mode) || seen.st_uid != ::geteuid ()
+            || now - seen.st_mtime < minimumAgeSeconds)
+            continue;
+
+        const int fd = ::open (path.toRawUTF8 (), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            continue;
+
+        struct stat opened
+        {
+        };
+
+        // A live writer holds its lock until the rename: only a file nobody holds is an orphan.
+        if (::fstat (fd, &opened) == 0 && opened.st_ino == seen.st_ino && opened.st_dev == seen.st_dev
+            && ::flock (fd, LOCK_EX | LOCK_NB) == 0 && ::unlink (path.toRawUTF8 ()) == 0)
+            ++removed;
+
+        ::close (fd);
+    }
+
+    ::closedir (dir);
+    return removed;
+}
+
 namespace
 {
 // Everything after the bytes are known to be wanted: temporary, write, flush, size, rename.
@@ -82,11 +208,22 @@ template <typename Write>
 juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteOptions& options, bool syncContents,
                                     Write&& write)
 {
-    const auto path = target.getFullPathName ();
-    const auto folder = target.getParentDirectory ();
+    // A link stays a link: the file it names is replaced, beside itself.
+    juce::File destination;
+
+    if (const auto resolved = atomic_file_detail::resolveLinks (target, destination); resolved.failed ())
+        return resolved;
+
+    const auto path = destination.getFullPathName ();
+    const auto folder = destination.getParentDirectory ();
 
     if (! folder.isDirectory ())
         return juce::Result::fail ("Could not write " + quoted (target) + ": its folder does not exist");
+
+    if (destination.isDirectory ())
+        return juce::Result::fail ("Could not write " + quoted (target) + ": it is a folder");
+
+    atomic_file_detail::sweepStaleTemporaries (destination);
 
     // Keep the permissions of the file being replaced.
     mode_t mode = 0644;
@@ -102,7 +239,7 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
 
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
     {
-        temp = atomic_file_detail::temporaryFileFor (target, options.hiddenTemporary);
+        temp = atomic_file_detail::temporaryFileFor (destination, options.hiddenTemporary);
         fd = ::open (temp.getFullPathName ().toRawUTF8 (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 
         if (fd < 0 && errno != EEXIST)
@@ -113,7 +250,14 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
         return juce::Result::fail ("Could not write " + quoted (target) + ": no free temporary name");
 
     ::fchmod (fd, mode);
-    ::close (fd);
+    // Held until the temporary is renamed or removed: the sweep of another writer leaves it alone.
+    // Where the file system has no locks the sweep cannot take one either, and removes nothing.
+    ::flock (fd, LOCK_EX | LOCK_NB);
+    const struct HeldLock
+    {
+        int fd;
+        ~HeldLock () { ::close (fd); }
+    } held{fd};
 
     const auto failAndClean = [&temp, &target] (const juce::String& reason)
     {
@@ -226,36 +370,43 @@ namespace
 juce::Result copyThroughTemporary (const juce::File& target, juce::InputStream& source,
                                    const AtomicWriteOptions& options, bool syncContents)
 {
-    return writeThroughTemporary (target, options, syncContents,
-                                  [&] (juce::FileOutputStream& out, juce::int64& written)
-                                  {
-                                      constexpr int chunk = 65536;
-                                      juce::HeapBlock<char> buffer ((size_t) chunk);
+    return writeThroughTemporary (
+        target, options, syncContents,
+        [&] (juce::FileOutputStream& out, juce::int64& written)
+        {
+            constexpr int chunk = 65536;
+            juce::HeapBlock<char> buffer ((size_t) chunk);
+            // A stream that says its length is held to it: an unpacked entry
+            // may give far more than its header says, up to a full disk.
+            const auto length = source.getTotalLength ();
 
-                                      for (;;)
-                                      {
-                                          const auto got = source.read (buffer.get (), chunk);
+            for (;;)
+            {
+                const auto want = length < 0 ? chunk : (int) std::min<juce::int64> (chunk, length - written + 1);
+                const auto got = source.read (buffer.get (), want);
 
-                                          if (got < 0)
-                                              return juce::String ("the source could not be read");
+                if (got < 0)
+                    return juce::String ("the source could not be read");
 
-                                          if (got == 0)
-                                              break;
+                if (got == 0)
+                    break;
 
-                                          if (! out.write (buffer.get (), (size_t) got))
-                                              return writeFailure (out);
+                if (length >= 0 && written + got > length)
+                    return juce::String ("the source gave more than its length");
 
-                                          written += got;
-                                      }
+                if (! out.write (buffer.get (), (size_t) got))
+                    return writeFailure (out);
 
-                                      // A read error looks like an early end: a stream that knows its length must give
-                                      // all of it.
-                                      if (const auto length = source.getTotalLength ();
-                                          length >= 0 && written != length)
-                                          return juce::String ("the source could not be read to its end");
+                written += got;
+            }
 
-                                      return juce::String ();
-                                  });
+            // A read error looks like an early end: a stream that knows its length must give
+            // all of it.
+            if (length >= 0 && written != length)
+                return juce::String ("the source could not be read to its end");
+
+            return juce::String ();
+        });
 }
 } // namespace
 

@@ -23,7 +23,10 @@ struct AtomicWriteOptions
 /** Writes the bytes to a sibling temporary file, checks every write, the flush and the size on
     disk, and only then renames it over the target, so that a full disk or a read-only folder
     never leaves a partly written file in its place. On failure the temporary file is removed,
-    the old target stays, and the result carries an English message. Any thread. */
+    the old target stays, and the result carries an English message. A target that is a symbolic
+    link stays one: the file it leads to is replaced, through a temporary beside that file.
+    Temporaries of the same target that an earlier write left behind (a process killed midway)
+    are removed first; one that a live writer holds is never touched. Any thread. */
 juce::Result writeFileAtomically (const juce::File& target, const void* data, size_t numBytes,
                                   const AtomicWriteOptions& options = {});
 
@@ -49,6 +52,18 @@ namespace atomic_file_detail
 /** The sibling a write goes through: target name + ".tmp-" + the 32 hex digits of a new random
     UUID, or with hidden set "." + stem + "_temp" + random hex + extension. */
 juce::File temporaryFileFor (const juce::File& target, bool hidden);
+
+/** Whether a file name is one that temporaryFileFor gives for the target, in either style. */
+bool isTemporaryNameFor (const juce::String& name, const juce::File& target);
+
+/** The file a write to the target replaces: the target, or where its chain of symbolic links
+    ends (the end need not exist yet). Fails on a loop or a link that cannot be read. */
+juce::Result resolveLinks (const juce::File& target, juce::File& resolved);
+
+/** Removes the target's temporaries that no writer holds: regular files of this user with a
+    temporary's name, untouched for at least minimumAgeSeconds (the moment between a writer's
+    making its file and taking its lock), whose lock can be taken. Returns how many went. */
+int sweepStaleTemporaries (const juce::File& target, int minimumAgeSeconds = 60);
 } // namespace atomic_file_detail
 
 } // namespace quirkstave

@@ -40,8 +40,16 @@ bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::siz
     lists when they hold the element's notes, else from its children (any tag). At most limit
     notes are kept; refused counts the notes validation left out and, with countPastLimit, those
     past the limit. Any thread. */
+/** How many notes the lists of one document may still take: each list at most perList, all of
+    them together at most left (counted in elements, read or not). A list it cuts counts what it
+    left out. */
+struct NoteBudget
+{
+    std::size_t perList, left;
+};
+
 std::vector<NoteData> readNoteList (const juce::XmlElement& notesElement, const NoteListSource* lists,
-                                    std::size_t limit, bool countPastLimit, int& refused);
+                                    std::size_t limit, bool countPastLimit, int& refused, NoteBudget* budget = nullptr);
 
 /** One notes list for readNoteLists: what readNoteList takes, and what it gives. */
 struct NoteListRead
@@ -57,7 +65,7 @@ struct NoteListRead
     notes than their limit, are read in stretches on up to four threads at once; each note still
     lands in its place with its own verdict, so the result is what readNoteList gives one list at
     a time. Any thread; the lists and their elements must stay unchanged meanwhile. */
-void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* lists);
+void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* lists, NoteBudget* budget = nullptr);
 
 /** readValidNoteXml for an element of a FastXmlDocument. */
 bool readValidNoteXml (const sketchxml::FastXmlElement& element, NoteData& note, std::size_t& pointBudget,

@@ -216,7 +216,7 @@ void readRanges (const std::vector<NoteRange>& ranges, std::size_t notes)
 }
 } // namespace
 
-void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* lists)
+void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* lists, NoteBudget* budget)
 {
     // Lists held in text with no more children than their limit are read in stretches at once:
     // the limit cannot cut them, so each note's place and verdict are what one pass gives.
@@ -232,6 +232,17 @@ void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* list
         read.notes.clear ();
         read.refused = 0;
         const auto* text = lists != nullptr && read.element != nullptr ? lists->find (*read.element) : nullptr;
+
+        // The budget is handed out in list order before any list is read.
+        if (budget != nullptr)
+        {
+            const auto count = static_cast<std::size_t> (
+                text != nullptr ? text->getNumChildElements ()
+                                : (read.element != nullptr ? read.element->getNumChildElements () : 0));
+            read.limit = std::min ({read.limit, budget->perList, budget->left});
+            read.countPastLimit = true;
+            budget->left -= std::min (count, read.limit);
+        }
 
         if (text == nullptr || static_cast<std::size_t> (text->getNumChildElements ()) > read.limit)
         {
@@ -288,13 +299,13 @@ void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* list
 }
 
 std::vector<NoteData> readNoteList (const juce::XmlElement& notesElement, const NoteListSource* lists,
-                                    std::size_t limit, bool countPastLimit, int& refused)
+                                    std::size_t limit, bool countPastLimit, int& refused, NoteBudget* budget)
 {
     std::vector<NoteListRead> reads (1);
     reads[0].element = &notesElement;
     reads[0].limit = limit;
     reads[0].countPastLimit = countPastLimit;
-    readNoteLists (reads, lists);
+    readNoteLists (reads, lists, budget);
     refused += reads[0].refused;
     return std::move (reads[0].notes);
 }

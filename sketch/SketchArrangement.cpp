@@ -188,7 +188,7 @@ std::unique_ptr<juce::XmlElement> writeArrangementXml (const ArrangementRecord& 
     return e;
 }
 
-ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListSource* lists)
+ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListSource* lists, NoteBudget* budget)
 {
     ArrangementRecord a;
     a.nextPat = counter (e, "nextPat");
@@ -214,9 +214,9 @@ ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListS
             {
                 if (auto* notes = firstTagged (*c, "Notes"))
                 {
-                    int refused = 0; // a pattern's refused notes are not reported
-                    p.notes = readNoteList (*notes, lists, sketchlimits::maxNotes, false, refused);
-                    p.states = readStatesXml (firstTagged (*c, "States"), lists);
+                    p.notes = readNoteList (*notes, lists, sketchlimits::maxNotes, true, a.refusedNotes, budget);
+                    p.states = readStatesXml (firstTagged (*c, "States"), lists, budget);
+                    a.refusedNotes += p.states->refusedNotes;
                 }
 
                 if (auto* lanes = firstTagged (*c, "CCLanes"))

@@ -316,12 +316,15 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     if (firstOf[paramMappings] != nullptr)
         d.paramMappings = parts::readParamMappings (*firstOf[paramMappings]);
 
+    // Every list is held to the cap, and all of them together to the document's.
+    NoteBudget budget{sketchlimits::maxNotes, sketchlimits::maxNotesInAll};
+
     if (firstOf[notes] != nullptr)
-        d.notes = readNoteList (*firstOf[notes], lists, sketchlimits::maxNotes, true, d.refusedNotes);
+        d.notes = readNoteList (*firstOf[notes], lists, sketchlimits::maxNotes, true, d.refusedNotes, &budget);
 
     if (firstOf[states] != nullptr)
     {
-        d.states = readStatesXml (firstOf[states], lists);
+        d.states = readStatesXml (firstOf[states], lists, &budget);
         d.refusedNotes += d.states->refusedNotes;
     }
 
@@ -348,7 +351,10 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     }
 
     if (firstOf[arrangement] != nullptr)
-        d.arrangement = readArrangementXml (*firstOf[arrangement], lists);
+    {
+        d.arrangement = readArrangementXml (*firstOf[arrangement], lists, &budget);
+        d.refusedNotes += d.arrangement->refusedNotes;
+    }
 
     if (firstOf[extData] != nullptr)
         d.extensionData = parts::readExtensionData (*firstOf[extData]);

@@ -29,10 +29,16 @@ namespace sketchlimits
 {
 constexpr std::size_t maxNotes = 200000;
 
+/** The notes of all lists of a document together (the roll, its States, the patterns and theirs):
+    a note writes at least 59 bytes, so no document with more could be saved within
+    maxWrittenBytes, and none makes the reader hold more notes than the largest it can accept. */
+constexpr std::size_t minWrittenNoteBytes = 59;
+
 /** A document is loaded only when its container writes no more than this (a text of short forms
     can write many times its size); the rest of sketchcontainer::maxBytes is room for what the
     instruments and effects add to a save. */
 constexpr std::size_t maxWrittenBytes = 96u * 1024u * 1024u;
+constexpr std::size_t maxNotesInAll = maxWrittenBytes / minWrittenNoteBytes;
 constexpr std::size_t maxListEntries = 4096; // designs, gradients, markers, extension entries
 constexpr std::size_t maxColourStops = 256;
 constexpr std::size_t maxTriggerCues = 16;
@@ -129,6 +135,7 @@ struct ArrangementRecord
     std::vector<PatternRecord> patterns;
     std::vector<ArrangementTrack> tracks;
     std::vector<ArrangementMarker> markers;
+    int refusedNotes = 0; // read: notes of the patterns and their states that validation or the cap left out
 };
 
 /** The informational attributes, written for outside readers and never read back. */
@@ -169,7 +176,7 @@ struct SketchDocument
     std::optional<std::map<int, CustomNoteSetting>> customNotes;
     std::vector<SharedElement> mobile;
 
-    int refusedNotes = 0; // read: notes that validation left out
+    int refusedNotes = 0; // read: notes that validation or the cap left out, in every list
 };
 
 /** The root element, attributes and children in the fixed order. Any thread; no side effects. */
@@ -201,7 +208,8 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
 //============================================================================== arrangement
 /** The stored form of the arrangement. */
 std::unique_ptr<juce::XmlElement> writeArrangementXml (const ArrangementRecord& arrangement);
-ArrangementRecord readArrangementXml (const juce::XmlElement& element, const NoteListSource* lists = nullptr);
+ArrangementRecord readArrangementXml (const juce::XmlElement& element, const NoteListSource* lists = nullptr,
+                                      NoteBudget* budget = nullptr);
 
 /** A copy of the arrangement: bound patterns as adopt, own patterns with their notes (without
     previews), States and lanes. Message thread: takes each sequence's mutex briefly. */

@@ -37,7 +37,7 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)
     return writeStatesXml (*states, sequence.getCurrentStateId (), sequence.getNextStateId ());
 }
 
-StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists)
+StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists, NoteBudget* budget)
 {
     StoredStates stored;
 
@@ -79,7 +79,7 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
         stored.states.push_back (std::move (state));
     }
 
-    readNoteLists (reads, lists);
+    readNoteLists (reads, lists, budget);
 
     for (std::size_t i = 0; i < reads.size (); ++i)
     {

@@ -10,6 +10,7 @@
 
 namespace quirkstave
 {
+struct NoteBudget;
 
 /** The stored States of a sequence, as read from a "States" element. */
 struct StoredStates
@@ -36,8 +37,10 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
     kept as they stand (installing renumbers them), and of the rest only the first
     NoteSequence::maxStates are read. Every state gets a notes list, empty without a "Notes" child.
     Notes go through readNotesXml (refused notes are left out and counted), lanes through
-    readCCLaneXml; lists, when given, hold the text of the notes lists (NoteListSource). Any thread. */
-StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists = nullptr);
+    readCCLaneXml; lists, when given, hold the text of the notes lists (NoteListSource); budget,
+    when given, bounds them (readNoteLists). Any thread. */
+StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists = nullptr,
+                            NoteBudget* budget = nullptr);
 
 /** Replaces the sequence's states with those of the element (NoteSequence::setStates gives
     repeated ids fresh ones); with nothing, clears them. Returns the number of refused notes.

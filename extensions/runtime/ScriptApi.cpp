@@ -15,6 +15,8 @@ namespace
 {
 
 constexpr size_t storeLimitBytes = 1024 * 1024;
+/** A host loop over a script's elements looks at the call's budget once per this many plus one. */
+constexpr uint32_t hostLoopStride = 4095;
 constexpr size_t sketchLimitBytes = 256 * 1024;
 
 Extension* extensionOf (JSContext* cx)
@@ -520,7 +522,8 @@ bool qvzMidiWrite (JSContext* cx, unsigned argc, JS::Value* vp)
     if (array == nullptr)
         return false;
     for (size_t i = 0; i < bytes.getSize (); ++i)
-        if (! JS_SetElement (cx, array, (uint32_t) i, (int32_t) (uint8_t) bytes[i]))
+        if (((i & hostLoopStride) == 0 && ! hostLoopMayGoOn (cx))
+            || ! JS_SetElement (cx, array, (uint32_t) i, (int32_t) (uint8_t) bytes[i]))
             return false;
     args.rval ().setObject (*array);
     return true;
@@ -540,12 +543,19 @@ bool qvzMidiRead (JSContext* cx, unsigned argc, JS::Value* vp)
     uint32_t length = 0;
     if (! JS::GetArrayLength (cx, array, &length))
         return false;
+    // A length is only a number the script set: no file's bytes pass the text a script's value
+    // may carry, and what is made of them counts against the call's budget.
+    if (length > ScriptEngine::jsonLimitBytes)
+        return throwTypeError (cx, "midi.read takes an array of bytes (file.bytes)");
+    if (! admitHostBuffer (length))
+        return false;
     juce::MemoryBlock bytes (length);
     JS::RootedValue element (cx);
     for (uint32_t i = 0; i < length; ++i)
     {
         int32_t b = 0;
-        if (! JS_GetElement (cx, array, i, &element) || ! JS::ToInt32 (cx, element, &b))
+        if (((i & hostLoopStride) == 0 && ! hostLoopMayGoOn (cx)) || ! JS_GetElement (cx, array, i, &element)
+            || ! JS::ToInt32 (cx, element, &b))
             return false;
         bytes[i] = (char) (uint8_t) (b & 0xFF);
     }

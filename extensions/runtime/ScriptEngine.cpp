@@ -724,6 +724,24 @@ bool callStopped ()
     return activeCall.armed.load () && activeCall.stop != ActiveCall::Stop::none;
 }
 
+bool admitHostBuffer (size_t bytes)
+{
+    if (! activeCall.armed.load () || activeCall.global == nullptr)
+        return true;
+    if (activeCall.stop == ActiveCall::Stop::none
+        && callMemory () + (juce::int64) std::min<size_t> (bytes, (size_t) hardHeapCeiling)
+               <= ScriptEngine::memoryBudgetBytes)
+        return true;
+    if (activeCall.stop == ActiveCall::Stop::none)
+        activeCall.stop = ActiveCall::Stop::memory;
+    return false;
+}
+
+bool hostLoopMayGoOn (JSContext* cx)
+{
+    return JS_CheckForInterrupt (cx) && ! callStopped ();
+}
+
 JSContext* sharedContext ()
 {
     auto& s = shared ();

@@ -55,6 +55,15 @@ bool stringifyValue (JSContext* cx, JS::HandleValue value, juce::String& text, b
     nothing pending, which unwinds the script. */
 bool callStopped ();
 
+/** Weighs a buffer that a host function is about to make from a script's value against the running
+    call's memory budget: false, with the call stopped as out of memory, when it would pass it. */
+bool admitHostBuffer (size_t bytes);
+
+/** Asked between the steps of a host function's loop over a script's value: false once the call's
+    time or memory is spent (the watchdog's request is answered here, as the engine answers it
+    between its own steps); the function then returns false with nothing pending. */
+bool hostLoopMayGoOn (JSContext* cx);
+
 /** Takes the pending exception and returns its text with the stack. */
 juce::String scriptExceptionText (JSContext* cx);
 

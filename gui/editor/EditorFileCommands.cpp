@@ -10,12 +10,14 @@
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 #include "settings/SettingsLocation.h"
 #include "sketch/SketchContainer.h"
+#include "sketch/SketchDocument.h"
 
 #include <algorithm>
 #include <limits>
@@ -107,6 +109,13 @@ juce::String stripAutosaveSuffix (const juce::String& base)
             return base.substring (0, n);
     }
     return base;
+}
+
+juce::String notesLeftOutText (int notes, const juce::String& fileName)
+{
+    static_assert (sketchlimits::maxNotes == 200000, "the text names the cap");
+    return noteCountText (notes) + " of " + (fileName.isEmpty () ? juce::String ("this sketch") : fileName)
+           + " could not be loaded: a sketch takes at most 200,000 notes in each list, and damaged notes are skipped.";
 }
 
 juce::String autosaveFileName (const juce::String& base, juce::Time localTime)
@@ -296,12 +305,22 @@ void EditorFileCommands::finishSketchOpen (SketchOpenDialog::Choice choice, cons
     auto& p = window.getProcessor ();
     auto& seq = p.getParts ().getMainSequence ();
     seq.pushUndoSnapshot ();
-    p.loadSketchPartial (bytes.getData (), (int) bytes.getSize (), parts.includeNotes, parts.includeSynth,
-                         parts.addToRoll, parts.keepLook);
+    const int leftOut = p.loadSketchPartial (bytes.getData (), (int) bytes.getSize (), parts.includeNotes,
+                                             parts.includeSynth, parts.addToRoll, parts.keepLook);
+    if (leftOut < 0)
+        return warn ("Open Sketch", "That sketch is too large to open:\n" + file.getFullPathName ());
     // Opened by the user: the host records it, and keeps it only when told.
     p.nudgeUndoGuard ();
     p.tellHostStateChanged ();
-    if (parts.includeNotes && ! parts.addToRoll)
+    if (leftOut > 0)
+    {
+        // Told here, at once, instead of by the next tick; the file does not become the sketch's path.
+        p.sketchDoc.notesLeftOutUntold = false;
+        warn ("Open Sketch", notesLeftOutText (leftOut, file.getFileName ()) + "\n"
+                                 + (parts.addToRoll ? "The notes that could be loaded were added to the roll."
+                                                    : "Save As keeps the file whole: Save asks for a new name."));
+    }
+    if (parts.includeNotes && ! parts.addToRoll && leftOut == 0)
     {
         p.setSketchPath (file.getFullPathName ());
         AppSettings::instance ().addRecentSketch (file.getFullPathName ());

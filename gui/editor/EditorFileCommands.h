@@ -30,6 +30,10 @@ juce::String autosaveFileName (const juce::String& base, juce::Time localTime);
     cut off; any other text is kept. Any thread. */
 juce::String stripAutosaveSuffix (const juce::String& base);
 
+/** What a load that could not take every note of a sketch tells the user: how many were left out
+    of the named file (of "this sketch" when the name is empty) and why. Any thread. */
+juce::String notesLeftOutText (int notes, const juce::String& fileName);
+
 /** A file chooser as every file command makes one: the system's dialog, packages not opened as
     folders. Message thread. */
 std::unique_ptr<juce::FileChooser> makeFileChooser (const juce::String& title, const juce::File& start,

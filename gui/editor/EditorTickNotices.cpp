@@ -1,11 +1,13 @@
 // The tick's notices: what the window tells the user because time passed.
 #include "engine/MidiEngine.h"
+#include "gui/editor/EditorFileCommands.h"
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerPlayer.h"
 
@@ -21,6 +23,10 @@ void EditorTick::raiseDueNotices (juce::uint32 nowMs)
 {
     auto& roll = window.getPianoRoll ();
     const bool busy = window.isModalOverlayShowing () || roll.panels.helpBarOpen;
+    // A host's or the standalone's restore that cut the sketch: told as soon as a window shows it.
+    if (auto& doc = window.getProcessor ().sketchDoc; ! busy && doc.notesLeftOutUntold.exchange (false))
+        roll.showNotice (notesLeftOutText (doc.notesLeftOut.load (), {}),
+                         "Save As keeps the sketch's file whole: Save asks for a new name", 10.0f);
     if (! folderMovedNotice)
     {
         // Something came over the notice soon after it showed: it comes back once that is gone.

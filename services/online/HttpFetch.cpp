@@ -122,13 +122,21 @@ bool readBounded (const HttpRequest& request, juce::WebInputStream& stream, juce
     // Small reads: each returns once its bytes came, so the deadline is looked at often even when
     // the server trickles.
     char chunk[512];
+    juce::int64 received = 0;
     for (;;)
     {
         if (stopped (request) || juce::Time::getMillisecondCounter () - startMs > (juce::uint32) request.deadlineMs)
             return false;
         const int got = stream.read (chunk, (int) sizeof (chunk));
         if (got <= 0)
-            return ! stopped (request) && stream.isExhausted ();
+        {
+            // The transfer's own verdict: a connection closed or timed out early, or a chunk
+            // that never came whole, ends the stream as an error, and a stated length must be met.
+            const auto promised = stream.getTotalLength ();
+            return ! stopped (request) && stream.isExhausted () && ! stream.isError ()
+                   && (promised < 0 || promised == received);
+        }
+        received += got;
         if (! sink (chunk, (size_t) got))
             return true;
     }
@@ -174,6 +182,7 @@ HttpReply fetchBytes (const HttpRequest& request, size_t maxBytes, bool cutAtCap
     reply.opened = f.opened;
     reply.status = f.status;
     reply.complete = f.ended && (! over || cutAtCap);
+    reply.cut = over;
     return reply;
 }
 

@@ -31,6 +31,7 @@ struct HttpReply
 {
     bool opened = false;   // a response arrived (any status)
     bool complete = false; // read to its end within the cap and the deadline
+    bool cut = false;      // more came than the cap: only the first maxBytes are here
     int status = 0;
     juce::MemoryBlock bytes;
 };

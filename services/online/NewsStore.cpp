@@ -292,7 +292,8 @@ void loadNewsImage (NewsStore& store, NewsEntry& entry)
         if (! reply.complete || reply.bytes.isEmpty ())
             return;
         bytes = std::move (reply.bytes);
-        if (file.getParentDirectory ().createDirectory ())
+        // Only a whole picture is kept: the first bytes of a bigger one would stand for it for good.
+        if (! reply.cut && file.getParentDirectory ().createDirectory ())
             writeFileAtomically (file, bytes, cacheWriteOptions ());
     }
     PictureBounds bounds;

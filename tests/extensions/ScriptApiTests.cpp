@@ -104,6 +104,38 @@ TEST_F (ScriptApiTest, HostFunctionsCheckTheirArguments)
         EXPECT_EQ (run (*extension, c.code), c.expected) << c.code;
 }
 
+TEST_F (ScriptApiTest, ArraysOfAnyLengthEndWithinTheCallsBudget)
+{
+    // Lengths a script sets without elements: none may size a buffer or a loop of the host's.
+    const char* const hollow = "var a = []; a.length = 4294967295; ";
+    struct Case
+    {
+        const char* code;
+        const char* expected;
+        const char* orElse; // a slow machine may meet the call's time first
+    } cases[] = {
+        {"qvz.midi.read(a)", "! TypeError: midi.read takes an array of bytes (file.bytes)", nullptr},
+        {"qvz.midi.read(new Proxy(a, {}))", "! TypeError: midi.read takes an array of bytes (file.bytes)", nullptr},
+        // Written out as JSON, the holes pass the call's memory before the text's limit.
+        {"qvz.midi.write({tracks: a})", "! InternalError: out of memory", "! took longer than 2 s - stopped"},
+        {"qvz.chordName(a)", "! InternalError: out of memory", "! took longer than 2 s - stopped"},
+        {"qvz.keyOf(a)", "null", nullptr},
+        {"a.length = 16777216; qvz.midi.read(a)", "! TypeError: not a standard MIDI file",
+         "! took longer than 2 s - stopped"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto got = run (*extension, juce::String (hollow) + c.code);
+        if (c.orElse != nullptr && got == c.orElse)
+            continue;
+        EXPECT_EQ (got, c.expected) << c.code;
+    }
+    EXPECT_EQ (
+        run (*extension, "qvz.midi.read(qvz.midi.write({tracks: [[{type: 'noteOn', tick: 7}]]})).tracks[0][0].tick"),
+        "7")
+        << "the next call works";
+}
+
 TEST_F (ScriptApiTest, ToastAndLogCarryTheExtensionName)
 {
     run (*extension, "qvz.toast('t'); qvz.toast('x'.repeat(500), 'y'.repeat(400))");

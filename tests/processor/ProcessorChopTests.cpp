@@ -5,6 +5,7 @@
 #include "sketch/SketchDocument.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/DenseSketchState.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <malloc.h>
@@ -92,27 +93,6 @@ TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
 
 namespace
 {
-/** A host state of many minimal notes, each chopped into the most ranges a note plays: written
-    as text, the way a hostile file arrives, without building the notes first. */
-juce::MemoryBlock manyChoppedNotesState (int notes, int ranges)
-{
-    juce::MemoryOutputStream text;
-    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quirkstave tempoBpm=\"120.0\"><Notes>";
-    juce::String chop;
-    for (int k = 0; k < ranges; ++k)
-        chop << "<CRG e=\"1\"/>";
-    for (int i = 0; i < notes; ++i)
-        text << "<Note nn=\"60\" start=\"" << i * 0.25 << "\" len=\"1\"><Chop mode=\"1\">" << chop << "</Chop></Note>";
-    text << "</Notes></Quirkstave>";
-
-    juce::MemoryOutputStream state; // the framework's XML-to-binary layout
-    state.writeInt (0x21324356);
-    state.writeInt ((int) text.getDataSize () + 1);
-    state.write (text.getData (), text.getDataSize ());
-    state.writeByte (0);
-    return state.getMemoryBlock ();
-}
-
 std::size_t heapInUse ()
 {
     const auto m = mallinfo2 ();

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace quirkstave;
 
@@ -240,4 +245,261 @@ TEST (AtomicFile, FinishedFileCopyCutShortKeepsTheOldBytes)
     EXPECT_EQ (f.leftoverTemporaries (), 0);
     EXPECT_TRUE (writeFileAtomically (target, source).wasOk ()) << "with room again it works";
     EXPECT_EQ (target.getSize (), 200000);
+}
+
+TEST (AtomicFile, AStreamIsHeldToTheLengthItStates)
+{
+    // An unpacked entry whose header says 10 bytes and that gives 64 MB (or, packed well, a disk's worth).
+    struct Overflowing : juce::InputStream
+    {
+        juce::int64 stated = 10, given = 0, ends = (juce::int64) 64 << 20;
+        juce::int64 getTotalLength () override { return stated; }
+        bool isExhausted () override { return given >= ends; }
+        juce::int64 getPosition () override { return given; }
+        bool setPosition (juce::int64) override { return false; }
+        int read (void* buffer, int bytes) override
+        {
+            const auto n = (int) std::min<juce::int64> (bytes, ends - given);
+            std::memset (buffer, 'z', (size_t) n);
+            given += n;
+            return n;
+        }
+    };
+    TempHome home;
+    const auto folder = home.path ().getChildFile ("Kit");
+    ASSERT_TRUE (folder.createDirectory ());
+    const auto target = folder.getChildFile ("kit.wav");
+    target.replaceWithText ("old");
+    Overflowing source;
+    EXPECT_TRUE (writeFileAtomically (target, source).failed ());
+    EXPECT_LE (source.given, 11) << "nothing is read past the stated length and one byte";
+    EXPECT_EQ (target.loadFileAsString (), "old");
+    EXPECT_EQ (allNames (folder), juce::StringArray ("kit.wav"));
+
+    Overflowing honest;
+    honest.ends = honest.stated;
+    EXPECT_TRUE (writeFileAtomically (target, honest).wasOk ());
+    EXPECT_EQ (target.loadFileAsString (), "zzzzzzzzzz");
+}
+
+namespace
+{
+juce::String linkTarget (const juce::File& link)
+{
+    char buffer[4096] = {};
+    const auto n = ::readlink (link.getFullPathName ().toRawUTF8 (), buffer, sizeof (buffer) - 1);
+    return n < 0 ? juce::String () : juce::String::fromUTF8 (buffer, (int) n);
+}
+
+bool makeLink (const juce::String& to, const juce::File& link)
+{
+    return ::symlink (to.toRawUTF8 (), link.getFullPathName ().toRawUTF8 ()) == 0;
+}
+
+/** Sets a file's times back, as a file left by a save long ago has them. */
+void age (const juce::File& file, int seconds)
+{
+    const auto when = std::time (nullptr) - seconds;
+    const struct timespec times[2] = {{when, 0}, {when, 0}};
+    ::utimensat (AT_FDCWD, file.getFullPathName ().toRawUTF8 (), times, AT_SYMLINK_NOFOLLOW);
+}
+
+juce::StringArray temporariesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& name : allNames (folder))
+        if (name.contains (".tmp-") || name.contains ("_temp"))
+            names.add (name);
+    return names;
+}
+} // namespace
+
+TEST (AtomicFile, ALinkStaysALinkAndItsFileIsReplacedWhereItLives)
+{
+    TempHome home;
+    const auto elsewhere = home.path ().getChildFile ("Library"), here = home.path ().getChildFile ("Sketches");
+    elsewhere.createDirectory ();
+    here.createDirectory ();
+    const auto real = elsewhere.getChildFile ("song.qv");
+    real.replaceWithText ("old");
+    ::chmod (real.getFullPathName ().toRawUTF8 (), 0600);
+
+    struct Case
+    {
+        const char* what;
+        juce::String linkText; // as the link holds it
+        bool hidden;
+    };
+    const Case cases[] = {{"absolute", real.getFullPathName (), false},
+                          {"relative", "../Library/song.qv", false},
+                          {"hidden temporary (settings, caches)", real.getFullPathName (), true}};
+    for (const auto& c : cases)
+    {
+        const auto link = here.getChildFile ("song.qv");
+        link.deleteFile ();
+        ASSERT_TRUE (makeLink (c.linkText, link)) << c.what;
+        AtomicWriteOptions options;
+        options.hiddenTemporary = c.hidden;
+        const juce::String text = juce::String ("new ") + c.what;
+        ASSERT_TRUE (writeFileAtomically (link, text, options).wasOk ()) << c.what;
+        EXPECT_TRUE (link.isSymbolicLink ()) << c.what;
+        EXPECT_EQ (linkTarget (link), c.linkText) << c.what;
+        EXPECT_EQ (real.loadFileAsString (), text) << c.what;
+        struct stat info
+        {
+        };
+        ::stat (real.getFullPathName ().toRawUTF8 (), &info);
+        EXPECT_EQ (info.st_mode & 0777, 0600u) << c.what;
+        EXPECT_TRUE (temporariesIn (here).isEmpty ()) << c.what;
+        EXPECT_TRUE (temporariesIn (elsewhere).isEmpty ()) << c.what;
+    }
+
+    // A chain of links ends at one file; a link to a file not made yet makes it there.
+    const auto second = here.getChildFile ("via.qv"), first = here.getChildFile ("chain.qv");
+    ASSERT_TRUE (makeLink ("song.qv", second) && makeLink ("via.qv", first));
+    ASSERT_TRUE (writeFileAtomically (first, juce::String ("through two")).wasOk ());
+    EXPECT_TRUE (first.isSymbolicLink () && second.isSymbolicLink ());
+    EXPECT_EQ (real.loadFileAsString (), "through two");
+    const auto dangling = here.getChildFile ("later.qv"), later = elsewhere.getChildFile ("later.qv");
+    ASSERT_TRUE (makeLink (later.getFullPathName (), dangling));
+    ASSERT_TRUE (writeFileAtomically (dangling, juce::String ("made")).wasOk ());
+    EXPECT_TRUE (dangling.isSymbolicLink ());
+    EXPECT_EQ (later.loadFileAsString (), "made");
+
+    // A link reached through a linked folder reads its ".." from the folder it really lies in.
+    const auto deep = home.path ().getChildFile ("Real/Sketches"), library = home.path ().getChildFile ("Real/Library");
+    ASSERT_TRUE (deep.createDirectory () && library.createDirectory ());
+    const auto alias = home.path ().getChildFile ("Alias");
+    ASSERT_TRUE (makeLink (deep.getFullPathName (), alias));
+    ASSERT_TRUE (makeLink ("../Library/tune.qv", deep.getChildFile ("tune.qv")));
+    ASSERT_TRUE (writeFileAtomically (alias.getChildFile ("tune.qv"), juce::String ("where it lives")).wasOk ());
+    EXPECT_EQ (library.getChildFile ("tune.qv").loadFileAsString (), "where it lives");
+    EXPECT_FALSE (home.path ().getChildFile ("Library/tune.qv").exists ());
+    EXPECT_TRUE (deep.getChildFile ("tune.qv").isSymbolicLink ());
+
+    // A loop fails and leaves both links as they were.
+    const auto a = here.getChildFile ("a.qv"), b = here.getChildFile ("b.qv");
+    ASSERT_TRUE (makeLink ("b.qv", a) && makeLink ("a.qv", b));
+    EXPECT_TRUE (writeFileAtomically (a, juce::String ("x")).failed ());
+    EXPECT_EQ (linkTarget (a), "b.qv");
+    EXPECT_EQ (linkTarget (b), "a.qv");
+    EXPECT_TRUE (temporariesIn (here).isEmpty ());
+}
+
+TEST (AtomicFile, AWriteSweepsOnlyItsOwnOrphanedTemporaries)
+{
+    TempHome home;
+    const auto folder = home.path ().getChildFile ("Data");
+    folder.createDirectory ();
+    const auto target = folder.getChildFile ("settings.json");
+    const auto make = [&] (const juce::String& name, int ageSeconds)
+    {
+        const auto f = folder.getChildFile (name);
+        f.replaceWithText ("left behind");
+        age (f, ageSeconds);
+        return f;
+    };
+    const juce::String hex32 ("0123456789abcdef0123456789abcdef");
+    const auto orphan = make ("settings.json.tmp-" + hex32, 3600);
+    const auto hiddenOrphan = make (".settings_temp1f2e3d.json", 3600);
+    const auto young = make ("settings.json.tmp-" + hex32.replace ("0", "1"), 0);
+    const auto held = make ("settings.json.tmp-" + hex32.replace ("0", "2"), 3600);
+    const struct
+    {
+        const char* name;
+    } others[] = {{"settings.json.tmp-0123"},                             // not 32 digits
+                  {"settings.json.tmp-0123456789ABCDEF0123456789ABCDEF"}, // not ours: capitals
+                  {"theme.json.tmp-0123456789abcdef0123456789abcdef"},    // another target's
+                  {".settings_tempxyz.json"},
+                  {"settings.json.bak-20240101-000000"}};
+    for (const auto& o : others)
+        make (o.name, 3600);
+    const auto linked = folder.getChildFile ("settings.json.tmp-" + hex32.replace ("0", "3"));
+    const auto precious = home.path ().getChildFile ("precious.txt");
+    precious.replaceWithText ("keep");
+    ASSERT_TRUE (makeLink (precious.getFullPathName (), linked));
+
+    // Another writer's temporary: its lock is held on an open file of its own.
+    const int holder = ::open (held.getFullPathName ().toRawUTF8 (), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (holder, 0);
+    ASSERT_EQ (::flock (holder, LOCK_EX), 0);
+
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("{}")).wasOk ());
+    EXPECT_FALSE (orphan.exists ());
+    EXPECT_FALSE (hiddenOrphan.exists ());
+    EXPECT_TRUE (young.exists ()) << "a file just made may be a writer's before it took its lock";
+    EXPECT_TRUE (held.exists ()) << "a live writer's temporary is never touched";
+    for (const auto& o : others)
+        EXPECT_TRUE (folder.getChildFile (o.name).exists ()) << o.name;
+    EXPECT_TRUE (linked.isSymbolicLink ());
+    EXPECT_EQ (precious.loadFileAsString (), "keep");
+    ::close (holder);
+}
+
+namespace
+{
+/** The settings helper as a second process writing the same file. */
+class SlowWriter
+{
+public:
+    SlowWriter (const juce::File& target, const juce::File& release)
+    {
+        started = process.start (juce::StringArray{QUIRKSTAVE_SETTINGS_HELPER, "write-slow", target.getFullPathName (),
+                                                   release.getFullPathName ()},
+                                 juce::ChildProcess::wantStdOut);
+    }
+    juce::String readLine ()
+    {
+        juce::String line;
+        char c = 0;
+        while (started && process.readProcessOutput (&c, 1) == 1 && c != '\n')
+            line << c;
+        return line;
+    }
+    void killNow () { process.kill (); }
+    bool finish () { return process.waitForProcessToFinish (20000) && process.getExitCode () == 0; }
+
+private:
+    juce::ChildProcess process;
+    bool started = false;
+};
+} // namespace
+
+TEST (AtomicFile, AKilledSaveLeavesNoOrphanPastTheNextSaveAndALiveOneKeepsWriting)
+{
+    TempHome home;
+    const auto folder = home.path ().getChildFile ("Sketches");
+    folder.createDirectory ();
+    const auto target = folder.getChildFile ("song.qv");
+    target.replaceWithText ("whole");
+    const auto release = home.path ().getChildFile ("release");
+
+    {
+        SlowWriter killed (target, release);
+        ASSERT_EQ (killed.readLine (), "writing");
+        killed.killNow ();
+        killed.finish ();
+    }
+    const auto orphans = temporariesIn (folder);
+    ASSERT_EQ (orphans.size (), 1) << "the killed save left its temporary";
+    EXPECT_EQ (target.loadFileAsString (), "whole");
+
+    // A second instance is saving the same sketch while this one saves.
+    SlowWriter live (target, release);
+    ASSERT_EQ (live.readLine (), "writing");
+    const auto both = temporariesIn (folder);
+    ASSERT_EQ (both.size (), 2);
+    for (const auto& name : both)
+        age (folder.getChildFile (name), 3600); // a slow writer's file can look old
+
+    ASSERT_TRUE (writeFileAtomically (target, juce::String ("saved here")).wasOk ());
+    EXPECT_EQ (target.loadFileAsString (), "saved here");
+    const auto left = temporariesIn (folder);
+    ASSERT_EQ (left.size (), 1);
+    EXPECT_FALSE (left.contains (orphans[0])) << "the orphan went";
+
+    release.create ();
+    EXPECT_TRUE (live.finish ()) << "the live writer's save completes";
+    EXPECT_EQ (target.getSize (), 4096);
+    EXPECT_TRUE (temporariesIn (folder).isEmpty ());
 }

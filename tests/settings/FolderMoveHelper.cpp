@@ -1,9 +1,11 @@
-// A second process for the folder-move tests: holds the move lock, runs the move, or shows the
-// settings path and record as a fresh process sees them.
+// A second process for the folder-move and file-writing tests: holds the move lock, runs the move,
+// shows the settings path and record as a fresh process sees them, or writes a file slowly.
 #include "settings/AppSettings.h"
+#include "settings/AtomicFile.h"
 #include "settings/FolderMove.h"
 #include "settings/SettingsLocation.h"
 
+#include <cstring>
 #include <iostream>
 
 using namespace quirkstave;
@@ -86,6 +88,40 @@ int main (int argc, char** argv)
             settings.set (&AppSettings::uiScale, args[2].getIntValue ());
 
         return 0;
+    }
+
+    if (mode == "write-slow")
+    {
+        // Writes one block to the target through the atomic writer, says "writing" and finishes
+        // only once the release file appears.
+        struct SlowSource : juce::InputStream
+        {
+            juce::File release;
+            juce::int64 position = 0;
+            juce::int64 getTotalLength () override { return -1; }
+            bool isExhausted () override { return position > 0 && release.exists (); }
+            juce::int64 getPosition () override { return position; }
+            bool setPosition (juce::int64) override { return false; }
+            int read (void* buffer, int bytes) override
+            {
+                if (position > 0)
+                {
+                    // The temporary is made and locked before the first block is asked for.
+                    print ("writing");
+                    for (int waited = 0; ! release.exists () && waited < 60000; waited += 5)
+                        juce::Thread::sleep (5);
+                    return 0;
+                }
+                const auto n = std::min (bytes, 4096);
+                std::memset (buffer, 'w', (size_t) n);
+                position += n;
+                return n;
+            }
+        } source;
+        source.release = juce::File (args[2]);
+        const auto result = writeFileAtomically (juce::File (lockName), source);
+        print (result.wasOk () ? "written" : "failed: " + result.getErrorMessage ());
+        return result.wasOk () ? 0 : 1;
     }
 
     print ("unknown mode");

@@ -1,3 +1,4 @@
+#include "sketch/NoteXml.h"
 #include "sketch/SketchContainer.h"
 #include "sketch/SketchDocument.h"
 
@@ -180,4 +181,66 @@ TEST (SketchContainer, MillionNotesAndTenThousandStatesAreCapped)
     EXPECT_EQ (document->refusedNotes, 1'000'000 - (int) sketchlimits::maxNotes);
     ASSERT_TRUE (document->states.has_value ());
     EXPECT_LE (document->states->states.size (), (size_t) NoteSequence::maxStates);
+}
+
+TEST (SketchContainer, NotesCutFromPatternsAndTheirStatesAreCountedWithTheRest)
+{
+    const auto notes = [] (int n)
+    {
+        std::string list = "<Notes>";
+        for (int i = 0; i < n; ++i)
+            list += "<Note/>";
+        return list + "</Notes>";
+    };
+    const int over = (int) sketchlimits::maxNotes + 3;
+    const std::string text = "<Quirkstave>" + notes (2) + "<Arrangement><Pattern id=\"2\">" + notes (over)
+                             + "<States><State id=\"1\"><Notes><Note/><Note start=\"nan\"/></Notes></State></States>"
+                             + "</Pattern></Arrangement></Quirkstave>";
+    auto root = read (sized (text));
+    ASSERT_NE (root, nullptr);
+    const auto document = readSketchDocument (*root);
+    ASSERT_TRUE (document.has_value () && document->arrangement.has_value ());
+    ASSERT_EQ (document->arrangement->patterns.size (), 1u);
+    EXPECT_EQ (document->arrangement->patterns[0].notes->size (), sketchlimits::maxNotes);
+    EXPECT_EQ (document->arrangement->refusedNotes, 4) << "three past the cap, one damaged in a state";
+    EXPECT_EQ (document->refusedNotes, 4);
+}
+
+TEST (SketchContainer, AStatesListIsCappedLikeTheRollAndAllListsShareOneBudget)
+{
+    const auto notes = [] (int n)
+    {
+        std::string list = "<Notes>";
+        for (int i = 0; i < n; ++i)
+            list += "<Note/>";
+        return list + "</Notes>";
+    };
+    // 21 MB of short forms would otherwise hold 3,000,000 notes, 1.7 GB, in one state.
+    const int many = 3'000'000;
+    auto root = read (sized ("<Quirkstave>" + notes (1) + "<States><State id=\"1\">" + notes (many)
+                             + "</State></States></Quirkstave>"));
+    ASSERT_NE (root, nullptr);
+    const auto document = readSketchDocument (*root);
+    ASSERT_TRUE (document.has_value () && document->states.has_value ());
+    ASSERT_EQ (document->states->states.size (), 1u);
+    EXPECT_EQ (document->states->states[0].notes->size (), sketchlimits::maxNotes);
+    EXPECT_EQ (document->refusedNotes, many - (int) sketchlimits::maxNotes);
+
+    // The budget goes to the lists in order; each takes what is left of it.
+    juce::XmlElement list ("Notes");
+    for (int i = 0; i < 6; ++i)
+        list.createNewChildElement ("Note");
+    NoteBudget budget{5, 8};
+    int refused = 0;
+    EXPECT_EQ (readNoteList (list, nullptr, 100, false, refused, &budget).size (), 5u);
+    EXPECT_EQ (readNoteList (list, nullptr, 100, false, refused, &budget).size (), 3u);
+    EXPECT_EQ (readNoteList (list, nullptr, 100, false, refused, &budget).size (), 0u);
+    EXPECT_EQ (refused, 1 + 3 + 6);
+
+    // The document's budget never cuts one that could be saved again: a note writes at least that much.
+    SketchDocument written;
+    written.notes = std::vector<NoteData> (1000);
+    const auto thousand = writtenContainerSize (written);
+    written.notes = std::vector<NoteData> (2000);
+    EXPECT_GE (writtenContainerSize (written) - thousand, 1000 * sketchlimits::minWrittenNoteBytes);
 }

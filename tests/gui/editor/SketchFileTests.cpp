@@ -8,12 +8,15 @@
 #include "noteio/NotesJson.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "sketch/SketchContainer.h"
+#include "sketch/SketchDocument.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/DenseSketchState.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
 
@@ -390,6 +393,110 @@ TEST (SketchFiles, BytesThatHoldNoSketchAreRefusedBeforeTheyBecomeThePath)
     rig.files ().openSketchFile (dir.folder.getChildFile ("missing.qv"));
     rig.files ().openSketchFile (dir.folder);
     EXPECT_TRUE (rig.messages.empty ());
+}
+
+TEST (SketchFiles, ASketchCutAtItsNoteCapIsToldAndNeverSavedOverItsFile)
+{
+    ScopedFolder dir ("cut");
+    const auto file = dir.folder.getChildFile ("big.qv");
+    const int total = (int) sketchlimits::maxNotes + 5;
+    {
+        Rig source; // the roll itself holds more than a sketch file takes back
+        source.notes ().beginBatch ();
+        source.addNotes (total);
+        source.notes ().endBatch ();
+        source.files ().saveSketchAs (file);
+    }
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    const auto unchanged = [&]
+    {
+        juce::MemoryBlock now;
+        return file.loadFileAsData (now) && now == written;
+    };
+    const auto told = notesLeftOutText (5, {});
+
+    {
+        Rig rig (juce::AudioProcessor::wrapperType_Standalone);
+        rig.files ().openSketchFile (file);
+        ASSERT_NE (rig.files ().getSketchOpenDialog (), nullptr);
+        pressKey (*rig.files ().getSketchOpenDialog (), juce::KeyPress::returnKey); // Everything
+        drainMessages ();
+        EXPECT_EQ (rig.notes ().getNoteCount (), (int) sketchlimits::maxNotes);
+        ASSERT_EQ (rig.messages.size (), 1u);
+        EXPECT_EQ (rig.messages[0].title, "Open Sketch");
+        EXPECT_TRUE (rig.messages[0].text.startsWith ("5 notes of big.qv could not be loaded")) << rig.messages[0].text;
+        EXPECT_TRUE (rig.processor->getSketchPath ().isEmpty ()) << "the file is not the sketch's path";
+        EXPECT_TRUE (rig.processor->hasUnsavedNotes ());
+        rig.editor->getTick ().run ();
+        EXPECT_NE (rig.editor->getPianoRoll ().notices.title (), told) << "told once";
+
+        rig.files ().saveSketch ();
+        EXPECT_NE (rig.files ().saveChooser, nullptr) << "Save asks for a new name";
+        rig.files ().saveChooser.reset ();
+        EXPECT_TRUE (unchanged ());
+
+        // Adding the file's notes to the roll tells the cut too, and never touches the path.
+        const auto own = dir.folder.getChildFile ("own.qv");
+        rig.files ().saveSketchAs (own);
+        rig.messages.clear ();
+        rig.files ().openSketchFile (file);
+        auto* dialog = rig.files ().getSketchOpenDialog ();
+        ASSERT_NE (dialog, nullptr);
+        clickAt (*dialog, dialog->toggleBounds (0).getCentre ());
+        clickAt (*dialog, dialog->choiceBounds (1).getCentre ()); // MIDI only
+        drainMessages ();
+        ASSERT_EQ (rig.messages.size (), 1u);
+        EXPECT_TRUE (rig.messages[0].text.startsWith ("5 notes of big.qv")) << rig.messages[0].text;
+        EXPECT_EQ (rig.processor->getSketchPath (), own.getFullPathName ());
+    }
+
+    // A host's restore of the same bytes: the window tells it, and Save does not reach the file
+    // that the state names.
+    Rig host;
+    host.processor->setStateInformation (written.getData (), (int) written.getSize ());
+    EXPECT_TRUE (host.processor->getSketchPath ().isEmpty ());
+    EXPECT_TRUE (host.processor->hasUnsavedNotes ());
+    host.editor->getTick ().run ();
+    EXPECT_EQ (host.editor->getPianoRoll ().notices.title (), told);
+    host.files ().saveSketch ();
+    EXPECT_NE (host.files ().saveChooser, nullptr);
+    host.files ().saveChooser.reset ();
+    EXPECT_TRUE (unchanged ());
+
+    // A whole sketch restored afterwards is its file again.
+    Rig small;
+    small.addNotes (3);
+    const auto whole = dir.folder.getChildFile ("whole.qv");
+    small.files ().saveSketchAs (whole);
+    juce::MemoryBlock wholeBytes;
+    small.processor->getStateInformation (wholeBytes);
+    host.processor->setStateInformation (wholeBytes.getData (), (int) wholeBytes.getSize ());
+    EXPECT_EQ (host.processor->getSketchPath (), whole.getFullPathName ());
+    EXPECT_EQ (host.processor->sketchDoc.notesLeftOut.load (), 0);
+}
+
+TEST (SketchFiles, ASketchTooLargeToOpenSaysSoAndChangesNothing)
+{
+    ScopedFolder dir ("toolarge");
+    Rig rig (juce::AudioProcessor::wrapperType_Standalone);
+    rig.addNotes (2);
+    const auto own = dir.folder.getChildFile ("own.qv");
+    rig.files ().saveSketchAs (own);
+    const auto file = dir.folder.getChildFile ("dense.qv");
+    const auto dense = test::manyChoppedNotesState (18000, 256); // its save would pass what a load takes
+    ASSERT_TRUE (file.replaceWithData (dense.getData (), dense.getSize ()));
+
+    rig.files ().openSketchFile (file);
+    ASSERT_NE (rig.files ().getSketchOpenDialog (), nullptr);
+    pressKey (*rig.files ().getSketchOpenDialog (), juce::KeyPress::returnKey); // Everything
+    drainMessages ();
+    ASSERT_EQ (rig.messages.size (), 1u) << "a refused sketch is not opened in silence";
+    EXPECT_EQ (rig.messages[0].title, "Open Sketch");
+    EXPECT_EQ (rig.messages[0].text, "That sketch is too large to open:\n" + file.getFullPathName ());
+    EXPECT_EQ (rig.notes ().getNoteCount (), 2);
+    EXPECT_EQ (rig.processor->getSketchPath (), own.getFullPathName ());
+    EXPECT_FALSE (rig.processor->hasUnsavedNotes ());
 }
 
 //============================================================================================== the dialog

@@ -244,6 +244,86 @@ TEST (OnlineFetch, CapsAtAndOneOverDeadlineAndRedirects)
     EXPECT_EQ (fetchText (request, 1000).text, R"({"latest":"9"})");
 }
 
+TEST (OnlineFetch, AReplyCutShortIsNeverComplete)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    HttpRequest request;
+    request.connectTimeoutMs = 2000; // the transfer's own stall limit: two seconds under 100 bytes a second
+    request.deadlineMs = 8000;
+
+    const struct
+    {
+        const char* path;
+        const char* what;
+        bool held; // the server keeps the connection: the reply surely opened first
+    } cut[] = {{"short-silent", "1 of 100 promised bytes, then silence", true},
+               {"short-close", "a close after 10 of 10^12 bytes", false},
+               {"huge-chunk", "a chunk of 2^60 bytes with 10 in it", false},
+               {"stall-trickle", "a trickle that stalls under the transfer's limit", true}};
+    for (const auto& c : cut)
+    {
+        request.address = server.address (c.path);
+        const auto bytes = fetchBytes (request, 1 << 20);
+        // A reply that ends at once may end before the stream has opened: either way it is no reply.
+        EXPECT_TRUE (bytes.opened || ! c.held) << c.what;
+        EXPECT_FALSE (bytes.complete) << c.what;
+        EXPECT_FALSE (fetchBytes (request, 1 << 20, true).complete) << c.what << " (cut at the cap)";
+        const auto text = fetchText (request, 1 << 20);
+        EXPECT_FALSE (text.complete) << c.what;
+        EXPECT_TRUE (text.text.isEmpty ()) << c.what;
+    }
+
+    request.address = server.address ("chunked");
+    const auto whole = fetchText (request, 100);
+    EXPECT_TRUE (whole.complete) << "chunks that end properly are a whole reply";
+    EXPECT_EQ (whole.text, "hello world");
+}
+
+TEST (News, APictureCutShortIsNotCachedAndComesWholeNextTime)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    juce::MemoryOutputStream png;
+    {
+        juce::Image picture (juce::Image::ARGB, 64, 48, true);
+        picture.clear (picture.getBounds (), juce::Colours::orange);
+        juce::PNGImageFormat ().writeImageToStream (picture, png);
+    }
+    server.getFolder ().getChildFile ("picture.png").replaceWithData (png.getData (), png.getDataSize ());
+    server.serve ("picture.png.cut", "");
+
+    NewsEntry entry;
+    entry.id = "cut";
+    entry.imageUrl = server.address ("picture.png");
+    const auto cache = newsImageCacheFile (entry);
+    cache.getParentDirectory ().createDirectory ();
+    cache.deleteFile ();
+    NewsStore store;
+    store.stopping = false;
+    loadNewsImage (store, entry);
+    EXPECT_FALSE (entry.image.isValid ());
+    EXPECT_FALSE (cache.exists ()) << "half a picture is not kept";
+
+    server.getFolder ().getChildFile ("picture.png.cut").deleteFile ();
+    loadNewsImage (store, entry);
+    ASSERT_TRUE (entry.image.isValid ()) << "the picture is fetched again";
+    EXPECT_EQ (entry.image.getWidth (), 64);
+    EXPECT_EQ (cache.getSize (), (juce::int64) png.getDataSize ());
+    cache.deleteFile ();
+
+    // One byte past the cap is cut as surely as a reply the server ended early.
+    juce::MemoryBlock big (maxNewsImageBytes + 1, true);
+    big.copyFrom (png.getData (), 0, png.getDataSize ());
+    server.getFolder ().getChildFile ("big.png").replaceWithData (big.getData (), big.getSize ());
+    NewsEntry bigEntry;
+    bigEntry.id = "big";
+    bigEntry.imageUrl = server.address ("big.png");
+    newsImageCacheFile (bigEntry).deleteFile ();
+    loadNewsImage (store, bigEntry);
+    EXPECT_FALSE (newsImageCacheFile (bigEntry).exists ()) << "the first 2 MB of a bigger picture are not kept";
+}
+
 TEST (OnlineProbe, ReportsStatusCharactersAndAMissingLatest)
 {
     {

@@ -1,8 +1,13 @@
 #!/usr/bin/python3
 """A local stand-in of the maker's web services for the tests, on 127.0.0.1 only.
 
-GET /<name> answers with the file <folder>/<name> (404 when missing). Special paths:
-/trickle sends 300 bytes every 0.2 s without end, /redirect-http and /redirect-https answer 302.
+GET /<name> answers with the file <folder>/<name> (404 when missing); while <folder>/<name>.cut
+exists, only the first half of it is sent under the whole length, and the connection closes.
+Special paths: /trickle sends 300 bytes every 0.2 s without end, /redirect-http and /redirect-https
+answer 302. Replies cut short: /short-silent promises 100 bytes, sends 1 and falls silent;
+/short-close promises 10^12 bytes, sends 10 and closes; /huge-chunk sends a chunk of 2^60 bytes
+with 10 in it and closes; /stall-trickle promises 10000 bytes and sends one every 0.4 s;
+/chunked sends "hello world" in two chunks, whole.
 POST /ping stores the body and the content type in <folder>/ping-received.json.
 The port is printed on the first line of standard output."""
 import http.server
@@ -33,6 +38,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     time.sleep(0.2)
             except (BrokenPipeError, ConnectionResetError):
                 return
+        raw = {
+            "short-silent": (b"Content-Length: 100\r\n", [b"x"], 30),
+            "short-close": (b"Content-Length: 1000000000000\r\n", [b"0123456789"], 0),
+            "huge-chunk": (b"Transfer-Encoding: chunked\r\n", [b"1000000000000000\r\n0123456789"], 0),
+            "stall-trickle": (b"Content-Length: 10000\r\n", [b"x"] * 50, 0.4),
+            "chunked": (b"Transfer-Encoding: chunked\r\n", [b"5\r\nhello\r\n", b"6\r\n world\r\n0\r\n\r\n"], 0),
+        }
+        if name in raw:
+            header, pieces, pause = raw[name]
+            try:
+                self.wfile.write(b"HTTP/1.1 200 OK\r\nConnection: close\r\n" + header + b"\r\n")
+                for piece in pieces:
+                    self.wfile.write(piece)
+                    self.wfile.flush()
+                    if len(pieces) > 1 and pause:
+                        time.sleep(pause)
+                if len(pieces) == 1 and pause:
+                    time.sleep(pause)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+            self.close_connection = True
+            return
         if name in ("redirect-http", "redirect-https"):
             port = self.server.server_address[1]
             target = ("http://127.0.0.1:%d/update" % port if name == "redirect-http"
@@ -54,6 +81,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
+        if os.path.isfile(path + ".cut"):
+            body = body[:len(body) // 2]
         self.wfile.write(body)
 
     def do_POST(self):
