@@ -24,6 +24,7 @@
 #include "settings/Folders.h"
 
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
 namespace quirkstave
@@ -179,6 +180,7 @@ bool EditorTick::tick ()
     moved = followInputMarks () || moved;
     p.flushGuiMidi ();
     moved = wakeRollTick () || moved;
+    moved = followOtherInstances () || moved;
     w.positionStatusBar ();
     moved = followStatusBar () || moved;
     moved = followHeader () || moved;
@@ -347,6 +349,29 @@ bool EditorTick::wakeRollTick ()
     if (moving)
         roll.tick.restart ();
     return moving;
+}
+
+bool EditorTick::followOtherInstances ()
+{
+    auto& roll = window.getPianoRoll ();
+    juce::uint64 seen = 1469598103934665603ull;
+    const auto mix = [&seen] (juce::uint64 v) { seen = (seen ^ v) * 1099511628211ull; };
+    for (const auto& row : window.getProcessor ().getParts ().getRollHost ().linkInstances ())
+        if (! row.self)
+        {
+            mix ((juce::uint64) reinterpret_cast<std::uintptr_t> (row.instance));
+            mix ((juce::uint64) row.name.hashCode64 ());
+            mix (row.colour);
+            mix ((juce::uint64) row.version);
+            mix ((juce::uint64) row.noteCount);
+        }
+    if (seen == otherInstancesSeen)
+        return false;
+    otherInstancesSeen = seen;
+    // A running tick repaints for them itself, and holds back while a drag is under way.
+    if (! roll.isTimerRunning ())
+        roll.repaint ();
+    return true;
 }
 
 } // namespace quirkstave

@@ -101,6 +101,11 @@ private:
     bool tick ();
     /** Restarts the roll's tick when the processor or the notes start to move; whether they do. */
     bool wakeRollTick ();
+    /** While the roll's own tick sleeps, the other instances of the process are watched at this
+        tick's pace: a change of their notes, names or colours, or one coming or going, repaints
+        the roll, so its ghosts, Link panel and badge follow them. Whether one changed. */
+    bool followOtherInstances ();
+    juce::uint64 otherInstancesSeen = 0;
     // Whether the header changed (gui/editor/EditorTickHeader.cpp).
     bool followHeader ();
     /** The popup menus take the theme's colours once per theme change. */

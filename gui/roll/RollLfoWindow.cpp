@@ -201,9 +201,12 @@ void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
     if (window == nullptr || ! session.isOpen ())
         return;
     session.otherNoteSpans = selectionSpans (session.otherNoteIds);
-    session.preview (rendered, window->shapeCanvas.tiedEndpoints);
     // The other selected notes show what Apply would lay on them; only the edited note is written.
     const auto values = valuesOf (*window);
+    if (session.editIndex >= 0)
+        session.previewInPlace (rendered, values);
+    else
+        session.preview (rendered, window->shapeCanvas.tiedEndpoints);
     ctx.view.lfoPreviewLfos =
         previewLfoOnOtherNotes (session, ctx.view.notes, values, matchedRate (*window, session, values));
     refresh ();

@@ -100,7 +100,7 @@ bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& 
     noteLength = note.len;
     editIndex = -1;
     previewPoints.clear ();
-    heldRenderedPoints.clear ();
+    heldLfo = {};
     spanStartTime = note.PP[(size_t) start].t;
     spanEndTime = note.PP[(size_t) end].t;
     spanStartValue = note.PP[(size_t) start].p;
@@ -122,7 +122,7 @@ bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& 
     if (editIndex >= 0)
     {
         // The note shows its own points until the first preview overwrites them.
-        heldRenderedPoints = note.LFO[(size_t) editIndex].GP;
+        heldLfo = note.LFO[(size_t) editIndex];
         sequence.setPitchLfoRenderedPoints (id, editIndex, {});
     }
     return true;
@@ -201,8 +201,25 @@ void PitchLfoSession::restoreOriginal ()
 {
     sequence.setPitchPoints (noteId, originalPoints);
     // The undo step must hold the edited LFO as it was, rendered points included.
-    if (editIndex >= 0 && ! heldRenderedPoints.empty ())
-        sequence.setPitchLfoRenderedPoints (noteId, editIndex, heldRenderedPoints);
+    if (editIndex >= 0)
+        replaceEditedLfo (heldLfo);
+}
+
+void PitchLfoSession::replaceEditedLfo (const PitchLfo& lfo)
+{
+    NoteData note;
+    if (! sequence.getNote (noteId, note) || editIndex >= (int) note.LFO.size ())
+        return;
+    note.LFO[(size_t) editIndex] = lfo;
+    sequence.replaceNote (noteId, note);
+}
+
+void PitchLfoSession::previewInPlace (const PitchCurve& rendered, const LfoDialogValues& values)
+{
+    if (! isOpen () || editIndex < 0)
+        return;
+    previewPoints = rendered;
+    replaceEditedLfo (currentLfo (values));
 }
 
 void PitchLfoSession::close ()
@@ -210,7 +227,7 @@ void PitchLfoSession::close ()
     noteId = -1;
     editIndex = -1;
     previewPoints.clear ();
-    heldRenderedPoints.clear ();
+    heldLfo = {};
     otherNoteIds.clear ();
     otherNoteSpans.clear ();
     extraRuns.clear ();

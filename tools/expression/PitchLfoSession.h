@@ -70,6 +70,11 @@ public:
 
     /** The LFO the dialog's values make over the edit's span with the last preview's points. */
     PitchLfo currentLfo (const LfoDialogValues& values) const;
+    /** An LFO edited in place previews as itself: it takes the dialog's values and rendering, and
+        the note keeps the points it began from, as Apply would leave them; the roll then draws
+        and grabs it as any LFO. The edit's end puts it back as it was before its undo step. No
+        undo step. */
+    void previewInPlace (const PitchCurve& rendered, const LfoDialogValues& values);
 
     /** One undo step each, taken once the note's own points are back and the edited LFO holds its
         rendered points again; every one closes the edit. matchRate is cycles per beat (0: each span
@@ -87,7 +92,8 @@ public:
     int startIndex = -1, endIndex = -1;
     int editIndex = -1; // the note's LFO edited in place, -1 for a new one
     PitchCurve originalPoints;
-    PitchCurve heldRenderedPoints;
+    /** The LFO edited in place as it was when the edit opened. */
+    PitchLfo heldLfo;
     PitchCurve previewPoints;
     double noteLength = 1.0;
     double spanStartTime = 0.0, spanEndTime = 1.0, spanStartValue = 0.0, spanEndValue = 0.0;
@@ -105,6 +111,7 @@ private:
     NoteSequence& sequence;
 
     void restoreOriginal ();
+    void replaceEditedLfo (const PitchLfo& lfo);
     void close ();
     void layOnOtherNotes (const PitchLfo& lfo, double rate, bool bakeThem);
 };

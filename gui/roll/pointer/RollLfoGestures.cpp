@@ -9,6 +9,7 @@
 #include "gui/roll/pointer/LfoHitTests.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollHitTests.h"
+#include "gui/tools/generators/LFODialog.h"
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "model/ThreadContract.h"
@@ -77,14 +78,40 @@ void RollLfoGestures::dropStaleEdit ()
         endEdit ();
 }
 
-void RollLfoGestures::takeUndo ()
+void RollLfoGestures::takeUndo (int noteId, int index)
 {
+    if (noteId < 0)
+        noteId = ctx.view.lfo.activeNoteId, index = ctx.view.lfo.activeIndex;
+    // The open window edits this LFO: the window's own history takes the step, and an undo step
+    // of the notes would keep the LFO as the window previews it.
+    if (editedInWindow (noteId, index))
+        return;
     ctx.edits.sequence ().pushUndoSnapshot ();
     gestures.undoTaken = true; // the press took the gesture's undo step
 }
 
+bool RollLfoGestures::editedInWindow (int noteId, int index) const
+{
+    return lfoWindow.dialog () != nullptr && noteId >= 0 && lfoWindow.editedNoteId () == noteId
+           && lfoWindow.editedLfoIndex () == index;
+}
+
+void RollLfoGestures::followInWindow (int noteId, int index)
+{
+    auto* window = lfoWindow.dialog ();
+    NoteData note;
+    if (! editedInWindow (noteId, index) || ! ctx.edits.sequence ().getNote (noteId, note) || index < 0
+        || index >= (int) note.LFO.size ())
+        return;
+    // Its preview writes the settings back to the LFO.
+    window->loadFromLfo (note.LFO[(size_t) index]);
+    window->updateCycleLabels ();
+}
+
 void RollLfoGestures::refresh (int noteId)
 {
+    // First, before the window previews over the note again: it takes what the drag made.
+    followInWindow (noteId, lfoWindow.editedLfoIndex ());
     pitchOps.refreshNoteAfterEdit (noteId);
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
@@ -393,7 +420,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
         if (geo.handlePosition (note, index, hx, top, bottom) && std::abs (p.x - hx) <= 7.0f && p.y >= top - 5.0f
             && p.y <= bottom + 5.0f)
         {
-            takeUndo ();
+            takeUndo (note.id, index);
             startBody (note, index, p, 2);
             return true;
         }
@@ -401,7 +428,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
                             || painted.depthEndHandleRects[1].expanded (3.0f).contains (p);
         if (onStem || hit::lfoEnvelopeAt (ctx.view, geo, p.x, p.y) == std::pair<int, int> (note.id, index))
         {
-            takeUndo ();
+            takeUndo (note.id, index);
             startBody (note, index, p, 0);
             return true;
         }
@@ -479,7 +506,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
         }
         if (clicks < 2)
         {
-            takeUndo ();
+            takeUndo (note.id, index);
             startBody (note, index, p, 0);
         }
         ctx.surface.repaint ();
@@ -631,14 +658,14 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
     if (const auto [id, index] = hit::lfoHandleAt (view, geo, p.x, p.y); id >= 0)
         if (const auto* note = ctx.edits.findCachedNote (id))
         {
-            takeUndo ();
+            takeUndo (id, index);
             startBody (*note, index, p, 2);
             return true;
         }
     if (const auto [id, index] = hit::lfoEnvelopeAt (view, geo, p.x, p.y); id >= 0)
         if (const auto* note = ctx.edits.findCachedNote (id))
         {
-            takeUndo ();
+            takeUndo (id, index);
             startBody (*note, index, p, 0);
             return true;
         }
@@ -646,7 +673,7 @@ bool RollLfoGestures::gridPress (juce::Point<float> p, juce::ModifierKeys mods, 
         if (const auto [id, index] = hit::lfoBandAt (view, geo, p.x, p.y); id >= 0)
             if (const auto* note = ctx.edits.findCachedNote (id))
             {
-                takeUndo ();
+                takeUndo (id, index);
                 startBody (*note, index, p, 0);
                 return true;
             }

@@ -84,7 +84,12 @@ private:
     const NoteData* editedNote (int& index) const;
     LfoGeometry geometry () const;
     void startBody (const NoteData& note, int index, juce::Point<float> p, int mode);
-    void takeUndo ();
+    /** The press's undo step for an LFO (the edited one unless given). */
+    void takeUndo (int noteId = -1, int index = -1);
+    /** Whether the open LFO Generator edits that LFO in place. */
+    bool editedInWindow (int noteId, int index) const;
+    /** After an edit of an LFO the open window edits: the window takes its settings. */
+    void followInWindow (int noteId, int index);
     void refresh (int noteId);
     /** Screen positions of a depth-curve point's handles. */
     juce::Point<float> handleEnd (const NoteData& note, const PitchLfo& l, int k, bool inSide) const;

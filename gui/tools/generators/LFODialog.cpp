@@ -324,8 +324,9 @@ LFODialog::LFODialog () : ToolDialog ("LFO")
     presetChooser.setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xFF1E1E28));
     presetChooser.setColour (juce::PopupMenu::highlightedTextColourId, juce::Colours::white);
     presetChooser.onChange = [this] { applyQuickPreset (presetChooser.getSelectedId ()); };
-    addAndMakeVisible (presetChooser);
+    addChildComponent (presetChooser);
     refreshPresetList ();
+    addChildComponent (presetGalleryLayer);
 
     setSelectedQuickShape (0);
     historyTimer.startTimer (100);
@@ -924,6 +925,7 @@ void LFODialog::resized ()
 
     presetChooser.setBounds (m, y0, W - 2 * m - scaled (52, s) - g, rh);
     presetButtonRect = presetChooser.getBounds ();
+    presetGalleryLayer.setBounds (getLocalBounds ());
     saveButton.setBounds (presetChooser.getRight () + g, y0, scaled (52, s), rh);
 
     const int ty = y0 + g + rh, sw = scaled (58, s);
@@ -1187,10 +1189,7 @@ void LFODialog::paint (juce::Graphics& g)
     drawGridStepper (g, rowsStepperRect, canvas.gridRows, true);
     drawGridStepper (g, columnsStepperRect, canvas.gridColumns, false);
 
-    // Under the chooser, which covers it while it is shown.
     drawPresetButton (g);
-    if (presetPanelOpen)
-        drawPresetGallery (g);
 }
 
 //============================================================================== preset gallery
@@ -1373,10 +1372,7 @@ bool LFODialog::presetGalleryMouseDown (juce::Point<int> p)
 {
     if (presetButtonRect.contains (p))
     {
-        presetPanelOpen = ! presetPanelOpen;
-        if (presetPanelOpen)
-            rebuildPresetCards ();
-        repaint ();
+        setPresetPanelOpen (! presetPanelOpen);
         return true;
     }
     if (! presetPanelOpen)
@@ -1385,8 +1381,7 @@ bool LFODialog::presetGalleryMouseDown (juce::Point<int> p)
     const auto panel = presetPanelRect ();
     if (! panel.contains (p))
     {
-        presetPanelOpen = false;
-        repaint ();
+        setPresetPanelOpen (false);
         return true;
     }
     const int w = (panel.getWidth () - 16) / 3 - 6;
@@ -1401,9 +1396,34 @@ bool LFODialog::presetGalleryMouseDown (juce::Point<int> p)
     const int id = presetCards[(size_t) index].id;
     presetChooser.setSelectedId (id, juce::dontSendNotification);
     applyQuickPreset (id);
-    presetPanelOpen = false;
-    repaint ();
+    setPresetPanelOpen (false);
     return true;
+}
+
+void LFODialog::setPresetPanelOpen (bool open)
+{
+    presetPanelOpen = open;
+    if (open)
+        rebuildPresetCards ();
+    presetGalleryLayer.setVisible (open);
+    if (open)
+        presetGalleryLayer.toFront (false);
+    repaint ();
+}
+
+void LFODialog::PresetGalleryLayer::paint (juce::Graphics& g)
+{
+    dialog.drawPresetGallery (g);
+}
+
+void LFODialog::PresetGalleryLayer::mouseDown (const juce::MouseEvent& e)
+{
+    dialog.presetGalleryMouseDown (e.getEventRelativeTo (&dialog).getPosition ());
+}
+
+void LFODialog::PresetGalleryLayer::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    dialog.mouseWheelMove (e.getEventRelativeTo (&dialog), wheel);
 }
 
 void LFODialog::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
@@ -1415,6 +1435,7 @@ void LFODialog::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhee
     {
         presetScroll = scrolled;
         repaint ();
+        presetGalleryLayer.repaint ();
     }
 }
 

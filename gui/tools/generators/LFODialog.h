@@ -75,6 +75,8 @@ public:
     juce::Slider cyclesSlider, depthSlider;
     GlowButton applyButton{"Apply"}, bakeButton{"Bake"}, cancelButton{"Cancel"}, deleteButton{"Delete"},
         saveButton{"Save"}, savedButton{"Saved"}, exportShapeButton{"+"};
+    /** Holds the preset list and the selection; never shown, the Presets button and its gallery
+        stand in its place. */
     juce::ComboBox presetChooser;
 
     /** The quick-shape button of shape k (0..7). */
@@ -131,6 +133,22 @@ public:
     /** Card i's bounds at the current scroll, in window coordinates. */
     juce::Rectangle<int> presetCardRect (int index) const;
     int maxPresetScroll () const;
+
+    /** Lies over every child while the gallery is open, so the gallery is seen over the canvases
+        and every press goes to it first. Message thread. */
+    class PresetGalleryLayer : public juce::Component
+    {
+    public:
+        explicit PresetGalleryLayer (LFODialog& d) : dialog (d) {}
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    private:
+        LFODialog& dialog;
+    };
+    PresetGalleryLayer presetGalleryLayer{*this};
+    void setPresetPanelOpen (bool open);
 
     //==================================================================== saved shapes and waveforms
     juce::File shapesFolderForWindow () const;

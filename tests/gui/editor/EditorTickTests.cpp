@@ -7,6 +7,7 @@
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/ScreenPixel.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
 #include "gui/tools/generators/LFODialog.h"
 #include "model/Arrangement.h"
@@ -25,6 +26,7 @@
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
 #include "tests/voice/FakeAudioDevice.h"
 
@@ -1984,4 +1986,45 @@ TEST (EditorTransport, ALoopThatFollowsTheNotesShowsItsNewEndOnTheRulerAndTheBut
     EXPECT_DOUBLE_EQ (processor.getTransport ().readCurrent ().loopEnd, 12.0) << "the processor loops there";
     EXPECT_DOUBLE_EQ (roll.rollView.loopRangeEnd, 12.0) << "the ruler shows it";
     EXPECT_TRUE (button.getTooltip ().contains ("12.0 b")) << button.getTooltip ();
+}
+
+// Another instance of the process changes its notes while this window rests: the ghost of its
+// new note comes onto the screen without anything touching this window, and the roll's own tick
+// stays asleep.
+TEST (EditorLinkScreen, AnIdleRollShowsTheNewNotesOfAnotherInstanceOnTheScreen)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    QuirkstaveAudioProcessor processor, other;
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    test::pumpMessages (100);
+    editor.setBounds (0, 0, 1100, 720);
+    auto& roll = editor.getPianoRoll ();
+    roll.link.toggleHidden (&other); // its notes show as ghosts here
+    const auto& g = roll.getGeometry ();
+    const int pitch = g.yToNoteNumber (g.noteArea ().getCentreY ());
+    const juce::Point<float> inGhost (g.beatToX (2.0), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f);
+    const auto onScreen = roll.localPointToGlobal (inGhost.roundToInt ());
+    test::pumpMessages (2000); // first paints, start-up notices and the help bar, ticks falling asleep
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.isTimerRunning (); }, 10000)) << "the roll comes to rest";
+    test::pumpMessages (600);
+    const auto before = readScreenPixel (onScreen);
+    ASSERT_TRUE (before.has_value ());
+    test::pumpMessages (1000);
+    ASSERT_EQ (readScreenPixel (onScreen), before) << "nothing else paints there meanwhile";
+
+    other.getParts ().getMainSequence ().setNotes ({test::noteOf (pitch, 1.0, 2.0)});
+    const bool shown = test::pumpUntil (
+        [&]
+        {
+            const auto now = readScreenPixel (onScreen);
+            return now.has_value () && *now != *before;
+        },
+        3000);
+    EXPECT_TRUE (shown) << "the other instance's new note is seen as a ghost";
+    EXPECT_FALSE (roll.isTimerRunning ()) << "nothing polls in the roll for it";
+    editor.removeFromDesktop ();
 }

@@ -1,5 +1,6 @@
 #include "gui/roll/pointer/LfoHitTests.h"
 #include "gui/roll/pointer/RollHitTests.h"
+#include "gui/tools/generators/LFODialog.h"
 #include "model/LfoRendering.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollNotesFixture.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave;
@@ -391,4 +393,59 @@ TEST_F (LfoGestureFixture, ZoomedOutNoLfoItemIsHit)
     ASSERT_LT (roll.getGeometry ().pixelsPerBeat (), 8.0f);
     EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), h.x, h.y).first, -1);
     EXPECT_EQ (hit::lfoBandAt (roll.rollView, geo (), h.x, h.y).first, -1);
+}
+
+// The LFO Generator opened on the LFO by a double-click on its depth line: the line stays in the
+// roll, and a depth drag of it sets the window's depth and deepens what the note plays; Apply
+// keeps it and one undo step takes the edit back.
+TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
+{
+    const auto lineAt = [this] (float f)
+    {
+        float x0, x1, handleY;
+        EXPECT_TRUE (geo ().segmentSpan (cached (), 0, x0, x1, handleY));
+        const float x = x0 + (x1 - x0) * f;
+        return juce::Point<float> (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    };
+    const auto before = notesXml ();
+    const auto first = lineAt (0.3f);
+    pointer.press (first);
+    pointer.release (first);
+    roll.mouseDoubleClick (pointer.event (first, Mods (Mods::leftButtonModifier), false, 2));
+    const auto undos = undoDepth ();
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "the window opens on the LFO";
+    ASSERT_EQ (roll.lfoWindow.editedLfoIndex (), 0);
+    EXPECT_DOUBLE_EQ (window->depthSlider.getValue (), 1.0);
+    const auto swing = [this]
+    {
+        // The largest rise of what the note plays over its flat base, in the LFO's half.
+        double most = 0.0;
+        const auto n = note (id);
+        for (int i = 0; i <= 400; ++i)
+            if (const double t = 0.5 + 0.5 * i / 400.0; t < 1.0)
+                most = std::max (most, n.pitchOffsetAt (t));
+        return most;
+    };
+    EXPECT_NEAR (swing (), 1.0, 0.05) << "the window previews the LFO as the note plays it";
+
+    paintOnce ();
+    const auto line = lineAt (0.3f);
+    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0))
+        << "the edited LFO's depth line is there to grab";
+    const float rise = roll.getGeometry ().pitchOffsetToDeltaY (60.0, 1.0);
+    pointer.gesture (line, line + juce::Point<float> (0.0f, rise));
+    ASSERT_EQ (roll.lfoWindow.dialog (), window);
+    EXPECT_DOUBLE_EQ (window->depthSlider.getValue (), 2.0) << "the window's depth follows the drag";
+    EXPECT_NEAR (swing (), 2.0, 0.1) << "and so does what the note plays";
+    EXPECT_EQ (undoDepth (), undos) << "the window's own history holds the drag";
+
+    window->apply ();
+    EXPECT_DOUBLE_EQ (lfo ().dp, 2.0) << "Apply keeps the dragged depth";
+    EXPECT_EQ (lfo ().ai0, 1);
+    EXPECT_EQ (lfo ().ai1, 2);
+    EXPECT_EQ (undoDepth (), undos + 1);
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_EQ (notesXml (), before) << "one step takes it all back";
 }

@@ -486,7 +486,8 @@ TEST_F (LfoWindow, ThePresetsButtonOpensAGalleryOfCardsReadFromTheFolder)
     presetFile ("broken", "not json");
     dialog.presetFolder.getChildFile ("other.txt").replaceWithText ("{}");
 
-    EXPECT_EQ (dialog.presetButtonRect, dialog.presetChooser.getBounds ()) << "the chooser still covers it";
+    EXPECT_EQ (dialog.presetButtonRect, dialog.presetChooser.getBounds ());
+    EXPECT_FALSE (dialog.presetChooser.isVisible ()) << "the button stands in the chooser's place";
     dialog.presetScroll = 40;
     press (dialog.presetButtonRect.getCentre ());
     ASSERT_TRUE (dialog.presetPanelOpen);
@@ -621,7 +622,7 @@ TEST_F (LfoWindow, TheGalleryPaintsCardsTheEmptyTextAndHidesTheSwitches)
         return image;
     };
 
-    // The window's own Presets button under the chooser: its chevron in the accent.
+    // The window's own Presets button: its chevron in the accent.
     const auto b = dialog.presetButtonRect;
     EXPECT_TRUE (nearColour (own ().getPixelAt (b.getRight () - 12, b.getCentreY () + 1), accent, 60));
 
@@ -631,8 +632,7 @@ TEST_F (LfoWindow, TheGalleryPaintsCardsTheEmptyTextAndHidesTheSwitches)
     const auto switchClosed = own ().getPixelAt (same.x, same.y);
 
     press (b.getCentre ());
-    auto empty = own ();
-    test::paintWindow (dialog, "lfo-window-gallery-empty-100.png");
+    const auto empty = test::paintWindow (dialog, "lfo-window-gallery-empty-100.png");
     int textPixels = 0;
     for (int x = 20; x < 460; ++x)
         textPixels +=
@@ -640,7 +640,7 @@ TEST_F (LfoWindow, TheGalleryPaintsCardsTheEmptyTextAndHidesTheSwitches)
                 ? 1
                 : 0;
     EXPECT_GT (textPixels, 10) << "the empty text";
-    EXPECT_NE (empty.getPixelAt (same.x, same.y), switchClosed) << "no SAME CYCLES while open";
+    EXPECT_NE (own ().getPixelAt (same.x, same.y), switchClosed) << "no SAME CYCLES while open";
 
     press (b.getCentre ());
     presetFile ("first", R"({"cycles": 1})");
@@ -659,6 +659,11 @@ TEST_F (LfoWindow, TheGalleryPaintsCardsTheEmptyTextAndHidesTheSwitches)
         for (int x = other.getX () + 6; x < other.getRight () - 6; ++x)
             wavePixels += nearColour (image.getPixelAt (x, y), accent, 60) ? 1 : 0;
     EXPECT_GT (wavePixels, 20) << "the thumbnail above the canvas's top edge";
+    int canvasWave = 0;
+    for (int y = dialog.shapeCanvas.getY () + 2; y < other.getBottom (); ++y)
+        for (int x = other.getX () + 6; x < other.getRight () - 6; ++x)
+            canvasWave += nearColour (image.getPixelAt (x, y), accent, 60) ? 1 : 0;
+    EXPECT_GT (canvasWave, 5) << "the card is seen over the shape canvas too";
 }
 
 TEST_F (LfoWindow, SavedShapesAreNumberedListedAndConverted)
@@ -886,6 +891,64 @@ TEST (LfoWindowScreen, XdotoolClicksTabsAndShapesAndDragsTheWindow)
                      "mousemove_relative", "--", "20", "10", "sleep", "0.1", "mouseup", "1"});
     EXPECT_EQ (window.getScreenPosition () - before, juce::Point<int> (60, 40)) << "the title band moves the window";
     window.removeFromDesktop ();
+    if (lock >= 0)
+        ::close (lock);
+}
+
+// The real pointer opens the gallery from the Presets button, scrolls it, picks a card and closes it.
+TEST (LfoWindowScreen, XdotoolOpensTheGalleryOverTheCanvasAndPicksACard)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const int lock = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
+    if (lock >= 0)
+        ::flock (lock, LOCK_EX);
+    test::makeXErrorsLenient ();
+    test::ScopedUiScale scale{100};
+    juce::TemporaryFile folder;
+    LFODialog window;
+    window.presetFolder = folder.getFile ().getChildFile ("LFO Presets");
+    window.presetFolder.createDirectory ();
+    for (int i = 0; i < 12; ++i)
+        window.presetFolder.getChildFile ("p" + juce::String (i).paddedLeft ('0', 2) + ".qvlfop")
+            .replaceWithText ("{\"cycles\": " + juce::String (i + 1) + "}");
+    window.refreshPresetList ();
+    window.anyMouseButtonDown = [] { return false; };
+    window.setBounds (80, 80, 480, 430);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    window.toFront (true);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
+    { ASSERT_TRUE (test::xdotoolAt (window, local.toFloat (), actions)); };
+    run ({240, 415}, {"click", "3"}); // brings the window to the pointer, changes nothing
+
+    run (window.presetButtonRect.getCentre (), {"click", "1"});
+    ASSERT_TRUE (window.presetPanelOpen) << "the Presets button opens the gallery";
+    ASSERT_EQ (window.presetCards.size (), 12u);
+    const auto shown = window.createComponentSnapshot (window.getLocalBounds ());
+    const auto inCanvas = window.shapeCanvas.getBounds ().getCentre ();
+    EXPECT_TRUE (nearColour (shown.getPixelAt (inCanvas.x, inCanvas.y), juce::Colour (0xFF060A12), 12))
+        << "the panel is seen over the shape canvas";
+
+    run (window.presetPanelRect ().getCentre (), {"click", "5"});
+    EXPECT_GT (window.presetScroll, 0) << "the wheel scrolls the cards";
+    const auto last = window.presetCardRect (10);
+    ASSERT_TRUE (window.presetPanelRect ().contains (last.getCentre ()));
+    // Cards come in folder order: the picked card's name tells its cycles.
+    const double cycles = window.presetCards[10].name.substring (1).getIntValue () + 1.0;
+    run (last.getCentre (), {"click", "1"});
+    EXPECT_FALSE (window.presetPanelOpen);
+    EXPECT_DOUBLE_EQ (window.cyclesSlider.getValue (), cycles) << "the card's preset is loaded";
+    EXPECT_EQ (window.presetChooser.getSelectedId (), window.presetCards[10].id);
+
+    run (window.presetButtonRect.getCentre (), {"click", "1"});
+    ASSERT_TRUE (window.presetPanelOpen);
+    run (window.cyclesSlider.getBounds ().getCentre (), {"click", "1"});
+    EXPECT_FALSE (window.presetPanelOpen) << "a click outside the panel closes it";
+    EXPECT_DOUBLE_EQ (window.cyclesSlider.getValue (), cycles) << "and reaches nothing under it";
+    window.removeFromDesktop ();
+    folder.getFile ().deleteRecursively ();
     if (lock >= 0)
         ::close (lock);
 }
