@@ -1046,12 +1046,12 @@ int BuiltInSynth::collectModSourceValues (int source, std::array<double, 16>& va
         values[0] = settings.macros[(size_t) source].load (relaxed);
         return 1;
     }
-    if (source < 0 || source >= 14)
-        return 0;
+    // A source the voices do not know (a sketch may name one) still gives each sounding voice a value: 0.
+    const bool known = source >= 4 && source < 14;
     int count = 0;
     for (const auto& d : display)
         if (count < 16 && d.active.load (relaxed))
-            values[(size_t) count++] = d.sources[(size_t) source].load (relaxed);
+            values[(size_t) count++] = known ? d.sources[(size_t) source].load (relaxed) : 0.0;
     return count;
 }
 

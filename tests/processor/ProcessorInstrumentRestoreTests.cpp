@@ -431,3 +431,50 @@ TEST (KitRestore, TheKitTravelsWithTheSketchOnlyWhenItMatters)
     EXPECT_EQ (b.getParts ().getBuiltInKit ().getKitName (), "New kit");
     EXPECT_EQ (b.getParts ().getBuiltInKit ().countLoadedSounds (), 0);
 }
+
+// The synth's whole patch leaves with the saved sketch and comes back into another instance.
+TEST (SynthRestore, ThePatchTravelsWithTheSketch)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    QuirkstaveAudioProcessor a;
+    auto& sa = a.getParts ().getBuiltInSynth ();
+    sa.setWaveform (2, 0);
+    sa.setLevel (-3.5f);
+    sa.setFilterEnabled (true);
+    sa.setFilterType (5);
+    sa.setFilterCutoff (1234.5);
+    sa.setMacro (1, 0.25);
+    sa.setMacroName (1, "Growl");
+    sa.setLfoRate (3.5, 2);
+    const int route = sa.addModRoute (5, 0, -0.4, true);
+    ASSERT_EQ (route, 0);
+    sa.setModRouteCurve (route, {PitchPoint{0.0, 0.0}, PitchPoint{1.0, 0.8}});
+    ASSERT_EQ (sa.addEffect (1, 4), 0);
+    sa.effectSlot (1, 0)->params[1] = 0.75f;
+    sa.publishEffects ();
+    const auto first = xmlOf (a);
+    ASSERT_NE (first, nullptr);
+
+    QuirkstaveAudioProcessor b;
+    const auto block = stateOf (a);
+    b.setStateInformation (block.getData (), (int) block.getSize ());
+    auto& sb = b.getParts ().getBuiltInSynth ();
+    EXPECT_EQ (sb.getSettings ().osc[0].waveform.load (), 2);
+    EXPECT_EQ (sb.getLevelDb (), -3.5f);
+    EXPECT_EQ (sb.getSettings ().filterType.load (), 5);
+    EXPECT_DOUBLE_EQ (sb.getSettings ().cutoff.load (), 1234.5);
+    EXPECT_EQ (sb.macroName (1), "Growl");
+    EXPECT_DOUBLE_EQ (sb.lfoSettings (2).rateHz, 3.5);
+    ASSERT_EQ (sb.modRoutes ().size (), 1u);
+    EXPECT_DOUBLE_EQ (sb.modRoutes ()[0].depth, -0.4);
+    EXPECT_TRUE (sb.modRoutes ()[0].bipolar);
+    EXPECT_EQ (sb.modRouteCurve (0).size (), 2u);
+    ASSERT_NE (sb.effectSlot (1, 0), nullptr);
+    EXPECT_EQ (sb.effectSlot (1, 0)->type, 4);
+    EXPECT_FLOAT_EQ (sb.effectSlot (1, 0)->params[1], 0.75f);
+    const auto second = xmlOf (b);
+    ASSERT_NE (second, nullptr);
+    EXPECT_TRUE (second->getChildByName ("BisModRoutes") != nullptr);
+    EXPECT_EQ (second->getChildByName ("BisFx")->toString (), first->getChildByName ("BisFx")->toString ());
+}

@@ -481,6 +481,14 @@ TEST (SynthPanelDisplay, SoundingVoicesReachThePanelWithoutLocks)
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 50), 0);
     synth.renderBlock (buffer, midi);
     EXPECT_EQ (synth.collectModSourceValues (4, values), 2);
+    // A route from a source the panel has no name for still puts a dot per sounding voice, at 0.
+    for (int unknown : {-1, 14, 20})
+    {
+        values.fill (0.5);
+        EXPECT_EQ (synth.collectModSourceValues (unknown, values), 2) << unknown;
+        EXPECT_EQ (values[0], 0.0) << unknown;
+        EXPECT_EQ (values[1], 0.0) << unknown;
+    }
     EXPECT_NE (synth.newestEnvelopeStage (), 0);
     const int v = synth.newestEnvelopeVoice ();
     ASSERT_GE (v, 0);
