@@ -32,7 +32,7 @@ double finiteOr (double v, double fallback) noexcept
 }
 } // namespace
 
-DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64 maxBytes)
+DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64 maxBytes, double maxSeconds)
 {
     DecodedSound out;
     const auto name = file.getFileName ();
@@ -56,8 +56,9 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64
         return out;
     }
     const int channels = (int) reader->numChannels;
-    juce::int64 frames = std::min<juce::int64> (
-        {reader->lengthInSamples, (juce::int64) (600.0 * rate), (juce::int64) std::max (0, maxFrames)});
+    juce::int64 frames = std::min<juce::int64> (reader->lengthInSamples, std::max (0, maxFrames));
+    if (maxSeconds * rate < (double) frames)
+        frames = (juce::int64) std::max (0.0, maxSeconds * rate);
     // Uncompressed readers take the header's length on trust: bound it by the bytes that are there.
     const auto format = reader->getFormatName ();
     if (format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF"))
@@ -207,17 +208,25 @@ void BuiltInSampler::retireSampleData (SampleData* old)
 bool BuiltInSampler::loadSample (const juce::String& path)
 {
     const juce::File file (juce::File::isAbsolutePath (path) ? path : juce::String ());
+    {
+        const juce::ScopedLock sl (stateLock);
+        loadNotice.clear ();
+    }
     if (path.isEmpty () || ! file.existsAsFile ())
     {
         const juce::ScopedLock sl (stateLock);
         lastLoadError = path.isEmpty () ? "No sound file was given." : "\"" + path + "\" is not a sound file.";
         return false;
     }
-    auto decoded = decodeSoundFile (file);
+    auto decoded = decodeSoundFile (file, std::numeric_limits<int>::max (), maxDecodedBytes,
+                                    std::numeric_limits<double>::infinity ());
     if (decoded.audio == nullptr)
     {
         const juce::ScopedLock sl (stateLock);
         lastLoadError = decoded.error;
+        if (decoded.tooLarge)
+            loadNotice = "\"" + file.getFileName () + "\" was not loaded: a sample may take at most "
+                         + juce::String (maxDecodedBytes >> 20) + " MB once decoded.";
         return false;
     }
 
@@ -253,6 +262,12 @@ juce::String BuiltInSampler::getLastLoadError () const
 {
     const juce::ScopedLock sl (stateLock);
     return lastLoadError;
+}
+
+juce::String BuiltInSampler::getLoadNotice () const
+{
+    const juce::ScopedLock sl (stateLock);
+    return loadNotice;
 }
 
 juce::String BuiltInSampler::getSampleName () const

@@ -67,12 +67,20 @@ public:
     ~BuiltInSampler ();
 
     // Sample operations: message thread.
-    /** Decodes the file and publishes it; false (with getLastLoadError) leaves the previous sample. */
+    /** Decodes the whole file, however long, and publishes it; false (with getLastLoadError)
+        leaves the previous sample. A sound whose decoded audio would take more than
+        maxDecodedBytes is refused before anything is allocated, and getLoadNotice says so. */
     bool loadSample (const juce::String& path);
     bool loadSample (const juce::File& file) { return loadSample (file.getFullPathName ()); }
     void unloadSample ();
     /** Why the last load failed; empty after a successful one. Message thread. */
     juce::String getLastLoadError () const;
+    /** What the user is told of the last load: why a sound too large to hold was refused; empty
+        after any other load. Kept until the next load. Message thread. */
+    juce::String getLoadNotice () const;
+    /** A sound's length is not limited; its memory is, against a header that claims more audio
+        than the machine holds (2 GB: 93 minutes of stereo at 48 kHz). */
+    static constexpr juce::int64 maxDecodedBytes = (juce::int64) 2 << 30;
     juce::String getSampleName () const;
 
     // Sample-bound settings: message thread; without a sample they change nothing.
@@ -186,7 +194,7 @@ private:
     std::array<SampleVoice, numVoices> voices;
     std::atomic<SampleData*> currentSample{nullptr};
     std::atomic<bool> sampleLoaded{false};
-    juce::String samplePath, lastLoadError;
+    juce::String samplePath, lastLoadError, loadNotice;
     Sound sound;
     LiveSound live;
     std::atomic<float> levelGain{1.0f};
@@ -205,11 +213,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE (BuiltInSampler)
 };
 
-/** Decoded audio of a sound file with the safety limits every built-in instrument uses: at most
-    two channels, at most ten minutes at the file's rate and never more than `maxFrames` frames,
-    and never more frames than an uncompressed file's bytes can hold. Only a regular file is
-    opened (a named pipe would block). A sound whose decoded audio would take more than `maxBytes`
-    is refused before anything is allocated (`tooLarge`). Message thread. */
+/** Decoded audio of a sound file: at most two channels, at most `maxSeconds` at the file's rate
+    and `maxFrames` frames, and never more frames than an uncompressed file's bytes can hold. Only
+    a regular file is opened (a named pipe would block). A sound whose decoded audio would take
+    more than `maxBytes` is refused before anything is allocated (`tooLarge`). Message thread. */
 struct DecodedSound
 {
     std::shared_ptr<juce::AudioBuffer<float>> audio;
@@ -220,7 +227,8 @@ struct DecodedSound
 };
 constexpr int maxSoundFrames = 1 << 25; // about 11.6 minutes at 48 kHz
 DecodedSound decodeSoundFile (const juce::File& file, int maxFrames = maxSoundFrames,
-                              juce::int64 maxBytes = std::numeric_limits<juce::int64>::max ());
+                              juce::int64 maxBytes = std::numeric_limits<juce::int64>::max (),
+                              double maxSeconds = 600.0);
 
 /** The MIDI root found by autocorrelation over at most 4096 frames of the left channel; 60
     without a clear pitch. Any thread. */

@@ -232,7 +232,9 @@ bool InstanceLink::borrowSynth (QuirkstaveAudioProcessor* target)
     catch (...)
     {
         DBG ("Link: the other instance's synth could not be taken over");
-        // Nothing may be left silent: once the own synth went, it comes back at once.
+        // Once the own synth went it comes back at once: with no source recorded, nothing in the
+        // Link panel offers it back (SYNTH on that row offers another swap), so the instance
+        // would stay silent and its next save would hold no instrument.
         if (ownUnloaded)
             restoreOwnSynth ();
         return false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Fetches the six interface faces (OFL fonts published on npm) into gui/kit/fonts and checks each
-# file against its pinned hash. Does nothing, and needs no network, when all six are in place.
+# Fetches the six interface faces (OFL fonts published on npm) and the fallback faces for the signs
+# they lack (DejaVu Sans, from Debian's fonts-dejavu-core) into gui/kit/fonts, and checks each file
+# against its pinned hash. Does nothing, and needs no network, when all of them are in place.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -54,6 +55,50 @@ fetch() {
     done
 }
 
+# fonts-dejavu-core 2.37-6 (Debian 12); its licence is DejaVu-LICENSE.txt beside the fonts.
+declare -A dejavu=(
+    [DejaVuSans.ttf]=abdc775b21b1bc470d50c97e790d276f2054b7504e56e5bd3e64f48d68582322
+    [DejaVuSans-Bold.ttf]=0d977336a6d5fba34eab8e3199eb218327161b5143749f802982c2bc34df0c96
+)
+
+# From the installed package (scripts/install-deps.sh installs it), else from the package itself.
+fetch_debian() {
+    local package=$1
+    local -n table=$2
+    local folder=$3
+    have_all "$2" && return 0
+
+    # Global, so that the stage goes on an early exit too.
+    debian_stage="$(mktemp -d "$dest/.stage.XXXXXX")"
+    trap 'rm -rf "${debian_stage:-}"' EXIT
+    local stage="$debian_stage"
+    local from="$folder"
+    local f
+    for f in "${!table[@]}"; do
+        if [[ ! -f "$folder/$f" || "$(sha256sum "$folder/$f" | cut -d' ' -f1)" != "${table[$f]}" ]]; then
+            (cd "$stage" && apt-get download "$package" > /dev/null) ||
+                { echo "fetch-fonts: could not download $package" >&2; exit 1; }
+            dpkg-deb -x "$stage"/"$package"_*.deb "$stage/root"
+            from="$stage/root$folder"
+            break
+        fi
+    done
+    for f in "${!table[@]}"; do
+        local got
+        got="$(sha256sum "$from/$f" | cut -d' ' -f1)"
+        if [[ "$got" != "${table[$f]}" ]]; then
+            echo "fetch-fonts: $package $f has sha256 $got, expected ${table[$f]}" >&2
+            exit 1
+        fi
+    done
+    for f in "${!table[@]}"; do
+        cp "$from/$f" "$dest/.$f.part"
+        mv -f "$dest/.$f.part" "$dest/$f"
+    done
+    rm -rf "$debian_stage"
+}
+
 mkdir -p "$dest"
 fetch @expo-google-fonts/jura jura
 fetch @expo-google-fonts/saira-semi-condensed saira
+fetch_debian fonts-dejavu-core dejavu /usr/share/fonts/truetype/dejavu

@@ -10,6 +10,8 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     dpf-source python3-mido clang-format-14
+    # The interface's fallback face for the signs its own faces lack (scripts/fetch-fonts.sh).
+    fonts-dejavu-core
     # The game controller.
     libsdl2-dev
     # Video decoding, and the fixtures the video tests make.

@@ -743,11 +743,11 @@ void RoutingDialog::paintEntry (juce::Graphics& g)
         g.setColour (juce::Colour (0xfffbbf24));
         g.setFont (appFont (10.0f));
         g.drawText (editingField == 3 ? "-250 to 250 ms" : "1-96 semitones",
-                    juce::Rectangle<float> (box.getX (), field.getY () + 38.0f * s + 12.0f * s, w, 12.0f * s),
+                    juce::Rectangle<float> (box.getX (), field.getY () + 38.0f * s, w, 12.0f * s),
                     juce::Justification::centred, false);
     }
 
-    const float bw = (w - 40.0f * s) / 2.0f, by = field.getY () + 54.0f * s + 12.0f * s;
+    const float bw = (w - 40.0f * s) / 2.0f, by = field.getY () + 54.0f * s;
     hits.entryCancel = {box.getX () + 14.0f * s, by, bw, 28.0f * s};
     hits.entryApply = {box.getRight () - 14.0f * s - bw, by, bw, 28.0f * s};
     g.setColour (juce::Colour (0x18ffffff));

@@ -49,17 +49,21 @@ namespace
 {
 void drawCardButton (juce::Graphics& g, juce::Rectangle<float> b, const juce::String& label, bool highlighted)
 {
+    // The skin's button tones where it has them, so a custom skin reaches these buttons too.
     const auto& theme = Theme::get ();
     const auto shape =
-        b.withSizeKeepingCentre (juce::jmax (0.0f, b.getWidth () - 1.0f), juce::jmax (0.0f, b.getHeight () - 1.0f));
-    juce::ColourGradient fill (highlighted ? theme.accent ().withAlpha (0.18f) : juce::Colour (0xff0a0e18), 0.0f,
-                               b.getY (), juce::Colour (0xff050810), 0.0f, b.getBottom (), false);
-    g.setGradientFill (fill);
-    g.fillRoundedRectangle (shape, 4.0f);
-    g.setColour (juce::Colour (0x15ffffff));
+        makeRoundedRectPath ({b.getX () + 0.5f, b.getY () + 0.5f, juce::jmax (0.0f, b.getWidth () - 1.0f),
+                              juce::jmax (0.0f, b.getHeight () - 1.0f)},
+                             4.0f, 6.0f);
+    g.setGradientFill (juce::ColourGradient (theme.buttonColour (juce::Colour (0xff0a0e18), highlighted), 0.0f,
+                                             b.getY (), theme.buttonBorderColour (juce::Colour (0xff050810)), 0.0f,
+                                             b.getBottom (), false));
+    g.fillPath (shape);
+    g.setColour (theme.buttonOverlayColour (juce::Colour (0x15ffffff)));
     g.fillRect (b.getX () + 6.0f, b.getY () + 0.5f, b.getWidth () - 12.0f, 1.0f);
-    g.setColour (highlighted ? theme.accent ().withAlpha ((juce::uint8) 204) : juce::Colour (0xff475569));
-    g.drawRoundedRectangle (shape, 4.0f, 0.9f);
+    g.setColour (highlighted ? theme.accent ().withAlpha ((juce::uint8) 204)
+                             : theme.buttonHoverColour (juce::Colour (0xff475569)));
+    g.strokePath (shape, juce::PathStrokeType (0.9f));
     g.setColour (highlighted ? juce::Colours::white : juce::Colour (0xffe2e8f0));
     g.setFont (makeUiFont (11.0f));
     g.drawText (label, b, juce::Justification::centred, true);

@@ -76,9 +76,9 @@ std::optional<juce::Point<int>> windowSizeForPlugin (const PluginFitInputs& in) 
     const int chrome = juce::jmax (28, (int) std::lround (28.0 * in.uiScalePercent / 100.0));
     w += in.editorSize.x - in.synthViewSize.x + chrome + 26;
     h += in.editorSize.y - in.synthViewSize.y + chrome + 53;
-    const int scale = in.uiScalePercent / 100; // whole steps only
-    w = juce::jmax (w, 900 * scale);
-    h = juce::jmax (h, 400 * scale);
+    const double scale = in.uiScalePercent / 100.0;
+    w = juce::jmax (w, (int) (900.0 * scale));
+    h = juce::jmax (h, (int) (400.0 * scale));
     if (! in.userArea.isEmpty ())
         w = juce::jmin (w, in.userArea.getWidth ()), h = juce::jmin (h, in.userArea.getHeight ());
     return juce::Point<int> (w, h);

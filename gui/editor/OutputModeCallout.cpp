@@ -95,15 +95,9 @@ void OutputModeCallout::paintBody (juce::Graphics& g)
     g.fillPath (arrow);
 
     closeBounds = {R.getRight () - 14.0f * s - 4.0f * s, R.getY () + 3.0f * s, 14.0f * s, 14.0f * s};
-    // The embedded faces have no U+2715: the cross is drawn as the glyph would show it.
-    {
-        const auto box = closeBounds.toNearestInt ().toFloat ();
-        const float arm = juce::jmin (box.getWidth (), box.getHeight ()) * 0.28f;
-        const auto c = box.getCentre ();
-        g.setColour (juce::Colour (0xff94a3b8));
-        g.drawLine (c.x - arm, c.y - arm, c.x + arm, c.y + arm, 1.4f * s);
-        g.drawLine (c.x - arm, c.y + arm, c.x + arm, c.y - arm, 1.4f * s);
-    }
+    g.setColour (juce::Colour (0xff94a3b8));
+    g.setFont (appBoldFont (12.0f));
+    g.drawText (juce::CharPointer_UTF8 ("\xe2\x9c\x95"), closeBounds, juce::Justification::centred, false);
 
     auto T = R.reduced (8.0f * s, 3.0f * s);
     T.removeFromRight (18.0f * s);

@@ -130,15 +130,9 @@ void SynthQuickStartCard::paint (juce::Graphics& g)
     g.drawRoundedRectangle (q.tickBox.reduced (0.5f), 3.0f, 1.0f);
     if (ticked)
     {
-        // The embedded faces have no check-mark glyph, so the mark is drawn as the glyph's shape.
-        const auto b = q.tickBox;
-        juce::Path check;
-        check.startNewSubPath (b.getX () + b.getWidth () * 0.25f, b.getY () + b.getHeight () * 0.52f);
-        check.lineTo (b.getX () + b.getWidth () * 0.43f, b.getY () + b.getHeight () * 0.70f);
-        check.lineTo (b.getX () + b.getWidth () * 0.76f, b.getY () + b.getHeight () * 0.32f);
         g.setColour (withAlphaOf (0xff07070b, a));
-        g.strokePath (check, juce::PathStrokeType (juce::jmax (1.5f, 2.0f * s), juce::PathStrokeType::curved,
-                                                   juce::PathStrokeType::rounded));
+        g.setFont (appBoldFont (16.0f));
+        g.drawText (juce::CharPointer_UTF8 ("\xe2\x9c\x93"), q.tickBox, juce::Justification::centred, false);
     }
     g.setColour (withAlphaOf (0xffcbd5e1, (tickHover ? 1.0f : 0.8f) * a));
     g.setFont (appFont (12.0f));

@@ -174,6 +174,16 @@ void BuiltInSamplerPanel::paint (juce::Graphics& g)
             g.drawText ("Drag & drop a sample here, or click LOAD", waveArea, juce::Justification::centred, false);
         }
     }
+    // A sound refused for its size: said over the waveform until the next load.
+    if (const auto notice = sampler->getLoadNotice (); notice.isNotEmpty ())
+    {
+        const juce::Rectangle<float> plate (16.0f, 49.0f, 928.0f, 20.0f);
+        g.setColour (juce::Colour (0xf01c1406));
+        g.fillRoundedRectangle (plate, 4.0f);
+        g.setColour (juce::Colour (0xfff59e0b));
+        g.setFont (font (11.0f));
+        g.drawText (notice, plate.reduced (8.0f, 0.0f), juce::Justification::centredLeft, true);
+    }
     if (loaded)
     {
         g.setColour (juce::Colour (0xff5b6c84));
@@ -749,7 +759,8 @@ void BuiltInSamplerPanel::timerCallback ()
     // follows only when something it shows has changed, so an idle panel costs nothing.
     const auto st = sampler->getSettings ();
     const auto so = sampler->getSound ();
-    const std::array<double, 23> now{(double) sampler->getLoadCount (),
+    const std::array<double, 24> now{(double) sampler->getLoadCount (),
+                                     (double) sampler->getLoadNotice ().hashCode (),
                                      (double) st.rootNote,
                                      (double) st.loopStart,
                                      (double) st.loopEnd,

@@ -1,4 +1,5 @@
 #include "gui/kit/UiFonts.h"
+#include "gui/kit/FallbackTypeface.h"
 #include "settings/AppSettings.h"
 
 #include "UiFontData.h"
@@ -11,10 +12,41 @@ namespace
 {
 constexpr float sairaSizeFactor = 1.14f;
 
+bool isBold (UiFace face) noexcept
+{
+    return face == UiFace::juraSemiBold || face == UiFace::juraBold || face == UiFace::sairaSemiBold
+           || face == UiFace::sairaBold;
+}
+
+struct Fallback
+{
+    juce::Typeface::Ptr typeface;
+    std::shared_ptr<const GlyphCoverage> coverage;
+};
+
+Fallback makeFallback (bool bold)
+{
+    const auto bytes = fallbackFaceBytes (bold);
+    return {juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size),
+            std::make_shared<const GlyphCoverage> (GlyphCoverage::of (bytes.data, bytes.size))};
+}
+
+const Fallback& fallbackFor (bool bold)
+{
+    static const Fallback regular = makeFallback (false);
+    static const Fallback heavy = makeFallback (true);
+    return bold ? heavy : regular;
+}
+
 juce::Typeface::Ptr makeTypeface (UiFace face)
 {
     const auto bytes = uiFaceBytes (face);
-    return juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
+    auto own = juce::Typeface::createSystemTypefaceFor (bytes.data, bytes.size);
+    if (own == nullptr)
+        return own;
+    const auto& fallback = fallbackFor (isBold (face));
+    return new FallbackTypeface (std::move (own), GlyphCoverage::of (bytes.data, bytes.size), fallback.typeface,
+                                 fallback.coverage);
 }
 
 juce::Font fontFor (UiFace face, float height, float factor)
@@ -48,6 +80,13 @@ EmbeddedBytes uiFaceBytes (UiFace face) noexcept
                     (size_t) UiFontData::SairaSemiCondensed_700Bold_ttfSize};
     }
     return {};
+}
+
+EmbeddedBytes fallbackFaceBytes (bool bold) noexcept
+{
+    if (bold)
+        return {UiFontData::DejaVuSansBold_ttf, (size_t) UiFontData::DejaVuSansBold_ttfSize};
+    return {UiFontData::DejaVuSans_ttf, (size_t) UiFontData::DejaVuSans_ttfSize};
 }
 
 juce::Typeface::Ptr uiTypeface (UiFace face)

@@ -181,11 +181,9 @@ void KeyboardBannerPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const float s = geometry.uiScale;
     const auto area = geometry.noteArea ();
     const auto font = fonts.get (RollFonts::appBold, 11.0f);
-    // The warning signs are drawn: the faces have no glyph for them.
-    const juce::String middle (
-        juce::CharPointer_UTF8 ("  Some Shortcuts disabled \xe2\x80\x94 Computer Keyboard active  "));
-    const float sign = font.getHeight ();
-    const float textWidth = font.getStringWidthFloat (middle) + 2.0f * sign;
+    const juce::String message (juce::CharPointer_UTF8 (
+        "\xe2\x9a\xa0  Some Shortcuts disabled \xe2\x80\x94 Computer Keyboard active  \xe2\x9a\xa0"));
+    const float textWidth = font.getStringWidthFloat (message);
     const float h = 26.0f * s;
     const float w = juce::jmin (juce::jmax (320.0f * s, textWidth + 24.0f * s) + 26.0f * s,
                                 juce::jmax (120.0f, area.getWidth () - 16.0f * s));
@@ -204,10 +202,7 @@ void KeyboardBannerPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const float left = textArea.getCentreX () - textWidth / 2.0f;
     g.setColour (amber);
     g.setFont (font);
-    g.drawText (middle, juce::Rectangle<float> (left + sign, box.getY (), textWidth - 2.0f * sign, h),
-                juce::Justification::centred, false);
-    drawWarningSign (g, {left, box.getCentreY () - sign / 2.0f, sign, sign}, amber);
-    drawWarningSign (g, {left + textWidth - sign, box.getCentreY () - sign / 2.0f, sign, sign}, amber);
+    g.drawText (message, juce::Rectangle<float> (left, box.getY (), textWidth, h), juce::Justification::centred, false);
     const auto& close = painted.keyboardBannerCloseRect;
     g.setColour (amber.withAlpha (0.25f));
     g.drawVerticalLine ((int) close.getX (), close.getY () + 5.0f * s, close.getBottom () - 5.0f * s);
@@ -274,14 +269,11 @@ void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         g.fillRoundedRectangle (warning, 4.0f);
         g.setColour (juce::Colour (0xfff59e0b).withAlpha (0.35f));
         g.drawRoundedRectangle (warning, 4.0f, 0.5f);
-        const auto bold11 = fonts.get (RollFonts::appBold, 11.0f);
-        const float sign = bold11.getHeight ();
-        drawWarningSign (g, {x + 32.0f, warning.getCentreY () - sign / 2.0f, sign, sign}, juce::Colour (0xfffbbf24));
         g.setColour (juce::Colour (0xfffbbf24));
-        g.setFont (bold11);
-        g.drawText ("  Automation & parameter mappings may change",
-                    juce::Rectangle<float> (x + 32.0f + sign, y + 92.0f, 356.0f - sign, 30.0f),
-                    juce::Justification::centredLeft, true);
+        g.setFont (fonts.get (RollFonts::appBold, 11.0f));
+        g.drawText (juce::CharPointer_UTF8 ("\xe2\x9a\xa0  Automation & parameter mappings may change"),
+                    juce::Rectangle<float> (x + 32.0f, y + 92.0f, 356.0f, 30.0f), juce::Justification::centredLeft,
+                    true);
         juce::AttributedString text;
         text.append ("You can restore your original synth at any time by\nclicking the same ", regular12,
                      juce::Colour (0xff94a3b8));

@@ -44,8 +44,8 @@ void ModePillsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         auto name = m.tuningName;
         if (name.length () > 20)
             name = name.substring (0, 18) + juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-        // The beamed notes are drawn: the faces have no glyph for them.
-        pills.push_back ({"    " + name, juce::Colour (0xfffbbf24), false, 5});
+        pills.push_back (
+            {juce::String (juce::CharPointer_UTF8 ("\xe2\x99\xab ")) + name, juce::Colour (0xfffbbf24), false, 5});
     }
     if (naming.grid.scaleHighlight && m.scaleLockOn)
         pills.push_back ({"Scale Lock", juce::Colour (0xfffbbf24), false, 3});
@@ -85,8 +85,6 @@ void ModePillsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         g.setColour (colour);
         g.drawText (p.text, juce::Rectangle<int> ((int) x, (int) textTop, (int) (4.0f * s + w), (int) (16.0f * s)),
                     juce::Justification::centredLeft, true);
-        if (p.id == 5)
-            drawBeamedNotes (g, {x, textTop + 2.0f * s, 12.0f * s, 12.0f * s}, colour);
         x += w;
         if (i + 1 < pills.size ())
         {

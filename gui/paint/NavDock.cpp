@@ -417,15 +417,10 @@ void NavDockPass::paintPopup (juce::Graphics& g)
             const juce::Rectangle<float> box (x - w / 2.0f, M.getY () + s, w, 11.0f * s);
             g.setColour (withAlphaByte (colour, 0xb2));
             g.fillRoundedRectangle (box, 2.5f * s);
-            const auto ink = juce::Colours::black.withAlpha ((juce::uint8) 0xcc);
-            if (cue.anyKey)
-                drawFilledStar (g, box.reduced (3.0f * s, 1.0f), ink); // the faces have no star glyph
-            else
-            {
-                g.setColour (ink);
-                g.setFont (labelFont);
-                g.drawText (label, box.toNearestInt (), juce::Justification::centred, true);
-            }
+            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
+            g.setFont (labelFont);
+            g.drawText (cue.anyKey ? juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) : label,
+                        box.toNearestInt (), juce::Justification::centred, ! cue.anyKey);
         }
     }
     drawNavViewport (g, M, 0.0, (double) B, low, high);

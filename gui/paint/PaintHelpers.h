@@ -37,15 +37,6 @@ void drawLineSolidOrDashed (juce::Graphics& g, juce::Line<float> line, juce::Col
 void drawStarMarker (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour,
                      float outlineAlpha, float outlineWidth);
 
-// Signs the embedded faces have no glyphs for, drawn as paths fitted into a box.
-/** The return arrow "↩". */
-void drawReturnArrow (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour);
-/** The warning sign "⚠": a triangle with an exclamation mark. */
-void drawWarningSign (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour);
-/** The five-pointed star "★". */
-void drawFilledStar (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour);
-/** Two beamed eighth notes "♫". */
-void drawBeamedNotes (juce::Graphics& g, juce::Rectangle<float> box, juce::Colour colour);
 /** The face of a roll corner button: the theme's border colour at the top down to its button
     colour, a highlight line along the top and the hover colour as outline. Message thread. */
 void drawCornerButtonBase (juce::Graphics& g, juce::Rectangle<float> r);

@@ -203,8 +203,9 @@ void TimelineBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
                     const juce::Rectangle<float> pill (x - W / 2.0f, header - h - 1.0f, W, h);
                     g.setColour (C.withAlpha (0.6f));
                     g.fillRoundedRectangle (pill, 2.5f);
-                    drawReturnArrow (g, pill.reduced (pill.getWidth () * 0.25f, 1.5f),
-                                     juce::Colours::black.withAlpha (0.85f));
+                    g.setColour (juce::Colours::black.withAlpha (0.85f));
+                    g.setFont (font);
+                    g.drawText (text, pill, juce::Justification::centred, false);
                 }
             }
 

@@ -770,11 +770,10 @@ void PianoRollEditor::pollMtsTuning ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (rollView.tuningSourceId != RollTuningSnap::mtsEspTuningIndex || ! getTuneSnap ().on)
         return;
-    const auto* client = ensureMtsClient ();
-    const double signature = computeMtsSignature (client);
-    if (client == nullptr || ! client->hasMaster () || std::abs (signature - tick.mtsSignature) < 1.0e-9)
+    // A master that quits reads as signature 0 too: its table is dropped, so nothing snaps to it.
+    const double signature = computeMtsSignature (ensureMtsClient ());
+    if (std::abs (signature - tick.mtsSignature) < 1.0e-9)
         return;
-    tick.mtsSignature = signature;
     syncTuning ();
     updateKeysWidth ();
     tuningSnap.updateTuningFollowHint ();

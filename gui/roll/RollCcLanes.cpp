@@ -15,7 +15,8 @@ namespace quirkstave
 
 namespace
 {
-const juce::String directHit = juce::String::charToString ((juce::juce_wchar) 0x1F3AF);
+// A bullseye: the faces and their fallback have no emoji.
+const juce::String directHit = juce::String::charToString ((juce::juce_wchar) 0x25CE);
 constexpr const char* colourNames[] = {"Green", "Amber", "Violet", "Pink", "Cyan", "Red", "Blue", "Lime"};
 constexpr int learnChoice = -99;
 

@@ -386,8 +386,8 @@ bool RollDetune::keyPressed (const juce::KeyPress& key)
         addVoices (code == juce::KeyPress::upKey ? 1 : -1);
     else if (code == juce::KeyPress::spaceKey)
         return false; // the transport still starts and stops
-    else if ((key.getModifiers ().isCommandDown () && (code == 'Z' || code == 'z' || code == 'Y' || code == 'y')))
-        cancel (); // undo and redo give the note back first, spending no step
+    else if (key.getModifiers ().isCommandDown () && (code == 'Z' || code == 'z' || code == 'Y' || code == 'y'))
+        toolWindows.undoRedo (code == 'Y' || code == 'y' || key.getModifiers ().isShiftDown ());
     // Every other key is held back: an edit of the voices would be lost to Cancel, or kept by
     // Apply behind the user's back.
     return true;

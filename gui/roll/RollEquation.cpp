@@ -4,6 +4,7 @@
 #include "gui/paint/RollQueries.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/roll/RollPointEditing.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/equation/EquationDialog.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
@@ -12,6 +13,7 @@
 #include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "tools/equation/EquationProgram.h"
+#include "tools/expression/SetPitch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,12 +65,16 @@ EquationGen::Settings makeEquationSettings (RollPointerContext& roll)
     {
         s.startBeat = view.loopRangeStart;
         s.lengthBeats = view.loopRangeEnd - view.loopRangeStart;
-        return s;
     }
-    s.startBeat = roll.edits.snapBeatToGridNonNegative (view.playheadBeat.load (), false);
+    else
+    {
+        s.startBeat = roll.edits.snapBeatToGridNonNegative (view.playheadBeat.load (), false);
+        if (! equationUsed (roll.surface))
+            s.lengthBeats = 4.0 * roll.calls.beatsPerBar ();
+    }
+    // Until the tool was first used, the centre is the view's middle row, loop or not.
     if (equationUsed (roll.surface))
         return s;
-    s.lengthBeats = 4.0 * roll.calls.beatsPerBar ();
     const auto area = roll.view.geometry.noteArea ();
     s.centrePitch = juce::jlimit (12, 115, roll.view.geometry.yToNoteNumber (area.getCentreY ()));
     return s;
@@ -154,7 +160,15 @@ bool showEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows,
             return juce::String (pitch);
         return twelve ? view.naming.rowLabel ((int) std::lround (pitch)) : view.naming.edoNoteName (pitch);
     };
-    dialog->parseCentre = [] (const juce::String& text) { return parseNoteName (text); };
+    // The grid's own names first ("C#5" is one 19-EDO step above C5, not C#), then C5 names.
+    dialog->parseCentre = [safe, &view] (const juce::String& text)
+    {
+        if (safe == nullptr)
+            return -1.0;
+        if (const double edo = parseEdoPitchName (pitchNameGridOf (view.naming), text); edo >= 0.0)
+            return edo;
+        return parseNoteName (text);
+    };
     const auto withRoll = [safe] (auto action)
     {
         return [safe, action]

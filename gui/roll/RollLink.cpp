@@ -777,8 +777,8 @@ void RollLink::paintPanel (juce::Graphics& g)
                 g.setFont (appBoldFont (9.0f));
                 g.drawText (juce::String::charToString (glyph) + label, r, juce::Justification::centred, false);
             };
-            button (hit.edit, editsThis, 0x266a, " EDIT");
-            button (hit.synth, playsThis, 0x266b, " SYNTH");
+            button (hit.edit, editsThis, (juce::juce_wchar) 0x266a, " EDIT");
+            button (hit.synth, playsThis, (juce::juce_wchar) 0x266b, " SYNTH");
             rowHits.push_back (hit);
 
             const juce::Rectangle<float> thumb (x + 210.0f, rowY + 6.0f, 68.0f, 28.0f);

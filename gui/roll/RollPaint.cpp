@@ -105,6 +105,10 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
     painter.paintStages (g);
     panels.clearClosedPanelAreas ();
+    // The stored scroll comes down to the largest this view allows (the window may have grown),
+    // so a press finds the row the overlay shows under it.
+    if (panels.shortcutsOverlayOpen)
+        panels.shortcutScroll = juce::jmin (panels.shortcutScroll, painter.painted.shortcutScrollMax);
     ruler.clearButtonRect = painter.painted.timeSelectionClear;
     ruler.startHandleRect = painter.painted.timeSelectionHandles[0];
     ruler.endHandleRect = painter.painted.timeSelectionHandles[1];

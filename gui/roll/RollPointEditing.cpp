@@ -143,14 +143,18 @@ void RollPointEditing::showPitchPointMenu (int noteId, int pointIndex)
 }
 
 //============================================================================== Set Pitch
-PitchNameGrid RollPointEditing::nameGrid () const
+PitchNameGrid pitchNameGridOf (const RollNaming& naming)
 {
-    auto& naming = ctx.view.naming;
     PitchNameGrid grid;
     grid.division = naming.grid.pitchDivision;
     grid.edoNoteName = [&naming] (double p) { return naming.edoNoteName (p); };
     grid.snapPitchToDivision = [&naming] (double p) { return naming.grid.snapPitchToDivision (p); };
     return grid;
+}
+
+PitchNameGrid RollPointEditing::nameGrid () const
+{
+    return pitchNameGridOf (ctx.view.naming);
 }
 
 bool RollPointEditing::isSetPitchOpen () const noexcept

@@ -19,6 +19,11 @@ class RollPitchOps;
 class RollTuningSnap;
 struct RollPointerContext;
 struct PitchNameGrid;
+class RollNaming;
+
+/** The names a typed pitch is read against: the roll's pitch grid and its note naming, which must
+    outlive the result. Message thread. */
+PitchNameGrid pitchNameGridOf (const RollNaming& naming);
 
 /** The roll's editing of pitch points: the point menu with its pitch clipboard, and the Set Pitch
     panel drawn over the roll (its fields, its hit rectangles of the last paint, its apply).

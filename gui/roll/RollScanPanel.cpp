@@ -240,10 +240,10 @@ void paintHeader (juce::Graphics& g, const ScanPanelParts& parts, ScanPanelState
     // FFT menu, A|B and CLEAR, from the right.
     g.setFont (appBoldFont (10.5f));
     const auto fftText = "FFT " + layer.analyzer->blendModeName () + juce::String::fromUTF8 (" \xe2\x96\xbc");
-    const float fftWidth = scanTextWidth (g.getCurrentFont (), fftText) + 4.0f * u;
+    const float fftWidth = g.getCurrentFont ().getStringWidthFloat (fftText) + 4.0f * u;
     hits.fft = {header.getRight () - 12.0f * u - fftWidth, header.getY () + 6.0f * u, fftWidth, 22.0f * u};
     g.setColour (juce::Colour (0xffcbd5e1));
-    drawScanText (g, fftText, hits.fft, juce::Justification::centredRight);
+    g.drawText (fftText, hits.fft, juce::Justification::centredRight, false);
 
     const bool canSwap = layerSet (parts)->canSwapPair ();
     hits.ab = {header.getRight () - 154.0f * u, header.getY () + 6.0f * u, 42.0f * u, 22.0f * u};
@@ -381,7 +381,8 @@ void paintLayers (ScanPaintCursor& c, const ScanPanelParts& parts, ScanPanelStat
             line << juce::String::fromUTF8 ("\xe2\x96\xbe ") << below;
         c.g.setColour (juce::Colour (0xff6b7a90));
         c.g.setFont (makeUiFont (9.0f));
-        drawScanText (c.g, line, {c.x, c.y, c.width, 12.0f * c.u}, juce::Justification::centredLeft);
+        c.g.drawText (line, juce::Rectangle<float> (c.x, c.y, c.width, 12.0f * c.u), juce::Justification::centredLeft,
+                      false);
         c.y += 12.0f * c.u;
     }
 }
@@ -1312,12 +1313,10 @@ bool rightPressColourChip (const ScanPanelParts& parts, ScanPanelState& s, juce:
                                   analyzer.setColourMap (result - 1);
                               else if (result == 104)
                                   setCustomStrip (scanPanelState (parts.scans), *l, ! analyzer.gradientActive);
-                              else if (result >= 101 && result <= 103 && ! analyzer.gradientStops.empty ())
-                              {
-                                  const int last = (int) analyzer.gradientStops.size () - 1;
-                                  const int index = result == 101 ? 0 : result == 103 ? last : last / 2;
-                                  parts.calls.showGradientStopSelector (id, index);
-                              }
+                              else if (result >= 101 && result <= 103)
+                                  // Low, mid and high are stops 0, 1 and 2; the selector holds them
+                                  // to the stops the gradient has.
+                                  parts.calls.showGradientStopSelector (id, result - 101);
                               else if (result == 105)
                                   for (const auto& other : set->getLayers ())
                                       if (other.get () != l)

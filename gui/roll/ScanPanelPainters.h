@@ -43,14 +43,6 @@ juce::Rectangle<float> drawScanActionButton (ScanPaintCursor& c, const juce::Str
 juce::Rectangle<float> drawScanLayerButton (ScanPaintCursor& c, const juce::String& text, float widthUnits,
                                             bool active);
 
-/** One line of text in the font and colour set on g, justified in r and centred on its height as
-    drawFittedText places a line, with the triangles U+25B2 and U+25BC (and the small U+25B4 and
-    U+25BE) filled as paths at a glyph's place and size: none of the program's faces has them.
-    Message thread. */
-void drawScanText (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Justification j);
-/** The width drawScanText gives the text in this font. Message thread. */
-float scanTextWidth (const juce::Font& font, const juce::String& text);
-
 /** "bar:beat" of a beat position in a time signature (5.5 in 4/4 gives "2:2.5"). Any thread. */
 juce::String formatBarBeat (double beats, int numerator, int denominator);
 

@@ -88,7 +88,15 @@ void VoicePanelPointer::mouseMove (const juce::MouseEvent& e)
         splitterHover = splitter;
         panel.repaint (panel.layout.cardStrip);
     }
-    const bool clickable = setupClickable || hit (panel.layout.recordSegment, p) || hit (panel.layout.monitorSegment, p)
+    bool padCell = false;
+    if (panel.currentTab == VoiceSettingsComponent::trigTab)
+    {
+        padCell = hit (panel.layout.trigNewPadCell, p);
+        for (size_t i = 0; i < panel.trigKit.pads.size () && i < panel.layout.trigPadCells.size (); ++i)
+            padCell = padCell || hit (panel.layout.trigPadCells[i], p);
+    }
+    const bool clickable = setupClickable || padCell || hit (panel.layout.recordSegment, p)
+                           || hit (panel.layout.monitorSegment, p)
                            || (panel.host.inputRecorder ().fileMode.load () && hit (panel.layout.fileStrip, p));
     panel.setMouseCursor (splitter >= 0                        ? juce::MouseCursor::LeftRightResizeCursor
                           : grip                               ? juce::MouseCursor::UpDownResizeCursor

@@ -110,8 +110,8 @@ bool executable (const juce::File& file)
 }
 } // namespace
 
-// The install puts every deliverable where its hosts look and the video decoder beside each module
-// that has the editor, identical to the built one and loadable there.
+// The install puts every deliverable where its hosts look, the faces' licences with them, and the
+// video decoder beside each module that has the editor, identical to the built one and loadable there.
 TEST (PluginInstall, EachEditorsModuleGetsTheVideoDecoderBesideIt)
 {
     struct Prefix
@@ -133,6 +133,13 @@ TEST (PluginInstall, EachEditorsModuleGetsTheVideoDecoderBesideIt)
           "lib/vst3/Quirkstave Audio Send.vst3/Contents/x86_64-linux/Quirkstave Audio Send.so"})
         EXPECT_TRUE (root.getChildFile (file).existsAsFile ()) << file;
     EXPECT_TRUE (executable (root.getChildFile ("bin/Quirkstave")));
+    // The embedded faces' licences, the fallback face's among them.
+    for (const auto* licence : {"Jura-OFL.txt", "SairaSemiCondensed-OFL.txt", "DejaVu-LICENSE.txt"})
+        EXPECT_TRUE (root.getChildFile ("share/doc/quirkstave/fonts")
+                         .getChildFile (licence)
+                         .hasIdenticalContentTo (
+                             juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("gui/kit/fonts").getChildFile (licence)))
+            << licence;
 
     // The copies the build puts beside its own artefacts are the module as it was built last.
     const juce::File built (QUIRKSTAVE_VIDEO_MODULE_FILE);

@@ -309,6 +309,8 @@ TEST (ProcessorLink, SwitchingToAnotherTargetWritesTheEditsBackFirst)
     EXPECT_TRUE (a.getParts ().getRollHost ().linkSavedOwnNotes ().empty ());
 }
 
+// Left unloaded, the own synth could come back through no control (no source is recorded, so
+// SYNTH offers a swap, not a restore) and a save would drop it: it is reloaded at once.
 TEST (ProcessorLink, AFailedReloadReportsItselfAndGivesTheOwnSynthBack)
 {
     QuirkstaveAudioProcessor a, b;

@@ -49,7 +49,7 @@ void setLaneOfType (NoteSequence& sequence, int noteId, int type, const std::vec
         sequence.setPanPoints (noteId, points);
 }
 
-/** Writes a CC lane's points under the lock, in time order, and publishes them. */
+/** Changes a CC lane under the lock and publishes it; its points stay in the order written. */
 template <typename Change>
 bool changeCcLane (NoteSequence& sequence, int laneId, Change&& change)
 {
@@ -58,7 +58,6 @@ bool changeCcLane (NoteSequence& sequence, int laneId, Change&& change)
     if (lane == nullptr)
         return false;
     change (*lane);
-    sortPointsByTime (lane->CCP);
     edit.republishCCLanes ();
     return true;
 }
@@ -190,7 +189,7 @@ void LaneLfoSession::preview (const PitchCurve& rendered)
     writeLane (lane);
 }
 
-void LaneLfoSession::putEditedBack ()
+void LaneLfoSession::putEditedBack (bool ccAtEnd)
 {
     if (editedExpression)
     {
@@ -204,10 +203,11 @@ void LaneLfoSession::putEditedBack ()
     }
     if (editedCc)
         changeCcLane (sequence, laneId,
-                      [this] (CCAutomationLane& lane)
+                      [this, ccAtEnd] (CCAutomationLane& lane)
                       {
                           auto& list = lane.CCLFO;
-                          list.insert (list.begin () + std::clamp (editedIndex, 0, (int) list.size ()), *editedCc);
+                          const int at = ccAtEnd ? (int) list.size () : std::clamp (editedIndex, 0, (int) list.size ());
+                          list.insert (list.begin () + at, *editedCc);
                       });
 }
 
@@ -219,7 +219,7 @@ void LaneLfoSession::apply (const LfoDialogValues& values)
     const bool hadEdited = editedExpression.has_value () || editedCc.has_value ();
     sequence.beginBatch ();
     writeLane (saved);
-    putEditedBack ();
+    putEditedBack (false); // the undo step gives the lane as it was before the Edit
     bool stored = false;
     if (ccLane)
     {
@@ -274,7 +274,7 @@ void LaneLfoSession::cancel ()
         return;
     sequence.beginBatch ();
     writeLane (savedPoints);
-    putEditedBack ();
+    putEditedBack (true);
     sequence.endBatch ();
     close ();
 }

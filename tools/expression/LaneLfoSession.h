@@ -26,7 +26,9 @@ std::vector<AutomationPoint> dialogPointsToLane (const PitchCurve& rendered, dou
     is open the dialog's rendering stands in the lane without an undo step; Apply puts the lane's
     own points back, takes one undo step and stores the LFO with its rendered points; Cancel puts
     everything back and takes none. An LFO taken off for Edit is back in its place in the undo
-    step Apply takes, and back in its place after Cancel. Message thread. */
+    step Apply takes; after Cancel it is back in its place on a note, at the end of the list on a
+    CC lane. A CC lane's points stand in the order they are written, never sorted again.
+    Message thread. */
 class LaneLfoSession
 {
 public:
@@ -80,7 +82,8 @@ private:
     int editedIndex = -1;
 
     void writeLane (const std::vector<AutomationPoint>& points);
-    void putEditedBack ();
+    /** ccAtEnd: a CC lane's LFO goes to the end of the lane's list, not to its old place. */
+    void putEditedBack (bool ccAtEnd);
     void close ();
 };
 
@@ -90,7 +93,7 @@ private:
 /** The LFO's rendered points in place of the lane's points under its span; the LFO goes. */
 void bakeExpressionLfo (NoteSequence& sequence, int noteId, int lfoIndex);
 void deleteExpressionLfoWithUndo (NoteSequence& sequence, int noteId, int lfoIndex);
-/** The same on a CC lane (the lane kept sorted). */
+/** The same on a CC lane: the points before the span, the LFO's, those after it, in that order. */
 void bakeCCLaneLfo (NoteSequence& sequence, int laneId, int lfoIndex);
 void deleteCcLaneLfo (NoteSequence& sequence, int laneId, int lfoIndex);
 

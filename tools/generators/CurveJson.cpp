@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -51,8 +52,7 @@ std::vector<AutomationPoint> curvePointsFromJson (const juce::var& json)
     return points;
 }
 
-std::vector<AutomationPoint> checkedCurvePoints (std::vector<AutomationPoint> points, double minValue, double maxValue,
-                                                 size_t maxPoints)
+std::vector<AutomationPoint> finiteCurvePoints (std::vector<AutomationPoint> points, size_t maxPoints)
 {
     points.erase (std::remove_if (points.begin (), points.end (),
                                   [] (const AutomationPoint& p)
@@ -64,6 +64,13 @@ std::vector<AutomationPoint> checkedCurvePoints (std::vector<AutomationPoint> po
                   points.end ());
     if (points.size () > maxPoints)
         points.resize (maxPoints);
+    return points;
+}
+
+std::vector<AutomationPoint> checkedCurvePoints (std::vector<AutomationPoint> points, double minValue, double maxValue,
+                                                 size_t maxPoints)
+{
+    points = finiteCurvePoints (std::move (points), maxPoints);
     for (auto& p : points)
     {
         p.t = std::clamp (p.t, 0.0, 1.0);

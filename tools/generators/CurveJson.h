@@ -14,8 +14,12 @@ juce::var curvePointsToJson (const std::vector<AutomationPoint>& points);
 /** Every element as a point, in order; not an array: none. Nothing is sorted or checked here. */
 std::vector<AutomationPoint> curvePointsFromJson (const juce::var& json);
 
-/** A curve read from a file made fit for a canvas: points that are not finite dropped, t clamped to
-    0..1 and v to the canvas's range, stably sorted by t, at most maxPoints; empty unless two are left. */
+/** A curve read from a file kept as it was written, only made safe to hold: points that are not
+    finite dropped and at most maxPoints kept, in their order, nothing clamped. */
+std::vector<AutomationPoint> finiteCurvePoints (std::vector<AutomationPoint> points, size_t maxPoints = 4096);
+
+/** A curve read from a file made fit for a canvas: finiteCurvePoints, then t clamped to 0..1 and
+    v to the canvas's range, stably sorted by t; empty unless two are left. */
 std::vector<AutomationPoint> checkedCurvePoints (std::vector<AutomationPoint> points, double minValue, double maxValue,
                                                  size_t maxPoints = 4096);
 

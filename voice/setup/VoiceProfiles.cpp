@@ -198,6 +198,9 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
     engine.rangeLowNote.store (range ? profile.pitchLoNote : 36.0f);
     engine.rangeHighNote.store (range ? profile.pitchHiNote : 84.0f);
 
+    // The vowel map moves only with all five vowels: positions measured against default bounds
+    // would pull a few targets away from the others.
+    const bool allVowels = profile.hasAllVowels ();
     PitchTracker::CalibrationSlot table;
     for (int i = 0; i < VoiceProfile::numVowels; ++i)
     {
@@ -206,9 +209,12 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
             continue;
         const float jaw = logPosition (v.f1, r.f1Low, r.f1High);
         const float tongue = logPosition (v.f2, r.f2Low, r.f2High);
-        auto& slot = engine.vowelTargets[(size_t) engineVowelSlot[i]];
-        slot[0].store (jaw);
-        slot[1].store (tongue);
+        if (allVowels)
+        {
+            auto& slot = engine.vowelTargets[(size_t) engineVowelSlot[i]];
+            slot[0].store (jaw);
+            slot[1].store (tongue);
+        }
         for (const auto& shape : v.shapes)
         {
             if (shape.reps <= 0 || shape.f0 <= 0.0f || table.count >= 16)

@@ -794,12 +794,16 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     if (hit (layout.widthFixed))
         return widthEdit ([] (NoteData& n) { n.wSrc = 0; });
     if (hit (layout.widthByExpression))
+    {
+        // A note without a source follows the target's, or velocity when the target has none.
+        const int source = note.wSrc != 0 ? note.wSrc : 1;
         return widthEdit (
-            [] (NoteData& n)
+            [source] (NoteData& n)
             {
                 if (n.wSrc == 0)
-                    n.wSrc = 1;
+                    n.wSrc = source;
             });
+    }
     if (hit (layout.widthInvert))
     {
         const bool invert = ! note.wInv;

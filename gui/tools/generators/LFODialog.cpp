@@ -779,7 +779,8 @@ bool LFODialog::importWaveform (const juce::File& file)
     if (file == juce::File () || ! file.existsAsFile ())
         return false;
     auto& canvas = activeCanvas ();
-    auto points = checkedCurvePoints (readWaveformFile (file), canvas.minValue, canvas.maxValue);
+    // As written: a SHAPE curve imported into DEPTH keeps its negative values.
+    auto points = finiteCurvePoints (readWaveformFile (file));
     if (points.empty ())
         return false;
     canvas.setPoints (std::move (points));

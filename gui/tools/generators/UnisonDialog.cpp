@@ -387,12 +387,13 @@ void UnisonDialog::paint (juce::Graphics& g)
 void UnisonDialog::paintSpread (juce::Graphics& g, float s)
 {
     const auto accent = Theme::get ().accent ();
+    auto sc = [s] (double v) { return (float) (int) (v * s); }; // a text rectangle's bound
     const float P = 12.0f * s, T = (float) spreadTop, H = (float) spreadHeight, Wp = getWidth () - 24.0f * s;
     const juce::Rectangle<float> panel (P, T, Wp, H);
     g.setColour (juce::Colour (0xFF0D1119));
-    g.fillRoundedRectangle (panel, 3.0f);
+    g.fillRoundedRectangle (panel, 3.0f * s);
     g.setColour (juce::Colour (0xFF252535));
-    g.drawRoundedRectangle (panel, 3.0f, 1.0f);
+    g.drawRoundedRectangle (panel, 3.0f * s, 1.0f);
 
     const double d = detuneSemitones ();
     const int voices = voiceCount ();
@@ -403,19 +404,19 @@ void UnisonDialog::paintSpread (juce::Graphics& g, float s)
 
     if (d > 0.000001)
     {
-        const float b = k * (float) (d / r) + 10.0f;
+        const float b = k * (float) (d / r) + 10.0f * s;
         juce::ColourGradient glow (accent.withAlpha ((juce::uint8) 0), cx - b, 0.0f, accent.withAlpha ((juce::uint8) 0),
                                    cx + b, 0.0f, false);
         glow.addColour (0.5, accent.withAlpha ((juce::uint8) 0x1a));
         g.setGradientFill (glow);
-        g.fillRect (juce::Rectangle<float> (cx - b, T + 6.0f, 2.0f * b, H - 26.0f));
+        g.fillRect (juce::Rectangle<float> (cx - b, T + 6.0f * s, 2.0f * b, H - 26.0f * s));
     }
 
-    const float baseline = T + H - 20.0f;
+    const float baseline = T + H - 20.0f * s;
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x18));
-    g.fillRect (juce::Rectangle<float> (P + 8.0f, baseline, Wp - 16.0f, 1.0f));
+    g.fillRect (juce::Rectangle<float> (P + 8.0f * s, baseline, Wp - 16.0f * s, 1.0f));
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x30));
-    g.fillRect (juce::Rectangle<float> (cx - 0.5f, baseline - 3.0f, 1.0f, 6.0f));
+    g.fillRect (juce::Rectangle<float> (cx - 0.5f * s, baseline - 3.0f * s, 1.0f * s, 6.0f * s));
 
     const juce::String plusMinus (juce::CharPointer_UTF8 ("\xc2\xb1"));
     const auto caption =
@@ -423,11 +424,11 @@ void UnisonDialog::paintSpread (juce::Graphics& g, float s)
         + (centsMode ? juce::String (juce::roundToInt (d * 100.0)) + " C" : juce::String (d, 2) + " ST");
     g.setFont (makeUiFont (9.0f));
     g.setColour (juce::Colour (0xFF64748B));
-    g.drawText (caption, juce::Rectangle<float> (P + 10.0f, T + 5.0f, Wp - 20.0f, 12.0f),
+    g.drawText (caption, juce::Rectangle<float> (P + sc (10), T + sc (5), Wp - sc (20), sc (12)),
                 juce::Justification::centredLeft, true);
 
     const auto labelFont = appBoldFont (9.0f);
-    const float room = labelFont.getStringWidthFloat ("+00.00st") + 4.0f;
+    const float room = labelFont.getStringWidthFloat ("+00.00st") + 4.0f * s;
     float gap = Wp;
 
     for (size_t i = 1; i < offsets.size (); ++i)
@@ -442,13 +443,13 @@ void UnisonDialog::paintSpread (juce::Graphics& g, float s)
         const float x = xOf (o);
         const float m = (d / r > 0.000001 && d > 0.0) ? (float) (std::abs (o) / d) : 0.0f;
         const auto c = accent.interpolatedWith (amber, juce::jlimit (0.0f, 1.0f, m));
-        const float h = (H - 42.0f) * (1.0f - 0.25f * m), y0 = baseline - h;
+        const float h = (H - 42.0f * s) * (1.0f - 0.25f * m), y0 = baseline - h;
         g.setColour (c.withAlpha ((juce::uint8) 0x2e));
-        g.fillRoundedRectangle (x - 4.0f, y0 - 2.0f, 8.0f, h + 2.0f, 4.0f);
+        g.fillRoundedRectangle (x - 4.0f * s, y0 - 2.0f * s, 8.0f * s, h + 2.0f * s, 4.0f * s);
         g.setGradientFill (juce::ColourGradient (c, 0.0f, y0, darkerBy (c, 0.55f), 0.0f, baseline, false));
-        g.fillRoundedRectangle (x - 2.0f, y0, 4.0f, h, 2.0f);
+        g.fillRoundedRectangle (x - 2.0f * s, y0, 4.0f * s, h, 2.0f * s);
         g.setColour (brighterBy (c, 0.35f));
-        g.fillEllipse (x - 2.4f, y0 - 2.4f, 4.8f, 4.8f);
+        g.fillEllipse (x - 2.4f * s, y0 - 2.4f * s, 4.8f * s, 4.8f * s);
 
         const bool centre = std::abs (o) <= 0.000000001;
 
@@ -459,7 +460,7 @@ void UnisonDialog::paintSpread (juce::Graphics& g, float s)
                 + (centsMode ? juce::String (juce::roundToInt (o * 100.0)) + "c" : juce::String (o, 2) + "st");
             g.setFont (labelFont);
             g.setColour ((centre ? juce::Colours::white : c).withAlpha ((juce::uint8) 0xd9));
-            g.drawText (text, juce::Rectangle<float> (x - 30.0f, baseline + 5.0f, 60.0f, 12.0f),
+            g.drawText (text, juce::Rectangle<float> (x - sc (30), baseline + sc (5), sc (60), sc (12)),
                         juce::Justification::centred, false);
         }
     }

@@ -139,10 +139,12 @@ bool RollToolWindows::undoRedo (bool redo)
         return true;
     }
 
-    // Undo or redo while Detune is armed only cancels it: the note comes back, no step is spent.
+    // Undo while Detune is armed only cancels it: the note comes back, no step is spent. Redo has
+    // nothing of the armed tool's to redo and leaves it as it is.
     if (calls.detuneArmed ())
     {
-        calls.cancelDetune ();
+        if (! redo)
+            calls.cancelDetune ();
         return true;
     }
 

@@ -14,6 +14,8 @@ JoinSettingsDialog::JoinSettingsDialog () : ToolDialog ("Join")
     applyButton.setGlowColour (juce::Colour (0xFF22C55E));
     applyButton.setPrimary (true);
     cancelButton.setGlowColour (juce::Colour (0xFF64748B));
+    // Both buttons wear the filled face, Cancel in its slate.
+    cancelButton.setPrimary (true);
     applyButton.onClick = [this] { apply (); };
     cancelButton.onClick = [this] { cancel (); };
     addAndMakeVisible (applyButton);
@@ -343,7 +345,12 @@ void JoinSettingsDialog::paint (juce::Graphics& g)
     if (randomize)
         drawSegments (g, {randomizeSegments[2]}, {"Seed"}, -1, -1, noPointer, accent2, 13.0f);
 
-    drawSegments (g, voiceSegments, {"Smart", "Plain"}, smartVoices ? 0 : 1, -1, noPointer, accent2, 15.0f);
+    {
+        SegmentLook plain;
+        plain.topLines = plain.dividers = plain.labelShadows = false;
+        plain.idleLabel = juce::Colour (0xFFB0BEC5);
+        drawSegments (g, voiceSegments, {"Smart", "Plain"}, smartVoices ? 0 : 1, -1, noPointer, accent2, 15.0f, plain);
+    }
     g.setFont (regular (10.5f));
     g.setColour (juce::Colour (0xFF64748B));
     g.drawText (smartVoices ? "Pairs notes by voice and joins each voice on its own (random per voice)"
@@ -364,16 +371,15 @@ void JoinSettingsDialog::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, false);
         g.drawText ("Max", juce::Rectangle<float> (14.0f, (float) maxRowY, 36.0f, 26.0f),
                     juce::Justification::centredLeft, false);
-        drawSegments (g, minCells, labels, minIndex, -1, noPointer, accent2, 13.0f);
-        drawSegments (g, maxCells, labels, maxIndex, -1, noPointer, accent2, 13.0f);
-        // Presets outside the range show at 30 %: the panel's own colour laid over them.
-        g.setColour (juce::Colour (0xF2080C16).withAlpha (0.7f));
-
-        for (int i = maxIndex + 1; i < joinPresetCount; ++i)
-            g.fillRect (minCells[(size_t) i]);
-
-        for (int i = 0; i < minIndex; ++i)
-            g.fillRect (maxCells[(size_t) i]);
+        // Presets the other end rules out show at 30 %.
+        SegmentLook minLook, maxLook;
+        for (int i = 0; i < joinPresetCount; ++i)
+        {
+            minLook.opacity.push_back (i > maxIndex ? 0.3f : 1.0f);
+            maxLook.opacity.push_back (i < minIndex ? 0.3f : 1.0f);
+        }
+        drawSegments (g, minCells, labels, minIndex, -1, noPointer, accent2, 13.0f, minLook);
+        drawSegments (g, maxCells, labels, maxIndex, -1, noPointer, accent2, 13.0f, maxLook);
     }
 
     g.setFont (regular (12.0f));

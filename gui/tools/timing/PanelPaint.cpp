@@ -96,10 +96,14 @@ float measurePillWidth (const juce::StringArray& labels)
 
 namespace
 {
-void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Colour colour)
+void drawLabel (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> r, juce::Colour colour,
+                bool shadow = true)
 {
-    g.setColour (juce::Colour (0x59000000));
-    g.drawText (text, r.translated (0.0f, 1.0f), juce::Justification::centred, false);
+    if (shadow)
+    {
+        g.setColour (juce::Colour (0x59000000));
+        g.drawText (text, r.translated (0.0f, 1.0f), juce::Justification::centred, false);
+    }
     g.setColour (colour);
     g.drawText (text, r, juce::Justification::centred, false);
 }
@@ -133,6 +137,13 @@ std::vector<juce::Rectangle<float>> drawPillRow (juce::Graphics& g, float x, flo
 void drawSegments (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, const juce::StringArray& labels,
                    int selected, int ringed, juce::Point<float> pointer, juce::Colour colour, float fontHeight)
 {
+    drawSegments (g, rects, labels, selected, ringed, pointer, colour, fontHeight, SegmentLook{});
+}
+
+void drawSegments (juce::Graphics& g, const std::vector<juce::Rectangle<float>>& rects, const juce::StringArray& labels,
+                   int selected, int ringed, juce::Point<float> pointer, juce::Colour colour, float fontHeight,
+                   const SegmentLook& look)
+{
     const int n = std::min ((int) rects.size (), labels.size ());
 
     if (n == 0)
@@ -148,38 +159,52 @@ void drawSegments (juce::Graphics& g, const std::vector<juce::Rectangle<float>>&
         const bool first = i == 0, last = i == n - 1;
         const auto shape = pillShape (r, first, last, 3.0f);
         const float insetLeft = first ? 3.0f : 0.0f, insetRight = last ? 3.0f : 0.0f;
+        const float opacity = (size_t) i < look.opacity.size () ? look.opacity[(size_t) i] : 1.0f;
+        // A dimmed segment is drawn whole and then laid down at its opacity.
+        const bool layered = opacity < 1.0f;
+        if (layered)
+            g.beginTransparencyLayer (juce::jlimit (0.0f, 1.0f, opacity));
 
         if (i == selected)
         {
             g.setGradientFill (juce::ColourGradient (darker (colour, 0.1f), 0.0f, r.getY (), darker (colour, 0.4f),
                                                      0.0f, r.getBottom (), false));
             g.fillPath (shape);
-            g.setColour (juce::Colour (0x2EFFFFFF));
-            g.fillRect (juce::Rectangle<float> (r.getX () + insetLeft, r.getY (),
-                                                r.getWidth () - insetLeft - insetRight, 1.2f));
+            if (look.topLines)
+            {
+                g.setColour (juce::Colour (0x2EFFFFFF));
+                g.fillRect (juce::Rectangle<float> (r.getX () + insetLeft, r.getY (),
+                                                    r.getWidth () - insetLeft - insetRight, 1.2f));
+            }
             g.setColour (darker (colour, 0.5f));
             g.strokePath (shape, juce::PathStrokeType (0.8f));
             g.setFont (bold (fontHeight));
-            drawLabel (g, labels[i], r, juce::Colours::white);
+            drawLabel (g, labels[i], r, juce::Colours::white, look.labelShadows);
         }
         else
         {
             fillDark (g, r, shape, r.contains (pointer));
-            g.setColour (juce::Colour (0x15FFFFFF));
-            g.fillRect (juce::Rectangle<float> (r.getX () + insetLeft, r.getY (),
-                                                r.getWidth () - insetLeft - insetRight, 1.0f));
+            if (look.topLines)
+            {
+                g.setColour (juce::Colour (0x15FFFFFF));
+                g.fillRect (juce::Rectangle<float> (r.getX () + insetLeft, r.getY (),
+                                                    r.getWidth () - insetLeft - insetRight, 1.0f));
+            }
             const bool ring = i == ringed;
             g.setColour (ring ? colour.withAlpha (0.55f) : juce::Colour (0xFF475569));
             g.strokePath (shape, juce::PathStrokeType (ring ? 1.2f : 0.8f));
             g.setFont (regular (fontHeight));
-            drawLabel (g, labels[i], r, ring ? colour.withAlpha (0.85f) : juce::Colour (0xFF94A3B8));
+            drawLabel (g, labels[i], r, ring ? colour.withAlpha (0.85f) : look.idleLabel, look.labelShadows);
         }
 
-        if (! last)
+        if (! last && look.dividers)
         {
             g.setColour (juce::Colour (0x80000000));
             g.fillRect (juce::Rectangle<float> (r.getRight () - 0.5f, y + 2.0f, 1.0f, height - 4.0f));
         }
+
+        if (layered)
+            g.endTransparencyLayer ();
     }
 }
 

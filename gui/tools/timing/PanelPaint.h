@@ -37,6 +37,19 @@ std::vector<juce::Rectangle<float>> drawPillRow (juce::Graphics&, float x, float
 /** Adjacent segments drawn as one control (outer corners rounded) on a tray. */
 void drawSegments (juce::Graphics&, const std::vector<juce::Rectangle<float>>& rects, const juce::StringArray& labels,
                    int selected, int ringed, juce::Point<float> pointer, juce::Colour colour, float fontHeight);
+
+/** What a segmented control may leave out or change of the usual look: the top lines, the dividers,
+    the labels' shadows, the colour of unselected labels, and each segment's opacity (missing
+    entries draw fully). */
+struct SegmentLook
+{
+    bool topLines = true, dividers = true, labelShadows = true;
+    juce::Colour idleLabel{0xFF94A3B8};
+    std::vector<float> opacity;
+};
+void drawSegments (juce::Graphics&, const std::vector<juce::Rectangle<float>>& rects, const juce::StringArray& labels,
+                   int selected, int ringed, juce::Point<float> pointer, juce::Colour colour, float fontHeight,
+                   const SegmentLook& look);
 /** A pill row's rectangles without painting. */
 std::vector<juce::Rectangle<float>> pillRects (float x, float y, float pillWidth, float height, int count);
 /** The widest label in the regular and the bold face at 12.5, rounded up, plus 20. */

@@ -60,64 +60,22 @@ juce::String pitchClassName (const KeySpelling& spelling, int note)
 
 constexpr int syncCount = 8;
 
-// The marks the window's faces lack, drawn as paths inside a box.
 enum class Mark
 {
     check,
     cross,
     triangleRight,
     triangleDown,
-    arrow,
-    diamond,
-    openDiamond
+    arrow
 };
 
+// A sign centred in its box, its font's height chosen so the glyph is about size across.
 void drawMark (juce::Graphics& g, Mark mark, Rect box, juce::Colour c, float size)
 {
-    const auto b = box.withSizeKeepingCentre (size, size);
-    const auto at = [&b] (float x, float y)
-    { return juce::Point<float> (b.getX () + x * b.getWidth (), b.getY () + y * b.getHeight ()); };
-    juce::Path p;
+    const char* const signs[] = {"\xe2\x9c\x93", "\xe2\x9c\x95", "\xe2\x96\xb8", "\xe2\x96\xbe", "\xe2\x86\x92"};
     g.setColour (c);
-    const float stroke = juce::jmax (1.0f, size * 0.14f);
-    switch (mark)
-    {
-        case Mark::check:
-            p.startNewSubPath (at (0.15f, 0.55f));
-            p.lineTo (at (0.4f, 0.8f));
-            p.lineTo (at (0.85f, 0.25f));
-            g.strokePath (p,
-                          juce::PathStrokeType (stroke, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            return;
-        case Mark::cross:
-            g.drawLine ({at (0.2f, 0.2f), at (0.8f, 0.8f)}, stroke);
-            g.drawLine ({at (0.2f, 0.8f), at (0.8f, 0.2f)}, stroke);
-            return;
-        case Mark::triangleRight:
-            p.addTriangle (at (0.25f, 0.15f), at (0.25f, 0.85f), at (0.85f, 0.5f));
-            break;
-        case Mark::triangleDown:
-            p.addTriangle (at (0.15f, 0.3f), at (0.85f, 0.3f), at (0.5f, 0.8f));
-            break;
-        case Mark::arrow:
-            g.drawLine ({at (0.1f, 0.5f), at (0.85f, 0.5f)}, stroke * 0.8f);
-            p.addTriangle (at (0.6f, 0.3f), at (0.6f, 0.7f), at (0.95f, 0.5f));
-            break;
-        case Mark::diamond:
-        case Mark::openDiamond:
-            p.startNewSubPath (at (0.5f, 0.1f));
-            p.lineTo (at (0.9f, 0.5f));
-            p.lineTo (at (0.5f, 0.9f));
-            p.lineTo (at (0.1f, 0.5f));
-            p.closeSubPath ();
-            if (mark == Mark::openDiamond)
-            {
-                g.strokePath (p, juce::PathStrokeType (stroke * 0.8f));
-                return;
-            }
-            break;
-    }
-    g.fillPath (p);
+    g.setFont (appBoldFont (10.0f).withHeight (size * 1.4f));
+    g.drawText (juce::String (juce::CharPointer_UTF8 (signs[(int) mark])), box, juce::Justification::centred, false);
 }
 } // namespace
 
@@ -1285,15 +1243,8 @@ void MidiTriggerDialog::paintRoute (juce::Graphics& g, int r, float y)
     ra.source = R (14, y + 3.0f * s, 168, 28);
     button (ra.source);
     {
-        // The binding mark and the menu triangle are drawn; the faces have no such glyphs.
-        auto label = triggerroutes::sourceLabel (route);
-        auto box = ra.source.reduced (8.0f * s, 0.0f);
-        if (route.bind == 1 || route.bind == 2)
-        {
-            drawMark (g, route.bind == 2 ? Mark::diamond : Mark::openDiamond, box.withWidth (10.0f * s), ink, 9.0f * s);
-            label = label.fromFirstOccurrenceOf (" ", false, false);
-            box.removeFromLeft (14.0f * s);
-        }
+        const auto label = triggerroutes::sourceLabel (route);
+        const auto box = ra.source.reduced (8.0f * s, 0.0f);
         const auto font = appFont (11.0f);
         text (g, label, box, font, ink, juce::Justification::centredLeft);
         const float w = font.getStringWidthFloat (label);

@@ -163,6 +163,45 @@ TEST (MidiSettingsDialog, ModeCardsChipsAndTheCustomEntryChangeTheBendRanges)
     EXPECT_EQ (rig.closes, 1);
 }
 
+// The range hint's line starts 38 below the entry field's top (over the field's lower edge) and
+// the buttons 54 below it.
+TEST (MidiSettingsDialog, TheEntrysHintAndButtonsSitAtTheirPlacesUnderTheFieldsTop)
+{
+    test::ScopedSkin skin (0); // a green accent: only the hint is amber
+    for (const int percent : {100, 200})
+    {
+        SCOPED_TRACE (percent);
+        test::ScopedUiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        Rig rig (700 * percent / 100, 900 * percent / 100);
+        rig.click (rig.hits ().modeCards[1]);
+        rig.click (rig.hits ().chips[0][4]);
+        rig.key (juce::KeyPress::backspaceKey);
+        rig.key (juce::KeyPress::backspaceKey);
+        rig.type ("99");
+        const auto image = rig.paint ();
+        test::writePng (image, "midi-entry-hint-" + juce::String (percent));
+        const auto box = rig.hits ().entryBox;
+        const float fieldTop = box.getY () + 60.0f * s, fieldBottom = fieldTop + 44.0f * s;
+        EXPECT_FLOAT_EQ (rig.hits ().entryApply.getY (), fieldTop + 54.0f * s);
+        EXPECT_FLOAT_EQ (rig.hits ().entryCancel.getY (), fieldTop + 54.0f * s);
+        EXPECT_FLOAT_EQ (rig.hits ().entryApply.getHeight (), 28.0f * s);
+        int amberTop = image.getHeight (), amberBottom = -1;
+        for (int y = (int) box.getY (); y < (int) box.getBottom (); ++y)
+            for (int x = (int) box.getX (); x < (int) box.getRight (); ++x)
+                if (const auto c = image.getPixelAt (x, y);
+                    c.getRed () > 0xc0 && c.getGreen () > 0x90 && c.getBlue () < 0x60)
+                {
+                    amberTop = std::min (amberTop, y);
+                    amberBottom = std::max (amberBottom, y);
+                }
+        ASSERT_GE (amberBottom, 0) << "the hint shows";
+        EXPECT_GE (amberTop, (int) (fieldTop + 38.0f * s)) << "in its line";
+        EXPECT_LT (amberBottom, (int) std::ceil (fieldTop + 50.0f * s)) << "in its line";
+        EXPECT_LT (amberTop, (int) fieldBottom) << "its glyphs start over the field";
+    }
+}
+
 TEST (MidiSettingsDialog, TheChannelSteppersKeepTheRangeInOrder)
 {
     Rig rig;

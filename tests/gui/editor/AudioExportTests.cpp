@@ -13,6 +13,7 @@
 #include "processor/TransportAndPreview.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/OfflineRender.h"
+#include "settings/Folders.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -99,6 +100,114 @@ TEST (AudioExport, TheOverlaysRenderWritesTheSketchThroughTheBuiltInSynthAndShow
     test::writePng (shot, "audio-export-card");
     EXPECT_NE (shot.getPixelAt (card->getWidth () / 4, card->getHeight () - 14).getAlpha (), 0) << "SAVE AS...";
     file.deleteFile ();
+}
+
+namespace
+{
+/** A drag on the card from one point to another, as the pointer makes it. */
+juce::MouseEvent dragFrom (juce::Component& c, juce::Point<float> down, juce::Point<float> now)
+{
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const auto time = juce::Time::getCurrentTime ();
+    return juce::MouseEvent (source, now, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, time, down, time, 1, true);
+}
+
+juce::Image paintCard (juce::Component& card)
+{
+    juce::Image shot (juce::Image::ARGB, card.getWidth (), card.getHeight (), true);
+    juce::Graphics g (shot);
+    card.paint (g);
+    return shot;
+}
+} // namespace
+
+// The card a finished export shows: its buttons wear the skin's button colours and outline, a drag
+// from its drop area hands over a copy in "Renders", and SAVE AS... writes the render where the
+// user names it.
+TEST (AudioExport, TheResultCardsButtonsFollowTheSkinAndItsDragAndSaveAsDeliverTheRender)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (69, 0.0, 1.0)});
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& options = editor.getPianoRoll ().exportOverlay.audioOptions;
+    options.format = 0;
+    options.range = 0;
+    editor.getPianoRoll ().onExportAudio ();
+    ASSERT_TRUE (waitForRender (editor));
+    test::pumpMessages (50);
+    auto& state = editor.getAudioExportState ();
+    ASSERT_NE (state.renderResultModal, nullptr);
+    auto* card = dynamic_cast<AudioExportResultComp*> (state.renderResultModal->getContent ());
+    ASSERT_NE (card, nullptr);
+    const auto rendered = card->file;
+    ASSERT_TRUE (rendered.existsAsFile ());
+
+    // A skin with a green button colour: SAVE AS... is filled with it, and its top-right corner is
+    // cut straight (a rounded corner would cover the pixel just inside it).
+    auto& theme = Theme::get ();
+    const int savedSkin = theme.skinIndex ();
+    const auto savedCustom = theme.customSkin ();
+    theme.copySkinToCustom (0);
+    theme.setCustomColour (8, 0xff1b8a3a);
+    theme.setSkinIndex (Theme::customSkinIndex ());
+    const auto button = card->saveAsButtonBounds ();
+    auto shot = paintCard (*card);
+    test::writePng (shot, "audio-export-card-custom-buttons");
+    const auto fill = shot.getPixelAt (button.getX () + 12, button.getY () + 4);
+    EXPECT_GT ((int) fill.getGreen (), (int) fill.getRed () + 60) << fill.toDisplayString (true);
+    EXPECT_GT ((int) fill.getGreen (), (int) fill.getBlue () + 40) << fill.toDisplayString (true);
+    EXPECT_LT (shot.getPixelAt (button.getRight () - 4, button.getY () + 2).getAlpha (), 40) << "the cut corner";
+    EXPECT_GT (shot.getPixelAt (button.getX () + 3, button.getY () + 3).getAlpha (), 200) << "the rounded corner";
+    theme.setCustomSkin (savedCustom);
+    theme.setSkinIndex (savedSkin);
+    shot = paintCard (*card);
+    const auto plain = shot.getPixelAt (button.getX () + 12, button.getY () + 4);
+    EXPECT_LT (std::abs ((int) plain.getGreen () - (int) plain.getRed ()), 20) << "the card's own dark button";
+
+    // Drags: one from a button, one of 4 pixels, then a real one from the drop area.
+    juce::Array<juce::File> dragged;
+    card->startFileDrag = [&dragged] (const juce::File& f) { dragged.add (f); };
+    const auto saveAt = button.getCentre ().toFloat ();
+    card->mouseDrag (dragFrom (*card, saveAt, saveAt.translated (0.0f, -40.0f)));
+    card->mouseUp (dragFrom (*card, saveAt, saveAt));
+    const auto drop = card->dragAreaBounds ().getCentre ().toFloat ();
+    card->mouseDrag (dragFrom (*card, drop, drop.translated (4.0f, 0.0f)));
+    EXPECT_TRUE (dragged.isEmpty ()) << "neither is a file drag";
+    card->mouseDrag (dragFrom (*card, drop, drop.translated (20.0f, 10.0f)));
+    card->mouseDrag (dragFrom (*card, drop, drop.translated (40.0f, 10.0f)));
+    card->mouseUp (dragFrom (*card, drop, drop));
+    ASSERT_EQ (dragged.size (), 1) << "one drag per gesture";
+    const auto renders = documentsDataFolder ().getChildFile ("Renders");
+    EXPECT_EQ (dragged[0].getParentDirectory (), renders);
+    EXPECT_EQ (dragged[0].getFileName (), rendered.getFileName ());
+    EXPECT_EQ (dragged[0].getSize (), rendered.getSize ());
+    card->mouseDrag (dragFrom (*card, drop, drop.translated (30.0f, 0.0f)));
+    ASSERT_EQ (dragged.size (), 2);
+    EXPECT_EQ (dragged[1], dragged[0]) << "the second drag reuses the copy";
+    EXPECT_EQ (renders.getNumberOfChildFiles (juce::File::findFiles), 1);
+    card->mouseUp (dragFrom (*card, drop, drop));
+
+    // SAVE AS...: a name without extension gets the render's own.
+    const auto out = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getChildFile ("quirkstave-card-save-" + juce::String (juce::Random ().nextInt64 ()));
+    ASSERT_TRUE (out.createDirectory ());
+    card->mouseDown (test::leftClickAt (*card, saveAt));
+    test::pumpMessages (50);
+    ASSERT_TRUE (test::answerSaveChooser (out, "take"));
+    const auto saved = out.getChildFile ("take.wav");
+    for (int i = 0; i < 200 && ! saved.existsAsFile (); ++i)
+        test::pumpMessages (20);
+    ASSERT_TRUE (saved.existsAsFile ());
+    EXPECT_EQ (saved.getSize (), rendered.getSize ());
+    EXPECT_EQ (soxi ("-r", saved), "48000");
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Saved take.wav");
+    out.deleteRecursively ();
+    renders.deleteRecursively ();
+    rendered.deleteFile ();
 }
 
 TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)

@@ -96,6 +96,18 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
         EXPECT_NEAR (close.getX (), R.getRight () - 18.0f * s, 0.01f);
         EXPECT_NEAR (close.getY (), R.getY () + 3.0f * s, 0.01f);
         EXPECT_NEAR (close.getWidth (), 14.0f * s, 0.01f);
+        // Its cross: light strokes through the middle of the dark box, not an empty box.
+        int cross = 0, throughMiddle = 0;
+        const auto middle = close.reduced (close.getWidth () / 3.0f);
+        for (int y = (int) close.getY (); y < (int) close.getBottom (); ++y)
+            for (int x = (int) close.getX (); x < (int) close.getRight (); ++x)
+                if (image.getPixelAt (x, y).getPerceivedBrightness () > 0.35f)
+                {
+                    ++cross;
+                    throughMiddle += middle.contains ((float) x + 0.5f, (float) y + 0.5f) ? 1 : 0;
+                }
+        EXPECT_GE (cross, 8 * row.percent / 100) << row.percent;
+        EXPECT_GE (throughMiddle, 2) << row.percent;
 
         // The hit area follows the paint, in its own coordinates.
         const auto& hit = editor.getCallout ().getHit ();

@@ -194,6 +194,43 @@ TEST (EditorSynthView, FitWindowSizesTheWindowAroundTheDockedEditorAndTheSynthVi
     view.clearPluginEditor ();
 }
 
+// The Fit button around a small docked editor keeps the least size of 900 x 400 at the interface
+// scale, fractional or below 100 %, within the room the display leaves.
+TEST (EditorSynthView, FitWindowAroundASmallDockedEditorKeepsTheScaledLeastWidth)
+{
+    for (const int percent : {75, 150})
+    {
+        test::ScopedUiScale scale (percent);
+        QuirkstaveAudioProcessor processor;
+        auto* editor = new QuirkstaveAudioProcessorEditor (processor);
+        juce::DocumentWindow window ("Quirkstave", juce::Colours::black, juce::DocumentWindow::allButtons);
+        window.setUsingNativeTitleBar (false);
+        window.setContentOwned (editor, true);
+        window.setTopLeftPosition (0, 0);
+        window.setVisible (true);
+        window.addToDesktop ();
+        const auto* display =
+            juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (window.getScreenBounds ());
+        ASSERT_NE (display, nullptr);
+        const auto area = display->userArea;
+
+        editor->setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+        auto& view = editor->getSynthView ();
+        auto plugin = std::make_unique<juce::Component> ();
+        plugin->setSize (120, 80);
+        view.setPluginEditor (std::move (plugin), "Docked");
+        ASSERT_TRUE (view.onFitWindow != nullptr);
+        view.onFitWindow ();
+
+        const int least = (int) (900 * percent / 100.0);
+        // The window, frame and all, is kept 8 px inside the display on each side.
+        const int room = area.getWidth () - 2 * 8 - (window.getWidth () - editor->getWidth ());
+        EXPECT_GE (editor->getWidth (), juce::jmin (least, room)) << percent << " %";
+        EXPECT_LE (editor->getWidth (), juce::jmax (least, (int) (600 * percent / 100.0))) << percent << " %";
+        view.clearPluginEditor ();
+    }
+}
+
 TEST (EditorSynthView, ASynthsColumnChoiceIsKeptByNameAndTheBrowserIsRebuilt)
 {
     auto& settings = AppSettings::instance ();

@@ -75,6 +75,14 @@ TEST (WindowFit, TheWindowAroundAPluginEditorHoldsItWholeWithinTheDisplay)
     in.uiScalePercent = 200;
     in.pluginSize = {400, 200}; // small editors: at least 900 x 400 at the scale
     EXPECT_EQ (windowSizeForPlugin (in), juce::Point<int> (1800, 800));
+    in.pluginSize = {100, 50};
+    for (const auto& [percent, least] :
+         {std::pair{150, juce::Point<int> (1350, 600)}, std::pair{125, juce::Point<int> (1125, 500)},
+          std::pair{75, juce::Point<int> (675, 300)}})
+    {
+        in.uiScalePercent = percent; // a fractional scale is not rounded to whole steps
+        EXPECT_EQ (windowSizeForPlugin (in), least) << percent << " %";
+    }
     in.uiScalePercent = 100;
     in.pluginSize = {3000, 2000}; // never more than the user area
     EXPECT_EQ (windowSizeForPlugin (in), juce::Point<int> (2560, 1400));

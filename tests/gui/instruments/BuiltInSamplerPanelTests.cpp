@@ -1,5 +1,6 @@
 #include "gui/instruments/BuiltInSamplerPanel.h"
 #include "instruments/BuiltInSampler.h"
+#include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
 
@@ -198,6 +199,39 @@ TEST (SamplerPanel, DropsAcceptSoundFilesInAnyCase)
     EXPECT_TRUE (f.sampler.hasSample ());
     test::writePng (f.paint (), "sampler-panel-loaded");
     wav.deleteFile ();
+}
+
+// A dropped sound too large to hold is refused, and the panel says so over the waveform in amber
+// until the next load; the sample that played stays.
+TEST (SamplerPanel, ASoundTooLargeToHoldIsToldOverTheWaveform)
+{
+    SamplerFixture f;
+    test::ScratchFolder scratch;
+    const auto amberIn = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int count = 0;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                count += c.getRed () > 180 && c.getGreen () > 110 && c.getGreen () < 190 && c.getBlue () < 60;
+            }
+        return count;
+    };
+    const juce::Rectangle<int> plate (16, 49, 928, 20);
+    f.load (soxWav ("quirkstave-panel-kept.wav", "0.5"));
+    EXPECT_EQ (amberIn (f.paint (), plate), 0);
+
+    const auto huge = test::flacClaimingFourBillionFrames (scratch.file ("huge.flac"));
+    f.panel.filesDropped ({huge.getFullPathName ()}, 10, 10);
+    const auto told = f.paint ();
+    test::writePng (told, "sampler-panel-too-large");
+    EXPECT_GT (amberIn (told, plate), 40) << "the notice shows";
+    EXPECT_TRUE (f.sampler.getLoadNotice ().contains ("huge.flac"));
+    EXPECT_EQ (f.sampler.getSampleName (), "quirkstave-panel-kept");
+
+    f.load (soxWav ("quirkstave-panel-next.wav", "0.5"));
+    EXPECT_EQ (amberIn (f.paint (), plate), 0) << "gone after the next load";
 }
 
 TEST (SamplerPanel, MarkersLoopAndCrossfade)

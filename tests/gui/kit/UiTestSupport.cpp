@@ -43,7 +43,10 @@ juce::MouseEvent leftClickAt (juce::Component& c, juce::Point<float> at)
                              0.0f, 0.0f, &c, &c, now, at, now, 1, false);
 }
 
-bool answerSaveChooser (const juce::File& folder, const juce::String& name)
+namespace
+{
+/** Names a file in the open non-native chooser and presses the button of that text. */
+bool answerChooser (const juce::File& folder, const juce::String& name, const juce::String& buttonText)
 {
     auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent ());
     if (box == nullptr)
@@ -59,19 +62,30 @@ bool answerSaveChooser (const juce::File& folder, const juce::String& name)
             answer (*child);
     };
     answer (*box);
-    std::function<juce::Button*(juce::Component&)> saveButton = [&] (juce::Component& c) -> juce::Button*
+    std::function<juce::Button*(juce::Component&)> button = [&] (juce::Component& c) -> juce::Button*
     {
-        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText () == "Save")
+        if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText () == buttonText)
             return b;
         for (auto* child : c.getChildren ())
-            if (auto* found = saveButton (*child))
+            if (auto* found = button (*child))
                 return found;
         return nullptr;
     };
-    auto* save = saveButton (*box);
-    if (save == nullptr)
+    auto* pressed = button (*box);
+    if (pressed == nullptr)
         return false;
-    save->triggerClick ();
+    pressed->triggerClick ();
     return true;
+}
+} // namespace
+
+bool answerSaveChooser (const juce::File& folder, const juce::String& name)
+{
+    return answerChooser (folder, name, "Save");
+}
+
+bool answerOpenChooser (const juce::File& file)
+{
+    return answerChooser (file.getParentDirectory (), file.getFileName (), "Open");
 }
 } // namespace quirkstave::test

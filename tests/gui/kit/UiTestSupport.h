@@ -40,5 +40,8 @@ juce::MouseEvent leftClickAt (juce::Component& c, juce::Point<float> at);
 /** Types a name into the open non-native save chooser, in a folder, and presses its Save button;
     false when no such chooser is open. */
 bool answerSaveChooser (const juce::File& folder, const juce::String& name);
+/** Names a file in the open non-native open chooser and presses its Open button; false when no
+    such chooser is open. */
+bool answerOpenChooser (const juce::File& file);
 
 } // namespace quirkstave::test

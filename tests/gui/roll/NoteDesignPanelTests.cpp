@@ -482,12 +482,12 @@ TEST_F (NoteDesignFixture, ShapeTabWritesTheNotesAtOnce)
     click (layout.widthFixed);
     EXPECT_EQ (note (other).wSrc, 0);
 
-    // A note without a source takes velocity, whatever source the target has.
+    // A note without a source takes the target's.
     editNote (target, [] (NoteData& n) { n.wSrc = 6; });
     paintOnce ();
     click (layout.widthByExpression);
     EXPECT_EQ (note (target).wSrc, 6);
-    EXPECT_EQ (note (other).wSrc, 1);
+    EXPECT_EQ (note (other).wSrc, 6) << "Pan, as the target";
 }
 
 TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)

@@ -683,6 +683,44 @@ TEST_F (ShortcutEditorFixture, TheScrollBarJumpsAndFollowsTheThumb)
     EXPECT_FALSE (roll.shortcutEditor.scrollDragActive);
 }
 
+// Scrolled to its end in a short window, then shown in a taller one: the list shows its end at the
+// largest scroll the taller view allows, and a press rebinds (or a right press clears) the action
+// drawn under the pointer.
+TEST_F (ShortcutEditorFixture, AfterTheWindowGrowsAPressActsOnTheRowShownUnderIt)
+{
+    auto& panels = roll.panels;
+    roll.setSize (roll.getWidth (), 480);
+    roll.shortcutEditor.open (true);
+    paintOnce ();
+    const auto track = roll.painter.painted.shortcutScrollTrack;
+    ASSERT_FALSE (track.isEmpty ());
+    click (juce::Point<float> (track.getCentreX (), track.getBottom () - 1.0f));
+    const float shortEnd = roll.painter.painted.shortcutScrollMax;
+    ASSERT_NEAR (panels.shortcutScroll, shortEnd, 1.0f);
+
+    roll.setSize (roll.getWidth (), 900);
+    paintOnce ();
+    const float tallEnd = roll.painter.painted.shortcutScrollMax;
+    ASSERT_GT (tallEnd, 0.0f) << "the list still overflows";
+    ASSERT_LT (tallEnd, shortEnd - 38.0f * s ());
+    EXPECT_FLOAT_EQ (panels.shortcutScroll, tallEnd);
+
+    // The first row shown whole under the list's top, where the overlay draws it.
+    const auto& rows = roll.rollView.shortcuts.keyRows;
+    const int row = (int) std::ceil (tallEnd / (38.0f * s ()));
+    ASSERT_LT (row, (int) rows.size ());
+    const auto f = modalFrame ();
+    const float top = f.getY () + 106.0f * s () - tallEnd + (float) row * 38.0f * s ();
+    const juce::Point<float> chip (f.getX () + 52.0f * s (), top + 19.0f * s ());
+    const int action = rows[(size_t) row].id;
+    ASSERT_NE (registry.binding (action).key, 0);
+    click (chip, left);
+    EXPECT_TRUE (panels.shortcutRebindActive);
+    EXPECT_EQ (panels.shortcutRebindAction, action);
+    click (chip, right);
+    EXPECT_EQ (registry.binding (action).key, 0) << "the right press cleared the action shown there";
+}
+
 //============================================================================== preferences
 namespace
 {

@@ -285,6 +285,32 @@ TEST_F (DetuneFixture, UndoWhileArmedCancelsAndAClickAwayApplies)
     EXPECT_EQ (sequence.getNoteCount (), 4) << "the first note and three voices of the second";
 }
 
+// Redo has nothing of the armed Detune's to redo: its keys and the dispatcher (the toolbar's and
+// the menu's way in) leave the voices armed and spend no step; undo still gives the note back.
+TEST_F (DetuneFixture, RedoWhileArmedLeavesItArmed)
+{
+    selectNote ();
+    const auto before = notesXml ();
+    const auto beforeDepth = undoDepth ();
+    pull (61.0);
+    pointer.release ();
+    ASSERT_TRUE (detune.armed);
+    const auto armed = notesXml ();
+    const auto depth = undoDepth ();
+
+    EXPECT_TRUE (key ('y', juce::ModifierKeys::ctrlModifier));
+    EXPECT_TRUE (key ('z', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_TRUE (roll.undoRedo (true));
+    EXPECT_TRUE (detune.armed);
+    EXPECT_EQ (notesXml (), armed) << "the voices stay";
+    EXPECT_EQ (undoDepth (), depth);
+
+    EXPECT_TRUE (key ('z', juce::ModifierKeys::ctrlModifier)) << "undo still cancels";
+    EXPECT_FALSE (detune.armed);
+    EXPECT_EQ (notesXml (), before);
+    EXPECT_EQ (undoDepth (), beforeDepth);
+}
+
 // The open help bar lies over the armed Detune: a press on the bar is the bar's and leaves the
 // Detune armed; a press away from both applies it.
 TEST_F (DetuneFixture, APressOnTheOpenHelpBarLeavesTheDetuneArmed)

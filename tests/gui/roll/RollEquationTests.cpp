@@ -65,6 +65,41 @@ TEST_F (EquationFixture, TheLoopSetsTheSpanAndPlaceIsOneStepThatSelectsTheNotes)
     EXPECT_EQ (sequence.getNoteCount (), 0) << "one undo removes them all";
 }
 
+// The first opening centres on the view's middle row, with the loop on as without it; on an equal
+// division the centre reads the grid's own names first.
+TEST_F (EquationFixture, TheFirstOpeningCentresOnTheViewAndTheCentreReadsTheGridsNames)
+{
+    auto& g = roll.getGeometry ();
+    g.scrollY = (float) (127 - 90);
+    paintOnce ();
+    const int middle = juce::jlimit (12, 115, g.yToNoteNumber (g.noteArea ().getCentreY ()));
+    ASSERT_NE (middle, 60) << "a view away from the default centre";
+    roll.rollView.loopRangeOn = true;
+    roll.rollView.loopRangeStart = 8.0;
+    roll.rollView.loopRangeEnd = 16.0;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('y')));
+    auto* p = panel ();
+    ASSERT_NE (p, nullptr);
+    EXPECT_DOUBLE_EQ (p->settings.centrePitch, middle);
+    EXPECT_EQ (p->centreField.getText (), roll.getNaming ().rowLabel (middle));
+    EXPECT_EQ (p->fields[EquationDialog::lengthField].getText (), "2") << "the loop still sets the span";
+    p->cancelButton.onClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+
+    // On 19 steps "C#5" is one step above C5 and "Bb5" the sixteenth, not their twelve-tone keys.
+    roll.setPitchDivision (19);
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('y')));
+    p = panel ();
+    ASSERT_NE (p, nullptr);
+    const double step = 12.0 / 19.0;
+    type (p->centreField, "C#5");
+    EXPECT_NEAR (p->settings.centrePitch, 60.0 + step, 1e-9);
+    type (p->centreField, "Bb5");
+    EXPECT_NEAR (p->settings.centrePitch, 60.0 + 16.0 * step, 1e-9);
+    type (p->centreField, "64");
+    EXPECT_DOUBLE_EQ (p->settings.centrePitch, 64.0) << "a bare number still reads";
+}
+
 TEST_F (EquationFixture, AFailingEquationKeepsThePanelAndCancelRemembers)
 {
     equationtool::showEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);

@@ -3,6 +3,7 @@
 #include "gui/tools/launch/RollToolWindowTypes.h"
 
 #include "gui/tools/generators/LFODialog.h"
+#include "model/CurveMath.h"
 #include "model/NoteSequenceEdit.h"
 #include "tests/gui/roll/RollPainting.h"
 
@@ -160,4 +161,70 @@ TEST_F (LaneLfoMenuFixture, AnOpenCcLaneWindowFollowsEditsOfTheLaneOutsideItsRun
     editLane ([] (AutomationCurve& p) { p.push_back ({8.0, 0.1}); });
     EXPECT_FALSE (refreshLaneLfoDialogFromModel (roll.rollView, roll.laneLfos, roll.lfoWindow));
     window->cancel ();
+}
+
+// A CC lane's points stand in the order the preview and the bake write them, and an LFO whose Edit
+// is cancelled comes back at the end of the lane's list.
+TEST_F (LaneLfoMenuFixture, ACcLanesPreviewAndBakeKeepTheirOrderAndACancelledEditGoesLast)
+{
+    const int laneId = sequence.addCCLane (1, {}, -1);
+    const AutomationCurve own{{0.0, 0.2}, {2.0, 0.4}, {6.0, 0.6}, {8.0, 0.3}};
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.editCCLane (laneId)->CCP = own;
+        edit.republishCCLanes ();
+    }
+    roll.syncLanesFromModel ();
+    const auto times = [this]
+    {
+        std::vector<double> out;
+        for (const auto& p : roll.getLanes ().back ().CCP)
+            out.push_back (p.t);
+        return out;
+    };
+
+    // A rendering that runs backwards in time: the run from beat 2 to beat 6 as it came.
+    roll.laneLfos.showCCLaneLfoDialog (laneId, 1, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    PitchPoint late, early;
+    late.t = 0.5, early.t = 0.25;
+    window->onPreview ({late, early});
+    EXPECT_EQ (times (), (std::vector<double>{0.0, 4.0, 3.0, 8.0})) << "not sorted again";
+    window->cancel ();
+    EXPECT_TRUE (curvesEqual (roll.getLanes ().back ().CCP, own));
+
+    // Two LFOs; Edit the first, then Cancel: the lane as before, that LFO now last.
+    LaneLfo first, second;
+    first.t0 = second.t0 = 2.0, first.t1 = second.t1 = 6.0;
+    first.ai0 = second.ai0 = 1, first.ai1 = second.ai1 = 2;
+    first.cy = 3.0, second.cy = 7.0;
+    first.CGP = {{5.0, 0.9}, {3.0, 0.1}};
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.editCCLane (laneId)->CCLFO = {first, second};
+        edit.republishCCLanes ();
+    }
+    roll.syncLanesFromModel ();
+    roll.laneLfos.showCCLaneLfoMenu (laneId, 0, 10.0f, 10.0f);
+    ASSERT_TRUE (handler != nullptr);
+    handler (1);
+    window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->cancel ();
+    auto lfos = roll.getLanes ().back ().CCLFO;
+    ASSERT_EQ (lfos.size (), 2u);
+    EXPECT_EQ (lfos[0].cy, 7.0);
+    EXPECT_EQ (lfos[1].cy, 3.0) << "the edited LFO at the end";
+    EXPECT_TRUE (curvesEqual (roll.getLanes ().back ().CCP, own));
+    EXPECT_EQ (undoSteps (), 0u);
+
+    // Bake: the points before the span, the LFO's in its own order, those after it.
+    roll.laneLfos.showCCLaneLfoMenu (laneId, 1, 10.0f, 10.0f);
+    handler (2);
+    EXPECT_EQ (times (), (std::vector<double>{0.0, 5.0, 3.0, 8.0})) << "not sorted again";
+    lfos = roll.getLanes ().back ().CCLFO;
+    ASSERT_EQ (lfos.size (), 1u);
+    EXPECT_EQ (lfos[0].cy, 7.0);
+    EXPECT_EQ (undoSteps (), 1u);
 }

@@ -286,6 +286,15 @@ TEST_F (LinkFixture, EditAndSynthGoToTheHostAndARefusalFadesInUnderThePanel)
     paintOnce ();
     click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
     EXPECT_EQ (roll.tick.linkMessage, "Bass is already using your synth");
+
+    // A swap whose synth fails to load here says so; the processor has put the own synth back.
+    host.synthAnswer = Result::failed;
+    paintOnce ();
+    click (hit.synth.getCentre ());
+    paintOnce ();
+    click (roll.painter.painted.synthSwapConfirmRect.getCentre ());
+    EXPECT_EQ (roll.tick.linkMessage, "Bass's synth did not load here - yours is back");
+    EXPECT_FALSE (roll.panels.synthSwapDialogOpen);
 }
 
 TEST_F (LinkFixture, WhileAModalIsOpenAPressOnThePanelUnderItReachesOnlyTheModal)

@@ -820,6 +820,29 @@ TEST_F (ScanPanelFixture, TheColourChipsMenuPicksAMapOrTheCustomGradient)
     picker->setCurrentColour (juce::Colour (0xff0000ff));
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
     EXPECT_EQ (a.gradientStops.back ().argb, 0xff0000ffu);
+    // Low, mid and high are the first three stops: of two, mid and high both edit the second; of
+    // four, high edits the third.
+    const struct
+    {
+        int stops, item, edited;
+    } stopCases[] = {{2, 102, 1}, {2, 103, 1}, {2, 101, 0}, {4, 103, 2}, {4, 102, 1}};
+    for (const auto& c : stopCases)
+    {
+        a.gradientStops.clear ();
+        for (int i = 0; i < c.stops; ++i)
+            a.gradientStops.push_back ({(float) i / (float) (c.stops - 1), 0xff000000u + (juce::uint32) i});
+        opened.reset ();
+        pick (c.item);
+        picker = dynamic_cast<juce::ColourSelector*> (opened.get ());
+        ASSERT_NE (picker, nullptr);
+        EXPECT_EQ (picker->getCurrentColour (), juce::Colour (0xff000000u + (juce::uint32) c.edited))
+            << c.stops << " stops, item " << c.item;
+        picker->setCurrentColour (juce::Colour (0xffff8800));
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+        for (int i = 0; i < c.stops; ++i)
+            EXPECT_EQ (a.gradientStops[(size_t) i].argb == 0xffff8800u, i == c.edited)
+                << c.stops << " stops, item " << c.item << ", stop " << i;
+    }
     pick (105);
     EXPECT_TRUE (host.layers.findLayer (state ().hits.rows[1].id)->analyzer->gradientActive) << "copied to the other";
     // Elsewhere on the panel the right button opens the panel's own menu.

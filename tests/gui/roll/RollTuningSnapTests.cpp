@@ -648,9 +648,10 @@ TEST_F (SnapFixture, ARunningMasterIsOfferedFollowedAndItsRetuningRecountsTheNot
         roll.tick.step ();
     EXPECT_EQ (modal.staleTunedNoteCount, 0) << "the note sits on the master's tuning";
 
-    // The master moves C4 by 30 cents: within eight ticks the roll loads it and, with the modal
-    // open, counts the note that still sounds the old tuning.
+    // The master moves C4 and E4 by 30 cents: within eight ticks the roll loads it and, with the
+    // modal open, counts the note that still sounds the old tuning.
     hz[60] *= std::pow (2.0, 0.3 / 12.0);
+    hz[64] *= std::pow (2.0, 0.3 / 12.0);
     master.set (true, hz.data (), "Plain");
     const int syncs = roll.getTuningSyncCount ();
     for (int i = 0; i < 7; ++i)
@@ -663,4 +664,29 @@ TEST_F (SnapFixture, ARunningMasterIsOfferedFollowedAndItsRetuningRecountsTheNot
     EXPECT_NEAR (snap.loadedPreset->keyPitches[60], 60.3, 1e-6);
     EXPECT_EQ (modal.staleTunedNoteCount, 1) << "the tuning hint is refreshed with the tuning";
     snap.close ();
+
+    // A note dragged onto E4 lands on the master's pitch for it; once the master quits, the next
+    // poll drops its table and a note dragged there lands on the plain key.
+    auto& g = roll.getGeometry ();
+    test::PointerDriver pointer (roll);
+    const auto dragToE4 = [&] (int id, double beat)
+    {
+        paintOnce ();
+        const float rowH = g.pixelsPerRow ();
+        const juce::Point<float> grab (g.beatToX (beat + 0.5), g.pitchToY (62) + rowH * 0.5f);
+        pointer.gesture (grab, grab.translated (0.0f, -2.0f * rowH));
+        EXPECT_EQ (note (id).nn, 64);
+    };
+    const int b = add (62, 4.0, 1.0);
+    dragToE4 (b, 4.0);
+    ASSERT_FALSE (note (b).PP.empty ());
+    EXPECT_NEAR (note (b).PP.front ().p, 0.3, 1e-6);
+    master.set (false, nullptr, "");
+    for (int i = 0; i < 8; ++i)
+        roll.tick.step ();
+    EXPECT_FALSE (snap.loadedPreset.has_value ()) << "no master, no table";
+    const int c = add (62, 8.0, 1.0);
+    dragToE4 (c, 8.0);
+    for (const auto& p : note (c).PP)
+        EXPECT_NEAR (p.p, 0.0, 1e-9) << "nothing of the old table is left";
 }

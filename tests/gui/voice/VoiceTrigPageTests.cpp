@@ -106,6 +106,36 @@ TEST (VoiceTrigPage, ARightClickOnATakeSlotAuditionsItsAudio)
     EXPECT_EQ (p.host.auditions, 1) << "a take without audio plays nothing";
 }
 
+// The pad cells and the cell that adds a pad take a click: the pointer says so over them.
+TEST (VoiceTrigPage, ThePointerIsAHandOverThePadCells)
+{
+    TrigPage p;
+    auto& panel = *p.panel;
+    const auto& l = panel.getLayout ();
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor), arrow (juce::MouseCursor::NormalCursor);
+    ASSERT_FALSE (l.trigPadCells[0].isEmpty ());
+    ASSERT_FALSE (l.trigNewPadCell.isEmpty ());
+    const struct
+    {
+        const char* what;
+        juce::Point<int> at;
+        bool hand;
+    } cases[] = {
+        {"the pad", l.trigPadCells[0].getCentre (), true},
+        {"the new-pad cell", l.trigNewPadCell.getCentre (), true},
+        {"beside the cells", {l.trigPadCells[0].getX () + 2, l.trigPadCells[0].getBottom () + 3}, false},
+    };
+    for (const auto& c : cases)
+    {
+        panel.mouseMove (pressAt (panel, c.at, {}));
+        EXPECT_EQ (panel.getMouseCursor () == hand, c.hand) << c.what;
+        if (! c.hand)
+        {
+            EXPECT_EQ (panel.getMouseCursor (), arrow) << c.what;
+        }
+    }
+}
+
 TEST (VoiceTrigPage, PadCellsShowTheirSampleAndTheCaptureButtonPulses)
 {
     TrigPage p;

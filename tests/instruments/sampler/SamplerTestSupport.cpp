@@ -43,6 +43,26 @@ juce::File longSilence (const juce::File& file)
     return file;
 }
 
+juce::File flacClaimingFourBillionFrames (const juce::File& file)
+{
+    soxSound (file.getParentDirectory (), file.getFileName (), 48000.0, 2, {"1", "sine", "440"});
+    juce::MemoryBlock bytes;
+    EXPECT_TRUE (file.loadFileAsData (bytes));
+    auto* b = static_cast<juce::uint8*> (bytes.getData ());
+    if (bytes.getSize () < 26 || juce::String::fromUTF8 ((const char*) b, 4) != "fLaC")
+    {
+        ADD_FAILURE () << "no FLAC stream in " << file.getFullPathName ();
+        return file;
+    }
+    // The stream info follows the 4-byte mark and a 4-byte block header; its total frame count is
+    // the low 36 bits of its bytes 10..17.
+    auto* total = b + 8 + 13;
+    total[0] = (juce::uint8) (total[0] & 0xf0);
+    total[1] = total[2] = total[3] = total[4] = 0xff;
+    EXPECT_TRUE (file.replaceWithData (bytes.getData (), bytes.getSize ()));
+    return file;
+}
+
 double numpyF0 (const std::vector<float>& signal, double sampleRate)
 {
     const auto raw = juce::File::createTempFile (".f32");

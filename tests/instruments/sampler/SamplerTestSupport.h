@@ -20,6 +20,10 @@ juce::File soxSound (const juce::File& folder, const juce::String& name, double 
 juce::File longSilence (const juce::File& file);
 constexpr juce::int64 longSilenceBytes = (juce::int64) 600 * 48000 * 2 * sizeof (float);
 
+/** A second of stereo FLAC at 48 kHz made by sox, whose stream header then claims 2^32 - 1 frames
+    (about 34 GB of decoded audio): a lying header, or a sound too large to hold. */
+juce::File flacClaimingFourBillionFrames (const juce::File& file);
+
 /** The fundamental of a mono signal, by a Hann-windowed, zero-padded FFT peak in numpy. */
 double numpyF0 (const std::vector<float>& signal, double sampleRate);
 

@@ -189,6 +189,7 @@ TEST (BuiltInSampler, ANamedPipeIsRefusedWithoutWaiting)
     EXPECT_EQ (decoded.audio, nullptr);
 }
 
+// The decoder's own limits, as the kit's pads use them (the sampler lifts the length's).
 TEST (BuiltInSampler, LengthAndChannelsAreCapped)
 {
     test::ScratchFolder scratch;
@@ -223,6 +224,48 @@ TEST (BuiltInSampler, LengthAndChannelsAreCapped)
         ASSERT_NE (d.audio, nullptr) << name << ": " << d.error;
         EXPECT_NEAR (d.audio->getNumSamples (), 8820, 1200) << name;
     }
+}
+
+// The sampler takes a recording however long it is: past ten minutes and past 2^25 frames. Its
+// last second, a tone after more than nine hours of silence, is what plays from the play range's end.
+TEST (BuiltInSampler, ASampleOfAnyLengthLoadsWhole)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    const auto file =
+        test::soxSound (scratch.path (), "night.flac", 1000.0, 1, {"1", "sine", "100", "pad", "33599", "0"}, 8);
+    ASSERT_TRUE (s.loadSample (file)) << s.getLastLoadError ();
+    constexpr int frames = 33600 * 1000;
+    static_assert (frames > maxSoundFrames);
+    EXPECT_EQ (s.snapshot ().frames, frames);
+    EXPECT_EQ (s.getPlayEnd (), frames);
+    EXPECT_TRUE (s.getLoadNotice ().isEmpty ());
+
+    s.setPlayRange (frames - 1000, frames);
+    s.setAttack (0.0);
+    s.prepareToPlay (outputRate);
+    const auto out = render (s, 40, noteOn (2, s.getRootNote ()));
+    float peak = 0.0f;
+    for (const float v : out)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.1f) << "the tone at the very end sounds";
+}
+
+// Only memory bounds a sound: a header that claims more audio than 2 GB holds is refused before
+// anything is allocated, the playing sample stays, and the user is told why.
+TEST (BuiltInSampler, ASoundTooLargeToHoldIsRefusedWithANotice)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    const auto good = test::soxSound (scratch.path (), "good.wav", 44100.0, 1, {"0.1", "sine", "440"});
+    ASSERT_TRUE (s.loadSample (good));
+
+    const auto liar = test::flacClaimingFourBillionFrames (scratch.file ("huge.flac"));
+    EXPECT_FALSE (s.loadSample (liar));
+    EXPECT_EQ (s.getLoadNotice (), "\"huge.flac\" was not loaded: a sample may take at most 2048 MB once decoded.");
+    EXPECT_EQ (s.getSampleName (), "good") << "the playing sample stays";
+    EXPECT_TRUE (s.loadSample (good));
+    EXPECT_TRUE (s.getLoadNotice ().isEmpty ()) << "the next load clears it";
 }
 
 TEST (BuiltInSampler, SampleBoundSettersClampAsTheSoundAllows)

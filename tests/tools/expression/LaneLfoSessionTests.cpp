@@ -228,7 +228,7 @@ TEST_F (LaneLfoFixture, BakeAndDeleteAreOneStepEach)
     EXPECT_EQ (undoSteps (), 3u) << "Delete records its step even for an index out of range";
 }
 
-TEST_F (LaneLfoFixture, CcRunsWorkInBeatsAndStaySorted)
+TEST_F (LaneLfoFixture, CcRunsWorkInBeatsAndKeepTheOrderWritten)
 {
     const int laneId = seq.addCCLane (74, "Cutoff", -1);
     {
@@ -253,13 +253,14 @@ TEST_F (LaneLfoFixture, CcRunsWorkInBeatsAndStaySorted)
     EXPECT_EQ (session.dialogSpan ().t0, 0.0);
     EXPECT_EQ (session.dialogSpan ().t1, 1.0);
 
-    // A rendering that runs backwards in time lands sorted.
+    // A rendering that runs backwards in time lands as it came, not sorted again.
     session.preview ({rendered (0.5, 0.0), rendered (0.25, 0.0, 0.1)});
     const auto shown = lane (laneId).CCP;
-    EXPECT_TRUE (std::is_sorted (shown.begin (), shown.end (),
-                                 [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; }));
-    EXPECT_TRUE (std::any_of (shown.begin (), shown.end (),
-                              [] (const AutomationPoint& p) { return p.t == 3.0 && std::abs (p.hox - 0.4) < 1e-12; }));
+    ASSERT_EQ (shown.size (), 5u);
+    EXPECT_EQ (shown[2].t, 4.0);
+    EXPECT_EQ (shown[3].t, 3.0);
+    EXPECT_NEAR (shown[3].hox, 0.4, 1e-12);
+    EXPECT_EQ (shown[4].t, 8.0);
 
     session.apply (values);
     auto after = lane (laneId);
@@ -276,20 +277,31 @@ TEST_F (LaneLfoFixture, CcRunsWorkInBeatsAndStaySorted)
     EXPECT_EQ (lane (laneId).CCLFO.size (), 2u);
     EXPECT_EQ (undoSteps (), 2u);
 
-    // Edit then Cancel: the lane as it was, the LFO in its place.
+    // Edit then Cancel: the lane as it was, the LFO at the end of the lane's list.
+    {
+        NoteSequence::ScopedEdit edit (seq);
+        edit.editCCLane (laneId)->CCLFO[0].cy = 9.0;
+        edit.republishCCLanes ();
+    }
     const auto withBoth = lane (laneId);
     ASSERT_TRUE (session.editCcLfo (laneId, 0).has_value ());
     EXPECT_EQ (lane (laneId).CCLFO.size (), 1u);
     session.cancel ();
-    EXPECT_EQ (lane (laneId).CCLFO.size (), 2u);
-    EXPECT_TRUE (samePoints (lane (laneId).CCLFO[0].CGP, withBoth.CCLFO[0].CGP));
+    ASSERT_EQ (lane (laneId).CCLFO.size (), 2u);
+    EXPECT_EQ (lane (laneId).CCLFO[0].cy, withBoth.CCLFO[1].cy);
+    EXPECT_EQ (lane (laneId).CCLFO[1].cy, 9.0);
+    EXPECT_TRUE (samePoints (lane (laneId).CCLFO[1].CGP, withBoth.CCLFO[0].CGP));
+    EXPECT_TRUE (samePoints (lane (laneId).CCP, withBoth.CCP));
     EXPECT_EQ (undoSteps (), 2u);
 
+    const auto baked = lane (laneId).CCLFO[0];
     bakeCCLaneLfo (seq, laneId, 0);
     after = lane (laneId);
     EXPECT_EQ (after.CCLFO.size (), 1u);
-    EXPECT_TRUE (std::is_sorted (after.CCP.begin (), after.CCP.end (),
-                                 [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; }));
+    std::vector<AutomationPoint> expected{before.CCP[0], before.CCP[1]};
+    expected.insert (expected.end (), baked.CGP.begin (), baked.CGP.end ());
+    expected.push_back (before.CCP[4]);
+    EXPECT_TRUE (samePoints (after.CCP, expected)) << "before the span, the LFO's points, after it";
     deleteCcLaneLfo (seq, laneId + 50, 0);
     EXPECT_EQ (undoSteps (), 4u) << "Delete records its step even for a lane that is not there";
 }

@@ -183,14 +183,17 @@ TEST (VoiceProfiles, ApplyingFollowsTheEdgeCases)
         std::function<void (const InputRecorder&, const VoiceEngine&)> check;
     };
     const std::vector<Case> cases{
-        {"four vowels keep the default ranges but still place them",
+        {"four vowels keep the default ranges and every vowel target",
          [] (VoiceProfile& p, InputRecorder&) { p = measuredProfile ("x", 4); },
          [] (const InputRecorder& r, const VoiceEngine& e)
          {
              EXPECT_EQ (r.trackerSettings.f1LowHz, 250.0f);
              EXPECT_EQ (r.trackerSettings.f2HighHz, 2500.0f);
-             EXPECT_NEAR (e.vowelTargets[0][0].load (), logPosition (370.0f, 250.0f, 900.0f), 1e-5) << "OO";
-             EXPECT_EQ (e.vowelTargets[1][0].load (), 0.5f) << "EE unmeasured: unchanged";
+             for (const auto& target : e.vowelTargets)
+             {
+                 EXPECT_EQ (target[0].load (), 0.5f);
+                 EXPECT_EQ (target[1].load (), 0.5f);
+             }
          }},
         {"pitch 60..61 gives 36..84", [] (VoiceProfile& p, InputRecorder&) { p.pitchLoNote = 60, p.pitchHiNote = 61; },
          [] (const InputRecorder&, const VoiceEngine& e)
@@ -280,6 +283,22 @@ TEST (VoiceProfiles, TheStoreLoadsSavesDeletesAndKeepsTheCurrentProfile)
     EXPECT_TRUE (f.presets.getChildFile ("VoiceProfile.xml").existsAsFile ()) << "kept as the current profile";
     EXPECT_FALSE (store.saveAs ("/:?"));
     EXPECT_EQ (current.name, "Mine Now") << "an empty cleaned name changes nothing";
+
+    // A saved profile that lacks a vowel leaves the vowel map as it was when it loads.
+    for (auto& target : engine.vowelTargets)
+        target[0] = 0.5f, target[1] = 0.5f;
+    current = measuredProfile ("Four", 4);
+    ASSERT_TRUE (store.saveAs ("Four"));
+    current = factoryVoiceProfile (1);
+    ASSERT_TRUE (store.load ("Four"));
+    ASSERT_FALSE (current.hasAllVowels ());
+    for (const auto& target : engine.vowelTargets)
+        EXPECT_EQ (target[1].load (), 0.5f) << "no vowel target moves";
+    // With all five, they do: EE (slot 1) has the largest F2.
+    current = factoryVoiceProfile (3);
+    ASSERT_TRUE (store.saveAs ("Five"));
+    ASSERT_TRUE (store.load ("Five"));
+    EXPECT_GT (engine.vowelTargets[1][1].load (), 0.85f);
 
     // Loading: a missing or broken file changes nothing.
     current = factoryVoiceProfile (1);

@@ -768,8 +768,23 @@ TEST_F (LfoWindow, RemovingAShapeMovesItToTheTrash)
     EXPECT_TRUE (trash.getChildFile ("files/Shape 01.1.qshape").existsAsFile ()) << "a second one keeps the first";
 }
 
-TEST_F (LfoWindow, WaveformFilesRoundTripAndBadOnesChangeNothing)
+namespace test
 {
+void makeXErrorsLenient (); // LenientXErrors.cpp: a chooser's window meets atoms the test display lacks
+}
+
+// The Saved-shapes menu's import, through its own chooser: the file's curve as written.
+TEST_F (LfoWindow, WaveformFilesRoundTripAndImportAsWritten)
+{
+    test::makeXErrorsLenient ();
+    const auto importFromMenu = [this] (const juce::File& file)
+    {
+        dialog.onShapesMenuResult (9001, {}, false);
+        if (! test::answerOpenChooser (file))
+            return false;
+        test::pumpMessages (50);
+        return true;
+    };
     auto curve = sineShapePoints ();
     curve[1].broken = true;
     dialog.shapeCanvas.setPoints (curve);
@@ -778,20 +793,44 @@ TEST_F (LfoWindow, WaveformFilesRoundTripAndBadOnesChangeNothing)
     const auto file = folder.getFile ().getChildFile ("wave.qvwav");
     ASSERT_TRUE (file.existsAsFile ()) << "the extension becomes .qvwav";
     dialog.quickShapeButton (2).onClick ();
-    ASSERT_TRUE (dialog.importWaveform (file));
-    ASSERT_EQ (dialog.shapeCanvas.points.size (), curve.size ());
-    for (size_t i = 0; i < curve.size (); ++i)
-    {
-        EXPECT_NEAR (dialog.shapeCanvas.points[i].v, curve[i].v, 1e-12);
-        EXPECT_NEAR (dialog.shapeCanvas.points[i].hox, curve[i].hox, 1e-12);
+    ASSERT_TRUE (importFromMenu (file)) << "no import chooser";
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, curve));
+    for (size_t i = 0; i < curve.size () && i < dialog.shapeCanvas.points.size (); ++i)
         EXPECT_EQ (dialog.shapeCanvas.points[i].broken, curve[i].broken);
-    }
     EXPECT_EQ (dialog.selectedQuickShape, -1);
 
+    // A SHAPE file imported into DEPTH keeps its negative values as stored.
     dialog.setTab (1);
-    ASSERT_TRUE (dialog.importWaveform (file));
-    for (const auto& p : dialog.depthCanvas.points)
-        EXPECT_GE (p.v, 0.0) << "values outside the canvas's range are clamped";
+    ASSERT_TRUE (importFromMenu (file));
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, curve));
+    EXPECT_LT (std::min_element (dialog.depthCanvas.points.begin (), dialog.depthCanvas.points.end (),
+                                 [] (const AutomationPoint& a, const AutomationPoint& b) { return a.v < b.v; })
+                   ->v,
+               -0.9);
+
+    // Out of order, past the canvas's range, a single point: each as written.
+    const struct
+    {
+        const char* name;
+        const char* text;
+        std::vector<AutomationPoint> read;
+    } asWritten[] = {
+        {"order.qvwav",
+         R"({"points": [{"t": 0.8, "v": 3}, {"t": 0.2, "v": -2}, {"t": 1.5, "v": 0.5}]})",
+         {point (0.8, 3.0), point (0.2, -2.0), point (1.5, 0.5)}},
+        {"one.qvwav", R"({"points": [{"t": 0.5, "v": 0.25}]})", {point (0.5, 0.25)}},
+        {"partly.qvwav", R"({"points": [{"t": 0, "v": 1e999}, {"t": 0.4, "v": 0.7}]})", {point (0.4, 0.7)}},
+    };
+    for (const auto& c : asWritten)
+    {
+        const auto f = folder.getFile ().getChildFile (c.name);
+        f.replaceWithText (c.text);
+        const int before = previews;
+        ASSERT_TRUE (importFromMenu (f)) << c.name;
+        EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, c.read)) << c.name;
+        EXPECT_GT (previews, before) << c.name << ": the preview follows";
+        test::paintWindow (dialog, juce::String ("lfo-imported-") + c.name + ".png"); // and it paints
+    }
 
     const auto kept = dialog.depthCanvas.points;
     const int before = previews;
@@ -801,24 +840,18 @@ TEST_F (LfoWindow, WaveformFilesRoundTripAndBadOnesChangeNothing)
         const char* text;
     } bad[] = {{"empty.qvwav", R"({"points": [], "version": 1})"},
                {"array.qvwav", "[1, 2]"},
-               {"one.qvwav", R"({"points": [{"t": 0.5, "v": 0.5}]})"},
                {"inf.qvwav", R"({"points": [{"t": 0, "v": 1e999}, {"t": 1, "v": 1e999}]})"},
                {"text.qvwav", "nonsense"}};
     for (const auto& c : bad)
     {
         const auto f = folder.getFile ().getChildFile (c.name);
         f.replaceWithText (c.text);
-        EXPECT_FALSE (dialog.importWaveform (f)) << c.name;
+        EXPECT_TRUE (importFromMenu (f)) << c.name;
     }
     EXPECT_FALSE (dialog.importWaveform (folder.getFile ()));
     EXPECT_FALSE (dialog.importWaveform (folder.getFile ().getChildFile ("missing.qvwav")));
     EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, kept));
     EXPECT_EQ (previews, before) << "nothing refreshed";
-}
-
-namespace test
-{
-void makeXErrorsLenient ();
 }
 
 // The real pointer under the X server: a tab click, a quick-shape click and a drag of the title band.

@@ -124,5 +124,43 @@ TEST_F (UnisonWindow, PaintsTheSpreadAndDropsInnerLabelsWhenCrowded)
     test::paintWindow (dialog, "unison-window-crowded.png");
     EXPECT_FALSE (dialog.allLabelsDrawn);
 }
+
+// The voice-spread stage grows with the interface: at 200 % a voice is twice as wide and
+// stands twice as high above the baseline as at 100 %.
+TEST_F (UnisonWindow, TheSpreadsBarsGrowWithTheScale)
+{
+    for (const int percent : {100, 200})
+    {
+        const float s = percent / 100.0f;
+        test::ScopedUiScale scaled (percent);
+        dialog.setSize (420 * percent / 100, 352 * percent / 100);
+        dialog.resized ();
+        dialog.voicesSlider.setValue (3.0, juce::dontSendNotification);
+        dialog.detuneSlider.setValue (0.0, juce::dontSendNotification); // every voice at the centre, full height
+        const auto image = test::paintWindow (dialog, "unison-spread-bars-" + juce::String (percent) + ".png");
+
+        const int cx = juce::roundToInt (12.0f * s + (dialog.getWidth () - 24.0f * s) / 2.0f);
+        const float baseline = (float) (dialog.spreadTop + dialog.spreadHeight) - 20.0f * s;
+        const float barHeight = (float) dialog.spreadHeight - 42.0f * s;
+        const auto level = [&] (int x, int y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            return std::max ({c.getRed (), c.getGreen (), c.getBlue ()});
+        };
+        // Across the bar's middle: the voice (its bar in its glow) is 8 wide at 100 %.
+        const int midY = juce::roundToInt (baseline - barHeight / 2.0f);
+        const int lit = level (cx + (int) (12 * s), midY) + 30; // above the dark panel
+        int width = 0;
+        for (int x = cx - (int) (12 * s); x <= cx + (int) (12 * s); ++x)
+            width += level (x, midY) > lit;
+        EXPECT_NEAR (width, 8.0f * s, 1.5f) << percent << " %";
+
+        // Up the centre from above the tick: the bar, then its head, then the dark panel.
+        int top = (int) (baseline - 4.0f * s);
+        while (top > dialog.spreadTop && level (cx, top - 1) > lit)
+            --top;
+        EXPECT_NEAR (baseline - (float) top, barHeight + 2.4f * s, 2.0f * s) << percent << " %";
+    }
+}
 } // namespace
 } // namespace quirkstave

@@ -132,5 +132,52 @@ TEST_F (JoinPanel, PaintsTheChosenPresetLitAtBothScales)
             << percent;
     }
 }
+// The Voices control is the plainer one (no top lines, lighter idle label), Cancel is a filled
+// button, and presets the other end of the range rules out fade to 30 %.
+TEST_F (JoinPanel, TheVoicesControlIsPlainCancelIsFilledAndRuledOutPresetsFade)
+{
+    test::ScopedUiScale scaled (200);
+    const float s = 2.0f;
+    dialog.setSize (840, 600);
+    dialog.smartVoices = false; // Smart is the unselected segment
+    auto image = test::paintWindow (dialog, "join-panel-voices.png");
+    const auto smart = dialog.voiceSegments[0];
+    const auto pixel = [&] (float lx, float ly) { return image.getPixelAt ((int) (lx * s), (int) (ly * s)); };
+
+    // Just under the top edge and a little further down: the same fill, no lighter line.
+    const float x = smart.getX () + 8.0f;
+    EXPECT_LT (std::abs (pixel (x, smart.getY () + 0.75f).getBrightness ()
+                         - pixel (x, smart.getY () + 1.75f).getBrightness ()),
+               0.03f);
+    // The idle label's strokes reach 0xffb0bec5.
+    int brightest = 0;
+    for (int py = (int) (smart.getY () * s); py < (int) (smart.getBottom () * s); ++py)
+        for (int px = (int) (smart.getX () * s) + 4; px < (int) (smart.getRight () * s) - 4; ++px)
+            brightest = std::max (brightest, (int) image.getPixelAt (px, py).getRed ());
+    EXPECT_GE (brightest, 0xa8) << "lighter than the other controls' 0x94";
+    EXPECT_LE (brightest, 0xb4);
+    // Cancel is filled with its slate, as Apply is with its green.
+    const auto cancel = dialog.cancelButton.getBounds ();
+    EXPECT_GT (image.getPixelAt (cancel.getX () + 8, cancel.getCentreY ()).getBrightness (), 0.35f);
+
+    // With the range 0..3, the Min row's presets 4..7 fade against 0..2.
+    dialog.mouseDown (test::pressAtLogical (dialog, dialog.randomizeSegments[0].getCentre (), s));
+    ASSERT_TRUE (dialog.randomize);
+    dialog.minIndex = 0;
+    dialog.maxIndex = 3;
+    image = test::paintWindow (dialog, "join-panel-range.png");
+    const auto labelPeak = [&] (juce::Rectangle<float> cell)
+    {
+        float peak = 0.0f;
+        for (int py = (int) (cell.getY () * s); py < (int) (cell.getBottom () * s); ++py)
+            for (int px = (int) (cell.getX () * s) + 3; px < (int) (cell.getRight () * s) - 3; ++px)
+                peak = std::max (peak, image.getPixelAt (px, py).getBrightness ());
+        return peak;
+    };
+    const float inRange = labelPeak (dialog.minCells[2]), ruledOut = labelPeak (dialog.minCells[5]);
+    EXPECT_NEAR (ruledOut / inRange, 0.3f, 0.08f) << ruledOut << " against " << inRange;
+    EXPECT_NEAR (labelPeak (dialog.maxCells[5]), inRange, 0.05f) << "the Max row fades only below the minimum";
+}
+
 } // namespace
 } // namespace quirkstave
