@@ -88,12 +88,12 @@ public:
         return WEXITSTATUS (*status);
     }
 
-    void stop ()
+    void stop (int graceMs = 5000)
     {
         if (! isRunning ())
             return;
         ::kill (pid, SIGTERM);
-        for (int waited = 0; isRunning () && waited < 5000; waited += 20)
+        for (int waited = 0; isRunning () && waited < graceMs; waited += 20)
             juce::Thread::sleep (20);
         if (isRunning ())
         {

@@ -201,6 +201,12 @@ public:
         }
     }
 
+    // A server that is killed keeps its place in the machine's table of JACK servers, which has
+    // eight: it is given all the time it takes to leave by itself.
+    ~SoundServer () { server.stop (20000); }
+    SoundServer (const SoundServer&) = delete;
+    SoundServer& operator= (const SoundServer&) = delete;
+
     bool ready () const noexcept { return running; }
     juce::String environment () const { return "JACK_DEFAULT_SERVER=" + name; }
 
@@ -399,7 +405,8 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
     const PrivateScreen screen (home.path ());
     ASSERT_TRUE (screen.ready ()) << "no X server with a window manager";
     const SoundServer sound (home.path ());
-    ASSERT_TRUE (sound.ready ()) << "no JACK server";
+    ASSERT_TRUE (sound.ready ()) << "no JACK server: "
+                                 << home.path ().getChildFile ("jackd.log").loadFileAsString ().substring (0, 200);
     const auto shots = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
 
     auto environment = screen.environment ();
@@ -496,4 +503,10 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
     const auto heard = listen (recording, 72);
     EXPECT_GT (heard.level, 0.01f) << "the note is heard";
     EXPECT_GT (heard.againstNeighbours, 4.0) << "at the pitch of the row clicked";
+
+    // Closed as a user closes it, the program leaves the sound server before the server goes.
+    const auto framed = findAppWindow (screen);
+    ASSERT_TRUE (framed.has_value ());
+    ASSERT_TRUE (clickAt (screen, framed->closeButton ()));
+    EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0)) << "the window's close button ends the program";
 }
