@@ -49,9 +49,11 @@ struct EditorViewState
         int rootSource = -1; // negative: the "jiRootSource" setting decides
         bool operator== (const TuneSnap&) const;
     };
+    /** A fresh instance's view: 25 rows and half the timeline; the row scroll of 55 is the roll's
+        mark for "centre on pitch 72" when the view is restored. */
     struct View
     {
-        float scrollX = 0.0f, scrollY = 48.0f, zoomX = 1.0f, zoomY = 1.0f;
+        float scrollX = 0.0f, scrollY = 55.0f, zoomX = 2.0f, zoomY = 5.12f;
         bool operator== (const View&) const;
     };
     struct Join

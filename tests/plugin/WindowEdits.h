@@ -80,14 +80,15 @@ void turnTheSynthLevel (Instance& in, juce::Rectangle<int> editor, const juce::S
 {
     const auto shot = [&] (const char* name) { return screenPicture (pictures + "-" + name, pump); };
     // The hint hangs under the header, whose height differs from host to host: a band around
-    // each place it takes (a band much taller than the text, the reading misses it).
+    // each place it takes (a band much taller than the text, the reading misses it). Its small
+    // text reads differently with what the band holds beside it ("betwaes", "DeTweer"): its one
+    // word that reads most surely is enough.
     const auto roll = shot ("roll");
     std::optional<juce::Rectangle<int>> hint;
     for (const int top : {40, 46, 55, 58})
         if (! hint.has_value ())
-            hint =
-                findPhrase (readAreaWords (roll, editor.withTrimmedTop (top).withHeight (30), 3, [&pump] { pump (5); }),
-                            "switch", "between");
+            hint = findWord (
+                readAreaWords (roll, editor.withTrimmedTop (top).withHeight (30), 3, [&pump] { pump (5); }), "switch");
     ASSERT_TRUE (hint.has_value ()) << "the view switch's hint is on screen";
     ASSERT_TRUE (in.clickAt (hint->getCentre ()));
 

@@ -13,6 +13,7 @@
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/VoiceInput.h"
 #include "settings/Folders.h"
+#include "sketch/SketchContainer.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
@@ -477,6 +478,71 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
     EXPECT_EQ (roll.rollView.followMode, 2);
     EXPECT_EQ (roll.exprAreaHeight, 240);
     EXPECT_EQ (roll.snapEdoDivisions (), 19);
+}
+
+// A new instance, as a host inserts it or the standalone starts without a saved state: 25 rows with
+// pitch 72 in the middle, and the state saved from it (with or without a window) carries that view.
+TEST (EditorLifecycle, AFreshInstanceOpensAtTwentyFiveRowsAroundPitch72AndSavesThatView)
+{
+    // The zooms as the document holds them (a float written out), to a hundredth.
+    const auto viewOfState = [] (const juce::MemoryBlock& state)
+    {
+        const auto root = readSketchContainer (state.getData (), state.getSize ());
+        if (root == nullptr)
+            return juce::String ("no sketch");
+        const auto hundredths = [&] (const char* name)
+        { return juce::String (root->getDoubleAttribute (name, -1.0), 2); };
+        return hundredths ("viewZoomY") + " " + hundredths ("viewZoomX");
+    };
+    {
+        QuirkstaveAudioProcessor neverShown;
+        juce::MemoryBlock state;
+        neverShown.getStateInformation (state);
+        EXPECT_EQ (viewOfState (state), "5.12 2.00") << "a host saving before any window opened";
+    }
+
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor processor;
+    juce::MemoryBlock saved;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        auto& roll = editor.getPianoRoll ();
+        ASSERT_GT (roll.getHeight (), 200);
+        const auto view = roll.getView ();
+        EXPECT_FLOAT_EQ (view.zoomY, 5.12f);
+        EXPECT_FLOAT_EQ (view.zoomX, 2.0f);
+        EXPECT_FLOAT_EQ (view.scrollY, 43.0f) << "55 - 25/2 + 0.5: pitch 72 in the middle";
+
+        const auto& g = roll.getGeometry ();
+        const float rowHeight = g.pixelsPerRow ();
+        EXPECT_NEAR (rowHeight, (float) (roll.getHeight () - g.headerHeight) / 25.0f, 0.01f);
+        EXPECT_GT (rowHeight, 12.0f) << "a note is a bar one can see and grab, not a line";
+        const float middle = (float) g.headerHeight + 12.5f * rowHeight;
+        EXPECT_EQ (g.yToNoteNumber (middle - 0.5f * rowHeight), 72);
+        EXPECT_EQ (g.yToNoteNumber ((float) g.headerHeight + 0.5f * rowHeight), 84) << "the top row";
+    }
+    processor.getStateInformation (saved);
+    const auto root = readSketchContainer (saved.getData (), saved.getSize ());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (viewOfState (saved), "5.12 2.00");
+    EXPECT_EQ (root->getDoubleAttribute ("viewScrollY"), 43.0) << "the view the user saw, not the mark";
+
+    // Opened again from that state, the instance keeps the saved view instead of the default.
+    QuirkstaveAudioProcessor restored;
+    {
+        QuirkstaveAudioProcessor other;
+        {
+            QuirkstaveAudioProcessorEditor editor (other);
+            editor.getPianoRoll ().setView (8.0f, 30.0f, 4.0f, 2.56f);
+        }
+        juce::MemoryBlock state;
+        other.getStateInformation (state);
+        restored.setStateInformation (state.getData (), (int) state.getSize ());
+    }
+    QuirkstaveAudioProcessorEditor editor (restored);
+    editor.setSize (1400, 850);
+    EXPECT_EQ (editor.getPianoRoll ().getView (), (EditorViewState::View{8.0f, 30.0f, 4.0f, 2.56f}));
 }
 
 TEST (EditorLifecycle, ArmingRecordWakesTheRollsSleepingTick)

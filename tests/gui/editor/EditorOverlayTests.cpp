@@ -198,7 +198,8 @@ TEST (EditorFrame, BevelsTheWindowEdges)
     EXPECT_EQ (framed.getPixelAt (0, y).getARGB () | 0xff000000u, 0xff01030au);
     EXPECT_EQ (framed.getPixelAt (w - 1, 5).getARGB () | 0xff000000u, 0xff01030au);
     EXPECT_EQ (framed.getPixelAt (w / 2, h - 1).getARGB () | 0xff000000u, 0xff01030au);
-    const auto inside = framed.getPixelAt (w / 2, h - 10);
+    // A few rows in: the strip above the roll's lowest rows ends nine rows up at the opening view.
+    const auto inside = framed.getPixelAt (w / 2, h - 5);
     const auto bottom = framed.getPixelAt (w / 2, h - 2);
     EXPECT_LE (channelDistance (bottom, over (juce::Colour (0x9e000000u), inside)), 3)
         << bottom.toDisplayString (true) << " over " << inside.toDisplayString (true);
