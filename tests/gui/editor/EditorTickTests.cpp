@@ -1985,3 +1985,50 @@ TEST (EditorTransport, ALoopThatFollowsTheNotesShowsItsNewEndOnTheRulerAndTheBut
     EXPECT_DOUBLE_EQ (roll.rollView.loopRangeEnd, 12.0) << "the ruler shows it";
     EXPECT_TRUE (button.getTooltip ().contains ("12.0 b")) << button.getTooltip ();
 }
+
+TEST (EditorTick, WhenPlaybackEndsTheRollWaitsForTheStatusBarToRepaintBeforeLettingGo)
+{
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getPianoRoll ();
+    auto& bar = editor.statusBar;
+    roll.onStatusAnchor ({200, 300, 400, 40});
+    tick.run ();
+    ASSERT_TRUE (bar.isVisible ());
+    ASSERT_TRUE (bar.getBounds ().intersects (roll.getBounds ()));
+    auto& handOver = roll.handOver;
+    auto& timer = handOver.overlayHandOver;
+
+    processor.getTransportAndPreview ().start (0.0);
+    tick.run ();
+    ASSERT_EQ (handOver.pendingOccluders.size (), 1u) << "the playhead overlay opened over the status bar";
+    EXPECT_EQ (handOver.pendingOccluders.front ().getComponent (), &bar);
+    bar.setAlpha (0.4f); // whatever lowered it while the overlay ran
+
+    processor.getTransportAndPreview ().stop ();
+    tick.run ();
+    EXPECT_FALSE (timer.isTimerRunning ()) << "the hand-over starts at the roll's next paint";
+    juce::ignoreUnused (roll.createComponentSnapshot (roll.getLocalBounds ()));
+    EXPECT_TRUE (handOver.pendingOccluders.empty ());
+    EXPECT_EQ (bar.getAlpha (), 1.0f);
+    ASSERT_TRUE (timer.isTimerRunning ());
+    ASSERT_EQ (timer.watched.size (), 1u);
+
+    // The bar has not painted since: the roll keeps waiting; one paint of it, and three ticks later
+    // the roll lets go.
+    timer.timerCallback ();
+    timer.timerCallback ();
+    EXPECT_EQ (timer.readyTick, -1);
+    juce::ignoreUnused (bar.createComponentSnapshot (bar.getLocalBounds ()));
+    timer.timerCallback ();
+    EXPECT_EQ (timer.readyTick, 3);
+    timer.timerCallback ();
+    timer.timerCallback ();
+    EXPECT_TRUE (timer.isTimerRunning ());
+    timer.timerCallback ();
+    EXPECT_FALSE (timer.isTimerRunning ());
+    EXPECT_TRUE (timer.watched.empty ());
+}
