@@ -292,6 +292,8 @@ void EditorTick::runFrameStep (double now)
     in.pixelsPerBeat = g.pixelsPerBeat ();
     in.viewStartBeat = g.xToBeat (area.getX ());
     in.halfWidth = roll.playheadHalfWidth ();
+    // A slow paint makes the followed view repaint every few frames.
+    in.lastPaintMs = roll.profile.lastPaintMs;
 
     lastFrame = playhead::frameStep (frameClock, anchor, in, now);
     if (lastFrame.resetOverlay)

@@ -2032,3 +2032,40 @@ TEST (EditorTick, WhenPlaybackEndsTheRollWaitsForTheStatusBarToRepaintBeforeLett
     EXPECT_FALSE (timer.isTimerRunning ());
     EXPECT_TRUE (timer.watched.empty ());
 }
+
+TEST (EditorTick, AFollowedPlayheadRepaintsEveryFewFramesWhileTheRollPaintsSlowly)
+{
+    auto& settings = AppSettings::instance ();
+    const int keptNative = settings.nativePlayback;
+    settings.nativePlayback = 1;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getPianoRoll ();
+    roll.rollView.followMode = 1;
+    juce::ignoreUnused (roll.createComponentSnapshot (roll.getLocalBounds ()));
+    EXPECT_GT (roll.profile.lastPaintMs, 0.0) << "every paint is measured";
+
+    tick.anchor = {1.0, 0.0, 2.0, -1.0, 0};
+    const auto frames = [&] (double paintMs)
+    {
+        roll.profile.lastPaintMs = paintMs; // as a paint of that length leaves it
+        tick.frameClock = {};
+        double now = 0.0;
+        int repaints = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            tick.runFrameStep (now += 1.0 / 144.0);
+            if (i >= 300 && tick.lastFrame.repaint == playhead::FrameResult::Repaint::whole)
+                ++repaints;
+        }
+        return repaints;
+    };
+    const int fast = frames (1.0), slow = frames (40.0);
+    settings.nativePlayback = keptNative;
+    if (tick.frameClock.period > 1.0 / 100.0)
+        GTEST_SKIP () << "the display reports a rate of its own";
+    EXPECT_GE (fast, 95) << "a fast paint: every frame";
+    EXPECT_LE (slow, 40) << "a 40 ms paint: every third frame or fewer";
+}
