@@ -29,7 +29,7 @@ void ProcessorCore::runRecording (const BlockRange& range, const TransportSnapsh
     b.wheelEnabled = sketch.mpeWheelEnabled.load ();
     b.managerBendRange = sketch.mpeManagerBendRange.load ();
     b.recordBendRange = rollHost->inputBendRange ();
-    b.offsetMs = recording->offsetMs.load ();
+    b.offsetMs = owner.recordOffsetMs.load ();
     b.liveBend = &blockState->liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();
     recording->recorder.highSampleRecording.store (handOver->highSampleRateRecording.load (std::memory_order_relaxed),

@@ -21,6 +21,7 @@ ProcessorPreferences processorPreferences ()
     prefs.clapNoteExpressions = settings.clapNoteExpressions;
     prefs.previewsToMidiOut = juce::jlimit (0, 2, settings.previewsToMidiOut);
     prefs.recordOffsetMs = settings.recordOffsetMs;
+    prefs.highSampleCapture = settings.mpeHighSampleRecording;
     return prefs;
 }
 

@@ -16,6 +16,7 @@ struct ProcessorPreferences
     bool clapNoteExpressions = false;
     int previewsToMidiOut = 0;
     int recordOffsetMs = 0;
+    bool highSampleCapture = false;
 };
 
 ProcessorPreferences processorPreferences (); // message thread

@@ -159,6 +159,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     core->bitwigPerNote = prefs.clapNoteExpressions;
     core->bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost ();
     core->previewsToMidiOut = prefs.previewsToMidiOut;
+    // A take is recorded as the settings say from the start, with or without a window.
+    recordOffsetMs = prefs.recordOffsetMs;
+    core->handOver->highSampleRateRecording = prefs.highSampleCapture;
 
     auto& registry = instanceRegistry ();
     try
@@ -310,7 +313,6 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
 
     core->metronome.renderSineClicks (sampleRate);
     core->synthHost->prepareToPlay (sampleRate, block);
-    core->recording->offsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
     core->fxChain->prepareToPlay (sampleRate, block);
     core->fxChain->prepareGenerator (sampleRate, block);
 

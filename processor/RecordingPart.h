@@ -37,8 +37,7 @@ struct RecordingPart
     RecordedNoteRing notes; // 256 notes made in place, so the audio thread only moves into them
     // The computer keyboard's notes of a take: made and drained on the message thread, so no ring.
     std::deque<quirkstave::NoteData> keyboardNotes;
-    CCEventRing ccEvents;         // the audio thread pushes, the message thread pops
-    std::atomic<int> offsetMs{0}; // written by the message thread
+    CCEventRing ccEvents; // the audio thread pushes, the message thread pops
 };
 
 } // namespace quirkstave

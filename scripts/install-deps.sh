@@ -20,6 +20,8 @@ packages=(
     libmozjs-102-dev libcurl4-gnutls-dev
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
+    # The check of what only tests write or call reads the compiler's own view of the code.
+    python3-clang-14 libclang-14-dev
     # Independent references the tests compare against.
     # FluidR3_GM: the SoundFont player's memory benchmark holds it against FluidSynth's.
     fluid-soundfont-gm

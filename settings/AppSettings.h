@@ -283,6 +283,8 @@ public:
     int uiScaleDefault = 100;
     bool recordDrainDiagnostics = false;
     float cameraShake = 0.0f;
+    /** "Record raw and simplified": a fresh take also keeps its untouched copy. Off at every start. */
+    bool recordRawAndSimplified = false;
 
 private:
     void readFrom (const juce::DynamicObject& object);

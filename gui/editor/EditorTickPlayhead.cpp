@@ -3,6 +3,7 @@
 #include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/PlayheadHandOver.h"
 #include "processor/BlockObservation.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -237,12 +238,23 @@ void EditorTick::attachFrameStep (bool playing)
     auto& w = window;
     if (playing == (w.rollVBlank != nullptr))
         return;
+    auto& roll = w.getPianoRoll ();
     if (playing)
-        w.setRollVBlank (QuirkstaveAudioProcessorEditor::makePlayheadVBlank (w.getPianoRoll (), w));
+    {
+        w.setRollVBlank (QuirkstaveAudioProcessorEditor::makePlayheadVBlank (roll, w));
+        // The window's components over the roll, which the roll takes its playhead back from.
+        std::vector<juce::Component*> over;
+        for (auto* child : w.getChildren ())
+            if (child != &roll && child->isVisible () && dynamic_cast<NativePlayheadOccluder*> (child) != nullptr
+                && child->getBounds ().intersects (roll.getBounds ()))
+                over.push_back (child);
+        roll.playheadOverlayOpened (over);
+    }
     else
     {
         w.setRollVBlank (nullptr);
-        clearFollow (w.getPianoRoll ().rollView);
+        clearFollow (roll.rollView);
+        roll.playheadOverlayClosed ();
     }
     frameClock = {};
 }
@@ -280,6 +292,8 @@ void EditorTick::runFrameStep (double now)
     in.pixelsPerBeat = g.pixelsPerBeat ();
     in.viewStartBeat = g.xToBeat (area.getX ());
     in.halfWidth = roll.playheadHalfWidth ();
+    // A slow paint makes the followed view repaint every few frames.
+    in.lastPaintMs = roll.profile.lastPaintMs;
 
     lastFrame = playhead::frameStep (frameClock, anchor, in, now);
     if (lastFrame.resetOverlay)

@@ -346,6 +346,10 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.recordPanels.facts = [&p, names = std::make_shared<InputNames> ()] { return recordPanelFacts (p, *names); };
     roll.settingsModals.outside.recordBendRange = [&p] (int range)
     { p.getParts ().getObservation ().recordBendRange = range; };
+    // The next take records as the panel says, not only after the device restarts.
+    roll.settingsModals.outside.recordOffset = [&p] (int ms) { p.recordOffsetMs = ms; };
+    roll.settingsModals.outside.highSampleRecording = [&p] (int segment)
+    { p.getParts ().getEditorHandOver ().highSampleRateRecording = segment == 1; };
     // The held preview's restarts go to the log the previews and plug-in loads write.
     roll.audition.trace = [] (const juce::String& line) { appendPluginLoadBreadcrumb (line); };
     // The roll's preview loops over its span until the roll stops it.

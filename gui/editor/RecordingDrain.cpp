@@ -163,7 +163,7 @@ void RecordingDrain::drainNotes ()
         if (drained++ == 0)
             target.pushUndoSnapshot ();
         const bool fresh = note.freshTake;
-        const bool keepRaw = recordRawAndSimplified && fresh;
+        const bool keepRaw = settings.recordRawAndSimplified && fresh;
         NoteData raw;
         if (keepRaw)
             raw = note;

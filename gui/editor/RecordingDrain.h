@@ -55,8 +55,6 @@ public:
     std::map<int, bool> armedLanes;
     /** Hands the recorder the controllers of the armed lanes that still exist. */
     void publishLaneTargets ();
-    /** "Record raw and simplified" (the MPE record modal's option; not stored). */
-    bool recordRawAndSimplified = false;
 
     static constexpr int notesPerTick = 48;
     /** A take that never saw recording ends after this many ticks without a point. */

@@ -76,6 +76,8 @@ struct PaintProfile
     int paintCount = 0;
     int fullFrameCount = 0;
     double fullFrameMsAverage = 0.0;
+    /** How long the last paint of the roll took (milliseconds), timed or not. */
+    double lastPaintMs = 0.0;
     Probe probe;
 
     // Kept here until the diagnostics tools give the processor its own slots.

@@ -209,6 +209,10 @@ public:
     void focusLost (FocusChangeType) override;
     void visibilityChanged () override;
     void resetOverlayState ();
+    /** The window's playhead overlay opened over these of its components, and ended (see
+        PlayheadHandOver). Message thread. */
+    void playheadOverlayOpened (const std::vector<juce::Component*>& occluders);
+    void playheadOverlayClosed ();
     bool playComputerKeyboardNote (const juce::KeyPress& key);
     void togglePlayback ();
 

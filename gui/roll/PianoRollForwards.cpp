@@ -330,6 +330,18 @@ void PianoRollEditor::resetOverlayState ()
     handOver.resetOverlayState ();
 }
 
+void PianoRollEditor::playheadOverlayOpened (const std::vector<juce::Component*>& occluders)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    handOver.overlayOpened (occluders);
+}
+
+void PianoRollEditor::playheadOverlayClosed ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    handOver.overlayClosed ();
+}
+
 bool PianoRollEditor::playComputerKeyboardNote (const juce::KeyPress& key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

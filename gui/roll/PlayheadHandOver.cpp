@@ -4,6 +4,8 @@
 #include "gui/paint/RollPainter.h"
 #include "gui/roll/RollViewCalls.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 
@@ -98,6 +100,26 @@ void PlayheadHandOver::resetOverlayState ()
     painter.playbackCursor.lastPlayheadX = -1;
     if (active)
         roll.repaint ();
+}
+
+void PlayheadHandOver::overlayOpened (const std::vector<juce::Component*>& occluders)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    for (auto* c : occluders)
+        if (c != nullptr && dynamic_cast<NativePlayheadOccluder*> (c) != nullptr
+            && std::none_of (pendingOccluders.begin (), pendingOccluders.end (),
+                             [c] (const auto& p) { return p.getComponent () == c; }))
+            pendingOccluders.emplace_back (c);
+}
+
+void PlayheadHandOver::overlayClosed ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    resetOverlayState ();
+    if (pendingOccluders.empty ())
+        return;
+    handOverPending = true;
+    roll.repaint ();
 }
 
 void PlayheadHandOver::rollHidden ()

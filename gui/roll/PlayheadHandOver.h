@@ -49,6 +49,11 @@ public:
     void resetOverlayState ();
     /** Hidden, the roll ends its overlay and lets go of its occluders at once. */
     void rollHidden ();
+    /** The playhead overlay opened over these components of the window (each is kept once). */
+    void overlayOpened (const std::vector<juce::Component*>& occluders);
+    /** The playhead overlay ended: its state is reset, and the roll's next paint takes the
+        playhead back from the occluders it had. */
+    void overlayClosed ();
     /** The visible child occluders that meet the playhead column, rebuilt when occludersDirty. */
     std::vector<juce::Component::SafePointer<juce::Component>> playheadOccluders;
     bool occludersDirty = false;

@@ -162,6 +162,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
             profile.fullFrameMsAverage <= 0.0 ? d : profile.fullFrameMsAverage + 0.1 * (d - profile.fullFrameMsAverage);
     }
     const double end = juce::Time::getMillisecondCounterHiRes ();
+    if (! benchSnapshot.painting)
+        profile.lastPaintMs = end - paintStart;
     if (timed && ! benchSnapshot.painting && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
         profile.frameLog.push_back ({paintStart, (float) (end - paintStart), redrawFraction});
     if (timed)

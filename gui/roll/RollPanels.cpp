@@ -41,11 +41,6 @@ void RollPanels::clearClosedPanelAreas ()
         linkPanelRect = linkButtonRect = linkMergeButtonRect = {};
         linkRowRects.clear ();
     }
-    if (! recArmPanelDrawn)
-    {
-        recArmPanelRects = {};
-        recArmRowRects.clear ();
-    }
     if (! tuningSnapModalOpen)
     {
         tuningModalSeeded = false;

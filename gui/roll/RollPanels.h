@@ -22,7 +22,7 @@ public:
     RollPanels (const RollHostSlot& host, juce::Component& c) noexcept : hostSlot (host), surface (c) {}
 
     bool statesPanelOpen = false, linkPanelOpen = false, helpBarOpen = false;
-    bool recArmPanelOpen = false, recArmPanelDrawn = false;
+    bool recArmPanelOpen = false;
     bool tuningSnapModalOpen = false, tuningModalSeeded = false, playbackSettingsOpen = false;
     bool mpeRecordModalOpen = false;
     bool preferencesOpen = false, cameraSettingsOpen = false, shortcutsOverlayOpen = false, exportModalOpen = false;
@@ -37,8 +37,8 @@ public:
     bool synthSwapDialogOpen = false, synthSwapRestore = false;
     juce::String synthSwapOtherName;
     float modalSlide = 0.0f; // shared by the Tuning Snap and Playback Settings modals
-    std::array<juce::Rectangle<float>, 2> statesPanelHitRects, recArmPanelRects;
-    std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects, recArmRowRects;
+    std::array<juce::Rectangle<float>, 2> statesPanelHitRects;
+    std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects;
     juce::Rectangle<float> linkPanelRect, linkButtonRect, linkMergeButtonRect;
     /** Clears what closed panels would leave for the mouse handlers, and marks the Tuning Snap
         modal seeded once it opened (its first paint counts the notes). After every frame. */

@@ -86,11 +86,11 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     const float y = juce::jlimit (4.0f, juce::jmax (4.0f, RH - H - 4.0f), (RH - H) / 2.0f + offset.y);
     const juce::Rectangle<float> panel (x, y, W, H);
     // The rectangles are drawn afresh; what the press handler holds stays.
-    const bool raw = record.recordRawAndSimplified, moving = record.moving;
+    const bool moving = record.moving;
     const int held = record.heldSlider;
     const auto grab = record.grab;
     record = {};
-    record.recordRawAndSimplified = raw, record.moving = moving, record.heldSlider = held, record.grab = grab;
+    record.moving = moving, record.heldSlider = held, record.grab = grab;
     record.frame = lastFrame = panel;
 
     g.setGradientFill (
@@ -259,7 +259,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     record.countIn =
         right.drawRecordCheckRow (settings.recordCountIn, "4 beats of click before the take", {}, rowH * s);
     record.rawAndSimplified = right.drawRecordCheckRow (
-        raw, "Record raw and simplified",
+        settings.recordRawAndSimplified, "Record raw and simplified",
         "Adds the untouched take as a silent red ghost - heavy curves, bigger sketches. Off after restart.", 40.0f * s);
 
     // Footer.

@@ -248,7 +248,7 @@ bool SettingsModalClicks::pressRecord (juce::Point<float> p)
     }
     if (in (r.rawAndSimplified, p))
     {
-        r.recordRawAndSimplified = ! r.recordRawAndSimplified;
+        settings.recordRawAndSimplified = ! settings.recordRawAndSimplified; // never saved
         return true;
     }
     if (in (r.offsetMinus, p) || in (r.offsetPlus, p))

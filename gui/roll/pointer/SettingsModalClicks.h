@@ -65,8 +65,6 @@ public:
         int heldSlider = -1;
         bool moving = false;
         juce::Point<float> grab;
-        /** The raw-takes switch, which is never saved. */
-        bool recordRawAndSimplified = false;
     };
     struct Camera
     {

@@ -1,15 +1,29 @@
 #pragma once
 
 #include "appearance/Theme.h"
+#include "model/NoteData.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
+namespace quirkstave
+{
+class QuirkstaveAudioProcessor;
+class RecordingDrain;
+} // namespace quirkstave
+
 namespace quirkstave::test
 {
 
 juce::File buildFolder ();
+
+/** One armed take through the processor's blocks at 48 kHz in blocks of 256 from beat 0: a note
+    on channel 2 whose bend wobbles, a new value every block for 40 blocks; then one tick of the drain.
+    Returns the live sequence's notes. */
+std::vector<NoteData> recordBendTake (QuirkstaveAudioProcessor& processor, RecordingDrain& drain);
 
 } // namespace quirkstave::test

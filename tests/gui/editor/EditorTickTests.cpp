@@ -2028,3 +2028,87 @@ TEST (EditorLinkScreen, AnIdleRollShowsTheNewNotesOfAnotherInstanceOnTheScreen)
     EXPECT_FALSE (roll.isTimerRunning ()) << "nothing polls in the roll for it";
     editor.removeFromDesktop ();
 }
+
+TEST (EditorTick, WhenPlaybackEndsTheRollWaitsForTheStatusBarToRepaintBeforeLettingGo)
+{
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getPianoRoll ();
+    auto& bar = editor.statusBar;
+    roll.onStatusAnchor ({200, 300, 400, 40});
+    tick.run ();
+    ASSERT_TRUE (bar.isVisible ());
+    ASSERT_TRUE (bar.getBounds ().intersects (roll.getBounds ()));
+    auto& handOver = roll.handOver;
+    auto& timer = handOver.overlayHandOver;
+
+    processor.getTransportAndPreview ().start (0.0);
+    tick.run ();
+    ASSERT_EQ (handOver.pendingOccluders.size (), 1u) << "the playhead overlay opened over the status bar";
+    EXPECT_EQ (handOver.pendingOccluders.front ().getComponent (), &bar);
+    bar.setAlpha (0.4f); // whatever lowered it while the overlay ran
+
+    processor.getTransportAndPreview ().stop ();
+    tick.run ();
+    EXPECT_FALSE (timer.isTimerRunning ()) << "the hand-over starts at the roll's next paint";
+    juce::ignoreUnused (roll.createComponentSnapshot (roll.getLocalBounds ()));
+    EXPECT_TRUE (handOver.pendingOccluders.empty ());
+    EXPECT_EQ (bar.getAlpha (), 1.0f);
+    ASSERT_TRUE (timer.isTimerRunning ());
+    ASSERT_EQ (timer.watched.size (), 1u);
+
+    // The bar has not painted since: the roll keeps waiting; one paint of it, and three ticks later
+    // the roll lets go.
+    timer.timerCallback ();
+    timer.timerCallback ();
+    EXPECT_EQ (timer.readyTick, -1);
+    juce::ignoreUnused (bar.createComponentSnapshot (bar.getLocalBounds ()));
+    timer.timerCallback ();
+    EXPECT_EQ (timer.readyTick, 3);
+    timer.timerCallback ();
+    timer.timerCallback ();
+    EXPECT_TRUE (timer.isTimerRunning ());
+    timer.timerCallback ();
+    EXPECT_FALSE (timer.isTimerRunning ());
+    EXPECT_TRUE (timer.watched.empty ());
+}
+
+TEST (EditorTick, AFollowedPlayheadRepaintsEveryFewFramesWhileTheRollPaintsSlowly)
+{
+    auto& settings = AppSettings::instance ();
+    const int keptNative = settings.nativePlayback;
+    settings.nativePlayback = 1;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getPianoRoll ();
+    roll.rollView.followMode = 1;
+    juce::ignoreUnused (roll.createComponentSnapshot (roll.getLocalBounds ()));
+    EXPECT_GT (roll.profile.lastPaintMs, 0.0) << "every paint is measured";
+
+    tick.anchor = {1.0, 0.0, 2.0, -1.0, 0};
+    const auto frames = [&] (double paintMs)
+    {
+        roll.profile.lastPaintMs = paintMs; // as a paint of that length leaves it
+        tick.frameClock = {};
+        double now = 0.0;
+        int repaints = 0;
+        for (int i = 0; i < 400; ++i)
+        {
+            tick.runFrameStep (now += 1.0 / 144.0);
+            if (i >= 300 && tick.lastFrame.repaint == playhead::FrameResult::Repaint::whole)
+                ++repaints;
+        }
+        return repaints;
+    };
+    const int fast = frames (1.0), slow = frames (40.0);
+    settings.nativePlayback = keptNative;
+    if (tick.frameClock.period > 1.0 / 100.0)
+        GTEST_SKIP () << "the display reports a rate of its own";
+    EXPECT_GE (fast, 95) << "a fast paint: every frame";
+    EXPECT_LE (slow, 40) << "a 40 ms paint: every third frame or fewer";
+}

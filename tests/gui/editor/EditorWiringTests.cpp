@@ -1,11 +1,15 @@
+#include "gui/editor/EditorTick.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/RecordingDrain.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "model/NoteSequence.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/RollHost.h"
+#include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
@@ -422,4 +426,93 @@ TEST (EditorWiring, TheOnDemandObjectAndTheVBlankAttachmentGoFirstAtClose)
     }
     EXPECT_TRUE (died);
     EXPECT_TRUE (queryStillSetAtDeath) << "destroyed before the processor's callbacks are emptied";
+}
+
+namespace
+{
+/** Keeps the recording settings the record panel writes, and puts them back. */
+struct ScopedRecordPanelSettings
+{
+    ScopedRecordPanelSettings ()
+    {
+        auto& s = AppSettings::instance ();
+        offset = s.recordOffsetMs, high = s.mpeHighSampleRecording, raw = s.recordRawAndSimplified;
+        mode = s.recordSimplifyMode, lfos = s.recordCaptureLFOs;
+        s.recordOffsetMs = 0, s.mpeHighSampleRecording = false, s.recordRawAndSimplified = false;
+        s.recordSimplifyMode = 1, s.recordCaptureLFOs = false; // a plain reduction of the take
+    }
+    ~ScopedRecordPanelSettings ()
+    {
+        auto& s = AppSettings::instance ();
+        s.recordOffsetMs = offset, s.mpeHighSampleRecording = high, s.recordRawAndSimplified = raw;
+        s.recordSimplifyMode = mode, s.recordCaptureLFOs = lfos;
+        s.save ();
+    }
+    int offset, mode;
+    bool high, raw, lfos;
+};
+
+} // namespace
+
+TEST (EditorWiring, TheRecordPanelsPressesReachTheNextTake)
+{
+    using Record = SettingsModalClicks::Record;
+    using Control = juce::Rectangle<float> (*) (const Record&);
+    const Control plus = [] (const Record& r) { return r.offsetPlus; };
+    const Control raw = [] (const Record& r) { return r.rawAndSimplified; };
+    const Control high = [] (const Record& r) { return r.capture[1]; };
+    struct Result
+    {
+        int notes = 0, ghosts = 0;
+        double start = -1.0;
+        size_t bendPoints = 0;
+    };
+    const auto take = [] (std::vector<Control> presses)
+    {
+        ScopedRecordPanelSettings keep;
+        QuirkstaveAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& roll = editor.getPianoRoll ();
+        roll.showMpeRecordModal ();
+        for (const auto control : presses)
+        {
+            // Each press hits what the panel drew last.
+            juce::ignoreUnused (roll.createComponentSnapshot (roll.getLocalBounds ()));
+            const auto at = control (roll.settingsModals.record).getCentre ();
+            roll.mouseDown (wiringEventAt (roll, at, juce::ModifierKeys::leftButtonModifier));
+            roll.mouseUp (wiringEventAt (roll, at));
+        }
+        EXPECT_TRUE (roll.panels.mpeRecordModalOpen);
+        Result r;
+        for (const auto& n : test::recordBendTake (processor, editor.getTick ().getRecording ()))
+        {
+            ++r.notes;
+            if (n.ghosted)
+                ++r.ghosts;
+            else
+                r.start = n.start, r.bendPoints = n.PP.size ();
+        }
+        processor.releaseResources ();
+        return r;
+    };
+
+    const auto plain = take ({});
+    ASSERT_EQ (plain.notes, 1);
+    EXPECT_EQ (plain.ghosts, 0);
+
+    // Ten presses of "+" make +50 ms: the take lands a tenth of a beat later at 120 bpm.
+    const auto later = take (std::vector<Control> (10, plus));
+    ASSERT_EQ (later.notes, 1);
+    EXPECT_NEAR (later.start - plain.start, 0.1, 0.005);
+
+    // "Record raw and simplified": the untouched take is kept beside the simplified one.
+    const auto both = take ({raw});
+    EXPECT_EQ (both.notes, 2);
+    EXPECT_EQ (both.ghosts, 1);
+
+    // High sample: the recorder captures densely and the take is kept almost as played.
+    const auto dense = take ({high});
+    ASSERT_EQ (dense.notes, 1);
+    EXPECT_GT (dense.bendPoints, 2 * plain.bendPoints) << plain.bendPoints;
 }

@@ -24,17 +24,17 @@ struct ScopedRecordSettings
     {
         auto& s = AppSettings::instance ();
         mode = s.recordSimplifyMode, strength = s.recordSimplifyStrength, expr = s.recordSimplifyStrengthExpr;
-        lfos = s.recordCaptureLFOs, crumbs = s.recordDrainDiagnostics;
+        lfos = s.recordCaptureLFOs, crumbs = s.recordDrainDiagnostics, raw = s.recordRawAndSimplified;
     }
     ~ScopedRecordSettings ()
     {
         auto& s = AppSettings::instance ();
         s.recordSimplifyMode = mode, s.recordSimplifyStrength = strength, s.recordSimplifyStrengthExpr = expr;
-        s.recordCaptureLFOs = lfos, s.recordDrainDiagnostics = crumbs;
+        s.recordCaptureLFOs = lfos, s.recordDrainDiagnostics = crumbs, s.recordRawAndSimplified = raw;
     }
     int mode;
     float strength, expr;
-    bool lfos, crumbs;
+    bool lfos, crumbs, raw;
 };
 
 /** A drain over a fresh processor that keeps its toasts. */
@@ -164,7 +164,7 @@ TEST (RecordingDrain, RawAndSimplifiedKeepsARedGhostOfEachFreshTakeInTheLiveSequ
     ScopedRecordSettings keep;
     AppSettings::instance ().recordSimplifyMode = 1;
     DrainRig rig;
-    rig.drain->recordRawAndSimplified = true;
+    AppSettings::instance ().recordRawAndSimplified = true;
     NoteData n;
     n.nn = 64;
     n.len = 1.0;
@@ -197,6 +197,37 @@ TEST (RecordingDrain, RawAndSimplifiedKeepsARedGhostOfEachFreshTakeInTheLiveSequ
         {
             EXPECT_LT (note.PP.size (), 10u) << "the kept note is simplified";
         }
+}
+
+TEST (RecordingDrain, AProcessorMadeWithoutAWindowRecordsWithTheSavedOffsetAndCapture)
+{
+    ScopedRecordSettings keep;
+    auto& settings = AppSettings::instance ();
+    const bool keptHigh = settings.mpeHighSampleRecording;
+    const int keptOffset = settings.recordOffsetMs;
+    settings.recordSimplifyMode = 1, settings.recordCaptureLFOs = false;
+    struct Case
+    {
+        bool high;
+        int offsetMs;
+        double start = 0.0;
+        size_t bendPoints = 0;
+    };
+    Case cases[] = {{false, 0}, {true, 50}};
+    for (auto& c : cases)
+    {
+        settings.mpeHighSampleRecording = c.high, settings.recordOffsetMs = c.offsetMs;
+        QuirkstaveAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 256);
+        RecordingDrain drain (processor, {});
+        const auto notes = test::recordBendTake (processor, drain);
+        processor.releaseResources ();
+        ASSERT_EQ (notes.size (), 1u) << c.high;
+        c.start = notes.front ().start, c.bendPoints = notes.front ().PP.size ();
+    }
+    settings.mpeHighSampleRecording = keptHigh, settings.recordOffsetMs = keptOffset;
+    EXPECT_NEAR (cases[1].start - cases[0].start, 0.1, 0.005) << "50 ms at 120 bpm";
+    EXPECT_GT (cases[1].bendPoints, 2 * cases[0].bendPoints) << "High sample keeps the take almost as played";
 }
 
 TEST (RecordingDrain, SixtyOneNotesInASecondRaiseTheRunawayToastAndSixtyDoNot)

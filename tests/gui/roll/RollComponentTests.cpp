@@ -287,7 +287,6 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
     roll.panels.statesPanelHitRects[0] = {1, 1, 5, 5};
     roll.panels.linkRowRects = {{1, 1, 5, 5}};
     roll.panels.linkPanelRect = {1, 1, 5, 5};
-    roll.panels.recArmRowRects = {{1, 1, 5, 5}};
     roll.panels.modalSlide = 0.7f;
     roll.panels.tuningModalSeeded = true;
     paintOnce ();
@@ -295,7 +294,6 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
     EXPECT_TRUE (roll.panels.statesRowRects.empty () && roll.panels.statesPanelHitRects[0].isEmpty ());
     EXPECT_TRUE (roll.panels.linkRowRects.empty ()
                  && roll.panels.linkPanelRect.isEmpty ()); // no Link panel outside a plug-in
-    EXPECT_TRUE (roll.panels.recArmRowRects.empty ());
     EXPECT_EQ (roll.panels.modalSlide, 0.0f);
     EXPECT_FALSE (roll.panels.tuningModalSeeded);
 
