@@ -328,5 +328,15 @@ TEST_F (DropFixture, ADraggedFileShowsItsNotesWhereTheDropWouldPutThem)
     EXPECT_DOUBLE_EQ (landed[0].start, 4.0);
     EXPECT_EQ (landed[0].nn, 60);
     EXPECT_EQ (landed[2].nn, 67);
+
+    // A file without notes shows what the roll takes, in a box at the middle of the note area.
+    const auto plain = paintOnce ();
+    drag.files = {dir.folder.getChildFile ("take.wav").getFullPathName ()};
+    EXPECT_TRUE (peer->handleDragMove (drag));
+    const auto hint = paintOnce ();
+    const auto middle = roll.getGeometry ().noteArea ().getCentre ().roundToInt ();
+    const juce::Rectangle<int> box (middle.x - 150, middle.y - 19, 300, 38);
+    EXPECT_GT (test::differingPixels (hint.getClippedImage (box), plain.getClippedImage (box)), 300 * 38 / 2);
+    peer->handleDragExit (drag);
     roll.removeFromDesktop ();
 }
