@@ -323,6 +323,7 @@ struct DummyJackServer
     {
         ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8 (), 1);
         ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        ::setenv ("JACK_NO_START_SERVER", "1", 1); // a client asking before it is up starts no other
         if (! juce::File ("/usr/bin/jackd").existsAsFile ()
             || ! server.start (juce::StringArray{"/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r",
                                                  "48000", "-p", "256"},
@@ -340,6 +341,7 @@ struct DummyJackServer
     {
         server.kill ();
         ::unsetenv ("JACK_DEFAULT_SERVER");
+        ::unsetenv ("JACK_NO_START_SERVER");
     }
     juce::String name;
     juce::ChildProcess server;
@@ -350,7 +352,7 @@ struct DummyJackServer
 // In a plug-in, the video window's MUTE button, clicked off, plays the clip's own sound on the
 // system's output beside the host, as the video plays along the DAW's cursor; clicked on again,
 // that output closes. The sound is recorded from the output by jack_rec.
-TEST (EditorVideo, UnmutedInAPlugInTheClipsOwnSoundPlaysOnTheSystemsOutput)
+TEST (VideoWindowScreen, UnmutedInAPlugInTheClipsOwnSoundPlaysOnTheSystemsOutput)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
