@@ -1,4 +1,5 @@
 #include "video/VideoPlayer.h"
+#include "model/WorkerPool.h"
 
 #include <cmath>
 #include <dlfcn.h>
@@ -164,10 +165,11 @@ void ClipSoundOutput::audioDeviceIOCallbackWithContext (const float* const*, int
     }
 }
 
-VideoPlayerWin::VideoPlayerWin () = default;
+VideoPlayerWin::VideoPlayerWin () : selfToken (std::make_shared<std::atomic<VideoPlayerWin*>> (this)) {}
 
 VideoPlayerWin::~VideoPlayerWin ()
 {
+    selfToken->store (nullptr);
     releaseEngine ();
 }
 
@@ -189,6 +191,8 @@ juce::String VideoPlayerWin::openEngine (const juce::String& path)
     engine->setOutputSize (surfaceWidth, surfaceHeight);
     if (const auto r = engine->load (path.toStdString ()); r != 0)
         return "Load failed (0x" + hexResult (r) + ")";
+    if (! muted)
+        openOwnSoundDevice ();
     // Without a device nobody reads the sound: the engine keeps it muted and its sound thread asleep.
     engine->setMuted (muted || soundDevice == nullptr);
     if (soundDevice != nullptr)
@@ -269,10 +273,57 @@ int VideoPlayerWin::updateVideoStream ()
 void VideoPlayerWin::setMuted (bool shouldMute)
 {
     muted = shouldMute;
-    if (engine != nullptr)
-        engine->setMuted (muted || soundDevice == nullptr);
+    if (! muted)
+        openOwnSoundDevice ();
+    else if (ownSoundDevice != nullptr)
+    {
+        // An output of its own would only wake the machine for silence while muted.
+        if (engine != nullptr)
+            engine->setMuted (true);
+        sound.reset ();
+        soundDevice = nullptr;
+        ownSoundDevice.reset ();
+    }
+    if (engine == nullptr)
+        return;
+    if (soundDevice != nullptr && sound == nullptr)
+        sound = std::make_unique<ClipSoundOutput> (*soundDevice, *engine);
+    engine->setMuted (muted || soundDevice == nullptr);
 }
 
+void VideoPlayerWin::openOwnSoundDevice ()
+{
+    if (soundDevice != nullptr || ! opensOwnSoundDevice || openingSoundDevice)
+        return;
+    // Opening a device takes the better part of 100 ms or more: a helper opens it and the message
+    // thread takes it, unless the player went or was muted meanwhile. Tried again at every
+    // unmuting while it fails: the user may start a sound server meanwhile.
+    openingSoundDevice = true;
+    auto self = selfToken;
+    WorkerPool::process ().submit (
+        [self]
+        {
+            auto device = std::make_shared<std::unique_ptr<juce::AudioDeviceManager>> (
+                std::make_unique<juce::AudioDeviceManager> ());
+            auto error = (*device)->initialiseWithDefaultDevices (0, 2);
+            if (error.isEmpty () && (*device)->getCurrentAudioDevice () == nullptr)
+                error = "no audio output device";
+            juce::MessageManager::callAsync (
+                [self, device, error]
+                {
+                    auto* player = self->load ();
+                    if (player == nullptr)
+                        return;
+                    player->openingSoundDevice = false;
+                    player->soundDeviceError = error;
+                    if (error.isNotEmpty () || player->muted)
+                        return;
+                    player->ownSoundDevice = std::move (*device);
+                    player->soundDevice = player->ownSoundDevice.get ();
+                    player->setMuted (false);
+                });
+        });
+}
 bool VideoPlayerWin::takeFrame (juce::Image& frame)
 {
     if (engine == nullptr)

@@ -27,9 +27,9 @@ juce::String videoErrorText (int code);
 /** code as lower-case hexadecimal of its 32 bits, without leading zeros. */
 juce::String hexResult (int code);
 
-/** Plays the clip's own sound on the standalone program's audio device, summed with the
-    processor's output as the device manager sums its callbacks (as a system media engine would
-    play it). It registers itself for its lifetime; removing it waits for a running callback, so
+/** Plays the clip's own sound on an audio device: the standalone program's, summed with the
+    processor's output as the device manager sums its callbacks, or the plug-in's own (as a system
+    media engine would play it). It registers itself for its lifetime; removing it waits for a running callback, so
     the engine it reads outlives every read. Made and deleted on the message thread; the device's
     thread calls the callbacks. */
 class ClipSoundOutput final : public juce::AudioIODeviceCallback
@@ -86,6 +86,7 @@ public:
     double duration () const;
     double statistic (int index, int& result, int& variantType) const;
     int updateVideoStream ();
+    /** Unmuting starts opening the system's output when the player opens its own (opensOwnSoundDevice). */
     void setMuted (bool shouldMute);
 
     /** Copies the newest decoded frame into frame (made or remade to its size); true when it changed. */
@@ -96,9 +97,17 @@ public:
     video::VideoEngine* engine = nullptr;
     std::unique_ptr<Notify> notify;
     bool muted = false;
-    /** The standalone program's audio device, where the clip's own sound plays; null in the
-        plug-ins (the host owns the sound there). Set before the first open. */
+    /** The standalone program's audio device, where the clip's own sound plays. Set before the
+        first open; null in the plug-ins, whose host owns their own sound. */
     juce::AudioDeviceManager* soundDevice = nullptr;
+    /** Without a device given: the first unmuting opens the system's default output for the clip's
+        own sound, as a system media engine plays it beside the host (the plug-ins). */
+    bool opensOwnSoundDevice = false;
+    /** Why the last try to open that output failed; empty once it is open. */
+    juce::String soundDeviceError;
+    /** A helper is opening that output; it plays once opened when the clip is still unmuted. */
+    bool openingSoundDevice = false;
+    std::unique_ptr<juce::AudioDeviceManager> ownSoundDevice; // outlives the sound that reads into it
     std::unique_ptr<ClipSoundOutput> sound;
     int surfaceWidth = 0, surfaceHeight = 0;
     bool surfaceVisible = false;
@@ -110,6 +119,9 @@ public:
     juce::String lastError;
 
 private:
+    void openOwnSoundDevice ();
+    // Lets the helper's answer find the player, or know it went.
+    std::shared_ptr<std::atomic<VideoPlayerWin*>> selfToken;
     std::uint64_t frameSerial = 0;
     JUCE_DECLARE_NON_COPYABLE (VideoPlayerWin)
 };

@@ -187,8 +187,11 @@ void showVideoWindow (QuirkstaveAudioProcessorEditor& editor, bool import)
     {
         auto window = std::make_unique<VideoWindow> (readRememberedVideo (editor), makeVideoHostCallbacks (editor));
         window->fitScale = 0.5;
-        // The clip's own sound plays on the standalone program's device; a host owns the sound of a plug-in.
-        window->content->player.soundDevice = editor.getStandaloneDevices ();
+        // The clip's own sound plays on the standalone program's device; a plug-in, whose host owns
+        // its sound, opens the system's output for it once the user unmutes the video.
+        auto& player = window->content->player;
+        player.soundDevice = editor.getStandaloneDevices ();
+        player.opensOwnSoundDevice = player.soundDevice == nullptr;
         state.window = std::move (window);
     }
     auto& w = *state.window;

@@ -474,6 +474,19 @@ void PianoRollEditor::refreshView ()
         o.gamepadBoxSelect = gamepad.boxSelecting;
         o.gamepadBoxAnchorBeat = gamepad.anchorBeat;
         o.gamepadBoxAnchorNote = gamepad.anchorRow;
+
+        // A file dragged over the roll: its notes where they would land, or the hint of what it takes.
+        const auto& drops = fileDrops;
+        o.fileDragOver = drops.fileDragActive;
+        o.dropPreviewReady = drops.fileDragActive && drops.dropPreviewActive;
+        if (o.dropPreviewReady)
+            o.dropPreviewNotes = drops.dropPreviewNotes;
+        else
+            o.dropPreviewNotes.clear ();
+        o.dropPreviewBeat = drops.dropPreviewBeat;
+        o.dropPreviewTranspose = drops.dropPreviewTranspose;
+        o.dropMouseX = drops.dropPreviewX;
+        o.dropMouseY = drops.dropPreviewY;
     }
     v.runner.tempoBpm = host != nullptr ? host->tempoBpm () : 120.0;
 

@@ -129,7 +129,7 @@ TEST (ClipSound, AVideoWithoutASoundTrackIsSilent)
     finish (player);
 }
 
-// A plug-in's player has no device: the host owns the sound, and the engine keeps the clip muted.
+// A player given no device and opening none keeps the clip muted.
 TEST (ClipSound, APlayerWithoutADeviceKeepsTheClipMuted)
 {
     const auto file = twoTones ();

@@ -12,9 +12,14 @@
 #include "settings/AppSettings.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
 #include "tests/video/VideoFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 
 using namespace quirkstave;
 
@@ -304,6 +309,143 @@ TEST (EditorVideo, AHostCursorMovedBeforeTheVideoWindowOpenedIsFollowed)
     ASSERT_NE (window, nullptr);
     tick.run ();
     EXPECT_EQ (window->clockLabel, "DAW cursor");
+    processor.setPlayHead (nullptr);
+    processor.releaseResources ();
+}
+
+namespace
+{
+/** A JACK server of its own on the dummy driver, which runs at the pace of a sound card; the
+    process's JACK clients reach it by its name. */
+struct DummyJackServer
+{
+    DummyJackServer () : name ("qs-video-" + juce::String (juce::Random ().nextInt (1000000)))
+    {
+        ::setenv ("JACK_DEFAULT_SERVER", name.toRawUTF8 (), 1);
+        ::setenv ("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        ::setenv ("JACK_NO_START_SERVER", "1", 1); // a client asking before it is up starts no other
+        if (! juce::File ("/usr/bin/jackd").existsAsFile ()
+            || ! server.start (juce::StringArray{"/usr/bin/jackd", "--no-realtime", "-n", name, "-d", "dummy", "-r",
+                                                 "48000", "-p", "256"},
+                               0))
+            return;
+        running = pumpUntil (
+            []
+            {
+                juce::ChildProcess lsp;
+                return lsp.start (juce::StringArray{"/usr/bin/jack_lsp"}, juce::ChildProcess::wantStdOut)
+                       && lsp.readAllProcessOutput ().contains ("system:playback_1");
+            });
+    }
+    ~DummyJackServer ()
+    {
+        server.kill ();
+        ::unsetenv ("JACK_DEFAULT_SERVER");
+        ::unsetenv ("JACK_NO_START_SERVER");
+    }
+    juce::String name;
+    juce::ChildProcess server;
+    bool running = false;
+};
+} // namespace
+
+// In a plug-in, the video window's MUTE button, clicked off, plays the clip's own sound on the
+// system's output beside the host, as the video plays along the DAW's cursor; clicked on again,
+// that output closes. The sound is recorded from the output by jack_rec.
+TEST (VideoWindowScreen, UnmutedInAPlugInTheClipsOwnSoundPlaysOnTheSystemsOutput)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const DummyJackServer jack;
+    if (! jack.running)
+        GTEST_SKIP () << "needs jackd";
+    const test::XdotoolTurn turn;
+    // 440 Hz for the first 1.5 s, 880 Hz after, at half scale.
+    const auto clip = test::videoFixture (
+        "two-tones.mp4", {"-f", "lavfi", "-i", "testsrc=s=32x24:r=10:d=3", "-f", "lavfi", "-i",
+                          "aevalsrc=if(lt(t\\,1.5)\\,0.5*sin(2*PI*440*t)\\,0.5*sin(2*PI*880*t)):s=48000:d=3", "-c:v",
+                          "libx264", "-c:a", "aac", "-shortest"});
+    ASSERT_TRUE (clip.existsAsFile ());
+
+    struct PlayingHost : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition () const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (120.0);
+            info.setPpqPosition ((juce::Time::getMillisecondCounterHiRes () - startMs) / 500.0);
+            return info;
+        }
+        double startMs = juce::Time::getMillisecondCounterHiRes ();
+    } host;
+    QuirkstaveAudioProcessor processor;
+    ASSERT_TRUE (processor.getParts ().getRollHost ().isPlugin ());
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.setPlayHead (&host);
+    juce::AudioBuffer<float> audio (2, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    const auto turnOnce = [&]
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+        tick.run ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    };
+    editor.chooseVideoForTest = [clip] (std::function<void (const juce::File&)> answer) { answer (clip); };
+    editor.getMenus ().handleFileMenuResult (41);
+    auto* window = editor.videoState ().window.get ();
+    ASSERT_NE (window, nullptr);
+    window->setTopLeftPosition (60, 60);
+    auto& player = window->content->player;
+    ASSERT_TRUE (pumpUntil ([&] { return turnOnce (), player.metadataReady.load (); }));
+    EXPECT_EQ (player.ownSoundDevice, nullptr) << "muted, as the window starts: no output of its own";
+
+    auto& mute = window->content->mute;
+    ASSERT_TRUE (test::xdotoolAt (mute, mute.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    ASSERT_FALSE (mute.active);
+    ASSERT_TRUE (pumpUntil ([&] { return turnOnce (), ! player.openingSoundDevice; }))
+        << "opened off the message thread";
+    ASSERT_NE (player.ownSoundDevice, nullptr) << player.soundDeviceError;
+    EXPECT_EQ (player.ownSoundDevice->getCurrentAudioDeviceType (), "JACK");
+    host.startMs = juce::Time::getMillisecondCounterHiRes (); // the clip from its start
+
+    const auto recording = juce::File::createTempFile (".wav");
+    juce::ChildProcess rec;
+    ASSERT_TRUE (rec.start (
+        {"/usr/bin/jack_rec", "-f", recording.getFullPathName (), "-d", "1", "Quirkstave:out_1", "Quirkstave:out_2"}));
+    for (int i = 0; i < 400 && rec.isRunning (); ++i)
+        turnOnce ();
+    ASSERT_FALSE (rec.isRunning ());
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> heard (2, (int) reader->lengthInSamples);
+    reader->read (&heard, 0, heard.getNumSamples (), 0, true, true);
+    reader.reset ();
+    recording.deleteFile ();
+    // The second half of the take: the tone after the output's start.
+    const int from = heard.getNumSamples () / 2, count = heard.getNumSamples () - from;
+    ASSERT_GT (count, 10000);
+    const auto* left = heard.getReadPointer (0, from);
+    double sum = 0.0;
+    int rises = 0;
+    for (int i = 1; i < count; ++i)
+    {
+        sum += (double) left[i] * left[i];
+        rises += left[i - 1] <= 0.0f && left[i] > 0.0f ? 1 : 0;
+    }
+    EXPECT_NEAR (std::sqrt (sum / count), 0.5 / std::sqrt (2.0), 0.08) << "the clip's tone, at its level";
+    EXPECT_NEAR (rises / (count / 48000.0), 440.0, 440.0 * 0.05);
+
+    ASSERT_TRUE (test::xdotoolAt (mute, mute.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    EXPECT_TRUE (mute.active);
+    EXPECT_EQ (player.ownSoundDevice, nullptr) << "muted again, the output closes";
     processor.setPlayHead (nullptr);
     processor.releaseResources ();
 }

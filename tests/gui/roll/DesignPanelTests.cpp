@@ -538,6 +538,114 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
     Theme::get ().fromXml (*savedTheme);
 }
 
+// Real clicks on the NOTES tab's Point Size and the MORE tab's Flat Background: the roll's pitch
+// points grow and shrink with the slider, and the black-key rows take the white-key rows' colour.
+TEST (DesignPanelWindow, PointSizeAndFlatBackgroundChangeTheRoll)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    const auto savedTheme = Theme::get ().toXml ();
+    Theme::get ().setSkinIndex (0);
+    NoteSequence sequence;
+    NoteData note;
+    note.nn = 84, note.start = 0.5, note.len = 2.0, note.vel = 100; // in the first view
+    note.PP = {PitchPoint{0.5, 0.0}, PitchPoint{1.0, 0.0}};
+    sequence.addNote (note);
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    auto settle = [] { juce::MessageManager::getInstance ()->runDispatchLoopUntil (300); };
+    const auto clickAt = [&roll] (juce::Point<float> local)
+    {
+        const auto target = roll.localPointToGlobal (local).roundToInt ();
+        const auto physical = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (target);
+        juce::ChildProcess xdotool;
+        ASSERT_TRUE (xdotool.start (
+            {"/usr/bin/xdotool", "mousemove", juce::String (physical.x), juce::String (physical.y), "click", "1"}));
+        xdotool.waitForProcessToFinish (5000);
+    };
+    auto& panel = roll.designPanel;
+    panel.show ();
+    settle ();
+    roll.repaint ();
+    settle ();
+    clickAt (panel.areas.tabs[DesignPanel::notes].getCentre ());
+    for (int i = 0; i < 20 && panel.tab != DesignPanel::notes; ++i)
+        settle ();
+    ASSERT_EQ (panel.tab, (int) DesignPanel::notes);
+    roll.repaint ();
+    settle ();
+
+    // The point at the note's middle, left of the panel; the marks are counted against the roll
+    // with its points off.
+    const auto& geo = roll.getGeometry ();
+    const juce::Point<float> point (geo.beatToX (1.5), geo.noteNumberToY (84) + geo.pixelsPerRow () * 0.5f);
+    ASSERT_LT (point.x + 20.0f, panel.areas.bounds.getX ());
+    const juce::Rectangle<int> around (juce::roundToInt (point.x) - 16, juce::roundToInt (point.y) - 16, 32, 32);
+    const auto markWith = [&] (float position)
+    {
+        const auto slider = panel.areas.pointSize;
+        clickAt ({slider.getX () + slider.getWidth () * position, slider.getCentreY ()});
+        for (int i = 0; i < 20 && std::abs (roll.rollView.pointSize - 24.0f * position) > 1.0f; ++i)
+            settle ();
+        EXPECT_NEAR (roll.rollView.pointSize, 24.0f * position, 1.0f);
+        roll.repaint ();
+        settle ();
+        return roll.createComponentSnapshot (around);
+    };
+    const auto off = markWith (0.02f); // below half a pixel: off
+    const auto small = markWith (0.33f), large = markWith (0.97f);
+    // How wide the drawn mark is: the columns where the picture differs from the one without points.
+    const auto markWidth = [&off] (const juce::Image& with)
+    {
+        int left = with.getWidth (), right = -1;
+        for (int y = 0; y < with.getHeight (); ++y)
+            for (int x = 0; x < with.getWidth (); ++x)
+                if (with.getPixelAt (x, y) != off.getPixelAt (x, y))
+                    left = std::min (left, x), right = std::max (right, x);
+        return right - left + 1;
+    };
+    const int smallMark = markWidth (small), largeMark = markWidth (large);
+    EXPECT_GE (smallMark, 6) << "an 8 px point is drawn";
+    EXPECT_LE (smallMark, 12);
+    EXPECT_GE (largeMark, 22) << "a 24 px point";
+    EXPECT_LE (largeMark, 28);
+
+    // Two neighbouring rows, one of a black key, in a stretch of grid without notes.
+    const auto rowsPicture = [&]
+    {
+        roll.repaint ();
+        settle ();
+        const int x = juce::roundToInt (geo.beatToX (3.3));
+        const auto picture = roll.createComponentSnapshot (roll.getLocalBounds ());
+
+        const auto at = [&] (int row)
+        { return picture.getPixelAt (x, juce::roundToInt (geo.noteNumberToY (row) + geo.pixelsPerRow () * 0.5f)); };
+        return std::pair (at (76), at (78)); // E and F#
+    };
+    const auto shaded = rowsPicture ();
+    EXPECT_NE (shaded.first, shaded.second) << "a black-key row is shaded apart";
+    clickAt (panel.areas.tabs[DesignPanel::more].getCentre ());
+    for (int i = 0; i < 20 && panel.tab != DesignPanel::more; ++i)
+        settle ();
+    roll.repaint ();
+    settle ();
+    ASSERT_FALSE (panel.areas.flatBackground.isEmpty ());
+    clickAt (panel.areas.flatBackground.getCentre ());
+    for (int i = 0; i < 20 && ! roll.rollView.flatBackground; ++i)
+        settle ();
+    ASSERT_TRUE (roll.rollView.flatBackground);
+    const auto flat = rowsPicture ();
+    EXPECT_EQ (flat.first, flat.second) << "with Flat Background every row looks alike";
+    roll.removeFromDesktop ();
+    Theme::get ().fromXml (*savedTheme);
+}
+
 TEST_F (DesignPanelFixture, TheSavedThemesMenuAppliesOrDeletesTheChosenTheme)
 {
     savedThemeList ().clear ();

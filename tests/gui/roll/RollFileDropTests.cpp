@@ -263,3 +263,80 @@ TEST_F (DropFixture, DamagedFilesGiveNoPreviewAndAddNothing)
         EXPECT_FALSE (sequence.canUndo ()) << f.getFileName () << ": no undo step for nothing";
     }
 }
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A MIDI file dragged over a real window, through the window's own drag handlers: its notes show
+// where they would land, moved by whole octaves to the pointer's row, with their count beside the
+// pointer; they go away when the drag leaves, and the drop lands on them.
+TEST_F (DropFixture, ADraggedFileShowsItsNotesWhereTheDropWouldPutThem)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    ASSERT_TRUE (midi.existsAsFile ());
+    test::makeXErrorsLenient ();
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (200);
+    auto* peer = roll.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    const auto incoming = readMidiFileNotes (midi); // 36 at beat 1, 48 at 2 (bent), 43 at 3
+    ASSERT_EQ (incoming.size (), 3u);
+
+    const auto before = paintOnce ();
+    juce::ComponentPeer::DragInfo drag;
+    drag.files = {midi.getFullPathName ()};
+    drag.position = {xAt (1.0), yAt (60)};
+    EXPECT_TRUE (peer->handleDragMove (drag));
+    drag.position = {xAt (4.0), yAt (62)}; // two octaves up: 36 shows at 60, 43 at 67
+    EXPECT_TRUE (peer->handleDragMove (drag));
+    const auto during = paintOnce ();
+
+    const auto centreOf = [this] (const NoteData& n, double at, int row)
+    { return juce::Point<int> ((int) std::lround (roll.getGeometry ().beatToX (at + n.len * 0.5)), yAt (row)); };
+    const auto cyanGain = [&] (juce::Point<int> p)
+    {
+        const auto a = before.getPixelAt (p.x, p.y), b = during.getPixelAt (p.x, p.y);
+        return (int) b.getBlue () - (int) a.getBlue () + (int) b.getGreen () - (int) a.getGreen ();
+    };
+    const int onFirst = cyanGain (centreOf (incoming[0], 4.0, 60));
+    const int onThird = cyanGain (centreOf (incoming[2], 6.0, 67));
+    const int onEmptyRow = cyanGain (centreOf (incoming[0], 4.0, 70));
+    const int atUntransposedRow = cyanGain (centreOf (incoming[0], 4.0, 36));
+    EXPECT_GT (onFirst, 2 * onEmptyRow + 20) << "the first note shows on its row, two octaves up";
+    EXPECT_GT (onThird, 2 * onEmptyRow + 20);
+    EXPECT_GT (onEmptyRow, 0) << "the note area is tinted while a file is over it";
+    EXPECT_LT (atUntransposedRow, onFirst / 2) << "not on the row the file holds it";
+
+    const auto count = during.getClippedImage ({drag.position.x + 14, drag.position.y - 28, 80, 22});
+    const auto countBefore = before.getClippedImage ({drag.position.x + 14, drag.position.y - 28, 80, 22});
+    EXPECT_GT (test::differingPixels (count, countBefore), 200) << "the count box beside the pointer";
+
+    // Out of the window: the preview goes; back in and dropped: the notes land where it showed.
+    peer->handleDragExit (drag);
+    const auto after = paintOnce ();
+    for (const auto p : {centreOf (incoming[0], 4.0, 60), centreOf (incoming[0], 4.0, 70)})
+        EXPECT_EQ (after.getPixelAt (p.x, p.y), before.getPixelAt (p.x, p.y)) << "nothing left behind";
+    EXPECT_TRUE (peer->handleDragMove (drag));
+    EXPECT_TRUE (peer->handleDragDrop (drag));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (100); // the window hands the drop on later
+    const auto landed = sorted ();
+    ASSERT_EQ (landed.size (), 3u);
+    EXPECT_DOUBLE_EQ (landed[0].start, 4.0);
+    EXPECT_EQ (landed[0].nn, 60);
+    EXPECT_EQ (landed[2].nn, 67);
+
+    // A file without notes shows what the roll takes, in a box at the middle of the note area.
+    const auto plain = paintOnce ();
+    drag.files = {dir.folder.getChildFile ("take.wav").getFullPathName ()};
+    EXPECT_TRUE (peer->handleDragMove (drag));
+    const auto hint = paintOnce ();
+    const auto middle = roll.getGeometry ().noteArea ().getCentre ().roundToInt ();
+    const juce::Rectangle<int> box (middle.x - 150, middle.y - 19, 300, 38);
+    EXPECT_GT (test::differingPixels (hint.getClippedImage (box), plain.getClippedImage (box)), 300 * 38 / 2);
+    peer->handleDragExit (drag);
+    roll.removeFromDesktop ();
+}
