@@ -5,7 +5,7 @@
 # timer messages a second, and some 900 wake-ups of the timer and message threads, from a window
 # at rest. Here the frame timer stops once the window has rested long enough for JUCE to drop its
 # back buffer (3 s without a paint) and nothing listens for frames; a repaint, or a frame listener
-# attaching, starts it again. The VST3 plug-in wrapper's event intake is the second change (below).
+# attaching, starts it again. The VST3 plug-in wrapper is the second change (below).
 # Everything else compiles from the system's JUCE unchanged.
 
 set (_juce_gui "${JUCE_MODULES_DIR}/juce_gui_basics")
@@ -63,18 +63,82 @@ target_sources (quirkstave_juce PRIVATE "${_patched}/juce_gui_basics.cpp")
 
 # The VST3 plug-in wrapper, in a copy of the header it shares with JUCE's VST3 hosting, which the
 # wrapper targets find ahead of the system's (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE). Two changes:
-# - A host's events go into the block's MIDI buffer at its end when they come in time order, as
-#   VST3 hosts send them; juce::MidiBuffer::addEvent searches the buffer from its start on every
-#   add, which made a burst of 100,000 events cost some 10 s on the audio thread.
+# - A host's events go into the block's MIDI buffer at its end in time order: juce::MidiBuffer::
+#   addEvent searches the buffer from its start on every add, which made a burst of 100,000 events
+#   cost some 10 s on the audio thread. A list that comes out of time order is sorted first, in a
+#   list of times and places whose room the wrapper reserves off the audio thread.
 # - A bus's channel map is read in place, not copied: the copy allocated on every block.
 set (_vst3_common_dir "${_patched}/vst3-client/juce_audio_processors/format_types")
 file (READ "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" vst3common)
-quirkstave_juce_replace (vst3common
-    "            if (const auto message = toMidiMessage (e))\n                result.addEvent (*message, e.sampleOffset);"
-    "            if (const auto message = toMidiMessage (e))\n                appendInOrder (result, *message, e.sampleOffset, lastTime);")
-quirkstave_juce_replace (vst3common
-    "        const auto numEvents = eventList.getEventCount();\n"
-    "        const auto numEvents = eventList.getEventCount();\n        auto lastTime = result.isEmpty() ? std::numeric_limits<int>::min() : result.getLastEventTime();\n")
+quirkstave_juce_replace (vst3common [=[
+    static void toMidiBuffer (MidiBuffer& result, Steinberg::Vst::IEventList& eventList)
+    {
+        const auto numEvents = eventList.getEventCount();
+
+        for (Steinberg::int32 i = 0; i < numEvents; ++i)
+        {
+            Steinberg::Vst::Event e;
+
+            if (eventList.getEvent (i, e) != Steinberg::kResultOk)
+                continue;
+
+            if (const auto message = toMidiMessage (e))
+                result.addEvent (*message, e.sampleOffset);
+        }
+    }
+]=] [=[
+    static void toMidiBuffer (MidiBuffer& result, Steinberg::Vst::IEventList& eventList,
+                              std::vector<std::pair<Steinberg::int32, Steinberg::int32>>& order)
+    {
+        const auto numEvents = eventList.getEventCount();
+        auto lastTime = result.isEmpty() ? std::numeric_limits<int>::min() : result.getLastEventTime();
+
+        bool inOrder = true;
+        auto previous = std::numeric_limits<Steinberg::int32>::min();
+
+        for (Steinberg::int32 i = 0; i < numEvents && inOrder; ++i)
+        {
+            Steinberg::Vst::Event e;
+
+            if (eventList.getEvent (i, e) == Steinberg::kResultOk)
+            {
+                inOrder = e.sampleOffset >= previous;
+                previous = e.sampleOffset;
+            }
+        }
+
+        // Out of time order: sorted by time, then by place in the list, so that the host's order
+        // among the events of one time stays. In place, n log n; no allocation while the list
+        // fits the room reserved.
+        order.clear();
+
+        if (! inOrder)
+        {
+            for (Steinberg::int32 i = 0; i < numEvents; ++i)
+            {
+                Steinberg::Vst::Event e;
+
+                if (eventList.getEvent (i, e) == Steinberg::kResultOk)
+                    order.emplace_back (e.sampleOffset, i);
+            }
+
+            std::sort (order.begin(), order.end());
+        }
+
+        const auto count = inOrder ? numEvents : (Steinberg::int32) order.size();
+
+        for (Steinberg::int32 k = 0; k < count; ++k)
+        {
+            Steinberg::Vst::Event e;
+
+            if (eventList.getEvent (inOrder ? k : order[(size_t) k].second, e) != Steinberg::kResultOk)
+                continue;
+
+            if (const auto message = toMidiMessage (e))
+                appendInOrder (result, *message, e.sampleOffset, lastTime);
+        }
+    }
+]=])
 quirkstave_juce_replace (vst3common
     "    template <typename Callback>\n    static void hostToPluginEventList ("
     "    static void appendInOrder (MidiBuffer& result, const MidiMessage& message, int time, int& lastTime)\n    {\n        const auto size = message.getRawDataSize();\n\n        if (size <= 0 || size > 65535 || time < lastTime)\n        {\n            result.addEvent (message, time);\n            return;\n        }\n\n        lastTime = time;\n\n        const auto at = result.data.size();\n        const auto header = (int) (sizeof (int32) + sizeof (uint16));\n        result.data.insertMultiple (at, 0, header + size);\n        auto* d = result.data.begin() + at;\n        writeUnaligned<int32> (d, time);\n        writeUnaligned<uint16> (d + sizeof (int32), (uint16) size);\n        memcpy (d + header, message.getRawData(), (size_t) size);\n    }\n\n    template <typename Callback>\n    static void hostToPluginEventList (")
@@ -84,3 +148,109 @@ quirkstave_juce_replace (vst3common
 file (WRITE "${_patched}/vst3common.new" "${vst3common}")
 configure_file ("${_patched}/vst3common.new" "${_vst3_common_dir}/juce_VST3Common.h" COPYONLY)
 set (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE "${_patched}/vst3-client")
+
+# The VST3 plug-in wrapper itself, in a copy the wrapper targets compile instead of JUCE's
+# (QUIRKSTAVE_JUCE_VST3_CLIENT_SOURCE; plugin/CMakeLists.txt swaps them). Three changes:
+# - setState fails when the processor refuses the state (quirkstave::HostStateRestore): JUCE's
+#   setStateInformation returns nothing, so the host took a refused state for loaded while the
+#   instance kept its old sketch.
+# - A call of no frames and no buffers (a host flushing parameters) hands its events to the
+#   processor in a block of no frames; JUCE cleared them with the next call, and a note-off
+#   there left its note sounding.
+# - The host's events go through the sorting intake above, with room for 2,048 reserved when the
+#   wrapper is prepared.
+set (_vst3_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
+file (READ "${_vst3_client}/VST3/juce_VST3_Wrapper.cpp" vst3wrapper)
+# The copy lives elsewhere: its own includes go to the module's files by their full paths.
+string (REPLACE "#include \"../utility/" "#include \"${_vst3_client}/utility/" vst3wrapper "${vst3wrapper}")
+quirkstave_juce_replace (vst3wrapper
+    "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n"
+    "#include <juce_audio_processors/format_types/juce_VST3Common.h>\n#include \"${PROJECT_SOURCE_DIR}/processor/HostStateRestore.h\"\n")
+quirkstave_juce_replace (vst3wrapper [=[
+    void setStateInformation (const void* data, int sizeAsInt)
+    {
+]=] [=[
+    void setStateInformation (const void* data, int sizeAsInt)
+    {
+        stateTaken = true;
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        if (size > 0)
+            pluginInstance->setStateInformation (data, static_cast<int> (size));
+]=] [=[
+        if (size > 0)
+        {
+            if (auto* restore = dynamic_cast<quirkstave::HostStateRestore*> (pluginInstance))
+                stateTaken = restore->restoreHostState (data, static_cast<int> (size));
+            else
+                pluginInstance->setStateInformation (data, static_cast<int> (size));
+        }
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return kResultTrue;
+
+            if (readFromUnknownStream (state))
+                return kResultTrue;
+]=] [=[
+            if (! getHostType().isFruityLoops() && readFromMemoryStream (state))
+                return stateTaken ? kResultTrue : kResultFalse;
+
+            if (readFromUnknownStream (state))
+                return stateTaken ? kResultTrue : kResultFalse;
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+    tresult PLUGIN_API setState (IBStream* state) override
+]=] [=[
+    // Message thread: whether the processor took the last state it was given.
+    bool stateTaken = true;
+
+    tresult PLUGIN_API setState (IBStream* state) override
+]=])
+quirkstave_juce_replace (vst3wrapper
+    "            MidiEventList::toMidiBuffer (midiBuffer, *data.inputEvents);"
+    "            MidiEventList::toMidiBuffer (midiBuffer, *data.inputEvents, eventOrder);")
+quirkstave_juce_replace (vst3wrapper [=[
+            else jassertfalse;
+        }
+]=] [=[
+            else jassertfalse;
+        }
+        else if (! midiBuffer.isEmpty() && ! pluginInstance->isSuspended())
+        {
+            // A flush's events reach the processor in a block of no frames, not the next clear().
+            const ScopedLock sl (pluginInstance->getCallbackLock());
+
+            if (processSetup.symbolicSampleSize == Vst::kSample64)
+            {
+                AudioBuffer<double> noFrames;
+                pluginInstance->processBlock (noFrames, midiBuffer);
+            }
+            else
+            {
+                AudioBuffer<float> noFrames;
+                pluginInstance->processBlock (noFrames, midiBuffer);
+            }
+        }
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        midiBuffer.ensureSize (2048);
+]=] [=[
+        midiBuffer.ensureSize (2048);
+        eventOrder.reserve (2048);
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+]=] [=[
+    // Audio thread: the sorting room for a host's events out of time order (toMidiBuffer).
+    std::vector<std::pair<Steinberg::int32, Steinberg::int32>> eventOrder;
+
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+]=])
+set (_vst3_wrapper_dir "${_patched}/vst3-client/juce_audio_plugin_client")
+file (WRITE "${_patched}/vst3wrapper.new" "${vst3wrapper}")
+configure_file ("${_patched}/vst3wrapper.new" "${_vst3_wrapper_dir}/VST3/juce_VST3_Wrapper.cpp" COPYONLY)
+file (WRITE "${_patched}/vst3client.new" "#include \"${_vst3_wrapper_dir}/VST3/juce_VST3_Wrapper.cpp\"\n")
+configure_file ("${_patched}/vst3client.new" "${_vst3_wrapper_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
+set (QUIRKSTAVE_JUCE_VST3_CLIENT_SOURCE "${_vst3_wrapper_dir}/juce_audio_plugin_client_VST3.cpp")
+set (QUIRKSTAVE_JUCE_VST3_CLIENT_ORIGINAL "${_vst3_client}/juce_audio_plugin_client_VST3.cpp")

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/HostStateRestore.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <clap/events.h>
@@ -11,7 +13,7 @@ namespace clap_juce_extensions
 {
 /** What a CLAP wrapper asks of an audio processor beyond juce::AudioProcessor. The defaults keep a
     plug-in in the MIDI dialect with no outbound events, so a processor overrides only what it uses. */
-struct clap_juce_audio_processor_capabilities
+struct clap_juce_audio_processor_capabilities : public HostStateRestore
 {
     virtual ~clap_juce_audio_processor_capabilities () = default;
 
@@ -21,10 +23,6 @@ struct clap_juce_audio_processor_capabilities
     // main thread
     virtual bool supportsNoteDialectClap (bool /*isInput*/) const noexcept { return false; }
     virtual bool prefersNoteDialectClap (bool /*isInput*/) const noexcept { return false; }
-
-    /** main thread: restores a host's state as setStateInformation does, and says whether it was
-        taken, so that a host is told of a state refused. */
-    virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
 
     // audio thread, after each block
     virtual bool supportsOutboundEvents () const noexcept { return false; }

@@ -10,6 +10,8 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace
@@ -72,7 +74,13 @@ void clapBurst (benchmark::State& state, const char* file, const char* id)
     state.SetItemsProcessed (state.iterations () * state.range (0));
 }
 
-void vst3Burst (benchmark::State& state, const juce::File& bundle)
+enum class HostOrder
+{
+    inTime,
+    latestFirst // a host's list back to front, one time's events still in their order
+};
+
+void vst3Burst (benchmark::State& state, const juce::File& bundle, HostOrder order = HostOrder::inTime)
 {
     juceForThisProgram ();
     test::PluginTestHost host;
@@ -86,6 +94,9 @@ void vst3Burst (benchmark::State& state, const juce::File& bundle)
     std::vector<test::Vst3DirectProcess::Event> in;
     for (const auto& n : burst ((int) state.range (0)))
         in.push_back ({{n.status, n.key, n.velocity}, (int32_t) n.time});
+    if (order == HostOrder::latestFirst)
+        std::stable_sort (in.begin (), in.end (),
+                          [] (const auto& a, const auto& b) { return a.sampleOffset > b.sampleOffset; });
     for (auto _ : state)
     {
         state.PauseTiming ();
@@ -116,9 +127,14 @@ void BM_Vst3MidiFxBurst (benchmark::State& state)
 {
     vst3Burst (state, test::builtMidiEffectBundle ());
 }
+void BM_Vst3InstrumentBurstLatestFirst (benchmark::State& state)
+{
+    vst3Burst (state, test::builtInstrumentBundle (), HostOrder::latestFirst);
+}
 } // namespace
 
 BENCHMARK (BM_ClapInstrumentBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ClapMidiFxBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Vst3InstrumentBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Vst3MidiFxBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Vst3InstrumentBurstLatestFirst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 
 using quirkstave::test::ClapTestHost;
 using quirkstave::test::PluginTestHost;
@@ -99,7 +100,10 @@ private:
 class Vst3Door final : public Door
 {
 public:
-    explicit Vst3Door (juce::File b) : bundle (std::move (b)) {}
+    explicit Vst3Door (juce::File b, Vst3DirectProcess::Buffers buffersGiven = Vst3DirectProcess::Buffers::given)
+        : bundle (std::move (b)), buffers (buffersGiven)
+    {
+    }
 
     bool ready (std::string& error) override
     {
@@ -119,7 +123,7 @@ public:
         std::vector<Vst3DirectProcess::Event> events;
         for (const auto& m : in)
             events.push_back ({m.bytes, (int32_t) m.time});
-        auto block = direct->process ((int) frames, events);
+        auto block = direct->process ((int) frames, events, buffers);
         Output out;
         for (auto& e : block.events)
             out.events.push_back ({std::move (e.bytes), e.sampleOffset});
@@ -130,6 +134,7 @@ public:
 
 private:
     juce::File bundle;
+    Vst3DirectProcess::Buffers buffers;
     PluginTestHost host;
     std::unique_ptr<Vst3DirectProcess> direct;
 };
@@ -150,6 +155,18 @@ std::vector<DoorCase> doors ()
         {"VST3 instrument", true,
          [] { return std::make_unique<Vst3Door> (quirkstave::test::builtInstrumentBundle ()); }},
         {"VST3 MIDI FX", false, [] { return std::make_unique<Vst3Door> (quirkstave::test::builtMidiEffectBundle ()); }},
+    };
+}
+
+// Blocks of no frames come without audio buffers, as from a host that only flushes its events.
+std::vector<DoorCase> doorsWithoutBuffersWhenEmpty ()
+{
+    const auto none = Vst3DirectProcess::Buffers::noneWhenEmpty;
+    return {
+        {"VST3 instrument, no buffers in blocks of no frames", true,
+         [none] { return std::make_unique<Vst3Door> (quirkstave::test::builtInstrumentBundle (), none); }},
+        {"VST3 MIDI FX, no buffers in blocks of no frames", false,
+         [none] { return std::make_unique<Vst3Door> (quirkstave::test::builtMidiEffectBundle (), none); }},
     };
 }
 
@@ -198,6 +215,9 @@ struct Sounding
 // the host.
 TEST (HostEdges, NoNoteHangsWhateverTheBlockSizes)
 {
+    auto allDoors = doors ();
+    for (auto& d : doorsWithoutBuffersWhenEmpty ())
+        allDoors.push_back (std::move (d));
     constexpr std::array<uint32_t, 4> sizes{0, 1, 7, 8192};
     struct Timing
     {
@@ -209,7 +229,7 @@ TEST (HostEdges, NoNoteHangsWhateverTheBlockSizes)
         {"past the block's end", [] (uint32_t frames) { return (long long) frames + 100; }},
         {"before the block's start", [] (uint32_t) { return -5ll; }},
     };
-    for (const auto& door : doors ())
+    for (const auto& door : allDoors)
         for (const auto& timing : timings)
         {
             SCOPED_TRACE (std::string (door.name) + ", note-offs " + timing.what);
@@ -240,45 +260,85 @@ TEST (HostEdges, NoNoteHangsWhateverTheBlockSizes)
 }
 
 // One block of a burst of notes, as many as the format carries out again (VST3's own limit is
-// 2,048 a block): each reaches the host in the order given, at the time it was given.
+// 2,048 a block): each reaches the host in time order, at the time it was given, and in the order
+// given among those of one time. A VST3 host may also hand its events on out of time order.
 TEST (HostEdges, EveryEventOfABurstArrivesInOrderAtItsTime)
 {
-    for (const auto& door : doors ())
+    struct Order
     {
-        SCOPED_TRACE (door.name);
-        const bool vst3 = std::string (door.name).rfind ("VST3", 0) == 0;
-        const int count = vst3 ? 2048 : 100000;
-        auto d = door.make ();
-        std::string error;
-        ASSERT_TRUE (d->ready (error)) << error;
-        std::vector<Midi> burst;
-        for (int i = 0; i < count; ++i)
+        const char* what;
+        bool vst3Only;
+        // The burst's indices in the order the host hands them on.
+        std::function<std::vector<size_t> (const std::vector<Midi>&)> arrange;
+    };
+    const Order orders[] = {
+        {"in time order", false,
+         [] (const std::vector<Midi>& b)
+         {
+             std::vector<size_t> at (b.size ());
+             std::iota (at.begin (), at.end (), size_t{0});
+             return at;
+         }},
+        {"latest time first", true,
+         [] (const std::vector<Midi>& b)
+         {
+             std::vector<size_t> at;
+             for (size_t end = b.size (); end > 0;)
+             {
+                 size_t start = end - 1;
+                 while (start > 0 && b[start - 1].time == b[end - 1].time)
+                     --start;
+                 for (size_t i = start; i < end; ++i)
+                     at.push_back (i);
+                 end = start;
+             }
+             return at;
+         }},
+    };
+    for (const auto& door : doors ())
+        for (const auto& order : orders)
         {
-            const auto key = (uint8_t) ((i / 2) % 128), channel = (uint8_t) ((i / 256) % 16);
-            burst.push_back ({{(uint8_t) ((i % 2 == 0 ? 0x90 : 0x80) | channel), key, (uint8_t) (i % 2 == 0 ? 100 : 0)},
-                              (long long) i * 512 / count});
+            const bool vst3 = std::string (door.name).rfind ("VST3", 0) == 0;
+            if (order.vst3Only && ! vst3)
+                continue; // CLAP hosts must send events in time order
+            SCOPED_TRACE (std::string (door.name) + ", " + order.what);
+            const int count = vst3 ? 2048 : 100000;
+            auto d = door.make ();
+            std::string error;
+            ASSERT_TRUE (d->ready (error)) << error;
+            std::vector<Midi> burst;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto key = (uint8_t) ((i / 2) % 128), channel = (uint8_t) ((i / 256) % 16);
+                burst.push_back (
+                    {{(uint8_t) ((i % 2 == 0 ? 0x90 : 0x80) | channel), key, (uint8_t) (i % 2 == 0 ? 100 : 0)},
+                     (long long) i * 512 / count});
+            }
+            std::vector<Midi> given;
+            for (const auto i : order.arrange (burst))
+                given.push_back (burst[i]);
+            ASSERT_EQ (given.size (), burst.size ());
+            const auto out = d->run (512, given);
+            std::vector<Midi> notes;
+            for (const auto& m : out.events)
+                if (isNoteOn (m) || isNoteOff (m))
+                    notes.push_back (m);
+            ASSERT_EQ (notes.size (), burst.size ());
+            int wrong = 0;
+            for (size_t i = 0; i < notes.size (); ++i)
+            {
+                const bool same = notes[i].time == burst[i].time && notes[i].bytes[1] == burst[i].bytes[1]
+                                  && (notes[i].bytes[0] & 15) == (burst[i].bytes[0] & 15)
+                                  && isNoteOn (notes[i]) == isNoteOn (burst[i]);
+                if (! same && wrong++ < 3)
+                    ADD_FAILURE () << "event " << i << " at " << notes[i].time << " instead of " << burst[i].time;
+            }
+            EXPECT_EQ (wrong, 0);
         }
-        const auto out = d->run (512, burst);
-        std::vector<Midi> notes;
-        for (const auto& m : out.events)
-            if (isNoteOn (m) || isNoteOff (m))
-                notes.push_back (m);
-        ASSERT_EQ (notes.size (), burst.size ());
-        int wrong = 0;
-        for (size_t i = 0; i < notes.size (); ++i)
-        {
-            const bool same = notes[i].time == burst[i].time && notes[i].bytes[1] == burst[i].bytes[1]
-                              && (notes[i].bytes[0] & 15) == (burst[i].bytes[0] & 15)
-                              && isNoteOn (notes[i]) == isNoteOn (burst[i]);
-            if (! same && wrong++ < 3)
-                ADD_FAILURE () << "event " << i << " at " << notes[i].time << " instead of " << burst[i].time;
-        }
-        EXPECT_EQ (wrong, 0);
-    }
 }
 
-// A state the VST3 instance refuses leaves its sketch as it was (JUCE's wrapper tells a VST3 host
-// of no failure; the CLAP entry point does, see its own tests).
+// A state the VST3 instance refuses leaves its sketch as it was, and the component's setState says
+// it failed, as the CLAP entry point does (see its own tests).
 TEST (HostEdges, AVst3StateRefusedKeepsTheSketch)
 {
     PluginTestHost host;
@@ -305,8 +365,12 @@ TEST (HostEdges, AVst3StateRefusedKeepsTheSketch)
         {"a bit flipped in the magic", bytes (before.getSize (), 0, 0x01)},
         {"a bit flipped in the text's first tag", bytes (before.getSize (), 8, 0x01)},
     };
+    Vst3DirectProcess direct (*p);
+    ASSERT_TRUE (direct.isValid ());
     for (const auto& c : cases)
     {
+        // Through the component's own entry point, the host hears of the refusal.
+        EXPECT_EQ (direct.setState (c.state), Vst3DirectProcess::resultFalse) << c.what;
         const auto restored = PluginTestHost::withProcessorState (hostBlock, c.state);
         ASSERT_GT (restored.getSize (), 0u) << c.what;
         p->setStateInformation (restored.getData (), (int) restored.getSize ());
@@ -314,6 +378,7 @@ TEST (HostEdges, AVst3StateRefusedKeepsTheSketch)
         p->getStateInformation (after);
         EXPECT_EQ (PluginTestHost::processorStateOf (after), before) << c.what;
     }
+    EXPECT_EQ (direct.setState (before), Vst3DirectProcess::resultTrue) << "a whole state loads";
 }
 
 // Blocks that each bring the host's notes, every other one of no frames, allocate nothing on the

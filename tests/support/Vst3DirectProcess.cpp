@@ -1,5 +1,6 @@
 #include "tests/support/Vst3DirectProcess.h"
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstevents.h>
@@ -12,6 +13,9 @@ namespace quirkstave::test
 namespace vst = Steinberg::Vst;
 using Steinberg::int32;
 using Steinberg::tresult;
+
+static_assert (Vst3DirectProcess::resultTrue == Steinberg::kResultTrue
+               && Vst3DirectProcess::resultFalse == Steinberg::kResultFalse);
 
 namespace
 {
@@ -55,6 +59,61 @@ public:
     // Owned by the test; never freed through its count.
     Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
     Steinberg::uint32 PLUGIN_API release () override { return 1; }
+};
+/** A host's stream over bytes it holds, with no size to ask, as some hosts give. */
+class ReadStream final : public Steinberg::IBStream
+{
+public:
+    explicit ReadStream (const juce::MemoryBlock& b) : bytes (b) {}
+
+    tresult PLUGIN_API read (void* buffer, int32 count, int32* done) override
+    {
+        const auto n = (int32) juce::jlimit<Steinberg::int64> (0, (Steinberg::int64) bytes.getSize () - at, count);
+        if (n > 0)
+            std::memcpy (buffer, static_cast<const char*> (bytes.getData ()) + at, (size_t) n);
+        at += n;
+        if (done != nullptr)
+            *done = n;
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API write (void*, int32, int32* done) override
+    {
+        if (done != nullptr)
+            *done = 0;
+        return Steinberg::kResultFalse;
+    }
+    tresult PLUGIN_API seek (Steinberg::int64 pos, int32 mode, Steinberg::int64* result) override
+    {
+        const auto base = mode == kIBSeekSet ? 0 : mode == kIBSeekCur ? at : (Steinberg::int64) bytes.getSize ();
+        at = juce::jlimit<Steinberg::int64> (0, (Steinberg::int64) bytes.getSize (), base + pos);
+        if (result != nullptr)
+            *result = at;
+        return Steinberg::kResultTrue;
+    }
+    tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = at;
+        return Steinberg::kResultTrue;
+    }
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID wanted, void** obj) override
+    {
+        if (std::memcmp (wanted, Steinberg::IBStream_iid, sizeof (Steinberg::TUID)) == 0
+            || std::memcmp (wanted, Steinberg::FUnknown_iid, sizeof (Steinberg::TUID)) == 0)
+        {
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    // Owned by the caller's stack; never freed through its count.
+    Steinberg::uint32 PLUGIN_API addRef () override { return 1; }
+    Steinberg::uint32 PLUGIN_API release () override { return 1; }
+
+private:
+    const juce::MemoryBlock& bytes;
+    Steinberg::int64 at = 0;
 };
 #pragma GCC diagnostic pop
 
@@ -159,6 +218,7 @@ struct Vst3DirectProcess::Impl
 {
     juce::AudioPluginInstance& instance;
     vst::IAudioProcessor* processor = nullptr;
+    vst::IComponent* component = nullptr;
     EventList input, output;
     std::vector<std::vector<uint8_t>> sysexStore;
     std::vector<std::vector<float>> channels;
@@ -195,19 +255,20 @@ struct Vst3DirectProcess::Impl
             }
     }
 
-    int run (int frames)
+    int run (int frames, Buffers buffers = Buffers::given)
     {
         prepareBuffers (frames);
+        const bool none = buffers == Buffers::noneWhenEmpty && frames == 0;
         output.events.clear ();
         output.added = 0;
         vst::ProcessData data;
         data.processMode = vst::kRealtime;
         data.symbolicSampleSize = vst::kSample32;
         data.numSamples = frames;
-        data.numInputs = (int32) inputs.size ();
-        data.numOutputs = (int32) outputs.size ();
-        data.inputs = inputs.empty () ? nullptr : inputs.data ();
-        data.outputs = outputs.empty () ? nullptr : outputs.data ();
+        data.numInputs = none ? 0 : (int32) inputs.size ();
+        data.numOutputs = none ? 0 : (int32) outputs.size ();
+        data.inputs = none || inputs.empty () ? nullptr : inputs.data ();
+        data.outputs = none || outputs.empty () ? nullptr : outputs.data ();
         data.inputEvents = &input;
         data.outputEvents = &output;
         return processor->process (data);
@@ -229,12 +290,18 @@ Vst3DirectProcess::Vst3DirectProcess (juce::AudioPluginInstance& instance) : imp
     if (visitor.component != nullptr
         && visitor.component->queryInterface (vst::IAudioProcessor_iid, &found) == Steinberg::kResultOk)
         impl->processor = static_cast<vst::IAudioProcessor*> (found);
+    found = nullptr;
+    if (visitor.component != nullptr
+        && visitor.component->queryInterface (vst::IComponent_iid, &found) == Steinberg::kResultOk)
+        impl->component = static_cast<vst::IComponent*> (found);
 }
 
 Vst3DirectProcess::~Vst3DirectProcess ()
 {
     if (impl->processor != nullptr)
         impl->processor->release ();
+    if (impl->component != nullptr)
+        impl->component->release ();
 }
 
 bool Vst3DirectProcess::isValid () const noexcept
@@ -242,12 +309,12 @@ bool Vst3DirectProcess::isValid () const noexcept
     return impl->processor != nullptr;
 }
 
-Vst3DirectProcess::Block Vst3DirectProcess::process (int frames, const std::vector<Event>& in)
+Vst3DirectProcess::Block Vst3DirectProcess::process (int frames, const std::vector<Event>& in, Buffers buffers)
 {
     setCountingInput (in);
     impl->output.counting = false;
     Block block;
-    block.result = impl->run (frames);
+    block.result = impl->run (frames, buffers);
     for (const auto& e : impl->output.events)
         block.events.push_back (fromVst (e));
     const int outChannels = impl->outputs.empty () ? 0 : impl->outputs[0].numChannels;
@@ -255,6 +322,14 @@ Vst3DirectProcess::Block Vst3DirectProcess::process (int frames, const std::vect
     for (int c = 0; c < outChannels && frames > 0; ++c)
         block.audio.copyFrom (c, 0, impl->outputs[0].channelBuffers32[c], frames);
     return block;
+}
+
+int Vst3DirectProcess::setState (const juce::MemoryBlock& state)
+{
+    if (impl->component == nullptr)
+        return Steinberg::kNotInitialized;
+    ReadStream stream (state);
+    return impl->component->setState (&stream);
 }
 
 void Vst3DirectProcess::setCountingInput (const std::vector<Event>& in)

@@ -35,8 +35,23 @@ public:
         int result = 0; // the plug-in's tresult
     };
 
+    /** Whether a call hands the plug-in its audio buses' buffers; a host that only flushes
+        parameters or events gives a call of no frames, no inputs and no outputs. */
+    enum class Buffers
+    {
+        given,
+        noneWhenEmpty
+    };
+
     /** One process call of the given frames with the given events. */
-    Block process (int frames, const std::vector<Event>& in);
+    Block process (int frames, const std::vector<Event>& in, Buffers buffers = Buffers::given);
+
+    // VST3's tresult values for success and for a refusal.
+    static constexpr int resultTrue = 0, resultFalse = 1;
+
+    /** The component's setState with these bytes, as a host restoring a project calls it; the
+        plug-in's tresult. The message thread. */
+    int setState (const juce::MemoryBlock& state);
 
     /** The events once as the plug-in reads them, for calls that keep no output. */
     void setCountingInput (const std::vector<Event>& in);

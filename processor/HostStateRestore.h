@@ -1,0 +1,15 @@
+#pragma once
+
+namespace quirkstave
+{
+/** A processor that can refuse a host's state and say so, for the plug-in wrappers to tell the
+    host: juce::AudioProcessor::setStateInformation returns nothing. */
+struct HostStateRestore
+{
+    virtual ~HostStateRestore () = default;
+
+    /** main thread: restores a host's state as setStateInformation does, and says whether it was
+        taken, so that a host is told of a state refused. */
+    virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
+};
+} // namespace quirkstave
