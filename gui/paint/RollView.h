@@ -244,7 +244,6 @@ struct RollView
     float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
     int imageBaseBeats = 64;                           // the roll's base beats, which those zooms divide
     int soundingPreviewNote = -1;                      // the preview note held on channel 16 while a note is dragged
-    double referencePitchHz = 440.0;
     /** Colour by pitch in "Global" mapping runs across this one range (MIDI notes, either order);
         otherwise across the notes' own range. */
     bool pitchColourGlobal = false;

@@ -62,6 +62,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
     geometry.updateHeaderLayout ();
     profile.stepTimes.reserve (PaintProfile::maxStepLabels);
     applyPerThemeOpacity (*this);
+    lanePanel.recordArms = {[this] (int tab, int ccLaneId) { return recordArm.flipLane (tab, ccLaneId); },
+                            [this] (LanePanelView& view) { recordArm.showIn (view); }};
     startTimer (RollTick::intervalMs);
 }
 

@@ -94,6 +94,8 @@ void RollLanePanel::refreshView ()
     const bool toolDirty = toolWindows.isExpressionPanelDirty ();
     s.toolLockedLane = toolDirty ? juce::jlimit (0, 3, ctx.view.expressionPanelLane) : -1;
     s.toolScope = ctx.view.expressionPanelShown ? ctx.view.expressionPanelNoteIds : std::set<int> ();
+    if (recordArms.show)
+        recordArms.show (s);
 
     const auto& geometry = ctx.view.geometry;
     if ((geometry.expressionPanelOpen || geometry.expressionPanelReveal > 0.001f) && s.activeLaneTab == ccTab)
@@ -221,7 +223,12 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         }
         if (layout.rec.contains (p))
         {
-            if (s.activeLaneTab >= 0 && s.activeLaneTab < 4)
+            if (recordArms.flip && recordArms.flip (s.activeLaneTab, s.activeCcLaneId))
+            {
+                if (recordArms.show)
+                    recordArms.show (s);
+            }
+            else if (s.activeLaneTab >= 0 && s.activeLaneTab < 4)
                 s.laneRecordArmed[(size_t) s.activeLaneTab] = ! s.laneRecordArmed[(size_t) s.activeLaneTab];
             else
                 s.ccLaneRecordArmed[s.activeCcLaneId] = ! s.isArmed (ccTab, s.activeCcLaneId);

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <set>
 
 namespace quirkstave
@@ -73,6 +74,17 @@ public:
         int lastCcLaneMenuId = -1;
     };
     Requests requests;
+
+    /** The recorder's switches behind REC on the lanes a take writes into (Pressure, Slide, Pan and
+        the CC lanes), so the button arms what the REC panel and the Record menu arm. `flip` is true
+        when it took the lane; `show` copies the switches into the panel's view. Empty: the panel
+        keeps its own. Message thread. */
+    struct RecordArms
+    {
+        std::function<bool (int tab, int ccLaneId)> flip;
+        std::function<void (LanePanelView&)> show;
+    };
+    RecordArms recordArms;
 
 private:
     const RollPointerContext& ctx;

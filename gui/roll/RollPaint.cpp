@@ -194,7 +194,7 @@ int keysTuningRoot (const PianoRollEditor& roll)
 
     const auto& view = roll.rollView;
     const auto& notes = roll.getNotes ();
-    const double shift = preset->referenceOffsetSemitones (view.referencePitchHz);
+    const double shift = preset->referenceOffsetSemitones (roll.getTuneSnap ().hz);
     const int id = view.focusedNoteId >= 0 ? view.focusedNoteId
                                            : (view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ());
     if (const auto* note = id >= 0 ? roll.findCachedNote (id) : nullptr)

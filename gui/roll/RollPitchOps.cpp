@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 
 namespace quirkstave
@@ -26,14 +25,6 @@ namespace
 juce::String plural (int n, const char* one, const char* many)
 {
     return juce::String (n) + (n == 1 ? one : many);
-}
-
-/** Up to six significant digits, as the notices show measured figures. */
-juce::String general (double v)
-{
-    char text[32];
-    std::snprintf (text, sizeof (text), "%g", v);
-    return text;
 }
 
 /** The span an LFO rides on now: its anchors' times, else the points nearest its own ends (within
@@ -277,9 +268,10 @@ void RollPitchOps::convertVibratoToLfo (const std::vector<int>& ids, int clicked
         else if (r.swings < 7)
             text = "No capture: only " + juce::String (r.swings) + " swings detected";
         else if (r.candidates > 0)
-            text = r.bestFitError >= 0.0 ? "No capture: fit off by " + general (r.bestFitError * 100.0)
-                                               + " cents (allowed " + general (r.allowedError * 100.0) + ")"
-                                         : juce::String ("No capture: no steady vibrato found");
+            text = r.bestFitError >= 0.0
+                       ? "No capture: fit off by " + juce::String (juce::roundToInt (r.bestFitError * 100.0))
+                             + " cents (allowed " + juce::String (juce::roundToInt (r.allowedError * 100.0)) + ")"
+                       : juce::String ("No capture: no steady vibrato found");
         else if (r.irregularRuns > 0)
             text = "No capture: wobble too irregular (period spread)";
         else

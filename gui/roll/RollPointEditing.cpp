@@ -6,6 +6,7 @@
 #include "gui/paint/RollQueries.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollAdjustTiming.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/RollPitchOps.h"
@@ -188,7 +189,7 @@ void RollPointEditing::showSetPitchPanel (const PointSet& points, const std::set
     closeSetPitchPanel ();
     setPitchPoints = points;
     setPitchNotes = notes;
-    setPitchReference = ctx.view.referencePitchHz;
+    setPitchReference = tuningSnap.settings ().getTuneSnap ().hz;
     setPitchMode = 0;
 
     bool found = false;
@@ -285,11 +286,9 @@ void RollPointEditing::applySetPitch ()
 
     setTargetsToPitch (ctx.edits.sequence (), setPitchPoints, setPitchNotes, e);
     ctx.edits.syncFromModel ();
-    if (std::abs (setPitchReference - ctx.view.referencePitchHz) > 1e-9)
-    {
-        ctx.view.referencePitchHz = setPitchReference;
-        tuningSnap.updateTuningFollowHint ();
-    }
+    // The roll's A4 is Tuning Snap's: the reference it tunes and saves with the sketch.
+    if (std::abs (setPitchReference - tuningSnap.settings ().getTuneSnap ().hz) > 1e-9)
+        tuningSnap.setReferencePitch (setPitchReference);
     ctx.surface.repaint ();
     closeSetPitchPanel ();
 }

@@ -192,7 +192,7 @@ void LaneLfoSession::preview (const PitchCurve& rendered)
     writeLane (lane);
 }
 
-void LaneLfoSession::putEditedBack (bool ccAtEnd)
+void LaneLfoSession::putEditedBack (bool atEnd)
 {
     if (editedExpression)
     {
@@ -200,16 +200,17 @@ void LaneLfoSession::putEditedBack (bool ccAtEnd)
         if (auto* note = edit.findNoteForEdit (noteId))
         {
             auto& list = note->ExprLFO;
-            list.insert (list.begin () + std::clamp (editedIndex, 0, (int) list.size ()), *editedExpression);
+            const int at = atEnd ? (int) list.size () : std::clamp (editedIndex, 0, (int) list.size ());
+            list.insert (list.begin () + at, *editedExpression);
             edit.publish ();
         }
     }
     if (editedCc)
         changeCcLane (sequence, laneId,
-                      [this, ccAtEnd] (CCAutomationLane& lane)
+                      [this, atEnd] (CCAutomationLane& lane)
                       {
                           auto& list = lane.CCLFO;
-                          const int at = ccAtEnd ? (int) list.size () : std::clamp (editedIndex, 0, (int) list.size ());
+                          const int at = atEnd ? (int) list.size () : std::clamp (editedIndex, 0, (int) list.size ());
                           list.insert (list.begin () + at, *editedCc);
                       });
 }

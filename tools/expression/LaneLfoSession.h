@@ -82,8 +82,8 @@ private:
     int editedIndex = -1;
 
     void writeLane (const std::vector<AutomationPoint>& points);
-    /** ccAtEnd: a CC lane's LFO goes to the end of the lane's list, not to its old place. */
-    void putEditedBack (bool ccAtEnd);
+    /** atEnd: the LFO goes to the end of its list (a cancelled Edit), not to its old place. */
+    void putEditedBack (bool atEnd);
     void close ();
 };
 

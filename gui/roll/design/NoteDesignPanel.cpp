@@ -978,10 +978,12 @@ void NoteDesignPanel::openPitchRangeEditor (int which)
     entry.setBounds (box.toNearestInt ().expanded (4, 3));
     const double value = which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
     // What the field shows: the note's name, or its frequency in Hz mode.
-    entry.setText (design.pitchColourRangeInHz
-                       ? juce::String (ctx.view.referencePitchHz * std::pow (2.0, (value - 69.0) / 12.0), 1) + " Hz"
-                       : ctx.view.naming.pitchLabel (value),
-                   false);
+    entry.setText (
+        design.pitchColourRangeInHz
+            ? juce::String (ctx.calls.viewSettings ().getTuneSnap ().hz * std::pow (2.0, (value - 69.0) / 12.0), 1)
+                  + " Hz"
+            : ctx.view.naming.pitchLabel (value),
+        false);
     entry.selectAll ();
     auto finish = [this, which, safe = std::weak_ptr<bool> (alive)] (bool commit)
     {
@@ -1004,8 +1006,8 @@ void NoteDesignPanel::commitPitchRangeEditor (int which, bool commit)
     {
         // A frequency may lie past the keyboard (up to note 140): the colouring clamps, the value
         // keeps what was typed.
-        const double v =
-            parsePitchEntry (entryToGo->getText (), design.pitchColourRangeInHz, ctx.view.referencePitchHz);
+        const double v = parsePitchEntry (entryToGo->getText (), design.pitchColourRangeInHz,
+                                          ctx.calls.viewSettings ().getTuneSnap ().hz);
         if (v >= 0.0)
         {
             (which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax) = v;

@@ -259,7 +259,9 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 auto rangeText = [&] (double pitch)
                 {
                     if (design.pitchColourRangeInHz)
-                        return juce::String (ctx.view.referencePitchHz * std::pow (2.0, (pitch - 69.0) / 12.0), 1)
+                        return juce::String (ctx.calls.viewSettings ().getTuneSnap ().hz
+                                                 * std::pow (2.0, (pitch - 69.0) / 12.0),
+                                             1)
                                + " Hz";
                     return ctx.view.naming.pitchLabel (pitch);
                 };

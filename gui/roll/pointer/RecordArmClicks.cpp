@@ -1,5 +1,6 @@
 #include "gui/roll/pointer/RecordArmClicks.h"
 
+#include "gui/paint/LanePanelState.h"
 #include "gui/paint/PaintedAreas.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollLanePanel.h"
@@ -24,6 +25,29 @@ bool RecordArmClicks::isLaneArmed (int laneId) const
 {
     const auto it = armedCcLanes.find (laneId);
     return it != armedCcLanes.end () && it->second;
+}
+
+bool RecordArmClicks::flipLane (int tab, int ccLaneId)
+{
+    if (tab >= pressureTab && tab <= panTab)
+    {
+        flip (pressure + tab - pressureTab);
+        return true;
+    }
+    if (tab != ccTab || ccLaneId < 0)
+        return false;
+    const bool on = ! isLaneArmed (ccLaneId);
+    armedCcLanes[ccLaneId] = on;
+    if (mirror)
+        mirror (-1, ccLaneId, on);
+    return true;
+}
+
+void RecordArmClicks::showIn (LanePanelView& view) const
+{
+    for (int tab = pressureTab; tab <= panTab; ++tab)
+        view.laneRecordArmed[(size_t) tab] = armed[(size_t) (pressure + tab - pressureTab)];
+    view.ccLaneRecordArmed = armedCcLanes;
 }
 
 void RecordArmClicks::addAndArmLane (int controller)

@@ -13,6 +13,7 @@ namespace quirkstave
 {
 
 class RollLanePanel;
+struct LanePanelView;
 
 /** What recording is armed for (notes, pitch bend, pressure, slide, pan and each CC lane) and
     the presses of the REC chip and its record-arm panel. The roll keeps every switch and mirrors
@@ -55,6 +56,11 @@ public:
     /** Flips an expression stream's switch (also the RECORD EXPRESSION modal's). */
     void flip (int stream);
     bool isLaneArmed (int laneId) const;
+    /** The lane panel's REC on its tab (1 Pressure, 2 Slide, 3 Pan, 4 the CC lane): flips the
+        switch a take reads; false for a tab no stream stands behind (Velocity). */
+    bool flipLane (int tab, int ccLaneId);
+    /** Copies the switches into the lane panel's view, which draws its REC buttons from them. */
+    void showIn (LanePanelView& view) const;
 
     /** The open panel's presses, then the REC chip's; true when one took the press. */
     bool press (juce::Point<float> p, const juce::ModifierKeys& mods);

@@ -15,6 +15,8 @@
 #include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/gui/roll/PointerDriver.h"
+#include "tests/gui/roll/RollPainting.h"
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
@@ -693,4 +695,52 @@ TEST (EditorMenus, TheRecPanelAndTheRecordMenuArmOneSetOfLanes)
     editor.getMenus ().handleRecordMenuResult (100, lanes);
     EXPECT_FALSE (recording.armedLanes.at (laneId));
     EXPECT_FALSE (roll.recordArm.isLaneArmed (laneId));
+}
+
+// REC on the lane panel's Pressure, Slide, Pan and CC tabs is the switch a take reads, the one the
+// REC panel and the Record menu flip.
+TEST (EditorMenus, TheLanePanelsRecArmsWhatATakeRecords)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& recorder = processor.getParts ().getRecorder ();
+    auto& recording = editor.getTick ().getRecording ();
+    const int laneId = roll.getSequence ().addCCLane (74, "Cutoff", 0, 1);
+    roll.syncLanesFromModel ();
+    roll.setExpressionPanelOpen (true);
+    const auto& state = roll.lanePanel.state ();
+    test::PointerDriver pointer (roll);
+    auto click = [&] (juce::Rectangle<float> area)
+    {
+        ASSERT_FALSE (area.isEmpty ());
+        pointer.press (area.getCentre ());
+        pointer.release (area.getCentre ());
+        test::paintRoll (roll);
+    };
+    test::paintRoll (roll);
+
+    click (state.layout.tabs[pressureTab]);
+    const bool pressure = recorder.recordPressure.load ();
+    EXPECT_EQ (state.isArmed (pressureTab, -1), pressure) << "the button shows the recorder's switch";
+    click (state.layout.rec);
+    EXPECT_EQ (recorder.recordPressure.load (), ! pressure);
+    EXPECT_EQ (roll.recordArm.armed[RecordArmClicks::pressure], ! pressure) << "the REC panel shows it";
+    EXPECT_EQ (state.isArmed (pressureTab, -1), ! pressure);
+
+    // The REC panel's switch shows on the lane panel's button.
+    const bool pan = recorder.recordPan.load ();
+    roll.recordArm.flip (RecordArmClicks::pan);
+    click (state.layout.tabs[panTab]);
+    EXPECT_EQ (state.isArmed (panTab, -1), ! pan);
+    click (state.layout.rec);
+    EXPECT_EQ (recorder.recordPan.load (), pan);
+
+    ASSERT_EQ (state.layout.ccTabs.size (), 1u);
+    click (state.layout.ccTabs[0]);
+    EXPECT_FALSE (state.isArmed (ccTab, laneId));
+    click (state.layout.rec);
+    EXPECT_TRUE (recording.armedLanes.at (laneId)) << "the take records the lane";
+    EXPECT_TRUE (roll.recordArm.isLaneArmed (laneId));
+    EXPECT_TRUE (state.isArmed (ccTab, laneId));
 }

@@ -228,3 +228,28 @@ TEST_F (LaneLfoMenuFixture, ACcLanesPreviewAndBakeKeepTheirOrderAndACancelledEdi
     EXPECT_EQ (lfos[0].cy, 7.0);
     EXPECT_EQ (undoSteps (), 1u);
 }
+
+// A note lane's LFO whose Edit is cancelled comes back unchanged at the end of the note's list.
+TEST_F (LaneLfoMenuFixture, ACancelledEditPutsTheNotesLfoLast)
+{
+    ExpressionLfo pan;
+    pan.type = 2, pan.t0 = 0.2, pan.t1 = 0.8, pan.cy = 7.0;
+    sequence.addExpressionLfo (id, pan);
+    roll.syncFromModel ();
+    const auto before = note ();
+    ASSERT_EQ (before.ExprLFO.size (), 2u);
+
+    roll.laneLfos.showExpressionLfoMenu (id, 0, 100.0f, 200.0f);
+    ASSERT_TRUE (handler != nullptr);
+    handler (1);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->cancel ();
+    const auto after = note ();
+    ASSERT_EQ (after.ExprLFO.size (), 2u);
+    EXPECT_EQ (after.ExprLFO[0].type, 2);
+    EXPECT_EQ (after.ExprLFO[1].type, 1) << "the edited LFO at the end";
+    EXPECT_EQ (after.ExprLFO[1].EAP.size (), before.ExprLFO[0].EAP.size ());
+    EXPECT_TRUE (curvesEqual (after.SlideP, before.SlideP));
+    EXPECT_EQ (undoSteps (), 0u);
+}

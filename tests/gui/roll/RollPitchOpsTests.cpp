@@ -1,7 +1,10 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "model/VibratoCapture.h"
 #include "tests/gui/roll/RollNotesFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace quirkstave;
 
@@ -235,6 +238,26 @@ TEST_F (PitchOpsFixture, VibratoCaptureExplainsAMissWithTheClickedNotesSearch)
     roll.rollView.selectedNoteIds = {id, other};
     runMenu (id, 48);
     EXPECT_EQ (roll.notices.toastText (), "No capture: no steady vibrato found on the selected notes");
+}
+
+// A fit that misses is told in whole cents.
+TEST_F (PitchOpsFixture, AVibratoFitThatMissesIsToldInWholeCents)
+{
+    PitchCurve wave;
+    for (int i = 0; i <= 400; ++i)
+        wave.push_back ({i / 400.0, 1.5 * std::sin (juce::MathConstants<double>::twoPi * 19.81 * i / 400.0)});
+    const int id = add (60, 0.0, 4.0, wave);
+    auto copy = note (id);
+    LFODetect::Report report;
+    report.bestFitError = -1.0;
+    ASSERT_EQ (LFODetect::run (copy, LFODetect::Settings::standard (), &report), 0);
+    ASSERT_GT (report.bestFitError, 0.0);
+    ASSERT_NE (report.bestFitError * 100.0, std::round (report.bestFitError * 100.0));
+
+    runMenu (id, 48);
+    EXPECT_EQ (roll.notices.toastText (),
+               "No capture: fit off by " + juce::String (juce::roundToInt (report.bestFitError * 100.0))
+                   + " cents (allowed " + juce::String (juce::roundToInt (report.allowedError * 100.0)) + ")");
 }
 
 TEST_F (PitchOpsFixture, VibratoOfSteadySwingsBecomesAnLfoAndAnEditRerendersIt)

@@ -214,7 +214,7 @@ TEST_F (PointEditingFixture, SetPitchPanelAppliesTypedPitchesAndRefusesNonsense)
     sequence.getNote (id, n);
     EXPECT_DOUBLE_EQ (n.PP[2].p, 8.0);
     EXPECT_DOUBLE_EQ (n.PP[4].p, 8.0);
-    EXPECT_DOUBLE_EQ (roll.rollView.referencePitchHz, 440.0) << "an unreadable reference keeps A4";
+    EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, 440.0) << "an unreadable reference keeps A4";
 
     roll.pointEditing.showSetPitchPanel ({{id, 1}}, {});
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
@@ -240,7 +240,7 @@ TEST_F (PointEditingFixture, ANewReferenceFromSetPitchSaysWhichNotesFollowTheOld
     roll.pointEditing.referenceField->setText ("432");
     paintOnce ();
     roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
-    EXPECT_DOUBLE_EQ (roll.rollView.referencePitchHz, 432.0);
+    EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, 432.0) << "the roll tunes against it";
     EXPECT_EQ (roll.notices.toastText (), "1 note follows the old tuning - open Tuning Snap to update");
 
     // The same reference again says nothing new.
@@ -250,4 +250,31 @@ TEST_F (PointEditingFixture, ANewReferenceFromSetPitchSaysWhichNotesFollowTheOld
     paintOnce ();
     roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
     EXPECT_TRUE (roll.notices.toastText ().isEmpty ());
+}
+
+// The panel works against the roll's A4 (Tuning Snap's reference, which the sketch saves), and a
+// reference typed in it becomes that A4.
+TEST_F (PointEditingFixture, SetPitchReadsAndSetsTheRollsA4)
+{
+    roll.tuningSnap.setReferencePitch (432.0);
+    roll.pointEditing.showSetPitchPanel ({{id, 1}}, {});
+    EXPECT_EQ (roll.pointEditing.referenceField->getText (), "432.0");
+    EXPECT_EQ (roll.pointEditing.frequencyField->getText (), "256.87") << "C5 against A4 = 432";
+    paintOnce ();
+    roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.frequencyToggle.getCentre ());
+    ASSERT_EQ (roll.pointEditing.setPitchMode, 1);
+    roll.pointEditing.frequencyField->setText ("432");
+    paintOnce ();
+    roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_NEAR (n.PP[1].p, 9.0, 1e-9) << "432 Hz is A against the roll's A4";
+
+    roll.pointEditing.showSetPitchPanel ({{id, 1}}, {});
+    roll.pointEditing.referenceField->setText ("440");
+    paintOnce ();
+    roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
+    EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, 440.0);
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_NEAR (n.PP[1].p, 9.0, 1e-9) << "the unchanged pitch text applies again";
 }

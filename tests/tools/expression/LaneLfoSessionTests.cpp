@@ -154,7 +154,7 @@ TEST_F (LaneLfoFixture, ANewEditCancelsTheOpenOneFirst)
     EXPECT_EQ (undoSteps (), 0u);
 }
 
-TEST_F (LaneLfoFixture, EditCancelPutsTheLfoBackInPlaceAndUndoAfterApplyRestoresIt)
+TEST_F (LaneLfoFixture, EditCancelPutsTheLfoBackAtTheEndAndUndoAfterApplyRestoresIt)
 {
     ASSERT_TRUE (session.openExpression (id, 1, 1, 3));
     session.preview (render ());
@@ -175,18 +175,19 @@ TEST_F (LaneLfoFixture, EditCancelPutsTheLfoBackInPlaceAndUndoAfterApplyRestores
     session.preview (render ());
     session.cancel ();
     ASSERT_EQ (note ().ExprLFO.size (), 2u);
-    EXPECT_EQ (note ().ExprLFO[0].type, 0) << "back where it stood";
-    EXPECT_TRUE (samePoints (note ().ExprLFO[0].EAP, before.ExprLFO[0].EAP));
+    EXPECT_EQ (note ().ExprLFO[0].type, 1);
+    EXPECT_EQ (note ().ExprLFO[1].type, 0) << "back, at the end of the list";
+    EXPECT_TRUE (samePoints (note ().ExprLFO[1].EAP, before.ExprLFO[0].EAP));
     EXPECT_EQ (undoSteps (), steps);
 
-    ASSERT_TRUE (session.editExpressionLfo (id, 0).has_value ());
+    ASSERT_TRUE (session.editExpressionLfo (id, 1).has_value ());
     values.cycles = 5.0;
     session.apply (values);
     EXPECT_EQ (undoSteps (), steps + 1);
     EXPECT_EQ (note ().ExprLFO.back ().cy, 5.0);
     seq.undo ();
     ASSERT_EQ (note ().ExprLFO.size (), 2u) << "undo gives the LFO as it was before the edit";
-    EXPECT_EQ (note ().ExprLFO[0].cy, 3.0);
+    EXPECT_EQ (note ().ExprLFO[1].cy, 3.0);
 }
 
 TEST_F (LaneLfoFixture, BakeAndDeleteAreOneStepEach)
