@@ -129,7 +129,6 @@ struct PieceMaker
         piece.len = (c - a) * source.len;
         piece.vel = velocity;
         piece.copyDisplayFrom (source);
-        piece.opac = source.opac;
 
         if (! source.PP.empty () || ! source.LFO.empty ())
         {

@@ -294,6 +294,32 @@ TEST (ChopBake, SlicesHeadsAndTails)
     }
 }
 
+TEST (ChopBake, PiecesTakeTheLookButNotTheOpacity)
+{
+    NoteSequence seq;
+    NoteData n;
+    n.len = 2.0;
+    n.ghosted = true;
+    n.och = 5;
+    n.opac = 0.25f;
+    n.hasChop = true;
+    n.Chop.CSlice = {0.0, 0.5, 1.0};
+    n.Chop.gap = 0.0;
+    n.Chop.rs = 0.25; // a head and a tail as well as the slices
+    n.Chop.re = 0.75;
+    const int id = seq.addNote (n);
+    const auto ids = seq.bakeChopIntoNotes (id);
+    ASSERT_EQ (ids.size (), 4u);
+
+    for (const int piece : ids)
+    {
+        const auto made = noteOf (seq, piece);
+        EXPECT_TRUE (made.ghosted) << piece;
+        EXPECT_EQ (made.och, 5) << piece;
+        EXPECT_FLOAT_EQ (made.opac, 1.0f) << piece;
+    }
+}
+
 TEST (ChopBake, NothingWithoutAUsableChop)
 {
     NoteSequence seq;
