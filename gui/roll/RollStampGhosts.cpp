@@ -195,7 +195,10 @@ void paintPatternGhost (const ChordBuildParts& parts, const StampPalette& palett
         return;
 
     const auto& geo = parts.ctx.view.geometry;
-    const int root = geo.yToNoteNumber (at.y) + parts.stampPalette.heldPatternShift ();
+    const auto& held = parts.stampPalette;
+    const int root = held.holdsPattern ()
+                         ? held.heldPatternAnchor ()
+                         : RollStampPalette::anchorAtRow (geo.yToNoteNumber (at.y), lowestPitchOffset (stamp));
     const double beat = parts.ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (at.x), false);
     const float ppb = geo.pixelsPerBeat (), row = geo.pixelsPerRow ();
     const auto fill = accent.withAlpha ((juce::uint8) 0x40), outline = accent.withAlpha ((juce::uint8) 0x80);

@@ -19,6 +19,9 @@
 #include "settings/SettingsLocation.h"
 #include "tools/harmony/Stamps.h"
 
+#include <cmath>
+#include <limits>
+
 namespace quirkstave
 {
 
@@ -120,6 +123,7 @@ void RollStampPalette::sync ()
         if (palette != nullptr)
             palette->closedForStates = false;
         closeEditor ();
+        letHeldPatternGo ();
         return;
     }
 
@@ -206,7 +210,23 @@ void RollStampPalette::sync ()
         takeChord ();
     }
 
+    if (holdsPattern ())
+        holdPickedPattern ();
+    else
+        letHeldPatternGo ();
     calls.updateChordBuildTarget ();
+}
+
+void RollStampPalette::letHeldPatternGo ()
+{
+    if (heldIndex < 0)
+        return;
+    heldIndex = -1;
+    patternShift = 0;
+    auto& audition = parts.audition;
+    if (audition.heldAuditionPlaying ())
+        audition.stopHeldAudition ();
+    audition.heldPreview.reset ();
 }
 
 void RollStampPalette::pointerMoved (juce::Point<float> position)
@@ -221,6 +241,8 @@ void RollStampPalette::pointerMoved (juce::Point<float> position)
 
     if (ghosts != nullptr && ghosts->isVisible ())
         ghosts->repaint ();
+    if (position.x >= 0.0f && position.y >= 0.0f)
+        moveHeldPatternGhost (position.x, position.y);
 }
 
 void RollStampPalette::moveHeldPatternGhost (float x, float y)
@@ -229,12 +251,97 @@ void RollStampPalette::moveHeldPatternGhost (float x, float y)
     const auto& geo = ctx.view.geometry;
     if (! holdsPattern () || ! geo.noteArea ().contains (x, y))
         return;
+    holdPickedPattern ();
     ghostBeat = ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (x), false);
-    // The pattern stands on the row under the pointer: keyboard steps last until the next drag
-    // or release, so a hover to the place where it goes keeps them.
-    patternShift = 0;
+    // Whole octaves between the row under the pointer and the pattern's lowest note: the keyboard
+    // steps last until the pointer moves again.
+    const int row = geo.yToNoteNumber (y);
+    patternShift = octavesFromRow (row);
+    syncHeldAudition ();
     if (ghosts != nullptr && ghosts->isVisible ())
         ghosts->repaint ();
+}
+
+void RollStampPalette::followPress (juce::Point<float> p)
+{
+    const auto& geo = ctx.view.geometry;
+    const auto& sound = parts.sound;
+    // A press on the row and grid step the ghost stands on keeps the keyboard steps.
+    if (sound.chordMouseX >= 0.0f && sound.chordMouseY >= 0.0f
+        && geo.yToNoteNumber (p.y) == geo.yToNoteNumber (sound.chordMouseY)
+        && ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (p.x), false) == ghostBeat)
+        return;
+    pointerMoved (p);
+}
+
+int RollStampPalette::heldPatternLowestOffset () const
+{
+    const auto& library = stampLibrary ();
+    const int index = parts.saveAsPattern.selectedPatternIndex;
+    return index >= 0 && index < library.size () ? lowestPitchOffset (library.stamps[(size_t) index]) : 0;
+}
+
+int RollStampPalette::octavesFromRow (int row)
+{
+    return (row / 12 - heldPatternBaseNote / 12) * 12;
+}
+
+int RollStampPalette::anchorAtRow (int row, int lowestOffset)
+{
+    return heldPatternBaseNote - lowestOffset + octavesFromRow (row);
+}
+
+int RollStampPalette::heldPatternOwnShift () const noexcept
+{
+    const auto& held = parts.audition.heldPreview;
+    return held != nullptr ? held->baseSemitones : 0;
+}
+
+int RollStampPalette::heldPatternAnchor () const
+{
+    return heldPatternBaseNote - heldPatternLowestOffset () + heldPatternTransposition ();
+}
+
+void RollStampPalette::holdPickedPattern ()
+{
+    auto& audition = parts.audition;
+    const auto& library = stampLibrary ();
+    const int index = parts.saveAsPattern.selectedPatternIndex;
+    if (! holdsPattern ())
+        return;
+    const auto& stamp = library.stamps[(size_t) index];
+    if (audition.heldPreview != nullptr && heldIndex == index && audition.heldPreview->caption == stamp.name)
+        return;
+    // A saved pattern keeps no pitch of its own: it is held with its lowest note on the base note,
+    // and the transposition moves it from there.
+    const int lowest = heldPatternLowestOffset ();
+    auto held = std::make_shared<HeldPreviewPattern> ();
+    held->caption = stamp.name;
+    held->length = stamp.totalBeats;
+    for (const auto& n : stamp.notes)
+    {
+        if (! (n.lengthBeats > 0.0) || ! std::isfinite (n.beatOffset))
+            continue;
+        NoteData note;
+        note.nn = heldPatternBaseNote + (int) n.pitchOffset - lowest;
+        note.mp = std::isfinite (n.microPitch) ? n.microPitch : 0.0;
+        note.start = std::max (0.0, n.beatOffset);
+        note.len = n.lengthBeats;
+        note.vel = juce::jlimit (1, 127, (int) n.velocity);
+        note.PP = n.pitchPoints;
+        held->notes.push_back (std::move (note));
+    }
+    audition.heldPreview = std::move (held);
+    audition.heldPreviewCaption = stamp.name;
+    heldIndex = index;
+}
+
+void RollStampPalette::syncHeldAudition ()
+{
+    auto& audition = parts.audition;
+    audition.heldPreviewBeat = ghostBeat;
+    audition.heldPreviewShift = patternShift;
+    audition.heldPreviewSemitones = heldPatternTransposition ();
 }
 
 void RollStampPalette::takeChord ()
@@ -487,21 +594,22 @@ void RollStampPalette::transposeHeldPattern (int step)
 {
     if (! holdsPattern ())
         return;
+    holdPickedPattern ();
     patternShift = juce::jlimit (-48, 48, patternShift + step);
-    // A held preview that plays follows the steps; without one the roll's preview belongs to
-    // another tool and keeps playing.
-    if (auto& audition = parts.audition; audition.heldPreview != nullptr)
-    {
-        // The audition plays where the ghost is drawn: under the pointer, hover included.
-        const auto& geo = ctx.view.geometry;
-        audition.heldPreviewBeat = ctx.edits.snapBeatToGridNonNegative (geo.xToBeat (parts.sound.chordMouseX), false);
-        audition.heldPreviewShift = patternShift;
-        audition.heldPreviewSemitones = audition.heldPreview->baseSemitones + patternShift;
-        audition.restartAudition ();
-    }
+    syncHeldAudition ();
+    parts.audition.restartAudition ();
     if (ghosts != nullptr)
         ghosts->repaint ();
     ctx.surface.repaint ();
+}
+
+void RollStampPalette::restartHeldAudition ()
+{
+    if (! holdsPattern ())
+        return;
+    holdPickedPattern ();
+    syncHeldAudition ();
+    parts.audition.restartAudition ();
 }
 
 bool RollStampPalette::handleKey (const juce::KeyPress& key)

@@ -49,11 +49,13 @@ public:
 
     /** The pointer over the roll (or -1, -1 when it left): the Stamp's ghost and audition follow it. */
     void pointerMoved (juce::Point<float> position);
-    /** The roll's drag and release put a held pattern's ghost under the pointer inside the note
+    /** The pointer (hover, drag and release) puts a held pattern's ghost under it inside the note
         area: its beat snapped to the grid (through the groove while one is active) and never below
-        0, and the keyboard steps dropped. Outside the note area, or with no pattern held, the ghost
-        stays as it was. Message thread. */
+        0, whole octaves from the row, the keyboard steps dropped. Outside the note area, or with no pattern held, the
+       ghost stays as it was. Message thread. */
     void moveHeldPatternGhost (float x, float y);
+    /** A press that places the held pattern: the ghost goes there first unless it already stands there. */
+    void followPress (juce::Point<float> p);
     /** The held pattern's beat where its ghost stands. */
     double heldPatternBeat () const noexcept { return ghostBeat; }
     /** The layer the Stamp's ghosts are painted on (null before the Stamp tool was first used). */
@@ -66,13 +68,26 @@ public:
     /** Whether the Patterns tab holds a pattern under the pointer (the Stamp tool, the tab shown,
         a pattern picked). */
     bool holdsPattern () const;
-    /** The held pattern's keyboard transposition in semitones, -48..48: added to the row under
-        the pointer until the next drag or release. */
+    /** The held pattern's transposition from the base note: whole octaves to the row under the
+        pointer, plus the keyboard steps (within -48..48) until the pointer moves again. */
     int heldPatternShift () const noexcept { return patternShift; }
+    /** The shift plus the held pattern's own transposition: what the ghost, the placement and the
+        audition use. */
+    int heldPatternTransposition () const noexcept { return patternShift + heldPatternOwnShift (); }
+    /** The pitch the held pattern's lowest note stands on before it is transposed. */
+    static constexpr int heldPatternBaseNote = 60;
+    /** The pitch the held pattern's offset 0 is placed on. */
+    int heldPatternAnchor () const;
+    /** Whole octaves from the base note to a row. */
+    static int octavesFromRow (int row);
+    /** Where offset 0 of a pattern with that lowest offset lands, held over a row, before any steps. */
+    static int anchorAtRow (int row, int lowestOffset);
     /** Ctrl+Shift+Up or Down while a pattern is held and nothing is selected: one semitone up or
         down. True when taken. */
     bool handleHeldPatternKey (const juce::KeyPress& key);
     void transposeHeldPattern (int step);
+    /** The held pattern's audition, when it plays, again from the ghost's beat and transposition. */
+    void restartHeldAudition ();
 
     /** The custom chord editor on a new chord (-1) or on a custom chord. */
     void openCustomChordEditor (int index);
@@ -93,6 +108,12 @@ private:
     void previewSwitched ();
     void resetKey ();
     bool captureKey (const juce::KeyPress& key);
+    int heldPatternOwnShift () const noexcept;
+    int heldPatternLowestOffset () const;
+    /** The roll's held pattern follows the picked card. */
+    void holdPickedPattern ();
+    void syncHeldAudition ();
+    void letHeldPatternGo ();
 
     RollPointerContext& ctx;
     Parts parts;
@@ -103,6 +124,7 @@ private:
     juce::String soundedChord;
     int patternShift = 0;
     double ghostBeat = 0.0;
+    int heldIndex = -1;
 
     JUCE_DECLARE_NON_COPYABLE (RollStampPalette)
 };

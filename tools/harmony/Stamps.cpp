@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <set>
 
 namespace quirkstave
@@ -631,6 +632,16 @@ StampLibrary& stampLibrary ()
 {
     static StampLibrary library;
     return library;
+}
+
+int lowestPitchOffset (const Stamp& stamp) noexcept
+{
+    if (stamp.notes.empty ())
+        return 0;
+    int lowest = std::numeric_limits<int>::max ();
+    for (const auto& n : stamp.notes)
+        lowest = std::min (lowest, (int) n.pitchOffset);
+    return lowest;
 }
 
 std::vector<int> placeStampNotes (NoteSequence& sequence, const Stamp& stamp, double anchorBeat, int anchorPitch)

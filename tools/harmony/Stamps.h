@@ -50,6 +50,9 @@ struct Stamp
     void renderThumbnail (int width, int height, juce::Colour accent);
 };
 
+/** The smallest pitch offset of the stamp's notes (the pitch the others count from), 0 with none. */
+int lowestPitchOffset (const Stamp& stamp) noexcept;
+
 /** Local time as "2026-12-28T01:02:03.456+01:00" (or "Z"), in the C locale. */
 juce::String stampTimestamp (const juce::Time& time);
 

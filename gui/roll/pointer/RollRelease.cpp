@@ -226,6 +226,8 @@ void RollGestures::release (const juce::MouseEvent& e)
     {
         peers.stampPalette.pointerMoved (e.position);
         peers.stampPalette.moveHeldPatternGhost (e.position.x, e.position.y);
+        // A held pattern that was moved plays again from where it now stands.
+        peers.stampPalette.restartHeldAudition ();
     }
     const bool click = releaseIsClick (e.position);
     const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active || groupMove.active

@@ -126,7 +126,12 @@ void RollClicks::stampPress (const Press& press)
     const int pattern = parts.saveAsPattern.selectedPatternIndex;
     if (parts.saveAsPattern.patternsViewShown && pattern >= 0 && pattern < library.size ())
     {
-        placeSelectedPattern (library.stamps[(size_t) pattern], beat, row + parts.stampPalette.heldPatternShift ());
+        auto& held = parts.stampPalette;
+        const auto& chosen = library.stamps[(size_t) pattern];
+        held.followPress (press.p);
+        placeSelectedPattern (chosen, beat,
+                              held.holdsPattern () ? held.heldPatternAnchor ()
+                                                   : RollStampPalette::anchorAtRow (row, lowestPitchOffset (chosen)));
         return;
     }
 

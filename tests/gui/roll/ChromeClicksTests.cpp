@@ -820,7 +820,8 @@ TEST_F (ChromeFixture, InThePatternsViewTheStampPlacesTheChosenPattern)
     ASSERT_EQ (sequence.getNoteCount (), 2);
     const auto notes = roll.getNotes ();
     EXPECT_DOUBLE_EQ (notes[0].start, beatAt (400.0f));
-    EXPECT_EQ (notes[1].nn, g.yToNoteNumber (y) + 3);
+    EXPECT_EQ (notes[0].nn, g.yToNoteNumber (y) / 12 * 12) << "whole octaves from the pattern's lowest note";
+    EXPECT_EQ (notes[1].nn, g.yToNoteNumber (y) / 12 * 12 + 3);
     EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "the selection stays as it was";
 
     // Without a chosen pattern the press arms a chord instead.
@@ -833,7 +834,7 @@ TEST_F (ChromeFixture, InThePatternsViewTheStampPlacesTheChosenPattern)
     roll.saveAsPattern.patternsViewShown = false;
 }
 
-TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilAReleaseStandsItDown)
+TEST_F (ChromeFixture, APickedPatternMovesByWholeOctavesAndIsPlacedAndHeardWhereItsGhostStands)
 {
     auto& library = stampLibrary ();
     const auto kept = library.stamps;
@@ -841,59 +842,105 @@ TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilAReleaseStands
     pattern.name = "two";
     pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}, StampNote{1.0, 3, 0.0, 0.5, 90, {}, {}, {}, {}}};
     library.stamps = {pattern};
-    roll.saveAsPattern.patternsViewShown = true;
-    roll.saveAsPattern.selectedPatternIndex = 0;
     roll.setTool (5, 0);
     roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->tab = 1;
+    palette->repaint ();
+    // The card is picked with the mouse, as the user does.
+    const auto card = palette->cardRects (palette->layOut ()).at (0).getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    const juce::MouseEvent press (juce::Desktop::getInstance ().getMainMouseSource (), card, left,
+                                  juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, palette, palette,
+                                  time, card, time, 1, false);
+    palette->mouseDown (press);
+    palette->mouseUp (press.withNewPosition (card));
+    roll.stampPalette.sync ();
     ASSERT_TRUE (roll.stampPalette.holdsPattern ());
+    ASSERT_NE (roll.audition.heldPreview, nullptr) << "the roll holds the picked pattern";
+    EXPECT_EQ (roll.audition.heldPreview->caption, "two");
+
+    bool playing = false;
+    std::vector<NoteData> heard;
+    double heardFrom = -1.0;
+    roll.onIsPreviewPlaying = [&playing] { return playing; };
+    roll.onStopPreview = [&playing] { playing = false; };
+    roll.onStartPreview = [&heard, &heardFrom] (const std::vector<NoteData>& notes, double from, double)
+    {
+        heard = notes;
+        heardFrom = from;
+        return true;
+    };
 
     const auto& g = roll.getGeometry ();
-    const juce::Point<float> at (400.0f, 300.0f);
-    const int row = g.yToNoteNumber (at.y);
+    const float x = 400.0f;
+    const auto yFor = [&g] (int pitch) { return g.noteNumberToY (pitch) + g.pixelsPerRow () * 0.5f; };
+    // A C in the middle of the view, and how many whole octaves it lies from middle C.
+    const int c = g.yToNoteNumber (g.noteArea ().getCentreY ()) / 12 * 12, o = c - 60;
+    ASSERT_EQ (g.yToNoteNumber (yFor (c + 2)), c + 2);
+    ASSERT_TRUE (g.noteArea ().contains (x, yFor (c + 12)) && g.noteArea ().contains (x, yFor (c - 1)))
+        << "an octave and its neighbours are in view";
     const auto moveTo = [this] (juce::Point<float> p) { roll.mouseMove (event (p, {})); };
-    const auto releaseAt = [this] (juce::Point<float> p) { roll.mouseUp (event (p, {})); };
-    releaseAt (at);
-    EXPECT_DOUBLE_EQ (roll.stampPalette.heldPatternBeat (), beatAt (at.x)) << "the ghost stands on the grid";
     const auto up = juce::KeyPress (juce::KeyPress::upKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
     const auto down = juce::KeyPress (juce::KeyPress::downKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
+
+    // Rows inside one octave keep the transposition; crossing a C moves it by 12.
+    struct Row
+    {
+        int pitch, shift;
+    };
+    for (const auto& r : {Row{2, 0}, Row{3, 0}, Row{11, 0}, Row{12, 12}, Row{-1, -12}, Row{2, 0}})
+    {
+        moveTo ({x, yFor (c + r.pitch)});
+        EXPECT_EQ (roll.stampPalette.heldPatternShift (), o + r.shift) << "row " << c + r.pitch;
+    }
+    EXPECT_DOUBLE_EQ (roll.stampPalette.heldPatternBeat (), beatAt (x)) << "the ghost stands on the grid";
+
+    // The ghost's lowest note stands on the C of the pointer's octave, not on the pointer's row.
+    auto* layer = roll.stampPalette.ghostLayer ();
+    ASSERT_NE (layer, nullptr);
+    const auto ghostAt = [&] (int pitch)
+    {
+        const auto image = layer->createComponentSnapshot (layer->getLocalBounds (), false, 1.0f);
+        const juce::Point<float> p (g.beatToX (beatAt (x)) + 3.0f, yFor (pitch));
+        const auto local = p - layer->getPosition ().toFloat ();
+        return image.getPixelAt ((int) local.x, (int) local.y).getAlpha () > 0;
+    };
+    EXPECT_TRUE (ghostAt (c));
+    EXPECT_FALSE (ghostAt (c + 2));
+
+    // Semitone steps from the keyboard restart the audition where the ghost stands, within +-48.
+    playing = true;
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE (roll.keyPressed (up));
-    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 3);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), o + 3);
+    ASSERT_EQ (heard.size (), 2u);
+    EXPECT_EQ (heard[0].nn, c + 3);
+    EXPECT_EQ (heard[1].nn, c + 6);
+    EXPECT_DOUBLE_EQ (heard[1].start, beatAt (x) + 1.0);
+    EXPECT_DOUBLE_EQ (heardFrom, beatAt (x));
+    EXPECT_TRUE (ghostAt (c + 3));
     for (int i = 0; i < 60; ++i)
         roll.keyPressed (up);
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), 48) << "four octaves at most";
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 200; ++i)
         roll.keyPressed (down);
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
 
-    // Hovering to another row keeps the steps: the ghost under the pointer carries them.
-    moveTo (at + juce::Point<float> (30.0f, g.pixelsPerRow () * 2.5f));
+    // Over the keys the ghost stays where it was; in the note area the pointer's octave replaces the steps.
+    moveTo ({(float) g.keysWidth * 0.5f, yFor (c + 2)});
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
-    // A release over the keys leaves the ghost where it was, steps and all.
-    releaseAt ({(float) g.keysWidth * 0.5f, at.y});
-    EXPECT_EQ (roll.stampPalette.heldPatternShift (), -48);
-    EXPECT_DOUBLE_EQ (roll.stampPalette.heldPatternBeat (), beatAt (at.x));
-    // A release in the note area stands the ghost there and drops the steps, along the same row too.
-    releaseAt (at + juce::Point<float> (30.0f, 0.0f));
-    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 0);
-    EXPECT_DOUBLE_EQ (roll.stampPalette.heldPatternBeat (), beatAt (at.x + 30.0f));
+    moveTo ({x, yFor (c + 2)});
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), o);
 
-    // The steps given before a hover are placed where the pointer went; the click's release drops them.
+    // A click places what the ghost shows, keyboard steps included.
     roll.keyPressed (up);
     roll.keyPressed (up);
-    moveTo (at + juce::Point<float> (-40.0f, g.pixelsPerRow () * 3.5f));
-    moveTo (at);
-    click (at);
+    click (juce::Point<float> (x, yFor (c + 2)));
     ASSERT_EQ (sequence.getNoteCount (), 2);
-    EXPECT_EQ (roll.getNotes ()[0].nn, row + 2);
-    EXPECT_EQ (roll.getNotes ()[1].nn, row + 5);
-    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 0);
-    const juce::Point<float> later (g.beatToX (g.xToBeat (at.x) + 4.0), at.y);
-    moveTo (later);
-    click (later);
-    ASSERT_EQ (sequence.getNoteCount (), 4);
-    EXPECT_EQ (roll.getNotes ()[2].nn, row) << "the next placement stands on the pointer's row";
-
+    EXPECT_EQ (roll.getNotes ()[0].nn, c + 2);
+    EXPECT_EQ (roll.getNotes ()[1].nn, c + 5);
     EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "the placement leaves the selection alone";
 
     // With notes selected the keys are theirs, not the pattern's.
@@ -904,12 +951,22 @@ TEST_F (ChromeFixture, CtrlShiftArrowsTransposeTheHeldPatternUntilAReleaseStands
     roll.rollView.selectedNoteIds.clear ();
     roll.rollView.focusedNoteId = -1;
 
-    // The Chords tab holds no pattern.
-    roll.stampPalette.get ()->tab = 0;
+    // The Chords tab, picked with the mouse, holds no pattern, and the roll lets it go.
+    const auto tab = palette->layOut ().chordsTab.getCentre ();
+    const juce::MouseEvent tabPress (juce::Desktop::getInstance ().getMainMouseSource (), tab, left,
+                                     juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, palette, palette,
+                                     time, tab, time, 1, false);
+    palette->mouseDown (tabPress);
+    palette->mouseUp (tabPress);
+    roll.stampPalette.sync ();
+    ASSERT_EQ (palette->tab, 0);
     EXPECT_FALSE (roll.stampPalette.holdsPattern ());
     EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
+    EXPECT_EQ (roll.audition.heldPreview, nullptr);
+    EXPECT_FALSE (playing) << "its audition stops";
     library.stamps = kept;
     roll.saveAsPattern.patternsViewShown = false;
+    roll.saveAsPattern.selectedPatternIndex = -1;
 }
 
 TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsAudition)
@@ -918,7 +975,8 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
     const auto kept = library.stamps;
     Stamp pattern;
     pattern.name = "one";
-    pattern.notes = {StampNote{0.0, 0, 0.0, 1.0, 90, {}, {}, {}, {}}};
+    pattern.notes = {StampNote{0.5, 0, 0.0, 1.0, 90, {}, {}, {}, {}},
+                     StampNote{0.5, 120, 0.0, 1.0, 90, {}, {}, {}, {}}};
     library.stamps = {pattern};
     roll.saveAsPattern.patternsViewShown = true;
     roll.saveAsPattern.selectedPatternIndex = 0;
@@ -928,6 +986,8 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
     ASSERT_TRUE (roll.stampPalette.holdsPattern ());
     const juce::Point<float> at (400.0f, 300.0f);
     roll.stampPalette.pointerMoved (at);
+    const int octaves = (roll.getGeometry ().yToNoteNumber (at.y) / 12 - 5) * 12;
+    ASSERT_EQ (roll.stampPalette.heldPatternShift (), octaves);
     const auto up = juce::KeyPress (juce::KeyPress::upKey, Mods (Mods::ctrlModifier | Mods::shiftModifier), 0);
 
     // The roll's preview: what plays, how often it was stopped, what it was last handed.
@@ -951,32 +1011,19 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
     EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
     palette->routeKeysToPattern = true;
     EXPECT_TRUE (roll.stampPalette.handleHeldPatternKey (up));
-    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 1);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), octaves + 1);
+    EXPECT_TRUE (started.empty ()) << "a step starts no audition that is not playing";
     roll.rollView.selectedNoteIds.clear ();
 
-    // Another tool's Hear plays through the roll's preview: a step leaves it alone.
+    // A playing audition restarts at the ghost's beat with the pattern's own transposition, inside 0..127.
+    auto held = roll.audition.heldPreview;
+    ASSERT_NE (held, nullptr);
+    held->baseSemitones = 10;
     playing = true;
     roll.stampPalette.transposeHeldPattern (1);
-    EXPECT_EQ (stops, 0);
-    EXPECT_TRUE (started.empty ());
-
-    // A held preview that plays restarts at the ghost's beat with the steps, inside 0..127.
-    auto held = std::make_shared<HeldPreviewPattern> ();
-    held->caption = "Riff";
-    held->baseSemitones = 10;
-    for (const int pitch : {60, 125})
-    {
-        NoteData n;
-        n.nn = pitch;
-        n.start = 0.5;
-        n.len = 1.0;
-        held->notes.push_back (n);
-    }
-    roll.audition.heldPreview = held;
-    roll.stampPalette.transposeHeldPattern (1);
-    EXPECT_EQ (roll.stampPalette.heldPatternShift (), 3);
+    EXPECT_EQ (roll.stampPalette.heldPatternShift (), octaves + 2);
     ASSERT_EQ (started.size (), 2u);
-    EXPECT_EQ (started[0].nn, 73);
+    EXPECT_EQ (started[0].nn, 60 + octaves + 12);
     EXPECT_EQ (started[1].nn, 127);
     EXPECT_DOUBLE_EQ (started[0].start, beatAt (at.x) + 0.5);
 

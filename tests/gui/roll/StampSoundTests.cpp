@@ -457,9 +457,11 @@ TEST_F (StampFixture, TheGhostShowsTheChordAtThePointerAndThePatternOnItsTab)
     palette->selectedPatternIndex = 0;
     roll.stampPalette.pointerMoved (pointer);
     image = paintGhosts (roll);
-    EXPECT_GT (at (image, root, 2.0).getAlpha (), 40) << "the pattern's first note at the pointer";
-    EXPECT_GT (at (image, root - 5, 3.0).getAlpha (), 40) << "the pattern's second note";
-    EXPECT_EQ (at (image, root + 4, 2.0).getAlpha (), 0);
+    // Held over the pointer's octave: the lowest note on its C, the others at their offsets above it.
+    const int low = root / 12 * 12;
+    EXPECT_GT (at (image, low + 5, 2.0).getAlpha (), 40) << "the pattern's first note";
+    EXPECT_GT (at (image, low, 3.0).getAlpha (), 40) << "the pattern's second note, its lowest";
+    EXPECT_EQ (at (image, low + 9, 2.0).getAlpha (), 0);
     library.stamps = kept;
     palette->tab = 0;
 }
