@@ -737,7 +737,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     auto read = readSketchDocument (root, midiEffect, lists);
     // What is loaded must load again once saved: a text of short forms that would write past the
     // read cap is refused as a whole, and the sketch stays as it was.
-    if (! read || writtenContainerSize (*read) > sketchlimits::maxWrittenBytes)
+    if (! read || ! writesWithin (*read, sketchlimits::maxWrittenBytes))
         return false;
     auto& d = *read;
     auto& doc = p.sketchDoc;

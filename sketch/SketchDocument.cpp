@@ -6,10 +6,12 @@
 #include "sketch/SketchSettingsKeys.h"
 #include "sketch/XmlValues.h"
 #include "sketch/detail/SketchDocumentParts.h"
+#include "sketch/detail/StoredFormWriting.h"
 
 #include "sketch/XmlNames.h"
 #include "sketch/XmlTextWriter.h"
 
+#include <charconv>
 #include <functional>
 #include <limits>
 #include <map>
@@ -191,6 +193,134 @@ std::size_t writtenContainerSize (const SketchDocument& d)
     juce::MemoryBlock written;
     writeSketchContainer (d, written);
     return written.getSize ();
+}
+
+namespace
+{
+/** At least as many bytes as XmlTextWriter's single-line text for the same calls: names and ints
+    as they are written, a real at its longest form, a string as if every byte were escaped. */
+class WrittenSizeBound
+{
+public:
+    void open (const juce::Identifier& tag) { bytes += 2 * tag.toString ().getNumBytesAsUTF8 () + 5; }
+
+    void attribute (const juce::Identifier& name, int value)
+    {
+        char digits[16];
+        bytes += named (name) + (std::size_t) (std::to_chars (digits, digits + sizeof (digits), value).ptr - digits);
+    }
+
+    void attribute (const juce::Identifier& name, const juce::String& value)
+    {
+        bytes += named (name) + 6 * value.getNumBytesAsUTF8 (); // "&quot;", or "&#65535;" for 3 bytes
+    }
+
+    // formatReal's longest: "-0." and 20 places, or 15 digits with a three-digit exponent.
+    void real (const juce::Identifier& name, double) { bytes += named (name) + 24; }
+
+    void close () {}
+
+    std::size_t bytes = 0;
+
+private:
+    static std::size_t named (const juce::Identifier& name) { return name.toString ().getNumBytesAsUTF8 () + 4; }
+};
+
+/** Moves the note lists out of a document, counting their bound, and back when it ends. */
+class NotesSetAside
+{
+public:
+    explicit NotesSetAside (SketchDocument& document) : d (document)
+    {
+        aside (d.notes);
+        aside (d.states);
+
+        if (d.arrangement)
+            for (auto& pattern : d.arrangement->patterns)
+            {
+                aside (pattern.notes);
+                aside (pattern.states);
+            }
+    }
+
+    ~NotesSetAside ()
+    {
+        auto list = lists.begin ();
+        auto state = states.begin ();
+        const auto back = [&] (std::optional<std::vector<NoteData>>& notes)
+        {
+            if (notes)
+                *notes = std::move (*list++);
+        };
+        const auto backStates = [&] (std::optional<StoredStates>& stored)
+        {
+            if (stored)
+                for (auto& s : stored->states)
+                    s.notes = std::move (*state++);
+        };
+        back (d.notes);
+        backStates (d.states);
+
+        if (d.arrangement)
+            for (auto& pattern : d.arrangement->patterns)
+            {
+                back (pattern.notes);
+                backStates (pattern.states);
+            }
+    }
+
+    NotesSetAside (const NotesSetAside&) = delete;
+    NotesSetAside& operator= (const NotesSetAside&) = delete;
+
+    std::size_t bound () const noexcept { return sized.bytes; }
+
+private:
+    // The list's own tags, written either way, are counted once more.
+    void count (const std::vector<NoteData>& notes)
+    {
+        sized.open (names ().Notes);
+        for (const auto& note : notes)
+            writeNote (sized, note);
+    }
+
+    void aside (std::optional<std::vector<NoteData>>& notes)
+    {
+        if (! notes)
+            return;
+        count (*notes);
+        lists.push_back (std::move (*notes));
+        notes->clear ();
+    }
+
+    void aside (std::optional<StoredStates>& stored)
+    {
+        if (! stored)
+            return;
+        for (auto& s : stored->states)
+        {
+            if (s.notes != nullptr)
+                count (*s.notes);
+            states.push_back (std::move (s.notes));
+            s.notes = nullptr;
+        }
+    }
+
+    SketchDocument& d;
+    WrittenSizeBound sized;
+    std::vector<std::vector<NoteData>> lists;
+    std::vector<NoteSequence::StateNotes> states;
+};
+} // namespace
+
+bool writesWithin (SketchDocument& d, std::size_t limit)
+{
+    {
+        const NotesSetAside aside (d);
+
+        if (aside.bound () <= limit && writtenContainerSize (d) <= limit - aside.bound ())
+            return true;
+    }
+    return writtenContainerSize (d) <= limit;
 }
 
 void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destination)

@@ -189,6 +189,11 @@ void writeSketchContainer (const SketchDocument& document, juce::MemoryBlock& de
 /** The size of the container writeSketchContainer gives for the document (it writes it). Any thread. */
 std::size_t writtenContainerSize (const SketchDocument& document);
 
+/** Whether writtenContainerSize is at most limit. The note lists are counted at their longest
+    without being written (they are moved out and back meanwhile), so only a document near the limit
+    is written out. Any thread, the document not shared meanwhile. */
+bool writesWithin (SketchDocument& document, std::size_t limit);
+
 /** The document of a root tagged "Quirkstave" or "Quirkbend"; nothing for any other root. The
     tree is read as it stands (apply migrateAssignWidthSource first). Notes go through the note
     validation; every list is capped (sketchlimits). lists, when given, hold the text of the notes

@@ -135,9 +135,54 @@ void importNotes (benchmark::State& state)
     state.SetComplexityN (state.range (0));
 }
 BENCHMARK (importNotes)
+    ->Arg (10000)
     ->Arg (25000)
     ->Arg (50000)
     ->Arg (100000)
     ->Unit (benchmark::kMillisecond)
     ->Complexity (benchmark::oN);
+
+/** Debian's mido reading the same file and pairing its notes, timed inside Python (its start left out). */
+void importNotesWithMido (benchmark::State& state)
+{
+    const auto file = importFixture ((int) state.range (0));
+    const auto script = juce::String (R"(
+import sys, time, mido
+start = time.perf_counter()
+midi = mido.MidiFile(sys.argv[1])
+open_notes, notes, now = {}, 0, 0
+for track in midi.tracks:
+    now = 0
+    for m in track:
+        now += m.time
+        if m.type == 'note_on' and m.velocity > 0:
+            open_notes.setdefault((m.channel, m.note), []).append(now)
+        elif m.type in ('note_off', 'note_on'):
+            starts = open_notes.get((m.channel, m.note))
+            if starts:
+                starts.pop(0)
+                notes += 1
+print((time.perf_counter() - start) * 1000.0, notes)
+)");
+    double ms = 0;
+    for (auto _ : state)
+    {
+        juce::ChildProcess p;
+        if (! p.start (juce::StringArray{"/usr/bin/python3", "-c", script, file.getFullPathName ()}))
+        {
+            state.SkipWithError ("python3 does not start");
+            return;
+        }
+        const auto out = p.readAllProcessOutput ();
+        ms = out.upToFirstOccurrenceOf (" ", false, false).getDoubleValue ();
+        state.SetIterationTime (ms / 1000.0);
+    }
+    state.counters["mido_ms"] = ms;
+}
+BENCHMARK (importNotesWithMido)
+    ->Arg (10000)
+    ->Arg (100000)
+    ->Unit (benchmark::kMillisecond)
+    ->UseManualTime ()
+    ->Iterations (3);
 } // namespace

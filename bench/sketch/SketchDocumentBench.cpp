@@ -204,4 +204,4 @@ BENCHMARK (BM_LoadManyAttributes)
     ->Iterations (1);
 BENCHMARK (BM_LoadDenseChops)->Arg (15500)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_SaveSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
-BENCHMARK (BM_LoadSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_LoadSketch)->Arg (10000)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);

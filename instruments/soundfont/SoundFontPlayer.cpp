@@ -76,7 +76,7 @@ int SoundFontPlayer::roundHalfEven (double x) noexcept
 
 void SoundFontPlayer::configureEngine (SoundFontEngine& e)
 {
-    e.setOutput (sampleRate > 0.0 ? (double) (int) sampleRate : 44100.0, 0.0f);
+    e.setOutput (sampleRate > 0.0 ? (double) (int) sampleRate : 44100.0, engineGainDb);
     for (int c = 0; c < 16; ++c)
         if (auto* ch = e.channel (c))
         {

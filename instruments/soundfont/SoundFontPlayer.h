@@ -39,6 +39,11 @@ public:
     void unloadFont ();
     void selectPreset (int index);
     void setLevelDb (float dB);
+
+    /** The engine's output gain under the level (any thread). Sixteen GM channels at their usual
+        volume summed to about +7 dB over full scale at 0 dB, pinning samples in the clipper; the
+        level's +12 dB above its default still reaches that loudness. */
+    static constexpr float engineGainDb = -12.0f;
     void setPressureToVolume (float depth);
     void setBendAuto (bool on);
     void setManualBendRange (double semitones);
@@ -139,6 +144,7 @@ private:
     mutable juce::SpinLock storedPathLock;
     juce::String storedFilePath;
     std::atomic<float> levelDb{0.0f}, targetGain{1.0f};
+
     float currentGain = 1.0f;
     std::atomic<float> pressureToVolume{0.0f};
     std::atomic<bool> bendAuto{true};

@@ -261,6 +261,30 @@ TEST (SketchDocument, TextWrittenWithoutATreeIsWhatTheTreeWrites)
     }
 }
 
+// The load counts the note lists without writing them; however long their reals and names, a
+// document one byte over the limit is never let through, and the document is left as it was.
+TEST (SketchDocument, TheWrittenSizeCheckHoldsToTheByte)
+{
+    auto longest = richDocument ();
+    auto note = normalised (test::makeFullNote ());
+    note.PP.clear ();
+    for (double v : {-1.2345678901234567e-300, -0.000012345678901234567, -999999.12345678901, -1.7976931348623157e308,
+                     -0.12345678901234567, 0.0, 60.0})
+        note.PP.push_back ({v, v, v, v, v, v});
+    longest.notes->push_back (note);
+    longest.arrangement->patterns.back ().notes->push_back (note);
+
+    for (auto d : {richDocument (), longest, SketchDocument{}})
+    {
+        const auto before = bytesOf (d);
+        const auto size = writtenContainerSize (d);
+        EXPECT_TRUE (writesWithin (d, size));
+        EXPECT_FALSE (writesWithin (d, size - 1));
+        EXPECT_TRUE (writesWithin (d, size * 4));
+        EXPECT_EQ (bytesOf (d), before);
+    }
+}
+
 TEST (SketchDocument, WriteReadWriteIsByteIdentical)
 {
     for (const auto& d : {richDocument (), SketchDocument{}})

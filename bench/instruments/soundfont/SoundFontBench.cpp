@@ -8,8 +8,11 @@
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <sys/resource.h>
 
 using namespace quirkstave;
@@ -162,6 +165,150 @@ void renderFluid (benchmark::State& state, const Events& events, int seconds, co
     wav.deleteFile ();
 }
 
+/** A 180 s piece on all 16 channels as a GM file writes it: volume 100, expression 127, a melody or
+    chord part on each channel with velocities 70..110, notes of 0.2..1 s. */
+Events gmPieceWorkload (int seconds)
+{
+    Events e;
+    std::mt19937 rng (96);
+    const int ticks = seconds * (int) rate / samplesPerTick;
+    for (int c = 1; c <= 16; ++c)
+    {
+        e.push_back ({0, juce::MidiMessage::controllerEvent (c, 7, 100)});
+        e.push_back ({0, juce::MidiMessage::controllerEvent (c, 11, 127)});
+        const int base = 36 + (c * 5) % 48;
+        const bool chords = c % 3 == 0;
+        for (int t = 75 + (int) (rng () % 40); t < ticks - 800;)
+        {
+            const int length = 150 + (int) (rng () % 600);
+            const int notes = chords ? 3 : 1;
+            for (int k = 0; k < notes; ++k)
+            {
+                const int key = base + (int) (rng () % 12) + k * 4;
+                const auto velocity = (juce::uint8) (70 + rng () % 41);
+                e.push_back ({t, juce::MidiMessage::noteOn (c, key, velocity)});
+                e.push_back ({t + length, juce::MidiMessage::noteOff (c, key)});
+            }
+            t += length + (int) (rng () % 120);
+        }
+    }
+    return e;
+}
+
+struct Levels
+{
+    double pinnedShare = 0, kneeShare = 0, rmsDb = -200, peak = 0;
+};
+
+Levels levelsOf (const juce::AudioBuffer<float>& audio, int frames)
+{
+    double sum = 0;
+    Levels out;
+    long pinned = 0, knee = 0;
+    for (int ch = 0; ch < audio.getNumChannels (); ++ch)
+        for (int i = 0; i < frames; ++i)
+        {
+            const double a = std::abs (audio.getSample (ch, i));
+            sum += a * a;
+            out.peak = std::max (out.peak, a);
+            pinned += a >= 0.999 ? 1 : 0;
+            knee += a > 0.8 ? 1 : 0;
+        }
+    const double n = (double) frames * audio.getNumChannels ();
+    out.pinnedShare = 100.0 * (double) pinned / n;
+    out.kneeShare = 100.0 * (double) knee / n;
+    out.rmsDb = 10.0 * std::log10 (sum / n + 1e-30);
+    return out;
+}
+
+void reportLevels (benchmark::State& state, const Levels& l)
+{
+    state.counters["pinned_pct"] = l.pinnedShare;
+    state.counters["knee_pct"] = l.kneeShare;
+    state.counters["rms_dBFS"] = l.rmsDb;
+    state.counters["peak_dBFS"] = 20.0 * std::log10 (l.peak + 1e-30);
+}
+
+/** Ours at the player's level as set; the bench at -36 dB reads the unclipped peak, so the
+    headroom a render would need is its peak + 36 dB. */
+void renderGmPiece (benchmark::State& state, float levelDb)
+{
+    constexpr int seconds = 180;
+    SoundFontPlayer player;
+    player.prepareToPlay (rate, 128);
+    juce::String error;
+    if (! player.loadFont (fullGm, error))
+    {
+        state.SkipWithError ("FluidR3_GM.sf2 is not installed");
+        return;
+    }
+    player.setLevelDb (levelDb);
+    auto sorted = gmPieceWorkload (seconds);
+    std::stable_sort (sorted.begin (), sorted.end (), [] (auto& a, auto& b) { return a.first < b.first; });
+    const int blocks = seconds * (int) rate / 128;
+    juce::AudioBuffer<float> whole (2, blocks * 128);
+    juce::MidiBuffer midi;
+    midi.ensureSize (16384);
+    for (auto _ : state)
+    {
+        size_t next = 0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear ();
+            while (next < sorted.size () && sorted[next].first * samplesPerTick < (b + 1) * 128)
+            {
+                midi.addEvent (sorted[next].second, sorted[next].first * samplesPerTick - b * 128);
+                ++next;
+            }
+            juce::AudioBuffer<float> block (whole.getArrayOfWritePointers (), 2, b * 128, 128);
+            player.renderBlock (block, midi);
+        }
+    }
+    state.counters["audio_s"] = seconds;
+    reportLevels (state, levelsOf (whole, whole.getNumSamples ()));
+}
+
+/** FluidSynth's fast render of the same file and font, as it stands (its default gain, reverb and
+    chorus), read back from its WAV file. */
+void BM_FluidSynthGmPiece (benchmark::State& state)
+{
+    if (! fullGm.existsAsFile ())
+    {
+        state.SkipWithError ("FluidR3_GM.sf2 is not installed");
+        return;
+    }
+    const auto midi = writeMidi (gmPieceWorkload (180), "qs-bench-gm.mid");
+    const auto wav = midi.withFileExtension ("wav");
+    for (auto _ : state)
+    {
+        juce::ChildProcess p;
+        p.start (juce::StringArray{"fluidsynth", "-q", "-ni", "-r", "48000", "-O", "float", "-T", "wav", "-F",
+                                   wav.getFullPathName (), fullGm.getFullPathName (), midi.getFullPathName ()});
+        p.readAllProcessOutput ();
+        p.waitForProcessToFinish (600000);
+    }
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
+    if (reader != nullptr)
+    {
+        juce::AudioBuffer<float> audio (2, (int) reader->lengthInSamples);
+        reader->read (&audio, 0, audio.getNumSamples (), 0, true, true);
+        reportLevels (state, levelsOf (audio, audio.getNumSamples ()));
+    }
+    state.counters["audio_s"] = 180;
+    midi.deleteFile ();
+    wav.deleteFile ();
+}
+
+void BM_OursGmPiece (benchmark::State& s)
+{
+    renderGmPiece (s, 0.0f);
+}
+void BM_OursGmPieceAtMinus36Db (benchmark::State& s)
+{
+    renderGmPiece (s, -36.0f);
+}
+
 void BM_OursMpeBends (benchmark::State& s)
 {
     renderOurs (s, mpeBendWorkload (60), 60);
@@ -237,6 +384,9 @@ void BM_LoadFluidR3Gm (benchmark::State& s)
 }
 } // namespace
 
+BENCHMARK (BM_OursGmPiece)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
+BENCHMARK (BM_OursGmPieceAtMinus36Db)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime ();
+BENCHMARK (BM_FluidSynthGmPiece)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
 BENCHMARK (BM_OursMpeBends)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_FluidSynthMpeBends)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
 BENCHMARK (BM_OursChord)->Unit (benchmark::kMillisecond)->Iterations (3);
