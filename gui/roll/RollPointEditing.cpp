@@ -285,11 +285,7 @@ void RollPointEditing::applySetPitch ()
 
     setTargetsToPitch (ctx.edits.sequence (), setPitchPoints, setPitchNotes, e);
     ctx.edits.syncFromModel ();
-    if (std::abs (setPitchReference - ctx.view.referencePitchHz) > 1e-9)
-    {
-        ctx.view.referencePitchHz = setPitchReference;
-        tuningSnap.updateTuningFollowHint ();
-    }
+    tuningSnap.setReferencePitch (setPitchReference);
     ctx.surface.repaint ();
     closeSetPitchPanel ();
 }

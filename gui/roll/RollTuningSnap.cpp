@@ -95,8 +95,18 @@ std::vector<TuningPreset> tuningList ()
 }
 } // namespace
 
+void RollTuningSnap::mirrorReferencePitch ()
+{
+    // One A4 for the whole roll: pitch labels, Set Pitch and the Design panel's Hz fields read
+    // these copies, while the sketch keeps the Tuning Snap value.
+    const double hz = settings ().getTuneSnap ().hz;
+    parts.ctx.view.referencePitchHz = hz;
+    parts.ctx.view.naming.tuneSnapHz = hz;
+}
+
 void RollTuningSnap::syncTuning ()
 {
+    mirrorReferencePitch ();
     const int index = settings ().getTuneSnap ().index;
     parts.ctx.view.tuningSourceId = index == mtsEspTuningIndex ? mtsEspTuningIndex : 0;
     if (index != mtsEspTuningIndex)
@@ -337,6 +347,7 @@ void RollTuningSnap::setReferencePitch (double hz)
         return;
     snap.hz = value;
     settings ().setTuneSnap (snap);
+    mirrorReferencePitch ();
     updateTuningFollowHint ();
     parts.ctx.surface.repaint ();
 }
