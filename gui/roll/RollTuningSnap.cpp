@@ -95,8 +95,16 @@ std::vector<TuningPreset> tuningList ()
 }
 } // namespace
 
+void RollTuningSnap::mirrorReferencePitch ()
+{
+    // One A4 for the whole roll: the pitch labels read this copy of the Tuning Snap value, which
+    // the sketch keeps.
+    parts.ctx.view.naming.tuneSnapHz = settings ().getTuneSnap ().hz;
+}
+
 void RollTuningSnap::syncTuning ()
 {
+    mirrorReferencePitch ();
     const int index = settings ().getTuneSnap ().index;
     parts.ctx.view.tuningSourceId = index == mtsEspTuningIndex ? mtsEspTuningIndex : 0;
     if (index != mtsEspTuningIndex)
@@ -337,6 +345,7 @@ void RollTuningSnap::setReferencePitch (double hz)
         return;
     snap.hz = value;
     settings ().setTuneSnap (snap);
+    mirrorReferencePitch ();
     updateTuningFollowHint ();
     parts.ctx.surface.repaint ();
 }

@@ -53,7 +53,7 @@ public:
     int countStaleTunedNotes ();
     /** Recounts the stale notes; with the modal closed a toast tells of them. */
     void updateTuningFollowHint ();
-    /** Clamped to 380..480 Hz. */
+    /** Clamped to 380..480 Hz. Every A4 the roll shows follows it. */
     void setReferencePitch (double hz);
     void showReferencePitchMenu ();
     /** "Type a value...": a field over the modal's REFERENCE box; Return or a click away sets A
@@ -109,6 +109,7 @@ private:
     std::shared_ptr<bool> referenceEntryDone;
     /** Reads the field once (its done flag), then removes it; a commit sets A when above 0. */
     void finishReferenceEntry (const std::shared_ptr<bool>& done, bool commit);
+    void mirrorReferencePitch ();
 
 private:
     OwnerPass<RollTuningSnap, &RollTuningSnap::paintModal> modalPass{*this};

@@ -2055,6 +2055,55 @@ TEST_F (ClickFixture, TypeAValueOpensAFieldOverTheReferenceThatSetsAOnReturnAndN
     roll.tuningSnap.close ();
 }
 
+TEST_F (ClickFixture, TheAChosenOnTheReferenceFieldIsTheAEveryFrequencyOfTheRollUses)
+{
+    NoteData n;
+    n.nn = 60;
+    n.start = 1.0;
+    n.len = 2.0;
+    const int id = add (n);
+    roll.tuningSnap.open ();
+    paintOnce ();
+    const auto box = roll.tuningSnap.modal ().reference;
+    ASSERT_FALSE (box.isEmpty ());
+    click (box.getCentre (), left);
+    ASSERT_EQ (menuResults.size (), 1u) << "the REFERENCE field opens its menu";
+    menuResults.back () (3); // "A = 432 Hz"
+    roll.tuningSnap.close ();
+    EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, 432.0);
+
+    auto& naming = roll.getNaming ();
+    const auto label = [&naming] (double pitch)
+    {
+        naming.pitchInHz = true;
+        const auto text = naming.pitchLabel (pitch);
+        naming.pitchInHz = false;
+        return text;
+    };
+    EXPECT_EQ (label (69.0), "432 Hz");
+    EXPECT_EQ (label (33.0), "54.0 Hz");
+
+    // Set Pitch starts from the same A and hands a new one back to Tuning Snap.
+    roll.pointEditing.showSetPitchPanel ({}, {id});
+    ASSERT_NE (roll.pointEditing.referenceField, nullptr);
+    EXPECT_EQ (roll.pointEditing.referenceField->getText (), "432.0");
+    roll.pointEditing.pitchField->setText ("C5");
+    roll.pointEditing.referenceField->setText ("435");
+    paintOnce ();
+    roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
+    EXPECT_FALSE (roll.pointEditing.isSetPitchOpen ());
+    EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, 435.0) << "the sketch keeps the A Set Pitch chose";
+    EXPECT_EQ (label (69.0), "435 Hz");
+
+    // A restored sketch brings its own A.
+    auto snap = roll.getTuneSnap ();
+    snap.hz = 415.0;
+    roll.setTuneSnap (snap);
+    roll.syncTuning ();
+    EXPECT_EQ (label (69.0), "415 Hz");
+    EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, 415.0);
+}
+
 TEST_F (ClickFixture, ImportOnTheTuningSnapModalAsksForAScalaScaleOrKeyboardMap)
 {
     test::makeXErrorsLenient ();
