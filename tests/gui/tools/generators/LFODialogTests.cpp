@@ -715,12 +715,15 @@ TEST_F (LfoWindow, TheSavedMenuListsUsableShapesAndAppliesThemOnAnyTab)
     shapes.getChildFile ("one.qshape").replaceWithText (R"({"points": [{"t": 0, "v": 0.5}]})");
     shapes.getChildFile ("none.qshape").replaceWithText (R"({"range01": true})");
     shapes.getChildFile ("text.qshape").replaceWithText ("not json");
+    shapes.getChildFile ("d.qshape").replaceWithText (R"({"points": [{"t": 0.6, "v": 2}, {"t": 0.2, "v": -0.4}]})");
     const auto entries = listSavedShapes (shapes);
-    ASSERT_EQ (entries.size (), 3u);
+    ASSERT_EQ (entries.size (), 4u);
     EXPECT_EQ (entries[0].name, "A");
     EXPECT_EQ (entries[1].name, "b");
     EXPECT_EQ (entries[2].name, "c");
     EXPECT_FALSE (entries[2].range01) << "no range01: the -1..1 scale";
+    EXPECT_TRUE (curvePointsEqual (entries[3].points, {point (0.6, 2.0), point (0.2, -0.4)}))
+        << "listed as saved: not sorted, not clamped";
 
     auto depthShape = entries[1];
     depthShape.points[0].hoy = 0.25;
@@ -737,6 +740,11 @@ TEST_F (LfoWindow, TheSavedMenuListsUsableShapesAndAppliesThemOnAnyTab)
     dialog.onShapesMenuResult (1, entries, false);
     EXPECT_EQ (dialog.depthCanvas.points[0].v, 0.0) << "-1..1 onto DEPTH: -1 is 0";
     EXPECT_EQ (dialog.depthCanvas.points[1].v, 1.0);
+    dialog.setTab (0);
+    dialog.onShapesMenuResult (4, entries, false);
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, {point (0.6, 1.0), point (0.2, -0.4)}))
+        << "applying clamps into the canvas's range";
+    dialog.setTab (1);
     const auto kept = dialog.depthCanvas.points;
     dialog.onShapesMenuResult (1, entries, true);
     EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, kept)) << "a removal applies nothing";
