@@ -553,8 +553,9 @@ void LFODialog::loadFromLfo (const PitchLfo& lfo)
     auto speedChange = std::move (speedCanvas.onChange);
     shapeCanvas.onChange = depthCanvas.onChange = speedCanvas.onChange = nullptr;
 
-    // A record from a damaged sketch reaches the canvases only in a shape they can edit.
-    auto shape = checkedCurvePoints (lfo.SP, -1.0, 1.0);
+    // The curves as applied (an imported one may lie past the canvas's range or out of order);
+    // only points that are not finite numbers stay out.
+    auto shape = finiteCurvePoints (lfo.SP);
     shapeCanvas.setPoints (shape.empty () ? sineShapePoints () : std::move (shape));
     shapeCanvas.selectedIndex = -1;
     shapeCanvas.repaint ();
@@ -568,7 +569,7 @@ void LFODialog::loadFromLfo (const PitchLfo& lfo)
     {
         if (curve->empty ())
             continue;
-        auto points = checkedCurvePoints (*curve, 0.0, 1.0);
+        auto points = finiteCurvePoints (*curve);
         if (points.empty ())
             continue;
         canvas->setPoints (std::move (points));
@@ -629,13 +630,14 @@ void LFODialog::loadPreset (int id)
     perpMode = (bool) root.getProperty ("perpMode", false);
     speedAnchor = speedAnchorEnabled ? (int) presetNumber (root, "speedAnchor", 0.0, 0.0, 2.0) : 0;
 
-    auto shape = checkedCurvePoints (curvePointsFromJson (root.getProperty ("shape", {})), -1.0, 1.0);
+    // The curves as saved, like a waveform file's; points that are not finite numbers stay out.
+    auto shape = finiteCurvePoints (curvePointsFromJson (root.getProperty ("shape", {})));
     if (! shape.empty ())
         shapeCanvas.setPoints (std::move (shape));
     for (const auto& [canvas, key] :
          {std::pair<WaveformCanvas*, const char*>{&depthCanvas, "depthEnv"}, {&speedCanvas, "speedEnv"}})
     {
-        auto points = checkedCurvePoints (curvePointsFromJson (root.getProperty (key, {})), 0.0, 1.0);
+        auto points = finiteCurvePoints (curvePointsFromJson (root.getProperty (key, {})));
         canvas->setPoints (points.empty () ? unityShapePoints () : std::move (points));
     }
     updateCycleLabels ();

@@ -64,8 +64,8 @@ std::vector<SavedShapeEntry> listSavedShapes (const juce::File& folder)
             continue;
         SavedShapeEntry entry;
         entry.range01 = (bool) root.getProperty ("range01", false);
-        entry.points =
-            checkedCurvePoints (curvePointsFromJson (root.getProperty ("points", {})), entry.range01 ? 0.0 : -1.0, 1.0);
+        // As saved: applying it converts and clamps; only points that are not finite stay out.
+        entry.points = finiteCurvePoints (curvePointsFromJson (root.getProperty ("points", {})));
         if (entry.points.size () < 2)
             continue;
         entry.file = file;

@@ -786,3 +786,35 @@ TEST_F (LfoWindowFixture, TheLfoKeyOpensTheWindowUntilAnLfoIsAppliedThenLaysItAg
     EXPECT_EQ (window->spanEnd, 1.0) << "the run of the selected segment";
     window->cancel ();
 }
+
+// A curve the window took in as written (a waveform file imported into DEPTH, values below 0 and
+// one point out of order) comes back unchanged when the LFO is edited again.
+TEST_F (LfoWindowFixture, EditingAnLfoShowsItsCurvesAsTheyWereApplied)
+{
+    const juce::TemporaryFile wave (".qvwav");
+    ASSERT_TRUE (wave.getFile ().replaceWithText (
+        R"({"points": [{"t": 0, "v": -0.5}, {"t": 0.7, "v": 0.9}, {"t": 0.4, "v": 0.2}, {"t": 1, "v": 0.6}]})"));
+    const juce::TemporaryFile shape (".qvwav");
+    ASSERT_TRUE (shape.getFile ().replaceWithText (R"({"points": [{"t": 0.5, "v": 1.5}]})"));
+
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->setTab (1);
+    ASSERT_TRUE (window->importWaveform (wave.getFile ()));
+    window->setTab (0);
+    ASSERT_TRUE (window->importWaveform (shape.getFile ()));
+    const auto depth = window->depthCanvas.points, shapePoints = window->shapeCanvas.points;
+    ASSERT_EQ (depth.size (), 4u);
+    ASSERT_EQ (shapePoints.size (), 1u);
+    window->apply ();
+    roll.syncFromModel ();
+
+    auto context = contextFor ();
+    context.lfoIndex = 0;
+    roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
+    window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (curvePointsEqual (window->depthCanvas.points, depth)) << "not clamped to 0..1, not re-sorted";
+    EXPECT_TRUE (curvePointsEqual (window->shapeCanvas.points, shapePoints)) << "one point is a shape too";
+}

@@ -307,7 +307,7 @@ TEST_F (LfoWindow, LoadingARecordFillsTheWindowWithoutPreviewsOnTheWay)
     EXPECT_EQ (dialog.spanStart, 0.25);
 }
 
-TEST_F (LfoWindow, PresetsSaveInOrderAndLoadBackClamped)
+TEST_F (LfoWindow, PresetsSaveInOrderAndLoadBackWithinTheSliders)
 {
     dialog.cyclesSlider.setValue (6.5, juce::sendNotificationSync);
     dialog.depthSlider.setValue (3.0, juce::sendNotificationSync);
@@ -359,10 +359,12 @@ TEST_F (LfoWindow, PresetsSaveInOrderAndLoadBackClamped)
 
     dialog.depthCanvas.setPoints ({point (0, 0.3), point (1, 0.3)});
     const auto shapeBefore = dialog.shapeCanvas.points;
-    presetFile ("bare", R"({"shape": [], "depthEnv": [{"t": 0, "v": 1e999}, {"t": "x"}]})");
+    presetFile ("bare", R"({"shape": [], "depthEnv": [{"t": 0, "v": 1e999}], "speedEnv": [{"t": "x"}]})");
     dialog.applyQuickPreset (idOf ("bare"));
     EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, shapeBefore)) << "an empty shape keeps the shape";
-    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, unityShapePoints ())) << "a broken envelope is flat";
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, unityShapePoints ()))
+        << "an envelope of no usable point is flat";
+    EXPECT_TRUE (curvePointsEqual (dialog.speedCanvas.points, {point (0, 0)})) << "one point read is kept";
 
     dialog.disableSpeedAnchor ();
     presetFile ("anchored", R"({"speedAnchor": 2})");
@@ -713,12 +715,15 @@ TEST_F (LfoWindow, TheSavedMenuListsUsableShapesAndAppliesThemOnAnyTab)
     shapes.getChildFile ("one.qshape").replaceWithText (R"({"points": [{"t": 0, "v": 0.5}]})");
     shapes.getChildFile ("none.qshape").replaceWithText (R"({"range01": true})");
     shapes.getChildFile ("text.qshape").replaceWithText ("not json");
+    shapes.getChildFile ("d.qshape").replaceWithText (R"({"points": [{"t": 0.6, "v": 2}, {"t": 0.2, "v": -0.4}]})");
     const auto entries = listSavedShapes (shapes);
-    ASSERT_EQ (entries.size (), 3u);
+    ASSERT_EQ (entries.size (), 4u);
     EXPECT_EQ (entries[0].name, "A");
     EXPECT_EQ (entries[1].name, "b");
     EXPECT_EQ (entries[2].name, "c");
     EXPECT_FALSE (entries[2].range01) << "no range01: the -1..1 scale";
+    EXPECT_TRUE (curvePointsEqual (entries[3].points, {point (0.6, 2.0), point (0.2, -0.4)}))
+        << "listed as saved: not sorted, not clamped";
 
     auto depthShape = entries[1];
     depthShape.points[0].hoy = 0.25;
@@ -735,6 +740,11 @@ TEST_F (LfoWindow, TheSavedMenuListsUsableShapesAndAppliesThemOnAnyTab)
     dialog.onShapesMenuResult (1, entries, false);
     EXPECT_EQ (dialog.depthCanvas.points[0].v, 0.0) << "-1..1 onto DEPTH: -1 is 0";
     EXPECT_EQ (dialog.depthCanvas.points[1].v, 1.0);
+    dialog.setTab (0);
+    dialog.onShapesMenuResult (4, entries, false);
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, {point (0.6, 1.0), point (0.2, -0.4)}))
+        << "applying clamps into the canvas's range";
+    dialog.setTab (1);
     const auto kept = dialog.depthCanvas.points;
     dialog.onShapesMenuResult (1, entries, true);
     EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, kept)) << "a removal applies nothing";
@@ -857,6 +867,37 @@ TEST_F (LfoWindow, WaveformFilesRoundTripAndImportAsWritten)
     EXPECT_FALSE (dialog.importWaveform (folder.getFile ().getChildFile ("missing.qvwav")));
     EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, kept));
     EXPECT_EQ (previews, before) << "nothing refreshed";
+}
+
+// Curves the window holds as written (a waveform file's, past the canvas's range, out of order or a
+// single point) survive a preset's save and load and a step of the window's undo unchanged.
+TEST_F (LfoWindow, PresetsAndUndoKeepTheCurvesAsTheWindowHeldThem)
+{
+    const auto wave = folder.getFile ().getChildFile ("wide.qvwav");
+    ASSERT_TRUE (wave.replaceWithText (
+        R"({"points": [{"t": 0, "v": -0.5}, {"t": 0.7, "v": 0.9}, {"t": 0.4, "v": 0.2}, {"t": 1, "v": 0.6}]})"));
+    const auto single = folder.getFile ().getChildFile ("single.qvwav");
+    ASSERT_TRUE (single.replaceWithText (R"({"points": [{"t": 0.5, "v": 1.5}]})"));
+    dialog.setTab (1);
+    ASSERT_TRUE (dialog.importWaveform (wave));
+    dialog.setTab (0);
+    ASSERT_TRUE (dialog.importWaveform (single));
+    const auto depth = dialog.depthCanvas.points, shape = dialog.shapeCanvas.points;
+
+    ASSERT_TRUE (dialog.savePresetTo (dialog.presetFolder.getChildFile ("wide")).wasOk ());
+    dialog.depthCanvas.setPoints (unityShapePoints ());
+    dialog.shapeCanvas.setPoints (sineShapePoints ());
+    dialog.applyQuickPreset (idOf ("wide"));
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, depth)) << "the preset's envelope as saved";
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, shape)) << "the preset's one-point shape";
+
+    dialog.recordHistory ();
+    dialog.cyclesSlider.setValue (9.0, juce::sendNotificationSync);
+    dialog.recordHistory ();
+    ASSERT_TRUE (dialog.stepHistory (false));
+    EXPECT_EQ (dialog.cyclesSlider.getValue (), 4.0);
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, depth)) << "undo puts back what was shown";
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, shape));
 }
 
 // The real pointer under the X server: a tab click, a quick-shape click and a drag of the title band.
