@@ -131,10 +131,19 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     }
     const auto zoom = roll.getView ();
     bool zoomedIn = false;
+    float scroll = 0.0f;
+    if (mode == 2)
+    {
+        // The first scroll fills what the scrolled frames reuse: a slow frame at 20,000 notes
+        // that would stand for the steady frames when a round takes a few of them.
+        roll.setView (scroll += 0.013f, 48.0f, zoom.zoomX, 5.12f);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        roll.paint (g);
+    }
     roll.profile.stepTimes.clear ();
     roll.profile.groupMs.fill (0.0f);
 
-    float scroll = 0.0f;
     const double cpuBefore = processCpuMs ();
     for (auto _ : state)
     {
