@@ -1249,8 +1249,8 @@ inline bool blockPartlyHidden (const RibbonCanvas& canvas, const Span& fillSpan,
 }
 
 // Whether every band's edges are one finite value at every column side of left..right.
-inline bool bandsLevelAlong (const Span& fillSpan, int left, int right, const RibbonRaster::Overlay* overlays,
-                             int overlayCount) noexcept
+[[gnu::noinline]] inline bool bandsLevelAlong (const Span& fillSpan, int left, int right,
+                                               const RibbonRaster::Overlay* overlays, int overlayCount) noexcept
 {
     for (int o = 0; o < overlayCount; ++o)
         for (const bool upper : {true, false})
@@ -1268,8 +1268,9 @@ inline bool bandsLevelAlong (const Span& fillSpan, int left, int right, const Ri
 
 // The bands over a block's rows, along each row: a row's level is what layerRow gives a lane
 // whose column the block covers (wholly across), and the pixels are blended four at a time.
-inline void writeBandsAlongBlock (const RibbonCanvas& canvas, const Span& fillSpan, const Block& block,
-                                  const RibbonRaster::Overlay* overlays, int overlayCount) noexcept
+[[gnu::noinline]] inline void writeBandsAlongBlock (const RibbonCanvas& canvas, const Span& fillSpan,
+                                                    const Block& block, const RibbonRaster::Overlay* overlays,
+                                                    int overlayCount) noexcept
 {
     using namespace four;
     auto& bits = *canvas.bits;
@@ -1324,7 +1325,8 @@ struct CoveredRun
     four::Layer layer;
 };
 
-inline bool coveredRunOf (const RibbonCanvas& canvas, const Span& span, const Cover& cover, CoveredRun& run) noexcept
+[[gnu::noinline]] inline bool coveredRunOf (const RibbonCanvas& canvas, const Span& span, const Cover& cover,
+                                            CoveredRun& run) noexcept
 {
     using namespace four;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
@@ -1386,8 +1388,8 @@ inline bool coveredRunOf (const RibbonCanvas& canvas, const Span& span, const Co
 }
 
 // A covered run's rows, each at the level layerRow gives a lane wholly across its column.
-inline void writeCoveredRun (const RibbonCanvas& canvas, const Span& span, const CoveredRun& run,
-                             juce::PixelARGB colour) noexcept
+[[gnu::noinline]] inline void writeCoveredRun (const RibbonCanvas& canvas, const Span& span, const CoveredRun& run,
+                                               juce::PixelARGB colour) noexcept
 {
     using namespace four;
     auto& bits = *canvas.bits;
