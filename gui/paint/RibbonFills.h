@@ -4,6 +4,7 @@
 #include "gui/paint/RibbonRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -1208,6 +1209,219 @@ forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int cli
 } // namespace four
 
 // fillBetween for the solid, banded, row and tiled shades, four columns at a time; the same pixels.
+// width pixels from row on, each blended with colours at level, four at a time.
+forcedinline void blendAlong (juce::uint8* row, int width, four::Ints colours, four::Ints level) noexcept
+{
+    using namespace four;
+    int x = 0;
+    for (; x + 4 <= width; x += 4)
+    {
+        auto* at = reinterpret_cast<Ints*> (row + (size_t) x * sizeof (juce::uint32));
+        _mm_storeu_si128 (at, blend (_mm_loadu_si128 (at), colours, level));
+    }
+    if (x < width)
+    {
+        alignas (16) juce::uint32 p[4] = {};
+        const size_t bytes = (size_t) (width - x) * sizeof (juce::uint32);
+        std::memcpy (p, row + (size_t) x * sizeof (juce::uint32), bytes);
+        _mm_store_si128 (reinterpret_cast<Ints*> (p),
+                         blend (_mm_load_si128 (reinterpret_cast<const Ints*> (p)), colours, level));
+        std::memcpy (row + (size_t) x * sizeof (juce::uint32), p, bytes);
+    }
+}
+
+// A band's edge at column side k: its own, or the fill's where it shares it.
+forcedinline const float* bandEdge (const Span& fillSpan, const RibbonRaster::Overlay& band, bool upper) noexcept
+{
+    return upper ? (band.sharesUpper ? fillSpan.top : band.top) : (band.sharesLower ? fillSpan.bottom : band.bottom);
+}
+
+// Whether later notes hide some of a block's rows (it is then written around them).
+inline bool blockPartlyHidden (const RibbonCanvas& canvas, const Span& fillSpan, const Block& block) noexcept
+{
+    if (canvas.hidden != nullptr)
+        for (int k = block.left; k < block.right; ++k)
+            if (const auto* spans = canvas.hidden->at (fillSpan.first + k))
+                for (int j = 0; j < HiddenRows::perColumn; ++j)
+                    if (spans[j].from < block.bottom && spans[j].to > block.top)
+                        return true;
+    return false;
+}
+
+// Whether every band's edges are one finite value at every column side of left..right.
+[[gnu::noinline]] inline bool bandsLevelAlong (const Span& fillSpan, int left, int right,
+                                               const RibbonRaster::Overlay* overlays, int overlayCount) noexcept
+{
+    for (int o = 0; o < overlayCount; ++o)
+        for (const bool upper : {true, false})
+        {
+            const float* edge = bandEdge (fillSpan, overlays[o], upper);
+            const float value = edge[left];
+            if (! std::isfinite (value))
+                return false;
+            for (int k = left + 1; k <= right; ++k)
+                if (edge[k] != value)
+                    return false;
+        }
+    return true;
+}
+
+// The bands over a block's rows, along each row: a row's level is what layerRow gives a lane
+// whose column the block covers (wholly across), and the pixels are blended four at a time.
+[[gnu::noinline]] inline void writeBandsAlongBlock (const RibbonCanvas& canvas, const Span& fillSpan,
+                                                    const Block& block, const RibbonRaster::Overlay* overlays,
+                                                    int overlayCount) noexcept
+{
+    using namespace four;
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const Floats top = splat ((float) clipTop), bottom = splat ((float) clipBottom);
+    const Ints live = splat (-1), whole = splat (256);
+    const Floats h = splat (1.0f);
+    const int X = fillSpan.first + block.left, width = block.right - block.left;
+    for (int o = 0; o < overlayCount; ++o)
+    {
+        const Floats e = nearEdges (splat (bandEdge (fillSpan, overlays[o], true)[block.left]));
+        const Floats k = nearEdges (splat (bandEdge (fillSpan, overlays[o], false)[block.left]));
+        const Floats steep = steepnesses (e, e);
+        Layer layer;
+        if (! makeLayer (layer, e, e, k, k, steep, steepnesses (k, k), live, top, bottom, nullptr, nullptr))
+            continue;
+        const int from = juce::jmax (block.top, _mm_cvtsi128_si32 (layer.from)),
+                  to = juce::jmin (block.bottom, _mm_cvtsi128_si32 (layer.to));
+        const Ints colours = splat ((int) overlays[o].colour.getNativeARGB ());
+        for (int Y = from; Y < to; ++Y)
+        {
+            const Ints y = splat (Y);
+            const Floats yf = _mm_cvtepi32_ps (y);
+            const bool crossesUpper = _mm_cvtsi128_si32 (layer.upperEnd) > Y;
+            const bool crossesLower = Y + 1 > _mm_cvtsi128_si32 (layer.lowerStart);
+            Ints level = whole;
+            if (crossesUpper || crossesLower)
+            {
+                const Floats below = _mm_add_ps (yf, splat (1.0f));
+                Floats under = splat (1.0f), over = _mm_setzero_ps ();
+                if (crossesUpper)
+                    under = areasBelow (below, layer.a, layer.b, layer.upperSteep, layer.upperForms);
+                if (crossesLower)
+                    over = areasBelow (below, layer.c, layer.d, layer.lowerSteep, layer.lowerForms);
+                level = levels (_mm_sub_ps (under, over), h);
+            }
+            if (_mm_cvtsi128_si32 (level) == 0)
+                continue;
+            blendAlong (bits.getPixelPointer (X, Y), width, colours, level);
+        }
+    }
+}
+
+// The columns around a covered fill's middle whose fill and cover edges are level and alike (a
+// plain bar's shadow under its bar), wholly inside both, with no rows a later note hides: their
+// rows are all alike, so they are written along the rows, not down the columns.
+struct CoveredRun
+{
+    int from = 0, to = 0;           // column indices of the fill
+    int rowFrom = 0, rowTo = 0;     // the rows the fill reaches
+    int coverFrom = 0, coverTo = 0; // those of them it leaves to the cover
+    four::Layer layer;
+};
+
+[[gnu::noinline]] inline bool coveredRunOf (const RibbonCanvas& canvas, const Span& span, const Cover& cover,
+                                            CoveredRun& run) noexcept
+{
+    using namespace four;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    auto edgesAt = [&] (int i, std::array<float, 4>& edges)
+    {
+        const int X = span.first + i, m = X - cover.first;
+        if ((float) X < span.startX || (float) X + 1.0f > span.endX || m < 0 || m >= cover.columns
+            || (float) X < cover.startX || (float) X + 1.0f > cover.endX)
+            return false;
+        edges = {span.top[(size_t) i], span.bottom[(size_t) i], cover.upper[(size_t) m], cover.lower[(size_t) m]};
+        for (const float v : edges)
+            if (! std::isfinite (v))
+                return false;
+        return edges[0] == span.top[(size_t) i + 1] && edges[1] == span.bottom[(size_t) i + 1]
+               && edges[2] == cover.upper[(size_t) m + 1] && edges[3] == cover.lower[(size_t) m + 1];
+    };
+    std::array<float, 4> alike{}, edges{};
+    const int middle = span.columns / 2;
+    if (span.columns <= 0 || ! edgesAt (middle, alike))
+        return false;
+    const Floats a = nearEdges (splat (alike[0])), c = nearEdges (splat (alike[1]));
+    const Floats e = nearEdges (splat (alike[2])), p = nearEdges (splat (alike[3]));
+    if (! makeLayer (run.layer, a, a, c, c, steepnesses (a, a), steepnesses (c, c), splat (-1), splat ((float) clipTop),
+                     splat ((float) clipBottom), nullptr, nullptr))
+        return false;
+    run.rowFrom = _mm_cvtsi128_si32 (run.layer.from), run.rowTo = _mm_cvtsi128_si32 (run.layer.to);
+    const int coverFrom =
+        _mm_cvtsi128_si32 (ceils (atMost (atLeast (e, splat ((float) clipTop)), splat ((float) clipBottom))));
+    const int coverTo =
+        _mm_cvtsi128_si32 (floors (atMost (atLeast (p, splat ((float) clipTop)), splat ((float) clipBottom))));
+    if (coverTo > coverFrom)
+    {
+        run.coverFrom = juce::jmin (juce::jmax (coverFrom, run.rowFrom), run.rowTo);
+        run.coverTo = juce::jmin (juce::jmax (coverTo, run.coverFrom), run.rowTo);
+    }
+    else
+        run.coverFrom = run.coverTo = run.rowTo;
+    auto clear = [&] (int i)
+    {
+        if (canvas.hidden == nullptr)
+            return true;
+        if (const auto* spans = canvas.hidden->at (span.first + i))
+            for (int j = 0; j < HiddenRows::perColumn; ++j)
+                if (spans[j].to > spans[j].from && spans[j].from < run.rowTo && spans[j].to > run.rowFrom)
+                    return false;
+        return true;
+    };
+    if (! clear (middle))
+        return false;
+    run.from = middle;
+    while (run.from > 0 && edgesAt (run.from - 1, edges) && edges == alike && clear (run.from - 1))
+        --run.from;
+    run.to = middle + 1;
+    while (run.to < span.columns && edgesAt (run.to, edges) && edges == alike && clear (run.to))
+        ++run.to;
+    if (run.to - run.from < 8)
+        return false;
+    return true;
+}
+
+// A covered run's rows, each at the level layerRow gives a lane wholly across its column.
+[[gnu::noinline]] inline void writeCoveredRun (const RibbonCanvas& canvas, const Span& span, const CoveredRun& run,
+                                               juce::PixelARGB colour) noexcept
+{
+    using namespace four;
+    auto& bits = *canvas.bits;
+    const Ints colours = splat ((int) colour.getNativeARGB ());
+    const auto& layer = run.layer;
+    const int X = span.first + run.from, width = run.to - run.from;
+    auto rows = [&] (int from, int to)
+    {
+        for (int Y = from; Y < to; ++Y)
+        {
+            const bool crossesUpper = _mm_cvtsi128_si32 (layer.upperEnd) > Y;
+            const bool crossesLower = Y + 1 > _mm_cvtsi128_si32 (layer.lowerStart);
+            Ints level = splat (256);
+            if (crossesUpper || crossesLower)
+            {
+                const Floats below = _mm_add_ps (_mm_cvtepi32_ps (splat (Y)), splat (1.0f));
+                Floats under = splat (1.0f), over = _mm_setzero_ps ();
+                if (crossesUpper)
+                    under = areasBelow (below, layer.a, layer.b, layer.upperSteep, layer.upperForms);
+                if (crossesLower)
+                    over = areasBelow (below, layer.c, layer.d, layer.lowerSteep, layer.lowerForms);
+                level = levels (_mm_sub_ps (under, over), splat (1.0f));
+            }
+            if (_mm_cvtsi128_si32 (level) == 0)
+                continue;
+            blendAlong (bits.getPixelPointer (X, Y), width, colours, level);
+        }
+    };
+    rows (run.rowFrom, run.coverFrom);
+    rows (run.coverTo, run.rowTo);
+}
+
 template <int rowsPerStep, typename Shade>
 forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade,
                             const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
@@ -1261,6 +1475,21 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
         opaque = shade.colour.getAlpha () == 255;
     }
 
+    // Bands level all along the block (a plain bar's) are written along its rows after the
+    // columns, which leave the block's rows to them: each pixel still takes the fill, then the
+    // bands in their order, at the levels the columns would give it.
+    const bool bandsAlongBlock = block.right > block.left && overlayCount > 0
+                                 && ! blockPartlyHidden (canvas, fillSpan, block)
+                                 && bandsLevelAlong (fillSpan, block.left, block.right, overlays, overlayCount);
+    CoveredRun coveredRun;
+    bool alongCovered = false;
+    if constexpr (std::is_same_v<Shade, SolidShade>)
+        alongCovered =
+            coveredBy != nullptr && overlayCount == 0 && coveredRunOf (canvas, fillSpan, *coveredBy, coveredRun);
+    if constexpr (std::is_same_v<Shade, SolidShade>)
+        if (alongCovered)
+            writeCoveredRun (canvas, fillSpan, coveredRun, shade.colour);
+
     for (int i = 0; i < columns; i += 4)
     {
         if (fillSpan.reach != nullptr && i % reachColumns == 0)
@@ -1294,8 +1523,14 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
         Floats c = sides (fillSpan.bottom + i, n), d = sides (fillSpan.bottom + i + 1, n);
         const Floats x = _mm_add_ps (splat ((float) X0), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
         const Floats across = _mm_sub_ps (atMost (_mm_add_ps (x, one), endX), atLeast (x, startX));
-        const Floats usable = _mm_and_ps (_mm_cmpgt_ps (across, _mm_setzero_ps ()),
-                                          _mm_and_ps (_mm_cmpord_ps (a, b), _mm_cmpord_ps (c, d)));
+        Floats usable = _mm_and_ps (_mm_cmpgt_ps (across, _mm_setzero_ps ()),
+                                    _mm_and_ps (_mm_cmpord_ps (a, b), _mm_cmpord_ps (c, d)));
+        if (alongCovered)
+        {
+            const Ints index = _mm_add_epi32 (splat (i), _mm_setr_epi32 (0, 1, 2, 3));
+            usable = _mm_andnot_ps (_mm_castsi128_ps (within (index, splat (coveredRun.from), splat (coveredRun.to))),
+                                    usable);
+        }
         a = nearEdges (a), b = nearEdges (b), c = nearEdges (c), d = nearEdges (d);
         // The rows the columns and their bands reach inside the clip (a NaN band side passed over).
         Floats upperMost = atMost (a, b), lowerMost = atLeast (c, d);
@@ -1490,10 +1725,12 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
             }
             if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom,
                            visibleFrom, visibleTo))
-                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false,
-                                         OneColour{splat ((int) band.colour.getNativeARGB ())});
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, bandsAlongBlock && owned,
+                                         h, whole, false, OneColour{splat ((int) band.colour.getNativeARGB ())});
         }
     }
+    if (bandsAlongBlock)
+        writeBandsAlongBlock (canvas, fillSpan, block, overlays, overlayCount);
 }
 
 /** fillFour walking two rows a step, built for AVX2 in RibbonKernelsAvx2.cpp. */

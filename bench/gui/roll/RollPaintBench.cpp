@@ -72,6 +72,20 @@ std::vector<NoteData> denseBentNotes ()
 {
     return bentNotes (densePitch);
 }
+
+// Ten times the notes over the same view: 20,000 bent notes on 1,200 places a fortieth of a beat
+// apart, the pitches turning as densePitch's do, so no two lie alike.
+std::vector<NoteData> denserBentNotes ()
+{
+    std::vector<NoteData> notes;
+    for (size_t i = 0; i < 20000; ++i)
+    {
+        notes.push_back (
+            test::noteOf (56 + (int) ((i + i / 1200) % 24), (double) (i % 1200) * 0.025, 1.0 + (double) (i % 3) * 0.5));
+        bench::addBend (notes.back (), i);
+    }
+    return notes;
+}
 std::vector<NoteData> stackedBentNotes ()
 {
     return bentNotes (stackedPitch);
@@ -117,10 +131,19 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     }
     const auto zoom = roll.getView ();
     bool zoomedIn = false;
+    float scroll = 0.0f;
+    if (mode == 2)
+    {
+        // The first scroll fills what the scrolled frames reuse: a slow frame at 20,000 notes
+        // that would stand for the steady frames when a round takes a few of them.
+        roll.setView (scroll += 0.013f, 48.0f, zoom.zoomX, 5.12f);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        roll.paint (g);
+    }
     roll.profile.stepTimes.clear ();
     roll.profile.groupMs.fill (0.0f);
 
-    float scroll = 0.0f;
     const double cpuBefore = processCpuMs ();
     for (auto _ : state)
     {
@@ -174,6 +197,10 @@ void paintDenseBentRoll (benchmark::State& state)
 {
     paintDenseRoll (state, denseBentNotes);
 }
+void paintDenserBentRoll (benchmark::State& state)
+{
+    paintDenseRoll (state, denserBentNotes);
+}
 void paintDenseFlatRoll (benchmark::State& state)
 {
     paintDenseRoll (state, denseFlatNotes);
@@ -187,6 +214,11 @@ void paintStackedBentRoll (benchmark::State& state)
 BENCHMARK (paintDenseBentRoll)
     ->ArgNames ({"scale", "mode"})
     ->ArgsProduct ({{1, 2}, {1, 2, 0, 3}})
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime ();
+BENCHMARK (paintDenserBentRoll)
+    ->ArgNames ({"scale", "mode"})
+    ->ArgsProduct ({{1}, {0, 2}})
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime ();
 BENCHMARK (paintDenseFlatRoll)

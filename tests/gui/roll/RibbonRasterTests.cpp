@@ -961,6 +961,7 @@ struct KernelShape
         farEdges
     } broken;
     bool hidden, translucent;
+    bool straight = false; // a plain bar: level edges and bands all along, written along its rows
 };
 
 class FourColumns : public ::testing::TestWithParam<KernelShape>
@@ -1009,7 +1010,7 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
             const float t = (float) k / 50.0f, y = 45.0f + shapeCase.swing * std::sin (t * 9.0f);
             xs.push_back (shapeCase.left + (shapeCase.right - shapeCase.left) * t);
             tops.push_back (y - 0.5f * shapeCase.height);
-            bottoms.push_back (y + 0.5f * shapeCase.height + 0.3f * std::sin ((float) k));
+            bottoms.push_back (y + 0.5f * shapeCase.height + (shapeCase.straight ? 0.0f : 0.3f * std::sin ((float) k)));
         }
         RibbonRaster body, shadow;
         EXPECT_TRUE (body.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
@@ -1033,11 +1034,12 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
         {
             belowTop[k] = body.upper[k] + juce::jmin (4.7f, 0.45f * (body.lower[k] - body.upper[k]));
             aboveBottom[k] = body.lower[k] - juce::jmin (3.2f, 0.35f * (body.lower[k] - body.upper[k]));
-            wideTop[k] = body.upper[k] - 2.6f + 0.3f * std::sin ((float) k);
+            wideTop[k] = body.upper[k] - 2.6f + (shapeCase.straight ? 0.0f : 0.3f * std::sin ((float) k));
             wideBottom[k] = body.lower[k] + 1.4f;
             thinTop[k] = body.lower[k] - 0.6f;
         }
-        wideTop[sides / 3] = nan;
+        if (! shapeCase.straight)
+            wideTop[sides / 3] = nan;
         const RibbonRaster::Overlay bands[] = {
             {body.upper.data (), belowTop.data (), juce::PixelARGB (51, 51, 51, 51), true, false},
             {aboveBottom.data (), body.lower.data (), juce::PixelARGB (56, 0, 0, 0), false, true},
@@ -1083,17 +1085,21 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
 
 INSTANTIATE_TEST_SUITE_P (
     RibbonRaster, FourColumns,
-    ::testing::Values (KernelShape{"steep", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, false, false},
-                       KernelShape{"steepHidden", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, true, false},
-                       KernelShape{"level", 0.0f, 24.0f, 4.0f, 141.0f, KernelShape::none, false, false},
-                       KernelShape{"levelHiddenTranslucent", 0.0f, 23.5f, 4.5f, 139.25f, KernelShape::none, true, true},
-                       KernelShape{"gentle", 4.0f, 30.0f, 10.7f, 120.2f, KernelShape::none, true, false},
-                       KernelShape{"thin", 12.0f, 0.7f, 3.3f, 140.6f, KernelShape::none, true, true},
-                       KernelShape{"narrow", 20.0f, 14.0f, 60.4f, 61.9f, KernelShape::none, false, true},
-                       KernelShape{"inverted", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::inverted, true, false},
-                       KernelShape{"nanSides", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::nanSides, true, true},
-                       KernelShape{"farEdges", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::farEdges, true, false},
-                       KernelShape{"pastTheClip", 25.0f, 40.0f, -20.5f, 170.5f, KernelShape::none, true, true}),
+    ::testing::Values (
+        KernelShape{"steep", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, false, false},
+        KernelShape{"steepHidden", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, true, false},
+        KernelShape{"level", 0.0f, 24.0f, 4.0f, 141.0f, KernelShape::none, false, false},
+        KernelShape{"straight", 0.0f, 23.6f, 4.2f, 140.7f, KernelShape::none, false, false, true},
+        KernelShape{"straightHiddenTranslucent", 0.0f, 17.3f, 6.6f, 141.3f, KernelShape::none, true, true, true},
+        KernelShape{"straightPastTheClip", 0.0f, 30.2f, -20.5f, 170.5f, KernelShape::none, false, true, true},
+        KernelShape{"levelHiddenTranslucent", 0.0f, 23.5f, 4.5f, 139.25f, KernelShape::none, true, true},
+        KernelShape{"gentle", 4.0f, 30.0f, 10.7f, 120.2f, KernelShape::none, true, false},
+        KernelShape{"thin", 12.0f, 0.7f, 3.3f, 140.6f, KernelShape::none, true, true},
+        KernelShape{"narrow", 20.0f, 14.0f, 60.4f, 61.9f, KernelShape::none, false, true},
+        KernelShape{"inverted", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::inverted, true, false},
+        KernelShape{"nanSides", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::nanSides, true, true},
+        KernelShape{"farEdges", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::farEdges, true, false},
+        KernelShape{"pastTheClip", 25.0f, 40.0f, -20.5f, 170.5f, KernelShape::none, true, true}),
     [] (const auto& p) { return std::string (p.param.name); });
 } // namespace
 
