@@ -112,7 +112,26 @@ void RoutingDialog::paint (juce::Graphics& g)
     hits = {};
     g.fillAll (juce::Colour (0xcc000000));
 
-    const float W = 500.0f * s, H = juce::jmax (contentHeight, 430.0f * s);
+    const float W = 500.0f * s;
+    {
+        // Every page is measured (below the tabs, 98 s under the panel's top), so the panel has one
+        // size on all of them: a panel that grew on a tab click re-centred, and the next tab click
+        // landed on a control of the page.
+        content = {0.0f, 0.0f, W - 48.0f * s, 0.0f};
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (juce::Rectangle<int> ());
+        for (int page = 0; page < 3; ++page)
+        {
+            firstSection = true;
+            const float top = 98.0f * s;
+            const float end = page == 0   ? paintPageZero (g, top)
+                              : page == 1 ? paintPageOne (g, top)
+                                          : paintPageTwo (g, top);
+            contentHeight = juce::jmax (contentHeight, end + 64.0f * s);
+        }
+        hits = {};
+    }
+    const float H = juce::jmax (contentHeight, 430.0f * s);
     const float height = (float) getHeight ();
     float top;
     if (H + 20.0f > height + 0.5f)

@@ -62,7 +62,9 @@ void HelpBarPass::drawHelpBar (juce::Graphics& g)
     int n = 0;
     while (n < 9 && panels.helpRows[(size_t) n].isNotEmpty ())
         ++n;
-    const int lines = (n + 1) / 2;
+    // Every tab gets the height of the tallest (nine rows): the bar stands on the "?" button, so a
+    // shorter tab moved the tabs down and the next tab click fell through to the roll beneath.
+    constexpr int lines = (9 + 1) / 2;
     const bool rendererRow = panels.helpRendererRowOpen;
     const float W = juce::jmin ((float) geometry.width - 40.0f, 560.0f * s);
     const float H = (30.0f + 45.0f + 8.0f + 30.0f * (float) lines + 8.0f + 38.0f + (rendererRow ? 30.0f : 0.0f)) * s;

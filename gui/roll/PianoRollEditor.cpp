@@ -1,6 +1,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
+#include "gui/kit/MenuClosingPress.h"
 #include "gui/paint/TextRaster.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollScanDialog.h"
@@ -14,6 +15,7 @@
 #include "tools/ChordNaming.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace quirkstave
 {
@@ -305,6 +307,10 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseDown");
     const ShowChangedCursor shownCursor (*this);
+    // The press that closes a menu only closes it: it must not place or pick anything beneath.
+    menuClosingPress = pressJustClosedAMenu ();
+    if (menuClosingPress)
+        return;
     // A press after the edited LFO's note went is a press with no LFO edited.
     lfoGestures.dropStaleEdit ();
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
@@ -314,6 +320,8 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (menuClosingPress)
+        return;
     gestures.clearPressAndHold ();
     gestures.doubleClick (e);
 }
@@ -323,6 +331,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseDrag");
     const ShowChangedCursor shownCursor (*this);
+    if (menuClosingPress)
+        return;
     if (clicks.dragScrub (e.position))
         return;
     // A press waiting for its hold ignores the first few pixels, wherever it was armed.
@@ -356,6 +366,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseUp");
+    if (std::exchange (menuClosingPress, false))
+        return;
     if (clicks.releaseScrub ())
     {
         mouseMove (e);

@@ -856,13 +856,19 @@ void PreferencesClicks::paint (juce::Graphics& g)
     const float X = px + side, CW = juce::jmax (W - 2.0f * side, 40.0f);
     const float chrome = titleH + 18.0f * s + 8.0f * s + tabH + 8.0f * s;
 
-    float CH;
+    float CH = 0.0f, tallest = 0.0f;
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (juce::Rectangle<int> ());
         CH = drawPreferenceRows (g, X, CW, 0.0f, true);
+        // One size for every tab: a panel that shrank and re-centred on a tab click put a row
+        // under the pointer, and the next tab click flipped that row's setting.
+        const int shown = tab;
+        for (tab = 0; tab < 6; ++tab)
+            tallest = juce::jmax (tallest, drawPreferenceRows (g, X, CW, 0.0f, true));
+        tab = shown;
     }
-    const float H = juce::jmin (juce::jmax (viewH - 2.0f * pad, 160.0f * s), CH + chrome + pad);
+    const float H = juce::jmin (juce::jmax (viewH - 2.0f * pad, 160.0f * s), tallest + chrome + pad);
     const float py = std::floor ((viewH - H) / 2.0f);
     layout.frame = {px, py, W, H};
     layout.viewport = {px, py + chrome, W, juce::jmax (0.0f, H - chrome - pad)};

@@ -709,28 +709,21 @@ juce::Rectangle<float> exportOverlayLayout (const ExportOverlayParts& parts)
     const int W = geometry.width, H = geometry.height;
     const float s = overlayScale (parts);
     const int tab = juce::jlimit (0, 2, parts.overlay.tab);
-    if (tab == ExportOverlay::sketch)
-        return {(float) juce::jmax (0, (W - 520) / 2), (float) juce::jmax (0, (H - 430) / 2), 520.0f, 430.0f};
-
     const int width = juce::jmin (juce::jmax (320, W - 24), (int) std::floor (560.0f * s));
     const float content = (float) width - 40.0f;
-    const int x = juce::jmax (0, (W - width) / 2), maxH = juce::jmax (200, H - 16);
-    if (tab == ExportOverlay::audio)
-    {
-        const int wanted =
-            (int) std::ceil (frameAround (s) + paintAudioExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, {}));
-        const int h = juce::jmin (maxH, wanted);
-        return {(float) x, (float) ((H - h) / 2), (float) width, (float) h};
-    }
-    // The top stays where the tallest format (Multi-channel) puts it, so switching formats only
-    // moves the bottom edge.
-    const int h1 =
-        (int) std::ceil (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, -1, {}) + frameAround (s));
-    const int h4 =
-        (int) std::ceil (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, 4, {}) + frameAround (s));
-    const int h = juce::jmin (maxH, h1);
-    const int top = juce::jmax (8, H / 2 - juce::jmax (juce::jmin (maxH, h1), juce::jmin (maxH, h4)) / 2);
-    return {(float) x, (float) top, (float) width, (float) h};
+    const int maxH = juce::jmax (200, H - 16);
+    const auto capped = [maxH] (float wanted) { return juce::jmin (maxH, (int) std::ceil (wanted)); };
+    const int audio = capped (frameAround (s) + paintAudioExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, {}));
+    const int h1 = capped (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, -1, {}) + frameAround (s));
+    const int h4 = capped (paintMidiExportTab (parts, nullptr, 0.0f, 0.0f, content, nullptr, 4, {}) + frameAround (s));
+    // Every tab and format shares the top-left corner of the widest and tallest of them, so the tabs
+    // stay under the pointer: a panel that re-centred on a tab click put the next tab click outside
+    // it, and that click closed the panel.
+    const int widest = juce::jmax (width, 520), tallest = juce::jmax (audio, h1, h4, 430);
+    const int x = juce::jmax (0, (W - widest) / 2), top = juce::jmax (0, H / 2 - tallest / 2);
+    if (tab == ExportOverlay::sketch)
+        return {(float) x, (float) top, 520.0f, 430.0f};
+    return {(float) x, (float) top, (float) width, (float) (tab == ExportOverlay::audio ? audio : h1)};
 }
 
 ExportOverlayLayout exportOverlayTables (const ExportOverlayParts& parts)

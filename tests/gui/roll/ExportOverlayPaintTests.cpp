@@ -179,9 +179,9 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
 
         press (l.tabs[2]);
         l = overlay.layout ();
-        EXPECT_EQ (l.frame, juce::Rectangle<float> ((float) (1200 * k - 520) / 2.0f, (float) (700 * k - 430) / 2.0f,
-                                                    520.0f, 430.0f))
-            << name;
+        EXPECT_EQ (l.frame.getWidth (), 520.0f) << name;
+        EXPECT_EQ (l.frame.getHeight (), 430.0f) << name;
+        EXPECT_EQ (l.tabs, mpe.tabs) << name << ": the tabs stay where the MIDI tab had them";
         show (name + "-sketch");
         EXPECT_TRUE (near (inside (l.saveSketch), accent, 60)) << name;
         EXPECT_FALSE (near (inside (l.sketchCancel), accent, 30)) << name;
@@ -462,6 +462,43 @@ void makeXErrorsLenient ();
 
 // A real window on the X server with the pointer moved by xdotool: the open overlay's hover looks
 // and cursors follow the pointer through the roll's own handlers.
+// The tabs clicked in turn by xdotool in a real window: each click lands on its tab, the panel stays
+// open, and the tabs never move.
+TEST (ExportOverlayWindow, TabClicksInTurnLandOnTheTabsAndKeepThePanelOpen)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    test::TempHome home;
+    for (const int percent : {100, 150})
+    {
+        test::UiScale ui (percent);
+        NoteSequence sequence;
+        PianoRollEditor roll (sequence);
+        roll.setBounds (40, 40, 1100, 800);
+        roll.addToDesktop (0);
+        roll.setVisible (true);
+        roll.toFront (true);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+        auto& overlay = roll.exportOverlay;
+        overlay.open ();
+        roll.repaint ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        const auto tabs = overlay.layout ().tabs;
+        for (const int t : {ExportOverlay::audio, ExportOverlay::sketch, ExportOverlay::midi, ExportOverlay::sketch,
+                            ExportOverlay::audio, ExportOverlay::midi})
+        {
+            ASSERT_TRUE (test::xdotoolAt (roll, tabs[(size_t) t].getCentre (), {"click", "1"}));
+            ASSERT_TRUE (overlay.isOpen ()) << percent << "%: the click on tab " << t << " kept the panel";
+            EXPECT_EQ (overlay.tab, t) << percent << "%";
+            EXPECT_EQ (overlay.layout ().tabs, tabs) << percent << "%: tab " << t << " keeps the tabs in place";
+        }
+        roll.removeFromDesktop ();
+    }
+}
+
 TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCursor)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())

@@ -1173,6 +1173,106 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     settings.rightClickMode = keptMode;
 }
 
+// A real window with a real pop-up menu open: the press outside the menu that closes it places no
+// note (JUCE hands that press on to the window beneath), and the next press draws as always.
+TEST (RollClicksWindow, ThePressThatClosesAMenuPlacesNoNote)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto place = [&] (double beat)
+    {
+        const auto& g = roll.getGeometry ();
+        return juce::Point<float> (g.beatToX (beat), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    };
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
+    // A first click on the keys column brings the window to the pointer.
+    xdotool ({20.0f, place (2.0).y}, {"click", "1"});
+    ASSERT_EQ (sequence.getNoteCount (), 0);
+
+    int result = -1;
+    juce::PopupMenu menu;
+    menu.addItem (1, "New");
+    menu.addItem (2, "Open...");
+    const auto corner = roll.localPointToGlobal (juce::Point<int> (roll.getWidth () - 200, 10));
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetScreenArea ({corner.x, corner.y, 1, 1}),
+                        [&] (int chosen) { result = chosen; });
+    const auto menuShown = []
+    {
+        auto& desktop = juce::Desktop::getInstance ();
+        for (int i = 0; i < desktop.getNumComponents (); ++i)
+            if (desktop.getComponent (i)->getName () == "menu" && desktop.getComponent (i)->isShowing ())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE (test::pumpUntil (menuShown));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (200);
+    xdotool (place (4.0), {"click", "1"});
+    EXPECT_EQ (result, 0) << "the press closed the menu";
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "and placed nothing";
+
+    xdotool (place (8.0), {"click", "1"});
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "the next press draws a note";
+    roll.removeFromDesktop ();
+}
+
+// A real window with the User Preferences open, its tabs clicked in turn by xdotool: the panel keeps
+// one frame for every tab, so each tab click lands on the next tab and no setting flips beneath.
+TEST (RollClicksWindow, ThePreferencesKeepTheirFrameSoTabClicksHitOnlyTabs)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    const test::TempHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const auto kept = std::make_tuple (settings.prefsTab2, settings.rightClickMode, settings.rightClickPointsMode);
+    settings.prefsTab2 = 0;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    roll.preferences.open ();
+    roll.repaint ();
+    auto& layout = roll.preferences.layout;
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! layout.frame.isEmpty (); }));
+    const auto frame = layout.frame;
+    const auto tabs = layout.tabs;
+    const auto withoutTab = [&]
+    {
+        auto json = juce::JSON::parse (settings.toJsonText ());
+        json.getDynamicObject ()->removeProperty ("prefsTab2");
+        return juce::JSON::toString (json);
+    };
+    const auto before = withoutTab ();
+    for (int t : {1, 2, 3, 4, 5, 0, 3, 1})
+    {
+        ASSERT_TRUE (test::xdotoolAt (roll, tabs[(size_t) t].getCentre (), {"click", "1"}));
+        test::pumpUntil ([&] { return settings.prefsTab2 == t && roll.preferences.tab == t; });
+        EXPECT_EQ (settings.prefsTab2, t) << "the click reached tab " << t;
+        EXPECT_EQ (layout.frame, frame) << "tab " << t << " keeps the frame";
+        EXPECT_TRUE (roll.preferences.isOpen ());
+    }
+    EXPECT_EQ (withoutTab (), before) << "no setting but the tab changed";
+    roll.removeFromDesktop ();
+    std::tie (settings.prefsTab2, settings.rightClickMode, settings.rightClickPointsMode) = kept;
+}
+
 // A slider drag of 200 steps through the roll's own handlers writes "settings.json" once, at the
 // release, and the file is plain JSON to another reader.
 TEST_F (ClickFixture, ASliderDragWritesTheSettingsOnceAtTheRelease)

@@ -4,6 +4,9 @@
 #include "settings/ShortcutRegistry.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Waits.h"
+#include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +82,7 @@ TEST_F (HelpBarFixture, ThePanelGrowsUpFromTheHelpButtonAndItsControlsAct)
             png.writeImageToStream (image, out);
             const auto area = roll.menus.helpBarArea;
             EXPECT_EQ (area.getWidth (), juce::jmin (1160.0f, 560.0f * s));
-            EXPECT_EQ (area.getHeight (), (tab == 1 ? 249.0f : 279.0f) * s) << tab;
+            EXPECT_EQ (area.getHeight (), 279.0f * s) << tab << ": every tab has the tallest's height";
             const auto button = roll.painter.painted.helpButtonRect;
             EXPECT_EQ (area.getBottomRight (), button.getBottomRight ());
         }
@@ -164,4 +167,44 @@ TEST_F (HelpBarFixture, ADoubleClickOnTheOpenBarLeavesTheNoteUnderItAlone)
     EXPECT_EQ (n.PP.size (), 3u) << "no point added or deleted through the bar";
     EXPECT_EQ (sequence.getUndoPushCount (), undos);
     EXPECT_TRUE (roll.panels.helpBarOpen);
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window with the Quick Start help open, its seven tabs clicked in turn by xdotool: the bar
+// keeps its top edge, so every click lands on a tab, and none falls through to draw a note.
+TEST (RollHelpBarWindow, TabClicksInTurnLandOnTheTabsAndDrawNoNote)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    HelpBarClicks::currentTab = 0;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    roll.panels.helpBarOpen = true;
+    roll.repaint ();
+    auto& layout = roll.helpBar.layout;
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! layout.tabs[6].isEmpty (); }));
+    const auto tabs = layout.tabs;
+    for (const int t : {1, 2, 3, 4, 5, 6, 0, 6, 2})
+    {
+        ASSERT_TRUE (test::xdotoolAt (roll, tabs[(size_t) t].getCentre (), {"click", "1"}));
+        test::pumpUntil ([&] { return HelpBarClicks::currentTab == t && layout.tabs == tabs; });
+        EXPECT_EQ (HelpBarClicks::currentTab, t) << "the click reached tab " << t;
+        EXPECT_EQ (layout.tabs, tabs) << "tab " << t << " keeps the tabs in place";
+        EXPECT_TRUE (roll.panels.helpBarOpen);
+    }
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "no tab click drew a note";
+    roll.removeFromDesktop ();
+    HelpBarClicks::currentTab = 0;
 }
