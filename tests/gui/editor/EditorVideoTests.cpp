@@ -337,9 +337,15 @@ struct DummyJackServer
                        && lsp.readAllProcessOutput ().contains ("system:playback_1");
             });
     }
+    // A killed server keeps its place in the machine's table of JACK servers, which has eight: it is
+    // asked to stop and given the time it takes to leave by itself.
     ~DummyJackServer ()
     {
-        server.kill ();
+        juce::ChildProcess stop;
+        if (server.isRunning () && stop.start (juce::StringArray{"/usr/bin/pkill", "-TERM", "-f", name}, 0))
+            stop.waitForProcessToFinish (5000);
+        if (! server.waitForProcessToFinish (20000))
+            server.kill ();
         ::unsetenv ("JACK_DEFAULT_SERVER");
         ::unsetenv ("JACK_NO_START_SERVER");
     }
