@@ -634,7 +634,7 @@ bool ProcessorRollHost::isArrangementTrivial ()
 std::vector<NoteData> ProcessorRollHost::songExportNotes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return processor.collectExportNotes ();
+    return processor.collectSongNotes ();
 }
 
 int ProcessorRollHost::triggerLearnCue () const noexcept

@@ -70,7 +70,18 @@ std::vector<NoteData> QuirkstaveAudioProcessor::collectExportNotes ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.arrangementLock);
-    if (! core->songPlayback->getSongMode () || song::isTrivial (core->arrangement))
+    if (! core->songPlayback->getSongMode ())
+        return core->mainSequence.getNotesCopy ();
+    return collectSongNotes ();
+}
+
+// The flattened song whether or not it plays (the pattern's notes for a trivial arrangement): a MIDI export of the
+// song range names the song even while the playlist is hidden. Message thread.
+std::vector<NoteData> QuirkstaveAudioProcessor::collectSongNotes ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const juce::ScopedLock sl (sketchDoc.arrangementLock);
+    if (song::isTrivial (core->arrangement))
         return core->mainSequence.getNotesCopy ();
 
     // Flattened as the song is, with ids of its own: the song's sequences and map stay as they are.

@@ -202,6 +202,7 @@ public:
     void rebuildSongSequence ();
     bool waitForSongBuild (int timeoutMs = 30000);
     std::vector<quirkstave::NoteData> collectExportNotes ();
+    std::vector<quirkstave::NoteData> collectSongNotes ();
     bool renderJobRun (const juce::File& output, const std::vector<quirkstave::NoteData>& notes,
                        scan::RenderOptions options, bool hosted, InstrumentMode mode,
                        const std::atomic<bool>* cancel); // a worker thread, under the processing lock

@@ -29,8 +29,8 @@ public:
     /** Whether the song plays exactly like the pattern alone (no song to speak of). Message
         thread. */
     virtual bool isArrangementTrivial () { return true; }
-    /** The notes an export of the song takes: the flattened song, or the pattern's while the song
-        does not play (as the editor's exports take them). Message thread. */
+    /** The notes an export of the song takes: the flattened song whether or not it plays (the
+        pattern's for a trivial arrangement). Message thread. */
     virtual std::vector<NoteData> songExportNotes () { return {}; }
     /** The id of the pattern open in the roll, 0 none. Any thread. */
     virtual int editedPatternId () const noexcept { return 0; }

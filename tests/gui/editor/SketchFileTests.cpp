@@ -1085,8 +1085,18 @@ TEST (SketchFiles, TheSongRangeExportsAndDragsOutTheFlattenedSong)
     ASSERT_EQ (dragged.size (), 1u);
     EXPECT_EQ (notesIn (dragged[0]), "[72, 72]");
 
-    // Without the song the same range exports the pattern.
+    // Song mode off (the playlist hidden) leaves the arrangement: the song range still exports it.
     p.setSongMode (false);
+    written.deleteFile ();
+    rig.files ().exportMidiFile (written);
+    EXPECT_EQ (notesIn (written), "[72, 72]");
+    roll.updateEraserHint (status, icon);
+    EXPECT_TRUE (status.startsWith ("Drag into your DAW: the song")) << status;
+    const auto songOff = roll.dragOut.render (0);
+    EXPECT_EQ (notesIn (songOff), "[72, 72]");
+    songOff.deleteFile ();
+
+    // Without the song the same range exports the pattern.
     arrangement.tracks ().clear ();
     rig.files ().exportMidiFile (written);
     EXPECT_EQ (notesIn (written), "[48]");

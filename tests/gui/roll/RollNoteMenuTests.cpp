@@ -484,6 +484,7 @@ TEST_F (NoteMenuFixture, BakeChopThinsLongCurves)
 {
     NoteData n;
     n.len = 2.0;
+    n.opac = 0.25f; // the pieces start opaque
 
     for (int i = 0; i <= 60; ++i)
         n.PP.push_back ({i / 60.0, std::sin (i * 0.7) * 3.0});
@@ -501,6 +502,7 @@ TEST_F (NoteMenuFixture, BakeChopThinsLongCurves)
         NoteData out;
         ASSERT_TRUE (sequence.getNote (piece, out));
         EXPECT_EQ (out.PP.size (), 10u);
+        EXPECT_FLOAT_EQ (out.opac, 1.0f) << piece;
     }
 }
 
