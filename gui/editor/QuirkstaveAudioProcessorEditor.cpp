@@ -60,6 +60,30 @@ struct SmartZOrderListener : juce::MouseListener
     QuirkstaveAudioProcessorEditor& editor;
 };
 
+/** The window's tooltips. A tooltip window looks at the pointer eight times a second, so it
+    lives only while the pointer is over the window: a window at rest stays asleep. */
+struct TooltipsWhileHovered : juce::MouseListener
+{
+    explicit TooltipsWhileHovered (juce::Component& w) : window (w) {}
+    void mouseEnter (const juce::MouseEvent&) override
+    {
+        if (tips == nullptr)
+            tips = std::make_unique<juce::TooltipWindow> (&window, 700);
+    }
+    void mouseExit (const juce::MouseEvent&) override
+    {
+        // It goes once the event that left has been handed round.
+        juce::MessageManager::callAsync (
+            [safe = juce::Component::SafePointer<juce::Component> (&window), this]
+            {
+                if (safe != nullptr && ! safe->isMouseOver (true))
+                    tips.reset ();
+            });
+    }
+    juce::Component& window;
+    std::unique_ptr<juce::TooltipWindow> tips;
+};
+
 /** The standalone's properties file always holds the current audio device setup: each change
     the device manager announces is written there at once ("audioSetup", "shouldMuteInput"). */
 struct DeviceStateSaver : juce::ChangeListener
@@ -298,6 +322,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     smartZOrderListener = std::make_unique<SmartZOrderListener> (*this);
     addMouseListener (smartZOrderListener.get (), true);
+    tooltipListener = std::make_unique<TooltipsWhileHovered> (*this);
+    addMouseListener (tooltipListener.get (), true);
     addChildComponent (mappingStrip);
 
     {
@@ -468,6 +494,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
 
     removeMouseListener (smartZOrderListener.get ());
+    removeMouseListener (tooltipListener.get ());
     stopTimer ();
 
     cancelAllJobs ();
