@@ -61,27 +61,51 @@ struct SmartZOrderListener : juce::MouseListener
 };
 
 /** The window's tooltips. A tooltip window looks at the pointer eight times a second, so it
-    lives only while the pointer is over the window: a window at rest stays asleep. */
+    lives only while the pointer moves over the window: once the pointer has left, or rested
+    without a tip for a moment (a shown tip a while longer), it goes, and a window at rest sleeps. */
 struct TooltipsWhileHovered : juce::MouseListener
 {
     explicit TooltipsWhileHovered (juce::Component& w) : window (w) {}
-    void mouseEnter (const juce::MouseEvent&) override
+    void mouseEnter (const juce::MouseEvent&) override { moved (); }
+    void mouseMove (const juce::MouseEvent&) override { moved (); }
+    void mouseExit (const juce::MouseEvent&) override { checkAfter (0); }
+
+    void moved ()
     {
+        lastMoveMs = juce::Time::getMillisecondCounter ();
         if (tips == nullptr)
             tips = std::make_unique<juce::TooltipWindow> (&window, 700);
+        if (! checkPending)
+            checkAfter (restWithoutTipMs);
     }
-    void mouseExit (const juce::MouseEvent&) override
+    void checkAfter (int ms)
     {
-        // It goes once the event that left has been handed round.
-        juce::MessageManager::callAsync (
-            [safe = juce::Component::SafePointer<juce::Component> (&window), this]
-            {
-                if (safe != nullptr && ! safe->isMouseOver (true))
-                    tips.reset ();
-            });
+        checkPending = true;
+        juce::Timer::callAfterDelay (ms,
+                                     [safe = juce::Component::SafePointer<juce::Component> (&window), this]
+                                     {
+                                         if (safe != nullptr)
+                                             check ();
+                                     });
     }
+    void check ()
+    {
+        checkPending = false;
+        if (tips == nullptr)
+            return;
+        const auto rested = (int) (juce::Time::getMillisecondCounter () - lastMoveMs);
+        const int allowed = tips->isVisible () ? restWithTipMs : restWithoutTipMs;
+        if (! window.isMouseOver (true) || rested >= allowed)
+            tips.reset ();
+        else
+            checkAfter (allowed - rested);
+    }
+
+    static constexpr int restWithoutTipMs = 1500, restWithTipMs = 6000;
     juce::Component& window;
     std::unique_ptr<juce::TooltipWindow> tips;
+    juce::uint32 lastMoveMs = 0;
+    bool checkPending = false;
 };
 
 /** The standalone's properties file always holds the current audio device setup: each change
