@@ -58,6 +58,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
     }
     roll.setBounds (0, y, W, r);
     statusBar.setBounds (100, y + r - px (24.0f * s), juce::jmin (W - 120, 700), px (22.0f * s));
+    statusAnchor = statusBar.getBounds (); // the bar's slot: the tick shows the bar while it is not empty
     statusBar.toFront (false);
 
     int synthTop = y, synthHeight = r;

@@ -242,7 +242,10 @@ public:
 /** The tempo field: a "-" zone, the number and a "+" zone, with a dot per beat while the transport
     runs. It reports every tempo chosen in it through onBpmChanged and never reads the processor:
     the editor's tick copies the processor's tempo and beat in. Message thread. */
-class BpmDisplay : public juce::Component, public juce::SettableTooltipClient, private juce::Timer
+class BpmDisplay : public juce::Component,
+                   public juce::SettableTooltipClient,
+                   private juce::Timer,
+                   private juce::FocusChangeListener
 {
 public:
     BpmDisplay ();
@@ -308,6 +311,8 @@ private:
     void step (double delta);
     void applyOwn (double bpm);
     std::unique_ptr<juce::TextEditor> field;
+    bool focusComingBack = false; // the field opened while the window had not the system's focus
+    void globalFocusChanged (juce::Component* focused) override;
 };
 
 /** The header's small oscilloscope of the program's output, with the state label the editor gives

@@ -5,6 +5,7 @@
 #include "settings/UiScale.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -33,6 +34,19 @@ BpmDisplay::BpmDisplay ()
 BpmDisplay::~BpmDisplay ()
 {
     stopTimer ();
+    juce::Desktop::getInstance ().removeFocusChangeListener (this);
+}
+
+void BpmDisplay::globalFocusChanged (juce::Component* focused)
+{
+    // The field's own focus is not the window's return: that comes as a focus elsewhere in it.
+    if (! focusComingBack || focused == field.get ())
+        return;
+    focusComingBack = false;
+    juce::Desktop::getInstance ().removeFocusChangeListener (this);
+    auto* top = getTopLevelComponent ();
+    if (isEditing () && (focused == nullptr || focused == top || top->isParentOf (focused)))
+        field->grabKeyboardFocus ();
 }
 
 int BpmDisplay::zoneAt (float x) const noexcept
@@ -193,7 +207,12 @@ void BpmDisplay::startEditing ()
         editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
         editor.onReturnKey = [this] { finishEditing (true); };
         editor.onEscapeKey = [this] { finishEditing (false); };
-        editor.onFocusLost = [this] { finishEditing (true); };
+        editor.onFocusLost = [this]
+        {
+            // The field hears of a loss after the fact: it may have the focus again by then.
+            if (! focusComingBack && field != nullptr && ! field->hasKeyboardFocus (true))
+                finishEditing (true);
+        };
         addChildComponent (editor);
     }
     auto& editor = *field;
@@ -209,6 +228,13 @@ void BpmDisplay::startEditing ()
     editor.setText (text, juce::dontSendNotification);
     editor.setVisible (true);
     editor.toFront (false);
+    // Opened from the menu, the window has not the system's focus yet: when it takes it back it
+    // gives it to what had it before (or to itself), and the field takes it from there.
+    if (getPeer () != nullptr && ! getPeer ()->isFocused () && ! focusComingBack)
+    {
+        focusComingBack = true;
+        juce::Desktop::getInstance ().addFocusChangeListener (this);
+    }
     editor.grabKeyboardFocus ();
     editor.selectAll ();
 }
@@ -217,6 +243,8 @@ void BpmDisplay::finishEditing (bool commit)
 {
     if (! isEditing ())
         return;
+    if (std::exchange (focusComingBack, false))
+        juce::Desktop::getInstance ().removeFocusChangeListener (this);
     const auto text = field->getText ();
     field->setVisible (false);
     // Called from the field's own key and focus callbacks: it goes once they have returned, unless

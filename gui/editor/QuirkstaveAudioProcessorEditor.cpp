@@ -60,6 +60,54 @@ struct SmartZOrderListener : juce::MouseListener
     QuirkstaveAudioProcessorEditor& editor;
 };
 
+/** The window's tooltips. A tooltip window looks at the pointer eight times a second, so it
+    lives only while the pointer moves over the window: once the pointer has left, or rested
+    without a tip for a moment (a shown tip a while longer), it goes, and a window at rest sleeps. */
+struct TooltipsWhileHovered : juce::MouseListener
+{
+    explicit TooltipsWhileHovered (juce::Component& w) : window (w) {}
+    void mouseEnter (const juce::MouseEvent&) override { moved (); }
+    void mouseMove (const juce::MouseEvent&) override { moved (); }
+    void mouseExit (const juce::MouseEvent&) override { checkAfter (0); }
+
+    void moved ()
+    {
+        lastMoveMs = juce::Time::getMillisecondCounter ();
+        if (tips == nullptr)
+            tips = std::make_unique<juce::TooltipWindow> (&window, 700);
+        if (! checkPending)
+            checkAfter (restWithoutTipMs);
+    }
+    void checkAfter (int ms)
+    {
+        checkPending = true;
+        juce::Timer::callAfterDelay (ms,
+                                     [safe = juce::Component::SafePointer<juce::Component> (&window), this]
+                                     {
+                                         if (safe != nullptr)
+                                             check ();
+                                     });
+    }
+    void check ()
+    {
+        checkPending = false;
+        if (tips == nullptr)
+            return;
+        const auto rested = (int) (juce::Time::getMillisecondCounter () - lastMoveMs);
+        const int allowed = tips->isVisible () ? restWithTipMs : restWithoutTipMs;
+        if (! window.isMouseOver (true) || rested >= allowed)
+            tips.reset ();
+        else
+            checkAfter (allowed - rested);
+    }
+
+    static constexpr int restWithoutTipMs = 1500, restWithTipMs = 6000;
+    juce::Component& window;
+    std::unique_ptr<juce::TooltipWindow> tips;
+    juce::uint32 lastMoveMs = 0;
+    bool checkPending = false;
+};
+
 /** The standalone's properties file always holds the current audio device setup: each change
     the device manager announces is written there at once ("audioSetup", "shouldMuteInput"). */
 struct DeviceStateSaver : juce::ChangeListener
@@ -298,6 +346,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     smartZOrderListener = std::make_unique<SmartZOrderListener> (*this);
     addMouseListener (smartZOrderListener.get (), true);
+    tooltipListener = std::make_unique<TooltipsWhileHovered> (*this);
+    addMouseListener (tooltipListener.get (), true);
     addChildComponent (mappingStrip);
 
     {
@@ -468,6 +518,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     ++p.getParts ().getTriggerLearn ().triggerLearnSequence;
 
     removeMouseListener (smartZOrderListener.get ());
+    removeMouseListener (tooltipListener.get ());
     stopTimer ();
 
     cancelAllJobs ();

@@ -494,7 +494,7 @@ public:
 private:
     // One hover-hint listener per hinted widget; they die before the widgets they listen to.
     std::vector<std::unique_ptr<juce::MouseListener>> hintListeners;
-    std::unique_ptr<juce::MouseListener> smartZOrderListener;
+    std::unique_ptr<juce::MouseListener> smartZOrderListener, tooltipListener;
     void attachHoverHint (juce::Component& widget, const juce::String& hint);
     void wireViewCallbacks ();
     void wirePanelCallbacks ();

@@ -18,6 +18,18 @@ ToolButtonLayout RollViewReader::toolButtonLayout () const
     return layoutToolButtons (facts);
 }
 
+namespace
+{
+// A theme whose text is dark (Light) keeps the buttons dark: its text colour would vanish on them.
+juce::Colour iconColourOn (juce::Colour icon, juce::Colour fill)
+{
+    const bool darkFill = fill.getPerceivedBrightness () < 0.5f;
+    if (darkFill != (icon.getPerceivedBrightness () < 0.5f))
+        return icon;
+    return darkFill ? juce::Colour (0xffe2e8f0) : juce::Colour (0xff1e293b);
+}
+} // namespace
+
 void ToolIconsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     if (! g.getClipBounds ().intersects (juce::Rectangle<int> (0, 0, getWidth (), geometry.headerToolRowHeight)))
@@ -35,16 +47,17 @@ void ToolIconsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
                                                                      juce::jmax (r.getHeight () + 4.0f, 0.0f))
                                                  .getSmallestIntegerContainer ()))
             continue;
+        const auto top = theme.currentSkin ().buttonBg != 0 ? juce::Colour (theme.currentSkin ().buttonBg)
+                                                            : juce::Colour (0xff0a0e18);
+        const auto fill = currentTool == i ? scaledChannels (play, 0.8f) : top;
         if (currentTool == i)
         {
             juce::Path shape;
             shape.addRoundedRectangle (r, 2.5f);
-            fillButtonGradient (g, shape, scaledChannels (play, 0.8f));
+            fillButtonGradient (g, shape, fill);
         }
         else
         {
-            const auto top = theme.currentSkin ().buttonBg != 0 ? juce::Colour (theme.currentSkin ().buttonBg)
-                                                                : juce::Colour (0xff0a0e18);
             g.setGradientFill (juce::ColourGradient (top, r.getX (), r.getY (),
                                                      theme.buttonBorderColour (juce::Colour (0xff050810)), r.getX (),
                                                      r.getY () + 24.0f * s, false));
@@ -66,7 +79,7 @@ void ToolIconsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         const auto bounds = art.getBounds ().expanded (stroke / 2.0f);
         const auto fit =
             juce::RectanglePlacement (juce::RectanglePlacement::centred).getTransformToFit (bounds, square);
-        g.setColour (view.toolIcons.colour);
+        g.setColour (iconColourOn (view.toolIcons.colour, fill));
         g.strokePath (art,
                       juce::PathStrokeType (stroke * std::sqrt (std::abs (fit.getDeterminant ())),
                                             juce::PathStrokeType::curved, juce::PathStrokeType::rounded),

@@ -480,7 +480,7 @@ void paintPlaybackBox (const RollPointerContext& roll, juce::Graphics& g)
     // The strip: what plays, and a chevron that points the way the box will go.
     const auto strip = box.boxStrip.reduced (10.0f, 0.0f);
     g.setFont (appBoldFont (11.0f));
-    g.setColour (theme.secondaryTextColour ());
+    g.setColour (juce::Colour (0xff94a3b8)); // the panel stays dark in every theme
     g.drawText ("PLAYBACK", strip, juce::Justification::centredLeft, false);
     const juce::String state = ! outputOn ? "OFF" : trigger ? "TRIGGER" : "AUTO";
     g.setColour (! outputOn ? juce::Colour (0xff94a3b8) : trigger ? accent2 : play);

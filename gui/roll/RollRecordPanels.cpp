@@ -83,7 +83,11 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
 
     const float W = 736.0f * s, H = mpeRecordPanelHeight > 1.0f ? mpeRecordPanelHeight : 760.0f * s;
     const float x = juce::jlimit (4.0f, juce::jmax (4.0f, RW - W - 4.0f), (RW - W) / 2.0f + offset.x);
-    const float y = juce::jlimit (4.0f, juce::jmax (4.0f, RH - H - 4.0f), (RH - H) / 2.0f + offset.y);
+    // Taller than the roll, it opens with its top showing and the wheel or its top strip lifts it,
+    // so "Done" and the last rows can be reached.
+    const float lowest = RH - H - 4.0f;
+    const float y = lowest >= 4.0f ? juce::jlimit (4.0f, lowest, (RH - H) / 2.0f + offset.y)
+                                   : juce::jlimit (lowest, 4.0f, 4.0f + offset.y);
     const juce::Rectangle<float> panel (x, y, W, H);
     // The rectangles are drawn afresh; what the press handler holds stays.
     const bool moving = record.moving;
@@ -289,6 +293,17 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
         mpeRecordPanelHeight = needed;
         ctx.surface.repaint ();
     }
+}
+
+void RollRecordPanels::wheel (float deltaY)
+{
+    const float H = mpeRecordPanelHeight, RH = (float) ctx.surface.getHeight ();
+    const float lowest = RH - H - 4.0f;
+    if (H <= 1.0f || lowest >= 4.0f)
+        return;
+    const float s = uiScaleFactor (AppSettings::instance ());
+    offset.y = juce::jlimit (lowest - 4.0f, 0.0f, juce::jlimit (lowest - 4.0f, 0.0f, offset.y) + 60.0f * s * deltaY);
+    ctx.surface.repaint ();
 }
 
 //============================================================================== the arm panel

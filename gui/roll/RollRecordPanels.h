@@ -44,6 +44,8 @@ public:
     float mpeRecordPanelHeight = 0.0f;
 
     void paintRecordModal (juce::Graphics& g);
+    /** The wheel over the open record modal: lifts a modal taller than the roll through it. */
+    void wheel (float deltaY);
     void paintArmPanel (juce::Graphics& g);
 
 private:

@@ -105,6 +105,12 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
             tuningSnap.wheel (e.position, dy);
         return;
     }
+    if (panels.mpeRecordModalOpen)
+    {
+        if (vertical)
+            recordPanels.wheel (dy);
+        return;
+    }
     if (panels.playbackSettingsOpen && vertical)
     {
         panels.modalSlide = juce::jmax (0.0f, panels.modalSlide - 60.0f * dy);
