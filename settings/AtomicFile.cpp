@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quirkstave
@@ -451,6 +453,34 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
                                   const AtomicWriteOptions& options)
 {
     return writeFileAtomically (target, data.getData (), data.getSize (), options);
+}
+
+TargetLock::TargetLock (const juce::File& target, int timeoutMs)
+{
+    const auto path = target.getFullPathName () + ".lock";
+    const int opened = ::open (path.toRawUTF8 (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (opened < 0)
+        return;
+    const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (std::max (0, timeoutMs));
+    for (;;)
+    {
+        if (::flock (opened, LOCK_EX | LOCK_NB) == 0)
+        {
+            fd = opened;
+            return;
+        }
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now () >= deadline)
+            break;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    ::close (opened);
+}
+
+TargetLock::~TargetLock ()
+{
+    // The file stays: removing it would let a waiter lock a name a newcomer then makes afresh.
+    if (fd >= 0)
+        ::close (fd);
 }
 
 } // namespace quirkstave

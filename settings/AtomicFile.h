@@ -47,6 +47,24 @@ juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& s
     every call writes, whatever the target holds. */
 juce::Result writeFileAtomically (const juce::File& target, const juce::File& finishedSource);
 
+/** An advisory lock on a file beside the target (its name + ".lock", made when missing), held from
+    construction until destruction, so that a read-modify-write of the target by two processes (or
+    two holders in one) never loses either's change. The wait is bounded: after timeoutMs without
+    the lock, isHeld() is false and nothing is held. Any thread. */
+class TargetLock
+{
+public:
+    TargetLock (const juce::File& target, int timeoutMs);
+    ~TargetLock ();
+    TargetLock (const TargetLock&) = delete;
+    TargetLock& operator= (const TargetLock&) = delete;
+
+    bool isHeld () const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
 namespace atomic_file_detail
 {
 /** The sibling a write goes through: target name + ".tmp-" + the 32 hex digits of a new random

@@ -15,6 +15,8 @@ namespace
 {
 
 constexpr size_t storeLimitBytes = 1024 * 1024;
+/** How long a store set waits for another writer on the message thread. */
+constexpr int storeLockWaitMs = 80;
 /** A host loop over a script's elements looks at the call's budget once per this many plus one. */
 constexpr uint32_t hostLoopStride = 4095;
 constexpr size_t sketchLimitBytes = 256 * 1024;
@@ -476,6 +478,14 @@ bool qvzStoreSet (JSContext* cx, unsigned argc, JS::Value* vp)
     const auto bytes = (size_t) text.getNumBytesAsUTF8 ();
     if (bytes > storeLimitBytes)
         return throwRangeError (cx, "store is limited to 1 MB (this value is " + juce::String (bytes / 1024) + " KB)");
+    const auto file = extensionStorePath (extension->id);
+    if (file == juce::File ())
+        return throwTypeError (cx, "store could not be written: there is no usable home folder");
+    file.getParentDirectory ().createDirectory ();
+    // Another instance's set between this read and write would otherwise be lost.
+    const TargetLock lock (file, storeLockWaitMs);
+    if (! lock.isHeld ())
+        return throwTypeError (cx, "store is busy (another instance is writing it); nothing was stored");
     juce::String problem;
     const auto read = readStore (extension->id, problem);
     if (! read)
@@ -496,10 +506,6 @@ bool qvzStoreSet (JSContext* cx, unsigned argc, JS::Value* vp)
     // What the next get could not read must not replace what it can.
     if (! readStoredObject (whole, problem))
         return throwTypeError (cx, "store.set: that value would not read back (" + problem + "); nothing was stored");
-    const auto file = extensionStorePath (extension->id);
-    if (file == juce::File ())
-        return throwTypeError (cx, "store could not be written: there is no usable home folder");
-    file.getParentDirectory ().createDirectory ();
     // A write that did not land must not look like success to the script.
     if (writeFileAtomically (file, whole).failed ())
         return throwTypeError (cx, "store could not be written");

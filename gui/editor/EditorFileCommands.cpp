@@ -392,13 +392,17 @@ void EditorFileCommands::autosaveTick ()
         return;
     lastSavedNoteVersion = version;
 
-    auto series = folder.findChildFiles (juce::File::findFiles, false, base + autosaveMark + "*.qv");
-    std::sort (series.begin (), series.end (),
-               [] (const juce::File& a, const juce::File& b)
-               { return a.getLastModificationTime () < b.getLastModificationTime (); });
+    autosavesWritten.removeAllInstancesOf (file); // a second save within the same second
+    autosavesWritten.add (file);
+    juce::Array<juce::File> series;
+    for (const auto& written : autosavesWritten)
+        if (written.getParentDirectory () == folder
+            && written.getFileName ().matchesWildcard (base + autosaveMark + "*.qv", false))
+            series.add (written);
     const int keep = juce::jlimit (1, 100, settings.autosaveKeep);
     for (int i = 0; i < series.size () - keep; ++i)
-        series.getReference (i).deleteFile ();
+        if (series.getReference (i).deleteFile ())
+            autosavesWritten.removeAllInstancesOf (series.getReference (i));
 
     window.getPianoRoll ().showToast ("Autosaved " + localNow.formatted ("%H:%M"), 2000);
 }

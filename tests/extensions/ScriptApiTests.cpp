@@ -1,5 +1,6 @@
 #include "tests/extensions/ExtensionFixtures.h"
 
+#include "settings/AtomicFile.h"
 #include "settings/SafeJson.h"
 
 using namespace quirkstave;
@@ -176,6 +177,22 @@ TEST_F (ScriptApiTest, TheStoreKeepsPlainJsonUnderCleanKeys)
     store.deleteFile ();
     store.createDirectory ();
     EXPECT_EQ (run (*extension, "qvz.store.set('q', 1)"), "! TypeError: store could not be written");
+}
+
+// Another instance holding the store: a set waits briefly, then says so and changes nothing.
+TEST_F (ScriptApiTest, AStoreAnotherWriterHoldsRefusesTheSetAndKeepsItsKeys)
+{
+    EXPECT_EQ (run (*extension, "qvz.store.set('k', 'kept'); 0"), "0");
+    const auto file = extensionStorePath (extension->id);
+    const auto before = file.loadFileAsString ();
+    {
+        const TargetLock other (file, 0);
+        ASSERT_TRUE (other.isHeld ());
+        EXPECT_EQ (run (*extension, "qvz.store.set('k', 'lost'); 0"),
+                   "! TypeError: store is busy (another instance is writing it); nothing was stored");
+        EXPECT_EQ (file.loadFileAsString (), before);
+    }
+    EXPECT_EQ (run (*extension, "qvz.store.set('j', 2); qvz.store.get('k')"), "\"kept\"");
 }
 
 // Whatever a set takes, the next get reads back at the same depth; a value that would not read

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quirkstave;
@@ -502,4 +505,54 @@ TEST (AtomicFile, AKilledSaveLeavesNoOrphanPastTheNextSaveAndALiveOneKeepsWritin
     EXPECT_TRUE (live.finish ()) << "the live writer's save completes";
     EXPECT_EQ (target.getSize (), 4096);
     EXPECT_TRUE (temporariesIn (folder).isEmpty ());
+}
+
+// Each holder opens its own descriptor, so two threads exclude each other as two processes would.
+TEST (AtomicFile, TwoLockedReadModifyWritersKeepEveryKey)
+{
+    TempHome home;
+    const auto target = home.path ().getChildFile ("shared.json");
+    constexpr int perWriter = 150;
+    std::atomic<int> failures{0};
+    auto writer = [&] (juce::String prefix)
+    {
+        for (int i = 0; i < perWriter; ++i)
+        {
+            const TargetLock lock (target, 10000);
+            if (! lock.isHeld ())
+            {
+                ++failures;
+                continue;
+            }
+            auto value = juce::JSON::parse (target.loadFileAsString ());
+            if (! value.isObject ())
+                value = juce::var (new juce::DynamicObject ());
+            value.getDynamicObject ()->setProperty (prefix + juce::String (i), i);
+            if (writeFileAtomically (target, juce::JSON::toString (value)).failed ())
+                ++failures;
+        }
+    };
+    std::thread a (writer, juce::String ("a")), b (writer, juce::String ("b"));
+    a.join ();
+    b.join ();
+    EXPECT_EQ (failures.load (), 0);
+    const auto value = juce::JSON::parse (target.loadFileAsString ());
+    ASSERT_TRUE (value.isObject ());
+    EXPECT_EQ (value.getDynamicObject ()->getProperties ().size (), 2 * perWriter);
+    for (const juce::String prefix : {"a", "b"})
+        for (int i = 0; i < perWriter; ++i)
+            EXPECT_TRUE (value.hasProperty (juce::Identifier (prefix + juce::String (i)))) << prefix << i;
+}
+
+TEST (AtomicFile, ALockHeldElsewhereIsRefusedAfterABoundedWait)
+{
+    TempHome home;
+    const auto target = home.path ().getChildFile ("held.json");
+    auto held = std::make_unique<TargetLock> (target, 0);
+    ASSERT_TRUE (held->isHeld ());
+    const auto start = std::chrono::steady_clock::now ();
+    EXPECT_FALSE (TargetLock (target, 30).isHeld ());
+    EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::seconds (2));
+    held.reset ();
+    EXPECT_TRUE (TargetLock (target, 0).isHeld ());
 }

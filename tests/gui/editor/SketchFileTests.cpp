@@ -711,6 +711,34 @@ TEST (Autosave, NamesStripEarlierStampsAndPruneOnlyTheirOwnSeries)
     EXPECT_EQ (own, 3) << names.joinIntoString (",");
 }
 
+// Two instances autosaving sketches of the same name into the one folder: each keeps its own.
+TEST (Autosave, TwoInstancesOfTheSameNameEachKeepTheirOwnAutosaves)
+{
+    ScopedFolder dirA ("twinA"), dirB ("twinB");
+    AutosaveRig a, b;
+    a.addNotes (1);
+    b.addNotes (1);
+    a.files ().saveSketchAs (dirA.folder.getChildFile ("tune"));
+    b.files ().saveSketchAs (dirB.folder.getChildFile ("tune"));
+    a.tickAt (a.now);
+    b.tickAt (b.now);
+    juce::StringArray namesA, namesB;
+    for (int i = 1; i <= 5; ++i)
+    {
+        a.addNotes (1);
+        a.tickAt (a.now + 2 * minute + 10000);
+        namesA.add (autosaveFileName ("tune", juce::Time (a.now)));
+        b.addNotes (1);
+        b.tickAt (b.now + 2 * minute + 20000);
+        namesB.add (autosaveFileName ("tune", juce::Time (b.now)));
+    }
+    const auto names = a.written ();
+    for (const auto* own : {&namesA, &namesB})
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (names.contains ((*own)[i]), i >= 2) << (*own)[i] << " in " << names.joinIntoString (",");
+    EXPECT_EQ (names.size (), 6) << names.joinIntoString (",");
+}
+
 TEST (Autosave, NextToTheSketchOnlyWhenItHasAFile)
 {
     ScopedFolder dir ("nextto");
