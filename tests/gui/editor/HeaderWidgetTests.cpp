@@ -1,4 +1,5 @@
 #include "gui/editor/HeaderWidgets.h"
+#include "gui/kit/VoiceStyle.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
 #include "processor/TriggerCues.h"
@@ -721,6 +722,36 @@ TEST (MetronomePopup, PaintsMutedNoAudioAndTheHundredPercentMark)
         MetronomeVolumePopup a (1.2f, 1, {10, 37}, false), b (1.0f, 0, {10, 37}, true);
         test::writePng (paintAt (a), "metronome-popup-" + juce::String (percent));
         test::writePng (paintAt (b), "metronome-popup-fx-" + juce::String (percent));
+    }
+}
+
+TEST (MetronomePopup, MidiNoteSectionTextIsReadableOnTheDarkCallOut)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    // Small text never reaches full alpha everywhere: judge the brightest well-covered pixel.
+    const auto brightest = [] (const juce::Image& image)
+    {
+        float best = 0.0f;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getAlpha () > 100)
+                    best = juce::jmax (best, p.getBrightness ());
+        return best;
+    };
+    const float faint = VoiceStyle::textMutedColour ().getBrightness ();
+    const float readable = VoiceStyle::textSecondaryColour ().getBrightness ();
+    for (bool fx : {false, true})
+    {
+        MetronomeVolumePopup popup (1.0f, 0, {10, 37}, fx);
+        const auto image = paintAt (popup);
+        test::writePng (image, fx ? "metronome-popup-lines-fx" : "metronome-popup-lines");
+        // The two explanation lines sit 45 px below the section's top, 22 px tall; the labels 22 px above them.
+        const int top = juce::roundToInt (popup.audioSectionHeight ()) + 45;
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top, image.getWidth (), 22})), readable, 0.05f) << fx;
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top - 22, 30, 18})), readable, 0.05f)
+            << fx << " the Note label";
+        EXPECT_GT (readable - faint, 0.25f);
     }
 }
 
