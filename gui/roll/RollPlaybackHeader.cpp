@@ -420,11 +420,32 @@ std::array<juce::Rectangle<float>, 2> playbackBoxModeButtons (juce::Rectangle<fl
             juce::Rectangle<float> (g + 113.0f, top, 65.0f, 20.0f)};
 }
 
+namespace
+{
+// With the lane panel revealed the strip rises above the lane tab row into the grid (which scrolls),
+// so it no longer lies over the lane's low band and hides the stalks there, nor over the row's tabs.
+int playbackStripBase (const juce::Component& roll)
+{
+    if (const auto* editor = dynamic_cast<const PianoRollEditor*> (&roll))
+    {
+        const auto& g = editor->getGeometry ();
+        if (g.height == roll.getHeight ())
+        {
+            const int gridBottom = (int) g.noteArea ().getBottom ();
+            const int revealed = roll.getHeight () - g.expressionTabStripHeight - gridBottom;
+            return juce::jmin (roll.getHeight (), gridBottom + g.expressionTabStripHeight
+                                                      - juce::jlimit (0, g.expressionTabStripHeight, revealed));
+        }
+    }
+    return roll.getHeight ();
+}
+} // namespace
+
 BoxPress playbackBoxPress (const RollPointerContext& roll, juce::Point<float> p)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& box = edgeControls (roll.surface);
-    const auto frame = playbackBoxFrame (roll.surface.getWidth (), roll.surface.getHeight (), box.boxExpanded);
+    const auto frame = playbackBoxFrame (roll.surface.getWidth (), playbackStripBase (roll.surface), box.boxExpanded);
     if (! frame.contains (p))
         return BoxPress::missed;
     if (p.y < frame.getY () + 24.0f)
@@ -453,13 +474,14 @@ BoxPress playbackBoxPress (const RollPointerContext& roll, juce::Point<float> p)
 
 bool playbackBoxHolds (const juce::Component& roll, juce::Point<float> p)
 {
-    return edgeControls (roll).boxExpanded && playbackBoxFrame (roll.getWidth (), roll.getHeight (), true).contains (p);
+    return edgeControls (roll).boxExpanded
+           && playbackBoxFrame (roll.getWidth (), playbackStripBase (roll), true).contains (p);
 }
 
 void paintPlaybackBox (const RollPointerContext& roll, juce::Graphics& g)
 {
     auto& box = edgeControls (roll.surface);
-    const auto frame = playbackBoxFrame (roll.surface.getWidth (), roll.surface.getHeight (), box.boxExpanded);
+    const auto frame = playbackBoxFrame (roll.surface.getWidth (), playbackStripBase (roll.surface), box.boxExpanded);
     box.boxFrame = frame;
     box.boxStrip = frame.withHeight (juce::jmin (24.0f, frame.getHeight ()));
     box.boxModes = {};
