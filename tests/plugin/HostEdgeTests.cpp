@@ -21,17 +21,6 @@ using quirkstave::test::Vst3DirectProcess;
 
 namespace
 {
-class JuceEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp () override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI> (); }
-    void TearDown () override { gui.reset (); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
-[[maybe_unused]] auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment ());
-
 constexpr uint32_t maxBlock = 8192;
 
 struct Midi
