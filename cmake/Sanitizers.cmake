@@ -13,8 +13,9 @@ endif()
 if (QUIRKSTAVE_SANITIZE STREQUAL "address")
     # -O1 (after the build type's -O2, so it wins): the instrumented code is as fully checked and its
     # reports keep every frame, and it compiles in half the time (JUCE's GUI module: 405 s at -O2,
-    # 202 s at -O1), which is most of the ASan stage of CI.
-    add_compile_options (-O1 -fsanitize=address,undefined -fno-omit-frame-pointer)
+    # 202 s at -O1), which is most of the ASan stage of CI. GCC's maybe-uninitialized analysis misfires
+    # on instrumented -O1 code (inside libstdc++'s <regex>, for one); the release build keeps it fatal.
+    add_compile_options (-O1 -fsanitize=address,undefined -fno-omit-frame-pointer -Wno-error=maybe-uninitialized)
     add_link_options (-fsanitize=address,undefined)
 elseif (QUIRKSTAVE_SANITIZE STREQUAL "fuzzer")
     # clang only: every target gets libFuzzer's coverage hooks, and any undefined behaviour stops
