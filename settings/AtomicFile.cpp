@@ -80,13 +80,23 @@ juce::File atomic_file_detail::temporaryFileFor (const juce::File& target, bool 
     return target.getSiblingFile (target.getFileName () + ".tmp-" + juce::Uuid ().toString ());
 }
 
+namespace
+{
+bool isHex (const juce::String& digits, int minLength, int maxLength)
+{
+    return digits.length () >= minLength && digits.length () <= maxLength && digits.containsOnly ("0123456789abcdef");
+}
+} // namespace
+
+bool atomic_file_detail::isPlainTemporaryName (const juce::String& name)
+{
+    constexpr int digits = 32;
+    const auto mark = name.length () - digits - 5;
+    return mark > 0 && name.substring (mark, mark + 5) == ".tmp-" && isHex (name.substring (mark + 5), digits, digits);
+}
+
 bool atomic_file_detail::isTemporaryNameFor (const juce::String& name, const juce::File& target)
 {
-    const auto isHex = [] (const juce::String& digits, int minLength, int maxLength) {
-        return digits.length () >= minLength && digits.length () <= maxLength
-               && digits.containsOnly ("0123456789abcdef");
-    };
-
     const auto plain = target.getFileName () + ".tmp-";
 
     if (name.startsWith (plain))
@@ -167,7 +177,9 @@ int atomic_file_detail::sweepStaleTemporaries (const juce::File& target, int min
     {
         const auto name = juce::String::fromUTF8 (entry->d_name);
 
-        if (! isTemporaryNameFor (name, target))
+        // A plain temporary's name is ours whatever its target: one whose file is never written
+        // again goes with the next write beside it. The hidden style is only certain of its own target.
+        if (! isTemporaryNameFor (name, target) && ! isPlainTemporaryName (name))
             continue;
 
         const auto path = folder + "/" + name;

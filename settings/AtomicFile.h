@@ -25,8 +25,8 @@ struct AtomicWriteOptions
     never leaves a partly written file in its place. On failure the temporary file is removed,
     the old target stays, and the result carries an English message. A target that is a symbolic
     link stays one: the file it leads to is replaced, through a temporary beside that file.
-    Temporaries of the same target that an earlier write left behind (a process killed midway)
-    are removed first; one that a live writer holds is never touched. Any thread. */
+    Temporaries that an earlier write left behind in the same folder (a process killed midway) are
+    removed first; one that a live writer holds is never touched. Any thread. */
 juce::Result writeFileAtomically (const juce::File& target, const void* data, size_t numBytes,
                                   const AtomicWriteOptions& options = {});
 
@@ -78,9 +78,15 @@ bool isTemporaryNameFor (const juce::String& name, const juce::File& target);
     ends (the end need not exist yet). Fails on a loop or a link that cannot be read. */
 juce::Result resolveLinks (const juce::File& target, juce::File& resolved);
 
-/** Removes the target's temporaries that no writer holds: regular files of this user with a
-    temporary's name, untouched for at least minimumAgeSeconds (the moment between a writer's
-    making its file and taking its lock), whose lock can be taken. Returns how many went. */
+/** Whether a file name is one that temporaryFileFor gives in the plain style, for any target:
+    a name, ".tmp-" and 32 lowercase hex digits. */
+bool isPlainTemporaryName (const juce::String& name);
+
+/** Removes the temporaries that no writer holds beside the target: regular files of this user with
+    the target's temporary name in either style, or any target's in the plain style (a save killed
+    midway whose file is never written again), untouched for at least minimumAgeSeconds (the moment
+    between a writer's making its file and taking its lock), whose lock can be taken. Returns how
+    many went. */
 int sweepStaleTemporaries (const juce::File& target, int minimumAgeSeconds = 60);
 } // namespace atomic_file_detail
 

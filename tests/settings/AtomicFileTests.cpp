@@ -389,7 +389,7 @@ TEST (AtomicFile, ALinkStaysALinkAndItsFileIsReplacedWhereItLives)
     EXPECT_TRUE (temporariesIn (here).isEmpty ());
 }
 
-TEST (AtomicFile, AWriteSweepsOnlyItsOwnOrphanedTemporaries)
+TEST (AtomicFile, AWriteSweepsOnlyOrphanedTemporariesOfOurs)
 {
     TempHome home;
     const auto folder = home.path ().getChildFile ("Data");
@@ -407,16 +407,23 @@ TEST (AtomicFile, AWriteSweepsOnlyItsOwnOrphanedTemporaries)
     const auto hiddenOrphan = make (".settings_temp1f2e3d.json", 3600);
     const auto young = make ("settings.json.tmp-" + hex32.replace ("0", "1"), 0);
     const auto held = make ("settings.json.tmp-" + hex32.replace ("0", "2"), 3600);
+    // A file whose save was killed and that is never written again: its name is ours all the same.
+    const auto otherTargets = make ("theme.json.tmp-" + hex32, 3600);
+    const auto noExtension = make ("notes.tmp-" + hex32.replace ("0", "4"), 3600);
     const struct
     {
         const char* name;
     } others[] = {{"settings.json.tmp-0123"},                             // not 32 digits
                   {"settings.json.tmp-0123456789ABCDEF0123456789ABCDEF"}, // not ours: capitals
-                  {"theme.json.tmp-0123456789abcdef0123456789abcdef"},    // another target's
+                  {".tmp-0123456789abcdef0123456789abcdef"},              // no name before the mark
+                  {"theme.json.tmp-0123456789abcdef0123456789abcdef0"},   // 33 digits
+                  {"theme.json.tmp-0123456789abcdef0123456789abcdef.qv"}, // not at the end
+                  {"theme.json.tmp-1123456789abcdef0123456789abcdef"},    // young, below
+                  {".theme_temp1f2e3d.json"},                             // hidden style: its own target only
                   {".settings_tempxyz.json"},
                   {"settings.json.bak-20240101-000000"}};
     for (const auto& o : others)
-        make (o.name, 3600);
+        make (o.name, juce::String (o.name).startsWith ("theme.json.tmp-1") ? 0 : 3600);
     const auto linked = folder.getChildFile ("settings.json.tmp-" + hex32.replace ("0", "3"));
     const auto precious = home.path ().getChildFile ("precious.txt");
     precious.replaceWithText ("keep");
@@ -430,6 +437,8 @@ TEST (AtomicFile, AWriteSweepsOnlyItsOwnOrphanedTemporaries)
     ASSERT_TRUE (writeFileAtomically (target, juce::String ("{}")).wasOk ());
     EXPECT_FALSE (orphan.exists ());
     EXPECT_FALSE (hiddenOrphan.exists ());
+    EXPECT_FALSE (otherTargets.exists ());
+    EXPECT_FALSE (noExtension.exists ());
     EXPECT_TRUE (young.exists ()) << "a file just made may be a writer's before it took its lock";
     EXPECT_TRUE (held.exists ()) << "a live writer's temporary is never touched";
     for (const auto& o : others)
@@ -504,6 +513,43 @@ TEST (AtomicFile, AKilledSaveLeavesNoOrphanPastTheNextSaveAndALiveOneKeepsWritin
     release.create ();
     EXPECT_TRUE (live.finish ()) << "the live writer's save completes";
     EXPECT_EQ (target.getSize (), 4096);
+    EXPECT_TRUE (temporariesIn (folder).isEmpty ());
+}
+
+// A save killed midway of a file that is never saved again (a Save As to a new name): its orphan
+// goes with the next write of any file in that folder, and another file's live save goes on.
+TEST (AtomicFile, AKilledSaveOfAFileNeverSavedAgainGoesWithTheNextWriteBesideIt)
+{
+    TempHome home;
+    const auto folder = home.path ().getChildFile ("Sketches");
+    folder.createDirectory ();
+    const auto release = home.path ().getChildFile ("release");
+    {
+        SlowWriter killed (folder.getChildFile ("never again.qv"), release);
+        ASSERT_EQ (killed.readLine (), "writing");
+        killed.killNow ();
+        killed.finish ();
+    }
+    const auto orphans = temporariesIn (folder);
+    ASSERT_EQ (orphans.size (), 1);
+    EXPECT_TRUE (orphans[0].startsWith ("never again.qv.tmp-")) << orphans[0];
+    EXPECT_FALSE (folder.getChildFile ("never again.qv").exists ());
+
+    SlowWriter live (folder.getChildFile ("busy.qv"), release);
+    ASSERT_EQ (live.readLine (), "writing");
+    // A write just now beside them leaves the orphan: it may be a writer's before it took its lock.
+    ASSERT_TRUE (writeFileAtomically (folder.getChildFile ("other.qv"), juce::String ("first")).wasOk ());
+    EXPECT_TRUE (temporariesIn (folder).contains (orphans[0]));
+    for (const auto& name : temporariesIn (folder))
+        age (folder.getChildFile (name), 3600);
+
+    ASSERT_TRUE (writeFileAtomically (folder.getChildFile ("other.qv"), juce::String ("second")).wasOk ());
+    const auto left = temporariesIn (folder);
+    ASSERT_EQ (left.size (), 1) << left.joinIntoString (", ");
+    EXPECT_TRUE (left[0].startsWith ("busy.qv.tmp-")) << "a live save is never touched";
+    release.create ();
+    EXPECT_TRUE (live.finish ());
+    EXPECT_EQ (folder.getChildFile ("busy.qv").getSize (), 4096);
     EXPECT_TRUE (temporariesIn (folder).isEmpty ());
 }
 
