@@ -3,6 +3,10 @@
 #include "settings/AtomicFile.h"
 #include "settings/SafeJson.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace quirkstave;
 using namespace quirkstave::test;
 
@@ -193,6 +197,55 @@ TEST_F (ScriptApiTest, AStoreAnotherWriterHoldsRefusesTheSetAndKeepsItsKeys)
         EXPECT_EQ (file.loadFileAsString (), before);
     }
     EXPECT_EQ (run (*extension, "qvz.store.set('j', 2); qvz.store.get('k')"), "\"kept\"");
+}
+
+// Two instances of the program running one extension, each in a process of its own, set keys in its
+// store at the same moment (both released by one gate): every key either set is kept.
+TEST_F (ScriptApiTest, TwoProcessesSettingOneStoreAtOnceKeepEveryKey)
+{
+    const auto folder = writeExtension ("shared", manifestFor ("shared"), runner);
+    const auto gate = home.path ().getChildFile ("gate");
+    ASSERT_EQ (::mkfifo (gate.getFullPathName ().toRawUTF8 (), 0600), 0);
+    // Held open here, so that neither writer's open waits and the bytes wait in the pipe for both.
+    const int gateFd = ::open (gate.getFullPathName ().toRawUTF8 (), O_RDWR | O_CLOEXEC);
+    ASSERT_GE (gateFd, 0);
+    constexpr int perWriter = 60;
+    const auto readLine = [] (juce::ChildProcess& process)
+    {
+        juce::String line;
+        char c = 0;
+        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
+            line << c;
+        return line;
+    };
+    juce::ChildProcess writers[2];
+    const char* prefixes[] = {"a", "b"};
+    for (int w = 0; w < 2; ++w)
+    {
+        ASSERT_TRUE (
+            writers[w].start (juce::StringArray{QUIRKSTAVE_SCRIPT_STORE_WRITER, folder.getFullPathName (),
+                                                gate.getFullPathName (), prefixes[w], juce::String (perWriter)},
+                              juce::ChildProcess::wantStdOut));
+        ASSERT_EQ (readLine (writers[w]), "ready");
+    }
+    ASSERT_EQ (::write (gateFd, "gg", 2), 2);
+    for (auto& writer : writers)
+    {
+        const auto outcome = readLine (writer);
+        EXPECT_TRUE (outcome.startsWith ("done ")) << outcome;
+        EXPECT_TRUE (writer.waitForProcessToFinish (60000));
+    }
+    ::close (gateFd);
+
+    Extension own;
+    juce::String error;
+    ASSERT_TRUE (loadExtension (own, folder, {}, error)) << error;
+    EXPECT_EQ (run (own, "var n = 0; for (var i = 0; i < " + juce::String (perWriter)
+                             + "; ++i) n += (qvz.store.get('a' + i) === i) + (qvz.store.get('b' + i) === i); n"),
+               juce::String (2 * perWriter));
+    const auto stored = juce::JSON::parse (extensionStorePath ("shared").loadFileAsString ());
+    ASSERT_NE (stored.getDynamicObject (), nullptr);
+    EXPECT_EQ (stored.getDynamicObject ()->getProperties ().size (), 2 * perWriter);
 }
 
 // Whatever a set takes, the next get reads back at the same depth; a value that would not read
