@@ -568,6 +568,12 @@ juce::String QuirkstaveAudioProcessor::getInstanceName () const
 // steps to the message thread (see RestoreSteps).
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    if (! ProcessorState::copyKeptHostState (*this, destData))
+        writeCurrentState (destData);
+}
+
+void QuirkstaveAudioProcessor::writeCurrentState (juce::MemoryBlock& destData)
+{
     ProcessorState::DeferredNotesHash deferred;
     auto document = ProcessorState::capture (*this, deferred);
 
@@ -657,8 +663,50 @@ bool QuirkstaveAudioProcessor::restoreHostState (const void* data, int sizeInByt
     if (root == nullptr)
         return false;
     // The host gave this state: it has nothing new to hear of.
-    const SavedStateWatch::Restoring restoring (*core->savedStateWatch);
-    return ProcessorState::load (*this, *root, &lists);
+    SavedStateWatch::Restoring restoring (*core->savedStateWatch);
+    int notesLeftOut = -1;
+    if (! ProcessorState::load (*this, *root, &lists, &notesLeftOut))
+        return false;
+    restoring.taken = true;
+    ProcessorState::keepHostStateIfCut (*this, data, sizeInBytes, notesLeftOut);
+    return true;
+}
+
+// A host saves a project whole: a state cut on load and saved as this instance holds it would lose
+// the notes it could not take. Until the sketch is edited, the state is still the one the host gave.
+void ProcessorState::keepHostStateIfCut (QuirkstaveAudioProcessor& p, const void* data, int sizeInBytes,
+                                         int notesLeftOut)
+{
+    auto& doc = p.sketchDoc;
+    const juce::ScopedLock sl (doc.keptHostStateLock);
+    if (notesLeftOut > 0)
+    {
+        doc.keptHostState.replaceAll (data, (size_t) sizeInBytes);
+        doc.keptHostStateVersion = p.core->mainSequence.getVersion ();
+    }
+    else
+        doc.keptHostState.reset ();
+}
+
+bool ProcessorState::copyKeptHostState (QuirkstaveAudioProcessor& p, juce::MemoryBlock& destData)
+{
+    auto& doc = p.sketchDoc;
+    {
+        const juce::ScopedLock sl (doc.keptHostStateLock);
+        if (doc.keptHostState.isEmpty ())
+            return false;
+    }
+    const SavedStateWatch::Reading now{p.core->mainSequence.getVersion (), settingsFingerprint (p)};
+    const juce::ScopedLock sl (doc.keptHostStateLock);
+    if (doc.keptHostState.isEmpty ())
+        return false;
+    if (now.notesVersion != doc.keptHostStateVersion || p.core->savedStateWatch->changedSinceRestore (now))
+    {
+        doc.keptHostState.reset (); // edited: from now on the instance's own state is the one to keep
+        return false;
+    }
+    destData = doc.keptHostState;
+    return true;
 }
 
 // Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread.
@@ -730,7 +778,8 @@ int QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInByt
 }
 
 //============================================================================== load
-bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, const NoteListSource* lists)
+bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, const NoteListSource* lists,
+                           int* notesLeftOut)
 {
     migrateAssignWidthSource (root);
     const bool midiEffect = p.edition == QuirkstaveAudioProcessor::Edition::midiEffect;
@@ -937,6 +986,8 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     {
         // A save to the file a cut sketch came from would lose what could not be loaded.
         doc.notesLeftOut = d.refusedNotes;
+        if (notesLeftOut != nullptr)
+            *notesLeftOut = d.refusedNotes;
         if (d.refusedNotes > 0)
         {
             {

@@ -51,9 +51,20 @@ public:
 
     /** Applies a parsed root in the load order; lists hold the notes lists the tree holds empty
         (readSketchContainer). Any thread; steps that only the message thread may run are posted
-        there. False, with nothing changed, for a document it refuses. */
+        there. False, with nothing changed, for a document it refuses. notesLeftOut, when given, is
+        set to the notes the load could not take, or -1 for a document without notes. */
     static bool load (QuirkstaveAudioProcessor&, juce::XmlElement& root,
-                      const quirkstave::NoteListSource* lists = nullptr);
+                      const quirkstave::NoteListSource* lists = nullptr, int* notesLeftOut = nullptr);
+
+    /** After a restore that took a host's state: keeps its bytes when the load could not take all
+        of its notes (notesLeftOut > 0), and forgets the kept bytes of an earlier one otherwise. The
+        restoring thread. */
+    static void keepHostStateIfCut (QuirkstaveAudioProcessor&, const void* data, int sizeInBytes, int notesLeftOut);
+
+    /** Copies the kept bytes of a cut host state while the sketch is as its restore left it, and
+        forgets them once it was edited. False when there are none to give. Any thread but the
+        audio thread. */
+    static bool copyKeptHostState (QuirkstaveAudioProcessor&, juce::MemoryBlock& destData);
 
     /** The sketch's settings, view and look as a capture takes them; steps: a host thread's
         restore that the message thread has yet to apply, or null. Any thread. */

@@ -91,7 +91,13 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock& destData) override;       // any thread but the audio thread
+    /** The host's save: the state as the instance holds it (writeCurrentState), or while a restored
+        state that was cut on load is not yet edited, the bytes that state came as. Any thread but
+        the audio thread. */
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    /** The state as the instance holds it now, for the sketch's own files. Any thread but the
+        audio thread. */
+    void writeCurrentState (juce::MemoryBlock& destData);
     void setStateInformation (const void* data, int sizeInBytes) override; // any thread but the audio thread
     /** setStateInformation that says whether the state was taken: false for one it refuses, which
         leaves the sketch as it was. Any thread but the audio thread. */

@@ -26,11 +26,17 @@ bool SavedStateWatch::settled (juce::uint32 now, const Reading& reading)
     const auto moves = parameterMoves.load ();
     // Posted steps of a restore (a kit, a SoundFont) land soon after it: still the restore.
     const bool settling = (juce::int32) (seen.settlesUntilMs - now) > 0;
-    const bool changed = (reading.notesVersion != seen.notesVersion || reading.settings != seen.settings)
-                         && moves == seen.parameterMoves;
+    const bool moved = reading.notesVersion != seen.notesVersion || reading.settings != seen.settings;
+    const bool changed = moved && moves == seen.parameterMoves;
     seen.notesVersion = reading.notesVersion;
     seen.settings = reading.settings;
     seen.parameterMoves = moves;
+    // Published before the settling ends, so that no reader compares with an older look.
+    if (moved && ! settling)
+        changedAfterRestore = true;
+    lookedNotesVersion = reading.notesVersion;
+    lookedSettings = reading.settings;
+    settlingNow = settling;
     if (settling)
         return false;
     // One action often writes the state over several looks (a choice and what follows from it, a
@@ -42,6 +48,16 @@ bool SavedStateWatch::settled (juce::uint32 now, const Reading& reading)
         seen.pendingSinceMs = now;
     }
     return ! (changed && now - seen.pendingSinceMs < longestQuietWaitMs);
+}
+
+bool SavedStateWatch::changedSinceRestore (const Reading& now) const noexcept
+{
+    if (changedAfterRestore.load ())
+        return true;
+    // Until a look has seen the restore settle, every change is still the restore's own.
+    if (restoresRunning.load () > 0 || restoreFinished.load () || settlingNow.load ())
+        return false;
+    return now.notesVersion != lookedNotesVersion.load () || now.settings != lookedSettings.load ();
 }
 
 } // namespace quirkstave

@@ -26,10 +26,14 @@ public:
         explicit Restoring (SavedStateWatch& w) noexcept : watch (w) { ++watch.restoresRunning; }
         ~Restoring ()
         {
+            if (taken)
+                watch.changedAfterRestore = false;
+            watch.settlingNow = true;
             watch.restoreFinished = true;
             --watch.restoresRunning;
         }
         SavedStateWatch& watch;
+        bool taken = false; // the load replaced the state: what changed before it is gone
         JUCE_DECLARE_NON_COPYABLE (Restoring)
     };
     bool isRestoring () const noexcept { return restoresRunning.load () > 0; } // any thread
@@ -55,6 +59,11 @@ public:
     }
     int getLooks () const noexcept { return looks; } // message thread
 
+    /** Whether the saved state may hold more than the last restore taken and its own settling gave
+        it: a change a look saw since, or now (what a look would read at this moment) apart from
+        the last look once the restore has settled. Any thread. */
+    bool changedSinceRestore (const Reading& now) const noexcept;
+
 private:
     bool due (juce::uint32 now, bool wasAsked);
     /** False while a restore settles or a change is still going on. */
@@ -77,6 +86,10 @@ private:
     std::atomic<int> restoresRunning{0};         // any thread
     std::atomic<bool> restoreFinished{true};     // any thread: the first look starts from what it sees
     std::atomic<juce::uint32> parameterMoves{0}; // any thread
+    // What the looks publish for changedSinceRestore. Any thread.
+    std::atomic<bool> changedAfterRestore{false}, settlingNow{true};
+    std::atomic<std::uint64_t> lookedNotesVersion{0};
+    std::atomic<std::int64_t> lookedSettings{0};
 };
 
 } // namespace quirkstave

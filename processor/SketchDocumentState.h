@@ -76,6 +76,14 @@ struct SketchDocumentState
         exchanges notesLeftOutUntold with false and tells the user. */
     std::atomic<int> notesLeftOut{0};
     std::atomic<bool> notesLeftOutUntold{false};
+
+    //=========================================== a host's state cut on load (any thread, under keptHostStateLock)
+    /** The bytes of the last host state whose notes could not all be loaded, and the notes' version
+        its load left: the host's saves get them back as they came until the sketch is edited, so
+        that a project saved again keeps the notes this instance could not take. Empty: none. */
+    juce::CriticalSection keptHostStateLock;
+    juce::MemoryBlock keptHostState;
+    std::uint64_t keptHostStateVersion = 0;
 };
 
 } // namespace quirkstave

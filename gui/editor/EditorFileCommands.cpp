@@ -189,7 +189,7 @@ bool EditorFileCommands::writeSketchFile (const juce::File& target, bool quiet, 
     auto& p = window.getProcessor ();
     p.beginRevision (kind);
     juce::MemoryBlock state;
-    p.getStateInformation (state);
+    p.writeCurrentState (state);
     AtomicWriteOptions always;
     always.skipIfUnchanged = false;
     const bool written = state.getSize () > 0 && writeFileAtomically (target, state, always).wasOk ();

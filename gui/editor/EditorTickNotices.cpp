@@ -26,7 +26,7 @@ void EditorTick::raiseDueNotices (juce::uint32 nowMs)
     // A host's or the standalone's restore that cut the sketch: told as soon as a window shows it.
     if (auto& doc = window.getProcessor ().sketchDoc; ! busy && doc.notesLeftOutUntold.exchange (false))
         roll.showNotice (notesLeftOutText (doc.notesLeftOut.load (), {}),
-                         "Save As keeps the sketch's file whole: Save asks for a new name", 10.0f);
+                         "Until the sketch is edited, the project keeps every note. Save asks for a new name.", 10.0f);
     if (! folderMovedNotice)
     {
         // Something came over the notice soon after it showed: it comes back once that is gone.

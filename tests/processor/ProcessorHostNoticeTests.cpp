@@ -2,7 +2,10 @@
 #include "processor/ProcessorParameters.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
+#include "sketch/SketchDocument.h"
+#include "tests/support/DenseSketchState.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
@@ -189,4 +192,84 @@ TEST (ProcessorHostNotice, ARestoreOrAHostParameterIsNoNews)
     rig.p.getParts ().getBuiltInSynth ().setOctave (rig.p.getParts ().getBuiltInSynth ().getSettings ().octave - 1);
     rig.settle ();
     EXPECT_EQ (rig.heard.stateChanged, before + 1);
+}
+
+// A host's project whose sketch was cut at the note cap on load: the host's saves get the state
+// back as it came, so the project keeps the notes this instance could not take, until the sketch is
+// edited (an edit seen by a look, or one made since the last look); from then on the instance's own.
+TEST (ProcessorHostNotice, ACutRestoreGoesBackToTheHostWholeUntilTheSketchIsEdited)
+{
+    const auto big = test::manyNotesState ((int) sketchlimits::maxNotes + 5);
+    const auto save = [] (QuirkstaveAudioProcessor& p)
+    {
+        juce::MemoryBlock b;
+        p.getStateInformation (b);
+        return b;
+    };
+    const auto notesIn = [] (const juce::MemoryBlock& state)
+    {
+        QuirkstaveAudioProcessor reader;
+        reader.setStateInformation (state.getData (), (int) state.getSize ());
+        return reader.getParts ().getMainSequence ().getNoteCount () + reader.sketchDoc.notesLeftOut.load ();
+    };
+    struct Edit
+    {
+        const char* what;
+        std::function<void (QuirkstaveAudioProcessor&)> make;
+        int notesAfter;
+    };
+    const Edit edits[] = {
+        {"a note added",
+         [] (QuirkstaveAudioProcessor& p) { p.getParts ().getMainSequence ().addNote (test::noteOf (64, 1.0, 1.0)); },
+         (int) sketchlimits::maxNotes + 1},
+        {"the output mode",
+         [] (QuirkstaveAudioProcessor& p)
+         {
+             p.getParts ().getSketchSettings ().midiOutputMode.exchange (
+                 1 - p.getParts ().getSketchSettings ().midiOutputMode.load ());
+         },
+         (int) sketchlimits::maxNotes},
+    };
+    for (const auto& edit : edits)
+        for (const bool looked : {true, false})
+        {
+            SCOPED_TRACE (std::string (edit.what) + (looked ? ", seen by a look" : ", before the next look"));
+            Rig rig;
+            auto& p = rig.p;
+            rig.settleAfterRestore ();
+            ASSERT_TRUE (p.restoreHostState (big.getData (), (int) big.getSize ()));
+            EXPECT_EQ (p.getParts ().getMainSequence ().getNoteCount (), (int) sketchlimits::maxNotes);
+            EXPECT_EQ (p.sketchDoc.notesLeftOut.load (), 5);
+            EXPECT_TRUE (save (p) == big) << "at once";
+            rig.settleAfterRestore ();
+            EXPECT_TRUE (save (p) == big) << "once the restore has settled";
+            EXPECT_EQ (rig.heard.stateChanged, 0);
+
+            // A state refused leaves the sketch, and what the host gets, as they were.
+            const juce::MemoryBlock half (big.getData (), big.getSize () / 2);
+            EXPECT_FALSE (p.restoreHostState (half.getData (), (int) half.getSize ()));
+            rig.settleAfterRestore ();
+            EXPECT_TRUE (save (p) == big) << "after a refused state";
+
+            edit.make (p);
+            if (looked)
+                rig.settle ();
+            const auto after = save (p);
+            EXPECT_FALSE (after == big);
+            EXPECT_EQ (notesIn (after), edit.notesAfter);
+            rig.settle ();
+            EXPECT_FALSE (save (p) == big) << "never again for this restore";
+        }
+
+    // A whole state restored after a cut one is the host's from then on, and so is the sketch's file.
+    Rig rig;
+    ASSERT_TRUE (rig.p.restoreHostState (big.getData (), (int) big.getSize ()));
+    const auto small = test::manyNotesState (3);
+    ASSERT_TRUE (rig.p.restoreHostState (small.getData (), (int) small.getSize ()));
+    EXPECT_EQ (notesIn (save (rig.p)), 3);
+    ASSERT_TRUE (rig.p.restoreHostState (big.getData (), (int) big.getSize ()));
+    juce::MemoryBlock own;
+    rig.p.writeCurrentState (own);
+    EXPECT_FALSE (own == big) << "the sketch's own files get what the instance holds";
+    EXPECT_EQ (notesIn (own), (int) sketchlimits::maxNotes);
 }

@@ -28,4 +28,22 @@ inline juce::MemoryBlock manyChoppedNotesState (int notes, int ranges)
     return state.getMemoryBlock ();
 }
 
+/** A sketch container of that many short notes, written as text: past the note cap, a load keeps
+    the first ones and counts the rest. Header only, so it needs no library. */
+inline juce::MemoryBlock manyNotesState (int notes)
+{
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quirkstave tempoBpm=\"120.0\"><Notes>";
+    for (int i = 0; i < notes; ++i)
+        text << "<Note nn=\"" << 36 + i % 48 << "\" start=\"" << i * 0.125 << "\" len=\"0.1\"/>";
+    text << "</Notes></Quirkstave>";
+
+    juce::MemoryOutputStream state;
+    state.writeInt (0x21324356);
+    state.writeInt ((int) text.getDataSize () + 1);
+    state.write (text.getData (), text.getDataSize ());
+    state.writeByte (0);
+    return state.getMemoryBlock ();
+}
+
 } // namespace quirkstave::test

@@ -459,10 +459,27 @@ TEST (SketchFiles, ASketchCutAtItsNoteCapIsToldAndNeverSavedOverItsFile)
     EXPECT_TRUE (host.processor->hasUnsavedNotes ());
     host.editor->getTick ().run ();
     EXPECT_EQ (host.editor->getPianoRoll ().notices.title (), told);
+    EXPECT_EQ (host.editor->getPianoRoll ().notices.detail (),
+               "Until the sketch is edited, the project keeps every note. Save asks for a new name.");
     host.files ().saveSketch ();
     EXPECT_NE (host.files ().saveChooser, nullptr);
     host.files ().saveChooser.reset ();
     EXPECT_TRUE (unchanged ());
+    // The host's project gets every note back; a file saved from the window holds what the window shows.
+    juce::MemoryBlock projectSave;
+    host.processor->getStateInformation (projectSave);
+    EXPECT_TRUE (projectSave == written);
+    const auto copy = dir.folder.getChildFile ("copy.qv");
+    host.files ().saveSketchAs (copy);
+    {
+        Rig reader;
+        reader.files ().openSketchFile (copy);
+        ASSERT_NE (reader.files ().getSketchOpenDialog (), nullptr);
+        pressKey (*reader.files ().getSketchOpenDialog (), juce::KeyPress::returnKey);
+        drainMessages ();
+        EXPECT_EQ (reader.notes ().getNoteCount (), (int) sketchlimits::maxNotes);
+        EXPECT_TRUE (reader.messages.empty ()) << "nothing left out of the copy";
+    }
 
     // A whole sketch restored afterwards is its file again.
     Rig small;
