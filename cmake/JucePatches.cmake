@@ -66,7 +66,8 @@ target_sources (quirkstave_juce PRIVATE "${_patched}/juce_gui_basics.cpp")
 # - A host's events go into the block's MIDI buffer at its end in time order: juce::MidiBuffer::
 #   addEvent searches the buffer from its start on every add, which made a burst of 100,000 events
 #   cost some 10 s on the audio thread. A list that comes out of time order is sorted first, in a
-#   list of times and places whose room the wrapper reserves off the audio thread.
+#   list of times and places whose room the wrapper reserves off the audio thread; a longer list
+#   goes in rounds of that room, never growing it on the audio thread.
 # - A bus's channel map is read in place, not copied: the copy allocated on every block.
 set (_vst3_common_dir "${_patched}/vst3-client/juce_audio_processors/format_types")
 file (READ "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" vst3common)
@@ -107,35 +108,95 @@ quirkstave_juce_replace (vst3common [=[
             }
         }
 
-        // Out of time order: sorted by time, then by place in the list, so that the host's order
-        // among the events of one time stays. In place, n log n; no allocation while the list
-        // fits the room reserved.
+        if (inOrder)
+        {
+            for (Steinberg::int32 k = 0; k < numEvents; ++k)
+            {
+                Steinberg::Vst::Event e;
+
+                if (eventList.getEvent (k, e) == Steinberg::kResultOk)
+                    if (const auto message = toMidiMessage (e))
+                        appendInOrder (result, *message, e.sampleOffset, lastTime);
+            }
+
+            return;
+        }
+
+        // Out of time order: in order of time, then of place in the list, so that the host's order
+        // among the events of one time stays. The room is reserved off the audio thread and never
+        // grows here: a list longer than it goes in rounds, each taking the earliest events not yet
+        // taken. A round that fills the room keeps its earlier half and from then on only what
+        // comes before that half's end; what it leaves waits for a later round. A list that fits
+        // is one n log n sort.
+        using Key = std::pair<Steinberg::int32, Steinberg::int32>;
+        const auto room = order.capacity();
+        bool anyTaken = false;
+        Key lastTaken {};
+
+        while (room > 1)
+        {
+            order.clear();
+            bool bounded = false;
+            Key bound {};
+
+            for (Steinberg::int32 i = 0; i < numEvents; ++i)
+            {
+                Steinberg::Vst::Event e;
+
+                if (eventList.getEvent (i, e) != Steinberg::kResultOk)
+                    continue;
+
+                const Key key (e.sampleOffset, i);
+
+                if ((anyTaken && ! (lastTaken < key)) || (bounded && ! (key < bound)))
+                    continue;
+
+                if (order.size() == room)
+                {
+                    const auto middle = order.begin() + (std::ptrdiff_t) (room / 2);
+                    std::nth_element (order.begin(), middle, order.end());
+                    bound = *middle;
+                    bounded = true;
+                    order.erase (middle, order.end());
+
+                    if (! (key < bound))
+                        continue;
+                }
+
+                order.push_back (key);
+            }
+
+            std::sort (order.begin(), order.end());
+
+            for (const auto& taken : order)
+            {
+                Steinberg::Vst::Event e;
+
+                if (eventList.getEvent (taken.second, e) == Steinberg::kResultOk)
+                    if (const auto message = toMidiMessage (e))
+                        appendInOrder (result, *message, e.sampleOffset, lastTime);
+            }
+
+            if (! bounded || order.empty())
+                break;
+
+            lastTaken = order.back();
+            anyTaken = true;
+        }
+
         order.clear();
 
-        if (! inOrder)
+        // No room reserved (a wrapper never prepared): the framework's own way, one search an event.
+        if (room <= 1)
         {
             for (Steinberg::int32 i = 0; i < numEvents; ++i)
             {
                 Steinberg::Vst::Event e;
 
                 if (eventList.getEvent (i, e) == Steinberg::kResultOk)
-                    order.emplace_back (e.sampleOffset, i);
+                    if (const auto message = toMidiMessage (e))
+                        result.addEvent (*message, e.sampleOffset);
             }
-
-            std::sort (order.begin(), order.end());
-        }
-
-        const auto count = inOrder ? numEvents : (Steinberg::int32) order.size();
-
-        for (Steinberg::int32 k = 0; k < count; ++k)
-        {
-            Steinberg::Vst::Event e;
-
-            if (eventList.getEvent (inOrder ? k : order[(size_t) k].second, e) != Steinberg::kResultOk)
-                continue;
-
-            if (const auto message = toMidiMessage (e))
-                appendInOrder (result, *message, e.sampleOffset, lastTime);
         }
     }
 ]=])
@@ -157,8 +218,8 @@ set (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE "${_patched}/vst3-client")
 # - A call of no frames and no buffers (a host flushing parameters) hands its events to the
 #   processor in a block of no frames; JUCE cleared them with the next call, and a note-off
 #   there left its note sounding.
-# - The host's events go through the sorting intake above, with room for 2,048 reserved when the
-#   wrapper is prepared.
+# - The host's events go through the sorting intake above, with room for 8,192 (a host's list
+#   holds 2,048 at most by Steinberg's own checker; 64 KB) reserved when the wrapper is prepared.
 set (_vst3_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 file (READ "${_vst3_client}/VST3/juce_VST3_Wrapper.cpp" vst3wrapper)
 # The copy lives elsewhere: its own includes go to the module's files by their full paths.
@@ -237,7 +298,7 @@ quirkstave_juce_replace (vst3wrapper [=[
         midiBuffer.ensureSize (2048);
 ]=] [=[
         midiBuffer.ensureSize (2048);
-        eventOrder.reserve (2048);
+        eventOrder.reserve (8192);
 ]=])
 quirkstave_juce_replace (vst3wrapper [=[
     tresult PLUGIN_API process (Vst::ProcessData& data) override

@@ -3,6 +3,7 @@
 
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ClapTestHost.h"
+#include "tests/support/DenseSketchState.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/Vst3DirectProcess.h"
 
@@ -167,6 +168,43 @@ bool isNoteOn (const Midi& m)
 bool isNoteOff (const Midi& m)
 {
     return m.bytes.size () >= 3 && ((m.bytes[0] & 0xF0) == 0x80 || ((m.bytes[0] & 0xF0) == 0x90 && m.bytes[2] == 0));
+}
+
+/** count note-ons and note-offs in turn over a 512-frame block, each pair at one time once there
+    are more than the block has frames. */
+std::vector<Midi> burstOf (int count)
+{
+    std::vector<Midi> burst;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto key = (uint8_t) ((i / 2) % 128), channel = (uint8_t) ((i / 256) % 16);
+        burst.push_back ({{(uint8_t) ((i % 2 == 0 ? 0x90 : 0x80) | channel), key, (uint8_t) (i % 2 == 0 ? 100 : 0)},
+                          (long long) i * 512 / count});
+    }
+    return burst;
+}
+
+/** A burst as a VST3 host may hand it on: its latest time first, the events of one time in order. */
+std::vector<Midi> latestFirst (const std::vector<Midi>& b)
+{
+    std::vector<Midi> given;
+    for (size_t end = b.size (); end > 0;)
+    {
+        size_t start = end - 1;
+        while (start > 0 && b[start - 1].time == b[end - 1].time)
+            --start;
+        given.insert (given.end (), b.begin () + (long) start, b.begin () + (long) end);
+        end = start;
+    }
+    return given;
+}
+
+std::vector<Vst3DirectProcess::Event> vst3Events (const std::vector<Midi>& in)
+{
+    std::vector<Vst3DirectProcess::Event> events;
+    for (const auto& m : in)
+        events.push_back ({m.bytes, (int32_t) m.time});
+    return events;
 }
 
 /** Notes that the output started and never ended, by channel and key. */
@@ -370,6 +408,77 @@ TEST (HostEdges, AVst3StateRefusedKeepsTheSketch)
     EXPECT_EQ (direct.setState (before), Vst3DirectProcess::resultTrue) << "a whole state loads";
 }
 
+// A project whose sketch an edition cuts at its note cap on load: the host's own save of it, at
+// once and once the restore has settled, gives back the state as the host gave it, so the project
+// keeps every note; a whole state restored afterwards is saved as the instance holds it.
+TEST (HostEdges, ACutStateIsSavedBackWholeThroughEitherEntryPoint)
+{
+    const auto big = quirkstave::test::manyNotesState (200000 + 5);
+    const auto small = quirkstave::test::manyNotesState (3);
+    const auto settle = [] (const std::function<void ()>& pump)
+    {
+        // Past the restore's settling and a few of the instance's looks at its state.
+        const auto until = juce::Time::getMillisecondCounter () + 1500;
+        while (juce::Time::getMillisecondCounter () < until)
+            pump ();
+    };
+    for (const auto* file : {"Quirkstave", "Quirkstave MIDI FX"})
+    {
+        SCOPED_TRACE (std::string ("CLAP ") + file);
+        ClapTestHost host;
+        std::string error;
+        ASSERT_TRUE (host.open (quirkstave::test::builtClapBundle (file), error)) << error;
+        ASSERT_TRUE (host.create (
+            std::string (file) == "Quirkstave" ? "com.corvantis.quirkstave" : "com.corvantis.quirkstave.midifx", error))
+            << error;
+        const std::vector<char> given (static_cast<const char*> (big.getData ()),
+                                       static_cast<const char*> (big.getData ()) + big.getSize ());
+        ASSERT_TRUE (host.load (given, 1 << 16));
+        std::vector<char> saved;
+        ASSERT_TRUE (host.save (saved));
+        EXPECT_TRUE (saved == given) << "at once";
+        settle (
+            [&host]
+            {
+                host.pump ();
+                juce::Thread::sleep (5);
+            });
+        saved.clear ();
+        ASSERT_TRUE (host.save (saved));
+        EXPECT_TRUE (saved == given) << "once settled";
+        EXPECT_EQ (host.dirtyMarkCount (), 0);
+
+        ASSERT_TRUE (host.load ({static_cast<const char*> (small.getData ()),
+                                 static_cast<const char*> (small.getData ()) + small.getSize ()}));
+        saved.clear ();
+        ASSERT_TRUE (host.save (saved));
+        EXPECT_LT (saved.size (), given.size () / 100) << "the whole sketch of three notes";
+    }
+    for (const auto& bundle : {quirkstave::test::builtInstrumentBundle (), quirkstave::test::builtMidiEffectBundle ()})
+    {
+        SCOPED_TRACE (bundle.getFileName ());
+        PluginTestHost host;
+        juce::String error;
+        ASSERT_TRUE (host.load (bundle, 48000.0, 512, error)) << error;
+        Vst3DirectProcess direct (*host.instance ());
+        ASSERT_TRUE (direct.isValid ());
+        ASSERT_EQ (direct.setState (big), Vst3DirectProcess::resultTrue);
+        const auto saved = [&host]
+        {
+            juce::MemoryBlock hostBlock;
+            host.instance ()->getStateInformation (hostBlock);
+            return PluginTestHost::processorStateOf (hostBlock);
+        };
+        EXPECT_TRUE (saved () == big) << "at once";
+        settle ([] { juce::MessageManager::getInstance ()->runDispatchLoopUntil (5); });
+        EXPECT_TRUE (saved () == big) << "once settled";
+        EXPECT_EQ (host.stateChangeNotices (), 0);
+
+        ASSERT_EQ (direct.setState (small), Vst3DirectProcess::resultTrue);
+        EXPECT_LT (saved ().getSize (), big.getSize () / 100) << "the whole sketch of three notes";
+    }
+}
+
 // Blocks that each bring the host's notes, every other one of no frames, allocate nothing on the
 // audio thread once the instance has settled, through either entry point.
 TEST (HostEdges, HostNotesInBlocksOfAnySizeAllocateNothing)
@@ -422,12 +531,64 @@ TEST (HostEdges, HostNotesInBlocksOfAnySizeAllocateNothing)
         for (int b = 0; b < 400; ++b)
             direct.processCounting ((int) frames (b));
         int pushed = 0;
+        {
+            quirkstave::test::AllocationScope scope;
+            for (int b = 0; b < 1000; ++b)
+                pushed += direct.processCounting ((int) frames (b));
+            EXPECT_EQ (scope.count (), 0u) << bundle.getFileName ();
+            EXPECT_GT (pushed, 0) << bundle.getFileName ();
+        }
+
+        // A host's list out of time order, longer than any the sorting room was made for: the first
+        // such block allocates nothing once blocks of as many events have run.
+        const auto burst = burstOf (10000);
+        direct.setCountingInput (vst3Events (burst));
+        for (int b = 0; b < 4; ++b)
+            direct.processCounting (512);
+        direct.setCountingInput (vst3Events (latestFirst (burst)));
         quirkstave::test::AllocationScope scope;
-        for (int b = 0; b < 1000; ++b)
-            pushed += direct.processCounting ((int) frames (b));
-        EXPECT_EQ (scope.count (), 0u) << bundle.getFileName ();
+        pushed = direct.processCounting (512);
+        EXPECT_EQ (scope.count (), 0u) << bundle.getFileName () << ", 10,000 events out of order";
         EXPECT_GT (pushed, 0) << bundle.getFileName ();
     }
+}
+
+// A VST3 host's list out of time order and longer than the wrapper's sorting room (8,192): every
+// event still goes on in time order, one time's events in the host's order. The effect's output
+// carries the first 2,048 (VST3's own limit a block); the instrument leaves no note hanging, as a
+// note-off taken before its note-on would.
+TEST (HostEdges, AVst3ListOutOfOrderPastTheSortingRoomKeepsItsOrder)
+{
+    const auto burst = burstOf (20000);
+    const auto given = latestFirst (burst);
+    {
+        Vst3Door d (quirkstave::test::builtMidiEffectBundle ());
+        std::string error;
+        ASSERT_TRUE (d.ready (error)) << error;
+        std::vector<Midi> notes;
+        for (const auto& m : d.run (512, given).events)
+            if (isNoteOn (m) || isNoteOff (m))
+                notes.push_back (m);
+        EXPECT_GE (notes.size (), 2000u);
+        int wrong = 0;
+        for (size_t i = 0; i < notes.size (); ++i)
+        {
+            const bool same = notes[i].time == burst[i].time && notes[i].bytes[1] == burst[i].bytes[1]
+                              && (notes[i].bytes[0] & 15) == (burst[i].bytes[0] & 15)
+                              && isNoteOn (notes[i]) == isNoteOn (burst[i]);
+            if (! same && wrong++ < 3)
+                ADD_FAILURE () << "event " << i << " at " << notes[i].time << " instead of " << burst[i].time;
+        }
+        EXPECT_EQ (wrong, 0);
+    }
+    Vst3Door d (quirkstave::test::builtInstrumentBundle ());
+    std::string error;
+    ASSERT_TRUE (d.ready (error)) << error;
+    EXPECT_GT (d.run (512, given).peak, 1.0e-3f) << "the burst sounds";
+    float peak = 0.0f;
+    for (int b = 0; b < 94; ++b)
+        peak = d.run (512, {}).peak;
+    EXPECT_LT (peak, 1.0e-4f) << "still sounding after a second";
 }
 
 // A CLAP host that hands on more frames than the maximum it activated with: the block runs in
