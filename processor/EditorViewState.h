@@ -9,7 +9,8 @@ namespace quirkstave
 
 /** The editor's per-sketch view state, kept by the processor so that an editor a host closes and
     reopens, or a state saved while no editor exists, keeps the look of the window. The editor
-    copies it in when it opens and back when it closes. Message thread only: the audio thread
+    copies it in when it opens and back when it closes. A fresh instance starts from the values a
+    sketch without them reads as, except the window size. Message thread only: the audio thread
     reads the loop through the transport snapshot, never through this record. */
 struct EditorViewState
 {
@@ -22,7 +23,7 @@ struct EditorViewState
     };
     struct NoteLook
     {
-        float noteWidthFactor = 1.0f, pitchPointSize = 1.0f;
+        float noteWidthFactor = 0.35f, pitchPointSize = 10.0f;
         juce::uint32 playheadColour = 0xfffbbf24;
         float playheadOpacity = 1.0f, playheadThickness = 2.0f;
         bool operator== (const NoteLook&) const;
@@ -58,9 +59,9 @@ struct EditorViewState
     };
     struct Join
     {
-        double length = 0.25;
-        bool random = false, smart = false;
-        double randomMin = 0.0, randomMax = 0.0;
+        double length = 0.5;
+        bool random = false, smart = true;
+        double randomMin = 0.01, randomMax = 1.0;
         bool operator== (const Join&) const;
     };
     struct Grid
@@ -68,20 +69,20 @@ struct EditorViewState
         bool triplet = false;
         int fixed = -1; // the grid menu's fixed division, -1 none (the grid follows the zoom)
         bool dotted = false, visible = true;
-        float opacity = 1.0f;
+        float opacity = 0.5f;
         bool operator== (const Grid&) const;
     };
     struct Ramp
     {
-        double d = 0.5, t = 0.5;
+        double d = 7.0, t = 0.25;
         bool ext = false, end = false;
         bool operator== (const Ramp&) const;
     };
     struct Strum
     {
-        double amount = 0.05;
+        double amount = 0.125;
         int direction = 0;
-        bool keep = false;
+        bool keep = true;
         bool operator== (const Strum&) const;
     };
     struct Loop
@@ -95,10 +96,10 @@ struct EditorViewState
 
     int editorW = 1400, editorH = 850;
     Loop loop;
-    int playbackMode = 0, triggerNote = 36;
+    int playbackMode = 0, triggerNote = -1; // -1: any key
     Scale scale;
     NoteLook look;
-    bool spaceBarDAW = false, autoColor = false;
+    bool spaceBarDAW = false, autoColor = true;
     ExprPitch exprPitch;
     Groove groove;
     TuneSnap tuneSnap;
@@ -112,11 +113,11 @@ struct EditorViewState
     bool uiClean = false, uiLinkPanel = false, uiReveal = false;
     int uiFollow = 0;
     double uiMarker = 0.0;
-    int uiExprH = 200;
+    int uiExprH = 150;
     Ramp ramp;
     Strum strum;
     double uiNoteLen = 1.0;
-    int uiKbOctave = 4;
+    int uiKbOctave = 3;
     std::array<juce::uint8, 116> noteNaming{};
     /** What the synth view shows while it holds no plug-in editor (the plug-in being restored,
         for one); the processor keeps it across windows, the sketch does not. Message thread. */

@@ -21,7 +21,6 @@ struct HeldPreviewPattern
     juce::String caption;
     std::vector<NoteData> notes;
     double length = 0.0; // handed to the preview player
-    int baseSemitones = 0;
 };
 
 /** The held pattern's audition, restarted when it moves or is transposed and stopped a moment
@@ -37,7 +36,7 @@ public:
     std::shared_ptr<HeldPreviewPattern> heldPreview;
     double heldPreviewBeat = 0.0;
     int heldPreviewShift = 0;     // -48..48, the arrow keys' transposition
-    int heldPreviewSemitones = 0; // the pattern's base plus the shift
+    int heldPreviewSemitones = 0; // what the audition transposes by: the shift
     double heldReleaseTime = 0.0; // ms; 0 while no clearing is pending
     juce::String heldPreviewCaption, rememberedPreviewCaption;
     /** Where the trace lines go (the editor points it at the plug-in load log); empty drops them. */

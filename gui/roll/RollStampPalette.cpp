@@ -291,12 +291,6 @@ int RollStampPalette::anchorAtRow (int row, int lowestOffset)
     return heldPatternBaseNote - lowestOffset + octavesFromRow (row);
 }
 
-int RollStampPalette::heldPatternOwnShift () const noexcept
-{
-    const auto& held = parts.audition.heldPreview;
-    return held != nullptr ? held->baseSemitones : 0;
-}
-
 int RollStampPalette::heldPatternAnchor () const
 {
     return heldPatternBaseNote - heldPatternLowestOffset () + heldPatternTransposition ();

@@ -71,9 +71,9 @@ public:
     /** The held pattern's transposition from the base note: whole octaves to the row under the
         pointer, plus the keyboard steps (within -48..48) until the pointer moves again. */
     int heldPatternShift () const noexcept { return patternShift; }
-    /** The shift plus the held pattern's own transposition: what the ghost, the placement and the
-        audition use. */
-    int heldPatternTransposition () const noexcept { return patternShift + heldPatternOwnShift (); }
+    /** What the ghost, the placement and the audition use: a saved pattern carries no
+        transposition of its own, so it is the shift. */
+    int heldPatternTransposition () const noexcept { return patternShift; }
     /** The pitch the held pattern's lowest note stands on before it is transposed. */
     static constexpr int heldPatternBaseNote = 60;
     /** The pitch the held pattern's offset 0 is placed on. */
@@ -108,7 +108,6 @@ private:
     void previewSwitched ();
     void resetKey ();
     bool captureKey (const juce::KeyPress& key);
-    int heldPatternOwnShift () const noexcept;
     int heldPatternLowestOffset () const;
     /** The roll's held pattern follows the picked card. */
     void holdPickedPattern ();

@@ -1,3 +1,4 @@
+#include "gui/paint/GridRules.h"
 #include "gui/paint/PaintedAreas.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
@@ -68,10 +69,26 @@ void RollGestures::syncRepeatSpan ()
     auto snapFrom = [&]
     {
         span.start = a, span.end = b;
-        const double e = calls.gridStepBeats ();
-        if (! settings ().timeSnapping || ! (e > 0.0))
+        if (! settings ().timeSnapping)
             return;
-        const double s = std::max (0.0, std::floor (a / e + 1e-6) * e), en = std::ceil (b / e - 1e-6) * e;
+        double s = 0.0, en = 0.0;
+        if (const double bar = ctx.calls.beatsPerBar (); view.gridDotted && view.gridDivision >= 1 && bar > 0.0)
+        {
+            // Dotted steps start again at every bar line, as the grid draws them.
+            const double step = 1.5 / std::pow (2.0, view.gridDivision - 1);
+            const double bars = std::floor (a / bar + 1e-9) * bar;
+            s = bars + std::max (0.0, std::floor ((a - bars) / step + 1e-6)) * step;
+            const double endBar = std::floor (b / bar) * bar;
+            en = std::min (endBar + std::ceil ((b - endBar) / step - 1e-6) * step, endBar + bar);
+        }
+        else
+        {
+            const double e = calls.gridStepBeats ();
+            if (! (e > 0.0))
+                return;
+            s = std::floor (a / e + 1e-6) * e, en = std::ceil (b / e - 1e-6) * e;
+        }
+        s = std::max (0.0, s);
         if (s < en)
             span.start = s, span.end = en;
     };
@@ -180,7 +197,12 @@ bool RollGestures::repeatSpanDrag (const juce::MouseEvent& e)
     }
     else
     {
-        const double step = alt || ! settings ().timeSnapping ? 1.0 / 16.0 : calls.gridStepBeats ();
+        // The handles keep one line of the straight grid apart, also under a dotted one.
+        const auto& view = ctx.view;
+        const double step = alt || ! settings ().timeSnapping ? 1.0 / 16.0
+                            : view.gridDotted && view.gridDivision >= 1
+                                ? 1.0 / gridSubdivisionsPerBeat ({view.gridDivision, view.gridTriplet, true}, 0.0)
+                                : calls.gridStepBeats ();
         const double f = std::max (0.0, ctx.edits.snapBeatToGrid (g.xToBeat (e.position.x), alt));
         repeatSpanAuto = false;
         if (span.activePart == 1)

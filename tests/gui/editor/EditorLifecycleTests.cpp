@@ -482,6 +482,72 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
 
 // A new instance, as a host inserts it or the standalone starts without a saved state: 25 rows with
 // pitch 72 in the middle, and the state saved from it (with or without a window) carries that view.
+TEST (EditorLifecycle, AFreshInstanceCarriesTheSketchDefaultsAndAReloadedOneKeepsWhatItSaved)
+{
+    struct Key
+    {
+        const char* name;
+        double fresh, saved;
+    };
+    const Key keys[] = {{"noteWidthFactor", 0.35, 0.6}, {"pitchPointSize", 10.0, 6.0}, {"joinLen", 0.5, 0.75},
+                        {"joinRand", 0.0, 1.0},         {"joinSmart", 1.0, 0.0},       {"joinRMin", 0.01, 0.1},
+                        {"joinRMax", 1.0, 2.0},         {"uiGridOp", 0.5, 0.8},        {"uiExprH", 150.0, 240.0},
+                        {"uiRampD", 7.0, 3.0},          {"uiRampT", 0.25, 0.5},        {"uiStrumAmt", 0.125, 0.25},
+                        {"uiStrumKeep", 1.0, 0.0},      {"uiKbOctave", 3.0, 5.0},      {"autoColor", 1.0, 0.0},
+                        {"triggerNote", -1.0, 40.0}};
+    const auto stateOf = [] (QuirkstaveAudioProcessor& p)
+    {
+        juce::MemoryBlock state;
+        p.getStateInformation (state);
+        return readSketchContainer (state.getData (), state.getSize ());
+    };
+    const auto expectAll = [&] (const juce::XmlElement& root, bool fresh, const char* when)
+    {
+        for (const auto& k : keys)
+            EXPECT_NEAR (root.getDoubleAttribute (k.name, -99.0), fresh ? k.fresh : k.saved, 1e-6)
+                << k.name << " " << when;
+    };
+
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor fresh;
+    auto root = stateOf (fresh);
+    ASSERT_NE (root, nullptr);
+    expectAll (*root, true, "before any window opened");
+    {
+        // What the roll is handed is what it works with, and it hands it back unchanged.
+        QuirkstaveAudioProcessorEditor editor (fresh);
+        const auto& roll = editor.getPianoRoll ();
+        EXPECT_EQ (roll.getJoin (), (EditorViewState::Join{0.5, false, true, 0.01, 1.0}));
+        EXPECT_EQ (roll.getStrum (), (EditorViewState::Strum{0.125, 0, true}));
+        EXPECT_EQ (roll.getRamp (), (EditorViewState::Ramp{7.0, 0.25, false, false}));
+        EXPECT_EQ (roll.exprAreaHeight, 150);
+        EXPECT_EQ (roll.keyboardNotes.computerKeyboardOctave, 3);
+        EXPECT_TRUE (roll.autoColour);
+    }
+    root = stateOf (fresh);
+    ASSERT_NE (root, nullptr);
+    expectAll (*root, true, "after a window opened and closed");
+
+    // A sketch that saved other values keeps them through a window and the next save.
+    for (const auto& k : keys)
+        root->setAttribute (k.name, k.saved);
+    juce::MemoryBlock saved;
+    writeSketchContainer (*root, saved);
+    QuirkstaveAudioProcessor reloaded;
+    reloaded.setStateInformation (saved.getData (), (int) saved.getSize ());
+    {
+        QuirkstaveAudioProcessorEditor editor (reloaded);
+        const auto& roll = editor.getPianoRoll ();
+        EXPECT_EQ (roll.getJoin (), (EditorViewState::Join{0.75, true, false, 0.1, 2.0}));
+        EXPECT_EQ (roll.getStrum (), (EditorViewState::Strum{0.25, 0, false}));
+        EXPECT_EQ (roll.exprAreaHeight, 240);
+        EXPECT_EQ (roll.keyboardNotes.computerKeyboardOctave, 5);
+    }
+    root = stateOf (reloaded);
+    ASSERT_NE (root, nullptr);
+    expectAll (*root, false, "saved again");
+}
+
 TEST (EditorLifecycle, AFreshInstanceOpensAtTwentyFiveRowsAroundPitch72AndSavesThatView)
 {
     // The zooms as the document holds them (a float written out), to a hundredth.

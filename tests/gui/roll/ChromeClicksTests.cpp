@@ -1015,15 +1015,15 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
     EXPECT_TRUE (started.empty ()) << "a step starts no audition that is not playing";
     roll.rollView.selectedNoteIds.clear ();
 
-    // A playing audition restarts at the ghost's beat with the pattern's own transposition, inside 0..127.
+    // A playing audition restarts at the ghost's beat, transposed as the ghost is, inside 0..127.
     auto held = roll.audition.heldPreview;
     ASSERT_NE (held, nullptr);
-    held->baseSemitones = 10;
     playing = true;
     roll.stampPalette.transposeHeldPattern (1);
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), octaves + 2);
+    EXPECT_EQ (roll.audition.heldPreviewSemitones, octaves + 2);
     ASSERT_EQ (started.size (), 2u);
-    EXPECT_EQ (started[0].nn, 60 + octaves + 12);
+    EXPECT_EQ (started[0].nn, 60 + octaves + 2);
     EXPECT_EQ (started[1].nn, 127);
     EXPECT_DOUBLE_EQ (started[0].start, beatAt (at.x) + 0.5);
 

@@ -1417,6 +1417,58 @@ TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastO
     EXPECT_EQ (sequence.getNotesCopy ().size (), once + (once - before));
 }
 
+TEST_F (GestureFixture, OnADottedGridTheRepeatSpanSnapsToTheStepsOfEachBarAndCopiesByThatSpan)
+{
+    struct Case
+    {
+        int division; // 1 "1/4D", 2 "1/8D"
+        double start, length, spanStart, spanEnd;
+    };
+    // In 4/4 the dotted steps restart at every bar line, and the bar line ends a span.
+    const Case cases[] = {{1, 5.6, 0.6, 5.5, 7.0}, {1, 4.2, 3.4, 4.0, 8.0}, {2, 9.0, 0.5, 8.75, 9.5}};
+    roll.setTool (2, 0);
+    int pitch = 48;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.division) + " at " + juce::String (c.start));
+        EditorViewState::Grid grid;
+        grid.fixed = c.division;
+        grid.dotted = true;
+        roll.setGrid (grid);
+        const int id = add (noteOf (++pitch, c.start, c.length));
+        roll.rollView.selectedNoteIds = {id};
+        paintOnce ();
+        const auto& span = roll.rollView.repeatSpan;
+        ASSERT_TRUE (span.shown);
+        EXPECT_DOUBLE_EQ (span.start, c.spanStart);
+        EXPECT_DOUBLE_EQ (span.end, c.spanEnd);
+
+        // A click on Duplicate puts the copy one span length later.
+        const auto badge = roll.painter.painted.repeatBadge.getCentre ();
+        ASSERT_FALSE (roll.painter.painted.repeatBadge.isEmpty ());
+        pointer.gesture (badge, badge + juce::Point<float> (1.0f, 0.0f), {}, 1);
+        const auto notes = sequence.getNotesCopy ();
+        const double copyStart = c.start + c.spanEnd - c.spanStart;
+        EXPECT_EQ (std::count_if (notes.begin (), notes.end (),
+                                  [&] (const NoteData& n)
+                                  { return n.nn == pitch && std::abs (n.start - copyStart) < 1e-9; }),
+                   1);
+    }
+
+    // The end handle dragged far left stops one line of the straight grid under 1/4D after the start.
+    paintOnce ();
+    const auto end = roll.painter.painted.repeatRightHandle.getCentre ();
+    ASSERT_FALSE (roll.painter.painted.repeatRightHandle.isEmpty ());
+    EditorViewState::Grid grid;
+    grid.fixed = 1;
+    grid.dotted = true;
+    roll.setGrid (grid);
+    pointer.press (end);
+    pointer.dragAlong (end - juce::Point<float> (8.0f * g ().pixelsPerBeat (), 0.0f), 3);
+    EXPECT_EQ (roll.gestures.contextHint, "Repeat span: 0.5 beats");
+    pointer.release ();
+}
+
 TEST_F (GestureFixture, EveryRepetitionOfTheRepeatSpanLandsOnTheTuningAndAPendingTransformHidesTheSpan)
 {
     const int c = add (noteOf (60, 0.0, 8.0));

@@ -706,20 +706,32 @@ TEST_F (NoteMenuFixture, ChopPreviewReachesTheSmartLinkMatesAndCancelTakesItBack
 
 TEST_F (NoteMenuFixture, JoinFromTheMenu)
 {
-    NoteData first, second;
-    first.start = 0.0;
-    first.PP = {{0.0, 0.0}, {1.0, 0.0}};
-    second.nn = 62;
-    second.start = 2.0;
-    second.PP = {{0.0, 0.0}, {1.0, 0.0}};
-    const int a = sequence.addNote (first);
-    const int b = sequence.addNote (second);
-    roll.syncFromModel ();
-    view.selectedPoints = {{a, 1}, {b, 0}};
-    menu.runNoteMenuCommand (contextFor (a), 60);
-    EXPECT_EQ (sequence.getNoteCount (), 1);
-    EXPECT_EQ (view.selectedNoteIds.size (), 1u);
-    EXPECT_EQ (view.selectedPoints.size (), 1u);
+    // Plain bridges the two points and keeps the bridge selected; Smart voices (the default) joins
+    // the two notes and leaves no point selected.
+    EXPECT_TRUE (roll.getJoin ().smart);
+    for (const bool smart : {false, true})
+    {
+        SCOPED_TRACE (smart ? "smart" : "plain");
+        sequence.clear ();
+        view.selectedNoteIds.clear ();
+        auto join = roll.getJoin ();
+        join.smart = smart;
+        roll.setJoin (join);
+        NoteData first, second;
+        first.start = 0.0;
+        first.PP = {{0.0, 0.0}, {1.0, 0.0}};
+        second.nn = 62;
+        second.start = 2.0;
+        second.PP = {{0.0, 0.0}, {1.0, 0.0}};
+        const int a = sequence.addNote (first);
+        const int b = sequence.addNote (second);
+        roll.syncFromModel ();
+        view.selectedPoints = {{a, 1}, {b, 0}};
+        menu.runNoteMenuCommand (contextFor (a), 60);
+        EXPECT_EQ (sequence.getNoteCount (), 1);
+        EXPECT_EQ (view.selectedNoteIds.size (), 1u);
+        EXPECT_EQ (view.selectedPoints.size (), smart ? 0u : 1u);
+    }
 }
 
 TEST_F (NoteMenuFixture, TheRollsTeardownCancelsPreviews)
