@@ -156,7 +156,7 @@ bool PlayheadPicture::load (const juce::File& source)
     return takeIntoUse (std::move (loaded), target.getFileName (), drawing);
 }
 
-void PlayheadPicture::remove ()
+void PlayheadPicture::removePlayheadImage ()
 {
     auto& settings = AppSettings::instance ();
     const auto name = settings.playheadImageFile;

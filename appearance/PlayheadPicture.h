@@ -42,7 +42,7 @@ public:
         settings then stay. */
     bool load (const juce::File& source);
     /** Deletes the stored picture file and forgets it. */
-    void remove ();
+    void removePlayheadImage ();
     /** Writes shape 0..7 as head.svg and takes it into use; others do nothing. */
     void applyPlayheadShape (int shape);
     /** Loads the eight shapes once. */

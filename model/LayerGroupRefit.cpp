@@ -156,7 +156,7 @@ int velocityFromLayer (const ExpressionLayer& layer)
     return unitToVelocity (combineModulation (layer.cb, base, x));
 }
 
-void NoteSequence::refitLayerGroupsLocked ()
+void NoteSequence::refitLayerGroups ()
 {
     const auto regenerator = layerRegenerator ();
 

@@ -219,7 +219,7 @@ public:
     /** Restores the newest undo step and drops it, adding no redo step: the way a previewing tool
         cancels; only while the newest step is the one with that serial (see getTopUndoSerial), so
         a cancel never takes an edit made after its preview began; false, changing nothing, otherwise. */
-    bool revertToSnapshot (std::uint64_t serial);
+    bool revertToLastSnapshot (std::uint64_t serial);
     /** The serial of the newest undo step, 0 without one. Each push gets a new serial. */
     std::uint64_t getTopUndoSerial () const;
     /** (index, time) of every point of the CC lane with from <= time <= to, in point order. */
@@ -479,7 +479,7 @@ private:
     void publishCCLanesLocked (std::uint64_t newVersion);
     void republishCCLanesLocked ();
     void resolveJustIntonationLocked ();
-    void refitLayerGroupsLocked ();
+    void refitLayerGroups (); // under the mutex, like the *Locked ones
     void pushUndoSnapshotLocked ();
     UndoSnapshot makeUndoSnapshotLocked () const;
     void stepThroughHistory (std::deque<UndoSnapshot>& from, std::deque<UndoSnapshot>& onto);

@@ -16,7 +16,7 @@ void NoteSequence::publishLocked ()
     if (resolveOnPublish)
         resolveJustIntonationLocked ();
 
-    refitLayerGroupsLocked ();
+    refitLayerGroups ();
 
     // One pointer per note: unchanged notes are the very pieces the previous snapshot held.
     std::vector<NoteList::Piece> pieces;

@@ -233,7 +233,7 @@ void NoteSequence::setNoteOutputChannel (int id, int channel)
     publishLocked ();
 }
 
-bool NoteSequence::revertToSnapshot (std::uint64_t serial)
+bool NoteSequence::revertToLastSnapshot (std::uint64_t serial)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
 

@@ -49,7 +49,7 @@ void Metronome::renderSineClicks (double sampleRate)
     }
 }
 
-void Metronome::buildSounds (const juce::MemoryBlock& accentWav, const juce::MemoryBlock& normalWav)
+void Metronome::buildClickSounds (const juce::MemoryBlock& accentWav, const juce::MemoryBlock& normalWav)
 {
     renderSineClicks (44100.0);
     juce::WavAudioFormat wav;

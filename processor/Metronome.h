@@ -113,7 +113,7 @@ class Metronome
 {
 public:
     /** Decodes the two click samples (WAV) and makes the tones at 44.1 kHz. Message thread. */
-    void buildSounds (const juce::MemoryBlock& accentWav, const juce::MemoryBlock& normalWav);
+    void buildClickSounds (const juce::MemoryBlock& accentWav, const juce::MemoryBlock& normalWav);
     /** Makes the tones anew at the rate. Message thread, while no block runs. */
     void renderSineClicks (double sampleRate);
     /** Frees the sounds (the clicks stay silent after). Message thread, while no block runs. */

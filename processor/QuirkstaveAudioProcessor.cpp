@@ -149,7 +149,8 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     // allocate, so the first block must not be the one to make it.
     engineDebugLogStream ();
 
-    core->metronome.buildSounds (quirkstave::services::clickWavData (true), quirkstave::services::clickWavData (false));
+    core->metronome.buildClickSounds (quirkstave::services::clickWavData (true),
+                                      quirkstave::services::clickWavData (false));
     core->stateSwitch->startTimer (StateSwitchPoll::busyMs);
 
     // Every sketch holds a pattern bound to the live notes; a new one does from the start.

@@ -307,7 +307,7 @@ Recorder::LiveVoice* Recorder::startVoice (int channel, int note, int velocity, 
     return v;
 }
 
-void Recorder::pushNote (NoteData&& note, Sink& sink) noexcept
+void Recorder::pushRecordedNote (NoteData&& note, Sink& sink) noexcept
 {
     if (! recordNotes.load (std::memory_order_relaxed))
         return;
@@ -330,7 +330,7 @@ void Recorder::finishVoice (LiveVoice& v, double length, int releaseVelocity, Si
                       recordPan.load (std::memory_order_relaxed));
     v.reset ();
     notesClosed.fetch_add (1, std::memory_order_relaxed);
-    pushNote (std::move (n), sink);
+    pushRecordedNote (std::move (n), sink);
 }
 
 void Recorder::finishPlain (int note, double length, Sink& sink) noexcept
@@ -343,7 +343,7 @@ void Recorder::finishPlain (int note, double length, Sink& sink) noexcept
     n.vel = p.velocity;
     p = PlainNote{};
     notesClosed.fetch_add (1, std::memory_order_relaxed);
-    pushNote (std::move (n), sink);
+    pushRecordedNote (std::move (n), sink);
 }
 
 void Recorder::openPlain (int note, int velocity, double start) noexcept

@@ -188,7 +188,7 @@ private:
     void finishVoice (LiveVoice& v, double length, int releaseVelocity, Sink& sink) noexcept;
     void finishPlain (int note, double length, Sink& sink) noexcept;
     void openPlain (int note, int velocity, double start) noexcept;
-    void pushNote (NoteData&& note, Sink& sink) noexcept;
+    void pushRecordedNote (NoteData&& note, Sink& sink) noexcept;
     LiveVoice* findVoice (int channel, int note) noexcept;
     LiveVoice* findNewestVoice (int channel) noexcept;
     LiveVoice* findFreeVoice () noexcept;

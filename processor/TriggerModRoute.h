@@ -18,7 +18,7 @@ struct TriggerModRoute
     bool enabled = true;
     int source = 0;   // source kind: 1 pitch bend, 2 pressure, 3 CC 74, 4 channel-1 pitch bend, 5 controller
     int sourceCC = 1; // source controller number
-    int target = 0;   // target kind
+    int target = 0;   // target kind: 1 pitch, 2 pressure, 3 slide, 4 controller, 5 velocity
     int targetCC = 1;
     bool override = false;
     double anchor = 0.5;

@@ -40,7 +40,8 @@ NoteData* TriggerMergedNotes::next () noexcept
     return &notes[(size_t) count];
 }
 
-bool TriggerMergedNotes::emit (const NoteContext& c, int k, double b, double passStart, double passEnd) noexcept
+bool TriggerMergedNotes::emitTriggerCue (const NoteContext& c, int k, double b, double passStart,
+                                         double passEnd) noexcept
 {
     if (c.note == nullptr)
         return false;
@@ -597,7 +598,7 @@ void TriggerPlayer::buildWindows (const Block& block, double blockStart, double 
             c.tieEnd = &tieEnd;
 
             const double firstEnd = s.origin + L;
-            merged.emit (c, 0, 0.0, s.origin, firstEnd);
+            merged.emitTriggerCue (c, 0, 0.0, s.origin, firstEnd);
             if (! block.loopWhileHeld || P <= 1e-6)
                 continue;
             int kStart = 1, kEnd = 0;
@@ -612,7 +613,7 @@ void TriggerPlayer::buildWindows (const Block& block, double blockStart, double 
                                     si, kStart, kEnd, firstEnd, P, B, blockStart, blockEnd,
                                     kEnd == kStart + 4 ? "  <<< PASS CAP HIT" : "");
             for (int k = kStart; k <= kEnd; ++k)
-                merged.emit (c, k, B, firstEnd + (k - 1) * P, firstEnd + k * P);
+                merged.emitTriggerCue (c, k, B, firstEnd + (k - 1) * P, firstEnd + k * P);
         }
     }
 }
@@ -765,8 +766,16 @@ void TriggerPlayer::applyRoutes (const Block& block, MidiEngine::Modulation& m) 
                         out.anchor = (int) std::lround (std::clamp (anchorValue, 0.0, 127.0));
                     }
                     break;
+                case 5:
+                    // The setup window offers this target as "Velocity": it moves the velocity of
+                    // the notes the route covers as they start.
+                    if (r.override)
+                        rec.velocityOverride = true, rec.velocityOverrideValue = (float) absolute;
+                    else
+                        rec.velocityOffset += (float) relative;
+                    break;
                 default:
-                    break; // pan: the engine's records carry no pan
+                    break;
             }
         };
 

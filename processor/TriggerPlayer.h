@@ -34,7 +34,7 @@ public:
     /** The most notes one block plays; further copies are dropped and counted. */
     static constexpr int capacity = 4096;
 
-    /** What a cue note needs for its passes (see emit). Times are beats: note times relative to
+    /** What a cue note needs for its passes (see emitTriggerCue). Times are beats: note times relative to
         the cue's beat, the rest on the play timeline. */
     struct NoteContext
     {
@@ -58,7 +58,7 @@ public:
     /** Audio thread: one pass of the prepared note, k = 0 first, b the offset inside the region at
         which the pass starts (0 first, the loop-back offset for repeats), over [passStart, passEnd)
         of the timeline. Appends at most one copy; true when it did. */
-    bool emit (const NoteContext& context, int k, double b, double passStart, double passEnd) noexcept;
+    bool emitTriggerCue (const NoteContext& context, int k, double b, double passStart, double passEnd) noexcept;
 
     /** Audio thread: a copy placed as it is (a slot without a region), id packed with the slot. */
     bool appendPlaced (const NoteData& note, double start, int slot) noexcept;

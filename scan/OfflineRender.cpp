@@ -45,7 +45,7 @@ juce::File scanRenderFolder ()
     return folder;
 }
 
-juce::File newScanRenderFile ()
+juce::File makeScanRenderFile ()
 {
     const auto render = scanRenderFolder ();
     if (render == juce::File ())

@@ -47,7 +47,7 @@ std::unique_ptr<juce::AudioFormat> makeWavAudioFormat ();
 juce::File audioExportTempFolder ();
 juce::File scanRenderFolder ();
 /** A new scan render's name in scanRenderFolder: "scan-render-" + time + 8 hex digits + ".wav". */
-juce::File newScanRenderFile ();
+juce::File makeScanRenderFile ();
 
 /** Renders notes through a private MIDI engine and the callback into a stereo FLAC or WAV file,
     then (when asked) normalises it to a -1 dBFS peak. True when the file was written whole; false

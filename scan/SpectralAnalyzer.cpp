@@ -370,6 +370,12 @@ std::shared_ptr<const SpectralAnalysisSnapshot> SpectralAnalyzer::analysisSnapsh
     return shared->snapshot;
 }
 
+bool SpectralAnalyzer::hasAnalysis () const
+{
+    std::lock_guard<std::mutex> g (shared->analysisLock);
+    return shared->snapshot != nullptr;
+}
+
 bool SpectralAnalyzer::isAnalysisComplete () const
 {
     std::lock_guard<std::mutex> g (shared->analysisLock);

@@ -127,6 +127,8 @@ public:
     juce::String scannedFileName () const;
     std::shared_ptr<const SpectralAnalysisSnapshot> analysisSnapshot () const;
     bool isAnalysisComplete () const;
+    /** An analysis exists (once one was published, also while the next one runs). Any thread. */
+    bool hasAnalysis () const;
     juce::String blendModeName () const;
     static juce::String blendModeName (int detail);
 

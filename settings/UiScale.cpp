@@ -23,14 +23,14 @@ int clampRecommendedUiScale (int percent)
     return std::clamp (percent, minRecommendedUiScalePercent, maxRecommendedUiScalePercent);
 }
 
-float uiScaleFactor (const AppSettings& settings)
+float currentUiScale (const AppSettings& settings)
 {
     return (float) settings.uiScalePercent () / 100.0f;
 }
 
-float uiScaleFactor ()
+float currentUiScale ()
 {
-    return uiScaleFactor (AppSettings::instance ());
+    return currentUiScale (AppSettings::instance ());
 }
 
 float uiScaled (float designSize)

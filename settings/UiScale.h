@@ -23,8 +23,8 @@ int clampRecommendedUiScale (int percent);
 
 /** The effective scale / 100: the factor interface sizes and font heights are multiplied by.
     Message thread. */
-float uiScaleFactor (const AppSettings& settings);
-float uiScaleFactor ();
+float currentUiScale (const AppSettings& settings);
+float currentUiScale ();
 /** A design size (at 100 %) at the effective scale, as size * percent / 100. Message thread. */
 float uiScaled (float designSize);
 

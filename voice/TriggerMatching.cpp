@@ -67,8 +67,7 @@ void VoiceEngine::takeTriggerBank () noexcept
     }
 }
 
-int VoiceEngine::copyTriggerHitsSince (std::uint32_t fromCount, std::int64_t* samples, int* notes,
-                                       int* velocities) const
+int VoiceEngine::copyTriggerHits (std::uint32_t fromCount, std::int64_t* samples, int* notes, int* velocities) const
 {
     const auto count = hitLogCount.load ();
     // Unsigned distances: a count that wrapped past 2^32 since fromCount still reads right.

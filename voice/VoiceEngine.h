@@ -165,7 +165,7 @@ public:
     std::uint32_t getTriggerHitCount () const noexcept { return hitLogCount.load (); }
     /** The hits logged since the count was fromCount, oldest first (at most the newest 256), each
         at the input sample its onset peaked on. Any thread. */
-    int copyTriggerHitsSince (std::uint32_t fromCount, std::int64_t* samples, int* notes, int* velocities) const;
+    int copyTriggerHits (std::uint32_t fromCount, std::int64_t* samples, int* notes, int* velocities) const;
 
     /** Why the last onset did or did not fire, for the panel; written under two counters that
         advance by 2 per write (odd while writing). */

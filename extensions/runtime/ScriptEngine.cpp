@@ -199,7 +199,7 @@ bool budgetSpent ()
     return activeCall.stop != ActiveCall::Stop::none || overMemoryBudget ();
 }
 
-bool interruptCallback (JSContext*)
+bool interruptHandler (JSContext*)
 {
     return ! activeCall.armed.load () || ! budgetSpent ();
 }
@@ -419,7 +419,7 @@ struct SharedContext
         }
         JS_SetDefaultLocale (JS_GetRuntime (cx), "en-US");
         js::SetStackFormat (cx, js::StackFormat::V8);
-        JS_AddInterruptCallback (cx, interruptCallback);
+        JS_AddInterruptCallback (cx, interruptHandler);
         JS_SetGCCallback (cx, gcCallback, nullptr);
         helperThread ().setContext (cx);
         if (allocationsCounted)

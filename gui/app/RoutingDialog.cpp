@@ -108,7 +108,7 @@ RoutingDialog::PortStatus RoutingDialog::statusOfInput (int index) const
 void RoutingDialog::paint (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     hits = {};
     g.fillAll (juce::Colour (0xcc000000));
 
@@ -216,7 +216,7 @@ void RoutingDialog::paint (juce::Graphics& g)
 void RoutingDialog::paintButton (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text,
                                  bool hovered) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto a = accent ();
     g.setGradientFill (juce::ColourGradient (hovered ? a : times (a, 10.0f / 11.0f), 0.0f, r.getY (),
                                              times (a, 5.0f / 7.0f), 0.0f, r.getBottom (), false));
@@ -232,7 +232,7 @@ void RoutingDialog::paintButton (juce::Graphics& g, juce::Rectangle<float> r, co
 
 float RoutingDialog::paintSection (juce::Graphics& g, const juce::String& title, float y, bool)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     if (! std::exchange (firstSection, false))
         y += 10.0f * s;
     g.setColour (accent ());
@@ -247,7 +247,7 @@ float RoutingDialog::paintSection (juce::Graphics& g, const juce::String& title,
 float RoutingDialog::paintSwitchRow (juce::Graphics& g, int index, const juce::String& title, const juce::String& text,
                                      bool on, float y)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const juce::Rectangle<float> row (content.getX (), y, content.getWidth (), 34.0f * s);
     hits.switchRows[(size_t) index] = row;
     const bool hover = editingField < 0 && isOver (row);
@@ -277,7 +277,7 @@ float RoutingDialog::paintSwitchRow (juce::Graphics& g, int index, const juce::S
 
 void RoutingDialog::paintSmallSwitch (juce::Graphics& g, juce::Rectangle<float> pill, bool on, bool plainOff)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float h = pill.getHeight ();
     g.setColour (on ? accent ().withAlpha ((juce::uint8) 0x66) : juce::Colour (plainOff ? 0xff1e293b : 0x33ffffff));
     g.fillRoundedRectangle (pill, h / 2.0f);
@@ -289,7 +289,7 @@ void RoutingDialog::paintSmallSwitch (juce::Graphics& g, juce::Rectangle<float> 
 
 float RoutingDialog::paintChips (juce::Graphics& g, int row, float x, float y, int value, juce::Colour colour)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int* presets = row == 2 ? presetsGlobal : presetsWide;
     const float top = y - 3.0f * s, h = 28.0f * s;
     bool isPreset = false;
@@ -326,7 +326,7 @@ float RoutingDialog::paintChips (juce::Graphics& g, int row, float x, float y, i
 
 float RoutingDialog::paintPageZero (juce::Graphics& g, float y)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto a = accent ();
     const float cx = content.getX (), cw = content.getWidth ();
 
@@ -464,7 +464,7 @@ float RoutingDialog::paintPageZero (juce::Graphics& g, float y)
 
 float RoutingDialog::paintPageOne (juce::Graphics& g, float y)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto a = accent ();
     const float cx = content.getX (), cw = content.getWidth ();
     y = paintSection (g, "MIDI INPUT", y, true);
@@ -564,7 +564,7 @@ float RoutingDialog::paintPageOne (juce::Graphics& g, float y)
 
 float RoutingDialog::paintPageTwo (juce::Graphics& g, float y)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto a = accent ();
     const float cx = content.getX (), cw = content.getWidth ();
     auto text = [&] (const juce::String& t, juce::Colour colour, float h, float fontHeight = 11.0f)
@@ -704,7 +704,7 @@ float RoutingDialog::paintPageTwo (juce::Graphics& g, float y)
 
 void RoutingDialog::paintEntry (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto a = accent ();
     const auto panel = hits.panel;
     g.setColour (juce::Colour (0xb0000000));

@@ -173,7 +173,7 @@ void QuirkstaveAudioProcessorEditor::startAudioExportRender (bool forScan)
 
     juce::File output;
     if (forScan)
-        output = scan::newScanRenderFile ();
+        output = scan::makeScanRenderFile ();
     else if (const auto folder = scan::audioExportTempFolder (); folder != juce::File ())
     {
         purgeOldExports (folder);

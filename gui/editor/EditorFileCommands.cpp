@@ -525,7 +525,7 @@ void EditorFileCommands::showExportMidiChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     window.noteRequest ("showExportMidiChooser");
-    const auto mode = window.getPianoRoll ().dragOut.makeOptions ().channelMode;
+    const auto mode = window.getPianoRoll ().dragOut.makeMidiExportOptions ().channelMode;
     launchSave ("Export MIDI File (" + exportChannelModeName (mode) + ")", getMidiFileDirectory (), "*.mid",
                 [] (EditorFileCommands& files, const juce::File& chosen) { files.exportMidiFile (chosen); });
 }
@@ -539,7 +539,7 @@ void EditorFileCommands::exportMidiFile (const juce::File& chosen)
     auto target = chosen;
     if (target.getFileExtension () != ".mid")
         target = target.withFileExtension (".mid");
-    const auto rendered = window.getPianoRoll ().dragOut.render (0);
+    const auto rendered = window.getPianoRoll ().dragOut.startMidiDragOut (0);
     bool written = false;
     if (rendered != juce::File () && rendered.existsAsFile ())
     {

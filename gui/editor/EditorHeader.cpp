@@ -272,7 +272,7 @@ HeaderInputs EditorHeader::currentInputs () const
     HeaderInputs in;
     in.width = window.getWidth ();
     in.height = window.getHeight ();
-    in.scale = uiScaleFactor ();
+    in.scale = currentUiScale ();
     in.midiEffectEdition = window.isMidiEffectEdition ();
     in.fullscreenVisible = fullscreenButton.isVisible () && fullscreenButton.getParentComponent () == &window;
     in.scopeSetting = AppSettings::instance ().headerScopeShown;

@@ -117,7 +117,7 @@ void EditorHeader::paintLayers (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = window.getWidth (), H = window.getHeight ();
     const int hh = (int) (48.0f * s);
     const auto T = skin.topBarBackground ();
@@ -249,7 +249,7 @@ void EditorHeader::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = window.getWidth (), H = window.getHeight ();
     const int hh = (int) (48.0f * s);
     const auto T = skin.topBarBackground ();

@@ -19,7 +19,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int W = getWidth (), H = getHeight ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto px = [] (float v) { return (int) v; };
 
     modals.fitToWindow ();
@@ -101,7 +101,7 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
         statusBar.setVisible (false);
         return;
     }
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int barH = (int) (22.0f * s), lift = (int) (20.0f * s);
     const int x = roll.getX () + statusAnchor.getX ();
     const int y = roll.getY () + statusAnchor.getY () + (statusAnchor.getHeight () - barH) / 2 - lift;
@@ -144,7 +144,7 @@ void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& settings = AppSettings::instance ();
     mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
-                                            settings.mixerPanelX, settings.mixerPanelY, uiScaleFactor ()));
+                                            settings.mixerPanelX, settings.mixerPanelY, currentUiScale ()));
 }
 
 } // namespace quirkstave

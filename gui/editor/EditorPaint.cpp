@@ -12,7 +12,7 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& skin = Theme::get ().currentSkin ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth (), H = getHeight ();
     const float headerH = (float) juce::jmin (H, (int) (48.0f * s));
     const auto field = skin.topBarBg != 0 ? juce::Colour (skin.topBarBg) : juce::Colour (skin.background);

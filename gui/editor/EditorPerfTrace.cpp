@@ -264,7 +264,7 @@ void EditorPerfTrace::paintOverlay (juce::Graphics& g)
 
     float load = 0.0f;
     const auto text = perftrace::overlayText (liveValues (), state.history, load);
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto font = appFont (11.0f);
     const int lines = 1 + text.retainCharacters ("\n").length ();
     const float lineHeight = font.getHeight ();

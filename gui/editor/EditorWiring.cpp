@@ -246,6 +246,7 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     RecordPanelFacts f;
     f.hasProcessor = true;
     f.isPlugin = p.wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    f.ignoreHostMidi = p.getParts ().getSketchSettings ().midiInIgnoreHost.load ();
     f.recordArmed = p.recordArmed.load ();
     f.mpeOutput = p.getParts ().getRollHost ().outputMode () == OutputMode::mpe;
     // 0 is Auto, which records with the output mode's range.

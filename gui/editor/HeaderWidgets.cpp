@@ -385,7 +385,7 @@ juce::Colour pairIconColour (bool on)
 
 float pairIconSize (const juce::Component& c)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     return juce::jmin ((float) c.getHeight () - 8.0f * s, 16.0f * s);
 }
 } // namespace

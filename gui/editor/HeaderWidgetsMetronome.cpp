@@ -13,14 +13,14 @@ namespace quirkstave
 MetronomeVolumePopup::MetronomeVolumePopup (float initialVolume, int initialMode, MidiClick click, bool fx)
     : volume (juce::jlimit (0.0f, 2.0f, initialVolume)), mode (initialMode), midiClick (click), midiEffectEdition (fx)
 {
-    const float u = uiScaleFactor ();
+    const float u = currentUiScale ();
     setSize ((int) (214.0f * u), (int) ((fx ? 72.0f : 148.0f) * u));
     layoutControls ();
 }
 
 float MetronomeVolumePopup::audioSectionHeight () const noexcept
 {
-    return midiEffectEdition ? 0.0f : 76.0f * uiScaleFactor ();
+    return midiEffectEdition ? 0.0f : 76.0f * currentUiScale ();
 }
 
 juce::String MetronomeVolumePopup::noteName (int note)
@@ -32,7 +32,7 @@ juce::String MetronomeVolumePopup::noteName (int note)
 
 void MetronomeVolumePopup::layoutControls ()
 {
-    const float u = uiScaleFactor (), W = (float) getWidth (), A = audioSectionHeight ();
+    const float u = currentUiScale (), W = (float) getWidth (), A = audioSectionHeight ();
     const float g = juce::jmax (W - 4.0f * u, 0.0f);
     const float rowY = A + 5.0f * u + 14.0f * u + 4.0f * u, rowH = 18.0f * u;
     float x = 2.0f * u, left = g;
@@ -76,7 +76,7 @@ void MetronomeVolumePopup::layoutControls ()
 
 void MetronomeVolumePopup::setVolumeFromX (float x)
 {
-    const float u = uiScaleFactor ();
+    const float u = currentUiScale ();
     const float trackX = 2.0f * u, trackW = juce::jmax ((float) getWidth () - 4.0f * u, 0.0f);
     if (trackW <= 1.0f)
         return;
@@ -183,7 +183,7 @@ void paintStepButton (juce::Graphics& g, juce::Rectangle<float> r, const char* g
 void MetronomeVolumePopup::paint (juce::Graphics& g)
 {
     layoutControls ();
-    const float u = uiScaleFactor (), W = (float) getWidth (), A = audioSectionHeight ();
+    const float u = currentUiScale (), W = (float) getWidth (), A = audioSectionHeight ();
     const auto accent = Theme::get ().accent ();
     const auto mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0f, -1.0f);
     const float g0 = juce::jmax (W - 4.0f * u, 0.0f), x0 = 2.0f * u;

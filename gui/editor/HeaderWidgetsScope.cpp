@@ -446,7 +446,7 @@ void HeaderScope::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
     const float w = juce::jmax ((float) getWidth () - 1.0f, 0.0f), h = juce::jmax ((float) getHeight () - 1.0f, 0.0f);
-    const float u = uiScaleFactor ();
+    const float u = currentUiScale ();
     const bool hover = isMouseOver (false);
     const auto shape = makeRoundedRectPath ({0.5f, 0.5f, w, h}, 4.0f, 7.0f);
     const auto top = hover ? theme.buttonColour (juce::Colour (0xe8101722), true)

@@ -21,7 +21,7 @@ double clampBpm (double v) noexcept
 
 float zoneWidth () noexcept
 {
-    return 22.0f * uiScaleFactor ();
+    return 22.0f * currentUiScale ();
 }
 } // namespace
 
@@ -267,7 +267,7 @@ void BpmDisplay::finishEditing (bool commit)
 void BpmDisplay::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
-    const float u = uiScaleFactor (), z = zoneWidth ();
+    const float u = currentUiScale (), z = zoneWidth ();
     const float w = juce::jmax ((float) getWidth () - 1.0f, 0.0f), h = juce::jmax ((float) getHeight () - 1.0f, 0.0f);
     const bool over = isMouseOver (false);
     const auto mouse = over ? getMouseXYRelative ().toFloat () : juce::Point<float> ();

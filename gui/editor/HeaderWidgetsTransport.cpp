@@ -148,7 +148,7 @@ void RecordButton::paint (juce::Graphics& g)
 {
     const bool hover = isMouseOver (false);
     paintedHover = hover;
-    const float W = inner (getWidth ()), H = inner (getHeight ()), s = uiScaleFactor ();
+    const float W = inner (getWidth ()), H = inner (getHeight ()), s = currentUiScale ();
     if (! flat)
     {
         const auto fill =
@@ -300,7 +300,7 @@ void LoopButton::paint (juce::Graphics& g)
 {
     const auto accent = Theme::get ().accent ();
     const bool hover = isMouseOver (false);
-    const float W = inner (getWidth ()), H = inner (getHeight ()), s = uiScaleFactor ();
+    const float W = inner (getWidth ()), H = inner (getHeight ()), s = currentUiScale ();
     const auto colour =
         loopOn ? (hover ? lightened (accent, 0.7692308f) : accent) : juce::Colour (hover ? 0xffcbd5e1u : 0xff8fa0b5u);
     const auto m = glyphFor (W, H, s);

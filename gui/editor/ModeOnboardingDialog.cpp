@@ -67,7 +67,7 @@ void ModeOnboardingDialog::mouseDown (const juce::MouseEvent& e)
 
 void ModeOnboardingDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     g.fillAll (juce::Colour (0xb8060a12));
 

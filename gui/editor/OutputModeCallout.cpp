@@ -65,7 +65,7 @@ void OutputModeCallout::paintBody (juce::Graphics& g)
     if (AppSettings::instance ().pillCalloutDismissed || ! header.outputModePill.isVisible ()
         || header.outputModePill.getBounds ().isEmpty () || covered ())
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto pill = header.outputModePill.getBounds ().toFloat ();
     const float right = pill.getX () - 10.0f * s - 7.0f * s;
     const float leftLimit =

@@ -45,21 +45,21 @@ SketchOpenDialog::LoadParts SketchOpenDialog::loadPartsFor (Choice choice) const
 
 juce::Rectangle<float> SketchOpenDialog::panelBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float w = 390.0f * s, h = 367.0f * s;
     return {((float) getWidth () - w) / 2.0f, ((float) getHeight () - h) * 0.45f, w, h};
 }
 
 juce::Rectangle<float> SketchOpenDialog::choiceBounds (int card) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto p = panelBounds ();
     return {p.getX () + 18.0f * s, p.getY () + 65.0f * s + 56.0f * s * (float) card, 390.0f * s - 36.0f * s, 48.0f * s};
 }
 
 juce::Rectangle<float> SketchOpenDialog::toggleBounds (int toggle) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto p = panelBounds ();
     return {p.getX () + 18.0f * s, p.getY () + 65.0f * s + 168.0f * s + 4.0f * s + 36.0f * s * (float) toggle,
             390.0f * s - 36.0f * s, 32.0f * s};
@@ -67,7 +67,7 @@ juce::Rectangle<float> SketchOpenDialog::toggleBounds (int toggle) const
 
 juce::Rectangle<float> SketchOpenDialog::cancelBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto p = panelBounds ();
     return {p.getX () + (390.0f * s - 90.0f * s) / 2.0f, p.getY () + 65.0f * s + 168.0f * s + 72.0f * s + 12.0f * s,
             90.0f * s, 30.0f * s};
@@ -153,7 +153,7 @@ void SketchOpenDialog::deliver (Choice choice)
 
 void SketchOpenDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto& theme = Theme::get ();
     g.fillAll (juce::Colour (0xb8060a12));
 

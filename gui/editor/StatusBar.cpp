@@ -125,7 +125,7 @@ void StatusBar::paint (juce::Graphics& g)
         widestCard = 0.0f;
         return;
     }
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     if (shownGlyph == noteGlyph ())
         paintNoteCard (g, s, cardOpacity ());
     else

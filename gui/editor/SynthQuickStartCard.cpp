@@ -35,7 +35,7 @@ SynthQuickStartCard::~SynthQuickStartCard () = default;
 void SynthQuickStartCard::paint (juce::Graphics& g)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float t = juce::jlimit (0.0f, 1.0f, progress);
     const float a = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
     const auto q = quickStartLayout (window.getWidth (), window.getHeight (), s);
@@ -144,7 +144,7 @@ void SynthQuickStartCard::paint (juce::Graphics& g)
 bool SynthQuickStartCard::isHotspot (juce::Point<float> p) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const auto q = quickStartLayout (window.getWidth (), window.getHeight (), uiScaleFactor ());
+    const auto q = quickStartLayout (window.getWidth (), window.getHeight (), currentUiScale ());
     return QuickStartLayout::inside (q.button, p) || QuickStartLayout::inside (q.tickHotArea, p);
 }
 
@@ -153,7 +153,7 @@ void SynthQuickStartCard::handleClick (juce::Point<float> p)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! shown)
         return;
-    const auto q = quickStartLayout (window.getWidth (), window.getHeight (), uiScaleFactor ());
+    const auto q = quickStartLayout (window.getWidth (), window.getHeight (), currentUiScale ());
     if (QuickStartLayout::inside (q.button, p))
         close ();
     else if (QuickStartLayout::inside (q.tickHotArea, p))

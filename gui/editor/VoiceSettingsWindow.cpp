@@ -45,7 +45,7 @@ bool EditorVoicePanelHost::isMidiEffect () const
 }
 float EditorVoicePanelHost::uiScale () const
 {
-    return uiScaleFactor ();
+    return currentUiScale ();
 }
 void EditorVoicePanelHost::setVoiceInputActive (bool on)
 {

@@ -396,7 +396,7 @@ void VoiceTakes::traceSample ()
                     code = 4, controller = lane.cc;
     }
     s.lane = code >= 0 ? engine.routeValueForCc (controller) : -1.0f;
-    roll.addVoiceTrailPoint (s, code);
+    roll.appendVoiceTraceSample (s, code);
 }
 
 void VoiceTakes::startVoiceTake ()
@@ -623,7 +623,7 @@ void VoiceTakes::finishVoiceTake ()
                 std::int64_t samples[256];
                 int notes[256], velocities[256];
                 const int hits =
-                    juce::jlimit (0, 256, engine.copyTriggerHitsSince (firstTakeHit, samples, notes, velocities));
+                    juce::jlimit (0, 256, engine.copyTriggerHits (firstTakeHit, samples, notes, velocities));
                 auto& live = p.getParts ().getMainSequence ();
                 for (int i = 0; i < hits; ++i)
                 {

@@ -156,7 +156,7 @@ void EditorWindowFit::setResizeLimits (int wantWidth, int wantHeight)
     std::optional<juce::Rectangle<int>> usable;
     if (display != nullptr)
         usable = display->userArea;
-    const auto l = windowfit::resizeLimits (usable, displayUnion (), uiScaleFactor (), wantWidth, wantHeight);
+    const auto l = windowfit::resizeLimits (usable, displayUnion (), currentUiScale (), wantWidth, wantHeight);
     parts.window.setResizeLimits (l.minWidth, l.minHeight, l.maxWidth, l.maxHeight);
 }
 

@@ -31,12 +31,12 @@ void AutomationSidePanel::setOpen (bool open)
 
 juce::Rectangle<int> AutomationSidePanel::getTitleBounds () const
 {
-    return getLocalBounds ().removeFromTop (juce::roundToInt (28.0f * uiScaleFactor ()));
+    return getLocalBounds ().removeFromTop (juce::roundToInt (28.0f * currentUiScale ()));
 }
 
 void AutomationSidePanel::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const bool open = isOpen ();
     auto area = getLocalBounds ().withTrimmedTop (getTitleBounds ().getHeight ()).reduced (juce::roundToInt (8.0f * s));
     const int h = juce::roundToInt (24.0f * s), gap = juce::roundToInt (6.0f * s);
@@ -64,7 +64,7 @@ void AutomationSidePanel::resized ()
 
 void AutomationSidePanel::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     g.fillAll (juce::Colour (0xff0a0f1c));
     g.setColour (juce::Colour (0x14ffffff));
     g.fillRect (getWidth () - 1, 0, 1, getHeight ());

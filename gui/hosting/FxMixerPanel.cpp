@@ -336,7 +336,7 @@ void FxMixerPanel::toggleBypass (int row)
 
 juce::Rectangle<int> FxMixerPanel::rowArea (int row) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int top = juce::roundToInt ((float) titleHeight * s), h = juce::roundToInt ((float) rowHeight * s);
     // The generator comes first: it acts on the notes before the instrument plays them.
     const int place = row == FxChain::numSlots ? 0 : row + 1;
@@ -363,7 +363,7 @@ int FxMixerPanel::visibleSlotRows () const
 
 int FxMixerPanel::getPreferredHeight () const
 {
-    return (int) ((float) (44 * visibleSlotRows () + 247) * uiScaleFactor ()) + 30 * extraRows;
+    return (int) ((float) (44 * visibleSlotRows () + 247) * currentUiScale ()) + 30 * extraRows;
 }
 
 juce::PopupMenu FxMixerPanel::slotMenu (int slot) const
@@ -442,7 +442,7 @@ int FxMixerPanel::automateSlotMix (int slot)
 
 void FxMixerPanel::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int t = juce::roundToInt ((float) titleHeight * s);
     closeButton.setBounds (getWidth () - t, 2, t - 4, t - 4);
     const int shown = visibleSlotRows ();
@@ -493,7 +493,7 @@ void FxMixerPanel::paint (juce::Graphics& g)
 {
     if (! isTimerRunning ())
         startTimer (pollMs);
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     g.setColour (juce::Colour (0xf00c1120));
     g.fillRoundedRectangle (getLocalBounds ().toFloat (), 6.0f * s);
     g.setColour (juce::Colour (0xff2c3750));
@@ -595,7 +595,7 @@ void FxMixerPanel::mouseDown (const juce::MouseEvent& e)
                 return;
             }
     }
-    draggingPanel = e.y < juce::roundToInt ((float) titleHeight * uiScaleFactor ());
+    draggingPanel = e.y < juce::roundToInt ((float) titleHeight * currentUiScale ());
     dragStart = getPosition ();
     dragStartScreen = e.getScreenPosition ();
 }

@@ -15,7 +15,7 @@ class StepList : public juce::Component
 public:
     explicit StepList (juce::StringArray stepTexts) : steps (std::move (stepTexts))
     {
-        const float s = uiScaleFactor ();
+        const float s = currentUiScale ();
         const auto layout = makeLayout (juce::Colours::white);
         setSize ((int) std::ceil (width * s), (int) std::ceil (layout.getHeight ()) + (int) (4.0f * s));
     }
@@ -28,7 +28,7 @@ public:
 private:
     juce::TextLayout makeLayout (juce::Colour colour) const
     {
-        const float s = uiScaleFactor ();
+        const float s = currentUiScale ();
         juce::AttributedString text;
         text.setWordWrap (juce::AttributedString::byWord);
         text.setLineSpacing (6.0f * s);

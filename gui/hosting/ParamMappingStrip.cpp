@@ -283,7 +283,7 @@ void ParamMappingStrip::setFloating (bool isFloating)
 
 void ParamMappingStrip::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto area = getLocalBounds ().reduced (juce::roundToInt (6.0f * s), juce::roundToInt (6.0f * s));
     const int gap = juce::roundToInt (6.0f * s);
     for (auto* b : {&detachButton, &fitButton, &midiButton, &checkMpeButton, &newSynthButton, &automationButton})
@@ -314,7 +314,7 @@ void ParamMappingStrip::paint (juce::Graphics& g)
     }
     if (synthName.isEmpty ())
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int pad = juce::roundToInt (8.0f * s);
     g.setFont (appBoldFont (13.0f));
     g.setColour (juce::Colour (0xffe6eaf0));

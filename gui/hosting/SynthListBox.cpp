@@ -10,7 +10,7 @@ namespace quirkstave
 
 float SynthListBox::scaledRowHeight () const
 {
-    return rowHeight * uiScaleFactor ();
+    return rowHeight * currentUiScale ();
 }
 
 void SynthListBox::setEntries (std::vector<PluginScanner::PluginEntry> list)
@@ -42,7 +42,7 @@ int SynthListBox::getNeededHeight () const
 
 void SynthListBox::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     for (int i = 0; i < (int) entries.size (); ++i)
     {
         const auto& e = entries[(size_t) i];
@@ -158,7 +158,7 @@ void SynthBrowser::setEntries (const std::vector<PluginScanner::PluginEntry>& al
 
 void SynthBrowser::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int heading = juce::roundToInt (24.0f * s), gap = juce::roundToInt (10.0f * s);
     auto area = getLocalBounds ();
     const int w = (area.getWidth () - gap * (columns - 1)) / columns;
@@ -176,7 +176,7 @@ void SynthBrowser::resized ()
 
 void SynthBrowser::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     g.setFont (makeUiFont (10.5f));
     for (int c = 0; c < columns; ++c)
     {

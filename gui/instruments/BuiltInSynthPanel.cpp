@@ -344,7 +344,7 @@ void BuiltInSynthPanel::collectStillInputs (std::vector<double>& out, float scal
     out.clear ();
     auto add = [&out] (double v) { out.push_back (v); };
     for (double v :
-         {(double) getWidth (), (double) getHeight (), (double) scale, (double) uiScaleFactor (), (double) mouse.x,
+         {(double) getWidth (), (double) getHeight (), (double) scale, (double) currentUiScale (), (double) mouse.x,
           (double) mouse.y, (double) draggedKnob, (double) draggedSource, (double) hoveredSource,
           (double) depthDragRoute, (double) padDrag, releaseDrag ? 1.0 : 0.0, padEndHandle ? 1.0 : 0.0})
         add (v);

@@ -71,7 +71,7 @@ void fillVerticalGradient (juce::Graphics& g, juce::Rectangle<float> area, juce:
 
 juce::Font scaledUiFont (const juce::Font& font)
 {
-    const float factor = uiScaleFactor ();
+    const float factor = currentUiScale ();
     return font.withHeight (font.getHeight () / factor);
 }
 

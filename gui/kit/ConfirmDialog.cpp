@@ -80,7 +80,7 @@ namespace
 // The one layout that both measures and draws the message, so the card always fits its text.
 juce::TextLayout messageLayout (const juce::String& message, juce::Colour colour)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     juce::AttributedString text;
     text.append (message, appFont (13.5f), colour);
     text.setWordWrap (juce::AttributedString::byWord);
@@ -92,13 +92,13 @@ juce::TextLayout messageLayout (const juce::String& message, juce::Colour colour
 
 float ConfirmDialog::messageExtra () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     return juce::jmax (std::ceil (messageLayout (message, {}).getHeight ()) + 4.0f * s - 34.0f * s, 0.0f);
 }
 
 juce::Rectangle<float> ConfirmDialog::getCardBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float extra = messageExtra ();
     const float h = extra + (field != nullptr ? 196.0f : 150.0f) * s;
     const float w = 380.0f * s;
@@ -107,14 +107,14 @@ juce::Rectangle<float> ConfirmDialog::getCardBounds () const
 
 juce::Rectangle<float> ConfirmDialog::getConfirmBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto card = getCardBounds ();
     return {card.getRight () - 18.0f * s - 108.0f * s, card.getBottom () - 52.0f * s, 108.0f * s, 32.0f * s};
 }
 
 juce::Rectangle<float> ConfirmDialog::getCancelBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto confirm = getConfirmBounds ();
     return {confirm.getX () - 90.0f * s - 8.0f * s, confirm.getY (), 90.0f * s, 32.0f * s};
 }
@@ -123,7 +123,7 @@ void ConfirmDialog::resized ()
 {
     if (field == nullptr)
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto card = getCardBounds ();
     field->setBounds ((int) std::lround (card.getX () + 18.0f * s),
                       (int) std::lround (card.getY () + messageExtra () + 100.0f * s), (int) std::lround (344.0f * s),
@@ -195,7 +195,7 @@ void ConfirmDialog::paint (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
     const bool light = theme.isLight ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto card = getCardBounds ();
     const float extra = messageExtra ();
 

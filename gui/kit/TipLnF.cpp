@@ -76,7 +76,7 @@ juce::AttributedString TipLnF::tooltipLineText (const juce::String& line, LineKi
 juce::Rectangle<int> TipLnF::getTooltipBounds (const juce::String& tipText, juce::Point<int> pointer,
                                                juce::Rectangle<int> area)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto lines = juce::StringArray::fromLines (tipText);
 
     float widest = 0.0f;
@@ -112,7 +112,7 @@ juce::Rectangle<int> TipLnF::getTooltipBounds (const juce::String& tipText, juce
 
 void TipLnF::drawTooltip (juce::Graphics& g, const juce::String& text, int width, int height)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const juce::Rectangle<float> r (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
     g.setGradientFill (
         juce::ColourGradient::vertical (juce::Colour (0xff15151d), 0.0f, juce::Colour (0xff0a0a11), (float) height));

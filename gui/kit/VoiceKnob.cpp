@@ -111,7 +111,7 @@ void VoiceKnob::paint (juce::Graphics& g)
                 cy - std::cos (angle) * outer, juce::jmax (1.6f * k, 1.6f));
 
     // Text: the value while hot, else the label.
-    const float u = uiScaleFactor ();
+    const float u = currentUiScale ();
     g.setFont (appBoldFont (juce::jmax (9.0f * s / u, 7.0f)));
     const juce::Rectangle<int> textArea (0, h - geo.textHeight, w, geo.textHeight);
     if (hot)

@@ -182,7 +182,7 @@ void AudioSetupLnF::drawButtonBackground (juce::Graphics& g, juce::Button& b, co
 
 juce::Font AudioSetupLnF::getTextButtonFont (juce::TextButton&, int h)
 {
-    return appBoldFont (textButtonFontHeight (h, uiScaleFactor ()));
+    return appBoldFont (textButtonFontHeight (h, currentUiScale ()));
 }
 
 void AudioSetupLnF::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked,
@@ -229,7 +229,7 @@ void AudioSetupLnF::drawComboBox (juce::Graphics& g, int w, int h, bool, int, in
 
 juce::Font AudioSetupLnF::getComboBoxFont (juce::ComboBox& box)
 {
-    return appFont (comboFontHeight (box.getHeight (), uiScaleFactor ()));
+    return appFont (comboFontHeight (box.getHeight (), currentUiScale ()));
 }
 
 void AudioSetupLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
@@ -243,7 +243,7 @@ void AudioSetupLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& labe
 
 juce::Font AudioSetupLnF::getLabelFont (juce::Label& label)
 {
-    return appFont (labelFontHeight (label.getHeight (), uiScaleFactor ()));
+    return appFont (labelFontHeight (label.getHeight (), currentUiScale ()));
 }
 
 //==================================================================================================

@@ -43,7 +43,7 @@ void UpdateBanner::mouseDown (const juce::MouseEvent&)
 
 void UpdateBanner::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const auto& theme = Theme::get ();
     const auto accent = theme.accent ();

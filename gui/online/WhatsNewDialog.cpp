@@ -124,7 +124,7 @@ void WhatsNewDialog::SlimScrollLnF::drawScrollbar (juce::Graphics& g, juce::Scro
 //==================================================================================================
 WhatsNewDialog::NotesContent::NotesContent (const juce::String& current) : currentVersion (current)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     itemIndent = 18.0f * s;
     headerHeight = 30.0f * s;
     versionGap = 22.0f * s;
@@ -511,7 +511,7 @@ void WhatsNewDialog::NewsContent::paint (juce::Graphics& g)
 //==================================================================================================
 WhatsNewDialog::WhatsNewDialog (bool openOnNews, const juce::String& versionText) : version (versionText)
 {
-    scale = uiScaleFactor ();
+    scale = currentUiScale ();
     headerHeight = 46.0f * scale;
     tabHeight = 27.0f * scale;
     footerHeight = 62.0f * scale;
@@ -562,7 +562,7 @@ void WhatsNewDialog::closeDialog ()
 
 juce::Rectangle<float> WhatsNewDialog::cardBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const float cw = juce::jmin (0.92f * W, 680.0f * s), ch = juce::jmin (0.92f * H, 560.0f * s);
     return {W / 2.0f - cw / 2.0f, H / 2.0f - ch / 2.0f, cw, ch};
@@ -570,7 +570,7 @@ juce::Rectangle<float> WhatsNewDialog::cardBounds () const
 
 juce::Rectangle<float> WhatsNewDialog::tabBounds (int i) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto c = cardBounds ();
     return {c.getX () + 20.0f * s + (float) i * (116.0f * s + 6.0f * s), c.getY () + headerHeight - 5.0f * s,
             116.0f * s, tabHeight};
@@ -578,28 +578,28 @@ juce::Rectangle<float> WhatsNewDialog::tabBounds (int i) const
 
 juce::Rectangle<float> WhatsNewDialog::closeGlyphBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto c = cardBounds ();
     return {c.getRight () - 38.0f * s, c.getY () + 11.0f * s, 27.0f * s, 27.0f * s};
 }
 
 juce::Rectangle<float> WhatsNewDialog::closeButtonBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto c = cardBounds ();
     return {c.getRight () - 96.0f * s, c.getBottom () - 46.0f * s, 78.0f * s, 28.0f * s};
 }
 
 juce::Rectangle<float> WhatsNewDialog::startupCheckBoxBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto c = cardBounds ();
     return {c.getX () + 20.0f * s, c.getBottom () - 44.0f * s, 13.0f * s, 13.0f * s};
 }
 
 juce::Rectangle<float> WhatsNewDialog::startupToggleBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto box = startupCheckBoxBounds ();
     return {box.getX () - 4.0f, box.getY () - 4.0f, juce::jmax (0.0f, 240.0f * s),
             juce::jmax (0.0f, box.getHeight () + 8.0f)};
@@ -634,7 +634,7 @@ void WhatsNewDialog::resized ()
 
 void WhatsNewDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto accent = accentColour ();
     g.fillAll (juce::Colour (0xb8060a12));
     const auto c = cardBounds ();

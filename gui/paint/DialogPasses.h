@@ -24,6 +24,10 @@ class ExportButtonPass final : public ViewPass
 public:
     using ViewPass::ViewPass;
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+
+private:
+    /** Paints the button and records its rectangle for the click handling. */
+    void drawExportButton (juce::Graphics& g);
 };
 
 /** The background picture under the notes, clipped to the grid column, timed in the profile's
@@ -82,6 +86,9 @@ class HoverTipPass final : public ViewPass
 public:
     using ViewPass::ViewPass;
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+
+private:
+    void drawHoverTip (juce::Graphics& g);
 };
 
 /** The quick help bar, fading in when it opens. */

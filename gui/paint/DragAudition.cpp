@@ -31,6 +31,11 @@ double curveValueAt (const NoteData& note, double t) noexcept
 
 void DragAuditionPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
+    drawDragAuditionHighlight (g);
+}
+
+void DragAuditionPass::drawDragAuditionHighlight (juce::Graphics& g)
+{
     const auto& marks = view.gestures;
     if (marks.dragAuditionBeat < 0.0)
         return;

@@ -50,7 +50,7 @@ float groovedBeatToX (const RollGeometry& geometry, const TimeGridState& grid, d
 }
 } // namespace
 
-std::uint64_t GridPass::cacheKey () const
+std::uint64_t GridPass::gridCacheKey () const
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
@@ -140,7 +140,7 @@ void GridPass::drawGridThroughCache (juce::Graphics& g)
     const float s = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
     const int W = juce::jmax (1, (int) std::ceil ((float) getWidth () * s));
     const int H = juce::jmax (1, (int) std::ceil ((float) getHeight () * s));
-    const auto key = cacheKey ();
+    const auto key = gridCacheKey ();
 
     if (settings.useSoftwareRenderer)
     {
@@ -381,10 +381,10 @@ void GridPass::paintGridContent (juce::Graphics& g, RectanglesFill* held)
                 continue;
             const bool shaded = RollNaming::isBlackKey (mod (p, 12)) && ! grid.flatBackground;
             const auto base =
-                gradient.present ()
-                    ? gradient.colourAt (spanPitches ? (float) (127 - p) / 127.0f
-                                                     : (y + rowHeight / 2.0f - (float) headerHeight)
-                                                           / (float) juce::jmax (1, height - headerHeight))
+                gradient.hasRollGradient ()
+                    ? gradient.rollGradientColourAt (spanPitches ? (float) (127 - p) / 127.0f
+                                                                 : (y + rowHeight / 2.0f - (float) headerHeight)
+                                                                       / (float) juce::jmax (1, height - headerHeight))
                     : background;
             for (int b = firstBand; b <= lastBand; ++b)
             {
@@ -431,7 +431,7 @@ void GridPass::paintGridContent (juce::Graphics& g, RectanglesFill* held)
         {
             const int p = geometry.rowNoteNumber (r);
             const float y = rowTop (r);
-            if (rowVisible (y) && pitchGrid.inScale (p))
+            if (rowVisible (y) && pitchGrid.isPitchInScale (p))
                 fill ({(float) keysWidth, y, (float) (width - keysWidth), rowHeight},
                       mod (p, 12) == pitchGrid.scaleRoot ? root : member);
         }
@@ -449,7 +449,7 @@ void GridPass::paintGridContent (juce::Graphics& g, RectanglesFill* held)
                 {
                     const int p = geometry.rowNoteNumber (r);
                     const float y = rowTop (r);
-                    if (! rowVisible (y) || (pitchGrid.scaleHighlight && ! pitchGrid.inScale (p)))
+                    if (! rowVisible (y) || (pitchGrid.scaleHighlight && ! pitchGrid.isPitchInScale (p)))
                         continue;
                     const float w = intervalWeights[mod (mod (p, 12) - note.nn % 12, 12)];
                     fill ({(float) keysWidth, y, (float) (width - keysWidth), rowHeight}, colour.withAlpha (0.15f * w));

@@ -41,7 +41,7 @@ private:
     RowStrips& strips;
 
     // A hash of everything the grid's picture depends on.
-    std::uint64_t cacheKey () const;
+    std::uint64_t gridCacheKey () const;
     void drawGridThroughCache (juce::Graphics& g);
     // Holds the grid with the background, or writes both when the background is not held.
     void holdGrid (juce::Graphics& g);

@@ -37,7 +37,7 @@ juce::Colour rowShade (int kind, juce::Colour base, bool light) noexcept
 
 RollGradient::RollGradient (const Skin& skin) : stops (skin.rollGradientStops ()), background (skin.background) {}
 
-juce::Colour RollGradient::colourAt (float position) const noexcept
+juce::Colour RollGradient::rollGradientColourAt (float position) const noexcept
 {
     if (stops.size () < 2)
         return background;

@@ -28,10 +28,10 @@ struct RollGradient
 
     explicit RollGradient (const Skin& skin);
     /** The gradient has at least two stops. */
-    bool present () const noexcept { return stops.size () >= 2; }
+    bool hasRollGradient () const noexcept { return stops.size () >= 2; }
     /** The colour at a position clamped to 0..1: the stops' linear blend, the first and last stop's
         colour beyond them, the background without a gradient. Any thread. */
-    juce::Colour colourAt (float position) const noexcept;
+    juce::Colour rollGradientColourAt (float position) const noexcept;
 };
 
 /** rowShade of kinds 1, 2 and 3 on the current skin's background. Message thread. */

@@ -19,7 +19,7 @@ float LfoGeometry::curveY (const NoteData& note, double offset) const noexcept
     return geometry.pitchToY (base) + geometry.pixelsPerRow () / 2.0f + geometry.pitchOffsetToDeltaY (base, offset);
 }
 
-bool LfoGeometry::segmentGeometry (const NoteData& note, int i, float& x, float& y, double& t) const noexcept
+bool LfoGeometry::lfoSegmentGeometry (const NoteData& note, int i, float& x, float& y, double& t) const noexcept
 {
     if (i < 0 || i >= (int) note.LFO.size () || note.LFO[(size_t) i].GP.empty ())
         return false;
@@ -38,11 +38,11 @@ bool LfoGeometry::segmentGeometry (const NoteData& note, int i, float& x, float&
     return true;
 }
 
-bool LfoGeometry::segmentSpan (const NoteData& note, int i, float& x0, float& x1, float& handleY) const noexcept
+bool LfoGeometry::lfoSegmentSpan (const NoteData& note, int i, float& x0, float& x1, float& handleY) const noexcept
 {
     float x, y;
     double t;
-    if (! segmentGeometry (note, i, x, y, t))
+    if (! lfoSegmentGeometry (note, i, x, y, t))
         return false;
     const auto& lfo = note.LFO[(size_t) i];
     x0 = xAt (note, lfo.t0);
@@ -81,7 +81,7 @@ float LfoGeometry::depthEdgeLift (const NoteData& note, const PitchLfo& lfo, flo
 float LfoGeometry::lfoEnvelopeY (const NoteData& note, int i, float x) const noexcept
 {
     float x0, x1, handleY;
-    if (! segmentSpan (note, i, x0, x1, handleY))
+    if (! lfoSegmentSpan (note, i, x0, x1, handleY))
         return 0.0f;
     const auto& lfo = note.LFO[(size_t) i];
     if (lfo.DP.empty () || x1 <= x0 + 0.001f)
@@ -90,7 +90,7 @@ float LfoGeometry::lfoEnvelopeY (const NoteData& note, int i, float x) const noe
     return depthEdgeAtU (note, lfo, u) + depthEdgeLift (note, lfo, handleY);
 }
 
-bool LfoGeometry::pointPosition (const NoteData& note, int i, int k, float& x, float& y) const noexcept
+bool LfoGeometry::lfoPointPosition (const NoteData& note, int i, int k, float& x, float& y) const noexcept
 {
     if (i < 0 || i >= (int) note.LFO.size ())
         return false;
@@ -102,15 +102,15 @@ bool LfoGeometry::pointPosition (const NoteData& note, int i, int k, float& x, f
     x = xAt (note, t);
     y = curveY (note, evaluatePitchCurve (note.PP, t) + juce::jlimit (0.0, 1.0, point.v) * lfo.dp);
     float x0, x1, handleY;
-    if (segmentSpan (note, i, x0, x1, handleY))
+    if (lfoSegmentSpan (note, i, x0, x1, handleY))
         y += depthEdgeLift (note, lfo, handleY);
     return true;
 }
 
-bool LfoGeometry::handlePosition (const NoteData& note, int i, float& x, float& top, float& bottom) const noexcept
+bool LfoGeometry::lfoHandlePosition (const NoteData& note, int i, float& x, float& top, float& bottom) const noexcept
 {
     float x0, x1, handleY;
-    if (! segmentSpan (note, i, x0, x1, handleY))
+    if (! lfoSegmentSpan (note, i, x0, x1, handleY))
         return false;
     const float keys = (float) geometry.keysWidth, width = (float) geometry.width;
     // A span partly scrolled off keeps its handle at the visible edge; only one wholly off has none.

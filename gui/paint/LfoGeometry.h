@@ -33,18 +33,18 @@ struct LfoGeometry
 
     /** The topmost rendered point of LFO i, 18 px above it: false for a bad index or an LFO
         without rendered points. x is held at the keys edge + 16 while the span runs on past it. */
-    bool segmentGeometry (const NoteData& note, int i, float& x, float& y, double& t) const noexcept;
-    /** The span's x range and its handle height; false where segmentGeometry fails. */
-    bool segmentSpan (const NoteData& note, int i, float& x0, float& x1, float& handleY) const noexcept;
+    bool lfoSegmentGeometry (const NoteData& note, int i, float& x, float& y, double& t) const noexcept;
+    /** The span's x range and its handle height; false where lfoSegmentGeometry fails. */
+    bool lfoSegmentSpan (const NoteData& note, int i, float& x0, float& x1, float& handleY) const noexcept;
     /** y of the depth edge at x: the base curve raised by depth x depth curve, the whole edge lifted
         when its top would lie below the handle height; the handle height without a depth curve;
         0 without a span. */
     float lfoEnvelopeY (const NoteData& note, int i, float x) const noexcept;
     /** A depth-curve point on the depth edge; false for a bad index. */
-    bool pointPosition (const NoteData& note, int i, int k, float& x, float& y) const noexcept;
+    bool lfoPointPosition (const NoteData& note, int i, int k, float& x, float& y) const noexcept;
     /** The rate handle: x at the span's centre kept 16 px inside the note area, the stem from top
         to bottom; false when the span starts or ends outside those 16 px. */
-    bool handlePosition (const NoteData& note, int i, float& x, float& top, float& bottom) const noexcept;
+    bool lfoHandlePosition (const NoteData& note, int i, float& x, float& top, float& bottom) const noexcept;
 
 private:
     float depthEdgeLift (const NoteData& note, const PitchLfo& lfo, float handleY) const noexcept;

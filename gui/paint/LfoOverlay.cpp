@@ -109,7 +109,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     const float keys = (float) geometry.keysWidth, width = (float) getWidth (), header = (float) geometry.headerHeight;
     float gx, gy;
     double gt;
-    if (! geo.segmentGeometry (note, w, gx, gy, gt) || gx < keys - 1.0f || gx > width || gy < header)
+    if (! geo.lfoSegmentGeometry (note, w, gx, gy, gt) || gx < keys - 1.0f || gx > width || gy < header)
         return;
     const auto& lfo = view.lfo;
     const auto& l = note.LFO[(size_t) w];
@@ -176,12 +176,12 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
         float centre, anchorY, hx, htop, hbottom;
         if (speedPanel)
             centre = panel.getCentreX (), anchorY = panel.getY ();
-        else if (geo.handlePosition (note, w, hx, htop, hbottom))
+        else if (geo.lfoHandlePosition (note, w, hx, htop, hbottom))
             centre = hx, anchorY = htop;
         else
             centre = (x0 + x1) / 2.0f, anchorY = juce::jmax (bandTop - 32.0f, header + 1.0f);
         float top = anchorY - 26.0f, sx0, sx1, handleY;
-        if (geo.segmentSpan (note, w, sx0, sx1, handleY))
+        if (geo.lfoSegmentSpan (note, w, sx0, sx1, handleY))
             top = juce::jmin (top, handleY - 24.0f);
         top = juce::jmax (header + 2.0f, top);
         const float left =
@@ -251,8 +251,8 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
             const auto text = lfoDepthReadout (l, settings.pitchLabelsCents);
             const auto font = fonts.get (RollFonts::appBold, 11.0f);
             const float bw = 10.0f * u + font.getStringWidthFloat (text);
-            const float y = geo.segmentSpan (note, w, sx0, sx1, handleY) ? handleY : gy;
-            float x = (geo.segmentSpan (note, w, sx0, sx1, handleY) ? sx1 : x1) + 10.0f * u;
+            const float y = geo.lfoSegmentSpan (note, w, sx0, sx1, handleY) ? handleY : gy;
+            float x = (geo.lfoSegmentSpan (note, w, sx0, sx1, handleY) ? sx1 : x1) + 10.0f * u;
             x = x < keys ? keys : juce::jmin (x, width - bw);
             readout (g, text, font, {x - 4.0f * u, y - 8.0f * u, bw, 16.0f * u}, 3.0f * u, 4.0f * u, amber);
         }
@@ -262,7 +262,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     float sx0, sx1, handleY;
     const LfoSelection selection{lfo.activeNoteId, lfo.activeIndex, lfo.grabbedNoteId, lfo.grabbedIndex,
                                  &view.selectedSegments};
-    if (showsLfoDepthHandles (note, w, selection) && geo.segmentSpan (note, w, sx0, sx1, handleY))
+    if (showsLfoDepthHandles (note, w, selection) && geo.lfoSegmentSpan (note, w, sx0, sx1, handleY))
     {
         const bool hot = (note.id == lfo.grabbedNoteId && lfo.grabMode != 2) || note.id == lfo.hoveredDepthHandleNoteId;
         const auto colour = juce::Colour (banded ? lfoAmberBright : lfoAmber);
@@ -329,7 +329,8 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
                 const float y = edge[(size_t) juce::roundToInt (48.0 * f)];
                 float bottom = y + 6.0f;
                 float px, py;
-                if (end != nullptr && geo.pointPosition (note, w, (int) (end - l.DP.data ()), px, py) && py > y + 12.0f)
+                if (end != nullptr && geo.lfoPointPosition (note, w, (int) (end - l.DP.data ()), px, py)
+                    && py > y + 12.0f)
                     bottom = py - 8.0f;
                 line (g, x, y, x, bottom, H, colour.withAlpha (hot ? 1.0f : 0.8f));
                 if (record != nullptr)
@@ -343,7 +344,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     }
 
     // The rate handle with its cycles readout while the cycles are dragged.
-    if (geo.segmentSpan (note, w, sx0, sx1, handleY) && sx0 >= keys + 16.0f && sx1 <= width - 16.0f)
+    if (geo.lfoSegmentSpan (note, w, sx0, sx1, handleY) && sx0 >= keys + 16.0f && sx1 <= width - 16.0f)
     {
         const float gxs = juce::jlimit (keys + 16.0f, width - 16.0f, (sx0 + sx1) / 2.0f);
         float J = geo.lfoEnvelopeY (note, w, gxs), K = J - 30.0f;
@@ -380,7 +381,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     for (int i = 0; i < (int) l.DP.size (); ++i)
     {
         float px, py;
-        if (! geo.pointPosition (note, w, i, px, py))
+        if (! geo.lfoPointPosition (note, w, i, px, py))
             continue;
         const auto& p = l.DP[(size_t) i];
         if ((p.hix != 0.0 || p.hiy != 0.0 || p.hox != 0.0 || p.hoy != 0.0) && L > 1.0f)

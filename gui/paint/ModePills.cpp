@@ -98,6 +98,11 @@ void ModePillsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 
 void ExportButtonPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
+    drawExportButton (g);
+}
+
+void ExportButtonPass::drawExportButton (juce::Graphics& g)
+{
     painted.exportButtonRect = {};
     if (chromeHidden ())
         return;

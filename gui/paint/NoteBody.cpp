@@ -643,7 +643,7 @@ void RollPainter::paintNoteBody (juce::Graphics& g, const NoteData& note, juce::
         {
             const auto c1 =
                 note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-            const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+            const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
             juce::ColourGradient grad (at (c1, u), b.getX (), b.getY (), at (c2, u), b.getX (),
                                        b.getY () + b.getHeight (), false);
             addThemeGradientStops (
@@ -767,7 +767,7 @@ void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& n
 
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
     const auto& stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
     bool opaque = inside && ! selected && ! solidCustom && u >= 0.999f && c1.isOpaque () && c2.isOpaque ();
     for (const auto& stop : stops)
@@ -997,10 +997,9 @@ void PitchPointMarks::forEachPointMark (const NoteData& note, const NotePaintGeo
     if (note.hasPointColour)
         plain = juce::Colour (note.ptCol);
     else if (byExpression == nullptr)
-        plain =
-            note.hasCustomColours
-                ? juce::Colour (note.colA).interpolatedWith (juce::Colour (note.colB), 0.5f)
-                : RollTheme::noteColour (editingTriggerPattern).interpolatedWith (RollTheme::noteBottomColour (), 0.5f);
+        plain = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colour (note.colB), 0.5f)
+                                      : RollTheme::noteColour (editingTriggerPattern)
+                                            .interpolatedWith (RollTheme::themeNoteBottomColour (), 0.5f);
 
     const int stride = pitchPointStride (note.PP.size ());
     const double spanT0 = view.lfo.generatorSpanStart, spanT1 = view.lfo.generatorSpanEnd;

@@ -77,7 +77,7 @@ bool scanLayerDimsNotes (const RollView& view) noexcept
         return false;
     for (const auto& layer : view.scanLayerPaint)
         if (layer.id == view.activeScanLayerId)
-            return layer.analysisComplete || layer.analysis != nullptr;
+            return layer.hasAnalysis || layer.analysisComplete || layer.analysis != nullptr;
     return false;
 }
 
@@ -108,7 +108,7 @@ juce::Colour NoteShapes::noteColourAt (const NoteData& n, double t) const
     }
     if (n.hasCustomColours)
         return juce::Colour (n.colA).interpolatedWith (juce::Colour (n.colB), 0.5f);
-    return RollTheme::noteColour (editingTriggerPattern).interpolatedWith (RollTheme::noteBottomColour (), 0.5f);
+    return RollTheme::noteColour (editingTriggerPattern).interpolatedWith (RollTheme::themeNoteBottomColour (), 0.5f);
 }
 
 void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
@@ -220,7 +220,7 @@ void RollPainter::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juc
         return;
     }
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
     juce::ColourGradient grad (c1.withMultipliedAlpha (u), box.getX (), box.getY (), c2.withMultipliedAlpha (u),
                                box.getX (), juce::jmax (box.getBottom (), box.getY () + 1.0f), false);
     addThemeGradientStops (
@@ -551,8 +551,7 @@ bool NoteShapes::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, siz
 
 juce::Colour NoteShapes::lfoBaseColour (const NoteData& note)
 {
-    return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ())
-        .withAlpha (0.3f);
+    return (note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::skinNoteColour ()).withAlpha (0.3f);
 }
 
 void RollPainter::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,

@@ -229,6 +229,8 @@ public:
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
 
 private:
+    /** The curves mode (contours, guide and dot over the grid) or the keys mode (the tick). */
+    void drawDragAuditionHighlight (juce::Graphics& g);
     const bool keysMode;
 };
 

@@ -138,7 +138,7 @@ void PianoKeysPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
                 g.fillRect (juce::Rectangle<float> ((float) kw - 3.0f, y, 3.0f, v));
             }
         };
-        if (pitchGrid.scaleHighlight && pitchGrid.inScale (K))
+        if (pitchGrid.scaleHighlight && pitchGrid.isPitchInScale (K))
             mark (pc == pitchGrid.scaleRoot ? brighterBy (accent, 0.35f) : accent,
                   pc == pitchGrid.scaleRoot ? 0.16f : 0.06f, 0.0f);
         if (K == view.soundingPreviewNote || K == keys.keyboardAuditionNote || K == keys.dragPreviewNote
@@ -180,7 +180,7 @@ void PianoKeysPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         }
         else if (! pitchGrid.scaleHighlight)
             colour = juce::Colour (lightKey ? 0xff555555 : 0xffb0bec5);
-        else if (pitchGrid.inScale (K))
+        else if (pitchGrid.isPitchInScale (K))
             colour = lightKey ? scaledChannels (accent, 0.7692308f) : accent;
         else
             colour = juce::Colour (brighterIsLight ? 0xff2a2a2a : 0xffb0bec5).withAlpha (0.32f);

@@ -240,7 +240,7 @@ juce::ColourGradient NoteShapes::ribbonGradient (const NoteData& note, int mode,
 {
     const auto ng = noteGeometry (note);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
     const auto& stops = stopsFor (note, editingTriggerPattern);
     juce::ColourGradient grad;
     if (mode == 1)
@@ -279,7 +279,7 @@ bool NoteShapes::ribbonBandsOpaque (const NoteData& note, bool selected, float u
 {
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
     bool opaque = ! selected && ! solidCustom && ribbonFillMode (u) == 0 && c1.isOpaque () && c2.isOpaque ();
     for (const auto& stop : stops)
         opaque = opaque && juce::Colour (stop.colour).isOpaque ();
@@ -385,7 +385,7 @@ void NoteShapes::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& n
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const int mode = ribbonFillMode (u);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
     const auto& stops = stopsFor (note, editingTriggerPattern);
     // The banded fill of opaque colours hides the shadow under it.
     const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
@@ -1319,7 +1319,7 @@ void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool sel
     {
         const auto c1 =
             note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-        const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+        const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
         const auto& stops = stopsFor (note, editingTriggerPattern);
         int mode = juce::jlimit (0, 3, settings.bentGradient);
         if (mode == 0 && ! (columns && u >= 0.999f))

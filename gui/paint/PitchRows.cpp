@@ -60,7 +60,7 @@ std::uint16_t RollPitchGrid::currentScaleMask () const noexcept
     return rollScaleTable ()[(size_t) juce::jlimit (0, 11, scaleMode)].mask;
 }
 
-bool RollPitchGrid::inScale (int pitch) const noexcept
+bool RollPitchGrid::isPitchInScale (int pitch) const noexcept
 {
     const int pc = ((pitch % 12) - scaleRoot + 24) % 12;
     return ((currentScaleMask () >> pc) & 1) != 0;
@@ -70,13 +70,13 @@ int RollPitchGrid::nearestInScale (int pitch) const noexcept
 {
     int below = -1, above = 128;
     for (int n = std::min (pitch - 1, 127); n >= 0; --n)
-        if (inScale (n))
+        if (isPitchInScale (n))
         {
             below = n;
             break;
         }
     for (int n = std::max (pitch + 1, 0); n <= 127; ++n)
-        if (inScale (n))
+        if (isPitchInScale (n))
         {
             above = n;
             break;
@@ -151,7 +151,7 @@ bool rebuildFoldedRows (RollGeometry& g, const RollPitchGrid& grid, const FoldIn
         rows.reserve (128);
 
         for (int n = 127; n >= 0; --n)
-            if (grid.inScale (n) || in.usedPitches.test (n))
+            if (grid.isPitchInScale (n) || in.usedPitches.test (n))
                 rows.push_back (n);
     }
 

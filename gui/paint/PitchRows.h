@@ -44,7 +44,7 @@ struct RollPitchGrid
     int pitchDivision = 12; // below 2 and 12 mean the semitone grid
 
     std::uint16_t currentScaleMask () const noexcept;
-    bool inScale (int pitch) const noexcept;
+    bool isPitchInScale (int pitch) const noexcept;
     /** The in-scale pitch nearest to one outside the scale, 0..127; on a tie the more important
         degree (root, fifth, thirds) wins, then the lower pitch. The pitch itself when no pitch is in
         the scale. */

@@ -12,15 +12,20 @@ juce::Colour RollTheme::noteColour (bool triggerPattern)
     return skin.noteBaseColour ();
 }
 
-juce::Colour RollTheme::noteBottomColour ()
+juce::Colour RollTheme::skinNoteColour ()
 {
     return Theme::get ().currentSkin ().noteColour ();
+}
+
+juce::Colour RollTheme::themeNoteBottomColour ()
+{
+    return skinNoteColour ();
 }
 
 juce::Colour RollTheme::selectedNoteColour (const NoteData& note)
 {
     return note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
-                                 : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+                                 : brighterBy (skinNoteColour (), 0.5f).withAlpha (0.95f);
 }
 
 const std::vector<ColourStop>& RollTheme::gradientForNotes (bool triggerPattern)

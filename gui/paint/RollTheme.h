@@ -17,8 +17,10 @@ struct RollTheme
     /** A note without its own colour: the first stop of the skin's note gradient, or the second
         accent brightened by 0.28 while a trigger pattern is open. */
     static juce::Colour noteColour (bool triggerPattern);
+    /** The current skin's note colour. */
+    static juce::Colour skinNoteColour ();
     /** The second colour of theme note gradients: the skin's note colour. */
-    static juce::Colour noteBottomColour ();
+    static juce::Colour themeNoteBottomColour ();
     /** A selected note's fill before its alpha: its own colour towards white, else the skin's
         note colour brightened by 0.5 at alpha 0.95. */
     static juce::Colour selectedNoteColour (const NoteData& note);

@@ -152,9 +152,6 @@ struct RollView
     std::set<int> selectedNoteIds;
     std::set<std::pair<int, int>> selectedPoints;   // (note id, point index)
     std::set<std::pair<int, int>> selectedSegments; // (note id, segment index): points i and i + 1
-    /** The rubber band being dragged (empty when none); it selects points when pointsOnly. */
-    juce::Rectangle<float> selectionRect;
-    bool selectionRectPointsOnly = false;
     int hoveredSegmentNoteId = -1, hoveredSegmentIndex = -1;
     int hoveredPointNoteId = -1, hoveredPointIndex = -1;
     HoldRing hold;

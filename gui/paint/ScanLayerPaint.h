@@ -44,6 +44,8 @@ struct ScanLayerPaint
     int topContentBin = -1;
     std::shared_ptr<const SpectralFineImage> fine;
     bool analysisComplete = false, fineRendering = true;
+    // The analyser holds an analysis: the notes over the active layer step back.
+    bool hasAnalysis = false;
     int octaveShift = 0;
     double referenceHz = 440.0;
 };

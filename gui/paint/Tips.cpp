@@ -111,6 +111,11 @@ void HeaderTipPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 
 void HoverTipPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
+    drawHoverTip (g);
+}
+
+void HoverTipPass::drawHoverTip (juce::Graphics& g)
+{
     const auto& tip = view.tips;
     if (tip.hoverText.isEmpty () || nowMs () < tip.hoverShowAt)
     {

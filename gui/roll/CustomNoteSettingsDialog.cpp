@@ -43,7 +43,7 @@ void CustomNoteSettingsDialog::resized ()
 
 void CustomNoteSettingsDialog::layout ()
 {
-    const float s = uiScaleFactor (), W = (float) getWidth (), H = (float) getHeight ();
+    const float s = currentUiScale (), W = (float) getWidth (), H = (float) getHeight ();
     nameEditor.setBounds (juce::Rectangle<float> (16.0f * s, 72.0f * s, W - 32.0f * s, 24.0f * s).toNearestInt ());
     toggleRect = {16.0f * s, 103.0f * s, 90.0f * s, 22.0f * s};
     for (size_t i = 0; i < swatchRects.size (); ++i)
@@ -60,7 +60,7 @@ void CustomNoteSettingsDialog::layout ()
 void CustomNoteSettingsDialog::paint (juce::Graphics& g)
 {
     layout ();
-    const float s = uiScaleFactor (), W = (float) getWidth ();
+    const float s = currentUiScale (), W = (float) getWidth ();
     const auto accent = Theme::get ().accent ();
     const auto bounds = getLocalBounds ().toFloat ();
 

@@ -48,10 +48,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
     addMouseListener (&foldReleaseWatcher, true);
     scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel
-    iconArt.build (Theme::get ());
-    setMouseCursor (cursors.forTool (rollView.currentTool, iconArt));
-    // The Brush cursor is tinted inside the Brush tool's own picture.
-    cursors.setBrushTemplate (iconArt.cursorImage (RollIconArt::brush));
+    buildRollIcons ();
     loadCustomChords ();
     loadSavedThemes (savedThemeList ());
     rollView.gradientPresets = buildGradientPresets ();
@@ -60,7 +57,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
     geometry.keysWidth = RollGeometry::keysWidthDefault;
     geometry.navBarShown = settings.navBarVisible;
     geometry.viewBeforeBarOne = settings.viewBeforeBarOne;
-    geometry.uiScale = uiScaleFactor ();
+    geometry.uiScale = currentUiScale ();
     geometry.updateHeaderLayout ();
     profile.stepTimes.reserve (PaintProfile::maxStepLabels);
     applyPerThemeOpacity (*this);
@@ -333,6 +330,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     const ShowChangedCursor shownCursor (*this);
     if (menuClosingPress)
         return;
+    updatePointerGuides (e.position, true);
     if (clicks.dragScrub (e.position))
         return;
     // A press waiting for its hold ignores the first few pixels, wherever it was armed.
@@ -343,7 +341,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     if (link.mouseDrag (e))
         return;
-    if (detuneTool.mouseDrag (e))
+    if (detuneTool.detuneMouseDrag (e))
         return;
     if (navigatorMouseDrag (e))
         return;
@@ -378,7 +376,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
         return;
     if (link.mouseUp (e))
         return;
-    if (detuneTool.mouseUp ())
+    if (detuneTool.detuneMouseUp ())
     {
         gestures.clearActiveGesture ();
         return;
@@ -418,9 +416,32 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
 }
 
+void PianoRollEditor::updatePointerGuides (juce::Point<float> position, bool inside)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& o = rollView.overlays;
+    // The Cut tool aims along a crosshair through the pointer over the note area.
+    const bool shown = inside && rollView.currentTool == 3 && rollView.geometry.noteArea ().contains (position);
+    if (shown == o.guidesVisible && (! shown || (o.guideX == position.x && o.guideY == position.y)))
+        return;
+    const auto repaintLines = [this, &o]
+    {
+        repaint ((int) o.guideX - 2, 0, 5, getHeight ());
+        repaint (0, (int) o.guideY - 2, getWidth (), 5);
+    };
+    if (o.guidesVisible)
+        repaintLines ();
+    o.guidesVisible = shown;
+    o.guideX = position.x;
+    o.guideY = position.y;
+    if (shown)
+        repaintLines ();
+}
+
 void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    updatePointerGuides (e.position, true);
     // The open export overlay takes every press, so the roll under it shows no hover either.
     if (exportOverlay.isOpen ())
         setMouseCursor (exportOverlayHover ({pointerContext, exportOverlay, dragOut}, e.position));
@@ -430,7 +451,7 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
                            || freeTransformMouseMove (e) || link.mouseMove (e);
     if (! linkHover && panels.tuningSnapModalOpen)
         tuningSnap.mouseMove (e.position);
-    else if (! linkHover && detuneTool.mouseMove (e))
+    else if (! linkHover && detuneTool.detuneMouseMove (e))
     {
     }
     else if (! linkHover && ! navigatorMouseMove (e))
@@ -441,13 +462,18 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
             && hitPitchRangeHandle (e.position.x, e.position.y) != 0)
             setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         else
+        {
             gestures.hover (e);
+            if (noteDesignPanel.open && noteDesignPanel.layout.card.contains (e.position))
+                setMouseCursor (noteDesignPanel.cursorAt (e.position));
+        }
     }
 }
 
-void PianoRollEditor::mouseExit (const juce::MouseEvent&)
+void PianoRollEditor::mouseExit (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    updatePointerGuides (e.position, false);
     gestures.exit ();
 }
 
@@ -491,6 +517,15 @@ void PianoRollEditor::visibilityChanged ()
     keyDispatch.visibilityChanged (isVisible ());
     if (! isVisible ())
         handOver.rollHidden ();
+}
+
+void PianoRollEditor::buildRollIcons ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    iconArt.build (Theme::get ());
+    // The Brush cursor is tinted inside the Brush tool's own picture.
+    cursors.setBrushTemplate (iconArt.cursorImage (RollIconArt::brush));
+    setMouseCursor (cursors.forTool (rollView.currentTool, iconArt));
 }
 
 void PianoRollEditor::rebuildPencilCursor ()

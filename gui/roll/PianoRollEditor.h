@@ -331,7 +331,7 @@ public:
     /** A press on the STATES panel; true when it lay inside and is taken. Message thread. */
     bool handleStatesPanelClick (juce::Point<float> position, const juce::ModifierKeys& mods, int clickCount);
     /** One sample of the live voice trace (dropped once the trace is full). Message thread. */
-    void addVoiceTrailPoint (const RollVoiceTrace::Sample& sample, int laneCode);
+    void appendVoiceTraceSample (const RollVoiceTrace::Sample& sample, int laneCode);
     void resetVoiceTrail ();
     /** The live voice's sung and played pitches (fractional note numbers, -1 none) that the keys
         column marks; the column is repainted only when either moved. Message thread. */
@@ -460,6 +460,12 @@ public:
     /** Message thread: draws the Pencil's cursor again in the skin's note colour; the pointer
         takes it at once when it showed the old one. */
     void rebuildPencilCursor ();
+    /** Message thread: the pointer guides follow the pointer while the Cut tool is over the
+        note area (inside false: the pointer left the roll). */
+    void updatePointerGuides (juce::Point<float> position, bool inside);
+    /** Message thread, once from the constructor: the tool icons and cursors for the current
+        skin, and the current tool's cursor as the roll's own. */
+    void buildRollIcons ();
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */

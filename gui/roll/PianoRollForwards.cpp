@@ -111,7 +111,7 @@ bool PianoRollEditor::isPointerDragActive () const noexcept
 juce::Rectangle<int> PianoRollEditor::noteDesignPanelBounds () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return noteDesignPanelBoundsFor (getWidth (), getHeight (), uiScaleFactor (), noteDesignPanel.offset.x,
+    return noteDesignPanelBoundsFor (getWidth (), getHeight (), currentUiScale (), noteDesignPanel.offset.x,
                                      noteDesignPanel.offset.y);
 }
 
@@ -375,7 +375,7 @@ void PianoRollEditor::cancelStuckSegmentPress ()
 void PianoRollEditor::openHeldContextMenus ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    heldPresses.openHeldContextMenus ();
+    clicks.openHeldContextMenus (clicks.nowMs ());
 }
 
 juce::MouseCursor PianoRollEditor::themedCursor (bool sounding)
@@ -595,7 +595,7 @@ bool PianoRollEditor::handleStatesPanelClick (juce::Point<float> position, const
     return states.handleClick (position, mods, clickCount);
 }
 
-void PianoRollEditor::addVoiceTrailPoint (const RollVoiceTrace::Sample& sample, int laneCode)
+void PianoRollEditor::appendVoiceTraceSample (const RollVoiceTrace::Sample& sample, int laneCode)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     voiceTrace.append (sample, laneCode);
@@ -761,6 +761,11 @@ void PianoRollEditor::setTool (int tool, int secondTool)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     rollView.currentTool = tool;
     secondaryTool = secondTool;
+    if (rollView.overlays.guidesVisible && tool != 3)
+    {
+        rollView.overlays.guidesVisible = false; // the crosshair is the Cut tool's
+        repaint ();
+    }
 }
 
 void PianoRollEditor::restorePlayheadImage ()

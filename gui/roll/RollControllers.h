@@ -657,7 +657,7 @@ public:
     /** The notice card and the status-line toast (gui/roll/RollNotices.h). */
     RollNotices notices{pointerContext};
     /** The held presses the editor's tick finishes after the notice (gui/roll/RollHeldPresses.h). */
-    RollHeldPresses heldPresses{pointerContext, menus, noteMenu, controllerSeams};
+    RollHeldPresses heldPresses{pointerContext, controllerSeams};
     /** The readouts of what sounds and the live input they read (gui/roll/RollReadouts.h). */
     RollReadouts readouts{rollView, hostSlot};
     RollGamepad gamepad{pointerContext, toolState, menus, design, toolWindows, controllerSeams, controllerSeams};

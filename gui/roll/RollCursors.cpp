@@ -231,21 +231,21 @@ juce::Image tintedBrush (const juce::Image& picture, const std::vector<juce::Poi
 
 juce::MouseCursor makeBadgeCursor (juce::Colour fill, juce::Colour outlineColour, bool ghost)
 {
-    return RollCursors::fromImage (cursorart::badge (fill, outlineColour, ghost), 3, 2);
+    return RollCursors::cursorFromImageData (cursorart::badge (fill, outlineColour, ghost), 3, 2);
 }
 
-juce::MouseCursor RollCursors::fromImage (const juce::Image& image, int hotX, int hotY)
+juce::MouseCursor RollCursors::cursorFromImageData (const juce::Image& image, int hotX, int hotY)
 {
     return juce::MouseCursor (juce::ScaledImage (image, 2.0), {hotX, hotY});
 }
 
 RollCursors::RollCursors ()
-    : horizontalEdge (fromImage (cursorart::outline ("M2 3v18 M22 3v18 M8 3h8a2 2 0 0 1 2 2v14a2 2 0 0 "
-                                                     "1-2 2H8a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Z"),
-                                 12, 12)),
-      verticalEdge (fromImage (cursorart::outline ("M3 2h18 M3 22h18 M5 6h14a2 2 0 0 1 2 2v8a2 2 0 0 "
-                                                   "1-2 2H5a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2Z"),
-                               12, 12)),
+    : horizontalEdge (cursorFromImageData (cursorart::outline ("M2 3v18 M22 3v18 M8 3h8a2 2 0 0 1 2 2v14a2 2 0 0 "
+                                                               "1-2 2H8a2 2 0 0 1-2-2V5a2 2 0 0 1 2-2Z"),
+                                           12, 12)),
+      verticalEdge (cursorFromImageData (cursorart::outline ("M3 2h18 M3 22h18 M5 6h14a2 2 0 0 1 2 2v8a2 2 0 0 "
+                                                             "1-2 2H5a2 2 0 0 1-2-2V8a2 2 0 0 1 2-2Z"),
+                                         12, 12)),
       blocked (makeBadgeCursor (juce::Colour (0xFFFF7A1A), juce::Colour (0xFF0B0E14), false)),
       ghost (makeBadgeCursor (juce::Colour (0xFFFF7A1A), juce::Colour (0xFF0B0E14), true))
 {
@@ -257,7 +257,7 @@ juce::MouseCursor RollCursors::toolCursor (int side, bool highlighted, juce::Col
     {
         resizeCursorColour = noteColour.getARGB ();
         for (int v : {1, -1, 0})
-            resize[v == 1 ? 0 : v == -1 ? 1 : 2] = fromImage (cursorart::resizeArrow (v, noteColour), 12, 12);
+            resize[v == 1 ? 0 : v == -1 ? 1 : 2] = cursorFromImageData (cursorart::resizeArrow (v, noteColour), 12, 12);
         ++resizeBuilds;
     }
     if (! highlighted)
@@ -271,7 +271,7 @@ juce::MouseCursor RollCursors::speakerCursor (bool sounding, juce::Colour accent
     if (speakerAccent[i] != accent.getARGB () || speakerAccent[i] == 0)
     {
         speakerAccent[i] = accent.getARGB ();
-        speakers[i] = fromImage (cursorart::speaker (sounding, accent), 3, 12);
+        speakers[i] = cursorFromImageData (cursorart::speaker (sounding, accent), 3, 12);
     }
     return speakers[i];
 }
@@ -281,7 +281,7 @@ juce::MouseCursor RollCursors::pencilCursor (juce::Colour noteColour)
     if (noteColour.getARGB () != pencilColour || pencilBuilds == 0)
     {
         pencilColour = noteColour.getARGB ();
-        pencil = fromImage (cursorart::pencil (noteColour), 2, 22);
+        pencil = cursorFromImageData (cursorart::pencil (noteColour), 2, 22);
         ++pencilBuilds;
     }
     return pencil;
@@ -314,7 +314,7 @@ juce::MouseCursor RollCursors::brushCursor (juce::Colour colour)
     if (colour.getARGB () != brushColour || brushBuilds == 0)
     {
         brushColour = colour.getARGB ();
-        brush = fromImage (cursorart::tintedBrush (brushTemplate, brushPixels, colour), 10, 8);
+        brush = cursorFromImageData (cursorart::tintedBrush (brushTemplate, brushPixels, colour), 10, 8);
         ++brushBuilds;
     }
     return brush;

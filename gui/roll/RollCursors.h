@@ -76,7 +76,7 @@ public:
     juce::uint32 resizeCursorColour = 0;
     int resizeBuilds = 0, pencilBuilds = 0, brushBuilds = 0;
 
-    static juce::MouseCursor fromImage (const juce::Image& image, int hotX, int hotY);
+    static juce::MouseCursor cursorFromImageData (const juce::Image& image, int hotX, int hotY);
 
 private:
     juce::MouseCursor resize[3]; // right half, left half, plain

@@ -184,7 +184,7 @@ void RollDetune::cancel ()
     d.previewIds.clear ();
     // Only the step the tool took: a newer one (made behind its back) stays, and the note is put
     // back by hand instead.
-    if (! sequence.revertToSnapshot (d.undoSerial) && d.sourceNoteId >= 0)
+    if (! sequence.revertToLastSnapshot (d.undoSerial) && d.sourceNoteId >= 0)
     {
         NoteData existing;
         if (! sequence.getNote (d.sourceNoteId, existing))
@@ -225,7 +225,7 @@ double RollDetune::spreadAt (float y, bool free) const
     return juce::jlimit (0.0, 12.0, spread);
 }
 
-bool RollDetune::mouseDown (const juce::MouseEvent& e)
+bool RollDetune::detuneMouseDown (const juce::MouseEvent& e)
 {
     pressTaken = false;
     auto& d = state ();
@@ -251,7 +251,7 @@ bool RollDetune::mouseDown (const juce::MouseEvent& e)
     if (d.panelRect.contains (p))
         return true;
     for (int i = 0; i < (int) d.railPoints.size () && i < (int) d.depthRail.size (); ++i)
-        if (d.railPoints[(size_t) i].getDistanceFrom (p) <= pointReach * uiScaleFactor ())
+        if (d.railPoints[(size_t) i].getDistanceFrom (p) <= pointReach * currentUiScale ())
         {
             if (e.mods.isAltDown () || e.mods.isRightButtonDown ())
             {
@@ -266,7 +266,7 @@ bool RollDetune::mouseDown (const juce::MouseEvent& e)
             return true;
         }
     const auto rail = d.railRect;
-    if (! rail.isEmpty () && rail.expanded (0.0f, 6.0f * uiScaleFactor ()).contains (p))
+    if (! rail.isEmpty () && rail.expanded (0.0f, 6.0f * currentUiScale ()).contains (p))
     {
         const double t = juce::jlimit (0.001, 0.999, (double) ((p.x - rail.getX ()) / rail.getWidth ()));
         const double v = juce::jlimit (0.0, 1.0, (double) ((rail.getBottom () - p.y) / rail.getHeight ()));
@@ -285,7 +285,7 @@ bool RollDetune::mouseDown (const juce::MouseEvent& e)
     return false;
 }
 
-bool RollDetune::mouseDrag (const juce::MouseEvent& e)
+bool RollDetune::detuneMouseDrag (const juce::MouseEvent& e)
 {
     auto& d = state ();
     if (! d.armed)
@@ -318,7 +318,7 @@ bool RollDetune::mouseDrag (const juce::MouseEvent& e)
     return true;
 }
 
-bool RollDetune::mouseUp ()
+bool RollDetune::detuneMouseUp ()
 {
     auto& d = state ();
     if (! d.armed)
@@ -340,7 +340,7 @@ bool RollDetune::mouseUp ()
     return true;
 }
 
-bool RollDetune::mouseMove (const juce::MouseEvent& e)
+bool RollDetune::detuneMouseMove (const juce::MouseEvent& e)
 {
     auto& d = state ();
     if (! d.armed)
@@ -356,7 +356,7 @@ bool RollDetune::mouseMove (const juce::MouseEvent& e)
     return over;
 }
 
-bool RollDetune::mouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+bool RollDetune::detuneMouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     auto& d = state ();
     if (! d.armed)
@@ -371,7 +371,7 @@ bool RollDetune::mouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDe
     return true;
 }
 
-bool RollDetune::keyPressed (const juce::KeyPress& key)
+bool RollDetune::detuneKeyPressed (const juce::KeyPress& key)
 {
     auto& d = state ();
     if (! d.armed)
@@ -401,7 +401,7 @@ void RollDetune::paint (juce::Graphics& g)
         return;
     const auto& geometry = ctx.view.geometry;
     const auto area = geometry.noteArea ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float railH = railHeight * s, stripW = stripWidth * s, stripH = stripHeight * s;
     const auto& note = d.sourceNote;
     const double base = note.nn + note.mp;

@@ -31,13 +31,13 @@ public:
 
     /** A press on selection-box handle 0..7; false leaves the handle its ordinary drag. */
     bool startDetunePull (int handle);
-    bool mouseDown (const juce::MouseEvent& e);
-    bool mouseDrag (const juce::MouseEvent& e);
+    bool detuneMouseDown (const juce::MouseEvent& e);
+    bool detuneMouseDrag (const juce::MouseEvent& e);
     /** Also takes the release of a press it took (the tool may have ended on that press). */
-    bool mouseUp ();
-    bool mouseMove (const juce::MouseEvent& e);
-    bool mouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
-    bool keyPressed (const juce::KeyPress& key);
+    bool detuneMouseUp ();
+    bool detuneMouseMove (const juce::MouseEvent& e);
+    bool detuneMouseWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+    bool detuneKeyPressed (const juce::KeyPress& key);
 
     /** Puts a fresh set of voices in place of the ones in the sequence. */
     void rebuildPreview ();

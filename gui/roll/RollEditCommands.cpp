@@ -561,7 +561,7 @@ void RollEditCommands::transposeNotes (bool up, juce::ModifierKeys mods)
         if (edoStep)
             target = stepPitchOnGrid (n, d);
         else if (scaleSearch)
-            while (juce::isPositiveAndBelow (target.first, 128) && ! grid.inScale (target.first))
+            while (juce::isPositiveAndBelow (target.first, 128) && ! grid.isPitchInScale (target.first))
                 target.first += d;
         if (! juce::isPositiveAndBelow (target.first, 128))
             return; // one note would leave the keyboard: nothing moves

@@ -91,11 +91,11 @@ double equationSnapPitch (const RollView& view, double x)
     }
     const int b = juce::jlimit (0, 127, (int) std::lround (x));
     const auto& grid = view.naming.grid;
-    if (! grid.scaleHighlight || grid.inScale (b))
+    if (! grid.scaleHighlight || grid.isPitchInScale (b))
         return b;
     for (int i = 1; i <= 11; ++i)
         for (const int side : {x > b ? 1 : -1, x > b ? -1 : 1})
-            if (const int k = b + side * i; k >= 0 && k <= 127 && grid.inScale (k))
+            if (const int k = b + side * i; k >= 0 && k <= 127 && grid.isPitchInScale (k))
                 return k;
     return b;
 }
@@ -122,7 +122,7 @@ void positionEquationDialog (RollPointerContext& roll, RollToolWindows& toolWind
     auto* p = panel (toolWindows);
     if (p == nullptr)
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     int w = (int) (460.0f * s);
     int h = p->wantedHeight ();
     int x = p->getX (), y = p->getY ();

@@ -188,7 +188,7 @@ void RollExpressionPanel::showExpressionPanel ()
 
 void RollExpressionPanel::placePanel (ExpressionToolDialog& panel)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (360.0f * s), h = (int) (480.0f * s);
     panel.setSize (w, h);
     const int rollW = ctx.surface.getWidth (), rollH = ctx.surface.getHeight ();
@@ -831,7 +831,7 @@ void RollExpressionPanel::updateExpressionAddChip ()
     const auto area = geometry.noteArea ();
     if (box.isEmpty () || area.isEmpty () || ! box.intersects (area))
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     float x = box.getX ();
     if (x < area.getX () + 4.0f * s)
         x = area.getX () + 4.0f * s;
@@ -895,7 +895,7 @@ void RollExpressionPanel::showCutShapeChip (const std::vector<std::pair<int, int
             });
     };
     const auto area = ctx.view.geometry.noteArea ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     float x = at.x - (float) chip->getWidth () / 2.0f;
     if (x < area.getX () + 4.0f * s)
         x = area.getX () + 4.0f * s;

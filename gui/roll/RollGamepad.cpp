@@ -397,6 +397,7 @@ void RollGamepad::cycleTool (int step)
     else if (i >= tools)
         i = 0;
     ctx.view.currentTool = i; // the second tool stays
+    ctx.view.overlays.guidesVisible = ctx.view.overlays.guidesVisible && i == 3;
     ctx.surface.repaint ();
 }
 

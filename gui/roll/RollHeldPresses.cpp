@@ -2,24 +2,16 @@
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
-#include "gui/roll/RollNoteMenu.h"
 #include "gui/roll/RollViewCalls.h"
-#include "gui/roll/pointer/RollMenus.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/NoteSequence.h"
 
 namespace quirkstave
 {
 
-RollHeldPresses::RollHeldPresses (const RollPointerContext& c, RollMenus& m, RollNoteMenu& nm, RollViewCalls& vc)
-    : ctx (c), menus (m), noteMenu (nm), viewCalls (vc)
+RollHeldPresses::RollHeldPresses (const RollPointerContext& c, RollViewCalls& vc) : ctx (c), viewCalls (vc)
 {
     clock = [] { return juce::Time::getMillisecondCounter (); };
-}
-
-bool RollHeldPresses::validNote (int index) const noexcept
-{
-    return index >= 0 && index < (int) ctx.view.notes.size ();
 }
 
 void RollHeldPresses::cancelStuckSegmentPress ()
@@ -48,29 +40,6 @@ void RollHeldPresses::cancelStuckSegmentPress ()
         ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
     }
     ctx.surface.repaint ();
-}
-
-void RollHeldPresses::openHeldContextMenus ()
-{
-    const auto now = clock ();
-    if (pendingNoteMenu.armed && validNote (pendingNoteMenu.noteIndex) && now - pendingNoteMenu.pressMs >= menuHoldMs)
-    {
-        noteMenuRequest = {pendingNoteMenu.noteIndex, -1, pendingNoteMenu.x, pendingNoteMenu.y};
-        pendingNoteMenu = {};
-        noteMenu.request (ctx.view.notes[(size_t) noteMenuRequest.noteIndex].id, noteMenuRequest.x, noteMenuRequest.y);
-        menus.showNoteContextMenu ();
-    }
-    if (pendingPointMenu.armed && validNote (pendingPointMenu.noteIndex)
-        && now - pendingPointMenu.pressMs >= menuHoldMs)
-    {
-        const MenuRequest request{pendingPointMenu.noteIndex, pendingPointMenu.pointIndex, pendingPointMenu.x,
-                                  pendingPointMenu.y};
-        pendingPointMenu = {};
-        pointMenuRequests.push_back (request);
-        const auto& notes = ctx.view.notes;
-        if (request.noteIndex >= 0 && request.noteIndex < (int) notes.size ())
-            menus.showPitchPointMenu (notes[(size_t) request.noteIndex].id, request.pointIndex);
-    }
 }
 
 } // namespace quirkstave

@@ -127,7 +127,7 @@ void PianoRollEditor::updateKeysWidth ()
             naming.rowInfo[n] = {setting.name, setting.autoColour, setting.colour};
 
     int w = RollGeometry::keysWidthDefault;
-    const auto font = RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f);
+    const auto font = RollFonts::installed (currentUiScale ()).get (RollFonts::appBold, 10.0f);
     for (const auto& entry : naming.rowInfo)
         if (entry.second.name.isNotEmpty ())
         {
@@ -137,7 +137,7 @@ void PianoRollEditor::updateKeysWidth ()
         }
     if (tuneSnap.on && tuningSnap.loadedPreset.has_value () && tuningSnap.loadedPreset->rootDependent)
     {
-        const auto ratioFont = RollFonts::installed (uiScaleFactor ())
+        const auto ratioFont = RollFonts::installed (currentUiScale ())
                                    .get (RollFonts::appBold, juce::jmin (geometry.pixelsPerRow () - 1.0f, 12.0f));
         w = juce::jmax (w, (int) ratioFont.getStringWidthFloat ("G#5  11/8") + 12);
     }
@@ -179,7 +179,7 @@ double PianoRollEditor::beatsPerBar () const noexcept
 int PianoRollEditor::snapPitchToScale (int pitch) const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! scaleView.lock || ! naming.grid.scaleHighlight || naming.grid.inScale (pitch))
+    if (! scaleView.lock || ! naming.grid.scaleHighlight || naming.grid.isPitchInScale (pitch))
         return pitch;
     return naming.grid.nearestInScale (pitch);
 }

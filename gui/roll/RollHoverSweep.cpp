@@ -139,7 +139,7 @@ void RollBench::runLfoSweepAction (int noteId, int code)
     const auto lfo = painter.lfoGeometry ();
     float hx = 0.0f, hy = 0.0f;
     double ht = 0.0;
-    if (! lfo.segmentGeometry (*note, 0, hx, hy, ht))
+    if (! lfo.lfoSegmentGeometry (*note, 0, hx, hy, ht))
         return;
     auto& g = ctx.view.geometry;
     const auto r = g.noteArea ();
@@ -169,7 +169,7 @@ void RollBench::runLfoSweepAction (int noteId, int code)
             }
         }
     float x0 = 0.0f, x1 = 0.0f, railY = 0.0f;
-    lfo.segmentSpan (*note, 0, x0, x1, railY);
+    lfo.lfoSegmentSpan (*note, 0, x0, x1, railY);
     const float mid = (x0 + x1) * 0.5f;
     switch (code)
     {

@@ -157,7 +157,7 @@ bool RollKeys::stageA (const juce::KeyPress& key)
         ctx.surface.repaint ();
         return true;
     }
-    if (parts.detuneTool.keyPressed (key))
+    if (parts.detuneTool.detuneKeyPressed (key))
         return true;
     if (is (key, 't', ctrl) && AppSettings::instance ().freeTransformShortcut)
     {
@@ -574,6 +574,7 @@ void RollKeys::setTool (int tool)
     if (tool == 0)
         previousTool = view.currentTool;
     view.currentTool = tool;
+    view.overlays.guidesVisible = view.overlays.guidesVisible && tool == 3; // the crosshair is the Cut tool's
     parts.gestures.contextHint = {};
     parts.gestures.restoreToolCursor ();
     ctx.surface.repaint ();

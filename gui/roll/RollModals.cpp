@@ -229,7 +229,7 @@ void RollModals::paintPlayback (juce::Graphics& g)
         playbackScrolls = false;
         return;
     }
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto accent = Theme::get ().accent ();
     const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const float rollW = (float) ctx.surface.getWidth (), rollH = (float) ctx.surface.getHeight ();
@@ -351,7 +351,7 @@ void drawExpressionDefaults (const RollPointerContext& ctx, SettingsModalClicks&
         return;
     const auto& d = design.expressionDefaults;
     const bool manual = d.mode == 1;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto accent = Theme::get ().accent ();
     const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto titleFont = appBoldFont (18.0f), labelFont = makeUiFont (10.0f), descriptionFont = appFont (10.5f),
@@ -487,7 +487,7 @@ void paintCamera (const RollPointerContext& ctx, SettingsModalClicks& settingsMo
     if (! ctx.panels.cameraSettingsOpen)
         return;
     auto& settings = AppSettings::instance ();
-    const float s = uiScaleFactor (settings);
+    const float s = currentUiScale (settings);
     const auto accent = Theme::get ().accent ();
     const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto H = [s] (float n) { return n * s; };

@@ -501,7 +501,7 @@ void PianoRollEditor::refreshView ()
     if (panels.helpBarOpen)
     {
         shown.helpBarTab = juce::jlimit (0, 6, HelpBarClicks::currentTab);
-        shown.helpBarScale = uiScaleFactor ();
+        shown.helpBarScale = currentUiScale ();
         shown.helpRows = HelpBarClicks::rowsFor (shown.helpBarTab);
         shown.helpHoverButton = helpBar.hoverButton;
         shown.helpRendererRowOpen = helpBar.laggyRowOpen;
@@ -592,7 +592,7 @@ void PianoRollEditor::refreshView ()
         v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
     keys.tuningRoot = keysTuningRoot (*this);
     fillKeyDegreeTexts (*this, keys);
-    v.fonts = RollFonts::installed (uiScaleFactor ());
+    v.fonts = RollFonts::installed (currentUiScale ());
     v.imageBaseBeats = frameState.baseBeats;
     v.frameMs = tick.clockMs ();
 
@@ -632,7 +632,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
 {
     // A scale set elsewhere (another window, a test, a restored setting) reaches the strips as it
     // reaches the fonts below.
-    if (const float scale = uiScaleFactor (); geometry.uiScale != scale)
+    if (const float scale = currentUiScale (); geometry.uiScale != scale)
     {
         geometry.uiScale = scale;
         geometry.updateHeaderLayout ();

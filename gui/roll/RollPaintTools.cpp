@@ -120,7 +120,7 @@ juce::Colour RollPaintTools::themeNoteColour () const
 
 juce::Colour RollPaintTools::themeSecondNoteColour () const
 {
-    return RollTheme::noteBottomColour ();
+    return RollTheme::themeNoteBottomColour ();
 }
 
 void RollPaintTools::paintColourSwatch (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top,
@@ -145,7 +145,7 @@ void RollPaintTools::paintBrushPanel (juce::Graphics& g)
     if (view.currentTool != 4 || fullModalOpen (view))
         return;
     const auto& settings = AppSettings::instance ();
-    const float s = std::max (uiScaleFactor (), 1.0f); // never below its design size
+    const float s = std::max (currentUiScale (), 1.0f); // never below its design size
     const float d = 20.0f * s, w = 236.0f * s, h = 129.0f * s + 93.0f;
     const float width = (float) ctx.surface.getWidth (), height = (float) ctx.surface.getHeight ();
     const float header = (float) view.geometry.headerHeight;

@@ -326,7 +326,7 @@ void RollPointEditing::drawSetPitchPanel (juce::Graphics& g)
 {
     if (! isSetPitchOpen () || pitchField == nullptr)
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto bounds = ctx.surface.getLocalBounds ().toFloat ();
     const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto accent = Theme::get ().accent ();

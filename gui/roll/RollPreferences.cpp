@@ -825,7 +825,7 @@ void PreferencesClicks::listOldFoldersSoon ()
 
 float PreferencesClicks::drawPreferenceRows (juce::Graphics& g, float x, float width, float top, bool measureOnly)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     Rows rows{g,           *this, ctx.calls.windowCallbacks (),
               ctx.surface, tick,  clicks,
               measureOnly, s,     x,
@@ -840,7 +840,7 @@ void PreferencesClicks::paint (juce::Graphics& g)
         layout = {};
         return;
     }
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto accent = Theme::get ().accent ();
     const auto mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const float viewW = (float) ctx.surface.getWidth (), viewH = (float) ctx.surface.getHeight ();

@@ -74,7 +74,7 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     mouse = ctx.surface.getMouseXYRelative ().toFloat ();
     const auto& settings = AppSettings::instance ();
     const auto f = currentFacts ();
-    const float s = uiScaleFactor (settings);
+    const float s = currentUiScale (settings);
     const auto accent = Theme::get ().accent (), live = Theme::get ().playColour ();
     const float RW = (float) ctx.surface.getWidth (), RH = (float) ctx.surface.getHeight ();
 
@@ -301,7 +301,7 @@ void RollRecordPanels::wheel (float deltaY)
     const float lowest = RH - H - 4.0f;
     if (H <= 1.0f || lowest >= 4.0f)
         return;
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = currentUiScale (AppSettings::instance ());
     offset.y = juce::jlimit (lowest - 4.0f, 0.0f, juce::jlimit (lowest - 4.0f, 0.0f, offset.y) + 60.0f * s * deltaY);
     ctx.surface.repaint ();
 }
@@ -361,7 +361,7 @@ void RollRecordPanels::paintArmPanel (juce::Graphics& g)
         if (std::none_of (lanes.begin (), lanes.end (), [&] (const auto& l) { return l.cc == suggestion.second; }))
             offered.push_back (suggestion);
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float r = 20.0f * s, p = 12.0f * s, w = 250.0f * s;
     const int k = (int) offered.size ();
     const float S = k > 0 ? 15.0f * s + (float) ((k + 1) / 2) * r : 0.0f;

@@ -30,7 +30,7 @@ void RollRowCard::open (int n, float y)
     card->onCancel = [this] { viewCalls.closeRowCardLater (); };
     card->onAutoColourChanged = [this] (bool colourShown) { resize (colourShown); };
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (s * 300.0f), h = noteSettingsDialogHeight (info.autoColour);
     int top = (int) y - h / 2;
     if (top < ctx.view.geometry.headerHeight)

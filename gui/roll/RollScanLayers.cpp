@@ -324,6 +324,7 @@ void RollScanLayers::fillView (RollView& view) const
             if (const auto* a = layer->analyzer.get ())
             {
                 p.octaveShift = a->look.pitchOffsetOctaves;
+                p.hasAnalysis = a->hasAnalysis ();
                 p.referenceHz = a->a4Hz;
                 if (const auto picture = a->colourImage ())
                 {

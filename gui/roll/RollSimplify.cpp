@@ -49,7 +49,7 @@ int RollSimplify::shownLane () const
 
 juce::Rectangle<int> RollSimplify::pitchSimplifyDialogBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (440.0f * s), h = PitchSimplifyDialog::preferredHeight ();
     const int x = ctx.surface.getWidth () - w - 20, y = ctx.surface.getHeight () - h - 70;
     return {x >= 10 ? x : 10, y >= 30 ? y : 30, w, h};
@@ -57,7 +57,7 @@ juce::Rectangle<int> RollSimplify::pitchSimplifyDialogBounds () const
 
 juce::Rectangle<int> RollSimplify::simplifyDialogBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (340.0f * s), h = (int) (196.0f * s);
     const int W = ctx.surface.getWidth (), H = ctx.surface.getHeight ();
     const int x = juce::jlimit (0, std::max (0, W - w), (W - w) / 2);

@@ -354,7 +354,7 @@ bool paintHoverHint (const ChordBuildParts& parts, const StampPalette& palette, 
                      juce::Point<float> at, juce::Colour accent)
 {
     const auto& view = parts.ctx.view;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
 
     if (parts.clicks.stamp.placementArmed || parts.stampSound.chordIntervals.size () < 2
         || palette.addChordButton.contains (at))
@@ -408,7 +408,7 @@ void paintBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juc
 
     const auto ghost = buildChordGhost (parts, *target);
     const auto colour = chordColour (parts, accent);
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto targetRect = noteRect (parts, *target);
 
     if (chordOnNoteArpeggiates (parts))

@@ -257,7 +257,7 @@ bool RollTick::step ()
     }
 
     gestures.completeHolds (nowMsCounter);
-    parts.clicks.completeTimedPresses (nowMsCounter);
+    parts.clicks.openHeldContextMenus (nowMsCounter);
     parts.stampSound.step ();
     // While the Perform tool paints, the tick does nothing else.
     if (parts.perform.step ())

@@ -129,7 +129,7 @@ void RollTriggerPanel::showTriggerList ()
 void RollTriggerPanel::placeDocked ()
 {
     auto& w = *triggerWindow;
-    const int width = (int) (492.0f * uiScaleFactor ());
+    const int width = (int) (492.0f * currentUiScale ());
     w.setBounds (ctx.surface.getWidth () - width - 52, (ctx.surface.getHeight () - w.getHeight ()) / 2, width,
                  w.getHeight ());
 }

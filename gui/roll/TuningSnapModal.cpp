@@ -187,7 +187,7 @@ void RollTuningSnap::paintModal (juce::Graphics& g)
         m.listRead = true;
     }
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) parts.ctx.surface.getWidth (), H = (float) parts.ctx.surface.getHeight ();
     const auto& snap = settings ().getTuneSnap ();
     const int division = pitchDivision ();

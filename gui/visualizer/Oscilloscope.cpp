@@ -38,7 +38,7 @@ private:
 Oscilloscope::Oscilloscope () : st (std::make_unique<State> ())
 {
     setOpaque (true);
-    st->scale = uiScaleFactor ();
+    st->scale = currentUiScale ();
     st->showingWatcher = std::make_unique<ShowingWatcher> (*this);
 }
 
@@ -121,7 +121,7 @@ void Oscilloscope::tick (double nowMs)
             stopTimer ();
         return;
     }
-    s.scale = uiScaleFactor ();
+    s.scale = currentUiScale ();
     if (feed.sampleRate)
         sampleRate = feed.sampleRate ();
     if (feed.tempo)

@@ -671,7 +671,7 @@ void VoicePanelGuide::paintVowelTakeGrid (juce::Graphics& g)
     const float d = std::min (rowH, (float) panel.px (15));
     const float top = (float) area.getY () + rowH / 2.0f - d / 2.0f;
     // The circle is already in scaled pixels and the font function scales again.
-    const auto letterFont = appBoldFont (std::max (6.0f, 0.55f * d / uiScaleFactor ()));
+    const auto letterFont = appBoldFont (std::max (6.0f, 0.55f * d / currentUiScale ()));
     for (int v = 0; v < VoiceProfile::numVowels; ++v)
     {
         const float x = (float) area.getX () + (float) v * cw + 4.0f, centre = x + m / 2.0f;

@@ -226,7 +226,7 @@ void VoiceLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 juce::Font VoiceLnF::getLabelFont (juce::Label& label)
 {
     const auto f = label.getFont ();
-    return f.getHeight () > 13.0f * uiScaleFactor () ? appBoldFont (13.0f) : f;
+    return f.getHeight () > 13.0f * currentUiScale () ? appBoldFont (13.0f) : f;
 }
 
 void VoiceLnF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float position, float, float,

@@ -150,14 +150,14 @@ TEST_F (Playhead, AStoredNameOutsideTheFiveIsNeverReadOrDeleted)
         settings.playheadImageFile = name;
         head.restore ();
         EXPECT_FALSE (head.picture.hasPicture ()) << name;
-        head.remove ();
+        head.removePlayheadImage ();
         EXPECT_TRUE (outside.existsAsFile ()) << name;
         EXPECT_TRUE (sibling.existsAsFile ()) << name;
         settings.playheadImageFile = name;
         ASSERT_TRUE (head.load (writePng (dir.file ("c.png"))));
         EXPECT_TRUE (outside.existsAsFile ()) << name;
         EXPECT_TRUE (sibling.existsAsFile ()) << name;
-        head.remove ();
+        head.removePlayheadImage ();
     }
     EXPECT_EQ (folderNames ().joinIntoString (","), "notes.png");
 }
@@ -165,11 +165,11 @@ TEST_F (Playhead, AStoredNameOutsideTheFiveIsNeverReadOrDeleted)
 TEST_F (Playhead, RemovingForgetsThePictureAndTheError)
 {
     head.failed = true;
-    head.remove ();
+    head.removePlayheadImage ();
     EXPECT_FALSE (head.failed);
     EXPECT_EQ (settings.playheadImageFile, "");
     ASSERT_TRUE (head.load (writePng (dir.file ("d.png"))));
-    head.remove ();
+    head.removePlayheadImage ();
     EXPECT_TRUE (folderNames ().isEmpty ());
     EXPECT_FALSE (head.picture.hasPicture ());
 }

@@ -169,18 +169,18 @@ TEST (ToolEdits, RevertOnlyTheStepItPushed)
     const auto b = seq.getTopUndoSerial ();
     seq.setNoteOutputChannel (id, 5);
 
-    EXPECT_FALSE (seq.revertToSnapshot (a)); // B's step is on top: A must not take it
+    EXPECT_FALSE (seq.revertToLastSnapshot (a)); // B's step is on top: A must not take it
     EXPECT_EQ (noteOf (seq, id).och, 5);
-    EXPECT_TRUE (seq.revertToSnapshot (b));
+    EXPECT_TRUE (seq.revertToLastSnapshot (b));
     EXPECT_EQ (noteOf (seq, id).och, 3);
-    EXPECT_TRUE (seq.revertToSnapshot (a));
+    EXPECT_TRUE (seq.revertToLastSnapshot (a));
     EXPECT_EQ (noteOf (seq, id).och, 0);
     EXPECT_FALSE (seq.canRedo ());
     EXPECT_TRUE (seq.canUndo ()); // the step before the tools is still there
 
-    EXPECT_TRUE (seq.revertToSnapshot (seq.getTopUndoSerial ()));
+    EXPECT_TRUE (seq.revertToLastSnapshot (seq.getTopUndoSerial ()));
     EXPECT_FALSE (seq.canUndo ());
-    EXPECT_FALSE (seq.revertToSnapshot (seq.getTopUndoSerial ())); // empty: nothing
+    EXPECT_FALSE (seq.revertToLastSnapshot (seq.getTopUndoSerial ())); // empty: nothing
     EXPECT_EQ (seq.getNoteCount (), 1);
 }
 

@@ -158,39 +158,39 @@ TEST (TriggerEmit, APassPlacesTheNoteOnTheTimelineWithItsCurveOriginAndGate)
     auto c = contextFor (note);
     TriggerMergedNotes merged;
 
-    ASSERT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
+    ASSERT_TRUE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
     EXPECT_DOUBLE_EQ (merged[0].start, 12.0);
     EXPECT_DOUBLE_EQ (merged[0].curveOriginBeat, 12.0);
     EXPECT_DOUBLE_EQ (merged[0].cutEndBeat, 13.5) << "its own end, inside the pass";
     EXPECT_DOUBLE_EQ (merged[0].len, 1.5);
 
     // A repeat enters the region at the loop-back offset: the note starts one beat into the pass.
-    ASSERT_TRUE (merged.emit (c, 1, 1.0, 14.0, 17.0));
+    ASSERT_TRUE (merged.emitTriggerCue (c, 1, 1.0, 14.0, 17.0));
     EXPECT_DOUBLE_EQ (merged[1].start, 15.0);
     EXPECT_DOUBLE_EQ (merged[1].cutEndBeat, 16.5);
 
     // A long note is cut at the pass end.
     const auto longNote = noteAt (2.0, 5.0);
-    ASSERT_TRUE (merged.emit (contextFor (longNote), 0, 0.0, 10.0, 14.0));
+    ASSERT_TRUE (merged.emitTriggerCue (contextFor (longNote), 0, 0.0, 10.0, 14.0));
     EXPECT_DOUBLE_EQ (merged[2].cutEndBeat, 14.0);
 
     // A note that lies wholly before the re-entry point, or past the region, plays no repeat.
     const auto early = noteAt (0.0, 0.5);
-    EXPECT_FALSE (merged.emit (contextFor (early), 1, 1.0, 14.0, 17.0));
+    EXPECT_FALSE (merged.emitTriggerCue (contextFor (early), 1, 1.0, 14.0, 17.0));
     const auto past = noteAt (4.0, 1.0);
-    EXPECT_FALSE (merged.emit (contextFor (past), 0, 0.0, 10.0, 14.0));
+    EXPECT_FALSE (merged.emitTriggerCue (contextFor (past), 0, 0.0, 10.0, 14.0));
 
     // Before the slot's start it appears at the start; outside the block nothing appears.
     c.slotStart = 12.5;
-    ASSERT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
+    ASSERT_TRUE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
     EXPECT_DOUBLE_EQ (merged[3].start, 12.5);
     EXPECT_DOUBLE_EQ (merged[3].curveOriginBeat, 12.0);
     EXPECT_DOUBLE_EQ (merged[3].cutEndBeat, 13.5);
     c.blockEnd = 12.5;
-    EXPECT_FALSE (merged.emit (c, 0, 0.0, 10.0, 14.0));
+    EXPECT_FALSE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
     c.blockEnd = 30.0;
     c.blockStart = 14.0;
-    EXPECT_FALSE (merged.emit (c, 0, 0.0, 10.0, 14.0)) << "ended before the block";
+    EXPECT_FALSE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0)) << "ended before the block";
     EXPECT_EQ (merged.size (), 4);
 }
 
@@ -209,13 +209,13 @@ TEST (TriggerEmit, TieModeHoldsANoteAcrossTheLoopInsteadOfRestartingIt)
     c.tieEnd = &tieEnd;
     held[64] = true;
     tieEnd[64] = 4.0;
-    EXPECT_FALSE (merged.emit (c, 1, 1.0, 14.0, 17.0)) << "a repeat of a still-sounding note";
-    ASSERT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
+    EXPECT_FALSE (merged.emitTriggerCue (c, 1, 1.0, 14.0, 17.0)) << "a repeat of a still-sounding note";
+    ASSERT_TRUE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
     EXPECT_EQ (merged[0].cutEndBeat, 1e9) << "its tie reaches the region end: it never stops at the pass end";
 
     // A tie that ends inside the next pass gates there.
     tieEnd[64] = 2.5;
-    ASSERT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
+    ASSERT_TRUE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
     EXPECT_DOUBLE_EQ (merged[1].cutEndBeat, 14.0 + 1.5);
 }
 
@@ -244,10 +244,10 @@ TEST (TriggerEmit, AFullListDropsAndCountsInsteadOfGrowing)
     const auto c = contextFor (note);
     TriggerMergedNotes merged;
     for (int i = 0; i < TriggerMergedNotes::capacity; ++i)
-        ASSERT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
-    EXPECT_FALSE (merged.emit (c, 0, 0.0, 10.0, 14.0));
+        ASSERT_TRUE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
+    EXPECT_FALSE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
     EXPECT_FALSE (merged.appendPlaced (note, 10.0, 0));
     EXPECT_EQ (merged.getDroppedCount (), 2u);
     merged.clear ();
-    EXPECT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
+    EXPECT_TRUE (merged.emitTriggerCue (c, 0, 0.0, 10.0, 14.0));
 }

@@ -425,6 +425,49 @@ TEST (TriggerPlayback, OneCueInPolyModePlaysItsRegionWithRoutedPressureAndContro
     EXPECT_EQ (released[0], "5 off ch3 n60");
 }
 
+// A route to the "Velocity" target sets or shifts the velocity of the notes the cue starts: the
+// key's velocity 100 of 127 read through the range (anchor in the middle for the shift). A poly
+// note reads its slot's record, so there the route is bound to every slot.
+TEST (TriggerPlayback, AVelocityRouteSetsOrShiftsTheVelocityOfTheNotesItStarts)
+{
+    struct Case
+    {
+        const char* what;
+        bool poly, override;
+        double outMin, outMax;
+        const char* noteOn;
+    };
+    const Case cases[] = {
+        {"override, poly", true, true, 20.0, 40.0, "1 on ch2 n60 v35"},  // 20 + 20 * 100/127
+        {"override, mono", false, true, 20.0, 40.0, "1 on ch2 n60 v35"}, // the global record
+        {"shift", true, false, -30.0, 30.0, "1 on ch2 n60 v117"},        // 100 + 60 * (100/127 - 0.5)
+        {"held to 1", true, true, -50.0, -10.0, "1 on ch2 n60 v1"},
+    };
+    for (const auto& c : cases)
+    {
+        TriggerRig rig (c.poly);
+        TriggerModRoute velocity;
+        velocity.source = 6;
+        velocity.target = 5;
+        velocity.override = c.override;
+        velocity.outMin = c.outMin;
+        velocity.outMax = c.outMax;
+        velocity.bind = c.poly ? 2 : 0; // poly notes take their slot's record, with the slot's key velocity
+        {
+            const juce::ScopedLock sl (rig.processor.sketchDoc.triggerLock);
+            rig.processor.getParts ().getSketchLists ().triggerModRoutes = {velocity};
+        }
+        rig.processor.publishTriggerCues ();
+        juce::MidiBuffer key;
+        key.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        juce::String noteOn;
+        for (const auto& e : rig.events (key))
+            if (e.contains (" on "))
+                noteOn = e;
+        EXPECT_EQ (noteOn, juce::String (c.noteOn)) << c.what;
+    }
+}
+
 // A stop in trigger playback ends the sounding voices and keeps the zone's turn: the next cue
 // takes the next channel, as any new note would, instead of starting the channels over.
 TEST (TriggerPlayback, AStopEndsTheCuesVoiceAndTheNextCueTakesTheNextChannel)

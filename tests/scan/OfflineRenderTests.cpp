@@ -225,7 +225,7 @@ TEST_F (Render, NormalisingBringsThePeakToMinusOneDecibelAndMeasuresWhatIsWritte
 
 TEST_F (Render, ScanRendersLiveInAFolderOfTheUsersOwn)
 {
-    const auto f = newScanRenderFile ();
+    const auto f = makeScanRenderFile ();
     EXPECT_TRUE (f.getFileName ().startsWith ("scan-render-"));
     EXPECT_TRUE (f.getFileName ().endsWith (".wav"));
     EXPECT_EQ (f.getFileName ().length (), juce::String ("scan-render-20260101-120000-abcdef12.wav").length ());

@@ -263,7 +263,7 @@ TEST (OnsetReference, TriggerHitsAndAubioFindTheNoiseBurstsSoxMade)
         engine.processFrame (f);
     std::int64_t samples[256];
     int notes[256], velocities[256];
-    const int hits = engine.copyTriggerHitsSince (0, samples, notes, velocities);
+    const int hits = engine.copyTriggerHits (0, samples, notes, velocities);
     const std::vector<std::int64_t> ours (samples, samples + hits);
     const auto aubio = aubioOnsets (file);
 

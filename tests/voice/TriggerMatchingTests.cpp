@@ -109,12 +109,11 @@ TEST (TriggerMatching, AMatchingHitPlaysThePadsNoteAndEndsItSevenFramesLater)
 
     std::int64_t samples[256];
     int notes[256], velocities[256];
-    ASSERT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 1);
+    ASSERT_EQ (rig.engine.copyTriggerHits (0, samples, notes, velocities), 1);
     EXPECT_EQ (notes[0], 36);
     EXPECT_EQ (velocities[0], 127);
     const auto taken = rig.engine.getTriggerHitCount ();
-    EXPECT_EQ (rig.engine.copyTriggerHitsSince (taken, samples, notes, velocities), 0)
-        << "hits before the take are left";
+    EXPECT_EQ (rig.engine.copyTriggerHits (taken, samples, notes, velocities), 0) << "hits before the take are left";
 }
 
 TEST (TriggerMatching, VerdictsKeepTheWrongHitsSilent)
@@ -155,7 +154,7 @@ TEST (TriggerMatching, VerdictsKeepTheWrongHitsSilent)
         EXPECT_TRUE (rig.noteOns ().empty ()) << c.what;
         std::int64_t samples[256];
         int notes[256], velocities[256];
-        EXPECT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 0) << c.what << ": nothing logged";
+        EXPECT_EQ (rig.engine.copyTriggerHits (0, samples, notes, velocities), 0) << c.what << ": nothing logged";
     }
 
     // A second hit inside the pad's guard.
@@ -260,20 +259,20 @@ TEST (TriggerMatching, HitsKeepTheInputSampleOfTheirAttackAndACountSelectsATakes
 
     std::int64_t samples[256];
     int notes[256], velocities[256];
-    ASSERT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 3);
+    ASSERT_EQ (rig.engine.copyTriggerHits (0, samples, notes, velocities), 3);
     EXPECT_EQ (samples[0], 1000) << "the first frame's loudest sample";
     EXPECT_EQ (samples[1], 9 * 128 + 900);
     EXPECT_EQ (samples[2], 18 * 128 + 1023);
     EXPECT_EQ (notes[2], 36);
     EXPECT_EQ (velocities[2], 127);
-    ASSERT_EQ (rig.engine.copyTriggerHitsSince (afterFirst, samples, notes, velocities), 2) << "only the later hits";
+    ASSERT_EQ (rig.engine.copyTriggerHits (afterFirst, samples, notes, velocities), 2) << "only the later hits";
     EXPECT_EQ (samples[0], 9 * 128 + 900);
-    EXPECT_EQ (rig.engine.copyTriggerHitsSince (rig.engine.getTriggerHitCount (), samples, notes, velocities), 0);
+    EXPECT_EQ (rig.engine.copyTriggerHits (rig.engine.getTriggerHitCount (), samples, notes, velocities), 0);
 
     // A count older than the log's 256 entries gets the newest 256, oldest first.
     for (int i = 0; i < 300; ++i)
         hitAt (i % 1000);
-    ASSERT_EQ (rig.engine.copyTriggerHitsSince (0, samples, notes, velocities), 256);
+    ASSERT_EQ (rig.engine.copyTriggerHits (0, samples, notes, velocities), 256);
     EXPECT_EQ (samples[255], start - 9 * 128 + 299);
     EXPECT_EQ (samples[0], start - 256 * 9 * 128 + 44);
 }

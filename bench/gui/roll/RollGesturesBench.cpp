@@ -258,7 +258,7 @@ void dragOutFileOfTenThousandNotes (benchmark::State& state)
     GestureBenchRoll bench (spreadNotes (10000));
     for (auto _ : state)
     {
-        const auto file = bench.roll.dragOut.render (2);
+        const auto file = bench.roll.dragOut.startMidiDragOut (2);
         if (! file.existsAsFile ())
             state.SkipWithError ("no file written");
         state.counters["bytes"] = (double) file.getSize ();

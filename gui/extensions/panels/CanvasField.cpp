@@ -387,7 +387,7 @@ void CanvasField::drawShapes (juce::Graphics& g, const juce::var& shape) const
         g.setColour (withFactor (colour, alphaFactor));
         // Fonts are made once per size and face, not once per text shape.
         static std::map<std::pair<float, int>, juce::Font> fonts;
-        const auto fontKey = std::make_pair (size * uiScaleFactor (), bold ? 1 : 0);
+        const auto fontKey = std::make_pair (size * currentUiScale (), bold ? 1 : 0);
         auto found = fonts.find (fontKey);
         if (found == fonts.end ())
         {

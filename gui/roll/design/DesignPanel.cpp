@@ -87,7 +87,7 @@ void DesignPanel::paint (juce::Graphics& g)
     edgeControls (ctx.surface).barGroupsSwitch = {};
     if (! open)
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float T = tabRowHeight (s);
     const float W = 480.0f * s;
     const float rollW = (float) ctx.surface.getWidth (), rollH = (float) ctx.surface.getHeight ();
@@ -300,7 +300,7 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     // The hex entry closes, unapplied, at a press anywhere but on itself.
     if (! areas.hexField.contains (p))
         calls.closeHexColourEntry (false);
-    if (p.y < areas.bounds.getY () + 44.0f * uiScaleFactor ())
+    if (p.y < areas.bounds.getY () + 44.0f * currentUiScale ())
     {
         dragging = Drag::panel;
         grabOffset = p - offset;

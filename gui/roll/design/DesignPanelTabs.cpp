@@ -376,7 +376,7 @@ bool DesignPanel::pressMore (juce::Point<float> p)
         return true;
     }
     if (areas.pictureRemove.contains (p))
-        return picture.remove (), changed (), true;
+        return picture.removePlayheadImage (), changed (), true;
     if (areas.pictureSize.contains (p))
     {
         const auto slider = areas.pictureSize;

@@ -171,7 +171,7 @@ void NoteDesignPanel::close ()
 void NoteDesignPanel::paintPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool active,
                                  const juce::Font& font, bool first, bool last) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto accent = Theme::get ().accent ();
     const bool hot = hovered (r);
     const auto path = partlyRoundedRect (r, 3.0f * s, first, last, first, last);
@@ -205,7 +205,7 @@ void NoteDesignPanel::paintPitchRangeGuides (juce::Graphics& g)
         return;
     const auto& geometry = ctx.view.geometry;
     const auto area = geometry.noteArea ();
-    const float s = uiScaleFactor (), bottom = (float) ctx.surface.getHeight ();
+    const float s = currentUiScale (), bottom = (float) ctx.surface.getHeight ();
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (
         juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), bottom - area.getY ()).toNearestInt ());
@@ -247,7 +247,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     if (design.tab > 1 || design.tab < 0)
         design.tab = 0;
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
     const auto accent = Theme::get ().accent ();
     const auto titleFont = appBoldFont (18.0f), body = appFont (11.0f), bold12 = appBoldFont (12.0f),
@@ -851,7 +851,7 @@ bool NoteDesignPanel::wheel (juce::Point<float> p, float deltaY)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open || ! layout.card.contains (p))
         return false;
-    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * uiScaleFactor ());
+    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * currentUiScale ());
     ctx.surface.repaint ();
     return true;
 }
@@ -863,6 +863,47 @@ void NoteDesignPanel::hover (juce::Point<float> p)
         return;
     hoverPoint = p;
     ctx.surface.repaint ();
+}
+
+bool NoteDesignPanel::isOnDesignPanelControl (juce::Point<float> p) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! open)
+        return false;
+    const auto& l = layout;
+    const auto on = [&l, p] (const NoteDesignLayout::Rect& r)
+    {
+        if (r.getWidth () <= 0.0f || r.getHeight () <= 0.0f || ! r.contains (p))
+            return false;
+        // A cell scrolled out of the content's viewport is not there to press.
+        return ! r.intersects (l.contentViewport) || l.contentViewport.contains (p);
+    };
+    const auto any = [&on] (const auto& rects) { return std::any_of (std::begin (rects), std::end (rects), on); };
+    for (const auto* r :
+         {&l.useDefaultRow,    &l.saveDefaultButton,  &l.fillSolid,      &l.fillGradient,    &l.stopBar,
+          &l.saveDesignButton, &l.saveDesignOk,       &l.thicknessHit,   &l.thicknessGlobal, &l.pointAuto,
+          &l.pointCustom,      &l.fillByExpression,   &l.pitchRelative,  &l.pitchGlobal,     &l.rangeLow,
+          &l.rangeHigh,        &l.rangeNote,          &l.rangeHz,        &l.exprLaneButton,  &l.exprReset,
+          &l.exprBar,          &l.saveGradientButton, &l.saveGradientOk, &l.widthFixed,      &l.widthByExpression,
+          &l.widthLaneButton,  &l.widthInvert,        &l.cancelButton,   &l.applyButton})
+        if (on (*r))
+            return true;
+    return any (l.tabs) || any (l.quickSwatches) || any (l.stopMarkers) || any (l.presetTiles)
+           || any (l.savedDesignRows) || any (l.savedDesignDeletes) || any (l.pointSwatches) || any (l.exprSources)
+           || any (l.presetGradientTiles) || any (l.exprStopMarkers) || any (l.savedGradientRows)
+           || any (l.savedGradientDeletes) || any (l.widthSources) || any (l.widthAmounts);
+}
+
+juce::MouseCursor::StandardCursorType NoteDesignPanel::cursorAt (juce::Point<float> p) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (layout.svSquare.contains (p) || layout.hueStrip.contains (p))
+        return juce::MouseCursor::CrosshairCursor;
+    if (isOnDesignPanelControl (p))
+        return juce::MouseCursor::PointingHandCursor;
+    if (layout.header.contains (p))
+        return juce::MouseCursor::DraggingHandCursor;
+    return juce::MouseCursor::NormalCursor;
 }
 
 bool NoteDesignPanel::key (const juce::KeyPress& key)
@@ -921,7 +962,7 @@ int NoteDesignPanel::hitPitchRangeHandle (juce::Point<float> p) const
     const auto area = ctx.view.geometry.noteArea ();
     if (p.x < area.getX () || p.x > area.getRight ())
         return 0;
-    const float reach = 6.0f * uiScaleFactor ();
+    const float reach = 6.0f * currentUiScale ();
     const float low = std::abs (p.y - calls.pitchRowCentreY (design.pitchColourRangeMin));
     const float high = std::abs (p.y - calls.pitchRowCentreY (design.pitchColourRangeMax));
     if (low <= reach && low <= high)

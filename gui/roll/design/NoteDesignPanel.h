@@ -111,6 +111,12 @@ public:
     bool key (const juce::KeyPress& key);
     /** The pointer moved over the roll (for the hovered controls). */
     void hover (juce::Point<float> position);
+    /** The point lies on one of the open card's controls as last painted: its buttons, fields,
+        option cells and chips (a cell of the scrolling content only inside its viewport). */
+    bool isOnDesignPanelControl (juce::Point<float> position) const;
+    /** The pointer's cursor over the open card: a crosshair on the colour areas, a pointing hand
+        on a control, a dragging hand on the title strip (it moves the card), else the arrow. */
+    juce::MouseCursor::StandardCursorType cursorAt (juce::Point<float> position) const;
 
     /** Whether the MIN and MAX guides show: the card is open on a note that still exists, coloured
         by pitch, in "Global" mapping. */

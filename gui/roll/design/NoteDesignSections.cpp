@@ -83,7 +83,7 @@ bool widthHasNothingToFollow (const NoteData& note, const std::vector<CCAutomati
 
 float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float thin = juce::jmax (0.8f, 0.8f * s);
     const auto accent = Theme::get ().accent ();
     const auto card = layout.card;
@@ -200,7 +200,7 @@ float NoteDesignPanel::paintSavedList (juce::Graphics& g, float y, bool designs)
 
 float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
     const auto accent = Theme::get ().accent ();
     const auto card = layout.card;
@@ -444,7 +444,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
 
 float NoteDesignPanel::paintShapeSections (juce::Graphics& g, float y)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float line = juce::jmax (1.0f, s);
     const auto accent = Theme::get ().accent ();
     const auto card = layout.card;

@@ -615,7 +615,7 @@ bool audioRangeAvailable (const ExportOverlayParts& parts, int kind)
 
 int exportOverlayChannelMode (const ExportOverlayParts& parts)
 {
-    return juce::jlimit (0, 4, parts.dragOut.makeOptions ().channelMode);
+    return juce::jlimit (0, 4, parts.dragOut.makeMidiExportOptions ().channelMode);
 }
 
 juce::String exportDragSummary (const ExportOverlayParts& parts, const juce::Font& font, float width)

@@ -77,7 +77,7 @@ std::pair<int, int> hit::lfoEnvelopeAt (const RollView& view, const LfoGeometry&
         for (int i = 0; i < (int) note.LFO.size (); ++i)
         {
             float x0, x1, handleY;
-            if (! isLfoShown (view, note, i) || ! geo.segmentSpan (note, i, x0, x1, handleY))
+            if (! isLfoShown (view, note, i) || ! geo.lfoSegmentSpan (note, i, x0, x1, handleY))
                 continue;
             if (x >= x0 - 4.0f && x <= x1 + 4.0f && std::abs (y - geo.lfoEnvelopeY (note, i, x)) <= 7.0f)
                 return {note.id, i};
@@ -93,7 +93,7 @@ std::pair<int, int> hit::lfoHandleAt (const RollView& view, const LfoGeometry& g
     auto onHandle = [&] (const NoteData& note, int i)
     {
         float hx, top, bottom;
-        return geo.handlePosition (note, i, hx, top, bottom) && std::abs (x - hx) <= 7.0f && y >= top - 5.0f
+        return geo.lfoHandlePosition (note, i, hx, top, bottom) && std::abs (x - hx) <= 7.0f && y >= top - 5.0f
                && y <= bottom + 5.0f;
     };
     const auto& lfo = view.lfo;
@@ -124,7 +124,7 @@ std::pair<int, int> hit::lfoBandAt (const RollView& view, const LfoGeometry& geo
         for (int i = 0; i < (int) note.LFO.size (); ++i)
         {
             float x0, x1, handleY;
-            if (! geo.segmentSpan (note, i, x0, x1, handleY) || x < x0 || x > x1)
+            if (! geo.lfoSegmentSpan (note, i, x0, x1, handleY) || x < x0 || x > x1)
                 continue;
             const float nx = geo.xAt (note, 0.0), nw = geo.xAt (note, 1.0) - nx;
             const double t = juce::jlimit (0.0, 1.0, (double) ((x - nx) / juce::jmax (1.0f, nw)));

@@ -60,7 +60,7 @@ juce::Point<float> NoteLaneClicks::pointPosition (const NoteData& note, const Au
     return {x0 + w * (float) point.t, expressionYFromValue (point.v, laneArea ())};
 }
 
-juce::String NoteLaneClicks::hoverHint (const NoteData& note, juce::Point<float> p) const
+juce::String NoteLaneClicks::noteLaneHover (const NoteData& note, juce::Point<float> p) const
 {
     const auto* points = laneOf (note);
     const auto& g = ctx.view.geometry;

@@ -52,7 +52,7 @@ public:
 
     /** The hover hint of the note's point or curve in the shown lane under the pointer, with the
         reaches of a press; empty when neither lies there. Message thread. */
-    juce::String hoverHint (const NoteData& note, juce::Point<float> p) const;
+    juce::String noteLaneHover (const NoteData& note, juce::Point<float> p) const;
 
     /** Whether a press here would take a handle tip of a selected point of the selection's note.
         Message thread. */

@@ -365,7 +365,7 @@ void PreferencesClicks::applyUiScale (int percent)
         return;
     // The roll's own strips (header rows, rails, docks) grow with the scale as their text does.
     auto& geometry = ctx.view.geometry;
-    geometry.uiScale = uiScaleFactor ();
+    geometry.uiScale = currentUiScale ();
     geometry.updateHeaderLayout ();
     if (outside.uiScaleChanged)
         outside.uiScaleChanged ();

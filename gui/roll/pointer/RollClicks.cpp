@@ -320,7 +320,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         if (parts.link.mouseDown (e) || rollCalls.navigatorMouseDown (e))
             return;
         // The armed Detune tool first: a press away from it applies it and goes on.
-        if (! inHelpBar && parts.detuneTool.mouseDown (e))
+        if (! inHelpBar && parts.detuneTool.detuneMouseDown (e))
             return;
         if (! inHelpBar && parts.gestures.startHoldErase (press.p, press.mods))
             return;
@@ -1919,7 +1919,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     if (records.dragOutArmed && ! records.dragOutStarted && fromPress > 4.0f)
     {
         records.dragOutStarted = true;
-        parts.dragOut.start (parts.dragOut.selectionCount () >= 1 ? 1 : 2);
+        parts.dragOut.start (parts.dragOut.dragOutSelectionCount () >= 1 ? 1 : 2);
         return;
     }
     if (records.dragOutStarted)
@@ -2010,7 +2010,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     auto& menus = parts.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come
     // yet opens the menu the tick would have opened.
-    completeTimedPresses (now, e.getLengthOfMousePress ());
+    openHeldContextMenus (now, e.getLengthOfMousePress ());
     if (records.timedNote.armed)
         deleteNoteWithUndo (records.timedNote.noteId);
     else if (records.timedPoint.armed)
@@ -2060,7 +2060,7 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
     ctx.surface.setMouseCursor (juce::MouseCursor::NormalCursor);
 }
 
-void RollClicks::completeTimedPresses (juce::uint32 nowMsCounter, juce::int64 pressLengthMs)
+void RollClicks::openHeldContextMenus (juce::uint32 nowMsCounter, juce::int64 pressLengthMs)
 {
     auto& menus = parts.menus;
     const auto held = [&] (const auto& press) {

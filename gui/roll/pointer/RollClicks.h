@@ -138,7 +138,7 @@ public:
     /** The tick's step: a timed right press held long enough opens its menu. */
     /** pressLengthMs: how long the releasing event says the button was down, which counts when the
         release is handled late (a busy message thread sees press and release together). */
-    void completeTimedPresses (juce::uint32 nowMsCounter, juce::int64 pressLengthMs = 0);
+    void openHeldContextMenus (juce::uint32 nowMsCounter, juce::int64 pressLengthMs = 0);
     /** A timed right press waits for its hold (the tick keeps running meanwhile). */
     bool timedPressPending () const noexcept { return records.timedNote.armed || records.timedPoint.armed; }
 

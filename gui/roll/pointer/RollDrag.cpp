@@ -119,8 +119,10 @@ void RollGestures::armBoxSelect (juce::Point<float> position, bool pointsOnly)
     box.anchorRow = (position.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
     setActiveGesture ((int) GestureKind::boxSelect);
     box.restoreScrollOnRelease = gestureStartedWithoutCamera;
-    ctx.view.selectionRect = juce::Rectangle<float> (position, position);
-    ctx.view.selectionRectPointsOnly = pointsOnly;
+    auto& marks = ctx.view.gestures;
+    marks.marqueeActive = true;
+    marks.marqueeSelectsPoints = pointsOnly || ctx.view.currentTool == 1;
+    marks.marqueeStart = marks.marqueeEnd = position;
 }
 
 void RollGestures::armViewPan (juce::Point<float> position)
@@ -615,7 +617,9 @@ void RollGestures::dragBox (const juce::MouseEvent& e)
     const float anchorX = g.beatToX (box.anchorBeat);
     const float anchorY = g.pixelsPerRow () * (box.anchorRow - g.scrollY) + (float) g.headerHeight;
     const auto rect = juce::Rectangle<float> ({anchorX, anchorY}, e.position);
-    view.selectionRect = rect;
+    // The rubber band the pipeline draws: its anchor follows the view as it scrolls.
+    view.gestures.marqueeStart = {anchorX, anchorY};
+    view.gestures.marqueeEnd = e.position;
     const bool shift = e.mods.isShiftDown ();
 
     if (view.currentTool == 1 || box.pointsOnly)

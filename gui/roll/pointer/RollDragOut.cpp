@@ -22,7 +22,7 @@ RollDragOut::~RollDragOut ()
         lastFile.deleteFile ();
 }
 
-MidiExportOptions RollDragOut::makeOptions () const
+MidiExportOptions RollDragOut::makeMidiExportOptions () const
 {
     const auto& s = AppSettings::instance ();
     const auto* host = ctx.host ();
@@ -68,7 +68,7 @@ MidiExportOptions RollDragOut::makeOptions () const
     return o;
 }
 
-int RollDragOut::selectionCount () const
+int RollDragOut::dragOutSelectionCount () const
 {
     const auto& view = ctx.view;
     int count = 0;
@@ -86,7 +86,7 @@ bool RollDragOut::songPlays () const
     return host != nullptr && ! host->isArrangementTrivial ();
 }
 
-juce::String RollDragOut::dragMidiHint () const
+juce::String RollDragOut::dragMidiHoverText () const
 {
     const auto& s = AppSettings::instance ();
     const auto& view = ctx.view;
@@ -107,7 +107,7 @@ juce::String RollDragOut::dragMidiHint () const
     else if (s.exportMidiRange == 3 && song)
         what = "the song";
     const auto range = juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (s.exportBendRange);
-    const int mode = makeOptions ().channelMode;
+    const int mode = makeMidiExportOptions ().channelMode;
     const juce::String layout = mode == 0   ? juce::String ("notes only")
                                 : mode == 1 ? juce::String ("note steps")
                                 : mode == 2 ? "bend lane " + range
@@ -116,10 +116,10 @@ juce::String RollDragOut::dragMidiHint () const
     return "Drag into your DAW: " + what + ", " + layout + "  |  Click: export options";
 }
 
-juce::File RollDragOut::render (int scope)
+juce::File RollDragOut::startMidiDragOut (int scope)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto options = makeOptions ();
+    auto options = makeMidiExportOptions ();
     auto& sequence = ctx.edits.sequence ();
     const int range = AppSettings::instance ().exportMidiRange;
     std::vector<NoteData> notes;
@@ -150,7 +150,7 @@ juce::File RollDragOut::render (int scope)
 
 bool RollDragOut::start (int scope)
 {
-    const auto file = render (scope);
+    const auto file = startMidiDragOut (scope);
     if (file == juce::File () || ! file.existsAsFile ())
         return false;
     // The previous drag's file has been dropped (or not) by now.

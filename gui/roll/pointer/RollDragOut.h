@@ -20,16 +20,16 @@ public:
     ~RollDragOut ();
 
     /** The export options from the settings, the host and the roll. */
-    MidiExportOptions makeOptions () const;
+    MidiExportOptions makeMidiExportOptions () const;
     /** Selected non-ghost notes the DRAG MIDI button would export (0: it exports by the range
         setting): more than one, or one while the range setting asks for the selection. */
-    int selectionCount () const;
+    int dragOutSelectionCount () const;
     /** What the DRAG MIDI button would hand over and how, for the status line; a plain word when
         nothing would sound. */
-    juce::String dragMidiHint () const;
+    juce::String dragMidiHoverText () const;
     /** Renders for a scope (0 the range setting, 1 the selected notes, 2 as 0 with the selection
         range counted as the whole sketch); an empty File when nothing is exported. */
-    juce::File render (int scope);
+    juce::File startMidiDragOut (int scope);
     /** The processor holds a song that plays other than the pattern alone. */
     bool songPlays () const;
     /** Renders and starts the external drag of the file; false when there was nothing to drag. */

@@ -743,7 +743,7 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
                 if (n.id != view.focusedNoteId)
                     order.push_back (&n);
             for (const auto* n : order)
-                if (const auto hint = peers.noteLane.hoverHint (*n, p); hint.isNotEmpty ())
+                if (const auto hint = peers.noteLane.noteLaneHover (*n, p); hint.isNotEmpty ())
                     return grabbing (hint);
         }
     }
@@ -776,7 +776,7 @@ bool RollGestures::hoverDragMidi (juce::Point<float> p)
         hasAudibleNotes (view.notes, AppSettings::instance ().exportMidiRange, peers.dragOut.songPlays ());
     ctx.surface.setMouseCursor (audible ? juce::MouseCursor::DraggingHandCursor
                                         : juce::MouseCursor::PointingHandCursor);
-    contextHint = peers.dragOut.dragMidiHint ();
+    contextHint = peers.dragOut.dragMidiHoverText ();
     if (contextHint != lastDragMidiHint)
     {
         lastDragMidiHint = contextHint;

@@ -120,7 +120,7 @@ void RollLfoGestures::refresh (int noteId)
 juce::Point<float> RollLfoGestures::handleEnd (const NoteData& note, const PitchLfo& l, int k, bool inSide) const
 {
     float px = 0.0f, py = 0.0f;
-    geometry ().pointPosition (note, (int) (&l - note.LFO.data ()), k, px, py);
+    geometry ().lfoPointPosition (note, (int) (&l - note.LFO.data ()), k, px, py);
     const auto& g = ctx.view.geometry;
     const float span = g.pixelsPerBeat () * (float) (note.len * (l.t1 - l.t0));
     const auto& p = l.DP[(size_t) k];
@@ -212,7 +212,7 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
         for (int k = 0; k < (int) l.DP.size () && ! onShape; ++k)
         {
             float px = 0.0f, py = 0.0f;
-            if (geo.pointPosition (*edited, index, k, px, py)
+            if (geo.lfoPointPosition (*edited, index, k, px, py)
                 && juce::Point<float> (px, py).getDistanceFrom (p) <= 12.0f)
                 onShape = true;
             else if (hasHandles (l.DP[(size_t) k]))
@@ -287,7 +287,7 @@ bool RollLfoGestures::hover (juce::Point<float> p, juce::ModifierKeys mods, juce
         for (int k = 0; k < (int) l.DP.size (); ++k)
         {
             float px = 0.0f, py = 0.0f;
-            bool hit = geo.pointPosition (*edited, index, k, px, py)
+            bool hit = geo.lfoPointPosition (*edited, index, k, px, py)
                        && juce::Point<float> (px, py).getDistanceFrom (p) <= 11.0f;
             if (! hit && width > 1.0f && hasHandles (l.DP[(size_t) k]))
                 hit = handleEnd (*edited, l, k, true).getDistanceFrom (p) <= 8.0f
@@ -355,7 +355,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
     for (int k = 0; k < (int) l.DP.size (); ++k)
     {
         float px, py;
-        if (! geo.pointPosition (note, index, k, px, py) || juce::Point<float> (px, py).getDistanceFrom (p) > 11.0f)
+        if (! geo.lfoPointPosition (note, index, k, px, py) || juce::Point<float> (px, py).getDistanceFrom (p) > 11.0f)
             continue;
         auto curve = l.DP;
         auto& point = curve[(size_t) k];
@@ -417,7 +417,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
     if (! right && ! middle)
     {
         float hx, top, bottom;
-        if (geo.handlePosition (note, index, hx, top, bottom) && std::abs (p.x - hx) <= 7.0f && p.y >= top - 5.0f
+        if (geo.lfoHandlePosition (note, index, hx, top, bottom) && std::abs (p.x - hx) <= 7.0f && p.y >= top - 5.0f
             && p.y <= bottom + 5.0f)
         {
             takeUndo (note.id, index);
@@ -517,7 +517,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
     for (int k = 0; k < (int) l.DP.size (); ++k)
     {
         float px, py;
-        if (geo.pointPosition (note, index, k, px, py) && juce::Point<float> (px, py).getDistanceFrom (p) <= 18.0f)
+        if (geo.lfoPointPosition (note, index, k, px, py) && juce::Point<float> (px, py).getDistanceFrom (p) <= 18.0f)
         {
             ctx.surface.repaint ();
             return true;
@@ -732,7 +732,7 @@ void RollLfoGestures::dragDepthHandle (const NoteData& note, juce::Point<float> 
     if (w <= 1.0 || l.dp <= 1.0e-6)
         return;
     float px, py;
-    if (! geometry ().pointPosition (note, index, k, px, py))
+    if (! geometry ().lfoPointPosition (note, index, k, px, py))
         return;
     auto curve = l.DP;
     auto& point = curve[(size_t) k];

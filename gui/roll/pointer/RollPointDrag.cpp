@@ -272,17 +272,17 @@ double RollGestures::snapOffsetToScale (int baseNote, double offset) const
     const int i = (int) std::lround (pitch);
     if (settings ().pitchSnapping)
         return calls.snapPitchToScale (juce::jlimit (0, 127, i)) - baseNote;
-    if (i >= 0 && i <= 127 && grid.inScale (i))
+    if (i >= 0 && i <= 127 && grid.isPitchInScale (i))
         return offset;
     int below = -1, above = -1;
     for (int k = juce::jmin (i, 127); k >= 0; --k)
-        if (grid.inScale (k))
+        if (grid.isPitchInScale (k))
         {
             below = k;
             break;
         }
     for (int k = juce::jmax (i, 0); k <= 127; ++k)
-        if (grid.inScale (k))
+        if (grid.isPitchInScale (k))
         {
             above = k;
             break;

@@ -102,7 +102,7 @@ void RollGestures::resetNoteGestures ()
     peers.heldPresses.segmentPress = {};
     handlePull = {};
     pendingNewNoteZoneId = -1;
-    ctx.view.selectionRect = {};
+    ctx.view.gestures.marqueeActive = false;
 }
 
 void RollGestures::finishResize (const juce::MouseEvent& e)
@@ -157,7 +157,7 @@ void RollGestures::finishBox ()
     auto& g = ctx.view.geometry;
     if (box.restoreScrollOnRelease && (g.scrollX != gestureStartScrollX || g.scrollY != gestureStartScrollY))
         g.scrollX = gestureStartScrollX, g.scrollY = gestureStartScrollY;
-    view.selectionRect = {};
+    view.gestures.marqueeActive = false;
 }
 
 void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)

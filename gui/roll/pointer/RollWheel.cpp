@@ -91,7 +91,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
             designPanel.wheel (dy);
         return;
     }
-    const float uiScale = uiScaleFactor ();
+    const float uiScale = currentUiScale ();
     if (panels.preferencesOpen && vertical)
     {
         preferences.scroll = juce::jlimit (0.0f, juce::jmax (0.0f, preferences.layout.maxScroll),
@@ -121,7 +121,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         return;
     if (lanePanel.wheel (e.position, wheel))
         return;
-    if (detuneTool.mouseWheel (e, wheel))
+    if (detuneTool.detuneMouseWheel (e, wheel))
         return;
     // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
     if (scanPanelWheel (scanPanelParts, e.position, vertical ? (float) dy : 0.0f))

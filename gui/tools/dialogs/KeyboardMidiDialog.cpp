@@ -111,7 +111,7 @@ KeyboardMidiDialog::~KeyboardMidiDialog ()
 
 void KeyboardMidiDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto accent = Theme::get ().accent ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const int layout = AppSettings::instance ().keyboardLayout;
@@ -263,7 +263,7 @@ void KeyboardMidiDialog::paint (juce::Graphics& g)
 void KeyboardMidiDialog::mouseDown (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     for (int i = 0; i < 3; ++i)
         if (layoutTabAreas[(size_t) i].contains (p))
         {

@@ -34,7 +34,7 @@ constexpr juce::uint32 green = 0xff22c55e, slate = 0xff64748b, light = 0xff94a3b
 /** Lengths at 100 % scale, in pixels now. */
 int px (double v)
 {
-    return (int) std::lround (v * uiScaleFactor ());
+    return (int) std::lround (v * currentUiScale ());
 }
 } // namespace
 
@@ -81,7 +81,7 @@ EquationDialog::EquationDialog (const EquationGen::Settings& start) : settings (
     style (editor);
     editor.setJustification (juce::Justification::topLeft);
     editor.setFont (
-        juce::Font (juce::Font::getDefaultMonospacedFontName (), 14.0f * uiScaleFactor (), juce::Font::plain));
+        juce::Font (juce::Font::getDefaultMonospacedFontName (), 14.0f * currentUiScale (), juce::Font::plain));
     editor.setTextToShowWhenEmpty ("y = sin(x)", juce::Colour (0xff475569));
     editor.setText (settings.text, false);
     editor.addListener (this);
@@ -229,7 +229,7 @@ struct ChipPlace
 };
 std::vector<ChipPlace> wrapChips (float contentWidth)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto font = appFont (10.5f);
     std::vector<ChipPlace> out;
     float x = 0.0f;
@@ -248,7 +248,7 @@ std::vector<ChipPlace> wrapChips (float contentWidth)
 
 int EquationDialog::presetAreaHeight () const
 {
-    const float contentWidth = getWidth () > 0 ? (float) getWidth () / uiScaleFactor () - 28.0f : 460.0f - 28.0f;
+    const float contentWidth = getWidth () > 0 ? (float) getWidth () / currentUiScale () - 28.0f : 460.0f - 28.0f;
     const auto chips = wrapChips (contentWidth);
     const int rows = chips.empty () ? 1 : chips.back ().row + 1;
     return 18 + 23 * (rows - 1);
@@ -260,7 +260,7 @@ int EquationDialog::wantedHeight () const
     const int k = (int) program.usesA + (int) program.usesB + (int) program.usesC + (int) program.usesD;
     const double h = editorHeight () + 38 + 4 + 14 + 6 + presetAreaHeight () + 8 + 22 * k + 6 + 110 + 8 + 20 + 22 + 30
                      + 10 + 28 + 12 + (moreOpen ? 170 : 0);
-    return (int) std::ceil (h * uiScaleFactor ());
+    return (int) std::ceil (h * currentUiScale ());
 }
 
 void EquationDialog::notifyChanged ()
@@ -590,7 +590,7 @@ void EquationDialog::mouseUp (const juce::MouseEvent&)
 void EquationDialog::placeChipsAndModePills ()
 {
     chipRects.clear ();
-    for (const auto& chip : wrapChips ((float) presetArea.getWidth () / uiScaleFactor ()))
+    for (const auto& chip : wrapChips ((float) presetArea.getWidth () / currentUiScale ()))
         chipRects.emplace_back (presetArea.getX () + px (chip.x), presetArea.getY () + px (23 * chip.row),
                                 px (chip.width), px (18));
     glideRect = {modeRow.getX (), modeRow.getY (), px (64), modeRow.getHeight ()};
@@ -614,7 +614,7 @@ void EquationDialog::drawPill (juce::Graphics& g, juce::Rectangle<int> r, const 
 
 void EquationDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto bounds = getLocalBounds ().toFloat ();
     g.setGradientFill (juce::ColourGradient (juce::Colour (0xf40e1220), 0.0f, 0.0f, juce::Colour (0xf4060a12), 0.0f,
                                              bounds.getHeight (), false));

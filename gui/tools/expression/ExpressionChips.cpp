@@ -10,7 +10,7 @@ namespace quirkstave
 
 ExprAddChip::ExprAddChip (const juce::String& text, juce::Colour c) : label (text), colour (c)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     setSize ((int) (appBoldFont (11.0f).getStringWidthFloat (label) + 30.0f * s), (int) (22.0f * s));
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
@@ -37,7 +37,7 @@ void ExprAddChip::mouseDown (const juce::MouseEvent&)
 
 void ExprAddChip::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto r = getLocalBounds ().toFloat ().reduced (0.5f * s);
     g.setColour (juce::Colour (0xF20E1220));
     g.fillRoundedRectangle (r, 3.0f * s);
@@ -58,7 +58,7 @@ void ExprAddChip::paint (juce::Graphics& g)
 //==============================================================================
 ExprCutChip::ExprCutChip (int m) : mode (m)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     setSize ((int) (270.0f * s), (int) (28.0f * s));
     startTimer (7000);
 }
@@ -73,14 +73,14 @@ juce::Rectangle<float> ExprCutChip::labelArea () const
 
 juce::Rectangle<float> ExprCutChip::tickBox () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float d = (float) getHeight () - 6.0f * s;
     return {(float) getWidth () - 4.0f * s - 1.3f * d, 3.0f * s, 1.3f * d, d};
 }
 
 juce::Rectangle<float> ExprCutChip::buttonArea (int index) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float w = (float) getWidth (), h = (float) getHeight ();
     const float d = h - 6.0f * s;
     const float slot = (w - 4.0f * s - 1.3f * d - 4.0f * s - 2.2f * h) / 2.0f;
@@ -133,7 +133,7 @@ void ExprCutChip::timerCallback ()
 
 void ExprCutChip::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto bounds = getLocalBounds ().toFloat ();
     const auto accent = Theme::get ().accent ();
     g.setColour (juce::Colour (0xF20E1220));
@@ -186,14 +186,14 @@ GroupMenuItem::~GroupMenuItem () = default;
 
 void GroupMenuItem::getIdealSize (int& idealWidth, int& idealHeight)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     idealWidth = (int) (300.0f * s);
     idealHeight = (int) (30.0f * s);
 }
 
 void GroupMenuItem::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float w = (float) getWidth (), h = (float) getHeight ();
     if (isItemHighlighted ())
     {

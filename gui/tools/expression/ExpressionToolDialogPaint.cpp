@@ -49,7 +49,7 @@ const char* const spanSubtitles[3] = {"on every note", "one shape over time", "l
 //============================================================================== layout
 void ExpressionToolDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto S = [s] (float v) { return v * s; };
     auto rect = [&] (float x, float y, float w, float h) { return R (S (x), S (y), S (w), S (h)); };
     const float W = (float) getWidth () / s;
@@ -194,7 +194,7 @@ void ExpressionToolDialog::resized ()
 void ExpressionToolDialog::paintSegments (juce::Graphics& g, const R* rects, int count, const juce::StringArray& labels,
                                           int selected, juce::Colour colour, float fontHeight) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     int last = -1, first = -1;
     for (int i = 0; i < count; ++i)
         if (! rects[i].isEmpty ())
@@ -237,7 +237,7 @@ void ExpressionToolDialog::paintSegments (juce::Graphics& g, const R* rects, int
 void ExpressionToolDialog::paintBigRow (juce::Graphics& g, const R* rects, int count, int selected,
                                         const std::function<juce::Colour (int)>& colourOf, bool twoLines) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     int first = -1, last = -1;
     for (int i = 0; i < count; ++i)
         if (! rects[i].isEmpty ())
@@ -334,7 +334,7 @@ juce::String ExpressionToolDialog::advancedSummary () const
 
 void ExpressionToolDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto bounds = getLocalBounds ().toFloat ();
     const auto accent = Theme::get ().accent ();
     const auto accent2 = Theme::get ().accent2 ();

@@ -303,7 +303,7 @@ void ArpDialog::mouseUp (const juce::MouseEvent&)
 
 void ArpDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int w = getWidth ();
     const int k = sc (68), top = sc (54);
@@ -345,7 +345,7 @@ void ArpDialog::resized ()
 
 void ArpDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int w = getWidth ();
     const auto accent = Theme::get ().accent ();

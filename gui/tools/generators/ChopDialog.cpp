@@ -806,7 +806,7 @@ void ChopDialog::mouseUp (const juce::MouseEvent&)
 //==============================================================================
 void ChopDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     const int m = sc (12), C = W - 2 * m, b = W - 2 * m - sc (80) - sc (50) - sc (4);
@@ -971,7 +971,7 @@ void ChopDialog::drawChipRow (juce::Graphics& g, const juce::Rectangle<float>* c
 
 void ChopDialog::paint (juce::Graphics& g)
 {
-    const float o = uiScaleFactor ();
+    const float o = currentUiScale ();
     const int W = getWidth ();
     const int m = (int) (12 * o);
     const auto accent = Theme::get ().accent ();

@@ -127,12 +127,12 @@ bool curvePointsEqual (const std::vector<AutomationPoint>& a, const std::vector<
 
 int lfoDialogWidth ()
 {
-    return scaled (480, uiScaleFactor ());
+    return scaled (480, currentUiScale ());
 }
 
 int lfoDialogHeight ()
 {
-    return scaled (430, uiScaleFactor ());
+    return scaled (430, currentUiScale ());
 }
 
 juce::File lfoPresetsFolder ()
@@ -917,7 +917,7 @@ juce::String LFODialog::titleText () const
 
 void LFODialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth (), H = getHeight ();
     const int m = scaled (10, s), rh = scaled (22, s), g = scaled (4, s), y0 = scaled (48, s), th = scaled (24, s),
               bh = scaled (34, s), rw = scaled (48, s);
@@ -1099,7 +1099,7 @@ void LFODialog::drawGridStepper (juce::Graphics& g, juce::Rectangle<int> rect, i
 void LFODialog::paint (juce::Graphics& g)
 {
     const int W = getWidth ();
-    const float u = uiScaleFactor ();
+    const float u = currentUiScale ();
     const auto& theme = Theme::get ();
 
     windowpaint::drawFrame (g, W, getHeight ());

@@ -465,7 +465,7 @@ RampDialog::HeaderLayout RampDialog::layoutHeader (int width, float s)
 
 void RampDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     const int c = sc (12), d = W - 2 * c, e = sc (28);
@@ -648,7 +648,7 @@ void drawCheckToggle (juce::Graphics& g, juce::Rectangle<float> r, bool on, cons
 
 void RampDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth ();
     const auto bounds = getLocalBounds ().toFloat ();
     const auto accent = Theme::get ().accent ();

@@ -22,12 +22,12 @@ RhythmPattern patternOf (const ChopRhythm& rhythm)
 
 int rhythmDialogWidth ()
 {
-    return (int) (420.0f * uiScaleFactor ());
+    return (int) (420.0f * currentUiScale ());
 }
 
 int rhythmDialogHeight ()
 {
-    return (int) (362.0f * uiScaleFactor ());
+    return (int) (362.0f * currentUiScale ());
 }
 
 RhythmDialog::RhythmDialog (const juce::File& userFolder)
@@ -170,7 +170,7 @@ int RhythmDialog::rowAt (juce::Point<int> at) const
 //==============================================================================
 void RhythmDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth (), m = sc (12);
 
@@ -192,7 +192,7 @@ void RhythmDialog::resized ()
 
 void RhythmDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth ();
     windowpaint::drawFrame (g, W, getHeight ());
     windowpaint::drawTitle (g, "Rhythm", W, s);
@@ -243,7 +243,7 @@ void RhythmDialog::paintRow (juce::Graphics& g, int index, juce::Rectangle<int> 
         g.fillRoundedRectangle (area, 4.0f);
     }
 
-    const float nameW = std::min (150.0f * uiScaleFactor (), area.getWidth () * 0.4f);
+    const float nameW = std::min (150.0f * currentUiScale (), area.getWidth () * 0.4f);
     g.setFont (appFont (12.0f));
     g.setColour (chosen ? juce::Colours::white : juce::Colour (0xFFCBD5E1));
     const auto name = rhythmNames[index];
@@ -283,7 +283,7 @@ void RhythmDialog::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (at.y < (int) (34 * uiScaleFactor ()))
+    if (at.y < (int) (34 * currentUiScale ()))
     {
         dragging = true;
         dragger.startDraggingComponent (this, e);

@@ -180,7 +180,7 @@ void StrumDialog::mouseDown (const juce::MouseEvent& e)
 {
     const auto at = e.getPosition ();
 
-    if (at.y < (int) (40 * uiScaleFactor ()))
+    if (at.y < (int) (40 * currentUiScale ()))
     {
         dragging = true;
         dragger.startDraggingComponent (this, e);
@@ -228,7 +228,7 @@ void StrumDialog::mouseUp (const juce::MouseEvent&)
 
 void StrumDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     const auto font = appFont (15.0f);
@@ -260,7 +260,7 @@ void StrumDialog::resized ()
 
 void StrumDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth ();
     windowpaint::drawFrame (g, W, getHeight ());
     const float titleWidth = windowpaint::drawTitle (g, "Strum Generator", W, s);

@@ -241,7 +241,7 @@ void UnisonDialog::mouseDown (const juce::MouseEvent& e)
 {
     const auto at = e.getPosition ();
 
-    if (at.y < 44.0f * uiScaleFactor ())
+    if (at.y < 44.0f * currentUiScale ())
     {
         dragger.startDraggingComponent (this, e);
         dragging = true;
@@ -267,7 +267,7 @@ void UnisonDialog::mouseUp (const juce::MouseEvent&)
 
 void UnisonDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (double v) { return (int) (v * s); };
     const int W = getWidth ();
     voicesLabel.setBounds (sc (12), sc (48), sc (72), sc (28));
@@ -299,7 +299,7 @@ void UnisonDialog::resized ()
 
 void UnisonDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth ();
     const auto accent = Theme::get ().accent ();
     auto sc = [s] (double v) { return (int) (v * s); };

@@ -66,7 +66,7 @@ bool ScaleHighlightDialog::outOfScaleEnabled () const
 
 void ScaleHighlightDialog::layOut ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s, G = W - 2.0f * margin;
     const auto font = panelpaint::regular (14.0f);
     float widest = 0.0f;
@@ -108,7 +108,7 @@ void ScaleHighlightDialog::resized ()
 void ScaleHighlightDialog::mouseMove (const juce::MouseEvent& e)
 {
     layOut ();
-    pointer = e.position / uiScaleFactor ();
+    pointer = e.position / currentUiScale ();
     const auto& at = pointer;
     bool hand = closeRect.contains (at) || doneRect.contains (at)
                 || juce::Rectangle<float> (0.0f, 50.0f, (float) getWidth (), 28.0f).contains (at);
@@ -132,7 +132,7 @@ void ScaleHighlightDialog::mouseExit (const juce::MouseEvent&)
 void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
 {
     layOut ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto at = e.position / s;
 
     if (closeRect.contains (at))
@@ -222,7 +222,7 @@ void ScaleHighlightDialog::mouseDown (const juce::MouseEvent& e)
 void ScaleHighlightDialog::mouseDrag (const juce::MouseEvent& e)
 {
     if (draggingBrightness)
-        setBrightnessFromX (e.position.x / uiScaleFactor ());
+        setBrightnessFromX (e.position.x / currentUiScale ());
     else if (draggingWindow)
         dragger.dragComponent (this, e, nullptr);
 }
@@ -261,7 +261,7 @@ void ScaleHighlightDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
     layOut ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s, G = W - 2.0f * margin;
     const auto accent = Theme::get ().accent ();
     g.addTransform (juce::AffineTransform::scale (s));

@@ -128,14 +128,14 @@ bool StampPalette::collapsed ()
 
 float StampPalette::pad ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     return (s > 1.2f ? 10.0f : 6.0f) * s;
 }
 
 int StampPalette::countPaletteRows (const std::vector<float>& widths, float gap)
 {
     int rows = 0;
-    flow (widths, 0.0f, 0.0f, 0.0f, gap, 0.0f, uiScaleFactor (), rows);
+    flow (widths, 0.0f, 0.0f, 0.0f, gap, 0.0f, currentUiScale (), rows);
     return rows;
 }
 
@@ -151,7 +151,7 @@ const std::vector<ChordType>& StampPalette::familyChords (int family) const
 
 int StampPalette::maxChordRows () const
 {
-    const float gap = 5.0f * uiScaleFactor ();
+    const float gap = 5.0f * currentUiScale ();
     int most = 1;
 
     for (int family = 0; family < chordFamilyCount; ++family)
@@ -176,7 +176,7 @@ int StampPalette::toneCount () const
 
 int StampPalette::heightFor (int rollHeight) const
 {
-    const float s = uiScaleFactor (), p = pad ();
+    const float s = currentUiScale (), p = pad ();
 
     if (collapsed ())
         return (int) (30.0f * s);
@@ -209,7 +209,7 @@ void StampPalette::place (int rollWidth, int rollHeight, float areaTop, float ar
     placedRollHeight = rollHeight;
     placedAreaTop = areaTop;
     placedAreaRight = areaRight;
-    const float s = uiScaleFactor (), W = 380.0f * s;
+    const float s = currentUiScale (), W = 380.0f * s;
     float x = std::min (std::max (0.0f, areaRight - W), (float) rollWidth - W - 52.0f * s + dragOffset.x);
     x = x < 0.0f ? 0.0f : x;
     const float y =
@@ -240,7 +240,7 @@ void StampPalette::replace ()
 
 StampPalette::Layout StampPalette::layOut () const
 {
-    const float s = uiScaleFactor (), p = pad ();
+    const float s = currentUiScale (), p = pad ();
     const float inner = 18.0f * s, innerWidth = 344.0f * s;
     Layout L;
 
@@ -429,7 +429,7 @@ StampPalette::Layout StampPalette::layOut () const
 std::vector<juce::Rectangle<float>> StampPalette::cardRects (const Layout& L) const
 {
     std::vector<juce::Rectangle<float>> cards;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float cw = (L.list.getWidth () - 8.0f * s) / 2.0f;
 
     for (size_t i = 0; i < L.results.size (); ++i)
@@ -529,7 +529,7 @@ void StampPalette::syncSearchField ()
         addAndMakeVisible (*search);
     }
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto box = layOut ().searchBox;
     search->setBounds (
         juce::Rectangle<float> (box.getX () + 22.0f * s, box.getY (), box.getWidth () - 26.0f * s, box.getHeight ())
@@ -703,7 +703,7 @@ void StampPalette::rescanPatterns ()
 
 void StampPalette::drawPatternBrowser (juce::Graphics& g, const Layout& L, juce::Colour accent)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto box = L.searchBox;
     g.setColour (juce::Colour (0xFF0A0E15));
     g.fillRoundedRectangle (box, 3.0f * s);
@@ -962,7 +962,7 @@ bool StampPalette::pressArpPills (juce::Point<float> at, const Layout& L)
 void StampPalette::mouseDown (const juce::MouseEvent& e)
 {
     const auto at = e.position;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto L = layOut ();
     const bool folded = collapsed ();
 
@@ -1075,7 +1075,7 @@ void StampPalette::mouseMove (const juce::MouseEvent& e)
 {
     const auto L = layOut ();
     const auto at = e.position;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const bool overSwitch = (tab == 0 || collapsed ()) && L.previewSwitch.contains (at);
     hover = at;
 
@@ -1143,7 +1143,7 @@ void StampPalette::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseW
     {
         if (std::abs (wheel.deltaY) > 0.001f)
         {
-            patternScroll = std::max (0.0f, patternScroll - wheel.deltaY * 60.0f * uiScaleFactor ());
+            patternScroll = std::max (0.0f, patternScroll - wheel.deltaY * 60.0f * currentUiScale ());
             repaint ();
         }
         return;
@@ -1227,7 +1227,7 @@ void StampPalette::drawSpeakerIcon (juce::Graphics& g, juce::Rectangle<float> sq
 
 void StampPalette::paintCollapseButton (juce::Graphics& g, juce::Rectangle<float> r, bool expand)
 {
-    const float s = uiScaleFactor (), cut = 5.0f * s;
+    const float s = currentUiScale (), cut = 5.0f * s;
     const bool hovered = r.contains (hover);
     juce::Path box;
     box.startNewSubPath (r.getX (), r.getY ());
@@ -1252,7 +1252,7 @@ void StampPalette::paintCollapseButton (juce::Graphics& g, juce::Rectangle<float
 
 void StampPalette::paintCollapsed (juce::Graphics& g, const Layout& L, juce::Colour accent)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const auto body = juce::Rectangle<float> (0.0f, 0.0f, W, H);
     g.setGradientFill (
@@ -1290,7 +1290,7 @@ void StampPalette::paintCollapsed (juce::Graphics& g, const Layout& L, juce::Col
 
 void StampPalette::paintArpRows (juce::Graphics& g, const Layout& L)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     drawPill (g, L.arpPill, "Arp", state.chordArpOn, green, 12.0f, 1.5f);
     drawPill (g, L.bassPill, "Bass", state.chordBassOn, amber, 12.0f, 1.5f);
 
@@ -1368,7 +1368,7 @@ void StampPalette::paintArpRows (juce::Graphics& g, const Layout& L)
 
 void StampPalette::paintFooter (juce::Graphics& g, const Layout& L, juce::Colour accent)
 {
-    const float s = uiScaleFactor (), inner = 18.0f * s;
+    const float s = currentUiScale (), inner = 18.0f * s;
     g.setColour (juce::Colour (0xFF252530).withAlpha (0.5f));
     g.fillRect (juce::Rectangle<float> (inner, L.footerY - 6.0f * s, 344.0f * s, 1.0f * s));
     g.setFont (appFont (11.0f));
@@ -1407,7 +1407,7 @@ void StampPalette::paintFooter (juce::Graphics& g, const Layout& L, juce::Colour
 
 void StampPalette::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const auto accent = Theme::get ().accent ();
     const auto L = layOut ();

@@ -385,7 +385,7 @@ void WaveformCanvas::mouseDown (const juce::MouseEvent& e)
     lockGuide = 0;
     pressGrabbedHandle = 0;
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto pointer = pointerOf (e);
     const bool middle = e.mods.isMiddleButtonDown ();
     const bool left = e.mods.isLeftButtonDown ();
@@ -524,7 +524,7 @@ void WaveformCanvas::mouseDown (const juce::MouseEvent& e)
 
 void WaveformCanvas::mouseDrag (const juce::MouseEvent& e)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto pointer = pointerOf (e);
 
     if (panning)
@@ -580,7 +580,7 @@ void WaveformCanvas::mouseDrag (const juce::MouseEvent& e)
 
 void WaveformCanvas::dragHandle (const juce::MouseEvent& e, juce::Point<float> pointer)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int i = selectedIndex;
     auto& p = points[(size_t) i];
     const auto at = pointPosition (i);
@@ -742,7 +742,7 @@ void WaveformCanvas::mouseDoubleClick (const juce::MouseEvent& e)
         return;
 
     auto& p = points[(size_t) selectedIndex];
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
 
     if (pressGrabbedHandle != 0 && hasHandles (p)
         && distance (handlePosition (selectedIndex, pressGrabbedHandle > 0), pointerOf (e)) <= 8.0f * s)
@@ -799,7 +799,7 @@ void WaveformCanvas::mouseWheelMove (const juce::MouseEvent& e, const juce::Mous
 //==============================================================================
 void WaveformCanvas::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const bool offset = marginX > 0.0f || marginY > 0.0f || viewX != 0.0 || viewY != 0.0;
 

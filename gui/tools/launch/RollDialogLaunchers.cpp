@@ -67,7 +67,7 @@ void RollLaunchers::showKeyboardMidiDialog ()
         ctx.surface.repaint ();
     };
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (380.0f * s), h = (int) (420.0f * s);
     dialog->setBounds (juce::jmax (10, ctx.surface.getWidth () - w - 20),
                        juce::jmax (30, ctx.surface.getHeight () - h - 70), w, h);
@@ -108,7 +108,7 @@ void RollLaunchers::openTuneDialog (std::unique_ptr<TuneDialog> dialog)
         if (alive != nullptr)
             ctx.edits.showToast (text, milliseconds);
     };
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) std::floor (460.0f * s), h = (int) std::floor (480.0f * s);
     dialog->setBounds (juce::jmax (10, ctx.surface.getWidth () - w - 20),
                        juce::jmax (30, (ctx.surface.getHeight () - h) / 2), w, h);

@@ -151,7 +151,7 @@ void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
 
 void RollLaunchers::placeDialog (juce::Component& dialog, int width, int height)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) ((float) width * s), h = (int) ((float) height * s);
     dialog.setBounds (std::max (10, ctx.surface.getWidth () - w - 20), std::max (30, ctx.surface.getHeight () - h - 70),
                       w, h);
@@ -969,7 +969,7 @@ void RollLaunchers::showGrooveDialog ()
     dialog->onBake = [this] { commitGroove (false); };
     dialog->onCancel = [this] { cancelGroove (); };
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (520.0f * s), h = (int) (286.0f * s);
     const int rw = ctx.surface.getWidth (), rh = ctx.surface.getHeight ();
     const int y0 = (int) (0.62 * rh);
@@ -1116,7 +1116,7 @@ void RollLaunchers::showQuantizeDialog ()
         ctx.edits.syncFromModel ();
     };
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (568.0f * s), h = (int) (300.0f * s);
     const int rw = ctx.surface.getWidth (), rh = ctx.surface.getHeight ();
     const int y0 = (int) (0.62 * rh);
@@ -1306,7 +1306,7 @@ void RollLaunchers::revertPreviewStep (std::uint64_t serial, const std::vector<i
         auto lanes = sequence.getCCLanesCopy ();
         const auto groove = sequence.getGroove ();
 
-        if (sequence.revertToSnapshot (serial))
+        if (sequence.revertToLastSnapshot (serial))
         {
             // The snapshot holds the notes in their order before the launch: the ones put back
             // take their old places rather than the end of the list.
@@ -1514,7 +1514,7 @@ void RollLaunchers::showArpDialog ()
     dialog->onApply = [this] { arpApply (); };
     dialog->onCancel = [this] { arpCancel (); };
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int w = (int) (460.0f * s), h = (int) (420.0f * s);
     int x = 2 * ctx.surface.getWidth () / 3 - w / 2;
     x = x < 10 ? 10 : std::min (x, std::max (10, ctx.surface.getWidth () - w - 10));
@@ -1845,7 +1845,7 @@ void RollLaunchers::showScaleHighlightDialog ()
         ctx.surface.repaint ();
     };
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto heightFor = [s, twelve = dialog->twelveNoteGrid] (bool on)
     { return (int) ((float) ScaleHighlightDialog::logicalHeightFor (on, twelve) * s); };
     dialog->onScaleSwitch = [this, heightFor] (bool on)
@@ -2138,7 +2138,7 @@ void RollLaunchers::showOscilloscope ()
     if (RollTransportHost* host = ctx.host ())
         scope->bpm = host->tempoBpm ();
 
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto area = ctx.view.geometry.noteArea ();
     const int c = (int) (26.0f * s) * (int) windows.oscilloscopes.size ();
     const int w = std::min ((int) area.getWidth () - (int) (40.0f * s), (int) (420.0f * s));

@@ -107,7 +107,7 @@ PitchSimplifyDialog::~PitchSimplifyDialog () = default;
 
 int PitchSimplifyDialog::preferredHeight ()
 {
-    return (int) std::ceil ((advancedOpen ? 308.0 : 216.0) * uiScaleFactor ());
+    return (int) std::ceil ((advancedOpen ? 308.0 : 216.0) * currentUiScale ());
 }
 
 void PitchSimplifyDialog::applySnapChoice ()
@@ -183,7 +183,7 @@ juce::String PitchSimplifyDialog::toleranceText () const
 
 void PitchSimplifyDialog::layout ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s; // laid out at 100 %, scaled below
     auto r = [s] (float x, float y, float w, float h) { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
     closeRect = r (W - 36, 12, 22, 22);
@@ -218,7 +218,7 @@ void PitchSimplifyDialog::resized ()
 void PitchSimplifyDialog::paint (juce::Graphics& g)
 {
     layout ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s;
     auto r = [s] (float x, float y, float w, float h) { return juce::Rectangle<float> (x * s, y * s, w * s, h * s); };
     const auto accent = Theme::get ().accent ();
@@ -369,7 +369,7 @@ void PitchSimplifyDialog::valueFromX (float x)
 void PitchSimplifyDialog::mouseDown (const juce::MouseEvent& e)
 {
     layout ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto at = e.position;
     const auto changed = [this]
     {

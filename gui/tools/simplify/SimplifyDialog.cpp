@@ -34,7 +34,7 @@ juce::String SimplifyDialog::summaryText () const
 
 void SimplifyDialog::layout ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth ();
     closeRect = {W - 38 * s, 14 * s, 24 * s, 24 * s};
     sliderRect = {13 * s, 76 * s, W - 26 * s, 18 * s};
@@ -53,7 +53,7 @@ void SimplifyDialog::resized ()
 
 void SimplifyDialog::setTargetFromX (float x)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth ();
     const double f = juce::jlimit (0.0, 1.0, (double) ((x - 20 * s) / std::max (W - 40 * s, 1.0f)));
     const int target = std::min (2 + (int) std::round ((maxPoints - 2) * f), maxPoints);
@@ -68,7 +68,7 @@ void SimplifyDialog::setTargetFromX (float x)
 void SimplifyDialog::paint (juce::Graphics& g)
 {
     layout ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), H = (float) getHeight ();
     const auto accent = Theme::get ().accent ();
     const auto bounds = getLocalBounds ().toFloat ();
@@ -160,7 +160,7 @@ void SimplifyDialog::paint (juce::Graphics& g)
 void SimplifyDialog::mouseDown (const juce::MouseEvent& e)
 {
     layout ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto at = e.position;
     if (closeRect.contains (at))
     {
@@ -227,7 +227,7 @@ void SimplifyDialog::mouseMove (const juce::MouseEvent& e)
     if (closeRect.contains (at) || sliderRect.contains (at) || beziersRect.contains (at) || semitoneRect.contains (at)
         || applyRect.contains (at) || cancelRect.contains (at))
         shape = juce::MouseCursor::PointingHandCursor;
-    else if (at.y < 42 * uiScaleFactor ())
+    else if (at.y < 42 * currentUiScale ())
         shape = juce::MouseCursor::DraggingHandCursor;
     setMouseCursor (shape);
     repaint ();

@@ -131,7 +131,7 @@ juce::String AdjustTimingPanel::conversionLine () const
 
 void AdjustTimingPanel::layOut ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float Wr = (float) getWidth (), Hr = (float) getHeight ();
     const bool notes = target == AdjustTimingTarget::notes;
     const bool message = error.isNotEmpty () || info.isNotEmpty ();
@@ -448,7 +448,7 @@ void drawHint (juce::Graphics& g, const juce::String& text, float x, float y, fl
 void AdjustTimingPanel::paint (juce::Graphics& g)
 {
     layOut ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto accent = Theme::get ().accent ();
     const bool notes = target == AdjustTimingTarget::notes;
     const float x = panel.getX (), y = panel.getY (), W = panel.getWidth (), H = panel.getHeight ();

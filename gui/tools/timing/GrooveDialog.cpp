@@ -165,12 +165,12 @@ juce::String GrooveDialog::mpcText (float swing)
 
 juce::Point<float> GrooveDialog::logical (juce::Point<int> pixels) const
 {
-    return pixels.toFloat () / uiScaleFactor ();
+    return pixels.toFloat () / currentUiScale ();
 }
 
 void GrooveDialog::layOut ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s;
     closeRect = {W - 36.0f, 10.0f, 22.0f, 22.0f};
     scopePill = {120.0f, 34.0f, W - 134.0f, 24.0f};
@@ -299,7 +299,7 @@ void GrooveDialog::mouseDown (const juce::MouseEvent& e)
     }
 
     movingWindow = true;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     constrainer.setMinimumOnscreenAmounts ((int) (40 * s), (int) (60 * s), (int) (40 * s), (int) (60 * s));
     dragger.startDraggingComponent (this, e);
 }
@@ -315,7 +315,7 @@ void GrooveDialog::mouseDrag (const juce::MouseEvent& e)
     if (draggedKnob == none)
         return;
 
-    const float d = (dragStartY - (float) e.position.y) / uiScaleFactor ();
+    const float d = (dragStartY - (float) e.position.y) / currentUiScale ();
     setKnobValue (draggedKnob, draggedValue (draggedKnob, dragStartValue, d));
     settingsChanged ();
 }
@@ -363,7 +363,7 @@ void GrooveDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
     layOut ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s;
     const auto accent = Theme::get ().accent ();
     g.addTransform (juce::AffineTransform::scale (s));

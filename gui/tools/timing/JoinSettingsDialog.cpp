@@ -105,7 +105,7 @@ juce::String JoinSettingsDialog::lengthText () const
 
 void JoinSettingsDialog::layOut ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s;
     gridCells.clear ();
     minCells.clear ();
@@ -150,7 +150,7 @@ void JoinSettingsDialog::layOut ()
 void JoinSettingsDialog::resized ()
 {
     layOut ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     auto sc = [s] (float v) { return (int) (v * s); };
     const float W = (float) getWidth () / s;
     applyButton.setBounds (sc (14.0f), sc ((float) buttonsY), sc (110.0f), sc (36.0f));
@@ -172,7 +172,7 @@ int JoinSettingsDialog::presetAt (juce::Point<float> at, int rowY) const
 
 void JoinSettingsDialog::mouseDown (const juce::MouseEvent& e)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
 
     if (e.y < (int) (44.0f * s))
     {
@@ -283,7 +283,7 @@ void JoinSettingsDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
     layOut ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth () / s, H = (float) getHeight () / s;
     const auto accent = Theme::get ().accent (), accent2 = Theme::get ().accent2 ();
     const juce::Point<float> noPointer{-1.0f, -1.0f};

@@ -68,12 +68,12 @@ void QuantizeDialog::settingsChanged ()
 
 juce::Point<float> QuantizeDialog::logical (juce::Point<int> pixels) const
 {
-    return pixels.toFloat () / uiScaleFactor ();
+    return pixels.toFloat () / currentUiScale ();
 }
 
 void QuantizeDialog::layOut ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float w = (float) getWidth () / s, h = (float) getHeight () / s;
     const float G = panelpaint::measurePillWidth (gridLabels), T = panelpaint::measurePillWidth (tupletLabels);
     const float A = panelpaint::measurePillWidth (anchorLabels);
@@ -227,7 +227,7 @@ void QuantizeDialog::mouseDown (const juce::MouseEvent& e)
     }
 
     movingWindow = true;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     constrainer.setMinimumOnscreenAmounts ((int) (40 * s), (int) (60 * s), (int) (40 * s), (int) (60 * s));
     dragger.startDraggingComponent (this, e);
 }
@@ -244,7 +244,7 @@ void QuantizeDialog::mouseDrag (const juce::MouseEvent& e)
         return;
 
     const float v =
-        juce::jlimit (0.0f, 1.0f, dragStartValue + (dragStartY - (float) e.position.y) / uiScaleFactor () * 0.008f);
+        juce::jlimit (0.0f, 1.0f, dragStartValue + (dragStartY - (float) e.position.y) / currentUiScale () * 0.008f);
     (draggedKnob == 1 ? settings.startStrength : settings.endStrength) = v;
     settingsChanged ();
 }
@@ -281,7 +281,7 @@ void QuantizeDialog::paint (juce::Graphics& g)
 {
     using namespace panelpaint;
     layOut ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float w = (float) getWidth () / s, h = (float) getHeight () / s;
     const auto accent = Theme::get ().accent ();
     g.addTransform (juce::AffineTransform::scale (s));

@@ -101,7 +101,7 @@ void drawIconButton (juce::Graphics& g, const juce::String& iconPath, Rect bound
 MidiTriggerDialog::MidiTriggerDialog ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    uiScale = uiScaleFactor ();
+    uiScale = currentUiScale ();
     setSize ((int) (492.0f * uiScale), (int) (374.0f * uiScale));
     tipLook = std::make_unique<VoiceStyle::TipLnF> ();
     tips = std::make_unique<juce::TooltipWindow> (this, 600);
@@ -121,7 +121,7 @@ MidiTriggerDialog::~MidiTriggerDialog ()
 
 void MidiTriggerDialog::updateSize ()
 {
-    uiScale = uiScaleFactor ();
+    uiScale = currentUiScale ();
     const int h = windowHeight ((int) cues.size (), (int) routes.size (), isMatrixOpen ());
     setSize ((int) (492.0f * uiScale), (int) ((float) h * uiScale));
 }
@@ -720,7 +720,7 @@ void MidiTriggerDialog::openCurveEditor (int r)
         changed ();
     };
     auto* parent = getParentComponent () != nullptr ? getParentComponent () : static_cast<juce::Component*> (this);
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     e.setSize ((int) (370.0f * s), (int) (410.0f * s));
     e.setCentrePosition (parent->getLocalBounds ().getCentre ());
     parent->addAndMakeVisible (e);

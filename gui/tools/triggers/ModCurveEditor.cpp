@@ -170,7 +170,7 @@ juce::String ModCurveEditor::readoutText (double input) const
 
 void ModCurveEditor::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto px = [s] (float v) { return std::floor (v * s); };
     const float pad = px (14.0f), w = (float) getWidth (), h = (float) getHeight ();
     headerHeight = px (42.0f);
@@ -195,7 +195,7 @@ void ModCurveEditor::resized ()
 
 void ModCurveEditor::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float w = (float) getWidth (), h = (float) getHeight (), pad = 14.0f * s;
     const auto bounds = Rect (0.0f, 0.0f, w, h);
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf20e1220), 0.0f, juce::Colour (0xf2060a12), h));
@@ -280,7 +280,7 @@ void ModCurveEditor::paintOverChildren (juce::Graphics& g)
 {
     if (! liveInput)
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto c = canvas.getBounds ().toFloat ();
     const double in = juce::jlimit (0.0, 1.0, liveInput ());
     const double out = valueOf (canvas.points, in);

@@ -14,7 +14,7 @@ namespace
 {
 int rowHeight ()
 {
-    return juce::roundToInt (32.0f * uiScaleFactor ());
+    return juce::roundToInt (32.0f * currentUiScale ());
 }
 
 bool light ()
@@ -173,13 +173,13 @@ juce::String JiRatioDialog::centsText (int i) const
 
 float JiRatioDialog::listHeight () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     return juce::jlimit (32 * s, 320 * s, (float) rows.size () * 32 * s);
 }
 
 juce::Rectangle<float> JiRatioDialog::panelBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float W = (float) getWidth (), Hh = (float) getHeight ();
     const float w = std::min (W - 40.0f, 520 * s);
     const float h = listHeight () + 104 * s + 70 * s;
@@ -188,21 +188,21 @@ juce::Rectangle<float> JiRatioDialog::panelBounds () const
 
 juce::Rectangle<float> JiRatioDialog::applyButtonBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto p = panelBounds ();
     return {p.getRight () - 18 * s - 108 * s, p.getBottom () - 50 * s, 108 * s, 32 * s};
 }
 
 juce::Rectangle<float> JiRatioDialog::cancelButtonBounds () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto a = applyButtonBounds ();
     return {a.getX () - 96 * s, a.getY (), 86 * s, a.getHeight ()};
 }
 
 void JiRatioDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto p = panelBounds ();
     viewport.setBounds (
         juce::Rectangle<float> (p.getX () + 18 * s, p.getY () + 104 * s, p.getWidth () - 36 * s, listHeight ())
@@ -267,7 +267,7 @@ void JiRatioDialog::List::paint (juce::Graphics& g)
 
 void JiRatioDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto p = panelBounds ();
     const bool isLight = light ();
     const auto accent = Theme::get ().accent ();

@@ -71,7 +71,7 @@ void PitchDivisionDialog::finish (int result)
 
 PitchDivisionDialog::Layout PitchDivisionDialog::computeLayout () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto titleFont = appBoldFont (18.0f), promptFont = appFont (12.5f), labelFont = makeUiFont (10.0f),
                readoutFont = appBoldFont (11.0f), fieldFont = appFont (14.0f), hintFont = appFont (11.0f),
                buttonFont = appBoldFont (12.5f);
@@ -109,7 +109,7 @@ PitchDivisionDialog::Layout PitchDivisionDialog::computeLayout () const
 
 void PitchDivisionDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto l = computeLayout ();
     // The scale may have changed since the text was typed.
     field.applyFontToAllText (appFont (14.0f));
@@ -125,7 +125,7 @@ void PitchDivisionDialog::resized ()
 
 void PitchDivisionDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto l = computeLayout ();
     const auto accent = Theme::get ().accent ();
     g.fillAll (juce::Colour (0xB8060A12));

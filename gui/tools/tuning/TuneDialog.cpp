@@ -158,7 +158,7 @@ const std::vector<std::pair<juce::String, int>>& TuneDialog::currentCategoryEntr
 
 int TuneDialog::rowHeight () const
 {
-    return fl (uiScaleFactor () * (float) rowHeightUnscaled);
+    return fl (currentUiScale () * (float) rowHeightUnscaled);
 }
 
 //==============================================================================
@@ -331,7 +331,7 @@ void TuneDialog::openScalaChooser ()
 //==============================================================================
 std::vector<juce::Rectangle<float>> TuneDialog::tabRects () const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     std::vector<juce::Rectangle<float>> rects;
     float x = (float) fl (12 * s);
     for (const float w : tabWidths)
@@ -344,7 +344,7 @@ std::vector<juce::Rectangle<float>> TuneDialog::tabRects () const
 
 juce::Rectangle<float> TuneDialog::rowRect (int j) const
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float h = (float) rowHeight ();
     return {listBox.getX () + 2.0f * s, listBox.getY () + 2.0f * s - listScroll + (float) j * h,
             listBox.getWidth () - 4.0f * s, h};
@@ -352,7 +352,7 @@ juce::Rectangle<float> TuneDialog::rowRect (int j) const
 
 void TuneDialog::resized ()
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth (), H = getHeight ();
     const int pad = fl (12 * s);
 
@@ -394,7 +394,7 @@ void TuneDialog::resized ()
 
 void TuneDialog::paint (juce::Graphics& g)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const int W = getWidth ();
     const int pad = fl (12 * s);
     const auto accent = Theme::get ().accent ();
@@ -517,7 +517,7 @@ void TuneDialog::paint (juce::Graphics& g)
 //==============================================================================
 void TuneDialog::mouseDown (const juce::MouseEvent& e)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto at = e.position;
     draggingWindow = false;
 
@@ -589,7 +589,7 @@ void TuneDialog::mouseUp (const juce::MouseEvent&)
 
 void TuneDialog::mouseMove (const juce::MouseEvent& e)
 {
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const auto at = e.position;
     auto shape = juce::MouseCursor::NormalCursor;
     const auto tabs = tabRects ();
@@ -606,7 +606,7 @@ void TuneDialog::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWhe
 {
     if (! listBox.contains (e.position))
         return;
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     const float v = listScroll - wheel.deltaY * 60.0f * s;
     const float rows = (float) currentCategoryEntries ().size ();
     listScroll =

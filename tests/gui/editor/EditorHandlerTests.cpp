@@ -911,6 +911,30 @@ TEST (EditorMidiSettings, ChangesReachTheProcessorAndTheLastPageComesBack)
     EXPECT_FALSE (dialog->isPlugin == editor.isStandaloneWrapper ());
 }
 
+// The MIDI settings' "DAW input (host MIDI)" switch is what the record panel's MIDI card reports:
+// "DAW MIDI: ignored" in a plug-in while it is off, and on again after the next click.
+TEST (EditorMidiSettings, TheDawInputSwitchReachesTheRecordPanelsMidiCard)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (900, 1000);
+    auto& roll = editor.getPianoRoll ();
+    ASSERT_TRUE (roll.recordPanels.currentFacts ().isPlugin);
+    EXPECT_FALSE (roll.recordPanels.currentFacts ().ignoreHostMidi);
+    editor.showMidiSettingsDialog (1); // MIDI IN
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    for (const bool ignored : {true, false})
+    {
+        dialog->createComponentSnapshot (dialog->getLocalBounds ()); // lays out the rows it hit-tests
+        const auto row = dialog->getHits ().switchRows[2];
+        ASSERT_FALSE (row.isEmpty ()) << "the HOST section of a plug-in";
+        dialog->mouseDown (test::leftClickAt (*dialog, row.getCentre ()));
+        EXPECT_EQ (processor.getParts ().getSketchSettings ().midiInIgnoreHost.load (), ignored);
+        EXPECT_EQ (roll.recordPanels.currentFacts ().ignoreHostMidi, ignored);
+    }
+}
+
 // With passthrough off the port's echo guard keeps the DAW's own MIDI from going back out; the
 // MIDI OUT page then says the DAW routes the port back in.
 TEST (EditorMidiSettings, WhatTheEchoGuardKeepsFromThePortShowsTheEchoWarning)

@@ -1325,7 +1325,7 @@ TEST (EditorTick, TheOutputPillFollowsTheOutputModeChangedBehindIt)
         sketch.multiChHi = c.hi;
         tick.run ();
         EXPECT_EQ (outputPillText (pill.state), juce::String (c.text)) << c.what << " (was " << before << ")";
-        const auto measured = (int) makeUiFont (15.0f).getStringWidthFloat (c.text) + (int) (24.0f * uiScaleFactor ());
+        const auto measured = (int) makeUiFont (15.0f).getStringWidthFloat (c.text) + (int) (24.0f * currentUiScale ());
         EXPECT_EQ (pill.getWidth (), measured)
             << c.what << ": laid out again for the new text (was " << widthBefore << ")";
     }

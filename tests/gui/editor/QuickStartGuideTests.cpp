@@ -31,7 +31,7 @@ struct CardFixture
     juce::Point<float> centreOf (juce::Rectangle<float> r) const { return r.getCentre (); }
     QuickStartLayout layout () const
     {
-        return quickStartLayout (editor.getWidth (), editor.getHeight (), uiScaleFactor ());
+        return quickStartLayout (editor.getWidth (), editor.getHeight (), currentUiScale ());
     }
 
     test::ScopedUiScale scale{100};

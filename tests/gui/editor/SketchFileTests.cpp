@@ -1137,7 +1137,7 @@ TEST (SketchFiles, TheSongRangeExportsAndDragsOutTheFlattenedSong)
     EXPECT_EQ (notesIn (written), "[72, 72]");
     roll.updateEraserHint (status, icon);
     EXPECT_TRUE (status.startsWith ("Drag into your DAW: the song")) << status;
-    const auto songOff = roll.dragOut.render (0);
+    const auto songOff = roll.dragOut.startMidiDragOut (0);
     EXPECT_EQ (notesIn (songOff), "[72, 72]");
     songOff.deleteFile ();
 

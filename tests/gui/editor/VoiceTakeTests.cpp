@@ -357,7 +357,7 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
     RollVoiceTrace::Sample sample;
     sample.beat = 1.0f;
     sample.tracked = sample.output = 60.0f;
-    roll.addVoiceTrailPoint (sample, -1);
+    roll.appendVoiceTraceSample (sample, -1);
     ASSERT_EQ (roll.voiceTrace.samples ().size (), 1u);
 
     panel->setTab (VoiceSettingsComponent::outTab);

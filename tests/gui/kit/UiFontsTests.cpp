@@ -120,7 +120,7 @@ TEST (UiFonts, HeightsFollowTheScaleAndTheCondensedFactor)
     for (const auto& row : table)
     {
         test::ScopedUiScale scale (row.percent);
-        EXPECT_FLOAT_EQ (uiScaleFactor (), row.percent / 100.0f);
+        EXPECT_FLOAT_EQ (currentUiScale (), row.percent / 100.0f);
         EXPECT_NEAR (appFont (10.0f).getHeight (), row.app, 1e-4);
         EXPECT_NEAR (appBoldFont (10.0f).getHeight (), row.app, 1e-4);
         EXPECT_NEAR (uiFont (10.0f).getHeight (), row.app, 1e-4);

@@ -44,44 +44,44 @@ TEST_F (LfoFixture, TheHandleSitsEighteenPixelsAboveTheWavesTopAndTheSpanReadsTh
     const auto& n = note ();
     float x, y, x0, x1, handle;
     double t;
-    ASSERT_TRUE (g.segmentGeometry (n, 0, x, y, t));
+    ASSERT_TRUE (g.lfoSegmentGeometry (n, 0, x, y, t));
     float top = 1.0e9f;
     for (const auto& p : n.LFO[0].GP)
         top = std::min (top, g.curveY (n, p.p));
     EXPECT_FLOAT_EQ (y, top - 18.0f);
     EXPECT_NEAR (top, g.curveY (n, 0.5), 0.01f) << "the wave peaks at its depth";
-    ASSERT_TRUE (g.segmentSpan (n, 0, x0, x1, handle));
+    ASSERT_TRUE (g.lfoSegmentSpan (n, 0, x0, x1, handle));
     EXPECT_FLOAT_EQ (x0, geometry ().beatToX (5.0));
     EXPECT_FLOAT_EQ (x1, geometry ().beatToX (7.0));
     EXPECT_FLOAT_EQ (handle, y - geometry ().pixelsPerRow () * 0.35f * 0.5f) << "the default note width";
     std::map<std::pair<int, int>, float> tops{{{7, 0}, 123.0f}};
     const LfoGeometry recorded{geometry (), tops};
-    ASSERT_TRUE (recorded.segmentSpan (n, 0, x0, x1, handle));
+    ASSERT_TRUE (recorded.lfoSegmentSpan (n, 0, x0, x1, handle));
     EXPECT_FLOAT_EQ (handle, 123.0f);
     EXPECT_FLOAT_EQ (recorded.lfoEnvelopeY (n, 0, x0 + 10.0f), 123.0f) << "no depth curve: the handle height";
-    EXPECT_FALSE (g.segmentGeometry (n, 1, x, y, t)) << "no second LFO";
+    EXPECT_FALSE (g.lfoSegmentGeometry (n, 1, x, y, t)) << "no second LFO";
 
     // The stem: the span's centre, 30 px up from the edge; none once the span leaves the area.
     float hx, stemTop, stemBottom;
-    ASSERT_TRUE (recorded.handlePosition (n, 0, hx, stemTop, stemBottom));
+    ASSERT_TRUE (recorded.lfoHandlePosition (n, 0, hx, stemTop, stemBottom));
     EXPECT_FLOAT_EQ (hx, (x0 + x1) / 2.0f);
     EXPECT_FLOAT_EQ (stemBottom, 123.0f);
     EXPECT_FLOAT_EQ (stemTop, 93.0f);
     const LfoGeometry underPanel{geometry (), tops, 0.35f, {x0, 60.0f, x1 - x0, 44.0f}};
-    ASSERT_TRUE (underPanel.handlePosition (n, 0, hx, stemTop, stemBottom));
+    ASSERT_TRUE (underPanel.lfoHandlePosition (n, 0, hx, stemTop, stemBottom));
     EXPECT_FLOAT_EQ (stemTop, 108.0f) << "4 px below the open speed panel";
     EXPECT_FLOAT_EQ (stemBottom, 134.0f) << "the stem stays 26 px long";
     // A span scrolled partly past the keys keeps its stem at the visible edge; wholly past, none.
     const auto keys = (float) geometry ().keysWidth;
     geometry ().scrollX = 5.0f - 4.0f / geometry ().pixelsPerBeat (); // the span starts 4 px right of the keys
-    ASSERT_TRUE (geo ().handlePosition (n, 0, hx, stemTop, stemBottom));
+    ASSERT_TRUE (geo ().lfoHandlePosition (n, 0, hx, stemTop, stemBottom));
     EXPECT_FLOAT_EQ (hx, std::max (keys + 16.0f, (geometry ().beatToX (5.0) + geometry ().beatToX (7.0)) / 2.0f));
     geometry ().scrollX = 7.5f;
-    EXPECT_FALSE (geo ().handlePosition (n, 0, hx, stemTop, stemBottom));
+    EXPECT_FALSE (geo ().lfoHandlePosition (n, 0, hx, stemTop, stemBottom));
     geometry ().scrollX = 0.0f;
     const float right = (float) geometry ().width - 15.0f;
     geometry ().scrollX = (float) (5.0 - (right - keys) / geometry ().pixelsPerBeat ());
-    EXPECT_FALSE (geo ().handlePosition (n, 0, hx, stemTop, stemBottom)) << "a span starting past W - 16";
+    EXPECT_FALSE (geo ().lfoHandlePosition (n, 0, hx, stemTop, stemBottom)) << "a span starting past W - 16";
 }
 
 TEST_F (LfoFixture, TheDepthEdgeAndItsPointsFollowTheDepthCurveLiftedToTheHandle)
@@ -90,14 +90,14 @@ TEST_F (LfoFixture, TheDepthEdgeAndItsPointsFollowTheDepthCurveLiftedToTheHandle
     n.LFO[0].DP = {{0.0, 0.0}, {1.0, 1.0}};
     const auto g = geo ();
     float x0, x1, handle, px, py;
-    ASSERT_TRUE (g.segmentSpan (n, 0, x0, x1, handle));
+    ASSERT_TRUE (g.lfoSegmentSpan (n, 0, x0, x1, handle));
     const float lift = std::min (handle - g.curveY (n, 0.5), 0.0f);
     EXPECT_NEAR (g.lfoEnvelopeY (n, 0, x0), g.curveY (n, 0.0) + lift, 1e-3);
     EXPECT_NEAR (g.lfoEnvelopeY (n, 0, x1 + 50.0f), g.curveY (n, 0.5) + lift, 1e-3) << "clamped to the span";
-    ASSERT_TRUE (g.pointPosition (n, 0, 1, px, py));
+    ASSERT_TRUE (g.lfoPointPosition (n, 0, 1, px, py));
     EXPECT_FLOAT_EQ (px, x1);
     EXPECT_NEAR (py, handle, 1e-3) << "the highest point sits on the handle height";
-    EXPECT_FALSE (g.pointPosition (n, 0, 2, px, py));
+    EXPECT_FALSE (g.lfoPointPosition (n, 0, 2, px, py));
     EXPECT_DOUBLE_EQ (lfoDepthFactor (n.LFO[0].DP, 0.5), 0.5);
     EXPECT_DOUBLE_EQ (lfoDepthFactor ({{0.2, 0.4}, {0.6, 0.8}}, 0.9), 0.8) << "held past its end";
     EXPECT_DOUBLE_EQ (lfoDepthFactor ({}, 0.3), 1.0);
@@ -241,7 +241,7 @@ TEST_F (LfoFixture, DepthPointsAndTheCyclesReadoutOfTheActiveLfo)
     setNotes (notes);
     const auto plain = paint ();
     float px, py;
-    ASSERT_TRUE (geo ().pointPosition (note (), 0, 1, px, py));
+    ASSERT_TRUE (geo ().lfoPointPosition (note (), 0, 1, px, py));
     EXPECT_EQ (plain.getPixelAt ((int) px, (int) py), juce::Colours::white) << "the point's white dot";
     // Its out-handle's star, at (px + L dx, py - rowH depth dy).
     const float L = geometry ().pixelsPerBeat () * 4.0f * 0.5f;

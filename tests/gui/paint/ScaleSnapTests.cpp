@@ -25,7 +25,7 @@ TEST (ScaleSnap, NearestInScalePitchAndItsTies)
         RollPitchGrid grid;
         grid.scaleRoot = c.root;
         grid.scaleMode = c.mode;
-        const int got = grid.inScale (c.pitch) ? c.pitch : grid.nearestInScale (c.pitch);
+        const int got = grid.isPitchInScale (c.pitch) ? c.pitch : grid.nearestInScale (c.pitch);
         EXPECT_EQ (got, c.expected) << c.why;
     }
 }

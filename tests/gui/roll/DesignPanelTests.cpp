@@ -290,7 +290,7 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     EXPECT_EQ (settings.autoGridDensity, 1) << "Reset turns the automatic density back on";
 
     panel.selectTab (DesignPanel::more);
-    roll.playheadPicture.remove ();
+    roll.playheadPicture.removePlayheadImage ();
     paint ();
     EXPECT_TRUE (panel.areas.pictureSize.isEmpty () && panel.areas.pictureTint.isEmpty ())
         << "without a picture there is no size slider and no tint switch";
@@ -309,7 +309,7 @@ TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
     paint ();
     click (panel.areas.cleanUi);
     EXPECT_TRUE (roll.rollView.cleanMode);
-    roll.playheadPicture.remove ();
+    roll.playheadPicture.removePlayheadImage ();
 }
 
 // The switch is pressed through the roll's own press handler, and the grid behind the closed
@@ -393,7 +393,7 @@ TEST_F (DesignPanelFixture, TheEmptyPictureBoxAndChangePictureOpenTheChooser)
         ++asked;
         take (chosen);
     };
-    roll.playheadPicture.remove ();
+    roll.playheadPicture.removePlayheadImage ();
     panel.selectTab (DesignPanel::more);
     paint ();
     panel.wheel (-100.0f); // the picture's controls lie at the tab's end
@@ -414,7 +414,7 @@ TEST_F (DesignPanelFixture, TheEmptyPictureBoxAndChangePictureOpenTheChooser)
     pointer.press (change);
     pointer.release (change);
     EXPECT_EQ (asked, 2) << "\"Change picture...\" asks again";
-    roll.playheadPicture.remove ();
+    roll.playheadPicture.removePlayheadImage ();
 }
 
 TEST_F (DesignPanelFixture, APictureThreeTimesAsWideAsHighFitsTheBox)

@@ -290,7 +290,7 @@ TEST (ExportOverlayPaint, TheChosenFormatSaysWhatItDoesAndMultiChannelSaysWhichC
 
     // The file rotates over the same channels the note names.
     t.press (l.formats[4]);
-    const auto written = t.roll.dragOut.render (0);
+    const auto written = t.roll.dragOut.startMidiDragOut (0);
     juce::FileInputStream in (written);
     juce::MidiFile midi;
     ASSERT_TRUE (in.openedOk () && midi.readFrom (in));

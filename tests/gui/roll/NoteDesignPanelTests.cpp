@@ -982,3 +982,54 @@ TEST_F (NoteDesignFixture, TheStopAndHueMarkersFollowTheScale)
     EXPECT_LT (inShadow.getBrightness () + 0.01f, clear.getBrightness ())
         << inShadow.toDisplayString (true) << " against " << clear.toDisplayString (true);
 }
+
+// The pointer over the open card shows what a press there does: a pointing hand on a control, a
+// crosshair on the colour areas, a dragging hand on the title strip, the arrow elsewhere; a cell
+// scrolled out of the content's viewport is no control.
+TEST_F (NoteDesignFixture, ThePointerOverTheCardShowsWhatAPressThereDoes)
+{
+    openOnTarget ();
+    const auto cursorAt = [this] (juce::Point<float> at)
+    {
+        roll.mouseMove (event (at, {}));
+        return roll.getMouseCursor ();
+    };
+    using C = juce::MouseCursor;
+    struct Case
+    {
+        const char* what;
+        juce::Point<float> at;
+        C::StandardCursorType cursor;
+    };
+    const auto header = layout.header;
+    const Case cases[] = {
+        {"apply", layout.applyButton.getCentre (), C::PointingHandCursor},
+        {"a quick swatch", layout.quickSwatches[2].getCentre (), C::PointingHandCursor},
+        {"the colour square", layout.svSquare.getCentre (), C::CrosshairCursor},
+        {"the hue strip", layout.hueStrip.getCentre (), C::CrosshairCursor},
+        {"the title strip", {header.getX () + 40.0f, header.getCentreY ()}, C::DraggingHandCursor},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (layout.card.contains (c.at)) << c.what;
+        EXPECT_TRUE (cursorAt (c.at) == C (c.cursor)) << c.what;
+        EXPECT_EQ (panel.isOnDesignPanelControl (c.at), c.cursor == C::PointingHandCursor) << c.what;
+    }
+
+    // A preset tile below the viewport's bottom edge is not pressable there.
+    panel.design.scroll = 0.0f;
+    paintOnce ();
+    const auto view = layout.contentViewport;
+    for (const auto& tile : layout.presetTiles)
+        if (tile.getBottom () > view.getBottom () && tile.getY () < layout.card.getBottom ())
+        {
+            const juce::Point<float> below (tile.getCentreX (), juce::jmax (tile.getY (), view.getBottom ()) + 1.0f);
+            if (tile.contains (below) && ! view.contains (below))
+            {
+                EXPECT_FALSE (panel.isOnDesignPanelControl (below));
+            }
+        }
+    EXPECT_FALSE (panel.isOnDesignPanelControl ({-10.0f, -10.0f}));
+    roll.closeNoteDesignPanel ();
+    EXPECT_FALSE (panel.isOnDesignPanelControl (layout.applyButton.getCentre ())) << "a closed card has none";
+}

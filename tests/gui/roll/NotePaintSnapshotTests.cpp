@@ -67,7 +67,7 @@ struct SnapshotFixture : ::testing::TestWithParam<Zoom>
     // The body's fill at its vertical centre: the theme gradient from the body's top to its bottom.
     juce::Colour expectedFlatBodyCentre () const
     {
-        return RollTheme::noteColour (false).interpolatedWith (RollTheme::noteBottomColour (), 0.5f);
+        return RollTheme::noteColour (false).interpolatedWith (RollTheme::themeNoteBottomColour (), 0.5f);
     }
 
     juce::Point<int> bodyCentre (const NoteData& n, double beatFraction = 0.5) const

@@ -544,6 +544,47 @@ TEST_F (ClickFixture, RightPressesDeleteOrOpenTheNoteMenuByTheRightClickMode)
     }
 }
 
+// The editor's tick opens the menu of a right press still held on a note or a pitch point once
+// a quarter second has passed, and only once however long the button stays down.
+TEST_F (ClickFixture, AHeldRightPressOpensItsMenuOnceFromTheEditorsTick)
+{
+    settings.rightClickMode = 1;
+    settings.rightClickPointsMode = 1;
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    struct Step
+    {
+        juce::uint32 at;
+        int menus;
+    };
+    const Step steps[] = {{0, 0}, {249, 0}, {250, 1}, {300, 1}, {2000, 1}};
+    for (const int tool : {0, 1})
+    {
+        roll.setTool (tool, 0);
+        const auto where = tool == 0 ? at (3.0, 60.0) : at (4.0, 60.0); // the note's body, its middle point
+        const int notesBefore = roll.menus.noteMenuRequests, pointsBefore = roll.menus.pointMenuRequests;
+        const auto start = now;
+        press (where, right);
+        for (const auto& s : steps)
+        {
+            now = start + s.at;
+            roll.openHeldContextMenus ();
+            const int opened =
+                tool == 0 ? roll.menus.noteMenuRequests - notesBefore : roll.menus.pointMenuRequests - pointsBefore;
+            EXPECT_EQ (opened, s.menus) << tool << " at " << s.at;
+        }
+        release (where);
+        NoteData n;
+        ASSERT_TRUE (sequence.getNote (id, n)) << tool << ": a held press deletes nothing";
+        EXPECT_EQ (n.PP.size (), 3u) << tool;
+        EXPECT_EQ (roll.menus.noteMenuRequests - notesBefore, tool == 0 ? 1 : 0) << tool << ": nor opens again";
+        EXPECT_EQ (roll.menus.pointMenuRequests - pointsBefore, tool == 1 ? 1 : 0) << tool;
+        if (tool == 1)
+        {
+            EXPECT_EQ (roll.menus.pointMenuPointIndex, 1);
+        }
+    }
+}
+
 TEST_F (ClickFixture, ARightDragPastFourPixelsDeletesTheNoteAndErasesWhatItCrosses)
 {
     for (int mode : {0, 1})

@@ -375,18 +375,57 @@ TEST_F (GestureFixture, ABoxSelectsWhatItTouchesAndPutsTheViewBack)
     const int b = add (noteOf (62, 4.0, 1.0));
     add (noteOf (70, 10.0, 1.0));
     const auto from = juce::Point<float> (g ().beatToX (1.5), rowCentre (63.0));
+    const juce::Point<int> inside ((int) g ().beatToX (3.5), (int) rowCentre (61.0)); // no note there
+    const auto before = test::paintRoll (roll).getPixelAt (inside.x, inside.y);
     pointer.press (from, juce::ModifierKeys::ctrlModifier); // the Highlight Select modifier
     EXPECT_EQ (roll.gestures.activeGesture, 12);
     pointer.dragTo ({g ().beatToX (5.5), rowCentre (59.0)});
     EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b}));
     EXPECT_EQ (roll.primaryNoteId (), a) << "the lowest selected id becomes the current note";
-    EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ());
+    // The rubber band shows over the grid in the note marquee's blue.
+    const auto during = test::paintRoll (roll).getPixelAt (inside.x, inside.y);
+    const auto expected = before.overlaidWith (juce::Colour (0x2052a0ffu));
+    EXPECT_NEAR (during.getBlue (), expected.getBlue (), 2);
+    EXPECT_NEAR (during.getRed (), expected.getRed (), 2);
+    EXPECT_GT (during.getBlue (), before.getBlue ());
     // Near the bottom edge the view scrolls; the release puts it back.
     pointer.dragTo ({g ().beatToX (5.5), (float) roll.getHeight () - 5.0f});
     EXPECT_NE (g ().scrollY, 55.0f);
     pointer.release ();
     EXPECT_EQ (g ().scrollY, 55.0f);
-    EXPECT_TRUE (roll.rollView.selectionRect.isEmpty ());
+    EXPECT_FALSE (roll.rollView.gestures.marqueeActive) << "the release takes the band away";
+}
+
+// With the Cut tool the pointer over the grid draws its crosshair: dashed guides through it
+// down to the bottom and across the note area; leaving the roll or another tool takes it away.
+TEST_F (GestureFixture, TheCutToolAimsAlongACrosshairThroughThePointer)
+{
+    roll.setTool (3, 0);
+    const juce::Point<float> at (g ().beatToX (6.25), rowCentre (64.0));
+    const auto plain = test::paintRoll (roll);
+    const int x = (int) std::floor (at.x), y = (int) std::floor (at.y);
+    const auto differing = [&plain] (const juce::Image& image, juce::Point<int> from, juce::Point<int> step)
+    {
+        int count = 0;
+        for (int i = 0; i < 40; ++i)
+            count += image.getPixelAt (from.x + step.x * i, from.y + step.y * i)
+                     != plain.getPixelAt (from.x + step.x * i, from.y + step.y * i);
+        return count;
+    };
+    roll.mouseMove (pointer.event (at, {}, false));
+    const auto aimed = test::paintRoll (roll);
+    EXPECT_GE (differing (aimed, {x, y + 20}, {0, 1}), 15) << "the vertical guide, dashed";
+    EXPECT_GE (differing (aimed, {x + 20, y}, {1, 0}), 15) << "the horizontal guide, dashed";
+    EXPECT_EQ (differing (aimed, {x + 12, y + 20}, {0, 1}), 0) << "nothing beside it";
+    const auto onGuide = aimed.getPixelAt (x, y + 21);
+    EXPECT_GT (onGuide.getRed (), onGuide.getBlue ()) << "in amber";
+
+    roll.mouseExit (pointer.event ({-4.0f, -4.0f}, {}, false));
+    EXPECT_EQ (differing (test::paintRoll (roll), {x, y + 20}, {0, 1}), 0) << "gone with the pointer";
+    roll.mouseMove (pointer.event (at, {}, false));
+    EXPECT_TRUE (roll.rollView.overlays.guidesVisible);
+    roll.setTool (0, 0);
+    EXPECT_FALSE (roll.rollView.overlays.guidesVisible) << "the crosshair is the Cut tool's";
 }
 
 TEST_F (GestureFixture, APlainNoteGrazedByTwoPixelsIsNotBoxed)

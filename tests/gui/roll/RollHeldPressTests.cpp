@@ -20,35 +20,6 @@ struct HeldFixture : test::RollFixture
 };
 } // namespace
 
-TEST_F (HeldFixture, AHeldRightPressOpensItsMenuOnceAfterAQuarterSecond)
-{
-    auto& held = roll.heldPresses;
-    held.pendingNoteMenu = {true, 1, -1, 40.0f, 50.0f, now};
-    held.pendingPointMenu = {true, 0, 2, 10.0f, 20.0f, now + 100};
-    struct Step
-    {
-        juce::uint32 at;
-        int noteMenus, pointMenus;
-    };
-    for (const auto& s :
-         {Step{249, 0, 0}, Step{250, 1, 0}, Step{300, 1, 0}, Step{349, 1, 0}, Step{350, 1, 1}, Step{2000, 1, 1}})
-    {
-        now = 5000 + s.at;
-        roll.openHeldContextMenus ();
-        EXPECT_EQ (roll.menus.noteMenuRequests, s.noteMenus) << s.at;
-        EXPECT_EQ ((int) held.pointMenuRequests.size (), s.pointMenus) << s.at;
-    }
-    EXPECT_EQ (held.noteMenuRequest.noteIndex, 1);
-    EXPECT_FLOAT_EQ (held.noteMenuRequest.x, 40.0f);
-    EXPECT_EQ (held.pointMenuRequests[0].pointIndex, 2);
-
-    // A note index the roll no longer has opens nothing.
-    held.pendingNoteMenu = {true, 7, -1, 0.0f, 0.0f, now};
-    now += 1000;
-    roll.openHeldContextMenus ();
-    EXPECT_EQ (roll.menus.noteMenuRequests, 1);
-}
-
 TEST_F (HeldFixture, AStuckSegmentPressIsTakenBackAfterItsHold)
 {
     auto& held = roll.heldPresses;

@@ -457,7 +457,7 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     roll.updateKeysWidth ();
     EXPECT_EQ (roll.getNaming ().rowLabel (42), "Kick"); // the row labels follow the stored settings
     const int expected =
-        (int) RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat (longName)
+        (int) RollFonts::installed (currentUiScale ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat (longName)
         + 10;
     ASSERT_GT (expected, 46);
     EXPECT_EQ (roll.getKeysWidth (), expected);

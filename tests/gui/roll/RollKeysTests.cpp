@@ -746,8 +746,8 @@ TEST_F (KeysFixture, ShiftUpUnderScaleLockGoesToTheNextPitchOfTheScale)
     scale.root = 0;
     scale.mode = 0;
     roll.setScale (scale);
-    ASSERT_TRUE (roll.getNaming ().grid.inScale (64));
-    ASSERT_FALSE (roll.getNaming ().grid.inScale (66));
+    ASSERT_TRUE (roll.getNaming ().grid.isPitchInScale (64));
+    ASSERT_FALSE (roll.getNaming ().grid.isPitchInScale (66));
     roll.rollView.selectedNoteIds = {e, b};
     press (code (juce::KeyPress::upKey, Mods::shiftModifier));
     EXPECT_EQ (model ()[0].nn, 65);

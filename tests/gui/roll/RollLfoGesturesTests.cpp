@@ -59,13 +59,13 @@ struct LfoGestureFixture : test::RollNotesFixture
     juce::Point<float> rateHandle ()
     {
         float x, top, bottom;
-        EXPECT_TRUE (geo ().handlePosition (cached (), 0, x, top, bottom));
+        EXPECT_TRUE (geo ().lfoHandlePosition (cached (), 0, x, top, bottom));
         return {x, (top + bottom) / 2.0f};
     }
     juce::Point<float> depthPoint (int k)
     {
         float x, y;
-        EXPECT_TRUE (geo ().pointPosition (cached (), 0, k, x, y));
+        EXPECT_TRUE (geo ().lfoPointPosition (cached (), 0, k, x, y));
         return {x, y};
     }
 };
@@ -181,7 +181,7 @@ TEST_F (LfoGestureFixture, TheDepthLineDragsTheDepthAndABandPressOffTheNotesGrab
     edit ();
     const auto& g = roll.getGeometry ();
     float x0, x1, handleY;
-    ASSERT_TRUE (geo ().segmentSpan (cached (), 0, x0, x1, handleY));
+    ASSERT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
     const float x = x0 + (x1 - x0) * 0.3f;
     const juce::Point<float> line (x, geo ().lfoEnvelopeY (cached (), 0, x));
     ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0));
@@ -228,7 +228,7 @@ TEST_F (LfoGestureFixture, ADoubleClickOnTheEditedBandAddsADepthPointOnTheCurve)
 {
     edit ();
     float x0, x1, handleY;
-    ASSERT_TRUE (geo ().segmentSpan (cached (), 0, x0, x1, handleY));
+    ASSERT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
     const auto undos = undoDepth ();
     const juce::Point<float> at ((x0 + x1) / 2.0f, geo ().curveY (cached (), 0.0));
     roll.mouseDoubleClick (pointer.event (at, Mods (Mods::leftButtonModifier), false, 2));
@@ -403,7 +403,7 @@ TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
     const auto lineAt = [this] (float f)
     {
         float x0, x1, handleY;
-        EXPECT_TRUE (geo ().segmentSpan (cached (), 0, x0, x1, handleY));
+        EXPECT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
         const float x = x0 + (x1 - x0) * f;
         return juce::Point<float> (x, geo ().lfoEnvelopeY (cached (), 0, x));
     };

@@ -117,7 +117,8 @@ TEST_F (PaintToolsFixture, TheBrushPanelShowsOnlyWithTheBrushAndItsControlsAct)
 
 TEST_F (PaintToolsFixture, BrushColoursFollowTheSettingTheRowOrTheTheme)
 {
-    const auto theme = RollTheme::noteColour (false).interpolatedWith (RollTheme::noteBottomColour (), 0.5f).getARGB ();
+    const auto theme =
+        RollTheme::noteColour (false).interpolatedWith (RollTheme::themeNoteBottomColour (), 0.5f).getARGB ();
     EXPECT_EQ (tools.brushColourForPitch (60), theme);
     roll.rollView.keys.rowColours[60] = 0xff123456;
     EXPECT_EQ (tools.brushColourForPitch (60), 0xff123456u);
@@ -265,7 +266,8 @@ TEST_F (PaintToolsFixture, AHighlightSelectPressOffTheNotesFramesThemWithTheBoxC
         EXPECT_FALSE (roll.gestures.brush.active) << "no stroke is painted";
         EXPECT_FALSE (roll.clicks.stamp.placementArmed) << "no chord waits to be placed";
         pointer.dragTo (empty + juce::Point<float> (60.0f, 40.0f));
-        EXPECT_FALSE (roll.rollView.selectionRect.isEmpty ()) << "the frame follows the pointer: " << tool;
+        EXPECT_TRUE (roll.rollView.gestures.marqueeActive) << "the frame follows the pointer: " << tool;
+        EXPECT_EQ (roll.rollView.gestures.marqueeEnd, empty + juce::Point<float> (60.0f, 40.0f)) << tool;
         pointer.release ();
         EXPECT_EQ (sequence.getNotesCopy ().size (), count) << tool;
         EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))

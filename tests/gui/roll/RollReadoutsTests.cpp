@@ -264,7 +264,7 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
         EXPECT_EQ (processor.getParts ().getSketchLists ().customNoteSettings[62].name, "Snare");
     }
     const int nameWidth =
-        (int) RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat ("Snare")
+        (int) RollFonts::installed (currentUiScale ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat ("Snare")
         + 10;
     EXPECT_EQ (roll.getKeysWidth (), juce::jmax (46, nameWidth));
     pump ();
@@ -386,7 +386,7 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
     settings.pianoKeyUserWidth = 0;
     roll.setView (0.0f, 55.0f, 2.0f, 2.0f); // tall rows: the labels use the 12 px face
     const float rowH = roll.getGeometry ().pixelsPerRow ();
-    const int ratioWidth = (int) RollFonts::installed (uiScaleFactor ())
+    const int ratioWidth = (int) RollFonts::installed (currentUiScale ())
                                .get (RollFonts::appBold, juce::jmin (rowH - 1.0f, 12.0f))
                                .getStringWidthFloat ("G#5  11/8")
                            + 12;

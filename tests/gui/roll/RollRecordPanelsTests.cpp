@@ -181,7 +181,7 @@ TEST_F (RecordPanelFixture, TheRecordModalCardTellsWhereMidiComesFrom)
     {
         const auto image = paintOnce ();
         const auto frame = roll.settingsModals.record.frame;
-        const float s = uiScaleFactor (settings);
+        const float s = currentUiScale (settings);
         return image.getPixelAt ((int) (frame.getX () + 24.0f * s + 14.0f * s), (int) card.getCentreY ());
     };
     const auto liveDot = dotAt ();

@@ -32,14 +32,14 @@ TEST_F (RollSkins, EverySkinPaintsItsBackgroundAndNoteColours)
         // their place in the skin's roll gradient when it has one.
         const auto& g = roll.getGeometry ();
         const int y = (int) (g.noteNumberToY (67) + g.pixelsPerRow () / 2.0f);
-        const auto base = RollGradient (skin).present () ? RollGradient (skin).colourAt (
+        const auto base = RollGradient (skin).hasRollGradient () ? RollGradient (skin).rollGradientColourAt (
                               skin.rollSpan == 1 ? 60.0f / 127.0f
                                                  : (g.noteNumberToY (67) + g.pixelsPerRow () / 2.0f - g.headerHeight)
                                                        / (float) (roll.getHeight () - g.headerHeight))
-                                                         : juce::Colour (skin.background);
+                                                                 : juce::Colour (skin.background);
         EXPECT_EQ (image.getPixelAt ((int) g.beatToX (1.25), y), rowShade (0, base, skin.isLight ())) << skin.name;
         EXPECT_EQ (RollTheme::noteColour (false), skin.noteBaseColour ()) << skin.name;
-        EXPECT_EQ (RollTheme::noteBottomColour (), juce::Colour (skin.noteDefault)) << skin.name;
+        EXPECT_EQ (RollTheme::themeNoteBottomColour (), juce::Colour (skin.noteDefault)) << skin.name;
     }
 }
 
