@@ -494,7 +494,8 @@ void FxMixerPanel::paint (juce::Graphics& g)
     if (! isTimerRunning ())
         startTimer (pollMs);
     const float s = currentUiScale ();
-    g.setColour (juce::Colour (0xf00c1120));
+    // Opaque: it floats over the roll and another panel, whose notes and texts would read as its own.
+    g.setColour (juce::Colour (0xff0c1120));
     g.fillRoundedRectangle (getLocalBounds ().toFloat (), 6.0f * s);
     g.setColour (juce::Colour (0xff2c3750));
     g.drawRoundedRectangle (getLocalBounds ().toFloat ().reduced (0.5f), 6.0f * s, 1.0f);

@@ -9,6 +9,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 
@@ -182,4 +183,61 @@ TEST (EditorScreen, APointerHeldOverAHeaderButtonShowsItsTooltip)
             return true;
         },
         3000));
+}
+
+// The right-hand column's buttons are faded and their faces let the roll show through: in the
+// Light theme (dark buttons on a white roll) their icons are drawn dark where the roll shows, so
+// they read with a selection and under the pointer.
+TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
+{
+    test::ScopedSkin light (1);
+    ASSERT_TRUE (Theme::get ().isLight ());
+    ShownEditor shown;
+    auto& roll = shown.editor->getPianoRoll ();
+    const auto& rects = roll.painter.painted.quickBarButtonRects;
+    const auto read = [&roll] (juce::Point<float> p)
+    { return readScreenPixel (roll.localPointToGlobal (p.roundToInt ())).value_or (juce::Colour ()); };
+    // The icon's strongest pixel against the face beside it.
+    const auto iconContrast = [&] (int i)
+    {
+        const auto r = rects[(size_t) i];
+        const auto face = read ({r.getX () + 4.0f, r.getCentreY ()});
+        const auto box = r.withSizeKeepingCentre (17.0f, 17.0f);
+        float best = 1.0f;
+        for (float y = box.getY (); y < box.getBottom (); y += 1.0f)
+            for (float x = box.getX (); x < box.getRight (); x += 1.0f)
+                best = juce::jmax (best, test::contrastRatio (read ({x, y}), face));
+        return best;
+    };
+
+    // At rest with nothing selected every button is dimmed, yet its icon shows.
+    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    roll.repaint ();
+    test::pumpMessagesFor (300);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_GE (iconContrast (i), 1.5f) << "button " << i << " at rest";
+    test::writePng (roll.createComponentSnapshot (rects[0].getUnion (rects[8]).expanded (12.0f).toNearestInt ()),
+                    "quick-bar-light-rest");
+
+    // Under the pointer, nothing selected: the button's face is faded, its icon whole.
+    ASSERT_FALSE (rects[2].isEmpty ());
+    ASSERT_TRUE (test::xdotoolAt (roll, rects[2].getCentre (), {"mousemove_relative", "1", "0"}));
+    test::pumpMessagesFor (300);
+    const int hovered = roll.rollView.quickBar.hoveredButton;
+    ASSERT_TRUE (hovered >= 0 && hovered < 9) << hovered;
+    test::writePng (roll.createComponentSnapshot (rects[0].getUnion (rects[8]).expanded (12.0f).toNearestInt ()),
+                    "quick-bar-light-hover");
+    EXPECT_GE (iconContrast (hovered), 4.5f) << "the button under the pointer";
+
+    // A selection lights every button's icon at rest.
+    roll.getSequence ().addNoteAt (60, 2.0, 1.0);
+    test::pumpMessagesFor (200);
+    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    roll.selectNotesInBox (0.0f, 0.0f, (float) roll.getWidth (), (float) roll.getHeight (), false);
+    roll.repaint ();
+    test::pumpMessagesFor (400);
+    test::writePng (roll.createComponentSnapshot (rects[0].getUnion (rects[8]).expanded (12.0f).toNearestInt ()),
+                    "quick-bar-light-selection");
+    for (int i = 0; i < 9; ++i)
+        EXPECT_GE (iconContrast (i), 3.0f) << "button " << i << " with a selection";
 }

@@ -61,6 +61,31 @@ TEST (FxMixerPanel, RowsEditTheEffectChain)
     panel.paintEntireComponent (g, false);
 }
 
+// The panel floats over the roll and its panels: what lies under it never shows through, so the
+// notes and texts there cannot read as the mixer's own.
+TEST (FxMixerPanel, NothingUnderThePanelShowsThroughIt)
+{
+    QuirkstaveAudioProcessor processor;
+    FxMixerPanel panel (processor);
+    panel.setSize (330, panel.getPreferredHeight ());
+    const auto paintOver = [&panel] (juce::Colour under)
+    {
+        juce::Image image (juce::Image::ARGB, panel.getWidth (), panel.getHeight (), true);
+        juce::Graphics g (image);
+        g.fillAll (under);
+        panel.paintEntireComponent (g, false);
+        return image;
+    };
+    const auto overBlack = paintOver (juce::Colours::black), overGreen = paintOver (juce::Colour (0xff40df14));
+    int differing = 0, inside = 0;
+    // The body inside its rounded corners and border.
+    for (int y = 8; y < panel.getHeight () - 8; y += 2)
+        for (int x = 8; x < panel.getWidth () - 8; x += 2, ++inside)
+            differing += overBlack.getPixelAt (x, y) != overGreen.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (inside, 1000);
+    EXPECT_EQ (differing, 0) << "pixels of the panel that show what lies under it";
+}
+
 TEST (FxMixerPanel, AGeneratorThatFailsToLoadSaysSoAndTheLatestStatusTimeMovesBackOnlyPastASecond)
 {
     struct Case

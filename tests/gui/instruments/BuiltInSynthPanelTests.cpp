@@ -1,6 +1,7 @@
 #include "gui/instruments/BuiltInSynthPanel.h"
 #include "instruments/BuiltInSynth.h"
 #include "settings/AppSettings.h"
+#include "tests/support/Contrast.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
 
@@ -383,6 +384,46 @@ TEST (SynthPanelModulation, VelocityPadTargetText)
     EXPECT_EQ (f.panel.velocityTargetText (), "-> 3 TARGETS");
     f.synth.setModRouteEnabled (1, false);
     EXPECT_EQ (f.panel.velocityTargetText (), "-> 2 TARGETS");
+}
+
+// The pad's target text ("-> CUTOFF") reads on the pad and stays clear of the curve: a flat curve
+// and its end handle run along the bottom, so the text sits in the top corner then.
+TEST (SynthPanelModulation, PadTargetTextReadsClearOfItsCurve)
+{
+    PanelFixture f;
+    const auto pad = f.panel.getPadRect (0);
+    const auto fill = juce::Colour (0xff0a0f1a);
+    const auto corner = [&] (bool top)
+    {
+        const float height = 10.0f, width = 46.0f, right = pad.getRight () - 6.0f;
+        return juce::Rectangle<float> (right - width, top ? pad.getY () + 4.0f : pad.getBottom () - 4.0f - height,
+                                       width, height)
+            .getSmallestIntegerContainer ();
+    };
+    const auto orange = [] (const juce::Image& image, juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+                if (const auto p = image.getPixelAt (x, y); (int) p.getRed () - (int) p.getBlue () > 60)
+                    ++n;
+        return n;
+    };
+    struct Case
+    {
+        double depth;
+        bool textOnTop;
+    };
+    for (const auto& c : {Case{0.0, true}, Case{0.3, true}, Case{1.0, false}})
+    {
+        f.synth.setPressureToCutoff (c.depth);
+        const auto image = f.paint ();
+        test::writePng (image.getClippedImage (pad.getSmallestIntegerContainer ().expanded (4)),
+                        "synth-pressure-pad-depth-" + juce::String (c.depth));
+        const auto text = corner (c.textOnTop);
+        EXPECT_EQ (orange (image, text), 0) << "the curve stays out of the text at depth " << c.depth;
+        EXPECT_GE (test::inkContrast (image, text, fill), 4.5f) << "depth " << c.depth;
+    }
 }
 
 TEST (SynthPanelModulation, PadDragsShapeTheResponse)

@@ -6,9 +6,13 @@
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollNotesFixture.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/support/Contrast.h"
+#include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quirkstave;
 
@@ -168,6 +172,51 @@ TEST_F (LauncherFixture, KeyboardMidiPanelPaintsItsKeysAndActsOnItsControls)
     press (dialog->closeArea.getCentre ());
     EXPECT_EQ (roll.toolWindows.keyboardMidiDialog, nullptr);
     settings.set (&AppSettings::keyboardLayout, layoutBefore);
+}
+
+// The letter on each key is the key to press: it reads on the white and the black keys, at both
+// scales, in the font size it always had. Thin strokes of small text never cover a whole pixel at
+// 100 %, so there the letters are judged together; at 200 % every letter on its own.
+TEST_F (LauncherFixture, KeyboardMidiKeyLettersReadOnTheirKeys)
+{
+    launchers.showKeyboardMidiDialog ();
+    auto* dialog = keyboardDialog ();
+    ASSERT_NE (dialog, nullptr);
+    const std::pair<int, float> rowTops[] = {{0, 94.0f}, {1, 129.0f}, {2, 202.0f}, {3, 237.0f}};
+    for (int percent : {100, 200})
+    {
+        const test::UiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        dialog->setSize ((int) (380 * s), (int) (420 * s));
+        juce::Image image (juce::Image::ARGB, dialog->getWidth (), dialog->getHeight (), true);
+        {
+            juce::Graphics g (image);
+            dialog->paint (g);
+        }
+        test::writePng (image, "keyboard-midi-" + juce::String (percent));
+        const auto rows = KeyboardMidiDialog::rowsFor (0);
+        const float kw = ((float) dialog->getWidth () - 51.0f * s) / 10.0f;
+        std::vector<float> contrasts;
+        for (const auto& [row, rowTop] : rowTops)
+            for (int i = 0; i < 10; ++i)
+            {
+                const auto& key = rows[(size_t) row][(size_t) i];
+                if (key.offset < 0)
+                    continue;
+                const float left = 12.0f * s + (float) i * (kw + 3.0f * s), top = rowTop * s;
+                // The letter's cell at the key's top left; the key's own fill beside it, where no text is.
+                const auto letter = juce::Rectangle<float> (left + 4.0f * s, top + 3.0f * s, 6.0f * s, 8.0f * s)
+                                        .getSmallestIntegerContainer ();
+                const auto fill = image.getPixelAt ((int) (left + kw - 3.0f * s), (int) (top + 7.0f * s));
+                contrasts.push_back (test::inkContrast (image, letter, fill));
+                if (percent == 200)
+                {
+                    EXPECT_GE (contrasts.back (), 4.0f) << "key " << key.label;
+                }
+            }
+        std::sort (contrasts.begin (), contrasts.end ());
+        EXPECT_GE (contrasts[contrasts.size () / 2], 4.5f) << "the letters' median at " << percent << " %";
+    }
 }
 
 TEST_F (LauncherFixture, TuneRetunesNotesWholeAndPointsSinglyInOneStep)
