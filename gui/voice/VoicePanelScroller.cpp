@@ -67,7 +67,13 @@ int VoicePanelScroller::roomBelowTop () const
     const auto* display = juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (bounds);
     if (display == nullptr)
         return INT_MAX;
-    return std::max (smallestRoom, display->userArea.getBottom () - bounds.getY ());
+    // The window manager's frame below the window counts too: a frame past the foot is pushed up,
+    // and the window would creep up a little at every tab that fills the room.
+    int frameFoot = 0;
+    if (auto* peer = getPeer ())
+        if (const auto frame = peer->getFrameSizeIfPresent ())
+            frameFoot = frame->getBottom ();
+    return std::max (smallestRoom, display->userArea.getBottom () - bounds.getY () - frameFoot);
 }
 
 void VoicePanelScroller::followPanel ()
