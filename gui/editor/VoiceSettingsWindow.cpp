@@ -4,6 +4,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/RenderEstimate.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/voice/VoicePanelScroller.h"
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
@@ -285,7 +286,7 @@ VoiceSettingsWindow::VoiceSettingsWindow (QuirkstaveAudioProcessorEditor& editor
       owner (&editor), host (editor)
 {
     setUsingNativeTitleBar (true);
-    setContentOwned (new VoiceSettingsComponent (host), true);
+    setContentOwned (new VoicePanelScroller (std::make_unique<VoiceSettingsComponent> (host)), true);
     setResizable (true, false);
     setResizeLimits (minWidth, minHeight, maxWidth, maxHeight);
     centreAroundComponent (&editor, getWidth (), getHeight ());
@@ -302,7 +303,14 @@ VoiceSettingsWindow::~VoiceSettingsWindow ()
 void VoiceSettingsWindow::rebuildPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    setContentOwned (new VoiceSettingsComponent (host), true);
+    if (auto* scroller = dynamic_cast<VoicePanelScroller*> (getContentComponent ()))
+        scroller->setPanel (std::make_unique<VoiceSettingsComponent> (host));
+}
+
+VoiceSettingsComponent* VoiceSettingsWindow::getPanel () const
+{
+    auto* scroller = dynamic_cast<VoicePanelScroller*> (getContentComponent ());
+    return scroller != nullptr ? scroller->getPanel () : nullptr;
 }
 
 void VoiceSettingsWindow::closeButtonPressed ()

@@ -1,9 +1,12 @@
 #include "gui/instruments/BuiltInSoundFontPanel.h"
 
+#include "gui/instruments/BuiltInSynthPanel.h"
+
 #include "gui/kit/UiFonts.h"
 #include "instruments/soundfont/SoundFontPlayer.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirkstave
 {
@@ -225,12 +228,22 @@ void BuiltInSoundFontPanel::chooseFontFile ()
 
 void BuiltInSoundFontPanel::resized ()
 {
+    header.fit ((float) getWidth (), (float) getHeight (), BuiltInSynthPanel::designWidth,
+                BuiltInSynthPanel::designHeight);
+    const auto local = [this] (juce::Rectangle<float> design)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (
+                   header.toLocal (design.getTopLeft ()).x, header.toLocal (design.getTopLeft ()).y,
+                   header.toLocal (design.getBottomRight ()).x, header.toLocal (design.getBottomRight ()).y)
+            .toNearestInt ();
+    };
+    // The buttons start at the panel's left margin, at the selector's height and scale.
+    const auto shift = [this] (juce::Rectangle<int> r) { return r.withX (r.getX () - (int) header.offsetX + 16); };
+    loadButton.setBounds (shift (local ({0.0f, 9.0f, 140.0f, 24.0f})));
+    gearButton.setBounds (shift (local ({148.0f, 10.0f, 22.0f, 22.0f})));
     auto area = getLocalBounds ().reduced (16, 12);
-    auto header = area.removeFromTop (30);
-    gearButton.setBounds (header.removeFromRight (30));
-    header.removeFromRight (8);
-    loadButton.setBounds (header.removeFromRight (140));
-    area.removeFromTop (34); // the font line
+    fontLineTop = std::max (area.getY () + 34, (int) std::ceil (header.toLocal ({0.0f, 38.0f}).y) + 4);
+    area.setTop (fontLineTop + 34);
     auto footer = area.removeFromBottom (28);
     crossfade.setBounds (footer.removeFromRight (std::min (220, footer.getWidth () / 2)).withTrimmedLeft (80));
     area.removeFromBottom (6);
@@ -242,12 +255,15 @@ void BuiltInSoundFontPanel::paint (juce::Graphics& g)
     if (player != nullptr && ! isTimerRunning ())
         startTimer (100);
     g.fillAll (juce::Colour (0xff0c1120));
+    {
+        juce::Graphics::ScopedSaveState saved (g);
+        g.addTransform (header.transform ());
+        drawSegmentedSelector (g, 700.0f, 9.0f, 2, scaledUiFont (makeUiFont (11.0f)), &segments);
+    }
     const auto area = getLocalBounds ().reduced (16, 12);
-    drawSegmentedSelector (g, (float) area.getX (), (float) area.getY () + 4.0f, 2, appFont (11.0f), &segments);
     g.setFont (appBoldFont (15.0f));
     g.setColour (loadError.isNotEmpty () ? juce::Colour (0xfff87171) : juce::Colour (0xffe6eaf0));
-    g.drawText (fontLine (), area.getX (), area.getY () + 34, area.getWidth (), 28, juce::Justification::centredLeft,
-                true);
+    g.drawText (fontLine (), area.getX (), fontLineTop, area.getWidth (), 28, juce::Justification::centredLeft, true);
     const auto footer = area.withTop (area.getBottom () - 28);
     g.setFont (appFont (11.5f));
     g.setColour (juce::Colour (0xff8496ad));
@@ -258,8 +274,9 @@ void BuiltInSoundFontPanel::paint (juce::Graphics& g)
 
 void BuiltInSoundFontPanel::mouseUp (const juce::MouseEvent& e)
 {
+    const auto p = header.toDesign (e.position);
     for (int i = 0; i < 3; ++i)
-        if (segments[(size_t) i].contains (e.position) && i != 2 && onSelectInstrument)
+        if (segments[(size_t) i].contains (p) && i != 2 && onSelectInstrument)
             onSelectInstrument (i);
 }
 

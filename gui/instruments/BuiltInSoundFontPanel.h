@@ -78,7 +78,12 @@ private:
     std::unique_ptr<PresetRows> rows;
     std::unique_ptr<juce::FileChooser> chooser;
     std::vector<ListedPreset> listed;
-    std::array<juce::Rectangle<float>, 3> segments{};
+    // The header stands in the synth page's design space, so the instrument selector is where the
+    // synth page has it, and its buttons keep to the left, clear of where the sampler and the kit
+    // have their selector: a second click on "SF LOADER", from whichever page, falls on no button.
+    DesignFit header;
+    std::array<juce::Rectangle<float>, 3> segments{}; // in the header's design units
+    int fontLineTop = 46;
     juce::String loadError, shownFont;
     int shownPreset = -1, shownVoices = -1, shownCount = -1;
 };

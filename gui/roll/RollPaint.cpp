@@ -53,6 +53,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
     dropStaleHoverPoint ();
     gestures.syncRepeatSpan ();
     stampPalette.sync (); // the palette follows the tool: every tool change repaints
+    // Opening or closing a modal repaints the roll; the windows over it step aside meanwhile.
+    toolWindows.keepUnderModals (anyOverlayOpen () || panels.shortcutsOverlayOpen);
     if (! benchSnapshot.painting)
         painter.clearPaintedAreas ();
     handOver.beforeFrame (! benchSnapshot.painting);

@@ -850,6 +850,7 @@ void VoicePanelLayouter::fitHeight ()
         needed = panel.px (8) + panel.layout.page.getY ()
                  + (panel.layout.page.getBottom () - panel.layout.content.getBottom ()) + panel.layout.contentHeight;
     needed += panel.px (12);
+    neededHeight = needed;
     if (panel.getWidth () <= 200 || needed <= 320)
         return;
     juce::WeakReference<VoiceSettingsComponent> self (&panel);

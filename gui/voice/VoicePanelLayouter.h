@@ -30,6 +30,8 @@ public:
     bool firstPass = true;
     int stripExtraPx = 0;
     int fittedTab = -1, fittedHeight = 0, userHeight = -1;
+    /** The height the current page asked for at the last layout (0 before the first). */
+    int neededHeight = 0;
 
     JUCE_DECLARE_NON_COPYABLE (VoicePanelLayouter)
 };

@@ -4,6 +4,8 @@
 #include "gui/kit/VoiceStyle.h"
 #include "voice/VoiceProfile.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 
@@ -148,8 +150,10 @@ void VowelMap::paint (juce::Graphics& g)
         g.fillEllipse (left, T + R / 2.0f - 2.5f, 5.0f, 5.0f);
         g.setColour (juce::Colours::white.withAlpha (on ? 0.8f : 0.28f));
         const char* caption = k == 0 ? "OUT" : k == 1 ? "MEAS" : matched >= 0 ? "TMPL" : "no cal";
-        g.drawText (caption, juce::Rectangle<float> (left + 8.0f, T, Q - 8.0f, R), juce::Justification::centredLeft,
-                    false);
+        // A narrow card squeezes the caption into its own toggle rather than over the next one.
+        g.drawFittedText (caption,
+                          juce::Rectangle<float> (left + 8.0f, T, std::max (Q - 9.0f, 0.0f), R).toNearestInt (),
+                          juce::Justification::centredLeft, 1, 0.5f);
     }
     g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xcc));
     g.drawEllipse (now.x - 3.5f, now.y - 3.5f, 7.0f, 7.0f, 1.0f);

@@ -87,4 +87,27 @@ bool RollToolWindows::isFloating (const juce::Component* child) const noexcept
            || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
 }
 
+void RollToolWindows::keepUnderModals (bool modalOpen)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! modalOpen)
+    {
+        for (auto& window : hiddenUnderModal)
+            if (window != nullptr && window->getParentComponent () == &ctx.surface)
+                window->setVisible (true);
+        hiddenUnderModal.clear ();
+        return;
+    }
+    // Only the tool windows, which close by leaving the roll: the Expression and extension panels
+    // close by hiding, and showing them again would reopen them.
+    for (auto* child : ctx.surface.getChildren ())
+        if (child->isVisible ()
+            && (dynamic_cast<const FloatingToolDialog*> (child) != nullptr
+                || dynamic_cast<const ToolDialog*> (child) != nullptr))
+        {
+            child->setVisible (false);
+            hiddenUnderModal.emplace_back (child);
+        }
+}
+
 } // namespace quirkstave

@@ -187,6 +187,11 @@ public:
     /** Whether a window or panel floats over the roll and is kept inside its floating area. */
     bool isFloating (const juce::Component* child) const noexcept;
 
+    /** A modal the roll paints is drawn under the roll's children: while one is open the tool
+        windows floating over the roll hide, and the ones hidden so come back when none is. The
+        roll's paint calls it. */
+    void keepUnderModals (bool modalOpen);
+
 private:
     const RollLaunchContext& ctx;
     RollToolWindowCalls& calls;
@@ -195,6 +200,8 @@ private:
     // finds nothing.
     std::shared_ptr<std::vector<std::unique_ptr<juce::Component>>> released =
         std::make_shared<std::vector<std::unique_ptr<juce::Component>>> ();
+    // The tool windows a modal hid; one closed meanwhile has left the roll and stays hidden.
+    std::vector<juce::Component::SafePointer<juce::Component>> hiddenUnderModal;
 
     void closeComponent (juce::Component* dialog);
     void releaseComponentLater (std::unique_ptr<juce::Component> window);

@@ -100,7 +100,7 @@ VoiceSettingsComponent* openVoicePanel (QuirkstaveAudioProcessorEditor& editor)
     editor.addToDesktop (0);
     editor.showVoiceSettingsDialog ();
     auto* window = editor.getVoiceSettingsWindow ();
-    return window != nullptr ? dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ()) : nullptr;
+    return window != nullptr ? dynamic_cast<VoiceSettingsWindow&> (*window).getPanel () : nullptr;
 }
 
 /** The fake sound card with every input switched off, as a user may leave it. */
@@ -294,7 +294,7 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     EXPECT_EQ (window->getHeight (), 1600);
 
     // The panel edits the take settings the next take reads.
-    auto* panel = dynamic_cast<VoiceSettingsComponent*> (window->getContentComponent ());
+    auto* panel = dynamic_cast<VoiceSettingsWindow&> (*window).getPanel ();
     ASSERT_NE (panel, nullptr);
     // The notes cell steps from record and monitor to off.
     ASSERT_TRUE (editor->getVoiceTakes ().settings.recNotes);

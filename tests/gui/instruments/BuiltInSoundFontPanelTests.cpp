@@ -1,8 +1,14 @@
 #include "gui/instruments/BuiltInSoundFontPanel.h"
 #include "instruments/soundfont/SoundFontPlayer.h"
+#include "tests/support/Snapshots.h"
 #include "tests/support/SoundFontFixtures.h"
+#include "tests/support/Waits.h"
+#include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 namespace quirkstave
 {
@@ -186,4 +192,68 @@ TEST (BuiltInSoundFontPanel, AHiddenPanelRestsAndItsNextPaintFollowsTheFontLoade
     EXPECT_FALSE (polls ()) << "a panel with no player has nothing to follow";
 }
 
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+// The SF LOADER page in a real window at two sizes of the instrument area, clicked by xdotool where
+// the other pages draw their instrument selector (the synth page in its 960 x 756 design, the
+// sampler and kit pages in their 960 x 600 one, each scaled to fit): a second click on "SF LOADER",
+// from whichever page it came, falls on no button of this page, and SYNTH and SAMPLER switch.
+TEST (SoundFontPanelWindow, TheSelectorIsWhereThePagesHaveItAndNoButtonLiesUnderTheirs)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    for (const auto size : {juce::Point<int> (1024, 560), juce::Point<int> (1200, 900)})
+    {
+        Fixture f;
+        int chooser = 0, menu = 0;
+        std::vector<int> chosen;
+        f.panel.chooserOverride = [&] (auto) { ++chooser; };
+        f.panel.menuLauncher = [&] (const juce::PopupMenu&, auto) { ++menu; };
+        f.panel.onSelectInstrument = [&] (int i) { chosen.push_back (i); };
+        f.panel.setBounds (40, 40, size.x, size.y);
+        f.panel.addToDesktop (0);
+        f.panel.setVisible (true);
+        f.panel.toFront (true);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+        const auto segmentCentre = [&] (float designHeight, float x, int segment)
+        {
+            DesignFit fit;
+            fit.fit ((float) size.x, (float) size.y, 960.0f, designHeight);
+            return fit.toLocal ({x + 72.0f * (float) segment + 36.0f, 9.0f + 12.0f});
+        };
+        const auto synthSf = segmentCentre (756.0f, 700.0f, 2), samplerSf = segmentCentre (600.0f, 698.0f, 2);
+        const auto click = [&] (juce::Point<float> at)
+        {
+            ASSERT_TRUE (test::xdotoolAt (f.panel, at, {"click", "1"}));
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        };
+        click (synthSf);
+        click (samplerSf);
+        EXPECT_EQ (chooser, 0) << "no file chooser at " << size.toString ();
+        EXPECT_EQ (menu, 0) << "no menu at " << size.toString ();
+        EXPECT_TRUE (chosen.empty ()) << "SF LOADER stays chosen at " << size.toString ();
+        click (segmentCentre (756.0f, 700.0f, 1));
+        click (segmentCentre (756.0f, 700.0f, 0));
+        EXPECT_EQ (chosen, (std::vector<int>{1, 0})) << size.toString ();
+        // The lit segment is drawn where the synth page has "SF LOADER": green over the panel's blue.
+        const auto image = f.panel.createComponentSnapshot (f.panel.getLocalBounds (), true, 1.0f);
+        test::writePng (image, "sf-loader-header-" + juce::String (size.x));
+        const auto lit = image.getPixelAt ((int) synthSf.x - 12, (int) synthSf.y + 6);
+        const auto plain = image.getPixelAt ((int) segmentCentre (756.0f, 700.0f, 1).x - 12, (int) synthSf.y + 6);
+        EXPECT_GT (lit.getGreen (), plain.getGreen () + 8) << size.toString ();
+        EXPECT_LT (chooser + menu, 1);
+        ASSERT_TRUE (
+            test::xdotoolAt (f.panel, f.panel.loadButton.getBounds ().getCentre ().toFloat (), {"click", "1"}));
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        EXPECT_EQ (chooser, 1) << "LOAD itself still asks for a file";
+        f.panel.removeFromDesktop ();
+    }
+}
+} // namespace
 } // namespace quirkstave

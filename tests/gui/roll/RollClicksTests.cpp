@@ -7,6 +7,7 @@
 #include "gui/roll/pointer/RollScanTrace.h"
 #include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/harmony/CustomChordEditor.h"
+#include "gui/tools/harmony/ScaleHighlightDialog.h"
 #include "gui/tools/harmony/StampPalette.h"
 #include "model/CurveMath.h"
 #include "settings/AppSettings.h"
@@ -15,6 +16,7 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/gui/roll/TuningChoice.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
@@ -2259,4 +2261,63 @@ TEST_F (ClickFixture, ImportOnTheTuningSnapModalAsksForAScalaScaleOrKeyboardMap)
     box->exitModalState (0);
     test::pumpMessagesFor (50);
     roll.tuningSnap.close ();
+}
+
+// A real window: the Scale Highlight panel, opened by a click on its pill and dragged over the
+// middle of the roll, steps aside while the Playback Settings modal the roll paints is open, so the
+// modal is on top and a click where the panel's Scale switch was reaches the modal, not the panel;
+// the panel comes back once a click outside closes the modal.
+TEST (RollClicksWindow, AFloatingPanelStepsAsideWhileTheRollsModalIsOpen)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    const test::TempHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    NoteSequence sequence;
+    test::FakeRollHost host;
+    PianoRollEditor roll (sequence);
+    roll.setHost (&host);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    auto& header = roll.playbackHeader;
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! header.iconRects[3].isEmpty () && ! header.cogRect.isEmpty (); }));
+    ASSERT_TRUE (test::xdotoolAt (roll, header.iconRects[3].getCentre (), {"click", "1"}));
+    auto& slot = roll.toolWindows.scaleHighlightDialog;
+    ASSERT_TRUE (test::pumpUntil ([&] { return slot != nullptr && slot->isVisible (); })) << "the pill opened it";
+    auto* panel = slot.get ();
+    const bool scaleOn = panel->scaleOn;
+
+    ASSERT_TRUE (test::xdotoolAt (roll, header.cogRect.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (test::pumpUntil ([&] { return roll.panels.playbackSettingsOpen; }));
+    const auto frame = roll.settingsModals.playback.frame;
+    ASSERT_FALSE (frame.isEmpty ());
+    // Closed, the panel is moved over the modal's place, as a drag by its title would, and the
+    // modal opened again.
+    ASSERT_TRUE (test::xdotoolAt (roll, {60.0f, (float) roll.getHeight () - 60.0f}, {"click", "1"}));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.panels.playbackSettingsOpen && panel->isVisible (); }));
+    panel->setTopLeftPosition ((int) frame.getCentreX () - panel->getWidth () / 2, (int) frame.getY () + 20);
+    const auto scaleSwitch = panel->getBoundsInParent ().getPosition ().toFloat () + panel->scaleSwitch.getCentre ();
+    ASSERT_TRUE (frame.contains (scaleSwitch)) << "the panel's Scale switch lies over the modal";
+    ASSERT_TRUE (test::xdotoolAt (roll, header.cogRect.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (test::pumpUntil ([&] { return roll.panels.playbackSettingsOpen; }));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! panel->isVisible (); })) << "the panel stepped aside";
+    EXPECT_EQ (roll.getComponentAt (scaleSwitch.roundToInt ()), &roll) << "the modal is what lies there";
+    test::writePng (roll.createComponentSnapshot (roll.getLocalBounds ()), "roll-playback-modal-over-scale-panel");
+
+    ASSERT_TRUE (test::xdotoolAt (roll, scaleSwitch, {"click", "1"}));
+    EXPECT_TRUE (roll.panels.playbackSettingsOpen) << "a press inside the modal keeps it open";
+    EXPECT_EQ (panel->scaleOn, scaleOn) << "the panel under the modal took no click";
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    ASSERT_TRUE (test::xdotoolAt (roll, {60.0f, (float) roll.getHeight () - 60.0f}, {"click", "1"}));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.panels.playbackSettingsOpen && panel->isVisible (); }))
+        << "the panel came back with the modal closed";
+    EXPECT_EQ (slot.get (), panel);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    roll.removeFromDesktop ();
 }

@@ -1,5 +1,8 @@
 #include "FakeVoicePanelHost.h"
+#include "gui/voice/VoicePanelScroller.h"
 #include "gui/voice/VoiceSettingsComponent.h"
+#include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
@@ -112,6 +115,111 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     click ([&] { return panel.getLayout ().setupGroupHeaders[GuidedSetup::pitch].getCentre (); });
     EXPECT_EQ (panel.guide.guidedSetup.setupGroup, -1);
     panel.removeFromDesktop ();
+}
+
+// The panel at 125 % in its own window, as the editor makes it, standing 700 px above the screen's
+// foot: CAL and OUT need more than that. The window never reaches past the foot; xdotool's tab
+// clicks in turn land on the tabs, which keep their place on the screen, and change no setting;
+// on OUT the wheel scrolls the page to its last row, whose checkbox a click then reaches.
+TEST (VoicePanelWindow, TabClicksKeepTheFrameOnTheScreenAndTheWheelReachesTheLastRow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    test::makeXErrorsLenient ();
+    const test::ScopedUiScale uiScale (125);
+    test::FakeVoicePanelHost host;
+    host.scale = 1.25f;
+    const auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ();
+    ASSERT_NE (display, nullptr);
+    const auto screen = display->userArea;
+    juce::DocumentWindow window ("Voice / Input Settings", juce::Colour (0xff050508), juce::DocumentWindow::closeButton,
+                                 true);
+    window.setUsingNativeTitleBar (true);
+    auto* scroller = new VoicePanelScroller (std::make_unique<VoiceSettingsComponent> (host));
+    window.setContentOwned (scroller, true);
+    window.setResizable (true, false);
+    window.setTopLeftPosition (screen.getX () + 60, screen.getBottom () - 700);
+    window.setVisible (true);
+    window.toFront (true);
+    auto& panel = *scroller->getPanel ();
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (500);
+    const auto top = scroller->getScreenY ();
+    const auto withinTheScreen = [&] (const char* when)
+    {
+        EXPECT_EQ (scroller->getScreenY (), top) << when;
+        EXPECT_LE (scroller->getScreenBounds ().getBottom (), screen.getBottom ()) << when;
+        EXPECT_GE (panel.getHeight () + 2, panel.layouter.neededHeight) << "the page keeps its rows: " << when;
+    };
+    withinTheScreen ("CAL");
+    EXPECT_GT (panel.layouter.neededHeight, 700) << "CAL needs more than the room at 125 %";
+
+    std::array<juce::Rectangle<int>, VoiceSettingsComponent::tabCount> tabs;
+    for (int t = 0; t < VoiceSettingsComponent::tabCount; ++t)
+        tabs[(size_t) t] = panel.tabButtons[(size_t) t].getScreenBounds ().withHeight (
+            panel.tabButtons[(size_t) (t == 0 ? 1 : 0)].getHeight ());
+    const bool cc14 = host.engine.cc14bit.load (), recNotes = host.capture[0];
+    const int policy = host.engine.bendPolicy.load ();
+    const double octave = panel.controls.octaveSlider.getValue (),
+                 semitones = panel.controls.semitoneSlider.getValue ();
+    // A first click on an inert spot of the page brings the window to the pointer.
+    ASSERT_TRUE (test::xdotoolAt (panel, {(float) panel.getLayout ().page.getX () + 4.0f, 460.0f}, {"click", "1"}));
+    for (const int t : {6, 1, 4, 0, 6, 2, 5, 3, 6})
+    {
+        const auto at = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (tabs[(size_t) t].getCentre ());
+        ASSERT_TRUE (test::runXdotool ({"mousemove", juce::String (at.x), juce::String (at.y)}, 100));
+        ASSERT_TRUE (test::runXdotool ({"mousemove", juce::String (at.x), juce::String (at.y), "click", "1"}, 300));
+        test::pumpUntil ([&] { return panel.getCurrentTab () == t; });
+        pump (200);
+        EXPECT_EQ (panel.getCurrentTab (), t) << "the click reached tab " << t;
+        const auto here = panel.tabButtons[(size_t) t].getScreenBounds ();
+        EXPECT_EQ (here.getTopLeft (), tabs[(size_t) t].getTopLeft ()) << "tab " << t << " kept its place";
+        withinTheScreen (VoiceSettingsComponent::tabName (t));
+    }
+    EXPECT_EQ (host.engine.cc14bit.load (), cc14) << "no setting changed on the way";
+    EXPECT_EQ (host.capture[0], recNotes);
+    EXPECT_EQ (host.engine.bendPolicy.load (), policy);
+    EXPECT_FALSE (host.monitor);
+
+    // OUT: the four sections keep their heights, one under the other, and the last row is below the
+    // window's foot until the wheel brings it up.
+    const auto& sections = panel.getLayout ().sections;
+    ASSERT_EQ (sections.size (), 4u);
+    for (size_t i = 1; i < sections.size (); ++i)
+        EXPECT_GE (sections[i].first.getY (), sections[i - 1].first.getBottom ()) << "section " << i << " overlaps";
+    for (const auto& section : sections)
+        EXPECT_GT (section.first.getHeight (), panel.px (15) + panel.px (20)) << section.second;
+    auto& box = panel.controls.cc14;
+    ASSERT_GT (box.getScreenBounds ().getBottom (), scroller->getScreenBounds ().getBottom ())
+        << "out of view at first";
+    for (int wheel = 0; wheel < 16 && box.getScreenBounds ().getBottom () > scroller->getScreenBounds ().getBottom ();
+         ++wheel)
+    {
+        // Over the sliders' column, which the scroll carries under the pointer.
+        const auto& slider = panel.controls.octaveSlider;
+        const auto over =
+            scroller->getLocalPoint (&panel, slider.getBounds ().getCentre ()).withY (scroller->getHeight () / 2);
+        ASSERT_TRUE (test::xdotoolAt (*scroller, over.toFloat (), {"click", "5"}));
+    }
+    ASSERT_LE (box.getScreenBounds ().getBottom (), scroller->getScreenBounds ().getBottom ()) << "the wheel scrolled";
+    // Turned on over a slider of the scrolling page, the wheel still scrolls and sets nothing.
+    ASSERT_TRUE (test::xdotoolAt (panel.controls.semitoneSlider,
+                                  panel.controls.semitoneSlider.getLocalBounds ().getCentre ().toFloat (),
+                                  {"click", "5", "click", "5"}));
+    EXPECT_EQ (panel.controls.octaveSlider.getValue (), octave) << "the wheel set no slider it passed over";
+    EXPECT_EQ (panel.controls.semitoneSlider.getValue (), semitones);
+    test::writePng (window.createComponentSnapshot (window.getLocalBounds ()), "voice-window-out-scrolled-125");
+    ASSERT_TRUE (test::xdotoolAt (box, {9.0f, (float) box.getHeight () / 2.0f}, {"click", "1"}));
+    EXPECT_NE (host.engine.cc14bit.load (), cc14) << "the click reached the last row's checkbox";
+
+    // A window the user makes shorter scrolls too: the page keeps its rows.
+    window.setSize (window.getWidth (), 560);
+    pump (300);
+    EXPECT_GE (panel.getHeight () + 2, panel.layouter.neededHeight);
+    for (size_t i = 1; i < sections.size (); ++i)
+        EXPECT_GE (sections[i].first.getY (), sections[i - 1].first.getBottom ()) << "section " << i << " overlaps";
+    window.setVisible (false);
 }
 
 } // namespace

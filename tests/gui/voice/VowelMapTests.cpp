@@ -1,5 +1,8 @@
 #include "FakeVoicePanelHost.h"
+#include "gui/voice/VoiceSettingsComponent.h"
 #include "gui/voice/VowelMap.h"
+#include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,60 @@ TEST (VowelMap, TheMatchIsCircledAtItsCalibratedTemplateAndTheRawPositionIsLinke
         << untuned.toDisplayString (true) << " " << tuned.toDisplayString (true);
     host.options.mapShowMeas = false;
     EXPECT_EQ (paintMap (map).getPixelAt (raw.x, raw.y), untuned) << "MEAS off hides it";
+}
+
+// The toggle row of the map the panel shows on its narrow Vowel card, at 100 % and 125 %: each
+// caption stays inside its own toggle, clear of the next toggle's dot and of the map's right edge,
+// and "no cal" is drawn whole. Painted into a picture wider than the map, so what ran past its edge
+// would show.
+TEST (VowelMap, TheToggleCaptionsStayInsideTheirTogglesOnTheNarrowCard)
+{
+    for (const int percent : {100, 125})
+    {
+        const test::ScopedUiScale uiScale (percent);
+        test::FakeVoicePanelHost host;
+        host.scale = (float) percent / 100.0f;
+        VoiceSettingsComponent panel (host);
+        panel.setSize (juce::roundToInt (480.0f * host.scale), juce::roundToInt (850.0f * host.scale));
+        auto& map = panel.vowelMap;
+        const int w = map.getWidth (), h = map.getHeight ();
+        ASSERT_GT (w, 40) << percent;
+        juce::Image image (juce::Image::ARGB, w + 60, h, true);
+        {
+            juce::Graphics g (image);
+            g.fillAll (juce::Colours::black);
+            map.paint (g);
+        }
+        const auto& boxes = map.getToggleBoxes ();
+        // Caption ink: light and grey (the dots are coloured, the inset dark).
+        const auto inkAt = [&] (int x)
+        {
+            for (int y = boxes[0].getY (); y < std::min (h, boxes[0].getBottom ()); ++y)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getBrightness () > 0.22f && c.getSaturation () < 0.25f)
+                    return true;
+            }
+            return false;
+        };
+        int ink = 0;
+        for (int k = 0; k < 3; ++k)
+        {
+            for (int x = boxes[(size_t) k].getX () + 8; x < boxes[(size_t) k].getRight (); ++x)
+                ink += inkAt (x) ? 1 : 0;
+            for (int x = boxes[(size_t) k].getX (); k > 0 && x < boxes[(size_t) k].getX () + 7; ++x)
+            {
+                EXPECT_FALSE (inkAt (x)) << "caption " << k - 1 << " runs into toggle " << k << " at " << percent
+                                         << " %, x " << x;
+            }
+        }
+        EXPECT_GT (ink, 12) << "the captions are drawn at " << percent << " %";
+        for (int x = w - 2; x < w + 60; ++x)
+        {
+            EXPECT_FALSE (inkAt (x)) << "\"no cal\" runs past the map at " << percent << " %, x " << x;
+        }
+        test::writePng (image, "vowel-map-toggles-" + juce::String (percent));
+    }
 }
 
 } // namespace
