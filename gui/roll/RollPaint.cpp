@@ -435,7 +435,15 @@ void PianoRollEditor::refreshView ()
     keys.computerKeyboardMode = keyboardNotes.computerKeyboardMidiOn;
     keys.chordPreviewNotes = stampSound.chordPreviewNotes;
     keys.auditionNotes = stampSound.auditionNotes;
+    keys.keyboardAuditionNote = keysColumn.glissKey;
+    keys.dragPreviewNote = gestures.auditionKey;
     v.gestures.cameraPath = cameraPath;
+    {
+        const auto& r = clicks.records;
+        v.gestures.razorActive = r.razorActive;
+        v.gestures.razorStart = r.razorStart, v.gestures.razorEnd = r.razorEnd;
+        v.gestures.cameraDragIndex = r.cameraDragIndex;
+    }
     {
         // The end being dragged lights its handle too; a start-edge resize leaves it alone.
         const auto& r = clicks.records;
@@ -605,6 +613,7 @@ void PianoRollEditor::refreshView ()
     const auto& windows = toolWindows;
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
     lfoWindow.fillView (v.lfo);
+    v.lfo.chopDialogOpen = windows.chopDialog != nullptr;
     scans.fillView (v);
     v.hoveredPointNoteId = gestures.hoverPointNoteId;
     v.hoveredPointIndex = gestures.hoverPointIndex;
