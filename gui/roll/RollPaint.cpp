@@ -9,6 +9,7 @@
 #include "gui/roll/TimelineLength.h"
 #include "gui/roll/TuningSnapModal.h"
 #include "gui/roll/pointer/ExportOverlayPaint.h"
+#include "gui/tools/harmony/StampPalette.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
 #include "gui/tools/triggers/MidiTriggerDialog.h"
 #include "model/ThreadContract.h"
@@ -443,6 +444,12 @@ void PianoRollEditor::refreshView ()
         v.gestures.razorActive = r.razorActive;
         v.gestures.razorStart = r.razorStart, v.gestures.razorEnd = r.razorEnd;
         v.gestures.cameraDragIndex = r.cameraDragIndex;
+    }
+    // The Stamp palette is a child of the roll: what the roll draws under it is kept clear of it.
+    {
+        const auto* palette = stampPalette.get ();
+        const bool shown = palette != nullptr && palette->isVisible () && palette->getParentComponent () == this;
+        v.gestures.stampPanelBounds = shown ? palette->getBounds ().toFloat () : juce::Rectangle<float> ();
     }
     {
         // The end being dragged lights its handle too; a start-edge resize leaves it alone.

@@ -1669,8 +1669,27 @@ TEST_F (ClickFixture, AltOnAHandleTipOfASelectedPointBreaksItAndDragsOneSideWith
     }
 }
 
-// The LFO brackets over a focused note's curve hide while the Chop window is open.
-// The LFO brackets over a focused note's curve hide while the Chop window is open.
+// A camera path point that a press holds is drawn larger until the release.
+TEST_F (ClickFixture, AHeldCameraPathPointIsDrawnLarger)
+{
+    const auto& g = roll.getGeometry ();
+    roll.setTool (7, 0);
+    click (at (4.2, 62.0), left);
+    ASSERT_EQ (roll.cameraPath.size (), 1u);
+    const auto point = juce::Point<float> (g.beatToX (4.0), at (4.2, 62.0).y);
+    const auto box = juce::Rectangle<int> (20, 20).withCentre (point.toInt ());
+    press (point, left);
+    ASSERT_EQ (roll.clicks.records.cameraDragIndex, 0);
+    const auto held = test::paintRoll (roll).getClippedImage (box).createCopy ();
+    release (point);
+    const auto loose = test::paintRoll (roll).getClippedImage (box).createCopy ();
+    int differing = 0;
+    for (int y = 0; y < box.getHeight (); ++y)
+        for (int x = 0; x < box.getWidth (); ++x)
+            differing += held.getPixelAt (x, y) != loose.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 10) << "the held point's ring is larger";
+}
+
 // The playhead the roll draws stops at the Stamp palette, a child of the roll over the notes.
 TEST_F (ClickFixture, ThePlayheadLeavesTheStampPaletteClear)
 {
@@ -1695,11 +1714,10 @@ TEST_F (ClickFixture, ThePlayheadLeavesTheStampPaletteClear)
             if (away.getPixelAt (x, y) != over.getPixelAt (x, y))
                 ++(box.contains (x, y) ? inside : column);
     EXPECT_GT (column, 20) << "the playhead is drawn above and below the palette";
-    std::cerr << "DBG " << box.toString () << " in " << inside << " col " << column << " h " << roll.getHeight ()
-              << " hh " << g.headerHeight << " tb " << roll.getGeometry ().timelineBeats << "\n";
     EXPECT_EQ (inside, 0) << "and not under it";
 }
 
+// The LFO brackets over a focused note's curve hide while the Chop window is open.
 TEST_F (ClickFixture, TheLfoBracketsHideWhileTheChopWindowIsOpen)
 {
     test::makeXErrorsLenient (); // the window's cursor outlives the display of this test
