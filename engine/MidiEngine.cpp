@@ -78,7 +78,6 @@ double MidiEngine::setMpeBendRange (int semitones) noexcept
     if (range != mpeBendRange)
     {
         mpeBendRange = range;
-        publishedBendRange.store (range, std::memory_order_relaxed);
         setupSent = false;
     }
 

@@ -1,4 +1,5 @@
 #include "processor/ProcessorRollHost.h"
+#include "engine/MidiEngine.h"
 #include "hosting/SynthHost.h"
 #include "processor/BlockObservation.h"
 #include "processor/EditorHandOver.h"
@@ -363,6 +364,8 @@ void ProcessorRollHost::setNotesBeingDragged (bool dragging) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     processor.getParts ().getObservation ().notesBeingDragged.store (dragging, std::memory_order_relaxed);
+    // A dragged note keeps its voice while its start and end move under the play position.
+    processor.getParts ().getMidiEngine ().setNotesBeingMoved (dragging);
 }
 
 std::array<juce::uint64, 2> ProcessorRollHost::heldInputNotes () const noexcept

@@ -186,7 +186,10 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
     if (kind == 0)
         getProcessor ().resetParamMappings ();
     mappingStrip.refreshParameters ();
-    synthShell.showTab (kind);
+    static constexpr void (BuiltInSynthShell::*showKind[]) () = {
+        &BuiltInSynthShell::showSynthTab, &BuiltInSynthShell::showSamplerTab, &BuiltInSynthShell::showSoundFontTab,
+        &BuiltInSynthShell::showKitTab};
+    (synthShell.*showKind[kind]) ();
     if (unloadHosted)
     {
         synthShell.setBounds (hostedView.getBounds ());

@@ -254,16 +254,6 @@ void PictureRows::find (const juce::Image& image)
 
 bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
 {
-    return prepare (g, fillColour, nullptr);
-}
-
-bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, juce::Rectangle<int> within)
-{
-    return prepare (g, fillColour, &within);
-}
-
-bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, const juce::Rectangle<int>* within)
-{
     release ();
     const auto state = SoftwareRendererState::of (g);
     if (state.kind == SoftwareRendererState::Kind::other)
@@ -273,8 +263,8 @@ bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, const juce::
     if (state.transform.isRotated)
         return false;
     // The clip's bounds in the roll's coordinates taken back to the device, as the renderer
-    // takes them; a rectangle is mapped as the renderer maps it, and only cut by the clip.
-    const auto bounds = within != nullptr ? *within : g.getClipBounds ();
+    // takes them.
+    const auto bounds = g.getClipBounds ();
     const auto device =
         state.transform.isOnlyTranslated ? state.transform.translated (bounds) : state.transform.transformed (bounds);
     target = state.image;

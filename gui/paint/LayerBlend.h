@@ -124,8 +124,6 @@ public:
     /** Whether g is such a context (an ARGB or RGB software target clipped to rectangles, not
         rotated); if so, remembers where to fill. Allocates nothing once its list has grown. */
     bool prepare (juce::Graphics& g, juce::Colour colour);
-    /** The same for filling only area (g's coordinates) as g.fillRect (area) fills it. */
-    bool prepare (juce::Graphics& g, juce::Colour colour, juce::Rectangle<int> area);
 
     /** Fills rows top..bottom of the target. Any thread; different threads may fill different
         rows at once, between prepare and release. */
@@ -139,7 +137,6 @@ public:
 
 private:
     friend class BaseComposite;
-    bool prepare (juce::Graphics& g, juce::Colour colour, const juce::Rectangle<int>* area);
     juce::PixelARGB colour;
 };
 

@@ -99,7 +99,6 @@ struct LfoEditState
     int hoveredDepthHandleNoteId = -1, hoveredRateHandleNoteId = -1;
     int draggedDepthPointIndex = -1, depthPointDragPart = 0, draggedSpeedPointIndex = -1;
     int hoveredGenesisBracket = -1;
-    int pendingBracketLfo = -1;
     bool chopDialogOpen = false;
     /** The LFO Generator's preview of the base curve of the note it edits. */
     std::vector<PitchPoint> generatorBaseCurve;

@@ -63,6 +63,19 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
     applyPerThemeOpacity (*this);
     lanePanel.recordArms = {[this] (int tab, int ccLaneId) { return recordArm.flipLane (tab, ccLaneId); },
                             [this] (LanePanelView& view) { recordArm.showIn (view); }};
+    // A point menu's delete lets the lane's selection go, as the Delete key does.
+    laneMenus.onExpressionSelectionCleared = [this]
+    {
+        auto& marks = lanePanel.state ().expressionMarks;
+        marks.selectedOwner = -1;
+        marks.selected.clear ();
+    };
+    laneMenus.onCcSelectionCleared = [this]
+    {
+        auto& marks = lanePanel.state ().ccMarks;
+        marks.selectedOwner = -1;
+        marks.selected.clear ();
+    };
     startTimer (RollTick::intervalMs);
 }
 

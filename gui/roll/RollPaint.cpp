@@ -9,6 +9,7 @@
 #include "gui/roll/TimelineLength.h"
 #include "gui/roll/TuningSnapModal.h"
 #include "gui/roll/pointer/ExportOverlayPaint.h"
+#include "gui/tools/harmony/StampPalette.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
 #include "gui/tools/triggers/MidiTriggerDialog.h"
 #include "model/ThreadContract.h"
@@ -437,7 +438,21 @@ void PianoRollEditor::refreshView ()
     keys.computerKeyboardMode = keyboardNotes.computerKeyboardMidiOn;
     keys.chordPreviewNotes = stampSound.chordPreviewNotes;
     keys.auditionNotes = stampSound.auditionNotes;
+    keys.keyboardAuditionNote = keysColumn.glissKey;
+    keys.dragPreviewNote = gestures.auditionKey;
     v.gestures.cameraPath = cameraPath;
+    {
+        const auto& r = clicks.records;
+        v.gestures.razorActive = r.razorActive;
+        v.gestures.razorStart = r.razorStart, v.gestures.razorEnd = r.razorEnd;
+        v.gestures.cameraDragIndex = r.cameraDragIndex;
+    }
+    // The Stamp palette is a child of the roll: what the roll draws under it is kept clear of it.
+    {
+        const auto* palette = stampPalette.get ();
+        const bool shown = palette != nullptr && palette->isVisible () && palette->getParentComponent () == this;
+        v.gestures.stampPanelBounds = shown ? palette->getBounds ().toFloat () : juce::Rectangle<float> ();
+    }
     {
         // The end being dragged lights its handle too; a start-edge resize leaves it alone.
         const auto& r = clicks.records;
@@ -607,6 +622,7 @@ void PianoRollEditor::refreshView ()
     const auto& windows = toolWindows;
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
     lfoWindow.fillView (v.lfo);
+    v.lfo.chopDialogOpen = windows.chopDialog != nullptr;
     scans.fillView (v);
     v.hoveredPointNoteId = gestures.hoverPointNoteId;
     v.hoveredPointIndex = gestures.hoverPointIndex;

@@ -286,10 +286,12 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
         pillFill (g, shape, cogRect, skinButton, hasSkinButton);
         const float k = 0.7f * 22.0f * s / 24.0f;
         g.setColour (juce::Colour (0xFFCBD5E1));
-        const auto centre = cogRect.getCentre ();
+        // The gear's 24-unit box, centred on the chip.
+        const IconBoxMapping box{cogRect.getCentre () - juce::Point<float> (12.0f * k, 12.0f * k), k};
         g.strokePath (gearIconPath (), juce::PathStrokeType (1.5f * k),
-                      juce::AffineTransform::translation (-12.0f, -12.0f).scaled (k).translated (centre));
-        g.drawEllipse (juce::Rectangle<float> (6.0f * k, 6.0f * k).withCentre (cogRect.getCentre ()), 1.5f * k);
+                      juce::AffineTransform::scale (box.k).translated (box.origin));
+        g.drawEllipse (juce::Rectangle<float> (6.0f * k, 6.0f * k).withCentre (box.mapIconPoint (12.0f, 12.0f)),
+                       1.5f * k);
     }
 
     spaceRect = {};

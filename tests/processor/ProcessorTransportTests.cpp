@@ -1,3 +1,4 @@
+#include "engine/MidiEngine.h"
 #include "processor/BlockObservation.h"
 #include "processor/DeviceLatency.h"
 #include "processor/Metronome.h"
@@ -498,4 +499,33 @@ TEST (ProcessorBlock, ACountInClickSoundsWhileTheTransportIsStopped)
         blockPeak ();
     EXPECT_EQ (blockPeak (), 0.0f) << "one click, not a loop";
     EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ());
+}
+
+// While the roll reports a drag of notes, a sounding note that the drag moves away from the play
+// position keeps its voice; once the drag has ended, moving it again ends the note.
+TEST (ProcessorBlock, ANoteDraggedAwayKeepsSoundingUntilTheDragEnds)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 128);
+    auto& sequence = rig.processor.getParts ().getMainSequence ();
+    auto& host = rig.processor.getParts ().getRollHost ();
+    const auto noteOffs = [&rig] (int blocks)
+    {
+        int offs = 0;
+        for (int b = 0; b < blocks; ++b)
+            for (const auto m : rig.run ())
+                offs += m.getMessage ().isNoteOff () && m.getMessage ().getNoteNumber () == 60 ? 1 : 0;
+        return offs;
+    };
+    sequence.setNotes ({noteOf (60, 0.0, 4.0).withId (1)});
+    rig.processor.getTransportAndPreview ().start (0.0);
+    ASSERT_EQ (noteOffs (20), 0);
+    ASSERT_GT (rig.processor.getParts ().getMidiEngine ().getActiveVoiceCount (), 0) << "the note sounds";
+
+    host.setNotesBeingDragged (true);
+    sequence.setNotes ({noteOf (60, 2.0, 4.0).withId (1)});
+    EXPECT_EQ (noteOffs (20), 0) << "the dragged note keeps its voice";
+
+    host.setNotesBeingDragged (false);
+    sequence.setNotes ({noteOf (60, 2.5, 4.0).withId (1)});
+    EXPECT_EQ (noteOffs (20), 1) << "moved again after the drag, it ends";
 }

@@ -24,7 +24,8 @@ struct Panel
     int shown = 3;            // set from a value where it is declared
     std::vector<int> rows;    // the product fills it through a member call
     bool viaRef = false;      // the product sets it through a non-const reference
-    bool cleared = true;      // the product only ever clears it, a test sets it
+    bool cleared = false;     // the product only ever clears it, a test sets it
+    bool shownAtStart = true; // the product turns it off: that sets it
     int stamp = 0;            // the product sets it from a call without arguments
     inline int onlyTests () const { return count + 1; }
     int used () const;
@@ -36,6 +37,13 @@ struct Round : Panel
     int shape () const override { return 2; } // reached through Panel::shape
 };
 template <typename T> T twice (T v) { return v + v; } // only a test calls it
+template <int N> struct Sink
+{
+    int stamp2 = 0;
+    bool sinkCalled = false;
+    void sink (int) { sinkCalled = true; } // called by bump, through a type the template leaves open
+};
+template <int N> void bump (Sink<N>& s) { ++s.stamp2; s.sink (1); } // sets stamp2 the same way
 int readAll (const Panel& p);
 int now ();
 void run ();
@@ -52,7 +60,7 @@ int readAll (const Panel& p)
 {
     const std::lock_guard<std::mutex> held (p.lock);
     return p.flag + p.count + p.never + p.shown + (int) p.rows.size () + p.viaRef + p.cleared + p.stamp + p.used ()
-           + p.shape ();
+           + p.shape () + p.shownAtStart;
 }
 void run ()
 {
@@ -63,9 +71,13 @@ void run ()
     setTrue (p.viaRef);
     p.cleared = false;
     p.stamp = now ();
+    p.shownAtStart = false;
     readAll (p);
     readAll (r);
+    Sink<1> sink;
+    bump (sink);
 }
+int readSink (const Sink<1>& s) { return s.stamp2 + s.sinkCalled; }
 int main ()
 {
     run ();
@@ -78,6 +90,9 @@ int check ()
     Panel p;
     p.flag = true;
     p.cleared = true;
+    p.shownAtStart = true;
+    Sink<1> s;
+    s.sink (2);
     run ();
     return p.onlyTests () + twice (2) + readAll (p);
 }

@@ -316,10 +316,7 @@ bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
         if (areas.uiScale[(size_t) i].contains (p))
         {
             // The roll's one way to a new scale: the setting, the roll's own sizes and the window's fit.
-            const int before = AppSettings::instance ().uiScalePercent ();
             preferences.applyUiScale (uiScaleValues[i]);
-            if (AppSettings::instance ().uiScalePercent () != before && onUiScaleChanged)
-                onUiScaleChanged ();
             ctx.surface.repaint ();
             return true;
         }

@@ -83,9 +83,6 @@ public:
     bool gridAdvancedOpen = false;
     DesignPanelAreas areas;
 
-    /** Called after a UI Scale segment changed the scale, so the window can rescale. */
-    std::function<void ()> onUiScaleChanged;
-
     void show ();
     /** Closes the panel with its name entry, hex entry and eyedropper. */
     void close ();

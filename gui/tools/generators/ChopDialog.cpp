@@ -313,10 +313,6 @@ void ChopDialog::refreshChop ()
     history.markChanged ();
     lastBoundaries = sliceBoundaries ();
     repaint ();
-
-    if (onChange)
-        onChange (lastBoundaries);
-
     preview ();
 }
 

@@ -491,8 +491,9 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     live.addNoteAt (60, 600.0, 1.0);
     roll.syncFromModel ();
     ASSERT_GT (roll.timelineViewBeats (), 600);
-    processor.setInstrumentMode (InstrumentMode::kit);
-    editor.getSynthShell ().showKitTab ();
+    editor.selectBuiltInInstrument (3, false);
+    ASSERT_EQ (processor.getInstrumentMode (), InstrumentMode::kit);
+    ASSERT_EQ (editor.getSynthShell ().getCurrentTab (), 3) << "choosing the kit shows its panel";
     {
         const juce::ScopedLock sl (processor.sketchDoc.mobileLock);
         processor.sketchDoc.keptMobile.push_back (std::make_shared<const juce::XmlElement> ("Mobile"));

@@ -1122,8 +1122,9 @@ TEST_F (ChromeFixture, TheExpressionPointMenuOffersItsItemsByTheSelection)
     EXPECT_DOUBLE_EQ (pasted[2].v, 0.8);
 
     // Deleting all four leaves the first two.
-    bool cleared = false;
-    menus.onExpressionSelectionCleared = [&cleared] { cleared = true; };
+    auto& marks = roll.lanePanel.state ().expressionMarks;
+    marks.selectedOwner = id;
+    marks.selected = {0, 1, 2, 3};
     undos = sequence.getUndoPushCount ();
     menus.handleExpressionPointMenuResult (1, {id, 1, {0, 1, 2, 3}});
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
@@ -1131,7 +1132,8 @@ TEST_F (ChromeFixture, TheExpressionPointMenuOffersItsItemsByTheSelection)
     ASSERT_EQ (left.size (), 2u);
     EXPECT_DOUBLE_EQ (left[0].t, 0.0);
     EXPECT_DOUBLE_EQ (left[1].t, 0.25);
-    EXPECT_TRUE (cleared);
+    EXPECT_TRUE (marks.selected.empty ()) << "the deleted points are no longer selected";
+    EXPECT_EQ (marks.selectedOwner, -1);
 
     // Two points left: Delete does nothing; Add LFO asks for the lane's range.
     undos = sequence.getUndoPushCount ();
@@ -1170,9 +1172,14 @@ TEST_F (ChromeFixture, TheCcPointMenuDeletesDownToOnePointAndAsksForItsLfo)
     ASSERT_FALSE (menusShown.empty ());
     EXPECT_EQ (menusShown.back (), RollMenus::Kind::lanePoint);
 
+    auto& marks = roll.lanePanel.state ().ccMarks;
+    marks.selectedOwner = lane;
+    marks.selected = {0, 1, 2};
     const auto undos = sequence.getUndoPushCount ();
     menus.handleCcPointMenuResult (1, {lane, {0, 1, 2}});
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_TRUE (marks.selected.empty ()) << "the deleted points are no longer selected";
+    EXPECT_EQ (marks.selectedOwner, -1);
     const auto lanes = sequence.getCCLanesCopy ();
     ASSERT_EQ (lanes.size (), 1u);
     ASSERT_EQ (lanes[0].CCP.size (), 1u) << "the lane keeps one point";

@@ -442,7 +442,7 @@ TEST_F (DesignPanelFixture, TheUiScaleChooserMarksTheCurrentScale)
         }
     }
     int changes = 0;
-    panel.onUiScaleChanged = [&changes] { ++changes; };
+    roll.preferences.outside.uiScaleChanged = [&changes] { ++changes; };
     paint ();
     click (panel.areas.uiScale[2]);
     EXPECT_EQ (AppSettings::instance ().uiScalePercent (), 125);

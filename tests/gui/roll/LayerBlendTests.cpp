@@ -207,52 +207,46 @@ TEST (LayerBlend, LeavesOtherClipsAndOpacitiesToTheRenderer)
     }
 }
 
-TEST (ClipFill, FillsTheClipAsFillAllDoesAndARectangleAsFillRectDoes)
+TEST (ClipFill, FillsTheClipAsFillAllDoes)
 {
     // Opaque and translucent colours, into ARGB and RGB frames, at 1x, 2x and 1.5x, with a clip
-    // of several rectangles, in strips; the whole clip, or a rectangle reaching out of it.
+    // of several rectangles, in strips.
     const juce::Colour colours[] = {juce::Colour (0xFF0F172A), juce::Colour (0x80336699)};
     const float scales[] = {1.0f, 2.0f, 1.5f};
-    const juce::Rectangle<int> area (-3, 5, 31, 52);
-    for (const bool whole : {true, false})
-        for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
-            for (const auto colour : colours)
-                for (const float scale : scales)
-                    for (const int strips : {1, 5})
+    for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
+        for (const auto colour : colours)
+            for (const float scale : scales)
+                for (const int strips : {1, 5})
+                {
+                    auto filled = noise (format, 90, 70, 13, false);
+                    auto written = filled.createCopy ();
+                    auto paint = [&] (juce::Image& frame, bool ours)
                     {
-                        auto filled = noise (format, 90, 70, 13, false);
-                        auto written = filled.createCopy ();
-                        auto paint = [&] (juce::Image& frame, bool ours)
+                        juce::Graphics g (frame);
+                        g.addTransform (juce::AffineTransform::scale (scale));
+                        juce::RectangleList<int> clip;
+                        clip.add ({1, 3, 25, 30});
+                        clip.add ({33, 7, 20, 16});
+                        g.reduceClipRegion (clip);
+                        g.setColour (colour);
+                        ClipFill fill;
+                        if (ours && fill.prepare (g, colour))
                         {
-                            juce::Graphics g (frame);
-                            g.addTransform (juce::AffineTransform::scale (scale));
-                            juce::RectangleList<int> clip;
-                            clip.add ({1, 3, 25, 30});
-                            clip.add ({33, 7, 20, 16});
-                            g.reduceClipRegion (clip);
-                            g.setColour (colour);
-                            ClipFill fill;
-                            if (ours && (whole ? fill.prepare (g, colour) : fill.prepare (g, colour, area)))
-                            {
-                                const int top = fill.top (), rows = fill.bottom () - top;
-                                for (int s = 0; s < strips; ++s)
-                                    fill.fillRows (top + rows * s / strips, top + rows * (s + 1) / strips);
-                                fill.release ();
-                                return true;
-                            }
-                            if (whole)
-                                g.fillAll (colour);
-                            else
-                                g.fillRect (area);
-                            return false;
-                        };
-                        paint (filled, false);
-                        EXPECT_TRUE (paint (written, true));
-                        EXPECT_EQ (differing (filled, written), 0)
-                            << (whole ? "clip, " : "rectangle, ") << (format == juce::Image::RGB ? "rgb" : "argb")
-                            << ", alpha " << (int) colour.getAlpha () << ", scale " << scale << ", " << strips
-                            << " strips";
-                    }
+                            const int top = fill.top (), rows = fill.bottom () - top;
+                            for (int s = 0; s < strips; ++s)
+                                fill.fillRows (top + rows * s / strips, top + rows * (s + 1) / strips);
+                            fill.release ();
+                            return true;
+                        }
+                        g.fillAll (colour);
+                        return false;
+                    };
+                    paint (filled, false);
+                    EXPECT_TRUE (paint (written, true));
+                    EXPECT_EQ (differing (filled, written), 0)
+                        << (format == juce::Image::RGB ? "rgb" : "argb") << ", alpha " << (int) colour.getAlpha ()
+                        << ", scale " << scale << ", " << strips << " strips";
+                }
 }
 
 TEST (RectanglesFill, FillsRectanglesAsTheRendererDoes)

@@ -1349,6 +1349,43 @@ TEST_F (ClickFixture, ASliderDragWritesTheSettingsOnceAtTheRelease)
 }
 
 //============================================================================== keys column
+// What a held press shows while it lasts: the Cut tool's dashed red razor line, and the lit row
+// of the key the keys column sounds.
+TEST_F (ClickFixture, TheRazorLineAndTheAuditionedKeyShowWhileThePressLasts)
+{
+    const auto redAlong = [this] (juce::Point<float> from, juce::Point<float> to)
+    {
+        const auto image = test::paintRoll (roll);
+        int red = 0;
+        for (int i = 1; i < 40; ++i)
+        {
+            const auto p = from + (to - from) * ((float) i / 40.0f);
+            const auto c = image.getPixelAt ((int) p.x, (int) p.y);
+            red += c.getRed () > c.getGreen () + 40 ? 1 : 0;
+        }
+        return red;
+    };
+    roll.setTool (3, 0);
+    const auto from = at (3.0, 60.0), to = at (3.0, 72.0);
+    const int before = redAlong (from, to);
+    press (from, left);
+    drag (to, left);
+    EXPECT_GT (redAlong (from, to), before + 8) << "the razor line is drawn while cutting";
+    release (to);
+    EXPECT_LE (redAlong (from, to), before) << "and gone after the cut";
+
+    settings.previewOnPianoKeys = true;
+    roll.setTool (1, 0);
+    const auto key = juce::Point<float> (20.0f, at (0.0, 60).y);
+    const auto brightness = [this, key]
+    { return test::paintRoll (roll).getPixelAt ((int) key.x, (int) key.y).getBrightness (); };
+    const float unlit = brightness ();
+    press (key, left);
+    EXPECT_NE (brightness (), unlit) << "the sounding key is lit";
+    release (key);
+    EXPECT_FLOAT_EQ (brightness (), unlit);
+}
+
 TEST_F (ClickFixture, AKeyPressAuditionsAndGlidesOverTheKeysUntilTheRelease)
 {
     settings.previewOnPianoKeys = true;
@@ -1673,6 +1710,73 @@ TEST_F (ClickFixture, AltOnAHandleTipOfASelectedPointBreaksItAndDragsOneSideWith
         EXPECT_DOUBLE_EQ (note (id).PP[1].hox, 0.1) << tool << ": the out-handle stayed";
         EXPECT_EQ (undoDepth (), before + 1) << tool;
     }
+}
+
+// A camera path point that a press holds is drawn larger until the release.
+TEST_F (ClickFixture, AHeldCameraPathPointIsDrawnLarger)
+{
+    const auto& g = roll.getGeometry ();
+    roll.setTool (7, 0);
+    click (at (4.2, 62.0), left);
+    ASSERT_EQ (roll.cameraPath.size (), 1u);
+    const auto point = juce::Point<float> (g.beatToX (4.0), at (4.2, 62.0).y);
+    const auto box = juce::Rectangle<int> (20, 20).withCentre (point.toInt ());
+    press (point, left);
+    ASSERT_EQ (roll.clicks.records.cameraDragIndex, 0);
+    const auto held = test::paintRoll (roll).getClippedImage (box).createCopy ();
+    release (point);
+    const auto loose = test::paintRoll (roll).getClippedImage (box).createCopy ();
+    int differing = 0;
+    for (int y = 0; y < box.getHeight (); ++y)
+        for (int x = 0; x < box.getWidth (); ++x)
+            differing += held.getPixelAt (x, y) != loose.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 10) << "the held point's ring is larger";
+}
+
+// The playhead the roll draws stops at the Stamp palette, a child of the roll over the notes.
+TEST_F (ClickFixture, ThePlayheadLeavesTheStampPaletteClear)
+{
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    const auto* palette = roll.stampPalette.get ();
+    ASSERT_TRUE (palette != nullptr && palette->isVisible ());
+    const auto box = palette->getBounds ();
+    const auto& g = roll.getGeometry ();
+    const auto paintWithPlayheadAt = [this] (double beat)
+    {
+        roll.rollView.playheadBeat = beat;
+        return test::paintRoll (roll);
+    };
+    roll.rollView.isPlaying = true;
+    const auto away = paintWithPlayheadAt (g.xToBeat ((float) box.getX () - 200.0f));
+    const auto over = paintWithPlayheadAt (g.xToBeat ((float) box.getCentreX ()));
+    roll.rollView.isPlaying = false;
+    int inside = 0, column = 0;
+    for (int y = g.headerHeight + 2; y < roll.getHeight () - 40; ++y)
+        for (int x = box.getCentreX () - 2; x <= box.getCentreX () + 2; ++x)
+            if (away.getPixelAt (x, y) != over.getPixelAt (x, y))
+                ++(box.contains (x, y) ? inside : column);
+    EXPECT_GT (column, 20) << "the playhead is drawn above and below the palette";
+    EXPECT_EQ (inside, 0) << "and not under it";
+}
+
+// The LFO brackets over a focused note's curve hide while the Chop window is open.
+TEST_F (ClickFixture, TheLfoBracketsHideWhileTheChopWindowIsOpen)
+{
+    test::makeXErrorsLenient (); // the window's cursor outlives the display of this test
+    settings.showLfoGenesis = true;
+    const int id = add (noteOf (60, 2.0, 4.0));
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    test::paintRoll (roll);
+    ASSERT_EQ (roll.painter.painted.lfoGenesisBrackets.size (), 1u) << "one bracket over the whole note";
+    roll.launchers.showChopDialog (-1, -1);
+    ASSERT_NE (roll.toolWindows.chopDialog, nullptr);
+    test::paintRoll (roll);
+    EXPECT_TRUE (roll.painter.painted.lfoGenesisBrackets.empty ()) << "none while the Chop window is open";
+    roll.toolWindows.closeToolDialog (roll.toolWindows.chopDialog);
+    test::paintRoll (roll);
+    EXPECT_EQ (roll.painter.painted.lfoGenesisBrackets.size (), 1u);
 }
 
 TEST_F (ClickFixture, TheLfoAndChopButtonsBesideSelectedPointsOpenTheirWindowsOnTheRun)

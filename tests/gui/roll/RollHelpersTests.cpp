@@ -1,6 +1,5 @@
 #include "appearance/Theme.h"
 #include "gui/paint/RollFonts.h"
-#include "gui/roll/DeleteFxTimer.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/BlockObservation.h"
 #include "processor/InstanceRegistry.h"
@@ -263,22 +262,6 @@ TEST_F (HelperFixture, TheModifierPollStopsOnceThePointerHasLeft)
     EXPECT_FALSE (roll.gestures.modTipPoll.isTimerRunning ());
     EXPECT_TRUE (roll.gestures.hoverTipText.isEmpty ());
     EXPECT_FALSE (roll.gestures.hoverTipPainted);
-}
-
-TEST_F (HelperFixture, TheDeleteEffectTimerDropsItsFunctionFirst)
-{
-    int ticks = 0;
-    auto token = std::make_shared<int> (1);
-    {
-        DeleteFxTimer timer;
-        timer.timerCallback (); // empty: nothing happens
-        timer.onTick = [&ticks, token] { ++ticks; };
-        timer.timerCallback ();
-        timer.startTimer (1000);
-        EXPECT_EQ (token.use_count (), 2);
-    }
-    EXPECT_EQ (ticks, 1);
-    EXPECT_EQ (token.use_count (), 1);
 }
 
 TEST_F (HelperFixture, TheLongPressMenuOpensOnlyWhileTheRollExists)

@@ -27,9 +27,9 @@ struct ChopWindow : ::testing::Test
         dialog.loadRhythms ();
         dialog.history.anyMouseButtonDown = [] { return false; };
         dialog.setSize (520, 734);
-        dialog.onChange = [this] (std::vector<double> b)
+        dialog.onPreview = [this]
         {
-            boundaries = std::move (b);
+            boundaries = dialog.lastBoundaries;
             ++changes;
         };
     }
