@@ -42,13 +42,14 @@ void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
             continue;
         if (found->hasAttribute ("on"))
             r.on = found->getIntAttribute ("on") != 0;
+        // Kept as read and written back so; a target that names no controller sends nothing.
         if (found->hasAttribute ("t"))
-            r.target = juce::jlimit (-1, 127, found->getIntAttribute ("t"));
+            r.target = found->getIntAttribute ("t");
         if (found->hasAttribute ("s"))
         {
-            // A damaged value must not reach the voice thread's smoothing filter.
+            // A value that is not a number must not reach the voice thread's smoothing filter.
             const float s = (float) found->getDoubleAttribute ("s");
-            r.smoothing = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : VoiceEngine::defaultSmoothing (r.name);
+            r.smoothing = std::isfinite (s) ? s : VoiceEngine::defaultSmoothing (r.name);
         }
     }
     if (e.hasAttribute ("slots"))

@@ -174,10 +174,11 @@ int AppSettings::uiScalePercent () const
 
 bool AppSettings::setUiScalePercent (int percent)
 {
-    percent = clampUiScale (percent);
-
+    // The request is compared before it is limited: asking past the range stores the nearest end.
     if (percent == uiScalePercent ())
         return false;
+
+    percent = clampUiScale (percent);
 
     if (pluginContext)
     {

@@ -174,6 +174,7 @@ float VoiceEngine::smoothRoute (float previous, float target, float smoothing, d
         run = run >= 0 ? -1 : run - 1;
     else
         run = 0;
+    smoothing = std::max (smoothing, 0.0f); // a negative amount would make the filter run away
     const double fast = 1.0 - std::exp (-periodMs / 12.0);
     const double slow = 1.0 - std::exp (-periodMs / (smoothing * 370.0 + 30.0));
     const double h = smoothing * 0.1 + 0.04;
@@ -190,6 +191,8 @@ void VoiceEngine::sendRoute (int target, float value, int& last, int route)
     if (route >= 0 && route < numRoutes && routeInvert[(size_t) route].load ())
         v = 1.0f - v;
     const int scope = route >= 0 && route < numRoutes ? std::max (routeCcScope[(size_t) route].load () - 1, 0) : 0;
+    if (target < -1 || target > 127)
+        return; // names no controller
     if (target < 0)
     {
         const int q = juce::jlimit (10, 127, nearest (v * 127.0));
@@ -199,7 +202,6 @@ void VoiceEngine::sendRoute (int target, float value, int& last, int route)
         midiOut (juce::MidiMessage::channelPressureChange (channel, q));
         return;
     }
-    target = std::min (target, 127);
     if (cc14bit.load () && target >= 1 && target <= 31)
     {
         const int q = nearest (v * 16383.0);
@@ -298,9 +300,11 @@ void VoiceEngine::runRoutes (const PitchTracker::Frame& f)
     computeRoute (pitchRoute, state[pitchRoute].value,
                   juce::jlimit (0.0f, 1.0f, (heard - low) / std::max (high - low, 1.0f)), true);
 
-    punchEnvelope = std::max (
-        punchEnvelope * (float) std::exp (-framePeriodMs / (routes[punchRoute].smoothing.load () * 380.0 + 20.0)),
-        f.punch);
+    punchEnvelope =
+        std::max (punchEnvelope
+                      * (float) std::exp (-framePeriodMs
+                                          / (std::max (routes[punchRoute].smoothing.load (), 0.0f) * 380.0 + 20.0)),
+                  f.punch);
     computeRoute (punchRoute, 0.0f, juce::jlimit (0.0f, 1.0f, punchEnvelope), false);
     computeRoute (clipRoute, state[clipRoute].value, juce::jlimit (0.0f, 1.0f, f.clip), true);
     {

@@ -667,12 +667,14 @@ int destinationTargetOf (int item) noexcept
 
 bool isLearnableTarget (int target) noexcept
 {
-    return target >= 0 && target != 74 && target != 10;
+    return target >= 0 && target <= 127 && target != 74 && target != 10;
 }
 
 std::vector<juce::MidiMessage> learnSweepMessages (int target, int ccScope, float x)
 {
     const int v = juce::jlimit (0, 127, (int) std::lround (x * 127.0f));
+    if (target < -1 || target > 127)
+        return {}; // names no controller
     if (target < 0)
         return {juce::MidiMessage::channelPressureChange (16, std::max (v, 10))};
     if (target == 74)

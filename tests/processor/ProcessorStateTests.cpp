@@ -10,6 +10,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <map>
 #include <thread>
 
 using namespace quirkstave;
@@ -69,7 +70,7 @@ TEST (ProcessorState, DamagedInputChangesNothing)
     EXPECT_EQ (stateOf (p), before);
 }
 
-TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
+TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAsRead)
 {
     QuirkstaveAudioProcessor p;
     p.getParts ().getVoiceEngine ().routes[0].smoothing = 0.9f;
@@ -82,14 +83,37 @@ TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
     auto& r = p.getParts ().getVoiceEngine ().routes;
     EXPECT_FALSE (r[1].on.load ());
     EXPECT_EQ (r[1].target.load (), 74);
-    EXPECT_EQ (r[0].target.load (), 127) << "the first loud applies, clamped";
+    EXPECT_EQ (r[0].target.load (), 500) << "the first loud applies, as read";
     EXPECT_FLOAT_EQ (r[0].smoothing.load (), 0.35f) << "not a number gives the start value";
-    EXPECT_EQ (r[2].target.load (), -1);
-    EXPECT_FLOAT_EQ (r[2].smoothing.load (), 1.0f);
+    EXPECT_EQ (r[2].target.load (), -9);
+    EXPECT_FLOAT_EQ (r[2].smoothing.load (), 7.0f);
     EXPECT_FALSE (r[4].on.load ());
     EXPECT_EQ (p.getParts ().getSketchLists ().voiceRouteTexts.slots, "");
     EXPECT_EQ (p.getParts ().getSketchLists ().voiceRouteTexts.spacing, "keep");
     EXPECT_TRUE (p.getParts ().getSketchLists ().voiceRoutesLoaded.load ());
+}
+
+TEST (ProcessorState, VoiceRouteValuesOutsideTheUsualRangesComeBackFromASketchAsSaved)
+{
+    QuirkstaveAudioProcessor p;
+    const auto b = sketchWith ("<Quirkstave><VoiceRoutes slots=\"x\" spacing=\"\">"
+                               "<R n=\"growl\" on=\"1\" t=\"200\" s=\"1.5\"/>"
+                               "<R n=\"reso\" t=\"-4\" s=\"-0.25\"/></VoiceRoutes></Quirkstave>");
+    p.setStateInformation (b.getData (), (int) b.getSize ());
+
+    const auto again = xmlOf (p);
+    auto* routes = again->getChildByName ("VoiceRoutes");
+    ASSERT_NE (routes, nullptr);
+    std::map<juce::String, const juce::XmlElement*> byName;
+    for (auto* c : routes->getChildWithTagNameIterator ("R"))
+        byName[c->getStringAttribute ("n")] = c;
+    ASSERT_EQ (byName.size (), 11u);
+    EXPECT_EQ (byName["growl"]->getIntAttribute ("t"), 200);
+    EXPECT_EQ (byName["growl"]->getStringAttribute ("s"), "1.5");
+    EXPECT_EQ (byName["reso"]->getIntAttribute ("t"), -4);
+    EXPECT_EQ (byName["reso"]->getStringAttribute ("s"), "-0.25");
+    EXPECT_EQ (byName["mouth"]->getIntAttribute ("t"), 74) << "routes the sketch does not hold keep theirs";
+    EXPECT_EQ (routes->getStringAttribute ("slots"), "x");
 }
 
 TEST (ProcessorState, FxChainValuesFromASketchAreSane)

@@ -49,8 +49,17 @@ TEST_F (UiScale, ChoosingAScaleStoresItWhereItBelongs)
 
     const auto before = inode ();
     EXPECT_FALSE (settings->setUiScalePercent (200));
-    EXPECT_FALSE (settings->setUiScalePercent (300)) << "past the range is the largest scale, held already";
     EXPECT_EQ (inode (), before) << "choosing the current scale again does not save";
+
+    settings->pluginContext = true;
+    settings->uiScaleChosen = false;
+    settings->uiScaleDefault = 200;
+    EXPECT_TRUE (settings->setUiScalePercent (300)) << "a request past the range differs from the scale in use";
+    EXPECT_EQ (settings->uiScalePlugin, 200) << "and stores the largest scale";
+    EXPECT_EQ ((int) savedJson ()["uiScalePlugin"], 200);
+    settings->uiScalePlugin = -1;
+    settings->uiScaleChosen = true;
+    settings->pluginContext = false;
 
     settings->pluginContext = true;
     settings->uiScaleDefault = 125;

@@ -130,6 +130,17 @@ TEST (VoiceRoutes, TheSmootherFollowsASteadyMoveFastAndAWobbleSlowly)
     EXPECT_EQ (run, 0) << "no move clears it";
 }
 
+TEST (VoiceRoutes, ANegativeSmoothingFromASketchCannotRunAway)
+{
+    const double fp = 128.0 / 48.0;
+    int run = 0;
+    float v = 0.0f;
+    for (int i = 0; i < 2000; ++i)
+        v = VoiceEngine::smoothRoute (v, 1.0f, -5.0f, fp, run);
+    EXPECT_TRUE (std::isfinite (v));
+    EXPECT_NEAR (v, 1.0f, 1.0e-3f) << "it behaves as no smoothing at all";
+}
+
 TEST (VoiceRoutes, TheSenderQuantisesScopesAndPairs)
 {
     struct Case
@@ -156,6 +167,8 @@ TEST (VoiceRoutes, TheSenderQuantisesScopesAndPairs)
         {"14-bit pair", 1, 1.0f, true, 0, false, {{0xB0, 1, 127}, {0xB0, 33, 127}, {0xBF, 1, 127}, {0xBF, 33, 127}}},
         {"14-bit middle", 1, 0.5f, true, 3, false, {{0xBF, 1, 64}, {0xBF, 33, 0}}},
         {"above 31 stays 7-bit", 40, 1.0f, true, 3, false, {{0xBF, 40, 127}}},
+        {"a target past 127 names nothing", 200, 1.0f, false, 0, false, {}},
+        {"a target below -1 names nothing", -9, 1.0f, false, 0, false, {}},
     };
     for (const auto& c : cases)
     {

@@ -1202,6 +1202,9 @@ TEST (VoiceSettingsPanel, LearnSweepsRespectTheDestination)
     EXPECT_EQ (learnSweepMessages (11, 3, 0.5f)[0].getChannel (), 16);
     EXPECT_EQ (learnSweepMessages (11, 0, 0.5f).size (), 2u);
     EXPECT_EQ (learnSweepMessages (11, 1, 0.5f)[0].getControllerValue (), 64) << "halves away from zero";
+    EXPECT_TRUE (learnSweepMessages (200, 0, 0.5f).empty ()) << "a target a sketch kept past 127 names nothing";
+    EXPECT_TRUE (learnSweepMessages (-4, 0, 0.5f).empty ());
+    EXPECT_FALSE (voicepanel::isLearnableTarget (200));
 
     // 72 ticks go up and back down.
     float phase = 0.0f, top = 0.0f;
