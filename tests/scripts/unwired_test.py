@@ -143,7 +143,7 @@ class UnwiredTest(unittest.TestCase):
         self.assertIn("1 of them open", err)
         self.assertIn("keeps Panel::gone, which is no longer listed", err)
 
-    def test_braces_in_a_template_and_a_bound_reference_member_set_what_they_name(self):
+    def test_braces_in_a_template_a_bound_reference_and_a_function_defined_apart_are_seen(self):
         self.write("lib/more.h", """#pragma once
 struct Colours { const int* table; int base; };   // filled in a template's braces
 struct Plain { int first; int second; };          // the same braces outside a template
@@ -156,6 +156,10 @@ struct Holder
 };
 int readColours (const Colours& c);
 template <typename T> int shade (T t) { return readColours (Colours{t.p, t.n}); }
+int definedApart (int v);                         // defined where this header is not included
+""")
+        self.write("lib/apart.cpp", """int definedApart (int v) { return v + 1; }
+int callsApart () { return definedApart (2); }
 """)
         self.write("lib/more.cpp", """#include "lib/more.h"
 struct Source { const int* p; int n; };
@@ -171,12 +175,12 @@ int useAll ()
 }
 """)
         self.write("tests/more_test.cpp", """#include "lib/more.h"
-int poke (Held& h) { h.other = 3; return h.other; }
+int poke (Held& h) { h.other = 3; return h.other + definedApart (1); }
 """)
         commands = os.path.join(self.build, "compile_commands.json")
         with open(commands) as f:
             units = json.load(f)
-        for rel in ("lib/more.cpp", "tests/more_test.cpp"):
+        for rel in ("lib/more.cpp", "lib/apart.cpp", "tests/more_test.cpp"):
             path = os.path.join(self.top, rel)
             units.append({"directory": self.build, "file": path,
                           "command": "/usr/bin/c++ -I%s -std=gnu++17 -o x.o -c %s" % (self.top, path)})
@@ -185,7 +189,7 @@ int poke (Held& h) { h.other = 3; return h.other; }
         code, lines, err = self.run_check("")
         found = {line.split(": ", 1)[1] for line in lines}
         for name in ("Colours::table", "Colours::base", "Plain::first", "Plain::second", "Source::p", "Source::n",
-                     "Owner::state"):
+                     "Owner::state", "definedApart"):
             self.assertFalse([f for f in found if " %s:" % name in f], (name, found, err))
         # Binding the reference sets the record it holds, not each of its fields.
         self.assertIn("field Held::other: the product reads it; only tests set it", found, err)
