@@ -143,11 +143,11 @@ class UnwiredTest(unittest.TestCase):
         self.assertIn("1 of them open", err)
         self.assertIn("keeps Panel::gone, which is no longer listed", err)
 
-    def test_braces_in_a_template_a_bound_reference_and_a_function_defined_apart_are_seen(self):
+    def test_template_braces_bound_references_arrays_and_functions_defined_apart_are_seen(self):
         self.write("lib/more.h", """#pragma once
 struct Colours { const int* table; int base; };   // filled in a template's braces
 struct Plain { int first; int second; };          // the same braces outside a template
-struct Held { int value = 0; int other = 0; };
+struct Held { int value = 0; int other = 0; unsigned marks[2]{}; char name[4] = {}; };
 struct Owner { Held state; };                     // its state is set through the holder's reference
 struct Holder
 {
@@ -162,10 +162,16 @@ int definedApart (int v);                         // defined where this header i
 int callsApart () { return definedApart (2); }
 """)
         self.write("lib/more.cpp", """#include "lib/more.h"
+#include <cstring>
 struct Source { const int* p; int n; };
 int readColours (const Colours& c) { return *c.table + c.base; }
 int readPlain (const Plain& p) { return p.first + p.second; }
-int readHeld (const Held& h) { return h.value + h.other; }
+int readHeld (const Held& h) { return h.value + h.other + (int) h.marks[1] + h.name[0]; }
+void markHeld (Held& h, int i, const char* text)
+{
+    h.marks[i] = 1u;
+    std::memcpy (h.name, text, 4);
+}
 int useAll ()
 {
     static const int one = 1;
@@ -189,7 +195,7 @@ int poke (Held& h) { h.other = 3; return h.other + definedApart (1); }
         code, lines, err = self.run_check("")
         found = {line.split(": ", 1)[1] for line in lines}
         for name in ("Colours::table", "Colours::base", "Plain::first", "Plain::second", "Source::p", "Source::n",
-                     "Owner::state", "definedApart"):
+                     "Owner::state", "definedApart", "Held::marks", "Held::name"):
             self.assertFalse([f for f in found if " %s:" % name in f], (name, found, err))
         # Binding the reference sets the record it holds, not each of its fields.
         self.assertIn("field Held::other: the product reads it; only tests set it", found, err)

@@ -733,7 +733,8 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     };
     const std::vector<Case> cases{
         {"pinned", [&] { view.floatingPinned = true; }, [&] { view.floatingPinned = false; }},
-        {"on top", [&] { editor.detachedSynthOnTop = true; }, [&] { editor.detachedSynthOnTop = false; }},
+        {"on top", [&] { AppSettings::instance ().detachedSynthOnTop = true; },
+         [&, was = AppSettings::instance ().detachedSynthOnTop] { AppSettings::instance ().detachedSynthOnTop = was; }},
         {"modal", [&] { editor.showConfirm ("Q", "M", "OK", false, "Cancel", [] (bool) {}); },
          [&] { editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }},
     };
