@@ -148,7 +148,8 @@ class UnwiredTest(unittest.TestCase):
 struct Colours { const int* table; int base; };   // filled in a template's braces
 struct Plain { int first; int second; };          // the same braces outside a template
 struct Held { int value = 0; int other = 0; unsigned marks[2]{}; char name[4] = {}; };
-struct Owner { Held state; };                     // its state is set through the holder's reference
+struct Owner { Held state; Held braced; };        // set through the references bound to them
+struct Binding { Held& to; };                     // bound in braces
 struct Holder
 {
     Held& held;                                   // bound in the initialiser: sets what it is bound to
@@ -177,7 +178,8 @@ int useAll ()
     static const int one = 1;
     Owner owner;
     Holder holder (owner);
-    return shade (Source{&one, 2}) + readPlain (Plain{1, 2}) + readHeld (owner.state);
+    Binding binding{owner.braced};
+    return shade (Source{&one, 2}) + readPlain (Plain{1, 2}) + readHeld (owner.state) + readHeld (owner.braced) + binding.to.value;
 }
 """)
         self.write("tests/more_test.cpp", """#include "lib/more.h"
@@ -195,7 +197,7 @@ int poke (Held& h) { h.other = 3; return h.other + definedApart (1); }
         code, lines, err = self.run_check("")
         found = {line.split(": ", 1)[1] for line in lines}
         for name in ("Colours::table", "Colours::base", "Plain::first", "Plain::second", "Source::p", "Source::n",
-                     "Owner::state", "definedApart", "Held::marks", "Held::name"):
+                     "Owner::state", "Owner::braced", "definedApart", "Held::marks", "Held::name"):
             self.assertFalse([f for f in found if " %s:" % name in f], (name, found, err))
         # Binding the reference sets the record it holds, not each of its fields.
         self.assertIn("field Held::other: the product reads it; only tests set it", found, err)
