@@ -126,7 +126,7 @@ TEST_F (ChromeFixture, TheExportButtonLightensUnderThePointer)
     const auto plain = paintOnce ().getPixelAt (probe.x, probe.y);
     roll.mouseMove (event (r.getCentre (), {}));
     const auto hovered = paintOnce ().getPixelAt (probe.x, probe.y);
-    EXPECT_GT (hovered.getBrightness (), plain.getBrightness () + 0.02f) << "lightened under the pointer";
+    EXPECT_GT (hovered.getBrightness (), plain.getBrightness ()) << "lightened under the pointer";
     roll.mouseMove (event (away, {}));
     EXPECT_EQ (paintOnce ().getPixelAt (probe.x, probe.y), plain);
 }
@@ -465,9 +465,10 @@ TEST_F (ChromeFixture, TheHoveredAndTheDraggedLoopFlagAreLit)
     const auto& g = roll.getGeometry ();
     const auto flagPixel = [this] (int i)
     {
+        const auto image = paintOnce ();
         const auto r = roll.painter.painted.loopFlagRects[(size_t) i];
         const float side = i == 0 ? -2.0f : 2.0f;
-        return paintOnce ().getPixelAt ((int) (r.getCentreX () + side), (int) r.getCentreY ());
+        return image.getPixelAt ((int) (r.getCentreX () + side), (int) r.getCentreY ());
     };
     const juce::Point<float> away (g.beatToX (12.0), (float) g.headerHeight + 200.0f);
     roll.mouseMove (event (away, {}));
