@@ -6,6 +6,7 @@
 #include "processor/SketchLists.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "scan/AudioLayerSet.h"
+#include "sketch/SketchHeader.h"
 
 #include "model/ThreadContract.h"
 #include "processor/InstanceLink.h"
@@ -772,7 +773,8 @@ bool ProcessorRollHost::isChordPreviewPlaying () const noexcept
 std::pair<int, int> ProcessorRollHost::hostTimeSignature () const noexcept
 {
     const int packed = processor.getParts ().getObservation ().hostTimeSignatureView.load (std::memory_order_relaxed);
-    return {packed >> 16, packed & 0xffff};
+    const auto meter = unpackTimeSignature (packed);
+    return {meter.numerator, meter.denominator};
 }
 
 int ProcessorRollHost::triggerPolyMode () const noexcept

@@ -9,6 +9,7 @@
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
 #include "scan/AudioLayerSet.h"
+#include "sketch/SketchHeader.h"
 
 #include "processor/ScopedPeakTimer.h"
 
@@ -66,7 +67,7 @@ BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loo
             if (const auto meter = position->getTimeSignature ())
                 if (meter->numerator >= 1 && meter->numerator <= 32 && meter->denominator >= 1
                     && meter->denominator <= 32)
-                    observation->hostTimeSignatureView.store ((meter->numerator << 16) | meter->denominator,
+                    observation->hostTimeSignatureView.store (packTimeSignature (meter->numerator, meter->denominator),
                                                               std::memory_order_relaxed);
         }
     observation->hostRecordingView.store (hostRecording, std::memory_order_relaxed);

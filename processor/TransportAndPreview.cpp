@@ -1,6 +1,7 @@
 #include "processor/TransportAndPreview.h"
 
 #include "processor/LoopSpan.h"
+#include "sketch/SketchHeader.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,26 +24,26 @@ void TransportAndPreview::startPreviewRun (double start, double end, bool loops,
 
 std::pair<int, int> TransportAndPreview::getTimeSignature () const noexcept
 {
-    const auto packed = timeSignature.load ();
-    return {(int) (packed >> 16), (int) (packed & 0xffff)};
+    const auto meter = unpackTimeSignature ((int) timeSignature.load ());
+    return {meter.numerator, meter.denominator};
 }
 
 void TransportAndPreview::setTimeSignature (int numerator, int denominator) noexcept
 {
-    timeSignature = ((unsigned) juce::jlimit (1, 32, numerator) << 16) | (unsigned) juce::jlimit (1, 32, denominator);
+    timeSignature = (unsigned) packTimeSignature (juce::jlimit (1, 32, numerator), juce::jlimit (1, 32, denominator));
 }
 
 double TransportAndPreview::getBeatsPerBar () const noexcept
 {
     const auto [num, den] = getTimeSignature ();
-    return (double) num * 4.0 / (double) juce::jmax (1, den);
+    return timeSignatureBeatsPerBar (num, den);
 }
 
 BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) noexcept
 {
     const double rate = in.sampleRate > 0.0 ? in.sampleRate : 44100.0;
     const auto [num, den] = getTimeSignature ();
-    const double beatsPerBar = (double) num * 4.0 / (double) juce::jmax (1, den);
+    const double beatsPerBar = timeSignatureBeatsPerBar (num, den);
     resyncFlag = false;
 
     // The own transport and its preview as the block finds them. The start count is read first: a
@@ -91,7 +92,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     wrappedFlag = false;
     BlockRange r;
     r.length = (double) numSamples / rate * tempo / 60.0;
-    r.beatLength = 4.0 / (double) juce::jmax (1, den);
+    r.beatLength = timeSignatureBeatLength (num, den);
 
     const auto sketchLoop = sketchLoopSpan (in.loop.loopStart, in.loop.loopEnd);
     const auto section = plainLoopSpan (in.loop.sectionOn, in.loop.sectionStart, in.loop.sectionEnd);

@@ -77,11 +77,4 @@ SketchIdentity resolveSketchIdentity (const std::optional<SketchIdentity>& readI
     The root loses the attribute in every case. Message thread (edits the element). */
 void migrateAssignWidthSource (juce::XmlElement& sketchRoot);
 
-/** True when the pattern owns a sequence of its own rather than showing the live one: only such
-    patterns store their notes, States and lanes. Message thread. */
-inline bool hasOwnSequence (const ArrangementPattern& pattern) noexcept
-{
-    return pattern.getOwnSequence () != nullptr;
-}
-
 } // namespace quirkstave

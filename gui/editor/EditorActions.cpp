@@ -284,7 +284,8 @@ void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
 void QuirkstaveAudioProcessorEditor::keepFloatingSynthBehind ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! hostedView.isFloating () || hostedView.floatingSentBack || detachedSynthOnTop || hostedView.floatingPinned)
+    if (! hostedView.isFloating () || hostedView.floatingSentBack || AppSettings::instance ().detachedSynthOnTop
+        || hostedView.floatingPinned)
         return;
     if (juce::Component::getCurrentlyModalComponent () != nullptr || isModalOverlayShowing ())
         return;

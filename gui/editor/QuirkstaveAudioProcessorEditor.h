@@ -363,7 +363,6 @@ public:
         window, unless it is pinned, already behind, a modal is up or the user wants it on top. */
     void keepFloatingSynthBehind ();
     void raiseFloatingSynth ();
-    bool detachedSynthOnTop = false;
     HostedPluginEditor& getSynthView () noexcept { return hostedView; }
     BuiltInSynthShell& getSynthShell () noexcept { return synthShell; }
 

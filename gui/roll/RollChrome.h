@@ -10,7 +10,7 @@ namespace quirkstave
     thread. */
 struct RollChrome
 {
-    bool exportButtonPressed = false, exportButtonHover = false;
+    bool exportButtonPressed = false;
     /** The floating navigation window; paint keeps it inside the roll and writes it back. */
     juce::Rectangle<float> navPopupBounds{100.0f, 100.0f, 360.0f, 240.0f};
     int navBarHoverButton = 0;

@@ -390,6 +390,10 @@ void PianoRollEditor::refreshView ()
     line.timeSelectionEnd = ruler.selection.end;
     line.hoveredTimeSelectionHandle = gestures.hoveredTimeSelectionHandle;
     line.dragAuditionX = clicks.records.auditionScrubX;
+    // A dragged loop flag is lit, told from the other by the beat that stays.
+    line.hoveredLoopFlag = gestures.loopFlagHovered ? 1 : -1;
+    line.loopFlagDragActive = ruler.loopStartDrag || ruler.loopEndDrag || ruler.waitingFlagDrag;
+    line.loopFlagDragAnchor = ruler.loopStartDrag ? v.loopRangeEnd : v.loopRangeStart;
     {
         auto& marks = v.gestures;
         marks.dragAuditionBeat = dragAudition.dragAuditionBeat;
@@ -526,7 +530,7 @@ void PianoRollEditor::refreshView ()
         shown.softwareRenderer = AppSettings::instance ().useSoftwareRenderer;
     }
     shown.exportButtonPressed = chrome.exportButtonPressed;
-    shown.exportButtonHover = chrome.exportButtonHover;
+    shown.exportButtonHover = gestures.dragMidiHovered;
     shown.expressionPanelRight =
         isExpressionPanelVisible () ? (float) toolWindows.expressionPanel->getRight () : (float) geometry.keysWidth;
     auto& corner = v.chrome;

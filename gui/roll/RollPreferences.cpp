@@ -356,7 +356,7 @@ struct Rows
         y += rowGap ();
         check (PreferencesClicks::statusHints, "Status Hints",
                "The tool tips on the bottom line, right of the EXPRESSION tab.");
-        if (o.toggleFullScreen || window.onToggleFullScreen)
+        if (window.onToggleFullScreen)
         {
             y += rowGap ();
             checkRow (l ().fullscreen, "Fullscreen", "(F11)", "Borderless full-screen view. Press F11 or Esc to exit.",

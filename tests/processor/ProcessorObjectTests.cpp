@@ -256,6 +256,9 @@ TEST (ProcessorObject, BeatsPerBarAndPlayHead)
     EXPECT_EQ (p.getBeatsPerBar (), 3.0);
     p.setTimeSignature (7, 4);
     EXPECT_EQ (p.getBeatsPerBar (), 7.0);
+    p.setTimeSignature (40, 0);
+    EXPECT_EQ (p.getTimeSignature (), std::make_pair (32, 1)) << "kept within the stored form's range";
+    EXPECT_EQ (p.getBeatsPerBar (), 128.0);
 
     auto& head = p.getParts ().getOwnPlayHead ();
     head.tempo = 97.0;

@@ -158,6 +158,65 @@ class UnwiredTest(unittest.TestCase):
         self.assertIn("1 of them open", err)
         self.assertIn("keeps Panel::gone, which is no longer listed", err)
 
+    def test_template_braces_bound_references_arrays_and_functions_defined_apart_are_seen(self):
+        self.write("lib/more.h", """#pragma once
+struct Colours { const int* table; int base; };   // filled in a template's braces
+struct Plain { int first; int second; };          // the same braces outside a template
+struct Held { int value = 0; int other = 0; unsigned marks[2]{}; char name[4] = {}; };
+struct Owner { Held state; Held braced; };        // set through the references bound to them
+struct Binding { Held& to; };                     // bound in braces
+struct Holder
+{
+    Held& held;                                   // bound in the initialiser: sets what it is bound to
+    explicit Holder (Owner& o) : held (o.state) {}
+};
+int readColours (const Colours& c);
+template <typename T> int shade (T t) { return readColours (Colours{t.p, t.n}); }
+int definedApart (int v);                         // defined where this header is not included
+""")
+        self.write("lib/apart.cpp", """int definedApart (int v) { return v + 1; }
+int callsApart () { return definedApart (2); }
+""")
+        self.write("lib/more.cpp", """#include "lib/more.h"
+#include <cstring>
+struct Source { const int* p; int n; };
+int readColours (const Colours& c) { return *c.table + c.base; }
+int readPlain (const Plain& p) { return p.first + p.second; }
+int readHeld (const Held& h) { return h.value + h.other + (int) h.marks[1] + h.name[0]; }
+void markHeld (Held& h, int i, const char* text)
+{
+    h.marks[i] = 1u;
+    std::memcpy (h.name, text, 4);
+}
+int useAll ()
+{
+    static const int one = 1;
+    Owner owner;
+    Holder holder (owner);
+    Binding binding{owner.braced};
+    return shade (Source{&one, 2}) + readPlain (Plain{1, 2}) + readHeld (owner.state) + readHeld (owner.braced) + binding.to.value;
+}
+""")
+        self.write("tests/more_test.cpp", """#include "lib/more.h"
+int poke (Held& h) { h.other = 3; return h.other + definedApart (1); }
+""")
+        commands = os.path.join(self.build, "compile_commands.json")
+        with open(commands) as f:
+            units = json.load(f)
+        for rel in ("lib/more.cpp", "lib/apart.cpp", "tests/more_test.cpp"):
+            path = os.path.join(self.top, rel)
+            units.append({"directory": self.build, "file": path,
+                          "command": "/usr/bin/c++ -I%s -std=gnu++17 -o x.o -c %s" % (self.top, path)})
+        with open(commands, "w") as f:
+            json.dump(units, f)
+        code, lines, err = self.run_check("")
+        found = {line.split(": ", 1)[1] for line in lines}
+        for name in ("Colours::table", "Colours::base", "Plain::first", "Plain::second", "Source::p", "Source::n",
+                     "Owner::state", "Owner::braced", "definedApart", "Held::marks", "Held::name"):
+            self.assertFalse([f for f in found if " %s:" % name in f], (name, found, err))
+        # Binding the reference sets the record it holds, not each of its fields.
+        self.assertIn("field Held::other: the product reads it; only tests set it", found, err)
+
     def test_a_build_without_its_commands_is_an_error(self):
         os.remove(os.path.join(self.build, "compile_commands.json"))
         code, _, err = self.run_check("")

@@ -250,6 +250,23 @@ TEST (SketchDocument, GoldenDocumentOfARichState)
     EXPECT_TRUE (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quirkstave version=\"0.9.10.6\"", 0) == 0);
 }
 
+// A pattern that shows the live sequence stores none of its notes: they are the sketch's own.
+TEST (SketchDocument, OnlyPatternsWithTheirOwnSequenceStoreNotes)
+{
+    NoteSequence main;
+    main.addNoteAt (60, 0.0, 1.0);
+    Arrangement arrangement;
+    arrangement.addPattern ("Own", 4.0).getSequence ().addNoteAt (62, 1.0, 1.0);
+    arrangement.addPattern ("Live", 4.0).bindSequence (main);
+    const auto captured = captureArrangement (arrangement);
+    ASSERT_EQ (captured.patterns.size (), 2u);
+    ASSERT_TRUE (captured.patterns[0].notes.has_value ());
+    ASSERT_EQ (captured.patterns[0].notes->size (), 1u);
+    EXPECT_EQ ((*captured.patterns[0].notes)[0].nn, 62);
+    EXPECT_FALSE (captured.patterns[1].notes.has_value ());
+    EXPECT_FALSE (captured.patterns[1].lanes.has_value ());
+}
+
 TEST (SketchDocument, TextWrittenWithoutATreeIsWhatTheTreeWrites)
 {
     for (const auto& d : {richDocument (), SketchDocument{}})

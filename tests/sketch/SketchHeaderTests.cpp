@@ -75,15 +75,6 @@ TEST (SketchHeader, IdentityIsKeptOrMadeNew)
     EXPECT_NE (a.sketchId, b.sketchId);
 }
 
-TEST (SketchHeader, OnlyPatternsWithTheirOwnSequenceStoreNotes)
-{
-    NoteSequence main;
-    ArrangementPattern pattern (1, "A", 4.0);
-    EXPECT_TRUE (hasOwnSequence (pattern));
-    pattern.bindSequence (main);
-    EXPECT_FALSE (hasOwnSequence (pattern));
-}
-
 TEST (SketchHeader, WidthSourceMovesIntoTheNotes)
 {
     const char* sketch = "<Quirkstave assignWidthSrc='%d'><Notes><Note/><Note wSrc='1'/></Notes>"

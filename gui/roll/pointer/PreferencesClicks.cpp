@@ -181,9 +181,7 @@ bool PreferencesClicks::press (juce::Point<float> p)
     }
     if (hit (l.fullscreen, p))
     {
-        if (outside.toggleFullScreen)
-            outside.toggleFullScreen ();
-        else if (ctx.calls.windowCallbacks ().onToggleFullScreen)
+        if (ctx.calls.windowCallbacks ().onToggleFullScreen)
             ctx.calls.windowCallbacks ().onToggleFullScreen ();
         return true;
     }

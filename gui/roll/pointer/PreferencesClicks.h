@@ -144,7 +144,7 @@ public:
         std::function<void (float)> metronomeVolume;
         std::function<void (int)> metronomeSound, previewsToMidiOut;
         std::function<void (bool)> gamepadEnabled, rendererChanged;
-        std::function<void ()> usagePing, headerLayoutChanged, uiScaleChanged, toggleFullScreen;
+        std::function<void ()> usagePing, headerLayoutChanged, uiScaleChanged;
         /** The processor's per-note mode, and the call that applies a new one (true when the
             output mode changed with it). */
         std::function<bool ()> bitwigPerNoteMode;

@@ -1740,7 +1740,7 @@ void RollLaunchers::copyScaleDialogIntoRoll (const ScaleHighlightDialog& dialog)
     scale.predictor = dialog.predictor;
     scale.lock = dialog.lock;
     scale.fold = dialog.fold;
-    scaleNameRows = dialog.nameRows;
+    ctx.view.naming.nameRowsByDegree = dialog.nameRows;
     calls.setScale (scale);
 }
 
@@ -1777,7 +1777,7 @@ void RollLaunchers::showScaleHighlightDialog ()
     dialog->predictor = scale.predictor;
     dialog->fold = scale.fold;
     dialog->lock = scale.lock;
-    dialog->nameRows = scaleNameRows;
+    dialog->nameRows = ctx.view.naming.nameRowsByDegree;
     dialog->brightness = AppSettings::instance ().scaleWashBrightness;
     dialog->twelveNoteGrid = calls.snapEdoDivisions () < 2 || calls.snapEdoDivisions () == 12;
     keyRootAtScaleOpen = scale.root;

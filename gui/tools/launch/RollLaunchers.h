@@ -211,7 +211,6 @@ public:
     /** Opens the Scale Highlight window with the roll's key, or a key guessed from the notes while
         the user has chosen none and the highlight is off. */
     void showScaleHighlightDialog ();
-    bool scaleNameRows = false;
     int keyRootAtScaleOpen = 0;
 
     //==================================================================== flip, stretch, rhythm

@@ -683,6 +683,13 @@ void movePointer (juce::Component& window, int x, int y)
 
 TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack)
 {
+    // "Keep on Top" off, so that the window may go behind (on, the user's default, it stays in front).
+    struct KeptOffTop
+    {
+        bool was = AppSettings::instance ().detachedSynthOnTop;
+        KeptOffTop () { AppSettings::instance ().detachedSynthOnTop = false; }
+        ~KeptOffTop () { AppSettings::instance ().detachedSynthOnTop = was; }
+    } keptOffTop;
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr) << "needs an X server";
 
@@ -733,7 +740,8 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     };
     const std::vector<Case> cases{
         {"pinned", [&] { view.floatingPinned = true; }, [&] { view.floatingPinned = false; }},
-        {"on top", [&] { editor.detachedSynthOnTop = true; }, [&] { editor.detachedSynthOnTop = false; }},
+        {"on top", [&] { AppSettings::instance ().detachedSynthOnTop = true; },
+         [&] { AppSettings::instance ().detachedSynthOnTop = false; }},
         {"modal", [&] { editor.showConfirm ("Q", "M", "OK", false, "Cancel", [] (bool) {}); },
          [&] { editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }},
     };

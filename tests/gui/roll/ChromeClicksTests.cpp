@@ -113,6 +113,24 @@ TEST_F (ChromeFixture, APressOnThePillStripOutsideEveryPillEndsThere)
 }
 
 //============================================================================== corner buttons
+// The pointer over the Export button lightens it; leaving it puts the fill back.
+TEST_F (ChromeFixture, TheExportButtonLightensUnderThePointer)
+{
+    sequence.addNoteAt (60, 0.0, 1.0); // audible notes give the button its fill
+    paintOnce ();
+    const auto r = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (r.isEmpty ());
+    const juce::Point<int> probe ((int) r.getX () + 3, (int) r.getCentreY ());
+    const auto away = r.getCentre () + juce::Point<float> (0.0f, 120.0f);
+    roll.mouseMove (event (away, {}));
+    const auto plain = paintOnce ().getPixelAt (probe.x, probe.y);
+    roll.mouseMove (event (r.getCentre (), {}));
+    const auto hovered = paintOnce ().getPixelAt (probe.x, probe.y);
+    EXPECT_GT (hovered.getBrightness (), plain.getBrightness ()) << "lightened under the pointer";
+    roll.mouseMove (event (away, {}));
+    EXPECT_EQ (paintOnce ().getPixelAt (probe.x, probe.y), plain);
+}
+
 TEST_F (ChromeFixture, TheExportButtonOpensTheOverlayOnAClickReleasedInside)
 {
     const auto r = roll.painter.painted.exportButtonRect;
@@ -437,6 +455,39 @@ TEST_F (ChromeFixture, TheWaitingFlagBecomesTheLoopEndByADragOrAClick)
     EXPECT_EQ (roll.notices.toastText (), "Loop on");
     EXPECT_DOUBLE_EQ (roll.rollView.loopEndBeat, 1.0);
     roll.onLoopEdited = nullptr;
+}
+
+// The flag under the pointer, and the one a drag holds, are lit on the timeline.
+TEST_F (ChromeFixture, TheHoveredAndTheDraggedLoopFlagAreLit)
+{
+    roll.setTool (0, 0);
+    roll.ruler.setLoop (4.0, 8.0, false);
+    const auto& g = roll.getGeometry ();
+    const auto flagPixel = [this] (int i)
+    {
+        const auto image = paintOnce ();
+        const auto r = roll.painter.painted.loopFlagRects[(size_t) i];
+        const float side = i == 0 ? -2.0f : 2.0f;
+        return image.getPixelAt ((int) (r.getCentreX () + side), (int) r.getCentreY ());
+    };
+    const juce::Point<float> away (g.beatToX (12.0), (float) g.headerHeight + 200.0f);
+    roll.mouseMove (event (away, {}));
+    const auto startPlain = flagPixel (0), endPlain = flagPixel (1);
+    ASSERT_FALSE (roll.painter.painted.loopFlagRects[1].isEmpty ());
+
+    roll.mouseMove (event ({g.beatToX (8.0), (float) g.headerHeight + 5.0f}, {}));
+    EXPECT_NE (flagPixel (1), endPlain) << "the end flag under the pointer";
+    EXPECT_EQ (flagPixel (0), startPlain);
+    roll.mouseMove (event (away, {}));
+    EXPECT_EQ (flagPixel (1), endPlain);
+
+    const float y = rulerY ();
+    roll.mouseDown (event ({g.beatToX (4.0), y}, left));
+    roll.mouseDrag (event ({g.beatToX (2.0), y}, left));
+    EXPECT_NE (flagPixel (0), startPlain) << "the start flag held by the drag";
+    EXPECT_EQ (flagPixel (1), endPlain) << "the end flag stays as it was";
+    roll.mouseUp (event ({g.beatToX (2.0), y}, {}));
+    EXPECT_DOUBLE_EQ (roll.rollView.loopRangeStart, 2.0);
 }
 
 TEST_F (ChromeFixture, TheLoopStartFlagStaysABeatBeforeTheEnd)

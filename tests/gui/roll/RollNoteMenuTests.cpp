@@ -1362,6 +1362,32 @@ TEST_F (NoteMenuFixture, ScaleHighlightGuessesTheKeyUntilOneIsChosen)
     EXPECT_FALSE (dialog->guessed);
 }
 
+// "Name rows 1-7" pressed in the window: the keyboard's rows read their degree and name.
+TEST_F (NoteMenuFixture, NameRowsInTheScaleWindowNamesTheRowsByDegree)
+{
+    roll.launchers.showScaleHighlightDialog ();
+    auto* dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
+    ASSERT_NE (dialog, nullptr);
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const auto press = [&] (juce::Rectangle<float> r)
+    { dialog->mouseDown (test::pressAtLogical (*dialog, r.getCentre (), s)); };
+    press (dialog->scaleSwitch);
+    ASSERT_TRUE (dialog->scaleOn);
+    const auto plain = roll.getNaming ().rowLabel (64);
+    press (dialog->nameRow);
+    ASSERT_TRUE (dialog->nameRows);
+    EXPECT_EQ (roll.getNaming ().rowLabel (64), juce::String::fromUTF8 ("3\xc2\xb7") + plain) << "E in C major";
+    press (dialog->nameRow);
+    EXPECT_EQ (roll.getNaming ().rowLabel (64), plain);
+
+    // Opened again, the window shows the choice the roll keeps.
+    press (dialog->nameRow);
+    roll.launchers.showScaleHighlightDialog ();
+    dialog = shown<ScaleHighlightDialog> (roll.toolWindows.scaleHighlightDialog);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->nameRows);
+}
+
 TEST_F (NoteMenuFixture, TheScaleWindowTakesTheHeightOfItsStateWhenTheSwitchFlips)
 {
     roll.setSize (1200, 900);
