@@ -109,6 +109,38 @@ forcedinline Ints rowLevels (const RowEdges& k, int Y) noexcept
     return _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
 }
 
+// An edge's rows for quietKey: its lowest and highest y, and how far below it a row may lie for
+// its area to be worked out exactly (twice its lowest y; no limit when it is level).
+struct QuietEdge
+{
+    Floats lo, hi, limit;
+};
+
+forcedinline QuietEdge quietEdge (const RowEdge& edge) noexcept
+{
+    const Floats lo = _mm_min_ps (edge.a, edge.b), hi = _mm_max_ps (edge.a, edge.b);
+    const Floats level = _mm_cmpeq_ps (edge.steep, _mm_setzero_ps ());
+    return {lo, hi, pick (level, splat (std::numeric_limits<float>::infinity ()), _mm_add_ps (lo, lo))};
+}
+
+// Which of the four edges lie wholly above row Y in each lane (a bit each), when every edge lies
+// wholly above or below it; -1 when one crosses it. Two rows of one key have the same levels, to
+// the bit: below an edge its area is 0; above a level edge 1; above a sloped edge, within its
+// limit, y + 1 - a, y + 1 - b and the half steps are exact, so their difference is a - b on any row.
+forcedinline int quietKey (const QuietEdge (&edges)[4], int Y) noexcept
+{
+    const Floats top = splat ((float) Y), bottom = splat ((float) Y + 1.0f);
+    int key = 0, quiet = 15;
+    for (int k = 0; k < 4; ++k)
+    {
+        const Floats above = _mm_and_ps (_mm_cmple_ps (edges[k].hi, top), _mm_cmple_ps (bottom, edges[k].limit));
+        const Floats below = _mm_cmpge_ps (edges[k].lo, bottom);
+        key |= _mm_movemask_ps (above) << (4 * k);
+        quiet &= _mm_movemask_ps (_mm_or_ps (above, below));
+    }
+    return quiet == 15 ? key : -1;
+}
+
 // One column of a group as the one-column code sets it up, or not live.
 struct Lane
 {
@@ -287,6 +319,10 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
                    to = _mm_load_si128 (reinterpret_cast<const Ints*> (tos)),
                    holeFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (holeFroms)),
                    holeTo = _mm_load_si128 (reinterpret_cast<const Ints*> (holeTos));
+        const QuietEdge quiet[4] = {quietEdge (edges.top), quietEdge (edges.bottom), quietEdge (edges.innerTop),
+                                    quietEdge (edges.innerBottom)};
+        int keptKey = -1;
+        Ints kept = _mm_setzero_si128 ();
         auto* row = bits.getPixelPointer (X0, groupFrom);
         for (int Y = groupFrom; Y < groupTo; ++Y, row += bits.lineStride)
         {
@@ -294,8 +330,13 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
             const Ints writes = _mm_andnot_si128 (within (y, holeFrom, holeTo), within (y, from, to));
             if (_mm_movemask_epi8 (writes) == 0)
                 continue;
-            const Ints level = rowLevels (edges, Y);
-            storePixels (row, n, blend (loadPixels (row, n), colours, _mm_and_si128 (level, writes)));
+            const int key = quietKey (quiet, Y);
+            if (key < 0 || key != keptKey)
+            {
+                kept = rowLevels (edges, Y);
+                keptKey = key;
+            }
+            storePixels (row, n, blend (loadPixels (row, n), colours, _mm_and_si128 (kept, writes)));
         }
     }
 }
