@@ -614,7 +614,7 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
 void FillQueue::clear () noexcept
 {
     lastTile = nullptr;
-    glyphs.clear ();
+    glyphRuns.clear ();
     commands.clear ();
     commandRows.clear ();
     splices.clear ();
@@ -771,7 +771,7 @@ void FillQueue::recordOutside (const RibbonCanvas& canvas, const RibbonRaster& s
     finishCommand (c, (float) c.columns * 8.0f + 16.0f);
 }
 
-void FillQueue::recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& placed, juce::PixelARGB colour)
+void FillQueue::recordGlyph (const RibbonCanvas& canvas, const juce::EdgeTable& placed, juce::PixelARGB colour)
 {
     const auto bounds = placed.getMaximumBounds ().getIntersection (canvas.clip);
     if (bounds.isEmpty ())
@@ -782,8 +782,20 @@ void FillQueue::recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& place
     c.canvas.queue = nullptr;
     c.canvas.hidden = nullptr;
     c.colour = colour;
-    c.table = glyphs.size ();
-    glyphs.push_back (std::move (placed));
+    c.table = glyphRuns.size ();
+    // Walked here, where the table is at hand, so the strips read its runs in order.
+    struct Runs
+    {
+        std::vector<GlyphRun>& runs;
+        int y = 0;
+        void setEdgeTableYPos (int row) noexcept { y = row; }
+        void handleEdgeTablePixel (int x, int level) { runs.push_back ({y, x, 0, level}); }
+        void handleEdgeTablePixelFull (int x) { runs.push_back ({y, x, 0, 256}); }
+        void handleEdgeTableLine (int x, int width, int level) { runs.push_back ({y, x, width, level}); }
+        void handleEdgeTableLineFull (int x, int width) { runs.push_back ({y, x, width, 256}); }
+    } walk{glyphRuns};
+    placed.iterate (walk);
+    c.tableSize = (int) (glyphRuns.size () - c.table);
     c.rowTop = bounds.getY ();
     c.rowBottom = bounds.getBottom ();
     finishCommand (c, (float) bounds.getWidth () * 2.0f + 16.0f);
@@ -910,40 +922,26 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
         }
         if (c.kind == Kind::glyph)
         {
-            // The edge table walked as the renderer walks it, its rows outside the strip passed over.
-            struct StripRows
+            // The runs as the renderer's walk gives them, its rows outside the strip passed over.
+            juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill{*canvas.bits, c.colour};
+            const int stripTop = canvas.clip.getY (), stripBottom = canvas.clip.getBottom ();
+            int row = stripTop;
+            fill.setEdgeTableYPos (row);
+            for (const auto *run = glyphRuns.data () + c.table, *end = run + c.tableSize; run < end; ++run)
             {
-                juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill;
-                int top, bottom;
-                bool inside = false;
-                void setEdgeTableYPos (int y) noexcept
-                {
-                    inside = y >= top && y < bottom;
-                    if (inside)
-                        fill.setEdgeTableYPos (y);
-                }
-                void handleEdgeTablePixel (int x, int level) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTablePixel (x, level);
-                }
-                void handleEdgeTablePixelFull (int x) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTablePixelFull (x);
-                }
-                void handleEdgeTableLine (int x, int width, int level) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTableLine (x, width, level);
-                }
-                void handleEdgeTableLineFull (int x, int width) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTableLineFull (x, width);
-                }
-            } rows{{*canvas.bits, c.colour}, canvas.clip.getY (), canvas.clip.getBottom ()};
-            glyphs[c.table].iterate (rows);
+                if (run->y < stripTop)
+                    continue;
+                if (run->y >= stripBottom)
+                    break;
+                if (run->y != row)
+                    fill.setEdgeTableYPos (row = run->y);
+                if (run->width == 0)
+                    run->level >= 256 ? fill.handleEdgeTablePixelFull (run->x)
+                                      : fill.handleEdgeTablePixel (run->x, run->level);
+                else
+                    run->level >= 256 ? fill.handleEdgeTableLineFull (run->x, run->width)
+                                      : fill.handleEdgeTableLine (run->x, run->width, run->level);
+            }
             continue;
         }
         if (c.kind == Kind::outside)
