@@ -557,8 +557,38 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     enter ();
     // Past the last segment's start the walk stays; a NaN point stops it as the walk's test does.
     const size_t lastSegment = count - 2;
+    const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
     for (int k = 0; k <= last; ++k)
     {
+        // Four columns that stay on the segment (their x run one way, so its ends tell), worked
+        // out side by side with the same operations.
+        if (k + 3 <= last)
+        {
+            const __m128 column = _mm_add_ps (_mm_cvtepi32_ps (_mm_set1_epi32 (firstX + k)), lanes);
+            const __m128 raws = _mm_sub_ps (
+                _mm_add_ps (_mm_mul_ps (column, _mm_set1_ps (perPixel)), _mm_set1_ps (originX)), _mm_set1_ps (dx));
+            const __m128 xs4 = _mm_max_ps (_mm_set1_ps (xFirst), _mm_min_ps (_mm_set1_ps (xLast), raws));
+            alignas (16) float x4[4];
+            _mm_store_ps (x4, xs4);
+            if (! (segment < lastSegment && (x1 < x4[0] || x1 < x4[3])))
+            {
+                const __m128 f =
+                    _mm_max_ps (zero, _mm_min_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_sub_ps (xs4, _mm_set1_ps (x0)),
+                                                                                  _mm_set1_ps (across))));
+                auto edge = [&] (float start, float rise)
+                {
+                    return _mm_mul_ps (
+                        _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_set1_ps (start), _mm_mul_ps (_mm_set1_ps (rise), f)),
+                                                _mm_set1_ps (dy)),
+                                    _mm_set1_ps (originY)),
+                        _mm_set1_ps (scale));
+                };
+                _mm_storeu_ps (up + k, edge (t0, tRise));
+                _mm_storeu_ps (down + k, edge (b0, bRise));
+                k += 3;
+                continue;
+            }
+        }
         const float raw = (float) (firstX + k) * perPixel + originX - dx;
         const float x = _mm_cvtss_f32 (_mm_max_ss (lo, _mm_min_ss (hi, _mm_set_ss (raw))));
         if (segment < lastSegment && x1 < x)
