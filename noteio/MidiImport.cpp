@@ -6,14 +6,37 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <unordered_map>
+
+#if defined(__linux__)
+#    include <sys/mman.h>
+#    include <unistd.h>
+#endif
 
 namespace quirkstave
 {
 
 namespace
 {
+/** Asks for huge pages under the whole pages of a large fresh buffer: tens of megabytes of notes
+    are then faulted in a few dozen steps, not one per 4 KB page. Only advice: nothing changes
+    where the system gives none. Any thread. */
+void adviseHugePages ([[maybe_unused]] void* data, [[maybe_unused]] size_t bytes) noexcept
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr size_t worthIt = 8u << 20;
+    const long page = sysconf (_SC_PAGESIZE);
+    if (data == nullptr || bytes < worthIt || page <= 0)
+        return;
+    const auto start = reinterpret_cast<std::uintptr_t> (data), end = start + bytes;
+    const auto size = (std::uintptr_t) page;
+    const auto from = (start + size - 1) / size * size, to = end / size * size;
+    if (to > from)
+        madvise (reinterpret_cast<void*> (from), to - from, MADV_HUGEPAGE);
+#endif
+}
 struct FlatEvent
 {
     double time;
@@ -67,7 +90,11 @@ std::vector<FlatEvent> collectEvents (const juce::MidiFile& file)
         }
     }
 
-    std::stable_sort (events.begin (), events.end (), [] (const auto& a, const auto& b) { return a.time < b.time; });
+    // One track, or tracks one after another in time, are in order already: the sort's passes
+    // over a large file are then left out.
+    const auto earlier = [] (const auto& a, const auto& b) { return a.time < b.time; };
+    if (! std::is_sorted (events.begin (), events.end (), earlier))
+        std::stable_sort (events.begin (), events.end (), earlier);
     return events;
 }
 
@@ -268,7 +295,13 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
     bool configuresMpe = false, chordOnAChannel = false;
     std::array<int, 17> sounding{};
 
-    for (const auto& e : collectEvents (file))
+    const auto flat = collectEvents (file);
+    // Every strike's pending note, as many as are kept, in one allocation.
+    const auto strikes = std::count_if (flat.begin (), flat.end (),
+                                        [] (const FlatEvent& e) { return (e.status & 0xF0) == 0x90 && e.data2 > 0; });
+    pool.reserve (std::min ((size_t) strikes, (size_t) maxImportNotes * 2));
+    adviseHugePages (pool.data (), pool.capacity () * sizeof (PendingNote));
+    for (const auto& e : flat)
     {
         const int ch = (e.status & 0x0F) + 1;
         const int kind = e.status & 0xF0;
@@ -402,6 +435,7 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
 
     MidiImportResult result;
     result.notes.reserve (finished.size ());
+    adviseHugePages (result.notes.data (), result.notes.capacity () * sizeof (NoteData));
     ImportRules rules;
     std::vector<ImportPoint> bends, pressures, slides, pans;
 
@@ -463,7 +497,9 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
         if (bent)
         {
             ++result.notesWithPitchCurve;
-            for (const auto& [x, y] : buildImportCurve (p.startBeat, length, range * p.startBend, bends, 0.01))
+            const auto curve = buildImportCurve (p.startBeat, length, range * p.startBend, bends, 0.01);
+            note.PP.reserve (curve.size ());
+            for (const auto& [x, y] : curve)
             {
                 PitchPoint pt;
                 pt.t = std::clamp (x, 0.0, 1.0);

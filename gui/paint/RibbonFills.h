@@ -1343,7 +1343,7 @@ struct CoveredRun
         return edges[0] == span.top[(size_t) i + 1] && edges[1] == span.bottom[(size_t) i + 1]
                && edges[2] == cover.upper[(size_t) m + 1] && edges[3] == cover.lower[(size_t) m + 1];
     };
-    std::array<float, 4> alike{}, edges{};
+    std::array<float, 4> alike{};
     const int middle = span.columns / 2;
     if (span.columns <= 0 || ! edgesAt (middle, alike))
         return false;
@@ -1376,11 +1376,25 @@ struct CoveredRun
     };
     if (! clear (middle))
         return false;
+    // A column next to the run is alike when it lies inside both shapes and its far side is the
+    // middle's (the near side is the run's own): the middle's values are numbers, so equal ones are too.
+    auto inside = [&] (int i)
+    {
+        const int X = span.first + i, m = X - cover.first;
+        return ! ((float) X < span.startX || (float) X + 1.0f > span.endX || m < 0 || m >= cover.columns
+                  || (float) X < cover.startX || (float) X + 1.0f > cover.endX);
+    };
+    auto sideAlike = [&, offset = span.first - cover.first] (int side)
+    {
+        return span.top[(size_t) side] == alike[0] && span.bottom[(size_t) side] == alike[1]
+               && cover.upper[(size_t) (side + offset)] == alike[2]
+               && cover.lower[(size_t) (side + offset)] == alike[3];
+    };
     run.from = middle;
-    while (run.from > 0 && edgesAt (run.from - 1, edges) && edges == alike && clear (run.from - 1))
+    while (run.from > 0 && inside (run.from - 1) && sideAlike (run.from - 1) && clear (run.from - 1))
         --run.from;
     run.to = middle + 1;
-    while (run.to < span.columns && edgesAt (run.to, edges) && edges == alike && clear (run.to))
+    while (run.to < span.columns && inside (run.to) && sideAlike (run.to + 1) && clear (run.to))
         ++run.to;
     if (run.to - run.from < 8)
         return false;

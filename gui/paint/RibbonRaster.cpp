@@ -109,6 +109,38 @@ forcedinline Ints rowLevels (const RowEdges& k, int Y) noexcept
     return _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
 }
 
+// An edge's rows for quietKey: its lowest and highest y, and how far below it a row may lie for
+// its area to be worked out exactly (twice its lowest y; no limit when it is level).
+struct QuietEdge
+{
+    Floats lo, hi, limit;
+};
+
+forcedinline QuietEdge quietEdge (const RowEdge& edge) noexcept
+{
+    const Floats lo = _mm_min_ps (edge.a, edge.b), hi = _mm_max_ps (edge.a, edge.b);
+    const Floats level = _mm_cmpeq_ps (edge.steep, _mm_setzero_ps ());
+    return {lo, hi, pick (level, splat (std::numeric_limits<float>::infinity ()), _mm_add_ps (lo, lo))};
+}
+
+// Which of the four edges lie wholly above row Y in each lane (a bit each), when every edge lies
+// wholly above or below it; -1 when one crosses it. Two rows of one key have the same levels, to
+// the bit: below an edge its area is 0; above a level edge 1; above a sloped edge, within its
+// limit, y + 1 - a, y + 1 - b and the half steps are exact, so their difference is a - b on any row.
+forcedinline int quietKey (const QuietEdge (&edges)[4], int Y) noexcept
+{
+    const Floats top = splat ((float) Y), bottom = splat ((float) Y + 1.0f);
+    int key = 0, quiet = 15;
+    for (int k = 0; k < 4; ++k)
+    {
+        const Floats above = _mm_and_ps (_mm_cmple_ps (edges[k].hi, top), _mm_cmple_ps (bottom, edges[k].limit));
+        const Floats below = _mm_cmpge_ps (edges[k].lo, bottom);
+        key |= _mm_movemask_ps (above) << (4 * k);
+        quiet &= _mm_movemask_ps (_mm_or_ps (above, below));
+    }
+    return quiet == 15 ? key : -1;
+}
+
 // One column of a group as the one-column code sets it up, or not live.
 struct Lane
 {
@@ -287,6 +319,10 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
                    to = _mm_load_si128 (reinterpret_cast<const Ints*> (tos)),
                    holeFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (holeFroms)),
                    holeTo = _mm_load_si128 (reinterpret_cast<const Ints*> (holeTos));
+        const QuietEdge quiet[4] = {quietEdge (edges.top), quietEdge (edges.bottom), quietEdge (edges.innerTop),
+                                    quietEdge (edges.innerBottom)};
+        int keptKey = -1;
+        Ints kept = _mm_setzero_si128 ();
         auto* row = bits.getPixelPointer (X0, groupFrom);
         for (int Y = groupFrom; Y < groupTo; ++Y, row += bits.lineStride)
         {
@@ -294,8 +330,13 @@ void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* in
             const Ints writes = _mm_andnot_si128 (within (y, holeFrom, holeTo), within (y, from, to));
             if (_mm_movemask_epi8 (writes) == 0)
                 continue;
-            const Ints level = rowLevels (edges, Y);
-            storePixels (row, n, blend (loadPixels (row, n), colours, _mm_and_si128 (level, writes)));
+            const int key = quietKey (quiet, Y);
+            if (key < 0 || key != keptKey)
+            {
+                kept = rowLevels (edges, Y);
+                keptKey = key;
+            }
+            storePixels (row, n, blend (loadPixels (row, n), colours, _mm_and_si128 (kept, writes)));
         }
     }
 }
@@ -516,8 +557,38 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     enter ();
     // Past the last segment's start the walk stays; a NaN point stops it as the walk's test does.
     const size_t lastSegment = count - 2;
+    const __m128 lanes = _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f);
     for (int k = 0; k <= last; ++k)
     {
+        // Four columns that stay on the segment (their x run one way, so its ends tell), worked
+        // out side by side with the same operations.
+        if (k + 3 <= last)
+        {
+            const __m128 column = _mm_add_ps (_mm_cvtepi32_ps (_mm_set1_epi32 (firstX + k)), lanes);
+            const __m128 raws = _mm_sub_ps (
+                _mm_add_ps (_mm_mul_ps (column, _mm_set1_ps (perPixel)), _mm_set1_ps (originX)), _mm_set1_ps (dx));
+            const __m128 xs4 = _mm_max_ps (_mm_set1_ps (xFirst), _mm_min_ps (_mm_set1_ps (xLast), raws));
+            alignas (16) float x4[4];
+            _mm_store_ps (x4, xs4);
+            if (! (segment < lastSegment && (x1 < x4[0] || x1 < x4[3])))
+            {
+                const __m128 f =
+                    _mm_max_ps (zero, _mm_min_ps (_mm_set1_ps (1.0f), _mm_mul_ps (_mm_sub_ps (xs4, _mm_set1_ps (x0)),
+                                                                                  _mm_set1_ps (across))));
+                auto edge = [&] (float start, float rise)
+                {
+                    return _mm_mul_ps (
+                        _mm_sub_ps (_mm_add_ps (_mm_add_ps (_mm_set1_ps (start), _mm_mul_ps (_mm_set1_ps (rise), f)),
+                                                _mm_set1_ps (dy)),
+                                    _mm_set1_ps (originY)),
+                        _mm_set1_ps (scale));
+                };
+                _mm_storeu_ps (up + k, edge (t0, tRise));
+                _mm_storeu_ps (down + k, edge (b0, bRise));
+                k += 3;
+                continue;
+            }
+        }
         const float raw = (float) (firstX + k) * perPixel + originX - dx;
         const float x = _mm_cvtss_f32 (_mm_max_ss (lo, _mm_min_ss (hi, _mm_set_ss (raw))));
         if (segment < lastSegment && x1 < x)
@@ -573,7 +644,7 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
 void FillQueue::clear () noexcept
 {
     lastTile = nullptr;
-    glyphs.clear ();
+    glyphRuns.clear ();
     commands.clear ();
     commandRows.clear ();
     splices.clear ();
@@ -730,7 +801,7 @@ void FillQueue::recordOutside (const RibbonCanvas& canvas, const RibbonRaster& s
     finishCommand (c, (float) c.columns * 8.0f + 16.0f);
 }
 
-void FillQueue::recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& placed, juce::PixelARGB colour)
+void FillQueue::recordGlyph (const RibbonCanvas& canvas, const juce::EdgeTable& placed, juce::PixelARGB colour)
 {
     const auto bounds = placed.getMaximumBounds ().getIntersection (canvas.clip);
     if (bounds.isEmpty ())
@@ -741,8 +812,20 @@ void FillQueue::recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& place
     c.canvas.queue = nullptr;
     c.canvas.hidden = nullptr;
     c.colour = colour;
-    c.table = glyphs.size ();
-    glyphs.push_back (std::move (placed));
+    c.table = glyphRuns.size ();
+    // Walked here, where the table is at hand, so the strips read its runs in order.
+    struct Runs
+    {
+        std::vector<GlyphRun>& runs;
+        int y = 0;
+        void setEdgeTableYPos (int row) noexcept { y = row; }
+        void handleEdgeTablePixel (int x, int level) { runs.push_back ({y, x, 0, level}); }
+        void handleEdgeTablePixelFull (int x) { runs.push_back ({y, x, 0, 256}); }
+        void handleEdgeTableLine (int x, int width, int level) { runs.push_back ({y, x, width, level}); }
+        void handleEdgeTableLineFull (int x, int width) { runs.push_back ({y, x, width, 256}); }
+    } walk{glyphRuns};
+    placed.iterate (walk);
+    c.tableSize = (int) (glyphRuns.size () - c.table);
     c.rowTop = bounds.getY ();
     c.rowBottom = bounds.getBottom ();
     finishCommand (c, (float) bounds.getWidth () * 2.0f + 16.0f);
@@ -869,40 +952,26 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
         }
         if (c.kind == Kind::glyph)
         {
-            // The edge table walked as the renderer walks it, its rows outside the strip passed over.
-            struct StripRows
+            // The runs as the renderer's walk gives them, its rows outside the strip passed over.
+            juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill{*canvas.bits, c.colour};
+            const int stripTop = canvas.clip.getY (), stripBottom = canvas.clip.getBottom ();
+            int row = stripTop;
+            fill.setEdgeTableYPos (row);
+            for (const auto *run = glyphRuns.data () + c.table, *end = run + c.tableSize; run < end; ++run)
             {
-                juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill;
-                int top, bottom;
-                bool inside = false;
-                void setEdgeTableYPos (int y) noexcept
-                {
-                    inside = y >= top && y < bottom;
-                    if (inside)
-                        fill.setEdgeTableYPos (y);
-                }
-                void handleEdgeTablePixel (int x, int level) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTablePixel (x, level);
-                }
-                void handleEdgeTablePixelFull (int x) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTablePixelFull (x);
-                }
-                void handleEdgeTableLine (int x, int width, int level) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTableLine (x, width, level);
-                }
-                void handleEdgeTableLineFull (int x, int width) const noexcept
-                {
-                    if (inside)
-                        fill.handleEdgeTableLineFull (x, width);
-                }
-            } rows{{*canvas.bits, c.colour}, canvas.clip.getY (), canvas.clip.getBottom ()};
-            glyphs[c.table].iterate (rows);
+                if (run->y < stripTop)
+                    continue;
+                if (run->y >= stripBottom)
+                    break;
+                if (run->y != row)
+                    fill.setEdgeTableYPos (row = run->y);
+                if (run->width == 0)
+                    run->level >= 256 ? fill.handleEdgeTablePixelFull (run->x)
+                                      : fill.handleEdgeTablePixel (run->x, run->level);
+                else
+                    run->level >= 256 ? fill.handleEdgeTableLineFull (run->x, run->width)
+                                      : fill.handleEdgeTableLine (run->x, run->width, run->level);
+            }
             continue;
         }
         if (c.kind == Kind::outside)

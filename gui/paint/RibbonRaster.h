@@ -5,7 +5,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -281,8 +280,8 @@ public:
     void splice (const FillQueue& other, size_t from, size_t to);
     /** Records a glyph as the software renderer fills it with a solid colour (premultiplied):
         placed is its edge table moved to its place, its levels scaled and cut to the clip as the
-        renderer does; the queue keeps it. */
-    void recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& placed, juce::PixelARGB colour);
+        renderer does; the queue keeps its runs. */
+    void recordGlyph (const RibbonCanvas& canvas, const juce::EdgeTable& placed, juce::PixelARGB colour);
     /** Writes everything recorded that reaches device rows top..bottom, clipped to them. */
     void writeRows (int top, int bottom) const;
     /** The fills in the order writeRows writes them, those spliced in in their places: visit
@@ -341,7 +340,7 @@ private:
         fill,
         tiled,
         outside,
-        glyph // its edge table in glyphs, from table
+        glyph // its edge table's pixels and runs in glyphRuns, tableSize of them from table
     };
     struct Command
     {
@@ -383,7 +382,13 @@ private:
     std::vector<juce::PixelARGB> colours;
     std::vector<Band> bandList;
     std::vector<float> rowCost; // work starting (+) and ending (-) at each device row
-    std::deque<juce::EdgeTable> glyphs;
+    // A glyph's edge table as the renderer walks it, kept in one array: a pixel (width 0) or a run
+    // of row y at its level, 256 for a whole pixel; the rows rising.
+    struct GlyphRun
+    {
+        int y, x, width, level;
+    };
+    std::vector<GlyphRun> glyphRuns;
     // The last tile kept, and where its pixels are in colours.
     const juce::uint8* lastTile = nullptr;
     int lastTileWidth = 0, lastTileHeight = 0;

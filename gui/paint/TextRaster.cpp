@@ -189,11 +189,14 @@ bool TextRaster::record (FillQueue& queue, const RibbonCanvas& canvas, const juc
         if (brightness > 0.0f)
             placed.multiplyLevels (1.0f + 1.6f * brightness);
         // The clip region's own cut: what lies outside it is left out, and nothing more.
-        juce::RectangleList<int> outside (placed.getMaximumBounds ());
-        if (outside.subtract (juce::RectangleList<int> (canvas.clip)))
-            for (const auto& rect : outside)
-                placed.excludeRectangle (rect);
-        queue.recordGlyph (canvas, std::move (placed), pixel);
+        if (! canvas.clip.contains (placed.getMaximumBounds ()))
+        {
+            juce::RectangleList<int> outside (placed.getMaximumBounds ());
+            if (outside.subtract (juce::RectangleList<int> (canvas.clip)))
+                for (const auto& rect : outside)
+                    placed.excludeRectangle (rect);
+        }
+        queue.recordGlyph (canvas, placed, pixel);
     }
     return true;
 }
