@@ -12,6 +12,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/UiScale.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
@@ -295,6 +296,8 @@ TEST (EditorScreen, AtTwiceTheScaleToolWindowsFitTheRollAndTheirButtonsWork)
          [&] { return (juce::Component*) tools.chopDialog.get (); }},
         {"Tune", [&] { roll.launchers.showTuneDialog (); }, [&] { return (juce::Component*) tools.tuneDialog.get (); }},
         {"Expression", [&] { roll.showExpressionPanel (); }, [&] { return tools.expressionPanel.getComponent (); }},
+        {"Equation", [&] { shown.editor->getMenus ().handleFileMenuResult (45); },
+         [&] { return (juce::Component*) tools.equationDialog.get (); }},
     };
     for (const auto& c : cases)
     {
@@ -351,4 +354,34 @@ TEST (EditorScreen, AtTwiceTheScaleTheWideRecordingSettingsReachTheirCross)
     EXPECT_GE (record.frame.getRight (), (float) roll.getWidth () - 8.0f) << "and no further than the panel's end";
     ASSERT_TRUE (test::xdotoolAt (roll, cross.getCentre (), {"click", "1"}));
     EXPECT_FALSE (roll.panels.mpeRecordModalOpen) << "the cross closed them";
+}
+
+// In the Light theme the chosen export format's row stays light: its name reads in dark ink, as the
+// other rows' names do.
+TEST (EditorScreen, LightThemeTheChosenExportFormatsNameReadsOnItsRow)
+{
+    test::ScopedSkin light (1);
+    ShownEditor shown;
+    auto& roll = shown.editor->getPianoRoll ();
+    shown.editor->getMenus ().handleFileMenuResult (23); // File > Export...
+    test::pumpMessagesFor (400);
+    ASSERT_TRUE (roll.panels.exportModalOpen);
+    const auto picture = roll.createComponentSnapshot (roll.getLocalBounds (), false, 1.0f);
+    const auto layout = roll.exportOverlay.layout ();
+    const float s = uiScaleFactor ();
+    int rowsSeen = 0;
+    for (const auto& row : layout.formats)
+    {
+        if (row.isEmpty ())
+            continue;
+        ++rowsSeen;
+        int ink = 0;
+        const auto name = juce::Rectangle<float> (row.getX () + 27.0f * s, row.getY () + 7.0f * s, 22.0f * s, 16.0f * s)
+                              .getSmallestIntegerContainer ();
+        for (int y = name.getY (); y < name.getBottom (); ++y)
+            for (int x = name.getX (); x < name.getRight (); ++x)
+                ink += picture.getPixelAt (x, y).getBrightness () < 0.35f ? 1 : 0;
+        EXPECT_GE (ink, 8) << "the name on the row at " << row.toString () << " reads";
+    }
+    EXPECT_EQ (rowsSeen, 5);
 }

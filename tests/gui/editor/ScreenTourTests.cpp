@@ -512,7 +512,7 @@ TEST_P (ScreenTour, EveryScreenOpensOnTheDisplayAndCloses)
             if (screen.close)
             {
                 screen.close (tour);
-                test::pumpMessagesFor (20);
+                test::pumpMessagesFor (10);
             }
             for (auto& safe : fresh)
             {
@@ -540,12 +540,13 @@ TEST_P (ScreenTour, EveryScreenOpensOnTheDisplayAndCloses)
                         c->grabKeyboardFocus ();
                     peer->handleKeyPress (escape);
                 }
-                test::pumpMessagesFor (20);
+                test::pumpMessagesFor (10);
                 if (safe != nullptr && safe->isShowing ())
                     juce::PopupMenu::dismissAllActiveMenus ();
             }
-            test::pumpMessagesFor (30);
-            const bool still = screen.shows ? screen.shows (tour) : ! newParts (tour, before).empty ();
+            const auto open = [&] { return screen.shows ? screen.shows (tour) : ! newParts (tour, before).empty (); };
+            test::pumpUntil ([&] { return ! open (); }, 1000); // a window may go a message later
+            const bool still = open ();
             EXPECT_FALSE (still) << screen.name << " closed";
             if (still)
             {
