@@ -136,7 +136,7 @@ void positionEquationDialog (RollPointerContext& roll, RollToolWindows& toolWind
     // it fits, so its fields and buttons stay on the screen.
     const float fit = juce::jmin (1.0f, (float) roll.surface.getWidth () / (float) std::max (1, w),
                                   (float) roll.surface.getHeight () / (float) std::max (1, h));
-    const int shownW = (int) std::floor ((float) w * fit), shownH = (int) std::floor ((float) h * fit);
+    const int shownW = (int) std::ceil ((float) w * fit), shownH = (int) std::ceil ((float) h * fit);
     x = juce::jlimit (0, std::max (0, roll.surface.getWidth () - shownW), x);
     y = juce::jlimit (0, std::max (0, roll.surface.getHeight () - shownH), y);
     p->setBounds (x, y, w, h);

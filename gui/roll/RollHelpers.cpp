@@ -7,6 +7,8 @@
 #include "scan/AudioLayerSet.h"
 #include "settings/AppSettings.h"
 
+#include <cmath>
+
 namespace quirkstave
 {
 
@@ -105,8 +107,8 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
     // until it fits, so its buttons stay on the screen; it keeps its own layout.
     const float fit = juce::jmin (1.0f, (float) (a.getWidth () - 2) / (float) juce::jmax (1, child->getWidth ()),
                                   (float) (a.getHeight () - 2) / (float) juce::jmax (1, child->getHeight ()));
-    const int shownW = (int) std::floor ((float) child->getWidth () * fit);
-    const int shownH = (int) std::floor ((float) child->getHeight () * fit);
+    const int shownW = (int) std::ceil ((float) child->getWidth () * fit);
+    const int shownH = (int) std::ceil ((float) child->getHeight () * fit);
     const int x = juce::jlimit (a.getX (), juce::jmax (a.getX (), a.getRight () - shownW), child->getX ());
     const int y = juce::jlimit (a.getY (), juce::jmax (a.getY (), a.getBottom () - shownH), child->getY ());
     const juce::ScopedValueSetter<bool> guard (frameState.insideChildBoundsChanged, true);
@@ -121,9 +123,11 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
 void PianoRollEditor::childrenChanged ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // A tool window placed before it was added is kept inside like one placed after.
+    // A tool window placed larger than the area before it was added is fitted as it shows.
+    const auto a = geometry.floatingPanelArea ();
     for (auto* child : getChildren ())
-        childBoundsChanged (child);
+        if (child->getWidth () > a.getWidth () - 2 || child->getHeight () > a.getHeight () - 2)
+            childBoundsChanged (child);
 }
 
 void PianoRollEditor::spawnDeletePopForIds (const std::set<int>& noteIds)

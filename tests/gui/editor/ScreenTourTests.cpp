@@ -6,8 +6,10 @@
 #include "gui/editor/EditorHeader.h"
 #include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorMidiSettings.h"
+#include "gui/editor/HeaderWidgets.h"
 #include "gui/editor/ModeOnboardingDialog.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/StatusBar.h"
 #include "gui/kit/HouseModal.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/TuningSnapModal.h"
@@ -109,6 +111,8 @@ struct Tour
             editor->setTopLeftPosition (0, 0);
         editor->toFront (true);
         test::pumpMessagesFor (250);
+        // A pop-up menu goes again at once while the program is not in front.
+        test::pumpUntil ([] { return juce::Process::isForegroundProcess (); }, 2000);
     }
 
     PianoRollEditor& roll () { return editor->getPianoRoll (); }
@@ -162,7 +166,7 @@ std::vector<juce::Component*> otherWindows (Tour& t)
     return found;
 }
 
-/** What shows: the other windows, and the editor's and the roll's shown children. */
+/** What shows: the other windows, and the editor's and the roll's shown children but their tips. */
 std::set<juce::Component*> shownParts (Tour& t)
 {
     std::set<juce::Component*> parts;
@@ -170,7 +174,9 @@ std::set<juce::Component*> shownParts (Tour& t)
         parts.insert (w);
     for (auto* parent : {(juce::Component*) t.editor.get (), (juce::Component*) &t.roll ()})
         for (auto* child : parent->getChildren ())
-            if (child->isVisible () && dynamic_cast<juce::TooltipWindow*> (child) == nullptr)
+            // The hint line and the view switch's bubble come and go by themselves.
+            if (child->isVisible () && dynamic_cast<juce::TooltipWindow*> (child) == nullptr
+                && dynamic_cast<StatusBar*> (child) == nullptr && dynamic_cast<ViewSwitchTip*> (child) == nullptr)
                 parts.insert (child);
     return parts;
 }
@@ -473,11 +479,21 @@ TEST_P (ScreenTour, EveryScreenOpensOnTheDisplayAndCloses)
             const auto before = shownParts (tour);
             screen.open (tour);
             test::pumpMessagesFor (settleMs ());
+            const auto showing = [&]
+            { return screen.shows ? screen.shows (tour) : ! newParts (tour, before).empty (); };
+            test::pumpUntil (showing, 1000); // a menu shows a message later
+            if (! showing ())
+            {
+                // Under Xvfb the window's first pop-up menu is now and then closed as it opens (the
+                // focus moving to the new window): asked again, as a user would click again.
+                screen.open (tour);
+                test::pumpUntil (showing, 1000);
+            }
             paintNow ();
             std::vector<juce::Component::SafePointer<juce::Component>> fresh;
             for (auto* c : newParts (tour, before))
                 fresh.emplace_back (c);
-            const bool shows = screen.shows ? screen.shows (tour) : ! fresh.empty ();
+            const bool shows = showing ();
             EXPECT_TRUE (shows) << screen.name << " opened";
             opened += shows ? 1 : 0;
             const auto window = tour.editor->getScreenBounds ();
