@@ -260,6 +260,8 @@ TEST (EditorScreen, AtTwiceTheScaleTheHelpCrossOverTheQuickBarClosesTheHelp)
     ScopedStandaloneScale scale (200);
     ShownEditor shown (1200, 850); // tall enough that the quick bar keeps its full size under the help
     auto& roll = shown.editor->getPianoRoll ();
+    // The first window of the program opens the help by itself a moment after it shows.
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.quickStartPending; }, 5000));
     shown.editor->getMenus ().handleFileMenuResult (14); // File > Help
     test::pumpMessagesFor (300);
     ASSERT_TRUE (roll.panels.helpBarOpen);
