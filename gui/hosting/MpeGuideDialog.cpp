@@ -22,7 +22,10 @@ public:
 
     void paint (juce::Graphics& g) override
     {
-        makeLayout (Theme::get ().textColour ()).draw (g, getLocalBounds ().toFloat ());
+        // The house card stays dark in the Light theme too: the theme's dark text would vanish on it.
+        const auto& theme = Theme::get ();
+        makeLayout (theme.isLight () ? juce::Colours::white : theme.textColour ())
+            .draw (g, getLocalBounds ().toFloat ());
     }
 
 private:

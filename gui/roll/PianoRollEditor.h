@@ -38,8 +38,10 @@ public:
     ~PianoRollEditor () override;
     void paint (juce::Graphics&) override;
     void resized () override;
-    /** Pulls a floating tool dialog back inside the floating area; other children are left alone. */
+    /** Pulls a floating tool dialog back inside the floating area, drawn smaller while it is larger
+        than the area; other children are left alone. Message thread. */
     void childBoundsChanged (juce::Component* child) override;
+    void childrenChanged () override;
 
     /** The paint probe: paints once into a cleared image of the roll's size and records the
         pixel at (x, y) after every stage. Returns the report's heading and lines. */

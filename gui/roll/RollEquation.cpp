@@ -132,11 +132,16 @@ void positionEquationDialog (RollPointerContext& roll, RollToolWindows& toolWind
         x = (int) (area.getRight () - (float) w - 70.0f * s);
         y = (int) (area.getY () + 20.0f * s);
     }
-    w = std::min (w, roll.surface.getWidth ());
-    h = std::min (h, roll.surface.getHeight ());
-    x = juce::jlimit (0, std::max (0, roll.surface.getWidth () - w), x);
-    y = juce::jlimit (0, std::max (0, roll.surface.getHeight () - h), y);
+    // Larger than the roll (a large interface scale in a small window), it is drawn smaller until
+    // it fits, so its fields and buttons stay on the screen.
+    const float fit = juce::jmin (1.0f, (float) roll.surface.getWidth () / (float) std::max (1, w),
+                                  (float) roll.surface.getHeight () / (float) std::max (1, h));
+    const int shownW = (int) std::ceil ((float) w * fit), shownH = (int) std::ceil ((float) h * fit);
+    x = juce::jlimit (0, std::max (0, roll.surface.getWidth () - shownW), x);
+    y = juce::jlimit (0, std::max (0, roll.surface.getHeight () - shownH), y);
     p->setBounds (x, y, w, h);
+    p->setTransform (fit < 1.0f ? juce::AffineTransform::scale (fit, fit, (float) x, (float) y)
+                                : juce::AffineTransform ());
 }
 
 bool showEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows, RollPainter& painter)

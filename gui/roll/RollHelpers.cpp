@@ -7,6 +7,8 @@
 #include "scan/AudioLayerSet.h"
 #include "settings/AppSettings.h"
 
+#include <cmath>
+
 namespace quirkstave
 {
 
@@ -101,14 +103,31 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
         return;
 
     const auto a = geometry.floatingPanelArea ();
-    if (child->getWidth () > a.getWidth () || child->getHeight () > a.getHeight ())
-        return;
-    const int x = juce::jlimit (a.getX (), a.getRight () - child->getWidth (), child->getX ());
-    const int y = juce::jlimit (a.getY (), a.getBottom () - child->getHeight (), child->getY ());
-    if (x == child->getX () && y == child->getY ())
-        return;
+    // A window larger than the area (a large interface scale in a small window) is drawn smaller
+    // until it fits, so its buttons stay on the screen; it keeps its own layout.
+    const float fit = juce::jmin (1.0f, (float) (a.getWidth () - 2) / (float) juce::jmax (1, child->getWidth ()),
+                                  (float) (a.getHeight () - 2) / (float) juce::jmax (1, child->getHeight ()));
+    const int shownW = (int) std::ceil ((float) child->getWidth () * fit);
+    const int shownH = (int) std::ceil ((float) child->getHeight () * fit);
+    const int x = juce::jlimit (a.getX (), juce::jmax (a.getX (), a.getRight () - shownW), child->getX ());
+    const int y = juce::jlimit (a.getY (), juce::jmax (a.getY (), a.getBottom () - shownH), child->getY ());
     const juce::ScopedValueSetter<bool> guard (frameState.insideChildBoundsChanged, true);
-    child->setBounds (x, y, child->getWidth (), child->getHeight ());
+    if (x != child->getX () || y != child->getY ())
+        child->setTopLeftPosition (x, y);
+    const auto transform =
+        fit < 1.0f ? juce::AffineTransform::scale (fit, fit, (float) x, (float) y) : juce::AffineTransform ();
+    if (child->getTransform () != transform)
+        child->setTransform (transform);
+}
+
+void PianoRollEditor::childrenChanged ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // A tool window placed larger than the area before it was added is fitted as it shows.
+    const auto a = geometry.floatingPanelArea ();
+    for (auto* child : getChildren ())
+        if (child->getWidth () > a.getWidth () - 2 || child->getHeight () > a.getHeight () - 2)
+            childBoundsChanged (child);
 }
 
 void PianoRollEditor::spawnDeletePopForIds (const std::set<int>& noteIds)

@@ -82,7 +82,11 @@ void RollRecordPanels::paintRecordModal (juce::Graphics& g)
     g.fillRect (ctx.surface.getLocalBounds ().toFloat ());
 
     const float W = 736.0f * s, H = mpeRecordPanelHeight > 1.0f ? mpeRecordPanelHeight : 760.0f * s;
-    const float x = juce::jlimit (4.0f, juce::jmax (4.0f, RW - W - 4.0f), (RW - W) / 2.0f + offset.x);
+    // Wider than the roll (a large interface scale), it opens with its left edge showing and a
+    // sideways wheel or its top strip moves it, so its right column and its cross can be reached.
+    const float widest = RW - W - 4.0f;
+    const float x = widest >= 4.0f ? juce::jlimit (4.0f, widest, (RW - W) / 2.0f + offset.x)
+                                   : juce::jlimit (widest, 4.0f, 4.0f + offset.x);
     // Taller than the roll, it opens with its top showing and the wheel or its top strip lifts it,
     // so "Done" and the last rows can be reached.
     const float lowest = RH - H - 4.0f;
@@ -304,6 +308,18 @@ void RollRecordPanels::wheel (float deltaY)
     const float s = currentUiScale (AppSettings::instance ());
     offset.y = juce::jlimit (lowest - 4.0f, 0.0f, juce::jlimit (lowest - 4.0f, 0.0f, offset.y) + 60.0f * s * deltaY);
     ctx.surface.repaint ();
+}
+
+bool RollRecordPanels::wheelSideways (float delta)
+{
+    const float W = lastFrame.getWidth (), RW = (float) ctx.surface.getWidth ();
+    const float widest = RW - W - 4.0f;
+    if (W <= 1.0f || widest >= 4.0f)
+        return false;
+    const float s = uiScaleFactor (AppSettings::instance ());
+    offset.x = juce::jlimit (widest - 4.0f, 0.0f, juce::jlimit (widest - 4.0f, 0.0f, offset.x) + 60.0f * s * delta);
+    ctx.surface.repaint ();
+    return true;
 }
 
 //============================================================================== the arm panel

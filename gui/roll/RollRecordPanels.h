@@ -46,6 +46,9 @@ public:
     void paintRecordModal (juce::Graphics& g);
     /** The wheel over the open record modal: lifts a modal taller than the roll through it. */
     void wheel (float deltaY);
+    /** Shift+wheel or a sideways wheel over the open record modal: moves a modal wider than the
+        roll sideways through it; false when it fits across (nothing moved). Message thread. */
+    bool wheelSideways (float delta);
     void paintArmPanel (juce::Graphics& g);
 
 private:

@@ -302,7 +302,9 @@ void paintFormatRow (const Pen& p, int i, bool selected, juce::Rectangle<float> 
     const auto nameFont = p.bold (12.0f);
     const float nameX = r.getX () + 27.0f * s, nameW = nameFont.getStringWidthFloat (formatNames[i]);
     const juce::Rectangle<float> nameLine (nameX, r.getY () + 5.0f * s, nameW + 2.0f, 20.0f * s);
-    p.text (formatNames[i], nameLine, nameFont, selected ? juce::Colours::white : strongText ());
+    // The chosen row's pill stays light in the Light theme: its texts take the theme's dark ones.
+    const bool light = Theme::get ().isLight ();
+    p.text (formatNames[i], nameLine, nameFont, selected && ! light ? juce::Colours::white : strongText ());
     float taken = nameLine.getRight ();
     if (i == 3)
     {
@@ -322,7 +324,7 @@ void paintFormatRow (const Pen& p, int i, bool selected, juce::Rectangle<float> 
     const float hintRight = r.getRight () - 11.0f * s, hintW = hintFont.getStringWidthFloat (formatHints[i]);
     if (taken + 8.0f * s + hintW <= hintRight)
         p.text (formatHints[i], {hintRight - hintW - 2.0f, nameLine.getY (), hintW + 2.0f, nameLine.getHeight ()},
-                hintFont, selected ? juce::Colour (0xffcbd5e1) : Theme::get ().secondaryTextColour (),
+                hintFont, selected && ! light ? juce::Colour (0xffcbd5e1) : Theme::get ().secondaryTextColour (),
                 juce::Justification::centredRight);
     if (selected)
         p.wrappedText (formatDescriptions[i], p.regular (10.5f), juce::Colour (0xff94a3b8), nameX,
@@ -503,7 +505,8 @@ void paintDragToDawCard (const ExportOverlayParts& parts, juce::Graphics& graphi
 
     const float textX = glyphX + 13.0f * s + 12.0f * s, textW = card.getRight () - 8.0f * s - textX;
     p.text ("Drag to your DAW", {textX, card.getY () + 4.0f * s, textW, card.getHeight () * 0.5f - 4.0f * s},
-            p.bold (12.0f), hovered ? play : juce::Colours::white, juce::Justification::bottomLeft);
+            p.bold (12.0f), hovered ? play : (Theme::get ().isLight () ? strongText () : juce::Colours::white),
+            juce::Justification::bottomLeft);
     const auto font = p.regular (10.0f);
     p.text (exportDragSummary (parts, font, textW), {textX, card.getCentreY (), textW, card.getHeight () * 0.5f}, font,
             juce::Colour (0xff94a3b8), juce::Justification::topLeft);

@@ -380,7 +380,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.moveActive = records.resizeActive = records.drawArmed = false;
         records.pendingPointPress = false;
 
-        if (parts.quickBar.press (press.p, press.mods))
+        // The open help bar is drawn over the quick bar (at a large scale the bar reaches under
+        // its close box): a press on the help bar is the help bar's.
+        if (! inHelpBar && parts.quickBar.press (press.p, press.mods))
             return;
         if (parts.saveAsPattern.press (press.p))
             return;

@@ -107,6 +107,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     }
     if (panels.mpeRecordModalOpen)
     {
+        if ((! vertical || e.mods.isShiftDown ()) && recordPanels.wheelSideways (vertical ? dy : dx))
+            return;
         if (vertical)
             recordPanels.wheel (dy);
         return;

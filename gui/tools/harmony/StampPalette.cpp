@@ -212,11 +212,12 @@ void StampPalette::place (int rollWidth, int rollHeight, float areaTop, float ar
     const float s = currentUiScale (), W = 380.0f * s;
     float x = std::min (std::max (0.0f, areaRight - W), (float) rollWidth - W - 52.0f * s + dragOffset.x);
     x = x < 0.0f ? 0.0f : x;
-    const float y =
+    float y =
         juce::jlimit (areaTop, std::max ((float) rollHeight - 80.0f * s, areaTop), areaTop + 6.0f * s + dragOffset.y);
 
     if (collapsed ())
     {
+        setTransform ({});
         // The bar keeps the palette's right edge.
         float width = 74.0f * s;
         for (const auto& crumb : layOut ().crumbTexts)
@@ -229,6 +230,17 @@ void StampPalette::place (int rollWidth, int rollHeight, float areaTop, float ar
 
     setTopLeftPosition ((int) x, (int) y);
     setSize ((int) W, heightFor (rollHeight));
+    // Taller than the roll below its top (a large interface scale in a short window), it is drawn
+    // smaller until it fits and lifted to fit, so its lower rows stay on the screen.
+    const float room = (float) rollHeight - areaTop - 4.0f;
+    const float fit = getHeight () > 0 && room > 0.0f ? juce::jmin (1.0f, room / (float) getHeight ()) : 1.0f;
+    if (fit < 1.0f)
+    {
+        y = juce::jlimit (areaTop, std::max (areaTop, (float) rollHeight - 4.0f - (float) getHeight () * fit), y);
+        setTopLeftPosition ((int) x, (int) y);
+    }
+    setTransform (fit < 1.0f ? juce::AffineTransform::scale (fit, fit, (float) (int) x, (float) (int) y)
+                             : juce::AffineTransform ());
     syncSearchField ();
 }
 

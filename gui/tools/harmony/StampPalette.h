@@ -93,7 +93,8 @@ public:
     /** Shows a menu at the pointer and hands its result on; tests replace it. */
     std::function<void (const juce::PopupMenu&, std::function<void (int)>)> showMenu;
 
-    /** Where the palette sits for a roll of that size with its floating area's top and right edge. */
+    /** Where the palette sits for a roll of that size with its floating area's top and right edge; taller
+        than the roll below that top, it is drawn smaller until it fits. */
     void place (int rollWidth, int rollHeight, float areaTop, float areaRight);
 
     /** The palette shows as the one-line bar (the setting "stampPanelCollapsed"). */

@@ -1,13 +1,18 @@
 // The editor's window on the X server, driven with the pointer and keys a user gives it.
 #include "appearance/Theme.h"
+#include "gui/editor/EditorMenus.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
 #include "gui/roll/ScreenPixel.h"
+#include "gui/tools/harmony/StampPalette.h"
+#include "gui/tools/kit/GeneratorWidgets.h"
+#include "model/NoteSequence.h"
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "settings/UiScale.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/Waits.h"
@@ -240,4 +245,203 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
                     "quick-bar-light-selection");
     for (int i = 0; i < 9; ++i)
         EXPECT_GE (iconContrast (i), 3.0f) << "button " << i << " with a selection";
+}
+
+namespace
+{
+/** The standalone's interface scale, as a user chose it, for the life of the object. */
+struct ScopedStandaloneScale
+{
+    int savedScale, savedContext, savedChosen;
+    explicit ScopedStandaloneScale (int percent)
+    {
+        auto& s = AppSettings::instance ();
+        savedScale = s.uiScale, savedContext = s.pluginContext, savedChosen = s.uiScaleChosen;
+        s.pluginContext = false;
+        s.uiScale = percent;
+        s.uiScaleChosen = true;
+    }
+    ~ScopedStandaloneScale ()
+    {
+        auto& s = AppSettings::instance ();
+        s.uiScale = savedScale;
+        s.pluginContext = savedContext != 0;
+        s.uiScaleChosen = savedChosen != 0;
+    }
+};
+
+/** The first shown button of a tool window with that caption. */
+GlowButton* glowButton (juce::Component& parent, const juce::String& caption)
+{
+    for (auto* child : parent.getChildren ())
+    {
+        if (auto* b = dynamic_cast<GlowButton*> (child); b != nullptr && b->isShowing () && b->text == caption)
+            return b;
+        if (auto* found = glowButton (*child, caption))
+            return found;
+    }
+    return nullptr;
+}
+
+bool inside (juce::Component& outer, juce::Component& inner)
+{
+    return outer.getScreenBounds ().contains (inner.getScreenBounds ());
+}
+} // namespace
+
+// At 200 % in the smallest window the quick bar stops above the Export, STATES and help buttons, so
+// the STATES button takes its click.
+TEST (EditorScreen, AtTwiceTheScaleTheQuickBarLeavesTheCornerButtonsTheirClicks)
+{
+    test::ScopedSkin dark (0);
+    ScopedStandaloneScale scale (200);
+    ShownEditor shown (1200, 800);
+    auto& roll = shown.editor->getPianoRoll ();
+    roll.repaint ();
+    test::pumpMessagesFor (300);
+    const auto& painted = roll.painter.painted;
+    const auto lowestCorner =
+        painted.exportButtonRect.isEmpty () ? painted.statesButtonRect.getY () : painted.exportButtonRect.getY ();
+    for (const auto& r : painted.quickBarButtonRects)
+        EXPECT_LE (r.getBottom (), lowestCorner) << "quick bar button " << r.toString ();
+    EXPECT_LE (painted.quickBarChevronRect.getBottom (), lowestCorner);
+
+    ASSERT_TRUE (test::xdotoolAt (roll, painted.statesButtonRect.getCentre (), {"click", "1"}));
+    EXPECT_TRUE (roll.panels.statesPanelOpen) << "STATES took its click";
+}
+
+// The open help bar lies over the quick bar; at 200 % the bar reaches under the help's cross, and
+// the cross still closes the help.
+TEST (EditorScreen, AtTwiceTheScaleTheHelpCrossOverTheQuickBarClosesTheHelp)
+{
+    test::ScopedSkin dark (0);
+    ScopedStandaloneScale scale (200);
+    ShownEditor shown (1200, 850); // tall enough that the quick bar keeps its full size under the help
+    auto& roll = shown.editor->getPianoRoll ();
+    // The first window of the program opens the help by itself a moment after it shows.
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.quickStartPending; }, 5000));
+    shown.editor->getMenus ().handleFileMenuResult (14); // File > Help
+    test::pumpMessagesFor (300);
+    ASSERT_TRUE (roll.panels.helpBarOpen);
+    const auto& painted = roll.painter.painted;
+    const auto cross = painted.helpBar.close;
+    ASSERT_TRUE (roll.getLocalBounds ().toFloat ().contains (cross)) << cross.toString ();
+    ASSERT_TRUE (painted.quickBarButtonRects[0].intersects (cross)) << "the case: the quick bar lies under the cross";
+    ASSERT_TRUE (test::xdotoolAt (roll, cross.getCentre (), {"click", "1"}));
+    EXPECT_FALSE (roll.panels.helpBarOpen) << "the cross closed the help";
+}
+
+// At 200 % in the smallest window a tool window taller than the roll is drawn smaller until it
+// fits, and its buttons take their clicks; the Chords palette fits the same way.
+TEST (EditorScreen, AtTwiceTheScaleToolWindowsFitTheRollAndTheirButtonsWork)
+{
+    test::ScopedSkin dark (0);
+    ScopedStandaloneScale scale (200);
+    ShownEditor shown (1200, 800);
+    auto& roll = shown.editor->getPianoRoll ();
+    auto& live = shown.processor.getParts ().getMainSequence ();
+    for (int i = 0; i < 4; ++i)
+        live.addNoteAt (60 + 2 * i, 0.5 + i, 0.75);
+    roll.syncFromModel ();
+    test::pumpMessagesFor (100);
+    struct Case
+    {
+        const char* name;
+        std::function<void ()> open;
+        std::function<juce::Component*()> window;
+    };
+    auto& tools = roll.toolWindows;
+    const Case cases[] = {
+        {"Chop", [&] { roll.launchers.showChopDialog (-1, -1); },
+         [&] { return (juce::Component*) tools.chopDialog.get (); }},
+        {"Tune", [&] { roll.launchers.showTuneDialog (); }, [&] { return (juce::Component*) tools.tuneDialog.get (); }},
+        {"Expression", [&] { roll.showExpressionPanel (); }, [&] { return tools.expressionPanel.getComponent (); }},
+        {"Equation", [&] { shown.editor->getMenus ().handleFileMenuResult (45); },
+         [&] { return (juce::Component*) tools.equationDialog.get (); }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 'a')));
+        c.open ();
+        test::pumpMessagesFor (300);
+        auto* window = c.window ();
+        ASSERT_NE (window, nullptr);
+        ASSERT_TRUE (window->isShowing ());
+        EXPECT_GT (window->getHeight (), roll.getHeight () - roll.getGeometry ().headerHeight) << "the case: taller";
+        EXPECT_TRUE (inside (roll, *window))
+            << window->getScreenBounds ().toString () << " in " << roll.getScreenBounds ().toString ();
+        auto* cancel = glowButton (*window, "Cancel");
+        ASSERT_NE (cancel, nullptr);
+        ASSERT_TRUE (inside (roll, *cancel));
+        juce::Component::SafePointer<juce::Component> safe (window);
+        ASSERT_TRUE (test::xdotoolAt (*cancel, cancel->getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+        EXPECT_TRUE (safe == nullptr || ! safe->isShowing ()) << "Cancel closed it";
+    }
+
+    const auto stamp = roll.toolIconLayout ().button (5).getCentre ();
+    ASSERT_TRUE (test::xdotoolAt (roll, stamp, {"click", "1"}));
+    ASSERT_EQ (roll.getTool (), 5);
+    juce::Component* palette = nullptr;
+    for (auto* child : roll.getChildren ())
+        if (child->isShowing () && child->getWidth () > 300 && dynamic_cast<StampPalette*> (child) != nullptr)
+            palette = child;
+    ASSERT_NE (palette, nullptr);
+    EXPECT_TRUE (inside (roll, *palette))
+        << palette->getScreenBounds ().toString () << " in " << roll.getScreenBounds ().toString ();
+}
+
+// At 200 % the Recording settings are wider than the smallest window: Shift and the wheel move them
+// sideways until their cross can be clicked.
+TEST (EditorScreen, AtTwiceTheScaleTheWideRecordingSettingsReachTheirCross)
+{
+    test::ScopedSkin dark (0);
+    ScopedStandaloneScale scale (200);
+    ShownEditor shown (1200, 800);
+    auto& roll = shown.editor->getPianoRoll ();
+    shown.editor->getMenus ().handleOptionsMenuResult (4); // Options > Recording Settings...
+    test::pumpMessagesFor (400);
+    const auto& record = roll.settingsModals.record;
+    ASSERT_TRUE (roll.panels.mpeRecordModalOpen);
+    ASSERT_GT (record.frame.getWidth (), (float) roll.getWidth ()) << "the case: wider than the roll";
+    EXPECT_GE (record.frame.getX (), 0.0f) << "its left edge shows";
+    const auto over = record.frame.getTopLeft ().translated (200.0f, 200.0f);
+    for (int turn = 0; turn < 15 && record.closeBoxes[0].getRight () > (float) roll.getWidth (); ++turn)
+        ASSERT_TRUE (
+            test::xdotoolAt (roll, over, {"keydown", "shift", "click", "--repeat", "3", "5", "keyup", "shift"}));
+    const auto cross = record.closeBoxes[0];
+    ASSERT_LE (cross.getRight (), (float) roll.getWidth ()) << "the wheel brought the cross into the roll";
+    EXPECT_GE (record.frame.getRight (), (float) roll.getWidth () - 8.0f) << "and no further than the panel's end";
+    ASSERT_TRUE (test::xdotoolAt (roll, cross.getCentre (), {"click", "1"}));
+    EXPECT_FALSE (roll.panels.mpeRecordModalOpen) << "the cross closed them";
+}
+
+// In the Light theme the chosen export format's row stays light: its name reads in dark ink, as the
+// other rows' names do.
+TEST (EditorScreen, LightThemeTheChosenExportFormatsNameReadsOnItsRow)
+{
+    test::ScopedSkin light (1);
+    ShownEditor shown;
+    auto& roll = shown.editor->getPianoRoll ();
+    shown.editor->getMenus ().handleFileMenuResult (23); // File > Export...
+    test::pumpMessagesFor (400);
+    ASSERT_TRUE (roll.panels.exportModalOpen);
+    const auto picture = roll.createComponentSnapshot (roll.getLocalBounds (), false, 1.0f);
+    const auto layout = roll.exportOverlay.layout ();
+    const float s = uiScaleFactor ();
+    int rowsSeen = 0;
+    for (const auto& row : layout.formats)
+    {
+        if (row.isEmpty ())
+            continue;
+        ++rowsSeen;
+        int ink = 0;
+        const auto name = juce::Rectangle<float> (row.getX () + 27.0f * s, row.getY () + 7.0f * s, 22.0f * s, 16.0f * s)
+                              .getSmallestIntegerContainer ();
+        for (int y = name.getY (); y < name.getBottom (); ++y)
+            for (int x = name.getX (); x < name.getRight (); ++x)
+                ink += picture.getPixelAt (x, y).getBrightness () < 0.35f ? 1 : 0;
+        EXPECT_GE (ink, 8) << "the name on the row at " << row.toString () << " reads";
+    }
+    EXPECT_EQ (rowsSeen, 5);
 }

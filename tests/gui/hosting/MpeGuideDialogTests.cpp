@@ -76,3 +76,25 @@ TEST (MpeGuideDialog, PaintsEveryStepInsideTheCardAtBothScales)
         EXPECT_GT (inked, 50) << percent;
     }
 }
+
+// The card stays dark in both themes, so the steps' words read light on it in both.
+TEST (MpeGuideDialog, StepsReadLightOnTheDarkCardInBothThemes)
+{
+    const test::ScopedUiScale scale (100);
+    for (const int skin : {0, 1})
+    {
+        const test::ScopedSkin look (skin);
+        MpeGuideDialog dialog ("MPE", "Enable MPE in the synth's settings, Set its MPE pitch bend range to 48");
+        dialog.setBounds (0, 0, 1000, 700);
+        auto* steps = dialog.getContent ();
+        ASSERT_NE (steps, nullptr);
+        const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds (), true, 1.0f);
+        const auto area = steps->getBounds ();
+        int words = 0; // light, unsaturated pixels: the step texts, not the numbers in the accent
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX () + 30; x < area.getRight (); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getBrightness () > 0.6f && c.getSaturation () < 0.3f)
+                    ++words;
+        EXPECT_GT (words, 100) << (skin == 0 ? "Dark" : "Light");
+    }
+}

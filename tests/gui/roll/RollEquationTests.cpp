@@ -248,14 +248,17 @@ TEST_F (EquationFixture, ThePanelOpensBesideTheNoteAreasRightEdgeAndInsideTheRol
         auto* p = panel ();
         const float s = (float) c.percent / 100.0f;
         const auto area = roll.getGeometry ().noteArea ();
-        const int w = std::min ((int) (460.0f * s), c.rollWidth);
+        // A panel larger than the roll keeps its size and is drawn smaller until it fits.
+        const int w = (int) (460.0f * s);
         const auto what =
             juce::String (c.percent) + "% " + juce::String (c.rollWidth) + "x" + juce::String (c.rollHeight);
         EXPECT_EQ (p->getWidth (), w) << what;
+        const auto shown = p->getBoundsInParent ();
         const int x = (int) (area.getRight () - 460.0f * s - 70.0f * s), y = (int) (area.getY () + 20.0f * s);
-        EXPECT_EQ (p->getX (), juce::jlimit (0, std::max (0, c.rollWidth - w), x)) << what;
-        EXPECT_EQ (p->getY (), juce::jlimit (0, std::max (0, c.rollHeight - p->getHeight ()), y)) << what;
-        EXPECT_TRUE (roll.getLocalBounds ().contains (p->getBounds ())) << what;
+        EXPECT_EQ (p->getX (), juce::jlimit (0, std::max (0, c.rollWidth - shown.getWidth ()), x)) << what;
+        EXPECT_EQ (p->getY (), juce::jlimit (0, std::max (0, c.rollHeight - shown.getHeight ()), y)) << what;
+        EXPECT_EQ (p->getTransform ().isIdentity (), w <= c.rollWidth && p->getHeight () <= c.rollHeight) << what;
+        EXPECT_TRUE (roll.getLocalBounds ().contains (shown)) << what << " " << shown.toString ();
         test::writePng (p->createComponentSnapshot (p->getLocalBounds ()),
                         "equation-dialog-" + juce::String (c.percent) + "-" + juce::String (c.rollWidth));
         equationtool::closeEquationDialog (roll.pointerContext, roll.toolWindows, roll.painter);

@@ -93,8 +93,14 @@ TEST_F (HelperFixture, FloatingDialogsArePulledBackOneAxisAtATime)
     dialog.setBounds (-500, -500, 200, 100);
     EXPECT_EQ (dialog.getPosition (), area.getPosition ());
 
-    dialog.setBounds (-10, 5, area.getWidth () + 1, 100); // wider than the area: left alone
-    EXPECT_EQ (dialog.getBounds (), juce::Rectangle<int> (-10, 5, area.getWidth () + 1, 100));
+    // Wider than the area: it keeps its size and is drawn smaller, inside the area, so its
+    // buttons can be reached.
+    dialog.setBounds (-10, 5, area.getWidth () + 1, 100);
+    EXPECT_EQ (dialog.getBounds ().getWidth (), area.getWidth () + 1);
+    EXPECT_EQ (dialog.getPosition (), area.getPosition ());
+    EXPECT_TRUE (area.contains (dialog.getBoundsInParent ())) << dialog.getBoundsInParent ().toString ();
+    dialog.setBounds (-10, 5, 200, 100); // fitting again, it is drawn at its own size
+    EXPECT_TRUE (dialog.getTransform ().isIdentity ());
 
     plain.setBounds (-500, -500, 20, 20);
     EXPECT_EQ (plain.getPosition (), juce::Point<int> (-500, -500));
