@@ -343,6 +343,58 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isEmpty ());
 }
 
+TEST_F (StampFixture, ANewAuditionKeyNamesWhatItNoLongerDoesInStamp)
+{
+    struct Restore
+    {
+        ~Restore () { AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ()); }
+    } restore;
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto pick = [&] (const juce::KeyPress& key)
+    {
+        palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
+        EXPECT_TRUE (palette->capturingKey);
+        EXPECT_TRUE (roll.keyPressed (key));
+        EXPECT_FALSE (palette->capturingKey);
+        return roll.notices.detail ();
+    };
+    const juce::String after = " (the rest of the time it works as before).";
+
+    EXPECT_EQ (pick (juce::KeyPress ('b', 0, 'b')), "In Stamp it now auditions instead of Brush" + after);
+    EXPECT_EQ (roll.notices.title (), "Audition key: B");
+    EXPECT_EQ (pick (juce::KeyPress ('H', juce::ModifierKeys::shiftModifier, 'H')),
+               "In Stamp it now auditions instead of Select" + after)
+        << "the alternative key counts, compared in lower case";
+    EXPECT_EQ (pick (juce::KeyPress (juce::KeyPress::F5Key)), "Hold it with the Stamp tool to hear the chord.");
+
+    roll.keyboardNotes.computerKeyboardMidiOn = true;
+    EXPECT_EQ (pick (juce::KeyPress ('z', 0, 'z')),
+               "In Stamp it now auditions instead of Zoom to Fit, a Keyboard MIDI note" + after);
+    roll.keyboardNotes.computerKeyboardMidiOn = false;
+}
+
+TEST_F (StampFixture, WithTheChordPreviewOffSpaceOnlyPlaysAndStopsTheSong)
+{
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().speaker.getCentre ()));
+    ASSERT_FALSE (roll.chordPaletteState.chordPreviewOn);
+    host.guiMidi.clear ();
+
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (sound.auditionArmed) << "no play-along while the preview is off";
+    EXPECT_FALSE (sound.spaceAuditionArmed) << "nor a hold to time";
+    spaceDown = true;
+    now += 400;
+    for (const double beat : {8.0, 9.0, 10.0})
+        playAt (beat);
+    spaceDown = false;
+    EXPECT_TRUE (onlyNotes (decodedByMido ("stamp-preview-off")).isEmpty ()) << "the chord at the pointer stays silent";
+}
+
 TEST_F (StampFixture, CustomChordsAreMadeSavedAndDeletedFromThePalette)
 {
     const auto file = settingsFolder ().getChildFile ("custom_chords.json");
