@@ -80,6 +80,9 @@ void StampSound::send (int status, int channel, int data1, int data2)
 
 void StampSound::noteOff (int note, int channel)
 {
+    // A channel or note that was never sent is not ended on a neighbour.
+    if (channel < 1 || channel > 16 || note < 0 || note > 127)
+        return;
     send (0x80, channel, note, 0);
     send (0xE0, channel, centreBend & 127, centreBend >> 7);
 }

@@ -375,6 +375,16 @@ TEST_F (StampFixture, ANewAuditionKeyNamesWhatItNoLongerDoesInStamp)
     roll.keyboardNotes.computerKeyboardMidiOn = false;
 }
 
+TEST_F (StampFixture, AReleaseEndsOnlyNotesOnAChannelAndAKeyThatExist)
+{
+    sound.auditionNotes = {60, 128, 61, 62};
+    sound.auditionChannels = {2, 3, 0, 17};
+    sound.releaseAuditionNotes ();
+    EXPECT_EQ (decodedByMido ("stamp-release-range").joinIntoString (" | "), "note_off 2 60 0 | bend 2 8192")
+        << "note 128, channel 0 and channel 17 send nothing";
+    EXPECT_TRUE (sound.auditionNotes.empty ());
+}
+
 TEST_F (StampFixture, WithTheChordPreviewOffSpaceOnlyPlaysAndStopsTheSong)
 {
     roll.stampPalette.sync ();
