@@ -640,6 +640,33 @@ TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
     EXPECT_TRUE (sound.auditionNotes.empty ());
 }
 
+TEST_F (StampFixture, WithNoPointerSeenYetTheAuditionKeyPlaysTheChordWhereThePointerIsNow)
+{
+    const auto& g = roll.getGeometry ();
+    const auto rowY = [&g] (int note) { return g.noteNumberToY (note) + g.pixelsPerRow () / 2.0f; };
+    juce::Point<float> pointerNow (g.beatToX (8.0) + 1.0f, rowY (64));
+    sound.pointerOnRoll = [&pointerNow] { return pointerNow; };
+    sound.chordMouseY = -1.0f; // the roll has seen no pointer move yet
+    spaceDown = true;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
+    sound.auditionKeyCode = 32;
+    ASSERT_FALSE (sound.auditionNotes.empty ());
+    EXPECT_EQ (sound.auditionNotes.front (), 64) << "the row under the pointer now, not the middle";
+
+    pointerNow.y = rowY (67);
+    sound.step ();
+    EXPECT_EQ (sound.auditionNotes.front (), 67) << "the held chord follows the pointer's row";
+
+    // Over the header the pointer gives no row: the middle of the note area is used.
+    pointerNow.y = 2.0f;
+    sound.step ();
+    const auto area = g.noteArea ();
+    EXPECT_EQ (sound.auditionNotes.front (), g.yToNoteNumber ((area.getY () + (float) roll.getHeight ()) / 2.0f));
+    spaceDown = false;
+    sound.step ();
+    EXPECT_TRUE (sound.auditionNotes.empty ());
+}
+
 TEST_F (StampFixture, AHeldChordPlaysThroughTheNotePreviewWithItsCurvesUntilTheKeyLetsGo)
 {
     host.chordPreviewAccepted = true;
