@@ -404,6 +404,7 @@ private:
         bool dismissChordBuildTarget () override;
         void paintStampGhosts (StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer) override;
         void saveCustomChords () override;
+        int keyboardMidiNoteForKey (int keyCode) const override;
 
     private:
         PianoRollEditor& roll;

@@ -766,8 +766,11 @@ void RollKeys::space ()
         lastStampSpaceMs = now;
         stamp.stopChordPreview ();
         auto* host = ctx.host ();
-        if (! stamp.auditionNotes.empty ())
+        // An armed play-along or held chord lets go; otherwise, with the chord preview on, Space
+        // arms the play-along and is timed for a hold. With the preview off it only plays or stops.
+        if (stamp.auditionArmed || ! stamp.auditionNotes.empty ())
         {
+            stamp.auditionArmed = stamp.spaceAuditionArmed = false;
             stamp.releaseAuditionNotes ();
             if (! host->isHostPlaying () && ! host->isTransportRunning ())
                 for (int channel = 2; channel <= 15; ++channel)
@@ -781,13 +784,8 @@ void RollKeys::space ()
             // Held past its threshold, Space auditions the chord at the pointer (the Stamp tool's step).
             stamp.spaceAuditionArmed = true;
             stamp.spaceAuditionStartMs = (juce::uint32) now;
-            parts.tick.restart ();
-        }
-        // The Space that starts playback arms the play-along, the one that stops it lets it go.
-        if (ctx.host ()->isTransportRunning ())
-            stamp.auditionArmed = false;
-        else
             stamp.armPlayAlong ();
+        }
     }
     playOrStop (true);
 }

@@ -17,6 +17,7 @@
 #include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
+#include "settings/ShortcutRegistry.h"
 #include "tools/harmony/Stamps.h"
 
 #include <cmath>
@@ -551,8 +552,29 @@ bool RollStampPalette::captureKey (const juce::KeyPress& key)
     AppSettings::instance ().set (&AppSettings::stampAuditionKey,
                                   isDefault ? juce::String () : key.getTextDescription ());
     palette->capturingKey = false;
+
+    // What the key did before: in Stamp it now auditions instead.
+    juce::StringArray clashes;
+    const auto& shortcuts = ShortcutRegistry::instance ();
+    auto character = key.getTextCharacter ();
+    if (character == 0 && code > 32 && code < 127)
+        character = (juce::juce_wchar) code;
+    character = juce::CharacterFunctions::toLowerCase (character);
+    if (character != 0)
+        for (int action = 0; action <= ShortcutAction::expressionTool; ++action)
+        {
+            const auto& binding = shortcuts.binding (action);
+            if (binding.key == (int) character || binding.altKey == (int) character)
+                clashes.add (shortcuts.actionName (action));
+        }
+    if (calls.keyboardMidiNoteForKey (code) >= 0)
+        clashes.add ("a Keyboard MIDI note");
+
     ctx.edits.showNotice ("Audition key: " + auditionKeyText (auditionKeyPress ()),
-                          "Hold it with the Stamp tool to hear the chord.", 0.0f);
+                          clashes.isEmpty () ? juce::String ("Hold it with the Stamp tool to hear the chord.")
+                                             : "In Stamp it now auditions instead of " + clashes.joinIntoString (", ")
+                                                   + " (the rest of the time it works as before).",
+                          0.0f);
     sync ();
     palette->repaint ();
     return true;

@@ -180,4 +180,10 @@ void RollControllers::ToolPanelSeams::saveCustomChords ()
     roll.saveCustomChords ();
 }
 
+int RollControllers::ToolPanelSeams::keyboardMidiNoteForKey (int keyCode) const
+{
+    const auto& keys = roll.keyboardNotes;
+    return keys.computerKeyboardMidiOn ? keys.keyboardNoteForKey (keyCode) : -1;
+}
+
 } // namespace quirkstave

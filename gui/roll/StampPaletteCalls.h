@@ -22,6 +22,9 @@ public:
     /** The Stamp's ghosts for the pointer, in roll coordinates. */
     virtual void paintStampGhosts (StampPalette& palette, juce::Graphics& g, juce::Point<float> pointer) = 0;
     virtual void saveCustomChords () = 0;
+    /** The note a key code plays while the computer keyboard plays MIDI; -1 when it plays none or
+        the keyboard is off. */
+    virtual int keyboardMidiNoteForKey (int keyCode) const = 0;
 };
 
 } // namespace quirkstave

@@ -33,7 +33,7 @@ constexpr int lowestAuditionChannelLimit = 9;
 // How long Space's play-along waits for the transport it started (a count-in waits longer).
 constexpr juce::uint32 playAlongWaitMs = 3000;
 
-/** The row of the pointer; above the note area the middle between its top and the roll's bottom. */
+/** The row of the last pointer y; above the note area the middle between its top and the roll's bottom. */
 int pointerRoot (const ChordBuildParts& chordBuild, float mouseY)
 {
     const auto& geo = chordBuild.ctx.view.geometry;
@@ -48,6 +48,31 @@ std::int64_t auditionFingerprint (const ChordBuildParts& chordBuild, int root)
     return (std::int64_t) (chordPaletteStateHash (chordBuild) * 0x100000001B3ull + (std::uint64_t) (root + 1));
 }
 } // namespace
+
+float StampSound::pointerYNow () const
+{
+    return pointerOnRoll ? pointerOnRoll ().y : (float) chordBuild.ctx.surface.getMouseXYRelative ().y;
+}
+
+int StampSound::placementRoot () const
+{
+    // A last y above the note area (or none yet) asks where the pointer is now.
+    const auto& geo = chordBuild.ctx.view.geometry;
+    const float top = geo.noteArea ().getY ();
+    if (chordMouseY >= top && chordMouseY >= 0.0f)
+        return geo.yToNoteNumber (chordMouseY);
+    const float now = pointerYNow ();
+    if (now >= top && now >= 0.0f && now <= (float) chordBuild.ctx.surface.getHeight ())
+        return geo.yToNoteNumber (now);
+    return pointerRoot (chordBuild, -1.0f);
+}
+
+std::int64_t StampSound::chordAuditionHash () const
+{
+    const auto& geo = chordBuild.ctx.view.geometry;
+    const float y = chordMouseY >= geo.noteArea ().getY () ? chordMouseY : pointerYNow ();
+    return auditionFingerprint (chordBuild, geo.yToNoteNumber (y));
+}
 
 std::uint64_t StampSound::ghostHash (const std::vector<NoteData>& ghost) noexcept
 {
@@ -80,6 +105,9 @@ void StampSound::send (int status, int channel, int data1, int data2)
 
 void StampSound::noteOff (int note, int channel)
 {
+    // A channel or note that was never sent is not ended on a neighbour.
+    if (channel < 1 || channel > 16 || note < 0 || note > 127)
+        return;
     send (0x80, channel, note, 0);
     send (0xE0, channel, centreBend & 127, centreBend >> 7);
 }
@@ -314,7 +342,7 @@ std::vector<NoteData> StampSound::chordPlacementNotes () const
 {
     if (const auto* target = chordBuildTarget (chordBuild))
         return chordOnNoteNotes (chordBuild, *target, buildChordGhost (chordBuild, *target));
-    const int root = pointerRoot (chordBuild, chordMouseY);
+    const int root = placementRoot ();
     const double start = juce::jmax (0.0, snapBeat (chordBuild.ctx.view.geometry.xToBeat (chordMouseX)));
     return tuneChordNotes (
         chordBuild,
@@ -347,7 +375,7 @@ bool StampSound::startChordPreview (bool fromKey, bool force)
     chordPreviewMouseHeld = held;
     auditionByKey = fromKey;
     chordPreviewStartMs = hiResMs ();
-    chordPreviewHoverHash = fromKey ? auditionFingerprint (chordBuild, pointerRoot (chordBuild, chordMouseY)) : 0;
+    chordPreviewHoverHash = fromKey ? chordAuditionHash () : 0;
     chordPreviewSpans.clear ();
     for (const auto& n : notes)
         chordPreviewSpans.push_back ({n.nn, n.start, n.len});
@@ -357,7 +385,7 @@ bool StampSound::startChordPreview (bool fromKey, bool force)
 
 void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
 {
-    const int root = pointerRoot (chordBuild, chordMouseY);
+    const int root = placementRoot ();
     if (byKey && startChordPreview (true, stopSong))
         return;
     stopChordPreview ();
@@ -372,7 +400,7 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
     chordAuditionManual = true;
     auditionByKey = byKey;
     chordPreviewStartMs = hiResMs ();
-    chordPreviewHoverHash = auditionFingerprint (chordBuild, root);
+    chordPreviewHoverHash = chordAuditionHash ();
     tick.restart ();
 }
 
@@ -412,8 +440,7 @@ void StampSound::runChordPreview ()
         if (! keyHeld || ! keyHeld (auditionKeyCode))
             return stopChordPreview ();
         // The held chord follows the pointer's row and the palette.
-        if (chordBuildTarget (chordBuild) == nullptr
-            && auditionFingerprint (chordBuild, pointerRoot (chordBuild, chordMouseY)) != chordPreviewHoverHash)
+        if (chordBuildTarget (chordBuild) == nullptr && chordAuditionHash () != chordPreviewHoverHash)
             return auditionCurrentChord (true);
         if (! chordPreviewPlaying)
             return;
@@ -523,8 +550,7 @@ void StampSound::runPlaybackAudition ()
     const auto& geo = chordBuild.ctx.view.geometry;
     const double start = juce::jmax (0.0, snapBeat (geo.xToBeat (chordMouseX)));
     const bool inside = beat >= start && beat < start + chordBuild.chords.chordLength;
-    const float y = chordMouseY > (float) geo.headerHeight ? chordMouseY : geo.noteArea ().getCentreY ();
-    const int root = geo.yToNoteNumber (y);
+    const int root = pointerRoot (chordBuild, chordMouseY);
     if (chordBuild.chords.chordArpOn && chordIntervals.size () >= 2)
         return runArpAudition (beat, start, inside, root);
     if (inside && auditionNotes.empty () && root >= 0 && root <= 127)

@@ -129,6 +129,12 @@ public:
     void scheduleAuditionRelease (int generation, int delayMs);
     /** A mouse button is down on the roll (null: asks the roll); tests replace it. */
     std::function<bool ()> mouseHeldOnRoll;
+    /** Where the pointer is now over the roll (null: asks the roll), for a last pointer y that lies
+        above the note area; tests replace it. */
+    std::function<juce::Point<float> ()> pointerOnRoll;
+    /** Which chord a held audition plays: the palette and the row of the last pointer y (of the
+        pointer's place now when that lies above the note area). */
+    std::int64_t chordAuditionHash () const;
     bool hoverTarget = false;
     std::vector<NoteData> hoverGhost;
 
@@ -149,6 +155,9 @@ private:
 
     void send (int status, int channel, int data1, int data2);
     void noteOff (int note, int channel);
+    float pointerYNow () const;
+    /** The row a chord at the pointer is built on. */
+    int placementRoot () const;
     void sendExpressionDefaults (int channel);
     int bendFor (double semitones) const noexcept;
     void runChordPreview ();

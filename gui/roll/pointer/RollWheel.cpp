@@ -161,8 +161,9 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
                         palette->repaint ();
                     }
             repaint ();
-            return;
         }
+        // A sideways or tiny turn is no chord step, and no scroll or zoom either.
+        return;
     }
 
     auto& g = geometry;

@@ -117,3 +117,22 @@ TEST_F (WheelFixture, TheStampsWheelIgnoresMomentumAndCtrlReachesTheEmptyCustomF
     EXPECT_EQ (palette->state.chordFamilyIndex, 6) << "the Custom family, empty as it is";
     EXPECT_EQ (palette->state.chordTypeIndex, 1);
 }
+
+TEST_F (WheelFixture, TheStampsWheelTakesASidewaysOrTinyTurnWithoutScrollingOrZooming)
+{
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto before = palette->state;
+    const auto view = roll.getView ();
+    const auto zoomX = roll.getGeometry ().zoomX;
+    wheel (1.0f, 0.0f);
+    wheel (0.0f, 0.0005f);
+    wheel (-1.0f, 0.0f, juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (roll.getView ().scrollX, view.scrollX) << "no sideways scroll with the Stamp tool";
+    EXPECT_EQ (roll.getView ().scrollY, view.scrollY);
+    EXPECT_EQ (roll.getGeometry ().zoomX, zoomX) << "no zoom either";
+    EXPECT_EQ (palette->state.chordTypeIndex, before.chordTypeIndex);
+    EXPECT_EQ (palette->state.chordFamilyIndex, before.chordFamilyIndex);
+}

@@ -343,6 +343,68 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isEmpty ());
 }
 
+TEST_F (StampFixture, ANewAuditionKeyNamesWhatItNoLongerDoesInStamp)
+{
+    struct Restore
+    {
+        ~Restore () { AppSettings::instance ().set (&AppSettings::stampAuditionKey, juce::String ()); }
+    } restore;
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto pick = [&] (const juce::KeyPress& key)
+    {
+        palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
+        EXPECT_TRUE (palette->capturingKey);
+        EXPECT_TRUE (roll.keyPressed (key));
+        EXPECT_FALSE (palette->capturingKey);
+        return roll.notices.detail ();
+    };
+    const juce::String after = " (the rest of the time it works as before).";
+
+    EXPECT_EQ (pick (juce::KeyPress ('b', 0, 'b')), "In Stamp it now auditions instead of Brush" + after);
+    EXPECT_EQ (roll.notices.title (), "Audition key: B");
+    EXPECT_EQ (pick (juce::KeyPress ('H', juce::ModifierKeys::shiftModifier, 'H')),
+               "In Stamp it now auditions instead of Select" + after)
+        << "the alternative key counts, compared in lower case";
+    EXPECT_EQ (pick (juce::KeyPress (juce::KeyPress::F5Key)), "Hold it with the Stamp tool to hear the chord.");
+
+    roll.keyboardNotes.computerKeyboardMidiOn = true;
+    EXPECT_EQ (pick (juce::KeyPress ('z', 0, 'z')),
+               "In Stamp it now auditions instead of Zoom to Fit, a Keyboard MIDI note" + after);
+    roll.keyboardNotes.computerKeyboardMidiOn = false;
+}
+
+TEST_F (StampFixture, AReleaseEndsOnlyNotesOnAChannelAndAKeyThatExist)
+{
+    sound.auditionNotes = {60, 128, 61, 62};
+    sound.auditionChannels = {2, 3, 0, 17};
+    sound.releaseAuditionNotes ();
+    EXPECT_EQ (decodedByMido ("stamp-release-range").joinIntoString (" | "), "note_off 2 60 0 | bend 2 8192")
+        << "note 128, channel 0 and channel 17 send nothing";
+    EXPECT_TRUE (sound.auditionNotes.empty ());
+}
+
+TEST_F (StampFixture, WithTheChordPreviewOffSpaceOnlyPlaysAndStopsTheSong)
+{
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().speaker.getCentre ()));
+    ASSERT_FALSE (roll.chordPaletteState.chordPreviewOn);
+    host.guiMidi.clear ();
+
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_FALSE (sound.auditionArmed) << "no play-along while the preview is off";
+    EXPECT_FALSE (sound.spaceAuditionArmed) << "nor a hold to time";
+    spaceDown = true;
+    now += 400;
+    for (const double beat : {8.0, 9.0, 10.0})
+        playAt (beat);
+    spaceDown = false;
+    EXPECT_TRUE (onlyNotes (decodedByMido ("stamp-preview-off")).isEmpty ()) << "the chord at the pointer stays silent";
+}
+
 TEST_F (StampFixture, CustomChordsAreMadeSavedAndDeletedFromThePalette)
 {
     const auto file = settingsFolder ().getChildFile ("custom_chords.json");
@@ -573,6 +635,33 @@ TEST_F (StampFixture, AnAuditionSoundsEachPitchOnceOnChannelsTwoToNine)
     sound.chordMouseY = g.noteNumberToY (62) + g.pixelsPerRow () / 2.0f;
     sound.step ();
     EXPECT_EQ (sound.auditionNotes.front (), 62);
+    spaceDown = false;
+    sound.step ();
+    EXPECT_TRUE (sound.auditionNotes.empty ());
+}
+
+TEST_F (StampFixture, WithNoPointerSeenYetTheAuditionKeyPlaysTheChordWhereThePointerIsNow)
+{
+    const auto& g = roll.getGeometry ();
+    const auto rowY = [&g] (int note) { return g.noteNumberToY (note) + g.pixelsPerRow () / 2.0f; };
+    juce::Point<float> pointerNow (g.beatToX (8.0) + 1.0f, rowY (64));
+    sound.pointerOnRoll = [&pointerNow] { return pointerNow; };
+    sound.chordMouseY = -1.0f; // the roll has seen no pointer move yet
+    spaceDown = true;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, ' ')));
+    sound.auditionKeyCode = 32;
+    ASSERT_FALSE (sound.auditionNotes.empty ());
+    EXPECT_EQ (sound.auditionNotes.front (), 64) << "the row under the pointer now, not the middle";
+
+    pointerNow.y = rowY (67);
+    sound.step ();
+    EXPECT_EQ (sound.auditionNotes.front (), 67) << "the held chord follows the pointer's row";
+
+    // Over the header the pointer gives no row: the middle of the note area is used.
+    pointerNow.y = 2.0f;
+    sound.step ();
+    const auto area = g.noteArea ();
+    EXPECT_EQ (sound.auditionNotes.front (), g.yToNoteNumber ((area.getY () + (float) roll.getHeight ()) / 2.0f));
     spaceDown = false;
     sound.step ();
     EXPECT_TRUE (sound.auditionNotes.empty ());
