@@ -316,7 +316,7 @@ bool RollRecordPanels::wheelSideways (float delta)
     const float widest = RW - W - 4.0f;
     if (W <= 1.0f || widest >= 4.0f)
         return false;
-    const float s = uiScaleFactor (AppSettings::instance ());
+    const float s = currentUiScale (AppSettings::instance ());
     offset.x = juce::jlimit (widest - 4.0f, 0.0f, juce::jlimit (widest - 4.0f, 0.0f, offset.x) + 60.0f * s * delta);
     ctx.surface.repaint ();
     return true;

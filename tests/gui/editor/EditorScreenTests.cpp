@@ -428,7 +428,7 @@ TEST (EditorScreen, LightThemeTheChosenExportFormatsNameReadsOnItsRow)
     ASSERT_TRUE (roll.panels.exportModalOpen);
     const auto picture = roll.createComponentSnapshot (roll.getLocalBounds (), false, 1.0f);
     const auto layout = roll.exportOverlay.layout ();
-    const float s = uiScaleFactor ();
+    const float s = currentUiScale ();
     int rowsSeen = 0;
     for (const auto& row : layout.formats)
     {
