@@ -178,8 +178,9 @@ juce::String RollGestures::toolIconHint (int tool) const
         case 4:
             return "(" + k + ") Brush  |  Click+Drag: Paint  |  +RClick: Note lock  |  Ctrl+Q: Reduce pts";
         case 5:
-            return "(" + k + ") Stamp [" + stampChordName (peers)
-                   + "]  |  Shift+Space / Hold Space: Preview active chord  |  Scroll: Chord  |  Ctrl+Scroll: Family  "
+            return "(" + k + ") Stamp [" + stampChordName (peers) + "]  |  "
+                   + RollStampPalette::auditionKeyText (RollStampPalette::auditionKeyPress ())
+                   + " / Hold Space: Preview active chord  |  Scroll: Chord  |  Ctrl+Scroll: Family  "
                      "|  "
                      "Shift+Scroll: Inversion";
         case 6:

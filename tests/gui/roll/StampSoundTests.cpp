@@ -319,6 +319,10 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     EXPECT_EQ (palette->auditionKeyText, "H");
     EXPECT_EQ (roll.notices.title (), "Audition key: H");
     EXPECT_TRUE (palette->auditionKeyCustom);
+    // The Stamp tool's icon in the header names the key it now listens to.
+    roll.mouseMove (pressAt (roll, roll.toolIconLayout ().button (5).getCentre ()));
+    EXPECT_TRUE (roll.gestures.hoverHint.contains ("]  |  H / Hold Space: Preview active chord  |  Scroll: Chord"))
+        << roll.gestures.hoverHint;
 
     // Held with the Stamp tool, the new key sounds the chord at the pointer.
     EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('h', 0, 'h')));
