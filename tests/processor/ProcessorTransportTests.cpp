@@ -546,3 +546,36 @@ TEST (ProcessorBlock, TheHostMeterIsPublishedOnlyWhileTheHostGivesAValidOne)
     EXPECT_EQ (rig.processor.getParts ().getRollHost ().hostTimeSignature (), std::make_pair (0, 0))
         << "without a play head the host gives no meter";
 }
+
+// With a play offset, what counts as a restart (where a stored state waiting for one switches) is
+// the render's own wrap: a split, or a render that starts below the one before. The own transport
+// wrapping later under a render already past the loop point is no restart.
+TEST (ProcessorBlock, WithAPlayOffsetOnlyTheRendersWrapCountsAsARestart)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    RenderLog log;
+    log.attach (rig.processor);
+    rig.processor.getParts ().getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
+    rig.processor.setLoopRange (0.0, 1.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
+    double previousStart = -1.0;
+    int restarts = 0, ownWraps = 0;
+    double previousPosition = 0.0;
+    for (int i = 0; i < 120; ++i) // more than two passes
+    {
+        log.renders.clear ();
+        rig.run ();
+        const double position = rig.processor.getTransportAndPreview ().getPosition ();
+        ownWraps += position < previousPosition;
+        previousPosition = position;
+        ASSERT_FALSE (log.renders.empty ());
+        const bool split = log.renders.size () == 2;
+        const bool wentBack = previousStart >= 0.0 && log.renders[0].start < previousStart - 1e-9;
+        previousStart = log.renders[0].start;
+        const bool restarted = rig.processor.getTransportAndPreview ().restarted ();
+        restarts += restarted;
+        EXPECT_EQ (restarted, split || wentBack) << "block " << i;
+    }
+    EXPECT_EQ (ownWraps, 2);
+    EXPECT_GE (restarts, 2) << "the render wraps once each pass";
+}
