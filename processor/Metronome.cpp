@@ -119,9 +119,11 @@ void Metronome::run (juce::MidiBuffer& out, const BlockRange& r, int numSamples,
                                                         : 0;
     beatsPerBar = juce::jmax (1, beatsPerBar);
     const int beatInBar = k % beatsPerBar;
-    // Heard when the device has played the samples before it in this block and its own latency.
-    ticks.push ({juce::Time::getMillisecondCounterHiRes () + d * 1000.0 / rate + deviceOutputLatencyMs (), beatInBar,
-                 beatsPerBar});
+    // Heard once the device has played the block before this one, the samples before it in this
+    // block, and its own latency.
+    ticks.push (
+        {juce::Time::getMillisecondCounterHiRes () + (numSamples + d) * 1000.0 / rate + deviceOutputLatencyMs (),
+         beatInBar, beatsPerBar});
     if (! sketch.metronomeOn.load ())
         return;
 

@@ -59,6 +59,7 @@ BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loo
         sketch.tempoBpm = tempo;
     observation->hostPlayingView = ownTransport.isHostPlaying ();
     bool hostRecording = false;
+    int hostMeter = 0; // none: a meter the host stopped giving is not followed any more
     if (in.host != nullptr)
         if (const auto position = in.host->getPosition ())
         {
@@ -66,10 +67,10 @@ BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loo
             // The host's meter, as it reports it; a meter out of range is no report.
             if (const auto meter = position->getTimeSignature ())
                 if (meter->numerator >= 1 && meter->numerator <= 32 && meter->denominator >= 1
-                    && meter->denominator <= 32)
-                    observation->hostTimeSignatureView.store (packTimeSignature (meter->numerator, meter->denominator),
-                                                              std::memory_order_relaxed);
+                    && meter->denominator <= 32 && juce::isPowerOfTwo (meter->denominator))
+                    hostMeter = packTimeSignature (meter->numerator, meter->denominator);
         }
+    observation->hostTimeSignatureView.store (hostMeter, std::memory_order_relaxed);
     observation->hostRecordingView.store (hostRecording, std::memory_order_relaxed);
 
     // The play head for hosted plug-ins and the voice paths follow the block itself, not the

@@ -276,8 +276,10 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     }
 
     // Flags for the next block.
-    restartFlag =
-        r.playing && (r.split || wrappedFlag || (previousRenderStart >= 0.0 && r.start < previousRenderStart - 1e-9));
+    // Under a play offset the render wraps on its own (split or start back), not with the transport.
+    restartFlag = r.playing
+                  && (r.split || (o == 0.0 && wrappedFlag)
+                      || (previousRenderStart >= 0.0 && r.start < previousRenderStart - 1e-9));
     nextBarFlag = false;
     if (r.playing && in.stateSelected && beatsPerBar > 0.0)
     {

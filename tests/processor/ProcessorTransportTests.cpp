@@ -295,8 +295,8 @@ TEST (ProcessorBlock, AMetronomeVolumeAboveFullComesBackFromTheSavedStateAndIsHe
     EXPECT_EQ (reloaded.processor.getParts ().getSketchSettings ().metroVol.load (), 2.0f) << "200 % at most";
 }
 
-// A beat is due when the device lets it be heard: its place in the block plus the device's output
-// latency (anything but a positive number counts as none).
+// A beat is due when the device lets it be heard: one block on from now, its place in the block,
+// plus the device's output latency (anything but a positive number counts as none).
 TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)
 {
     struct Case
@@ -318,8 +318,9 @@ TEST (ProcessorBlock, TheBeatIsDueAfterTheDevicesOutputLatency)
         rig.processor.getParts ().getMetronomeTicks ().drain (
             [&] (const MetronomeTick& t)
             {
-                EXPECT_GE (t.timeMs, before + c.added) << c.latency;
-                EXPECT_LE (t.timeMs, after + c.added) << c.latency;
+                const double block = 512 * 1000.0 / 44100.0; // the beat falls on the block's first sample
+                EXPECT_GE (t.timeMs, before + block + c.added) << c.latency;
+                EXPECT_LE (t.timeMs, after + block + c.added) << c.latency;
                 ++ticks;
             });
         EXPECT_EQ (ticks, 1) << c.latency;
@@ -528,4 +529,83 @@ TEST (ProcessorBlock, ANoteDraggedAwayKeepsSoundingUntilTheDragEnds)
     host.setNotesBeingDragged (false);
     sequence.setNotes ({noteOf (60, 2.5, 4.0).withId (1)});
     EXPECT_EQ (noteOffs (20), 1) << "moved again after the drag, it ends";
+}
+
+// The host's meter as the roll may follow it: only a meter the host gives and that is valid (a
+// numerator of 1 to 32 over a power of two up to 32); none, or an invalid one, reads as no meter.
+TEST (ProcessorBlock, TheHostMeterIsPublishedOnlyWhileTheHostGivesAValidOne)
+{
+    struct MeterHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition () const override
+        {
+            PositionInfo info;
+            info.setPpqPosition (0.0);
+            info.setBpm (120.0);
+            if (numerator != 0)
+                info.setTimeSignature (TimeSignature{numerator, denominator});
+            return info;
+        }
+        int numerator = 0, denominator = 4;
+    } head;
+    ProcessorRig rig (Edition::instrument, 48000.0, 480);
+    rig.processor.setPlayHead (&head);
+    const auto meterAfterBlock = [&rig] (int numerator, int denominator, MeterHead& h)
+    {
+        h.numerator = numerator;
+        h.denominator = denominator;
+        rig.run ();
+        return rig.processor.getParts ().getRollHost ().hostTimeSignature ();
+    };
+    const struct
+    {
+        int numerator, denominator;
+        std::pair<int, int> published;
+    } cases[] = {
+        {7, 8, {7, 8}},  {0, 4, {0, 0}}, {3, 4, {3, 4}},  {7, 3, {0, 0}},   {5, 32, {5, 32}},
+        {33, 4, {0, 0}}, {1, 1, {1, 1}}, {4, 64, {0, 0}}, {6, 16, {6, 16}}, {2, 2, {2, 2}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (meterAfterBlock (c.numerator, c.denominator, head), c.published)
+            << c.numerator << "/" << c.denominator;
+
+    head.numerator = 3;
+    rig.run ();
+    rig.processor.setPlayHead (nullptr);
+    rig.run ();
+    EXPECT_EQ (rig.processor.getParts ().getRollHost ().hostTimeSignature (), std::make_pair (0, 0))
+        << "without a play head the host gives no meter";
+}
+
+// With a play offset, what counts as a restart (where a stored state waiting for one switches) is
+// the render's own wrap: a split, or a render that starts below the one before. The own transport
+// wrapping later under a render already past the loop point is no restart.
+TEST (ProcessorBlock, WithAPlayOffsetOnlyTheRendersWrapCountsAsARestart)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    RenderLog log;
+    log.attach (rig.processor);
+    rig.processor.getParts ().getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
+    rig.processor.setLoopRange (0.0, 1.0);
+    rig.processor.getTransportAndPreview ().start (0.0);
+    double previousStart = -1.0;
+    int restarts = 0, ownWraps = 0;
+    double previousPosition = 0.0;
+    for (int i = 0; i < 120; ++i) // more than two passes
+    {
+        log.renders.clear ();
+        rig.run ();
+        const double position = rig.processor.getTransportAndPreview ().getPosition ();
+        ownWraps += position < previousPosition;
+        previousPosition = position;
+        ASSERT_FALSE (log.renders.empty ());
+        const bool split = log.renders.size () == 2;
+        const bool wentBack = previousStart >= 0.0 && log.renders[0].start < previousStart - 1e-9;
+        previousStart = log.renders[0].start;
+        const bool restarted = rig.processor.getTransportAndPreview ().restarted ();
+        restarts += restarted;
+        EXPECT_EQ (restarted, split || wentBack) << "block " << i;
+    }
+    EXPECT_EQ (ownWraps, 2);
+    EXPECT_GE (restarts, 2) << "the render wraps once each pass";
 }
