@@ -6,6 +6,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/hosting/DetachedSynthWindow.h"
+#include "gui/hosting/MpeGuideDialog.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
@@ -210,7 +211,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { view.onDragStart (); }, "beginSynthDrag"},
         {[&] { view.onDragMove (5, -3); }, "dragSynth 5 -3"},
         {[&] { view.onDragEnd (); }, "endSynthDrag"},
-        {[&] { view.onMpeGuide (); }, "showGuide MPE"},
+        {[&] { view.onMpeGuide (); }, "showGuide Quirkstave Synth"},
         {[&] { view.onCheckMpe (); }, "runMpeCheck"},
         {[&] { view.onMappingValue (true); }, "applyMappingValue floating"},
         {[&] { EXPECT_EQ (view.onCreateEditor (), nullptr); }, "createEditor"},
@@ -228,6 +229,17 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         EXPECT_EQ (editor.getRequestLog ().size (), before + 1) << c.request;
         EXPECT_EQ (lastRequest (editor), c.request);
     }
+
+    // The synth view's MPE guide is the strip's: the built-in synth's own words, and the general
+    // tips once no synth is named.
+    view.onMpeGuide ();
+    ASSERT_NE (editor.getModals ().getGuide (), nullptr);
+    EXPECT_EQ (editor.getModals ().getGuide ()->getSteps (), juce::StringArray ("Fully MPE compatible out of the box"));
+    strip.setSynthInfo ({}, {}, 0);
+    view.onMpeGuide ();
+    ASSERT_NE (editor.getModals ().getGuide (), nullptr);
+    EXPECT_EQ (editor.getModals ().getGuide ()->getSteps ()[0], "No specific MPE guide for this synth yet");
+    EXPECT_EQ (editor.getModals ().getGuide ()->getSteps ().size (), 3);
 
     // What is built behind the callbacks: the MIDI Settings open on the page each caller names,
     const struct
