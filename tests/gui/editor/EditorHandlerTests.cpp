@@ -849,6 +849,37 @@ TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClos
     test::pumpMessages (30); // its deletion runs later
 }
 
+TEST (EditorHandlers, ClosedMidiSettingsGiveTheFloatingPluginBackOnlyOverTheSynthView)
+{
+    auto& settings = AppSettings::instance ();
+    const bool quickStart = settings.showSynthQuickStart;
+    settings.showSynthQuickStart = false; // its card would cover the plug-in's window as well
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = editor.getSynthView ();
+    auto floating = std::make_unique<juce::Component> ();
+    floating->setVisible (true);
+    view.openFloatingWindow (std::move (floating));
+    const auto openAndClose = [&editor, &view]
+    {
+        editor.getHeader ().outputModePill.onClick ();
+        auto* dialog = editor.getMidiSettings ().getDialog ();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (view.floatingHidden) << "the settings cover it";
+        dialog->onClose ();
+    };
+
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    openAndClose ();
+    EXPECT_TRUE (view.floatingHidden) << "over the roll it waits";
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_FALSE (view.floatingHidden) << "the synth view brings it back";
+    openAndClose ();
+    EXPECT_FALSE (view.floatingHidden) << "over the synth view it comes back at once";
+    test::pumpMessages (30);
+    settings.showSynthQuickStart = quickStart;
+}
+
 TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)
 {
     test::ScopedUiScale scale (100);
