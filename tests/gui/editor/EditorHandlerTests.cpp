@@ -880,6 +880,31 @@ TEST (EditorHandlers, ClosedMidiSettingsGiveTheFloatingPluginBackOnlyOverTheSynt
     settings.showSynthQuickStart = quickStart;
 }
 
+TEST (EditorHandlers, AppliedMidiSettingsTellAHostedSynthItsMemberChannels)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& host = processor.getParts ().getSynthHost ();
+    editor.getHeader ().outputModePill.onClick ();
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    struct Case
+    {
+        int mode;
+        bool multi;
+        int members;
+    };
+    for (const auto& c : {Case{0, false, 15}, Case{0, true, 0}, Case{1, false, 0}, Case{0, false, 15}})
+    {
+        dialog->midiOutputMode = c.mode;
+        dialog->multiChannelOut = c.multi;
+        dialog->onApply ();
+        EXPECT_EQ (host.getAnnouncedMemberChannels (), c.members) << c.mode << " " << c.multi;
+    }
+    dialog->onClose ();
+    test::pumpMessages (30);
+}
+
 TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)
 {
     test::ScopedUiScale scale (100);
