@@ -155,15 +155,17 @@ SynthHost::~SynthHost ()
     notices->crashed = nullptr;
 }
 
-void SynthHost::setOutputPointers (const std::atomic<int>* outputMode, const void* multiChannelRecord) noexcept
+void SynthHost::setOutputPointers (const std::atomic<int>* outputMode, const std::atomic<bool>* multiChannel) noexcept
 {
     midiOutputMode = outputMode;
-    multiChannelOut = multiChannelRecord;
+    multiChannelOut = multiChannel;
 }
 
 int SynthHost::getAnnouncedMemberChannels () const noexcept
 {
-    return midiOutputMode == nullptr || midiOutputMode->load () == 0 ? 15 : 0;
+    const bool mpe = midiOutputMode == nullptr || midiOutputMode->load () == 0;
+    const bool multi = multiChannelOut != nullptr && multiChannelOut->load ();
+    return mpe && ! multi ? 15 : 0;
 }
 
 void SynthHost::sizeScratch (const juce::AudioPluginInstance& instance)

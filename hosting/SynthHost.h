@@ -23,7 +23,7 @@ public:
     SynthHost ();
     ~SynthHost () override;
 
-    void setOutputPointers (const std::atomic<int>* outputMode, const void* multiChannelRecord) noexcept;
+    void setOutputPointers (const std::atomic<int>* outputMode, const std::atomic<bool>* multiChannel) noexcept;
 
     void prepareToPlay (double sampleRate, int blockSize); // control thread, processing lock held
     void releaseResources ();
@@ -38,8 +38,8 @@ public:
     juce::String getPluginName () const;
     /** The loaded instance's latency in samples, 0 without one. Any thread. */
     int getHostedLatency () const noexcept { return latencySamples.load (); }
-    /** The MPE member channels announced to the hosted instrument: 15 in MPE output, 0 otherwise.
-        Any thread. */
+    /** The MPE member channels announced to the hosted instrument: 15 in MPE output over one zone,
+        0 in pitch-wheel or multi-channel output. Any thread. */
     int getAnnouncedMemberChannels () const noexcept;
     /** The loaded instance's editor, made when the plug-in has one; null otherwise. The caller
         owns it and must drop it before the instance goes (the close-editor notice asks for that).
@@ -165,7 +165,7 @@ private:
     std::atomic<juce::AudioPluginInstance*> pushTarget{nullptr};
     std::atomic<int> pushesInside{0};
     const std::atomic<int>* midiOutputMode = nullptr;
-    const void* multiChannelOut = nullptr;
+    const std::atomic<bool>* multiChannelOut = nullptr;
     int announcedMembers = -1; // audio thread; -1: not yet told to this instance
     std::atomic<bool> announceAgain{true};
     juce::AudioBuffer<float> scratch; // sized off the audio thread for the loaded instance

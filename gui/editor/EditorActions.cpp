@@ -205,14 +205,8 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& host = processorPtr->getParts ().getSynthHost ();
-    if (! host.isPluginLoaded ())
-    {
-        showGuide ("MPE", "No specific MPE guide for this synth yet, Enable MPE in the synth's settings, Set its MPE "
-                          "pitch bend range to 48 (match the MPE pill)");
-        return;
-    }
-    if (mappingStrip.getVerdict ().trim ().isEmpty ())
+    // The strip names the synth that sounds, a built-in one included, and holds its guide text.
+    if (mappingStrip.getVerdict ().trim ().isEmpty () && processorPtr->getParts ().getSynthHost ().isPluginLoaded ())
         updateSynthMpeVerdict ();
     const auto& text = mappingStrip.getVerdict ();
     showGuide (mappingStrip.getSynthName (),

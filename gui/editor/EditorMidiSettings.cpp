@@ -339,7 +339,9 @@ void EditorMidiSettings::close ()
     window.removeChildComponent (dialog.get ());
     // The dialog is inside its own handler: it goes once the handler has returned.
     juce::MessageManager::callAsync ([gone = std::shared_ptr<RoutingDialog> (dialog.release ())] {});
-    window.getSynthView ().restoreFloatingWindow ();
+    // Over the roll the plug-in's window waits until the synth view is shown again.
+    if (window.getActiveTab () == QuirkstaveAudioProcessorEditor::synthView)
+        window.getSynthView ().restoreFloatingWindow ();
 }
 
 } // namespace quirkstave

@@ -82,6 +82,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
 PianoRollEditor::~PianoRollEditor ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    keyboardNotes.stopAllAuditions (true); // no note the roll started sounds on without it
     stopTimer ();
     launchers.cancelAllPreviews (); // a window going with the roll must not leave its preview behind
     if (host != nullptr && toolWindows.equationDialog != nullptr)

@@ -59,6 +59,16 @@ void RollAudition::stopHeldAudition ()
         ctx.calls.windowCallbacks ().onStopPreview ();
 }
 
+void RollAudition::releaseHeldPreview ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (heldPreview == nullptr)
+        return;
+    rememberedPreviewCaption = heldPreviewCaption;
+    heldReleaseTime = juce::jmax (1.0e-3, tick.clockMs ());
+    tick.restart ();
+}
+
 void RollAudition::clearHeldPreviewAfterNull ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -48,6 +48,8 @@ public:
     bool heldAuditionPlaying () const;
     /** Stops the held pattern's audition; the pattern stays held. */
     void stopHeldAudition ();
+    /** The held pattern was let go: its audition and ghost last until the tick clears them. */
+    void releaseHeldPreview ();
     /** On every tick: 450 ms after the release, stops the preview and lets the pattern go once. */
     void clearHeldPreviewAfterNull ();
 

@@ -224,10 +224,7 @@ void RollStampPalette::letHeldPatternGo ()
         return;
     heldIndex = -1;
     patternShift = 0;
-    auto& audition = parts.audition;
-    if (audition.heldAuditionPlaying ())
-        audition.stopHeldAudition ();
-    audition.heldPreview.reset ();
+    parts.audition.releaseHeldPreview ();
 }
 
 void RollStampPalette::pointerMoved (juce::Point<float> position)
@@ -328,6 +325,7 @@ void RollStampPalette::holdPickedPattern ()
     }
     audition.heldPreview = std::move (held);
     audition.heldPreviewCaption = stamp.name;
+    audition.heldReleaseTime = 0.0; // a pattern picked again is not cleared by the last release
     heldIndex = index;
 }
 

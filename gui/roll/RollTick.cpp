@@ -284,7 +284,7 @@ bool RollTick::step ()
            || gestures.holdPending () || parts.clicks.timedPressPending () || parts.stampSound.keepsTickRunning ()
            || linkMessageAlpha > 0.0f || ! calls.bottomPanelSettled () || parts.toolWindows.isExpressionPanelVisible ()
            || headerTipWaiting || parts.scans.tempoChangedAt > 0.0 || parts.perform.strokeStartRequest
-           || parts.strikeLabels.active () || hostMeterWaits;
+           || parts.strikeLabels.active () || hostMeterWaits || parts.audition.heldReleaseTime > 0.0;
 }
 
 void startExpressionPanelFold (RollTick& tick)

@@ -339,8 +339,9 @@ TEST_F (SynthHostLoad, NoticesFromOtherThreadsArePostedToTheMessageThreadAndDrop
 TEST_F (SynthHostLoad, TheHostedInstrumentIsToldItsMemberChannelsOnceAndAgainWhenTheOutputModeChanges)
 {
     std::atomic<int> outputMode{0};
+    std::atomic<bool> multiChannel{false};
     SynthHost host;
-    host.setOutputPointers (&outputMode, nullptr);
+    host.setOutputPointers (&outputMode, &multiChannel);
     host.prepareToPlay (rate, block);
     auto fake = std::make_unique<FakePluginInstance> (1);
     auto* raw = fake.get ();
@@ -369,6 +370,13 @@ TEST_F (SynthHostLoad, TheHostedInstrumentIsToldItsMemberChannelsOnceAndAgainWhe
     const std::vector<std::vector<int>> mono{{0xB0, 101, 0}, {0xB0, 100, 6}, {0xB0, 6, 0}, {0x91, 60, 90}};
     EXPECT_EQ (block0 (), mono);
     EXPECT_EQ (host.getAnnouncedMemberChannels (), 0);
+    // MPE again, but spread over several channels: no zone of members either.
+    outputMode = 0;
+    EXPECT_EQ (block0 (), mpe);
+    multiChannel = true;
+    EXPECT_EQ (block0 (), mono);
+    multiChannel = false;
+    EXPECT_EQ (block0 (), mpe);
 
     test::AllocationScope scope;
     for (int b = 0; b < 10; ++b)

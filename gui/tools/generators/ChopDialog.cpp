@@ -558,7 +558,8 @@ bool ChopDialog::loadPreset (const juce::File& file)
 
 void ChopDialog::loadCurveFromJson (WaveformCanvas& canvas, const juce::var& curve)
 {
-    auto points = checkedCurvePoints (curvePointsFromJson (curve), 0.0, 1.0);
+    // Kept as written (order and values): only points that are not finite go, and the count is capped.
+    auto points = finiteCurvePoints (curvePointsFromJson (curve));
     canvas.setPoints (points.size () >= 2 ? points : unityShapePoints ());
 }
 

@@ -6,6 +6,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/hosting/DetachedSynthWindow.h"
+#include "gui/hosting/MpeGuideDialog.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
@@ -210,7 +211,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { view.onDragStart (); }, "beginSynthDrag"},
         {[&] { view.onDragMove (5, -3); }, "dragSynth 5 -3"},
         {[&] { view.onDragEnd (); }, "endSynthDrag"},
-        {[&] { view.onMpeGuide (); }, "showGuide MPE"},
+        {[&] { view.onMpeGuide (); }, "showGuide Quirkstave Synth"},
         {[&] { view.onCheckMpe (); }, "runMpeCheck"},
         {[&] { view.onMappingValue (true); }, "applyMappingValue floating"},
         {[&] { EXPECT_EQ (view.onCreateEditor (), nullptr); }, "createEditor"},
@@ -228,6 +229,17 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         EXPECT_EQ (editor.getRequestLog ().size (), before + 1) << c.request;
         EXPECT_EQ (lastRequest (editor), c.request);
     }
+
+    // The synth view's MPE guide is the strip's: the built-in synth's own words, and the general
+    // tips once no synth is named.
+    view.onMpeGuide ();
+    ASSERT_NE (editor.getModals ().getGuide (), nullptr);
+    EXPECT_EQ (editor.getModals ().getGuide ()->getSteps (), juce::StringArray ("Fully MPE compatible out of the box"));
+    strip.setSynthInfo ({}, {}, 0);
+    view.onMpeGuide ();
+    ASSERT_NE (editor.getModals ().getGuide (), nullptr);
+    EXPECT_EQ (editor.getModals ().getGuide ()->getSteps ()[0], "No specific MPE guide for this synth yet");
+    EXPECT_EQ (editor.getModals ().getGuide ()->getSteps ().size (), 3);
 
     // What is built behind the callbacks: the MIDI Settings open on the page each caller names,
     const struct
@@ -843,6 +855,62 @@ TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClos
     EXPECT_FALSE (view.floatingHidden);
     EXPECT_FALSE (editor.isModalOverlayShowing ());
     test::pumpMessages (30); // its deletion runs later
+}
+
+TEST (EditorHandlers, ClosedMidiSettingsGiveTheFloatingPluginBackOnlyOverTheSynthView)
+{
+    auto& settings = AppSettings::instance ();
+    const bool quickStart = settings.showSynthQuickStart;
+    settings.showSynthQuickStart = false; // its card would cover the plug-in's window as well
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = editor.getSynthView ();
+    auto floating = std::make_unique<juce::Component> ();
+    floating->setVisible (true);
+    view.openFloatingWindow (std::move (floating));
+    const auto openAndClose = [&editor, &view]
+    {
+        editor.getHeader ().outputModePill.onClick ();
+        auto* dialog = editor.getMidiSettings ().getDialog ();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_TRUE (view.floatingHidden) << "the settings cover it";
+        dialog->onClose ();
+    };
+
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    openAndClose ();
+    EXPECT_TRUE (view.floatingHidden) << "over the roll it waits";
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_FALSE (view.floatingHidden) << "the synth view brings it back";
+    openAndClose ();
+    EXPECT_FALSE (view.floatingHidden) << "over the synth view it comes back at once";
+    test::pumpMessages (30);
+    settings.showSynthQuickStart = quickStart;
+}
+
+TEST (EditorHandlers, AppliedMidiSettingsTellAHostedSynthItsMemberChannels)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& host = processor.getParts ().getSynthHost ();
+    editor.getHeader ().outputModePill.onClick ();
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    struct Case
+    {
+        int mode;
+        bool multi;
+        int members;
+    };
+    for (const auto& c : {Case{0, false, 15}, Case{0, true, 0}, Case{1, false, 0}, Case{0, false, 15}})
+    {
+        dialog->midiOutputMode = c.mode;
+        dialog->multiChannelOut = c.multi;
+        dialog->onApply ();
+        EXPECT_EQ (host.getAnnouncedMemberChannels (), c.members) << c.mode << " " << c.multi;
+    }
+    dialog->onClose ();
+    test::pumpMessages (30);
 }
 
 TEST (EditorHandlers, TheMetronomePopupWritesTheProcessorAtOnce)

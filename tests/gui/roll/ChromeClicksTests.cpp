@@ -1002,7 +1002,16 @@ TEST_F (ChromeFixture, APickedPatternMovesByWholeOctavesAndIsPlacedAndHeardWhere
     roll.rollView.selectedNoteIds.clear ();
     roll.rollView.focusedNoteId = -1;
 
-    // The Chords tab, picked with the mouse, holds no pattern, and the roll lets it go.
+    // The Chords tab, picked with the mouse, holds no pattern; the roll lets it go 450 ms later.
+    double now = 50000.0;
+    roll.tick.hiResClock = [&now] { return now; };
+    int stops = 0;
+    roll.onStopPreview = [&playing, &stops]
+    {
+        playing = false;
+        ++stops;
+    };
+    playing = true;
     const auto tab = palette->layOut ().chordsTab.getCentre ();
     const juce::MouseEvent tabPress (juce::Desktop::getInstance ().getMainMouseSource (), tab, left,
                                      juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, palette, palette,
@@ -1013,8 +1022,19 @@ TEST_F (ChromeFixture, APickedPatternMovesByWholeOctavesAndIsPlacedAndHeardWhere
     ASSERT_EQ (palette->tab, 0);
     EXPECT_FALSE (roll.stampPalette.holdsPattern ());
     EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
+    EXPECT_TRUE (roll.isTimerRunning ()) << "the tick runs to clear it";
+    now += 449.0;
+    roll.timerCallback ();
+    EXPECT_NE (roll.audition.heldPreview, nullptr) << "not before 450 ms";
+    EXPECT_TRUE (playing);
+    now += 1.0;
+    roll.timerCallback ();
+    roll.timerCallback ();
     EXPECT_EQ (roll.audition.heldPreview, nullptr);
     EXPECT_FALSE (playing) << "its audition stops";
+    EXPECT_EQ (stops, 1) << "once";
+    EXPECT_EQ (roll.audition.heldPreviewCaption, "two") << "the caption it had is restored";
+    roll.tick.hiResClock = nullptr;
     library.stamps = kept;
     roll.saveAsPattern.patternsViewShown = false;
     roll.saveAsPattern.selectedPatternIndex = -1;

@@ -155,7 +155,7 @@ TEST_F (ChopWindow, RhythmsListBuiltInsThenUserFilesAndKeepTheSelectionByName)
     EXPECT_NEAR (boundaries[2], 0.225, 1e-6);
 }
 
-TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClamped)
+TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClampedWithTheirCurvesAsWritten)
 {
     dialog.setSlices (7);
     dialog.setGap (0.25);
@@ -177,15 +177,24 @@ TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClamped)
     const auto hostile = dialog.presetFolder.getChildFile ("Hostile.qvchop");
     hostile.replaceWithText (R"({"mode": 7, "slices": 1e300, "gap": 1.5, "rate": 0,
         "speedEnv": [{"t": 0.5, "v": 1e999}, {"t": 2, "v": -3}, {"t": -1, "v": 0.5}]})");
-    ASSERT_TRUE (other.loadPreset (hostile));
+    // Picked from the presets menu, as the user does: item 2 is the second file in the menu's order.
+    ChopDialog::onPresetsMenuResult (&other, {file, hostile}, 2);
+    EXPECT_EQ (other.currentPresetName, "Hostile");
     EXPECT_EQ (other.mode, 1);
     EXPECT_EQ (other.slices (), 256);
     EXPECT_EQ (other.gap (), 0.99);
     EXPECT_EQ (other.rate, 0.1);
-    ASSERT_EQ (other.speedCanvas.points.size (), 2u) << "the infinite point dropped, the rest clamped and sorted";
-    EXPECT_EQ (other.speedCanvas.points[0].t, 0.0);
-    EXPECT_EQ (other.speedCanvas.points[1].t, 1.0);
-    EXPECT_EQ (other.speedCanvas.points[1].v, 0.0);
+    ASSERT_EQ (other.speedCanvas.points.size (), 2u) << "only the infinite point dropped";
+    EXPECT_EQ (other.speedCanvas.points[0].t, 2.0) << "neither clamped nor sorted";
+    EXPECT_EQ (other.speedCanvas.points[0].v, -3.0);
+    EXPECT_EQ (other.speedCanvas.points[1].t, -1.0);
+    EXPECT_EQ (other.speedCanvas.points[1].v, 0.5);
+    EXPECT_FALSE (other.sliceBoundaries ().empty ()) << "the chop still slices over such a curve";
+    const auto single = dialog.presetFolder.getChildFile ("Single.qvchop");
+    single.replaceWithText (R"({"velocityEnv": [{"t": 0.3, "v": -0.5}, {"t": 0.1, "v": 1e999}]})");
+    ASSERT_TRUE (other.loadPreset (single));
+    ASSERT_EQ (other.velocityCanvas.points.size (), 2u) << "fewer than two left: the flat curve";
+    EXPECT_EQ (other.velocityCanvas.points[0].v, 1.0);
 
     const auto empty = dialog.presetFolder.getChildFile ("Empty.qvchop");
     empty.replaceWithText ("{}");
@@ -201,7 +210,7 @@ TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClamped)
     EXPECT_EQ (other.currentPresetName, "Empty");
 
     const auto files = dialog.presetFiles ();
-    ASSERT_EQ (files.size (), 4);
+    ASSERT_EQ (files.size (), 5);
     EXPECT_EQ (files[0].getFileName (), "Broken.qvchop");
 }
 } // namespace

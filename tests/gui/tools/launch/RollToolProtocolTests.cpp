@@ -7,6 +7,7 @@
 #include "gui/tools/generators/StrumDialog.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
 #include "gui/tools/tuning/TuneDialog.h"
+#include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollPainting.h"
 
 #include <gtest/gtest.h>
@@ -295,6 +296,30 @@ const ReleasedWindowCase releasedWindowCases[] = {
      [] (ToolDialog& d) { dynamic_cast<KeyboardMidiDialog&> (d).onClose (); }},
 };
 } // namespace
+
+// The editor closing takes the roll with it: a note the roll sounds gets its note-off first.
+TEST_F (GoingRollFixture, ARollThatGoesStopsTheNotesItSounds)
+{
+    test::FakeRollHost host;
+    roll->setHost (&host);
+    auto& keys = roll->keyboardNotes;
+    keys.keyHeld = [] (int) { return true; };
+    keys.computerKeyboardMidiOn = true;
+    keys.computerKeyboardOctave = 5;
+    ASSERT_TRUE (keys.playComputerKeyboardNote (juce::KeyPress ('z')));
+    const int held = keys.heldKeyboardNotes.begin ()->second;
+    const auto noteOffs = [&host, held]
+    {
+        int n = 0;
+        for (const auto* list : {&host.guiMidi, &host.injectedMidi})
+            for (const auto& m : *list)
+                n += m.isNoteOff () && m.getNoteNumber () == held ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ (noteOffs (), 0);
+    roll.reset ();
+    EXPECT_EQ (noteOffs (), 1);
+}
 
 // Closed from inside its own callbacks, a window is deleted on a posted call. Should the roll go
 // before that call comes (the editor closing right after the window did), the window goes with
