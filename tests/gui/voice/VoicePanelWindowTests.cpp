@@ -117,7 +117,7 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     panel.removeFromDesktop ();
 }
 
-// The panel at 125 % in its own window, as the editor makes it, standing 700 px above the screen's
+// The panel at 125 % in its own window, as the editor makes it, its top 700 px above the screen's
 // foot: CAL and OUT need more than that. The window never reaches past the foot; xdotool's tab
 // clicks in turn land on the tabs, which keep their place on the screen, and change no setting;
 // on OUT the wheel scrolls the page to its last row, whose checkbox a click then reaches.
