@@ -87,8 +87,8 @@ struct EditorViewState
     };
     struct Loop
     {
-        double startBar = 1.0, endBeat = 16.0, wrapStart = 0.0, count = 0.0;
-        bool endManual = false, markerGhosted = false;
+        double startBar = 1.0, endBeat = -1.0, wrapStart = 0.0, count = 0.0;
+        bool endManual = false, markerGhosted = true;
         bool sectionOn = false;
         double sectionStart = 0.0, sectionEnd = 0.0;
         bool operator== (const Loop&) const;

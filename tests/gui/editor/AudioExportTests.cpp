@@ -453,6 +453,7 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     editor.setSize (1200, 800);
     editor.getAudioExportState ().scanRenderRange = 1;
     editor.getAudioExportState ().scanAddMode = 1;
+    editor.loop.markerGhosted = false; // a fresh sketch's loop is off
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     // A result card of the last export still showing: the entry opens over it and leaves it.
     auto& result = editor.getAudioExportState ().renderResultModal;
@@ -470,7 +471,7 @@ TEST (AudioExport, TheScanAudioCardOffersWhatCanBeDone)
     EXPECT_EQ (slot->getTitle (), "Scan Audio");
     auto* card = dynamic_cast<ScanEntryComp*> (slot->getContent ());
     ASSERT_NE (card, nullptr);
-    EXPECT_TRUE (card->loop.isEnabled ()) << "the automatic loop of an empty sketch is four bars long";
+    EXPECT_TRUE (card->loop.isEnabled ()) << "the loop of an empty sketch is four bars long";
     EXPECT_TRUE (card->loop.getToggleState ());
     EXPECT_EQ (editor.getAudioExportState ().scanRenderRange, 1);
     EXPECT_FALSE (card->render.isEnabled ());

@@ -489,12 +489,12 @@ TEST (EditorLifecycle, AFreshInstanceCarriesTheSketchDefaultsAndAReloadedOneKeep
         const char* name;
         double fresh, saved;
     };
-    const Key keys[] = {{"noteWidthFactor", 0.35, 0.6}, {"pitchPointSize", 10.0, 6.0}, {"joinLen", 0.5, 0.75},
-                        {"joinRand", 0.0, 1.0},         {"joinSmart", 1.0, 0.0},       {"joinRMin", 0.01, 0.1},
-                        {"joinRMax", 1.0, 2.0},         {"uiGridOp", 0.5, 0.8},        {"uiExprH", 150.0, 240.0},
-                        {"uiRampD", 7.0, 3.0},          {"uiRampT", 0.25, 0.5},        {"uiStrumAmt", 0.125, 0.25},
-                        {"uiStrumKeep", 1.0, 0.0},      {"uiKbOctave", 3.0, 5.0},      {"autoColor", 1.0, 0.0},
-                        {"triggerNote", -1.0, 40.0}};
+    const Key keys[] = {{"noteWidthFactor", 0.35, 0.6}, {"pitchPointSize", 10.0, 6.0},   {"joinLen", 0.5, 0.75},
+                        {"joinRand", 0.0, 1.0},         {"joinSmart", 1.0, 0.0},         {"joinRMin", 0.01, 0.1},
+                        {"joinRMax", 1.0, 2.0},         {"uiGridOp", 0.5, 0.8},          {"uiExprH", 150.0, 240.0},
+                        {"uiRampD", 7.0, 3.0},          {"uiRampT", 0.25, 0.5},          {"uiStrumAmt", 0.125, 0.25},
+                        {"uiStrumKeep", 1.0, 0.0},      {"uiKbOctave", 3.0, 5.0},        {"autoColor", 1.0, 0.0},
+                        {"triggerNote", -1.0, 40.0},    {"loopMarkerGhosted", 1.0, 0.0}, {"loopEndBeat", -1.0, -1.0}};
     const auto stateOf = [] (QuirkstaveAudioProcessor& p)
     {
         juce::MemoryBlock state;

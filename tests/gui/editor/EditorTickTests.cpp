@@ -1504,6 +1504,7 @@ TEST (EditorSong, EachRepetitionOfAClipShowsThePatternFromItsStart)
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
         auto& roll = editor.getPianoRoll ();
+        editor.loop.markerGhosted = false; // a fresh sketch's loop is off
         auto& arrangement = processor.getParts ().getArrangement ();
         auto& b = arrangement.addPattern ("B", 4.0);
         b.getSequence ().addNoteAt (64, 0.0, 1.0);
@@ -1569,7 +1570,8 @@ TEST (EditorTransport, TriggerPlaybackShowsTheOwnPositionUnwrapped)
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
         auto& view = editor.getPianoRoll ().rollView;
-        editor.loop.endBeat = 4.0, editor.loop.endManual = true; // the sketch's loop ends at beat 4
+        editor.loop.markerGhosted = false; // the loop on, ending at beat 4
+        editor.loop.endBeat = 4.0, editor.loop.endManual = true;
         editor.playbackMode = mode;
         tick.run ();
         processor.getTransportAndPreview ().start (5.0);
@@ -1590,6 +1592,7 @@ TEST (EditorSong, TheSongsLoopRunsToItsLastClipAndThePatternsToItsNotes)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         auto& tick = editor.getTick ();
+        editor.loop.markerGhosted = false; // a fresh sketch's loop is off
         auto& arrangement = processor.getParts ().getArrangement ();
         auto& b = arrangement.addPattern ("B", 4.0);
         b.getSequence ().addNoteAt (64, 0.0, 1.0);
