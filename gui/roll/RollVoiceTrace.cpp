@@ -44,6 +44,15 @@ public:
         }
         if (! (x0 < (float) (first + (int) top.size ()) && x1 >= (float) first))
             return; // out of the columns, or not finite
+        if (x0 >= (float) first && std::floor (x0) == std::floor (x1))
+        {
+            // Most stretches lie in one column: several samples fall in each.
+            const auto i = (size_t) ((int) std::floor (x0) - first);
+            top[i] = std::min (top[i], std::min (top0, top1));
+            bottom[i] = std::max (bottom[i], std::max (bottom0, bottom1));
+            cover[i] += x1 - x0;
+            return;
+        }
         const int last = first + (int) top.size () - 1;
         const int from = (int) std::floor (std::max ((float) first, x0));
         const int to = (int) std::floor (std::min ((float) last, x1));
@@ -202,6 +211,7 @@ void RollVoiceTrace::paint (juce::Graphics& g)
     {
         const Sample *a, *b;
         float x0, x1;
+        float y0 = 0.0f, y1 = 0.0f; // the output's, where both are voiced
     };
     std::vector<Pair> pairs;
     pairs.reserve (trace.size ());
@@ -212,14 +222,16 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         const float x0 = geometry.beatToX (a.beat), x1 = geometry.beatToX (b.beat);
         if (x1 < clip.getX () - 2.0f || x0 > clip.getRight () + 2.0f)
             continue;
+        Pair pair{&a, &b, x0, x1};
         if (a.output > 0.0f && b.output > 0.0f)
         {
-            const float y0 = yOf (a.output), y1 = yOf (b.output);
-            if ((y0 < area.getY () - 64.0f && y1 < area.getY () - 64.0f)
-                || (y0 > gridBottom + 64.0f && y1 > gridBottom + 64.0f))
+            pair.y0 = yOf (a.output);
+            pair.y1 = yOf (b.output);
+            if ((pair.y0 < area.getY () - 64.0f && pair.y1 < area.getY () - 64.0f)
+                || (pair.y0 > gridBottom + 64.0f && pair.y1 > gridBottom + 64.0f))
                 continue;
         }
-        pairs.push_back ({&a, &b, x0, x1});
+        pairs.push_back (pair);
     }
 
     // The level graph of the bottom panel's lane shows under its own clip, after the rest.
@@ -276,14 +288,15 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         { return std::pair (into.sx * p.x0 + into.tx, into.sx * p.x1 + into.tx); };
         const auto dy = [&into] (float y) { return into.sy * y + into.ty; };
         // A line of the width across its points, as many columns wide as it runs.
-        const auto line = [&] (auto&& drawn, auto&& yAt, float width)
+        const auto line = [&] (auto&& drawn, auto&& ends, float width)
         {
             const float half = width * into.sy / 2.0f;
             for (const auto& p : pairs)
                 if (drawn (p))
                 {
                     const auto [x0, x1] = device (p);
-                    const float y0 = dy (yAt (*p.a)), y1 = dy (yAt (*p.b));
+                    const auto [from, to] = ends (p);
+                    const float y0 = dy (from), y1 = dy (to);
                     layer.spans.add (x0, y0 - half, y0 + half, x1, y1 - half, y1 + half);
                 }
         };
@@ -291,29 +304,29 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         {
             layer.colour = juce::Colour (0x6694a3b8);
             line ([&] (const Pair& p) { return voiced (p) && p.a->tracked > 0.0f && p.b->tracked > 0.0f; },
-                  [&] (const Sample& x) { return yOf (x.tracked); }, 1.0f);
+                  [&] (const Pair& p) { return std::pair (yOf (p.a->tracked), yOf (p.b->tracked)); }, 1.0f);
         }
         else if (index == 1)
         {
             layer.colour = juce::Colour (0xcc22c55e);
             line (
-                voiced, [&] (const Sample& x) { return yOf (x.output); }, 1.6f);
+                voiced, [] (const Pair& p) { return std::pair (p.y0, p.y1); }, 1.6f);
         }
         else if (index < 2 + bandLayers)
         {
             const auto& band = bands[(size_t) index - 2];
             layer.colour = juce::Colour (band.colour);
-            const auto edges = [&] (const Sample& x)
+            const auto edges = [&] (const Sample& x, float y)
             {
-                const float y = yOf (x.output), h = x.*band.value * rowH * band.factor / 2.0f;
+                const float h = x.*band.value * rowH * band.factor / 2.0f;
                 return std::pair (dy (y - h), dy (y + h));
             };
             for (const auto& p : pairs)
                 if (voiced (p) && p.a->*band.value >= 0.0f && p.b->*band.value >= 0.0f)
                 {
                     const auto [x0, x1] = device (p);
-                    const auto [t0, b0] = edges (*p.a);
-                    const auto [t1, b1] = edges (*p.b);
+                    const auto [t0, b0] = edges (*p.a, p.y0);
+                    const auto [t1, b1] = edges (*p.b, p.y1);
                     layer.spans.add (x0, t0, b0, x1, t1, b1);
                 }
         }
@@ -321,8 +334,12 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         {
             layer.colour = juce::Colour (0xaa38bdf8);
             line ([] (const Pair& p) { return p.a->lane >= 0.0f && p.b->lane >= 0.0f; },
-                  [&plot] (const Sample& x)
-                  { return plot.getBottom () - plot.getHeight () * juce::jlimit (0.0f, 1.0f, x.lane); },
+                  [&plot] (const Pair& p)
+                  {
+                      const auto level = [&plot] (float v)
+                      { return plot.getBottom () - plot.getHeight () * juce::jlimit (0.0f, 1.0f, v); };
+                      return std::pair (level (p.a->lane), level (p.b->lane));
+                  },
                   1.4f);
         }
     };
