@@ -18,167 +18,146 @@ namespace quirkstave
 
 namespace
 {
-/** The points of a line with those in one pixel column kept as the column's first, highest,
-    lowest and last, in their order: what shows at pixel size, with a fraction of the vertices. */
-class ColumnThinned
+/** Where one layer of the trace reaches in each device pixel column: its highest and lowest
+    point there and how much of the column's width it covers. A column is drawn as one
+    vertical span with anti-aliased ends, which is what a line of many samples a column shows
+    at pixel size, at a fraction of the cost of an outline through the renderer's edge tables. */
+class ColumnSpans
 {
 public:
-    explicit ColumnThinned (std::vector<juce::Point<float>>& into) noexcept : out (into) {}
-
-    void add (juce::Point<float> p)
+    void reset (int firstColumn, int columns)
     {
-        const int c = (int) std::floor (p.x);
-        if (count > 0 && c == column)
-        {
-            ++count;
-            if (p.y < lo.y)
-                lo = p, loAt = count;
-            if (p.y > hi.y)
-                hi = p, hiAt = count;
-            last = p;
-            return;
-        }
-        flush ();
-        column = c;
-        count = loAt = hiAt = 1;
-        first = lo = hi = last = p;
+        first = firstColumn;
+        top.assign ((size_t) std::max (0, columns), std::numeric_limits<float>::max ());
+        bottom.assign (top.size (), std::numeric_limits<float>::lowest ());
+        cover.assign (top.size (), 0.0f);
     }
-    void flush ()
+
+    /** The stretch between two points in device pixels, each with its upper and lower edge. */
+    void add (float x0, float top0, float bottom0, float x1, float top1, float bottom1) noexcept
     {
-        if (count == 0)
+        if (x1 < x0)
+        {
+            std::swap (x0, x1);
+            std::swap (top0, top1);
+            std::swap (bottom0, bottom1);
+        }
+        if (! (x0 < (float) (first + (int) top.size ()) && x1 >= (float) first))
+            return; // out of the columns, or not finite
+        if (x0 >= (float) first && std::floor (x0) == std::floor (x1))
+        {
+            // Most stretches lie in one column: several samples fall in each.
+            const auto i = (size_t) ((int) std::floor (x0) - first);
+            top[i] = std::min (top[i], std::min (top0, top1));
+            bottom[i] = std::max (bottom[i], std::max (bottom0, bottom1));
+            cover[i] += x1 - x0;
             return;
-        out.push_back (first);
-        const auto inner = [this] (juce::Point<float> q, int at)
-        {
-            if (at != 1 && at != count)
-                out.push_back (q);
-        };
-        if (loAt <= hiAt)
-        {
-            inner (lo, loAt);
-            if (hiAt != loAt)
-                inner (hi, hiAt);
         }
-        else
+        const int last = first + (int) top.size () - 1;
+        const int from = (int) std::floor (std::max ((float) first, x0));
+        const int to = (int) std::floor (std::min ((float) last, x1));
+        const float run = x1 - x0;
+        for (int c = from; c <= to; ++c)
         {
-            inner (hi, hiAt);
-            inner (lo, loAt);
+            const float u0 = std::max (x0, (float) c), u1 = std::min (x1, (float) (c + 1));
+            float t = std::min (top0, top1), b = std::max (bottom0, bottom1);
+            if (run > 0.0f)
+            {
+                const float s0 = (u0 - x0) / run, s1 = (u1 - x0) / run;
+                t = std::min (top0 + (top1 - top0) * s0, top0 + (top1 - top0) * s1);
+                b = std::max (bottom0 + (bottom1 - bottom0) * s0, bottom0 + (bottom1 - bottom0) * s1);
+            }
+            const auto i = (size_t) (c - first);
+            top[i] = std::min (top[i], t);
+            bottom[i] = std::max (bottom[i], b);
+            cover[i] += std::max (0.0f, u1 - u0);
         }
-        if (count > 1)
-            out.push_back (last);
-        count = 0;
+    }
+
+    /** Calls span (column, top, bottom, cover) for each column reached. */
+    template <typename Span>
+    void forEach (int fromColumn, int toColumn, Span&& span) const
+    {
+        const int from = std::max (first, fromColumn), to = std::min (first + (int) top.size (), toColumn);
+        for (int c = from; c < to; ++c)
+        {
+            const auto i = (size_t) (c - first);
+            if (cover[i] > 0.0f && bottom[i] > top[i])
+                span (c, top[i], bottom[i], std::min (1.0f, cover[i]));
+        }
     }
 
 private:
-    std::vector<juce::Point<float>>& out;
-    juce::Point<float> first, lo, hi, last;
-    int column = 0, count = 0, loAt = 0, hiAt = 0;
+    int first = 0;
+    std::vector<float> top, bottom, cover;
 };
 
-/** One fill of the trace: the outline the renderer fills, its colour, and whether it is drawn
-    under the lane's clip. */
+/** One layer of the trace: its columns, its colour, and whether it is drawn under the lane's
+    clip. */
 struct Layer
 {
-    juce::Path path;
+    ColumnSpans spans;
     juce::Colour colour;
     bool lane = false;
 };
 
-/** What a software renderer would fill a path into under its current clip, read from it: the
-    image, the clip in device pixels, what of the clip's bounds the clip leaves out, and the
-    path's transform to the device. */
-struct FrameFill
+/** Where a layer lands: through a software renderer whose transform only scales and moves,
+    straight into its image within its clip (device pixels); otherwise through the context in
+    its own coordinates. */
+struct Frame
 {
-    SoftwareRendererState::Kind kind = SoftwareRendererState::Kind::other;
     juce::Image image;
-    juce::RectangleList<int> clip, outside;
-    juce::Rectangle<int> clipBounds;
-    bool cutsOff = false;
-    juce::AffineTransform transform;
+    juce::RectangleList<int> clip;
+    juce::Rectangle<int> columns; // the columns the layer may reach
+    float sx = 1.0f, tx = 0.0f, sy = 1.0f, ty = 0.0f;
 
-    static FrameFill of (juce::Graphics& g)
+    /** The frame under g's current clip (one that reaches no column when the clip is empty), or
+        none when the context cannot be written into directly. */
+    static std::optional<Frame> of (juce::Graphics& g)
     {
-        FrameFill f;
+        Frame f;
         const auto state = SoftwareRendererState::of (g);
-        f.kind = state.kind;
-        if (state.kind != SoftwareRendererState::Kind::rectangles)
+        if (state.kind == SoftwareRendererState::Kind::drawsNothing)
             return f;
+        const auto t = state.transform.getTransformWith ({});
+        constexpr float tolerance = 0.002f; // the renderer's own
+        if (state.kind == SoftwareRendererState::Kind::other || std::abs (t.mat01) > tolerance
+            || std::abs (t.mat10) > tolerance || t.mat00 <= 0.0f || t.mat11 <= 0.0f)
+            return std::nullopt;
         f.image = state.image;
         f.clip = *state.clip;
-        f.clipBounds = f.clip.getBounds ();
-        f.outside = juce::RectangleList<int> (f.clipBounds);
-        f.cutsOff = f.outside.subtract (f.clip);
-        f.transform = state.transform.getTransformWith ({});
+        f.columns = f.clip.getBounds ();
+        f.sx = t.mat00;
+        f.tx = t.mat02;
+        f.sy = t.mat11;
+        f.ty = t.mat12;
         return f;
     }
 };
 
-/** Fills the layers in order as Graphics::fillPath would through the frames' renderer, in bands
-    of rows shared out among the workers. The renderer's edge table gives each row the same edges
-    whatever rows the table spans, and the rows are filled apart, so the pixels are those of one
-    fill over all the rows. */
-void fillInBands (HandOut& workers, bool shared, const Layer* layers, int count, const std::array<FrameFill, 2>& frames)
+template <typename Dest>
+void blendSpans (const juce::Image::BitmapData& dest, const Layer& layer, juce::Rectangle<int> r, int from, int to)
 {
-    struct Fill
-    {
-        const juce::Path* path;
-        const FrameFill* frame;
-        const juce::Image::BitmapData* dest;
-        juce::PixelARGB colour;
-    };
-    std::array<Fill, 8> fills;
-    std::array<std::optional<juce::Image::BitmapData>, 2> dests;
-    int used = 0, top = std::numeric_limits<int>::max (), bottom = std::numeric_limits<int>::min ();
-    for (int i = 0; i < count; ++i)
-    {
-        const auto& layer = layers[i];
-        const auto f = layer.lane ? 1 : 0;
-        const auto& frame = frames[(size_t) f];
-        if (frame.kind != SoftwareRendererState::Kind::rectangles || layer.path.isEmpty ())
-            continue;
-        const auto bounds = layer.path.getBoundsTransformed (frame.transform).getSmallestIntegerContainer ();
-        if (! bounds.intersects (frame.clipBounds))
-            continue;
-        const auto rows = bounds.getIntersection (frame.clipBounds);
-        top = std::min (top, rows.getY ());
-        bottom = std::max (bottom, rows.getBottom ());
-        if (! dests[(size_t) f])
-            dests[(size_t) f].emplace (frame.image, juce::Image::BitmapData::readWrite);
-        fills[(size_t) used++] = {&layer.path, &frame, &*dests[(size_t) f], layer.colour.getPixelARGB ()};
-    }
-    if (used == 0 || bottom <= top)
-        return;
-    const int rows = bottom - top;
-    const int bands = shared ? std::clamp (rows / 32, 1, workers.threadCount ()) : 1;
-    auto band = [&] (int index)
-    {
-        const int y0 = top + (int) ((std::int64_t) rows * index / bands);
-        const int y1 = top + (int) ((std::int64_t) rows * (index + 1) / bands);
-        for (int i = 0; i < used; ++i)
-        {
-            const auto& fill = fills[(size_t) i];
-            const auto& frame = *fill.frame;
-            const int from = std::max (y0, frame.clipBounds.getY ()), to = std::min (y1, frame.clipBounds.getBottom ());
-            if (from >= to)
-                continue;
-            juce::EdgeTable table (frame.clipBounds.withTop (from).withBottom (to), *fill.path, frame.transform);
-            if (frame.cutsOff)
-                for (const auto& r : frame.outside)
-                    table.excludeRectangle (r);
-            if (table.isEmpty ())
-                continue;
-            if (fill.dest->pixelFormat == juce::Image::ARGB)
-                juce::RenderingHelpers::EdgeTableFillers::renderSolidFill (table, *fill.dest, fill.colour, false,
-                                                                           (juce::PixelARGB*) nullptr);
-            else
-                juce::RenderingHelpers::EdgeTableFillers::renderSolidFill (table, *fill.dest, fill.colour, false,
-                                                                           (juce::PixelRGB*) nullptr);
-        }
-    };
-    if (bands == 1)
-        band (0);
-    else
-        workers.runEach (bands, band);
+    const auto colour = layer.colour.getPixelARGB ();
+    layer.spans.forEach (std::max (from, r.getX ()), std::min (to, r.getRight ()),
+                         [&] (int c, float top, float bottom, float cover)
+                         {
+                             const auto rows = [&r] (float y)
+                             { return std::clamp (y, (float) r.getY (), (float) r.getBottom ()); };
+                             const int y0 = (int) std::floor (rows (top)), y1 = (int) std::ceil (rows (bottom));
+                             if (y0 >= y1)
+                                 return;
+                             auto* p = dest.getPixelPointer (c, y0);
+                             for (int y = y0; y < y1; ++y, p += dest.lineStride)
+                             {
+                                 const float v = std::min (bottom, (float) (y + 1)) - std::max (top, (float) y);
+                                 const int alpha = (int) (255.0f * cover * v + 0.5f);
+                                 if (alpha >= 255)
+                                     reinterpret_cast<Dest*> (p)->blend (colour);
+                                 else if (alpha > 0)
+                                     reinterpret_cast<Dest*> (p)->blend (colour, (juce::uint32) alpha);
+                             }
+                         });
 }
 } // namespace
 
@@ -232,6 +211,7 @@ void RollVoiceTrace::paint (juce::Graphics& g)
     {
         const Sample *a, *b;
         float x0, x1;
+        float y0 = 0.0f, y1 = 0.0f; // the output's, where both are voiced
     };
     std::vector<Pair> pairs;
     pairs.reserve (trace.size ());
@@ -242,27 +222,52 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         const float x0 = geometry.beatToX (a.beat), x1 = geometry.beatToX (b.beat);
         if (x1 < clip.getX () - 2.0f || x0 > clip.getRight () + 2.0f)
             continue;
+        Pair pair{&a, &b, x0, x1};
         if (a.output > 0.0f && b.output > 0.0f)
         {
-            const float y0 = yOf (a.output), y1 = yOf (b.output);
-            if ((y0 < area.getY () - 64.0f && y1 < area.getY () - 64.0f)
-                || (y0 > gridBottom + 64.0f && y1 > gridBottom + 64.0f))
+            pair.y0 = yOf (a.output);
+            pair.y1 = yOf (b.output);
+            if ((pair.y0 < area.getY () - 64.0f && pair.y1 < area.getY () - 64.0f)
+                || (pair.y0 > gridBottom + 64.0f && pair.y1 > gridBottom + 64.0f))
                 continue;
         }
-        pairs.push_back ({&a, &b, x0, x1});
+        pairs.push_back (pair);
     }
 
     // The level graph of the bottom panel's lane shows under its own clip, after the rest.
     const auto plot = lanePanel.state ().layout.viewport;
     const bool laneShown = lanePanel.isOpen () && shownLane >= 0 && plot.getHeight () >= 8.0f;
 
+    // Where each layer lands, read under the clip it is drawn in.
+    std::array<std::optional<Frame>, 2> frames;
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (columns.toNearestInt ());
+        frames[0] = Frame::of (g);
+    }
+    if (laneShown)
+    {
+        juce::Graphics::ScopedSaveState save (g);
+        g.reduceClipRegion (plot.toNearestInt ());
+        frames[1] = Frame::of (g);
+    }
+    // Another kind of context: every layer goes through it in its own coordinates.
+    const bool direct = frames[0] && (! laneShown || frames[1]);
+    std::array<Frame, 2> frame;
+    for (size_t f = 0; f < frames.size (); ++f)
+        if (direct && frames[f])
+            frame[f] = *frames[f];
+    if (! direct)
+    {
+        frame[0].columns = g.getClipBounds ().getIntersection (columns.toNearestInt ());
+        frame[1].columns = g.getClipBounds ().getIntersection (plot.toNearestInt ());
+    }
+
     // The layers in the order they are drawn: the tracked and output lines, the pressure, slide
-    // and pan bands, the lane's level. Each is the outline the renderer fills, a line's stroke
-    // already made as Graphics::strokePath makes it; they are built side by side.
+    // and pan bands, the lane's level; they are found side by side.
     constexpr int bandLayers = 3;
     std::array<Layer, 3 + bandLayers> layers;
     const int layerCount = laneShown ? 6 : 5;
-    const float accuracy = g.getInternalContext ().getPhysicalPixelScaleFactor ();
     struct Band
     {
         float Sample::*value;
@@ -275,105 +280,67 @@ void RollVoiceTrace::paint (juce::Graphics& g)
     const auto voiced = [] (const Pair& p) { return p.a->output > 0.0f && p.b->output > 0.0f; };
     auto build = [&] (int index)
     {
-        // Consecutive pairs that share a sample join into one run, drawn as one path thinned to
-        // the pixel columns: a few fills for the whole trace instead of one per pair.
-        std::vector<std::pair<size_t, size_t>> runs;
-        const auto runsOf = [&] (auto&& drawn) -> const std::vector<std::pair<size_t, size_t>>&
-        {
-            runs.clear ();
-            for (size_t i = 0; i < pairs.size (); ++i)
-            {
-                if (! drawn (pairs[i]))
-                    continue;
-                if (runs.empty () || runs.back ().second != i || pairs[i - 1].b != pairs[i].a)
-                    runs.push_back ({i, i});
-                runs.back ().second = i + 1;
-            }
-            return runs;
-        };
-        std::vector<juce::Point<float>> upper, lower;
-        const auto addLine = [] (juce::Path& path, const std::vector<juce::Point<float>>& points)
-        {
-            path.startNewSubPath (points.front ());
-            for (size_t k = 1; k < points.size (); ++k)
-                path.lineTo (points[k]);
-        };
-        const auto polyline = [&] (auto&& drawn, auto&& yAt)
-        {
-            juce::Path path;
-            for (const auto& [from, to] : runsOf (drawn))
-            {
-                upper.clear ();
-                ColumnThinned line (upper);
-                line.add ({pairs[from].x0, yAt (*pairs[from].a)});
-                for (size_t i = from; i < to; ++i)
-                    line.add ({pairs[i].x1, yAt (*pairs[i].b)});
-                line.flush ();
-                addLine (path, upper);
-            }
-            return path;
-        };
-        const auto stroked = [accuracy] (const juce::Path& path, float width)
-        {
-            juce::Path outline;
-            juce::PathStrokeType (width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt)
-                .createStrokedPath (outline, path, {}, accuracy);
-            return outline;
-        };
         auto& layer = layers[(size_t) index];
+        layer.lane = index == 5;
+        const auto& into = frame[layer.lane ? 1 : 0];
+        layer.spans.reset (into.columns.getX (), into.columns.getWidth ());
+        const auto device = [&into] (const Pair& p)
+        { return std::pair (into.sx * p.x0 + into.tx, into.sx * p.x1 + into.tx); };
+        const auto dy = [&into] (float y) { return into.sy * y + into.ty; };
+        // A line of the width across its points, as many columns wide as it runs.
+        const auto line = [&] (auto&& drawn, auto&& ends, float width)
+        {
+            const float half = width * into.sy / 2.0f;
+            for (const auto& p : pairs)
+                if (drawn (p))
+                {
+                    const auto [x0, x1] = device (p);
+                    const auto [from, to] = ends (p);
+                    const float y0 = dy (from), y1 = dy (to);
+                    layer.spans.add (x0, y0 - half, y0 + half, x1, y1 - half, y1 + half);
+                }
+        };
         if (index == 0)
         {
             layer.colour = juce::Colour (0x6694a3b8);
-            layer.path = stroked (polyline ([&] (const Pair& p)
-                                            { return voiced (p) && p.a->tracked > 0.0f && p.b->tracked > 0.0f; },
-                                            [&] (const Sample& x) { return yOf (x.tracked); }),
-                                  1.0f);
+            line ([&] (const Pair& p) { return voiced (p) && p.a->tracked > 0.0f && p.b->tracked > 0.0f; },
+                  [&] (const Pair& p) { return std::pair (yOf (p.a->tracked), yOf (p.b->tracked)); }, 1.0f);
         }
         else if (index == 1)
         {
             layer.colour = juce::Colour (0xcc22c55e);
-            layer.path = stroked (polyline (voiced, [&] (const Sample& x) { return yOf (x.output); }), 1.6f);
+            line (
+                voiced, [] (const Pair& p) { return std::pair (p.y0, p.y1); }, 1.6f);
         }
         else if (index < 2 + bandLayers)
         {
-            // Each run is one ribbon: its upper edge forwards, its lower edge back.
             const auto& band = bands[(size_t) index - 2];
             layer.colour = juce::Colour (band.colour);
-            auto& ribbon = layer.path;
-            const auto edges = [&] (const Sample& x, float px, ColumnThinned& top, ColumnThinned& bottom)
+            const auto edges = [&] (const Sample& x, float y)
             {
-                const float y = yOf (x.output), h = x.*band.value * rowH * band.factor / 2.0f;
-                top.add ({px, y - h});
-                bottom.add ({px, y + h});
+                const float h = x.*band.value * rowH * band.factor / 2.0f;
+                return std::pair (dy (y - h), dy (y + h));
             };
-            for (const auto& [from, to] :
-                 runsOf ([&] (const Pair& p)
-                         { return voiced (p) && p.a->*band.value >= 0.0f && p.b->*band.value >= 0.0f; }))
-            {
-                upper.clear ();
-                lower.clear ();
-                ColumnThinned top (upper), bottom (lower);
-                edges (*pairs[from].a, pairs[from].x0, top, bottom);
-                for (size_t i = from; i < to; ++i)
-                    edges (*pairs[i].b, pairs[i].x1, top, bottom);
-                top.flush ();
-                bottom.flush ();
-                addLine (ribbon, upper);
-                for (auto it = lower.rbegin (); it != lower.rend (); ++it)
-                    ribbon.lineTo (*it);
-                ribbon.closeSubPath ();
-            }
+            for (const auto& p : pairs)
+                if (voiced (p) && p.a->*band.value >= 0.0f && p.b->*band.value >= 0.0f)
+                {
+                    const auto [x0, x1] = device (p);
+                    const auto [t0, b0] = edges (*p.a, p.y0);
+                    const auto [t1, b1] = edges (*p.b, p.y1);
+                    layer.spans.add (x0, t0, b0, x1, t1, b1);
+                }
         }
         else
         {
-            layer.lane = true;
             layer.colour = juce::Colour (0xaa38bdf8);
-            layer.path =
-                stroked (polyline ([] (const Pair& p) { return p.a->lane >= 0.0f && p.b->lane >= 0.0f; },
-                                   [&plot] (const Sample& x) {
-                                       return plot.getBottom () - plot.getHeight () * juce::jlimit (0.0f, 1.0f, x.lane);
-                                   }),
-                         1.4f);
+            line ([] (const Pair& p) { return p.a->lane >= 0.0f && p.b->lane >= 0.0f; },
+                  [&plot] (const Pair& p)
+                  {
+                      const auto level = [&plot] (float v)
+                      { return plot.getBottom () - plot.getHeight () * juce::jlimit (0.0f, 1.0f, v); };
+                      return std::pair (level (p.a->lane), level (p.b->lane));
+                  },
+                  1.4f);
         }
     };
     // A strip (the repaint of one appended sample) is too little work to share out.
@@ -384,42 +351,54 @@ void RollVoiceTrace::paint (juce::Graphics& g)
         for (int i = 0; i < layerCount; ++i)
             build (i);
 
-    // Where the renderer would put each layer: read under the clip it is drawn in.
-    std::array<FrameFill, 2> frames;
+    if (! direct)
     {
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (columns.toNearestInt ());
-        frames[0] = FrameFill::of (g);
-    }
-    if (laneShown)
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (plot.toNearestInt ());
-        frames[1] = FrameFill::of (g);
-    }
-    if (frames[0].kind != SoftwareRendererState::Kind::other
-        && (! laneShown || frames[1].kind != SoftwareRendererState::Kind::other))
-    {
-        fillInBands (workers, shared, layers.data (), layerCount, frames);
+        for (int i = 0; i < layerCount; ++i)
+        {
+            const auto& layer = layers[(size_t) i];
+            juce::Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (layer.lane ? plot.toNearestInt () : columns.toNearestInt ());
+            layer.spans.forEach (std::numeric_limits<int>::min (), std::numeric_limits<int>::max (),
+                                 [&] (int c, float top, float bottom, float cover)
+                                 {
+                                     g.setColour (layer.colour.withMultipliedAlpha (cover));
+                                     g.fillRect (juce::Rectangle<float> ((float) c, top, 1.0f, bottom - top));
+                                 });
+        }
         return;
     }
 
-    // Another kind of context: the same fills through it.
-    {
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (columns.toNearestInt ());
-        for (int i = 0; i < 5; ++i)
-        {
-            g.setColour (layers[(size_t) i].colour);
-            g.fillPath (layers[(size_t) i].path);
-        }
-    }
-    if (! laneShown)
+    // The columns are shared out among the workers, each blending every layer in order over its
+    // own columns: the pixels are those of one pass over them all.
+    std::array<std::optional<juce::Image::BitmapData>, 2> dests;
+    for (size_t f = 0; f < 2; ++f)
+        if ((f == 0 || laneShown) && frame[f].image.isValid () && ! frame[f].clip.isEmpty ())
+            dests[f].emplace (frame[f].image, juce::Image::BitmapData::readWrite);
+    const auto reach = frame[0].columns.getUnion (laneShown ? frame[1].columns : frame[0].columns);
+    if (reach.isEmpty ())
         return;
-    juce::Graphics::ScopedSaveState save (g);
-    g.reduceClipRegion (plot.toNearestInt ());
-    g.setColour (layers[5].colour);
-    g.fillPath (layers[5].path);
+    const int parts = shared ? std::clamp (reach.getWidth () / 64, 1, workers.threadCount ()) : 1;
+    auto part = [&] (int index)
+    {
+        const int from = reach.getX () + (int) ((std::int64_t) reach.getWidth () * index / parts);
+        const int to = reach.getX () + (int) ((std::int64_t) reach.getWidth () * (index + 1) / parts);
+        for (int i = 0; i < layerCount; ++i)
+        {
+            const auto& layer = layers[(size_t) i];
+            const auto f = (size_t) (layer.lane ? 1 : 0);
+            if (! dests[f])
+                continue;
+            for (const auto& r : frame[f].clip)
+                if (dests[f]->pixelFormat == juce::Image::ARGB)
+                    blendSpans<juce::PixelARGB> (*dests[f], layer, r, from, to);
+                else
+                    blendSpans<juce::PixelRGB> (*dests[f], layer, r, from, to);
+        }
+    };
+    if (parts == 1)
+        part (0);
+    else
+        workers.runEach (parts, part);
 }
 
 } // namespace quirkstave

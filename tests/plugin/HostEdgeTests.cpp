@@ -199,6 +199,32 @@ std::vector<Midi> latestFirst (const std::vector<Midi>& b)
     return given;
 }
 
+/** The note-ons and note-offs among events, in their order. */
+std::vector<Midi> notesOf (const std::vector<Midi>& events)
+{
+    std::vector<Midi> notes;
+    for (const auto& m : events)
+        if (isNoteOn (m) || isNoteOff (m))
+            notes.push_back (m);
+    return notes;
+}
+
+/** Each of notes is the burst's event at its place (those past its end are not looked at): at its
+    time, its key and channel, on or off. The first few that are not are named. */
+void expectTheBurstsOrder (const std::vector<Midi>& notes, const std::vector<Midi>& burst)
+{
+    int wrong = 0;
+    for (size_t i = 0; i < notes.size () && i < burst.size (); ++i)
+    {
+        const bool same = notes[i].time == burst[i].time && notes[i].bytes[1] == burst[i].bytes[1]
+                          && (notes[i].bytes[0] & 15) == (burst[i].bytes[0] & 15)
+                          && isNoteOn (notes[i]) == isNoteOn (burst[i]);
+        if (! same && wrong++ < 3)
+            ADD_FAILURE () << "event " << i << " at " << notes[i].time << " instead of " << burst[i].time;
+    }
+    EXPECT_EQ (wrong, 0);
+}
+
 std::vector<Vst3DirectProcess::Event> vst3Events (const std::vector<Midi>& in)
 {
     std::vector<Vst3DirectProcess::Event> events;
@@ -333,34 +359,15 @@ TEST (HostEdges, EveryEventOfABurstArrivesInOrderAtItsTime)
             auto d = door.make ();
             std::string error;
             ASSERT_TRUE (d->ready (error)) << error;
-            std::vector<Midi> burst;
-            for (int i = 0; i < count; ++i)
-            {
-                const auto key = (uint8_t) ((i / 2) % 128), channel = (uint8_t) ((i / 256) % 16);
-                burst.push_back (
-                    {{(uint8_t) ((i % 2 == 0 ? 0x90 : 0x80) | channel), key, (uint8_t) (i % 2 == 0 ? 100 : 0)},
-                     (long long) i * 512 / count});
-            }
+            const auto burst = burstOf (count);
             std::vector<Midi> given;
             for (const auto i : order.arrange (burst))
                 given.push_back (burst[i]);
             ASSERT_EQ (given.size (), burst.size ());
             const auto out = d->run (512, given);
-            std::vector<Midi> notes;
-            for (const auto& m : out.events)
-                if (isNoteOn (m) || isNoteOff (m))
-                    notes.push_back (m);
+            const auto notes = notesOf (out.events);
             ASSERT_EQ (notes.size (), burst.size ());
-            int wrong = 0;
-            for (size_t i = 0; i < notes.size (); ++i)
-            {
-                const bool same = notes[i].time == burst[i].time && notes[i].bytes[1] == burst[i].bytes[1]
-                                  && (notes[i].bytes[0] & 15) == (burst[i].bytes[0] & 15)
-                                  && isNoteOn (notes[i]) == isNoteOn (burst[i]);
-                if (! same && wrong++ < 3)
-                    ADD_FAILURE () << "event " << i << " at " << notes[i].time << " instead of " << burst[i].time;
-            }
-            EXPECT_EQ (wrong, 0);
+            expectTheBurstsOrder (notes, burst);
         }
 }
 
@@ -565,21 +572,9 @@ TEST (HostEdges, AVst3ListOutOfOrderPastTheSortingRoomKeepsItsOrder)
         Vst3Door d (quirkstave::test::builtMidiEffectBundle ());
         std::string error;
         ASSERT_TRUE (d.ready (error)) << error;
-        std::vector<Midi> notes;
-        for (const auto& m : d.run (512, given).events)
-            if (isNoteOn (m) || isNoteOff (m))
-                notes.push_back (m);
+        const auto notes = notesOf (d.run (512, given).events);
         EXPECT_GE (notes.size (), 2000u);
-        int wrong = 0;
-        for (size_t i = 0; i < notes.size (); ++i)
-        {
-            const bool same = notes[i].time == burst[i].time && notes[i].bytes[1] == burst[i].bytes[1]
-                              && (notes[i].bytes[0] & 15) == (burst[i].bytes[0] & 15)
-                              && isNoteOn (notes[i]) == isNoteOn (burst[i]);
-            if (! same && wrong++ < 3)
-                ADD_FAILURE () << "event " << i << " at " << notes[i].time << " instead of " << burst[i].time;
-        }
-        EXPECT_EQ (wrong, 0);
+        expectTheBurstsOrder (notes, burst);
     }
     Vst3Door d (quirkstave::test::builtInstrumentBundle ());
     std::string error;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace quirkstave;
 
@@ -110,4 +111,106 @@ TEST_F (TraceFixture, AFullTraceDrawsItsLineThroughEveryColumnAtItsPitch)
     }
     EXPECT_GT (columns, 100);
     EXPECT_EQ (missing, 0) << "columns without the output line near its pitch";
+}
+
+// The trace at the device's pixels: at twice the scale its line lands at twice the place, and a
+// context it cannot write into directly (here one that mirrors) still shows it where it belongs.
+TEST_F (TraceFixture, TheLineLandsAtItsPitchThroughEveryKindOfContext)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const auto& g = roll.getGeometry ();
+    const auto area = g.noteArea ();
+    const float centre = (float) g.yToPitch (area.getCentreY ());
+    const double from = g.xToBeat (area.getX () + 20.0f), to = g.xToBeat (area.getRight () - 20.0f);
+    const auto pitchAt = [&] (double t) { return centre + 1.5f * (float) std::sin (t * 12.0); };
+    for (int i = 0; i < 2000; ++i)
+    {
+        const double t = (double) i / 1999.0;
+        RollVoiceTrace::Sample s;
+        s.beat = (float) (from + t * (to - from));
+        s.output = pitchAt (t);
+        trace.append (s, -1);
+    }
+    const struct
+    {
+        const char* what;
+        float scale;
+        bool mirrored;
+    } cases[] = {{"at its own scale", 1.0f, false}, {"at twice the scale", 2.0f, false}, {"mirrored", 1.0f, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * c.scale), (int) (roll.getHeight () * c.scale),
+                           true, juce::SoftwareImageType ());
+        {
+            juce::Graphics graphics (image);
+            graphics.addTransform (
+                c.mirrored ? juce::AffineTransform::scale (-1.0f, 1.0f).translated ((float) image.getWidth (), 0.0f)
+                           : juce::AffineTransform::scale (c.scale));
+            trace.paint (graphics);
+        }
+        int missing = 0, stray = 0, columns = 0;
+        for (int x = (int) g.beatToX ((float) from) + 2; x < (int) g.beatToX ((float) to) - 2; x += 5)
+        {
+            ++columns;
+            const double t = (g.xToBeat ((float) x + 0.5f) - from) / (to - from);
+            const float y = g.pitchToY (pitchAt (t)) + g.pixelsPerRow () / 2.0f;
+            const int dx = c.mirrored ? image.getWidth () - 1 - x : juce::roundToInt (((float) x + 0.5f) * c.scale);
+            bool found = false;
+            for (int dy = -3; dy <= 3 && ! found; ++dy)
+                found = green (image.getPixelAt (dx, juce::roundToInt (y * c.scale) + dy));
+            missing += found ? 0 : 1;
+            // Two rows off the line nothing is drawn.
+            stray += image.getPixelAt (dx, juce::roundToInt ((y - 2.0f * g.pixelsPerRow ()) * c.scale)).getAlpha () > 0;
+        }
+        EXPECT_GT (columns, 100);
+        EXPECT_EQ (missing, 0) << "columns without the output line near its pitch";
+        EXPECT_EQ (stray, 0) << "columns with paint far from the line";
+    }
+}
+
+// The strip one appended sample repaints comes out as the whole trace's paint does there.
+TEST_F (TraceFixture, AStripRepaintMatchesTheWholePaintThere)
+{
+    auto& trace = roll.voiceTrace;
+    trace.reset ();
+    const auto& g = roll.getGeometry ();
+    const float centre = (float) g.yToPitch (g.noteArea ().getCentreY ());
+    for (int i = 0; i < 600; ++i)
+    {
+        RollVoiceTrace::Sample s;
+        s.beat = 0.5f + 0.01f * (float) i;
+        s.tracked = centre + 0.5f * (float) std::sin (i * 0.3);
+        s.output = centre + 2.0f * (float) std::sin (i * 0.05);
+        s.pressure = 0.5f + 0.5f * (float) std::sin (i * 0.02);
+        s.slide = 0.4f;
+        s.pan = 0.7f;
+        trace.append (s, -1);
+    }
+    const auto paintTrace = [&] (std::optional<juce::Rectangle<int>> strip)
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics graphics (image);
+        if (strip)
+            graphics.reduceClipRegion (*strip);
+        trace.paint (graphics);
+        return image;
+    };
+    const auto whole = paintTrace (std::nullopt);
+    for (const int i : {0, 250, 599})
+    {
+        const int x = juce::roundToInt (g.beatToX (trace.samples ()[(size_t) i].beat));
+        const juce::Rectangle<int> strip (x - 24, 0, 48, roll.getHeight ());
+        const auto part = paintTrace (strip);
+        int painted = 0;
+        for (int y = 0; y < roll.getHeight (); ++y)
+            for (int px = strip.getX (); px < strip.getRight (); ++px)
+            {
+                painted += part.getPixelAt (px, y).getAlpha () > 0 ? 1 : 0;
+                ASSERT_EQ (part.getPixelAt (px, y).getARGB (), whole.getPixelAt (px, y).getARGB ())
+                    << "sample " << i << " at " << px << ", " << y;
+            }
+        EXPECT_GT (painted, 100) << "sample " << i;
+    }
 }
