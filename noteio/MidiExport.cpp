@@ -509,7 +509,10 @@ void renderLanes (Writer& w, const std::vector<CCAutomationLane>& lanes, const s
 
     for (const auto& lane : lanes)
     {
-        if (lane.cc <= CCAutomationLane::firstParameter || lane.CCP.empty ())
+        const bool special = lane.cc == CCAutomationLane::pitchBend || lane.cc == CCAutomationLane::channelPressure;
+
+        // Parameter lanes stay inside the program; a controller number that names nothing sends nothing.
+        if (! (special || (lane.cc >= 0 && lane.cc <= 127)) || lane.CCP.empty ())
             continue;
 
         double from = lane.CCP.front ().t, to = lane.CCP.back ().t;
@@ -523,7 +526,6 @@ void renderLanes (Writer& w, const std::vector<CCAutomationLane>& lanes, const s
             continue;
 
         std::vector<int> channels;
-        const bool special = lane.cc == CCAutomationLane::pitchBend || lane.cc == CCAutomationLane::channelPressure;
 
         if (special || lane.ch > 0)
             channels.push_back (std::clamp (lane.ch > 0 ? lane.ch : 1, 1, 16));

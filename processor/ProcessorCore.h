@@ -148,7 +148,6 @@ struct ProcessorCore
     const std::unique_ptr<HardwareMidiInput> hardwareInput; // made by the constructor
     const std::unique_ptr<MidiBridgeOut> midiBridge;        // made by the constructor
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
-    bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};
     std::atomic<bool> clapHostBitwig{false};
     std::atomic<bool> clapHosted{false};

@@ -934,7 +934,8 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         const juce::ScopedLock sl (doc.valuesLock);
         doc.values = v;
 
-        doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker>{};
+        // Emptied on every load and taken whenever the document holds them, a video of its own or not.
+        doc.videoMarkers = d.videoMarkers;
     }
     {
         const juce::ScopedLock sl (doc.viewStateLock);

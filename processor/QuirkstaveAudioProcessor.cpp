@@ -564,16 +564,17 @@ bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     core->bitwigPerNote = on;
     core->bitwigPerNoteActive = on && isBitwigHost ();
+    // The sketch keeps the mark ("iaOffBitwig"), so a reopened sketch still gets its own sound back.
     if (on && core->sketch.internalAudioEnabled.load ())
     {
         core->sketch.internalAudioEnabled = false;
-        core->internalAudioOffByPerNote = true;
+        core->sketch.iaOffBitwig = true;
         return true;
     }
-    if (! on && core->internalAudioOffByPerNote)
+    if (! on && core->sketch.iaOffBitwig.load ())
     {
         core->sketch.internalAudioEnabled = true;
-        core->internalAudioOffByPerNote = false;
+        core->sketch.iaOffBitwig = false;
         return true;
     }
     return false;

@@ -30,20 +30,6 @@ AutomationPoint readFinitePoint (const juce::XmlElement& e, juce::StringRef valu
     return point;
 }
 
-bool isLaneController (int cc) noexcept
-{
-    return (cc >= 0 && cc <= 127) || cc == CCAutomationLane::pitchBend || cc == CCAutomationLane::channelPressure
-           || (cc <= CCAutomationLane::firstParameter && cc >= CCAutomationLane::firstParameter - 127);
-}
-
-int limitController (int cc) noexcept
-{
-    if (cc > 127)
-        return 127;
-
-    return isLaneController (cc) ? cc : 11;
-}
-
 } // namespace
 
 std::unique_ptr<juce::XmlElement> writeCCLaneXml (const CCAutomationLane& lane)
@@ -58,8 +44,9 @@ CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
     const auto& n = names ();
     CCAutomationLane lane;
     lane.id = readInt (e, n.id, 1);
-    lane.cc = limitController (readInt (e, n.cc, 11));
-    lane.ch = std::clamp (readInt (e, n.ch, 1), 0, 16);
+    // Kept as stored: the players map a channel outside 1..16, and a controller that names nothing sends nothing.
+    lane.cc = readInt (e, n.cc, 11);
+    lane.ch = readInt (e, n.ch, 1);
     lane.name = e.getStringAttribute (n.name);
     lane.color = readColour (e, n.color, 0xFF22C55Eu);
     lane.defVal = readFinite (e, n.defVal, 0.5);

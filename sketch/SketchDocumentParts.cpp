@@ -427,7 +427,8 @@ void appendTriggerCues (const juce::XmlElement* element, std::vector<TriggerCueR
             continue;
 
         TriggerCueRecord cue;
-        cue.note = juce::jlimit (0, 127, c->getIntAttribute ("note", 60));
+        // Kept as stored: no key outside 0..127 arrives, so such a cue answers only in every octave or to any key.
+        cue.note = c->getIntAttribute ("note", 60);
         cue.beat = sketchxml::finiteOr (c->getDoubleAttribute ("beat", 0.0), 0.0);
         cue.endBeat = sketchxml::finiteOr (c->getDoubleAttribute ("endBeat", -1.0), -1.0);
         cue.allOctaves = c->getBoolAttribute ("allOctaves", false);

@@ -297,6 +297,31 @@ TEST (MidiExport, MultiChannelRangeAndFixedChannels)
     EXPECT_EQ (laneChannels, (std::vector<int>{3, 4, 5, 12}));
 }
 
+TEST (MidiExport, LanesWhoseControllerNamesNothingSendNothing)
+{
+    const auto laneOf = [] (int cc, int ch)
+    {
+        CCAutomationLane lane;
+        lane.cc = cc;
+        lane.ch = ch;
+        lane.CCP = {{0.0, 0.5}, {0.01, 0.5}};
+        return lane;
+    };
+
+    // As a sketch may hold them: kept as stored, so only the lane that names a controller is heard.
+    const std::vector<CCAutomationLane> lanes{laneOf (200, 1), laneOf (-3, 1), laneOf (-999, 1), laneOf (7, 20)};
+    const auto tracks = readTracks (renderMidiExport (optionsFor (0), {plainNote (60, 0.0, 1.0)}, lanes));
+    std::vector<std::pair<int, int>> controllers;
+    for (const auto& track : tracks)
+        for (const auto& e : track)
+            if ((e.bytes[0] & 0xF0) == 0xB0 || (e.bytes[0] & 0xF0) == 0xD0 || (e.bytes[0] & 0xF0) == 0xE0)
+                if (e.bytes[0] != 0xE0 || e.bytes.size () < 3 || e.bytes[2] != 64) // the note's own centred bend
+                    controllers.push_back ({e.bytes[0] & 0xF0, e.bytes.size () > 1 ? e.bytes[1] : -1});
+
+    ASSERT_EQ (controllers.size (), 1u);
+    EXPECT_EQ (controllers[0], (std::pair<int, int>{0xB0, 7}));
+}
+
 TEST (MidiExport, BendLaneFollowsTheBentNoteAndEndsCentred)
 {
     auto o = optionsFor (2);

@@ -1,6 +1,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
+#include "tests/processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,31 @@ TEST (ProcessorClap, OutsideBitwigTheCapabilitiesKeepTheMidiDialectAndPerNoteSti
     EXPECT_TRUE (processor.applyBitwigPerNoteSetting (false));
     EXPECT_TRUE (processor.getParts ().getSketchSettings ().internalAudioEnabled.load ());
     EXPECT_FALSE (processor.applyBitwigPerNoteSetting (false));
+}
+
+TEST (ProcessorClap, TheSketchRemembersThatPerNoteSilencedTheInternalAudio)
+{
+    juce::MemoryBlock saved;
+    {
+        QuirkstaveAudioProcessor processor;
+        ASSERT_TRUE (processor.applyBitwigPerNoteSetting (true));
+        saved = test::stateOf (processor);
+        const auto document = test::xmlOf (processor);
+        ASSERT_NE (document, nullptr);
+        EXPECT_EQ (document->getStringAttribute ("iaOffBitwig"), "1");
+    }
+
+    // Reopened elsewhere: switching per-note off gives the program its own sound back.
+    QuirkstaveAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData (), (int) saved.getSize ());
+    auto& sketch = reopened.getParts ().getSketchSettings ();
+    ASSERT_FALSE (sketch.internalAudioEnabled.load ());
+    EXPECT_TRUE (reopened.applyBitwigPerNoteSetting (false));
+    EXPECT_TRUE (sketch.internalAudioEnabled.load ());
+
+    const auto after = test::xmlOf (reopened);
+    ASSERT_NE (after, nullptr);
+    EXPECT_FALSE (after->getBoolAttribute ("iaOffBitwig"));
 }
 
 TEST (ProcessorClap, TheBlockOutputLeavesAsMidiEventsAtTheWrappersOffset)

@@ -97,6 +97,19 @@ TEST (SketchLoad, ADocumentMissingEveryElementKeepsWhatItDoesNotName)
     EXPECT_FALSE (p.getParts ().getMainSequence ().canUndo ());
 }
 
+TEST (SketchLoad, VideoMarkersAreTakenWhereverTheDocumentHoldsThem)
+{
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave><videoMarkers><m t=\"2.5\" label=\"Hit\"/><x t=\"4\"/></videoMarkers>"
+                         "</Quirkstave>"));
+    ASSERT_EQ (p.sketchDoc.videoMarkers.size (), 2u) << "without a video of their own, whatever the tags";
+    EXPECT_EQ (p.sketchDoc.videoMarkers[0].t, 2.5);
+    EXPECT_EQ (p.sketchDoc.videoMarkers[0].label, "Hit");
+
+    load (p, sketchWith ("<Quirkstave videoPath=\"/nowhere/clip.mp4\"/>"));
+    EXPECT_TRUE (p.sketchDoc.videoMarkers.empty ()) << "emptied on every load";
+}
+
 TEST (SketchLoad, NotesAndStatesArriveInOnePublication)
 {
     QuirkstaveAudioProcessor source;

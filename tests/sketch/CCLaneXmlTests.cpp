@@ -84,18 +84,17 @@ TEST (CCLaneXml, LfoChildrenInMixedOrderLandInTheirLists)
     EXPECT_EQ (lane.CCP[0].t, 1.0); // document order
 }
 
-TEST (CCLaneXml, ControllerAndChannelAreLimited)
+TEST (CCLaneXml, ControllerAndChannelAreKeptAsStored)
 {
     const struct
     {
         const char* lane;
         int cc, ch;
     } cases[] = {
-        {"<CCLane cc='200' ch='0'/>", 127, 0}, {"<CCLane cc='-1' ch='17'/>", -1, 16},
-        {"<CCLane cc='-2' ch='-4'/>", -2, 0},  {"<CCLane cc='-1000'/>", -1000, 1},
-        {"<CCLane cc='-1127'/>", -1127, 1},    {"<CCLane cc='-1128'/>", 11, 1},
-        {"<CCLane cc='-3'/>", 11, 1},          {"<CCLane cc='-999'/>", 11, 1},
-        {"<CCLane cc='0' ch='16'/>", 0, 16},   {"<CCLane cc='99999999999'/>", 127, 1},
+        {"<CCLane cc='200' ch='0'/>", 200, 0}, {"<CCLane cc='-1' ch='17'/>", -1, 17},
+        {"<CCLane cc='-2' ch='-4'/>", -2, -4}, {"<CCLane cc='-1000'/>", -1000, 1},
+        {"<CCLane cc='-1128'/>", -1128, 1},    {"<CCLane cc='-3'/>", -3, 1},
+        {"<CCLane cc='0' ch='16'/>", 0, 16},   {"<CCLane/>", 11, 1},
     };
 
     for (const auto& c : cases)
@@ -103,6 +102,9 @@ TEST (CCLaneXml, ControllerAndChannelAreLimited)
         const auto lane = readCCLaneXml (*xml (c.lane));
         EXPECT_EQ (lane.cc, c.cc) << c.lane;
         EXPECT_EQ (lane.ch, c.ch) << c.lane;
+        const auto again = readCCLaneXml (*writeCCLaneXml (lane));
+        EXPECT_EQ (again.cc, c.cc) << "saved as read: " << c.lane;
+        EXPECT_EQ (again.ch, c.ch) << "saved as read: " << c.lane;
     }
 }
 

@@ -403,6 +403,14 @@ TEST (SketchDocument, TriggerRouteAndCueForms)
     EXPECT_EQ (cues[0].endBeat, 8.0);
     EXPECT_EQ (cues[2].name, "Trigger 3");
     EXPECT_EQ (cues[3].colorIndex, 3);
+    cues.clear ();
+    appendTriggerCues (xml ("<TriggerCues><Cue note=\"200\"/><Cue note=\"-5\" allOctaves=\"1\"/></TriggerCues>").get (),
+                       cues);
+    ASSERT_EQ (cues.size (), 2u);
+    EXPECT_EQ (cues[0].note, 200) << "a key kept as stored";
+    EXPECT_EQ (cues[1].note, -5);
+    EXPECT_EQ (parts::writeTriggerCues (cues)->getFirstChildElement ()->getIntAttribute ("note"), 200)
+        << "and saved back so";
     juce::XmlElement seventeen ("TriggerCues");
     for (int i = 0; i < 17; ++i)
         seventeen.createNewChildElement ("Cue");
