@@ -115,12 +115,6 @@ bool SettingsModalClicks::pressPlayback (juce::Point<float> p)
     {
         applyPlayback ();
     }
-    else if (in (playback.auditionSwitch, p))
-    {
-        auto& settings = AppSettings::instance ();
-        settings.set (&AppSettings::auditionWhilePlaying, ! settings.auditionWhilePlaying);
-        ctx.surface.repaint ();
-    }
     else if (in (playback.cancel, p) || in (playback.closeBox, p) || ! playback.frame.contains (p))
     {
         closePlayback ();
