@@ -1042,6 +1042,7 @@ TEST_F (PanelFixture, PlaybackSettingsApplyTheStartBarAndTheLoopCount)
         click (m.playback.apply);
         EXPECT_FALSE (roll.panels.playbackSettingsOpen);
         EXPECT_DOUBLE_EQ (roll.tick.playbackStartBar, c.expectedBar) << c.startBar;
+        EXPECT_DOUBLE_EQ (roll.barOffsetBeats (), (c.expectedBar - 1.0) * roll.beatsPerBar ()) << "beat 0 at that bar";
         EXPECT_DOUBLE_EQ (m.playback.loopCount, c.expectedLoops) << c.loops;
     }
     EXPECT_EQ (loopCountText (m.playback.loopCount), "2.50") << "a fraction shows with two decimals next time";
