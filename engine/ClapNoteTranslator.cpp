@@ -127,6 +127,7 @@ void ClapNoteTranslator::translate (const uint8_t* data, int size, uint32_t time
         channel.notes[(size_t) channel.count++] = note;
 
         pushNote (CLAP_EVENT_NOTE_ON, c, note, d2 / 127.0, time);
+        notesSent.store (notesSent.load (std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         pushExpression (CLAP_NOTE_EXPRESSION_TUNING, c, note, clampTuning (channel.bend + masterTerm (c)), time);
 
         if (channel.pressureSet)

@@ -41,6 +41,9 @@ public:
     // any thread: every translated note ends at the next call
     void requestRelease () noexcept { releaseRequest.store (true, std::memory_order_release); }
 
+    // any thread: the notes sent as CLAP notes with their own expressions so far
+    int getNotesSent () const noexcept { return notesSent.load (std::memory_order_relaxed); }
+
     // audio thread
     bool isConverting () const noexcept { return converting; }
     int getSoundingNoteCount (int channel) const noexcept;
@@ -62,6 +65,7 @@ private:
 
     bool converting = false;
     std::atomic<bool> releaseRequest{false};
+    std::atomic<int> notesSent{0}; // written by the audio thread
     int32_t nextNoteId = 0;
     Settings snapshot;
     std::array<Channel, 16> channels{};

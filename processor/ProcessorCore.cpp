@@ -216,6 +216,11 @@ bool QuirkstaveAudioProcessor::isBitwigPerNoteActive () const noexcept
     return core->bitwigPerNoteActive.load ();
 }
 
+int QuirkstaveAudioProcessor::getPerNoteNotesSent () const noexcept
+{
+    return core->engine->clapTranslator.getNotesSent ();
+}
+
 juce::int64 QuirkstaveAudioProcessor::getSilentBlockCount () const noexcept
 {
     return core->silentBlocks.load ();

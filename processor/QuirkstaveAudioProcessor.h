@@ -258,6 +258,7 @@ public:
     bool applyBitwigPerNoteSetting (bool on) noexcept; // message thread
     bool getBitwigPerNote () const noexcept;           // any thread
     bool isBitwigPerNoteActive () const noexcept;      // any thread
+    int getPerNoteNotesSent () const noexcept;         // any thread: notes sent with per-note expressions
     // The CLAP wrapper asks these on any thread; it takes the outbound events on the audio thread.
     bool supportsNoteDialectClap (bool isInput) const noexcept override { return ! isInput && isBitwigHost (); }
     bool prefersNoteDialectClap (bool isInput) const noexcept override;

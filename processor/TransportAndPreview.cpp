@@ -187,6 +187,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
 
     // The loop the render follows: a looping preview's span, the section, the counted sketch loop,
     // else the host's own loop.
+    bool hostLoopWraps = false;
     if (previewSpan)
     {
         if (previewLoops)
@@ -224,7 +225,13 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     {
         r.loopStart = hostLoopStart - offset;
         r.loopEnd = hostLoopEnd - offset;
+        hostLoopWraps = true;
     }
+    // The host's loop is in charge while it plays looping, unless a loop of the sketch's own (its
+    // section or its loop) wraps the render before the host's loop ends.
+    const bool ownLoopFirst =
+        ! hostLoopWraps && r.loopEnd > r.loopStart + 1e-9 && r.loopEnd < hostLoopEnd - offset - 1e-9;
+    hostLoopGoverns.store (hostPlaying && hostLooping && ! ownLoopFirst, std::memory_order_relaxed);
 
     r.blockStart = r.start;
     r.blockLength = r.length;

@@ -162,6 +162,8 @@ public:
     using HostPosition = HostTransportPosition;
     /** The own position as an atomic a recorder reads at its first block. Any thread. */
     const std::atomic<double>& getPositionSource () const noexcept { return position; }
+    /** The host plays looping and its loop comes round before any loop of the sketch's own. Any thread. */
+    bool isHostLoopInCharge () const noexcept { return hostLoopGoverns.load (std::memory_order_relaxed); }
     /** Where playback last started, in beats; -1 before it first did. Any thread. */
     double getPlayStartBeat () const noexcept { return playStartView.load (std::memory_order_relaxed); }
     HostPosition getHostPosition () const noexcept // any thread
@@ -193,7 +195,8 @@ private:
     bool ownRendered = false; // the last block played from the own transport's position
     int stopTail = 0;
     double playStartPosition = 0.0;
-    std::atomic<double> playStartView{-1.0}; // written by the audio thread, read by any
+    std::atomic<double> playStartView{-1.0};  // written by the audio thread, read by any
+    std::atomic<bool> hostLoopGoverns{false}; // written by the audio thread, read by any
     bool wrappedFlag = false;
     bool wrappedSincePlay = false; // a loop pass has ended since playback started
     bool nextBarFlag = false, restartFlag = false, resyncFlag = false;

@@ -103,6 +103,7 @@ void wirePreferences (QuirkstaveAudioProcessorEditor& editor)
     {
         o.bitwigPerNoteMode = [&p] { return p.getBitwigPerNote (); };
         o.applyBitwigPerNote = [&p] (bool on) { return p.applyBitwigPerNoteSetting (on); };
+        o.perNoteNotesSent = [&p] { return p.getPerNoteNotesSent (); };
     }
 }
 

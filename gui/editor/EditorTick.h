@@ -244,6 +244,7 @@ public:
 private:
     bool lastTimeSnapping = false, lastPitchSnapping = false;
     std::pair<double, double> pushedLoopRange{-1.0, -1.0};
+    bool shownHostLoopInCharge = false;
     bool pushedSectionOn = false;
     double pushedSectionStart = 0.0, pushedSectionEnd = 0.0;
     /** The roll's time selection as last seen (exists, start, end): a new one marks the section. */

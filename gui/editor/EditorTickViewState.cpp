@@ -73,11 +73,12 @@ void EditorTick::pushViewState ()
     const auto& l = w.loop;
 
     // The loop's end follows the notes while it is not set by hand.
-    const std::pair<double, double> range (l.markerGhosted ? 0.0 : l.wrapStart,
-                                           loops::timelineLengthBeats (l, w.getTransport ().facts ()));
-    if (range != pushedLoopRange)
+    const auto facts = w.getTransport ().facts ();
+    const std::pair<double, double> range (l.markerGhosted ? 0.0 : l.wrapStart, loops::timelineLengthBeats (l, facts));
+    if (range != pushedLoopRange || facts.hostLoopInCharge != shownHostLoopInCharge)
     {
         pushedLoopRange = range;
+        shownHostLoopInCharge = facts.hostLoopInCharge;
         p.setLoopRange (range.first, range.second);
         // The ruler's loop and the Loop button's tooltip show the range that now plays.
         w.getTransport ().showLoop ();

@@ -144,8 +144,8 @@ loops::Facts EditorTransport::facts () const
     const bool playing = p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ();
     f.playingWhileRecording = playing && (p.recordArmed.load () || w.isRecordingTakesOnPlay ());
     f.playStartLength = playStartLength;
-    // The processor keeps no host-loop flag: the own loop is always in charge.
-    f.hostLoopInCharge = false;
+    f.hostLoopInCharge = p.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+                         && p.getTransportAndPreview ().isHostLoopInCharge ();
     return f;
 }
 

@@ -7,10 +7,34 @@
 #include "processor/SketchLists.h"
 #include "settings/AppSettings.h"
 
+#include <cstddef>
+#include <cstring>
 #include <tuple>
 
 namespace quirkstave
 {
+
+namespace
+{
+/** The note-naming record as the view state keeps it: each field at its place in the record, the
+    gaps between them zero. */
+std::array<juce::uint8, 116> noteNamingBytes (const KeySpelling& k) noexcept
+{
+    static_assert (sizeof (KeySpelling) == 116);
+    std::array<juce::uint8, 116> out{};
+    const auto put = [&out] (std::size_t at, const void* field, std::size_t size)
+    { std::memcpy (out.data () + at, field, size); };
+    put (offsetof (KeySpelling, letters), k.letters.data (), sizeof (k.letters));
+    put (offsetof (KeySpelling, accidentals), k.accidentals.data (), sizeof (k.accidentals));
+    put (offsetof (KeySpelling, prefersFlats), &k.prefersFlats, sizeof (k.prefersFlats));
+    put (offsetof (KeySpelling, root), &k.root, sizeof (k.root));
+    put (offsetof (KeySpelling, rootLetter), &k.rootLetter, sizeof (k.rootLetter));
+    put (offsetof (KeySpelling, rootAccidental), &k.rootAccidental, sizeof (k.rootAccidental));
+    put (offsetof (KeySpelling, scaleActive), &k.scaleActive, sizeof (k.scaleActive));
+    put (offsetof (KeySpelling, scaleMask), &k.scaleMask, sizeof (k.scaleMask));
+    return out;
+}
+} // namespace
 
 // The constructor restores in two groups: the first before the children exist, the second after,
 // repeating the loop, time-signature and playhead values once everything can take them.
@@ -118,7 +142,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.triggerNote = triggerNote;
     const auto scale = roll.getScale ();
     vs.scale = scale;
-    vs.noteNaming = roll.noteNaming;
+    vs.noteNaming = noteNamingBytes (roll.getNaming ().noteNaming ());
     vs.look = roll.getNoteLook ();
     vs.spaceBarDAW = spaceBarDAW;
     const auto view = roll.getView ();

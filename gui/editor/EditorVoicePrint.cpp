@@ -105,7 +105,8 @@ void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
     settings.gateOff = engine.gateOff.load ();
     settings.autoTuneAmount = engine.autoTuneAmount.load ();
     settings.retuneMs = engine.retuneMs.load ();
-    settings.flatNotes = e.printFlatNotes;
+    const auto& take = e.getVoiceTakes ().settings;
+    settings.flatNotes = take.flatNotes;
     settings.transpose = engine.transpose ();
     settings.velLookaheadMs = engine.velLookaheadMs.load ();
     settings.scaleMask = engine.tuneScaleMask.load ();
@@ -124,11 +125,11 @@ void QuirkstaveAudioProcessorEditor::placeAudioAsNotes (
 
     const auto file = recorder.getLoadedFile ();
     const auto name = file.getFileName ();
-    if (e.printScanLayer && file.existsAsFile ())
+    if (take.scan && file.existsAsFile ())
         e.roll.scans.addScanLayer (file.getFullPathName (), tempo, playhead, name, 0, false, false, -1.0, 0, 4);
     e.showVoiceNotice (juce::String (count) + " note(s) printed from " + name,
-                       e.printScanLayer ? "Placed at the playhead + spectrogram scanning..."
-                                        : "Placed at the playhead with the current settings");
+                       take.scan ? "Placed at the playhead + spectrogram scanning..."
+                                 : "Placed at the playhead with the current settings");
 }
 
 } // namespace quirkstave

@@ -189,6 +189,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     {
         auto& sketchSettings = processorPtr->getParts ().getSketchSettings ();
         roll.tick.playbackStartBar = juce::jmax (1, sketchSettings.loopStartBar.load ());
+        roll.firstBarNumber = roll.tick.playbackStartBar;
         roll.settingsModals.playback.loopCount = juce::jmax (0, sketchSettings.loopCount.load ());
         // The audio thread plays whole passes; the roll keeps the typed fraction.
         roll.settingsModals.outside.loopCountChanged = [&sketchSettings] (double count)

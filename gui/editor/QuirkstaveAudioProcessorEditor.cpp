@@ -619,6 +619,7 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
     rollPatternId = patternId;
     p.sketchDoc.editedPatternId = patternId;
     rollPatternTrigger = pattern->trig;
+    roll.rollView.editingTriggerPattern = pattern->trig;
     roll.repaint ();
     auto& sequence = pattern->getSequence ();
     if (&sequence != &roll.getSequence () || offsetBeats != roll.getTimeOffset ())

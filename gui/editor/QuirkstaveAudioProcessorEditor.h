@@ -292,7 +292,6 @@ public:
     VoicePrintSpacing voicePrintSpacing;
     VoicePrintRates voicePrintRates;
     RenoteSettings voiceRenote;
-    bool printFlatNotes = false, printScanLayer = false;
     /** Play and stop of the own transport, for the Play button and Space (gui/editor/EditorTransport.h). */
     void togglePlayback ();
     /** The Loop button's click. */

@@ -59,26 +59,19 @@ struct RulerSelection
     int rangeNoteId = -1, cursorNoteId = -1;
 };
 
-/** What the lane point drags show on a lane: the point dragged, the selected points, the two
-    handle marks (the first marks a point and its neighbours, the second a point and the next)
-    and the box selection. The owner is a note id on the note lanes, a lane id on the CC lane. */
+/** What the lane point drags show on a lane: the point dragged, the selected points (a handle
+    drag or a segment bend selects the points whose handles it moves) and the box selection.
+    The owner is a note id on the note lanes, a lane id on the CC lane. */
 struct LanePointMarks
 {
     bool dragging = false;
     int dragOwner = -1, dragIndex = -1;
     int selectedOwner = -1;
     std::set<int> selected;
-    bool mark1 = false, mark2 = false;
-    int mark1Owner = -1, mark1Index = -1, mark2Owner = -1, mark2Index = -1;
     bool boxShown = false, boxDragging = false;
     juce::Point<float> boxStart, boxEnd;
 
     bool isSelected (int owner, int index) const { return selectedOwner == owner && selected.count (index) > 0; }
-    bool isMarked (int owner, int index) const noexcept
-    {
-        return (mark1 && mark1Owner == owner && std::abs (index - mark1Index) < 2)
-               || (mark2 && mark2Owner == owner && (index == mark2Index || index == mark2Index + 1));
-    }
     bool isDragged (int owner, int index) const noexcept
     {
         return dragging && dragOwner == owner && dragIndex == index;

@@ -77,7 +77,7 @@ bool scanLayerDimsNotes (const RollView& view) noexcept
         return false;
     for (const auto& layer : view.scanLayerPaint)
         if (layer.id == view.activeScanLayerId)
-            return layer.hasAnalysis || layer.analysisComplete || layer.analysis != nullptr;
+            return layer.hasAnalysis || layer.analysisComplete;
     return false;
 }
 

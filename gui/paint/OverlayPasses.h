@@ -29,11 +29,6 @@ class SpectrogramPass final : public ViewPass
 public:
     using ViewPass::ViewPass;
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
-
-private:
-    /** The active layer's top content bin and the analysis it was found in. */
-    std::shared_ptr<const SpectralSnapshot> topContentSnapshot;
-    int topContentBin = -1;
 };
 
 /** The camera's keyframe path over the notes. */

@@ -11,15 +11,6 @@
 namespace quirkstave
 {
 
-/** A scan layer's analysis as the spectrogram pass reads it: frames of bins (quarter semitones
-    from note 21, 348 a frame) holding 0..1, and a level per frame. Shared read-only once made. */
-struct SpectralSnapshot
-{
-    int frames = 0, bins = 0;
-    std::vector<float> values; // frames x bins
-    std::vector<float> levels;
-};
-
 /** The sharper picture an analyser made of one view: the beats and pitches it covers and the
     generation of the colour image it was made from. Shared read-only once made. */
 struct SpectralFineImage
@@ -39,8 +30,7 @@ struct ScanLayerPaint
     juce::Image image;
     double startBeat = 0.0, endBeat = 0.0;
     std::uint64_t generation = 0;
-    std::shared_ptr<const SpectralSnapshot> analysis;
-    // Without an analysis here: the top content bin the roll found in the analyser's (-1 none).
+    // The top content bin the roll found in the analyser's analysis (-1 none).
     int topContentBin = -1;
     std::shared_ptr<const SpectralFineImage> fine;
     bool analysisComplete = false, fineRendering = true;
@@ -76,9 +66,8 @@ SpectrogramRows spectrogramRows (const RollGeometry& geometry) noexcept;
 double scanBandPitch (double hz, double referenceHz, int octaveShift) noexcept;
 
 /** The bin that most loud frames reach up to (the 90th percentile of each loud frame's highest
-    bin at 0.6 or more), or -1 when none. Any thread. */
-int spectralTopContentBin (const SpectralSnapshot& snapshot) noexcept;
-/** The same for frames x bins values laid out frame after frame, with levelCount frame levels. */
+    bin at 0.6 or more), or -1 when none: frames x bins values (quarter semitones from note 21)
+    laid out frame after frame, with levelCount frame levels. Any thread. */
 int spectralTopContentBin (const float* values, int frames, int bins, const float* levels, int levelCount) noexcept;
 
 } // namespace quirkstave

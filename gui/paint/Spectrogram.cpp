@@ -56,13 +56,6 @@ int spectralTopContentBin (const float* values, int frames, int bins, const floa
     return found[(found.size () - 1) * 9 / 10];
 }
 
-int spectralTopContentBin (const SpectralSnapshot& s) noexcept
-{
-    if (s.values.size () < (size_t) juce::jmax (0, s.frames) * (size_t) juce::jmax (0, s.bins))
-        return -1;
-    return spectralTopContentBin (s.values.data (), s.frames, s.bins, s.levels.data (), (int) s.levels.size ());
-}
-
 void SpectrogramPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
     painted.scanGripTab = {};
@@ -111,12 +104,7 @@ void SpectrogramPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
                 e = geo.beatToX (layer.startBeat + view.scanLayerDragBeats) - geo.beatToX (layer.startBeat);
             if (e != 0.0f)
                 g.addTransform (juce::AffineTransform::translation (e, 0.0f));
-            if (layer.analysis != topContentSnapshot)
-            {
-                topContentSnapshot = layer.analysis;
-                topContentBin = layer.analysis != nullptr ? spectralTopContentBin (*layer.analysis) : -1;
-            }
-            if (const int bin = layer.analysis != nullptr ? topContentBin : layer.topContentBin; bin >= 0)
+            if (const int bin = layer.topContentBin; bin >= 0)
             {
                 topContentY = rows.yOf (bin * 0.25 + 21.0 + 12.0 * layer.octaveShift);
                 topKnown = true;

@@ -51,8 +51,6 @@ struct RollViewSettings
     bool exprPanelOpen = false, autoColour = false, timeSnapping = true, pitchSnapping = true;
     double playheadMarker = 0; // beats
     int exprAreaHeight = 200;  // pixels, at least 150
-    /** The note-naming record (key, accidentals, flags) that the window copies whole. */
-    std::array<juce::uint8, 116> noteNaming{};
     bool quickStartPending = false, quickBarCollapsed = false, scanAnchorSnap = true;
 
 protected:

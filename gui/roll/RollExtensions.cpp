@@ -550,7 +550,7 @@ juce::var RollExtensions::buildScriptContext () const
     // Transport positions become the open pattern's own beats.
     const double offset = calls.timeOffset ();
     const auto& view = ctx.view;
-    script->setProperty ("playhead", view.playCursorBeat - offset);
+    script->setProperty ("playhead", ctx.calls.viewSettings ().playheadMarker - offset);
     script->setProperty ("playing", view.isPlaying.load ());
     script->setProperty ("playPosition", view.playheadBeat.load () - offset);
     {

@@ -390,6 +390,9 @@ void PianoRollEditor::refreshView ()
     line.timeSelectionEnd = ruler.selection.end;
     line.hoveredTimeSelectionHandle = gestures.hoveredTimeSelectionHandle;
     line.dragAuditionX = clicks.records.auditionScrubX;
+    // The start marker stands where Play starts, lit while a ruler press holds it.
+    v.playCursorBeat = playheadMarker;
+    line.playStartDragging = ruler.scrubActive;
     // A dragged loop flag is lit, told from the other by the beat that stays.
     line.hoveredLoopFlag = gestures.loopFlagHovered ? 1 : -1;
     line.loopFlagDragActive = ruler.loopStartDrag || ruler.loopEndDrag || ruler.waitingFlagDrag;
@@ -609,6 +612,9 @@ void PianoRollEditor::refreshView ()
     bar.extensionsChecked = chrome.extensionsChecked;
     bar.extensionsButtonShown = chrome.extensionsButtonShown;
     bar.expressionPanelActive = isExpressionPanelVisible ();
+    bar.extensionPanelOpen = toolWindows.extState != nullptr && toolWindows.extState->toolPanel != nullptr;
+    // The keys column's resize strip leaves the lane panel's title button, where it last painted, to it.
+    geometry.expressionButtonBounds = rollView.lanePanel.layout.toggle;
     if (v.toolIcons.linkIcon.isEmpty ())
         v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
     keys.tuningRoot = keysTuningRoot (*this);

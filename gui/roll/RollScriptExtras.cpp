@@ -284,7 +284,8 @@ void applyScriptResultExtras (const RollPointerContext& roll, ScriptResultCalls&
         const double beat = scriptNumber (result["playhead"], -1.0);
         if (finiteBeat (beat))
         {
-            roll.view.playCursorBeat = beat + offset;
+            roll.calls.viewSettings ().playheadMarker = juce::jmax (0.0, beat + offset);
+            roll.view.playCursorBeat = roll.calls.viewSettings ().playheadMarker;
             changed.add ("playhead");
             roll.surface.repaint ();
         }

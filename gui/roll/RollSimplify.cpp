@@ -43,7 +43,7 @@ SimplifyDialog* RollSimplify::lanePanel () const
 
 int RollSimplify::shownLane () const
 {
-    const int tab = bottomLanes.isOpen () ? bottomLanes.state ().activeLaneTab : menus.laneView;
+    const int tab = bottomLanes.isOpen () ? bottomLanes.state ().activeLaneTab : 0;
     return tab >= pressureTab && tab <= ccTab ? tab : 0;
 }
 

@@ -544,8 +544,6 @@ void StampSound::runPlaybackAudition ()
         hoverGhost = tuneChordNotes (chordBuild, buildChordGhost (chordBuild, *target), target);
         return runGhostAudition (beat);
     }
-    if (hoverTarget)
-        return runGhostAudition (beat);
 
     const auto& geo = chordBuild.ctx.view.geometry;
     const double start = juce::jmax (0.0, snapBeat (geo.xToBeat (chordMouseX)));

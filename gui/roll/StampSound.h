@@ -105,8 +105,7 @@ public:
     juce::uint32 spaceAuditionStartMs = 0;
 
     // The palette sets the chord's intervals, inversion, bass and arpeggio.
-    // With a build target the play-along sounds the chord built on it (hoverGhost, tuned); a
-    // caller may hand other ghost notes over with hoverTarget.
+    // With a build target the play-along sounds the chord built on it (hoverGhost, tuned).
     std::vector<int> chordIntervals{0, 4, 7};
 
     /** One note of a chord the Stamp places. */
@@ -135,7 +134,6 @@ public:
     /** Which chord a held audition plays: the palette and the row of the last pointer y (of the
         pointer's place now when that lies above the note area). */
     std::int64_t chordAuditionHash () const;
-    bool hoverTarget = false;
     std::vector<NoteData> hoverGhost;
 
     /** The clocks and the key state; tests step them. */

@@ -157,6 +157,7 @@ TEST (ProcessorClap, PerNoteOutputTranslatesWithTheSketchsBendRangesAndMode)
             tuning = &e;
     }
     EXPECT_EQ (allNotesOff, 16) << "switching to per-note output silences every channel once";
+    EXPECT_EQ (processor.getPerNoteNotesSent (), 1) << "the note sent as a CLAP note";
     ASSERT_NE (tuning, nullptr);
     EXPECT_NEAR (tuning->value, 12.0 + 3.0 * 8191.0 / 8192.0, 1e-9);
     EXPECT_TRUE (caps.supportsOutboundEvents ());
@@ -170,6 +171,7 @@ TEST (ProcessorClap, PerNoteOutputTranslatesWithTheSketchsBendRangesAndMode)
     mono.addEvent (juce::MidiMessage::pitchWheel (1, 0), 1);
     caps.addOutboundEventsToQueue (&host.queue, mono, 0);
     ASSERT_FALSE (host.events.empty ());
+    EXPECT_EQ (processor.getPerNoteNotesSent (), 2);
     EXPECT_EQ (host.events.back ().expression, CLAP_NOTE_EXPRESSION_TUNING);
     EXPECT_NEAR (host.events.back ().value, -7.0, 1e-9);
 

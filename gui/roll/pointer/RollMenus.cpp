@@ -293,6 +293,8 @@ juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
 
     juce::PopupMenu points;
     points.addItem (6, "Simplify Pitch Points  (Ctrl+Q)");
+    // The lane the open Expression panel shows; a closed panel shows none.
+    const int laneView = ctx.view.geometry.expressionPanelOpen ? ctx.view.lanePanel.activeLaneTab : 0;
     if (laneView >= 1 && laneView <= 3)
     {
         static const char* const lanes[] = {"Pressure", "Slide", "Pan"};

@@ -156,8 +156,6 @@ public:
     bool showHostTimeChangeNotice (int numerator, int denominator, bool fromHost);
     /** The MPE expression defaults mode (0 automatic). */
     int expressionDefaultsMode = 0;
-    /** The lane the bottom bar shows (1 pressure, 2 slide, 3 pan; 0 none), for the simplify item. */
-    int laneView = 0;
 
     /** Opens a tool by the name the menus and the quick action bar give it ("Strum", "Chop",
         ...) through the roll's launchers; a name without one does nothing. The last 64 requests

@@ -2,6 +2,7 @@
 
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollCallbacks.h"
 #include "gui/roll/RollModals.h"
 #include "gui/roll/RollNoteDesign.h"
@@ -97,6 +98,8 @@ void SettingsModalClicks::applyPlayback ()
     const auto startBar = playback.startBarText.trim ();
     if (const double bar = startBar.getDoubleValue (); startBar.isNotEmpty () && std::isfinite (bar) && bar >= 1.0)
         tick.playbackStartBar = juce::jmin (bar, 100000.0);
+    // Beat 0 lies at the start bar: the readouts and the trigger list count bars from it.
+    ctx.calls.viewSettings ().firstBarNumber = tick.playbackStartBar;
     if (outside.startBarChanged)
         outside.startBarChanged (tick.playbackStartBar);
     const auto count = playback.loopCountText.trim ();
@@ -114,12 +117,6 @@ bool SettingsModalClicks::pressPlayback (juce::Point<float> p)
     if (in (playback.apply, p))
     {
         applyPlayback ();
-    }
-    else if (in (playback.auditionSwitch, p))
-    {
-        auto& settings = AppSettings::instance ();
-        settings.set (&AppSettings::auditionWhilePlaying, ! settings.auditionWhilePlaying);
-        ctx.surface.repaint ();
     }
     else if (in (playback.cancel, p) || in (playback.closeBox, p) || ! playback.frame.contains (p))
     {

@@ -40,7 +40,7 @@ public:
     };
     struct Playback
     {
-        juce::Rectangle<float> frame, closeBox, cancel, apply, auditionSwitch;
+        juce::Rectangle<float> frame, closeBox, cancel, apply;
         juce::String startBarText, loopCountText;
         /** The loop count the modal applied last (0 endless), fraction kept for its next opening. */
         double loopCount = 0.0;

@@ -1,5 +1,8 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/paint/RollTheme.h"
+#include "gui/roll/PianoRollEditor.h"
+#include "model/Arrangement.h"
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -192,4 +195,45 @@ TEST (EditorPaint, TheMidiEffectEditionHasNoScopeNoSynthTabAndItsOwnBadge)
     EXPECT_GT (countNear (image, {vx - 2, 0, (int) (editor.getHeader ().getLogoFullWidth () - vx) + 8, 48},
                           juce::Colour (0xfffbbf24), 70),
                4);
+}
+
+TEST (EditorPaint, ATriggerPatternOpenedInTheRollDrawsItsNotesInTheTriggerColour)
+{
+    test::ScopedSkin theme (0);
+    QuirkstaveAudioProcessor processor;
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true;
+    processor.ensurePatternExists ();
+    auto& arrangement = processor.getParts ().getArrangement ();
+    const int plainId = arrangement.addPattern ("Plain", 16.0).id;
+    auto& triggers = arrangement.addPattern ("Triggers", 16.0);
+    triggers.trig = true;
+    const int triggersId = triggers.id;
+
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 700);
+    (void) editor.createComponentSnapshot (editor.getLocalBounds ());
+    test::pumpMessages (50);
+    auto& roll = editor.getPianoRoll ();
+    const auto area = roll.getGeometry ().noteArea ();
+    const int pitch = roll.getGeometry ().yToNoteNumber (area.getCentreY ());
+    const double beat = std::floor (roll.getGeometry ().xToBeat (area.getCentreX ()));
+    for (const int id : {plainId, triggersId})
+        arrangement.findPattern (id)->getSequence ().addNoteAt (pitch, beat, 2.0);
+
+    const auto trigger = RollTheme::noteColour (true);
+    const auto notePixelsInTriggerColour = [&] (int id)
+    {
+        editor.openPatternInRoll (id, 0.0);
+        const auto image = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+        const auto& geo = roll.getGeometry ();
+        auto body = juce::Rectangle<float>::leftTopRightBottom (geo.beatToX (beat), geo.noteNumberToY (pitch),
+                                                                geo.beatToX (beat + 2.0), geo.noteNumberToY (pitch - 1))
+                        .reduced (3.0f)
+                        .toNearestInt ();
+        // The body fades to the skin's note colour at its foot: its top half shows the pattern's colour.
+        body = body.withHeight (body.getHeight () / 2);
+        return countNear (image, body, trigger, 24) * 100 / juce::jmax (1, body.getWidth () * body.getHeight ());
+    };
+    EXPECT_GT (notePixelsInTriggerColour (triggersId), 15) << "percent of the body's top half";
+    EXPECT_LT (notePixelsInTriggerColour (plainId), 3) << "a plain pattern keeps the skin's note colour";
 }

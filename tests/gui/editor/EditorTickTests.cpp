@@ -2115,3 +2115,42 @@ TEST (EditorTick, AFollowedPlayheadRepaintsEveryFewFramesWhileTheRollPaintsSlowl
     EXPECT_GE (fast, 95) << "a fast paint: every frame";
     EXPECT_LE (slow, 40) << "a 40 ms paint: every third frame or fewer";
 }
+
+TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLooping)
+{
+    struct HostHead : juce::AudioPlayHead
+    {
+        PositionInfo info;
+        juce::Optional<PositionInfo> getPosition () const override { return info; }
+    } head;
+    head.info.setBpm (120.0);
+    head.info.setPpqPosition (0.0);
+    head.info.setLoopPoints (juce::AudioPlayHead::LoopPoints{0.0, 8.0});
+    head.info.setIsLooping (true);
+    QuirkstaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.setPlayHead (&head);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
+    const auto blockThenTick = [&]
+    {
+        juce::MidiBuffer midi;
+        audio.clear ();
+        processor.processBlock (audio, midi);
+        editor.getTick ().run ();
+        return editor.getHeader ().loopButton.getTooltip ();
+    };
+    const auto daw = juce::String ("Loop: your DAW's loop is in charge while it plays");
+    EXPECT_NE (blockThenTick (), daw) << "a stopped host leaves the loop to the sketch";
+    head.info.setIsPlaying (true);
+    EXPECT_EQ (blockThenTick (), daw) << "the host's loop ends before the sketch's";
+    head.info.setLoopPoints (juce::AudioPlayHead::LoopPoints{0.0, 64.0});
+    EXPECT_NE (blockThenTick (), daw) << "the sketch's own loop wraps first";
+    head.info.setLoopPoints (juce::AudioPlayHead::LoopPoints{0.0, 8.0});
+    EXPECT_EQ (blockThenTick (), daw);
+    head.info.setIsLooping (false);
+    EXPECT_NE (blockThenTick (), daw) << "a host playing without its loop";
+    head.info.setIsPlaying (false);
+    EXPECT_NE (blockThenTick (), daw);
+    processor.setPlayHead (nullptr);
+}

@@ -516,3 +516,28 @@ TEST (EditorWiring, TheRecordPanelsPressesReachTheNextTake)
     ASSERT_EQ (dense.notes, 1);
     EXPECT_GT (dense.bendPoints, 2 * plain.bendPoints) << plain.bendPoints;
 }
+
+TEST (EditorWiring, InBitwigThePreferencesCountTheNotesSentWithPerNoteExpressions)
+{
+    QuirkstaveAudioProcessor processor;
+    clap_juce_extensions::clap_juce_audio_processor_capabilities& caps = processor;
+    caps.setClapHostName ("Bitwig Studio");
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& outside = editor.getPianoRoll ().preferences.outside;
+    ASSERT_TRUE (outside.perNoteNotesSent != nullptr) << "the Bitwig row's suffix has its count";
+    ASSERT_TRUE (outside.applyBitwigPerNote != nullptr);
+    (void) outside.applyBitwigPerNote (true);
+    EXPECT_EQ (outside.perNoteNotesSent (), 0) << "\"(on: play something)\"";
+
+    struct Host
+    {
+        static bool push (const clap_output_events_t*, const clap_event_header_t*) { return true; }
+        clap_output_events_t queue{this, &Host::push};
+    } host;
+    juce::MidiBuffer out;
+    out.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100), 0);
+    out.addEvent (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 100), 1);
+    caps.addOutboundEventsToQueue (&host.queue, out, 0);
+    EXPECT_EQ (outside.perNoteNotesSent (), 2);
+    (void) outside.applyBitwigPerNote (false);
+}

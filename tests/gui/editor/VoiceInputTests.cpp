@@ -5,6 +5,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/VoiceInput.h"
+#include "scan/AudioLayerSet.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
 
@@ -130,6 +131,24 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     ASSERT_EQ ((int) notes.size (), before + 1);
     EXPECT_EQ (notes.back ().nn, 57);
     EXPECT_NEAR (notes.back ().len, 2.0, 0.15) << "a second at 120 BPM";
+
+    // With the panel's spectrogram overlay and plain notes, the print scans the file too.
+    panel->controls.scanOverlay.triggerClick ();
+    for (int i = 0; i < 200 && ! editor.getVoiceTakes ().settings.scan; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1); // a click is delivered as a message
+    panel->controls.outputModeBox.setSelectedId (2, juce::sendNotificationSync);
+    ASSERT_TRUE (editor.getVoiceTakes ().settings.scan);
+    const auto layersBefore = p.getParts ().getAudioLayers ().getLayers ().size ();
+    panel->controls.printButton.triggerClick ();
+    const auto again = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+    while (roll.notices.detail () != "Placed at the playhead + spectrogram scanning..."
+           && std::chrono::steady_clock::now () < again)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (roll.notices.detail (), "Placed at the playhead + spectrogram scanning...");
+    EXPECT_EQ (p.getParts ().getAudioLayers ().getLayers ().size (), layersBefore + 1) << "the file's scan layer";
+    const auto plain = roll.getSequence ().getNotesCopy ();
+    ASSERT_GT (plain.size (), notes.size ());
+    EXPECT_TRUE (plain.back ().PP.empty ()) << "plain notes carry no pitch curve";
     file.deleteFile ();
 }
 

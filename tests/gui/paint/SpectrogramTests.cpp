@@ -75,24 +75,23 @@ TEST (SpectrogramGeometry, BinsBandsAndTopContent)
     EXPECT_NEAR (scanBandPitch (440.0, 0.5, 1), 12.0 * std::log2 (440.0) + 81.0, 1e-9) << "A4 below 1 counts as 1";
 
     // Ten loud frames reaching bins 0..9 (value 0.6 or more), two quiet ones reaching 300.
-    SpectralSnapshot s;
-    s.frames = 12, s.bins = 348;
-    s.values.assign (12 * 348, 0.0f);
-    s.levels.assign (12, 1.0f);
+    std::vector<float> values (12 * 348, 0.0f), levels (12, 1.0f);
+    const auto topBin = [&]
+    { return spectralTopContentBin (values.data (), 12, 348, levels.data (), (int) levels.size ()); };
     for (int f = 0; f < 10; ++f)
-        s.values[(size_t) (f * 348 + f * 10)] = 0.6f, s.values[(size_t) (f * 348 + f * 10 + 1)] = 0.59f;
+        values[(size_t) (f * 348 + f * 10)] = 0.6f, values[(size_t) (f * 348 + f * 10 + 1)] = 0.59f;
     for (int f = 10; f < 12; ++f)
-        s.values[(size_t) (f * 348 + 300)] = 1.0f, s.levels[(size_t) f] = 0.2f;
-    EXPECT_EQ (spectralTopContentBin (s), 80) << "index (10 - 1) x 9 / 10 = 8 of the sorted bins";
-    s.levels.resize (10); // frames past the level list count as loud: two of twelve reach 300
-    EXPECT_EQ (spectralTopContentBin (s), 90);
-    s.levels.clear ();
+        values[(size_t) (f * 348 + 300)] = 1.0f, levels[(size_t) f] = 0.2f;
+    EXPECT_EQ (topBin (), 80) << "index (10 - 1) x 9 / 10 = 8 of the sorted bins";
+    levels.resize (10); // frames past the level list count as loud: two of twelve reach 300
+    EXPECT_EQ (topBin (), 90);
+    levels.clear ();
     for (int f = 0; f < 4; ++f)
-        s.values[(size_t) (f * 348 + 300)] = 1.0f;
-    EXPECT_EQ (spectralTopContentBin (s), 300) << "six of twelve frames reach 300";
-    s.values.assign (12 * 348, 0.5f);
-    EXPECT_EQ (spectralTopContentBin (s), -1) << "no bin reaches 0.6";
-    EXPECT_EQ (spectralTopContentBin (SpectralSnapshot{}), -1);
+        values[(size_t) (f * 348 + 300)] = 1.0f;
+    EXPECT_EQ (topBin (), 300) << "six of twelve frames reach 300";
+    values.assign (12 * 348, 0.5f);
+    EXPECT_EQ (topBin (), -1) << "no bin reaches 0.6";
+    EXPECT_EQ (spectralTopContentBin (nullptr, 0, 0, nullptr, 0), -1);
 }
 
 TEST_F (SpectroFixture, ASoloedLayerIsTheOnlyOneDrawnAndTheOthersDropTheirFineRenders)
@@ -178,12 +177,7 @@ TEST_F (SpectroFixture, TheScanBandClipsTheLayersToItsRows)
 TEST_F (SpectroFixture, TheGripTabStaysInTheRollAndMovesWithADrag)
 {
     auto layer = layerOf (1, juce::Colours::darkgrey, 1.0, 5.0);
-    auto snapshot = std::make_shared<SpectralSnapshot> ();
-    snapshot->frames = 1, snapshot->bins = 348;
-    snapshot->values.assign (348, 0.0f);
-    snapshot->values[347] = 1.0f; // content up to the top bin: the tab would rise above the header
-    snapshot->levels = {1.0f};
-    layer.analysis = snapshot;
+    layer.topContentBin = 347; // content up to the top bin: the tab would rise above the header
     view.scanLayerPaint = {layer};
     view.activeScanLayerId = 1;
     paint ();
@@ -193,12 +187,11 @@ TEST_F (SpectroFixture, TheGripTabStaysInTheRollAndMovesWithADrag)
     EXPECT_LE (tab.getBottom (), (float) view.geometry.height);
     EXPECT_NEAR (tab.getCentreX (), view.geometry.beatToX (1.0), 0.01);
 
-    // A bin found by the roll in the analyser's own analysis places the tab just the same.
+    // Lower content: the tab sits just above the top content bin the roll found.
     const float s = view.geometry.uiScale;
     for (const int bin : {156, 200})
     {
         auto given = layer;
-        given.analysis = nullptr;
         given.topContentBin = bin;
         view.scanLayerPaint = {given};
         paint ();

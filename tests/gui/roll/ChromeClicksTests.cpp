@@ -269,6 +269,73 @@ TEST_F (ChromeFixture, ARulerPressMovesThePlayheadAndADragScrubsIt)
     EXPECT_EQ (sequence.getNoteCount (), 0);
 }
 
+TEST_F (ChromeFixture, TheStartMarkerStandsWherePlayStartsAndIsLitWhileARulerPressHoldsIt)
+{
+    roll.setTool (0, 0);
+    const auto& g = roll.getGeometry ();
+    const float y = rulerY ();
+    const auto markerPixel = [&] (const juce::Image& image, double beat)
+    { return image.getPixelAt ((int) std::lround (g.beatToX (beat)), g.headerHeight - 4); };
+
+    roll.mouseDown (event ({300.0f, y}, left));
+    roll.mouseDrag (event ({420.0f, y}, left));
+    const double beat = beatAt (420.0f);
+    const auto held = paintOnce ();
+    roll.mouseUp (event ({420.0f, y}, {}));
+    const auto released = paintOnce ();
+
+    const auto lit = markerPixel (held, beat), plain = markerPixel (released, beat);
+    EXPECT_NE (lit, plain) << "the held marker is brighter";
+    EXPECT_GT (lit.getRed () + lit.getGreen () + lit.getBlue (),
+               plain.getRed () + plain.getGreen () + plain.getBlue ());
+    EXPECT_NE (plain, released.getPixelAt ((int) g.beatToX (beat) - 12, g.headerHeight - 4))
+        << "the marker is drawn where the press left the playhead";
+}
+
+TEST_F (ChromeFixture, TheLanePanelsTitleButtonAtTheKeysEdgeOpensThePanelAndLeavesTheKeysWidth)
+{
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto title = roll.rollView.lanePanel.layout.toggle;
+    ASSERT_GT (title.getRight (), (float) g.keysWidth) << "the title reaches past the keys column";
+    const juce::Point<float> edge ((float) g.keysWidth - 3.0f, title.getCentreY ());
+    const int keys = g.keysWidth;
+    const bool wasOpen = g.expressionPanelOpen;
+
+    roll.mouseMove (event (edge, {}));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor::PointingHandCursor);
+    click (edge);
+    EXPECT_NE (g.expressionPanelOpen, wasOpen);
+    EXPECT_EQ (g.keysWidth, keys);
+
+    roll.mouseMove (event ({(float) g.keysWidth - 3.0f, g.noteArea ().getCentreY ()}, {}));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor::LeftRightResizeCursor) << "the strip above it resizes";
+}
+
+TEST_F (ChromeFixture, TheSelectionMenuOffersToSimplifyTheLaneTheOpenPanelShows)
+{
+    const int a = sequence.addNote (noteOf (60, 0.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    const auto laneItem = [this, a]
+    {
+        const auto menu = roll.menus.buildSelectionMenu (a);
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next ();)
+            if (it.getItem ().itemID == 21)
+                return it.getItem ().text;
+        return juce::String ();
+    };
+    EXPECT_TRUE (laneItem ().isEmpty ()) << "the panel is closed";
+    roll.lanePanel.setOpen (true);
+    paintOnce ();
+    click (roll.rollView.lanePanel.layout.tabs[1]);
+    EXPECT_EQ (laneItem (), "Simplify Pressure Points  (Ctrl+Q)");
+    click (roll.rollView.lanePanel.layout.tabs[3]);
+    EXPECT_EQ (laneItem (), "Simplify Pan Points  (Ctrl+Q)");
+    click (roll.rollView.lanePanel.layout.tabs[0]);
+    EXPECT_TRUE (laneItem ().isEmpty ()) << "Velocity has no such item";
+}
+
 TEST_F (ChromeFixture, ARangeOnTheRulerSelectsTheNotesItOverlapsAndMovesThePlayheadToItsStart)
 {
     const float y = rulerY ();

@@ -1042,16 +1042,10 @@ TEST_F (PanelFixture, PlaybackSettingsApplyTheStartBarAndTheLoopCount)
         click (m.playback.apply);
         EXPECT_FALSE (roll.panels.playbackSettingsOpen);
         EXPECT_DOUBLE_EQ (roll.tick.playbackStartBar, c.expectedBar) << c.startBar;
+        EXPECT_DOUBLE_EQ (roll.barOffsetBeats (), (c.expectedBar - 1.0) * roll.beatsPerBar ()) << "beat 0 at that bar";
         EXPECT_DOUBLE_EQ (m.playback.loopCount, c.expectedLoops) << c.loops;
     }
     EXPECT_EQ (loopCountText (m.playback.loopCount), "2.50") << "a fraction shows with two decimals next time";
-    roll.panels.playbackSettingsOpen = true;
-    m.playback.auditionSwitch = {220.0f, 150.0f, 200.0f, 24.0f};
-    const bool audition = settings.auditionWhilePlaying;
-    click (m.playback.auditionSwitch);
-    EXPECT_EQ (settings.auditionWhilePlaying, ! audition);
-    EXPECT_TRUE (roll.panels.playbackSettingsOpen) << "the switch keeps the modal open";
-    settings.auditionWhilePlaying = audition;
 }
 
 TEST_F (PanelFixture, ExpressionDefaultsSlidersAnswerOnlyInManualMode)

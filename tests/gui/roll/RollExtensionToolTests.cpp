@@ -50,6 +50,28 @@ struct ToolPanelTest : test::RollExtensionFixture
 };
 } // namespace
 
+TEST_F (ToolPanelTest, TheExtensionsButtonIsLitWhileItsToolPanelIsOpen)
+{
+    const auto buttonLight = [this]
+    {
+        const auto image = test::paintRoll (roll);
+        const auto r = roll.painter.painted.quickBarButtonRects[9].toNearestInt ();
+        EXPECT_FALSE (r.isEmpty ());
+        double sum = 0.0;
+        for (int y = r.getY (); y < r.getBottom (); ++y)
+            for (int x = r.getX (); x < r.getRight (); ++x)
+                sum += image.getPixelAt (x, y).getBrightness ();
+        return sum / juce::jmax (1, r.getWidth () * r.getHeight ());
+    };
+    roll.quickBarCollapsed = false;
+    const double closed = buttonLight ();
+    open ();
+    const double opened = buttonLight ();
+    EXPECT_GT (opened, closed + 0.01) << "the open tool panel lights its button";
+    roll.extensions.closeToolPanel (false);
+    EXPECT_NEAR (buttonLight (), closed, 1e-9);
+}
+
 TEST_F (ToolPanelTest, APreviewShowsOnTheNotesAndCancelPutsEverythingBack)
 {
     const auto undos = sequence.getUndoPushCount ();

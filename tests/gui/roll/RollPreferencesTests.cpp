@@ -140,6 +140,13 @@ TEST_F (PreferencesFixture, PaintedControlsChangeTheirSettingsThroughRealPresses
     click (prefs.layout.toggles[P::previewOnDraw]);
     EXPECT_EQ (settings.previewOnDraw, ! draw) << "a chip toggles its key";
     click (prefs.layout.toggles[P::previewOnDraw]);
+    const bool audition = settings.auditionWhilePlaying;
+    ASSERT_EQ (prefs.layout.choices[P::duringPlayback].size (), 2u);
+    click (prefs.layout.choices[P::duringPlayback][1]);
+    EXPECT_FALSE (settings.auditionWhilePlaying) << "Silent";
+    click (prefs.layout.choices[P::duringPlayback][0]);
+    EXPECT_TRUE (settings.auditionWhilePlaying) << "Hear edits";
+    settings.set (&AppSettings::auditionWhilePlaying, audition);
 
     click (prefs.layout.tabs[4]);
     click (prefs.layout.choices[P::smoothPlayhead][1]);

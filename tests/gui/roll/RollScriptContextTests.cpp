@@ -47,7 +47,7 @@ TEST_F (ScriptContextTest, WithAProcessorEveryKeyComesInItsOrderFromTheRollAndTh
     const int a = sequence.addNote (noteOf (60, 2.0, 1.0));
     roll.syncFromModel ();
     roll.rollView.selectedNoteIds = {a};
-    roll.rollView.playCursorBeat = 5.0;
+    roll.playheadMarker = 5.0;
     roll.ruler.selection = {true, 2.0, 6.0};
     roll.loopMenu.applyLoopRange (4.0, 12.0);
 
@@ -101,7 +101,7 @@ TEST_F (ScriptContextTest, ResultKeysBeyondTheNotesTakeEffectOrSayWhyNot)
     };
     const std::vector<Case> cases = {
         {"playhead", false, false, R"({"playhead": 3})", "ext: playhead",
-         [] (auto& t) { EXPECT_EQ (t.roll.rollView.playCursorBeat, 3.0); }},
+         [] (auto& t) { EXPECT_EQ (t.roll.playheadMarker, 3.0); }},
         {"negative playhead", false, false, R"({"playhead": -1})", "", nullptr},
         {"range cleared", false, false, R"({"range": null})", "ext: red range cleared",
          [] (auto& t) { EXPECT_FALSE (t.roll.ruler.selection.exists); }},

@@ -154,18 +154,29 @@ TEST_F (StampFixture, GhostNotesSoundAfreshWhenTheirListChanges)
     moved[0].len += 1.0 / 4096.0;
     EXPECT_NE (StampSound::ghostHash (moved), StampSound::ghostHash (ghost));
 
-    sound.hoverTarget = true;
-    sound.hoverGhost = ghost;
+    // The play-along sounds the chord built on the selected note; a target moved up a tone
+    // builds new ghost notes, which sound afresh.
+    const int id = sequence.addNote (noteOf (60, 0.0, 4.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
     sound.auditionArmed = true;
     playAt (1.0);
     EXPECT_EQ (sound.auditionChannels, std::vector<int> ({15, 14}));
-    sound.hoverGhost[1].mp = 0.5;
+    auto target = noteOf (60, 0.0, 4.0).build ();
+    ASSERT_TRUE (sequence.getNote (id, target));
+    target.nn = 62;
+    sequence.replaceNote (id, target);
+    roll.syncFromModel ();
     playAt (1.5);
+    EXPECT_EQ (sound.auditionNotes, std::vector<int> ({66, 69}));
     EXPECT_EQ (sound.auditionChannels, std::vector<int> ({15, 14})) << "released and started again";
     const auto lines = decodedByMido ("stamp-ghost");
-    EXPECT_TRUE (lines.contains ("note_off 14 65 0"));
-    // A half semitone on a 48-semitone bend range: 8192 + 85.
-    EXPECT_TRUE (lines.contains ("bend 14 8277"));
+    EXPECT_TRUE (lines.contains ("note_off 14 67 0")) << lines.joinIntoString (" | ");
+    EXPECT_TRUE (lines.contains ("note_on 14 69 100")) << lines.joinIntoString (" | ");
 }
 
 TEST_F (StampFixture, TheTickKeepsRunningWhileAManualAuditionSounds)
