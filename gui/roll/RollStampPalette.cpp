@@ -11,6 +11,7 @@
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/roll/pointer/SaveAsPatternPanel.h"
+#include "gui/roll/pointer/WheelRules.h"
 #include "gui/tools/harmony/CustomChordEditor.h"
 #include "gui/tools/harmony/StampPalette.h"
 #include "gui/tools/launch/RollToolWindows.h"
@@ -147,6 +148,8 @@ void RollStampPalette::sync ()
                 ctx.surface.grabKeyboardFocus ();
         };
         palette->onResetKey = [this] { resetKey (); };
+        palette->onChordWheel = [this] (const juce::ModifierKeys& mods, const juce::MouseWheelDetails& wheel)
+        { chordWheel (mods, wheel); };
         palette->onHint = [this] (const juce::String& hint)
         {
             parts.gestures.hoverHint = hint;
@@ -216,6 +219,30 @@ void RollStampPalette::sync ()
     else
         letHeldPatternGo ();
     calls.updateChordBuildTarget ();
+}
+
+void RollStampPalette::chordWheel (const juce::ModifierKeys& mods, const juce::MouseWheelDetails& wheel)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // A trackpad's momentum would step on through the chords after the fingers have left.
+    if (wheel.isInertial)
+    {
+        ctx.surface.repaint ();
+        return;
+    }
+    const float dx = wheel.deltaX, dy = wheel.deltaY;
+    const float d = mods.isShiftDown () && std::abs (dx) > std::abs (dy) ? dx : dy;
+    if (std::abs (d) <= 0.001f)
+        return;
+    if (const int step = chordWheelStep (parts.gestures.chordWheelTotal, d, wheel.isSmooth); step != 0)
+        if (palette != nullptr
+            && stepChordChoiceByWheel (parts.chords, palette->custom, mods.isShiftDown (), mods.isCommandDown (), step))
+        {
+            if (palette->onChordChange)
+                palette->onChordChange ();
+            palette->repaint ();
+        }
+    ctx.surface.repaint ();
 }
 
 void RollStampPalette::letHeldPatternGo ()

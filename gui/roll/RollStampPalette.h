@@ -61,6 +61,11 @@ public:
     /** The layer the Stamp's ghosts are painted on (null before the Stamp tool was first used). */
     juce::Component* ghostLayer () const noexcept { return ghosts.get (); }
 
+    /** The Stamp tool's wheel, over the roll or over the palette's Chords tab: plain the chord,
+        Shift the inversion, Ctrl the family; a trackpad's turns gather until they make a step and
+        its momentum only repaints. Message thread. */
+    void chordWheel (const juce::ModifierKeys& mods, const juce::MouseWheelDetails& wheel);
+
     /** With the Stamp tool: the key chip's capture, the held pattern's transposition, then the
         audition key. True when taken. */
     bool handleKey (const juce::KeyPress& key);

@@ -1,8 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanPanel.h"
 
-#include "gui/roll/pointer/WheelRules.h"
-#include "gui/tools/harmony/StampPalette.h"
 #include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 
@@ -142,27 +140,8 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     // The Stamp tool's wheel picks the chord: plain the chord, Shift the inversion, Ctrl the family.
     if (tool == 5 && ! e.mods.isAltDown ())
     {
-        // A trackpad's momentum would step on through the chords after the fingers have left.
-        if (wheel.isInertial)
-        {
-            repaint ();
-            return;
-        }
-        const float d = e.mods.isShiftDown () && std::abs (dx) > std::abs (dy) ? dx : dy;
-        if (std::abs (d) > 0.001f)
-        {
-            if (const int step = chordWheelStep (gestures.chordWheelTotal, d, wheel.isSmooth); step != 0)
-                if (auto* palette = stampPalette.get ())
-                    if (stepChordChoiceByWheel (chordPaletteState, palette->custom, e.mods.isShiftDown (),
-                                                e.mods.isCommandDown (), step))
-                    {
-                        if (palette->onChordChange)
-                            palette->onChordChange ();
-                        palette->repaint ();
-                    }
-            repaint ();
-        }
         // A sideways or tiny turn is no chord step, and no scroll or zoom either.
+        stampPalette.chordWheel (e.mods, wheel);
         return;
     }
 

@@ -171,7 +171,7 @@ void SaveAsPatternPanel::askForTag ()
 void SaveAsPatternPanel::save ()
 {
     auto& target = lib ();
-    auto name = nameField != nullptr ? nameField->getText ().trim () : juce::String ();
+    auto name = nameField != nullptr ? nameField->getText () : juce::String ();
     if (name.isEmpty ())
         name = "Pattern " + juce::String (target.size () + 1);
     pattern.name = name;

@@ -30,10 +30,7 @@ bool stepChordChoiceByWheel (ChordPaletteState& choice, const std::vector<ChordT
         choice.chordFamilyIndex = family;
         // An empty family (Custom before any chord is made) is shown as it is: the rest stays.
         if (size == 0)
-        {
-            choice.chordPaletteChanged = true;
             return true;
-        }
         choice.chordTypeIndex = std::clamp ((int) choice.chordTypeIndex, 0, size - 1);
     }
     else if (shift)
@@ -51,11 +48,9 @@ bool stepChordChoiceByWheel (ChordPaletteState& choice, const std::vector<ChordT
     }
     const int intervals = (int) choice.currentChordIntervals (custom).size ();
     choice.chordInversion = std::clamp ((int) choice.chordInversion, 0, std::max (0, intervals - 1));
-    const bool changed = choice.chordFamilyIndex != before.chordFamilyIndex
-                         || choice.chordTypeIndex != before.chordTypeIndex
-                         || choice.chordInversion != before.chordInversion;
-    choice.chordPaletteChanged = choice.chordPaletteChanged || changed;
-    return changed;
+    // The wheel leaves the palette's change mark alone: the chord it sounds follows the choice itself.
+    return choice.chordFamilyIndex != before.chordFamilyIndex || choice.chordTypeIndex != before.chordTypeIndex
+           || choice.chordInversion != before.chordInversion;
 }
 
 } // namespace quirkstave

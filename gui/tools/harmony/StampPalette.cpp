@@ -1148,54 +1148,15 @@ void StampPalette::mouseExit (const juce::MouseEvent&)
 
 void StampPalette::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (wheel.isInertial)
-        return;
-
-    if (tab == 1 && ! collapsed ())
+    if (tab == 1 && std::abs (wheel.deltaY) > 0.001f)
     {
-        if (std::abs (wheel.deltaY) > 0.001f)
-        {
-            patternScroll = std::max (0.0f, patternScroll - wheel.deltaY * 60.0f * currentUiScale ());
-            repaint ();
-        }
+        patternScroll = std::max (0.0f, patternScroll - wheel.deltaY * 60.0f * currentUiScale ());
+        repaint ();
         return;
     }
 
-    if (e.mods.isAltDown ())
-        return;
-
-    float delta = wheel.deltaY;
-
-    if (e.mods.isShiftDown () && std::abs (wheel.deltaX) > std::abs (wheel.deltaY))
-        delta = wheel.deltaX;
-
-    if (std::abs (delta) <= 0.001f)
-        return;
-
-    const int step = delta > 0.0f ? 1 : -1;
-
-    if (e.mods.isCtrlDown ())
-    {
-        state.chordFamilyIndex =
-            ((state.chordFamilyIndex + step) % chordFamilyCount + chordFamilyCount) % chordFamilyCount;
-        limitChoice ();
-    }
-    else if (e.mods.isShiftDown ())
-        state.chordInversion = juce::jlimit (0, std::max (0, toneCount () - 1), (int) state.chordInversion + step);
-    else
-    {
-        const int chords = state.chordFamilyIndex == customChordFamily && custom.empty ()
-                               ? 0
-                               : (int) familyChords (state.chordFamilyIndex).size ();
-
-        if (chords == 0)
-            return;
-
-        state.chordTypeIndex = ((std::max (0, (int) state.chordTypeIndex) + step) % chords + chords) % chords;
-        limitChoice ();
-    }
-
-    chordChanged (false);
+    if (! e.mods.isAltDown () && onChordWheel)
+        onChordWheel (e.mods, wheel);
 }
 
 void StampPalette::drawSpeakerIcon (juce::Graphics& g, juce::Rectangle<float> square, bool on, bool hovered,

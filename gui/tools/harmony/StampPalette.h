@@ -79,6 +79,9 @@ public:
     std::function<void ()> onKeyChip;
     /** "Reset" beside the key chip. */
     std::function<void ()> onResetKey;
+    /** A wheel turn that does not scroll the pattern list: the roll steps the chord choice as its
+        own wheel does. */
+    std::function<void (const juce::ModifierKeys&, const juce::MouseWheelDetails&)> onChordWheel;
     /** Shows the stamps folder; tests replace it. */
     std::function<void (const juce::File&)> revealFolder = [] (const juce::File& f) { f.revealToUser (); };
     /** Asks for a text (title, message, confirm button, field label, initial text) and hands over

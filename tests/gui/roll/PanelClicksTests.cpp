@@ -400,6 +400,16 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
     EXPECT_EQ (saved.getParentDirectory (), StampLibrary::stampsFolder ());
     EXPECT_FALSE (saved.getFileName ().containsAnyOf ("/\\:*?\"<>|"));
 
+    // The name is kept as typed, its spaces too.
+    panel.open ();
+    for (auto* child : roll.getChildren ())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            field = editor;
+    field->setText (" Riff  2 ");
+    click (panel.layout ().save);
+    ASSERT_EQ (library.size (), 4);
+    EXPECT_EQ (library.stamps[3].name, " Riff  2 ");
+
     panel.open ();
     click (juce::Point<float> (l.panel.getX () - 4.0f, l.panel.getCentreY ()));
     EXPECT_FALSE (panel.isOpen ()) << "a press outside closes it";

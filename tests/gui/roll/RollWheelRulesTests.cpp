@@ -136,3 +136,39 @@ TEST_F (WheelFixture, TheStampsWheelTakesASidewaysOrTinyTurnWithoutScrollingOrZo
     EXPECT_EQ (palette->state.chordTypeIndex, before.chordTypeIndex);
     EXPECT_EQ (palette->state.chordFamilyIndex, before.chordFamilyIndex);
 }
+
+TEST_F (WheelFixture, TheWheelOverThePaletteStepsAsOverTheRoll)
+{
+    roll.toolState.customChords.clear ();
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    int changes = 0;
+    palette->onChordChange = [&changes] { ++changes; };
+    const auto overPalette = [palette] (float dy, juce::ModifierKeys mods, bool smooth)
+    {
+        const juce::Point<float> at (palette->getWidth () / 2.0f, palette->layOut ().familyLabelY);
+        const auto now = juce::Time::getCurrentTime ();
+        palette->mouseWheelMove (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, mods, 1.0f,
+                                                   0.0f, 0.0f, 0.0f, 0.0f, palette, palette, now, at, now, 0, false),
+                                 juce::MouseWheelDetails{0.0f, dy, false, smooth, false});
+    };
+
+    // A trackpad's small turns gather until they make one step.
+    palette->state.chordTypeIndex = 0;
+    overPalette (0.05f, {}, true);
+    overPalette (0.05f, {}, true);
+    EXPECT_EQ (palette->state.chordTypeIndex, 0) << "0.1 is no step yet";
+    overPalette (0.05f, {}, true);
+    EXPECT_EQ (palette->state.chordTypeIndex, 1);
+    EXPECT_EQ (changes, 1);
+    EXPECT_FALSE (palette->state.chordPaletteChanged) << "the wheel does not mark the palette changed";
+
+    // Ctrl reaches the empty Custom family and leaves the chord index as it was.
+    palette->state.chordFamilyIndex = 5;
+    palette->state.chordTypeIndex = 1;
+    overPalette (1.0f, juce::ModifierKeys::commandModifier, false);
+    EXPECT_EQ (palette->state.chordFamilyIndex, 6);
+    EXPECT_EQ (palette->state.chordTypeIndex, 1);
+}

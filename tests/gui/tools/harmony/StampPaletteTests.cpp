@@ -92,23 +92,32 @@ TEST_F (Palette, TheChordAreaKeepsItsHeightForEveryFamily)
         EXPECT_EQ (y, inversionRows.front ());
 }
 
-TEST_F (Palette, TheWheelStepsChordInversionAndFamily)
+TEST_F (Palette, TheWheelOnTheChordsTabGoesToTheRollAndThePatternsTabScrolls)
 {
-    palette.state.chordTypeIndex = 0;
+    std::vector<std::pair<juce::ModifierKeys, float>> handed;
+    palette.onChordWheel = [&handed] (const juce::ModifierKeys& mods, const juce::MouseWheelDetails& w)
+    { handed.emplace_back (mods, w.deltaY); };
+    const auto before = palette.state;
     wheel (1.0f);
-    EXPECT_EQ (palette.state.chordTypeIndex, 1);
-    wheel (-1.0f);
-    wheel (-1.0f);
-    EXPECT_EQ (palette.state.chordTypeIndex, (int) chordFamilyTable (2, {}).size () - 1) << "wraps";
-    wheel (1.0f, juce::ModifierKeys::shiftModifier);
-    wheel (1.0f, juce::ModifierKeys::shiftModifier);
-    wheel (1.0f, juce::ModifierKeys::shiftModifier);
-    EXPECT_EQ (palette.state.chordInversion, palette.toneCount () - 1) << "no wrap";
     wheel (-1.0f, juce::ModifierKeys::ctrlModifier);
-    EXPECT_EQ (palette.state.chordFamilyIndex, 1);
-    EXPECT_FALSE (palette.state.chordPaletteChanged) << "the wheel does not mark the ghost";
-    wheel (0.0005f);
-    EXPECT_EQ (palette.state.chordFamilyIndex, 1);
+    wheel (1.0f, juce::ModifierKeys::altModifier);
+    ASSERT_EQ (handed.size (), 2u) << "Alt over the palette steps nothing";
+    EXPECT_FALSE (handed[0].first.isAnyModifierKeyDown ());
+    EXPECT_TRUE (handed[1].first.isCtrlDown ());
+    EXPECT_EQ (handed[1].second, -1.0f);
+    EXPECT_EQ (palette.state.chordTypeIndex, before.chordTypeIndex) << "the roll does the stepping";
+
+    palette.library = &library;
+    library.stamps.assign (9, Stamp{});
+    palette.tab = 1;
+    palette.place (1200, 800, 40.0f, 1160.0f);
+    handed.clear ();
+    wheel (-1.0f);
+    EXPECT_FLOAT_EQ (palette.patternScroll, 60.0f) << "the list scrolls by 60 a unit";
+    wheel (1.0f);
+    wheel (1.0f);
+    EXPECT_FLOAT_EQ (palette.patternScroll, 0.0f) << "never above the top";
+    EXPECT_TRUE (handed.empty ());
 }
 
 TEST_F (Palette, BassPillsAndThePatternsTab)
