@@ -236,6 +236,9 @@ void RollExtensions::runToolPreview (const juce::var& values)
         const auto hooks = designScriptHooks (parts.design);
         applyScriptNoteUpdates (ctx.edits.sequence (), result, false, &s.previewChangedIds, s.previewAddedIds, problems,
                                 hooks);
+        // A preview's refused entries are logged as an applied result's are.
+        for (const auto& problem : problems)
+            appendExtensionLog ("SKIPPED " + problem);
         if (scriptHasKey (result, "cc"))
             s.lanesChanged = true;
         panel->applySetAndDraw (result);
