@@ -1,6 +1,7 @@
 #include "extensions/files/ExtensionFiles.h"
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"
+#include "gui/extensions/library/AboutExtensionsPanel.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "model/AutomationPointMaker.h"
@@ -438,6 +439,22 @@ TEST_F (RollExtensionsTest, AboutExtensionsNeverRisesIntoTheHeader)
     ASSERT_NE (about, nullptr);
     EXPECT_EQ (about->getBounds (),
                juce::Rectangle<int> ((900 - 560) / 2, roll.getGeometry ().headerHeight + 8, 560, 440));
+}
+
+TEST_F (RollExtensionsTest, AboutExtensionsOpenedAgainWhileShownOnlyComesBackToTheCentre)
+{
+    roll.setBounds (0, 0, 900, 700);
+    roll.handleExtensionMenuCommand (30997);
+    auto* about = dynamic_cast<AboutExtensionsPanel*> (roll.extensions.getPage (RollExtensions::Page::about));
+    ASSERT_NE (about, nullptr);
+    about->getCopyButton ().onClick ();
+    ASSERT_TRUE (about->isGuideCopied ());
+    about->setTopLeftPosition (3, 300);
+    roll.setBounds (0, 0, 1100, 800);
+    roll.handleExtensionMenuCommand (30997);
+    EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::about), about) << "the same panel";
+    EXPECT_TRUE (about->isGuideCopied ()) << "with its copied mark";
+    EXPECT_EQ (about->getBounds (), juce::Rectangle<int> ((1100 - 560) / 2, (800 - 440) / 2, 560, 440));
 }
 
 TEST_F (RollExtensionsTest, TheLibraryOpensCentredInTheFloatingAreaLeftOfTheRail)
