@@ -5,6 +5,7 @@
 #include "extensions/script/ScriptNoteJson.h"
 #include "extensions/script/ScriptResult.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
+#include "gui/paint/GridRules.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
@@ -24,6 +25,7 @@
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
+#include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -565,7 +567,11 @@ juce::var RollExtensions::buildScriptContext () const
         const auto [num, den] = host->sketchTimeSignature ();
         script->setProperty ("meter", object ({{"num", num}, {"den", den}}));
     }
-    script->setProperty ("grid", object ({{"step", viewCalls.gridStepBeats ()},
+    // One over the grid's lines per beat (the straight grid under a dotted one), or a bar.
+    const int lines =
+        gridSubdivisionsPerBeat ({view.gridDivision, view.gridTriplet, view.gridDotted},
+                                 (double) AppSettings::instance ().gridDetail * view.geometry.pixelsPerBeat ());
+    script->setProperty ("grid", object ({{"step", lines > 0 ? 1.0 / lines : ctx.calls.beatsPerBar ()},
                                           {"snap", ctx.calls.viewSettings ().timeSnapping},
                                           {"triplet", view.gridTriplet}}));
     {
