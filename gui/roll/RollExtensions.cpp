@@ -13,6 +13,7 @@
 #include "gui/roll/RollExtensionSession.h"
 #include "gui/roll/RollLoopMenu.h"
 #include "gui/roll/RollNoteDesign.h"
+#include "gui/roll/RollPitchOps.h"
 #include "gui/roll/RollRowCard.h"
 #include "gui/roll/RollScriptExtras.h"
 #include "gui/roll/RollViewCalls.h"
@@ -35,7 +36,7 @@
 namespace quirkstave
 {
 
-ScriptResultHooks designScriptHooks (RollNoteDesign& design)
+ScriptResultHooks designScriptHooks (RollNoteDesign& design, RollPitchOps& pitchOps)
 {
     ScriptResultHooks hooks;
     hooks.resetToDesign = [&design] (int id)
@@ -50,6 +51,7 @@ ScriptResultHooks designScriptHooks (RollNoteDesign& design)
         if (design.currentNoteDesign.inUse)
             design.applyCurrentDesignToNote (id);
     };
+    hooks.refreshCarried = [&pitchOps] (const std::vector<int>& ids) { pitchOps.refreshNotesAfterScript (ids); };
     return hooks;
 }
 
@@ -655,7 +657,7 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     {
         sequence.pushUndoSnapshot ();
         juce::StringArray problems;
-        const auto hooks = designScriptHooks (parts.design);
+        const auto hooks = designScriptHooks (parts.design, parts.pitchOps);
         const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
         for (const auto& problem : problems)
             appendExtensionLog ("SKIPPED " + problem);

@@ -503,3 +503,38 @@ qvz.command({id: 'c', title: 'Flags', run: function (ctx) {
     EXPECT_EQ (note.ExprLayer[0].ln, 2);
     EXPECT_TRUE (note.ExprLayer[0].lp) << "loop: 'yes' repeats the shape";
 }
+
+// An entry whose carried fields are written re-renders the note's LFOs against the curve the same
+// entry gave it.
+TEST_F (RollExtensionsTest, AnEntryWithCarriedFieldsRendersTheNotesLfosOnItsNewCurve)
+{
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 2.0));
+    roll.syncFromModel ();
+    RollExtensionFixture::writeExtension ("wob", R"JS(
+var curve = function (s) { return [0, 0.25, 0.75, 1].map(function (t) { return {t: t, semi: s}; }); };
+qvz.command({id: 'lfo', title: 'Wobble', run: function (ctx) {
+  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(0),
+    lfos: [{t0: 0.25, t1: 0.75, cycles: 2, depth: 1}]}; })};
+}});
+qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
+  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(5), chop: {slices: 4}}; })};
+}});
+)JS");
+    RollExtensionFixture::trustAll ();
+    roll.reloadExtensions (false);
+    roll.runExtensionEntry (0, 0);
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (a, note));
+    ASSERT_EQ (note.LFO.size (), 1u);
+    EXPECT_NEAR (note.LFO[0].p0, 0.0, 1e-9);
+    roll.runExtensionEntry (0, 1);
+    ASSERT_TRUE (sequence.getNote (a, note));
+    ASSERT_EQ (note.LFO.size (), 1u) << "the LFO stays";
+    EXPECT_TRUE (note.hasChop);
+    EXPECT_NEAR (note.LFO[0].p0, 5.0, 1e-9) << "its ends sit on the lifted curve";
+    ASSERT_FALSE (note.LFO[0].GP.empty ());
+    double lowest = 1e9;
+    for (const auto& p : note.LFO[0].GP)
+        lowest = std::min (lowest, p.p);
+    EXPECT_GT (lowest, 3.5) << "and it wobbles around it";
+}
