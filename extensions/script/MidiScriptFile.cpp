@@ -66,10 +66,60 @@ juce::DynamicObject* newEvent (juce::int64 tick, const juce::var& type)
     return e;
 }
 
+/** What the order of a track's events depends on: its tick and whether it starts or ends a note. */
+struct EventKey
+{
+    juce::int64 tick = 0;
+    int kind = 0; // 0 other, 1 note-on, 2 note-off
+    int channel = 0, note = 0;
+};
+
+/** The events in the order the toolkit's file reader gives a track: at one tick a note-off before
+    a note-on (the same stable sort), and a note-on that repeats a sounding note on its channel
+    first ends it with a note-off of velocity 0. False when the event limit is passed. */
+bool orderAsTheReaderDoes (juce::Array<juce::var>& events, std::vector<EventKey>& keys, int& count)
+{
+    std::vector<size_t> order (keys.size ());
+    for (size_t i = 0; i < order.size (); ++i)
+        order[i] = i;
+    std::stable_sort (order.begin (), order.end (),
+                      [&keys] (size_t a, size_t b)
+                      {
+                          if (keys[a].tick != keys[b].tick)
+                              return keys[a].tick < keys[b].tick;
+                          return keys[a].kind == 2 && keys[b].kind == 1;
+                      });
+    const auto& n = names ();
+    juce::Array<juce::var> sorted;
+    sorted.ensureStorageAllocated (events.size ());
+    std::vector<bool> sounding (16 * 128, false);
+    for (const auto i : order)
+    {
+        const auto& key = keys[i];
+        const auto slot = (size_t) (key.channel * 128 + key.note);
+        if (key.kind == 1 && sounding[slot])
+        {
+            if (++count > eventLimit)
+                return false;
+            auto* off = newEvent (key.tick, n.noteOff);
+            off->setProperty (n.note, key.note);
+            off->setProperty (n.velocity, 0);
+            off->setProperty (n.channel, key.channel + 1);
+            sorted.add (juce::var (off));
+        }
+        if (key.kind != 0)
+            sounding[slot] = key.kind == 1;
+        sorted.add (std::move (events.getReference ((int) i)));
+    }
+    events.swapWith (sorted);
+    return true;
+}
+
 /** One track's events; false when the event limit is passed. */
 bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
 {
     const auto& n = names ();
+    std::vector<EventKey> keys;
     // Most events take three or four bytes: one allocation for the track's list in most files.
     events.ensureStorageAllocated (events.size () + (int) std::min<size_t> (r.size / 3, (size_t) eventLimit));
     juce::int64 tick = 0;
@@ -109,6 +159,7 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
                 auto* e = newEvent (tick, n.tempo);
                 e->setProperty (n.bpm, 60.0 / std::max (0.000001, seconds));
                 events.add (juce::var (e));
+                keys.push_back ({tick, 0, 0, 0});
             }
             else if (type == 0x58)
             {
@@ -116,12 +167,14 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
                 e->setProperty (n.num, length >= 2 ? (int) d[0] : 4);
                 e->setProperty (n.den, length >= 2 ? (1 << std::min<int> (d[1], 30)) : 4);
                 events.add (juce::var (e));
+                keys.push_back ({tick, 0, 0, 0});
             }
             else if (type == 0x03)
             {
                 auto* e = newEvent (tick, n.trackName);
                 e->setProperty (n.text, juce::String::fromUTF8 (reinterpret_cast<const char*> (d), (int) length));
                 events.add (juce::var (e));
+                keys.push_back ({tick, 0, 0, 0});
             }
             if (type == 0x2F)
                 break;
@@ -185,8 +238,9 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
         }
         e->setProperty (n.channel, (first & 0x0F) + 1);
         events.add (juce::var (e));
+        keys.push_back ({tick, kind == 0x9 && b > 0 ? 1 : (kind == 0x8 || kind == 0x9) ? 2 : 0, first & 0x0F, a});
     }
-    return true;
+    return orderAsTheReaderDoes (events, keys, count);
 }
 
 /** A number converted toward zero and clamped; the default when absent. */

@@ -134,6 +134,7 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
         }
 
     double budget = 2000000.0;
+    std::vector<int> carried;
     for (const auto& [id, job] : jobs)
     {
         NoteData note;
@@ -141,7 +142,11 @@ int applyScriptNoteUpdates (NoteSequence& sequence, const juce::var& result, boo
             continue;
         if (const auto message = applyScriptLfos (sequence, id, job, budget); message.isNotEmpty ())
             problem ("note " + juce::String (id) + ": " + message);
+        carried.push_back (id);
     }
+    // Whatever the outcome: the entry may have moved the curves the note's LFOs ride on.
+    if (hooks.refreshCarried && ! carried.empty ())
+        hooks.refreshCarried (carried);
 
     if (const auto* expressions = result.getProperty ("expression", {}).getArray ())
         for (int i = 0; i < std::min (64, expressions->size ()); ++i)

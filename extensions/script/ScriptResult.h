@@ -19,6 +19,9 @@ struct ScriptResultHooks
     std::function<void (int noteId)> designNewNote;
     /** Gives an existing note the roll's design back, keeping its channel (a "color": null). */
     std::function<void (int noteId)> resetToDesign;
+    /** After the notes' carried fields (LFOs and chop) were written or refused: the roll renders
+        their LFOs on their curves as they now are. */
+    std::function<void (const std::vector<int>& noteIds)> refreshCarried;
 };
 
 /** Applies the note part of a script's result (update, add, and remove when applying) to the

@@ -531,7 +531,7 @@ public:
     /** The extensions: loading, menus, commands, review, shortcuts. */
     RollExtensions extensions{pointerContext,
                               controllersSurface,
-                              {toolWindows, menus, design, ruler, rowCard, loopMenu},
+                              {toolWindows, menus, design, ruler, rowCard, loopMenu, pitchOps},
                               panelSeams,
                               controllerSeams};
     RollNoteMenu noteMenu{pointerContext,

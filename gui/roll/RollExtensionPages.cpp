@@ -133,6 +133,17 @@ void RollExtensions::closeExtensionUi ()
 void RollExtensions::openAboutExtensions ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const int w = std::min (560, ctx.surface.getWidth ()), h = std::min (440, ctx.surface.getHeight ());
+    const int top = ctx.view.geometry.headerHeight + 8;
+    const juce::Rectangle<int> bounds{(ctx.surface.getWidth () - w) / 2,
+                                      std::max (top, (ctx.surface.getHeight () - h) / 2), w, h};
+    // Opened again while it shows, the panel keeps its state and only comes back to the centre.
+    if (auto* shown = getPage (Page::about))
+    {
+        shown->setBounds (bounds);
+        shown->toFront (true);
+        return;
+    }
     auto page = std::make_unique<AboutExtensionsPanel> (sketchAppVersion);
     juce::Component::SafePointer<juce::Component> safe (&ctx.surface);
     page->onClose = [this, safe]
@@ -140,10 +151,7 @@ void RollExtensions::openAboutExtensions ()
         if (safe != nullptr)
             closePage (Page::about);
     };
-    const int w = std::min (560, ctx.surface.getWidth ()), h = std::min (440, ctx.surface.getHeight ());
-    const int top = ctx.view.geometry.headerHeight + 8;
-    showPage (Page::about, std::move (page),
-              {(ctx.surface.getWidth () - w) / 2, std::max (top, (ctx.surface.getHeight () - h) / 2), w, h});
+    showPage (Page::about, std::move (page), bounds);
 }
 
 void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn)

@@ -50,7 +50,8 @@ struct RollExtensions::Session
 };
 
 /** What a script's result does to the notes it resets to the design or adds: the design's look,
-    never a reset note's channel; a new note as one drawn by hand. Message thread. */
-ScriptResultHooks designScriptHooks (RollNoteDesign& design);
+    never a reset note's channel; a new note as one drawn by hand; and the LFOs of the notes whose
+    carried fields it wrote ride on their curves again. Message thread. */
+ScriptResultHooks designScriptHooks (RollNoteDesign& design, RollPitchOps& pitchOps);
 
 } // namespace quirkstave

@@ -5,6 +5,7 @@
 #include "extensions/script/ScriptNoteJson.h"
 #include "extensions/script/ScriptResult.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
+#include "gui/paint/GridRules.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
@@ -12,6 +13,7 @@
 #include "gui/roll/RollExtensionSession.h"
 #include "gui/roll/RollLoopMenu.h"
 #include "gui/roll/RollNoteDesign.h"
+#include "gui/roll/RollPitchOps.h"
 #include "gui/roll/RollRowCard.h"
 #include "gui/roll/RollScriptExtras.h"
 #include "gui/roll/RollViewCalls.h"
@@ -24,6 +26,7 @@
 #include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/RollHost.h"
+#include "settings/AppSettings.h"
 #include "settings/AtomicFile.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
@@ -33,7 +36,7 @@
 namespace quirkstave
 {
 
-ScriptResultHooks designScriptHooks (RollNoteDesign& design)
+ScriptResultHooks designScriptHooks (RollNoteDesign& design, RollPitchOps& pitchOps)
 {
     ScriptResultHooks hooks;
     hooks.resetToDesign = [&design] (int id)
@@ -48,6 +51,7 @@ ScriptResultHooks designScriptHooks (RollNoteDesign& design)
         if (design.currentNoteDesign.inUse)
             design.applyCurrentDesignToNote (id);
     };
+    hooks.refreshCarried = [&pitchOps] (const std::vector<int>& ids) { pitchOps.refreshNotesAfterScript (ids); };
     return hooks;
 }
 
@@ -565,7 +569,11 @@ juce::var RollExtensions::buildScriptContext () const
         const auto [num, den] = host->sketchTimeSignature ();
         script->setProperty ("meter", object ({{"num", num}, {"den", den}}));
     }
-    script->setProperty ("grid", object ({{"step", viewCalls.gridStepBeats ()},
+    // One over the grid's lines per beat (the straight grid under a dotted one), or a bar.
+    const int lines =
+        gridSubdivisionsPerBeat ({view.gridDivision, view.gridTriplet, view.gridDotted},
+                                 (double) AppSettings::instance ().gridDetail * view.geometry.pixelsPerBeat ());
+    script->setProperty ("grid", object ({{"step", lines > 0 ? 1.0 / lines : ctx.calls.beatsPerBar ()},
                                           {"snap", ctx.calls.viewSettings ().timeSnapping},
                                           {"triplet", view.gridTriplet}}));
     {
@@ -649,7 +657,7 @@ void RollExtensions::applyScriptResult (const juce::String& extensionName, const
     {
         sequence.pushUndoSnapshot ();
         juce::StringArray problems;
-        const auto hooks = designScriptHooks (parts.design);
+        const auto hooks = designScriptHooks (parts.design, parts.pitchOps);
         const int n = applyScriptNoteUpdates (sequence, result, true, nullptr, added, problems, hooks);
         for (const auto& problem : problems)
             appendExtensionLog ("SKIPPED " + problem);

@@ -18,6 +18,7 @@ struct NoteData;
 class RollLoopMenu;
 class RollMenus;
 class RollNoteDesign;
+class RollPitchOps;
 class RollRowCard;
 class RollToolWindows;
 class RollViewCalls;
@@ -33,6 +34,7 @@ struct RollExtensionParts
     RulerClicks& ruler;
     RollRowCard& rowCard;
     RollLoopMenu& loopMenu;
+    RollPitchOps& pitchOps;
 };
 
 /** The roll's side of the extensions: loading, the Extensions menus, running commands, the

@@ -364,6 +364,25 @@ void RollPitchOps::refreshNoteAfterEdit (int noteId, int editedLfo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ctx.edits.syncFromModel ();
+    renderPitchLfos (noteId, editedLfo);
+}
+
+void RollPitchOps::refreshNotesAfterScript (const std::vector<int>& noteIds)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (noteIds.empty ())
+        return;
+    // One sync for the whole result: a sync per note would copy every note once for each.
+    ctx.edits.syncFromModel ();
+    for (const int id : noteIds)
+    {
+        renderPitchLfos (id, -1);
+        renderExpressionLfos (id);
+    }
+}
+
+void RollPitchOps::renderPitchLfos (int noteId, int editedLfo)
+{
     // The open LFO window previews against the note as it now is.
     if (lfoWindow.editedNoteId () == noteId)
     {
@@ -402,6 +421,11 @@ void RollPitchOps::rerenderExpressionLfos (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ctx.edits.syncFromModel ();
+    renderExpressionLfos (noteId);
+}
+
+void RollPitchOps::renderExpressionLfos (int noteId)
+{
     auto& sequence = ctx.edits.sequence ();
     NoteData note;
     if (! sequence.getNote (noteId, note) || note.ExprLFO.empty ())

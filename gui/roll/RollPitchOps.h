@@ -59,8 +59,14 @@ public:
     void refreshNoteAfterEdit (int noteId, int editedLfo = -1);
     /** The note's pressure, slide and pan LFOs ride on their lanes again. */
     void rerenderExpressionLfos (int noteId);
+    /** After a script wrote (or was refused) the notes' LFOs and chop: the roll syncs once and
+        each note's pitch and lane LFOs ride on its curves again. */
+    void refreshNotesAfterScript (const std::vector<int>& noteIds);
 
 private:
+    void renderPitchLfos (int noteId, int editedLfo);
+    void renderExpressionLfos (int noteId);
+
     const RollPointerContext& ctx;
     RollLfoWindow& lfoWindow;
     RollSoundCalls& soundCalls;

@@ -2,7 +2,11 @@
 #include "settings/SafeJson.h"
 #include "tests/support/TempHome.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <gtest/gtest.h>
+
+#include <array>
 
 using namespace quirkstave;
 
@@ -160,4 +164,66 @@ TEST (MidiScriptFile, ReadingRefusesWhatIsNotAFile)
     whole.writeIntBigEndian ((int) track.getDataSize ());
     whole << track.getMemoryBlock ();
     EXPECT_EQ (midiFileToScriptJson (whole.getMemoryBlock (), file), "more than 2,000,000 events");
+}
+
+// A track reads as the toolkit's file reader gives it: at one tick a note-off comes before a
+// note-on, and a note-on that repeats a sounding note first ends it.
+TEST (MidiScriptFile, ATrackReadsInTheOrderTheToolkitsReaderGivesIt)
+{
+    // (delta, status, data 1, data 2), in file order.
+    const std::vector<std::array<int, 4>> track = {{0, 0x90, 60, 100}, {480, 0x90, 60, 90}, {0, 0xB0, 60, 5},
+                                                   {0, 0x80, 60, 40},  {480, 0x91, 62, 70}, {0, 0x91, 62, 71},
+                                                   {0, 0x90, 62, 72},  {480, 0x81, 62, 0},  {0, 0x91, 64, 0},
+                                                   {0, 0x80, 60, 0},   {10, 0x90, 60, 1}};
+    juce::MemoryOutputStream body;
+    for (const auto& [delta, status, a, b] : track)
+    {
+        if (delta > 127)
+            body.writeByte ((char) (0x80 | (delta >> 7)));
+        body.writeByte ((char) (delta & 0x7F));
+        body.writeByte ((char) status);
+        body.writeByte ((char) a);
+        body.writeByte ((char) b);
+    }
+    body.write ("\x00\xff\x2f\x00", 4);
+    juce::MemoryOutputStream file;
+    file.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0", 14);
+    file.write ("MTrk", 4);
+    file.writeIntBigEndian ((int) body.getDataSize ());
+    file << body.getMemoryBlock ();
+    const auto bytes = file.getMemoryBlock ();
+
+    juce::MidiFile reference;
+    juce::MemoryInputStream in (bytes, false);
+    ASSERT_TRUE (reference.readFrom (in));
+    juce::StringArray expected;
+    const auto& events = *reference.getTrack (0);
+    for (int i = 0; i < events.getNumEvents (); ++i)
+    {
+        const auto& m = events.getEventPointer (i)->message;
+        if (m.isNoteOnOrOff () || m.isController ())
+            expected.add (juce::String (juce::roundToInt (m.getTimeStamp ())) + " "
+                          + (m.isNoteOn ()    ? "on"
+                             : m.isNoteOff () ? "off"
+                                              : "cc")
+                          + " " + juce::String (m.getRawData ()[1]) + " " + juce::String (m.getRawData ()[2]) + " "
+                          + juce::String (m.getChannel ()));
+    }
+    ASSERT_GT (expected.size (), (int) track.size ()) << "the reference ends repeated notes";
+
+    juce::var read;
+    ASSERT_EQ (midiFileToScriptJson (bytes, read), "");
+    juce::StringArray got;
+    for (const auto& e : *read["tracks"][0].getArray ())
+    {
+        const auto type = e["type"].toString ();
+        got.add (juce::String ((int) e["tick"]) + " "
+                 + (type == "noteOn"    ? "on"
+                    : type == "noteOff" ? "off"
+                                        : "cc")
+                 + " " + juce::String ((int) (type == "cc" ? e["cc"] : e["note"])) + " "
+                 + juce::String ((int) (type == "cc" ? e["value"] : e["velocity"])) + " "
+                 + juce::String ((int) e["channel"]));
+    }
+    EXPECT_EQ (got.joinIntoString (" | "), expected.joinIntoString (" | "));
 }

@@ -585,3 +585,40 @@ TEST_F (RollExtensionFixtureTest, TheContextCarriesTheKeyTuningRowsAndView)
         << "the row at the roll's bottom edge, below the expression tabs";
     EXPECT_EQ ((int) ctx["view"]["high"], geometry.yToNoteNumber (geometry.noteArea ().getY () + 1.0f));
 }
+
+TEST_F (RollExtensionFixtureTest, APreviewsRefusedEntriesAreLoggedAsAnAppliedResultsAreFiveAtMost)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < 6; ++i)
+        ids.push_back (sequence.addNote (noteOf (60 + i, i, 1)));
+    roll.syncFromModel ();
+    // Every note's LFO is refused: six problems, of which five are kept.
+    writeExtension ("skip", R"JS(
+qvz.tool({id: 'k', title: 'Skip',
+  preview: function (state, ctx) {
+    return {update: ctx.notes.map(function (n) { return {id: n.id, lfos: [{cycles: 0}]}; })};
+  }});
+)JS");
+    trustAll ();
+    roll.reloadExtensions (false);
+    const auto skipped = []
+    {
+        juce::StringArray lines;
+        for (const auto& line : juce::StringArray::fromLines (extensionLogPath ().loadFileAsString ()))
+            if (line.contains ("SKIPPED "))
+                lines.add (line.fromFirstOccurrenceOf ("SKIPPED ", false, false));
+        return lines;
+    };
+    juce::StringArray expected;
+    for (int i = 0; i < 5; ++i)
+        expected.add ("note " + juce::String (ids[(size_t) i]) + ": an LFO: cycles must be 0.05..2000");
+
+    extensionLogPath ().deleteFile ();
+    roll.runExtensionEntry (0, 0);
+    ASSERT_NE (roll.extensions.getToolPanel (), nullptr);
+    EXPECT_EQ (skipped (), expected) << "the opening preview";
+
+    extensionLogPath ().deleteFile ();
+    roll.extensions.closeToolPanel (true);
+    EXPECT_EQ (skipped (), expected) << "Apply";
+}

@@ -1,6 +1,7 @@
 #include "extensions/files/ExtensionFiles.h"
 #include "extensions/runtime/Extension.h"
 #include "extensions/runtime/ExtensionRegistry.h"
+#include "gui/extensions/library/AboutExtensionsPanel.h"
 #include "gui/extensions/panels/ExtensionPanel.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "model/AutomationPointMaker.h"
@@ -440,6 +441,22 @@ TEST_F (RollExtensionsTest, AboutExtensionsNeverRisesIntoTheHeader)
                juce::Rectangle<int> ((900 - 560) / 2, roll.getGeometry ().headerHeight + 8, 560, 440));
 }
 
+TEST_F (RollExtensionsTest, AboutExtensionsOpenedAgainWhileShownOnlyComesBackToTheCentre)
+{
+    roll.setBounds (0, 0, 900, 700);
+    roll.handleExtensionMenuCommand (30997);
+    auto* about = dynamic_cast<AboutExtensionsPanel*> (roll.extensions.getPage (RollExtensions::Page::about));
+    ASSERT_NE (about, nullptr);
+    about->getCopyButton ().onClick ();
+    ASSERT_TRUE (about->isGuideCopied ());
+    about->setTopLeftPosition (3, 300);
+    roll.setBounds (0, 0, 1100, 800);
+    roll.handleExtensionMenuCommand (30997);
+    EXPECT_EQ (roll.extensions.getPage (RollExtensions::Page::about), about) << "the same panel";
+    EXPECT_TRUE (about->isGuideCopied ()) << "with its copied mark";
+    EXPECT_EQ (about->getBounds (), juce::Rectangle<int> ((1100 - 560) / 2, (800 - 440) / 2, 560, 440));
+}
+
 TEST_F (RollExtensionsTest, TheLibraryOpensCentredInTheFloatingAreaLeftOfTheRail)
 {
     roll.reloadExtensions (false);
@@ -485,4 +502,39 @@ qvz.command({id: 'c', title: 'Flags', run: function (ctx) {
     ASSERT_EQ (note.ExprLayer.size (), 1u) << "remove: 'true' took the slide shape off again";
     EXPECT_EQ (note.ExprLayer[0].ln, 2);
     EXPECT_TRUE (note.ExprLayer[0].lp) << "loop: 'yes' repeats the shape";
+}
+
+// An entry whose carried fields are written re-renders the note's LFOs against the curve the same
+// entry gave it.
+TEST_F (RollExtensionsTest, AnEntryWithCarriedFieldsRendersTheNotesLfosOnItsNewCurve)
+{
+    const int a = sequence.addNote (test::noteOf (60, 0.0, 2.0));
+    roll.syncFromModel ();
+    RollExtensionFixture::writeExtension ("wob", R"JS(
+var curve = function (s) { return [0, 0.25, 0.75, 1].map(function (t) { return {t: t, semi: s}; }); };
+qvz.command({id: 'lfo', title: 'Wobble', run: function (ctx) {
+  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(0),
+    lfos: [{t0: 0.25, t1: 0.75, cycles: 2, depth: 1}]}; })};
+}});
+qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
+  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(5), chop: {slices: 4}}; })};
+}});
+)JS");
+    RollExtensionFixture::trustAll ();
+    roll.reloadExtensions (false);
+    roll.runExtensionEntry (0, 0);
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (a, note));
+    ASSERT_EQ (note.LFO.size (), 1u);
+    EXPECT_NEAR (note.LFO[0].p0, 0.0, 1e-9);
+    roll.runExtensionEntry (0, 1);
+    ASSERT_TRUE (sequence.getNote (a, note));
+    ASSERT_EQ (note.LFO.size (), 1u) << "the LFO stays";
+    EXPECT_TRUE (note.hasChop);
+    EXPECT_NEAR (note.LFO[0].p0, 5.0, 1e-9) << "its ends sit on the lifted curve";
+    ASSERT_FALSE (note.LFO[0].GP.empty ());
+    double lowest = 1e9;
+    for (const auto& p : note.LFO[0].GP)
+        lowest = std::min (lowest, p.p);
+    EXPECT_GT (lowest, 3.5) << "and it wobbles around it";
 }

@@ -75,6 +75,29 @@ TEST_F (ScriptContextTest, WithAProcessorEveryKeyComesInItsOrderFromTheRollAndTh
     EXPECT_EQ ((int) ctx["pattern"], chorus);
 }
 
+// The grid's step is one over its lines per beat, the straight lines under a dotted division
+// included, or a whole bar when the grid draws only bar lines.
+TEST_F (ScriptContextTest, TheGridStepIsOneOverTheLinesPerBeat)
+{
+    struct Case
+    {
+        const char* name;
+        int division;
+        bool triplet, dotted;
+        double step;
+    };
+    const Case cases[] = {{"1/4", 1, false, false, 1.0},       {"1/16", 3, false, false, 0.25},
+                          {"1/8T", 2, true, false, 1.0 / 3.0}, {"1/4D", 1, false, true, 0.5},
+                          {"1/8D", 2, false, true, 0.25},      {"Bar", 0, false, false, 4.0}};
+    for (const auto& c : cases)
+    {
+        roll.rollView.gridDivision = c.division;
+        roll.rollView.gridTriplet = c.triplet;
+        roll.rollView.gridDotted = c.dotted;
+        EXPECT_DOUBLE_EQ ((double) roll.extensions.buildScriptContext ()["grid"]["step"], c.step) << c.name;
+    }
+}
+
 TEST_F (ScriptContextTest, WithoutAProcessorTheSongKeysAreAbsentAndTheDefaultsStand)
 {
     const auto ctx = roll.extensions.buildScriptContext ();
