@@ -1290,10 +1290,14 @@ TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll
     EXPECT_TRUE (std::any_of (out.begin (), out.end (), [] (const juce::MidiMessage& m) { return m.isNoteOff (); }))
         << "its note-off goes out";
 
-    // The roll shown again while it already shows (a plug-in load that failed) keeps its keys.
+    // The roll shown again while it already shows (a plug-in load that failed) silences it too.
     ASSERT_TRUE (editor.getPianoRoll ().playComputerKeyboardNote (juce::KeyPress ('x', {}, 'x')));
+    block ();
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
-    EXPECT_EQ (keys.heldKeyboardNotes.size (), 1u) << "a key still down in the roll sounds on";
+    EXPECT_TRUE (keys.heldKeyboardNotes.empty ()) << "showing the roll releases every preview note";
+    const auto again = block ();
+    EXPECT_TRUE (std::any_of (again.begin (), again.end (), [] (const juce::MidiMessage& m) { return m.isNoteOff (); }))
+        << "and its note-off goes out";
 }
 
 TEST (EditorTick, TheViewSwitchHintComesBackOnAnyTickWithoutAModal)
