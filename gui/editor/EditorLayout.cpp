@@ -58,7 +58,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
     }
     roll.setBounds (0, y, W, r);
     statusBar.setBounds (100, y + r - px (24.0f * s), juce::jmin (W - 120, 700), px (22.0f * s));
-    statusAnchor = statusBar.getBounds (); // the bar's slot: the tick shows the bar while it is not empty
+    // The bar's slot is where the roll wants it: at its foot, in the roll's own coordinates.
+    statusAnchor = statusBar.getBounds () - roll.getPosition ();
     statusBar.toFront (false);
 
     int synthTop = y, synthHeight = r;
@@ -107,7 +108,6 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
     const int y = roll.getY () + statusAnchor.getY () + (statusAnchor.getHeight () - barH) / 2 - lift;
     statusBar.setBounds (x, y, juce::jmax ((int) (100.0f * s), statusAnchor.getWidth ()), barH + lift);
     statusBar.centreX = (float) getWidth () * 0.5f - (float) x;
-    statusBar.setVisible (true);
 }
 
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)

@@ -659,7 +659,6 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (isMidiEffectEdition ())
         tab = pianoRoll;
-    const bool backToTheRoll = tab == pianoRoll && activeTab != pianoRoll;
     activeTab = tab;
     auto& settings = AppSettings::instance ();
     if (tab == synthView && ! settings.viewTipArmed)
@@ -676,9 +675,9 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
         processorPtr->getParts ().getEditorHandOver ().editorViewState.uiTab = (int) tab;
     }
-    // Keys held for the synth view would sound on under the roll with no key-up to end them. Keys
-    // held in the roll itself stay: a failed plug-in load shows the roll again while they sound.
-    if (backToTheRoll)
+    // Keys held for the synth view would sound on under the roll with no key-up to end them; every
+    // showing of the roll starts it silent, also when it already shows.
+    if (tab == pianoRoll)
         roll.releaseAllPreviewNotes ();
     // The effect edition has no mixer to show.
     const bool mixerOpen = settings.mixerPanelOpen && ! isMidiEffectEdition ();

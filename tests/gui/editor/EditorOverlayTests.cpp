@@ -187,6 +187,7 @@ TEST (EditorCallout, ItsCloseBoxDismissesItForGood)
 TEST (EditorFrame, BevelsTheWindowEdges)
 {
     ScopedCalloutSetting callout (true);
+    test::ScopedStatusHints hints (false); // the hint line lies over the roll's foot
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (900, 600);

@@ -25,6 +25,7 @@ juce::Image paint (QuirkstaveAudioProcessorEditor& editor, const juce::String& n
 // strip rises above the tab row instead of lying over the lane's low band.
 TEST (EditorRollLayout, GridReachesTheBottomAndTheStripLeavesTheVelocityLaneClear)
 {
+    test::ScopedStatusHints hints (false); // the hint line lies over the lane's foot
     QuirkstaveAudioProcessor processor;
     processor.getParts ().getEditorHandOver ().outputModeChosen = true;
     QuirkstaveAudioProcessorEditor editor (processor);

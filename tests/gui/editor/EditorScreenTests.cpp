@@ -176,6 +176,8 @@ TEST (EditorScreen, APointerHeldOverAHeaderButtonShowsItsTooltip)
     EXPECT_TRUE (test::pumpUntil ([&] { return editor.statusBar.isVisible (); }, 3000))
         << "the status line shows while \"Status Hints\" is on";
     EXPECT_TRUE (editor.statusBar.getShownMessage ().startsWith ("Mic")) << editor.statusBar.getShownMessage ();
+    EXPECT_TRUE (editor.getLocalBounds ().contains (editor.statusBar.getBounds ()))
+        << "the line shows inside the window: " << editor.statusBar.getBounds ().toString ();
 
     // The pointer gone from the window, so is the tip's window: an idle window stays asleep.
     ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));

@@ -26,4 +26,18 @@ juce::File buildFolder ();
     Returns the live sequence's notes. */
 std::vector<NoteData> recordBendTake (QuirkstaveAudioProcessor& processor, RecordingDrain& drain);
 
+/** The "Status Hints" setting for one test, put back after it: pictures of the roll's foot taken
+    without the hint line that the window lays over it. */
+struct ScopedStatusHints
+{
+    explicit ScopedStatusHints (bool on) : saved (AppSettings::instance ().showStatusHints)
+    {
+        AppSettings::instance ().showStatusHints = on;
+    }
+    ~ScopedStatusHints () { AppSettings::instance ().showStatusHints = saved; }
+    ScopedStatusHints (const ScopedStatusHints&) = delete;
+    ScopedStatusHints& operator= (const ScopedStatusHints&) = delete;
+    bool saved;
+};
+
 } // namespace quirkstave::test

@@ -693,6 +693,45 @@ TEST (EditorTransport, TheLoopSectionWaitsWhileARangeIsDraggedOnTheRulerAndPlays
     }
 }
 
+// The hint line sits at the roll's foot inside the window, with nothing but the window's own
+// layout placing it: its pill (the bar's lowest int(22 s)) ends int(24 s) - int(22 s) above the bottom.
+TEST (EditorTick, TheStatusBarSitsAtTheFootOfTheRollInsideTheWindow)
+{
+    auto& settings = AppSettings::instance ();
+    const bool hintsBefore = settings.showStatusHints;
+    settings.showStatusHints = true;
+    for (const int percent : {100, 150, 200})
+    {
+        test::ScopedUiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        editor.hoverHintText = "File menu - load, save, import, undo/redo";
+        editor.getTick ().run ();
+        const auto& bar = editor.statusBar;
+        const auto bounds = bar.getBounds ();
+        EXPECT_TRUE (bar.isVisible ()) << percent;
+        EXPECT_TRUE (editor.getLocalBounds ().contains (bounds)) << percent << "%: " << bounds.toString ();
+        EXPECT_EQ (bounds.getX (), 100) << percent;
+        EXPECT_EQ (bounds.getBottom (), 850 - (int) (24.0f * s) + (int) (22.0f * s)) << percent;
+        EXPECT_EQ (bounds.getHeight (), (int) (22.0f * s) + (int) (20.0f * s)) << percent;
+        EXPECT_EQ (bounds.getWidth (), 700) << percent;
+
+        // And the hint is drawn there: the pill, from the bar's left, darkens the roll it covers.
+        const juce::Point<int> middle (104, 850 - (int) (24.0f * s) + (int) (11.0f * s));
+        const auto shownPixel =
+            editor.createComponentSnapshot (editor.getLocalBounds ()).getPixelAt (middle.x, middle.y);
+        settings.showStatusHints = false;
+        editor.getTick ().run ();
+        EXPECT_FALSE (bar.isVisible ()) << percent;
+        const auto bare = editor.createComponentSnapshot (editor.getLocalBounds ()).getPixelAt (middle.x, middle.y);
+        EXPECT_NE (shownPixel, bare) << percent << "%: the hint's pill shows at the roll's foot";
+        settings.showStatusHints = true;
+    }
+    settings.showStatusHints = hintsBefore;
+}
+
 TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthView)
 {
     test::ScopedUiScale scale (100);
@@ -1251,10 +1290,14 @@ TEST (EditorTick, KeysHeldForTheSynthViewEndWhenTheSynthTabSwitchesBackToTheRoll
     EXPECT_TRUE (std::any_of (out.begin (), out.end (), [] (const juce::MidiMessage& m) { return m.isNoteOff (); }))
         << "its note-off goes out";
 
-    // The roll shown again while it already shows (a plug-in load that failed) keeps its keys.
+    // The roll shown again while it already shows (a plug-in load that failed) silences it too.
     ASSERT_TRUE (editor.getPianoRoll ().playComputerKeyboardNote (juce::KeyPress ('x', {}, 'x')));
+    block ();
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
-    EXPECT_EQ (keys.heldKeyboardNotes.size (), 1u) << "a key still down in the roll sounds on";
+    EXPECT_TRUE (keys.heldKeyboardNotes.empty ()) << "showing the roll releases every preview note";
+    const auto again = block ();
+    EXPECT_TRUE (std::any_of (again.begin (), again.end (), [] (const juce::MidiMessage& m) { return m.isNoteOff (); }))
+        << "and its note-off goes out";
 }
 
 TEST (EditorTick, TheViewSwitchHintComesBackOnAnyTickWithoutAModal)
