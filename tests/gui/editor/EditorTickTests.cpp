@@ -2174,6 +2174,8 @@ TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLoopin
     processor.prepareToPlay (48000.0, 256);
     processor.setPlayHead (&head);
     QuirkstaveAudioProcessorEditor editor (processor);
+    editor.loop.markerGhosted = false; // the sketch's own loop on, to beat 16
+    editor.loop.endBeat = 16.0, editor.loop.endManual = true;
     juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
     const auto blockThenTick = [&]
     {
