@@ -596,7 +596,6 @@ void BuiltInKit::startPadVoice (int p, int channel, int note, float velocity, bo
     v.filterMix = 1.0;
     v.pressureToCutoff = 0.0;
     v.timbreToCutoff = 0.0;
-    v.pressureToLevel = 0.0;
     v.octave = 0;
     v.tuneOffset = 0.0;
     v.semitone = std::clamp (roundHalfAway (e.tune), -24, 24);

@@ -193,10 +193,8 @@ public:
 
     //==== the sketch (message thread, under the processing lock for reading)
     void writeParamsXml (juce::XmlElement& root) const;
+    /** Curves holding more than maxCurvePoints points are left out, and the log names them. */
     bool readParamsXml (const juce::XmlElement& root);
-    /** Which curves the last readParamsXml left out for holding more than maxCurvePoints points,
-        empty when it left none out. Message thread. */
-    juce::String getReadNotice () const { return readNotice; }
 
     //==== reading back (any thread)
     const SynthSettings& getSettings () const noexcept { return settings; }
@@ -285,7 +283,6 @@ private:
     SynthSettings settings;
     std::array<SynthVoice, numVoices> voices;
     std::array<VoiceDisplay, numVoices> display;
-    juce::String readNotice; // message thread
 
     std::array<int, numPolyVoices> voiceAge{};
     int ageCounter = 0, stealCounter = 0;

@@ -215,8 +215,6 @@ struct SampleVoice::Run
     float leftGain, rightGain;
     bool stereo, linear;
     int directFrom, directTo;
-    bool pressureScales;
-    double pressureGain;
 };
 
 void SampleVoice::updateCutoff () noexcept
@@ -263,8 +261,6 @@ void SampleVoice::render (float* outLeft, float* outRight, int numFrames) noexce
     run.directTo = ! looped                                ? s.numSamples - 2
                    : s.loopMode == SampleData::forwardLoop ? s.loopEnd - s.crossfadeAudio.getNumSamples () - 2
                                                            : s.loopEnd - 2;
-    run.pressureScales = pressureToLevel > 0.0;
-    run.pressureGain = pressureToLevel * pressure + (1.0 - pressureToLevel);
 
     for (int done = 0; done < numFrames;)
     {
@@ -315,10 +311,7 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
     const auto walk = [&] (auto isSteady, auto isResting)
     {
         constexpr bool steadyLevel = decltype (isSteady)::value, resting = decltype (isResting)::value;
-        double a = level * velocity;
-        if (run.pressureScales)
-            a *= run.pressureGain;
-        const float steadyAmplitude = (float) a;
+        const float steadyAmplitude = (float) (level * velocity);
         for (; frames < numFrames; ++frames)
         {
             if constexpr (steadyLevel)
@@ -327,10 +320,7 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
             {
                 if (! stepEnvelope ())
                     break;
-                double b = level * velocity;
-                if (run.pressureScales)
-                    b *= run.pressureGain;
-                amplitude[frames] = (float) b;
+                amplitude[frames] = (float) (level * velocity);
             }
             const int i = (int) pos;
             index[frames] = i;

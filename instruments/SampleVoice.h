@@ -66,7 +66,6 @@ public:
     float gainTarget[2] = {1.0f, 1.0f};
     float gainCurrent[2] = {1.0f, 1.0f};
     double tuneOffset = 0.0;
-    double pressureToLevel = 0.0;
     double bend = 0.0;
     double pan = 0.5;
     double smoothedCutoff = 20000.0;

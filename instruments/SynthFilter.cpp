@@ -24,34 +24,29 @@ void driveFramesPlain (Pair* frames, int count, DriveShape shape) noexcept
 
 const bool wideDrive = instructionSet () == InstructionSet::avx2; // at load time, before any audio thread runs
 
-/** One trapezoidal state-variable step, for one channel's value or both channels' pair alike. */
-template <typename T>
-struct SvfTaps
-{
-    T low, band, high, notch;
-};
-
-template <typename T>
-[[gnu::always_inline]] inline SvfTaps<T> svfStep (T& ic1, T& ic2, T u, double c1, double c2, double c3,
-                                                  double damping) noexcept
-{
-    const T d = u - ic2;
-    const T band = c1 * ic1 + c2 * d;
-    const T low = ic2 + c2 * ic1 + c3 * d;
-    ic1 = 2.0 * band - ic1;
-    ic2 = 2.0 * low - ic2;
-    const T notchOut = u - damping * band;
-    return {low, band, notchOut - low, notchOut};
-}
-
 struct PairStage
 {
     Pair ic1, ic2;
 };
 
-inline SvfTaps<Pair> pairStep (PairStage& s, Pair u, double c1, double c2, double c3, double damping) noexcept
+struct SvfTaps
 {
-    return svfStep (s.ic1, s.ic2, u, c1, c2, c3, damping);
+    Pair low, band, high, notch;
+};
+
+/** One trapezoidal state-variable step of both channels at once. */
+[[gnu::always_inline]] inline SvfTaps pairStep (PairStage& s, Pair u, double c1, double c2, double c3,
+                                                double damping) noexcept
+{
+    const Pair d = u - s.ic2;
+    SvfTaps taps;
+    taps.band = c1 * s.ic1 + c2 * d;
+    taps.low = s.ic2 + c2 * s.ic1 + c3 * d;
+    s.ic1 = 2.0 * taps.band - s.ic1;
+    s.ic2 = 2.0 * taps.low - s.ic2;
+    taps.notch = u - damping * taps.band;
+    taps.high = taps.notch - taps.low;
+    return taps;
 }
 } // namespace
 
@@ -128,12 +123,6 @@ void SynthFilter::updateCoefficients () noexcept
     dirty = false;
 }
 
-SynthFilter::Taps SynthFilter::step (Stage& s, double u, double c1, double c2, double c3, double damping) noexcept
-{
-    const auto t = svfStep (s.ic1, s.ic2, u, c1, c2, c3, damping);
-    return {t.low, t.band, t.high, t.notch};
-}
-
 float SynthFilter::processComb (double x, int c) noexcept
 {
     auto& line = comb[(size_t) c];
@@ -155,50 +144,6 @@ float SynthFilter::processComb (double x, int c) noexcept
     if (++w >= n)
         w = 0;
     return (float) ((1.0 - combFeedback) * y);
-}
-
-float SynthFilter::processSample (float sample, int channel) noexcept
-{
-    if (! enabled)
-        return sample;
-    if (dirty)
-        updateCoefficients ();
-
-    const auto c = channel & 1;
-    auto x = (double) sample;
-    if (drive > 0.0)
-        x = drive * driveTanh (x * driveGain) / driveNorm + (1.0 - drive) * x;
-
-    if (type == combPlus || type == combMinus)
-        return processComb (x, c);
-    if (type < 0 || type >= combPlus)
-        return (float) x;
-
-    auto& st = stages[(size_t) c];
-    const auto cascaded = type == lowPass24 || type == highPass24;
-    const auto first = cascaded ? step (st[0], x, b1, b2, b3, 2.0) : step (st[0], x, a1, a2, a3, k);
-
-    switch (type)
-    {
-        case lowPass12:
-            return (float) first.low;
-        case lowPass24:
-            return (float) step (st[1], first.low, a1, a2, a3, k).low;
-        case highPass12:
-            return (float) first.high;
-        case bandPass12:
-            return (float) (k * first.band);
-        case notch:
-            return (float) first.notch;
-        case highPass24:
-            return (float) step (st[1], first.high, a1, a2, a3, k).high;
-        case bandPass24:
-            return (float) (k * step (st[1], k * first.band, a1, a2, a3, k).band);
-        case peak:
-            return (float) (x + 2.98 * k * first.band);
-        default:
-            return (float) x;
-    }
 }
 
 void SynthFilter::processBlock (float* leftSamples, float* rightSamples, int numSamples) noexcept

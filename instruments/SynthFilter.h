@@ -46,15 +46,11 @@ public:
     /** Clamped to 0..1; no coefficient update is needed. Audio thread. */
     void setDrive (double value) noexcept;
 
-    /** One sample of one channel (only the lowest bit of `channel` counts). Audio thread. */
-    float processSample (float sample, int channel) noexcept;
-
-    /** numSamples frames of both channels in place, exactly as processSample on each sample in
-        turn, with the per-sample tests made once and the two channels run side by side. The
+    /** numSamples frames of both channels in place, the two channels run side by side. The
         pointers must not alias each other. Audio thread. */
     void processBlock (float* left, float* right, int numSamples) noexcept;
 
-    /** Recomputes the coefficients now; processSample runs it lazily. Audio thread. */
+    /** Recomputes the coefficients now; processBlock runs it lazily. Audio thread. */
     void updateCoefficients () noexcept;
 
     double getCutoff () const noexcept { return cutoff; }
@@ -75,12 +71,6 @@ private:
     {
         double ic1 = 0.0, ic2 = 0.0;
     };
-    struct Taps
-    {
-        double low, band, high, notch;
-    };
-
-    static Taps step (Stage& s, double u, double a1, double a2, double a3, double damping) noexcept;
     float processComb (double x, int channel) noexcept;
 
     double combDelay = 2.0;

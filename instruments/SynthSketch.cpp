@@ -553,11 +553,9 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
     setWavetableSpread (in.real ("bisBWtSpread", 0.0), 1);
     setFilterKeyTrack (in.real ("bisFiltKey", 0.0));
 
-    readNotice = refused.isEmpty () ? juce::String ()
-                                    : "Not loaded, for holding more than " + juce::String (maxCurvePoints)
-                                          + " points: " + refused.joinIntoString (", ") + ".";
-    if (readNotice.isNotEmpty ())
-        juce::Logger::writeToLog ("Synth patch: " + readNotice);
+    if (! refused.isEmpty ())
+        juce::Logger::writeToLog ("Synth patch: Not loaded, for holding more than " + juce::String (maxCurvePoints)
+                                  + " points: " + refused.joinIntoString (", ") + ".");
     return true;
 }
 

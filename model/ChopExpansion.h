@@ -15,8 +15,8 @@ namespace quirkstave
 //  - id (int): the legacy value, lead -1000*id-900, tail -1000*id-901, slice k -100*id-1-k,
 //    computed in 64 bits and kept only where no other piece of any note can carry the same value
 //    and it fits a negative int; otherwise chopPieceIdUnavailable.
-//  - pieceKey (int64): always unique, never equal to any int id. Match voices by
-//    NoteData::voiceKey(), which is the piece key for pieces and the id for every other note.
+//  - pieceKey (int64): always unique, never equal to any int id; 0 on every other note. Match
+//    voices by the id and the piece key together.
 
 /** Slice ranges a note may expand into; ranges past this are dropped and counted. */
 constexpr int maxChopSlicesPerNote = 256;

@@ -184,7 +184,7 @@ struct NoteData
     ChopSettings Chop;
 
     /** Not stored. Non-zero only on chop pieces: their collision-free identity (see
-        ChopExpansion.h). Players match voices by voiceKey(), never by id alone.
+        ChopExpansion.h). Players match voices by id and piece key together, never by id alone.
     */
     std::int64_t pieceKey = 0;
 
@@ -194,9 +194,6 @@ struct NoteData
     double endBeat () const noexcept { return start + len; }
     bool hasPlayableKey () const noexcept { return isPlayableKey (nn); }
     bool hasExpressionLayer (int lane) const noexcept;
-
-    /** Identity for voice matching: the piece key of a chop piece, else the id. */
-    std::int64_t voiceKey () const noexcept { return pieceKey != 0 ? pieceKey : static_cast<std::int64_t> (id); }
 
     //==============================================================================
     // Value queries (NoteQueries.cpp): any thread, including the audio thread on a published

@@ -72,12 +72,6 @@ public:
         float grooveTighten = 0.0f;
         int grooveStepsPerBeat = 4;
         bool grooveActive = false;
-
-        bool operator== (const GrooveValues& o) const noexcept
-        {
-            return grooveSwing == o.grooveSwing && grooveTighten == o.grooveTighten
-                   && grooveStepsPerBeat == o.grooveStepsPerBeat && grooveActive == o.grooveActive;
-        }
     };
 
     /** One undo or redo step: the whole model, sharing every unchanged note and lane list. */

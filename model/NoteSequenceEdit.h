@@ -41,7 +41,6 @@ public:
     const NoteData& getNote (int index) const noexcept { return seq.notes[(size_t) index].get (); }
     /** The note for changing in place (copied first if a snapshot still shares it). */
     NoteData& editNote (int index);
-    int indexOfNote (int id) const noexcept { return seq.indexOfNote (id); }
     const NoteData* findNote (int id) const noexcept;
     NoteData* findNoteForEdit (int id);
     /** Gives the note the next id and default expression curves and appends it; returns the id. */
@@ -70,20 +69,15 @@ public:
 
     //==============================================================================
     // States.
-    StatesPtr getStates () const noexcept { return seq.states; }
     /** Installs a new list (the old one is never changed in place). */
     void installStates (StatesPtr newStates);
     int getCurrentStateId () const noexcept { return seq.currentStateId; }
     int getPlayingStateId () const noexcept { return seq.playingStateId; }
-    /** Hands out the next State id. */
-    int takeNextStateId () noexcept { return seq.nextStateId++; }
     bool switchToState (int id) { return seq.switchToStateLocked (id); }
     void storeIntoState (StateList& list, int id) const { seq.storeIntoStateLocked (list, id); }
-    StateNotes makeSharedNotesCopy () const { return seq.makeSharedNotesCopyLocked (); }
 
     //==============================================================================
     // Live layer previews.
-    std::map<int, PreviewOriginal>& getPreviewOriginals () noexcept { return seq.previewOriginals; }
     void restorePreviewedLayers (NoteData& note) const { seq.restorePreviewedLayers (note); }
 
     //==============================================================================

@@ -35,7 +35,6 @@ public:
         const_iterator () = default;
         explicit const_iterator (const Piece* p) noexcept : pos (p) {}
 
-        reference operator* () const noexcept { return **pos; }
         pointer operator->() const noexcept { return pos->get (); }
         reference operator[] (difference_type n) const noexcept { return *pos[n]; }
         const_iterator& operator++ () noexcept
@@ -92,11 +91,6 @@ public:
     NoteList (NoteList&&) noexcept = default;
     NoteList& operator= (NoteList&&) noexcept = default;
 
-    /** A second list sharing the same pieces. Message thread (allocates). */
-    NoteList copy () const { return NoteList (items); }
-
-    std::size_t size () const noexcept { return items.size (); }
-    bool empty () const noexcept { return items.empty (); }
     const NoteData& operator[] (std::size_t index) const noexcept { return *items[index]; }
     const NoteData& front () const noexcept { return *items.front (); }
     const NoteData& back () const noexcept { return *items.back (); }

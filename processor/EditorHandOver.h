@@ -31,7 +31,8 @@ struct EditorHandOver
     std::atomic<bool> highSampleRateRecording{false};
     /** The song-mode value the editor last saw: 1 song, 0 pattern, negative never set. Any thread. */
     std::atomic<int> rememberedSongMode{-1};
-    /** Asked by the processor whether a modal is open; empty while no editor exists. Message thread. */
+    /** Asked by the processor whether a modal is open (a state switch waits for none); empty while
+        no editor exists. Message thread. */
     std::function<bool ()> modalQuery;
     /** The roll's key spelling, copied whole whenever the roll rebuilds it, with the packed key it
         was built from (-1 before the first copy). Message thread. */

@@ -97,7 +97,6 @@ public:
         ring.forEachWaiting (std::forward<Visit> (visit));
     }
     void discardAll () noexcept { ring.discardAll (); }
-    bool pop (juce::MidiMessage& out) { return ring.pop (out); }
 
     // any thread; exact only on the producer or consumer thread
     int size () const noexcept { return ring.size (); }

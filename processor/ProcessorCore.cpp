@@ -147,20 +147,20 @@ void QuirkstaveAudioProcessor::pushTimedMidiMessage (const juce::MidiMessage& m)
     core->timedRing.push (m);
 }
 
+double QuirkstaveAudioProcessor::getVoiceQueueAgeMs () const noexcept
+{
+    return core->liveVoiceLatencyMs.load ();
+}
+
 InstrumentMode QuirkstaveAudioProcessor::getInstrumentMode () const noexcept
 {
     return core->instrumentMode.load ();
 }
 
-// A stored or linked value, clamped into the modes. Any thread.
+// Any thread.
 void QuirkstaveAudioProcessor::setInstrumentMode (InstrumentMode mode) noexcept
 {
     core->instrumentMode = mode;
-}
-
-void QuirkstaveAudioProcessor::setInstrumentMode (int storedMode) noexcept
-{
-    core->instrumentMode = instrumentModeFromInt (storedMode);
 }
 
 // Asks every open window to repaint its roll at its next tick. Any thread.

@@ -45,7 +45,6 @@ struct ProcessorCore
     using Edition = QuirkstaveAudioProcessor::Edition;
     using StateSwitchPoll = QuirkstaveAudioProcessor::StateSwitchPoll;
     using QuirkstavePlayHead = QuirkstaveAudioProcessor::QuirkstavePlayHead;
-    using BusyCheck = QuirkstaveAudioProcessor::BusyCheck;
 
     explicit ProcessorCore (QuirkstaveAudioProcessor& owner); // message thread
     ~ProcessorCore ();                                        // message thread

@@ -185,11 +185,6 @@ TriggerModRoute triggerRouteOf (const TriggerRouteRecord& r)
 }
 
 //============================================================================== capture
-SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
-{
-    return capture (p, nullptr);
-}
-
 SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNotesHash& deferred)
 {
     deferred = {};
@@ -435,12 +430,6 @@ void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d
 
     const auto patternName = bound != nullptr ? bound->name : juce::String ();
 
-    if (deferred == nullptr)
-    {
-        info.nativeSha256 = notesHash (p, counted, countedNotes, info.boundPattern, patternName);
-        return;
-    }
-
     const auto version = counted.getVersion ();
     {
         const auto& cache = p.sketchDoc.hash;
@@ -486,25 +475,6 @@ bool ProcessorState::finishNotesHash (QuirkstaveAudioProcessor& p, const Deferre
     const juce::ScopedLock sl (p.sketchDoc.hashLock);
     p.sketchDoc.hash = {hash, deferred.version, deferred.patternId};
     return true;
-}
-
-juce::String ProcessorState::notesHash (QuirkstaveAudioProcessor& p, const NoteSequence& counted,
-                                        const std::vector<NoteData>& notes, int patternId,
-                                        const juce::String& patternName)
-{
-    auto& cache = p.sketchDoc.hash;
-    const auto version = counted.getVersion ();
-    {
-        const juce::ScopedLock sl (p.sketchDoc.hashLock);
-        if (cache.text.isNotEmpty () && cache.version == version && cache.patternId == patternId)
-            return cache.text;
-    }
-
-    const auto text = notesDocumentSha256 (notes, notesHashHeader (p, patternName));
-
-    const juce::ScopedLock sl (p.sketchDoc.hashLock);
-    cache = {text, version, patternId};
-    return text;
 }
 
 //============================================================================== processor entry points

@@ -21,11 +21,6 @@ void readVoiceRoutes (QuirkstaveAudioProcessor&, const juce::XmlElement&);
 class ProcessorState
 {
 public:
-    /** The whole live state as a document record. Any thread (hosts save on their own): every
-        part is copied under its own short lock. May give the processor a sketch id and refresh
-        the notes hash. */
-    static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&);
-
     /** A notes hash a save computes while it writes the rest: capture leaves a placeholder of the
         hash's length in the document, and finishNotesHash writes the hash over it. */
     struct DeferredNotesHash
@@ -38,7 +33,9 @@ public:
         int patternId = 0;
     };
 
-    /** capture, with the notes hash left to the caller when it is not cached. Any thread. */
+    /** The whole live state as a document record, with the notes hash left to the caller when it
+        is not cached. Any thread (hosts save on their own): every part is copied under its own
+        short lock. May give the processor a sketch id. */
     static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&, DeferredNotesHash& deferred);
 
     /** The hash deferred: pure, any thread (the save runs it on a helper). */
@@ -94,9 +91,6 @@ private:
     static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&, DeferredNotesHash* deferred);
     /** A change of tempo or meter alone does not make a new hash: only the notes decide. */
     static quirkstave::NotesDocumentHeader notesHashHeader (QuirkstaveAudioProcessor&, const juce::String& patternName);
-    static juce::String notesHash (QuirkstaveAudioProcessor&, const quirkstave::NoteSequence& counted,
-                                   const std::vector<quirkstave::NoteData>& notes, int patternId,
-                                   const juce::String& patternName);
 };
 
 } // namespace quirkstave

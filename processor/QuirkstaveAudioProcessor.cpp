@@ -505,8 +505,10 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 
     const int n = p.core->pendingStateNumber.exchange (0);
     // The song arrangement plays its own patterns: a state of the live one has nothing to land on.
-    if (n <= 0 || p.recordArmed.load () || (p.busyCheck != nullptr && p.busyCheck->isBusy ())
-        || p.core->ownTransport.isPreviewActive () || p.songPlaybackActive ())
+    // An open window answers whether a modal of its own blocks the switch.
+    const auto& editorBusy = p.getParts ().getEditorHandOver ().modalQuery;
+    if (n <= 0 || p.recordArmed.load () || (editorBusy && editorBusy ()) || p.core->ownTransport.isPreviewActive ()
+        || p.songPlaybackActive ())
         return;
     const auto states = p.core->mainSequence.getStates ();
     if (states == nullptr || n > (int) states->size ())

@@ -107,7 +107,6 @@ public:
     class QuirkstavePlayHead; // what hosted plug-ins see as the host
     //============================================================================== state switching
     class StateSwitchPoll;
-    struct BusyCheck;                                           // see StateSwitchPoll.h
     static int stateNumberFromParameter (float value) noexcept; // any thread
     void clearRequestedStateNotes () noexcept;                  // any thread
     juce::int64 getRequestedStateNotes () const noexcept;       // any thread
@@ -118,7 +117,6 @@ public:
         by the audio thread. */
     std::atomic<int> recordOffsetMs{0};
     std::atomic<bool> hostBypassed{false};      // bypassed or suspended: written by the audio thread, read by any
-    BusyCheck* busyCheck = nullptr;             // message thread
     std::atomic<bool> stateSwitchLanded{false}; // a pending State plays: the audio thread sets, the roll takes
     //============================================================================== transport (see TransportAndPreview)
     void setLoopRange (double start, double end) noexcept;            // any thread but the audio thread, one writer
@@ -151,9 +149,12 @@ public:
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept;      // message thread
     void flushGuiMidi () noexcept;                                      // message thread (the editor tick)
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept;    // voice thread
-    bool pushKeyboardRecordedNote (quirkstave::NoteData&& note);        // message thread
-    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept;     // audio thread
-    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept;          // message thread
+    /** How long the oldest voice message waited when a block took it, smoothed (ms); 0 until the
+        first. Any thread. */
+    double getVoiceQueueAgeMs () const noexcept;
+    bool pushKeyboardRecordedNote (quirkstave::NoteData&& note);    // message thread
+    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept; // audio thread
+    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept;      // message thread
     void handleIncomingMidiMessage (juce::MidiInput* source,
                                     const juce::MidiMessage& message) override; // device thread
     bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
@@ -168,7 +169,6 @@ public:
     //============================================================================== instruments and parts
     InstrumentMode getInstrumentMode () const noexcept;    // any thread
     void setInstrumentMode (InstrumentMode mode) noexcept; // any thread
-    void setInstrumentMode (int storedMode) noexcept;      // any thread: a stored or linked value, clamped
     bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != InstrumentMode::hostedPlugin; }
     void renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>&, juce::MidiBuffer&); // audio thread
     void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m);                   // audio thread

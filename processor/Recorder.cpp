@@ -333,25 +333,6 @@ void Recorder::finishVoice (LiveVoice& v, double length, int releaseVelocity, Si
     pushRecordedNote (std::move (n), sink);
 }
 
-void Recorder::finishPlain (int note, double length, Sink& sink) noexcept
-{
-    auto& p = plain[(size_t) note];
-    NoteData n;
-    n.nn = note;
-    n.start = p.start;
-    n.len = length;
-    n.vel = p.velocity;
-    p = PlainNote{};
-    notesClosed.fetch_add (1, std::memory_order_relaxed);
-    pushRecordedNote (std::move (n), sink);
-}
-
-void Recorder::openPlain (int note, int velocity, double start) noexcept
-{
-    plain[(size_t) note] = {true, velocity, start};
-    notesOpened.fetch_add (1, std::memory_order_relaxed);
-}
-
 void Recorder::wrapTakes (const Block& block, double cut, Sink& sink) noexcept
 {
     for (auto& v : voices)
@@ -366,13 +347,6 @@ void Recorder::wrapTakes (const Block& block, double cut, Sink& sink) noexcept
         if (auto* again = startVoice (channel, note, velocity, block.start, pressure, slide, pan, pitch))
             again->baseOffset = base;
     }
-    for (int k = 0; k < 128; ++k)
-        if (plain[(size_t) k].active)
-        {
-            const int velocity = plain[(size_t) k].velocity;
-            finishPlain (k, std::clamp (cut - plain[(size_t) k].start, 0.0625, 4096.0), sink);
-            openPlain (k, velocity, block.start);
-        }
 }
 
 void Recorder::endTakes (Sink& sink) noexcept
@@ -382,9 +356,6 @@ void Recorder::endTakes (Sink& sink) noexcept
     for (auto& v : voices)
         if (v.active)
             finishVoice (v, lengthFrom (v.start), -1, sink);
-    for (int k = 0; k < 128; ++k)
-        if (plain[(size_t) k].active)
-            finishPlain (k, lengthFrom (plain[(size_t) k].start), sink);
 }
 
 void Recorder::laneEvents (const juce::MidiMessageMetadata& m, double beat, Sink& sink) noexcept
@@ -555,14 +526,9 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
 
 void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& sink) noexcept
 {
-    const bool expression = expressionRecording.load (std::memory_order_relaxed);
-
     // Held keys.
     if (b.armed && ! wasArmed)
-    {
         heldKeys.fill (HeldKey{});
-        plain.fill (PlainNote{});
-    }
     if (b.outputEnabled)
     {
         for (int k = 0; k < 128; ++k)
@@ -608,17 +574,10 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
             const int channel = key.channel >= 1 && key.channel <= 16 ? key.channel : 1;
             if (firstHeld < 0)
                 firstHeld = k | (channel << 8);
-            if (expression)
-            {
-                const double live =
-                    (b.liveBend != nullptr ? (*b.liveBend)[(size_t) channel - 1] : 0.0f) * b.recordBendRange;
-                if (auto* v = startVoice (channel, k, key.velocity, b.start, 0.0, 0.5, 0.5, live))
-                    v->baseOffset = live;
-            }
-            else
-            {
-                openPlain (k, key.velocity, b.start);
-            }
+            const double live =
+                (b.liveBend != nullptr ? (*b.liveBend)[(size_t) channel - 1] : 0.0f) * b.recordBendRange;
+            if (auto* v = startVoice (channel, k, key.velocity, b.start, 0.0, 0.5, 0.5, live))
+                v->baseOffset = live;
             sink.restartKey (channel, k, key.velocity);
             key.held = false;
         }
@@ -637,18 +596,17 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
         endTakes (sink);
         monoBendOffset = 0.0;
         wasRecording = false;
-        if (! (b.armed && expression))
+        if (! b.armed)
         {
             for (auto& v : voices)
                 v.reset ();
-            plain.fill (PlainNote{});
             lastRecorded = -1.0;
             runMessages = false;
         }
     }
 
     // The block's messages.
-    if (runMessages && (recording || (b.armed && expression)))
+    if (runMessages && (recording || b.armed))
     {
         const bool logging = sink.logging ();
         char line[192];
@@ -681,19 +639,7 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
                     sink.log (line);
             }
 
-            if (expression)
-            {
-                expressionMessage (m, beat, b, sink);
-            }
-            else if (recording && isNoteOn (d, m.numBytes))
-            {
-                openPlain (d[1] & 0x7f, d[2], beat);
-            }
-            else if (isNoteOff (d, m.numBytes) && plain[(size_t) (d[1] & 0x7f)].active)
-            {
-                const int k = d[1] & 0x7f;
-                finishPlain (k, std::clamp (beat - plain[(size_t) k].start, 0.0625, 256.0), sink);
-            }
+            expressionMessage (m, beat, b, sink);
             laneEvents (m, beat, sink);
         }
         recordedBlocks.fetch_add (1, std::memory_order_relaxed);
@@ -753,17 +699,6 @@ void Recorder::publishView (const Block& b) noexcept
             fill (v.pressure, e.pressure, e.pressureCount);
             fill (v.slide, e.slide, e.slideCount);
         }
-        for (int k = 0; k < 128 && used < (int) view.size (); ++k)
-            if (plain[(size_t) k].active)
-            {
-                auto& e = view[(size_t) used++];
-                e.active = true;
-                e.note = k;
-                e.velocity = plain[(size_t) k].velocity;
-                e.startBeat = plain[(size_t) k].start;
-                e.currentBeat = b.start;
-                e.pitchCount = e.pressureCount = e.slideCount = 0;
-            }
     }
     for (int i = used; i < (int) view.size (); ++i)
         view[(size_t) i].active = false;

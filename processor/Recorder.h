@@ -15,7 +15,7 @@ namespace quirkstave
 {
 
 /** Live recording: turns the host's MIDI of the playing blocks into finished notes, with pitch,
-    pressure, slide and pan curves when expression recording is on.
+    pressure, slide and pan curves.
 
     The block (audio thread, inside the processing lock) runs process(); it never allocates. Every
     curve a voice records into was reserved on the message thread and handed over through a pool:
@@ -66,7 +66,6 @@ public:
                                   bool slide, bool pan) noexcept;
 
     //============================================================================== settings (any thread)
-    std::atomic<bool> expressionRecording{true};
     // What a take writes: its notes (off, a take overdubs and writes none) and, into them, the
     // streams the REC panel arms.
     std::atomic<bool> recordNotes{true};
@@ -163,12 +162,6 @@ public:
     bool readView (std::array<ViewEntry, 16>& out) const noexcept;
 
 private:
-    struct PlainNote
-    {
-        bool active = false;
-        int velocity = 0;
-        double start = 0.0;
-    };
     struct HeldKey
     {
         bool held = false;
@@ -186,8 +179,6 @@ private:
     LiveVoice* startVoice (int channel, int note, int velocity, double beat, double pressure, double slide, double pan,
                            double pitch) noexcept;
     void finishVoice (LiveVoice& v, double length, int releaseVelocity, Sink& sink) noexcept;
-    void finishPlain (int note, double length, Sink& sink) noexcept;
-    void openPlain (int note, int velocity, double start) noexcept;
     void pushRecordedNote (NoteData&& note, Sink& sink) noexcept;
     LiveVoice* findVoice (int channel, int note) noexcept;
     LiveVoice* findNewestVoice (int channel) noexcept;
@@ -199,7 +190,6 @@ private:
     void publishView (const Block& block) noexcept;
 
     std::array<LiveVoice, numVoices> voices{};
-    std::array<PlainNote, 128> plain{};
     std::array<HeldKey, 128> heldKeys{};
     std::array<bool, 128> heldBefore{};
     std::array<Pending, 17> pending{};

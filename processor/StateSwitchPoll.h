@@ -7,13 +7,6 @@
 namespace quirkstave
 {
 
-/** Asked on the message thread before a state switch; set and cleared there. */
-struct QuirkstaveAudioProcessor::BusyCheck
-{
-    virtual ~BusyCheck () = default;
-    virtual bool isBusy () const = 0;
-};
-
 /** Takes up what the audio thread asks of the message thread (a state switch: the block only
     raises a flag, since posting a message from the audio thread could allocate or lock), and keeps the
     engine's expanded notes up to date: every busyMs while something plays, changes or was asked

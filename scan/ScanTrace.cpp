@@ -402,11 +402,6 @@ struct Trace
             else
                 ++i;
         }
-        if (s.splitAtSemitones)
-            for (int i = 1; i < n; ++i)
-                if (std::floor (m[(size_t) i - 1] + 0.5) != std::floor (m[(size_t) i] + 0.5)
-                    && std::none_of (splits.begin (), splits.end (), [i, S] (int k) { return k <= i && i - k < S; }))
-                    splits.push_back (i);
         std::sort (splits.begin (), splits.end ());
         splits.erase (std::unique (splits.begin (), splits.end ()), splits.end ());
         std::vector<std::pair<int, int>> pieces;
@@ -439,11 +434,7 @@ struct Trace
             for (int i = 1; i <= n - 2; ++i)
                 p[(size_t) i] = 0.25 * raw[(size_t) i - 1] + 0.5 * raw[(size_t) i] + 0.25 * raw[(size_t) i + 1];
         }
-        double reference = medianOf (p);
-        if (s.pitchRule == 1)
-            reference = p.front ();
-        else if (s.pitchRule == 2)
-            reference = p[(size_t) std::min (medianWindow, n - 1)];
+        const double reference = medianOf (p);
         TracedNote note;
         note.pitch = std::clamp ((int) std::round (reference), 0, 127);
         const double span = in.endBeat - in.startBeat, frameBeats = in.frames > 0 ? span / in.frames : 0.0;

@@ -48,12 +48,10 @@ struct TraceSettings
     double splitCents = 80.0;
     double splitMaxMillis = 90.0;
     double splitStableMillis = 70.0;
-    bool splitAtSemitones = false;
     double medianMillis = 35.0;
     double simplifyCents = 5.0;
     double handleFitCents = 8.0;
     bool fitHandles = true;
-    int pitchRule = 0; // 0 median, 1 first frame, 2 the frame at the median window
     int minVelocity = 60, maxVelocity = 115;
 };
 

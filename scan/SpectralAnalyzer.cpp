@@ -262,7 +262,7 @@ void SpectralAnalyzer::startDecode (const juce::String& path, double projectBpm,
     auto& c = job.context;
     c.fftSize = fftSizeForDetail (fftDetail);
     c.fftOrder = fftOrderForDetail (fftDetail);
-    c.hopSize = hopForOverlap (c.fftSize, overlap);
+    c.hopSize = hopForOverlap (c.fftSize, 2); // a quarter of the window
     c.blendMode = blendMode;
     c.channel = channel;
     c.multiResolution = fftDetail == 5;

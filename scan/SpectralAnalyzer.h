@@ -81,7 +81,6 @@ public:
 
     // Scan settings (message thread).
     int fftDetail = 0; // 0..5, 5 blends five sizes
-    int overlap = 2;
     int blendMode = 0; // 0 geometric mean, 1 maximum, 2 weighted sum
     int channel = 0;   // 0 mono mix, 1 left, 2 right
     double sectionStartSec = -1.0, sectionEndSec = -1.0;

@@ -15,14 +15,6 @@
 namespace quirkstave
 {
 
-/** The one stored form of a note: a "Note" element with its points, LFOs, layers and chop.
-    It carries no id; links between notes travel as keys. Any thread.
-
-    Nothing non-finite is written: a non-finite number is written as the value a reader takes when
-    the attribute is absent (or left out where the attribute is optional).
-*/
-std::unique_ptr<juce::XmlElement> writeNoteXml (const NoteData& note);
-
 /** Reads an element of any tag into a note; never fails. Applies the stored form's own limits and
     repairs (sorted pitch points, the end marker, re-found anchors, clamped counts and modes) but
     takes the numbers as they stand: use readValidNoteXml or readNotesXml for anything untrusted.
@@ -71,7 +63,12 @@ void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* list
 bool readValidNoteXml (const sketchxml::FastXmlElement& element, NoteData& note, std::size_t& pointBudget,
                        juce::String& reason, const NoteLimits& limits);
 
-/** A "Notes" element with one "Note" per note, built in linear time. Any thread. */
+/** A "Notes" element with one "Note" per note, built in linear time. Any thread.
+
+    A "Note" element is the one stored form of a note, with its points, LFOs, layers and chop. It
+    carries no id; links between notes travel as keys. Nothing non-finite is written: a
+    non-finite number is written as the value a reader takes when the attribute is absent (or
+    left out where the attribute is optional). */
 std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& notes);
 
 /** The same element written as text. */

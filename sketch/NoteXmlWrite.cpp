@@ -12,13 +12,6 @@ namespace quirkstave
 {
 using namespace sketchxml;
 
-std::unique_ptr<juce::XmlElement> writeNoteXml (const NoteData& note)
-{
-    XmlTreeWriter tree;
-    writeNote (tree, note);
-    return tree.take ();
-}
-
 std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& notes)
 {
     XmlTreeWriter tree;
@@ -52,7 +45,7 @@ void writeNotesXml (XmlTextWriter& writer, const std::vector<NoteData>& notes)
                       XmlTextWriter w (written[i], XmlTextWriter::Layout::singleLine, (to - from) * 640);
 
                       for (auto n = from; n < to; ++n)
-                          writeNote (w, notes[n]);
+                          writeNoteXml (w, notes[n]);
 
                       w.finish ();
                   }

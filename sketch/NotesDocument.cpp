@@ -22,9 +22,6 @@ void writeNotesDocumentWith (XmlTextWriter& w, const std::vector<NoteData>& note
     w.real (n.bpm, finiteOr (header.bpm, 120.0));
     w.attribute (n.meter, juce::String (header.timeSigNum) + "/" + juce::String (header.timeSigDen));
 
-    if (header.keyName.isNotEmpty ())
-        w.attribute (n.key, header.keyName);
-
     if (header.patternName.isNotEmpty ())
         w.attribute (n.pattern, header.patternName);
 
@@ -52,19 +49,6 @@ juce::String notesDocumentSha256 (const std::vector<NoteData>& notes, const Note
                      [&hash] (const char* bytes, std::size_t count) { hash.add (bytes, count); });
     writeNotesDocumentWith (w, notes, header);
     return hash.toHexString ();
-}
-
-juce::String writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header)
-{
-    juce::MemoryBlock text;
-    writeNotesDocument (notes, header, text);
-    return juce::String::fromUTF8 (static_cast<const char*> (text.getData ()), static_cast<int> (text.getSize ()));
-}
-
-juce::String notesDocumentSha256 (const juce::String& documentText)
-{
-    const auto* bytes = documentText.toRawUTF8 ();
-    return sha256Hex (bytes, documentText.getNumBytesAsUTF8 ());
 }
 
 std::vector<NoteData> readNotesDocument (const juce::String& documentText, int& refused)

@@ -14,7 +14,6 @@ struct NotesDocumentHeader
 {
     juce::String appVersion;
     juce::String patternName;
-    juce::String keyName;
     double bpm = 120.0;
     int timeSigNum = 4;
     int timeSigDen = 4;
@@ -23,18 +22,13 @@ struct NotesDocumentHeader
 /** The text of a "QuirkstaveNotes" document (format "quirkstave-notes/v1"). Its digest is stored
     in sketches and the extraction tool writes the same text, so every byte is fixed: the layout is
     the XML writer's default (header, two-space indent, wrapping after 60 characters of
-    attributes, "\r\n" line ends). Any thread; no side effects. */
-juce::String writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header);
-
-/** The same text as UTF-8 bytes, replacing what the block held. */
+    attributes, "\r\n" line ends). Any thread; no side effects. The text as UTF-8 bytes, replacing
+    what the block held. */
 void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header,
                          juce::MemoryBlock& text);
 
-/** SHA-256 of the text's UTF-8 bytes as 64 lowercase hexadecimal digits. Any thread. */
-juce::String notesDocumentSha256 (const juce::String& documentText);
-
-/** The same digest of the document of these notes, hashed as it is written without holding the
-    text. Any thread. */
+/** SHA-256 of the document of these notes as 64 lowercase hexadecimal digits, hashed as it is
+    written without holding the text. Any thread. */
 juce::String notesDocumentSha256 (const std::vector<NoteData>& notes, const NotesDocumentHeader& header);
 
 /** The notes of a "QuirkstaveNotes" document text, in document order, each through the stored

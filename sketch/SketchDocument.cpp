@@ -280,7 +280,7 @@ private:
     {
         sized.open (names ().Notes);
         for (const auto& note : notes)
-            writeNote (sized, note);
+            writeNoteXml (sized, note);
     }
 
     void aside (std::optional<std::vector<NoteData>>& notes)

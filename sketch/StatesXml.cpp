@@ -27,16 +27,6 @@ void writeStatesXml (XmlTextWriter& writer, const NoteSequence::StateList& state
     writeStates (writer, states, currentId, nextId);
 }
 
-std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)
-{
-    const auto states = sequence.getStates ();
-
-    if (states == nullptr)
-        return nullptr;
-
-    return writeStatesXml (*states, sequence.getCurrentStateId (), sequence.getNextStateId ());
-}
-
 StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists, NoteBudget* budget)
 {
     StoredStates stored;
@@ -88,13 +78,6 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
     }
 
     return stored;
-}
-
-int readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement)
-{
-    auto stored = readStatesXml (statesElement);
-    sequence.setStates (std::move (stored.states), stored.currentId, stored.nextId);
-    return stored.refusedNotes;
 }
 
 } // namespace quirkstave

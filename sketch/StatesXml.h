@@ -29,10 +29,6 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList&
 void writeStatesXml (sketchxml::XmlTextWriter& writer, const NoteSequence::StateList& states, int currentId,
                      int nextId);
 
-/** The sequence's states; null when it has none (the caller then writes no element).
-    Message thread: takes the sequence's mutex only to take its list. */
-std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
-
 /** Reads the element (or nothing). A state whose id is not above 0 is dropped; repeated ids are
     kept as they stand (installing renumbers them), and of the rest only the first
     NoteSequence::maxStates are read. Every state gets a notes list, empty without a "Notes" child.
@@ -41,10 +37,5 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
     when given, bounds them (readNoteLists). Any thread. */
 StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists = nullptr,
                             NoteBudget* budget = nullptr);
-
-/** Replaces the sequence's states with those of the element (NoteSequence::setStates gives
-    repeated ids fresh ones); with nothing, clears them. Returns the number of refused notes.
-    Message thread. */
-int readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement);
 
 } // namespace quirkstave

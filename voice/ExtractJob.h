@@ -22,7 +22,6 @@ struct ExtractionRequest
 {
     std::uint64_t generation = 0;
     std::uint64_t requestId = 0;
-    std::uint32_t tag = 1;
     std::shared_ptr<const SpectralSourceContext> source;
     std::int32_t layerSerial = 0;
     std::int32_t layerId = -1;
@@ -54,7 +53,6 @@ struct ExtractionResult
     };
 
     std::uint64_t generation = 0, requestId = 0;
-    std::uint32_t tag = 1;
     std::int32_t layerSerial = 0, layerId = -1;
     std::int64_t sequenceRef = -1, sequenceRevision = -1;
     std::int64_t startSample = 0, lengthSamples = 0;

@@ -364,22 +364,15 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
         || ! (config.minHz > 0.0) || config.minHz >= config.maxHz || count > config.sampleLimit || cancelled (cancel))
         return evidence;
 
+    // The window and the hop follow the rate and the lowest pitch asked for.
     int h = 2048;
-    if (config.windowOverride > 0)
-        h = std::clamp (config.windowOverride, 1024, 65536);
-    else
-        while (h < sampleRate * 3.2 / std::max (config.minHz, 10.0) && h < 16384)
-            h *= 2;
+    while (h < sampleRate * 3.2 / std::max (config.minHz, 10.0) && h < 16384)
+        h *= 2;
 
-    int hop = config.hopOverride;
-    if (hop <= 0)
-    {
-        const double x = sampleRate * 0.0055;
-        hop = 64;
-        if (x >= 128.0)
-            while (hop * 2 <= x)
-                hop *= 2;
-    }
+    int hop = 64;
+    if (const double x = sampleRate * 0.0055; x >= 128.0)
+        while (hop * 2 <= x)
+            hop *= 2;
 
     int s = 512;
     for (int candidate = 512; candidate <= std::min (h, 16384); candidate *= 2)

@@ -8,11 +8,9 @@
 namespace quirkstave::extract
 {
 
-/** What the offline pitch tracker is asked for. Overrides of 0 or less choose automatically. */
+/** What the offline pitch tracker is asked for. */
 struct YinConfig
 {
-    int windowOverride = 0; // used clamped to 1024..65536
-    int hopOverride = 0;
     double minHz = 30.0;
     double maxHz = 4200.0;
     float candidateThreshold = 0.6f;       // a normalised dip must lie below it

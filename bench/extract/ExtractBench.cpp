@@ -252,8 +252,12 @@ void BM_WriteDocument (benchmark::State& state)
     const auto notes = readNotesXml (*root->getChildByName ("Notes"));
     NotesDocumentHeader header;
 
+    juce::MemoryBlock text;
     for (auto _ : state)
-        benchmark::DoNotOptimize (writeNotesDocument (notes, header).length ());
+    {
+        writeNotesDocument (notes, header, text);
+        benchmark::DoNotOptimize (text.getSize ());
+    }
 }
 } // namespace
 

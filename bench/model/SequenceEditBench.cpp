@@ -128,7 +128,7 @@ static void BM_AcquireRelease (benchmark::State& state)
     for (auto _ : state)
     {
         auto guard = seq->acquirePublishedNotes ();
-        benchmark::DoNotOptimize (guard.notes ().size ());
+        benchmark::DoNotOptimize (guard.notes ().pieces ().size ());
     }
 }
 BENCHMARK (BM_AcquireRelease);

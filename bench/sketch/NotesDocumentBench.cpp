@@ -68,6 +68,13 @@ std::size_t writePeak (const std::vector<NoteData>& notes)
     return tracker.peak;
 }
 
+juce::String documentText (const std::vector<NoteData>& notes)
+{
+    juce::MemoryBlock text;
+    writeNotesDocument (notes, header (), text);
+    return juce::String::fromUTF8 (static_cast<const char*> (text.getData ()), static_cast<int> (text.getSize ()));
+}
+
 std::size_t readPeak (const juce::String& text)
 {
     PeakTracker tracker;
@@ -86,9 +93,10 @@ void BM_WriteNotesDocument (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto text = writeNotesDocument (notes, header ());
-        bytes = text.getNumBytesAsUTF8 ();
-        benchmark::DoNotOptimize (text.getCharPointer ().getAddress ());
+        juce::MemoryBlock text;
+        writeNotesDocument (notes, header (), text);
+        bytes = text.getSize ();
+        benchmark::DoNotOptimize (text.getData ());
     }
 
     state.counters["text_MB"] = double (bytes) / 1.0e6;
@@ -98,7 +106,7 @@ void BM_WriteNotesDocument (benchmark::State& state)
 // Reading back: text -> element tree -> validated notes.
 void BM_ReadNotesDocument (benchmark::State& state)
 {
-    const auto text = writeNotesDocument (makeNotes ((int) state.range (0), (int) state.range (1)), header ());
+    const auto text = documentText (makeNotes ((int) state.range (0), (int) state.range (1)));
 
     for (auto _ : state)
     {
@@ -132,7 +140,7 @@ void BM_WriteAndReadBack (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto text = writeNotesDocument (notes, header ());
+        const auto text = documentText (notes);
         const auto root = juce::parseXML (text);
         const auto back = readNotesXml (*root->getChildByName ("Notes"));
         benchmark::DoNotOptimize (back.data ());

@@ -199,6 +199,7 @@ VoicePanelLiveStatus EditorVoicePanelHost::liveStatus () const
     s.senderSampleRate = editor.voiceBusSenderSampleRate ();
     s.readerConflicts = (std::uint32_t) editor.voiceBusConflictCount ();
     s.busVersionMismatch = p.getParts ().getVoiceBus ().isVersionMismatched ();
+    s.queueAgeMs = p.getVoiceQueueAgeMs ();
     s.hostedSynthLatency = editor.hostedInstrumentLatency ();
     if (auto* devices = editor.getStandaloneDevices ())
         if (auto* device = devices->getCurrentAudioDevice ())

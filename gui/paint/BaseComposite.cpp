@@ -78,7 +78,7 @@ void BaseComposite::prepare (const HeldFrame& held, const LayerBlend& blend, Ver
         for (size_t i = 0; i < fill.rectangles.size (); ++i)
         {
             w.add (fill.rectangles[i]);
-            w.add (i < fill.colours.size () ? fill.colours[i].getNativeARGB () : fill.colour.getNativeARGB ());
+            w.add (fill.colours[i].getNativeARGB ());
         }
     };
     auto addPicture = [&w, &addRows] (const LayerBlend& picture, std::uint64_t version)

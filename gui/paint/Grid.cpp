@@ -221,14 +221,14 @@ void GridPass::holdGrid (juce::Graphics& g)
         return;
     }
     // The passes up to the notes add their rectangles to the held rows.
-    heldFrame.marksHeld = heldFrame.marks.prepare (g, juce::Colours::black);
+    heldFrame.marksHeld = heldFrame.marks.prepare (g);
 }
 
 void GridPass::paintGridDirect (juce::Graphics& g)
 {
     // With nothing but rectangles to fill, a large frame gets them from the painting threads,
     // held with the background for the notes' pass.
-    if (! naming.grid.isEdoGrid () && strips.writesInStrips () && heldFrame.gridFill.prepare (g, juce::Colours::black)
+    if (! naming.grid.isEdoGrid () && strips.writesInStrips () && heldFrame.gridFill.prepare (g)
         && heldFrame.gridFill.pixels () >= 200000)
     {
         paintGridContent (g, &heldFrame.gridFill);
@@ -243,8 +243,7 @@ void GridPass::paintGridDirect (juce::Graphics& g)
 void GridPass::paintGridContentInStrips (juce::Graphics& g)
 {
     RectanglesFill fill;
-    if (! naming.grid.isEdoGrid () && strips.writesInStrips () && fill.prepare (g, juce::Colours::black)
-        && fill.pixels () >= 200000)
+    if (! naming.grid.isEdoGrid () && strips.writesInStrips () && fill.prepare (g) && fill.pixels () >= 200000)
     {
         paintGridContent (g, &fill);
         strips.writeRowsInStrips (fill.top (), fill.bottom (), &fill,

@@ -363,7 +363,7 @@ void ClipFill::release ()
     forget ();
 }
 
-bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
+bool RectanglesFill::prepare (juce::Graphics& g)
 {
     release ();
     const auto state = SoftwareRendererState::of (g);
@@ -375,7 +375,6 @@ bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
         return false;
     target = state.image;
     transform = state.transform;
-    colour = fillColour.getPixelARGB ();
     clip.clear ();
     for (const auto& r : *state.clip)
         clip.addWithoutMerging (r);
@@ -383,15 +382,6 @@ bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
     if (! clip.isEmpty ())
         dest.emplace (target, juce::Image::BitmapData::readWrite);
     return true;
-}
-
-void RectanglesFill::add (juce::Rectangle<float> r)
-{
-    if (dest.has_value ())
-    {
-        rectangles.push_back (transform.isOnlyTranslated ? transform.translated (r) : transform.transformed (r));
-        colours.push_back (colour);
-    }
 }
 
 void RectanglesFill::add (juce::Rectangle<float> r, juce::Colour c)

@@ -149,9 +149,8 @@ class RectanglesFill : public FrameRows
 public:
     /** Whether g is such a context (an ARGB software target clipped to rectangles, not
         rotated); if so, forgets earlier rectangles and remembers where to fill. */
-    bool prepare (juce::Graphics& g, juce::Colour colour);
-    /** Adds a rectangle in g's coordinates, in the prepared colour or in its own. */
-    void add (juce::Rectangle<float> r);
+    bool prepare (juce::Graphics& g);
+    /** Adds a rectangle in g's coordinates, in its own colour. */
     void add (juce::Rectangle<float> r, juce::Colour colour);
     /** Adds a rectangle given in device pixels. */
     void addDevice (juce::Rectangle<float> device, juce::Colour colour);
@@ -170,7 +169,6 @@ private:
     juce::RenderingHelpers::TranslationOrTransform transform;
     std::vector<juce::Rectangle<float>> rectangles; // device pixels
     std::vector<juce::PixelARGB> colours;           // one per rectangle
-    juce::PixelARGB colour;
 };
 
 } // namespace quirkstave

@@ -396,7 +396,6 @@ void closeChordsPalette (ChordBuildParts& parts)
     parts.stampPalette.closeEditor ();
     palette->capturingKey = false;
     palette->cancelDrag ();
-    palette->routeKeysToPattern = false;
     palette->closedForStates = true;
     palette->setVisible (false);
     parts.ctx.surface.repaint ();

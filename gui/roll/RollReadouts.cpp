@@ -173,7 +173,7 @@ juce::String PianoRollEditor::modalBlockReason () const
     state.lfoGeneratorOpen = toolWindows.lfoDialog != nullptr && toolWindows.lfoDialog->isVisible ();
     state.expressionPanelDirty = toolWindows.isExpressionPanelDirty ();
     state.linkEditingOtherInstance = host != nullptr && host->isNoteLinked ();
-    state.recording = toolWindows.performTakeRecording || (host != nullptr && host->isRecordingTake ());
+    state.recording = perform.strokeActive || (host != nullptr && host->isRecordingTake ());
     return quirkstave::modalBlockReason (state);
 }
 

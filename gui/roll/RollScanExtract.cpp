@@ -70,7 +70,6 @@ std::pair<int, int> scanSelectionSamples (const SpectralSourceContext& source, d
 void cancelScanExtraction (const ScanPanelParts& parts)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    parts.toolWindows.extractionRunning = false;
     auto& s = scanPanelState (parts.scans);
     ++s.extractGeneration;
     if (s.job != nullptr)

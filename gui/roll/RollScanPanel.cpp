@@ -673,7 +673,7 @@ void paintScanPanel (const ScanPanelParts& parts, juce::Graphics& g)
     auto* layer = activeLayer (parts);
     if (set == nullptr || set->getLayers ().empty () || layer == nullptr)
     {
-        if (parts.toolWindows.extractionRunning || s.extractRunning || s.extractResult != nullptr)
+        if (s.extractRunning || s.extractResult != nullptr)
             parts.calls.cancelExtraction ();
         return;
     }

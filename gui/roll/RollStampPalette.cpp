@@ -620,12 +620,10 @@ bool RollStampPalette::handleHeldPatternKey (const juce::KeyPress& key)
     if ((code != juce::KeyPress::upKey && code != juce::KeyPress::downKey) || ! mods.isCtrlDown ()
         || ! mods.isShiftDown () || mods.isAltDown () || ! holdsPattern ())
         return false;
-    // Selected notes or points keep the keys (they transpose what is selected) unless the palette
-    // routes them to the pattern.
+    // Selected notes or points keep the keys: they transpose what is selected.
     const auto& view = ctx.view;
-    if (! palette->routeKeysToPattern
-        && (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
-            || ! view.selectedSegments.empty ()))
+    if (! view.selectedNoteIds.empty () || view.focusedNoteId >= 0 || ! view.selectedPoints.empty ()
+        || ! view.selectedSegments.empty ())
         return false;
     transposeHeldPattern (code == juce::KeyPress::upKey ? 1 : -1);
     return true;

@@ -479,9 +479,9 @@ void writeNoteAttributes (Writer& w, const NoteData& note)
     }
 }
 
-/** The one stored form of a note (see writeNoteXml). */
+/** The one stored form of a note (see writeNotesXml). */
 template <typename Writer>
-void writeNote (Writer& w, const NoteData& note)
+void writeNoteXml (Writer& w, const NoteData& note)
 {
     const auto& n = names ();
     w.open (n.Note);
@@ -534,7 +534,7 @@ void writeNotes (Writer& w, const std::vector<NoteData>& notes)
     w.open (names ().Notes);
 
     for (const auto& note : notes)
-        writeNote (w, note);
+        writeNoteXml (w, note);
 
     w.close ();
 }

@@ -1,4 +1,5 @@
 #include "engine/MidiEngine.h"
+#include "model/ChopExpansion.h"
 #include "tests/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -469,4 +470,29 @@ TEST_F (MpeEngine, TiedLoopKeepsTheVoiceOfTheSameKeyAndRetunesIt)
     ASSERT_FALSE (bends.empty ());
     EXPECT_EQ (bends.back (), ev (64, {0xe1, 0x2b, 0x41}));
     EXPECT_EQ (engine.getMpeVoiceNoteId (0), 2);
+}
+
+TEST_F (MpeEngine, ChopPiecesSharingAnIdPlayAsVoicesOfTheirOwn)
+{
+    // Pieces whose legacy id could not be kept all carry the same one: only the piece key tells
+    // them apart, so each starts its own voice and ends at its own end.
+    auto first = note (-7, 60, 0.0, 1.0), second = note (-7, 64, 0.0, 0.5);
+    first.pieceKey = chopPieceKey (3, chopLeadPiece);
+    second.pieceKey = chopPieceKey (3, chopTailPiece);
+    auto plain = note (-7, 67, 0.0, 0.5); // a note of that id is neither piece
+    notes = {first, second, plain};
+
+    std::vector<std::string> all;
+    for (int block = 0; block < 6; ++block)
+        for (const auto& e : render (block * blockBeats))
+            all.push_back (e);
+    int starts = 0, ends = 0;
+    for (const auto& e : all)
+    {
+        const auto status = e.substr (e.find (':') + 2, 1);
+        starts += status == "9" ? 1 : 0;
+        ends += status == "8" ? 1 : 0;
+    }
+    EXPECT_EQ (starts, 3);
+    EXPECT_EQ (ends, 3);
 }

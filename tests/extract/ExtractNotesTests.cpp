@@ -4,6 +4,7 @@
 #include "sketch/NotesDocument.h"
 #include "sketch/SketchDocument.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -93,10 +94,10 @@ TEST_F (Extract, WritesTheNotesDocumentOfTheNotesWithoutTheirLinks)
     header.patternName = "Sketch";
     header.bpm = 120.0; // the sketch gives no tempo
 
-    const auto document = writeNotesDocument (expected, header);
+    const auto document = test::notesDocumentText (expected, header);
     const auto clip = clipFor (folder.getChildFile ("s1.qv"));
     EXPECT_EQ (fileText (clip), document.toStdString ());
-    EXPECT_EQ (call.text ("clip_sha256"), notesDocumentSha256 (document));
+    EXPECT_EQ (call.text ("clip_sha256"), test::sha256OfText (document));
     EXPECT_EQ (static_cast<int> (call.reply["notes"]), 40);
     EXPECT_EQ (call.text ("pattern_name"), "Sketch");
 }
@@ -132,7 +133,7 @@ TEST_F (Extract, ReadsASketchTheProgramItselfSaved)
     header.appVersion = "quirkstave-extract";
     header.patternName = "Verse";
     header.bpm = 120.0;
-    const auto expected = writeNotesDocument (*verse.notes, header);
+    const auto expected = test::notesDocumentText (*verse.notes, header);
     EXPECT_EQ (fileText (clipFor (sketch)), expected.toStdString ());
 
     const auto adopted = extract (write (saved), {"--pattern", "1"});

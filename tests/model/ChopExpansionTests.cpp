@@ -76,7 +76,7 @@ TEST (ChopExpansion, LeadSlicesAndTail)
         EXPECT_TRUE (out[i].solo);
         EXPECT_FALSE (out[i].hasChop);
         EXPECT_TRUE (out[i].PP.empty ()); // no pitch points or LFOs on the source
-        EXPECT_TRUE (isChopPieceKey (out[i].voiceKey ()));
+        EXPECT_TRUE (isChopPieceKey (out[i].pieceKey));
     }
 
     EXPECT_EQ (out[0].pieceKey, chopPieceKey (7, chopLeadPiece));
@@ -204,7 +204,7 @@ TEST (ChopExpansion, RangesFallBacksAndUnchangedNotes)
     const auto mixed = expandChoppedNotes ({plain, choppedNote (12, {0, 0.5, 1}), plain});
     ASSERT_EQ (mixed.size (), 4u);
     EXPECT_EQ (mixed[0].id, 11);
-    EXPECT_EQ (mixed[0].voiceKey (), 11);
+    EXPECT_EQ (mixed[0].pieceKey, 0);
     EXPECT_EQ (mixed[1].id, -1201);
     EXPECT_EQ (mixed[3].id, 11);
     EXPECT_EQ (mixed[3].PP.size (), 1u);
@@ -381,7 +381,8 @@ TEST (ChopExpansion, SteadyStateAllocatesNothing)
     ASSERT_EQ (destination.size (), first.size ());
     for (std::size_t i = 0; i < first.size (); ++i)
     {
-        EXPECT_EQ (destination[i].voiceKey (), first[i].voiceKey ());
+        EXPECT_EQ (destination[i].id, first[i].id);
+        EXPECT_EQ (destination[i].pieceKey, first[i].pieceKey);
         EXPECT_EQ (destination[i].PP.size (), first[i].PP.size ());
         EXPECT_EQ (destination[i].ExprLFO.size (), first[i].ExprLFO.size ());
     }

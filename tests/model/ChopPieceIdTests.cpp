@@ -71,12 +71,3 @@ TEST (ChopPieceIds, IntIdsAndKeysNeverCollide)
     EXPECT_FALSE (isChopPieceKey (std::numeric_limits<int>::max ()));
     EXPECT_FALSE (isChopPieceKey (-1));
 }
-
-TEST (ChopPieceIds, VoiceKeyPrefersThePieceKey)
-{
-    NoteData n;
-    n.id = 42;
-    EXPECT_EQ (n.voiceKey (), 42);
-    n.pieceKey = chopPieceKey (42, chopTailPiece);
-    EXPECT_EQ (n.voiceKey (), n.pieceKey);
-}

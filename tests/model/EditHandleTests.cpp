@@ -31,7 +31,7 @@ TEST (EditHandles, NoteWrittenAfterAPublishLeavesTheSnapshotAlone)
 
         const int id = seq.addNote (n);
         NoteSequence::ScopedEdit edit (seq);
-        auto& note = edit.editNote (edit.indexOfNote (id));
+        auto& note = *edit.findNoteForEdit (id);
         note.vel = 10;
         edit.publish ();
         note.vel = 20;
@@ -103,9 +103,9 @@ TEST (EditHandles, NoteListsAreCopiedOnlyOnPurpose)
     NoteSequence seq;
     seq.addNoteAt (60, 0, 1);
     auto guard = seq.acquirePublishedNotes ();
-    const auto copy = guard.notes ().copy ();
-    ASSERT_EQ (copy.size (), 1u);
-    EXPECT_EQ (copy.pieces ()[0], guard.notes ().pieces ()[0]) << "a copy shares the pieces";
+    const auto list = seq.getNoteList ();
+    ASSERT_EQ (list.pieces ().size (), 1u);
+    EXPECT_EQ (list.pieces ()[0], guard.notes ().pieces ()[0]) << "the roll's list shares the published pieces";
 }
 
 TEST (EditHandles, MovingAGuardReleasesWhatItHeld)

@@ -35,7 +35,6 @@ TEST (NoteData, DefaultsMatchTheRecord)
     EXPECT_EQ (n.jin, 1);
     EXPECT_EQ (n.jid, 1);
     EXPECT_EQ (n.pieceKey, 0);
-    EXPECT_EQ (n.voiceKey (), 0);
 
     const ChopSettings c;
     EXPECT_EQ (c.slices, 4);

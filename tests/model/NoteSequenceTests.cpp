@@ -214,7 +214,7 @@ TEST (NoteSequence, BatchesPublishOnceAndUnmatchedEndDoesNothing)
 
     seq.endBatch ();
     EXPECT_EQ (seq.getVersion (), v + 1);
-    EXPECT_EQ (seq.acquirePublishedNotes ().notes ().size (), 5u);
+    EXPECT_EQ (seq.acquirePublishedNotes ().notes ().pieces ().size (), 5u);
 
     seq.endBatch ();
     EXPECT_EQ (seq.getVersion (), v + 1);

@@ -19,7 +19,7 @@ TEST (Publication, NewSequenceHasEmptySnapshots)
     auto notes = seq.acquirePublishedNotes ();
     ASSERT_TRUE (notes);
     EXPECT_EQ (notes.version (), 0u);
-    EXPECT_TRUE (notes.notes ().empty ());
+    EXPECT_TRUE (notes.notes ().pieces ().empty ());
     EXPECT_EQ (notes.playingStateNotes (), nullptr);
 
     auto lanes = seq.acquirePublishedCCLanes ();
@@ -44,7 +44,7 @@ TEST (Publication, RetiredListKeepsOnlyTheSnapshotInUse)
     }
 
     EXPECT_EQ (held.get (), first);
-    EXPECT_EQ (held.notes ().size (), 1u) << "the held snapshot is still readable";
+    EXPECT_EQ (held.notes ().pieces ().size (), 1u) << "the held snapshot is still readable";
     held.release ();
     EXPECT_FALSE (held);
 
@@ -61,7 +61,7 @@ TEST (Publication, PublishInsideABatchChangesNeitherVersionNorPointer)
 
     auto guard = seq.acquirePublishedNotes ();
     EXPECT_EQ (guard.version (), 0u);
-    EXPECT_TRUE (guard.notes ().empty ());
+    EXPECT_TRUE (guard.notes ().pieces ().empty ());
     EXPECT_EQ (seq.getVersion (), 0u);
     guard.release ();
 
@@ -109,8 +109,8 @@ TEST (Publication, AcquireAndReleaseNeverAllocate)
         auto notes = seq.acquirePublishedNotes ();
         double sum = 0;
 
-        for (const auto& n : notes.notes ())
-            sum += n.start;
+        for (const auto& piece : notes.notes ().pieces ())
+            sum += piece->start;
 
         auto lanes = seq.acquirePublishedCCLanes ();
         seq.syncPlaybackSlots (*lanes.get ());
@@ -205,8 +205,8 @@ TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
                     const auto v = guard.version ();
                     const int expected = (int) (v % 100) + 1;
 
-                    for (const auto& n : guard.notes ())
-                        if (n.vel != expected || n.id <= 0)
+                    for (const auto& piece : guard.notes ().pieces ())
+                        if (piece->vel != expected || piece->id <= 0)
                             ++torn;
 
                     auto lanes = seq.acquirePublishedCCLanes ();

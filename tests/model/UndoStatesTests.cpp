@@ -48,16 +48,13 @@ NoteSequence::SequenceState makeState (int id, std::vector<int> pitches, bool lo
 // What the STATES panel's LOG action does: store the current notes as a new logged State.
 int logState (NoteSequence& seq)
 {
-    NoteSequence::ScopedEdit edit (seq);
-    auto list = copyStates (edit.getStates ());
-    NoteSequence::SequenceState s;
-    s.id = edit.takeNextStateId ();
-    s.name = stateDefaultName ((int) list->size ());
-    s.notes = edit.makeSharedNotesCopy ();
-    s.logged = true;
-    list->push_back (s);
-    edit.installStates (std::move (list));
-    return s.id;
+    return seq.logCurrentAsState ({});
+}
+
+bool sameGroove (const NoteSequence::GrooveValues& a, const NoteSequence::GrooveValues& b)
+{
+    return a.grooveSwing == b.grooveSwing && a.grooveTighten == b.grooveTighten
+           && a.grooveStepsPerBeat == b.grooveStepsPerBeat && a.grooveActive == b.grooveActive;
 }
 } // namespace
 
@@ -101,13 +98,13 @@ TEST (Undo, UndoThenRedoRestoresTheModelExactly)
     seq.undo ();
     EXPECT_EQ (pitchesOf (seq), std::vector<int>{60});
     EXPECT_TRUE (seq.getCCLanesCopy ()[0].CCP.empty ());
-    EXPECT_TRUE ((seq.getGroove () == NoteSequence::GrooveValues{0.25f, 0.5f, 3, true}));
+    EXPECT_TRUE (sameGroove (seq.getGroove (), {0.25f, 0.5f, 3, true}));
     EXPECT_TRUE (seq.canRedo ());
 
     seq.redo ();
     EXPECT_EQ (pitchesOf (seq), (std::vector<int>{60, 64}));
     EXPECT_EQ (seq.getCCLanesCopy ()[0].CCP.size (), 1u);
-    EXPECT_TRUE ((seq.getGroove () == NoteSequence::GrooveValues{0.0f, 0.0f, 4, false}));
+    EXPECT_TRUE (sameGroove (seq.getGroove (), {0.0f, 0.0f, 4, false}));
     EXPECT_TRUE (seq.canUndo ());
     EXPECT_FALSE (seq.canRedo ());
 
@@ -196,9 +193,11 @@ TEST (Undo, StepsStoreNotesWithoutLivePreviews)
     const int id = seq.addNoteAt (60, 0, 1);
 
     {
+        NoteData before;
+        ASSERT_TRUE (seq.getNote (id, before));
+        seq.setPreviewOriginals ({{id, {before.ExprLayer, before.vel, 30}}});
         NoteSequence::ScopedEdit edit (seq);
         auto& note = *edit.findNoteForEdit (id);
-        edit.getPreviewOriginals ()[id] = {note.ExprLayer, note.vel, 30};
         note.ExprLayer.resize (1);
         note.ExprLayer[0].ln = 3;
         note.vel = 30;
@@ -279,10 +278,9 @@ TEST (States, LoggedStateSurvivesUndoOfAnEarlierEdit)
 
     // A State made after the step without LOG (as a switch keeps loose notes) goes with the undo.
     {
+        auto list = copyStates (seq.getStates ());
+        list->push_back (makeState (seq.getNextStateId (), {70}, false));
         NoteSequence::ScopedEdit edit (seq);
-        auto list = copyStates (edit.getStates ());
-        auto unlogged = makeState (edit.takeNextStateId (), {70}, false);
-        list->push_back (unlogged);
         edit.installStates (std::move (list));
     }
 
@@ -307,12 +305,7 @@ TEST (States, UndoAppendsNoLoggedStateBeyondEight)
     seq.pushUndoSnapshot ();
 
     // Delete one State and log a new one in its place.
-    {
-        NoteSequence::ScopedEdit edit (seq);
-        auto list = copyStates (edit.getStates ());
-        list->erase (list->begin ());
-        edit.installStates (std::move (list));
-    }
+    ASSERT_TRUE (seq.deleteState (1));
 
     const int logged = logState (seq);
     seq.undo ();
@@ -494,11 +487,11 @@ TEST (Undo, AFailedUndoLeavesTheModelIntact)
     seq.pushUndoSnapshot ();
 
     {
-        NoteSequence::ScopedEdit edit (seq);
-        auto& note = *edit.findNoteForEdit (id);
         ExpressionLayer big;
         big.XS = AutomationCurve (std::vector<AutomationPoint> (1'000'000));
-        edit.getPreviewOriginals ()[id] = {{big}, 0, 0};
+        seq.setPreviewOriginals ({{id, {{big}, 0, 0}}});
+        NoteSequence::ScopedEdit edit (seq);
+        auto& note = *edit.findNoteForEdit (id);
         note.vel = 50;
         edit.publish ();
     }

@@ -42,11 +42,14 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
     EXPECT_EQ (recorded.getPushedCount (), 300); // counted even when dropped
 
     // The oldest items survive: the newest were dropped.
-    juce::MidiMessage first;
-    ASSERT_TRUE (gui.pop (first));
-    EXPECT_EQ (first.getNoteNumber (), 0);
-    int last = -1;
-    gui.drain ([&] (const juce::MidiMessage& m) { last = m.getNoteNumber (); });
+    int first = -1, last = -1;
+    gui.drain (
+        [&] (const juce::MidiMessage& m)
+        {
+            first = first < 0 ? m.getNoteNumber () : first;
+            last = m.getNoteNumber ();
+        });
+    EXPECT_EQ (first, 0);
     EXPECT_EQ (last, (gui.capacity () - GuiMidiRing::releaseReserve - 1) % 128);
     EXPECT_TRUE (gui.isEmpty ());
 

@@ -68,7 +68,7 @@ TEST (MappedParameters, EveryBuiltInControlGetsItsConvertedValue)
         {19, 0.5f, 1.5, [] (const BuiltInSynth& s) { return s.getSettings ().velocityToCutoff.load (); }},
     };
     QuirkstaveAudioProcessor p;
-    p.setInstrumentMode (2); // the sampler plays; the synth still takes its knobs
+    p.setInstrumentMode (InstrumentMode::sampler); // the sampler plays; the synth still takes its knobs
     for (const auto& c : cases)
     {
         p.setParamMapping (20, c.control, "Knob", -1);
@@ -88,7 +88,7 @@ TEST (MappedParameters, DefaultMappingsNameTheKnobsAndDriveTheSynth)
     EXPECT_EQ (p.getMappableParameter (15)->getName (100), "Param 16");
     EXPECT_EQ (p.getMappableParameter (40)->getHostedParam (), -2);
 
-    p.setInstrumentMode (1);
+    p.setInstrumentMode (InstrumentMode::synth);
     automate (p, 0, 0.5f);
     EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);
     automate (p, 7, 1.0f);
@@ -108,7 +108,7 @@ TEST (MappedParameters, HostAutomationOfParam7ReachesTheSynthKnobOrTheHostedPara
     automate (p, 6, 0.3f);
     EXPECT_DOUBLE_EQ (p.getParts ().getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 25.0)
         << "no built-in instrument selected and nothing hosted";
-    p.setInstrumentMode (1);
+    p.setInstrumentMode (InstrumentMode::synth);
     automate (p, 6, 0.3f);
     EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 30.0, 1.0e-4);
 
@@ -163,7 +163,7 @@ TEST (MappedParameters, ASketchLoadRestoresMappingsWithoutDrivingTheirTargets)
     const auto saved = stateOf (source);
 
     QuirkstaveAudioProcessor p;
-    p.setInstrumentMode (1);
+    p.setInstrumentMode (InstrumentMode::synth);
     p.setParamMapping (8, 1, "Stale", -1);
     p.setStateInformation (saved.getData (), (int) saved.getSize ());
     auto* restored = p.getMappableParameter (3);
@@ -175,7 +175,7 @@ TEST (MappedParameters, ASketchLoadRestoresMappingsWithoutDrivingTheirTargets)
         << "the load pushed nothing";
     EXPECT_FALSE (p.getMappableParameter (5)->isMapped ());
     EXPECT_FALSE (p.getMappableParameter (8)->isMapped ()) << "the sketch's mappings replace the old ones";
-    p.setInstrumentMode (1);
+    p.setInstrumentMode (InstrumentMode::synth);
     automate (p, 3, 0.5f);
     EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);
 }

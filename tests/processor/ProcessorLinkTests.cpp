@@ -199,7 +199,7 @@ TEST (ProcessorLink, BorrowingABuiltInInstrumentSwitchesToItAndUnloadsThePlugIn)
     QuirkstaveAudioProcessor a, b;
     teachLoading (a);
     host (a, "Own");
-    b.setInstrumentMode (3);
+    b.setInstrumentMode (InstrumentMode::soundFont);
     ASSERT_TRUE (a.borrowSynth (&b));
     EXPECT_EQ ((int) a.getInstrumentMode (), 3);
     EXPECT_FALSE (a.getParts ().getSynthHost ().isPluginLoaded ());

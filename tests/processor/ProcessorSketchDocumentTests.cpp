@@ -6,6 +6,7 @@
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
 #include "processor/TriggerCues.h"
+#include "sketch/NotesDocument.h"
 #include "sketch/SketchContainer.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
@@ -260,7 +261,7 @@ TEST (SketchSave, IdentityDirtyAndTheNotesHash)
     EXPECT_FALSE (xmlOf (p)->hasAttribute ("nativeSha256")) << "20,001 notes are not hashed";
 }
 
-TEST (SketchSave, AHashComputedWhileTheSketchIsWrittenIsTheOneWrittenInline)
+TEST (SketchSave, AHashComputedWhileTheSketchIsWrittenIsTheDigestOfItsNotesDocument)
 {
     QuirkstaveAudioProcessor p;
     for (int i = 0; i < 300; ++i)
@@ -273,14 +274,12 @@ TEST (SketchSave, AHashComputedWhileTheSketchIsWrittenIsTheOneWrittenInline)
     juce::MemoryBlock saved; // the hash is not cached: made beside the writer and written in after
     p.getStateInformation (saved);
 
-    {
-        const juce::ScopedLock sl (p.sketchDoc.hashLock);
-        p.sketchDoc.hash = {};
-    }
-    juce::MemoryBlock inlineHash;
-    writeSketchContainer (ProcessorState::capture (p), inlineHash);
-    EXPECT_EQ (saved, inlineHash);
     EXPECT_FALSE (saved.toString ().contains (juce::String::repeatedString ("0", 64)));
+    NotesDocumentHeader header;
+    header.appVersion = sketchAppVersion;
+    header.bpm = p.getParts ().getSketchSettings ().tempoBpm;
+    const auto notes = p.getParts ().getMainSequence ().getNotesWithoutPreview ();
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("nativeSha256"), notesDocumentSha256 (notes, header));
 
     juce::MemoryBlock cached;
     p.getStateInformation (cached);

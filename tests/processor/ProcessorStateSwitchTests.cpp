@@ -1,3 +1,4 @@
+#include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
@@ -218,10 +219,6 @@ TEST (ProcessorBlock, TheStatePollSlowsWhileNothingChangesAndQuickensWhenTheNote
 
 TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewOrTheSong)
 {
-    struct Busy final : QuirkstaveAudioProcessor::BusyCheck
-    {
-        bool isBusy () const override { return true; }
-    } busyEdit;
     enum class Why
     {
         none,
@@ -239,7 +236,7 @@ TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewO
         if (why == Why::armed)
             p.recordArmed = true;
         if (why == Why::busy)
-            p.busyCheck = &busyEdit;
+            p.getParts ().getEditorHandOver ().modalQuery = [] { return true; }; // a window's modal
         if (why == Why::preview)
             p.getTransportAndPreview ().startPreviewRun (0.0, 4.0, true, 1);
         if (why == Why::song)
@@ -261,7 +258,6 @@ TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewO
         rig.run ();
         p.getParts ().getStateSwitchPoll ().handle ();
         EXPECT_EQ (seq.getPlayingStateId (), why == Why::none ? 2 : 0) << (int) why;
-        p.busyCheck = nullptr;
     }
 }
 

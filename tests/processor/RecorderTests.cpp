@@ -131,11 +131,9 @@ TEST (RecorderCurves, ACurveStaysUnderItsCapWithoutGrowingItsStorage)
 
 TEST (RecorderTakes, ANoteHeldAcrossALoopWrapBecomesTwoNotes)
 {
-    for (bool expression : {true, false})
+    for (const int channel : {2, 1})
     {
         Take t;
-        t.recorder.expressionRecording = expression;
-        const int channel = expression ? 2 : 1;
         for (int b = 0; b < 8; ++b)
             t.run (b * 0.5,
                    b == 1 ? std::initializer_list<std::pair<int, juce::MidiMessage>>{{6000, juce::MidiMessage::noteOn (
@@ -146,7 +144,7 @@ TEST (RecorderTakes, ANoteHeldAcrossALoopWrapBecomesTwoNotes)
         t.run (0.0); // wrapped
         t.run (0.5, {{0, juce::MidiMessage::noteOff (channel, 64)}});
         const auto notes = t.sink.take ();
-        ASSERT_EQ (notes.size (), 2u) << expression;
+        ASSERT_EQ (notes.size (), 2u) << channel;
         EXPECT_DOUBLE_EQ (notes[0].start, 0.75);
         EXPECT_DOUBLE_EQ (notes[0].len, 3.25) << "ends at the loop end";
         EXPECT_DOUBLE_EQ (notes[1].start, 0.0) << "starts at the block after the wrap";
@@ -162,7 +160,6 @@ TEST (RecorderTakes, ANoteHeldAcrossALoopWrapBecomesTwoNotes)
 TEST (RecorderTakes, ShortNotesGetASixteenthAndTheEndOfATakeClosesWhatIsHeld)
 {
     Take t;
-    t.recorder.expressionRecording = false;
     t.run (0.0, {{0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80)},
                  {100, juce::MidiMessage::noteOff (1, 60)},
                  {200, juce::MidiMessage::noteOn (1, 62, (juce::uint8) 80)}});
@@ -279,7 +276,6 @@ TEST (RecorderTakes, LanesGetTheirControllersAndDropsAreCounted)
     EXPECT_EQ (t.recorder.getLastControllerCode (), -1);
     EXPECT_EQ (t.recorder.getLastControllerChannel (), 2);
 
-    t.recorder.expressionRecording = false;
     t.sink.refuse = true;
     t.run (0.5, {{0, juce::MidiMessage::noteOn (1, 60, (juce::uint8) 80)}, {10, juce::MidiMessage::noteOff (1, 60)}});
     EXPECT_EQ (t.recorder.getDroppedNotes (), 1u);

@@ -153,7 +153,6 @@ TEST_F (ScanFiles, ANewScanCancelsTheRunningOneAndStopLeavesItUnpublished)
     const auto g = test::writeWav (folder.getChildFile ("b.wav"), {test::sine (880.0, 48000.0, 48000)}, 48000.0);
     SpectralAnalyzer a;
     a.fftDetail = 4;
-    a.overlap = 4;
     a.startDecode (f.getFullPathName (), 120.0, 0.0);
     a.startDecode (g.getFullPathName (), 120.0, 0.0);
     ASSERT_TRUE (test::waitFor ([&] { return ! a.isLoading (); }));

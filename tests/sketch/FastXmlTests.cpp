@@ -4,6 +4,7 @@
 #include "sketch/SketchDocument.h"
 #include "sketch/SketchHeader.h"
 #include "tests/sketch/SketchTestHelpers.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -335,7 +336,7 @@ TEST (FastXml, RandomRealsReadAsJucesReaderReadsThem)
 TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
 {
     std::vector<std::string> notes;
-    notes.push_back (test::text (writeNoteXml (test::makeFullNote ())));
+    notes.push_back (test::text (test::storedNoteXml (test::makeFullNote ())));
     notes.push_back ("<Note nn=\"300\" start=\"nan\" len=\"-1\" vel=\"1e400\"><PP t=\"2\" p=\"inf\"/></Note>");
     notes.push_back ("<Note start=\"1\" len=\"1e308\"><LFO cy=\"-5\" sa=\"9\"><SP t=\"0.5\"/></LFO>"
                      "<ExprLayer ln=\"velocity\" cb=\"7\"><XS t=\"0\" p=\"1\"/><XS t=\"1\" p=\"0\"/></ExprLayer>"
@@ -357,14 +358,14 @@ TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
         EXPECT_EQ (a, b);
         EXPECT_EQ (reasonA, reasonB);
         EXPECT_EQ (budgetA, budgetB);
-        EXPECT_EQ (test::text (writeNoteXml (fromText)), test::text (writeNoteXml (fromTree)));
+        EXPECT_EQ (test::text (test::storedNoteXml (fromText)), test::text (test::storedNoteXml (fromTree)));
     }
 }
 
 TEST (FastXml, ListsReadInStretchesOnSeveralThreadsAreTheListsReadInTurn)
 {
     const std::string kinds[] = {
-        test::text (writeNoteXml (test::makeFullNote ())),
+        test::text (test::storedNoteXml (test::makeFullNote ())),
         "<Note nn=\"300\" start=\"nan\" len=\"-1\"><PP t=\"2\" p=\"inf\"/></Note>", // refused
         "<Note start=\"1\"><ExprLayer ln=\"nowhere\"/><Chop mode=\"99\" slices=\"0\"/></Note>",
         "<Other nn=\"61\" colA=\"-1\" colStops=\"0:ff,0.5:ff00,1:ff0000\"/>",

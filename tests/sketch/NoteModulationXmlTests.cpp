@@ -2,6 +2,7 @@
 #include "tests/sketch/SketchTestHelpers.h"
 
 #include "model/ModelHooks.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +102,7 @@ TEST (NoteModulationXml, LayerLaneByNameOrOlderTarget)
     note.ExprLayer[0].ln = -4;
     note.ExprLayer[1].ln = 9;
     note.ExprLayer[1].ov = 50;
-    const auto e = writeNoteXml (note);
+    const auto e = test::storedNoteXml (note);
     EXPECT_EQ (e->getChildElement (0)->getStringAttribute ("ln"), "pressure");
     EXPECT_EQ (e->getChildElement (1)->getStringAttribute ("ln"), "velocity");
     EXPECT_EQ (e->getChildElement (1)->getIntAttribute ("ov"), 50);
@@ -116,7 +117,7 @@ TEST (NoteModulationXml, LayerCurveIsGeneratedOnRead)
     note.ExprLayer[0].XS = {{0.0, -1.0}, {0.5, 1.0}, {1.0, -1.0}};
     note.ExprLayer[1].XS = {{0.0, 1.0}};
 
-    const auto written = writeNoteXml (note);
+    const auto written = test::storedNoteXml (note);
     EXPECT_EQ (text (written).find ("XG"), std::string::npos);
 
     const auto read = readNoteXml (*written);
@@ -137,7 +138,7 @@ TEST (NoteModulationXml, LayerOptionalPairs)
     layer.p0 = 1e-13;
     layer.p1 = 0.9999999999999;
     layer.lb = 3.0; // ft 0: not written
-    const auto written = writeNoteXml (note);
+    const auto written = test::storedNoteXml (note);
     const auto* e = written->getChildElement (0);
 
     for (const char* name : {"pa", "pl", "h0", "h1", "kp", "p0", "p1", "lb", "ds", "ss", "an", "dr", "vo", "pc", "ft"})
@@ -157,7 +158,7 @@ TEST (NoteModulationXml, ChopWriteRules)
     note.Chop.CRG = {{0.0, 1.0}};
     note.Chop.rlen = 8.0;
 
-    const auto written = writeNoteXml (note);
+    const auto written = test::storedNoteXml (note);
     const auto* chop = firstChild (*written, "Chop");
     ASSERT_NE (chop, nullptr);
     EXPECT_EQ (text (*chop), R"(<Chop mode="0" slices="4" gap="0.1" curve="1"><CSP t="0.25" p="0.5"/>)"
@@ -180,7 +181,7 @@ TEST (NoteModulationXml, ChopWriteRules)
     EXPECT_EQ (readBody ("<Chop><CVP t='0.5'/><CGP/></Chop>").Chop.CGP.at (0).v, 1.0);
 
     note.Chop.mode = 1;
-    const auto rhythm = text (writeNoteXml (note));
+    const auto rhythm = text (test::storedNoteXml (note));
     EXPECT_NE (rhythm.find (R"(rlen="8.0" rrate="1.0")"), std::string::npos) << rhythm;
     EXPECT_NE (rhythm.find (R"(<CRG s="0.0" e="1.0"/>)"), std::string::npos) << rhythm;
 }

@@ -1,5 +1,6 @@
 #include "sketch/NoteXml.h"
 #include "tests/sketch/SketchTestHelpers.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ TEST (NoteXml, FullNoteModulationIsWrittenExactly)
 {
     // Written out by hand from the attribute tables, so a field the writer forgets shows here even
     // when the reader forgets it too.
-    const auto e = writeNoteXml (test::makeFullNote ());
+    const auto e = test::storedNoteXml (test::makeFullNote ());
     const auto child = [&e] (const char* tag)
     {
         auto* found = e->getChildByName (tag);
@@ -49,13 +50,13 @@ TEST (NoteXml, FullNoteModulationIsWrittenExactly)
 TEST (NoteXml, FullNoteReadsBackFieldByField)
 {
     const auto note = test::makeFullNote ();
-    const auto written = writeNoteXml (note);
+    const auto written = test::storedNoteXml (note);
 
     {
         SCOPED_TRACE ("plain read");
         const auto read = readNoteXml (*written);
         test::expectSameStoredNote (note, read);
-        EXPECT_EQ (text (writeNoteXml (read)), text (written));
+        EXPECT_EQ (text (test::storedNoteXml (read)), text (written));
     }
 
     {
@@ -70,7 +71,7 @@ TEST (NoteXml, FullNoteReadsBackFieldByField)
 
 TEST (NoteXml, AttributesAndChildrenComeInTheirOrder)
 {
-    const auto e = writeNoteXml (test::makeFullNote ());
+    const auto e = test::storedNoteXml (test::makeFullNote ());
     juce::StringArray names;
 
     for (int i = 0; i < e->getNumAttributes (); ++i)
@@ -157,7 +158,7 @@ TEST (NoteXml, ColourStopsText)
     NoteData note;
     note.hasCustomColours = true;
     note.colStops = {{0.0f, 1u}, {1.0f, 2u}};
-    EXPECT_EQ (attribute (*writeNoteXml (note), "colStops"), "<absent>");
+    EXPECT_EQ (attribute (*test::storedNoteXml (note), "colStops"), "<absent>");
 
     const struct
     {
@@ -197,14 +198,14 @@ TEST (NoteXml, WriteConditionsOfRealsAndFlags)
     note.opac = 0.9995f;
     note.lineW = -1.0f;
 
-    auto e = writeNoteXml (note);
+    auto e = test::storedNoteXml (note);
     EXPECT_EQ (text (e), R"(<Note nn="60" start="4.0" len="1.0" vel="100" relVel="64"/>)");
     EXPECT_EQ (readNoteXml (*e).opac, 1.0f);
 
     note.start = 0.0;
     note.lineW = 0.0f;
     note.opac = 0.998f;
-    e = writeNoteXml (note);
+    e = test::storedNoteXml (note);
     EXPECT_EQ (attribute (*e, "start"), "0.0");
     EXPECT_EQ (attribute (*e, "lineW"), "0.0");
     EXPECT_EQ (attribute (*e, "opac"), "0.9980000257492065");
@@ -215,16 +216,16 @@ TEST (NoteXml, WriteConditionsOfRealsAndFlags)
     note.jim = true;
     note.wRng = 2;
     note.exprGrad = 4;
-    EXPECT_EQ (text (writeNoteXml (note)).find ("jin"), std::string::npos);
-    EXPECT_EQ (text (writeNoteXml (note)).find ("wRng"), std::string::npos);
-    EXPECT_EQ (text (writeNoteXml (note)).find ("exprGrad"), std::string::npos);
+    EXPECT_EQ (text (test::storedNoteXml (note)).find ("jin"), std::string::npos);
+    EXPECT_EQ (text (test::storedNoteXml (note)).find ("wRng"), std::string::npos);
+    EXPECT_EQ (text (test::storedNoteXml (note)).find ("exprGrad"), std::string::npos);
 }
 
 TEST (NoteXml, PointHandlesAreWrittenTogether)
 {
     NoteData note;
     note.PP = {{0.5, 1.0, 0, 0, 0, 0.25}, {0.75, 0.0, 0, 0, 0, 0, true, false}, {1.0, 0.0, 0, 0, 0, 0, false, true}};
-    const auto e = writeNoteXml (note);
+    const auto e = test::storedNoteXml (note);
     std::vector<std::string> points;
 
     for (auto* child : e->getChildIterator ())
@@ -355,7 +356,7 @@ TEST (NoteXml, NonFiniteNumbersAreNeverWritten)
     note.hasChop = true;
     note.Chop.CVP = {{0.0, nan, 0, 0, inf, 0}};
 
-    const auto written = text (writeNoteXml (note));
+    const auto written = text (test::storedNoteXml (note));
     EXPECT_EQ (written.find ("nan"), std::string::npos) << written;
     EXPECT_EQ (written.find ("inf"), std::string::npos) << written;
     EXPECT_NE (written.find (R"(<PP t="0.0" p="0.0"/>)"), std::string::npos) << written;

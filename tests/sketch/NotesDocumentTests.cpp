@@ -1,5 +1,6 @@
 #include "sketch/NotesDocument.h"
 #include "sketch/Sha256.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,13 @@ TEST (NotesDocument, ExactTextOfASmallDocument)
     header.bpm = 92.5;
     header.timeSigNum = 7;
     header.timeSigDen = 8;
-    header.keyName = "D minor";
     header.patternName = "Verse & Hook";
 
     const std::string expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
         "<QuirkstaveNotes format=\"quirkstave-notes/v1\" app_version=\"0.9.10.6\" bpm=\"92.5\"\r\n"
-        + spaces (16) + " meter=\"7/8\" key=\"D minor\" pattern=\"Verse &amp; Hook\" scope=\"live\"\r\n" + spaces (16)
-        + " note_count=\"1\">\r\n"
+        + spaces (16)
+        + " meter=\"7/8\" pattern=\"Verse &amp; Hook\" scope=\"live\" note_count=\"1\">\r\n"
           "  <Notes>\r\n"
           "    <Note nn=\"60\" mp=\"0.5\" start=\"0.0\" len=\"1.0\" vel=\"100\" relVel=\"64\"\r\n"
         + spaces (9)
@@ -53,7 +53,7 @@ TEST (NotesDocument, ExactTextOfASmallDocument)
           "  </Notes>\r\n"
           "</QuirkstaveNotes>\r\n";
 
-    EXPECT_EQ (writeNotesDocument ({note}, header).toStdString (), expected);
+    EXPECT_EQ (test::notesDocumentText ({note}, header).toStdString (), expected);
 }
 
 TEST (NotesDocument, EmptyListAndDefaultHeader)
@@ -66,7 +66,7 @@ TEST (NotesDocument, EmptyListAndDefaultHeader)
           "  <Notes/>\r\n"
           "</QuirkstaveNotes>\r\n";
 
-    EXPECT_EQ (writeNotesDocument ({}, sketchHeader ()).toStdString (), expected);
+    EXPECT_EQ (test::notesDocumentText ({}, sketchHeader ()).toStdString (), expected);
 }
 
 TEST (NotesDocument, SameInputGivesTheSameBytesAndDigest)
@@ -77,16 +77,16 @@ TEST (NotesDocument, SameInputGivesTheSameBytesAndDigest)
 
     auto header = sketchHeader ();
     header.bpm = HUGE_VAL; // never written as such
-    const auto a = writeNotesDocument (notes, header);
-    const auto b = writeNotesDocument (notes, header);
+    const auto a = test::notesDocumentText (notes, header);
+    const auto b = test::notesDocumentText (notes, header);
 
     EXPECT_EQ (a, b);
     EXPECT_NE (a.indexOf ("bpm=\"120.0\""), -1);
-    EXPECT_EQ (notesDocumentSha256 (a), notesDocumentSha256 (b));
-    EXPECT_EQ (notesDocumentSha256 (a).length (), 64);
-    EXPECT_EQ (notesDocumentSha256 ("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ (test::sha256OfText (a), test::sha256OfText (b));
+    EXPECT_EQ (test::sha256OfText (a).length (), 64);
+    EXPECT_EQ (test::sha256OfText ("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // The digest is of the UTF-8 bytes.
-    EXPECT_EQ (notesDocumentSha256 (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"))),
+    EXPECT_EQ (test::sha256OfText (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"))),
                "4a99557e4033c3539de2eb65472017cad5f9557f7a0625a09f1c3f6e2ba69c4c");
 }
 
@@ -109,7 +109,7 @@ TEST (NotesDocument, TheDigestWrittenInPiecesIsTheWholeTextsDigest)
     writeNotesDocument (notes, header, text);
     ASSERT_GT (text.getSize (), (size_t) 2 << 20) << "several pieces";
     EXPECT_EQ (notesDocumentSha256 (notes, header), sha256Hex (text.getData (), text.getSize ()));
-    EXPECT_EQ (notesDocumentSha256 ({}, header), notesDocumentSha256 (writeNotesDocument ({}, header)));
+    EXPECT_EQ (notesDocumentSha256 ({}, header), test::sha256OfText (test::notesDocumentText ({}, header)));
 }
 
 } // namespace quirkstave

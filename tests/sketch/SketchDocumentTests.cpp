@@ -6,6 +6,7 @@
 #include "sketch/detail/SketchDocumentParts.h"
 #include "tests/sketch/SketchTestHelpers.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ SharedElement element (const char* text)
     end markers and repairs what an editor would). */
 NoteData normalised (const NoteData& note)
 {
-    return readNoteXml (*writeNoteXml (note));
+    return readNoteXml (*test::storedNoteXml (note));
 }
 
 NoteData simpleNote (int nn, double start)

@@ -27,14 +27,29 @@ NoteSequence::SequenceState makeState (int id, const char* name, std::vector<Not
 
     return state;
 }
+
+// What a save writes of a sequence's States, and what a load installs of them.
+std::unique_ptr<juce::XmlElement> statesOf (const NoteSequence& sequence)
+{
+    const auto states = sequence.getStates ();
+    return states != nullptr ? writeStatesXml (*states, sequence.getCurrentStateId (), sequence.getNextStateId ())
+                             : nullptr;
+}
+
+int installStates (NoteSequence& sequence, const juce::XmlElement* element)
+{
+    auto stored = readStatesXml (element);
+    sequence.setStates (std::move (stored.states), stored.currentId, stored.nextId);
+    return stored.refusedNotes;
+}
 } // namespace
 
 TEST (StatesXml, NoStatesMeansNoElement)
 {
     NoteSequence sequence;
-    EXPECT_EQ (writeStatesXml (sequence), nullptr);
+    EXPECT_EQ (statesOf (sequence), nullptr);
 
-    readStatesXml (sequence, nullptr);
+    installStates (sequence, nullptr);
     EXPECT_TRUE (sequence.getStates () == nullptr || sequence.getStates ()->empty ());
     EXPECT_EQ (sequence.getCurrentStateId (), 0);
     EXPECT_EQ (sequence.getNextStateId (), 1);
@@ -91,7 +106,7 @@ TEST (StatesXml, BadIdsAreDroppedRepeatedIdsRenumberedSurplusCut)
 
     // Installing gives the repeated one a fresh id above every other.
     NoteSequence sequence;
-    readStatesXml (sequence, element.get ());
+    installStates (sequence, element.get ());
     const auto states = sequence.getStates ();
     ASSERT_NE (states, nullptr);
     ASSERT_EQ (states->size (), 8u);
@@ -115,7 +130,7 @@ TEST (StatesXml, StateWithoutNotesHasAnEmptyListAndCanBeUsed)
     EXPECT_TRUE (read.states[0].notes->empty ());
     EXPECT_EQ (read.states[0].ccLanes, nullptr);
 
-    readStatesXml (sequence, element.get ());
+    installStates (sequence, element.get ());
     EXPECT_TRUE (sequence.playStateNotes (4));
     sequence.stopPlayingState ();
     EXPECT_TRUE (sequence.switchToState (4));
@@ -134,7 +149,7 @@ TEST (StatesXml, RefusedNotesAreCounted)
     EXPECT_EQ (read.states[1].notes->size (), 1u);
 
     NoteSequence sequence;
-    EXPECT_EQ (readStatesXml (sequence, element.get ()), 3);
+    EXPECT_EQ (installStates (sequence, element.get ()), 3);
 }
 
 TEST (StatesXml, InstallingGivesFreshIdsAndRaisesNext)
@@ -142,7 +157,7 @@ TEST (StatesXml, InstallingGivesFreshIdsAndRaisesNext)
     NoteSequence sequence;
     const int liveId = sequence.addNote (NoteData ());
 
-    readStatesXml (sequence,
+    installStates (sequence,
                    xml ("<States current='4' next='2'>"
                         "<State id='3'><Notes><Note nn='61'/><Bogus nn='62'/><Note start='nan'/></Notes></State>"
                         "<State id='7'><Notes/></State><State id='0'/></States>")
@@ -161,7 +176,7 @@ TEST (StatesXml, InstallingGivesFreshIdsAndRaisesNext)
     EXPECT_NE (notes[1].id, liveId);
     EXPECT_NE (notes[0].id, notes[1].id);
 
-    const auto written = writeStatesXml (sequence);
+    const auto written = statesOf (sequence);
     ASSERT_NE (written, nullptr);
     EXPECT_EQ (written->getIntAttribute ("next"), 8);
 }

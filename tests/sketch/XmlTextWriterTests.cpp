@@ -64,7 +64,6 @@ TEST (XmlTextWriter, NotesWrittenAsTextAreTheTreesBytes)
     NotesDocumentHeader header;
     header.appVersion = "0.9.10.6";
     header.patternName = "Verse \xc3\xa9 <1> & \"2\"";
-    header.keyName = "C minor";
     header.bpm = 93.25;
     header.timeSigNum = 7;
     header.timeSigDen = 8;
@@ -75,7 +74,6 @@ TEST (XmlTextWriter, NotesWrittenAsTextAreTheTreesBytes)
     root.setAttribute ("app_version", header.appVersion);
     root.setAttribute ("bpm", formatReal (header.bpm));
     root.setAttribute ("meter", "7/8");
-    root.setAttribute ("key", header.keyName);
     root.setAttribute ("pattern", header.patternName);
     root.setAttribute ("scope", "live");
     root.setAttribute ("note_count", 3);
@@ -84,7 +82,6 @@ TEST (XmlTextWriter, NotesWrittenAsTextAreTheTreesBytes)
     juce::MemoryBlock text ("left over", 9);
     writeNotesDocument (notes, header, text);
     EXPECT_EQ (bytes (text), root.toString ().toStdString ());
-    EXPECT_EQ (writeNotesDocument (notes, header).toStdString (), bytes (text));
 
     // Appended after what the block held.
     juce::MemoryBlock single ("ab", 2);

@@ -176,10 +176,10 @@ TEST (ExtractJob, ANewRequestSupersedesTheOneWaitingAndTheOneRunning)
         job.start (requestFor (source), first.callback ());
         std::this_thread::sleep_for (std::chrono::milliseconds (20));
         auto other = requestFor (source);
-        other.tag = 2;
+        other.layerId = 4; // another key
         job.start (other, second.callback ());
         auto last = requestFor (source);
-        last.tag = 3;
+        last.layerId = 5;
         job.start (last, third.callback ()); // the second was still waiting: answered 4 at once
         ASSERT_TRUE (second.waitFor (1));
         EXPECT_EQ (second.got[0]->status, ExtractionResult::superseded);
@@ -190,7 +190,7 @@ TEST (ExtractJob, ANewRequestSupersedesTheOneWaitingAndTheOneRunning)
     ASSERT_TRUE (third.waitFor (1));
     EXPECT_EQ (third.got[0]->status, ExtractionResult::notesFound);
     EXPECT_EQ (third.got[0]->requestId, 3u);
-    EXPECT_EQ (third.got[0]->tag, 3u);
+    EXPECT_EQ (third.got[0]->layerId, 5) << "the answer echoes its own request";
 }
 
 TEST (ExtractJob, AFoundResultIsServedAgainFromTheCacheButAnEmptyOneRunsAgain)

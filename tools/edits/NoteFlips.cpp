@@ -7,6 +7,10 @@
 namespace quirkstave
 {
 
+namespace
+{
+/** Mirrors a curve in time (t -> 1 - t, handles traded and negated), re-sorted stably; the map of
+    old to new indices. */
 template <typename Points>
 std::vector<int> mirrorPointsInTime (Points& points)
 {
@@ -39,12 +43,6 @@ std::vector<int> mirrorPointsInTime (Points& points)
     return oldToNew;
 }
 
-template std::vector<int> mirrorPointsInTime (std::vector<PitchPoint>&);
-template std::vector<int> mirrorPointsInTime (std::vector<AutomationPoint>&);
-template std::vector<int> mirrorPointsInTime (AutomationCurve&);
-
-namespace
-{
 int mapped (const std::vector<int>& map, int index) noexcept
 {
     return index >= 0 && index < (int) map.size () ? map[(std::size_t) index] : -1;

@@ -7,11 +7,6 @@
 namespace quirkstave
 {
 
-/** Mirrors a curve in time (t -> 1 - t, handles traded and negated), re-sorted stably; the map of
-    old to new indices. Any thread (allocates). */
-template <typename Points>
-std::vector<int> mirrorPointsInTime (Points& points);
-
 /** Reverses the notes in time within their extent: layers and expression LFOs are baked into the
     lanes first, every curve, LFO and chop is mirrored. The notes are copies; the caller writes
     them back by id. False when the list is empty. Any thread. */

@@ -172,7 +172,16 @@ void warpNoteContent (NoteData& note, const std::vector<std::pair<double, double
     }
 }
 
-TimingResult applyTimingEngine (std::vector<NoteData> notes, const QuantizeSettings& settings, double tempoBpm)
+std::uint32_t noteIdHash (const std::vector<NoteData>& notes) noexcept
+{
+    std::uint32_t h = 2166136261u;
+    for (const auto& n : notes)
+        h = (h ^ static_cast<std::uint32_t> (n.id)) * 16777619u;
+    return h;
+}
+
+TimingResult applyTimingEngine (std::vector<NoteData> notes, const QuantizeSettings& settings, double tempoBpm,
+                                [[maybe_unused]] std::uint32_t seed)
 {
     TimingResult result;
     if (notes.empty ())

@@ -36,8 +36,14 @@ struct TimingResult
 // Pure functions over copies of notes: any thread.
 
 /** Pulls the notes toward the grid: starts by a strength (chords kept together, scooped notes
-    placed by their arrival), optionally ends, optionally keeping the end or the midpoint. */
-TimingResult applyTimingEngine (std::vector<NoteData> notes, const QuantizeSettings& settings, double tempoBpm);
+    placed by their arrival), optionally ends, optionally keeping the end or the midpoint. The seed
+    is for a random drift, which these settings do not ask for: no result depends on it yet. */
+TimingResult applyTimingEngine (std::vector<NoteData> notes, const QuantizeSettings& settings, double tempoBpm,
+                                std::uint32_t seed = 0);
+
+/** The seed a quantize of these notes runs with, the same for the same ids in the same order:
+    FNV-1a over the ids, each whole 32-bit id at once. */
+std::uint32_t noteIdHash (const std::vector<NoteData>& notes) noexcept;
 
 /** The coarsest of 1, 2, 4 and 8 steps per beat that explains 85 % of the starts (or the ends);
     1 and 2 only for at least four notes over two beats or more; else 4. */

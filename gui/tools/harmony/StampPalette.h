@@ -57,9 +57,6 @@ public:
     /** The palette gave way to the STATES panel: hidden until that panel closes or the Stamp tool
         is chosen again. */
     bool closedForStates = false;
-    /** Ctrl+Shift+Up/Down go to the held pattern even while notes or points are selected. No
-        control sets it yet; closing the palette clears it. */
-    bool routeKeysToPattern = false;
     /** Whether the palette is being moved by its header. */
     bool isDragging () const noexcept { return dragging; }
     /** Ends a move of the palette (or of its gate) without a release, as closing it does. */

@@ -1160,7 +1160,9 @@ void RollLaunchers::previewQuantize (const QuantizeSettings& settings)
         return;
 
     const double tempo = ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0;
-    const auto result = applyTimingEngine (quantizeOriginals, settings, tempo > 0.0 ? tempo : 120.0);
+    // The seed a commit of the same notes takes: Apply lands where the preview showed.
+    const auto result =
+        applyTimingEngine (quantizeOriginals, settings, tempo > 0.0 ? tempo : 120.0, noteIdHash (quantizeOriginals));
     if (dialog->pickedStartDivision != result.startDivisionUsed || dialog->pickedEndDivision != result.endDivisionUsed)
     {
         // The dialog shows the divisions the engine inferred.
@@ -1180,7 +1182,7 @@ void RollLaunchers::commitQuantize (const std::vector<NoteData>& notes, const Qu
 
     double tempo = ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0;
     tempo = tempo > 0.0 ? tempo : 120.0;
-    const auto result = applyTimingEngine (notes, settings, tempo);
+    const auto result = applyTimingEngine (notes, settings, tempo, noteIdHash (notes));
     auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     restoreSaved (result.notes);
@@ -2249,7 +2251,7 @@ void RollLaunchers::closeAllOscilloscopes ()
 
     windows.oscilloscopes.clear ();
 
-    if (windows.setScopeCapture && windows.otherScopeUsers <= 0)
+    if (windows.setScopeCapture)
         windows.setScopeCapture (false);
 
     ctx.surface.repaint ();

@@ -263,8 +263,8 @@ void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
                 list.erase (found);
             }
 
-            // The header's scope may still need the capture: only the last user clears it.
-            if (list.empty () && windows.otherScopeUsers <= 0 && windows.setScopeCapture)
+            // The last window gone: the editor's callback keeps the capture while the header's scope shows.
+            if (list.empty () && windows.setScopeCapture)
                 windows.setScopeCapture (false);
 
             safeRoll->repaint ();

@@ -120,8 +120,7 @@ public:
 
     /** What the pattern-wide tools keep while they run. */
     bool freeTransformPending = false; // Free Transform holds moved notes not yet applied
-    bool performTakeRecording = false; // a Perform-tool take is being recorded in the roll
-    bool brushStrokeActive = false, extractionRunning = false, stateNameEditing = false;
+    bool brushStrokeActive = false, stateNameEditing = false;
     //==================================================================== the tool window protocol
     // (RollToolProtocol.cpp)
     /** Open: the window exists and is visible. A closing window is hidden first, so it no longer
@@ -170,12 +169,11 @@ public:
 
     /** The scope windows over the roll; the processor captures for them while any is open. */
     std::vector<std::unique_ptr<Oscilloscope>> oscilloscopes;
-    /** Sets the processor's scope-capture flag; the editor fills it. */
+    /** Sets the processor's scope-capture flag; the editor fills it, and keeps the capture on while
+        the header's scope shows. */
     std::function<void (bool)> setScopeCapture;
     /** Gives a new scope window what it reads of the processor; the editor fills it. */
     std::function<void (Oscilloscope&)> connectScope;
-    /** Other users of the capture (the header scope): the roll clears the flag only when none. */
-    int otherScopeUsers = 0;
 
     /** The notes the chop preview began from, and the notes it touched. */
     std::vector<NoteData> chopOriginals;

@@ -109,7 +109,7 @@ TEST (QuickStartGuide, StaysAwayWhenAnInstrumentIsChosenOrTheUserSaidSo)
         test::PrivateAccess::quickStartShown<SynthQuickStartCard> () = false;
         AppSettings::instance ().showSynthQuickStart = row.setting;
         QuirkstaveAudioProcessor processor;
-        processor.setInstrumentMode (row.instrumentMode);
+        processor.setInstrumentMode (instrumentModeFromInt (row.instrumentMode));
         processor.getParts ().getSynthHost ().loading = row.loading;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);

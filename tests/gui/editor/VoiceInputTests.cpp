@@ -190,6 +190,19 @@ TEST (VoiceInput, TheVoicePanelReadsTheHostAndTheBusThroughTheEditor)
     status = host.liveStatus ();
     EXPECT_EQ (status.hostSampleRate, 48000.0);
     EXPECT_EQ (status.hostBlockSize, 256);
+    EXPECT_EQ (status.queueAgeMs, 0.0) << "no voice message yet";
+
+    // A voice message that waits 40 ms for its block moves the smoothed age a fifth of the way.
+    p.pushTimedMidiMessage (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 90));
+    std::this_thread::sleep_for (std::chrono::milliseconds (40));
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+    p.processBlock (audio, midi);
+    const auto age = host.liveStatus ().queueAgeMs;
+    EXPECT_GE (age, 0.2 * 40.0);
+    EXPECT_EQ (age, p.getVoiceQueueAgeMs ());
+    p.processBlock (audio, midi);
+    EXPECT_EQ (host.liveStatus ().queueAgeMs, age) << "an empty queue leaves the age";
 }
 
 TEST (VoiceInput, TheHeaderMicShowsThePluginsLivePreviewWhoeverSwitchesIt)

@@ -1144,14 +1144,13 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
         return true;
     };
 
-    // With a note selected the keys are the note's, unless the palette routes them to the pattern.
+    // With a note selected the keys are the note's.
     roll.rollView.selectedNoteIds = {1};
     EXPECT_FALSE (roll.stampPalette.handleHeldPatternKey (up));
-    palette->routeKeysToPattern = true;
+    roll.rollView.selectedNoteIds.clear ();
     EXPECT_TRUE (roll.stampPalette.handleHeldPatternKey (up));
     EXPECT_EQ (roll.stampPalette.heldPatternShift (), octaves + 1);
     EXPECT_TRUE (started.empty ()) << "a step starts no audition that is not playing";
-    roll.rollView.selectedNoteIds.clear ();
 
     // A playing audition restarts at the ghost's beat, transposed as the ghost is, inside 0..127.
     auto held = roll.audition.heldPreview;
@@ -1165,7 +1164,7 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
     EXPECT_EQ (started[1].nn, 127);
     EXPECT_DOUBLE_EQ (started[0].start, beatAt (at.x) + 0.5);
 
-    // Closing the palette stops the held audition and clears the routing and the drag.
+    // Closing the palette stops the held audition and ends the drag.
     struct Case
     {
         bool held, playing;
@@ -1177,7 +1176,6 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
         roll.panels.statesPanelOpen = false;
         roll.stampPalette.sync ();
         ASSERT_TRUE (palette->isVisible ());
-        palette->routeKeysToPattern = true;
         // Its header held: the palette is being moved when it closes.
         const juce::Point<float> header ((float) palette->getWidth () * 0.6f, 4.0f);
         palette->mouseDown (event (header + palette->getPosition ().toFloat (), left).getEventRelativeTo (palette));
@@ -1189,7 +1187,6 @@ TEST_F (ChromeFixture, TheHeldPatternTakesRoutedKeysAndClosingThePaletteEndsItsA
         closeChordsPalette (roll.chordBuild);
         EXPECT_FALSE (palette->isVisible ());
         EXPECT_EQ (stops, c.stops);
-        EXPECT_FALSE (palette->routeKeysToPattern);
         EXPECT_FALSE (palette->isDragging ());
     }
     roll.audition.heldPreview = nullptr;

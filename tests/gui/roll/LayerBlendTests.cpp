@@ -272,10 +272,10 @@ TEST (RectanglesFill, FillsRectanglesAsTheRendererDoes)
                 g.reduceClipRegion (clip);
                 g.setColour (colour);
                 RectanglesFill fill;
-                if (ours && fill.prepare (g, colour))
+                if (ours && fill.prepare (g))
                 {
                     for (const auto& r : lines)
-                        fill.add (r);
+                        fill.add (r, colour);
                     const int top = fill.top (), rows = fill.bottom () - top;
                     for (int s = 0; s < strips; ++s)
                         fill.fillRows (top + rows * s / strips, top + rows * (s + 1) / strips);
@@ -293,7 +293,7 @@ TEST (RectanglesFill, FillsRectanglesAsTheRendererDoes)
     auto rgb = noise (juce::Image::RGB, 20, 20, 19, false);
     juce::Graphics g (rgb);
     RectanglesFill fill;
-    EXPECT_FALSE (fill.prepare (g, colour));
+    EXPECT_FALSE (fill.prepare (g));
 }
 
 TEST (LayerBlend, EveryByteBlendsAsThePixelBlendDoesAtAnyWidth)

@@ -245,7 +245,7 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
     roll.toolWindows.extState->toolPanel = std::make_unique<juce::Component> ();
     roll.addAndMakeVisible (*roll.toolWindows.extState->toolPanel);
     roll.toolWindows.freeTransformPending = roll.toolWindows.brushStrokeActive = true;
-    roll.toolWindows.extractionRunning = roll.toolWindows.stateNameEditing = true;
+    roll.toolWindows.stateNameEditing = true;
     roll.rollView.lfoPreviewLfos[3] = {};
 
     roll.resized (); // the Tune from... window covers the roll
@@ -258,7 +258,7 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
     EXPECT_EQ (roll.toolWindows.extState->toolPanel, nullptr);
     EXPECT_EQ (roll.getNumChildComponents (), 0);
     EXPECT_FALSE (roll.toolWindows.freeTransformPending || roll.toolWindows.brushStrokeActive);
-    EXPECT_FALSE (roll.toolWindows.extractionRunning || roll.toolWindows.stateNameEditing);
+    EXPECT_FALSE (roll.toolWindows.stateNameEditing);
     EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ());
     EXPECT_EQ (&roll.getSequence (), &other);
 }

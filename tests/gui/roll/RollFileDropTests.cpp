@@ -3,6 +3,7 @@
 #include "sketch/NotesDocument.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/support/StoredForms.h"
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +59,7 @@ struct DropFixture : test::RollFixture
         NoteData riff;
         riff.nn = 40, riff.start = 4.0, riff.len = 1.0, riff.vel = 77, riff.och = 3;
         riff.PP = {PitchPoint{0.0, 0.0}, PitchPoint{1.0, 2.0}};
-        notesList.replaceWithText (writeNotesDocument ({riff}, {}));
+        notesList.replaceWithText (test::notesDocumentText ({riff}, {}));
         picture = dir.folder.getChildFile ("dot.png");
         juce::Image image (juce::Image::ARGB, 8, 6, true);
         image.setPixelAt (1, 1, juce::Colours::red);

@@ -20,6 +20,7 @@
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/gui/tools/timing/TimingWindowSupport.h"
+#include "tests/support/StoredForms.h"
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +84,7 @@ juce::String notesXml (const NoteSequence& sequence)
     juce::String text;
 
     for (const auto& note : sequence.getNotesCopy ())
-        text << writeNoteXml (note)->toString () << "|" << note.id << "\n";
+        text << test::storedNoteXml (note)->toString () << "|" << note.id << "\n";
 
     return text;
 }
@@ -1815,7 +1816,7 @@ std::map<int, juce::String> notesById (const NoteSequence& sequence)
 {
     std::map<int, juce::String> byId;
     for (const auto& note : sequence.getNotesCopy ())
-        byId[note.id] = writeNoteXml (note)->toString ();
+        byId[note.id] = test::storedNoteXml (note)->toString ();
     return byId;
 }
 } // namespace

@@ -3,6 +3,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "sketch/NoteXml.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ struct RollNotesFixture : RollFixture
     {
         juce::String text;
         for (const auto& n : sequence.getNotesCopy ())
-            text << writeNoteXml (n)->toString () << "|" << n.id << "\n";
+            text << test::storedNoteXml (n)->toString () << "|" << n.id << "\n";
         return text;
     }
 };

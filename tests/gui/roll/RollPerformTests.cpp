@@ -76,6 +76,18 @@ TEST_F (PerformFixture, AStrokeBecomesABentNoteWhenThePlayheadJumpsBack)
     EXPECT_FALSE (roll.perform.strokeActive);
 }
 
+TEST_F (PerformFixture, ATakeBeingPaintedBlocksStateSwitchesUntilItEnds)
+{
+    EXPECT_EQ (roll.modalBlockReason (), "");
+    roll.perform.strokeStartRequest = true; // what the tool's press asks for
+    ASSERT_TRUE (at (1.0));
+    EXPECT_EQ (roll.modalBlockReason (), "Stop recording first");
+    pointAt (63.0);
+    at (1.5);
+    roll.perform.finishStroke (); // the release
+    EXPECT_EQ (roll.modalBlockReason (), "");
+}
+
 TEST_F (PerformFixture, ShiftRoundsAndScaleLockSnaps)
 {
     pointAt (62.3);

@@ -328,11 +328,11 @@ TEST_F (ReadoutFixture, AParameterLaneIsMadeOnceAndOpened)
 TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
 {
     EXPECT_EQ (roll.modalBlockReason (), "");
-    roll.toolWindows.performTakeRecording = true;
+    roll.perform.strokeActive = true; // a Perform take (driven from its tool in RollPerformTests)
     EXPECT_EQ (roll.modalBlockReason (), "Stop recording first");
     roll.toolWindows.freeTransformPending = true;
     EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel Free Transform first (Enter / Esc)");
-    roll.toolWindows.freeTransformPending = roll.toolWindows.performTakeRecording = false;
+    roll.toolWindows.freeTransformPending = roll.perform.strokeActive = false;
 
     roll.toolWindows.lfoDialog = std::make_unique<LFODialog> ();
     roll.addAndMakeVisible (*roll.toolWindows.lfoDialog);

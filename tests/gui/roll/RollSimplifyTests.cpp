@@ -3,6 +3,7 @@
 #include "gui/tools/simplify/PitchSimplifyDialog.h"
 #include "gui/tools/simplify/SimplifyDialog.h"
 #include "tests/gui/roll/RollNotesFixture.h"
+#include "tests/support/StoredForms.h"
 #include "tests/support/TempHome.h"
 #include "tools/simplify/PointReduction.h"
 
@@ -319,7 +320,7 @@ juce::String curvesOf (NoteSequence& s)
 {
     juce::String text;
     for (const auto& n : s.getNotesCopy ())
-        text << writeNoteXml (n)->toString () << "\n";
+        text << test::storedNoteXml (n)->toString () << "\n";
     for (const auto& lane : s.getCCLanesCopy ())
         text << (int) lane.CCP.size () << " ";
     return text;

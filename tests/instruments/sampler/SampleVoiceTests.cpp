@@ -266,12 +266,12 @@ TEST (SampleVoice, SplittingARunIntoCallsLeavesTheSoundAlone)
     struct Case
     {
         int loopMode, filterType, interpolation;
-        double mix, pressureToLevel;
+        double mix;
     };
     const Case cases[] = {
-        {SampleData::forwardLoop, SynthFilter::lowPass24, 1, 1.0, 0.0},
-        {SampleData::pingPongLoop, SynthFilter::bandPass12, 0, 0.5, 0.7},
-        {SampleData::noLoop, SynthFilter::combPlus, 1, 0.8, 0.0},
+        {SampleData::forwardLoop, SynthFilter::lowPass24, 1, 1.0},
+        {SampleData::pingPongLoop, SynthFilter::bandPass12, 0, 0.5},
+        {SampleData::noLoop, SynthFilter::combPlus, 1, 0.8},
     };
     const int splits[] = {1, 5, 31, 32, 33, 64, 7, 200, 2};
     for (const auto& c : cases)
@@ -294,7 +294,6 @@ TEST (SampleVoice, SplittingARunIntoCallsLeavesTheSoundAlone)
         base.filter.setResonance (0.3);
         base.setCutoff (800.0);
         base.filterMix = c.mix;
-        base.pressureToLevel = c.pressureToLevel;
         base.start (64, 110);
         base.timbre = 0.8; // the cutoff glides towards its target through every case
         base.pressure = 0.5;

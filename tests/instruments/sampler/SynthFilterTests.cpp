@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -24,6 +27,15 @@ SynthFilter makeFilter (int type, double cutoff, double resonance, double rate =
     return f;
 }
 
+/** One frame through the block path the voices run: `x` on `channel`, silence on the other. */
+float runFrame (SynthFilter& f, float x, int channel)
+{
+    float frame[2] = {0.0f, 0.0f};
+    frame[channel & 1] = x;
+    f.processBlock (&frame[0], &frame[1], 1);
+    return frame[channel & 1];
+}
+
 /** Steady-state gain in dB of a sine at `hz` through the left channel: the output after a second of
     settling is fitted by least squares with a sine and a cosine. */
 double gainDb (SynthFilter& f, double hz, double rate = 48000.0)
@@ -31,12 +43,14 @@ double gainDb (SynthFilter& f, double hz, double rate = 48000.0)
     const double amplitude = 0.25;
     const int settle = (int) rate, window = (int) rate / 2;
     const double w = 2.0 * pi * hz / rate;
+    std::vector<float> left ((size_t) (settle + window)), right (left.size ());
+    for (size_t n = 0; n < left.size (); ++n)
+        left[n] = (float) (amplitude * std::sin (w * (double) n));
+    f.processBlock (left.data (), right.data (), (int) left.size ());
     double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
-    for (int n = 0; n < settle + window; ++n)
+    for (int n = settle; n < settle + window; ++n)
     {
-        const auto y = (double) f.processSample ((float) (amplitude * std::sin (w * n)), 0);
-        if (n < settle)
-            continue;
+        const auto y = (double) left[(size_t) n];
         const auto s = std::sin (w * n), c = std::cos (w * n);
         ss += s * s, cc += c * c, sc += s * c, ys += y * s, yc += y * c;
     }
@@ -159,17 +173,17 @@ TEST (SynthFilter, CombDelaysFollowTheCutoffWithinTheRing)
         EXPECT_EQ (f.getCombLength (), (int) std::floor (c.rate / 20.0) + 8);
         int firstEcho = -1;
         for (int n = 0; n < 3000 && firstEcho < 0; ++n)
-            if (f.processSample (n == 0 ? 1.0f : 0.0f, 0) != 0.0f && n > 0)
+            if (runFrame (f, n == 0 ? 1.0f : 0.0f, 0) != 0.0f && n > 0)
                 firstEcho = n;
         EXPECT_EQ (firstEcho, c.expectedDelay) << c.rate << " Hz, cutoff " << c.cutoff;
     }
 
     // The impulse and its first echo carry (1 - fb) and (1 - fb) fb, of opposite signs for Comb -.
     auto minus = makeFilter (SynthFilter::combMinus, 100.0, 0.0);
-    EXPECT_FLOAT_EQ (minus.processSample (1.0f, 1), 0.75f);
+    EXPECT_FLOAT_EQ (runFrame (minus, 1.0f, 1), 0.75f);
     for (int n = 1; n < 480; ++n)
-        ASSERT_EQ (minus.processSample (0.0f, 1), 0.0f);
-    EXPECT_FLOAT_EQ (minus.processSample (0.0f, 1), -0.75f * 0.25f);
+        ASSERT_EQ (runFrame (minus, 0.0f, 1), 0.0f);
+    EXPECT_FLOAT_EQ (runFrame (minus, 0.0f, 1), -0.75f * 0.25f);
 }
 
 TEST (SynthFilter, UnpreparedCombPassesTheSignalThrough)
@@ -177,7 +191,7 @@ TEST (SynthFilter, UnpreparedCombPassesTheSignalThrough)
     SynthFilter f;
     f.type = SynthFilter::combPlus;
     f.enabled = true;
-    EXPECT_EQ (f.processSample (0.3f, 0), 0.3f);
+    EXPECT_EQ (runFrame (f, 0.3f, 0), 0.3f);
 }
 
 TEST (SynthFilter, DriveShapesAndOffReturnsTheInputAtOnce)
@@ -185,19 +199,19 @@ TEST (SynthFilter, DriveShapesAndOffReturnsTheInputAtOnce)
     auto f = makeFilter (99, 1000.0, 0.0); // an unknown type passes the driven signal
     f.setDrive (1.0);
     for (float x : {1.0f, -1.0f, 0.5f, 0.1f})
-        EXPECT_FLOAT_EQ (f.processSample (x, 0), (float) (std::tanh (5.0 * x) / std::tanh (5.0)));
+        EXPECT_FLOAT_EQ (runFrame (f, x, 0), (float) (std::tanh (5.0 * x) / std::tanh (5.0)));
     f.setDrive (0.0);
-    EXPECT_EQ (f.processSample (0.7f, 0), 0.7f);
+    EXPECT_EQ (runFrame (f, 0.7f, 0), 0.7f);
 
     auto lp = makeFilter (SynthFilter::lowPass12, 500.0, 0.3);
     lp.setDrive (1.0);
     for (int n = 0; n < 100; ++n)
-        lp.processSample (1.0f, 0);
+        runFrame (lp, 1.0f, 0);
     lp.enabled = false;
-    EXPECT_EQ (lp.processSample (0.123f, 0), 0.123f); // raw, not driven
+    EXPECT_EQ (runFrame (lp, 0.123f, 0), 0.123f); // raw, not driven
     lp.enabled = true;
     // The held state continues: a constant input keeps the low-pass near its settled level.
-    EXPECT_GT (lp.processSample (1.0f, 0), 0.5f);
+    EXPECT_GT (runFrame (lp, 1.0f, 0), 0.5f);
 }
 
 TEST (SynthFilter, DriveCurveIsTanhToFloatPrecision)
@@ -209,17 +223,47 @@ TEST (SynthFilter, DriveCurveIsTanhToFloatPrecision)
         auto f = makeFilter (99, 1000.0, 0.0);
         f.setDrive (drive);
         const double gain = 4.0 * drive + 1.0;
-        double worst = 0.0;
-        for (int i = -200000; i <= 200000; ++i)
+        std::vector<float> in (400001), left (in.size ()), right (in.size ());
+        for (size_t n = 0; n < in.size (); ++n)
         {
-            const float x = (float) i * 2.5e-5f * (i % 7 == 0 ? 8.0f : 1.0f);
-            const double expected =
-                drive * std::tanh ((double) x * gain) / std::tanh (gain) + (1.0 - drive) * (double) x;
-            const double error =
-                std::abs ((double) f.processSample (x, 0) - expected) / std::max (1.0, std::abs (expected));
+            const auto i = (int) n - 200000;
+            in[n] = (float) i * 2.5e-5f * (i % 7 == 0 ? 8.0f : 1.0f);
+        }
+        left = in;
+        f.processBlock (left.data (), right.data (), (int) left.size ());
+        double worst = 0.0;
+        for (size_t n = 0; n < in.size (); ++n)
+        {
+            const auto x = (double) in[n];
+            const double expected = drive * std::tanh (x * gain) / std::tanh (gain) + (1.0 - drive) * x;
+            const double error = std::abs ((double) left[n] - expected) / std::max (1.0, std::abs (expected));
             worst = std::max (worst, error);
         }
         EXPECT_LT (worst, 1.2e-7) << "drive " << drive;
+    }
+}
+
+TEST (SynthFilter, TheStateVariableTypesDriveThroughTheSameCurve)
+{
+    // Those types drive a block in lanes of their own: what they filter must be what the plain
+    // drive gives, as if that driven signal came in undriven.
+    std::vector<float> in (3000);
+    juce::Random random (5);
+    for (auto& x : in)
+        x = random.nextFloat () * 6.0f - 3.0f;
+    for (int type = 0; type < SynthFilter::combPlus; ++type)
+    {
+        auto shaper = makeFilter (99, 1000.0, 0.0), driven = makeFilter (type, 3000.0, 0.4);
+        auto undriven = driven;
+        shaper.setDrive (0.6);
+        driven.setDrive (0.6);
+        auto shapedLeft = in, shapedRight = in, left = in, right = in;
+        shaper.processBlock (shapedLeft.data (), shapedRight.data (), (int) in.size ());
+        undriven.processBlock (shapedLeft.data (), shapedRight.data (), (int) in.size ());
+        driven.processBlock (left.data (), right.data (), (int) in.size ());
+        for (size_t n = 0; n < in.size (); ++n)
+            ASSERT_NEAR (left[n], shapedLeft[n], 1.0e-5 * std::max (1.0f, std::abs (shapedLeft[n])))
+                << "type " << type << " frame " << n;
     }
 }
 
@@ -238,23 +282,25 @@ TEST (SynthFilter, OutOfRangeSettingsAreClampedAndStayFinite)
         {
             auto g = makeFilter (type, cutoff, 1.0, 44100.0);
             g.setDrive (1.0);
-            for (int n = 0; n < 4000; ++n)
-            {
-                const auto x = (n & 1) ? 100000.0f : -100000.0f;
-                ASSERT_TRUE (std::isfinite (g.processSample (x, n))) << "type " << type;
-            }
+            std::vector<float> left (4000), right (4000);
+            for (size_t n = 0; n < left.size (); ++n)
+                left[n] = right[n] = (n & 1) ? 100000.0f : -100000.0f;
+            g.processBlock (left.data (), right.data (), (int) left.size ());
+            for (size_t n = 0; n < left.size (); ++n)
+                ASSERT_TRUE (std::isfinite (left[n]) && std::isfinite (right[n])) << "type " << type;
         }
 }
 
 TEST (SynthFilter, ChannelsKeepSeparateStates)
 {
     auto f = makeFilter (SynthFilter::lowPass12, 200.0, 0.0);
-    for (int n = 0; n < 200; ++n)
-        f.processSample (1.0f, 0);
-    EXPECT_EQ (f.processSample (0.0f, 1), 0.0f);
-    EXPECT_GT (f.processSample (0.0f, 0), 0.0f);
+    std::vector<float> left (200, 1.0f), right (200, 0.0f);
+    f.processBlock (left.data (), right.data (), 200);
+    for (auto r : right)
+        ASSERT_EQ (r, 0.0f);
+    EXPECT_GT (left.back (), 0.5f);
     f.reset ();
-    EXPECT_EQ (f.processSample (0.0f, 0), 0.0f);
+    EXPECT_EQ (runFrame (f, 0.0f, 0), 0.0f);
 }
 
 TEST (SynthFilter, ProcessingAllocatesNothing)
@@ -266,13 +312,15 @@ TEST (SynthFilter, ProcessingAllocatesNothing)
     {
         f.type = type;
         f.setCutoff (300.0 + type * 100.0);
-        for (int n = 0; n < 256; ++n)
-            f.processSample (0.5f, n);
+        float left[256], right[256];
+        std::fill (std::begin (left), std::end (left), 0.5f);
+        std::fill (std::begin (right), std::end (right), -0.5f);
+        f.processBlock (left, right, 256);
     }
     EXPECT_EQ (scope.count (), 0u);
 }
 
-TEST (SynthFilter, BlocksMatchSampleBySampleProcessing)
+TEST (SynthFilter, BlocksOfAnyLengthMatchOneFrameAtATime)
 {
     std::vector<float> left (1500), right (1500);
     juce::Random random (17);
@@ -287,8 +335,8 @@ TEST (SynthFilter, BlocksMatchSampleBySampleProcessing)
     for (int type = 0; type < SynthFilter::numTypes; ++type)
         for (double drive : {0.0, 0.45})
         {
-            auto bySample = makeFilter (type, 700.0, 0.55), byBlock = bySample;
-            bySample.setDrive (drive);
+            auto byFrame = makeFilter (type, 700.0, 0.55), byBlock = byFrame;
+            byFrame.setDrive (drive);
             byBlock.setDrive (drive);
             auto expectedLeft = left, expectedRight = right, l = left, r = right;
             size_t at = 0;
@@ -296,13 +344,10 @@ TEST (SynthFilter, BlocksMatchSampleBySampleProcessing)
             {
                 const auto n = std::min<size_t> ((size_t) runs[i % 7], l.size () - at);
                 // The cutoff moves between runs, as the voices move it.
-                bySample.setCutoff (700.0 + 90.0 * i);
+                byFrame.setCutoff (700.0 + 90.0 * i);
                 byBlock.setCutoff (700.0 + 90.0 * i);
                 for (size_t k = at; k < at + n; ++k)
-                {
-                    expectedLeft[k] = bySample.processSample (left[k], 0);
-                    expectedRight[k] = bySample.processSample (right[k], 1);
-                }
+                    byFrame.processBlock (&expectedLeft[k], &expectedRight[k], 1);
                 byBlock.processBlock (l.data () + at, r.data () + at, (int) n);
                 at += n;
             }

@@ -309,8 +309,16 @@ TEST (SynthSketch, CurvesPastThePointCapAreRefusedWithANotice)
     root.getChildByName ("BisModRoutes")->getChildElement (0)->setAttribute ("c", curveOf (cap + 1));
     root.getChildByName ("BisFx")->getChildElement (0)->setAttribute ("c", curveOf (cap + 1));
 
+    struct Collecting : juce::Logger
+    {
+        juce::StringArray lines;
+        void logMessage (const juce::String& message) override { lines.add (message); }
+    } log;
+    juce::Logger::setCurrentLogger (&log);
     BuiltInSynth read;
-    ASSERT_TRUE (read.readParamsXml (root));
+    const bool readIt = read.readParamsXml (root);
+    juce::Logger::setCurrentLogger (nullptr);
+    ASSERT_TRUE (readIt);
     EXPECT_EQ (read.lfoSettings (0).points.size (), (size_t) cap);
     EXPECT_EQ (read.lfoSettings (1).points.size (), BuiltInSynth ().lfoSettings (1).points.size ())
         << "a refused shape leaves the drawn one";
@@ -318,14 +326,18 @@ TEST (SynthSketch, CurvesPastThePointCapAreRefusedWithANotice)
     EXPECT_TRUE (read.expressionCurve (1).empty ()) << "a refused curve is as good as absent";
     EXPECT_TRUE (read.modRouteCurve (0).empty ());
     EXPECT_EQ (read.effectChains ()[0][0].curve.size (), 5u) << "a refused shaper curve leaves the default";
-    EXPECT_EQ (read.getReadNotice (), "Not loaded, for holding more than 4096 points: the curve of route 1, the curve "
-                                      "of voice effect 1, the shape of LFO 2, the pressure curve.");
+    EXPECT_EQ (log.lines, juce::StringArray ("Synth patch: Not loaded, for holding more than 4096 points: the curve "
+                                             "of route 1, the curve of voice effect 1, the shape of LFO 2, the "
+                                             "pressure curve."));
 
     juce::XmlElement again ("SKETCH");
     read.writeParamsXml (again);
     BuiltInSynth back;
-    ASSERT_TRUE (back.readParamsXml (again));
-    EXPECT_EQ (back.getReadNotice (), "");
+    juce::Logger::setCurrentLogger (&log);
+    const bool readBack = back.readParamsXml (again);
+    juce::Logger::setCurrentLogger (nullptr);
+    ASSERT_TRUE (readBack);
+    EXPECT_EQ (log.lines.size (), 1) << "nothing refused, nothing logged";
     EXPECT_EQ (back.lfoSettings (0).points.size (), (size_t) cap);
     EXPECT_EQ (back.expressionCurve (0).size (), (size_t) cap);
 

@@ -63,9 +63,11 @@ TEST (NoteFlips, HorizontalReversesNotesAndCurves)
     EXPECT_DOUBLE_EQ (moved.p0, 3.0);
     EXPECT_EQ (notes[1].Chop.CSlice, (std::vector<double>{0.0, 0.8, 1.0}));
 
-    std::vector<PitchPoint> same{{0.5, 1.0}, {0.5, 2.0}};
-    mirrorPointsInTime (same);
-    EXPECT_DOUBLE_EQ (same[0].p, 1.0); // equal times keep their order
+    std::vector<NoteData> same{placed (60, 0, 1)};
+    same[0].PP = {{0.5, 1.0}, {0.5, 2.0}};
+    ASSERT_TRUE (flipNotesHorizontal (same));
+    ASSERT_EQ (same[0].PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (same[0].PP[0].p, 1.0); // equal times keep their order
     std::vector<NoteData> none;
     EXPECT_FALSE (flipNotesHorizontal (none));
 }

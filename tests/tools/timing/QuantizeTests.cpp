@@ -196,3 +196,24 @@ TEST (RhythmSegments, HitsOverTheNote)
     const std::vector<RhythmPattern> dense{{0.001, {{0.0, 0.0005}}}};
     EXPECT_EQ ((int) rhythmSegments (dense, 0, 0, 0.0, 4000.0).size (), maxRhythmSegments);
 }
+
+TEST (Quantize, TheSeedHashesTheIdsInTheirOrderAWholeIdAtATime)
+{
+    struct Case
+    {
+        std::vector<int> ids;
+        std::uint32_t seed;
+    };
+    const Case cases[] = {
+        {{}, 2166136261u},           {{1}, 67918732u},    {{1, 2}, 3983810698u},
+        {{2, 1}, 1551600396u},       {{-1}, 4193493326u}, // the id's two's complement bits
+        {{0x12345678}, 1714993799u},                      // not byte by byte
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<NoteData> notes;
+        for (const int id : c.ids)
+            notes.push_back (noteAt (0.0, 0.5, id));
+        EXPECT_EQ (noteIdHash (notes), c.seed) << c.ids.size () << " ids";
+    }
+}

@@ -2,6 +2,7 @@
 #include "gui/tools/launch/RollToolWindowTypes.h"
 #include "sketch/NoteXml.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/support/StoredForms.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ struct RhythmToolFixture : test::RollFixture
     {
         juce::String all;
         for (const auto& n : notes)
-            all << writeNoteXml (n)->toString () << "|" << n.id << "\n";
+            all << test::storedNoteXml (n)->toString () << "|" << n.id << "\n";
         return all;
     }
     std::vector<NoteData> notesAt (int pitch) const

@@ -183,13 +183,7 @@ TEST_F (ProtocolFixture, TheLastScopeClearsTheCapture)
     EXPECT_TRUE (flags.empty ());
     EXPECT_EQ (windows.oscilloscopes.size (), 1u);
 
-    // The header's scope still captures: the flag stays.
-    windows.otherScopeUsers = 1;
-    windows.closeOscilloscopeAsync (second);
-    settle ();
-    EXPECT_TRUE (flags.empty ());
-    windows.otherScopeUsers = 0;
-    windows.closeOscilloscopeAsync (second); // no longer listed: still clears once none is left
+    windows.closeOscilloscopeAsync (second); // the last: the capture is cleared
     settle ();
     EXPECT_EQ (flags, std::vector<bool> ({false}));
 }
