@@ -389,6 +389,22 @@ TEST (EditorScreen, AtTwiceTheScaleToolWindowsFitTheRollAndTheirButtonsWork)
     ASSERT_NE (palette, nullptr);
     EXPECT_TRUE (inside (roll, *palette))
         << palette->getScreenBounds ().toString () << " in " << roll.getScreenBounds ().toString ();
+
+    // Drawn smaller, the palette is placed once: left alone, it stays put and the roll stops
+    // painting (a palette moved by each paint asks for the next one).
+    struct Moves : juce::ComponentListener
+    {
+        int count = 0;
+        void componentMovedOrResized (juce::Component&, bool, bool) override { ++count; }
+    } moves;
+    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    test::pumpMessagesFor (500);
+    palette->addComponentListener (&moves);
+    const int paintsBefore = roll.profile.paintCount;
+    test::pumpMessagesFor (1000);
+    palette->removeComponentListener (&moves);
+    EXPECT_EQ (moves.count, 0) << "the palette moved by itself";
+    EXPECT_LE (roll.profile.paintCount - paintsBefore, 3) << "the roll kept painting";
 }
 
 // At 200 % the Recording settings are wider than the smallest window: Shift and the wheel move them
