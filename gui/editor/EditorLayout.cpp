@@ -58,7 +58,9 @@ void QuirkstaveAudioProcessorEditor::resized ()
     }
     roll.setBounds (0, y, W, r);
     statusBar.setBounds (100, y + r - px (24.0f * s), juce::jmin (W - 120, 700), px (22.0f * s));
-    statusAnchor = statusBar.getBounds (); // the bar's slot: the tick shows the bar while it is not empty
+    // The bar's slot, in the roll's coordinates as the roll's own anchor is: the tick shows the bar while
+    // it is not empty.
+    statusAnchor = statusBar.getBounds () - roll.getPosition ();
     statusBar.toFront (false);
 
     int synthTop = y, synthHeight = r;
