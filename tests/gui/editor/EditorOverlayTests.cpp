@@ -187,6 +187,8 @@ TEST (EditorCallout, ItsCloseBoxDismissesItForGood)
 TEST (EditorFrame, BevelsTheWindowEdges)
 {
     ScopedCalloutSetting callout (true);
+    // The hint line lies over the roll's bottom edge, where the frame is probed.
+    const juce::ScopedValueSetter<bool> noHints (AppSettings::instance ().showStatusHints, false);
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (900, 600);

@@ -4,6 +4,7 @@
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,8 @@ juce::Image paint (QuirkstaveAudioProcessorEditor& editor, const juce::String& n
 // strip rises above the tab row instead of lying over the lane's low band.
 TEST (EditorRollLayout, GridReachesTheBottomAndTheStripLeavesTheVelocityLaneClear)
 {
+    // The hint line lies over the lane's lowest band, where the strip's column is compared.
+    const juce::ScopedValueSetter<bool> noHints (AppSettings::instance ().showStatusHints, false);
     QuirkstaveAudioProcessor processor;
     processor.getParts ().getEditorHandOver ().outputModeChosen = true;
     QuirkstaveAudioProcessorEditor editor (processor);
