@@ -109,7 +109,8 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
     const int y = roll.getY () + statusAnchor.getY () + (statusAnchor.getHeight () - barH) / 2 - lift;
     statusBar.setBounds (x, y, juce::jmax ((int) (100.0f * s), statusAnchor.getWidth ()), barH + lift);
     statusBar.centreX = (float) getWidth () * 0.5f - (float) x;
-    statusBar.setVisible (true);
+    // Shown or hidden by the tick alone: set here on every tick, it flipped with the tick's choice and
+    // repainted the window each time.
 }
 
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
