@@ -87,8 +87,7 @@ tsan: deps
 # (its vector table reads and delay lines) and the model's (the curve readers' wide loads) under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
 # The screen tests among them run alone afterwards, as in `test`, all but the idle window's wake-up
-# count (it measures timers and the machine's load, not memory) and the main window driven at twice
-# the scale (full-window paints at four times the pixels, many minutes instrumented); `test` runs both.
+# count (it measures timers and the machine's load, not memory); `test` runs it.
 ASAN_DIR ?= build-asan
 ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests processor_concurrency_tests \
     synth_tests model_tests
@@ -102,7 +101,7 @@ asan: deps
 	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -E "$(SCREEN_TESTS)"
 	$(ASAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(ASAN_DIR) --output-on-failure --timeout 900 \
-	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -R "$(SCREEN_TESTS)" -E "^(EditorIdle[.]|EditorScreen[.]AtTwiceTheScale)"
+	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$" -R "$(SCREEN_TESTS)" -E "^EditorIdle[.]"
 
 # The fuzz programs of fuzz/, built with clang's libFuzzer under AddressSanitizer and
 # UndefinedBehaviorSanitizer in a folder of their own, each run for FUZZ_SECONDS on the seeds

@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
+#include "settings/UiScale.h"
 
 namespace quirkstave
 {
@@ -287,27 +288,50 @@ void ExtensionsLibraryPanel::resized ()
     categoryBox.setBounds (searchBox.getRight () + 10, 58, 140, 28);
     starPills.setBounds (categoryBox.getRight () + 10, 58, 150, 28);
     viewToggle.setBounds (w - 90, 56, 72, 32);
-    viewport.setBounds (0, 98, w, h - 154);
 
-    juce::FlexBox left, right;
-    left.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-    const int leftWidths[] = {140, 128, 128, 80};
-    for (int i = 0; i < 4; ++i)
-        left.items.add (juce::FlexItem (*buttons[(size_t) i])
-                            .withWidth ((float) leftWidths[i])
-                            .withHeight (30.0f)
-                            .withMargin (juce::FlexItem::Margin (0, 8, 0, 0)));
-    left.performLayout (juce::Rectangle<int> (18, h - 44, std::max (0, w - 264), 30));
-    right.justifyContent = juce::FlexBox::JustifyContent::flexEnd;
-    right.items.add (juce::FlexItem (*buttons[4])
-                         .withWidth (132.0f)
-                         .withHeight (30.0f)
-                         .withMargin (juce::FlexItem::Margin (0, 0, 0, 8)));
-    right.items.add (juce::FlexItem (*buttons[5])
-                         .withWidth (80.0f)
-                         .withHeight (30.0f)
-                         .withMargin (juce::FlexItem::Margin (0, 0, 0, 8)));
-    right.performLayout (juce::Rectangle<int> (w - 246, h - 44, 228, 30));
+    // Each button at least as wide as its caption in the button's font, which grows with the
+    // interface scale; when the two groups no longer share one row, the left group takes a row of
+    // its own above the right one and the list gives it the room.
+    const auto font = appFont (12.5f);
+    const int pad = (int) std::ceil (16.0f * currentUiScale ());
+    const auto widthOf = [&] (size_t i, int natural)
+    { return std::max (natural, (int) std::ceil (font.getStringWidthFloat (buttons[i]->text)) + pad); };
+    const int naturals[] = {140, 128, 128, 80, 132, 80};
+    std::array<int, 6> widths{};
+    for (size_t i = 0; i < widths.size (); ++i)
+        widths[i] = widthOf (i, naturals[i]);
+    const int gap = 8, margin = 18;
+    const int leftTotal = widths[0] + widths[1] + widths[2] + widths[3] + 3 * gap;
+    const int rightTotal = widths[4] + widths[5] + gap;
+    const bool oneRow = leftTotal + 2 * gap + rightTotal <= w - 2 * margin;
+    const int rowStep = 38;
+    viewport.setBounds (0, 98, w, std::max (0, h - 154 - (oneRow ? 0 : rowStep)));
+
+    // A group wider than the panel narrows its buttons alike; the last resort is the ellipsis.
+    const auto fitted = [&] (size_t first, size_t count, int total)
+    {
+        const int room = w - 2 * margin - (int) (count - 1) * gap;
+        const int sum = total - (int) (count - 1) * gap;
+        if (sum > room && sum > 0)
+            for (size_t i = first; i < first + count; ++i)
+                widths[i] = std::max (0, widths[i] * room / sum);
+    };
+    fitted (0, 4, leftTotal);
+    fitted (4, 2, rightTotal);
+    int x = margin;
+    const int leftY = h - 44 - (oneRow ? 0 : rowStep);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        buttons[i]->setBounds (x, leftY, widths[i], 30);
+        x += widths[i] + gap;
+    }
+    x = w - margin;
+    for (size_t i = 6; i-- > 4;)
+    {
+        x -= widths[i];
+        buttons[i]->setBounds (x, h - 44, widths[i], 30);
+        x -= gap;
+    }
     centreButton.setBounds (w / 2 - 100, viewport.getY () + 90, 200, 30);
     layoutItems ();
 }
@@ -320,7 +344,11 @@ void ExtensionsLibraryPanel::paint (juce::Graphics& g)
     g.drawRect (getLocalBounds (), 1);
     g.setColour (textColour);
     g.setFont (appBoldFont (15.0f));
-    g.drawText ("Extensions", juce::Rectangle<int> (18, 12, 120, 22), juce::Justification::centredLeft, false);
+    // As wide as the title in its font, which grows with the interface scale, up to the source switch.
+    const auto titleFont = g.getCurrentFont ();
+    const int titleWidth = std::max (
+        120, std::min ((int) std::ceil (titleFont.getStringWidthFloat ("Extensions")) + 2, sourcePills.getX () - 26));
+    g.drawText ("Extensions", juce::Rectangle<int> (18, 12, titleWidth, 22), juce::Justification::centredLeft, false);
     g.setColour (Theme::get ().accent ());
     g.setFont (noticeText.isNotEmpty () ? appBoldFont (10.5f) : appFont (10.5f));
     g.drawText (noticeText.isNotEmpty () ? noticeText : summaryText,

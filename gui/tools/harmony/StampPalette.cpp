@@ -174,7 +174,7 @@ int StampPalette::toneCount () const
     return (int) state.currentChordIntervals (custom).size ();
 }
 
-int StampPalette::heightFor (int rollHeight) const
+int StampPalette::heightFor (int rollHeight, float top) const
 {
     const float s = currentUiScale (), p = pad ();
 
@@ -183,8 +183,7 @@ int StampPalette::heightFor (int rollHeight) const
 
     if (tab == 1)
     {
-        const float y = (float) getY ();
-        return (int) (juce::jlimit (180.0f * s, 440.0f * s, (float) rollHeight - y - (48.0f * s + p) - 6.0f * s)
+        return (int) (juce::jlimit (180.0f * s, 440.0f * s, (float) rollHeight - top - (48.0f * s + p) - 6.0f * s)
                       + 48.0f * s + p);
     }
 
@@ -228,19 +227,22 @@ void StampPalette::place (int rollWidth, int rollHeight, float areaTop, float ar
         return;
     }
 
-    setTopLeftPosition ((int) x, (int) y);
-    setSize ((int) W, heightFor (rollHeight));
     // Taller than the roll below its top (a large interface scale in a short window), it is drawn
-    // smaller until it fits and lifted to fit, so its lower rows stay on the screen.
+    // smaller until it fits and lifted to fit, so its lower rows stay on the screen. Its bounds are
+    // set once: the roll's paint places it, and each move asks for another paint.
+    const int height = heightFor (rollHeight, (float) (int) y);
     const float room = (float) rollHeight - areaTop - 4.0f;
-    const float fit = getHeight () > 0 && room > 0.0f ? juce::jmin (1.0f, room / (float) getHeight ()) : 1.0f;
+    const float fit = height > 0 && room > 0.0f ? juce::jmin (1.0f, room / (float) height) : 1.0f;
     if (fit < 1.0f)
+        y = juce::jlimit (areaTop, std::max (areaTop, (float) rollHeight - 4.0f - (float) height * fit), y);
+    const auto transform = fit < 1.0f ? juce::AffineTransform::scale (fit, fit, (float) (int) x, (float) (int) y)
+                                      : juce::AffineTransform ();
+    const juce::Rectangle<int> bounds ((int) x, (int) y, (int) W, height);
+    if (getBounds () != bounds || ! (getTransform () == transform))
     {
-        y = juce::jlimit (areaTop, std::max (areaTop, (float) rollHeight - 4.0f - (float) getHeight () * fit), y);
-        setTopLeftPosition ((int) x, (int) y);
+        setBounds (bounds);
+        setTransform (transform);
     }
-    setTransform (fit < 1.0f ? juce::AffineTransform::scale (fit, fit, (float) (int) x, (float) (int) y)
-                             : juce::AffineTransform ());
     syncSearchField ();
 }
 

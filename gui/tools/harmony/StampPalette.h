@@ -107,8 +107,8 @@ public:
 
     /** The tones of the current chord. */
     int toneCount () const;
-    /** The height of the current tab at a roll height, in pixels. */
-    int heightFor (int rollHeight) const;
+    /** The height of the current tab at a roll height with the palette's top at that height, in pixels. */
+    int heightFor (int rollHeight, float top) const;
 
     // The layout of the current state in pixels (this component's coordinates).
     struct Layout

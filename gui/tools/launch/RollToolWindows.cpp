@@ -2,9 +2,12 @@
 #include "model/ThreadContract.h"
 
 #include "gui/paint/RollView.h"
+#include "gui/tools/harmony/StampPalette.h"
 #include "gui/tools/launch/RollLaunchContext.h"
 #include "gui/tools/launch/RollToolWindowCalls.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
+
+#include <algorithm>
 
 namespace quirkstave
 {
@@ -96,10 +99,16 @@ void RollToolWindows::keepUnderModals (bool modalOpen)
             if (window != nullptr && window->getParentComponent () == &ctx.surface)
                 window->setVisible (true);
         hiddenUnderModal.clear ();
+        for (auto& veiled : veiledUnderModal)
+            if (veiled.panel != nullptr)
+            {
+                veiled.panel->setAlpha (1.0f);
+                veiled.panel->setInterceptsMouseClicks (veiled.clicks, veiled.childClicks);
+            }
+        veiledUnderModal.clear ();
         return;
     }
-    // Only the tool windows, which close by leaving the roll: the Expression and extension panels
-    // close by hiding, and showing them again would reopen them.
+    // The tool windows close by leaving the roll, so they hide and come back.
     for (auto* child : ctx.surface.getChildren ())
         if (child->isVisible ()
             && (dynamic_cast<const FloatingToolDialog*> (child) != nullptr
@@ -108,6 +117,29 @@ void RollToolWindows::keepUnderModals (bool modalOpen)
             child->setVisible (false);
             hiddenUnderModal.emplace_back (child);
         }
+    // The panels that close by hiding keep being shown (showing one again would reopen it after a
+    // close meanwhile): they draw nothing and the pointer reaches the modal through them.
+    for (auto* child : ctx.surface.getChildren ())
+    {
+        const bool closesByHiding =
+            dynamic_cast<const StampPalette*> (child) != nullptr || child->getName () == "stampGhosts"
+            || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
+            || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
+        if (! closesByHiding)
+            continue;
+        if (std::none_of (veiledUnderModal.begin (), veiledUnderModal.end (),
+                          [child] (const Veiled& v) { return v.panel == child; }))
+        {
+            Veiled veiled{child};
+            child->getInterceptsMouseClicks (veiled.clicks, veiled.childClicks);
+            veiledUnderModal.push_back (std::move (veiled));
+        }
+        // Set again on each paint: the playhead's hand-over may have made it opaque meanwhile.
+        child->setAlpha (0.0f);
+        child->setInterceptsMouseClicks (false, false);
+        if (child->hasKeyboardFocus (true) && ctx.surface.isShowing ())
+            ctx.surface.grabKeyboardFocus ();
+    }
 }
 
 } // namespace quirkstave

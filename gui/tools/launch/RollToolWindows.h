@@ -186,8 +186,9 @@ public:
     bool isFloating (const juce::Component* child) const noexcept;
 
     /** A modal the roll paints is drawn under the roll's children: while one is open the tool
-        windows floating over the roll hide, and the ones hidden so come back when none is. The
-        roll's paint calls it. */
+        windows floating over the roll hide, and the ones hidden so come back when none is; the
+        panels that close by hiding (Expression, an extension's panel, the Stamp palette and its
+        ghosts) stay shown but draw nothing and let the pointer through. The roll's paint calls it. */
     void keepUnderModals (bool modalOpen);
 
 private:
@@ -200,6 +201,14 @@ private:
         std::make_shared<std::vector<std::unique_ptr<juce::Component>>> ();
     // The tool windows a modal hid; one closed meanwhile has left the roll and stays hidden.
     std::vector<juce::Component::SafePointer<juce::Component>> hiddenUnderModal;
+    /** A panel that closes by hiding, made see-through and deaf to the pointer under a modal, with
+        the pointer flags it had. */
+    struct Veiled
+    {
+        juce::Component::SafePointer<juce::Component> panel;
+        bool clicks = true, childClicks = true;
+    };
+    std::vector<Veiled> veiledUnderModal;
 
     void closeComponent (juce::Component* dialog);
     void releaseComponentLater (std::unique_ptr<juce::Component> window);

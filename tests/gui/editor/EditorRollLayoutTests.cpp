@@ -4,6 +4,7 @@
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,10 @@
 // The editor's window on the X server, driven with the pointer and keys a user gives it.
 #include "appearance/Theme.h"
 #include "gui/editor/EditorMenus.h"
+#include "gui/editor/ModeOnboardingDialog.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/extensions/library/ExtensionsLibraryPanel.h"
+#include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
 #include "gui/roll/ScreenPixel.h"
@@ -391,6 +394,22 @@ TEST (EditorScreen, AtTwiceTheScaleToolWindowsFitTheRollAndTheirButtonsWork)
     ASSERT_NE (palette, nullptr);
     EXPECT_TRUE (inside (roll, *palette))
         << palette->getScreenBounds ().toString () << " in " << roll.getScreenBounds ().toString ();
+
+    // Drawn smaller, the palette is placed once: left alone, it stays put and the roll stops
+    // painting (a palette moved by each paint asks for the next one).
+    struct Moves : juce::ComponentListener
+    {
+        int count = 0;
+        void componentMovedOrResized (juce::Component&, bool, bool) override { ++count; }
+    } moves;
+    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    test::pumpMessagesFor (500);
+    palette->addComponentListener (&moves);
+    const int paintsBefore = roll.profile.paintCount;
+    test::pumpMessagesFor (1000);
+    palette->removeComponentListener (&moves);
+    EXPECT_EQ (moves.count, 0) << "the palette moved by itself";
+    EXPECT_LE (roll.profile.paintCount - paintsBefore, 3) << "the roll kept painting";
 }
 
 // At 200 % the Recording settings are wider than the smallest window: Shift and the wheel move them
@@ -446,4 +465,318 @@ TEST (EditorScreen, LightThemeTheChosenExportFormatsNameReadsOnItsRow)
         EXPECT_GE (ink, 8) << "the name on the row at " << row.toString () << " reads";
     }
     EXPECT_EQ (rowsSeen, 5);
+}
+
+namespace
+{
+/** Pointer presses that reached a component or its children. */
+struct Presses : juce::MouseListener
+{
+    int count = 0;
+    void mouseDown (const juce::MouseEvent&) override { ++count; }
+};
+
+/** The screen's pixels over a component's area, sampled on a grid. */
+std::vector<juce::Colour> screenOver (juce::Component& c, int step = 6)
+{
+    std::vector<juce::Colour> out;
+    const auto area = c.getScreenBounds ().reduced (2);
+    for (int y = area.getY (); y < area.getBottom (); y += step)
+        for (int x = area.getX (); x < area.getRight (); x += step)
+            out.push_back (readScreenPixel ({x, y}).value_or (juce::Colour ()));
+    return out;
+}
+
+int differing (const std::vector<juce::Colour>& a, const std::vector<juce::Colour>& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < std::min (a.size (), b.size ()); ++i)
+        n += a[i] != b[i] ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// At 200 % the Extensions panel's title reads whole and each of its buttons is as wide as its
+// caption; the buttons lie inside the panel, apart, and take their clicks.
+TEST (EditorScreen, AtTwiceTheScaleTheExtensionsPanelsTitleAndButtonsReadWhole)
+{
+    test::ScopedSkin dark (0);
+    ScopedStandaloneScale scale (200);
+    ShownEditor shown (1200, 800);
+    auto& roll = shown.editor->getPianoRoll ();
+    roll.extensions.openExtensionsLibrary ();
+    test::pumpMessagesFor (400);
+    ExtensionsLibraryPanel* panel = nullptr;
+    for (auto* child : roll.getChildren ())
+        if (auto* p = dynamic_cast<ExtensionsLibraryPanel*> (child); p != nullptr && p->isShowing ())
+            panel = p;
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (inside (roll, *panel));
+
+    const auto captionFont = appFont (12.5f);
+    for (int i = 0; i < 6; ++i)
+    {
+        auto& button = panel->getButton (i);
+        SCOPED_TRACE (button.text);
+        EXPECT_TRUE (inside (*panel, button)) << button.getBounds ().toString ();
+        EXPECT_GE ((float) button.getWidth (), captionFont.getStringWidthFloat (button.text)) << "no ellipsis";
+        for (int j = 0; j < i; ++j)
+            EXPECT_FALSE (button.getBounds ().intersects (panel->getButton (j).getBounds ()))
+                << "apart from " << panel->getButton (j).text;
+    }
+
+    // The title's light ink reaches as far as the whole word does.
+    const auto picture = panel->createComponentSnapshot (panel->getLocalBounds (), false, 1.0f);
+    int rightmost = -1;
+    for (int y = 8; y < 34; ++y)
+        for (int x = 18; x < panel->getSourcePills ().getX (); ++x)
+            if (const auto c = picture.getPixelAt (x, y); c.getBrightness () > 0.7f && c.getSaturation () < 0.25f)
+                rightmost = std::max (rightmost, x);
+    const float word = appBoldFont (15.0f).getStringWidthFloat ("Extensions");
+    EXPECT_GE ((float) rightmost, 18.0f + word - 6.0f) << "the title is cut";
+
+    auto& close = panel->getButton (5);
+    ASSERT_TRUE (test::xdotoolAt (close, close.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    EXPECT_TRUE (
+        test::pumpUntil ([&] { return roll.extensions.getPage (RollExtensions::Page::library) == nullptr; }, 2000))
+        << "Close took its click";
+}
+
+// The hint line sits at the roll's bottom inside the window, at each scale, after the window has
+// changed its size.
+TEST (EditorScreen, TheStatusHintLineStaysInTheWindowAfterTheRollResizes)
+{
+    test::ScopedSkin dark (0);
+    struct Case
+    {
+        int percent, width, height, thenWidth, thenHeight;
+    };
+    for (const auto& c :
+         {Case{100, 1200, 850, 1100, 760}, Case{100, 1024, 700, 1230, 940}, Case{200, 1200, 800, 1230, 900}})
+    {
+        SCOPED_TRACE (juce::String (c.percent) + "% " + juce::String (c.thenWidth) + "x" + juce::String (c.thenHeight));
+        ScopedStandaloneScale scale (c.percent);
+        ShownEditor shown (c.width, c.height);
+        auto& editor = *shown.editor;
+        editor.setBounds (40, 40, c.thenWidth, c.thenHeight);
+        test::pumpMessagesFor (300);
+        auto& mic = editor.getHeader ().micButton;
+        ASSERT_TRUE (
+            test::xdotoolAt (mic, mic.getLocalBounds ().getCentre ().toFloat (), {"mousemove_relative", "1", "0"}));
+        ASSERT_TRUE (test::pumpUntil (
+            [&] { return editor.statusBar.isVisible () && editor.statusBar.getShownMessage ().isNotEmpty (); }, 3000));
+        test::pumpMessagesFor (400); // the hint fades in
+        const auto bar = editor.statusBar.getBounds ();
+        EXPECT_TRUE (editor.getLocalBounds ().contains (bar)) << bar.toString ();
+        EXPECT_TRUE (editor.getPianoRoll ().getBounds ().contains (bar)) << bar.toString ();
+        EXPECT_GE (lightPixels (editor, bar.toFloat (), 1), 10) << "its text shows";
+        ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    }
+}
+
+// A dimmed modal holds the panels that close by hiding: the Expression panel and the Stamp
+// palette draw nothing over it and a press there does not reach them; once it closes they show
+// and take presses again.
+TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
+{
+    test::ScopedSkin dark (0);
+    // The view switch's first-run tip hangs over the tool buttons; a user who knows it has closed it.
+    const juce::ScopedValueSetter<bool> tipGone (AppSettings::instance ().viewTipDismissed, true);
+    ShownEditor shown;
+    auto& editor = *shown.editor;
+    auto& roll = editor.getPianoRoll ();
+    auto& live = shown.processor.getParts ().getMainSequence ();
+    for (int i = 0; i < 4; ++i)
+        live.addNoteAt (60 + 2 * i, 0.5 + i, 0.75);
+    roll.syncFromModel ();
+    // The first window of the program opens the help by itself a moment after it shows; it goes
+    // first, as a user would close it.
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.quickStartPending; }, 5000));
+    test::pumpMessagesFor (100);
+    if (roll.panels.helpBarOpen)
+    {
+        ASSERT_TRUE (test::xdotoolAt (roll, roll.painter.painted.helpBar.close.getCentre (), {"click", "1"}));
+        test::pumpMessagesFor (200);
+    }
+    ASSERT_FALSE (roll.panels.helpBarOpen);
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component*()> open;
+    };
+    const Case cases[] = {
+        {"Expression",
+         [&]
+         {
+             roll.keyPressed (juce::KeyPress ('a', juce::ModifierKeys::ctrlModifier, 'a'));
+             roll.showExpressionPanel ();
+             test::pumpMessagesFor (300);
+             return roll.toolWindows.expressionPanel.getComponent ();
+         }},
+        {"Stamp palette",
+         [&] () -> juce::Component*
+         {
+             const auto stamp = roll.toolIconLayout ().button (5).getCentre ();
+             if (! test::xdotoolAt (roll, stamp, {"click", "1"}))
+                 return nullptr;
+             test::pumpMessagesFor (300);
+             EXPECT_EQ (roll.getTool (), 5) << "the Stamp tool took its click";
+             for (auto* child : roll.getChildren ())
+                 if (child->isShowing () && dynamic_cast<StampPalette*> (child) != nullptr)
+                     return child;
+             return nullptr;
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto* panel = c.open ();
+        ASSERT_NE (panel, nullptr);
+        ASSERT_TRUE (panel->isShowing ());
+        ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+        editor.getMenus ().handleOptionsMenuResult (3); // Options > Preferences
+        test::pumpMessagesFor (600);
+        ASSERT_TRUE (roll.panels.preferencesOpen);
+
+        // What shows over the panel's place is the modal's alone.
+        const auto held = screenOver (*panel);
+        panel->setVisible (false);
+        test::pumpMessagesFor (200);
+        const auto without = screenOver (*panel);
+        panel->setVisible (true);
+        test::pumpMessagesFor (200);
+        EXPECT_LE (differing (held, without), (int) held.size () / 50) << "the panel shows over the modal";
+
+        // The Expression panel's Cancel, which would close it; the palette's middle.
+        Presses presses;
+        panel->addMouseListener (&presses, true);
+        auto* cancel = glowButton (*panel, "Cancel");
+        const auto centre = cancel != nullptr
+                                ? panel->getLocalArea (cancel, cancel->getLocalBounds ()).getCentre ().toFloat ()
+                                : panel->getLocalBounds ().getCentre ().toFloat ();
+        ASSERT_TRUE (test::xdotoolAt (*panel, centre, {"click", "1"}));
+        test::pumpMessagesFor (200);
+        EXPECT_EQ (presses.count, 0) << "a press under the modal reached the panel";
+        EXPECT_TRUE (panel->isVisible ()) << "the panel stays open under the modal";
+
+        // The press went to the modal (outside its frame it closes it); its cross closes it otherwise.
+        if (roll.panels.preferencesOpen)
+        {
+            const auto cross = roll.preferences.layout.closeBox;
+            ASSERT_TRUE (test::xdotoolAt (roll, cross.getCentre (), {"click", "1"}));
+            test::pumpMessagesFor (300);
+        }
+        ASSERT_FALSE (roll.panels.preferencesOpen);
+        ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+        test::pumpMessagesFor (200);
+        const auto back = screenOver (*panel);
+        EXPECT_GT (differing (back, without), (int) back.size () / 10) << "the panel shows again";
+        ASSERT_TRUE (test::xdotoolAt (*panel, centre, {"click", "1"}));
+        test::pumpMessagesFor (200);
+        EXPECT_GE (presses.count, 1) << "and takes presses";
+        if (panel->isShowing ())
+            panel->removeMouseListener (&presses);
+        juce::PopupMenu::dismissAllActiveMenus ();
+        roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        roll.toolWindows.closeFloatingTools ();
+        test::pumpMessagesFor (200);
+    }
+}
+
+// At 200 % in the smallest window (shorter still on a 768-high screen) the output-mode chooser is
+// drawn smaller until its cards' buttons lie below their texts; a button takes its click.
+TEST (EditorScreen, AtTwiceTheScaleInAShortWindowTheOutputModeButtonsStayBelowTheirTexts)
+{
+    test::ScopedSkin dark (0);
+    ScopedStandaloneScale scale (200);
+    ShownEditor shown (1200, 800);
+    auto& editor = *shown.editor;
+    shown.processor.getParts ().getEditorHandOver ().outputModeChosen = false;
+    editor.showOutputModeChooser ();
+    ModeOnboardingDialog* chooser = nullptr;
+    ASSERT_TRUE (test::pumpUntil ([&] { return (chooser = editor.getModeChooser ()) != nullptr; }, 3000));
+    // The pointer over the dimmed edge: neither card is hovered.
+    ASSERT_TRUE (
+        test::xdotoolAt (*chooser, {(float) chooser->getWidth () / 2.0f, 6.0f}, {"mousemove_relative", "1", "0"}));
+    test::pumpMessagesFor (100);
+    chooser->repaint ();
+    test::pumpMessagesFor (300);
+    const auto picture = chooser->createComponentSnapshot (chooser->getLocalBounds (), false, 1.0f);
+    const auto amber = [] (juce::Colour c)
+    { return c.getRed () > 110 && c.getRed () >= c.getGreen () && c.getGreen () > c.getBlue () + 30; };
+    // The button's face: a dark blue, lighter than the card around it.
+    const auto face = [] (juce::Colour c)
+    { return c.getBlue () >= 38 && c.getBlue () <= 64 && c.getRed () <= 34 && c.getGreen () >= 22; };
+    for (const auto& card : {chooser->mpeCardArea, chooser->pitchWheelCardArea})
+    {
+        SCOPED_TRACE (card.toString ());
+        ASSERT_TRUE (chooser->getLocalBounds ().toFloat ().contains (card));
+        const int left = (int) card.getX () + 30, right = (int) card.getRight () - 30;
+        int lowestTip = -1, buttonTop = -1, faceRun = 0;
+        for (int y = (int) card.getY (); y < (int) card.getBottom (); ++y)
+        {
+            int tipInk = 0, faces = 0;
+            for (int x = left; x < right; ++x)
+            {
+                const auto colour = picture.getPixelAt (x, y);
+                tipInk += amber (colour) ? 1 : 0;
+                faces += face (colour) ? 1 : 0;
+            }
+            if (tipInk > 0)
+                lowestTip = y;
+            // The face is a band of such rows; the card's one-pixel outline is not.
+            faceRun = faces > (right - left) / 2 ? faceRun + 1 : 0;
+            if (buttonTop < 0 && faceRun == 8)
+                buttonTop = y - 7;
+        }
+        ASSERT_GE (lowestTip, 0) << "the tip shows";
+        ASSERT_GE (buttonTop, 0) << "the button shows";
+        EXPECT_GE (buttonTop - lowestTip, 4) << "the button covers the text above it";
+    }
+    const auto button = chooser->mpeCardArea.getBottomLeft ().translated (chooser->mpeCardArea.getWidth () / 2.0f,
+                                                                          -chooser->mpeCardArea.getHeight () / 10.0f);
+    ASSERT_TRUE (test::xdotoolAt (*chooser, button, {"click", "1"}));
+    EXPECT_TRUE (test::pumpUntil ([&] { return editor.getModeChooser () == nullptr; }, 2000)) << "the click chose";
+}
+
+// At 200 % in the smallest window the synth tab is narrower than "Piano Roll" and its arrow: it
+// still reads "Piano Roll" whole, its last letter a full stroke where an ellipsis would be dots.
+TEST (EditorScreen, AtTwiceTheScaleTheSynthTabReadsPianoRollWhole)
+{
+    test::ScopedSkin dark (0);
+    ScopedStandaloneScale scale (200);
+    ShownEditor shown (1200, 800);
+    auto& editor = *shown.editor;
+    auto& tab = editor.getHeader ().synthTabButton;
+    ASSERT_TRUE (tab.isShowing ());
+    ASSERT_TRUE (test::xdotoolAt (tab, tab.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    ASSERT_TRUE (
+        test::pumpUntil ([&] { return editor.getActiveTab () == QuirkstaveAudioProcessorEditor::synthView; }, 3000));
+    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    test::pumpMessagesFor (200);
+    ASSERT_EQ (tab.label, "Piano Roll");
+    const auto withArrow = juce::String ("Piano Roll  ") + juce::String::fromUTF8 ("\xe2\x96\xbe");
+    ASSERT_LT ((float) tab.getWidth () - 12.0f, displayFont (15.0f).getStringWidthFloat (withArrow))
+        << "the case: narrower than its text and arrow";
+
+    const auto picture = tab.createComponentSnapshot (tab.getLocalBounds (), false, 1.0f);
+    const auto accent = Theme::get ().accent ();
+    const auto ink = [&] (int x, int y)
+    {
+        const auto c = picture.getPixelAt (x, y);
+        return std::abs (c.getHue () - accent.getHue ()) < 0.08f && c.getBrightness () > 0.45f;
+    };
+    int top = picture.getHeight (), bottom = -1, rightmost = -1;
+    for (int x = 8; x < picture.getWidth () - 8; ++x)
+        for (int y = 4; y < picture.getHeight () - 4; ++y)
+            if (ink (x, y))
+                top = std::min (top, y), bottom = std::max (bottom, y), rightmost = x;
+    ASSERT_GE (rightmost, 0) << "the tab shows its text";
+    int columnTop = picture.getHeight (), columnBottom = -1;
+    for (int x = rightmost - 1; x <= rightmost; ++x)
+        for (int y = 4; y < picture.getHeight () - 4; ++y)
+            if (ink (x, y))
+                columnTop = std::min (columnTop, y), columnBottom = std::max (columnBottom, y);
+    EXPECT_GE (columnBottom - columnTop, (bottom - top) / 2) << "the text ends in dots: an ellipsis";
+    EXPECT_GE (rightmost - 8, tab.getWidth () / 2) << "the text spans the tab";
 }
