@@ -4,7 +4,6 @@
 #include "processor/EditorHandOver.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
