@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace quirkstave
 {
@@ -63,6 +64,22 @@ juce::File userDocuments ()
 juce::File withExtension (const juce::File& f, const char* extension)
 {
     return f.hasFileExtension (extension) ? f : f.getParentDirectory ().getChildFile (f.getFileName () + extension);
+}
+
+/** The editors' file commands alive in this process, so that one's pruning spares another's
+    autosaves. Message thread. */
+std::vector<const EditorFileCommands*>& liveFileCommands ()
+{
+    static std::vector<const EditorFileCommands*> live;
+    return live;
+}
+
+bool writtenByAnother (const EditorFileCommands& self, const juce::File& file)
+{
+    for (const auto* other : liveFileCommands ())
+        if (other != &self && other->autosavesWritten.contains (file))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -139,10 +156,13 @@ EditorFileCommands::EditorFileCommands (QuirkstaveAudioProcessorEditor& w) : win
     showMessage = [] (juce::MessageBoxIconType icon, const juce::String& title, const juce::String& text)
     { juce::AlertWindow::showMessageBoxAsync (icon, title, text); };
     lastSavedNoteVersion = w.getProcessor ().getParts ().getMainSequence ().getVersion ();
+    liveFileCommands ().push_back (this);
 }
 
 EditorFileCommands::~EditorFileCommands ()
 {
+    auto& live = liveFileCommands ();
+    live.erase (std::remove (live.begin (), live.end (), this), live.end ());
     if (sketchOpenDialog != nullptr)
         window.removeChildComponent (sketchOpenDialog.get ());
 }
@@ -392,17 +412,24 @@ void EditorFileCommands::autosaveTick ()
         return;
     lastSavedNoteVersion = version;
 
-    autosavesWritten.removeAllInstancesOf (file); // a second save within the same second
-    autosavesWritten.add (file);
-    juce::Array<juce::File> series;
-    for (const auto& written : autosavesWritten)
-        if (written.getParentDirectory () == folder
-            && written.getFileName ().matchesWildcard (base + autosaveMark + "*.qv", false))
-            series.add (written);
+    autosavesWritten.addIfNotAlreadyThere (file); // a second save within the same second
+    struct Aged
+    {
+        juce::File file;
+        juce::int64 written;
+    };
+    std::vector<Aged> series;
+    auto candidates = folder.findChildFiles (juce::File::findFiles, false, base + autosaveMark + "*.qv");
+    candidates.sort (); // by name where the times are equal
+    for (const auto& found : candidates)
+        if (! writtenByAnother (*this, found))
+            series.push_back ({found, found.getLastModificationTime ().toMilliseconds ()}); // 0 when unreadable
+    std::stable_sort (series.begin (), series.end (),
+                      [] (const Aged& a, const Aged& b) { return a.written < b.written; });
     const int keep = juce::jlimit (1, 100, settings.autosaveKeep);
-    for (int i = 0; i < series.size () - keep; ++i)
-        if (series.getReference (i).deleteFile ())
-            autosavesWritten.removeAllInstancesOf (series.getReference (i));
+    for (int i = 0; i < (int) series.size () - keep; ++i)
+        if (series[(size_t) i].file.deleteFile ())
+            autosavesWritten.removeAllInstancesOf (series[(size_t) i].file);
 
     window.getPianoRoll ().showToast ("Autosaved " + localNow.formatted ("%H:%M"), 2000);
 }

@@ -77,9 +77,9 @@ public:
     std::function<bool ()> mouseButtonHeld;
     juce::int64 lastAutosaveCheckMs = 0;
     juce::String autosaveNameTag;
-    /** The autosaves this instance wrote, oldest first: the only ones its pruning removes, since
-        another instance may be autosaving a sketch of the same name into the same folder. Message
-        thread. */
+    /** The autosaves this instance wrote. Pruning takes the whole series in the folder, earlier
+        sessions' included, but leaves the files another live instance in this process wrote: it may
+        be autosaving a sketch of the same name into the same folder. Message thread. */
     juce::Array<juce::File> autosavesWritten;
     /** The main sequence's version at the last save, open or autosave: the autosave's baseline. */
     std::uint64_t lastSavedNoteVersion = 0;

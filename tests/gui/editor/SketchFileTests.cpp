@@ -756,6 +756,42 @@ TEST (Autosave, TwoInstancesOfTheSameNameEachKeepTheirOwnAutosaves)
     EXPECT_EQ (names.size (), 6) << names.joinIntoString (",");
 }
 
+// The autosaves an earlier session left in the folder belong to the series: they are pruned,
+// oldest first by their write time, while another sketch's stay.
+TEST (Autosave, AnEarlierSessionsSeriesIsPrunedOldestFirst)
+{
+    ScopedFolder dir ("earlier");
+    AutosaveRig rig;
+    rig.addNotes (1);
+    rig.files ().saveSketchAs (dir.folder.getChildFile ("tune"));
+    rig.folder.createDirectory ();
+    // Names out of step with their times: the times decide.
+    const char* const left[] = {"tune-autosave-20200101-000004.qv", "tune-autosave-20200101-000003.qv",
+                                "tune-autosave-20200101-000002.qv", "tune-autosave-20200101-000001.qv"};
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto f = rig.folder.getChildFile (left[i]);
+        ASSERT_TRUE (f.replaceWithText ("x"));
+        f.setLastModificationTime (juce::Time ((juce::int64) (i + 1) * 1000000));
+    }
+    const auto stranger = rig.folder.getChildFile ("other-autosave-20200101-000000.qv");
+    stranger.replaceWithText ("x");
+    stranger.setLastModificationTime (juce::Time (1000));
+
+    rig.tickAt (rig.now);
+    rig.addNotes (1);
+    rig.tickAt (rig.now + 2 * minute);
+    const auto names = rig.written ();
+    const auto fresh = autosaveFileName ("tune", juce::Time (rig.now));
+    EXPECT_TRUE (names.contains (fresh)) << names.joinIntoString (",");
+    EXPECT_FALSE (names.contains (left[0])) << "the oldest by time goes";
+    EXPECT_FALSE (names.contains (left[1]));
+    EXPECT_TRUE (names.contains (left[2]));
+    EXPECT_TRUE (names.contains (left[3]));
+    EXPECT_TRUE (names.contains (stranger.getFileName ()));
+    EXPECT_EQ (names.size (), 4) << names.joinIntoString (",");
+}
+
 TEST (Autosave, NextToTheSketchOnlyWhenItHasAFile)
 {
     ScopedFolder dir ("nextto");
