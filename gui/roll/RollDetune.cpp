@@ -348,7 +348,7 @@ bool RollDetune::detuneMouseMove (const juce::MouseEvent& e)
     const auto p = e.position;
     d.hoveredPoint = -1;
     for (int i = 0; i < (int) d.railPoints.size (); ++i)
-        if (d.railPoints[(size_t) i].getDistanceFrom (p) <= pointReach)
+        if (d.railPoints[(size_t) i].getDistanceFrom (p) <= pointReach * currentUiScale ())
             d.hoveredPoint = i;
     const bool over = d.hoveredPoint >= 0 || d.railRect.contains (p) || d.panelRect.contains (p);
     ctx.surface.setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);

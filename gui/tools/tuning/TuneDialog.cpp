@@ -306,13 +306,17 @@ void TuneDialog::importScalaFile (const juce::File& file)
 
     reloadSaved ();
     selectCustomTab ();
-    // Found by the file it went to: a tuning of the same name may already be in the list.
-    for (int i = 0; i < (int) presets.size (); ++i)
+    // A built-in of that name comes first in the list and is the one chosen; otherwise the file it
+    // went to, since another saved tuning may carry the same name.
+    int chosen = -1;
+    for (int i = 0; i < (int) presets.size () && chosen < 0; ++i)
+        if (presets[(size_t) i].builtIn && presets[(size_t) i].name == preset.name)
+            chosen = i;
+    for (int i = 0; i < (int) presets.size () && chosen < 0; ++i)
         if (! presets[(size_t) i].builtIn && juce::File (presets[(size_t) i].filePath) == written)
-        {
-            selectedPreset = i;
-            break;
-        }
+            chosen = i;
+    if (chosen >= 0)
+        selectedPreset = chosen;
     afterListChange ();
 }
 

@@ -221,6 +221,28 @@ TEST_F (DetuneFixture, RailPointsAreAddedDraggedWithinTheirNeighboursAndOnlyMidd
     EXPECT_TRUE (detune.armed);
 }
 
+// The hand over a rail point shows wherever a press would take that point, at any scale.
+TEST_F (DetuneFixture, ARailPointIsHoveredAsFarAsAPressReachesIt)
+{
+    selectNote ();
+    pull (61.0);
+    pointer.release ();
+    for (const int percent : {100, 200})
+    {
+        test::UiScale scale (percent);
+        paintOnce ();
+        ASSERT_FALSE (detune.railPoints.empty ());
+        const float reach = 8.0f * (float) percent / 100.0f;
+        const auto near = detune.railPoints.front ().translated (reach - 1.0f, 0.0f);
+        roll.mouseMove (pointer.event (near, {}, false));
+        EXPECT_EQ (detune.hoveredPoint, 0) << percent;
+        EXPECT_EQ (roll.getMouseCursor (), juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << percent;
+        roll.mouseDown (pointer.event (near, juce::ModifierKeys::leftButtonModifier, false));
+        EXPECT_EQ (detune.draggedPoint, 0) << "the press takes the point it hovers: " << percent;
+        roll.mouseUp (pointer.event (near, {}, false));
+    }
+}
+
 TEST_F (DetuneFixture, TwoNotesOrABendOverASemitoneScaleTheSelectionAsUsual)
 {
     const int a = selectNote (60);

@@ -252,6 +252,21 @@ TEST_F (TuneWindow, ImportSelectsTheNewFileAndDeleteRemovesTheFileItWasReadFrom)
     EXPECT_EQ (dialog->selectedPreset, dialog->currentCategoryEntries ()[1].second);
 }
 
+// A scale named like a built-in is saved under Custom, and the built-in, first in the list, is
+// the one chosen.
+TEST_F (TuneWindow, ImportNamedLikeABuiltInChoosesTheBuiltIn)
+{
+    dialog->importScalaFile (writeScale ("twelve.scl", "12-EDO\n 12\n100.0\n200.0\n300.0\n400.0\n500.0\n600.0\n"
+                                                       "700.0\n800.0\n900.0\n1000.0\n1100.0\n2/1\n"));
+    ASSERT_EQ (readTuningFile ().size (), 1u);
+    EXPECT_EQ (readTuningFile ().front ().name, "12-EDO");
+    ASSERT_EQ (dialog->categories[dialog->currentCategory], "Custom");
+    EXPECT_EQ (dialog->currentCategoryEntries ().size (), 1u);
+    EXPECT_EQ (dialog->selectedPreset, indexOf ("12-EDO"));
+    EXPECT_TRUE (dialog->chosenPreset ().builtIn);
+    EXPECT_EQ (dialog->chosenPreset ().category, "EDO");
+}
+
 TEST_F (TuneWindow, PaintsAtBothScales)
 {
     dialog->setNotes ({noteAt (1, 60, 0, 1), noteAt (2, 64, 0, 1)});
