@@ -92,11 +92,11 @@ bool orderAsTheReaderDoes (juce::Array<juce::var>& events, std::vector<EventKey>
     const auto& n = names ();
     juce::Array<juce::var> sorted;
     sorted.ensureStorageAllocated (events.size ());
-    std::vector<bool> sounding (16 * 128, false);
+    std::vector<bool> sounding (16 * 256, false);
     for (const auto i : order)
     {
         const auto& key = keys[i];
-        const auto slot = (size_t) (key.channel * 128 + key.note);
+        const auto slot = (size_t) (key.channel * 256 + key.note);
         if (key.kind == 1 && sounding[slot])
         {
             if (++count > eventLimit)
@@ -109,19 +109,35 @@ bool orderAsTheReaderDoes (juce::Array<juce::var>& events, std::vector<EventKey>
         }
         if (key.kind != 0)
             sounding[slot] = key.kind == 1;
-        sorted.add (std::move (events.getReference ((int) i)));
+        if (! events.getReference ((int) i).isVoid ())
+            sorted.add (std::move (events.getReference ((int) i)));
     }
     events.swapWith (sorted);
     return true;
 }
 
-/** One track's events; false when the event limit is passed. */
+/** The toolkit's length of a short message from its status byte (system messages included). */
+int shortMessageLength (uint8_t status)
+{
+    if (status < 0xF0)
+        return (status >> 4) == 0xC || (status >> 4) == 0xD ? 2 : 3;
+    return status == 0xF2 ? 3 : (status == 0xF1 || status == 0xF3) ? 2 : 1;
+}
+
+/** One track's events, tokenised as the toolkit's file reader does (to the chunk's end; a short
+    message cut off by it reads its missing bytes as 0); false when the event limit is passed. */
 bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
 {
     const auto& n = names ();
     std::vector<EventKey> keys;
     // Most events take three or four bytes: one allocation for the track's list in most files.
     events.ensureStorageAllocated (events.size () + (int) std::min<size_t> (r.size / 3, (size_t) eventLimit));
+    // An event the script does not see still takes its place in the reader's sort.
+    auto unseen = [&events, &keys] (juce::int64 at)
+    {
+        events.add (juce::var ());
+        keys.push_back ({at, 0, 0, 0});
+    };
     juce::int64 tick = 0;
     uint8_t status = 0;
     while (r.pos < r.size)
@@ -132,11 +148,7 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
         tick += delta;
         uint8_t first = r.data[r.pos];
         if (first & 0x80)
-        {
             ++r.pos;
-            if (first < 0xF0)
-                status = first;
-        }
         else if (status == 0)
             break; // data without a status: the rest of the track is unreadable
         else
@@ -145,17 +157,22 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
             return false;
         if (first == 0xFF)
         {
+            // A length that cannot be read counts as 0; data past the chunk's end is cut off.
+            const auto type = r.has (1) ? r.data[r.pos] : (uint8_t) 0;
+            const auto typeAt = r.pos;
+            r.pos = std::min (r.size, r.pos + 1);
             uint32_t length = 0;
-            if (! r.has (1))
-                break;
-            const auto type = r.data[r.pos++];
-            if (! r.vlq (length) || ! r.has (length))
-                break;
+            if (! r.vlq (length))
+            {
+                length = 0;
+                r.pos = std::min (r.size, typeAt + 1);
+            }
+            const auto available = std::min<size_t> (length, r.size - r.pos);
             const auto* d = r.data + r.pos;
-            r.pos += length;
+            r.pos += available;
             if (type == 0x51)
             {
-                const double seconds = length >= 3 ? ((d[0] << 16) | (d[1] << 8) | d[2]) / 1000000.0 : 0.0;
+                const double seconds = available >= 3 ? ((d[0] << 16) | (d[1] << 8) | d[2]) / 1000000.0 : 0.0;
                 auto* e = newEvent (tick, n.tempo);
                 e->setProperty (n.bpm, 60.0 / std::max (0.000001, seconds));
                 events.add (juce::var (e));
@@ -164,38 +181,57 @@ bool readTrack (Reader r, int& count, juce::Array<juce::var>& events)
             else if (type == 0x58)
             {
                 auto* e = newEvent (tick, n.timeSignature);
-                e->setProperty (n.num, length >= 2 ? (int) d[0] : 4);
-                e->setProperty (n.den, length >= 2 ? (1 << std::min<int> (d[1], 30)) : 4);
+                e->setProperty (n.num, available >= 2 ? (int) d[0] : 4);
+                e->setProperty (n.den, available >= 2 ? (1 << std::min<int> (d[1], 30)) : 4);
                 events.add (juce::var (e));
                 keys.push_back ({tick, 0, 0, 0});
             }
             else if (type == 0x03)
             {
                 auto* e = newEvent (tick, n.trackName);
-                e->setProperty (n.text, juce::String::fromUTF8 (reinterpret_cast<const char*> (d), (int) length));
+                e->setProperty (n.text, juce::String::fromUTF8 (reinterpret_cast<const char*> (d), (int) available));
                 events.add (juce::var (e));
                 keys.push_back ({tick, 0, 0, 0});
             }
-            if (type == 0x2F)
-                break;
+            else
+                unseen (tick);
             continue;
         }
-        if (first == 0xF0 || first == 0xF7)
+        if (first == 0xF0)
         {
-            uint32_t length = 0;
-            if (! r.vlq (length) || ! r.has (length))
-                break;
-            r.pos += length;
+            // As the toolkit reads it: up to and including the closing 0xF7, or up to the next
+            // status byte after the length.
+            bool lengthRead = false;
+            while (r.pos < r.size)
+            {
+                const auto b = r.data[r.pos];
+                if (b >= 0x80)
+                {
+                    if (b == 0xF7)
+                        ++r.pos;
+                    if (b == 0xF7 || lengthRead)
+                        break;
+                }
+                else
+                    lengthRead = true;
+                ++r.pos;
+            }
+            unseen (tick);
             continue;
         }
-        if (first > 0xF0)
-            break;
+        const int dataBytes = shortMessageLength (first) - 1;
+        int data[2] = {0, 0};
+        for (int i = 0; i < dataBytes && r.pos < r.size; ++i)
+            data[i] = r.data[r.pos++];
+        if (first >= 0xF0)
+        {
+            unseen (tick);
+            continue;
+        }
+        status = first;
         const int kind = first >> 4;
-        const int dataBytes = (kind == 0xC || kind == 0xD) ? 1 : 2;
-        if (! r.has ((size_t) dataBytes))
-            break;
-        const int a = r.data[r.pos] & 0x7F, b = dataBytes > 1 ? (r.data[r.pos + 1] & 0x7F) : 0;
-        r.pos += (size_t) dataBytes;
+        // The bytes as the file holds them, as the toolkit gives them.
+        const int a = data[0], b = data[1];
         juce::DynamicObject* e = nullptr;
         switch (kind)
         {
@@ -345,36 +381,64 @@ juce::String midiFileToScriptJson (const juce::MemoryBlock& bytes, juce::var& fi
     const char* const notMidi = "not a standard MIDI file";
     if (bytes.getSize () < 14)
         return notMidi;
+    // The file is taken or refused as the toolkit's reader takes it: a header found at the start
+    // or within the first words of a RIFF wrapper, then exactly the header's count of chunks
+    // filling the rest of the file.
     Reader r{static_cast<const uint8_t*> (bytes.getData ()), bytes.getSize ()};
-    if (std::memcmp (r.data, "MThd", 4) != 0)
+    auto word = [&r] (uint32_t& out)
+    {
+        if (! r.has (4))
+            return false;
+        out = r.be (4);
+        return true;
+    };
+    uint32_t chunk = 0;
+    if (! word (chunk))
         return notMidi;
-    r.pos = 4;
-    const auto headerLength = r.be (4);
-    if (headerLength < 6 || ! r.has (headerLength))
+    if (chunk != 0x4D546864) // "MThd"
+    {
+        bool found = false;
+        for (int i = 0; i < 8 && chunk == 0x52494646 /* "RIFF" */ && ! found; ++i)
+        {
+            uint32_t next = 0;
+            if (! word (next))
+                return notMidi;
+            found = next == 0x4D546864;
+        }
+        if (! found)
+            return notMidi;
+    }
+    uint32_t headerLength = 0;
+    if (! word (headerLength) || headerLength > r.size - r.pos || ! r.has (6))
         return notMidi;
-    const auto format = (int) r.be (2), trackCount = (int) r.be (2);
+    const auto format = (int) r.be (2);
+    const auto trackCount = (int) (int16_t) r.be (2);
     const auto division = (int16_t) r.be (2);
-    r.pos = 8 + headerLength;
+    if (format > 2 || (format == 0 && trackCount != 1))
+        return notMidi;
+    std::vector<std::pair<size_t, size_t>> trackChunks; // (start, length) of each "MTrk"
+    for (int t = 0; t < trackCount; ++t)
+    {
+        uint32_t type = 0, length = 0;
+        if (! word (type) || ! word (length) || length > r.size - r.pos)
+            return notMidi;
+        if (type == 0x4D54726B) // "MTrk"
+            trackChunks.emplace_back (r.pos, length);
+        r.pos += length;
+    }
+    if (r.pos != r.size)
+        return notMidi;
     if (division <= 0)
         return "SMPTE-timed MIDI files are not supported";
     juce::Array<juce::var> tracks;
     int count = 0;
-    while (tracks.size () < trackCount && r.has (8))
+    for (const auto& [at, length] : trackChunks)
     {
-        const bool isTrack = std::memcmp (r.data + r.pos, "MTrk", 4) == 0;
-        r.pos += 4;
-        const auto length = std::min<size_t> (r.be (4), r.size - r.pos);
-        if (isTrack)
-        {
-            juce::Array<juce::var> events;
-            if (! readTrack (Reader{r.data + r.pos, length}, count, events))
-                return tooMany;
-            tracks.add (events);
-        }
-        r.pos += length;
+        juce::Array<juce::var> events;
+        if (! readTrack (Reader{r.data + at, length}, count, events))
+            return tooMany;
+        tracks.add (events);
     }
-    if (tracks.isEmpty () && trackCount > 0)
-        return notMidi;
     auto* object = new juce::DynamicObject ();
     object->setProperty ("ppq", (int) division);
     object->setProperty ("format", format);

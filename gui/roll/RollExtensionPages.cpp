@@ -9,6 +9,7 @@
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/ExtensionCalls.h"
 #include "gui/roll/RollExtensionSession.h"
+#include "gui/roll/RollPanelHelpers.h"
 #include "gui/roll/pointer/RollMenus.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/launch/RollToolWindows.h"
@@ -133,14 +134,17 @@ void RollExtensions::closeExtensionUi ()
 void RollExtensions::openAboutExtensions ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    const int w = std::min (560, ctx.surface.getWidth ()), h = std::min (440, ctx.surface.getHeight ());
     const int top = ctx.view.geometry.headerHeight + 8;
-    const juce::Rectangle<int> bounds{(ctx.surface.getWidth () - w) / 2,
-                                      std::max (top, (ctx.surface.getHeight () - h) / 2), w, h};
+    const juce::Rectangle<int> bounds{(ctx.surface.getWidth () - 560) / 2,
+                                      std::max (top, (ctx.surface.getHeight () - 440) / 2), 560, 440};
+    // Inside the floating-panel area, drawn smaller where the roll is too small for it, and never
+    // higher than 8 px below the header.
+    const auto aboutArea = ctx.view.geometry.floatingPanelArea ().withTrimmedTop (8);
     // Opened again while it shows, the panel keeps its state and only comes back to the centre.
     if (auto* shown = getPage (Page::about))
     {
         shown->setBounds (bounds);
+        fitInsideFloatingArea (*shown, aboutArea);
         shown->toFront (true);
         return;
     }
@@ -151,7 +155,9 @@ void RollExtensions::openAboutExtensions ()
         if (safe != nullptr)
             closePage (Page::about);
     };
+    auto& shown = *page;
     showPage (Page::about, std::move (page), bounds);
+    fitInsideFloatingArea (shown, aboutArea);
 }
 
 void RollExtensions::startExtensionReview (int reviewIndex, bool openAfterTurnOn)

@@ -569,10 +569,12 @@ juce::var RollExtensions::buildScriptContext () const
         const auto [num, den] = host->sketchTimeSignature ();
         script->setProperty ("meter", object ({{"num", num}, {"den", den}}));
     }
-    // One over the grid's lines per beat (the straight grid under a dotted one), or a bar.
-    const int lines =
-        gridSubdivisionsPerBeat ({view.gridDivision, view.gridTriplet, view.gridDotted},
-                                 (double) AppSettings::instance ().gridDetail * view.geometry.pixelsPerBeat ());
+    // One over the grid's lines per beat (the straight grid under a dotted one), or a bar; Auto
+    // picks its lines at the widths the grid is drawn with.
+    const auto& gridSettings = AppSettings::instance ();
+    const int lines = gridSubdivisionsPerBeat ({view.gridDivision, view.gridTriplet, view.gridDotted},
+                                               (double) gridSettings.gridDetail * view.geometry.pixelsPerBeat (),
+                                               gridSettings.gridAppear);
     script->setProperty ("grid", object ({{"step", lines > 0 ? 1.0 / lines : ctx.calls.beatsPerBar ()},
                                           {"snap", ctx.calls.viewSettings ().timeSnapping},
                                           {"triplet", view.gridTriplet}}));

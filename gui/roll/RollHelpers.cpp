@@ -2,6 +2,7 @@
 #include "gui/paint/RollQueries.h"
 #include "gui/roll/ExpressionFold.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollPanelHelpers.h"
 #include "gui/roll/TimelineLength.h"
 #include "model/ThreadContract.h"
 #include "scan/AudioLayerSet.h"
@@ -102,22 +103,8 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
     if (! toolWindows.isFloating (child))
         return;
 
-    const auto a = geometry.floatingPanelArea ();
-    // A window larger than the area (a large interface scale in a small window) is drawn smaller
-    // until it fits, so its buttons stay on the screen; it keeps its own layout.
-    const float fit = juce::jmin (1.0f, (float) (a.getWidth () - 2) / (float) juce::jmax (1, child->getWidth ()),
-                                  (float) (a.getHeight () - 2) / (float) juce::jmax (1, child->getHeight ()));
-    const int shownW = (int) std::ceil ((float) child->getWidth () * fit);
-    const int shownH = (int) std::ceil ((float) child->getHeight () * fit);
-    const int x = juce::jlimit (a.getX (), juce::jmax (a.getX (), a.getRight () - shownW), child->getX ());
-    const int y = juce::jlimit (a.getY (), juce::jmax (a.getY (), a.getBottom () - shownH), child->getY ());
     const juce::ScopedValueSetter<bool> guard (frameState.insideChildBoundsChanged, true);
-    if (x != child->getX () || y != child->getY ())
-        child->setTopLeftPosition (x, y);
-    const auto transform =
-        fit < 1.0f ? juce::AffineTransform::scale (fit, fit, (float) x, (float) y) : juce::AffineTransform ();
-    if (child->getTransform () != transform)
-        child->setTransform (transform);
+    fitInsideFloatingArea (*child, geometry.floatingPanelArea ());
 }
 
 void PianoRollEditor::childrenChanged ()

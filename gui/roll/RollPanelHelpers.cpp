@@ -7,6 +7,22 @@
 namespace quirkstave
 {
 
+void fitInsideFloatingArea (juce::Component& panel, juce::Rectangle<int> a)
+{
+    const float fit = juce::jmin (1.0f, (float) (a.getWidth () - 2) / (float) juce::jmax (1, panel.getWidth ()),
+                                  (float) (a.getHeight () - 2) / (float) juce::jmax (1, panel.getHeight ()));
+    const int shownW = (int) std::ceil ((float) panel.getWidth () * fit);
+    const int shownH = (int) std::ceil ((float) panel.getHeight () * fit);
+    const int x = juce::jlimit (a.getX (), juce::jmax (a.getX (), a.getRight () - shownW), panel.getX ());
+    const int y = juce::jlimit (a.getY (), juce::jmax (a.getY (), a.getBottom () - shownH), panel.getY ());
+    if (x != panel.getX () || y != panel.getY ())
+        panel.setTopLeftPosition (x, y);
+    const auto transform =
+        fit < 1.0f ? juce::AffineTransform::scale (fit, fit, (float) x, (float) y) : juce::AffineTransform ();
+    if (panel.getTransform () != transform)
+        panel.setTransform (transform);
+}
+
 void drawScanRowLabel (juce::Graphics& g, float x, float y, float s, const juce::String& label,
                        const juce::String& hint)
 {

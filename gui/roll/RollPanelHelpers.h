@@ -12,6 +12,11 @@ namespace quirkstave
 void drawScanRowLabel (juce::Graphics& g, float x, float y, float s, const juce::String& label,
                        const juce::String& hint);
 
+/** Moves a floating panel inside the roll's floating-panel area; one larger than the area (a
+    large interface scale in a small window) is drawn smaller until it fits, so its buttons stay
+    on the screen, and keeps its own layout. Message thread. */
+void fitInsideFloatingArea (juce::Component& panel, juce::Rectangle<int> area);
+
 /** "m:ss" of a duration, rounded to whole seconds. Any thread. */
 juce::String formatMinutesSeconds (double seconds);
 

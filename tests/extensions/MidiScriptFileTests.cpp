@@ -152,9 +152,41 @@ TEST (MidiScriptFile, ReadingRefusesWhatIsNotAFile)
 {
     juce::var file;
     EXPECT_EQ (midiFileToScriptJson (juce::MemoryBlock (13, true), file), "not a standard MIDI file");
-    const unsigned char smpte[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0xE7, 0x28};
+    const unsigned char smpte[] = {'M',  'T', 'h', 'd', 0,   0, 0, 6, 0, 0, 0,    1,    0xE7,
+                                   0x28, 'M', 'T', 'r', 'k', 0, 0, 0, 4, 0, 0xFF, 0x2F, 0};
     EXPECT_EQ (midiFileToScriptJson (juce::MemoryBlock (smpte, sizeof (smpte)), file),
                "SMPTE-timed MIDI files are not supported");
+    // What the toolkit's reader refuses: its header's track missing, bytes after the last chunk, a
+    // chunk longer than the file, a format 0 file of two tracks.
+    const unsigned char noTrack[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
+    EXPECT_EQ (midiFileToScriptJson (juce::MemoryBlock (noTrack, sizeof (noTrack)), file), "not a standard MIDI file");
+    for (const char* hex : {"4d546864000000060000000101e0"
+                            "4d54726b0000000400ff2f00"
+                            "00",
+                            "4d546864000000060000000101e0"
+                            "4d54726b0000000500ff2f00",
+                            "4d546864000000060000000201e0"
+                            "4d54726b0000000400ff2f00"
+                            "4d54726b0000000400ff2f00"})
+    {
+        juce::MemoryBlock bytes;
+        bytes.loadFromHexString (hex);
+        juce::MidiFile reference;
+        juce::MemoryInputStream in (bytes, false);
+        EXPECT_FALSE (reference.readFrom (in)) << hex;
+        EXPECT_EQ (midiFileToScriptJson (bytes, file), "not a standard MIDI file") << hex;
+    }
+    // And what it takes: a file wrapped in RIFF.
+    juce::MemoryBlock riff;
+    riff.loadFromHexString ("52494646"
+                            "00000000"
+                            "524d4944"
+                            "64617461"
+                            "00000000"
+                            "4d546864000000060000000101e0"
+                            "4d54726b0000000800903c6400ff2f00");
+    ASSERT_EQ (midiFileToScriptJson (riff, file), "");
+    EXPECT_EQ (file["tracks"][0][0]["type"].toString (), "noteOn");
     // 2,000,001 events, counted while reading.
     juce::MemoryOutputStream track;
     for (int i = 0; i < 2000001; ++i)
@@ -226,4 +258,96 @@ TEST (MidiScriptFile, ATrackReadsInTheOrderTheToolkitsReaderGivesIt)
                  + juce::String ((int) e["channel"]));
     }
     EXPECT_EQ (got.joinIntoString (" | "), expected.joinIntoString (" | "));
+}
+
+namespace
+{
+/** One line per event the script sees: the toolkit's message, or the script's event object. */
+juce::String lineOf (const juce::MidiMessage& m)
+{
+    const auto* d = m.getRawData ();
+    const auto tick = juce::String (juce::roundToInt (m.getTimeStamp ())) + " ";
+    if (m.isNoteOn ())
+        return tick + "noteOn " + juce::String (d[1]) + " " + juce::String (d[2]) + " "
+               + juce::String (m.getChannel ());
+    if (m.isNoteOff ())
+        return tick + "noteOff " + juce::String (d[1]) + " " + juce::String (d[2]) + " "
+               + juce::String (m.getChannel ());
+    if (m.isController ())
+        return tick + "cc " + juce::String (d[1]) + " " + juce::String (d[2]) + " " + juce::String (m.getChannel ());
+    if (m.isProgramChange ())
+        return tick + "program " + juce::String (d[1]) + " " + juce::String (m.getChannel ());
+    if (m.isTrackNameEvent ())
+        return tick + "trackName " + m.getTextFromTextMetaEvent ();
+    return {};
+}
+
+juce::String lineOf (const juce::var& e)
+{
+    const auto type = e["type"].toString ();
+    const auto tick = juce::String ((int) e["tick"]) + " " + type + " ";
+    const auto channel = " " + e["channel"].toString ();
+    if (type == "noteOn" || type == "noteOff")
+        return tick + e["note"].toString () + " " + e["velocity"].toString () + channel;
+    if (type == "cc")
+        return tick + e["cc"].toString () + " " + e["value"].toString () + channel;
+    if (type == "program")
+        return tick + e["value"].toString () + channel;
+    if (type == "trackName")
+        return tick + e["text"].toString ();
+    return tick + "(unexpected)";
+}
+
+juce::MemoryBlock oneTrackFile (std::initializer_list<int> body)
+{
+    juce::MemoryOutputStream file;
+    file.write ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk", 18);
+    file.writeIntBigEndian ((int) body.size ());
+    for (int b : body)
+        file.writeByte ((char) b);
+    return file.getMemoryBlock ();
+}
+} // namespace
+
+// Events the script never sees still stand where the reader sorts a track, and the reader reads a
+// track to its chunk's end: the script's events come in the toolkit's order all the same.
+TEST (MidiScriptFile, EventsTheScriptDoesNotSeeLeaveTheToolkitsOrderAsItIs)
+{
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        {"a system-exclusive event between a note-on and its note-off at one tick",
+         oneTrackFile (
+             {0, 0xB0, 7, 90, 0, 0x90, 60, 100, 0, 0xF0, 3, 0x7E, 0x7F, 0xF7, 0, 0x80, 60, 0, 0, 0xFF, 0x2F, 0})},
+        {"a marker between them",
+         oneTrackFile ({0, 0xB0, 7, 90, 0, 0x90, 60, 100, 0, 0xFF, 0x06, 1, 'm', 0, 0x80, 60, 0, 0, 0xFF, 0x2F, 0})},
+        {"a track name, a key signature and notes at one tick",
+         oneTrackFile ({0, 0xFF, 0x03, 1,    'k', 0, 0x90, 62,   80, 0, 0xFF, 0x59, 2,
+                        0, 0,    0,    0x80, 62,  0, 0,    0xC0, 5,  0, 0xFF, 0x2F, 0})},
+        {"events after the end-of-track event",
+         oneTrackFile ({0, 0x90, 60, 100, 10, 0x80, 60, 0, 0, 0xFF, 0x2F, 0, 5, 0x90, 64, 90, 5, 0x80, 64, 0})},
+        {"a song position between running-status notes",
+         oneTrackFile ({0, 0x90, 60, 100, 0, 0xF2, 0, 0, 10, 60, 0, 0, 0xFF, 0x2F, 0})},
+        {"a note-on cut off by the chunk's end", oneTrackFile ({0, 0x90, 60, 100, 10, 0x90, 60})},
+    };
+    for (const auto& c : cases)
+    {
+        juce::MidiFile reference;
+        juce::MemoryInputStream in (c.bytes, false);
+        ASSERT_TRUE (reference.readFrom (in)) << c.name;
+        juce::StringArray expected;
+        for (const auto* holder : *reference.getTrack (0))
+            if (const auto line = lineOf (holder->message); line.isNotEmpty ())
+                expected.add (line);
+
+        juce::var read;
+        ASSERT_EQ (midiFileToScriptJson (c.bytes, read), "") << c.name;
+        juce::StringArray got;
+        for (const auto& e : *read["tracks"][0].getArray ())
+            got.add (lineOf (e));
+        EXPECT_EQ (got.joinIntoString (" | "), expected.joinIntoString (" | ")) << c.name;
+    }
 }

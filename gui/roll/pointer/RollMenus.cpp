@@ -912,7 +912,8 @@ juce::String RollMenus::gridDivisionLabel () const
     const auto& view = ctx.view;
     const auto& settings = AppSettings::instance ();
     const GridDivisionChoice choice{view.gridDivision, view.gridTriplet, view.gridDotted};
-    const int k = gridSubdivisionsPerBeat (choice, (double) settings.gridDetail * view.geometry.pixelsPerBeat ());
+    const int k = gridSubdivisionsPerBeat (choice, (double) settings.gridDetail * view.geometry.pixelsPerBeat (),
+                                           settings.gridAppear);
     return quirkstave::gridDivisionLabel (choice, k);
 }
 

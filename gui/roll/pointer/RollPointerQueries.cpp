@@ -44,8 +44,9 @@ double PianoRollEditor::gridStepBeats () const noexcept
     if (rollView.gridDotted && division >= 1)
         return 1.5 / std::pow (2.0, division - 1);
     const GridDivisionChoice choice{division, rollView.gridTriplet, rollView.gridDotted};
-    const auto detail = (double) AppSettings::instance ().gridDetail * geometry.pixelsPerBeat ();
-    const int lines = gridSubdivisionsPerBeat (choice, detail);
+    const auto& settings = AppSettings::instance ();
+    const int lines =
+        gridSubdivisionsPerBeat (choice, (double) settings.gridDetail * geometry.pixelsPerBeat (), settings.gridAppear);
     return lines > 0 ? 1.0 / lines : beatsPerBar ();
 }
 

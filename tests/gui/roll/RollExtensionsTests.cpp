@@ -457,6 +457,21 @@ TEST_F (RollExtensionsTest, AboutExtensionsOpenedAgainWhileShownOnlyComesBackToT
     EXPECT_EQ (about->getBounds (), juce::Rectangle<int> ((1100 - 560) / 2, (800 - 440) / 2, 560, 440));
 }
 
+// In a roll too small for it, About Extensions stays inside the floating-panel area, drawn
+// smaller, so its buttons can still be reached.
+TEST_F (RollExtensionsTest, AboutExtensionsInASmallRollStaysInsideTheFloatingArea)
+{
+    roll.setBounds (0, 0, 600, 460);
+    roll.handleExtensionMenuCommand (30997);
+    auto* about = dynamic_cast<AboutExtensionsPanel*> (roll.extensions.getPage (RollExtensions::Page::about));
+    ASSERT_NE (about, nullptr);
+    const auto area = roll.getGeometry ().floatingPanelArea ();
+    ASSERT_LT (area.getHeight (), 440) << "the roll is smaller than the panel";
+    EXPECT_EQ (about->getWidth (), 560) << "the panel keeps its own layout";
+    EXPECT_TRUE (area.contains (about->getBoundsInParent ())) << about->getBoundsInParent ().toString ();
+    EXPECT_GE (about->getBoundsInParent ().getY (), roll.getGeometry ().headerHeight + 8);
+}
+
 TEST_F (RollExtensionsTest, TheLibraryOpensCentredInTheFloatingAreaLeftOfTheRail)
 {
     roll.reloadExtensions (false);
@@ -512,12 +527,15 @@ TEST_F (RollExtensionsTest, AnEntryWithCarriedFieldsRendersTheNotesLfosOnItsNewC
     roll.syncFromModel ();
     RollExtensionFixture::writeExtension ("wob", R"JS(
 var curve = function (s) { return [0, 0.25, 0.75, 1].map(function (t) { return {t: t, semi: s}; }); };
+var lane = function (v) { return [0, 0.25, 0.75, 1].map(function (t) { return {t: t, v: v}; }); };
 qvz.command({id: 'lfo', title: 'Wobble', run: function (ctx) {
-  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(0),
-    lfos: [{t0: 0.25, t1: 0.75, cycles: 2, depth: 1}]}; })};
+  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(0), pressure: lane(0.2),
+    lfos: [{t0: 0.25, t1: 0.75, cycles: 2, depth: 1}],
+    laneLfos: [{lane: 'pressure', t0: 0.25, t1: 0.75, cycles: 2, depth: 0.05}]}; })};
 }});
 qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
-  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(5), chop: {slices: 4}}; })};
+  return {update: ctx.notes.map(function (n) { return {id: n.id, pitchPoints: curve(5), pressure: lane(0.8),
+    chop: {slices: 4}}; })};
 }});
 )JS");
     RollExtensionFixture::trustAll ();
@@ -527,6 +545,8 @@ qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
     ASSERT_TRUE (sequence.getNote (a, note));
     ASSERT_EQ (note.LFO.size (), 1u);
     EXPECT_NEAR (note.LFO[0].p0, 0.0, 1e-9);
+    ASSERT_EQ (note.ExprLFO.size (), 1u);
+    EXPECT_NEAR (note.ExprLFO[0].v0, 0.2, 1e-9);
     roll.runExtensionEntry (0, 1);
     ASSERT_TRUE (sequence.getNote (a, note));
     ASSERT_EQ (note.LFO.size (), 1u) << "the LFO stays";
@@ -537,4 +557,11 @@ qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
     for (const auto& p : note.LFO[0].GP)
         lowest = std::min (lowest, p.p);
     EXPECT_GT (lowest, 3.5) << "and it wobbles around it";
+    ASSERT_EQ (note.ExprLFO.size (), 1u) << "the pressure LFO stays";
+    EXPECT_NEAR (note.ExprLFO[0].v0, 0.8, 1e-9) << "its ends sit on the raised pressure";
+    ASSERT_FALSE (note.ExprLFO[0].EAP.empty ());
+    double lowestPressure = 1e9;
+    for (const auto& p : note.ExprLFO[0].EAP)
+        lowestPressure = std::min (lowestPressure, (double) p.v);
+    EXPECT_GT (lowestPressure, 0.5) << "and it wobbles around it";
 }

@@ -1,6 +1,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScriptExtras.h"
 #include "model/Arrangement.h"
+#include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
@@ -96,6 +97,28 @@ TEST_F (ScriptContextTest, TheGridStepIsOneOverTheLinesPerBeat)
         roll.rollView.gridDotted = c.dotted;
         EXPECT_DOUBLE_EQ ((double) roll.extensions.buildScriptContext ()["grid"]["step"], c.step) << c.name;
     }
+}
+
+// Auto takes its lines at the widths the grid is drawn with: lowered widths give the script, the
+// snapping and the drawn grid the same finer step.
+TEST_F (ScriptContextTest, AnAutoGridStepFollowsTheWidthsTheGridAppearsAt)
+{
+    auto& settings = AppSettings::instance ();
+    const auto kept = settings.gridAppear;
+    roll.rollView.gridDivision = -1;
+    roll.rollView.gridTriplet = false;
+    roll.rollView.gridDotted = false;
+    const double before = (double) roll.extensions.buildScriptContext ()["grid"]["step"];
+    for (int level = 0; level < 5; ++level)
+        settings.setGridAppear (level, 8.0f);
+    const double step = (double) roll.extensions.buildScriptContext ()["grid"]["step"];
+    const double snapped = roll.gridStepBeats ();
+    for (int level = 0; level < 5; ++level)
+        settings.setGridAppear (level, kept[(size_t) level]);
+    EXPECT_GT (before, 1.0 / 32.0) << "the default widths draw fewer lines at this zoom";
+    EXPECT_DOUBLE_EQ (step, 1.0 / 32.0);
+    EXPECT_DOUBLE_EQ (snapped, step) << "snapping takes the step the script is told";
+    EXPECT_DOUBLE_EQ (roll.gridStepBeats (), before);
 }
 
 TEST_F (ScriptContextTest, WithoutAProcessorTheSongKeysAreAbsentAndTheDefaultsStand)
