@@ -121,7 +121,8 @@ ChopDialog::ChopDialog () : ToolDialog ("Chop")
     slicesReadout.onTextChange = [this]
     {
         const auto text = slicesReadout.getText ().trimStart ();
-        const auto digits = text.initialSectionContainingOnly ("0123456789");
+        // Leading zeros are part of the number; a run too long for an int is out of range anyway.
+        const auto digits = text.initialSectionContainingOnly ("0123456789").trimCharactersAtStart ("0");
         const int n = digits.length () > 4 ? 0 : digits.getIntValue ();
 
         if (n >= 2 && n <= 256)

@@ -59,9 +59,16 @@ TEST (ChopSlices, RhythmsAreLaidOverTheRange)
     EXPECT_NEAR (hits[4].second, 0.8167, 1e-4);
     EXPECT_NEAR (hits[5].second, 0.9833, 1e-4);
 
-    s.rate = 8.0;
-    s.speedCurve = {AutomationPoint{0.0, 4.0}, AutomationPoint{1.0, 4.0}};
-    EXPECT_LE (s.rhythmSlices ().size (), 503u) << "no new pass after 500 hits";
+    // Eight passes of 72 hits: the eighth does not start once 504 hits were handled.
+    ChopRhythm dense;
+    dense.lengthBeats = 72.0;
+    for (int i = 0; i < 72; ++i)
+        dense.hits.emplace_back (i, i + 0.9);
+    ChopSliceSettings many;
+    many.mode = 1;
+    many.rate = 8.0;
+    many.rhythms = {dense};
+    EXPECT_EQ (many.rhythmSlices ().size (), 504u) << "no new pass after 500 hits";
     s.rhythmIndex = 3;
     EXPECT_TRUE (s.rhythmSlices ().empty ());
     EXPECT_TRUE (s.sliceBoundaries ().empty ());

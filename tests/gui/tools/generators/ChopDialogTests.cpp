@@ -81,9 +81,42 @@ TEST_F (ChopWindow, DivisionChipsFollowTheNoteLength)
     EXPECT_EQ (dialog.slices (), 4);
 }
 
+TEST_F (ChopWindow, DivisionChipsArePaintedDisabledPlainOrSelected)
+{
+    // On a half-beat note "1/4" and "1/8" stand for one slice: dim labels; "1/32" is the four slices.
+    dialog.noteLengthBeats = 0.5;
+    dialog.setSlices (4);
+    const auto image = test::paintWindow (dialog, "chop-window-chips-half-beat.png");
+    const auto brightestLabel = [&image] (juce::Rectangle<float> chip)
+    {
+        float most = 0.0f;
+        const auto r = chip.reduced (chip.getWidth () / 4.0f, 4.0f).toNearestInt ();
+        for (int x = r.getX (); x < r.getRight (); ++x)
+            for (int y = r.getY (); y < r.getBottom (); ++y)
+                most = std::max (most, image.getPixelAt (x, y).getPerceivedBrightness ());
+        return most;
+    };
+    const float disabledMost = juce::Colour (0xFF3A4152).getPerceivedBrightness () + 0.05f;
+    EXPECT_LT (brightestLabel (dialog.divisionChips[0]), disabledMost);
+    EXPECT_LT (brightestLabel (dialog.divisionChips[1]), disabledMost);
+    EXPECT_GT (brightestLabel (dialog.divisionChips[2]), disabledMost + 0.2f) << "two slices: enabled";
+    EXPECT_LT (brightestLabel (dialog.divisionChips[2]), 0.9f) << "but not selected";
+    EXPECT_GT (brightestLabel (dialog.divisionChips[3]), 0.9f) << "selected: white";
+
+    dialog.mouseMove (test::pressAt (dialog, dialog.divisionChips[0].getCentre ().roundToInt ()));
+    EXPECT_EQ (dialog.hoveredChip, 0);
+    const auto hovered = test::paintWindow (dialog, "chop-window-chips-half-beat.png");
+    const auto at = dialog.divisionChips[0].getBottomLeft ().translated (4.0f, -5.0f).roundToInt ();
+    EXPECT_EQ (hovered.getPixelAt (at.x, at.y), image.getPixelAt (at.x, at.y)) << "a disabled chip is never hovered";
+}
+
 TEST_F (ChopWindow, TypedSlicesAndRatesAreChecked)
 {
+    dialog.slicesReadout.setText ("  000016 slices", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.slices (), 16) << "leading blanks and zeros are read past";
     dialog.slicesReadout.setText ("12abc", juce::sendNotificationSync);
+    EXPECT_EQ (dialog.slices (), 12);
+    dialog.slicesReadout.setText ("0001000", juce::sendNotificationSync);
     EXPECT_EQ (dialog.slices (), 12);
     dialog.slicesReadout.setText ("300", juce::sendNotificationSync);
     EXPECT_EQ (dialog.slices (), 12);

@@ -1,4 +1,6 @@
+#include "appearance/Theme.h"
 #include "gui/tools/generators/RampDialog.h"
+#include "settings/ShortcutRegistry.h"
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,82 @@ TEST_F (RampWindow, LaysOutTheFiguresOfTheDefaultWidthAndSetsItsHeight)
             << "Start is lit";
         EXPECT_FALSE (dialog.reseedRect.isEmpty ());
     }
+}
+
+TEST_F (RampWindow, TheHeaderNamesTheQuickRampKeyOrNone)
+{
+    EXPECT_EQ (RampDialog::layoutHeader (448, 1.0f).quickText, "Quick Apply: R   Settings: Ctrl+R");
+    ShortcutRegistry::instance ().clearKeys (ShortcutAction::quickRamp);
+    EXPECT_EQ (RampDialog::layoutHeader (448, 1.0f).quickText, "Quick Apply:    Settings: Ctrl+");
+    ShortcutRegistry::instance ().resetToDefaults ();
+}
+
+TEST_F (RampWindow, LitChipsAndTicksAsPainted)
+{
+    // A chip is lit only where the time matches its value; the slider's own times light FREE.
+    const auto chipFill = [this] (const juce::Image& image, int chip)
+    {
+        const auto r = dialog.chipRects[(size_t) chip];
+        return image.getPixelAt ((int) r.getX () + 4, (int) r.getBottom () - 5).getBrightness ();
+    };
+    struct Case
+    {
+        double time;
+        bool freeTime;
+        int lit; // -1 none
+    } cases[] = {{0.0625, false, 1}, {0.07, false, -1}, {2.0, false, 6}, {0.0625, true, 0}};
+    for (const auto& k : cases)
+    {
+        dialog.time = k.time;
+        dialog.freeTime = k.freeTime;
+        const auto image = test::paintWindow (dialog, "ramp-window-chips.png");
+        for (int chip = 0; chip < 7; ++chip)
+        {
+            const int other = chip == 3 ? 2 : 3;
+            if (chip == k.lit)
+            {
+                EXPECT_GT (chipFill (image, chip), chipFill (image, other) + 0.15f) << k.time << " " << chip;
+            }
+            else if (k.lit != other)
+            {
+                EXPECT_NEAR (chipFill (image, chip), chipFill (image, other), 0.05f) << k.time << " " << chip;
+            }
+        }
+    }
+
+    // The tick on a pale accent is dark, on a dark accent white.
+    auto& theme = Theme::get ();
+    const int savedSkin = theme.skinIndex ();
+    const auto savedCustom = theme.customSkin ();
+    theme.copySkinToCustom (0);
+    theme.setSkinIndex (Theme::customSkinIndex ());
+    dialog.extend = true;
+    for (const auto& [accent, darkTick] : {std::pair{0xFFFDE68Au, true}, std::pair{0xFF1E3A8Au, false}})
+    {
+        theme.setCustomColour (2, accent);
+        const auto image = test::paintWindow (dialog, "ramp-window-ticks.png");
+        const float k = 11.0f;
+        const auto box = juce::Point<float> (dialog.extendRow.getX () + 7.0f, dialog.extendRow.getCentreY () - k / 2);
+        const auto fill = image.getPixelAt ((int) (box.x + 0.2f * k), (int) (box.y + 0.2f * k));
+        float darkest = 1.0f, brightest = 0.0f;
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+            {
+                const auto c = image.getPixelAt ((int) (box.x + 0.42f * k) + dx, (int) (box.y + 0.72f * k) + dy);
+                darkest = std::min (darkest, c.getPerceivedBrightness ());
+                brightest = std::max (brightest, c.getPerceivedBrightness ());
+            }
+        if (darkTick)
+        {
+            EXPECT_LT (darkest, fill.getPerceivedBrightness () - 0.4f) << fill.toDisplayString (true);
+        }
+        else
+        {
+            EXPECT_GT (brightest, fill.getPerceivedBrightness () + 0.4f) << fill.toDisplayString (true);
+        }
+    }
+    theme.setCustomSkin (savedCustom);
+    theme.setSkinIndex (savedSkin);
 }
 
 TEST_F (RampWindow, TimeReadoutsAndChips)
