@@ -2131,6 +2131,7 @@ TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLoopin
     processor.prepareToPlay (48000.0, 256);
     processor.setPlayHead (&head);
     QuirkstaveAudioProcessorEditor editor (processor);
+    editor.loop.markerGhosted = false; // a fresh sketch's loop is off: on, it runs four bars
     juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
     const auto blockThenTick = [&]
     {
