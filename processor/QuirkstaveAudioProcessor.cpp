@@ -534,7 +534,8 @@ void QuirkstaveAudioProcessor::setClapHostName (const char* name)
 {
     core->clapHosted = true;
     core->clapHostBitwig = name != nullptr && juce::String::fromUTF8 (name).containsIgnoreCase ("Bitwig");
-    applyBitwigPerNoteSetting (core->bitwigPerNote.load ());
+    // Only the mode follows the host now known; the own sound changes only when the user flips the switch.
+    setBitwigPerNote (core->bitwigPerNote.load ());
 }
 
 bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept

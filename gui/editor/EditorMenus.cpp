@@ -16,6 +16,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/SketchRecords.h"
 #include "scan/AudioLayerSet.h"
 #include "services/online/NewsStore.h"
 #include "services/online/OpenInBrowser.h"
@@ -410,6 +411,9 @@ void EditorMenus::newWorkspace ()
 
     window.getTransport ().resetLoopState ();
     window.getTransport ().publishLoop ();
+    // The count the audio thread plays by, and the Playback panel's copy of it, go with the loop.
+    p.getParts ().getSketchSettings ().loopCount = 0;
+    roll.settingsModals.playback.loopCount = 0.0;
     {
         const auto current = p.getTransport ().readCurrent ();
         p.setLoopSection (false, current.sectionStart, current.sectionEnd);

@@ -1,6 +1,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/SketchRecords.h"
+#include "settings/AppSettings.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,6 +98,29 @@ TEST (ProcessorClap, TheSketchRemembersThatPerNoteSilencedTheInternalAudio)
     const auto after = test::xmlOf (reopened);
     ASSERT_NE (after, nullptr);
     EXPECT_FALSE (after->getBoolAttribute ("iaOffBitwig"));
+}
+
+// A new instance takes the remembered per-note choice as its mode only: in any CLAP host it still
+// opens with its own sound on.
+TEST (ProcessorClap, ANewInstanceUnderACLAPHostKeepsItsOwnSoundWhateverThePerNoteChoice)
+{
+    auto& settings = AppSettings::instance ();
+    const bool was = settings.clapNoteExpressions;
+    settings.clapNoteExpressions = true;
+    for (const char* host : {"REAPER", "Bitwig Studio"})
+    {
+        QuirkstaveAudioProcessor processor;
+        clap_juce_extensions::clap_juce_audio_processor_capabilities& caps = processor;
+        caps.setClapHostName (host);
+        const bool bitwig = juce::String (host).startsWith ("Bitwig");
+        EXPECT_EQ (processor.isBitwigPerNoteActive (), bitwig) << host;
+        EXPECT_TRUE (processor.getBitwigPerNote ()) << host;
+        EXPECT_TRUE (processor.getParts ().getSketchSettings ().internalAudioEnabled.load ()) << host;
+        const auto document = test::xmlOf (processor);
+        ASSERT_NE (document, nullptr);
+        EXPECT_FALSE (document->hasAttribute ("iaOffBitwig")) << host;
+    }
+    settings.clapNoteExpressions = was;
 }
 
 TEST (ProcessorClap, TheBlockOutputLeavesAsMidiEventsAtTheWrappersOffset)

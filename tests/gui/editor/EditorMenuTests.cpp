@@ -12,8 +12,10 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/SketchDocumentState.h"
+#include "processor/SketchRecords.h"
 #include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
+#include "sketch/SketchContainer.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
@@ -488,6 +490,9 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     loop.markerGhosted = false, loop.endManual = true, loop.wrapStart = 4.0, loop.endBeat = 12.0, loop.count = 3.0;
     loop.sectionOn = true, loop.sectionStart = 4.0, loop.sectionEnd = 8.0;
     editor.getTransport ().publishLoop ();
+    roll.settingsModals.outside.loopCountChanged (3.0); // the Playback panel's APPLY
+    roll.settingsModals.playback.loopCount = 3.0;
+    ASSERT_EQ (processor.getParts ().getSketchSettings ().loopCount.load (), 3);
     live.addNoteAt (60, 600.0, 1.0);
     roll.syncFromModel ();
     ASSERT_GT (roll.timelineViewBeats (), 600);
@@ -520,6 +525,15 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     EXPECT_FALSE (loop.sectionOn);
     EXPECT_DOUBLE_EQ (loop.wrapStart, 0.0);
     EXPECT_DOUBLE_EQ (loop.count, 0.0);
+    EXPECT_EQ (processor.getParts ().getSketchSettings ().loopCount.load (), 0) << "the count the audio thread plays";
+    EXPECT_DOUBLE_EQ (roll.settingsModals.playback.loopCount, 0.0) << "and the Playback panel shows";
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        const auto root = readSketchContainer (state.getData (), state.getSize ());
+        ASSERT_NE (root, nullptr);
+        EXPECT_EQ (root->getIntAttribute ("loopCount", -1), 0) << "and the next save writes";
+    }
     EXPECT_FALSE (editor.getHeader ().loopButton.loopOn);
     EXPECT_FALSE (roll.rollView.loopRangeOn);
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
