@@ -57,9 +57,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
         r -= h;
     }
     roll.setBounds (0, y, W, r);
-    statusBar.setBounds (100, y + r - px (24.0f * s), juce::jmin (W - 120, 700), px (22.0f * s));
-    // The bar's slot is where the roll wants it: at its foot, in the roll's own coordinates.
-    statusAnchor = statusBar.getBounds () - roll.getPosition ();
+    // The hint line lies where the roll offers it, in the roll's coordinates: it moves with the roll.
+    positionStatusBar ();
     statusBar.toFront (false);
 
     int synthTop = y, synthHeight = r;

@@ -356,7 +356,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     }
 
     roll.refreshActiveScanLayer ();
-    roll.onStatusAnchor = [this] (juce::Rectangle<int> anchor)
+    roll.onStatusBarAreaChanged = [this] (juce::Rectangle<int> anchor)
     {
         statusAnchor = anchor;
         positionStatusBar ();
@@ -542,7 +542,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     roll.onLoopEdited = nullptr;
     roll.onPlaybackModeChosen = nullptr;
     roll.playbackHeader.onSpaceTargetChanged = nullptr;
-    roll.onStatusAnchor = nullptr;
+    roll.onStatusBarAreaChanged = nullptr;
     roll.onSave = roll.onSaveAs = roll.onExportMidi = roll.onExportAudio = nullptr;
     roll.onSketchFileDropped = roll.onNotesFileDropped = nullptr;
     roll.onStartPreview = nullptr;

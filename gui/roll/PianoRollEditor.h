@@ -236,6 +236,10 @@ public:
     void showPitchModeNotice ();
     void ageNotice ();
     void showToast (const juce::String& text, int milliseconds);
+    /** Message thread: the stretch of the collapsed Expression panel's header row the roll offers
+        the window's hint line (roll coordinates; empty while the panel is open). Tells
+        `onStatusBarAreaChanged` when it changes. */
+    void setStatusBarArea (juce::Rectangle<int> area);
     /** Message thread: the fixed notices the window raises when 15 voices sound, and when voices
         sound on with both transports stopped. */
     void showPolyphonyNotice ();
@@ -514,6 +518,7 @@ public:
     void applyPlayheadShape (int shape);
 
 private:
+    juce::Rectangle<int> statusBarArea;
     friend struct RollPaintAccess;
     // Its tick's seam redraws the icon art in the skin's colours.
     friend class RollControllers;

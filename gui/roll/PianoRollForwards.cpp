@@ -360,6 +360,16 @@ void PianoRollEditor::ageNotice ()
     notices.age ();
 }
 
+void PianoRollEditor::setStatusBarArea (juce::Rectangle<int> area)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (area == statusBarArea)
+        return;
+    statusBarArea = area;
+    if (onStatusBarAreaChanged)
+        onStatusBarAreaChanged (area);
+}
+
 void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -22,7 +22,8 @@ struct RollCallbacks
     /** The roll chose the playback mode (0 pattern, 1 trigger); the window keeps it and tells the
         processor. */
     std::function<void (int)> onPlaybackModeChosen;
-    std::function<void (juce::Rectangle<int>)> onStatusAnchor;
+    /** The area the roll offers the window's hint line changed (roll coordinates). */
+    std::function<void (juce::Rectangle<int>)> onStatusBarAreaChanged;
     std::function<void ()> onSave, onSaveAs, onExportMidi, onExportAudio;
     std::function<void (const juce::File&)> onSketchFileDropped, onNotesFileDropped;
     /** Note preview through the processor's preview player: the notes, the start beat and the

@@ -108,6 +108,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
     painter.paintStages (g);
     panels.clearClosedPanelAreas ();
+    if (! benchSnapshot.painting)
+        setStatusBarArea (lanePanel.state ().stripFreeArea.toNearestInt ());
     // The stored scroll comes down to the largest this view allows (the window may have grown),
     // so a press finds the row the overlay shows under it.
     if (panels.shortcutsOverlayOpen)

@@ -328,14 +328,14 @@ TEST (EditorLifecycle, TheStatusBarFollowsTheRollsAnchor)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 800);
-    ASSERT_TRUE (editor.getPianoRoll ().onStatusAnchor);
-    editor.getPianoRoll ().onStatusAnchor ({200, 300, 60, 40});
+    ASSERT_TRUE (editor.getPianoRoll ().onStatusBarAreaChanged);
+    editor.getPianoRoll ().setStatusBarArea ({200, 300, 60, 40});
     const auto& bar = editor.statusBar;
     EXPECT_TRUE (bar.isVisible ());
     EXPECT_EQ (bar.getBounds (),
                juce::Rectangle<int> (200, editor.getPianoRoll ().getY () + 300 + (40 - 22) / 2 - 20, 100, 42));
     EXPECT_FLOAT_EQ (bar.centreX, 600.0f - 200.0f);
-    editor.getPianoRoll ().onStatusAnchor ({});
+    editor.getPianoRoll ().setStatusBarArea ({});
     EXPECT_FALSE (bar.isVisible ());
 }
 

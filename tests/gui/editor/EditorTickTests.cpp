@@ -157,8 +157,8 @@ TEST (EditorTick, TheStatusLineStepsAsideWhileAToolWindowFloatsOverTheRoll)
         editor.setSize (1200, 800);
         auto& tick = editor.getTick ();
         auto& roll = editor.getPianoRoll ();
-        ASSERT_TRUE (roll.onStatusAnchor);
-        roll.onStatusAnchor ({200, 300, 400, 40});
+        ASSERT_TRUE (roll.onStatusBarAreaChanged);
+        roll.setStatusBarArea ({200, 300, 400, 40});
         tick.run ();
         ASSERT_TRUE (editor.statusBar.isVisible ());
         roll.launchers.showKeyboardMidiDialog ();
@@ -695,7 +695,7 @@ TEST (EditorTransport, TheLoopSectionWaitsWhileARangeIsDraggedOnTheRulerAndPlays
 
 // The hint line sits at the roll's foot inside the window, with nothing but the window's own
 // layout placing it: its pill (the bar's lowest int(22 s)) ends int(24 s) - int(22 s) above the bottom.
-TEST (EditorTick, TheStatusBarSitsAtTheFootOfTheRollInsideTheWindow)
+TEST (EditorTick, TheStatusBarTakesTheStretchTheRollOffersBesideTheExpressionTab)
 {
     auto& settings = AppSettings::instance ();
     const bool hintsBefore = settings.showStatusHints;
@@ -707,27 +707,44 @@ TEST (EditorTick, TheStatusBarSitsAtTheFootOfTheRollInsideTheWindow)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1400, 850);
+        auto& roll = editor.getPianoRoll ();
         editor.hoverHintText = "File menu - load, save, import, undo/redo";
+        const auto snapshot = [&] { return editor.createComponentSnapshot (editor.getLocalBounds ()); };
+        snapshot (); // the roll's paint offers the area
         editor.getTick ().run ();
+        const auto area = roll.lanePanel.state ().stripFreeArea.toNearestInt ();
+        ASSERT_FALSE (area.isEmpty ()) << percent;
         const auto& bar = editor.statusBar;
         const auto bounds = bar.getBounds ();
+        const int a = (int) (22.0f * s), b = (int) (20.0f * s);
         EXPECT_TRUE (bar.isVisible ()) << percent;
         EXPECT_TRUE (editor.getLocalBounds ().contains (bounds)) << percent << "%: " << bounds.toString ();
-        EXPECT_EQ (bounds.getX (), 100) << percent;
-        EXPECT_EQ (bounds.getBottom (), 850 - (int) (24.0f * s) + (int) (22.0f * s)) << percent;
-        EXPECT_EQ (bounds.getHeight (), (int) (22.0f * s) + (int) (20.0f * s)) << percent;
-        EXPECT_EQ (bounds.getWidth (), 700) << percent;
+        EXPECT_EQ (bounds, juce::Rectangle<int> (roll.getX () + area.getX (),
+                                                 roll.getY () + area.getY () + (area.getHeight () - a) / 2 - b,
+                                                 juce::jmax (area.getWidth (), (int) (100.0f * s)), a + b))
+            << percent;
+        EXPECT_GT ((float) area.getX (), 12.0f * s + 43.0f * s) << percent << "%: right of the EXPRESSION tab";
 
-        // And the hint is drawn there: the pill, from the bar's left, darkens the roll it covers.
-        const juce::Point<int> middle (104, 850 - (int) (24.0f * s) + (int) (11.0f * s));
-        const auto shownPixel =
-            editor.createComponentSnapshot (editor.getLocalBounds ()).getPixelAt (middle.x, middle.y);
+        // And the hint is drawn there: the pill darkens the header row it covers.
+        const juce::Point<int> middle (bounds.getX () + (int) (6.0f * s), bounds.getBottom () - a / 2);
+        const auto shownPixel = snapshot ().getPixelAt (middle.x, middle.y);
         settings.showStatusHints = false;
         editor.getTick ().run ();
         EXPECT_FALSE (bar.isVisible ()) << percent;
-        const auto bare = editor.createComponentSnapshot (editor.getLocalBounds ()).getPixelAt (middle.x, middle.y);
-        EXPECT_NE (shownPixel, bare) << percent << "%: the hint's pill shows at the roll's foot";
+        const auto bare = snapshot ().getPixelAt (middle.x, middle.y);
+        EXPECT_NE (shownPixel, bare) << percent << "%: the hint's pill shows in the header row";
         settings.showStatusHints = true;
+
+        // The open panel offers nothing: the line goes.
+        roll.setExpressionPanelOpen (true);
+        snapshot ();
+        editor.getTick ().run ();
+        EXPECT_TRUE (roll.lanePanel.state ().stripFreeArea.isEmpty ()) << percent;
+        EXPECT_FALSE (bar.isVisible ()) << percent << "%: no hint over the open lanes";
+        roll.setExpressionPanelOpen (false);
+        snapshot ();
+        editor.getTick ().run ();
+        EXPECT_TRUE (bar.isVisible ()) << percent;
     }
     settings.showStatusHints = hintsBefore;
 }
@@ -740,8 +757,8 @@ TEST (EditorTick, TheStatusBarShowsHintsThenTheRollsHintAndHidesBehindTheSynthVi
     editor.setSize (1200, 800);
     auto& tick = editor.getTick ();
     auto& bar = editor.statusBar;
-    ASSERT_TRUE (editor.getPianoRoll ().onStatusAnchor);
-    editor.getPianoRoll ().onStatusAnchor ({200, 300, 400, 40});
+    ASSERT_TRUE (editor.getPianoRoll ().onStatusBarAreaChanged);
+    editor.getPianoRoll ().setStatusBarArea ({200, 300, 400, 40});
     tick.run ();
     juce::String rollHint;
     const juce::Drawable* icon = nullptr;
@@ -2084,7 +2101,7 @@ TEST (EditorTick, WhenPlaybackEndsTheRollWaitsForTheStatusBarToRepaintBeforeLett
     auto& tick = editor.getTick ();
     auto& roll = editor.getPianoRoll ();
     auto& bar = editor.statusBar;
-    roll.onStatusAnchor ({200, 300, 400, 40});
+    roll.setStatusBarArea ({200, 300, 400, 40});
     tick.run ();
     ASSERT_TRUE (bar.isVisible ());
     ASSERT_TRUE (bar.getBounds ().intersects (roll.getBounds ()));
