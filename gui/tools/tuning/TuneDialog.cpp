@@ -288,6 +288,8 @@ void TuneDialog::importScalaFile (const juce::File& file)
         return;
 
     auto preset = loadScalaFile (file);
+    // A file without one readable degree is refused with a message: saving it would report an
+    // empty tuning as a success.
     if (preset.scaleCents.empty ())
     {
         if (onToast)
