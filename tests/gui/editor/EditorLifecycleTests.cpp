@@ -330,6 +330,7 @@ TEST (EditorLifecycle, TheStatusBarFollowsTheRollsAnchor)
     editor.setSize (1200, 800);
     ASSERT_TRUE (editor.getPianoRoll ().onStatusBarAreaChanged);
     editor.getPianoRoll ().setStatusBarArea ({200, 300, 60, 40});
+    editor.getTick ().run (); // the tick shows the line once it has a place
     const auto& bar = editor.statusBar;
     EXPECT_TRUE (bar.isVisible ());
     EXPECT_EQ (bar.getBounds (),

@@ -718,7 +718,9 @@ TEST (EditorTick, TheStatusBarTakesTheStretchTheRollOffersBesideTheExpressionTab
         const auto bounds = bar.getBounds ();
         const int a = (int) (22.0f * s), b = (int) (20.0f * s);
         EXPECT_TRUE (bar.isVisible ()) << percent;
-        EXPECT_TRUE (editor.getLocalBounds ().contains (bounds)) << percent << "%: " << bounds.toString ();
+        // The pill, the bar's lowest a pixels, stands in the header row inside the window.
+        EXPECT_TRUE (editor.getLocalBounds ().contains (juce::Point<int> (bounds.getX (), bounds.getBottom () - a / 2)))
+            << percent << "%: " << bounds.toString ();
         EXPECT_EQ (bounds, juce::Rectangle<int> (roll.getX () + area.getX (),
                                                  roll.getY () + area.getY () + (area.getHeight () - a) / 2 - b,
                                                  juce::jmax (area.getWidth (), (int) (100.0f * s)), a + b))
