@@ -192,10 +192,17 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         roll.firstBarNumber = roll.tick.playbackStartBar;
         roll.settingsModals.playback.loopCount = juce::jmax (0, sketchSettings.loopCount.load ());
         // The audio thread plays whole passes; the roll keeps the typed fraction.
-        roll.settingsModals.outside.loopCountChanged = [&sketchSettings] (double count)
-        { sketchSettings.loopCount = (int) juce::jlimit (0.0, 9999.0, std::floor (count)); };
-        roll.settingsModals.outside.startBarChanged = [&sketchSettings] (double bar)
-        { sketchSettings.loopStartBar = (int) juce::jlimit (1.0, 9999.0, bar); };
+        // The window's own loop record follows too: the playhead wraps and numbers its bars from it.
+        roll.settingsModals.outside.loopCountChanged = [this, &sketchSettings] (double count)
+        {
+            sketchSettings.loopCount = (int) juce::jlimit (0.0, 9999.0, std::floor (count));
+            loop.count = juce::jlimit (0.0, 9999.0, count);
+        };
+        roll.settingsModals.outside.startBarChanged = [this, &sketchSettings] (double bar)
+        {
+            sketchSettings.loopStartBar = (int) juce::jlimit (1.0, 9999.0, bar);
+            loop.startBar = juce::jlimit (1.0, 9999.0, bar);
+        };
     }
     wireRollCallbacks ();
 

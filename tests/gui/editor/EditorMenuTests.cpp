@@ -712,6 +712,30 @@ TEST (EditorMenus, TheRecPanelAndTheRecordMenuArmOneSetOfLanes)
     EXPECT_FALSE (roll.recordArm.isLaneArmed (laneId));
 }
 
+// APPLY in Playback Settings reaches the processor and the window's own loop record, which the
+// playhead wraps by, at once and not at the next load.
+TEST (EditorMenus, PlaybackSettingsApplyReachesTheLoopThePlayheadFollows)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& m = roll.settingsModals;
+    roll.panels.playbackSettingsOpen = true;
+    test::paintRoll (roll);
+    ASSERT_FALSE (m.playback.apply.isEmpty ()) << "the modal lays out its APPLY";
+    m.playback.startBarText = "3";
+    m.playback.loopCountText = "2";
+    test::PointerDriver pointer (roll);
+    pointer.press (m.playback.apply.getCentre ());
+    pointer.release (m.playback.apply.getCentre ());
+    EXPECT_FALSE (roll.panels.playbackSettingsOpen);
+    const auto& sketch = processor.getParts ().getSketchSettings ();
+    EXPECT_EQ (sketch.loopCount.load (), 2);
+    EXPECT_EQ (sketch.loopStartBar.load (), 3);
+    EXPECT_DOUBLE_EQ (editor.loop.count, 2.0);
+    EXPECT_DOUBLE_EQ (editor.loop.startBar, 3.0);
+}
+
 // REC on the lane panel's Pressure, Slide, Pan and CC tabs is the switch a take reads, the one the
 // REC panel and the Record menu flip.
 TEST (EditorMenus, TheLanePanelsRecArmsWhatATakeRecords)
