@@ -632,6 +632,8 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
         SCOPED_TRACE (c.name);
         auto* panel = c.open ();
         ASSERT_NE (panel, nullptr);
+        // The Expression panel's Cancel closes and deletes it at the last press.
+        const juce::Component::SafePointer<juce::Component> kept (panel);
         ASSERT_TRUE (panel->isShowing ());
         ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
         editor.getMenus ().handleOptionsMenuResult (3); // Options > Preferences
@@ -674,8 +676,8 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
         ASSERT_TRUE (test::xdotoolAt (*panel, centre, {"click", "1"}));
         test::pumpMessagesFor (200);
         EXPECT_GE (presses.count, 1) << "and takes presses";
-        if (panel->isShowing ())
-            panel->removeMouseListener (&presses);
+        if (kept != nullptr)
+            kept->removeMouseListener (&presses);
         juce::PopupMenu::dismissAllActiveMenus ();
         roll.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
         roll.toolWindows.closeFloatingTools ();
