@@ -15,6 +15,20 @@ namespace
 struct TraceFixture : test::RollFixture
 {
     TraceFixture () { paintOnce (); }
+    // count samples of the output line spread evenly over [from, to], at pitchAt(0..1).
+    template <typename PitchAt>
+    void sweep (double from, double to, int count, PitchAt pitchAt, float pressure = RollVoiceTrace::Sample{}.pressure)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            const double t = (double) i / (count - 1);
+            RollVoiceTrace::Sample s;
+            s.beat = (float) (from + t * (to - from));
+            s.output = pitchAt (t);
+            s.pressure = pressure;
+            roll.voiceTrace.append (s, -1);
+        }
+    }
     RollVoiceTrace::Sample at (float beat, float pitch, float pressure = -1.0f)
     {
         RollVoiceTrace::Sample s;
@@ -83,15 +97,7 @@ TEST_F (TraceFixture, AFullTraceDrawsItsLineThroughEveryColumnAtItsPitch)
     const double from = g.xToBeat (area.getX () + 20.0f), to = g.xToBeat (area.getRight () - 20.0f);
     // Four to five samples a pixel column, the pitch swinging two semitones.
     const auto pitchAt = [&] (double t) { return centre + 2.0f * (float) std::sin (t * 30.0); };
-    for (int i = 0; i < RollVoiceTrace::capacity; ++i)
-    {
-        const double t = (double) i / (RollVoiceTrace::capacity - 1);
-        RollVoiceTrace::Sample s;
-        s.beat = (float) (from + t * (to - from));
-        s.output = pitchAt (t);
-        s.pressure = 0.6f;
-        trace.append (s, -1);
-    }
+    sweep (from, to, RollVoiceTrace::capacity, pitchAt, 0.6f);
     const auto image = paintOnce ();
     test::writePng (image, "roll-voice-trace-full");
     int missing = 0, columns = 0;
@@ -124,14 +130,7 @@ TEST_F (TraceFixture, TheLineLandsAtItsPitchThroughEveryKindOfContext)
     const float centre = (float) g.yToPitch (area.getCentreY ());
     const double from = g.xToBeat (area.getX () + 20.0f), to = g.xToBeat (area.getRight () - 20.0f);
     const auto pitchAt = [&] (double t) { return centre + 1.5f * (float) std::sin (t * 12.0); };
-    for (int i = 0; i < 2000; ++i)
-    {
-        const double t = (double) i / 1999.0;
-        RollVoiceTrace::Sample s;
-        s.beat = (float) (from + t * (to - from));
-        s.output = pitchAt (t);
-        trace.append (s, -1);
-    }
+    sweep (from, to, 2000, pitchAt);
     const struct
     {
         const char* what;
