@@ -269,6 +269,9 @@ void PianoRollEditor::syncFromModel ()
                 design.sourceCopied (n);
                 break;
             }
+    // The chord built on a Stamp target follows its edits on the next tick (which sleeps at rest).
+    if (rollView.currentTool == 5)
+        tick.restart ();
     repaint ();
 }
 

@@ -384,7 +384,8 @@ void RollStampPalette::takeChord ()
     {
         const bool first = soundedChord.isEmpty ();
         soundedChord = chord;
-        if (! first && palette->isVisible ())
+        // With a build target the chord built on it decides (and takes the palette's request).
+        if (! first && palette->isVisible () && ! sound.updateChordGhost ())
             sound.reaudition ();
     }
 

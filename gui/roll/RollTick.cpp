@@ -95,7 +95,10 @@ bool RollTick::step ()
     parts.states.pollStateSwitch ();
     // The Stamp's chord build target follows the selection.
     if (parts.ctx.view.currentTool == 5)
+    {
         updateChordBuildTarget (parts.chordBuild);
+        parts.stampSound.updateChordGhost ();
+    }
 
     // The equation's preview notes are mixed into the pattern again once the pattern changed.
     if (host != nullptr && parts.toolWindows.equationDialog != nullptr)

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <tuple>
 
 namespace quirkstave
@@ -247,6 +248,49 @@ void StampSound::reaudition ()
         return;
 
     scheduleAuditionRelease (++auditionGeneration, 450);
+}
+
+bool StampSound::updateChordGhost ()
+{
+    auto& chords = chordBuild.chords;
+    const auto* target = chordBuildTarget (chordBuild);
+    if (target == nullptr)
+    {
+        targetFingerprint = 0;
+        chords.chordPaletteChanged = false;
+        return false;
+    }
+
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h] (auto v)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &v, sizeof (v));
+        h ^= bits;
+        h *= 0x100000001b3ull;
+    };
+    for (const auto& n : buildChordGhost (chordBuild, *target))
+    {
+        mix ((std::int64_t) n.nn + 1);
+        mix (n.start - target->start);
+        mix (n.len);
+    }
+    if (! chordOnNoteArpeggiates (chordBuild))
+        mix ((std::int64_t) target->nn + 1);
+    mix (target->len);
+    if (h == 0)
+        h = 1; // 0 means "no target yet"
+
+    if (h == targetFingerprint && ! chords.chordPaletteChanged)
+        return false;
+
+    const bool replay = targetFingerprint != 0 || chords.chordPaletteChanged;
+    targetFingerprint = h;
+    chords.chordPaletteChanged = false;
+    if (! replay)
+        return false;
+    reaudition ();
+    return true;
 }
 
 void StampSound::scheduleAuditionRelease (int generation, int delayMs)

@@ -121,6 +121,13 @@ public:
     /** After a palette change, with the preview switch on: the chord at the pointer sounds for a
         moment (a held audition key restarts its own audition instead). */
     void reaudition ();
+    /** Follows the chord built on the build target (every tick with the Stamp tool, and before a
+        selection change or a palette change plays it): when that chord changed since it was last
+        seen, or the palette asked for it, it sounds again. A target that just appeared is only
+        noted. True when it played the chord. */
+    bool updateChordGhost ();
+    /** The chord on the build target as last seen (0: no target). */
+    std::uint64_t targetFingerprint = 0;
     /** Raised by every timed audition; a pending release acts only on its own generation. */
     int auditionGeneration = 0;
     /** Releases the audition after delayMs unless a newer one started; while a mouse button is

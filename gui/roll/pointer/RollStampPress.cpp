@@ -102,7 +102,11 @@ void RollClicks::stampPress (const Press& press)
         }
         const auto copy = *note;
         if (! parts.saveAsPattern.patternsViewShown)
-            parts.stampSound.reaudition (); // the chord built on the note
+        {
+            // A new target only sounds here; a switch from another target sounds through the ghost.
+            if (! parts.stampSound.updateChordGhost ())
+                parts.stampSound.reaudition (); // the chord built on the note
+        }
         armMove (copy, press, false);
         ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         ctx.surface.repaint ();

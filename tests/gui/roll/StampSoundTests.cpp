@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 using test::noteOf;
 
@@ -586,6 +588,48 @@ TEST_F (StampFixture, TheSelectedNoteShowsItsChordAndAddChordWritesItAsOneStep)
     EXPECT_EQ (view.focusedNoteId, id) << "the source stays the primary";
     roll.stampPalette.sync ();
     EXPECT_EQ (chordBuildTarget (roll.chordBuild), nullptr) << "three selected notes are no target";
+}
+
+TEST_F (StampFixture, TheTargetsChordSoundsAgainWhenItChangesButNotWhenTheTargetAppears)
+{
+    host.chordPreviewAccepted = true;
+    sound.mouseHeldOnRoll = [] { return false; };
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.timerCallback ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+    EXPECT_EQ (host.chordPreviewStarts, 0) << "a target that just appeared is only noted";
+
+    // Shift+Up moves the target a semitone up: at rest the tick wakes and the chord on it sounds.
+    roll.stopTimer ();
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::upKey, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_EQ (sequence.getNotesCopy ().front ().nn, 61);
+    EXPECT_TRUE (roll.isTimerRunning ()) << "the edit wakes the sleeping tick";
+    roll.timerCallback ();
+    ASSERT_EQ (host.chordPreviewStarts, 1);
+    std::vector<int> pitches;
+    for (const auto& n : host.chordPreviewNotes)
+        pitches.push_back (n.nn);
+    std::sort (pitches.begin (), pitches.end ());
+    EXPECT_EQ (pitches, (std::vector<int>{61, 65, 68})) << "the chord built on the moved note";
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 1) << "an unchanged chord stays quiet";
+
+    // A palette choice with a target plays once, not again on the next tick.
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 2);
+    EXPECT_FALSE (roll.chordPaletteState.chordPaletteChanged) << "the request was taken";
+
+    // A request alone (a setting that leaves the notes as they are) replays it on the tick.
+    roll.chordPaletteState.chordPaletteChanged = true;
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 3);
 }
 
 TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
