@@ -388,6 +388,8 @@ void RollStampPalette::takeChord ()
         if (! first && palette->isVisible () && ! sound.updateChordGhost ())
             sound.reaudition ();
     }
+    else if (chords.chordPaletteChanged && palette->isVisible ())
+        sound.updateChordGhost (); // the chosen chord picked again plays on its target now, not at the next tick
 
     if (ghosts != nullptr)
         ghosts->repaint ();

@@ -625,11 +625,15 @@ TEST_F (StampFixture, TheTargetsChordSoundsAgainWhenItChangesButNotWhenTheTarget
     roll.timerCallback ();
     EXPECT_EQ (host.chordPreviewStarts, 2);
     EXPECT_FALSE (roll.chordPaletteState.chordPaletteChanged) << "the request was taken";
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    EXPECT_EQ (host.chordPreviewStarts, 3) << "the chosen chord picked again plays at once";
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 3);
 
     // A request alone (a setting that leaves the notes as they are) replays it on the tick.
     roll.chordPaletteState.chordPaletteChanged = true;
     roll.timerCallback ();
-    EXPECT_EQ (host.chordPreviewStarts, 3);
+    EXPECT_EQ (host.chordPreviewStarts, 4);
 }
 
 TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
