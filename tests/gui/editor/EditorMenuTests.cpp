@@ -664,9 +664,12 @@ TEST (EditorMenus, ReportAProblemOpensTheSupportPageInTheBrowser)
     ASSERT_EQ (opened.size (), 1);
     EXPECT_TRUE (opened[0].startsWith ("https://")) << opened[0];
     EXPECT_TRUE (opened[0].endsWith ("/support"));
-    opens = false; // no browser
+    // Without a browser the entry tries again and tells nothing.
+    opens = false;
+    const auto noticeBefore = editor.getPianoRoll ().notices.title ();
     editor.getMenus ().handleFileMenuResult (29);
-    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not open the browser");
+    EXPECT_EQ (opened.size (), 2);
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), noticeBefore);
 }
 
 TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCountsThem)
