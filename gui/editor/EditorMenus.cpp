@@ -513,6 +513,7 @@ void EditorMenus::handleOptionsMenuResult (int id)
             panels.shortcutCustomizeMode = true;
             panels.shortcutRebindActive = false;
             panels.shortcutSearchText.clear ();
+            panels.shortcutCustomizeStatus.clear (); // a last binding's message is not news now
             panels.shortcutScroll = 0.0f;
             roll.repaint ();
             break;
