@@ -267,8 +267,11 @@ void EditorMenus::handleFileMenuResult (int id)
             break;
         case 29:
             window.noteRequest ("reportProblem");
-            if (openLink ? ! openLink (supportPageAddress ()) : ! openInBrowser (supportPageAddress ()))
-                roll.showNotice ("Could not open the browser", supportPageAddress (), 0.0f);
+            // A page that cannot be opened says nothing, as a folder that cannot be revealed.
+            if (openLink)
+                openLink (supportPageAddress ());
+            else
+                openInBrowser (supportPageAddress ());
             break;
         case 31:
             files.showSaveSketchAsChooser ();
@@ -510,6 +513,7 @@ void EditorMenus::handleOptionsMenuResult (int id)
             panels.shortcutCustomizeMode = true;
             panels.shortcutRebindActive = false;
             panels.shortcutSearchText.clear ();
+            panels.shortcutCustomizeStatus.clear (); // a last binding's message is not news now
             panels.shortcutScroll = 0.0f;
             roll.repaint ();
             break;

@@ -131,7 +131,7 @@ void SynthQuickStartCard::paint (juce::Graphics& g)
     if (ticked)
     {
         g.setColour (withAlphaOf (0xff07070b, a));
-        g.setFont (appBoldFont (16.0f));
+        g.setFont (appBoldFont (12.0f));
         g.drawText (juce::CharPointer_UTF8 ("\xe2\x9c\x93"), q.tickBox, juce::Justification::centred, false);
     }
     g.setColour (withAlphaOf (0xffcbd5e1, (tickHover ? 1.0f : 0.8f) * a));

@@ -220,6 +220,22 @@ TEST (EditorMenus, TheOptionsMenuOfAPlugInHasSixItems)
     EXPECT_TRUE (editor.getPianoRoll ().panels.preferencesOpen);
     editor.getMenus ().handleOptionsMenuResult (6);
     ASSERT_NE (editor.getMidiSettings ().getDialog (), nullptr) << "MIDI Settings... opens the window";
+
+    // Customize Shortcuts opens the key list as it first opens: nothing left of a last visit.
+    auto& panels = editor.getPianoRoll ().panels;
+    panels.shortcutCustomizeStatus = "Bound Ctrl+J";
+    panels.shortcutSearchText = "loop";
+    panels.shortcutRebindActive = true;
+    panels.shortcutScroll = 80.0f;
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    editor.getMenus ().handleOptionsMenuResult (1);
+    EXPECT_TRUE (editor.getPianoRoll ().isVisible ());
+    EXPECT_TRUE (panels.shortcutsOverlayOpen);
+    EXPECT_TRUE (panels.shortcutCustomizeMode);
+    EXPECT_FALSE (panels.shortcutRebindActive);
+    EXPECT_TRUE (panels.shortcutCustomizeStatus.isEmpty ());
+    EXPECT_TRUE (panels.shortcutSearchText.isEmpty ());
+    EXPECT_EQ (panels.shortcutScroll, 0.0f);
 }
 
 TEST (EditorMenus, TheRecordMenuArmsNotesAndLanesAgainstTheListItWasBuiltFrom)
@@ -664,9 +680,12 @@ TEST (EditorMenus, ReportAProblemOpensTheSupportPageInTheBrowser)
     ASSERT_EQ (opened.size (), 1);
     EXPECT_TRUE (opened[0].startsWith ("https://")) << opened[0];
     EXPECT_TRUE (opened[0].endsWith ("/support"));
-    opens = false; // no browser
+    // Without a browser the entry tries again and tells nothing.
+    opens = false;
+    const auto noticeBefore = editor.getPianoRoll ().notices.title ();
     editor.getMenus ().handleFileMenuResult (29);
-    EXPECT_EQ (editor.getPianoRoll ().notices.title (), "Could not open the browser");
+    EXPECT_EQ (opened.size (), 2);
+    EXPECT_EQ (editor.getPianoRoll ().notices.title (), noticeBefore);
 }
 
 TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCountsThem)

@@ -217,11 +217,19 @@ TEST (QuickStartGuide, TheCardFadesInAndPaintsOverEverything)
     const auto ticked = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     test::writePng (ticked, "quickstart-dark-100-ticked");
     EXPECT_TRUE (guideNear (ticked.getPixelAt ((int) q.tickBox.getX () + 2, (int) q.tickBox.getY () + 2), accent, 30));
-    int markPixels = 0; // the check mark inside the ticked box
-    for (int y = (int) q.tickBox.getY () + 3; y < (int) q.tickBox.getBottom () - 3; ++y)
-        for (int x = (int) q.tickBox.getX () + 3; x < (int) q.tickBox.getRight () - 3; ++x)
-            markPixels += ticked.getPixelAt (x, y).getBrightness () < 0.2f ? 1 : 0;
+    // The check mark inside the ticked box, dark on the accent, in the 12-point bold face: it
+    // spans well under the box's 16 pixels.
+    int markPixels = 0, top = 1 << 20, bottom = -1;
+    for (int y = (int) q.tickBox.getY () + 2; y < (int) q.tickBox.getBottom () - 2; ++y)
+        for (int x = (int) q.tickBox.getX () + 2; x < (int) q.tickBox.getRight () - 2; ++x)
+            if (ticked.getPixelAt (x, y).getBrightness () < accent.getBrightness () * 0.5f)
+            {
+                ++markPixels;
+                top = juce::jmin (top, y);
+                bottom = juce::jmax (bottom, y);
+            }
     EXPECT_GT (markPixels, 6);
+    EXPECT_LE (bottom - top + 1, 7) << "the mark is drawn larger than its 12-point face";
     // The accent bar under the title sits at half alpha: somewhere between card and accent.
     const auto bar = ticked.getPixelAt ((int) q.card.getCentreX (), (int) (q.card.getY () + 28 + 30));
     EXPECT_GT (bar.getGreen (), 40);
