@@ -87,24 +87,14 @@ std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& n
                 paintPitchPoints (g, *note, notePaintGeometry (geometry), solo); // as the notes layer marks it
         }
 
-        pop.rimMask = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
+        pop.glow = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
         {
-            const int r = juce::jmax (1, juce::roundToInt (s));
             const juce::Image::BitmapData src (pop.snapshot, juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData dst (pop.rimMask, juce::Image::BitmapData::writeOnly);
-            auto opaque = [&] (int x, int y)
-            { return x >= 0 && y >= 0 && x < iw && y < ih && src.getPixelColour (x, y).getAlpha () >= 128; };
+            juce::Image::BitmapData dst (pop.glow, juce::Image::BitmapData::writeOnly);
             for (int y = 0; y < ih; ++y)
                 for (int x = 0; x < iw; ++x)
-                {
-                    if (! opaque (x, y))
-                        continue;
-                    bool edge = false;
-                    for (int d = 1; d <= r && ! edge; ++d)
-                        edge = ! opaque (x - d, y) || ! opaque (x + d, y) || ! opaque (x, y - d) || ! opaque (x, y + d);
-                    if (edge)
+                    if (src.getPixelColour (x, y).getAlpha () >= 128)
                         dst.setPixelColour (x, y, juce::Colours::white);
-                }
         }
 
         pop.startBeat = note->start;
@@ -135,9 +125,9 @@ void DeletePopsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), (float) getHeight () - area.getY ())
             .getSmallestIntegerContainer ());
 
-    auto rim = Theme::get ().accent ();
-    if (perceivedBrightness (rim) < 0.6f)
-        rim = rim.interpolatedWith (juce::Colours::white, 2.0f / 3.0f);
+    auto glow = Theme::get ().accent ();
+    if (perceivedBrightness (glow) < 0.6f)
+        glow = glow.brighter (0.5f);
 
     const double now = nowMs ();
     for (const auto& pop : deletePops)
@@ -163,13 +153,12 @@ void DeletePopsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         const float I = 1.0f - G;
         const float H = std::sin (juce::jmin (G / 0.4f, 1.0f) * juce::MathConstants<float>::halfPi);
         const float opacity = I * I * I * pop.alpha;
-        if (opacity > 0.004f)
-        {
-            g.setOpacity (opacity);
-            g.drawImageTransformed (pop.snapshot, zoomed (1.0f + 0.05f * H));
-        }
-        g.setColour (rim.withAlpha (0.9f * pop.alpha * I * I));
-        g.drawImageTransformed (pop.rimMask, zoomed (1.02f + 0.1f * (1.0f - I * I)), true);
+        if (opacity <= 0.004f)
+            continue;
+        g.setOpacity (opacity);
+        g.drawImageTransformed (pop.snapshot, zoomed (1.0f + 0.05f * H));
+        g.setColour (glow.withAlpha (0.9f * pop.alpha * I * I));
+        g.drawImageTransformed (pop.glow, zoomed (1.02f + 0.1f * (1.0f - I * I)), true);
     }
 }
 

@@ -74,10 +74,11 @@ struct NoticeCard
     float life = 0.0f, rise = 0.0f;
 };
 
-/** A deleted note's picture that swells, fades and flashes a rim for 240 ms. */
+/** A deleted note's picture that swells, fades and glows for 240 ms; the glow's alpha is the
+    note's silhouette. */
 struct DeletePop
 {
-    juce::Image snapshot, rimMask;
+    juce::Image snapshot, glow;
     double startBeat = 0.0, pitch = 0.0;
     float offsetX = 0.0f, offsetY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
     float captureBeatWidth = 1.0f, captureRowHeight = 1.0f;

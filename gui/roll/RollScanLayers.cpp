@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/paint/LanePanelPainter.h"
 #include "gui/paint/RollPainter.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
@@ -275,11 +276,13 @@ void RollScanLayers::openScanDialogForFile (const juce::String& path)
     field.setJustification (juce::Justification::centred);
     field.setInputRestrictions (6, "0123456789.");
     field.setTextToShowWhenEmpty ("project", juce::Colour (0xff5f7089));
-    // Transparent over the dialog's own box, which draws the focus outline.
-    field.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    // The dialog's own box draws the focus outline; the field shows the theme's panel and text.
+    const auto panelTone = LanePanelPainter::panelColour ();
+    field.setColour (juce::TextEditor::backgroundColourId, panelTone);
+    field.setColour (juce::TextEditor::highlightColourId, panelTone);
     field.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
     field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
-    field.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    field.setColour (juce::TextEditor::textColourId, Theme::get ().textColour ());
     field.onTextChange = [this] { ctx.surface.repaint (); };
 
     // The name between the last backslash and the last full stop.

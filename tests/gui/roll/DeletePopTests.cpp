@@ -1,7 +1,9 @@
+#include "appearance/Theme.h"
 #include "gui/paint/DeletePopBudget.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"
+#include "tests/gui/roll/RollPainting.h"
 
 #include <gtest/gtest.h>
 
@@ -161,7 +163,7 @@ TEST_F (PopFixture, ACraftedSelectionStaysInsideThePixelBudgets)
     {
         const double pixels = (double) pop.snapshot.getWidth () * pop.snapshot.getHeight ();
         EXPECT_LE (pixels, deletePopNotePixels * 1.01);
-        EXPECT_EQ (pop.rimMask.getBounds (), pop.snapshot.getBounds ());
+        EXPECT_EQ (pop.glow.getBounds (), pop.snapshot.getBounds ());
         total += pixels;
     }
     EXPECT_LE (total, deletePopBatchPixels * 1.01);
@@ -233,4 +235,64 @@ TEST_F (PopFixture, TheUndoAndRedoKeysEndThePopsOfTheNotesTheyBringBack)
         EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', mods, 0)));
         EXPECT_TRUE (roll.rollView.deletePops.empty ());
     }
+}
+
+// The glow covers the note's whole silhouette, in the accent brightened by 0.5 when it is dark
+// and as it is when it is light.
+TEST_F (PopFixture, TheGlowCoversTheWholeNoteInTheAccentBrightenedOnlyWhenDark)
+{
+    auto& theme = Theme::get ();
+    const int skinBefore = theme.skinIndex ();
+    const auto accentBefore = theme.customSkin ().accent;
+    theme.setSkinIndex (Theme::customSkinIndex ());
+    struct Case
+    {
+        juce::uint32 accent, glow;
+    };
+    // 0xff203040: each channel 255 - (255 - c) / 1.5, truncated.
+    for (const auto& c : {Case{0xff203040u, 0xff6a757fu}, Case{0xfffbbf24u, 0xfffbbf24u}})
+    {
+        SCOPED_TRACE (juce::String::toHexString ((juce::int64) c.accent).toStdString ());
+        theme.setCustomColour (2, c.accent);
+        const auto ids = addNotes (1, 4.0);
+        roll.spawnDeletePop (ids);
+        ASSERT_EQ (roll.rollView.deletePops.size (), 1u);
+        const auto pop = roll.rollView.deletePops.front ();
+        sequence.setNotes ({});
+        roll.syncFromModel ();
+
+        // At its start the glow is at 0.9 over the note, 1.02 times its size about its centre.
+        const auto frame = test::paintRoll (roll);
+        const auto box = deletePopArea (pop, roll.getGeometry ());
+        const auto noteCentre =
+            juce::Point<float> (box.getCentreX (), (float) roll.getGeometry ().pitchToY (pop.pitch)
+                                                       + roll.getGeometry ().pixelsPerRow () * 0.5f);
+        const auto inPicture = (noteCentre - box.getPosition ()) * ((float) pop.snapshot.getWidth () / box.getWidth ());
+        const auto body = pop.snapshot.getPixelAt ((int) inPicture.x, (int) inPicture.y);
+        ASSERT_GE (body.getAlpha (), 250) << "the probe lies on the note's body";
+        const auto expected = body.interpolatedWith (juce::Colour (c.glow), 0.9f);
+        const auto seen = frame.getPixelAt ((int) noteCentre.x, (int) noteCentre.y);
+        EXPECT_NEAR (seen.getRed (), expected.getRed (), 6);
+        EXPECT_NEAR (seen.getGreen (), expected.getGreen (), 6);
+        EXPECT_NEAR (seen.getBlue (), expected.getBlue (), 6);
+        roll.clearDeletePops ();
+    }
+    theme.setCustomColour (2, accentBefore);
+    theme.setSkinIndex (skinBefore);
+}
+
+// A pop faded below 0.004 draws nothing, its glow included.
+TEST_F (PopFixture, AFadedPopDrawsNothing)
+{
+    const auto ids = addNotes (1, 4.0);
+    const auto empty = test::paintRoll (roll);
+    roll.spawnDeletePop (ids);
+    // f = 0.15 leaves opacity 0.0034 but a glow alpha of 0.02.
+    clock += 240.0 * 0.85;
+    const auto faded = test::paintRoll (roll);
+    int differing = 0;
+    for (int y = 0; y < empty.getHeight (); ++y)
+        for (int x = 0; x < empty.getWidth (); ++x)
+            differing += empty.getPixelAt (x, y) != faded.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0);
 }

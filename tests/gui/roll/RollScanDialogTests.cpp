@@ -1,3 +1,5 @@
+#include "appearance/Theme.h"
+#include "gui/paint/LanePanelPainter.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanDialog.h"
 #include "tests/gui/roll/FakeRollHost.h"
@@ -377,4 +379,48 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     roll.setHost (nullptr);
     roll.removeFromDesktop ();
     folder.deleteRecursively ();
+}
+
+// The tempo field is drawn in the theme's panel colour with the theme's text, light skins too.
+TEST_F (ScanDialogFixture, TheTempoFieldShowsTheThemesPanelAndText)
+{
+    auto& theme = Theme::get ();
+    const int before = theme.skinIndex ();
+    int light = -1, dark = -1;
+    for (int i = Theme::numSkins - 1; i >= 0; --i)
+        (theme.skins ()[(size_t) i].isLight () ? light : dark) = i;
+    ASSERT_GE (light, 0);
+    ASSERT_GE (dark, 0);
+    const auto f = twoSeconds ("Lead 128bpm.wav");
+    for (const int skin : {light, dark})
+    {
+        SCOPED_TRACE (skin);
+        theme.setSkinIndex (skin);
+        open (f);
+        auto* field = roll.scans.bpmField.get ();
+        ASSERT_NE (field, nullptr);
+        ASSERT_EQ (field->getText (), "128");
+        const auto image = field->createComponentSnapshot (field->getLocalBounds (), true, 1.0f);
+        const auto panel = LanePanelPainter::panelColour (), text = theme.textColour ();
+        const auto corner = image.getPixelAt (1, 1);
+        EXPECT_NEAR (corner.getRed (), panel.getRed (), 2);
+        EXPECT_NEAR (corner.getGreen (), panel.getGreen (), 2);
+        EXPECT_NEAR (corner.getBlue (), panel.getBlue (), 2);
+        EXPECT_GE (corner.getAlpha (), 250);
+        // Pixels at least halfway from the panel towards the text colour: the digits' strokes.
+        const auto distance = [] (juce::Colour x, juce::Colour y)
+        {
+            return std::abs (x.getRed () - y.getRed ()) + std::abs (x.getGreen () - y.getGreen ())
+                   + std::abs (x.getBlue () - y.getBlue ());
+        };
+        int inked = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                inked += distance (c, text) < distance (c, panel) ? 1 : 0;
+            }
+        EXPECT_GT (inked, 10) << "the digits in the theme's text colour";
+    }
+    theme.setSkinIndex (before);
 }
