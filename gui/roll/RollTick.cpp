@@ -189,8 +189,8 @@ bool RollTick::step ()
                     const float v = (float) geometry.timelineBeats / geometry.zoomX;
                     if (w < geometry.scrollX + 0.1f * v || w > geometry.scrollX + 0.9f * v)
                     {
-                        geometry.scrollX = juce::jlimit (0.0f, juce::jmax ((float) geometry.timelineBeats - v, 0.0f),
-                                                         (float) w - 0.5f * v);
+                        geometry.scrollX = geometry.clampScrollX (
+                            (float) w - 0.5f * v, juce::jmax ((float) geometry.timelineBeats - v, 0.0f));
                         parts.ctx.surface.repaint ();
                     }
                 }
