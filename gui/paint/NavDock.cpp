@@ -43,12 +43,10 @@ void NavDockPass::updateNavPitchRange ()
     const auto& geo = geometry;
     const float rows = geo.visibleRows ();
     int hi = 0, lo = 127;
-    bool any = false;
     for (const auto& n : notes)
     {
         if (n.ghosted)
             continue;
-        any = true;
         double up = 0.0, down = 0.0;
         for (const auto& p : n.PP)
         {
@@ -64,7 +62,9 @@ void NavDockPass::updateNavPitchRange ()
         hi = juce::jmax (hi, n.nn + (int) std::ceil (up));
         lo = juce::jmin (lo, n.nn + (int) std::floor (down));
     }
-    if (! any)
+    // Only a sketch without notes follows the view; ghosted notes alone leave hi below lo, the
+    // whole range.
+    if (notes.empty ())
     {
         if (geo.rowsFolded && ! geo.rowNotes.empty ())
         {

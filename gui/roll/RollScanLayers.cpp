@@ -445,7 +445,26 @@ float RollScanLayers::centredScrollFor (const RollGeometry& g, double q) noexcep
     return (float) juce::jlimit (lo, hi, r - v / 2.0);
 }
 
-bool RollScanLayers::tick (double tempo, double now)
+void RollScanLayers::followTempo (double tempo, double now)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* set = layerSet ();
+    if (set == nullptr || set->getLayers ().empty ())
+        return;
+    // A tempo change reaches the layers once it has held still for 400 ms.
+    if (tempo > 0.0 && std::abs (tempo - tempoSeen) > 0.01)
+        tempoSeen = tempo, tempoChangedAt = now;
+    else if (tempoChangedAt > 0.0 && now - tempoChangedAt > 400.0)
+    {
+        tempoChangedAt = 0.0;
+        for (const auto& layer : set->getLayers ())
+            if (auto& a = *layer->analyzer; a.ownBpm.load () > 0.0 && a.useOwnBpm.load () && ! a.isLoading ()
+                                            && std::abs (a.scanBpm () - tempoSeen) > 0.01)
+                a.rescanAtTempo (tempoSeen);
+    }
+}
+
+bool RollScanLayers::finishScans ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* set = layerSet ();
@@ -463,17 +482,6 @@ bool RollScanLayers::tick (double tempo, double now)
     // What the audio thread still read when it was retired (an analyser, a playback buffer that
     // may hold minutes of audio) goes once the block has let go of it.
     set->compactRetired ();
-    // A tempo change reaches the layers once it has held still for 400 ms.
-    if (tempo > 0.0 && std::abs (tempo - tempoSeen) > 0.01)
-        tempoSeen = tempo, tempoChangedAt = now;
-    else if (tempoChangedAt > 0.0 && now - tempoChangedAt > 400.0)
-    {
-        tempoChangedAt = 0.0;
-        for (const auto& layer : set->getLayers ())
-            if (auto& a = *layer->analyzer; a.ownBpm.load () > 0.0 && a.useOwnBpm.load () && ! a.isLoading ()
-                                            && std::abs (a.scanBpm () - tempoSeen) > 0.01)
-                a.rescanAtTempo (tempoSeen);
-    }
 
     bool analysing = false;
     float progress = 0.0f;

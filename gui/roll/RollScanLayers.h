@@ -64,10 +64,13 @@ public:
     /** Hands the fine renders a frame asked for (or dropped) on to the layers' analysers: a
         fine image of the view for a layer drawn finely; a coarse one drops its fine view. */
     void handOn (const std::vector<ScanFineRequest>& requests);
-    /** The roll tick's part: layers that follow the tempo are re-timed once it has held for 400 ms;
-        when the current layer's analysis ends, a capped source says so and the view centres on
-        the pitch it found (once asked to). True while any layer still analyses. */
-    bool tick (double tempoBpm, double nowHiResMs);
+    /** The roll tick's tempo step (run also while a Perform stroke holds the rest of the tick
+        back): layers that follow the tempo are re-timed once it has held still for 400 ms. */
+    void followTempo (double tempoBpm, double nowHiResMs);
+    /** The roll tick's scan step: when the current layer's analysis ends, a capped source says so
+        and the view centres on the pitch it found (once asked to); the progress box follows the
+        layers. True while any layer still analyses. */
+    bool finishScans ();
     /** Where the view scrolls to centre a pitch (rows as the geometry has them). Any thread. */
     static float centredScrollFor (const RollGeometry& geometry, double pitch) noexcept;
     /** "Scanned the first 10:00 of 10:30" as m:ss of whole seconds. Any thread. */

@@ -129,6 +129,9 @@ bool RollTick::step ()
     if (headerTipWaiting && hiResMs () >= parts.ctx.panels.headerTip.showAt)
         parts.ctx.surface.repaint ();
 
+    // Scan layers that follow the tempo, also while a Perform stroke holds the rest of the tick back.
+    parts.scans.followTempo (host != nullptr ? host->tempoBpm () : 0.0, hiResMs ());
+
     // Solo count: the processor learns it without refreshing the engine's note view.
     if (host != nullptr)
     {
@@ -192,8 +195,8 @@ bool RollTick::step ()
                     const float v = (float) geometry.timelineBeats / geometry.zoomX;
                     if (w < geometry.scrollX + 0.1f * v || w > geometry.scrollX + 0.9f * v)
                     {
-                        geometry.scrollX = juce::jlimit (0.0f, juce::jmax ((float) geometry.timelineBeats - v, 0.0f),
-                                                         (float) w - 0.5f * v);
+                        geometry.scrollX = geometry.clampScrollX (
+                            (float) w - 0.5f * v, juce::jmax ((float) geometry.timelineBeats - v, 0.0f));
                         parts.ctx.surface.repaint ();
                     }
                 }
@@ -278,9 +281,9 @@ bool RollTick::step ()
         }
     }
 
-    // Scan layers: the tempo they follow, and the end of an analysis (each analyser's new picture
-    // restarts the tick, so a finished one is seen).
-    parts.scans.tick (host != nullptr ? host->tempoBpm () : 0.0, hiResMs ());
+    // Scan layers: the end of an analysis (each analyser's new picture restarts the tick, so a
+    // finished one is seen).
+    parts.scans.finishScans ();
 
     // Idle: nothing moves, so the tick stops until something starts it again.
     return parts.ctx.view.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0

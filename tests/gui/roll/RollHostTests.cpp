@@ -77,6 +77,27 @@ TEST_F (HostFixture, TheHostsPositionMarksTheRollOnlyInAPlugin)
     EXPECT_EQ (roll.tick.hostMarkerBeat, 9.0);
 }
 
+TEST_F (HostFixture, FollowingTheHostsMarkerRecentresWithinTheScrollLimits)
+{
+    host.plugin = true;
+    roll.rollView.followMode = 1;
+    auto& geo = roll.getGeometry ();
+    const float v = geo.visibleBeats ();
+    for (const auto& [beforeBarOne, expected] : {std::pair{false, 0.0f}, std::pair{true, -v / 4.0f}})
+    {
+        geo.viewBeforeBarOne = beforeBarOne;
+        geo.scrollX = 40.0f;
+        host.hostBeats = beforeBarOne ? 1.0 : 1.5; // a new position each round
+        tick ();
+        EXPECT_FLOAT_EQ (geo.scrollX, expected)
+            << "the marker near beat 1, the view as far left as it may go, " << beforeBarOne;
+    }
+    host.hostBeats = 40.0;
+    tick ();
+    EXPECT_FLOAT_EQ (geo.scrollX, 40.0f - v / 2.0f) << "a marker out of the band comes to the middle";
+    geo.viewBeforeBarOne = false;
+}
+
 TEST_F (HostFixture, GesturesTellTheHostWhenNotesAreDragged)
 {
     for (const auto& [kind, dragging] :

@@ -159,3 +159,25 @@ TEST_F (NavFixture, AClickOnTheMapCentresTheViewThereUnlessItFollowsPlayback)
         << "the highest pitch of the map comes to the view's middle, as far as the scroll goes";
     release ({});
 }
+
+TEST_F (NavFixture, TheMapSpansTheNotesPitchesAndEveryPitchWhenAllAreGhosted)
+{
+    // Pitches 48 to 63: three rows to spare, and two more for the map.
+    EXPECT_EQ (painted ().navMapLow, 43);
+    EXPECT_EQ (painted ().navMapHigh, 68);
+
+    std::vector<int> ids;
+    for (const auto& n : roll.getNotes ())
+        ids.push_back (n.id);
+    for (const int id : ids)
+        sequence.setNoteGhost (id, true);
+    roll.setView (0.0f, 20.0f, 2.0f, 5.12f);
+    paintOnce ();
+    EXPECT_EQ (painted ().navMapLow, 0) << "ghosted notes alone are not the visible rows";
+    EXPECT_EQ (painted ().navMapHigh, 127);
+
+    sequence.setNoteGhost (ids.front (), false);
+    paintOnce ();
+    EXPECT_EQ (painted ().navMapLow, 43);
+    EXPECT_EQ (painted ().navMapHigh, 53);
+}

@@ -36,6 +36,12 @@ struct ScanFixture : test::RollFixture
         folder.deleteRecursively ();
     }
 
+    /** The roll tick's two scan steps, at the tempo and time given. */
+    bool tickScans (double tempo, double now)
+    {
+        roll.scans.followTempo (tempo, now);
+        return roll.scans.finishScans ();
+    }
     juce::File audio (const juce::String& name)
     {
         auto f = folder.getChildFile (name);
@@ -245,11 +251,11 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
     ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
     auto& layer = last ();
     EXPECT_EQ (host.layers.activeLayerId (), layer.id);
-    EXPECT_TRUE (roll.scans.tick (0.0, 0.0)) << "the tick follows the processor's analyser at work";
+    EXPECT_TRUE (tickScans (0.0, 0.0)) << "the tick follows the processor's analyser at work";
     roll.rollView.geometry.scrollY = 0.0f;
     ASSERT_TRUE (analysed (layer));
     // Its end: the view centres on the pitch it found (A4), and the tick may stop.
-    EXPECT_FALSE (roll.scans.tick (0.0, 10.0));
+    EXPECT_FALSE (tickScans (0.0, 10.0));
     const auto pitch = layer.analyzer->centrePitch ();
     EXPECT_NEAR (pitch, 69.0, 1.0);
     EXPECT_NEAR (roll.rollView.geometry.scrollY, RollScanLayers::centredScrollFor (roll.rollView.geometry, pitch),
@@ -294,7 +300,7 @@ TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
 {
     ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
     auto& layer = last ();
-    ASSERT_TRUE (roll.scans.tick (0.0, 0.0));
+    ASSERT_TRUE (tickScans (0.0, 0.0));
     const float shown = roll.rollView.overlays.scanProgress;
     EXPECT_GE (shown, 0.01f) << "the analyser's progress";
     EXPECT_LE (shown, layer.analyzer->loadProgress ()) << "it only grows";
@@ -303,7 +309,7 @@ TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
     const juce::Point<int> bar ((int) (area.getCentreX () - 110.0f) + 1, (int) area.getCentreY () + 6);
     EXPECT_EQ (image.getPixelAt (bar.x, bar.y), juce::Colour (0xff22d3ee)) << "the bar's first pixels are lit";
     ASSERT_TRUE (analysed (layer));
-    roll.scans.tick (0.0, 10.0);
+    tickScans (0.0, 10.0);
     EXPECT_FALSE (roll.rollView.overlays.scanAnalysing);
     EXPECT_FALSE (roll.rollView.overlays.scanOutOfMemory) << "a scan that ended well reports no failure";
 }
@@ -313,16 +319,53 @@ TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
     ASSERT_TRUE (add (tone ("loop.wav", 220.0f)));
     auto& a = *last ().analyzer;
     ASSERT_TRUE (analysed (last ()));
-    roll.scans.tick (120.0, 0.0);
+    tickScans (120.0, 0.0);
     a.ownBpm = 120.0; // the audio's own tempo, which it follows
     a.useOwnBpm = true;
-    roll.scans.tick (130.0, 200.0);
-    roll.scans.tick (130.0, 600.0);
+    tickScans (130.0, 200.0);
+    tickScans (130.0, 600.0);
     EXPECT_DOUBLE_EQ (a.scanBpm (), 120.0) << "not yet 400 ms";
-    roll.scans.tick (130.005, 601.0); // within 0.01: the same tempo
-    roll.scans.tick (130.0, 601.5);
+    tickScans (130.005, 601.0); // within 0.01: the same tempo
+    tickScans (130.0, 601.5);
     EXPECT_DOUBLE_EQ (a.scanBpm (), 130.0);
     EXPECT_TRUE (a.isLoading ()) << "rescanned at the new tempo";
+}
+
+TEST_F (ScanFixture, ATempoChangeReachesTheLayersWhileAPerformStrokeIsPainted)
+{
+    ASSERT_TRUE (add (tone ("loop.wav", 220.0f)));
+    auto& a = *last ().analyzer;
+    ASSERT_TRUE (analysed (last ()));
+    a.ownBpm = 120.0;
+    a.useOwnBpm = true;
+    double now = 0.0;
+    const auto clock = roll.tick.hiResMs;
+    roll.tick.hiResMs = [&now] { return now; };
+    roll.setTool (6, 0);
+    const auto& geo = roll.getGeometry ();
+    const juce::Point<float> at{geo.beatToX (1.0), geo.noteArea ().getCentreY ()};
+    roll.perform.pointer = [at] { return at; };
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 1.0;
+    roll.perform.strokeStartRequest = true; // as a press with the Perform tool asks
+    host.tempo = 120.0;
+    roll.timerCallback ();
+    ASSERT_TRUE (roll.perform.strokeActive);
+
+    host.tempo = 130.0;
+    for (const double t : {200.0, 700.0})
+    {
+        now = t;
+        roll.rollView.playheadBeat = roll.rollView.playheadBeat.load () + 0.2;
+        roll.timerCallback ();
+        ASSERT_TRUE (roll.perform.strokeActive);
+    }
+    EXPECT_DOUBLE_EQ (a.scanBpm (), 130.0) << "re-timed once the tempo held for 400 ms, stroke or not";
+
+    roll.perform.strokeActive = false;
+    roll.perform.stroke.clear ();
+    roll.rollView.isPlaying = false;
+    roll.tick.hiResMs = clock;
 }
 
 TEST_F (ScanFixture, OverAnAnalysedLayerTheNotesStepBackButNotTheSelectedOne)
@@ -365,10 +408,10 @@ TEST_F (ScanFixture, TheTickFreesWhatTheAudioThreadLetGoOf)
     ASSERT_NE (set.acquire (), nullptr) << "the block reads the active layer";
     roll.scans.clearActiveScan ();
     EXPECT_EQ (set.retiredCount (), 1u) << "kept while the block holds it";
-    roll.scans.tick (0.0, 0.0);
+    tickScans (0.0, 0.0);
     EXPECT_EQ (set.retiredCount (), 1u);
     set.release ();
-    roll.scans.tick (0.0, 40.0);
+    tickScans (0.0, 40.0);
     EXPECT_EQ (set.retiredCount (), 0u) << "freed by the next tick once the block let go";
 }
 
