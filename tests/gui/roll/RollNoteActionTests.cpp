@@ -306,6 +306,30 @@ TEST_F (ActionFixture, APitchPointStopsAtTheBendRangeAndSaysSo)
     EXPECT_DOUBLE_EQ (note (id).PP[1].p, 0.0);
 }
 
+TEST_F (ActionFixture, APitchPointOnFoldedRowsSnapsToTheGridAsOnPlainRows)
+{
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({actionPoint (0.0, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)}));
+    auto scale = roll.getScale ();
+    scale.highlight = scale.fold = true;
+    roll.setScale (scale);
+    // The rows fold at the next release.
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const juce::MouseEvent up (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                               juce::Time::getCurrentTime (), {}, juce::Time::getCurrentTime (), 1, false);
+    roll.foldReleaseWatcher.mouseUp (up);
+    ASSERT_TRUE (g ().rowsFolded);
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 1));
+    pointer.press (at);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -1.4f * g ().pixelsPerRow ()));
+    EXPECT_DOUBLE_EQ (note (id).PP[1].p, 1.0) << "snapped while it drags";
+    pointer.setModifiers (juce::ModifierKeys::ctrlModifier);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -1.5f * g ().pixelsPerRow ()));
+    EXPECT_NEAR (note (id).PP[1].p, 1.5, 0.05) << "Ctrl leaves it fine";
+    pointer.release ();
+}
+
 TEST_F (ActionFixture, TheLastPointCarriesTheNotesEndAndTheOthersKeepTheirBeats)
 {
     const int id =
