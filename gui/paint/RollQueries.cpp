@@ -194,7 +194,7 @@ float scrollExtentBeats (int timelineViewBeats, const std::vector<NoteData>& not
 }
 
 //============================================================================== what sounds
-std::optional<double> clipLocalBeat (const SongClipSlot& slot, double m, bool clipLoop) noexcept
+std::optional<double> clipLocalBeat (const SongClipSlot& slot, double m, bool clipLoop, bool restAfterWrap) noexcept
 {
     if (! slot.active)
         return std::nullopt;
@@ -215,7 +215,7 @@ std::optional<double> clipLocalBeat (const SongClipSlot& slot, double m, bool cl
     if (! clipLoop)
         return std::nullopt;
     const double F = std::fmod (d - L, E);
-    return F < 0.08 ? slot.offset + L - 0.0001 : slot.offset + D + F;
+    return restAfterWrap && F < 0.08 ? slot.offset + L - 0.0001 : slot.offset + D + F;
 }
 
 static void scanSoundingAt (const std::vector<NoteData>& notes, double x, std::vector<SoundingPair>& out)
@@ -241,7 +241,7 @@ void collectSoundingPitches (const std::vector<NoteData>& notes, bool playing, d
         return;
     }
     for (const auto& slot : song.slots)
-        if (const auto local = clipLocalBeat (slot, beat, song.clipLoop))
+        if (const auto local = clipLocalBeat (slot, beat, song.clipLoop, false))
             scanSoundingAt (notes, *local, out);
 }
 

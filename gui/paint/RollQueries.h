@@ -76,8 +76,10 @@ struct SongPlayback
 };
 
 /** The beat inside a slot's clip that plays at song beat m, or nothing while the slot does not
-    play there; after each loop wrap it rests on the clip's end for 0.08 beats. Any thread. */
-std::optional<double> clipLocalBeat (const SongClipSlot& slot, double m, bool clipLoop) noexcept;
+    play there; after each loop wrap the cursor's time rests on the clip's end for 0.08 beats
+    (restAfterWrap), where what sounds has already gone back. Any thread. */
+std::optional<double> clipLocalBeat (const SongClipSlot& slot, double m, bool clipLoop,
+                                     bool restAfterWrap = true) noexcept;
 
 /** A colour index taken into 0..7, also for negative indices. */
 constexpr int paletteIndex (int colorIndex) noexcept

@@ -205,7 +205,7 @@ void TimelineBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
                     g.fillRoundedRectangle (pill, 2.5f);
                     g.setColour (juce::Colours::black.withAlpha (0.85f));
                     g.setFont (font);
-                    g.drawText (text, pill, juce::Justification::centred, false);
+                    g.drawText (text, truncated (pill), juce::Justification::centred, true);
                 }
             }
 

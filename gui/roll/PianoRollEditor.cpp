@@ -347,6 +347,12 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     const ShowChangedCursor shownCursor (*this);
     if (menuClosingPress)
         return;
+    // Whichever handler takes the event, the linked notes follow what it did.
+    struct FollowLinks
+    {
+        RollGestures& gestures;
+        ~FollowLinks () { gestures.followSmartLinks (); }
+    } const followLinks{gestures};
     updatePointerGuides (e.position, true);
     if (clicks.dragScrub (e.position))
         return;

@@ -1165,6 +1165,7 @@ bool pressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLay
         else
             s.drag = 5, s.dragIndex = added;
         s.dragMoved = false;
+        s.dragFrom = p;
         return true;
     }
     if (h.curveBox.isEmpty () || ! h.curveBox.contains (p))
@@ -1188,12 +1189,17 @@ bool pressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLay
 void dragCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
-    s.dragMoved = true;
     if (s.drag == 5)
     {
+        // A stop stays put, and its click still opens its colour, until the pointer has gone more
+        // than 3 px along the strip.
+        if (! s.dragMoved && std::abs (p.y - s.dragFrom.y) <= 3.0f)
+            return;
+        s.dragMoved = true;
         moveStripStop (a, s.dragIndex, stripLevelAt (s.hits.strip, p.y));
         return;
     }
+    s.dragMoved = true;
     auto& points = a.look.curvePoints;
     if (s.dragIndex < 0 || s.dragIndex >= (int) points.size ())
         return;

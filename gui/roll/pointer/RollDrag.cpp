@@ -15,6 +15,7 @@
 #include "model/CurveMath.h"
 #include "model/NoteIdRemapper.h"
 #include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
@@ -225,6 +226,25 @@ void RollGestures::drag (const juce::MouseEvent& e)
         return dragPoint (e);
     if (move.active)
         return dragNoteMove (e);
+}
+
+void RollGestures::followSmartLinks ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // Only once the gesture has taken its undo step, so the copies undo with the drag.
+    if (! undoTaken || ! (is (GestureKind::pointEdit) || is (GestureKind::noteResize) || is (GestureKind::curveHandle)))
+        return;
+    const int id = ctx.view.focusedNoteId;
+    const auto* note = id >= 0 ? ctx.edits.findCachedNote (id) : nullptr;
+    if (note == nullptr || note->sgrp <= 0)
+        return;
+    auto& sequence = ctx.edits.sequence ();
+    const auto before = sequence.getVersion ();
+    sequence.syncSmartLinkedNotes (id);
+    if (sequence.getVersion () == before)
+        return;
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollGestures::autoScroll (juce::Point<float> position, bool horizontalOnly)

@@ -284,6 +284,9 @@ public:
     /** One undo step per gesture, taken before its first change. */
     void takeUndoStep ();
     bool undoTaken = false;
+    /** During a point, resize or curve drag that has changed the focused note, that note's
+        smart-linked notes take its shape at once. Message thread. */
+    void followSmartLinks ();
 
     //==================================================================== press helpers
     // The press chain calls these to arm a gesture that the drag then carries.

@@ -125,7 +125,7 @@ void RollGestures::dragPoint (const juce::MouseEvent& e)
     double v = pointDrag.origOffset + g.pixelsToPitchDelta (e.position.y - pointDrag.pressY);
     // While the tuning applies to the grid the release lands the point on it; rounding to the
     // plain grid first would pull it off its tuned degree.
-    if (! ctrl && settings ().pitchSnapping && ! g.rowsFolded && ! calls.usesTwelveToneNames ())
+    if (! ctrl && settings ().pitchSnapping && ! calls.usesTwelveToneNames ())
         v = (ctx.view.naming.grid.isEdoGrid () ? ctx.view.naming.grid.snapPitchToDivision (n->exactPitch () + v)
                                                : std::round (n->exactPitch () + v))
             - n->exactPitch ();

@@ -164,6 +164,15 @@ TEST (RollQueries, SoundingPitchesAndTheirDigest)
     collectSoundingPitches (notes, true, 16.5, song, pitches);
     ASSERT_EQ (pitches.size (), 1u);
     EXPECT_DOUBLE_EQ (pitches[0].first, 50.0);
+    // Just after a loop wrap the keys hear the loop's start, while the cursor still rests on the
+    // clip's end.
+    song.clipLoop = true;
+    song.slots[0] = {true, 8.0, 1.0, 4.0, 1.0, 0};
+    std::vector<NoteData> looped{makeNote (4, 70, 2.0, 0.5), makeNote (5, 72, 4.5, 1.0)};
+    collectSoundingPitches (looped, true, 12.05, song, pitches);
+    ASSERT_EQ (pitches.size (), 1u);
+    EXPECT_DOUBLE_EQ (pitches[0].first, 70.0);
+    EXPECT_NEAR (*clipLocalBeat (song.slots[0], 12.05, true), 4.9999, 1e-12);
 
     const std::uint64_t empty = soundingPitchesHash ({});
     const std::uint64_t a = soundingPitchesHash ({{60.0, 0.0}, {64.0, 0.0}});

@@ -259,6 +259,33 @@ TEST_F (ActionFixture, AThinNoteIsErasedWithin4PxButAGhostIsNot)
     EXPECT_EQ (roll.gestures.eraserNoteAt (x, rowCentre (62.0)), -1);
 }
 
+TEST_F (ActionFixture, SmartLinkedNotesTakeAPointDragWhileItRuns)
+{
+    const PitchCurve shape{actionPoint (0.0, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)};
+    const int a = add (noteOf (60, 2.0, 2.0).withPitch (shape));
+    const int linked = add (noteOf (67, 8.0, 2.0).withPitch (shape));
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (a)->sgrp = 3;
+        edit.findNoteForEdit (linked)->sgrp = 3;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (a, 1));
+    const auto pushes = sequence.getUndoPushCount ();
+    pointer.press (at);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -2.0f * g ().pixelsPerRow ()));
+    EXPECT_DOUBLE_EQ (note (a).PP[1].p, 2.0);
+    EXPECT_DOUBLE_EQ (note (linked).PP[1].p, 2.0) << "the linked note follows before the release";
+    EXPECT_EQ (note (linked).nn, 67);
+    pointer.release ();
+    EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
+    sequence.undo ();
+    EXPECT_DOUBLE_EQ (note (a).PP[1].p, 0.0);
+    EXPECT_DOUBLE_EQ (note (linked).PP[1].p, 0.0) << "one undo step takes both back";
+}
+
 TEST_F (ActionFixture, APitchPointStopsAtTheBendRangeAndSaysSo)
 {
     roll.setView (0.0f, 0.0f, 2.0f, 0.5f); // small rows: 60 semitones fit the roll
@@ -277,6 +304,30 @@ TEST_F (ActionFixture, APitchPointStopsAtTheBendRangeAndSaysSo)
     EXPECT_EQ (sequence.getUndoPushCount () - pushes, 1u);
     sequence.undo ();
     EXPECT_DOUBLE_EQ (note (id).PP[1].p, 0.0);
+}
+
+TEST_F (ActionFixture, APitchPointOnFoldedRowsSnapsToTheGridAsOnPlainRows)
+{
+    const int id =
+        add (noteOf (60, 2.0, 2.0).withPitch ({actionPoint (0.0, 0), actionPoint (0.5, 0), actionPoint (1.0, 0)}));
+    auto scale = roll.getScale ();
+    scale.highlight = scale.fold = true;
+    roll.setScale (scale);
+    // The rows fold at the next release.
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const juce::MouseEvent up (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                               juce::Time::getCurrentTime (), {}, juce::Time::getCurrentTime (), 1, false);
+    roll.foldReleaseWatcher.mouseUp (up);
+    ASSERT_TRUE (g ().rowsFolded);
+    const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
+    ASSERT_EQ (roll.pitchPointAt (at.x, at.y), std::make_pair (id, 1));
+    pointer.press (at);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -1.4f * g ().pixelsPerRow ()));
+    EXPECT_DOUBLE_EQ (note (id).PP[1].p, 1.0) << "snapped while it drags";
+    pointer.setModifiers (juce::ModifierKeys::ctrlModifier);
+    pointer.dragTo (at + juce::Point<float> (0.0f, -1.5f * g ().pixelsPerRow ()));
+    EXPECT_NEAR (note (id).PP[1].p, 1.5, 0.05) << "Ctrl leaves it fine";
+    pointer.release ();
 }
 
 TEST_F (ActionFixture, TheLastPointCarriesTheNotesEndAndTheOthersKeepTheirBeats)

@@ -732,6 +732,23 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     auto* picker = dynamic_cast<juce::ColourSelector*> (opened.get ());
     ASSERT_NE (picker, nullptr);
     EXPECT_EQ (picker->getCurrentColour (), juce::Colour (0xff445566));
+    // A press that wobbles up to 3 px along the strip is still a click: the stop stays and its
+    // colour opens; past 3 px the stop follows.
+    opened.reset ();
+    const float held = a.gradientStops[4].position;
+    const juce::Point<float> onStop (strip.getCentreX (), strip.getBottom () - held * strip.getHeight ());
+    pointer.press (onStop);
+    pointer.dragTo (onStop + juce::Point<float> (1.0f, -3.0f));
+    pointer.release ();
+    EXPECT_FLOAT_EQ (a.gradientStops[4].position, held);
+    EXPECT_NE (dynamic_cast<juce::ColourSelector*> (opened.get ()), nullptr);
+    opened.reset ();
+    pointer.press (onStop);
+    pointer.dragTo (onStop + juce::Point<float> (0.0f, -4.0f));
+    pointer.release ();
+    EXPECT_GT (a.gradientStops[4].position, held);
+    EXPECT_EQ (opened, nullptr);
+    paintOnce ();
     // A right press on an inner stop removes it.
     const float y = strip.getBottom () - a.gradientStops[3].position * strip.getHeight ();
     pointer.press ({strip.getCentreX (), y}, juce::ModifierKeys::rightButtonModifier);

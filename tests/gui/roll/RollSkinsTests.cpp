@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quirkstave;
 
 struct RollSkins : test::RollFixture
@@ -79,4 +81,45 @@ TEST_F (RollSkins, ACustomNoteGradientReachesThePainterWithoutCopies)
     EXPECT_TRUE (RollTheme::gradientForNotes (true).empty ()) << "none while a trigger pattern is open";
     EXPECT_EQ (RollTheme::noteColour (false), juce::Colour (0xffff0000));
     theme.fromXml (*saved);
+}
+
+// The current tool's button is raised in 80 % of the skin's play colour; the others keep the
+// skin's plain button face, and switching tools moves the raised face with the next paint.
+TEST_F (RollSkins, OnlyTheCurrentToolsButtonIsRaisedInItsPlayColour)
+{
+    const auto& skin = Theme::get ().currentSkin ();
+    const auto play = Theme::get ().playColour ();
+    const auto channel = [] (juce::uint8 c, float f) { return (float) (int) ((float) c * f); };
+    // Half way down the raised fill: between the lightened top and the darkened bottom.
+    const auto raised = [&] (juce::uint8 c)
+    {
+        const float base = channel (c, 0.8f);
+        return ((255.0f - (255.0f - base) * 0.952381f) + base * 0.7692308f) / 2.0f;
+    };
+    const auto plainTop = skin.buttonBg != 0 ? juce::Colour (skin.buttonBg) : juce::Colour (0xff0a0e18);
+    const auto near = [] (juce::Colour c, float r, float g, float b)
+    {
+        return std::abs (c.getRed () - r) <= 10.0f && std::abs (c.getGreen () - g) <= 10.0f
+               && std::abs (c.getBlue () - b) <= 10.0f;
+    };
+    for (const int tool : {0, 3})
+    {
+        roll.setTool (tool, tool);
+        const auto image = paintOnce ();
+        const auto layout = roll.toolIconLayout ();
+        for (int i = 0; i < ToolButtonLayout::count; ++i)
+        {
+            const auto r = layout.button (i);
+            // Left of the centred icon, half way down.
+            const auto pixel = image.getPixelAt ((int) r.getX () + 3, (int) r.getCentreY ());
+            const bool isRaised =
+                near (pixel, raised (play.getRed ()), raised (play.getGreen ()), raised (play.getBlue ()));
+            EXPECT_EQ (isRaised, i == tool) << "tool " << tool << ", button " << i << ": " << pixel.toString ();
+            if (i != tool)
+            {
+                EXPECT_LE (std::abs (pixel.getBrightness () - plainTop.getBrightness ()), 0.15f)
+                    << "tool " << tool << ", button " << i << ": " << pixel.toString ();
+            }
+        }
+    }
 }
