@@ -1648,12 +1648,13 @@ bool RollClicks::pointPress (const Press& press)
     if (tool == 1)
     {
         const int under = hit::noteAt (view, press.p.x, press.p.y, false, false);
-        // Add Pitch Points on a selected note: a point where it was pressed, added when the press
-        // is released as a click.
+        // Add Pitch Points on a selected note: the point goes in where it was pressed, at the
+        // press; a drag after it moves nothing.
         if (modifierHeld (1, press.mods) && under >= 0 && view.isNoteSelected (under))
         {
             records.addPointNoteId = under;
             records.addPointX = press.p.x, records.addPointY = press.p.y;
+            gestures.addCandidatePoint (press.mods);
             ctx.surface.repaint ();
             return true;
         }

@@ -2022,16 +2022,24 @@ TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneO
     roll.rollView.selectedNoteIds = {id};
     const auto before = note (id).PP;
     press (body, alt);
+    const auto added = note (id);
+    ASSERT_EQ (added.PP.size (), before.size () + 1) << "the press adds the point";
+    EXPECT_NEAR (added.PP[2].t, 0.75, 0.02) << "where it was pressed";
     for (int i = 1; i <= 4; ++i)
         drag (body.translated (0.0f, -3.0f * (float) i), alt);
     release (body.translated (0.0f, -12.0f));
-    EXPECT_EQ (note (id).PP.size (), before.size ()) << "a drag adds nothing";
-    EXPECT_EQ (note (id).PP[1].hoy, before[1].hoy) << "and bends nothing";
+    EXPECT_EQ (note (id).PP.size (), added.PP.size ()) << "the drag and the release add nothing more";
+    EXPECT_EQ (note (id).PP[2].p, added.PP[2].p) << "and move nothing";
+    EXPECT_EQ (note (id).PP[1].hoy, before[1].hoy) << "and bend nothing";
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_EQ (note (id).PP.size (), before.size ()) << "one undo step takes the point out";
+    roll.rollView.selectedNoteIds = {id};
 
     click (body, alt);
     const auto after = note (id);
-    ASSERT_EQ (after.PP.size (), before.size () + 1);
-    EXPECT_NEAR (after.PP[2].t, 0.75, 0.02) << "where it was pressed";
+    ASSERT_EQ (after.PP.size (), before.size () + 1) << "a click adds one point, not two";
+    EXPECT_NEAR (after.PP[2].t, 0.75, 0.02);
 }
 
 TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
