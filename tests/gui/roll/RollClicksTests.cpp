@@ -753,6 +753,27 @@ TEST_F (ClickFixture, TheStampMovesASelectionWithItsChordSoundingAndHighlightSel
     EXPECT_NE (roll.rollView.focusedNoteId, c) << "a removed current note hands over to the selection";
 }
 
+TEST_F (ClickFixture, HighlightSelectTakesOutTheCurrentNoteThatTheSetDoesNotHoldWithTheBrushAndTheStamp)
+{
+    const auto ctrl = left.withFlags (Mods::ctrlModifier);
+    for (const int tool : {4, 5})
+    {
+        SCOPED_TRACE (tool);
+        sequence.clear ();
+        const int a = add (noteOf (60, 2.0, 2.0)), b = add (noteOf (64, 6.0, 2.0));
+        roll.setTool (tool, 0);
+        roll.rollView.selectedNoteIds = {b};
+        roll.rollView.focusedNoteId = a; // current, though not in the set
+        click (at (3.0, 60.0), ctrl);
+        EXPECT_EQ (roll.rollView.selectedNoteIds, (std::set<int>{b})) << "the current note counts as selected";
+        EXPECT_EQ (roll.rollView.focusedNoteId, b) << "and hands over to the note left";
+        click (at (3.0, 60.0), ctrl);
+        EXPECT_EQ (roll.rollView.selectedNoteIds, (std::set<int>{a, b})) << "pressed again it joins";
+        EXPECT_EQ (roll.rollView.focusedNoteId, a);
+        EXPECT_EQ (sequence.getNoteCount (), 2) << "no stroke, no chord";
+    }
+}
+
 TEST_F (ClickFixture, AClickWithTheStampWritesTheInvertedChordAndItsBassAtTheRow)
 {
     struct Case
