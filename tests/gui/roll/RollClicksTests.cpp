@@ -991,7 +991,7 @@ TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraig
         sequence.setPitchPointHandle (id, 0, false, 0.3, 0.0);
         sequence.setPitchPointHandle (id, 1, true, -0.3, 0.0);
         roll.syncFromModel ();
-        roll.clicks.records.middleSegmentPressValid = false;
+        roll.clicks.records.middleSegmentPress.valid = false;
         const auto undos = sequence.getUndoPushCount ();
         press (mid, middle);
         EXPECT_FALSE (roll.clicks.records.viewPanActive);
@@ -1009,6 +1009,20 @@ TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraig
         EXPECT_EQ (handles () == std::make_pair (0.0, 0.0), c.straightens) << c.later << " ms, " << c.dx << " px";
         EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
     }
+
+    // A Point-tool press on the segment is not a middle press: the middle press after it bends.
+    sequence.setPitchPointHandle (id, 0, false, 0.3, 0.0);
+    sequence.setPitchPointHandle (id, 1, true, -0.3, 0.0);
+    roll.syncFromModel ();
+    roll.clicks.records.middleSegmentPress.valid = false;
+    roll.setTool (1, 0);
+    click (mid, left);
+    ASSERT_TRUE (roll.clicks.records.segmentPress.valid);
+    clock += 300;
+    press (mid.translated (10.0f, 0.0f), middle);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    release (mid.translated (10.0f, 0.0f));
+    EXPECT_NE (handles (), std::make_pair (0.0, 0.0)) << "not straightened";
 }
 
 TEST_F (ClickFixture, ThePointToolTakesANotesHandleBeforeTheCameraPathPointUnderIt)
@@ -1968,8 +1982,8 @@ TEST_F (ClickFixture, AnAltPressOnASegmentBendsItAtOnceAndCountsAsTheLastSegment
     press (mid, alt);
     EXPECT_TRUE (roll.gestures.segmentBend.active) << "no 4 px wait";
     EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
-    EXPECT_TRUE (roll.clicks.records.middleSegmentPressValid) << "remembered as the last segment press";
-    EXPECT_LT (roll.clicks.records.middleSegmentPress.getDistanceFrom (mid), 1.0f);
+    EXPECT_TRUE (roll.clicks.records.segmentPress.valid) << "remembered as the last segment press";
+    EXPECT_LT (roll.clicks.records.segmentPress.at.getDistanceFrom (mid), 1.0f);
     release (mid);
 }
 
@@ -1988,7 +2002,7 @@ TEST_F (ClickFixture, AQuickSecondAltPressStraightensASegmentOnlyWithThePointToo
         const int id = add (bent);
         const auto mid = at (8.0, 60.0 + 7 * tool);
         ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0)) << tool;
-        roll.clicks.records.middleSegmentPressValid = false;
+        roll.clicks.records.segmentPress.valid = false;
         press (mid, alt); // dragged, so the release adds no point
         drag (mid.translated (0.0f, -8.0f), alt);
         release (mid.translated (0.0f, -8.0f));
