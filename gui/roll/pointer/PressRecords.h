@@ -87,11 +87,18 @@ struct PressRecords
     juce::Point<float> ghostLast;
     bool ghostLastValid = false, ghostUndoTaken = false;
 
-    /** The last middle press on a curve segment (milliseconds of the roll's counter): a second
-        one soon after and near it straightens the segment. */
-    bool middleSegmentPressValid = false;
-    juce::uint32 middleSegmentPressMs = 0;
-    juce::Point<float> middleSegmentPress;
+    /** A press on a curve segment (milliseconds of the roll's counter): a second one of the
+        same kind soon after and near it straightens the segment. */
+    struct SegmentPress
+    {
+        bool valid = false;
+        juce::uint32 ms = 0;
+        juce::Point<float> at;
+    };
+    /** The last middle press on a segment. */
+    SegmentPress middleSegmentPress;
+    /** The last Point-tool or Alt press on a segment: the middle button keeps its own count. */
+    SegmentPress segmentPress;
 
     /** A point just added by a click: a drag of 8 px pulls its bezier handles out. */
     bool pendingHandlePull = false;

@@ -150,16 +150,15 @@ bool pressCameraHandle (RollPointerContext& ctx, PressRecords& records, juce::Po
     return false;
 }
 
-// A second middle or Point-tool press on a segment within 400 ms and 20 px of the last straightens
-// it (true); otherwise the press is remembered as the last one.
-bool straightenOnSecondPress (RollPointerContext& ctx, RollPitchOps& pitchOps, PressRecords& records, juce::uint32 now,
-                              juce::Point<float> p, int noteId, int segment)
+// A second press of a kind (middle, or Point tool and Alt) on a segment within 400 ms and 20 px
+// of the last straightens it (true); otherwise the press is remembered as the last one.
+bool straightenOnSecondPress (RollPointerContext& ctx, RollPitchOps& pitchOps, PressRecords::SegmentPress& last,
+                              juce::uint32 now, juce::Point<float> p, int noteId, int segment)
 {
     auto& sequence = ctx.edits.sequence ();
-    if (records.middleSegmentPressValid && now - records.middleSegmentPressMs < 400
-        && p.getDistanceFrom (records.middleSegmentPress) < 20.0f)
+    if (last.valid && now - last.ms < 400 && p.getDistanceFrom (last.at) < 20.0f)
     {
-        records.middleSegmentPressValid = false;
+        last.valid = false;
         sequence.pushUndoSnapshot ();
         sequence.beginBatch ();
         sequence.setPitchPointHandle (noteId, segment, false, 0.0, 0.0);
@@ -170,9 +169,7 @@ bool straightenOnSecondPress (RollPointerContext& ctx, RollPitchOps& pitchOps, P
         ctx.surface.repaint ();
         return true;
     }
-    records.middleSegmentPressValid = true;
-    records.middleSegmentPressMs = now;
-    records.middleSegmentPress = p;
+    last = {true, now, p};
     return false;
 }
 
@@ -675,7 +672,7 @@ void RollClicks::middleSegmentPress (const Press& press, int noteId, int segment
     auto& view = ctx.view;
     auto& sequence = ctx.edits.sequence ();
     // A second middle press close by in time and place straightens what the first bent.
-    if (straightenOnSecondPress (ctx, parts.pitchOps, records, nowMs (), press.p, noteId, segment))
+    if (straightenOnSecondPress (ctx, parts.pitchOps, records.middleSegmentPress, nowMs (), press.p, noteId, segment))
         return;
     sequence.pushUndoSnapshot ();
     parts.gestures.armSegmentBend (noteId, segment, press.p, false);
@@ -1571,14 +1568,13 @@ bool RollClicks::pointPress (const Press& press)
             // as the last segment press; only the Point tool straightens on a quick second one.
             if (tool == 1)
             {
-                if (straightenOnSecondPress (ctx, parts.pitchOps, records, nowMs (), press.p, noteId, segment))
+                if (straightenOnSecondPress (ctx, parts.pitchOps, records.segmentPress, nowMs (), press.p, noteId,
+                                             segment))
                     return true;
             }
             else
             {
-                records.middleSegmentPressValid = true;
-                records.middleSegmentPressMs = nowMs ();
-                records.middleSegmentPress = press.p;
+                records.segmentPress = {true, nowMs (), press.p};
             }
             gestures.takeUndoStep ();
             gestures.armSegmentBend (noteId, segment, press.p, false);
@@ -1637,7 +1633,7 @@ bool RollClicks::pointPress (const Press& press)
             segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
         if (segment.first >= 0)
         {
-            if (! straightenOnSecondPress (ctx, parts.pitchOps, records, nowMs (), press.p, segment.first,
+            if (! straightenOnSecondPress (ctx, parts.pitchOps, records.segmentPress, nowMs (), press.p, segment.first,
                                            segment.second))
                 gestures.armSegmentBend (segment.first, segment.second, press.p, true);
             ctx.surface.repaint ();
@@ -1648,12 +1644,13 @@ bool RollClicks::pointPress (const Press& press)
     if (tool == 1)
     {
         const int under = hit::noteAt (view, press.p.x, press.p.y, false, false);
-        // Add Pitch Points on a selected note: a point where it was pressed, added when the press
-        // is released as a click.
+        // Add Pitch Points on a selected note: the point goes in where it was pressed, at the
+        // press; a drag after it moves nothing.
         if (modifierHeld (1, press.mods) && under >= 0 && view.isNoteSelected (under))
         {
             records.addPointNoteId = under;
             records.addPointX = press.p.x, records.addPointY = press.p.y;
+            gestures.addCandidatePoint (press.mods);
             ctx.surface.repaint ();
             return true;
         }

@@ -226,6 +226,10 @@ private:
     void selectPress (const Press& press);
     void cutPress (const Press& press);
     void cameraPathPress (const Press& press);
+    /** Highlight Select on a note: a selected note (the current one included) leaves the
+        selection, the current note passing to the first one left; another note joins it and
+        becomes current. */
+    void toggleInSelection (int id);
     /** The Brush tool: Highlight Select boxes or toggles notes, anything else starts a stroke. */
     void brushPress (const Press& press);
     /** The Perform tool: while the song plays the press records a take from the playhead, while

@@ -672,6 +672,10 @@ public:
         int noteId = -1;
         double fineApplied = 0.0;
     } drawDrag;
+    /** The pitch point a press armed (the add-point candidate) goes in where it was pressed: at
+        the release of a click, or at once for the Point tool's press on a selected note. The
+        modifiers are those of that release or press. Message thread. */
+    void addCandidatePoint (juce::ModifierKeys mods);
     /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
     bool wheelZoomed = false;
     /** What a smooth wheel has turned towards the next chord of the Stamp tool. */
@@ -682,8 +686,6 @@ private:
     void dragPoints (const juce::MouseEvent& e, double v);
     void dragPointTransform (const juce::MouseEvent& e);
     void dragGroupMove (const juce::MouseEvent& e);
-    /** The release of a press that armed a pitch point: the point is added where it was pressed. */
-    void addPointAtClick (juce::ModifierKeys mods);
     bool pullHandles (const juce::MouseEvent& e);
     void dragHandle (const juce::MouseEvent& e);
     /** True while a pending bend holds the event (under 4 px, or it turned into a selection). */

@@ -177,7 +177,7 @@ void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)
     ctx.edits.syncFromModel ();
 }
 
-void RollGestures::addPointAtClick (juce::ModifierKeys mods)
+void RollGestures::addCandidatePoint (juce::ModifierKeys mods)
 {
     auto& records = peers.clicks.records;
     const int id = std::exchange (records.addPointNoteId, -1);
@@ -286,7 +286,7 @@ void RollGestures::release (const juce::MouseEvent& e)
     const bool wasPanning = pan.active;
     const bool addedPoint = peers.clicks.records.addPointNoteId >= 0;
     if (addedPoint)
-        addPointAtClick (e.mods);
+        addCandidatePoint (e.mods);
     else if (box.active)
         finishBox ();
     else if (pan.active)

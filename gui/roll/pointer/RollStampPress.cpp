@@ -42,19 +42,7 @@ void RollClicks::stampPress (const Press& press)
     if (modifierHeld (0, press.mods))
     {
         if (id >= 0)
-        {
-            if (view.selectedNoteIds.erase (id) > 0)
-            {
-                if (view.focusedNoteId == id)
-                    view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
-            }
-            else
-            {
-                view.selectedNoteIds.insert (id);
-                view.focusedNoteId = id;
-            }
-            ctx.surface.repaint ();
-        }
+            toggleInSelection (id);
         else
         {
             // The frame is drawn with the box cursor, as the Brush draws it.

@@ -19,6 +19,24 @@
 namespace quirkstave
 {
 
+void RollClicks::toggleInSelection (int id)
+{
+    auto& view = ctx.view;
+    // The current note counts as selected even when the set does not hold it.
+    if (view.isNoteSelected (id))
+    {
+        view.selectedNoteIds.erase (id);
+        if (view.focusedNoteId == id)
+            view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
+    }
+    else
+    {
+        view.selectedNoteIds.insert (id);
+        view.focusedNoteId = id;
+    }
+    ctx.surface.repaint ();
+}
+
 void RollClicks::brushPress (const Press& press)
 {
     auto& view = ctx.view;
@@ -39,17 +57,7 @@ void RollClicks::brushPress (const Press& press)
             ctx.surface.setMouseCursor (juce::MouseCursor::CrosshairCursor);
             return;
         }
-        if (view.selectedNoteIds.erase (id) != 0)
-        {
-            if (view.focusedNoteId == id)
-                view.focusedNoteId = view.selectedNoteIds.empty () ? -1 : *view.selectedNoteIds.begin ();
-        }
-        else
-        {
-            view.selectedNoteIds.insert (id);
-            view.focusedNoteId = id;
-        }
-        ctx.surface.repaint ();
+        toggleInSelection (id);
         return;
     }
     if (rollCalls.startScanTrace (press.p, press.mods))

@@ -753,6 +753,27 @@ TEST_F (ClickFixture, TheStampMovesASelectionWithItsChordSoundingAndHighlightSel
     EXPECT_NE (roll.rollView.focusedNoteId, c) << "a removed current note hands over to the selection";
 }
 
+TEST_F (ClickFixture, HighlightSelectTakesOutTheCurrentNoteThatTheSetDoesNotHoldWithTheBrushAndTheStamp)
+{
+    const auto ctrl = left.withFlags (Mods::ctrlModifier);
+    for (const int tool : {4, 5})
+    {
+        SCOPED_TRACE (tool);
+        sequence.clear ();
+        const int a = add (noteOf (60, 2.0, 2.0)), b = add (noteOf (64, 6.0, 2.0));
+        roll.setTool (tool, 0);
+        roll.rollView.selectedNoteIds = {b};
+        roll.rollView.focusedNoteId = a; // current, though not in the set
+        click (at (3.0, 60.0), ctrl);
+        EXPECT_EQ (roll.rollView.selectedNoteIds, (std::set<int>{b})) << "the current note counts as selected";
+        EXPECT_EQ (roll.rollView.focusedNoteId, b) << "and hands over to the note left";
+        click (at (3.0, 60.0), ctrl);
+        EXPECT_EQ (roll.rollView.selectedNoteIds, (std::set<int>{a, b})) << "pressed again it joins";
+        EXPECT_EQ (roll.rollView.focusedNoteId, a);
+        EXPECT_EQ (sequence.getNoteCount (), 2) << "no stroke, no chord";
+    }
+}
+
 TEST_F (ClickFixture, AClickWithTheStampWritesTheInvertedChordAndItsBassAtTheRow)
 {
     struct Case
@@ -970,7 +991,7 @@ TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraig
         sequence.setPitchPointHandle (id, 0, false, 0.3, 0.0);
         sequence.setPitchPointHandle (id, 1, true, -0.3, 0.0);
         roll.syncFromModel ();
-        roll.clicks.records.middleSegmentPressValid = false;
+        roll.clicks.records.middleSegmentPress.valid = false;
         const auto undos = sequence.getUndoPushCount ();
         press (mid, middle);
         EXPECT_FALSE (roll.clicks.records.viewPanActive);
@@ -988,6 +1009,20 @@ TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraig
         EXPECT_EQ (handles () == std::make_pair (0.0, 0.0), c.straightens) << c.later << " ms, " << c.dx << " px";
         EXPECT_EQ (sequence.getUndoPushCount (), undos + 2);
     }
+
+    // A Point-tool press on the segment is not a middle press: the middle press after it bends.
+    sequence.setPitchPointHandle (id, 0, false, 0.3, 0.0);
+    sequence.setPitchPointHandle (id, 1, true, -0.3, 0.0);
+    roll.syncFromModel ();
+    roll.clicks.records.middleSegmentPress.valid = false;
+    roll.setTool (1, 0);
+    click (mid, left);
+    ASSERT_TRUE (roll.clicks.records.segmentPress.valid);
+    clock += 300;
+    press (mid.translated (10.0f, 0.0f), middle);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    release (mid.translated (10.0f, 0.0f));
+    EXPECT_NE (handles (), std::make_pair (0.0, 0.0)) << "not straightened";
 }
 
 TEST_F (ClickFixture, ThePointToolTakesANotesHandleBeforeTheCameraPathPointUnderIt)
@@ -1947,8 +1982,8 @@ TEST_F (ClickFixture, AnAltPressOnASegmentBendsItAtOnceAndCountsAsTheLastSegment
     press (mid, alt);
     EXPECT_TRUE (roll.gestures.segmentBend.active) << "no 4 px wait";
     EXPECT_EQ (roll.gestures.segmentBend.noteId, id);
-    EXPECT_TRUE (roll.clicks.records.middleSegmentPressValid) << "remembered as the last segment press";
-    EXPECT_LT (roll.clicks.records.middleSegmentPress.getDistanceFrom (mid), 1.0f);
+    EXPECT_TRUE (roll.clicks.records.segmentPress.valid) << "remembered as the last segment press";
+    EXPECT_LT (roll.clicks.records.segmentPress.at.getDistanceFrom (mid), 1.0f);
     release (mid);
 }
 
@@ -1967,7 +2002,7 @@ TEST_F (ClickFixture, AQuickSecondAltPressStraightensASegmentOnlyWithThePointToo
         const int id = add (bent);
         const auto mid = at (8.0, 60.0 + 7 * tool);
         ASSERT_EQ (hit::curveSegmentAt (roll.rollView, mid.x, mid.y), std::make_pair (id, 0)) << tool;
-        roll.clicks.records.middleSegmentPressValid = false;
+        roll.clicks.records.segmentPress.valid = false;
         press (mid, alt); // dragged, so the release adds no point
         drag (mid.translated (0.0f, -8.0f), alt);
         release (mid.translated (0.0f, -8.0f));
@@ -2022,16 +2057,24 @@ TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneO
     roll.rollView.selectedNoteIds = {id};
     const auto before = note (id).PP;
     press (body, alt);
+    const auto added = note (id);
+    ASSERT_EQ (added.PP.size (), before.size () + 1) << "the press adds the point";
+    EXPECT_NEAR (added.PP[2].t, 0.75, 0.02) << "where it was pressed";
     for (int i = 1; i <= 4; ++i)
         drag (body.translated (0.0f, -3.0f * (float) i), alt);
     release (body.translated (0.0f, -12.0f));
-    EXPECT_EQ (note (id).PP.size (), before.size ()) << "a drag adds nothing";
-    EXPECT_EQ (note (id).PP[1].hoy, before[1].hoy) << "and bends nothing";
+    EXPECT_EQ (note (id).PP.size (), added.PP.size ()) << "the drag and the release add nothing more";
+    EXPECT_EQ (note (id).PP[2].p, added.PP[2].p) << "and move nothing";
+    EXPECT_EQ (note (id).PP[1].hoy, before[1].hoy) << "and bend nothing";
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_EQ (note (id).PP.size (), before.size ()) << "one undo step takes the point out";
+    roll.rollView.selectedNoteIds = {id};
 
     click (body, alt);
     const auto after = note (id);
-    ASSERT_EQ (after.PP.size (), before.size () + 1);
-    EXPECT_NEAR (after.PP[2].t, 0.75, 0.02) << "where it was pressed";
+    ASSERT_EQ (after.PP.size (), before.size () + 1) << "a click adds one point, not two";
+    EXPECT_NEAR (after.PP[2].t, 0.75, 0.02);
 }
 
 TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
