@@ -29,9 +29,11 @@ TEST (ScopeCaptureThreads, AReaderBehindThePublishedIndexSeesOnlyWrittenSamples)
                     block.setSample (0, i, (float) (start + i + 1));
                     block.setSample (1, i, -(float) (start + i + 1));
                 }
-                scope.capture (block, 0.0, true, 120.0, 44100.0);
                 // Every 64 blocks the reader looks at least once, however the machine schedules them.
+                // The count is taken before the block is published: a reader quick enough to check it
+                // before a later load would leave the writer waiting for a look that never comes.
                 const int seen = checked.load ();
+                scope.capture (block, 0.0, true, 120.0, 44100.0);
                 while ((start / 256) % 64 == 63 && checked.load () == seen && ! readerDone.load ())
                     std::this_thread::yield ();
             }
