@@ -128,10 +128,10 @@ juce::String RollGestures::toolStatusText (int tool) const
         case 4:
             return "(" + k + ") Brush  |  Click+Drag: Paint pitch curve  |  +RClick: Lock to note  |  Ctrl+Q: Simplify";
         case 5:
-            return "(" + k
-                   + ") Stamp  |  Click: Place  |  Shift+Space / Hold Space: Preview active chord  |  Scroll: Type ["
-                   + stampChordName (peers) + "]  |  Shift: Inv"
-                   + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
+            return "(" + k + ") Stamp  |  Click: Place  |  "
+                   + RollStampPalette::auditionKeyText (RollStampPalette::auditionKeyPress ())
+                   + " / Hold Space: Preview active chord  |  Scroll: Type [" + stampChordName (peers)
+                   + "]  |  Shift: Inv" + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
         case 6:
         {
             // The wheel lane the take carries: 1 pressure, 2 slide, 3 pan.

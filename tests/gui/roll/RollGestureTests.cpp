@@ -711,6 +711,22 @@ TEST_F (HoverFixture, ThePlayheadEdgeTest)
     EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (1.0)) << "a jump back";
 }
 
+TEST_F (HoverFixture, TheStampsStatusLineNamesTheAuditionKeyAsSet)
+{
+    auto& settings = AppSettings::instance ();
+    const auto saved = settings.stampAuditionKey;
+    roll.setTool (5, 0);
+    roll.gestures.hoverHint = roll.gestures.contextHint = {};
+    EXPECT_TRUE (status ().contains ("  |  Click: Place  |  Shift+Space / Hold Space: Preview active chord  |  "))
+        << status ();
+    settings.stampAuditionKey =
+        juce::KeyPress (juce::KeyPress::F2Key, juce::ModifierKeys::altModifier, 0).getTextDescription ();
+    EXPECT_TRUE (status ().contains ("  |  Click: Place  |  Alt+F2 / Hold Space: Preview active chord  |  "))
+        << status ();
+    settings.stampAuditionKey = saved;
+    roll.setTool (0, 0);
+}
+
 //============================================================================== wheel and zoom
 TEST_F (GestureFixture, ThePointsBoxTakesItsCentreOrItsBorderToThePointer)
 {
