@@ -209,7 +209,7 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
         return hoverHint;
     if (contextHint.isNotEmpty ())
     {
-        *icon = art.icon (tool == 1 || tool == 4 ? tool : 0);
+        *icon = dragMidiHovered ? art.dragOutIcon () : art.icon (tool == 1 || tool == 4 ? tool : 0);
         return contextHint;
     }
     if (const auto* host = ctx.host (); host != nullptr && host->hasMidiInput ())

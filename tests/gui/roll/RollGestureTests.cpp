@@ -727,6 +727,38 @@ TEST_F (HoverFixture, TheStampsStatusLineNamesTheAuditionKeyAsSet)
     roll.setTool (0, 0);
 }
 
+TEST_F (HoverFixture, TheDragMidiButtonsHintComesWithTheDragOutIcon)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    const auto button = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    const juce::Drawable* icon = nullptr;
+    juce::String text;
+    moveTo (button.getCentre ());
+    roll.updateEraserHint (text, icon);
+    EXPECT_TRUE (text.endsWith ("Click: export options")) << text;
+    ASSERT_NE (roll.getIconArt ().dragOutIcon (), nullptr);
+    EXPECT_EQ (icon, roll.getIconArt ().dragOutIcon ());
+    EXPECT_NE (icon, roll.getIconArt ().icon (0));
+    // The drag-out icon is drawn: some of its strokes cover an empty image.
+    juce::Image image (juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics gr (image);
+        icon->draw (gr, 1.0f);
+    }
+    int covered = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            covered += image.getPixelAt (x, y).getAlpha () > 128 ? 1 : 0;
+    EXPECT_GT (covered, 40);
+
+    // Away from the button, the Pencil's hint has the Pencil's icon.
+    moveTo ({g ().beatToX (12.0), rowCentre (50.0)});
+    roll.updateEraserHint (text, icon);
+    EXPECT_EQ (icon, roll.getIconArt ().icon (0)) << text;
+}
+
 //============================================================================== wheel and zoom
 TEST_F (GestureFixture, ThePointsBoxTakesItsCentreOrItsBorderToThePointer)
 {
