@@ -226,21 +226,11 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
 //============================================================================== the modifier tip
 juce::Rectangle<int> RollGestures::tipBoundsFor (const juce::String& title, const juce::String& detail) const
 {
-    const float s = ctx.view.geometry.uiScale;
-    const juce::Font font (11.0f);
-    const float h = font.getHeight () > 0.0f ? font.getHeight () : font.getAscent () + font.getDescent ();
-    const float width =
-        14.0f * s + juce::jmax (font.getStringWidthFloat (title), font.getStringWidthFloat (detail)) + 2.0f;
-    const int lines = detail.isNotEmpty () ? 2 : 1;
-    const float height = (3.0f * s + h) * (float) lines + 11.0f * s;
-    float x = hoverTipAnchor.x + 24.0f;
-    if (x + width > (float) ctx.surface.getWidth () - 4.0f)
-        x = hoverTipAnchor.x - width - 6.0f;
-    float y = hoverTipAnchor.y - 2.0f;
-    if (y + height > (float) ctx.surface.getHeight () - 4.0f)
-        y = hoverTipAnchor.y - height - 6.0f;
-    y = juce::jmax (2.0f, y);
-    return juce::Rectangle<float> (x, y, width, height).getSmallestIntegerContainer ();
+    // The font the tip is painted in, so that what is repainted is what is drawn.
+    const auto font = ctx.view.fonts.get (RollFonts::app, 11.0f);
+    return hoverTipBoundsFor (title, detail, hoverTipAnchor, ctx.surface.getWidth (), ctx.surface.getHeight (),
+                              ctx.view.geometry.uiScale, font)
+        .getSmallestIntegerContainer ();
 }
 
 void RollGestures::updateToolHint ()

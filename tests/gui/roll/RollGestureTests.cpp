@@ -701,6 +701,22 @@ TEST_F (HoverFixture, TheTipStaysInsideTheRoll)
     EXPECT_GE (roll.gestures.tipBoundsFor ("a", "b").getY (), 2);
 }
 
+TEST_F (HoverFixture, TheTipIsRepaintedWhereItIsDrawn)
+{
+    const auto empty = juce::Point<float> (g ().beatToX (12.0), rowCentre (50.0));
+    roll.gestures.updateToolHint (juce::ModifierKeys::commandModifier, empty);
+    ASSERT_EQ (roll.gestures.hoverTipText, "Ctrl + drag: select notes");
+    now += 500.0;
+    roll.gestures.updateToolHint (juce::ModifierKeys::commandModifier, empty);
+    const auto asked = roll.gestures.hoverTipPaintedBounds;
+    paintOnce ();
+    ASSERT_TRUE (roll.gestures.hoverTipPainted);
+    const auto drawn = roll.painter.painted.hoverTipBounds;
+    EXPECT_TRUE (asked.contains (drawn)) << "the tip's own font and scale";
+    EXPECT_LE (asked.getWidth () - drawn.getWidth (), 2);
+    EXPECT_LE (asked.getHeight () - drawn.getHeight (), 2);
+}
+
 TEST_F (HoverFixture, ThePlayheadEdgeTest)
 {
     add (noteOf (60, 2.0, 1.0));
