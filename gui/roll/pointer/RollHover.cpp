@@ -1124,6 +1124,9 @@ void RollGestures::hover (const juce::MouseEvent& e)
     hideGhost ();
 
     // Pencil.
+    const int subMode = peers.clicks.pencilSubMode;
+    if (subMode == 2 && peers.clicks.lanePointAt (pos, 2).first >= 0)
+        return setCursor (juce::MouseCursor::PointingHandCursor);
     const auto k = keyOf (ShortcutAction::toolPencil);
     const auto point = hit::pitchPointAt (view, x, y);
     if (point.first != hoverPointNoteId || point.second != hoverPointIndex)
@@ -1158,8 +1161,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
             break;
         }
     }
-    // The Pencil's lane sub-modes (which have no start edges) come with the lane presses.
-    int startEdge = hit::noteStartEdgeAt (view, x, y);
+    // The lane sub-modes trim no starts: their presses belong to the lanes.
+    int startEdge = subMode == 0 ? hit::noteStartEdgeAt (view, x, y) : -1;
     resizeJunction = false;
     if (endEdge >= 0 && startEdge >= 0 && startEdge != endEdge)
     {

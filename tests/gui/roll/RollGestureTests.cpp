@@ -775,6 +775,38 @@ TEST_F (HoverFixture, TheDragMidiButtonsHintComesWithTheDragOutIcon)
     EXPECT_EQ (icon, roll.getIconArt ().icon (0)) << text;
 }
 
+TEST_F (HoverFixture, TheLaneSubModesPointAtLanePointsAndTrimNoStarts)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> lane (3);
+    lane[0].v = 0.5, lane[1].t = 0.5, lane[1].v = 0.8, lane[2].t = 1.0, lane[2].v = 0.5;
+    sequence.setPressurePoints (id, lane);
+    roll.syncFromModel ();
+    const juce::Point<float> onPoint{g ().beatToX (4.0),
+                                     roll.clicks.laneBaseline (note (id)) - 5.0f * g ().pixelsPerRow () * 0.8f};
+    const auto start = startOf (note (id));
+    struct Case
+    {
+        int subMode;
+        juce::Point<float> at;
+        bool pointing, trimsStart;
+    } cases[] = {
+        {2, onPoint, true, false}, {0, onPoint, false, false}, {0, start, false, true},
+        {1, start, false, false},  {2, start, false, false},   {3, start, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.subMode);
+        roll.clicks.pencilSubMode = c.subMode;
+        roll.gestures.contextHint = {};
+        moveTo (c.at);
+        EXPECT_EQ (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), c.pointing);
+        EXPECT_EQ (roll.gestures.contextHint.startsWith ("Drag: Trim start"), c.trimsStart)
+            << roll.gestures.contextHint;
+    }
+    roll.clicks.pencilSubMode = 0;
+}
+
 //============================================================================== wheel and zoom
 TEST_F (GestureFixture, ThePointsBoxTakesItsCentreOrItsBorderToThePointer)
 {
