@@ -493,6 +493,28 @@ TEST_F (GestureFixture, PointRadiiFollowTheirNeighbours)
     EXPECT_EQ (roll.pitchPointAt (x2 + 11.0f, y), std::make_pair (id, 2));
 }
 
+TEST_F (GestureFixture, TheLfoGeneratorsRangeHidesOnlyThePointsWellInsideIt)
+{
+    // The range runs from point 1 to point 4; a point 0.00005 past its start is no interior point.
+    const int id = add (noteOf (60, 2.0, 4.0)
+                            .withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.25, 0.0), gesturePoint (0.25005, 2.0),
+                                         gesturePoint (0.5, 2.0), gesturePoint (0.75, 0.0), gesturePoint (1.0, 0.0)}));
+    auto& view = roll.rollView;
+    view.lfoDialogShown = true;
+    view.lfoDialogNoteId = id;
+    view.lfo.generatorFirstIndex = 1, view.lfo.generatorLastIndex = 4;
+    view.lfo.generatorSpanStart = 0.25, view.lfo.generatorSpanEnd = 0.75;
+    auto at = [&] (double t, double p) {
+        return juce::Point<float> (g ().beatToX (2.0 + 4.0 * t), rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, p));
+    };
+    const auto nearStart = at (0.25005, 2.0), inside = at (0.5, 2.0);
+    EXPECT_EQ (hit::pitchPointAt (view, nearStart.x, nearStart.y), std::make_pair (id, 2));
+    EXPECT_EQ (hit::pitchPointAt (view, inside.x, inside.y), std::make_pair (-1, -1));
+    view.lfoDialogShown = false;
+    EXPECT_EQ (hit::pitchPointAt (view, inside.x, inside.y), std::make_pair (id, 3));
+    view.lfoDialogNoteId = -1;
+}
+
 //============================================================================== hover and the status line
 namespace
 {
