@@ -1199,6 +1199,47 @@ TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNo
     roll.tick.hiResClock = nullptr;
 }
 
+TEST_F (GestureFixture, ADoubleClickDeletesAnEndPointTooAndKeepsTheOtherSelectedPoints)
+{
+    double now = 10000.0;
+    roll.tick.hiResClock = [&now] { return now; };
+    const int id = add (noteOf (60, 2.0, 2.0)
+                            .withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.25, 1.0), gesturePoint (0.5, 1.0),
+                                         gesturePoint (1.0, 0.0)}));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    auto pointAt = [&] (int i)
+    {
+        const auto n = note (id);
+        return juce::Point<float> (g ().beatToX (n.start + n.len * n.PP[(size_t) i].t),
+                                   rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, n.PP[(size_t) i].p));
+    };
+    auto doubleClick = [&] (juce::Point<float> at)
+    {
+        now += 1000.0;
+        const auto before = sequence.getUndoPushCount ();
+        roll.mouseDoubleClick (pointer.event (at, {}, false, 2));
+        return sequence.getUndoPushCount () - before;
+    };
+
+    // A middle point goes; the selected points after it keep pointing at the same points.
+    roll.rollView.selectedPoints = {{id, 0}, {id, 1}, {id, 2}};
+    ASSERT_EQ (roll.pitchPointAt (pointAt (1).x, pointAt (1).y), std::make_pair (id, 1));
+    EXPECT_EQ (doubleClick (pointAt (1)), 1u);
+    ASSERT_EQ (note (id).PP.size (), 3u);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    EXPECT_DOUBLE_EQ (note (id).PP[1].t, 0.5);
+
+    // The last point goes too: the note now ends at its new last point.
+    ASSERT_EQ (roll.pitchPointAt (pointAt (2).x, pointAt (2).y), std::make_pair (id, 2));
+    EXPECT_EQ (doubleClick (pointAt (2)), 1u);
+    ASSERT_EQ (note (id).PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (note (id).len, 1.0);
+    EXPECT_DOUBLE_EQ (note (id).PP.back ().t, 1.0);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    roll.tick.hiResClock = nullptr;
+}
+
 TEST_F (GestureFixture, ADoubleClickOnAFlatNoteGivesItAStartAPointAndAnEndMarker)
 {
     roll.pitchSnapping = false;
