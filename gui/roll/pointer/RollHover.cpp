@@ -39,6 +39,7 @@
 #include "gui/roll/pointer/RollMenus.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/roll/pointer/RulerClicks.h"
+#include "gui/roll/pointer/SaveAsPatternPanel.h"
 #include "gui/roll/pointer/SettingsModalClicks.h"
 #include "gui/tools/harmony/StampPalette.h"
 #include "processor/RollHost.h"
@@ -1034,6 +1035,18 @@ void RollGestures::hover (const juce::MouseEvent& e)
         if (std::exchange (ghostPointShown, false))
             ctx.surface.repaint ();
     };
+    // The open Save-as-pattern panel's controls, with every tool but the Point tool.
+    if (tool != 1 && peers.saveAsPattern.isOpen ())
+    {
+        hideGhost ();
+        const auto l = peers.saveAsPattern.layout ();
+        if (l.nameField.contains (pos))
+            return setCursor (juce::MouseCursor::IBeamCursor);
+        const bool onControl = l.cancel.contains (pos) || l.save.contains (pos)
+                               || std::any_of (l.tagChips.begin (), l.tagChips.end (),
+                                               [pos] (const auto& chip) { return chip.contains (pos); });
+        return setCursor (onControl ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    }
     const auto art = peers.cursors.forTool (tool, calls.iconArt ());
     switch (tool)
     {

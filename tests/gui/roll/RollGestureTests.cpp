@@ -11,6 +11,7 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/XdotoolRun.h"
+#include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
 
@@ -827,6 +828,44 @@ TEST_F (HoverFixture, TheLaneSubModesPointAtLanePointsAndTrimNoStarts)
             << roll.gestures.contextHint;
     }
     roll.clicks.pencilSubMode = 0;
+}
+
+TEST_F (HoverFixture, TheOpenSaveAsPatternPanelShowsWhichOfItsPartsTakeAClick)
+{
+    StampLibrary library;
+    library.tagList = {"bass"};
+    auto& panel = roll.saveAsPattern;
+    panel.library = &library;
+    const int a = add (noteOf (60, 0.0, 1.0));
+    roll.rollView.selectedNoteIds = {a};
+    roll.menus.handleNoteMenuResult (25, a);
+    ASSERT_TRUE (panel.isOpen ());
+    const auto l = panel.layout ();
+    using C = juce::MouseCursor;
+    const struct
+    {
+        juce::Point<float> at;
+        C::StandardCursorType cursor;
+    } cases[] = {
+        {l.save.getCentre (), C::PointingHandCursor},
+        {l.cancel.getCentre (), C::PointingHandCursor},
+        {l.tagChips.front ().getCentre (), C::PointingHandCursor},
+        {l.tagChips.back ().getCentre (), C::PointingHandCursor}, // "+ Add"
+        {l.nameField.getCentre (), C::IBeamCursor},
+        {l.panel.getTopLeft () + juce::Point<float> (6.0f, 6.0f), C::NormalCursor},
+        {l.panel.getTopLeft () - juce::Point<float> (20.0f, 0.0f), C::NormalCursor},
+    };
+    for (const int tool : {0, 5})
+    {
+        roll.setTool (tool, 0);
+        for (const auto& c : cases)
+        {
+            moveTo (c.at);
+            EXPECT_TRUE (roll.getMouseCursor () == C (c.cursor)) << tool << " at " << c.at.toString ();
+        }
+    }
+    panel.close ();
+    roll.setTool (0, 0);
 }
 
 //============================================================================== wheel and zoom
