@@ -1113,8 +1113,18 @@ void RollGestures::hover (const juce::MouseEvent& e)
             return;
         }
         case 5:
+        {
             hideGhost ();
+            // The "Add chord" button of the chord built on the selected note takes a click.
+            if (const auto* palette = peers.stampPalette.get ();
+                palette != nullptr && ! palette->addChordButton.isEmpty ())
+            {
+                ctx.surface.repaint (palette->addChordButton.expanded (4.0f).getSmallestIntegerContainer ());
+                if (palette->addChordButton.contains (pos))
+                    return setCursor (juce::MouseCursor::PointingHandCursor);
+            }
             return setCursor (calls.noteAt (x, y) >= 0 ? grab : art);
+        }
         case 6:
         {
             hideGhost ();
