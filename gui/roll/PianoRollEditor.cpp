@@ -49,6 +49,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
     scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel
     buildRollIcons ();
+    // The theme the roll starts in is the one its notes follow until a theme change.
+    design.syncThemeNoteGradient ();
     loadCustomChords ();
     loadSavedThemes (savedThemeList ());
     rollView.gradientPresets = buildGradientPresets ();

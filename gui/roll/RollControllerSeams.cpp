@@ -169,4 +169,9 @@ bool RollControllers::OwnerSeams::audioRangeAvailable (int kind) const
     return quirkstave::audioRangeAvailable (exportParts (roll), kind);
 }
 
+void RollControllers::OwnerSeams::syncThemeNoteGradient ()
+{
+    roll.syncThemeNoteGradient ();
+}
+
 } // namespace quirkstave

@@ -191,6 +191,7 @@ private:
         ExportOverlayLayout exportOverlayTables () const override;
         int exportOverlayChannelMode () const override;
         bool audioRangeAvailable (int kind) const override;
+        void syncThemeNoteGradient () override;
 
     private:
         PianoRollEditor& roll;

@@ -18,6 +18,10 @@ constexpr const char* toolPathData[RollIconArt::numTools] = {
     "M3 7 L7 7 L9 4 L15 4 L17 7 L21 7 L21 19 L3 19 Z M12 9.5 A3.5 3.5 0 1 0 12.01 9.5 Z",             // camera
 };
 
+// A page with a folded corner and an arrow leaving it to the right.
+constexpr const char* dragOutPathData =
+    "M5 3 L13 3 L17 7 L17 10 M17 17 L17 21 L5 21 Z M13 3 L13 7 L17 7 M10 13.5 L22 13.5 M18.5 10 L22 13.5 L18.5 17";
+
 constexpr juce::Point<int> hotSpots[RollIconArt::numTools] = {
     {4, 20}, {12, 12}, {5, 3}, {12, 12}, {2, 21}, {12, 20}, {12, 12}, {12, 12},
 };
@@ -57,15 +61,20 @@ bool RollIconArt::build (const Theme& theme)
     const auto penColour = skin.noteBaseColour ();
     const auto accent = theme.accent ();
 
-    for (int tool = 0; tool < numTools; ++tool)
+    const auto lineArt = [iconColour] (const juce::Path& path)
     {
         auto drawable = std::make_unique<juce::DrawablePath> ();
-        drawable->setPath (toolPath (tool));
+        drawable->setPath (path);
         drawable->setFill (juce::FillType ());
         drawable->setStrokeFill (iconColour);
         drawable->setStrokeType (
             juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-        icons[(size_t) tool] = std::move (drawable);
+        return drawable;
+    };
+    dragOut = lineArt (juce::Drawable::parseSVGPath (dragOutPathData));
+    for (int tool = 0; tool < numTools; ++tool)
+    {
+        icons[(size_t) tool] = lineArt (toolPath (tool));
         cursorImages[(size_t) tool] = strokeCursor (toolPath (tool), tool == pencil ? penColour : accent);
         cursors[(size_t) tool] = juce::MouseCursor (
             juce::ScaledImage (cursorImages[(size_t) tool], (double) cursorImageScale), cursorHotSpot (tool));

@@ -40,6 +40,8 @@ public:
 
     /** The tool's icon, null for a tool without one (its button then shows none). */
     const juce::Drawable* icon (int tool) const noexcept;
+    /** The MIDI drag-out's icon (a file carried out of the roll); null before the first build. */
+    const juce::Drawable* dragOutIcon () const noexcept { return dragOut.get (); }
     /** The tool's cursor; the normal arrow for a tool without one. */
     juce::MouseCursor cursorFor (int tool) const;
     /** The picture behind a tool's cursor (twice the cursor size), invalid for none. */
@@ -52,6 +54,7 @@ public:
 private:
     int themeId = 0;
     std::array<std::unique_ptr<juce::Drawable>, numTools> icons;
+    std::unique_ptr<juce::Drawable> dragOut;
     std::array<juce::Image, numTools> cursorImages;
     std::array<juce::MouseCursor, numTools> cursors;
 };

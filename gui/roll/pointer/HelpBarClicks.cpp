@@ -71,6 +71,7 @@ bool HelpBarClicks::press (juce::Point<float> p)
         const int skin = theme.background ().getBrightness () < 0.5f ? 1 : 0;
         theme.copySkinToCustom (skin);
         theme.setSkinIndex (skin);
+        ctx.calls.syncThemeNoteGradient ();
         if (auto* top = ctx.surface.getTopLevelComponent ())
             top->repaint ();
         return true;

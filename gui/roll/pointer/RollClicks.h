@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -173,6 +174,9 @@ public:
     /** The lane band's baseline of a note (value 0), and the value a height stands for. */
     float laneBaseline (const NoteData& note) const;
     double laneValueAt (const NoteData& note, float y) const;
+    /** The lane point under a position as the lane band draws it, within 8 px: (note id, index)
+        or -1s; lane 1 pan, 2 pressure, 3 slide. Message thread. */
+    std::pair<int, int> lanePointAt (juce::Point<float> p, int lane) const;
 
 private:
     RollPointerContext& ctx;

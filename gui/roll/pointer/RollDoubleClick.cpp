@@ -20,6 +20,8 @@
 #include "model/ThreadContract.h"
 
 #include <cmath>
+#include <set>
+#include <utility>
 
 namespace quirkstave
 {
@@ -154,9 +156,18 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
     // triple click, deletes nothing.
     if (e.getNumberOfClicks () > 2 || peers.tick.clockMs () - lastPointAddTime < 500)
         return;
-    view.selectedPoints = {point};
-    deletePitchPoints (point.first, point.second);
-    view.selectedPoints.erase (point);
+    // Any point goes, an end point too: the note then ends (or starts) at its new last (first) point.
+    sequence.pushUndoSnapshot ();
+    sequence.deletePitchPoint (point.first, point.second);
+    peers.pitchOps.refreshNoteAfterEdit (point.first);
+    // The other selected points of the note keep pointing at the same points.
+    std::set<std::pair<int, int>> kept;
+    for (const auto& [noteId, index] : view.selectedPoints)
+        if (noteId != point.first || index < point.second)
+            kept.insert ({noteId, index});
+        else if (index > point.second)
+            kept.insert ({noteId, index - 1});
+    view.selectedPoints = std::move (kept);
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
 }

@@ -189,7 +189,7 @@ bool hiddenByLfoRange (const RollView& view, const NoteData& n, double t)
     if (! view.lfoDialogShown || view.lfoDialogNoteId != n.id || lfo.generatorFirstIndex < 0
         || lfo.generatorFirstIndex >= lfo.generatorLastIndex)
         return false;
-    return t > lfo.generatorSpanStart + 1e-9 && t < lfo.generatorSpanEnd - 1e-9;
+    return t > lfo.generatorSpanStart + 0.0001 && t < lfo.generatorSpanEnd - 0.0001;
 }
 } // namespace
 

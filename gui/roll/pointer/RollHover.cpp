@@ -39,6 +39,7 @@
 #include "gui/roll/pointer/RollMenus.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/roll/pointer/RulerClicks.h"
+#include "gui/roll/pointer/SaveAsPatternPanel.h"
 #include "gui/roll/pointer/SettingsModalClicks.h"
 #include "gui/tools/harmony/StampPalette.h"
 #include "processor/RollHost.h"
@@ -128,10 +129,10 @@ juce::String RollGestures::toolStatusText (int tool) const
         case 4:
             return "(" + k + ") Brush  |  Click+Drag: Paint pitch curve  |  +RClick: Lock to note  |  Ctrl+Q: Simplify";
         case 5:
-            return "(" + k
-                   + ") Stamp  |  Click: Place  |  Shift+Space / Hold Space: Preview active chord  |  Scroll: Type ["
-                   + stampChordName (peers) + "]  |  Shift: Inv"
-                   + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
+            return "(" + k + ") Stamp  |  Click: Place  |  "
+                   + RollStampPalette::auditionKeyText (RollStampPalette::auditionKeyPress ())
+                   + " / Hold Space: Preview active chord  |  Scroll: Type [" + stampChordName (peers)
+                   + "]  |  Shift: Inv" + (settings.rightClickMode == 1 ? "  |  Hold RClick: Menu" : "");
         case 6:
         {
             // The wheel lane the take carries: 1 pressure, 2 slide, 3 pan.
@@ -209,7 +210,7 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
         return hoverHint;
     if (contextHint.isNotEmpty ())
     {
-        *icon = art.icon (tool == 1 || tool == 4 ? tool : 0);
+        *icon = dragMidiHovered ? art.dragOutIcon () : art.icon (tool == 1 || tool == 4 ? tool : 0);
         return contextHint;
     }
     if (const auto* host = ctx.host (); host != nullptr && host->hasMidiInput ())
@@ -226,21 +227,11 @@ juce::String RollGestures::statusLineText (const juce::Drawable** icon) const
 //============================================================================== the modifier tip
 juce::Rectangle<int> RollGestures::tipBoundsFor (const juce::String& title, const juce::String& detail) const
 {
-    const float s = ctx.view.geometry.uiScale;
-    const juce::Font font (11.0f);
-    const float h = font.getHeight () > 0.0f ? font.getHeight () : font.getAscent () + font.getDescent ();
-    const float width =
-        14.0f * s + juce::jmax (font.getStringWidthFloat (title), font.getStringWidthFloat (detail)) + 2.0f;
-    const int lines = detail.isNotEmpty () ? 2 : 1;
-    const float height = (3.0f * s + h) * (float) lines + 11.0f * s;
-    float x = hoverTipAnchor.x + 24.0f;
-    if (x + width > (float) ctx.surface.getWidth () - 4.0f)
-        x = hoverTipAnchor.x - width - 6.0f;
-    float y = hoverTipAnchor.y - 2.0f;
-    if (y + height > (float) ctx.surface.getHeight () - 4.0f)
-        y = hoverTipAnchor.y - height - 6.0f;
-    y = juce::jmax (2.0f, y);
-    return juce::Rectangle<float> (x, y, width, height).getSmallestIntegerContainer ();
+    // The font the tip is painted in, so that what is repainted is what is drawn.
+    const auto font = ctx.view.fonts.get (RollFonts::app, 11.0f);
+    return hoverTipBoundsFor (title, detail, hoverTipAnchor, ctx.surface.getWidth (), ctx.surface.getHeight (),
+                              ctx.view.geometry.uiScale, font)
+        .getSmallestIntegerContainer ();
 }
 
 void RollGestures::updateToolHint ()
@@ -1044,6 +1035,18 @@ void RollGestures::hover (const juce::MouseEvent& e)
         if (std::exchange (ghostPointShown, false))
             ctx.surface.repaint ();
     };
+    // The open Save-as-pattern panel's controls, with every tool but the Point tool.
+    if (tool != 1 && peers.saveAsPattern.isOpen ())
+    {
+        hideGhost ();
+        const auto l = peers.saveAsPattern.layout ();
+        if (l.nameField.contains (pos))
+            return setCursor (juce::MouseCursor::IBeamCursor);
+        const bool onControl = l.cancel.contains (pos) || l.save.contains (pos)
+                               || std::any_of (l.tagChips.begin (), l.tagChips.end (),
+                                               [pos] (const auto& chip) { return chip.contains (pos); });
+        return setCursor (onControl ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    }
     const auto art = peers.cursors.forTool (tool, calls.iconArt ());
     switch (tool)
     {
@@ -1110,8 +1113,18 @@ void RollGestures::hover (const juce::MouseEvent& e)
             return;
         }
         case 5:
+        {
             hideGhost ();
+            // The "Add chord" button of the chord built on the selected note takes a click.
+            if (const auto* palette = peers.stampPalette.get ();
+                palette != nullptr && ! palette->addChordButton.isEmpty ())
+            {
+                ctx.surface.repaint (palette->addChordButton.expanded (4.0f).getSmallestIntegerContainer ());
+                if (palette->addChordButton.contains (pos))
+                    return setCursor (juce::MouseCursor::PointingHandCursor);
+            }
             return setCursor (calls.noteAt (x, y) >= 0 ? grab : art);
+        }
         case 6:
         {
             hideGhost ();
@@ -1134,6 +1147,9 @@ void RollGestures::hover (const juce::MouseEvent& e)
     hideGhost ();
 
     // Pencil.
+    const int subMode = peers.clicks.pencilSubMode;
+    if (subMode == 2 && peers.clicks.lanePointAt (pos, 2).first >= 0)
+        return setCursor (juce::MouseCursor::PointingHandCursor);
     const auto k = keyOf (ShortcutAction::toolPencil);
     const auto point = hit::pitchPointAt (view, x, y);
     if (point.first != hoverPointNoteId || point.second != hoverPointIndex)
@@ -1168,8 +1184,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
             break;
         }
     }
-    // The Pencil's lane sub-modes (which have no start edges) come with the lane presses.
-    int startEdge = hit::noteStartEdgeAt (view, x, y);
+    // The lane sub-modes trim no starts: their presses belong to the lanes.
+    int startEdge = subMode == 0 ? hit::noteStartEdgeAt (view, x, y) : -1;
     resizeJunction = false;
     if (endEdge >= 0 && startEdge >= 0 && startEdge != endEdge)
     {

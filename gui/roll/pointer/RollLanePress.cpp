@@ -66,6 +66,11 @@ float RollClicks::laneBaseline (const NoteData& note) const
     return g.noteNumberToY (whole) + g.pitchOffsetToDeltaY ((double) whole, lowest - whole) + g.pixelsPerRow () * 0.5f;
 }
 
+std::pair<int, int> RollClicks::lanePointAt (juce::Point<float> p, int lane) const
+{
+    return lanePointNear (*this, ctx.view, ctx.view.geometry, lane, p);
+}
+
 double RollClicks::laneValueAt (const NoteData& note, float y) const
 {
     const float r = ctx.view.geometry.pixelsPerRow ();

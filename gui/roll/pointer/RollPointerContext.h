@@ -55,6 +55,8 @@ public:
     virtual ExportOverlayLayout exportOverlayTables () const = 0;
     virtual int exportOverlayChannelMode () const = 0;
     virtual bool audioRangeAvailable (int kind) const = 0;
+    /** Notes that follow the theme take its note colours after a theme change. */
+    virtual void syncThemeNoteGradient () = 0;
 };
 
 /** What a pointer handler is given instead of the roll: the view it reads (and marks: hover,

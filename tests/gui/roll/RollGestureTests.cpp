@@ -11,6 +11,7 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/XdotoolRun.h"
+#include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
 
@@ -493,6 +494,28 @@ TEST_F (GestureFixture, PointRadiiFollowTheirNeighbours)
     EXPECT_EQ (roll.pitchPointAt (x2 + 11.0f, y), std::make_pair (id, 2));
 }
 
+TEST_F (GestureFixture, TheLfoGeneratorsRangeHidesOnlyThePointsWellInsideIt)
+{
+    // The range runs from point 1 to point 4; a point 0.00005 past its start is no interior point.
+    const int id = add (noteOf (60, 2.0, 4.0)
+                            .withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.25, 0.0), gesturePoint (0.25005, 2.0),
+                                         gesturePoint (0.5, 2.0), gesturePoint (0.75, 0.0), gesturePoint (1.0, 0.0)}));
+    auto& view = roll.rollView;
+    view.lfoDialogShown = true;
+    view.lfoDialogNoteId = id;
+    view.lfo.generatorFirstIndex = 1, view.lfo.generatorLastIndex = 4;
+    view.lfo.generatorSpanStart = 0.25, view.lfo.generatorSpanEnd = 0.75;
+    auto at = [&] (double t, double p) {
+        return juce::Point<float> (g ().beatToX (2.0 + 4.0 * t), rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, p));
+    };
+    const auto nearStart = at (0.25005, 2.0), inside = at (0.5, 2.0);
+    EXPECT_EQ (hit::pitchPointAt (view, nearStart.x, nearStart.y), std::make_pair (id, 2));
+    EXPECT_EQ (hit::pitchPointAt (view, inside.x, inside.y), std::make_pair (-1, -1));
+    view.lfoDialogShown = false;
+    EXPECT_EQ (hit::pitchPointAt (view, inside.x, inside.y), std::make_pair (id, 3));
+    view.lfoDialogNoteId = -1;
+}
+
 //============================================================================== hover and the status line
 namespace
 {
@@ -701,6 +724,22 @@ TEST_F (HoverFixture, TheTipStaysInsideTheRoll)
     EXPECT_GE (roll.gestures.tipBoundsFor ("a", "b").getY (), 2);
 }
 
+TEST_F (HoverFixture, TheTipIsRepaintedWhereItIsDrawn)
+{
+    const auto empty = juce::Point<float> (g ().beatToX (12.0), rowCentre (50.0));
+    roll.gestures.updateToolHint (juce::ModifierKeys::commandModifier, empty);
+    ASSERT_EQ (roll.gestures.hoverTipText, "Ctrl + drag: select notes");
+    now += 500.0;
+    roll.gestures.updateToolHint (juce::ModifierKeys::commandModifier, empty);
+    const auto asked = roll.gestures.hoverTipPaintedBounds;
+    paintOnce ();
+    ASSERT_TRUE (roll.gestures.hoverTipPainted);
+    const auto drawn = roll.painter.painted.hoverTipBounds;
+    EXPECT_TRUE (asked.contains (drawn)) << "the tip's own font and scale";
+    EXPECT_LE (asked.getWidth () - drawn.getWidth (), 2);
+    EXPECT_LE (asked.getHeight () - drawn.getHeight (), 2);
+}
+
 TEST_F (HoverFixture, ThePlayheadEdgeTest)
 {
     add (noteOf (60, 2.0, 1.0));
@@ -709,6 +748,124 @@ TEST_F (HoverFixture, ThePlayheadEdgeTest)
     EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (2.0)) << "reaches the start exactly";
     EXPECT_FALSE (roll.gestures.playheadCrossedNoteEdge (2.5));
     EXPECT_TRUE (roll.gestures.playheadCrossedNoteEdge (1.0)) << "a jump back";
+}
+
+TEST_F (HoverFixture, TheStampsStatusLineNamesTheAuditionKeyAsSet)
+{
+    auto& settings = AppSettings::instance ();
+    const auto saved = settings.stampAuditionKey;
+    roll.setTool (5, 0);
+    roll.gestures.hoverHint = roll.gestures.contextHint = {};
+    EXPECT_TRUE (status ().contains ("  |  Click: Place  |  Shift+Space / Hold Space: Preview active chord  |  "))
+        << status ();
+    settings.stampAuditionKey =
+        juce::KeyPress (juce::KeyPress::F2Key, juce::ModifierKeys::altModifier, 0).getTextDescription ();
+    EXPECT_TRUE (status ().contains ("  |  Click: Place  |  Alt+F2 / Hold Space: Preview active chord  |  "))
+        << status ();
+    settings.stampAuditionKey = saved;
+    roll.setTool (0, 0);
+}
+
+TEST_F (HoverFixture, TheDragMidiButtonsHintComesWithTheDragOutIcon)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    const auto button = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    const juce::Drawable* icon = nullptr;
+    juce::String text;
+    moveTo (button.getCentre ());
+    roll.updateEraserHint (text, icon);
+    EXPECT_TRUE (text.endsWith ("Click: export options")) << text;
+    ASSERT_NE (roll.getIconArt ().dragOutIcon (), nullptr);
+    EXPECT_EQ (icon, roll.getIconArt ().dragOutIcon ());
+    EXPECT_NE (icon, roll.getIconArt ().icon (0));
+    // The drag-out icon is drawn: some of its strokes cover an empty image.
+    juce::Image image (juce::Image::ARGB, 24, 24, true);
+    {
+        juce::Graphics gr (image);
+        icon->draw (gr, 1.0f);
+    }
+    int covered = 0;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            covered += image.getPixelAt (x, y).getAlpha () > 128 ? 1 : 0;
+    EXPECT_GT (covered, 40);
+
+    // Away from the button, the Pencil's hint has the Pencil's icon.
+    moveTo ({g ().beatToX (12.0), rowCentre (50.0)});
+    roll.updateEraserHint (text, icon);
+    EXPECT_EQ (icon, roll.getIconArt ().icon (0)) << text;
+}
+
+TEST_F (HoverFixture, TheLaneSubModesPointAtLanePointsAndTrimNoStarts)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> lane (3);
+    lane[0].v = 0.5, lane[1].t = 0.5, lane[1].v = 0.8, lane[2].t = 1.0, lane[2].v = 0.5;
+    sequence.setPressurePoints (id, lane);
+    roll.syncFromModel ();
+    const juce::Point<float> onPoint{g ().beatToX (4.0),
+                                     roll.clicks.laneBaseline (note (id)) - 5.0f * g ().pixelsPerRow () * 0.8f};
+    const auto start = startOf (note (id));
+    struct Case
+    {
+        int subMode;
+        juce::Point<float> at;
+        bool pointing, trimsStart;
+    } cases[] = {
+        {2, onPoint, true, false}, {0, onPoint, false, false}, {0, start, false, true},
+        {1, start, false, false},  {2, start, false, false},   {3, start, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.subMode);
+        roll.clicks.pencilSubMode = c.subMode;
+        roll.gestures.contextHint = {};
+        moveTo (c.at);
+        EXPECT_EQ (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor), c.pointing);
+        EXPECT_EQ (roll.gestures.contextHint.startsWith ("Drag: Trim start"), c.trimsStart)
+            << roll.gestures.contextHint;
+    }
+    roll.clicks.pencilSubMode = 0;
+}
+
+TEST_F (HoverFixture, TheOpenSaveAsPatternPanelShowsWhichOfItsPartsTakeAClick)
+{
+    StampLibrary library;
+    library.tagList = {"bass"};
+    auto& panel = roll.saveAsPattern;
+    panel.library = &library;
+    const int a = add (noteOf (60, 0.0, 1.0));
+    roll.rollView.selectedNoteIds = {a};
+    roll.menus.handleNoteMenuResult (25, a);
+    ASSERT_TRUE (panel.isOpen ());
+    const auto l = panel.layout ();
+    using C = juce::MouseCursor;
+    const struct
+    {
+        juce::Point<float> at;
+        C::StandardCursorType cursor;
+    } cases[] = {
+        {l.save.getCentre (), C::PointingHandCursor},
+        {l.cancel.getCentre (), C::PointingHandCursor},
+        {l.tagChips.front ().getCentre (), C::PointingHandCursor},
+        {l.tagChips.back ().getCentre (), C::PointingHandCursor}, // "+ Add"
+        {l.nameField.getCentre (), C::IBeamCursor},
+        {l.panel.getTopLeft () + juce::Point<float> (6.0f, 6.0f), C::NormalCursor},
+        {l.panel.getTopLeft () - juce::Point<float> (20.0f, 0.0f), C::NormalCursor},
+    };
+    for (const int tool : {0, 5})
+    {
+        roll.setTool (tool, 0);
+        for (const auto& c : cases)
+        {
+            moveTo (c.at);
+            EXPECT_TRUE (roll.getMouseCursor () == C (c.cursor)) << tool << " at " << c.at.toString ();
+        }
+    }
+    panel.close ();
+    roll.setTool (0, 0);
 }
 
 //============================================================================== wheel and zoom
@@ -1078,6 +1235,47 @@ TEST_F (GestureFixture, ADoubleClickAddsAPointOnTheCurveAndDeletesAPointThatIsNo
     doubleClick (onPoint);
     EXPECT_EQ (note (id).PP.size (), 2u);
     EXPECT_EQ (pushes, 1u);
+    roll.tick.hiResClock = nullptr;
+}
+
+TEST_F (GestureFixture, ADoubleClickDeletesAnEndPointTooAndKeepsTheOtherSelectedPoints)
+{
+    double now = 10000.0;
+    roll.tick.hiResClock = [&now] { return now; };
+    const int id = add (noteOf (60, 2.0, 2.0)
+                            .withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.25, 1.0), gesturePoint (0.5, 1.0),
+                                         gesturePoint (1.0, 0.0)}));
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    auto pointAt = [&] (int i)
+    {
+        const auto n = note (id);
+        return juce::Point<float> (g ().beatToX (n.start + n.len * n.PP[(size_t) i].t),
+                                   rowCentre (60.0) + g ().pitchOffsetToDeltaY (60.0, n.PP[(size_t) i].p));
+    };
+    auto doubleClick = [&] (juce::Point<float> at)
+    {
+        now += 1000.0;
+        const auto before = sequence.getUndoPushCount ();
+        roll.mouseDoubleClick (pointer.event (at, {}, false, 2));
+        return sequence.getUndoPushCount () - before;
+    };
+
+    // A middle point goes; the selected points after it keep pointing at the same points.
+    roll.rollView.selectedPoints = {{id, 0}, {id, 1}, {id, 2}};
+    ASSERT_EQ (roll.pitchPointAt (pointAt (1).x, pointAt (1).y), std::make_pair (id, 1));
+    EXPECT_EQ (doubleClick (pointAt (1)), 1u);
+    ASSERT_EQ (note (id).PP.size (), 3u);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    EXPECT_DOUBLE_EQ (note (id).PP[1].t, 0.5);
+
+    // The last point goes too: the note now ends at its new last point.
+    ASSERT_EQ (roll.pitchPointAt (pointAt (2).x, pointAt (2).y), std::make_pair (id, 2));
+    EXPECT_EQ (doubleClick (pointAt (2)), 1u);
+    ASSERT_EQ (note (id).PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (note (id).len, 1.0);
+    EXPECT_DOUBLE_EQ (note (id).PP.back ().t, 1.0);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
     roll.tick.hiResClock = nullptr;
 }
 

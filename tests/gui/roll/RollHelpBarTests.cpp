@@ -147,6 +147,29 @@ TEST_F (HelpBarFixture, TheThemeSwitchMovesToTheHalfThatIsNotLit)
     theme.setSkinIndex (savedSkin);
 }
 
+TEST_F (HelpBarFixture, TheThemeSwitchGivesTheNotesThatFollowTheThemeItsColours)
+{
+    auto& theme = Theme::get ();
+    const int savedSkin = theme.skinIndex ();
+    const int id = sequence.addNoteAt (60, 1.0, 1.0);
+    roll.syncFromModel ();
+    theme.setSkinIndex (3);
+    roll.syncThemeNoteGradient ();
+    const auto before = themeNoteGradientStops ();
+    paintOnce ();
+    click (bar.layout.themeButton);
+    ASSERT_NE (theme.skinIndex (), 3);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    const auto stops = themeNoteGradientStops ();
+    ASSERT_FALSE (stops.empty ());
+    ASSERT_NE (stops.front ().colour, before.front ().colour) << "the switch changes the note colours";
+    EXPECT_EQ (juce::String::toHexString ((juce::int64) n.colA),
+               juce::String::toHexString ((juce::int64) stops.front ().colour));
+    EXPECT_TRUE (n.desDef) << "it goes on following the theme";
+    theme.setSkinIndex (savedSkin);
+}
+
 TEST_F (HelpBarFixture, ADoubleClickOnTheOpenBarLeavesTheNoteUnderItAlone)
 {
     // A selected note with a point right under the bar.

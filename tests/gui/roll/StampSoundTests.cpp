@@ -579,6 +579,15 @@ TEST_F (StampFixture, TheSelectedNoteShowsItsChordAndAddChordWritesItAsOneStep)
         image.getPixelAt ((int) (g.beatToX (12.0) - origin.x), (int) (g.noteNumberToY (40) - origin.y)).getAlpha (), 0)
         << "no chord at the pointer while a target shows";
 
+    // The button shows the pointing hand; off it, the Stamp cursor.
+    const auto hover = [&] (juce::Point<float> at)
+    {
+        roll.mouseMove (pressAt (roll, at).withNewPosition (at));
+        return roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor);
+    };
+    EXPECT_TRUE (hover (button.getCentre ()));
+    EXPECT_FALSE (hover ({g.beatToX (12.0), g.noteNumberToY (40)}));
+
     const auto undos = sequence.getUndoPushCount ();
     roll.mouseDown (pressAt (roll, button.getCentre ()));
     roll.mouseUp (pressAt (roll, button.getCentre ()));
