@@ -451,7 +451,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (toolIconPress (press))
         return;
-    if (press.left () && parts.playbackHeader.press (press.p))
+    // The header row's targets answer either button (the middle one pans the view first).
+    if (parts.playbackHeader.press (press.p))
         return;
     if (parts.ruler.press (press.p, press.mods, press.clicks))
         return;
