@@ -340,7 +340,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
         // A pending segment click is recorded afresh by every press; the release turns it into a
         // segment selection.
-        records.pendingSegmentClick = false;
+        recordPendingSegmentClick (press);
 
         if (altClickJoin (press))
             return;
@@ -515,6 +515,28 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             pencilPress (press);
             break;
     }
+}
+
+void RollClicks::recordPendingSegmentClick (const Press& press)
+{
+    auto& view = ctx.view;
+    const auto& g = view.geometry;
+    records.pendingSegmentClick = false;
+    records.pendingSegmentNoteId = records.pendingSegmentIndex = -1;
+    if (! press.left () || press.right () || press.p.y < (float) g.headerHeight || press.p.x < (float) g.keysWidth
+        || view.lfo.activeNoteId >= 0 || pencilSubMode != 0
+        || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
+        return;
+    auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);
+    if (segment.first < 0)
+        segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
+    if (segment.first < 0)
+        return;
+    records.pendingSegmentClick = true;
+    records.pendingSegmentNoteId = segment.first;
+    records.pendingSegmentIndex = segment.second;
+    records.pointsBeforeSegmentClick = view.selectedPoints;
+    records.segmentsBeforeSegmentClick = view.selectedSegments;
 }
 
 bool RollClicks::prologue (const Press& press)
