@@ -300,6 +300,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     Press press{e.getPosition ().toFloat (), e.mods, e.getNumberOfClicks ()};
     // A press before the last one's release drops that gesture (the press restarts them all).
     stamp.stampGestureBusy = false;
+    // Every press starts without a segment click, whichever stage takes it.
+    records.pendingSegmentClick = false;
     // The notice's close box, the paint probe and the scrub come before every panel.
     if (prologue (press))
         return;
