@@ -149,7 +149,8 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
         ctx.surface.repaint ();
         return true;
     }
-    if (s.activeLaneTab == velocityTab && mods.isLeftButtonDown ())
+    // Any button sets the velocity under it: the lane has no menu of its own.
+    if (s.activeLaneTab == velocityTab)
         return pressVelocity (p);
     // The lanes' point edits belong to the gestures; a press the panel does not use stays here.
     return p.x < (float) geometry.keysWidth || s.activeLaneTab == velocityTab;

@@ -957,9 +957,9 @@ void showFftMenu (const ScanPanelParts& parts)
     if (a.fftDetail == 5)
     {
         menu.addSectionHeader ("Blend mode");
-        menu.addItem (10, "Sharp - resolutions must agree", true, a.blendMode == 0);
-        menu.addItem (11, "Bright - union of all", true, a.blendMode == 1);
-        menu.addItem (12, "Bands - bass long, treble short", true, a.blendMode == 2);
+        menu.addItem (7, "Sharp - resolutions must agree", true, a.blendMode == 0);
+        menu.addItem (8, "Bright - union of all", true, a.blendMode == 1);
+        menu.addItem (9, "Bands - bass long, treble short", true, a.blendMode == 2);
     }
     juce::Component::SafePointer<juce::Component> safe (&parts.ctx.surface);
     const int id = layer->id;
@@ -976,8 +976,8 @@ void showFftMenu (const ScanPanelParts& parts)
                               bool changed = false;
                               if (result <= 6 && analyzer.fftDetail != result - 1)
                                   analyzer.fftDetail = result - 1, changed = true;
-                              else if (result >= 10 && analyzer.blendMode != result - 10)
-                                  analyzer.blendMode = result - 10, changed = true;
+                              else if (result >= 7 && result <= 9 && analyzer.blendMode != result - 7)
+                                  analyzer.blendMode = result - 7, changed = true;
                               if (changed)
                                   rescan (parts, *l);
                               safe->repaint ();

@@ -8,7 +8,6 @@
 #include "gui/roles/RollViewSettings.h"
 #include "gui/roll/PitchEntry.h"
 #include "gui/roll/RollNoteDesign.h"
-#include "gui/roll/RollTick.h"
 #include "gui/roll/design/NoteDesignCalls.h"
 #include "gui/roll/design/PanelWidgets.h"
 #include "gui/roll/pointer/RollPointerContext.h"
@@ -1204,8 +1203,7 @@ void NoteDesignPanel::saveAsDefault ()
     d.wCC = target.wCC;
     d.wRng = target.wRng;
     d.wInv = target.wInv;
-    ctx.edits.showNotice ("Default design updated - notes you place from now on will use it", {},
-                          4000.0f / (60.0f * (float) RollTick::intervalMs));
+    ctx.edits.showToast ("Default design updated - notes you place from now on will use it", 4000);
     markDesignSaved ();
     ctx.surface.repaint ();
     savedLabelRepaint.startTimer (1600);

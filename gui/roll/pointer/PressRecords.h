@@ -22,6 +22,10 @@ struct PressRecords
     bool dragOutArmed = false, dragOutStarted = false;
     /** A press that decides on its release (the segment click, the point press). */
     bool pendingSegmentClick = false, pendingPointPress = false;
+    /** The curve segment a pending segment click lies on (note id, segment index), and the point
+        and segment selections as they were before the press's own stages changed them. */
+    int pendingSegmentNoteId = -1, pendingSegmentIndex = -1;
+    std::set<std::pair<int, int>> pointsBeforeSegmentClick, segmentsBeforeSegmentClick;
 
     /** A right press on a note or a pitch point: pending ones open their menu at the release,
         timed ones delete on a quick release and open the menu when held. */

@@ -297,6 +297,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     Press press{e.getPosition ().toFloat (), e.mods, e.getNumberOfClicks ()};
     // A press before the last one's release drops that gesture (the press restarts them all).
     stamp.stampGestureBusy = false;
+    // Every press starts without a segment click, whichever stage takes it.
+    records.pendingSegmentClick = false;
     // The notice's close box, the paint probe and the scrub come before every panel.
     if (prologue (press))
         return;
@@ -337,7 +339,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
         // A pending segment click is recorded afresh by every press; the release turns it into a
         // segment selection.
-        records.pendingSegmentClick = false;
+        recordPendingSegmentClick (press);
 
         if (altClickJoin (press))
             return;
@@ -448,7 +450,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (toolIconPress (press))
         return;
-    if (press.left () && parts.playbackHeader.press (press.p))
+    // The header row's targets answer either button (the middle one pans the view first).
+    if (parts.playbackHeader.press (press.p))
         return;
     if (parts.ruler.press (press.p, press.mods, press.clicks))
         return;
@@ -511,6 +514,28 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             pencilPress (press);
             break;
     }
+}
+
+void RollClicks::recordPendingSegmentClick (const Press& press)
+{
+    auto& view = ctx.view;
+    const auto& g = view.geometry;
+    records.pendingSegmentClick = false;
+    records.pendingSegmentNoteId = records.pendingSegmentIndex = -1;
+    if (! press.left () || press.right () || press.p.y < (float) g.headerHeight || press.p.x < (float) g.keysWidth
+        || view.lfo.activeNoteId >= 0 || pencilSubMode != 0
+        || hit::pitchPointAt (view, press.p.x, press.p.y).first >= 0)
+        return;
+    auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);
+    if (segment.first < 0)
+        segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
+    if (segment.first < 0)
+        return;
+    records.pendingSegmentClick = true;
+    records.pendingSegmentNoteId = segment.first;
+    records.pendingSegmentIndex = segment.second;
+    records.pointsBeforeSegmentClick = view.selectedPoints;
+    records.segmentsBeforeSegmentClick = view.selectedSegments;
 }
 
 bool RollClicks::prologue (const Press& press)

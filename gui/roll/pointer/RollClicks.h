@@ -194,6 +194,8 @@ private:
         bool middle () const noexcept { return mods.isMiddleButtonDown (); }
     };
 
+    /** Records the curve segment under a plain left press for the release to select. */
+    void recordPendingSegmentClick (const Press& press);
     bool prologue (const Press& press);
     void writePaintProbe (juce::Point<float> p);
     void startScrub (juce::Point<float> p);

@@ -704,6 +704,9 @@ private:
     void duplicateSelection ();
     void finishResize (const juce::MouseEvent& e);
     void finishBox ();
+    /** Ends a pending segment click: a click selects the segment and its two points, with Shift
+        toggles them; anything else drops it. */
+    void finishSegmentClick (bool clicked, bool shift);
     void addNoteAtZoneClick (juce::Point<float> position, bool alt);
     /** The edge auto-scroll; a note move's press anchor follows the scroll. */
     void autoScroll (juce::Point<float> position, bool horizontalOnly);

@@ -160,6 +160,43 @@ void RollGestures::finishBox ()
     view.gestures.marqueeActive = false;
 }
 
+void RollGestures::finishSegmentClick (bool clicked, bool shift)
+{
+    auto& records = peers.clicks.records;
+    const int id = std::exchange (records.pendingSegmentNoteId, -1),
+              i = std::exchange (records.pendingSegmentIndex, -1);
+    const bool pending = std::exchange (records.pendingSegmentClick, false);
+    auto points = std::exchange (records.pointsBeforeSegmentClick, {});
+    auto segments = std::exchange (records.segmentsBeforeSegmentClick, {});
+    const auto* n = ctx.edits.findCachedNote (id);
+    if (! pending || ! clicked || n == nullptr || i < 0 || i + 1 >= (int) n->PP.size ())
+        return;
+    auto& view = ctx.view;
+    view.focusedNoteId = id;
+    view.gestures.pointGroupSelected = false;
+    if (! shift)
+    {
+        points.clear ();
+        segments.clear ();
+    }
+    if (shift && segments.erase ({id, i}) > 0)
+    {
+        // An end point stays while another selected segment of the note still uses it.
+        for (const int end : {i, i + 1})
+            if (segments.count ({id, end - 1}) == 0 && segments.count ({id, end}) == 0)
+                points.erase ({id, end});
+    }
+    else
+    {
+        segments.insert ({id, i});
+        points.insert ({id, i});
+        points.insert ({id, i + 1});
+    }
+    view.selectedPoints = std::move (points);
+    view.selectedSegments = std::move (segments);
+    ctx.edits.syncFromModel ();
+}
+
 void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)
 {
     auto& g = ctx.view.geometry;
@@ -329,6 +366,9 @@ void RollGestures::release (const juce::MouseEvent& e)
                 view.selectedPoints.insert ({held->id, i});
             view.gestures.pencilBoxSelected = true;
         }
+
+    // A click on a curve segment selects it; with Shift it goes in or out of the selection.
+    finishSegmentClick (click && ! addedPoint && ! wasPanning && ! pointTransform.active, pressMods.isShiftDown ());
 
     if (wasPanning)
         peers.dragCursor.cancel ();

@@ -212,6 +212,39 @@ TEST_F (LanePanelFixture, VelocityHitTestsSeeOneStalkPerBeatButAnySelectedNote)
     (void) ghost;
 }
 
+TEST_F (LanePanelFixture, ARightOrMiddlePressOnAStalkSetsItsVelocityLikeALeftOne)
+{
+    const int id = addNote (2.0, 100);
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    const auto r = lane ();
+    const float x = roll.getGeometry ().beatToX (2.0);
+    test::PointerDriver pointer (roll);
+    int menus = 0;
+    roll.menus.menuShownOverride = [&menus] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>)
+    { ++menus; };
+    const struct
+    {
+        juce::ModifierKeys::Flags button;
+        int velocity;
+    } cases[] = {{juce::ModifierKeys::rightButtonModifier, 40},
+                 {juce::ModifierKeys::middleButtonModifier, 90},
+                 {juce::ModifierKeys::leftButtonModifier, 70}};
+    for (const auto& c : cases)
+    {
+        pointer.press ({x, velocityToY (c.velocity, r)}, juce::ModifierKeys (c.button));
+        pointer.release ();
+        EXPECT_EQ (velocityOf (id), c.velocity) << "button " << (int) c.button;
+    }
+    EXPECT_EQ (menus, 0);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (sequence.canUndo ());
+        sequence.undo ();
+    }
+    EXPECT_EQ (velocityOf (id), 100) << "each press one undo step";
+}
+
 TEST_F (LanePanelFixture, AStalkDragIsOneUndoStepAndDrawsWhereTheValueIs)
 {
     const int id = addNote (2.0, 100);

@@ -501,7 +501,8 @@ TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)
     EXPECT_EQ (d.colB, 0xfff87171u) << "a solid design saves A twice";
     EXPECT_TRUE (designSavedRecently ());
     EXPECT_FALSE (designSavedRecently (juce::Time::getMillisecondCounter () + 1600));
-    EXPECT_TRUE (roll.notices.isVisible ());
+    EXPECT_EQ (roll.notices.toastText (), "Default design updated - notes you place from now on will use it");
+    EXPECT_FALSE (roll.notices.isVisible ()) << "a short confirmation, not the centred card";
 
     roll.setBounds (0, 0, 1200, 420);
     paintOnce ();

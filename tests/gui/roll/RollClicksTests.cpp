@@ -2468,3 +2468,32 @@ TEST (RollClicksWindow, AFloatingPanelStepsAsideWhileTheRollsModalIsOpen)
     EXPECT_EQ (sequence.getNoteCount (), 0);
     roll.removeFromDesktop ();
 }
+
+TEST_F (ClickFixture, APencilClickOnASegmentSelectsItAndShiftTogglesItWithItsEnds)
+{
+    roll.setTool (0, 0);
+    PitchCurve curve{{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}};
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch (curve));
+    // A place on each segment's line (the note's row, whole pixels as a press has them).
+    const auto onSegment = [this, id] (int segment)
+    {
+        const auto p = at (segment == 0 ? 3.0 : 5.0, 60.0).toInt ().toFloat ();
+        EXPECT_EQ (hit::curveSegmentAt (roll.rollView, p.x, p.y), std::make_pair (id, segment));
+        EXPECT_LT (hit::pitchPointAt (roll.rollView, p.x, p.y).first, 0);
+        return p;
+    };
+    using Pairs = std::set<std::pair<int, int>>;
+    const auto& view = roll.rollView;
+    click (onSegment (0), left);
+    EXPECT_EQ (view.selectedSegments, (Pairs{{id, 0}}));
+    EXPECT_EQ (view.selectedPoints, (Pairs{{id, 0}, {id, 1}}));
+    EXPECT_EQ (view.focusedNoteId, id);
+    const Mods shiftLeft (Mods::leftButtonModifier | Mods::shiftModifier);
+    click (onSegment (1), shiftLeft);
+    EXPECT_EQ (view.selectedSegments, (Pairs{{id, 0}, {id, 1}})) << "Shift adds the segment";
+    EXPECT_EQ (view.selectedPoints, (Pairs{{id, 0}, {id, 1}, {id, 2}}));
+    click (onSegment (0), shiftLeft);
+    EXPECT_EQ (view.selectedSegments, (Pairs{{id, 1}})) << "Shift takes a selected segment out";
+    EXPECT_EQ (view.selectedPoints, (Pairs{{id, 1}, {id, 2}})) << "the point the other segment uses stays";
+    EXPECT_EQ (note (id).PP.size (), 3u) << "a click adds no point";
+}

@@ -106,6 +106,25 @@ TEST_F (HeaderFixture, TheSegmentsSwitchTheModeAndTheOutputAndTheSpaceChipShowsI
     EXPECT_FALSE (header.cogRect.isEmpty ());
 }
 
+TEST_F (HeaderFixture, ARightPressOnASegmentChoosesItAsALeftPressDoes)
+{
+    auto& header = roll.playbackHeader;
+    const auto rightClick = [this] (juce::Rectangle<float> r)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        roll.mouseDown (event (r.getCentre (), juce::ModifierKeys::rightButtonModifier));
+        roll.mouseUp (event (r.getCentre (), {}));
+        paintOnce ();
+    };
+    rightClick (header.triggerRect);
+    EXPECT_EQ (host.playback, PlaybackMode::trigger);
+    rightClick (header.offRect);
+    EXPECT_FALSE (host.isOutputEnabled ());
+    rightClick (header.autoRect);
+    EXPECT_EQ (host.playback, PlaybackMode::pattern);
+    EXPECT_TRUE (host.isOutputEnabled ());
+}
+
 TEST_F (HeaderFixture, TheHeaderPaintsAtBothScalesAndReadsAsText)
 {
     auto scale = roll.getScale ();

@@ -182,6 +182,50 @@ TEST_F (ScanPanelFixture, TheFftPillNamesTheSizeTheLayerIsAnalysedWith)
     active ().analyzer->fftDetail = 1;
 }
 
+TEST_F (ScanPanelFixture, TheFftMenuNumbersItsSizesAndBlendModesAsTheyAreListed)
+{
+    addLayers (1);
+    auto& a = *active ().analyzer;
+    a.fftDetail = 5; // blend: the blend modes are listed too
+    a.blendMode = 0;
+    tab (0);
+    std::vector<std::pair<int, juce::String>> items;
+    std::function<void (int)> pick;
+    roll.menus.menuShownOverride = [&] (const juce::PopupMenu& m, RollMenus::Kind, std::function<void (int)> f)
+    {
+        items.clear ();
+        for (juce::PopupMenu::MenuItemIterator it (m, true); it.next ();)
+            if (it.getItem ().itemID != 0)
+                items.push_back ({it.getItem ().itemID, it.getItem ().text});
+        pick = std::move (f);
+    };
+    const auto fft = state ().hits.fft.getCentre ();
+    pointer.press (fft);
+    pointer.release (fft);
+    const std::vector<std::pair<int, juce::String>> expected{{5, "512"},
+                                                             {1, "1024"},
+                                                             {2, "2048"},
+                                                             {3, "4096"},
+                                                             {4, "8192"},
+                                                             {6, "BLEND (multi-res 1k-8k)"},
+                                                             {7, "Sharp - resolutions must agree"},
+                                                             {8, "Bright - union of all"},
+                                                             {9, "Bands - bass long, treble short"}};
+    EXPECT_EQ (items, expected);
+    ASSERT_TRUE (pick);
+    const struct
+    {
+        int id, detail, blend;
+    } picks[] = {{8, 5, 1}, {9, 5, 2}, {7, 5, 0}, {3, 2, 0}, {5, 4, 0}};
+    for (const auto& c : picks)
+    {
+        pick (c.id);
+        EXPECT_EQ (a.fftDetail, c.detail) << "item " << c.id;
+        EXPECT_EQ (a.blendMode, c.blend) << "item " << c.id;
+    }
+    a.fftDetail = 1;
+}
+
 TEST_F (ScanPanelFixture, TheRowArrowsMoveALayerUpAndDownTheList)
 {
     addLayers (3);
