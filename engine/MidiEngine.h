@@ -385,7 +385,8 @@ template <typename Voice, std::size_t NumVoices>
 MidiEngine::StartCheck MidiEngine::checkStart (const quirkstave::NoteData& note, int solo,
                                                const std::array<Voice, NumVoices>& pool)
 {
-    if (! isPlayable (note, solo))
+    // A note that ends where it starts, or before, has nothing to sound.
+    if (! isPlayable (note, solo) || ! (playednotes::endOf (note) > note.start))
         return StartCheck::skip;
 
     if (! midibytes::isValidKey (note.nn))

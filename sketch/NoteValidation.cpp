@@ -3,6 +3,7 @@
 #include "model/ModelHooks.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirkstave
 {
@@ -208,7 +209,10 @@ bool checkPointBudget (std::vector<PitchPoint>& curve, PointRule rule, std::size
     return checkCurve (curve, rule, pointBudget, limits);
 }
 
-bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
+namespace
+{
+/** The extraction tool's own ranges for the note's numbers. */
+bool clampNoteNumbers (NoteData& note, juce::String& reason)
 {
     if (! (std::isfinite (note.start) && note.start >= 0.0 && note.start <= 1000000.0 && std::isfinite (note.len)
            && note.len > 0.0 && note.len <= 100000.0))
@@ -226,7 +230,36 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
         note.lineW = -1.0f;
 
     note.opac = std::isfinite (note.opac) ? std::clamp (note.opac, 0.0f, 1.0f) : 1.0f;
+    return true;
+}
 
+/** The program's documents keep every number as stored; only what no consumer can hold is
+    refused: a number that is not finite, or a time so far out that the timeline would follow it.
+    A key, velocity or micro-offset beyond a million either way is held there, so that the sums
+    every edit and painter makes of them stay inside an int and a float. */
+bool guardNoteNumbers (NoteData& note, juce::String& reason)
+{
+    if (! (std::isfinite (note.start) && std::abs (note.start) <= 1000000.0 && std::isfinite (note.len)
+           && std::abs (note.len) <= 100000.0))
+        return fail (reason, "impossible timing");
+
+    if (! clampReal (note.mp, -1000000.0, 1000000.0))
+        return fail (reason, "non-finite micro tuning");
+
+    for (int* value : {&note.nn, &note.vel, &note.relVel})
+        clampInt (*value, -1000000, 1000000);
+
+    if (! std::isfinite (note.lineW))
+        note.lineW = -1.0f;
+
+    if (! std::isfinite (note.opac))
+        note.opac = 1.0f;
+
+    return true;
+}
+
+bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
+{
     if (note.ExprGS.size () > maxGradientStops)
         return fail (reason, "too many gradient stops");
 
@@ -272,6 +305,17 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
         return false;
 
     return true;
+}
+} // namespace
+
+bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
+{
+    return clampNoteNumbers (note, reason) && checkNoteParts (note, budget, reason, limits);
+}
+
+bool checkStoredNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
+{
+    return guardNoteNumbers (note, reason) && checkNoteParts (note, budget, reason, limits);
 }
 
 } // namespace quirkstave

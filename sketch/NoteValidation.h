@@ -55,4 +55,13 @@ bool checkPointBudget (std::vector<PitchPoint>& curve, PointRule rule, std::size
     expression layers through the model's layer hook when one is set. Any thread. */
 bool validateNote (NoteData& note, std::size_t& pointBudget, juce::String& reason, const NoteLimits& limits);
 
+/** validateNote for the program's own documents, which keep the note's own numbers as stored:
+    pitch, micro-offset, velocities, start, length and opacity come back as the text holds them
+    (a consumer that cannot use one plays, exports or draws nothing for it, or limits it where it
+    leaves). Only a start or length that is not finite or beyond a million (a hundred thousand)
+    beats either way, and a micro-offset that is not finite, refuse the note; a key, velocity or
+    micro-offset beyond a million either way is held at a million, and a thickness or opacity that
+    is not finite reads as its default. Everything else is validateNote's. Any thread. */
+bool checkStoredNote (NoteData& note, std::size_t& pointBudget, juce::String& reason, const NoteLimits& limits);
+
 } // namespace quirkstave

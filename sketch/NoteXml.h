@@ -28,7 +28,8 @@ NoteData readNoteXml (const juce::XmlElement& element);
 bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
                        const NoteLimits& limits);
 
-/** The notes of a "Notes" element through readValidNoteXml with the stored-document limits, from
+/** The notes of a "Notes" element read and put through checkStoredNote with the stored-document
+    limits (a pitch point's end marker is set by any stored value other than 0), from
     lists when they hold the element's notes, else from its children (any tag). At most limit
     notes are kept; refused counts the notes validation left out and, with countPastLimit, those
     past the limit. Any thread. */
@@ -74,8 +75,8 @@ std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& no
 /** The same element written as text. */
 void writeNotesXml (sketchxml::XmlTextWriter& writer, const std::vector<NoteData>& notes);
 
-/** Every child element of a "Notes" element, whatever its tag, through readValidNoteXml with the
-    stored-document limits; refused notes are left out and counted in refusedCount. Any thread. */
+/** Every child element of a "Notes" element, whatever its tag, as readNoteList reads them; refused
+    notes are left out and counted in refusedCount. Any thread. */
 std::vector<NoteData> readNotesXml (const juce::XmlElement& notesElement, int* refusedCount = nullptr);
 
 /** One child named tag per point, in full form with value "p" and "broken". */

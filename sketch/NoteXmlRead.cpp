@@ -18,8 +18,8 @@ namespace
 {
 using sketchxml::detail::StoredPitchPoint;
 
-/** Files written before the marker existed end a bent curve on a flat return point. A validated
-    read judges the end by the time validation keeps (0..1): judged by a time past 1, the curve
+/** Files written before the marker existed end a bent curve on a flat return point. A checked
+    read judges the end by the time the check keeps (0..1): judged by a time past 1, the curve
     would be marked only when its save is read again. */
 void repairEndMarker (std::vector<StoredPitchPoint>& points, bool validated)
 {
@@ -68,24 +68,24 @@ std::vector<ColourStop> parseColourStops (const juce::String& text)
     return stops;
 }
 
-/** Validated reads keep only a stored 1 as the marker. Any other value counts as none, before the
-    repair too: the save writes no marker there, and its read must judge the curve the same way. */
-void storePitchPoints (std::vector<StoredPitchPoint>& points, bool validated, PitchCurve& curve)
+/** Any marker other than 0 counts as set, and the save writes it as 1. The extraction keeps only a
+    stored 1: any other value counts as none there, before the repair too. */
+void storePitchPoints (std::vector<StoredPitchPoint>& points, StoredRead read, PitchCurve& curve)
 {
     sortByTime (points, [] (const StoredPitchPoint& p) { return p.point.t; });
 
-    if (validated)
+    if (read == StoredRead::extraction)
         for (auto& stored : points)
             stored.marker = stored.marker == 1 ? 1 : 0;
 
-    repairEndMarker (points, validated);
+    repairEndMarker (points, read != StoredRead::asStored);
 
     curve.clear ();
     curve.reserve (points.size ());
 
     for (auto& stored : points)
     {
-        stored.point.org = validated ? stored.marker == 1 : stored.marker != 0;
+        stored.point.org = stored.marker != 0;
         curve.push_back (stored.point);
     }
 }
@@ -99,7 +99,7 @@ AutomationPoint readCurvePointsXml (const juce::XmlElement& element)
 
 NoteData readNoteXml (const juce::XmlElement& element)
 {
-    return readStoredNote (element, false);
+    return readStoredNote (element, StoredRead::asStored);
 }
 
 bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
@@ -141,9 +141,9 @@ void readNotesOf (const Element& notesElement, int widthSource, std::size_t limi
         // migrateAssignWidthSource gives exactly the "Note" children a source they lack.
         const int implied = widthSource != 0 && isTag (*child, names ().Note) ? widthSource + 3 : 0;
         auto& note = notes.emplace_back ();
-        readStoredNoteInto (*child, note, true, implied, pitchPoints);
+        readStoredNoteInto (*child, note, StoredRead::checked, implied, pitchPoints);
 
-        if (! validateNote (note, budget, reason, storedNoteLimits))
+        if (! checkStoredNote (note, budget, reason, storedNoteLimits))
         {
             notes.pop_back ();
             ++refused;
@@ -175,8 +175,8 @@ void readRange (const NoteRange& range)
         const auto& child = *(*range.children)[i];
         const int implied = range.widthSource != 0 && isTag (child, names ().Note) ? range.widthSource + 3 : 0;
         auto& note = (*range.notes)[i];
-        readStoredNoteInto (child, note, true, implied, pitchPoints);
-        (*range.kept)[i] = validateNote (note, budget, reason, storedNoteLimits) ? 1 : 0;
+        readStoredNoteInto (child, note, StoredRead::checked, implied, pitchPoints);
+        (*range.kept)[i] = checkStoredNote (note, budget, reason, storedNoteLimits) ? 1 : 0;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "gui/paint/RollView.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -40,7 +41,8 @@ int velocityFromY (float y, juce::Rectangle<float> r) noexcept
 
 float velocityToY (int velocity, juce::Rectangle<float> r) noexcept
 {
-    return r.getBottom () - (float) (velocity - 1) / 126.0f * r.getHeight ();
+    // A stored velocity outside what MIDI carries stands at the lane's edge, not over the roll.
+    return r.getBottom () - (float) (std::clamp (velocity, 0, 127) - 1) / 126.0f * r.getHeight ();
 }
 
 int ccDotStride (int visiblePoints, float laneWidth) noexcept

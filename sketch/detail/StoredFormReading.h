@@ -269,8 +269,20 @@ struct StoredPitchPoint
     int marker = 0;
 };
 
+} // namespace detail
+
+/** How a note's text is taken. */
+enum class StoredRead
+{
+    asStored,  // the numbers as they stand, the layers generated at once
+    checked,   // the program's documents: checkStoredNote follows and generates the layers
+    extraction // validateNote follows, and a pitch point keeps its end marker only for a stored 1
+};
+
+namespace detail
+{
 /** Sorts the points, repairs the end marker of old files and stores them in the curve. */
-void storePitchPoints (std::vector<StoredPitchPoint>& points, bool validated, PitchCurve& curve);
+void storePitchPoints (std::vector<StoredPitchPoint>& points, StoredRead read, PitchCurve& curve);
 
 template <typename Element>
 int readLinkKey (const Element& e, juce::StringRef name)
@@ -402,25 +414,25 @@ void readNoteChildren (const Element& e, NoteData& note, std::vector<StoredPitch
 }
 } // namespace detail
 
-/** A validated read generates the layers later, from clamped numbers only. scratch holds the pitch
+/** A checked read generates the layers later, from checked numbers only. scratch holds the pitch
     points while they are sorted; a reader of many notes passes the same one to each. */
 template <typename Element>
-void readStoredNoteInto (const Element& element, NoteData& note, bool validated, int impliedWidthSource,
+void readStoredNoteInto (const Element& element, NoteData& note, StoredRead read, int impliedWidthSource,
                          std::vector<detail::StoredPitchPoint>& scratch)
 {
     scratch.clear ();
     detail::readNoteAttributes (element, note, impliedWidthSource);
-    detail::readNoteChildren (element, note, scratch, ! validated);
-    detail::storePitchPoints (scratch, validated, note.PP);
+    detail::readNoteChildren (element, note, scratch, read == StoredRead::asStored);
+    detail::storePitchPoints (scratch, read, note.PP);
     note.resolveAnchorIndices ();
 }
 
 template <typename Element>
-NoteData readStoredNote (const Element& element, bool validated, int impliedWidthSource = 0)
+NoteData readStoredNote (const Element& element, StoredRead read, int impliedWidthSource = 0)
 {
     NoteData note;
     std::vector<detail::StoredPitchPoint> pitchPoints;
-    readStoredNoteInto (element, note, validated, impliedWidthSource, pitchPoints);
+    readStoredNoteInto (element, note, read, impliedWidthSource, pitchPoints);
     return note;
 }
 
@@ -429,7 +441,7 @@ template <typename Element>
 bool readValidStoredNote (const Element& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
                           const NoteLimits& limits, int impliedWidthSource = 0)
 {
-    note = readStoredNote (element, true, impliedWidthSource);
+    note = readStoredNote (element, StoredRead::extraction, impliedWidthSource);
     return validateNote (note, pointBudget, reason, limits);
 }
 

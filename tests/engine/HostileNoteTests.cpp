@@ -180,6 +180,19 @@ TEST_P (HostileNotes, VoiceWhoseEndStopsBeingANumberEnds)
     EXPECT_FALSE (h.anyVoice ()) << nameOf (GetParam ());
 }
 
+TEST_P (HostileNotes, NotesThatEndWhereTheyStartOrBeforeSoundNothing)
+{
+    Harness h (GetParam ());
+    std::vector<NoteData> notes{note (1, 60, 0.1, 0.0), note (2, 62, 0.3, -0.5), note (3, 64, 0.6, -1e5)};
+
+    for (double b = 0.0; b < 1.0; b += 0.25)
+        h.play (notes, b);
+
+    EXPECT_TRUE (h.problems.empty ()) << nameOf (GetParam ()) << ": " << h.problems.front ();
+    EXPECT_EQ (h.noteOns, 0) << nameOf (GetParam ());
+    EXPECT_FALSE (h.anyVoice ()) << nameOf (GetParam ());
+}
+
 std::string playerName (const ::testing::TestParamInfo<Player>& param)
 {
     return param.param == Player::mpe ? "Mpe" : (param.param == Player::monoBend ? "MonoBend" : "Channel14");

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "instruments/BuiltInInstruments.h"
+#include "noteio/MidiExport.h"
 #include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
 #include "processor/RollHost.h"
@@ -8,6 +9,7 @@
 #include "processor/TriggerCues.h"
 #include "sketch/NotesDocument.h"
 #include "sketch/SketchContainer.h"
+#include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -414,4 +416,119 @@ TEST (SketchSave, ExtensionDataStaysWithinItsSharedLimitAndComesBackFromTheSaved
     RollHost& back = p.getParts ().getRollHost ();
     EXPECT_EQ (back.extensionSketchData ("a"), juce::String::fromUTF8 ("{\"k\":\"\xc3\xa9\"}"));
     EXPECT_EQ (back.extensionSketchData ("b"), "{\"k\":22222}");
+}
+
+namespace
+{
+/** Notes whose numbers no player, painter or file can take as they are. */
+const char* const outOfRangeNotes =
+    "<Quirkstave><Notes>"
+    "<Note nn=\"130\" vel=\"0\" relVel=\"200\" start=\"-1.0\" len=\"2.0\" mp=\"20.0\" opac=\"1.5\"/>"
+    "<Note nn=\"-3\" vel=\"300\" relVel=\"-4\" start=\"0.5\" len=\"0.0\" opac=\"-0.25\"/>"
+    "<Note nn=\"64\" vel=\"0\" start=\"-1.0\" len=\"3.0\" mp=\"-20.0\"><PP t=\"0.0\" p=\"0.0\" org=\"2\"/>"
+    "<PP t=\"1.0\" p=\"1.0\"/></Note>"
+    "<Note nn=\"67\" vel=\"999\" start=\"0.25\" len=\"-0.5\"/>"
+    "</Notes></Quirkstave>";
+
+struct Kept
+{
+    int nn, vel, relVel;
+    double start, len, mp;
+    float opac;
+};
+
+const Kept keptNotes[] = {{130, 0, 200, -1.0, 2.0, 20.0, 1.5f},
+                          {-3, 300, -4, 0.5, 0.0, 0.0, -0.25f},
+                          {64, 0, 64, -1.0, 3.0, -20.0, 1.0f},
+                          {67, 999, 64, 0.25, -0.5, 0.0, 1.0f}};
+
+/** saved: an opacity from 0.999 up is not written, so it reads back as 1. */
+void expectKept (const std::vector<NoteData>& notes, const char* when, bool saved)
+{
+    ASSERT_EQ (notes.size (), std::size (keptNotes)) << when;
+
+    for (std::size_t i = 0; i < notes.size (); ++i)
+    {
+        const auto& n = notes[i];
+        const auto& k = keptNotes[i];
+        EXPECT_EQ (
+            std::make_tuple (n.nn, n.vel, n.relVel, n.start, n.len, n.mp, n.opac),
+            std::make_tuple (k.nn, k.vel, k.relVel, k.start, k.len, k.mp, saved && k.opac >= 0.999f ? 1.0f : k.opac))
+            << when << ", note " << i;
+    }
+
+    EXPECT_TRUE (notes[2].PP.front ().org) << when << ": a stored marker of 2 counts as set";
+}
+
+/** Every message's data bytes within 0..127, and the keys that sound. */
+std::vector<int> keysOn (const juce::MidiBuffer& midi, std::vector<std::string>& problems)
+{
+    std::vector<int> keys;
+
+    for (const auto m : midi)
+    {
+        for (int i = 1; i < m.numBytes; ++i)
+            if (m.data[i] > 127)
+                problems.push_back ("data byte " + std::to_string (m.data[i]));
+
+        const auto msg = m.getMessage ();
+
+        if (msg.isNoteOn ())
+            keys.push_back (msg.getNoteNumber () * 1000 + msg.getVelocity ());
+    }
+
+    return keys;
+}
+} // namespace
+
+TEST (SketchLoad, NoteNumbersComeBackAsStoredAndOnlyPlayableOnesSound)
+{
+    QuirkstaveAudioProcessor source;
+    load (source, sketchWith (outOfRangeNotes));
+    expectKept (source.getParts ().getMainSequence ().getNotesCopy (), "opened", false);
+
+    // Played from the start: only the note whose key exists sounds, at the lowest velocity.
+    quirkstave::test::ProcessorRig rig (QuirkstaveAudioProcessor::Edition::instrument, 48000.0, 512);
+    quirkstave::test::HostHead head;
+    rig.processor.setPlayHead (&head);
+    load (rig.processor, sketchWith (outOfRangeNotes));
+    std::vector<std::string> problems;
+    std::vector<int> sounded;
+
+    for (int b = 0; b < 200; ++b)
+    {
+        head.ppq = b * 512.0 / 24000.0;
+        for (const int key : keysOn (rig.run (), problems))
+            sounded.push_back (key);
+    }
+
+    EXPECT_TRUE (problems.empty ()) << problems.front ();
+    ASSERT_FALSE (sounded.empty ());
+    for (const int key : sounded)
+        EXPECT_EQ (key / 1000, 64) << "only key 64 exists and lasts; velocity " << key % 1000;
+    EXPECT_EQ (sounded.front () % 1000, 1) << "a stored velocity 0 plays at 1";
+
+    // Exported, every key and velocity on the wire is one MIDI can carry.
+    MidiExportOptions options;
+    for (const int mode : {0, 1, 2, 3, 4})
+    {
+        options.channelMode = mode;
+        const auto bytes = renderMidiExport (options, source.getParts ().getMainSequence ().getNotesCopy (), {});
+        juce::MemoryInputStream in (bytes, false);
+        juce::MidiFile file;
+        ASSERT_TRUE (file.readFrom (in)) << "mode " << mode;
+        juce::MidiBuffer all;
+        for (int t = 0; t < file.getNumTracks (); ++t)
+            for (const auto* e : *file.getTrack (t))
+                if (! e->message.isMetaEvent ())
+                    all.addEvent (e->message, 0);
+        for (const int key : keysOn (all, problems))
+            EXPECT_TRUE (key / 1000 >= 0 && key / 1000 <= 127 && key % 1000 >= 1) << "mode " << mode << ": " << key;
+        EXPECT_TRUE (problems.empty ()) << "mode " << mode << ": " << problems.front ();
+    }
+
+    // Saved and opened again, nothing moved.
+    QuirkstaveAudioProcessor reopened;
+    load (reopened, stateOf (source));
+    expectKept (reopened.getParts ().getMainSequence ().getNotesCopy (), "saved and reopened", true);
 }

@@ -243,32 +243,76 @@ TEST (NoteValidation, HostileDocumentsComeBackValid)
     int refused = 0;
     const auto read = readNotesXml (*notes, &refused);
 
-    EXPECT_EQ (refused, 5);
-    ASSERT_EQ (read.size (), 3u);
+    EXPECT_EQ (refused, 4) << "what is not finite, and the start past a million beats";
+    ASSERT_EQ (read.size (), 4u);
 
     for (const auto& note : read)
-    {
-        EXPECT_TRUE (note.nn >= 0 && note.nn <= 127);
-        EXPECT_TRUE (note.vel >= 1 && note.vel <= 127);
-        EXPECT_TRUE (note.relVel >= 0 && note.relVel <= 127);
-        EXPECT_TRUE (std::isfinite (note.start) && note.start >= 0.0);
-        EXPECT_TRUE (std::isfinite (note.len) && note.len > 0.0);
-        EXPECT_TRUE (std::isfinite (note.mp));
-    }
+        EXPECT_TRUE (std::isfinite (note.start) && std::isfinite (note.len) && std::isfinite (note.mp));
 
-    EXPECT_EQ (read[0].nn, 127);
-    EXPECT_EQ (read[0].mp, 12.0);
+    // The note's own numbers stay as stored; the points are still brought into their ranges.
+    EXPECT_EQ (read[0].nn, 300);
+    EXPECT_EQ (read[0].mp, 1e6) << "held where the sums of pitches stay finite";
+    EXPECT_EQ (read[0].len, 1e-300);
     EXPECT_EQ (read[0].PP.at (0).p, 128.0);
     EXPECT_EQ (read[0].PP.at (0).hox, -8.0);
-    EXPECT_EQ (read[1].nn, 0);
-    EXPECT_EQ (read[1].vel, 1);
-    EXPECT_EQ (read[1].relVel, 127);
-    EXPECT_EQ (read[1].Chop.slices, 256);
-    EXPECT_EQ (read[1].Chop.mode, 2147483647) << "kept as read: above 0 plays the rhythm";
-    EXPECT_EQ (read[1].Chop.gap, 1.0);
-    EXPECT_EQ (read[1].ExprLFO.at (0).type, 200) << "kept as read: it names no target";
-    EXPECT_EQ (read[1].ExprLFO.at (0).cy, 10000.0);
-    EXPECT_EQ (read[2].PP.at (0).t, 0.1);
+    EXPECT_EQ (read[1].len, -1.0);
+    EXPECT_EQ (read[2].nn, -40);
+    EXPECT_EQ (read[2].vel, -3);
+    EXPECT_EQ (read[2].relVel, 900);
+    EXPECT_EQ (read[2].Chop.slices, 256);
+    EXPECT_EQ (read[2].Chop.mode, 2147483647) << "kept as read: above 0 plays the rhythm";
+    EXPECT_EQ (read[2].Chop.gap, 1.0);
+    EXPECT_EQ (read[2].ExprLFO.at (0).type, 200) << "kept as read: it names no target";
+    EXPECT_EQ (read[2].ExprLFO.at (0).cy, 10000.0);
+    EXPECT_EQ (read[3].PP.at (0).t, 0.1);
+}
+
+TEST (NoteValidation, StoredDocumentsKeepTheNotesOwnNumbers)
+{
+    const struct
+    {
+        const char* note;
+        double (*field) (const NoteData&);
+        double expected; // NaN: refused
+    } cases[] = {
+        {"<Note nn='200'/>", [] (const NoteData& n) { return (double) n.nn; }, 200},
+        {"<Note nn='-5'/>", [] (const NoteData& n) { return (double) n.nn; }, -5},
+        {"<Note nn='2147483647'/>", [] (const NoteData& n) { return (double) n.nn; }, 1000000},
+        {"<Note vel='0'/>", [] (const NoteData& n) { return (double) n.vel; }, 0},
+        {"<Note vel='999'/>", [] (const NoteData& n) { return (double) n.vel; }, 999},
+        {"<Note relVel='-5'/>", [] (const NoteData& n) { return (double) n.relVel; }, -5},
+        {"<Note relVel='-2000000'/>", [] (const NoteData& n) { return (double) n.relVel; }, -1000000},
+        {"<Note mp='20'/>", [] (const NoteData& n) { return n.mp; }, 20},
+        {"<Note mp='-1e300'/>", [] (const NoteData& n) { return n.mp; }, -1e6},
+        {"<Note mp='nan'/>", nullptr, std::nan ("")},
+        {"<Note start='-1'/>", [] (const NoteData& n) { return n.start; }, -1},
+        {"<Note start='-1000000'/>", [] (const NoteData& n) { return n.start; }, -1000000},
+        {"<Note start='-1000000.5'/>", nullptr, std::nan ("")},
+        {"<Note start='inf'/>", nullptr, std::nan ("")},
+        {"<Note len='0'/>", [] (const NoteData& n) { return n.len; }, 0},
+        {"<Note len='-1'/>", [] (const NoteData& n) { return n.len; }, -1},
+        {"<Note len='-100000.5'/>", nullptr, std::nan ("")},
+        {"<Note opac='-3'/>", [] (const NoteData& n) { return (double) n.opac; }, -3},
+        {"<Note opac='1.5'/>", [] (const NoteData& n) { return (double) n.opac; }, 1.5},
+        {"<Note opac='nan'/>", [] (const NoteData& n) { return (double) n.opac; }, 1},
+        {"<Note lineW='inf'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1},
+    };
+
+    for (const auto& c : cases)
+    {
+        int refused = 0;
+        const auto read = readNotesXml (*xml ((std::string ("<Notes>") + c.note + "</Notes>").c_str ()), &refused);
+
+        if (std::isnan (c.expected))
+        {
+            EXPECT_EQ (refused, 1) << c.note;
+            EXPECT_TRUE (read.empty ()) << c.note;
+            continue;
+        }
+
+        ASSERT_EQ (read.size (), 1u) << c.note;
+        EXPECT_DOUBLE_EQ (c.field (read[0]), c.expected) << c.note;
+    }
 }
 
 TEST (NoteValidation, StoredDocumentsKeepLongTakes)

@@ -273,40 +273,54 @@ TEST (NoteXml, EndMarkerRepairOfOldFiles)
     }
 }
 
-TEST (NoteXml, ValidatedReadKeepsOnlyAStoredOneAsEndMarker)
+TEST (NoteXml, AnyStoredEndMarkerCountsWhereTheExtractionKeepsOnlyAOne)
 {
     const struct
     {
         const char* points;
-        std::vector<bool> plain, validated;
+        std::vector<bool> plain, document, extraction;
     } cases[] = {
-        // A validated read counts a stored 2 as no marker, so the repair judges the curve as it
-        // will judge the save, which writes none.
-        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='2'/><PP t='1' p='0'/>", {false, true, false}, {false, false, true}},
-        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>", {false, true, false}, {false, true, false}},
-        {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", {false, false, true}, {false, false, true}},
-        {"<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", {true, true}, {false, true}},
-        {"<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", {true, false}, {false, true}},
-        // Validation keeps a time past the end as 1: the repair judges that end, so the save of
+        // The extraction counts a stored 2 as no marker, so its repair marks the flat end instead.
+        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='2'/><PP t='1' p='0'/>",
+         {false, true, false},
+         {false, true, false},
+         {false, false, true}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>",
+         {false, true, false},
+         {false, true, false},
+         {false, true, false}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>",
+         {false, false, true},
+         {false, false, true},
+         {false, false, true}},
+        {"<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", {true, true}, {true, true}, {false, true}},
+        {"<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", {true, false}, {true, false}, {false, true}},
+        // A checked read keeps a time past the end as 1: the repair judges that end, so the save of
         // the curve reads back as it was read.
-        {"<PP t='5' p='0'/><PP t='1' p='-2'/>", {false, false}, {false, true}},
+        {"<PP t='5' p='0'/><PP t='1' p='-2'/>", {false, false}, {false, true}, {false, true}},
     };
 
     for (const auto& c : cases)
     {
         const auto element = xml (("<Note>" + std::string (c.points) + "</Note>").c_str ());
         const auto plain = readNoteXml (*element);
-        NoteData validated;
+        const auto list = xml (("<Notes><Note>" + std::string (c.points) + "</Note></Notes>").c_str ());
+        const auto document = readNotesXml (*list);
+        NoteData extraction;
         std::size_t budget = extractionPointBudget;
         juce::String reason;
-        ASSERT_TRUE (readValidNoteXml (*element, validated, budget, reason, storedNoteLimits)) << reason;
-        ASSERT_EQ (plain.PP.size (), c.plain.size ()) << c.points;
-        ASSERT_EQ (validated.PP.size (), c.validated.size ()) << c.points;
+        ASSERT_TRUE (readValidNoteXml (*element, extraction, budget, reason, extractionNoteLimits)) << reason;
+        ASSERT_EQ (document.size (), 1u) << c.points;
 
-        for (size_t i = 0; i < c.plain.size (); ++i)
+        const std::pair<const NoteData*, const std::vector<bool>*> reads[] = {
+            {&plain, &c.plain}, {&document[0], &c.document}, {&extraction, &c.extraction}};
+
+        for (const auto& [note, marks] : reads)
         {
-            EXPECT_EQ (plain.PP[i].org, c.plain[i]) << c.points << " point " << i;
-            EXPECT_EQ (validated.PP[i].org, c.validated[i]) << c.points << " point " << i;
+            ASSERT_EQ (note->PP.size (), marks->size ()) << c.points;
+
+            for (size_t i = 0; i < marks->size (); ++i)
+                EXPECT_EQ (note->PP[i].org, (*marks)[i]) << c.points << " point " << i;
         }
     }
 }

@@ -139,7 +139,7 @@ TEST (StatesXml, StateWithoutNotesHasAnEmptyListAndCanBeUsed)
 
 TEST (StatesXml, RefusedNotesAreCounted)
 {
-    const auto element = xml ("<States><State id='1'><Notes><Note/><Note len='0'/></Notes></State>"
+    const auto element = xml ("<States><State id='1'><Notes><Note/><Note len='1e9'/></Notes></State>"
                               "<State id='2'><Notes><Note start='nan'/><Note mp='inf'/><Note/></Notes></State>"
                               "</States>");
     const auto read = readStatesXml (element.get ());

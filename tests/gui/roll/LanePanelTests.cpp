@@ -34,6 +34,8 @@ TEST (LanePanelRules, ValueMappingsKeepTheMarginAndClamp)
     EXPECT_NEAR (expressionYFromValue (1.0, r), 100.0f, 1e-4);
     EXPECT_NEAR (velocityToY (1, r), 210.0f, 1e-4);
     EXPECT_NEAR (velocityToY (127, r), 100.0f, 1e-4);
+    EXPECT_NEAR (velocityToY (999, r), 100.0f, 1e-4) << "a stored velocity past 127 stands at the lane's top";
+    EXPECT_NEAR (velocityToY (-40, r), velocityToY (0, r), 1e-4) << "and one below 0 at its foot";
     EXPECT_NEAR (expressionPixelsToValueSpan (11.0f, r), 0.11, 1e-9);
     EXPECT_EQ (expressionPixelsToValueSpan (11.0f, {0.0f, 0.0f, 10.0f, 0.0f}), 0.0);
     EXPECT_NEAR (expressionValueSpanToPixels (0.11, r), 11.0f, 1e-4);

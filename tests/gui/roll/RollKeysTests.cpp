@@ -2,6 +2,7 @@
 #include "gui/tools/tuning/TuneDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
+#include "sketch/NoteXml.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
@@ -1165,4 +1166,47 @@ TEST_F (KeysFixture, AToolWindowOpenedByItsKeyTakesTheHelpBarsPlace)
         press (code (juce::KeyPress::escapeKey)); // the window cancels
     }
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+}
+
+TEST_F (KeysFixture, NotesWithNumbersNoKeyHoldsPaintCopyPasteAndUndoAsStored)
+{
+    const auto stored =
+        juce::parseXML ("<Notes>"
+                        "<Note nn='130' vel='0' relVel='200' start='-1.0' len='2.0' mp='20.0' opac='1.5'/>"
+                        "<Note nn='-3' vel='300' start='0.5' len='0.0' opac='-0.25'/>"
+                        "<Note nn='64' vel='0' start='-1.0' len='3.0' mp='-20.0'><PP t='0' p='0' org='2'/>"
+                        "<PP t='1' p='1'/></Note>"
+                        "<Note nn='67' vel='999' start='0.25' len='-0.5'/>"
+                        "<Note nn='2147483647' mp='1e300' start='1.0' len='1e-300'/>"
+                        "</Notes>");
+    auto read = readNotesXml (*stored);
+    ASSERT_EQ (read.size (), 5u);
+    sequence.setNotes (read);
+    roll.syncFromModel ();
+    const auto asStored = [] (const std::vector<NoteData>& list)
+    {
+        std::vector<std::tuple<int, int, int, double, double, double, float>> out;
+        for (const auto& n : list)
+            out.emplace_back (n.nn, n.vel, n.relVel, n.start, n.len, n.mp, n.opac);
+        std::sort (out.begin (), out.end ());
+        return out;
+    };
+    const auto before = asStored (model ());
+
+    paintOnce ();
+    roll.getGeometry ().scrollY = -20.0f; // the rows above the highest key, where pitch 130 would be
+    paintOnce ();
+    EXPECT_TRUE (press (typed ('a', Mods::ctrlModifier)));
+    EXPECT_TRUE (press (typed ('c', Mods::ctrlModifier)));
+    roll.ruler.setPlayhead (4.0);
+    EXPECT_TRUE (press (typed ('v', Mods::ctrlModifier)));
+    paintOnce ();
+    EXPECT_EQ (model ().size (), 10u);
+    EXPECT_TRUE (press (code (juce::KeyPress::upKey)));
+    paintOnce ();
+    EXPECT_TRUE (press (typed ('z', Mods::ctrlModifier)));
+    EXPECT_TRUE (press (typed ('z', Mods::ctrlModifier)));
+    roll.syncFromModel ();
+    paintOnce ();
+    EXPECT_EQ (asStored (model ()), before) << "undo brings back every number as it was read";
 }
