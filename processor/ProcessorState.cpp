@@ -129,12 +129,13 @@ void recordToViewState (const SketchSettingsRecord& v, EditorViewState& vs)
 {
     vs.editorW = v.editorW;
     vs.editorH = v.editorH;
-    vs.loop.startBar = v.loopStartBar;
+    // The window's playhead wraps by what the audio thread plays.
+    vs.loop.startBar = playableStartBar (v.loopStartBar);
     vs.loop.endBeat = v.loopEndBeat;
     vs.loop.endManual = v.loopEndManual;
     vs.loop.markerGhosted = v.loopMarkerGhosted;
     vs.loop.wrapStart = v.loopWrapStart;
-    vs.loop.count = v.loopCount;
+    vs.loop.count = playableLoopCount (v.loopCount);
     vs.playbackMode = v.playbackMode;
     vs.triggerNote = v.triggerNote;
     vs.groove = {v.grooveOn, v.grooveSwing, v.grooveAmount, v.grooveTighten, v.grooveAccent, v.grooveDiv};
@@ -223,7 +224,7 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.timeSigNum = num;
     v.timeSigDen = den;
     v.timeSigFollowHost = false;
-    v.loopStartBar = (double) s.loopStartBar.load ();
+    v.loopStartBar = s.loopStartBar.load ();
     v.tempoBpm = s.tempoBpm.load ();
     const auto loop = p.core->ownTransport.getLoop ().readCurrent ();
     v.loopWrapStart = loop.loopStart;
@@ -233,7 +234,7 @@ void ProcessorState::captureSettings (QuirkstaveAudioProcessor& p, SketchDocumen
     v.grooveSwing = groove.grooveSwing;
     v.grooveTighten = groove.grooveTighten;
     v.grooveDiv = groove.grooveStepsPerBeat;
-    v.loopCount = (double) s.loopCount.load ();
+    v.loopCount = s.loopCount.load ();
 
     v.outputEnabled = s.outputEnabled.load ();
     v.midiOutputEnabled = s.midiOutputEnabled.load ();
@@ -838,7 +839,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
 
     // Transport, time signature, loop and groove.
     p.setTimeSignature (v.timeSigNum, v.timeSigDen);
-    s.loopStartBar = (int) juce::jlimit (1.0, 9999.0, v.loopStartBar);
+    s.loopStartBar = playableStartBar (v.loopStartBar);
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone && v.readTempo)
         s.tempoBpm = *v.readTempo;
     const auto finiteOr = [] (double x, double fallback) { return std::isfinite (x) ? x : fallback; };
@@ -852,7 +853,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         groove.grooveStepsPerBeat = juce::jlimit (1, 64, v.grooveDiv);
         p.core->mainSequence.setGroove (groove);
     }
-    s.loopCount = (int) juce::jlimit (-1.0, 9999.0, v.loopCount);
+    s.loopCount = playableLoopCount (v.loopCount);
 
     // MIDI output.
     s.outputEnabled = v.outputEnabled;

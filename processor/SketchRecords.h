@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -30,10 +31,25 @@ struct SketchSettings
     std::atomic<bool> iaOffBitwig{false};
     std::atomic<bool> triggerEnabled{false}, triggerLoopWhileHeld{true}, triggerTieAtLoop{false};
     std::atomic<double> tempoBpm{120.0};
-    std::atomic<int> loopStartBar{1}, loopCount{0}, playOffsetMs{0}, stateAutoTiming{0};
+    /** The bar of the host's timeline at which beat 0 lies (fractions kept) and how many passes the
+        loop plays (0 or less: endless). Written on the message thread, read by the audio thread. */
+    std::atomic<double> loopStartBar{1.0}, loopCount{0.0};
+    std::atomic<int> playOffsetMs{0}, stateAutoTiming{0};
     std::atomic<bool> midiInIgnoreHost{false};
     juce::String midiOutDev;
 };
+
+/** The start bar a stored or typed value gives: finite and 1..9999. Any thread. */
+inline double playableStartBar (double bar) noexcept
+{
+    return std::isfinite (bar) ? juce::jlimit (1.0, 9999.0, bar) : 1.0;
+}
+
+/** The loop count a stored or typed value gives: finite and -1..9999. Any thread. */
+inline double playableLoopCount (double count) noexcept
+{
+    return std::isfinite (count) ? juce::jlimit (-1.0, 9999.0, count) : 0.0;
+}
 
 /** The two texts of the voice side that the sketch keeps verbatim. */
 struct VoiceRouteTexts

@@ -99,8 +99,8 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     const double loopStart = sketchLoop.start, loopEnd = sketchLoop.end, loopLength = sketchLoop.length ();
     const bool sectionOn = section.on;
     const double sectionStart = section.start, sectionEnd = section.end;
-    const int loopCount = in.loopCount;
-    const double offset = (in.loopStartBar - 1) * beatsPerBar;
+    const double loopCount = in.loopCount;
+    const double offset = (in.loopStartBar - 1.0) * beatsPerBar;
 
     double p = hostPpq - offset;
     const double unfolded = p;
@@ -109,7 +109,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
         if (sectionOn && p >= sectionEnd)
             p = sectionStart + std::fmod (p - sectionStart, sectionEnd - sectionStart);
         else if (! sectionOn && sketchLoop.on && p >= loopEnd
-                 && (loopCount <= 0 || (loopCount > 1 && p < (loopCount - 1) * loopLength + loopEnd)))
+                 && (loopCount <= 0.0 || (loopCount > 1.0 && p < (loopCount - 1.0) * loopLength + loopEnd)))
             p = loopStart + std::fmod (p - loopStart, loopLength);
     }
 
@@ -212,9 +212,11 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     }
     else if (sketchLoop.on)
     {
-        const bool counted = ! ownWasPlaying && loopCount > 1;
-        const double countEnd = (loopCount - 1) * loopLength + loopEnd;
-        const bool noLoop = (! ownWasPlaying && loopCount == 1) || (counted && unfolded >= countEnd);
+        const bool counted = ! ownWasPlaying && loopCount > 1.0;
+        const double countEnd = (loopCount - 1.0) * loopLength + loopEnd;
+        // A count above 0 and up to 1 is a single pass: the host's position is never folded.
+        const bool single = ! ownWasPlaying && loopCount > 0.0 && loopCount <= 1.0;
+        const bool noLoop = single || (counted && unfolded >= countEnd);
         if (! noLoop && ! (counted && (loopEnd - r.start) + unfolded >= countEnd - 1e-9))
         {
             r.loopStart = loopStart;

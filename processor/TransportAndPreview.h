@@ -142,7 +142,8 @@ public:
         double tempo = 120.0;                // the sketch's, unless the host gives one
         juce::AudioPlayHead* host = nullptr; // asked once, after the own transport was read
         TransportSnapshot::Values loop;
-        int loopCount = 0, loopStartBar = 1, playOffsetMs = 0;
+        double loopCount = 0.0, loopStartBar = 1.0;
+        int playOffsetMs = 0;
         bool stateSelected = false;      // a stored state is chosen by "state_select"
         bool stateSwitchWaiting = false; // this block plays edit notes until a state's switch point
     };

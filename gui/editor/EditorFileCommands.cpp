@@ -594,9 +594,8 @@ void EditorFileCommands::exportMpeFile (const juce::File& chosen)
         return;
     AppSettings::instance ().setLastBrowseDirectory (chosen);
     auto& p = window.getProcessor ();
-    const auto result =
-        writeMpeFile (mpeExportTarget (chosen), p.collectExportNotes (), window.loop.endBeat, window.loop.endManual,
-                      (double) p.getParts ().getSketchSettings ().loopCount.load ());
+    const auto result = writeMpeFile (mpeExportTarget (chosen), p.collectExportNotes (), window.loop.endBeat,
+                                      window.loop.endManual, p.getParts ().getSketchSettings ().loopCount.load ());
     if (result.failed ())
         warn ("Export MPE Sketch", result.getErrorMessage ());
 }

@@ -415,7 +415,7 @@ void EditorMenus::newWorkspace ()
     window.getTransport ().resetLoopState ();
     window.getTransport ().publishLoop ();
     // The count the audio thread plays by, and the Playback panel's copy of it, go with the loop.
-    p.getParts ().getSketchSettings ().loopCount = 0;
+    p.getParts ().getSketchSettings ().loopCount = 0.0;
     roll.settingsModals.playback.loopCount = 0.0;
     {
         const auto current = p.getTransport ().readCurrent ();

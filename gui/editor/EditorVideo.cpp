@@ -327,7 +327,7 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
     in.songMode = editor.isSongMode ();
     in.ownBeat = ownBeat;
     in.rollMarker = editor.getPianoRoll ().playheadMarker;
-    in.hostStartBar = (double) juce::jmax (1, p.getParts ().getSketchSettings ().loopStartBar.load ());
+    in.hostStartBar = juce::jmax (1.0, p.getParts ().getSketchSettings ().loopStartBar.load ());
     const auto [numerator, denominator] = p.getTimeSignature ();
     in.beatsPerBar = (double) numerator * 4.0 / (double) juce::jmax (1, denominator);
     in.hasHostPosition = hostPosition.has_value ();

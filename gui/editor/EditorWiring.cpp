@@ -188,20 +188,19 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     // Playback Settings: the processor's values in, and APPLY stores them at once.
     {
         auto& sketchSettings = processorPtr->getParts ().getSketchSettings ();
-        roll.tick.playbackStartBar = juce::jmax (1, sketchSettings.loopStartBar.load ());
+        roll.tick.playbackStartBar = juce::jmax (1.0, sketchSettings.loopStartBar.load ());
         roll.firstBarNumber = roll.tick.playbackStartBar;
-        roll.settingsModals.playback.loopCount = juce::jmax (0, sketchSettings.loopCount.load ());
-        // The audio thread plays whole passes; the roll keeps the typed fraction.
+        roll.settingsModals.playback.loopCount = juce::jmax (0.0, sketchSettings.loopCount.load ());
         // The window's own loop record follows too: the playhead wraps and numbers its bars from it.
         roll.settingsModals.outside.loopCountChanged = [this, &sketchSettings] (double count)
         {
-            sketchSettings.loopCount = (int) juce::jlimit (0.0, 9999.0, std::floor (count));
-            loop.count = juce::jlimit (0.0, 9999.0, count);
+            loop.count = juce::jmax (0.0, playableLoopCount (count));
+            sketchSettings.loopCount = loop.count;
         };
         roll.settingsModals.outside.startBarChanged = [this, &sketchSettings] (double bar)
         {
-            sketchSettings.loopStartBar = (int) juce::jlimit (1.0, 9999.0, bar);
-            loop.startBar = juce::jlimit (1.0, 9999.0, bar);
+            loop.startBar = playableStartBar (bar);
+            sketchSettings.loopStartBar = loop.startBar;
         };
     }
     wireRollCallbacks ();

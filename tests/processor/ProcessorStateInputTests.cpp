@@ -82,7 +82,7 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
     {
         const char* attributes;
         double loopStart, loopEnd;
-        int startBar, count;
+        double startBar, count;
     };
     const Case cases[] = {
         {"loopStartBar=\"-2147483648\" loopCount=\"-2147483648\" loopWrapStart=\"-5\" loopEndEffective=\"1e300\"", 0.0,
@@ -90,6 +90,9 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
         {"loopStartBar=\"2147483647\" loopCount=\"2147483647\" loopWrapStart=\"nan\" loopEndEffective=\"inf\"", 0.0,
          16.0, 9999, 9999},
         {"loopStartBar=\"3\" loopCount=\"2\" loopWrapStart=\"4\" loopEndEffective=\"8\"", 4.0, 8.0, 3, 2},
+        {"loopStartBar=\"1.25\" loopCount=\"2.5\" loopWrapStart=\"4\" loopEndEffective=\"8\"", 4.0, 8.0, 1.25, 2.5},
+        {"loopStartBar=\"nan\" loopCount=\"inf\"", 0.0, 16.0, 1, 0},
+        {"loopStartBar=\"-inf\" loopCount=\"nan\"", 0.0, 16.0, 1, 0},
     };
     for (const auto& c : cases)
     {
@@ -98,8 +101,8 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
         p.setStateInformation (b.getData (), (int) b.getSize ());
         EXPECT_EQ (p.getTransport ().read ().loopStart, c.loopStart) << c.attributes;
         EXPECT_EQ (p.getTransport ().read ().loopEnd, c.loopEnd) << c.attributes;
-        EXPECT_EQ (p.getParts ().getSketchSettings ().loopStartBar.load (), c.startBar) << c.attributes;
-        EXPECT_EQ (p.getParts ().getSketchSettings ().loopCount.load (), c.count) << c.attributes;
+        EXPECT_DOUBLE_EQ (p.getParts ().getSketchSettings ().loopStartBar.load (), c.startBar) << c.attributes;
+        EXPECT_DOUBLE_EQ (p.getParts ().getSketchSettings ().loopCount.load (), c.count) << c.attributes;
     }
 }
 

@@ -164,6 +164,27 @@ TEST (ProcessorBlock, HostPositionFollowsTheBarOffsetAndTheLoopCount)
         ASSERT_EQ ((int) log.renders.size (), c.renders) << c.ppq;
         EXPECT_NEAR (log.renders[0].start, c.start, 1e-9) << c.ppq;
     }
+
+    // A fractional count: 2.5 passes of [4, 8) end at 14; one between 0 and 1 plays the loop once,
+    // so nothing folds and a block runs on over the loop's end.
+    s.loopCount = 2.5;
+    for (auto c : {Case{13.0, 5.0, 1}, Case{13.99, 5.99, 1}, Case{14.0, 14.0, 1}})
+    {
+        log.renders.clear ();
+        head.ppq = c.ppq;
+        rig.run ();
+        ASSERT_EQ ((int) log.renders.size (), c.renders) << c.ppq;
+        EXPECT_NEAR (log.renders[0].start, c.start, 1e-9) << c.ppq;
+    }
+    s.loopCount = 0.5;
+    for (auto c : {Case{9.0, 9.0, 1}, Case{7.99, 7.99, 1}})
+    {
+        log.renders.clear ();
+        head.ppq = c.ppq;
+        rig.run ();
+        ASSERT_EQ ((int) log.renders.size (), c.renders) << c.ppq;
+        EXPECT_NEAR (log.renders[0].start, c.start, 1e-9) << c.ppq;
+    }
 }
 
 TEST (ProcessorBlock, HostStartStopsTheOwnTransport)

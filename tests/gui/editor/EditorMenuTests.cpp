@@ -19,6 +19,7 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
@@ -508,7 +509,7 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     editor.getTransport ().publishLoop ();
     roll.settingsModals.outside.loopCountChanged (3.0); // the Playback panel's APPLY
     roll.settingsModals.playback.loopCount = 3.0;
-    ASSERT_EQ (processor.getParts ().getSketchSettings ().loopCount.load (), 3);
+    ASSERT_DOUBLE_EQ (processor.getParts ().getSketchSettings ().loopCount.load (), 3.0);
     live.addNoteAt (60, 600.0, 1.0);
     roll.syncFromModel ();
     ASSERT_GT (roll.timelineViewBeats (), 600);
@@ -541,7 +542,8 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
     EXPECT_FALSE (loop.sectionOn);
     EXPECT_DOUBLE_EQ (loop.wrapStart, 0.0);
     EXPECT_DOUBLE_EQ (loop.count, 0.0);
-    EXPECT_EQ (processor.getParts ().getSketchSettings ().loopCount.load (), 0) << "the count the audio thread plays";
+    EXPECT_DOUBLE_EQ (processor.getParts ().getSketchSettings ().loopCount.load (), 0.0)
+        << "the count the audio thread plays";
     EXPECT_DOUBLE_EQ (roll.settingsModals.playback.loopCount, 0.0) << "and the Playback panel shows";
     {
         juce::MemoryBlock state;
@@ -749,10 +751,86 @@ TEST (EditorMenus, PlaybackSettingsApplyReachesTheLoopThePlayheadFollows)
     pointer.release (m.playback.apply.getCentre ());
     EXPECT_FALSE (roll.panels.playbackSettingsOpen);
     const auto& sketch = processor.getParts ().getSketchSettings ();
-    EXPECT_EQ (sketch.loopCount.load (), 2);
-    EXPECT_EQ (sketch.loopStartBar.load (), 3);
+    EXPECT_DOUBLE_EQ (sketch.loopCount.load (), 2.0);
+    EXPECT_DOUBLE_EQ (sketch.loopStartBar.load (), 3.0);
     EXPECT_DOUBLE_EQ (editor.loop.count, 2.0);
     EXPECT_DOUBLE_EQ (editor.loop.startBar, 3.0);
+}
+
+// Fractions typed into Playback Settings are what the audio plays and what a reload brings back.
+// In 4/4 a start bar of 2.5 puts the sketch's beat 0 six beats into the host's timeline, and a
+// count of 2.5 plays the loop [4, 8) two and a half times: host positions fold until the count
+// ends at sketch beat 14.
+TEST (EditorMenus, PlaybackSettingsFractionsArePlayedSavedAndReloaded)
+{
+    test::ProcessorRig rig (QuirkstaveAudioProcessor::Edition::instrument, 48000.0, 480);
+    test::HostHead head;
+    rig.processor.setPlayHead (&head);
+    test::RenderLog log;
+    log.attach (rig.processor);
+    const auto openAndApply = [] (PianoRollEditor& roll, const char* bar, const char* count)
+    {
+        test::paintRoll (roll);
+        test::PointerDriver pointer (roll);
+        const auto cog = roll.playbackHeader.cogRect.getCentre ();
+        pointer.press (cog);
+        pointer.release (cog);
+        EXPECT_TRUE (roll.panels.playbackSettingsOpen) << "the AUTO chip opens the modal";
+        if (roll.modals.startBarField == nullptr || roll.modals.loopCountField == nullptr)
+            return juce::StringArray{};
+        const juce::StringArray shown{roll.modals.startBarField->getText (), roll.modals.loopCountField->getText ()};
+        if (bar != nullptr)
+        {
+            roll.modals.startBarField->setText (bar, true);
+            roll.modals.loopCountField->setText (count, true);
+            test::paintRoll (roll);
+            const auto apply = roll.settingsModals.playback.apply.getCentre ();
+            pointer.press (apply);
+            pointer.release (apply);
+            EXPECT_FALSE (roll.panels.playbackSettingsOpen);
+        }
+        return shown;
+    };
+    juce::MemoryBlock saved;
+    {
+        QuirkstaveAudioProcessorEditor editor (rig.processor);
+        openAndApply (editor.getPianoRoll (), "2.5", "2.5");
+        const auto& sketch = rig.processor.getParts ().getSketchSettings ();
+        EXPECT_DOUBLE_EQ (sketch.loopStartBar.load (), 2.5);
+        EXPECT_DOUBLE_EQ (sketch.loopCount.load (), 2.5);
+        EXPECT_DOUBLE_EQ (editor.loop.count, 2.5) << "the playhead wraps by the same count";
+        EXPECT_DOUBLE_EQ (editor.loop.startBar, 2.5);
+
+        rig.processor.setLoopRange (4.0, 8.0);
+        struct Case
+        {
+            double ppq, start;
+        };
+        for (const auto c : {Case{6.0, 0.0}, Case{15.0, 5.0}, Case{19.0, 5.0}, Case{20.5, 14.5}})
+        {
+            log.renders.clear ();
+            head.ppq = c.ppq;
+            rig.run ();
+            ASSERT_FALSE (log.renders.empty ()) << c.ppq;
+            EXPECT_NEAR (log.renders[0].start, c.start, 1e-9) << "host at " << c.ppq;
+        }
+        saved = test::stateOf (rig.processor);
+    }
+    rig.processor.setPlayHead (nullptr);
+
+    const auto root = readSketchContainer (saved.getData (), saved.getSize ());
+    ASSERT_NE (root, nullptr);
+    EXPECT_DOUBLE_EQ (root->getDoubleAttribute ("loopStartBar"), 2.5);
+    EXPECT_DOUBLE_EQ (root->getDoubleAttribute ("loopCount"), 2.5);
+    QuirkstaveAudioProcessor again;
+    again.setStateInformation (saved.getData (), (int) saved.getSize ());
+    EXPECT_DOUBLE_EQ (again.getParts ().getSketchSettings ().loopStartBar.load (), 2.5);
+    EXPECT_DOUBLE_EQ (again.getParts ().getSketchSettings ().loopCount.load (), 2.5);
+    QuirkstaveAudioProcessorEditor editor (again);
+    EXPECT_EQ (openAndApply (editor.getPianoRoll (), nullptr, nullptr).joinIntoString ("|"), "2.50|2.50")
+        << "the next opening shows both fractions";
+    EXPECT_DOUBLE_EQ (editor.loop.count, 2.5);
+    EXPECT_DOUBLE_EQ (editor.loop.startBar, 2.5);
 }
 
 // REC on the lane panel's Pressure, Slide, Pan and CC tabs is the switch a take reads, the one the
