@@ -157,13 +157,15 @@ bool showEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows,
     dialog->beatsPerBar = roll.calls.beatsPerBar ();
     // The context, the tool windows and the painter live as long as the roll they belong to.
     juce::Component::SafePointer<juce::Component> safe (&roll.surface);
-    const bool twelve = roll.view.naming.grid.pitchDivision < 2 || roll.view.naming.grid.pitchDivision == 12;
     const auto& view = roll.view;
-    dialog->formatCentre = [safe, twelve, &view] (double pitch)
+    // The grid is read at every call: the pitch division may change while the panel is open.
+    dialog->formatCentre = [safe, &view] (double pitch)
     {
         if (safe == nullptr)
             return juce::String (pitch);
-        return twelve ? view.naming.rowLabel ((int) std::lround (pitch)) : view.naming.edoNoteName (pitch);
+        const int division = view.naming.grid.pitchDivision;
+        return division < 2 || division == 12 ? view.naming.rowLabel ((int) std::lround (pitch))
+                                              : view.naming.edoNoteName (pitch);
     };
     // The grid's own names first ("C#5" is one 19-EDO step above C5, not C#), then C5 names.
     dialog->parseCentre = [safe, &view] (const juce::String& text)

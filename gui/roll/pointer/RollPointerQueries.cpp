@@ -63,10 +63,17 @@ double PianoRollEditor::snapTimeToGrid (double beats) const noexcept
         const double candidate = juce::jmin (start + std::round ((beats - start) / dotted) * dotted, next);
         return std::abs (candidate - beats) > std::abs (next - beats) ? next : candidate;
     }
-    const double step = gridStepBeats ();
-    if (! (step > 0.0))
+    // Rounded by lines a beat, not by a step of 1 / lines: a third of a beat has no exact step.
+    const GridDivisionChoice choice{rollView.gridDivision, rollView.gridTriplet, rollView.gridDotted};
+    const auto& settings = AppSettings::instance ();
+    const int lines =
+        gridSubdivisionsPerBeat (choice, (double) settings.gridDetail * geometry.pixelsPerBeat (), settings.gridAppear);
+    if (lines > 0)
+        return std::round (lines * beats) / lines;
+    const double bar = beatsPerBar ();
+    if (! (bar > 0.0))
         return beats;
-    return std::round (beats / step) * step;
+    return std::round (beats / bar) * bar;
 }
 
 bool PianoRollEditor::isTopLevelFullScreen (const juce::Component& component)

@@ -169,7 +169,7 @@ juce::String PitchSimplifyDialog::advancedSummary () const
     juce::String text = "Quantize " + stepLabel (std::max (0, quantizeIndex ())).toLowerCase ();
     if (settings.levelsOnly && settings.quantizeStep > 0.0)
         text << " (levels)";
-    text << glyph (" \xc2\xb7 ") << "Time snap " << juce::String (snapLabels[timeSnapIndex]).toLowerCase ();
+    text << glyph ("\xc2\xb7") << " Time snap " << juce::String (snapLabels[timeSnapIndex]).toLowerCase ();
     if (timeSnapIndex > 0)
         text << ", reach " << juce::String (settings.snapReach, 3);
     return text;

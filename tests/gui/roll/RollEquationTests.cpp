@@ -98,6 +98,19 @@ TEST_F (EquationFixture, TheFirstOpeningCentresOnTheViewAndTheCentreReadsTheGrid
     EXPECT_NEAR (p->settings.centrePitch, 60.0 + 16.0 * step, 1e-9);
     type (p->centreField, "64");
     EXPECT_DOUBLE_EQ (p->settings.centrePitch, 64.0) << "a bare number still reads";
+
+    // The names follow a grid changed while the panel stays open.
+    p->cancelButton.onClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    roll.setPitchDivision (12);
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('y')));
+    p = panel ();
+    ASSERT_NE (p, nullptr);
+    roll.setPitchDivision (19);
+    p->settings.centrePitch = 60.0 + 16.0 * step;
+    p->syncFields ();
+    EXPECT_EQ (p->centreField.getText (), roll.getNaming ().edoNoteName (60.0 + 16.0 * step));
+    EXPECT_NE (p->centreField.getText (), roll.getNaming ().rowLabel (70));
 }
 
 TEST_F (EquationFixture, AFailingEquationKeepsThePanelAndCancelRemembers)

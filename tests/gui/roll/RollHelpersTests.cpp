@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "gui/paint/RollFonts.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/tools/equation/EquationDialog.h"
 #include "processor/BlockObservation.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/ProcessorParts.h"
@@ -497,4 +498,45 @@ TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldSta
     EXPECT_EQ (sequence.getPlayingStateId (), 0);
     ASSERT_EQ (roll.getNotes ().size (), 1u);
     EXPECT_EQ (roll.getNotes ()[0].nn, 30);
+}
+
+// The roll's time snap: dotted steps restart at every bar line and never pass it, subdivisions and
+// bars round halves away from zero, and a triplet grid lands on k / 3 exactly.
+TEST_F (HelperFixture, TheTimeSnapRestartsDottedStepsAtBarsAndRoundsByLinesABeat)
+{
+    struct Case
+    {
+        int numerator, division;
+        bool triplet, dotted;
+        double beat, snapped;
+    };
+    const Case cases[] = {
+        {4, 1, false, true, 3.2, 3.0},        {4, 1, false, true, 3.9, 4.0},     {4, 1, false, true, 5.0, 5.5},
+        {4, 3, false, false, 1.13, 1.25},     {4, 3, false, false, 1.125, 1.25}, {4, 3, false, false, -0.125, -0.25},
+        {3, 0, false, false, 4.4, 3.0},       {3, 0, false, false, 4.6, 6.0},    {4, 2, true, false, 1.6, 5.0 / 3.0},
+        {4, 2, true, false, 3.4, 10.0 / 3.0},
+    };
+    roll.timeSnapping = true;
+    roll.timeSigDenominator = 4;
+    for (const auto& c : cases)
+    {
+        roll.timeSigNumerator = c.numerator;
+        roll.rollView.gridDivision = c.division;
+        roll.rollView.gridTriplet = c.triplet;
+        roll.rollView.gridDotted = c.dotted;
+        EXPECT_EQ (roll.snapBeatToGrid (c.beat, false), c.snapped) << c.beat << " on division " << c.division;
+    }
+
+    // The equation window starts at the playhead snapped the same way.
+    roll.timeSigNumerator = 4;
+    roll.rollView.gridDivision = 2;
+    roll.rollView.gridTriplet = true;
+    roll.rollView.gridDotted = false;
+    roll.rollView.playheadBeat = 1.6;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('y')));
+    auto* panel = dynamic_cast<EquationDialog*> (roll.toolWindows.equationDialog.get ());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->settings.startBeat, 5.0 / 3.0);
+    panel->cancelButton.onClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
 }

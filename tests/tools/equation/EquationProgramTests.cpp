@@ -245,3 +245,93 @@ TEST (EquationProgram, FlooredModuloMatchesPython)
     }
     EXPECT_TRUE (std::isnan (flooredMod (3.0, 0.0)));
 }
+
+// The typed symbols, the condition prefixes, bracketed lists and the rarer messages.
+TEST (EquationProgram, SymbolsPrefixesListsAndArityAsATable)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"xy", "unknown name 'y'"},
+        {"c = (1, zz)\ny = c[0]", "c: unknown name 'zz'"},
+        {"y = 1; y = 2", "y is defined twice"},
+        {"y = 2 )", "unexpected ')'"},
+        {"k(d) = d\ny = k(1, 2)", "k() takes 1 input(s)"},
+        {"y = max(1, 2, 3)", "max() takes 2 values"},
+        {"y = sin(1, 2)", "sin() takes 1 value"},
+        {"y = c[1", "unexpected '['"},
+        {"c = (1, 2)\ny = c[1", "expected ']'"},
+        {"c = (1, 2)\ny = c(1", "expected ')'"},
+        {"y = x_{1", "expected '}'"},
+        {"k(d) = d\ny = k(1", "expected ')' after k(...)"},
+        {"T = 2\ny = 1", "'T' cannot be redefined"},
+        {"when zz\ny = x", "defined for: unknown name 'zz'"},
+        {"where x > 0\ny = x", ""},
+        {"for x > 0\ny = x", ""},
+        {"y = ⌊x⌋ + ⌈x⌉", ""},
+        {"k(d) = d\ny = k_3", ""},
+        {"c = [0, 1]\ny = c[1]", ""},
+        {"2x = 3", ""},
+        {"y = { 1 if x < 0\r\n 2 }", ""},
+        {"y = (x\n+1)", ""},
+        {"y = x ! 2", "unexpected '!'"},
+        {"y = x ** 2", ""},
+        {"y = x?1:2", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (errorOf (juce::String::fromUTF8 (c.text)), juce::String (c.message)) << c.text;
+    EXPECT_EQ (errorOf (juce::String::fromUTF8 (juce::String::repeatedString ("π", 2001).toRawUTF8 ())),
+               "the equation is too long (4000 characters at most)");
+    EXPECT_TRUE (EquationProgram::compile ("u = a\ny = x").usesA);
+    const double pi = 3.141592653589793;
+    struct Value
+    {
+        const char* text;
+        double x, expected;
+    };
+    const Value values[] = {
+        {"k(d) = d + 1\ny = k_3", 0, 4},
+        {"y = sin_3(x)", 0.5, std::sin (3.0) * 0.5},
+        {"y = ⌊x⌋", 1.7, 1},
+        {"y = x²", 3, 9},
+        {"y = x³", 2, 8},
+        {"y = 2·x", 2, 4},
+        {"y = 6 ÷ x", 2, 3},
+        {"y = x ≤ 2", 2, 1},
+        {"y = x ≠ 2", 2, 0},
+        {"y = τ", 0, 2 * pi},
+        {"y = π x", 1, pi},
+        {"y = 4.4e^(-11a)", 0, 4.4 * std::exp (-11.0)},
+        {"y = x mod 4 < 2 ? 1 : 0", 5, 1},
+        {"n = floor(4x),  m = n mod 2\ny = m", 0.3, 1},
+        {"y = 1 if x < 0", -1, 1},
+        {"y = {x<0: 5; 7}", 1, 7},
+        {"y = |x - 3|", 1, 2},
+        {"y = 2 -x", 1, 1},
+        {"y = x mod 3 mod 2", 5, 0},
+        {"y = min(0/0, 1)", 0, NAN},
+        {"y = min(1, 0/0)", 0, 1},
+        {"y = max(0/0, 1)", 0, NAN},
+        {"y = atan2(1, 0)", 0, pi / 2},
+        {"y = if(0, 1, 2)", 0, 2},
+        {"y = sign(0/0)", 0, 0},
+        {"y = 0/0 or 0", 0, 1},
+        {"y = 0 and 0/0", 0, 0},
+        {"y = x = 2", 2, 1},
+        {"y = log10(100) + log2(8)", 0, 5},
+        {"y = cbrt(-8)", 0, -2},
+        {"y = ceil(-0.5)", 0, 0},
+        {"y = c[-4]\nc = (0, 7, 12)", 0, 12},
+    };
+    for (const auto& v : values)
+    {
+        const double got = valueOf (juce::String::fromUTF8 (v.text), v.x, {0, 1, 1, 1, 1});
+        if (std::isnan (v.expected))
+            EXPECT_TRUE (std::isnan (got)) << v.text;
+        else
+            EXPECT_NEAR (got, v.expected, 1e-9) << v.text;
+    }
+}

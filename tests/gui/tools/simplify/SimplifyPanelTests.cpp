@@ -213,7 +213,7 @@ TEST_F (PitchPanel, AdvancedOpensUpwardsNearTheBottomAndSummarises)
 {
     panel.setTopLeftPosition (100, 400);
     EXPECT_TRUE (panel.snapPills.empty ());
-    EXPECT_EQ (panel.advancedSummary (), juce::String (juce::CharPointer_UTF8 ("Quantize off \xc2\xb7 Time snap off")));
+    EXPECT_EQ (panel.advancedSummary (), juce::String (juce::CharPointer_UTF8 ("Quantize off\xc2\xb7 Time snap off")));
     const int before = changes;
     press (panel.advancedRect.getCentre ());
     EXPECT_TRUE (PitchSimplifyDialog::advancedOpen);
@@ -230,7 +230,7 @@ TEST_F (PitchPanel, AdvancedOpensUpwardsNearTheBottomAndSummarises)
     EXPECT_DOUBLE_EQ (panel.settings.quantizeStep, 1.0);
     EXPECT_TRUE (panel.settings.levelsOnly);
     EXPECT_EQ (panel.advancedSummary (),
-               juce::String (juce::CharPointer_UTF8 ("Quantize semi (levels) \xc2\xb7 Time snap 1/16, reach 0.062")));
+               juce::String (juce::CharPointer_UTF8 ("Quantize semi (levels)\xc2\xb7 Time snap 1/16, reach 0.062")));
 }
 
 TEST_F (PitchPanel, PaintsAtBothScalesWithTheErrorInAmberPastTwentyFiveCents)
