@@ -45,6 +45,14 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     const auto& settings = AppSettings::instance ();
 
     loop = vs.loop;
+    // The roll's Playback Settings and bar numbers take the start bar and loop count of the sketch
+    // now loaded, or a sketch opened in a running window would show and re-apply the last one's.
+    {
+        const auto& sketchSettings = p.getParts ().getSketchSettings ();
+        roll.tick.playbackStartBar = juce::jmax (1.0, sketchSettings.loopStartBar.load ());
+        roll.firstBarNumber = roll.tick.playbackStartBar;
+        roll.settingsModals.playback.loopCount = juce::jmax (0.0, sketchSettings.loopCount.load ());
+    }
     // The roll draws its bars in the sketch's meter.
     std::tie (roll.timeSigNumerator, roll.timeSigDenominator) = p.getTimeSignature ();
     playbackMode = p.getParts ().getSketchSettings ().playbackMode.load ();

@@ -185,12 +185,9 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         playbackMode = mode;
         processorPtr->getParts ().getSketchSettings ().playbackMode = mode;
     };
-    // Playback Settings: the processor's values in, and APPLY stores them at once.
+    // Playback Settings: APPLY stores its values at once (the sketch's values come in with the view state).
     {
         auto& sketchSettings = processorPtr->getParts ().getSketchSettings ();
-        roll.tick.playbackStartBar = juce::jmax (1.0, sketchSettings.loopStartBar.load ());
-        roll.firstBarNumber = roll.tick.playbackStartBar;
-        roll.settingsModals.playback.loopCount = juce::jmax (0.0, sketchSettings.loopCount.load ());
         // The window's own loop record follows too: the playhead wraps and numbers its bars from it.
         roll.settingsModals.outside.loopCountChanged = [this, &sketchSettings] (double count)
         {

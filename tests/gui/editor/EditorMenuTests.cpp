@@ -831,6 +831,25 @@ TEST (EditorMenus, PlaybackSettingsFractionsArePlayedSavedAndReloaded)
         << "the next opening shows both fractions";
     EXPECT_DOUBLE_EQ (editor.loop.count, 2.5);
     EXPECT_DOUBLE_EQ (editor.loop.startBar, 2.5);
+
+    // Another sketch opened into the running window: its values, not the last ones, are shown and kept.
+    {
+        auto& roll = editor.getPianoRoll ();
+        test::PointerDriver pointer (roll);
+        const auto cancel = roll.settingsModals.playback.cancel.getCentre ();
+        pointer.press (cancel);
+        pointer.release (cancel);
+        ASSERT_FALSE (roll.panels.playbackSettingsOpen);
+    }
+    QuirkstaveAudioProcessor other;
+    other.getParts ().getSketchSettings ().loopStartBar = 3.0;
+    other.getParts ().getSketchSettings ().loopCount = 4.0;
+    const auto otherState = test::stateOf (other);
+    again.setStateInformation (otherState.getData (), (int) otherState.getSize ());
+    editor.getTick ().run ();
+    auto& roll = editor.getPianoRoll ();
+    EXPECT_DOUBLE_EQ (roll.firstBarNumber, 3.0) << "the bars are numbered from the opened sketch's start";
+    EXPECT_EQ (openAndApply (roll, nullptr, nullptr).joinIntoString ("|"), "3.00|4") << "not the last sketch's 2.50|2.50";
 }
 
 // REC on the lane panel's Pressure, Slide, Pan and CC tabs is the switch a take reads, the one the
