@@ -158,14 +158,16 @@ bool showEquationDialog (RollPointerContext& roll, RollToolWindows& toolWindows,
     // The context, the tool windows and the painter live as long as the roll they belong to.
     juce::Component::SafePointer<juce::Component> safe (&roll.surface);
     const auto& view = roll.view;
-    // The grid is read at every call: the pitch division may change while the panel is open.
-    dialog->formatCentre = [safe, &view] (double pitch)
+    auto& naming = roll.view.naming;
+    // The grid is read at every call: the pitch division may change while the panel is open. The
+    // note's own spelling, not the row's label: a degree or a custom row name would not read back.
+    dialog->formatCentre = [safe, &naming] (double pitch)
     {
         if (safe == nullptr)
             return juce::String (pitch);
-        const int division = view.naming.grid.pitchDivision;
-        return division < 2 || division == 12 ? view.naming.rowLabel ((int) std::lround (pitch))
-                                              : view.naming.edoNoteName (pitch);
+        const int division = naming.grid.pitchDivision;
+        return division < 2 || division == 12 ? naming.noteName ((int) std::lround (pitch))
+                                              : naming.edoNoteName (pitch);
     };
     // The grid's own names first ("C#5" is one 19-EDO step above C5, not C#), then C5 names.
     dialog->parseCentre = [safe, &view] (const juce::String& text)

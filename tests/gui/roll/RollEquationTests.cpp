@@ -81,10 +81,23 @@ TEST_F (EquationFixture, TheFirstOpeningCentresOnTheViewAndTheCentreReadsTheGrid
     auto* p = panel ();
     ASSERT_NE (p, nullptr);
     EXPECT_DOUBLE_EQ (p->settings.centrePitch, middle);
-    EXPECT_EQ (p->centreField.getText (), roll.getNaming ().rowLabel (middle));
+    EXPECT_EQ (p->centreField.getText (), roll.getNaming ().noteName (middle));
     EXPECT_EQ (p->fields[EquationDialog::lengthField].getText (), "2") << "the loop still sets the span";
     p->cancelButton.onClick ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+
+    // Rows named by scale degree still give the centre its note name, which reads back.
+    roll.getNaming ().nameRowsByDegree = true;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('y')));
+    p = panel ();
+    ASSERT_NE (p, nullptr);
+    EXPECT_NE (roll.getNaming ().rowLabel (middle), roll.getNaming ().noteName (middle)) << "the rows show degrees";
+    EXPECT_EQ (p->centreField.getText (), roll.getNaming ().noteName (middle));
+    type (p->centreField, p->centreField.getText ());
+    EXPECT_DOUBLE_EQ (p->settings.centrePitch, middle);
+    p->cancelButton.onClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    roll.getNaming ().nameRowsByDegree = false;
 
     // On 19 steps "C#5" is one step above C5 and "Bb5" the sixteenth, not their twelve-tone keys.
     roll.setPitchDivision (19);
