@@ -849,7 +849,8 @@ TEST (EditorMenus, PlaybackSettingsFractionsArePlayedSavedAndReloaded)
     editor.getTick ().run ();
     auto& roll = editor.getPianoRoll ();
     EXPECT_DOUBLE_EQ (roll.firstBarNumber, 3.0) << "the bars are numbered from the opened sketch's start";
-    EXPECT_EQ (openAndApply (roll, nullptr, nullptr).joinIntoString ("|"), "3.00|4") << "not the last sketch's 2.50|2.50";
+    EXPECT_EQ (openAndApply (roll, nullptr, nullptr).joinIntoString ("|"), "3.00|4")
+        << "not the last sketch's 2.50|2.50";
 }
 
 // REC on the lane panel's Pressure, Slide, Pan and CC tabs is the switch a take reads, the one the
