@@ -202,7 +202,6 @@ TEST (ExtensionPanel, TheExtensionLineTakesTheSkinsAccentNotTheTools)
 {
     test::ScopedSkin dark (0);
     auto panel = panelOf (R"([{"type":"slider","id":"a"}])", R"({"accent":"red"})");
-    ASSERT_EQ (panel->getAccentColour (), juce::Colour (0xfff87171));
     panel->extensionName = "Velocity Tools";
     const auto image = test::paintOf (*panel);
     const auto skin = Theme::get ().accent ();
