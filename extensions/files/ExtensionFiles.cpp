@@ -180,7 +180,7 @@ void appendExtensionLog (const juce::String& text)
         const auto c = *p;
         clean += (c < 0x20 || c == 0x7f) ? juce::juce_wchar (' ') : c;
     }
-    const auto line = juce::Time::getCurrentTime ().formatted ("%H:%M:%S ") + clean + "\r\n";
+    const auto line = juce::Time::getCurrentTime ().formatted ("%H:%M:%S  ") + clean + "\r\n";
     juce::FileOutputStream out (log, 16384);
     if (out.openedOk ())
         out.writeText (line, false, false, nullptr);

@@ -578,7 +578,10 @@ void PianoRollEditor::showNotice (const juce::String& title, const juce::String&
 void PianoRollEditor::markExtensionsChanged ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+    chrome.extensionsChecked = true;
+    if (chrome.extensionsButtonShown)
+        return;
+    chrome.extensionsButtonShown = true;
     repaint ();
 }
 

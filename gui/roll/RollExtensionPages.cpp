@@ -121,13 +121,18 @@ void RollExtensions::closeExtensionUi ()
         ctx.surface.removeChildComponent (slot.get ());
         slot.reset ();
     }
-    library ().close ();
-    for (auto page : {Page::about, Page::review, Page::shortcut})
+    const auto closePageNow = [this] (Page page)
+    {
         if (auto& slot = session->pages[(size_t) page]; slot != nullptr)
         {
             ctx.surface.removeChildComponent (slot.get ());
             slot.reset ();
         }
+    };
+    closePageNow (Page::about);
+    closePageNow (Page::review);
+    library ().close ();
+    closePageNow (Page::shortcut);
     ctx.surface.repaint ();
 }
 

@@ -191,7 +191,7 @@ void RollExtensions::reloadExtensions (bool force)
     state.extensionsLoaded = true;
     loadToolShortcuts (state.shortcuts);
     state.folderSignature = extensionFolderSignature ();
-    if (extensionsFolder ().isDirectory () && ! libraryStatePath ().existsAsFile ())
+    if (! libraryStatePath ().existsAsFile ())
     {
         auto library = loadLibraryState ();
         juce::Array<juce::var> starred;

@@ -128,16 +128,16 @@ TEST (ExtensionFiles, TheLogRotatesAboveOneMebibyteAndKeepsEntriesOnOneLine)
     appendExtensionLog ("over it now");
     EXPECT_TRUE (log.getSiblingFile ("old.log").existsAsFile ());
     const auto text = log.loadFileAsString ();
-    // The time of day, one space, the text.
+    // The time of day, two spaces, the text.
     const auto last = juce::StringArray::fromLines (text.trimEnd ())[0];
     EXPECT_TRUE (text.endsWith ("\r\n")) << text;
-    EXPECT_EQ (last.length (), 8 + 1 + juce::String ("over it now").length ()) << last;
-    EXPECT_TRUE (last.substring (0, 8).containsOnly ("0123456789:") && last.substring (8) == " over it now") << last;
+    EXPECT_EQ (last.length (), 8 + 2 + juce::String ("over it now").length ()) << last;
+    EXPECT_TRUE (last.substring (0, 8).containsOnly ("0123456789:") && last.substring (8) == "  over it now") << last;
 
     appendExtensionLog ("forged\r\n12:00:00  line\ttab");
     const auto lines = juce::StringArray::fromLines (log.loadFileAsString ().trimEnd ());
     EXPECT_EQ (lines.size (), 2);
-    EXPECT_EQ (lines[1].substring (8), " forged  12:00:00  line tab") << lines[1];
+    EXPECT_EQ (lines[1].substring (8), "  forged  12:00:00  line tab") << lines[1];
 }
 
 TEST (ExtensionFiles, StreamsAreReadWithinTheirLimits)

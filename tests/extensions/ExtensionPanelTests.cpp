@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "gui/extensions/panels/CanvasField.h"
 #include "gui/extensions/panels/CurveField.h"
 #include "gui/extensions/panels/ExtButton.h"
@@ -193,6 +194,34 @@ TEST (ExtensionPanel, TabsFoldsAndTheRememberedTab)
     EXPECT_FALSE (panel->widgetFor ("a")->isVisible ());
     EXPECT_EQ (panel->foldedSectionLabels (), juce::StringArray ("Deep"));
     EXPECT_FALSE (panel->toggleFold ("Shallow"));
+}
+
+// The line under the title names the extension in the skin's accent; a tool's own accent colours
+// its controls and tabs, not that line.
+TEST (ExtensionPanel, TheExtensionLineTakesTheSkinsAccentNotTheTools)
+{
+    test::ScopedSkin dark (0);
+    auto panel = panelOf (R"([{"type":"slider","id":"a"}])", R"({"accent":"red"})");
+    panel->extensionName = "Velocity Tools";
+    const auto image = test::paintOf (*panel);
+    const auto skin = Theme::get ().accent ();
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+                   + std::abs (a.getBlue () - b.getBlue ())
+               < 60;
+    };
+    ASSERT_FALSE (near (skin, juce::Colour (0xfff87171)));
+    int skinPixels = 0, toolPixels = 0;
+    for (int y = 32; y < 48; ++y)
+        for (int x = 16; x < panel->getWidth () - 112; ++x)
+        {
+            const auto pixel = image.getPixelAt (x, y);
+            skinPixels += near (pixel, skin) ? 1 : 0;
+            toolPixels += near (pixel, juce::Colour (0xfff87171)) ? 1 : 0;
+        }
+    EXPECT_GT (skinPixels, 10);
+    EXPECT_EQ (toolPixels, 0);
 }
 
 TEST (ExtensionPanel, HeaderPressesMoveThePanelOrOpenPresets)

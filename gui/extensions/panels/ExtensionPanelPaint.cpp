@@ -1,5 +1,6 @@
 #include "gui/extensions/panels/ExtensionPanel.h"
 
+#include "appearance/Theme.h"
 #include "gui/extensions/panels/PanelColours.h"
 #include "gui/kit/UiFonts.h"
 
@@ -39,7 +40,8 @@ void ExtensionPanel::paint (juce::Graphics& g)
     g.setColour (ink);
     g.setFont (appBoldFont (15.0f));
     g.drawFittedText (toolName, 16, 10, w - 76, 22, juce::Justification::centredLeft, 1, 0.8f);
-    g.setColour (accentColour);
+    // The skin's accent, not the tool's own: the tool's accent marks its controls and tabs.
+    g.setColour (Theme::get ().accent ());
     g.setFont (appFont (10.5f));
     g.drawText (juce::String (juce::CharPointer_UTF8 ("EXTENSION  \xc2\xb7  ")) + extensionName, 16, 32, w - 112, 16,
                 juce::Justification::centredLeft, true);

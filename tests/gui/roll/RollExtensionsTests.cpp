@@ -161,6 +161,28 @@ TEST_F (RollExtensionsTest, TheNoteMenuRunsAnEntryWithTheClickedNote)
 
 // The quick bar's first expanded frame looks at the extensions once and from then on has ten
 // buttons; a collapsed bar looks at nothing.
+// The first load writes the library state even before any extension folder exists; a later
+// reload leaves it as it is, and only a load that finds no file stars every loaded extension.
+TEST_F (RollExtensionsTest, TheFirstLoadWritesTheLibraryStateOnceAndStarsWhatItFound)
+{
+    const auto starredNow = [] { return starredExtensionIds (loadLibraryState ()); };
+    ASSERT_FALSE (libraryStatePath ().existsAsFile ());
+    ASSERT_FALSE (extensionsFolder ().isDirectory ());
+    roll.reloadExtensions (false);
+    ASSERT_TRUE (libraryStatePath ().existsAsFile ());
+    EXPECT_TRUE (starredNow ().isEmpty ());
+
+    writeExtension ("later", "qvz.command({id: 'c', title: 'Later', run: function () {}});");
+    trustAll ();
+    roll.reloadExtensions (true);
+    ASSERT_EQ ((int) roll.toolWindows.extState->registry.loaded.size (), 1);
+    EXPECT_TRUE (starredNow ().isEmpty ()) << "an existing file is not touched";
+
+    libraryStatePath ().deleteFile ();
+    roll.reloadExtensions (true);
+    EXPECT_EQ (starredNow (), juce::StringArray ("later"));
+}
+
 TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
 {
     roll.quickBarCollapsed = true;
