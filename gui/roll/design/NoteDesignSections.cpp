@@ -1,3 +1,4 @@
+#include "appearance/DesignHelpers.h"
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/RollView.h"
@@ -463,13 +464,7 @@ float NoteDesignPanel::paintShapeSections (juce::Graphics& g, float y)
     g.setColour (accent);
     g.drawText ("LINE THICKNESS", juce::Rectangle<float> (left, y, cw, section), juce::Justification::centredLeft,
                 false);
-    juce::String value = "Global";
-    if (note.lineW >= 0.0f)
-    {
-        const float percent = note.lineW * 100.0f;
-        value = note.lineW < 0.1f ? juce::String (std::trunc (percent * 10.0f) / 10.0f, 1) + "%"
-                                  : juce::String ((int) percent) + "%";
-    }
+    const juce::String value = note.lineW >= 0.0f ? thicknessLabel (note.lineW) : juce::String ("Global");
     g.drawText (value, juce::Rectangle<float> (left, y, cw, section), juce::Justification::centredRight, false);
     y += section + 6.0f * s;
 

@@ -490,6 +490,26 @@ TEST_F (NoteDesignFixture, ShapeTabWritesTheNotesAtOnce)
     EXPECT_EQ (note (other).wSrc, 6) << "Pan, as the target";
 }
 
+TEST_F (NoteDesignFixture, TheLineThicknessReadsAsTheDesignPanelsThicknessSliderDoes)
+{
+    openOnTarget ();
+    click (layout.tabs[1]);
+    // The LINE THICKNESS row holds only its title and the width's text.
+    auto headerRow = [this] (float width)
+    {
+        editNote (target, [width] (NoteData& n) { n.lineW = width; });
+        paintOnce ();
+        const auto hit = layout.thicknessHit;
+        EXPECT_FALSE (hit.isEmpty ());
+        return paintOnce ().getClippedImage (
+            juce::Rectangle<float> (hit.getX (), hit.getY () - 26.0f, hit.getWidth (), 20.0f).toNearestInt ());
+    };
+    const auto shown = headerRow (0.057f);
+    EXPECT_GT (test::differingPixels (headerRow (0.0561f), shown), 0) << "5.6% and 5.7% read apart";
+    EXPECT_EQ (test::differingPixels (headerRow (0.0567f), shown), 0)
+        << "a width below 0.1 is written with one decimal, rounded (5.7%), as the other slider shows it";
+}
+
 TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)
 {
     openOnTarget ();
