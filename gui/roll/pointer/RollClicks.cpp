@@ -429,6 +429,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (parts.chromeClicks.pillPress (press.p, press.mods))
         return;
 
+    // The header row's targets answer any button, before the middle button's pan.
+    if (parts.playbackHeader.press (press.p))
+        return;
     if (press.middle () && middlePress (press))
         return;
 
@@ -449,9 +452,6 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     }
 
     if (toolIconPress (press))
-        return;
-    // The header row's targets answer either button (the middle one pans the view first).
-    if (parts.playbackHeader.press (press.p))
         return;
     if (parts.ruler.press (press.p, press.mods, press.clicks))
         return;

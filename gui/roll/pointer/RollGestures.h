@@ -705,7 +705,7 @@ private:
     void finishResize (const juce::MouseEvent& e);
     void finishBox ();
     /** Ends a pending segment click: a click selects the segment and its two points, with Shift
-        toggles them; anything else drops it. */
+        toggles them, and Tuning Snap retunes the points then selected; anything else drops it. */
     void finishSegmentClick (bool clicked, bool shift);
     void addNoteAtZoneClick (juce::Point<float> position, bool alt);
     /** The edge auto-scroll; a note move's press anchor follows the scroll. */

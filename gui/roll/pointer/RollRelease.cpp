@@ -194,6 +194,14 @@ void RollGestures::finishSegmentClick (bool clicked, bool shift)
     }
     view.selectedPoints = std::move (points);
     view.selectedSegments = std::move (segments);
+    // On the 12-tone grid the chosen points land on the tuning; a note move's press already took
+    // the gesture's undo step, and with Tuning Snap off nothing changes that needs one.
+    if (! view.naming.grid.isEdoGrid () && ! view.selectedPoints.empty () && settings ().getTuneSnap ().on)
+    {
+        if (! move.active)
+            takeUndoStep ();
+        tools.retuneSelectedPoints ();
+    }
     ctx.edits.syncFromModel ();
 }
 

@@ -2497,3 +2497,44 @@ TEST_F (ClickFixture, APencilClickOnASegmentSelectsItAndShiftTogglesItWithItsEnd
     EXPECT_EQ (view.selectedPoints, (Pairs{{id, 1}, {id, 2}})) << "the point the other segment uses stays";
     EXPECT_EQ (note (id).PP.size (), 3u) << "a click adds no point";
 }
+
+TEST_F (ClickFixture, ASegmentClickUnderTuningSnapLandsTheSegmentsPointsOnTheTuningInOneUndoStep)
+{
+    struct Case
+    {
+        int tool;
+        bool tuningOn;
+        double selectedOffset; // of the clicked segment's two points after the click
+    };
+    // The Pencil's press on the note takes the move's undo step; the Point tool's takes none.
+    for (const auto& c : {Case{0, true, -0.1369}, Case{1, true, -0.1369}, Case{0, false, 0.0}, Case{1, false, 0.0}})
+    {
+        SCOPED_TRACE (juce::String ("tool ") + juce::String (c.tool) + (c.tuningOn ? " on" : " off"));
+        sequence.clear ();
+        add (noteOf (48, 0.0, 8.0)); // the C bass the tuning follows
+        const int id = add (noteOf (64, 2.0, 4.0).withPitch (PitchCurve{{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+        test::chooseTuning (roll, "5-Limit Major", c.tuningOn);
+        roll.setTool (c.tool, 0);
+        roll.rollView.selectedPoints.clear ();
+        roll.rollView.selectedSegments.clear ();
+        const auto p = at (3.0, 64.0).toInt ().toFloat ();
+        ASSERT_EQ (hit::curveSegmentAt (roll.rollView, p.x, p.y), std::make_pair (id, 0));
+        const auto depth = undoDepth ();
+        now += 1000; // no quick double press with the last case's click
+        click (p, left);
+
+        const auto n = note (id);
+        ASSERT_EQ (n.PP.size (), 3u) << "a click adds no point";
+        EXPECT_NEAR (n.PP[0].p, c.selectedOffset, 0.002) << "the just third 5/4 over C";
+        EXPECT_NEAR (n.PP[1].p, c.selectedOffset, 0.002);
+        EXPECT_NEAR (n.PP[2].p, 0.0, 1e-9) << "a point outside the selection stays";
+        EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>>{{id, 0}}));
+        if (c.tuningOn)
+        {
+            EXPECT_EQ (undoDepth (), depth + 1) << "the click and its retune are one step";
+            sequence.undo ();
+            EXPECT_NEAR (note (id).PP[0].p, 0.0, 1e-9) << "one undo puts the points back";
+        }
+        roll.clearActiveGesture ();
+    }
+}

@@ -106,23 +106,29 @@ TEST_F (HeaderFixture, TheSegmentsSwitchTheModeAndTheOutputAndTheSpaceChipShowsI
     EXPECT_FALSE (header.cogRect.isEmpty ());
 }
 
-TEST_F (HeaderFixture, ARightPressOnASegmentChoosesItAsALeftPressDoes)
+TEST_F (HeaderFixture, ARightOrMiddlePressOnASegmentChoosesItAsALeftPressDoes)
 {
     auto& header = roll.playbackHeader;
-    const auto rightClick = [this] (juce::Rectangle<float> r)
+    for (const auto button : {juce::ModifierKeys::rightButtonModifier, juce::ModifierKeys::middleButtonModifier})
     {
-        ASSERT_FALSE (r.isEmpty ());
-        roll.mouseDown (event (r.getCentre (), juce::ModifierKeys::rightButtonModifier));
-        roll.mouseUp (event (r.getCentre (), {}));
-        paintOnce ();
-    };
-    rightClick (header.triggerRect);
-    EXPECT_EQ (host.playback, PlaybackMode::trigger);
-    rightClick (header.offRect);
-    EXPECT_FALSE (host.isOutputEnabled ());
-    rightClick (header.autoRect);
-    EXPECT_EQ (host.playback, PlaybackMode::pattern);
-    EXPECT_TRUE (host.isOutputEnabled ());
+        SCOPED_TRACE (button == juce::ModifierKeys::rightButtonModifier ? "right" : "middle");
+        const auto pressOn = [this, button] (juce::Rectangle<float> r)
+        {
+            ASSERT_FALSE (r.isEmpty ());
+            roll.mouseDown (event (r.getCentre (), button));
+            EXPECT_FALSE (roll.clicks.records.viewPanActive) << "the view does not pan";
+            roll.mouseUp (event (r.getCentre (), {}));
+            paintOnce ();
+        };
+        host.setPlaybackMode (PlaybackMode::pattern);
+        pressOn (header.triggerRect);
+        EXPECT_EQ (host.playback, PlaybackMode::trigger);
+        pressOn (header.offRect);
+        EXPECT_FALSE (host.isOutputEnabled ());
+        pressOn (header.autoRect);
+        EXPECT_EQ (host.playback, PlaybackMode::pattern);
+        EXPECT_TRUE (host.isOutputEnabled ());
+    }
 }
 
 TEST_F (HeaderFixture, TheHeaderPaintsAtBothScalesAndReadsAsText)
