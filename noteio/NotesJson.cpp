@@ -4,6 +4,7 @@
 #include "noteio/MidiImport.h"
 #include "settings/AtomicFile.h"
 #include "settings/SafeJson.h"
+#include "sketch/NoteValidation.h"
 
 #include <cmath>
 
@@ -364,7 +365,6 @@ NoteFileImport readNotesJsonFileChecked (const juce::File& file)
             refuse (result, "non-finite key or velocity");
     }
 
-    // The shift comes first: a document may start before beat 0, and the rules refuse that.
     // A start that is not finite must not move the others, so it is refused before the shift.
     std::vector<NoteData> finite;
     finite.reserve (read.size ());
@@ -376,14 +376,17 @@ NoteFileImport readNotesJsonFileChecked (const juce::File& file)
             refuse (result, "impossible timing");
     }
 
+    // The list keeps every number as read, as the sketch's own notes do: only what no consumer
+    // can hold (a number that is not finite, a time or curve past the stored bounds) is refused.
     shiftToZero (finite);
-    ImportRules rules;
+    std::size_t budget = ImportRules::pointBudgetPerImport;
     for (auto& n : finite)
     {
-        if (rules.admit (n))
+        juce::String reason;
+        if (checkStoredNote (n, budget, reason, storedNoteLimits))
             result.notes.push_back (std::move (n));
         else
-            refuse (result, rules.lastReason);
+            refuse (result, reason);
     }
 
     return result;

@@ -51,7 +51,7 @@ std::vector<NoteData> readMpeFile (const juce::File& file);
 
 //==============================================================================
 /** The short notes list (pitch, times, velocity, pitch points), moved so the earliest note starts
-    at beat 0, every note through the note rules. */
+    at beat 0, the numbers kept as read (checkStoredNote's guards only). */
 NoteFileImport readNotesJsonFileChecked (const juce::File& file);
 std::vector<NoteData> readNotesJsonFile (const juce::File& file);
 

@@ -29,7 +29,7 @@ void RollDragAudition::end (int note, int channel)
 {
     if (RollSoundHost* host = ctx.host ())
     {
-        host->pushGuiMidiMessage (juce::MidiMessage::noteOff (channel, note & 127, (juce::uint8) 0));
+        host->pushGuiMidiMessage (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0));
         host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, centredBend));
     }
 }
@@ -39,7 +39,7 @@ void RollDragAudition::start (int note, int channel, int bend, int velocity)
     RollSoundHost* host = ctx.host ();
     host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, bend));
     gestures.sendExpressionDefaults (channel);
-    host->pushGuiMidiMessage (juce::MidiMessage::noteOn (channel, note & 127, (juce::uint8) velocity));
+    host->pushGuiMidiMessage (juce::MidiMessage::noteOn (channel, note, (juce::uint8) velocity));
 }
 
 void RollDragAudition::auditionDraggedNotes (double beat)
@@ -56,9 +56,9 @@ void RollDragAudition::auditionDraggedNotes (double beat)
     {
         if ((int) (kept.size () + fresh.size ()) >= maxDraggedNotes)
             break;
-        if (! (n.start <= beat && beat < n.start + n.len))
+        if (! (n.start <= beat && beat < n.start + n.len) || n.nn < 0 || n.nn > 127)
             continue;
-        const int note = juce::jlimit (0, 127, n.nn);
+        const int note = n.nn;
         const int bend = sound.previewPitchBendValue (n, (beat - n.start) / juce::jmax (n.len, 1.0e-9));
         const auto same = std::find_if (dragAuditionNotes.begin (), dragAuditionNotes.end (),
                                         [&] (const Voice& v) { return v.noteId == n.id && v.noteNumber == note; });

@@ -214,6 +214,12 @@ void RollClicks::audition (const NoteData& note, float x, bool drawn)
     if (sounding >= 0)
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, sounding, (juce::uint8) 0));
     previewNote = gestures.auditionKey = -1;
+    // A key MIDI cannot carry previews nothing: no other key stands in for it.
+    if (note.nn < 0 || note.nn > 127)
+    {
+        ctx.view.soundingPreviewNote = -1;
+        return;
+    }
     ctx.view.soundingPreviewNote = note.nn;
 
     double offset = note.mp;

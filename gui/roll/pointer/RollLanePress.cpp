@@ -110,12 +110,13 @@ void RollClicks::lanePress (const Press& press)
             grab (pointNote, pointIndex);
             // The grabbed point sounds its note unbent, with the lanes' values at its time.
             auto& gestures = parts.gestures;
-            if (const auto* owner = ctx.edits.findCachedNote (pointNote); owner != nullptr && ctx.host () != nullptr)
+            if (const auto* owner = ctx.edits.findCachedNote (pointNote);
+                owner != nullptr && ctx.host () != nullptr && owner->nn >= 0 && owner->nn <= 127)
             {
                 const auto& lane = laneOf (*owner, mode);
                 const double t = pointIndex >= 0 && pointIndex < (int) lane.size () ? lane[(size_t) pointIndex].t : 0.0;
                 gestures.releaseDragAudition ();
-                gestures.auditionKey = juce::jlimit (0, 127, owner->nn);
+                gestures.auditionKey = owner->nn;
                 ctx.host ()->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
                 gestures.sendExpressionPreview (*owner, t);
                 gestures.previewNoteOn (gestures.auditionKey, 2, owner->vel);

@@ -83,10 +83,10 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
             pointDrag.origPoints[{id, k}] = {owner->PP[(size_t) k].t, owner->PP[(size_t) k].p};
         }
     setActiveGesture ((int) GestureKind::pointEdit);
-    if (ctx.host () != nullptr && isPreviewKindOn (2))
+    if (ctx.host () != nullptr && isPreviewKindOn (2) && n->nn >= 0 && n->nn <= 127)
     {
         releaseDragAudition ();
-        auditionKey = juce::jlimit (0, 127, n->nn);
+        auditionKey = n->nn;
         send (juce::MidiMessage::pitchWheel (
             16, juce::jlimit (
                     0, 16383,

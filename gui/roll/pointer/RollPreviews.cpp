@@ -97,9 +97,10 @@ void RollGestures::sendExpressionPreview (const NoteData& note, double t)
 
 void RollGestures::previewNoteOn (int note, int kind, int velocity)
 {
-    if (ctx.host () == nullptr || ! isPreviewKindOn (kind))
+    // A key MIDI cannot carry sounds nothing rather than another key.
+    if (ctx.host () == nullptr || ! isPreviewKindOn (kind) || note < 0 || note > 127)
         return;
-    send (juce::MidiMessage::noteOn (16, note & 127, (juce::uint8) previewVelocity (velocity)));
+    send (juce::MidiMessage::noteOn (16, note, (juce::uint8) previewVelocity (velocity)));
 }
 
 void RollGestures::auditionMovedPitch (double pitch, int velocity)
@@ -143,7 +144,7 @@ void RollGestures::previewSelectionAt (float x)
     {
         if (channel > 9)
             break;
-        if (view.selectedNoteIds.count (n.id) == 0 || ! (n.start <= b && b < n.start + n.len))
+        if (view.selectedNoteIds.count (n.id) == 0 || ! (n.start <= b && b < n.start + n.len) || n.nn < 0 || n.nn > 127)
             continue;
         double offset = n.mp;
         if (! n.PP.empty ())
@@ -151,8 +152,8 @@ void RollGestures::previewSelectionAt (float x)
         const int wheel = wheelValue (8192.0 / range * offset);
         send (juce::MidiMessage::pitchWheel (channel, wheel));
         sendExpressionDefaults (channel);
-        send (juce::MidiMessage::noteOn (channel, n.nn & 127, (juce::uint8) previewVelocity (n.vel)));
-        heldPreviews.push_back ({n.nn & 127, channel, wheel});
+        send (juce::MidiMessage::noteOn (channel, n.nn, (juce::uint8) previewVelocity (n.vel)));
+        heldPreviews.push_back ({n.nn, channel, wheel});
         ++channel;
     }
 }

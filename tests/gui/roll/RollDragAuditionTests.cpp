@@ -97,6 +97,24 @@ TEST_F (ScrubFixture, TheReleaseEndsEveryNoteTheScrubStarted)
     EXPECT_TRUE (roll.dragAudition.dragAuditionNotes.empty ());
 }
 
+TEST_F (ScrubFixture, NotesWhoseKeysMidiCannotCarrySoundNothingAndNoOtherKeyStandsIn)
+{
+    add (noteOf (130, 0.0, 4.0));
+    add (noteOf (128, 0.0, 4.0));
+    add (noteOf (-3, 0.0, 4.0));
+    add (noteOf (60, 0.0, 4.0));
+
+    pointer.press (at (2.0, 70.0), altRight);
+    pointer.dragAlong (at (2.5, 70.0), 5);
+    std::vector<int> keys;
+    for (const auto& m : host.guiMidi)
+        if (m.isNoteOn ())
+            keys.push_back (m.getNoteNumber ());
+    EXPECT_EQ (keys, std::vector<int> ({60})) << "neither 127 nor a wrapped key for 130, 128 or -3";
+    pointer.release ();
+    EXPECT_TRUE (stillSounding ().empty ());
+}
+
 TEST_F (ScrubFixture, TheDragFollowsThePointerNoteByNoteEachOnItsOwnChannelWithItsBend)
 {
     host.outputBendRange = 48;

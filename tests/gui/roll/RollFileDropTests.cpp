@@ -1,5 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "noteio/MidiImport.h"
+#include "noteio/NotesJson.h"
 #include "sketch/NotesDocument.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollPainting.h"
@@ -242,6 +243,47 @@ TEST_F (DropFixture, MpeListsImportTheirShortKeysAndClipFilesTheirWholeNotes)
     notesList.replaceWithText (R"({"notes":[{"noteNumber":40,"startBeat":4.0,"lengthBeats":1.0}]})");
     dropAt ({notesList.getFullPathName ()}, 3.0, 64);
     EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+// The short list keeps its numbers as read: a silent velocity, a length of zero or less and a
+// note with no keys land as they are; only what is not a number at all stays out.
+TEST_F (DropFixture, MpeListsKeepTheirNumbersAsReadAndLeaveOutOnlyWhatIsNoNumber)
+{
+    const auto odd = dir.folder.getChildFile ("odd.mpe");
+    odd.replaceWithText (R"({"notes":[{"noteNumber":12,"startBeat":8,"lengthBeats":0,"velocity":0},)"
+                         R"({"noteNumber":14,"startBeat":9,"lengthBeats":-1,"velocity":300},)"
+                         R"({"startBeat":10},)"
+                         R"({"noteNumber":16,"startBeat":1e999,"lengthBeats":1},)"
+                         R"({"noteNumber":17,"startBeat":11,"lengthBeats":1e999}]})");
+    const auto read = readNotesJsonFileChecked (odd);
+    EXPECT_EQ (read.refused, 2) << "a start or length that is no finite number";
+    ASSERT_EQ (read.notes.size (), 3u);
+    EXPECT_EQ (read.notes[2].nn, 0);
+    EXPECT_DOUBLE_EQ (read.notes[2].len, 0.0);
+    EXPECT_DOUBLE_EQ (read.notes[2].start, 2.0);
+
+    roll.fileDragEnter ({odd.getFullPathName ()}, xAt (2.0), yAt (60));
+    EXPECT_TRUE (roll.fileDrops.dropPreviewActive);
+    EXPECT_EQ (roll.fileDrops.dropPreviewNotes.size (), 3u) << "the preview shows what the drop adds";
+    paintOnce ();
+    roll.filesDropped ({odd.getFullPathName ()}, xAt (2.0), yAt (60));
+    const auto notes = sorted ();
+    ASSERT_EQ (notes.size (), 3u);
+    struct Expected
+    {
+        int nn, vel;
+        double start, len;
+    };
+    // The lowest key (0) lands in the pointer's octave: every note up five octaves.
+    const Expected expected[] = {{72, 0, 2.0, 0.0}, {74, 300, 3.0, -1.0}, {60, 100, 4.0, 0.0}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (notes[i].nn, expected[i].nn) << i;
+        EXPECT_EQ (notes[i].vel, expected[i].vel) << i;
+        EXPECT_DOUBLE_EQ (notes[i].start, expected[i].start) << i;
+        EXPECT_DOUBLE_EQ (notes[i].len, expected[i].len) << i;
+    }
+    paintOnce ();
 }
 
 TEST_F (DropFixture, DamagedFilesGiveNoPreviewAndAddNothing)
