@@ -159,8 +159,6 @@ TEST_F (RollExtensionsTest, TheNoteMenuRunsAnEntryWithTheClickedNote)
     EXPECT_TRUE (roll.toolWindows.extState->clickedNote.isVoid ()); // cleared after the run
 }
 
-// The quick bar's first expanded frame looks at the extensions once and from then on has ten
-// buttons; a collapsed bar looks at nothing.
 // The first load writes the library state even before any extension folder exists; a later
 // reload leaves it as it is, and only a load that finds no file stars every loaded extension.
 TEST_F (RollExtensionsTest, TheFirstLoadWritesTheLibraryStateOnceAndStarsWhatItFound)
@@ -183,6 +181,8 @@ TEST_F (RollExtensionsTest, TheFirstLoadWritesTheLibraryStateOnceAndStarsWhatItF
     EXPECT_EQ (starredNow (), juce::StringArray ("later"));
 }
 
+// The quick bar's first expanded frame looks at the extensions once and from then on has ten
+// buttons; a collapsed bar looks at nothing.
 TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
 {
     roll.quickBarCollapsed = true;
