@@ -3,6 +3,7 @@
 
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/paint/RollTheme.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
@@ -99,12 +100,25 @@ void NoteDesignPanel::openForNote (int noteId)
     loadPitchColourRange ();
     NoteData note;
     const bool found = ctx.edits.sequence ().getNote (noteId, note);
-    const auto accent = Theme::get ().accent ();
     const bool custom = found && note.hasCustomColours;
-    design.designColourA = custom ? note.colA : accent.getARGB ();
-    design.designColourB = custom ? note.colB : scaled (accent, 0.7692308f).getARGB ();
-    design.gradient = custom && (note.colA != note.colB || note.colStops.size () >= 3);
-    design.loadDesignStops (note);
+    if (custom)
+    {
+        design.designColourA = note.colA;
+        design.designColourB = note.colB;
+        design.loadDesignStops (note);
+    }
+    else
+    {
+        // The theme's own colours and stops, so that Apply without an edit keeps the note's look.
+        const auto& skin = Theme::get ().currentSkin ();
+        design.designColourA = skin.noteBaseColour ().getARGB ();
+        design.designColourB = skin.noteDefault;
+        const auto& stops = RollTheme::gradientForNotes (ctx.view.editingTriggerPattern);
+        design.designInnerStops.clear ();
+        if (stops.size () >= 3)
+            design.designInnerStops.assign (stops.begin () + 1, stops.end () - 1);
+    }
+    design.gradient = design.designColourA != design.designColourB || ! design.designInnerStops.empty ();
     design.selectedStop = -1;
     design.selectedExprStop = -1;
     design.useDefault = found ? note.desDef : true;

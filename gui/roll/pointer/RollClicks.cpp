@@ -1437,6 +1437,8 @@ void RollClicks::pencilPress (const Press& press)
             else
                 endEdge = nullptr;
         }
+        else if (parts.gestures.resizeEndHovered)
+            startEdge = nullptr; // the end the hover offered
     }
     const bool nothingSelected = view.focusedNoteId < 0 && view.selectedNoteIds.empty ();
     if (startEdge != nullptr && (nothingSelected || view.isNoteSelected (startEdge->id)))

@@ -1205,6 +1205,14 @@ void RollGestures::hover (const juce::MouseEvent& e)
         contextHint = "Drag: Extend/shorten end  |  Alt+Drag: Unsnapped";
         return setCursor (peers.cursors.toolCursor (1, resizeJunction, Theme::get ().currentSkin ().noteColour ()));
     }
+    if (endEdge >= 0 && startEdge != endEdge)
+    {
+        // Two edges of two notes in reach well apart: the edge the pointer came from stays the one
+        // a press takes, so the flag keeps its value.
+        contextHint = resizeEndHovered ? "Drag: Extend/shorten end  |  Alt+Drag: Unsnapped"
+                                       : "Drag: Extend/shorten  |  Alt+Drag: Unsnapped";
+        return setCursor (peers.cursors.toolCursor (1, false, Theme::get ().currentSkin ().noteColour ()));
+    }
     if (point.first >= 0)
     {
         contextHint =

@@ -74,6 +74,12 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     if (std::abs (dx) < 0.001f && std::abs (dy) < 0.001f)
         return;
     const bool vertical = std::abs (dy) >= 0.001f;
+    // A Detune edit and the Scan panel under the pointer take the wheel before any open panel.
+    if (detuneTool.detuneMouseWheel (e, wheel))
+        return;
+    // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
+    if (scanPanelWheel (scanPanelParts, e.position, vertical ? (float) dy : 0.0f))
+        return;
     if (panels.shortcutsOverlayOpen && vertical)
     {
         panels.shortcutScroll = juce::jlimit (0.0f, juce::jmax (0.0f, painter.painted.shortcutScrollMax),
@@ -120,11 +126,6 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     if (anyOverlayOpen ())
         return;
     if (lanePanel.wheel (e.position, wheel))
-        return;
-    if (detuneTool.detuneMouseWheel (e, wheel))
-        return;
-    // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
-    if (scanPanelWheel (scanPanelParts, e.position, vertical ? (float) dy : 0.0f))
         return;
 
     // The Perform tool's wheel amount, while the wheel drives pressure, slide or pan.

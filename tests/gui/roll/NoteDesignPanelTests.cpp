@@ -95,17 +95,72 @@ struct NoteDesignFixture : test::RollFixture
 };
 } // namespace
 
+TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteShowsTheThemesColoursAndApplyKeepsItsLook)
+{
+    auto& theme = Theme::get ();
+    const auto keptStops = theme.customSkin ().noteStops;
+    const bool keptGradient = theme.customSkin ().noteGradient;
+    struct Case
+    {
+        const char* name;
+        int skin;
+        std::vector<ColourStop> customStops;
+        bool customGradient;
+    };
+    const std::vector<Case> cases{
+        {"a built-in skin", 0, {}, true},
+        {"three theme stops",
+         Theme::customSkinIndex (),
+         {{0.0f, 0xff203040}, {0.5f, 0xffc04080}, {1.0f, 0xff80c0ff}},
+         true},
+        {"no theme gradient", Theme::customSkinIndex (), {}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (c.skin == Theme::customSkinIndex ())
+        {
+            theme.setCustomNoteStops (c.customStops);
+            theme.setCustomNoteGradient (c.customGradient);
+        }
+        theme.setSkinIndex (c.skin);
+        editNote (target,
+                  [] (NoteData& n)
+                  {
+                      n.hasCustomColours = n.desDef = false;
+                      n.colStops.clear ();
+                  });
+        roll.rollView.selectedNoteIds.clear ();
+        const auto before = paintOnce ();
+
+        roll.rollView.selectedNoteIds = {target};
+        roll.menus.handleNoteMenuResult (7, target); // Change Design
+        ASSERT_TRUE (panel.open);
+        const auto& skin = theme.currentSkin ();
+        EXPECT_EQ (panel.design.designColourA, skin.noteBaseColour ().getARGB ());
+        EXPECT_EQ (panel.design.designColourB, skin.noteDefault);
+        const auto& drawn = skin.drawnNoteStops ();
+        ASSERT_EQ (panel.design.designInnerStops.size (), drawn.size () >= 3 ? drawn.size () - 2 : 0u);
+        for (size_t i = 0; i < panel.design.designInnerStops.size (); ++i)
+            EXPECT_EQ (panel.design.designInnerStops[i].colour, drawn[i + 1].colour);
+        EXPECT_EQ (panel.design.gradient,
+                   panel.design.designColourA != panel.design.designColourB || drawn.size () >= 3);
+        EXPECT_EQ (panel.design.useDefault, note (target).desDef);
+
+        paintOnce ();
+        click (layout.applyButton);
+        EXPECT_FALSE (panel.open);
+        EXPECT_TRUE (note (target).hasCustomColours) << "Apply gives the note its own colours";
+        roll.rollView.selectedNoteIds.clear ();
+        EXPECT_EQ (test::differingPixels (before, paintOnce ()), 0) << "and the note looks as it did";
+    }
+    theme.setCustomNoteStops (keptStops);
+    theme.setCustomNoteGradient (keptGradient);
+    theme.setSkinIndex (0);
+}
+
 TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
 {
-    roll.noteDesignPanel.openForNote (target);
-    const auto accent = Theme::get ().accent ();
-    EXPECT_EQ (panel.design.designColourA, accent.getARGB ()) << "a note without its own colours shows the accent";
-    const juce::Colour b (panel.design.designColourB);
-    EXPECT_EQ (b.getRed (), (juce::uint8) (accent.getRed () * 0.7692308f));
-    EXPECT_FALSE (panel.design.gradient);
-    EXPECT_EQ (panel.design.useDefault, note (target).desDef);
-    roll.closeNoteDesignPanel ();
-
     editNote (target,
               [] (NoteData& n)
               {
@@ -124,8 +179,9 @@ TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
     // Stops left on a note that went back to the theme's colours are not its design.
     editNote (target, [] (NoteData& n) { n.hasCustomColours = false; });
     roll.noteDesignPanel.openForNote (target);
-    EXPECT_FALSE (panel.design.gradient);
-    EXPECT_TRUE (panel.design.designInnerStops.empty ());
+    EXPECT_EQ (panel.design.designColourA, Theme::get ().currentSkin ().noteBaseColour ().getARGB ());
+    for (const auto& stop : panel.design.designInnerStops)
+        EXPECT_NE (stop.colour, 0xffaa0000u);
     roll.closeNoteDesignPanel ();
     editNote (target, [] (NoteData& n) { n.hasCustomColours = true; });
     roll.noteDesignPanel.openForNote (target);
@@ -187,6 +243,7 @@ TEST_F (NoteDesignFixture, PicksPreviewOnTheNotesCancelRevertsApplyIsOneUndoStep
     EXPECT_EQ (note (other).hasCustomColours, beforeOther.hasCustomColours);
 
     openOnTarget ();
+    click (layout.fillSolid); // a theme note opens as the theme's gradient
     click (layout.quickSwatches[1]);
     EXPECT_EQ (panel.design.designColourA, 0xff60a5fau);
     const auto pushes = sequence.getUndoPushCount ();
@@ -513,6 +570,7 @@ TEST_F (NoteDesignFixture, TheLineThicknessReadsAsTheDesignPanelsThicknessSlider
 TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)
 {
     openOnTarget ();
+    click (layout.fillSolid);
     click (layout.presetTiles[4]);
     click (layout.saveDefaultButton);
     const auto& d = roll.design.currentNoteDesign;

@@ -579,6 +579,41 @@ TEST_F (HoverFixture, ANotesEdgesShowTheThemedResizeArrowAndAPressKeepsIt)
     EXPECT_EQ (roll.cursors.resizeBuilds, 1) << "drawn once for the theme's colour";
 }
 
+TEST_F (HoverFixture, TwoEdgesInReachWellApartKeepTheEdgeThePointerCameFrom)
+{
+    const int a = add (noteOf (60, 2.0, 2.0));
+    const double gap = 5.0 / g ().pixelsPerBeat ();
+    const int b = add (noteOf (60, 4.0 + gap, 2.0)); // starts 5 px after a ends
+    const float endX = g ().beatToX (4.0), startX = g ().beatToX (4.0 + gap), y = rowCentre (60.0);
+    const juce::Point<float> between{(endX + startX) * 0.5f, y};
+    const auto endArrow = roll.cursors.toolCursor (1, false, Theme::get ().currentSkin ().noteColour ());
+    struct Case
+    {
+        juce::Point<float> from;
+        const char* hint;
+        int pressedNote;
+        bool leftEdge;
+    } cases[] = {
+        {{endX - 5.0f, y}, "Drag: Extend/shorten end  |  Alt+Drag: Unsnapped", a, false},
+        {{startX + 5.0f, y}, "Drag: Extend/shorten  |  Alt+Drag: Unsnapped", b, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.hint);
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        moveTo (c.from);
+        moveTo (between);
+        EXPECT_TRUE (roll.getMouseCursor () == endArrow);
+        EXPECT_EQ (roll.gestures.contextHint, c.hint);
+        pointer.press (between);
+        EXPECT_TRUE (roll.clicks.records.resizeActive);
+        EXPECT_EQ (roll.clicks.records.resizeNoteId, c.pressedNote);
+        EXPECT_EQ (roll.clicks.records.resizeLeftEdge, c.leftEdge);
+        pointer.release ();
+    }
+}
+
 TEST_F (HoverFixture, MidiInputAsksForTheRecordDotOrExplainsTriggerPlayback)
 {
     const juce::String pencil = "(V) Pencil  |  LClick: Draw";

@@ -166,6 +166,22 @@ TEST_F (ScanPanelFixture, TheLayerListShowsFourRowsAndCountsTheHiddenOnes)
     EXPECT_EQ (state ().listFirst, 2) << "the last four";
 }
 
+TEST_F (ScanPanelFixture, ThePanelUnderThePointerTakesTheWheelBeforeAnOpenOverlay)
+{
+    addLayers (1);
+    roll.setBounds (0, 0, 1200, 330);
+    tab (4);
+    ASSERT_GT (state ().maxScroll, 0.5f);
+    const auto body = state ().body;
+    roll.panels.shortcutsOverlayOpen = true;
+    roll.panels.shortcutScroll = 0.0f;
+    roll.mouseWheelMove (pointer.event (body.getCentre (), {}, false),
+                         juce::MouseWheelDetails{0.0f, -1.0f, false, false, false});
+    EXPECT_FLOAT_EQ (state ().scroll, juce::jmin (60.0f, state ().maxScroll));
+    EXPECT_FLOAT_EQ (roll.panels.shortcutScroll, 0.0f) << "the Shortcuts list stays";
+    roll.panels.shortcutsOverlayOpen = false;
+}
+
 TEST_F (ScanPanelFixture, TheFftPillNamesTheSizeTheLayerIsAnalysedWith)
 {
     addLayers (1);
