@@ -1364,6 +1364,7 @@ void RollClicks::armMove (const NoteData& note, const Press& press, bool duplica
     ctx.edits.setActiveGesture ((int) GestureKind::noteMove);
     parts.gestures.armNoteMove (note.id, press.p, duplicate);
     parts.gestures.undoTaken = true; // the press took the gesture's undo step
+    parts.design.inheritExpressionFrom (note);
     if (view.selectedNoteIds.size () <= 1)
         audition (note, press.p.x, false);
 }
@@ -1803,6 +1804,8 @@ void RollClicks::armSelectionMove (int id, const Press& press)
         if (view.selectedNoteIds.count (n.id) > 0)
             records.moveStarts[n.id] = n.start;
 
+    if (const auto* grabbed = ctx.edits.findCachedNote (id))
+        parts.design.inheritExpressionFrom (*grabbed);
     // A chord of the selection sounds where it was grabbed.
     parts.gestures.previewSelectionAt (press.p.x);
     parts.gestures.armGroupMove (press.p, records.duplicateArmed);

@@ -466,6 +466,61 @@ TEST_F (ClickFixture, ALanePointOfTheCurrentNoteGrabbedInTheLaneSubModeSoundsThe
     roll.clicks.pencilSubMode = 0;
 }
 
+TEST_F (ClickFixture, AGrabbedNoteSoundsWithItsOwnFirstExpressionInAutoModeAndTheFixedValuesInManual)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> pressure (2);
+    pressure[0].v = 0.3, pressure[1].t = 1.0, pressure[1].v = 0.9;
+    sequence.setPressurePoints (id, pressure);
+    roll.syncFromModel ();
+    auto& defaults = roll.design.expressionDefaults;
+    defaults.lastPressure = 0.8, defaults.lastSlide = 0.1, defaults.lastPan = 0.9; // an earlier edit
+    defaults.manualPressure = 0.2, defaults.manualSlide = 0.7, defaults.manualPan = 1.0;
+    const auto expression = [this]
+    {
+        std::vector<int> sent; // pan, slide, pressure on channel 16, in the order they went
+        for (const auto& m : host.guiMidi)
+            if (m.getChannel () == 16 && m.isController ()
+                && (m.getControllerNumber () == 10 || m.getControllerNumber () == 74))
+                sent.push_back (m.getControllerValue ());
+            else if (m.getChannel () == 16 && m.isChannelPressure ())
+                sent.push_back (m.getChannelPressureValue ());
+        return sent;
+    };
+    struct Case
+    {
+        int mode;
+        std::vector<int> sent;
+    };
+    // Auto: the note's first pressure point (0.3), slide and pan without points at 0.5.
+    for (const auto& c : {Case{0, {64, 64, 38}}, Case{1, {127, 89, 25}}})
+    {
+        SCOPED_TRACE (c.mode);
+        defaults.mode = c.mode;
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        host.guiMidi.clear ();
+        const auto body = at (3.0, 60.0);
+        press (body, left);
+        ASSERT_TRUE (roll.clicks.records.moveActive);
+        EXPECT_EQ (expression (), c.sent);
+        release (body);
+    }
+    EXPECT_DOUBLE_EQ (defaults.lastPressure, 0.3) << "the grab left its values for Auto mode";
+    EXPECT_DOUBLE_EQ (defaults.lastSlide, 0.5);
+    EXPECT_DOUBLE_EQ (defaults.lastPan, 0.5);
+
+    // In Auto mode a note drawn next starts from the grabbed note's values.
+    defaults.mode = 0;
+    press (at (8.2, 64.0), left);
+    release (at (8.2, 64.0));
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const auto& drawn = roll.getNotes ().back ();
+    ASSERT_FALSE (drawn.PressP.empty ());
+    EXPECT_DOUBLE_EQ (drawn.PressP.front ().v, 0.3);
+    EXPECT_DOUBLE_EQ (drawn.SlideP.front ().v, 0.5);
+}
+
 // A point added in a Pencil lane mode before a lane LFO leaves the LFO on the points it was
 // anchored on, so it stays where it was.
 TEST_F (ClickFixture, ALanePointAddedBeforeALaneLfoKeepsTheLfoOnItsPoints)
