@@ -226,7 +226,6 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
     // lastChange is where the value last changed, which places a hold point; lastEvent is where
     // it was last sent, changed or not, which decides how the curve ends.
     double lastChange = a, lastEvent = a, current = c;
-    size_t holdIndex = 0; // the last hold point's index; 0 while there is none
 
     for (const auto& [t, v] : events)
     {
@@ -245,10 +244,7 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
             {
                 const double xh = (t - f - a) / b;
                 if (xh > raw.back ().first + 1e-9)
-                {
-                    holdIndex = raw.size ();
                     raw.push_back ({xh, current});
-                }
             }
 
             raw.push_back ({x, v});
@@ -270,11 +266,15 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
     }
     else if (raw.size () >= 3 && endsOnLastEvent)
     {
-        // A ramp the note-off cuts short runs on to the note end. After a hold point the last
-        // segment is a step, not a ramp: running it on would overshoot the step by up to half.
+        // A ramp the note-off cuts short runs on to the note end. A ramp is two steps the same way
+        // at least: a lone jump (back to centre after a dive, or a step after a hold point) heads
+        // nowhere past its own value, and when its gap is one of only one or two, the typical
+        // spacing is that gap itself, so the spacing test cannot tell it from a ramp.
         const auto before = raw[raw.size () - 2];
+        const auto earlier = raw[raw.size () - 3];
+        const bool ramp = (before.second - earlier.second) * (last.second - before.second) > 0.0;
         const double tail = (a + b) - (a + b * last.first);
-        if (holdIndex != raw.size () - 2 && b * (last.first - before.first) <= 1.5 * f && tail > 0.0 && tail <= 1.5 * f
+        if (ramp && b * (last.first - before.first) <= 1.5 * f && tail > 0.0 && tail <= 1.5 * f
             && last.first > before.first)
             current = last.second + (last.second - before.second) * (1.0 - last.first) / (last.first - before.first);
     }

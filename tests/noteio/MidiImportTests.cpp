@@ -162,15 +162,16 @@ TEST_F (MidiImportFixtures, AnUnsetBendRangeIs48OnlyInMpeFiles)
 
 TEST_F (MidiImportFixtures, CurvesRunALastRampOnToTheNoteEndButNotAStepAndHoldRepeatedOnes)
 {
-    // Down to -47 semitones, back to centre 0.146 beat before the end: the rise of the last
-    // segment (2.854 beats, one typical spacing) runs on to the end.
+    // Down to -47 semitones, back to centre 0.146 beat before the end: a lone jump back, whose
+    // one gap is the typical spacing, is no ramp: the curve ends at 0 and never rises above it.
     const auto sparse = import ("sparseBend");
     ASSERT_EQ (sparse.notes.size (), 1u);
     const auto& s = sparse.notes[0];
-    const double dive = -8021.0 / 8192.0 * 48.0;
-    EXPECT_NEAR (s.pitchOffsetAt (0.25), dive, 1e-6);
+    EXPECT_NEAR (s.pitchOffsetAt (0.25), -8021.0 / 8192.0 * 48.0, 1e-6);
     EXPECT_NEAR (s.pitchOffsetAt (370.0 / 384.0), 0.0, 1e-9);
-    EXPECT_NEAR (s.pitchOffsetAt (1.0), -dive * 14.0 / 274.0, 1e-9);
+    EXPECT_NEAR (s.pitchOffsetAt (1.0), 0.0, 1e-9);
+    for (const auto& p : s.PP)
+        EXPECT_LE (p.p, 1e-9) << "at " << p.t;
 
     // A ramp of 1/8 semitone every 12 ticks ends at 1 semitone 4 ticks before the note-off: it
     // goes on rising by a third of a step.
@@ -310,6 +311,13 @@ TEST (MidiImport, ImportCurveHoldsStepsAndThinsRamps)
     ASSERT_EQ (thinned.size (), 2u);
     EXPECT_NEAR (thinned[1].first, 1.0, 1e-12);
     EXPECT_NEAR (thinned[1].second, 1.0, 1e-9);
+
+    // The same lone jump back as a sparse bend, with a centre sent at the start too: two gaps, the
+    // typical spacing is still the last one, and the curve still ends on the file's centre.
+    const auto jump = buildImportCurve (0.0, 4.0, 0.0, {{0.0, 0.0}, {1.0, -47.0}, {370.0 / 96.0, 0.0}}, 0.01);
+    ASSERT_FALSE (jump.empty ());
+    EXPECT_NEAR (jump.back ().first, 1.0, 1e-12);
+    EXPECT_NEAR (jump.back ().second, 0.0, 1e-9);
 }
 
 TEST (MidiImport, TempoReaderAndDamagedFiles)
