@@ -645,11 +645,12 @@ bool RollClicks::middlePress (const Press& press)
         ctx.surface.repaint ();
         return true;
     }
-    // The curve under an LFO counts as its note's segment.
-    auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);
+    // The curve under an LFO counts as its note's segment. An inactive note's curve lying nearer
+    // must not hide an active note's segment under the press.
+    auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y, true);
     if (segment.first < 0)
-        segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
-    if (segment.first >= 0 && view.isNoteSelected (segment.first))
+        segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y, true);
+    if (segment.first >= 0)
     {
         middleSegmentPress (press, segment.first, segment.second);
         return true;

@@ -1013,6 +1013,33 @@ TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesP
     release (point);
 }
 
+// An inactive note's first point lies on the active note's segment, at the same distance: the
+// press bends the active note's segment, it neither grabs the other point nor pans.
+TEST_F (ClickFixture, AMiddlePressOnAnInactiveNotesPointBendsTheActiveNotesSegmentUnderIt)
+{
+    NoteData other = noteOf (60, 3.0, 2.0);
+    other.PP.resize (2);
+    other.PP[1].t = 1.0;
+    const int o = add (other); // listed first, so it would win a tie among all notes
+    NoteData activeNote = noteOf (60, 2.0, 4.0);
+    activeNote.PP.resize (2);
+    activeNote.PP[1].t = 1.0;
+    const int a = add (activeNote);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = a;
+    roll.rollView.selectedNoteIds = {a};
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> p{g.beatToX (3.0), hit::noteBox (g, note (o)).curveY (g, note (o), 0.0)};
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, p.x, p.y).first, o);
+
+    press (p, Mods (Mods::middleButtonModifier));
+    EXPECT_FALSE (roll.clicks.records.viewPanActive);
+    EXPECT_FALSE (roll.gestures.handleDragActive);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>>{{a, 0}}));
+    release (p);
+}
+
 TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraightenIt)
 {
     const Mods middle (Mods::middleButtonModifier);
