@@ -1647,12 +1647,12 @@ bool RollClicks::pointPress (const Press& press)
     {
         const int under = hit::noteAt (view, press.p.x, press.p.y, false, false);
         // Add Pitch Points on a selected note: the point goes in where it was pressed, at the
-        // press; a drag after it moves nothing.
+        // press, and the selection stays as it was; a drag after it moves nothing.
         if (modifierHeld (1, press.mods) && under >= 0 && view.isNoteSelected (under))
         {
             records.addPointNoteId = under;
             records.addPointX = press.p.x, records.addPointY = press.p.y;
-            gestures.addCandidatePoint (press.mods);
+            gestures.addCandidatePoint (press.mods, false);
             ctx.surface.repaint ();
             return true;
         }

@@ -2159,6 +2159,52 @@ TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneO
     EXPECT_NEAR (after.PP[2].t, 0.75, 0.02);
 }
 
+// The Point tool's Add Pitch Points press adds its point and leaves the point and segment
+// selection alone, with Shift or without; the Pencil's add-point click, done at the release,
+// still empties it, or with Shift adds the point nearest the new one.
+TEST_F (ClickFixture, OnlyTheReleaseOfAnAddPointClickChangesThePointSelection)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f);
+    const auto alt = left.withFlags (Mods::altModifier);
+    const auto altShift = left.withFlags (Mods::altModifier | Mods::shiftModifier);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}}));
+    const auto place = bodyOffTheCurve (id, 5.0);
+    ASSERT_TRUE (place.has_value ());
+    const auto body = *place;
+    const std::set<std::pair<int, int>> points{{id, 0}}, segments{{id, 0}};
+    using Selection = std::set<std::pair<int, int>>;
+    struct Case
+    {
+        int tool;
+        juce::ModifierKeys mods;
+        Selection pointsAfter, segmentsAfter;
+    };
+    // The added point is index 2 (at 0.75), the nearest point to it.
+    for (const auto& c : {Case{1, alt, points, segments}, Case{1, altShift, points, segments}, Case{0, alt, {}, {}},
+                          Case{0, altShift, {{id, 0}, {id, 2}}, segments}})
+    {
+        roll.setTool (c.tool, 0);
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.selectedPoints = points;
+        roll.rollView.selectedSegments = segments;
+        const auto count = note (id).PP.size ();
+        press (body, c.mods);
+        if (c.tool == 1)
+        {
+            EXPECT_EQ (note (id).PP.size (), count + 1) << "the press adds the point";
+            EXPECT_EQ (roll.rollView.selectedPoints, points) << "and selects nothing";
+            EXPECT_EQ (roll.rollView.selectedSegments, segments);
+        }
+        roll.mouseUp (event (body, c.mods.withoutMouseButtons ())); // Shift still held
+        EXPECT_EQ (note (id).PP.size (), count + 1) << "tool " << c.tool;
+        EXPECT_EQ (roll.rollView.selectedPoints, c.pointsAfter) << "tool " << c.tool;
+        EXPECT_EQ (roll.rollView.selectedSegments, c.segmentsAfter) << "tool " << c.tool;
+        sequence.undo ();
+        roll.syncFromModel ();
+        roll.clearActiveGesture ();
+    }
+}
+
 TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)
 {
     const auto layout = roll.clicks.toolButtons ();
