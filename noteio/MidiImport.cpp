@@ -223,7 +223,9 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
     }
 
     std::vector<ImportPoint> raw{{0.0, c}};
-    double lastChange = a, current = c;
+    // lastChange is where the value last changed, which places a hold point; lastEvent is where
+    // it was last sent, changed or not, which decides how the curve ends.
+    double lastChange = a, lastEvent = a, current = c;
 
     for (const auto& [t, v] : events)
     {
@@ -246,19 +248,35 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
             }
 
             raw.push_back ({x, v});
-            lastChange = t;
+            lastChange = lastEvent = t;
             current = v;
+        }
+        else
+        {
+            lastEvent = t;
         }
     }
 
-    // The curve ends on the file's last value: a guess at where a ramp was heading turns sparse
-    // bends into runaway slopes.
     const auto last = raw.back ();
-    if (raw.size () >= 2 && std::abs (a + b * last.first - lastChange) < 1e-9
-        && (a + b) - lastChange <= std::min (f / 2.0, 0.01))
+    const bool endsOnLastEvent = std::abs (a + b * last.first - lastEvent) < 1e-9;
+    if (raw.size () >= 2 && endsOnLastEvent && (a + b) - lastEvent <= std::min (f / 2.0, 0.01))
     {
         raw.pop_back ();
         current = last.second;
+    }
+    else if (raw.size () >= 3 && endsOnLastEvent)
+    {
+        // A ramp the note-off cuts short runs on to the note end. A ramp is two steps the same way
+        // at least: a lone jump (back to centre after a dive, or a step after a hold point) heads
+        // nowhere past its own value, and when its gap is one of only one or two, the typical
+        // spacing is that gap itself, so the spacing test cannot tell it from a ramp.
+        const auto before = raw[raw.size () - 2];
+        const auto earlier = raw[raw.size () - 3];
+        const bool ramp = (before.second - earlier.second) * (last.second - before.second) > 0.0;
+        const double tail = (a + b) - (a + b * last.first);
+        if (ramp && b * (last.first - before.first) <= 1.5 * f && tail > 0.0 && tail <= 1.5 * f
+            && last.first > before.first)
+            current = last.second + (last.second - before.second) * (1.0 - last.first) / (last.first - before.first);
     }
 
     raw.push_back ({1.0, current});

@@ -243,6 +243,16 @@ void RollNoteDesign::applyExpressionDefaults (int noteId)
     edit.publish ();
 }
 
+void RollNoteDesign::inheritExpressionFrom (const NoteData& note)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto first = [] (const AutomationCurve& lane, double none) { return lane.empty () ? none : lane.front ().v; };
+    auto& d = expressionDefaults;
+    d.lastPressure = first (note.PressP, 1.0);
+    d.lastSlide = first (note.SlideP, 0.5);
+    d.lastPan = first (note.PanP, 0.5);
+}
+
 void RollNoteDesign::showDesignHexEntry (juce::Rectangle<int> bounds)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -90,6 +90,9 @@ public:
     void applyRowColourToNote (int noteId, int noteNumber);
     /** Flat pressure, slide and pan curves from the expression defaults. */
     void applyExpressionDefaults (int noteId);
+    /** A press that can drag a note: Auto mode's values become the note's first point on each
+        lane (pressure 1, slide and pan 0.5 on a lane without points). Message thread. */
+    void inheritExpressionFrom (const NoteData& note);
 
     /** The "designHex" entry field while it is open. */
     std::unique_ptr<juce::TextEditor> hexColourEntry;

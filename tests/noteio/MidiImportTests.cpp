@@ -160,17 +160,35 @@ TEST_F (MidiImportFixtures, AnUnsetBendRangeIs48OnlyInMpeFiles)
     EXPECT_TRUE (bass->PP.empty ());
 }
 
-TEST_F (MidiImportFixtures, CurvesEndOnTheFilesLastValueAndHoldRepeatedOnes)
+TEST_F (MidiImportFixtures, CurvesRunALastRampOnToTheNoteEndButNotAStepAndHoldRepeatedOnes)
 {
-    // Down to -47 semitones, back to centre 0.14 beat before the end: the curve ends at 0 and
-    // never rises above it.
+    // Down to -47 semitones, back to centre 0.146 beat before the end: a lone jump back, whose
+    // one gap is the typical spacing, is no ramp: the curve ends at 0 and never rises above it.
     const auto sparse = import ("sparseBend");
     ASSERT_EQ (sparse.notes.size (), 1u);
     const auto& s = sparse.notes[0];
+    EXPECT_NEAR (s.pitchOffsetAt (0.25), -8021.0 / 8192.0 * 48.0, 1e-6);
+    EXPECT_NEAR (s.pitchOffsetAt (370.0 / 384.0), 0.0, 1e-9);
     EXPECT_NEAR (s.pitchOffsetAt (1.0), 0.0, 1e-9);
     for (const auto& p : s.PP)
         EXPECT_LE (p.p, 1e-9) << "at " << p.t;
-    EXPECT_NEAR (s.pitchOffsetAt (0.25), -8021.0 / 8192.0 * 48.0, 1e-6);
+
+    // A ramp of 1/8 semitone every 12 ticks ends at 1 semitone 4 ticks before the note-off: it
+    // goes on rising by a third of a step.
+    const auto ramp = import ("rampCutShort");
+    ASSERT_EQ (ramp.notes.size (), 1u);
+    EXPECT_NEAR (ramp.notes[0].pitchOffsetAt (0.96), 1.0, 1e-9);
+    EXPECT_NEAR (ramp.notes[0].pitchOffsetAt (1.0), 1.0 + 0.125 / 3.0, 1e-9);
+
+    // A step to 1 semitone after a held centre, as near the end: the curve ends on the step's
+    // value, never above it.
+    const auto step = import ("lateStep");
+    ASSERT_EQ (step.notes.size (), 1u);
+    const auto& late = step.notes[0];
+    EXPECT_NEAR (late.pitchOffsetAt (0.8), 0.0, 1e-9);
+    EXPECT_NEAR (late.pitchOffsetAt (1.0), 1.0, 1e-9);
+    for (const auto& p : late.PP)
+        EXPECT_LE (p.p, 1.0 + 1e-9) << "at " << p.t;
 
     // One semitone sent again every quarter beat until 3.0, released at 3.125: flat until one
     // spacing before the release, not a slide from the start.
@@ -284,14 +302,22 @@ TEST (MidiImport, ImportCurveHoldsStepsAndThinsRamps)
         EXPECT_NEAR (curve[i].second, expected[i].second, 1e-12);
     }
 
-    // A dense straight ramp thins to its two ends; the last value holds to the note's end.
+    // A dense straight ramp thins to its two ends; cut short one spacing before the note's end,
+    // it runs on to 1 there.
     std::vector<ImportPoint> ramp;
     for (int i = 0; i < 100; ++i)
         ramp.push_back ({i / 100.0, i / 100.0});
     const auto thinned = buildImportCurve (0.0, 1.0, 0.0, ramp, 0.01);
     ASSERT_EQ (thinned.size (), 2u);
     EXPECT_NEAR (thinned[1].first, 1.0, 1e-12);
-    EXPECT_NEAR (thinned[1].second, 0.99, 1e-9);
+    EXPECT_NEAR (thinned[1].second, 1.0, 1e-9);
+
+    // The same lone jump back as a sparse bend, with a centre sent at the start too: two gaps, the
+    // typical spacing is still the last one, and the curve still ends on the file's centre.
+    const auto jump = buildImportCurve (0.0, 4.0, 0.0, {{0.0, 0.0}, {1.0, -47.0}, {370.0 / 96.0, 0.0}}, 0.01);
+    ASSERT_FALSE (jump.empty ());
+    EXPECT_NEAR (jump.back ().first, 1.0, 1e-12);
+    EXPECT_NEAR (jump.back ().second, 0.0, 1e-9);
 }
 
 TEST (MidiImport, TempoReaderAndDamagedFiles)

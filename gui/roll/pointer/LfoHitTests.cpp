@@ -25,14 +25,14 @@ LfoSelection selectionOf (const RollView& view)
 constexpr std::pair<int, int> none{-1, -1};
 } // namespace
 
-std::pair<int, int> hit::lfoBaseSegmentAt (const RollView& view, float x, float y)
+std::pair<int, int> hit::lfoBaseSegmentAt (const RollView& view, float x, float y, bool activeOnly)
 {
     const auto& g = view.geometry;
     std::pair<int, int> found = none;
     float best = 144.0f; // squared px
     for (const auto& note : view.notes)
     {
-        if (note.LFO.empty () || note.PP.size () < 2)
+        if (note.LFO.empty () || note.PP.size () < 2 || (activeOnly && ! view.isNoteSelected (note.id)))
             continue;
         const auto box = noteBox (g, note);
         for (const auto& lfo : note.LFO)

@@ -25,8 +25,8 @@ std::pair<int, int> lfoHandleAt (const RollView& view, const LfoGeometry& geo, f
 std::pair<int, int> lfoBandAt (const RollView& view, const LfoGeometry& geo, float x, float y);
 /** (note id, pitch-point segment) of the underlying pitch curve inside the span of one of the
     note's rendered LFOs that passes nearest the point, within 12 px; (-1, -1). The LFO hides that
-    curve, so the plain segment test cannot find it. */
-std::pair<int, int> lfoBaseSegmentAt (const RollView& view, float x, float y);
+    curve, so the plain segment test cannot find it. Only the active notes' when activeOnly is set. */
+std::pair<int, int> lfoBaseSegmentAt (const RollView& view, float x, float y, bool activeOnly = false);
 } // namespace hit
 
 /** A depth pulled to a whole semitone it comes within 0.12 of (1 and up). Any thread. */

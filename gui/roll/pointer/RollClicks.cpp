@@ -676,11 +676,12 @@ bool RollClicks::middlePress (const Press& press)
         ctx.surface.repaint ();
         return true;
     }
-    // The curve under an LFO counts as its note's segment.
-    auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y);
+    // The curve under an LFO counts as its note's segment. An inactive note's curve lying nearer
+    // must not hide an active note's segment under the press.
+    auto segment = hit::curveSegmentAt (view, press.p.x, press.p.y, true);
     if (segment.first < 0)
-        segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y);
-    if (segment.first >= 0 && view.isNoteSelected (segment.first))
+        segment = hit::lfoBaseSegmentAt (view, press.p.x, press.p.y, true);
+    if (segment.first >= 0)
     {
         middleSegmentPress (press, segment.first, segment.second);
         return true;
@@ -1395,6 +1396,7 @@ void RollClicks::armMove (const NoteData& note, const Press& press, bool duplica
     ctx.edits.setActiveGesture ((int) GestureKind::noteMove);
     parts.gestures.armNoteMove (note.id, press.p, duplicate);
     parts.gestures.undoTaken = true; // the press took the gesture's undo step
+    parts.design.inheritExpressionFrom (note);
     if (view.selectedNoteIds.size () <= 1)
         audition (note, press.p.x, false);
 }
@@ -1678,12 +1680,12 @@ bool RollClicks::pointPress (const Press& press)
     {
         const int under = hit::noteAt (view, press.p.x, press.p.y, false, false);
         // Add Pitch Points on a selected note: the point goes in where it was pressed, at the
-        // press; a drag after it moves nothing.
+        // press, and the selection stays as it was; a drag after it moves nothing.
         if (modifierHeld (1, press.mods) && under >= 0 && view.isNoteSelected (under))
         {
             records.addPointNoteId = under;
             records.addPointX = press.p.x, records.addPointY = press.p.y;
-            gestures.addCandidatePoint (press.mods);
+            gestures.addCandidatePoint (press.mods, false);
             ctx.surface.repaint ();
             return true;
         }
@@ -1836,6 +1838,8 @@ void RollClicks::armSelectionMove (int id, const Press& press)
         if (view.selectedNoteIds.count (n.id) > 0)
             records.moveStarts[n.id] = n.start;
 
+    if (const auto* grabbed = ctx.edits.findCachedNote (id))
+        parts.design.inheritExpressionFrom (*grabbed);
     // A chord of the selection sounds where it was grabbed.
     parts.gestures.previewSelectionAt (press.p.x);
     parts.gestures.armGroupMove (press.p, records.duplicateArmed);

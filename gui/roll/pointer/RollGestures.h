@@ -674,8 +674,9 @@ public:
     } drawDrag;
     /** The pitch point a press armed (the add-point candidate) goes in where it was pressed: at
         the release of a click, or at once for the Point tool's press on a selected note. The
-        modifiers are those of that release or press. Message thread. */
-    void addCandidatePoint (juce::ModifierKeys mods);
+        modifiers are those of that release or press. Only the release's point changes the point
+        selection (selectAfter). Message thread. */
+    void addCandidatePoint (juce::ModifierKeys mods, bool selectAfter);
     /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
     bool wheelZoomed = false;
     /** What a smooth wheel has turned towards the next chord of the Stamp tool. */

@@ -295,14 +295,14 @@ HandleHit bezierHandleAtAnyNote (const RollView& view, float x, float y)
     return {};
 }
 
-std::pair<int, int> curveSegmentAt (const RollView& view, float x, float y)
+std::pair<int, int> curveSegmentAt (const RollView& view, float x, float y, bool activeOnly)
 {
     const auto& g = view.geometry;
     std::pair<int, int> found{-1, -1};
     float best = 12.0f;
     for (const auto& n : view.notes)
     {
-        if (n.ghosted || n.PP.size () < 2 || inChevron (view, n, x, y))
+        if (n.ghosted || n.PP.size () < 2 || (activeOnly && ! isActive (view, n.id)) || inChevron (view, n, x, y))
             continue;
         const auto b = noteBox (g, n);
         if (! (b.w > 0.0f) || x < b.x - 2.0f || x > b.x + b.w + 2.0f)

@@ -51,8 +51,9 @@ struct HandleHit
 HandleHit bezierHandleAt (const RollView& view, int noteId, float x, float y, int draggedIndex = -1);
 /** bezierHandleAt over the notes in list order: the first hit. */
 HandleHit bezierHandleAtAnyNote (const RollView& view, float x, float y);
-/** (note id, segment index) of the nearest pitch-curve segment within 12 px; (-1, -1). */
-std::pair<int, int> curveSegmentAt (const RollView& view, float x, float y);
+/** (note id, segment index) of the nearest pitch-curve segment within 12 px, of the active notes
+    only when activeOnly is set; (-1, -1). */
+std::pair<int, int> curveSegmentAt (const RollView& view, float x, float y, bool activeOnly = false);
 int noteStartEdgeAt (const RollView& view, float x, float y);
 /** On the playhead marker: its head (7 px either side, from 10 px above the grid top to 4 px
     below) or its line (3 px either side, below the grid top); never while the playhead lies

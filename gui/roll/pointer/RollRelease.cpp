@@ -222,7 +222,7 @@ void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)
     ctx.edits.syncFromModel ();
 }
 
-void RollGestures::addCandidatePoint (juce::ModifierKeys mods)
+void RollGestures::addCandidatePoint (juce::ModifierKeys mods, bool selectAfter)
 {
     auto& records = peers.clicks.records;
     const int id = std::exchange (records.addPointNoteId, -1);
@@ -246,6 +246,8 @@ void RollGestures::addCandidatePoint (juce::ModifierKeys mods)
     ctx.edits.sequence ().insertPitchPointAt (id, t, offset);
     tools.retunePointAt (id, t);
     ctx.edits.syncFromModel ();
+    if (! selectAfter)
+        return;
     auto& view = ctx.view;
     if (mods.isShiftDown ())
     {
@@ -331,7 +333,7 @@ void RollGestures::release (const juce::MouseEvent& e)
     const bool wasPanning = pan.active;
     const bool addedPoint = peers.clicks.records.addPointNoteId >= 0;
     if (addedPoint)
-        addCandidatePoint (e.mods);
+        addCandidatePoint (e.mods, true);
     else if (box.active)
         finishBox ();
     else if (pan.active)

@@ -466,6 +466,61 @@ TEST_F (ClickFixture, ALanePointOfTheCurrentNoteGrabbedInTheLaneSubModeSoundsThe
     roll.clicks.pencilSubMode = 0;
 }
 
+TEST_F (ClickFixture, AGrabbedNoteSoundsWithItsOwnFirstExpressionInAutoModeAndTheFixedValuesInManual)
+{
+    const int id = add (noteOf (60, 2.0, 4.0));
+    std::vector<AutomationPoint> pressure (2);
+    pressure[0].v = 0.3, pressure[1].t = 1.0, pressure[1].v = 0.9;
+    sequence.setPressurePoints (id, pressure);
+    roll.syncFromModel ();
+    auto& defaults = roll.design.expressionDefaults;
+    defaults.lastPressure = 0.8, defaults.lastSlide = 0.1, defaults.lastPan = 0.9; // an earlier edit
+    defaults.manualPressure = 0.2, defaults.manualSlide = 0.7, defaults.manualPan = 1.0;
+    const auto expression = [this]
+    {
+        std::vector<int> sent; // pan, slide, pressure on channel 16, in the order they went
+        for (const auto& m : host.guiMidi)
+            if (m.getChannel () == 16 && m.isController ()
+                && (m.getControllerNumber () == 10 || m.getControllerNumber () == 74))
+                sent.push_back (m.getControllerValue ());
+            else if (m.getChannel () == 16 && m.isChannelPressure ())
+                sent.push_back (m.getChannelPressureValue ());
+        return sent;
+    };
+    struct Case
+    {
+        int mode;
+        std::vector<int> sent;
+    };
+    // Auto: the note's first pressure point (0.3), slide and pan without points at 0.5.
+    for (const auto& c : {Case{0, {64, 64, 38}}, Case{1, {127, 89, 25}}})
+    {
+        SCOPED_TRACE (c.mode);
+        defaults.mode = c.mode;
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        host.guiMidi.clear ();
+        const auto body = at (3.0, 60.0);
+        press (body, left);
+        ASSERT_TRUE (roll.clicks.records.moveActive);
+        EXPECT_EQ (expression (), c.sent);
+        release (body);
+    }
+    EXPECT_DOUBLE_EQ (defaults.lastPressure, 0.3) << "the grab left its values for Auto mode";
+    EXPECT_DOUBLE_EQ (defaults.lastSlide, 0.5);
+    EXPECT_DOUBLE_EQ (defaults.lastPan, 0.5);
+
+    // In Auto mode a note drawn next starts from the grabbed note's values.
+    defaults.mode = 0;
+    press (at (8.2, 64.0), left);
+    release (at (8.2, 64.0));
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    const auto& drawn = roll.getNotes ().back ();
+    ASSERT_FALSE (drawn.PressP.empty ());
+    EXPECT_DOUBLE_EQ (drawn.PressP.front ().v, 0.3);
+    EXPECT_DOUBLE_EQ (drawn.SlideP.front ().v, 0.5);
+}
+
 // A point added in a Pencil lane mode before a lane LFO leaves the LFO on the points it was
 // anchored on, so it stays where it was.
 TEST_F (ClickFixture, ALanePointAddedBeforeALaneLfoKeepsTheLfoOnItsPoints)
@@ -956,6 +1011,33 @@ TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesP
     EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}}));
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
     release (point);
+}
+
+// An inactive note's first point lies on the active note's segment, at the same distance: the
+// press bends the active note's segment, it neither grabs the other point nor pans.
+TEST_F (ClickFixture, AMiddlePressOnAnInactiveNotesPointBendsTheActiveNotesSegmentUnderIt)
+{
+    NoteData other = noteOf (60, 3.0, 2.0);
+    other.PP.resize (2);
+    other.PP[1].t = 1.0;
+    const int o = add (other); // listed first, so it would win a tie among all notes
+    NoteData activeNote = noteOf (60, 2.0, 4.0);
+    activeNote.PP.resize (2);
+    activeNote.PP[1].t = 1.0;
+    const int a = add (activeNote);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = a;
+    roll.rollView.selectedNoteIds = {a};
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> p{g.beatToX (3.0), hit::noteBox (g, note (o)).curveY (g, note (o), 0.0)};
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, p.x, p.y).first, o);
+
+    press (p, Mods (Mods::middleButtonModifier));
+    EXPECT_FALSE (roll.clicks.records.viewPanActive);
+    EXPECT_FALSE (roll.gestures.handleDragActive);
+    EXPECT_TRUE (roll.gestures.segmentBend.active);
+    EXPECT_EQ (roll.rollView.selectedSegments, (std::set<std::pair<int, int>>{{a, 0}}));
+    release (p);
 }
 
 TEST_F (ClickFixture, MiddlePressesBendAnActiveNotesSegmentAndTwoQuickOnesStraightenIt)
@@ -2075,6 +2157,52 @@ TEST_F (ClickFixture, AnAltPressOfThePointToolFramesPointsOffTheNotesAndAddsOneO
     const auto after = note (id);
     ASSERT_EQ (after.PP.size (), before.size () + 1) << "a click adds one point, not two";
     EXPECT_NEAR (after.PP[2].t, 0.75, 0.02);
+}
+
+// The Point tool's Add Pitch Points press adds its point and leaves the point and segment
+// selection alone, with Shift or without; the Pencil's add-point click, done at the release,
+// still empties it, or with Shift adds the point nearest the new one.
+TEST_F (ClickFixture, OnlyTheReleaseOfAnAddPointClickChangesThePointSelection)
+{
+    roll.setView (0.0f, 59.0f, 2.0f, 10.24f);
+    const auto alt = left.withFlags (Mods::altModifier);
+    const auto altShift = left.withFlags (Mods::altModifier | Mods::shiftModifier);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 3.0}, {1.0, 0.0}}));
+    const auto place = bodyOffTheCurve (id, 5.0);
+    ASSERT_TRUE (place.has_value ());
+    const auto body = *place;
+    const std::set<std::pair<int, int>> points{{id, 0}}, segments{{id, 0}};
+    using Selection = std::set<std::pair<int, int>>;
+    struct Case
+    {
+        int tool;
+        juce::ModifierKeys mods;
+        Selection pointsAfter, segmentsAfter;
+    };
+    // The added point is index 2 (at 0.75), the nearest point to it.
+    for (const auto& c : {Case{1, alt, points, segments}, Case{1, altShift, points, segments}, Case{0, alt, {}, {}},
+                          Case{0, altShift, {{id, 0}, {id, 2}}, segments}})
+    {
+        roll.setTool (c.tool, 0);
+        roll.rollView.selectedNoteIds = {id};
+        roll.rollView.selectedPoints = points;
+        roll.rollView.selectedSegments = segments;
+        const auto count = note (id).PP.size ();
+        press (body, c.mods);
+        if (c.tool == 1)
+        {
+            EXPECT_EQ (note (id).PP.size (), count + 1) << "the press adds the point";
+            EXPECT_EQ (roll.rollView.selectedPoints, points) << "and selects nothing";
+            EXPECT_EQ (roll.rollView.selectedSegments, segments);
+        }
+        roll.mouseUp (event (body, c.mods.withoutMouseButtons ())); // Shift still held
+        EXPECT_EQ (note (id).PP.size (), count + 1) << "tool " << c.tool;
+        EXPECT_EQ (roll.rollView.selectedPoints, c.pointsAfter) << "tool " << c.tool;
+        EXPECT_EQ (roll.rollView.selectedSegments, c.segmentsAfter) << "tool " << c.tool;
+        sequence.undo ();
+        roll.syncFromModel ();
+        roll.clearActiveGesture ();
+    }
 }
 
 TEST_F (ClickFixture, AToolIconGivesThePointerThatToolsCursor)

@@ -109,6 +109,14 @@ fixtures["sparseBend"].tracks.append(track_of(*sparse))
 held = [on(0, 60, 90)] + [bend(t, 4096) for t in range(0, 289, 24)] + [bend(300, 0), off(384, 60)]
 fixtures["heldBend"] = mido.MidiFile(type=1, ticks_per_beat=PPQ)
 fixtures["heldBend"].tracks.append(track_of(*held))
+# A rising bend every 12 ticks that the note-off cuts short 4 ticks after its last step.
+ramp = [on(0, 60, 90)] + [bend(t, t // 12 * 512) for t in range(0, 97, 12)] + [off(100, 60)]
+fixtures["rampCutShort"] = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+fixtures["rampCutShort"].tracks.append(track_of(*ramp))
+# Centre sent three times, then a step to one semitone 4 ticks before the note-off.
+step = [on(0, 60, 90), bend(0, 0), bend(12, 0), bend(24, 0), bend(96, 4096), off(100, 60)]
+fixtures["lateStep"] = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+fixtures["lateStep"].tracks.append(track_of(*step))
 
 for name, midi in fixtures.items():
     midi.save(os.path.join(out, name + ".mid"))
