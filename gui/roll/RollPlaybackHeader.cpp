@@ -165,7 +165,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     const juce::Colour amber (0xFFFBBF24);
     const bool tuning = ctx.calls.viewSettings ().getTuneSnap ().on && tuningSnap.loadedPreset.has_value ();
     const bool snapping = ctx.calls.viewSettings ().timeSnapping || ctx.calls.viewSettings ().pitchSnapping;
-    const bool groove = ctx.calls.viewSettings ().grooveSettings ().on;
+    const bool groove = ctx.calls.viewSettings ().grooveSettings ().isActive (); // on, and it changes something
     const auto scaleColour = scale.highlight && scale.lock ? amber : scale.highlight ? play : iconBase;
     const std::array<juce::Colour, 4> iconColours{tuning ? play : iconBase, snapping ? play : iconBase,
                                                   groove ? play : iconBase, scaleColour};

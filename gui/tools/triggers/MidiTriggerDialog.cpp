@@ -336,7 +336,7 @@ void MidiTriggerDialog::applyRenameEntry (int row, int result, const juce::Strin
 {
     if (result != 1 || row < 0 || row >= (int) cues.size () || t.isEmpty ())
         return;
-    cues[(size_t) row].name = t.substring (0, 64);
+    cues[(size_t) row].name = t;
     changed ();
 }
 

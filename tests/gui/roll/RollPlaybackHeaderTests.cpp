@@ -4,6 +4,7 @@
 #include "gui/roll/RollEdgeControls.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
 #include "settings/AppSettings.h"
+#include "tools/timing/Groove.h"
 
 #include "tests/appearance/AppearanceTestSupport.h"
 #include "tests/gui/roll/FakeRollHost.h"
@@ -407,4 +408,37 @@ TEST_F (HeaderFixture, TheRulerSoundButtonShowsItsStateAndAPressTogglesItAndSile
     click (button);
     EXPECT_TRUE (settings.rulerSound);
     settings.rulerSound = saved;
+}
+
+// The groove button lights when the groove changes something, not merely when it is switched on.
+TEST_F (HeaderFixture, TheGrooveButtonLightsOnlyForAGrooveThatChangesSomething)
+{
+    const auto playInk = [this] (const juce::Image& image)
+    {
+        const auto play = Theme::get ().playColour ();
+        const auto area = roll.playbackHeader.iconRects[2].getSmallestIntegerContainer ();
+        int n = 0;
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                n += std::abs (c.getRed () - play.getRed ()) + std::abs (c.getGreen () - play.getGreen ())
+                                 + std::abs (c.getBlue () - play.getBlue ())
+                             < 24
+                         ? 1
+                         : 0;
+            }
+        return n;
+    };
+    GrooveSettings groove;
+    groove.on = true; // switched on, but neither swing, accent nor a template: nothing to do
+    roll.setGrooveSettings (groove);
+    EXPECT_FALSE (groove.isActive ());
+    const int idle = playInk (paintOnce ());
+    groove.swing = 0.5f;
+    roll.setGrooveSettings (groove);
+    ASSERT_TRUE (groove.isActive ());
+    const int lit = playInk (paintOnce ());
+    EXPECT_EQ (idle, 0) << "a groove that changes nothing leaves the button unlit";
+    EXPECT_GT (lit, 6) << "an active groove draws the button in the play colour";
 }

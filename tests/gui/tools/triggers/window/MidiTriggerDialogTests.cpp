@@ -3,6 +3,7 @@
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -212,6 +213,39 @@ TEST_F (DialogFixture, MenusOfferTheLearnOctavesEndsAndLoopBacks)
     EXPECT_EQ (dialog.cues[0].name, "Verse");
     dialog.applyStartEntry (0, 0, "2");
     EXPECT_DOUBLE_EQ (dialog.cues[0].beat, 4.0) << "Cancel changes nothing";
+}
+
+// A double click on the name asks for the new one; what the user types is kept whole.
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+TEST_F (DialogFixture, RenameFromTheNameKeepsALongNameWhole)
+{
+    test::makeXErrorsLenient (); // the alert is a real window on the display
+    const auto at = row (0).name.getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    dialog.mouseDoubleClick (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {},
+                                               juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &dialog,
+                                               &dialog, time, at, time, 2, false));
+    auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent ());
+    ASSERT_NE (alert, nullptr) << "the double click asks for a name";
+    EXPECT_EQ (alert->getName (), "Rename Trigger");
+    EXPECT_EQ (alert->getTextEditorContents ("name"), "Trigger 1");
+    const juce::String name = juce::String::repeatedString ("Chorus lift ", 8).trimEnd ();
+    ASSERT_GT (name.length (), 64);
+    alert->getTextEditor ("name")->setText (name);
+    juce::Button* ok = nullptr;
+    for (auto* child : alert->getChildren ())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText () == "OK")
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    const int before = changes;
+    ok->triggerClick ();
+    ASSERT_TRUE (test::pumpUntil ([this, before] { return changes > before; }));
+    EXPECT_EQ (dialog.cues[0].name, name) << "the name is kept as typed";
+    EXPECT_EQ (juce::Component::getCurrentlyModalComponent (), nullptr);
 }
 
 TEST_F (DialogFixture, HelpTextsAndEscape)
