@@ -74,11 +74,9 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
     if (std::abs (dx) < 0.001f && std::abs (dy) < 0.001f)
         return;
     const bool vertical = std::abs (dy) >= 0.001f;
-    // A Detune edit and the Scan panel under the pointer take the wheel before any open panel.
+    // A Detune edit takes the wheel first, then the Shortcuts list (drawn over everything), then the
+    // Scan panel under the pointer, before the other open panels.
     if (detuneTool.detuneMouseWheel (e, wheel))
-        return;
-    // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
-    if (scanPanelWheel (scanPanelParts, e.position, vertical ? (float) dy : 0.0f))
         return;
     if (panels.shortcutsOverlayOpen && vertical)
     {
@@ -87,6 +85,9 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         repaint ();
         return;
     }
+    // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
+    if (scanPanelWheel (scanPanelParts, e.position, vertical ? (float) dy : 0.0f))
+        return;
     if (noteDesignPanel.wheel (e.position, dy))
         return;
     if (designPanel.open)

@@ -166,19 +166,31 @@ TEST_F (ScanPanelFixture, TheLayerListShowsFourRowsAndCountsTheHiddenOnes)
     EXPECT_EQ (state ().listFirst, 2) << "the last four";
 }
 
-TEST_F (ScanPanelFixture, ThePanelUnderThePointerTakesTheWheelBeforeAnOpenOverlay)
+TEST_F (ScanPanelFixture, ThePanelUnderThePointerTakesTheWheelBeforeAnOpenPanelButAfterTheShortcuts)
 {
     addLayers (1);
     roll.setBounds (0, 0, 1200, 330);
     tab (4);
     ASSERT_GT (state ().maxScroll, 0.5f);
     const auto body = state ().body;
+    const auto wheel = [&]
+    {
+        roll.mouseWheelMove (pointer.event (body.getCentre (), {}, false),
+                             juce::MouseWheelDetails{0.0f, -1.0f, false, false, false});
+    };
+    roll.panels.preferencesOpen = true;
+    wheel ();
+    EXPECT_FLOAT_EQ (state ().scroll, juce::jmin (60.0f, state ().maxScroll)) << "before the Preferences";
+    roll.panels.preferencesOpen = false;
+
+    // The Shortcuts list is drawn over everything: it takes the wheel before the panel beneath it.
+    const float before = state ().scroll;
     roll.panels.shortcutsOverlayOpen = true;
     roll.panels.shortcutScroll = 0.0f;
-    roll.mouseWheelMove (pointer.event (body.getCentre (), {}, false),
-                         juce::MouseWheelDetails{0.0f, -1.0f, false, false, false});
-    EXPECT_FLOAT_EQ (state ().scroll, juce::jmin (60.0f, state ().maxScroll));
-    EXPECT_FLOAT_EQ (roll.panels.shortcutScroll, 0.0f) << "the Shortcuts list stays";
+    roll.painter.painted.shortcutScrollMax = 500.0f;
+    wheel ();
+    EXPECT_FLOAT_EQ (state ().scroll, before);
+    EXPECT_GT (roll.panels.shortcutScroll, 0.0f) << "the Shortcuts list scrolls";
     roll.panels.shortcutsOverlayOpen = false;
 }
 
