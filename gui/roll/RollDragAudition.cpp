@@ -56,7 +56,7 @@ void RollDragAudition::auditionDraggedNotes (double beat)
     {
         if ((int) (kept.size () + fresh.size ()) >= maxDraggedNotes)
             break;
-        if (! (n.start <= beat && beat < n.start + n.len) || n.nn < 0 || n.nn > 127)
+        if (! (n.start <= beat && beat < n.start + n.len) || ! n.hasPlayableKey ())
             continue;
         const int note = n.nn;
         const int bend = sound.previewPitchBendValue (n, (beat - n.start) / juce::jmax (n.len, 1.0e-9));

@@ -215,7 +215,7 @@ void RollClicks::audition (const NoteData& note, float x, bool drawn)
         host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, sounding, (juce::uint8) 0));
     previewNote = gestures.auditionKey = -1;
     // A key MIDI cannot carry previews nothing: no other key stands in for it.
-    if (note.nn < 0 || note.nn > 127)
+    if (! note.hasPlayableKey ())
     {
         ctx.view.soundingPreviewNote = -1;
         return;

@@ -111,7 +111,7 @@ void RollClicks::lanePress (const Press& press)
             // The grabbed point sounds its note unbent, with the lanes' values at its time.
             auto& gestures = parts.gestures;
             if (const auto* owner = ctx.edits.findCachedNote (pointNote);
-                owner != nullptr && ctx.host () != nullptr && owner->nn >= 0 && owner->nn <= 127)
+                owner != nullptr && ctx.host () != nullptr && owner->hasPlayableKey ())
             {
                 const auto& lane = laneOf (*owner, mode);
                 const double t = pointIndex >= 0 && pointIndex < (int) lane.size () ? lane[(size_t) pointIndex].t : 0.0;

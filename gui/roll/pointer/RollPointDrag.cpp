@@ -83,7 +83,7 @@ void RollGestures::armPointDrag (int noteId, int index, juce::Point<float> posit
             pointDrag.origPoints[{id, k}] = {owner->PP[(size_t) k].t, owner->PP[(size_t) k].p};
         }
     setActiveGesture ((int) GestureKind::pointEdit);
-    if (ctx.host () != nullptr && isPreviewKindOn (2) && n->nn >= 0 && n->nn <= 127)
+    if (ctx.host () != nullptr && isPreviewKindOn (2) && n->hasPlayableKey ())
     {
         releaseDragAudition ();
         auditionKey = n->nn;

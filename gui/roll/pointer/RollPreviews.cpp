@@ -98,7 +98,7 @@ void RollGestures::sendExpressionPreview (const NoteData& note, double t)
 void RollGestures::previewNoteOn (int note, int kind, int velocity)
 {
     // A key MIDI cannot carry sounds nothing rather than another key.
-    if (ctx.host () == nullptr || ! isPreviewKindOn (kind) || note < 0 || note > 127)
+    if (ctx.host () == nullptr || ! isPreviewKindOn (kind) || ! isPlayableKey (note))
         return;
     send (juce::MidiMessage::noteOn (16, note, (juce::uint8) previewVelocity (velocity)));
 }
@@ -144,7 +144,7 @@ void RollGestures::previewSelectionAt (float x)
     {
         if (channel > 9)
             break;
-        if (view.selectedNoteIds.count (n.id) == 0 || ! (n.start <= b && b < n.start + n.len) || n.nn < 0 || n.nn > 127)
+        if (view.selectedNoteIds.count (n.id) == 0 || ! (n.start <= b && b < n.start + n.len) || ! n.hasPlayableKey ())
             continue;
         double offset = n.mp;
         if (! n.PP.empty ())
