@@ -13,34 +13,23 @@ namespace quirkstave
 
 namespace
 {
-/** The digits an entry stands for once its "#" marks and a leading "0x" are dropped. */
-juce::String hexEntryDigits (const juce::String& text)
-{
-    auto t = text.removeCharacters ("#");
-    return t.startsWithIgnoreCase ("0x") ? t.substring (2) : t;
-}
-
-/** Hex digits and "#" marks, an "x" only where it makes a leading "0x", and no more than the
-    eight digits a colour has. */
+/** At most nine characters of hex digits and a single "#": room for "#AARRGGBB" and no more. */
 struct HexColourFilter : juce::TextEditor::InputFilter
 {
     juce::String filterNewText (juce::TextEditor& field, const juce::String& text) override
     {
-        const int at = field.getHighlightedRegion ().isEmpty () ? field.getCaretPosition ()
-                                                                : field.getHighlightedRegion ().getStart ();
-        const auto kept = field.getText ().replaceSection (at, field.getHighlightedRegion ().getLength (), {});
-        const auto before = kept.substring (0, at), after = kept.substring (at);
+        const auto selected = field.getHighlightedRegion ();
+        const int at = selected.isEmpty () ? field.getCaretPosition () : selected.getStart ();
+        const auto kept = field.getText ().replaceSection (at, selected.getLength (), {});
         juce::String out;
         for (int i = 0; i < text.length (); ++i)
         {
             const auto c = text[i];
-            const auto head = before + out;
-            const bool prefix =
-                (c == 'x' || c == 'X') && head.removeCharacters ("#") == "0" && ! after.containsAnyOf ("xX");
-            if (c != '#' && ! prefix && juce::CharacterFunctions::getHexDigitValue (c) < 0)
+            if (c != '#' && juce::CharacterFunctions::getHexDigitValue (c) < 0)
                 continue;
-            const auto next = head + juce::String::charToString (c) + after;
-            if (next.length () <= 16 && hexEntryDigits (next).length () <= 8)
+            if (c == '#' && (kept.containsChar ('#') || out.containsChar ('#')))
+                continue;
+            if (kept.length () + out.length () < 9)
                 out += juce::String::charToString (c);
         }
         return out;

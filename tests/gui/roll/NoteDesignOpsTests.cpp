@@ -189,15 +189,14 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {"#1E90FF", 0xff1e90ffu},
         {"1e90ff", 0xff1e90ffu},
         {"#801E90FF", 0x801e90ffu},
-        {"0x00A0FF", 0xff00a0ffu},
-        {"  #00FF00 ", 0xff00ff00u},
-        {"0X1e90ff", 0xff1e90ffu},
-        {"#0x801E90FF", 0x801e90ffu},
-        {"#80#1E90FF", 0x801e90ffu},
-        {"1x2E90FF", 0},
+        {"  #00FF00 ", 0xff00ff00u}, // the field refuses the spaces
+        {"0x00A0FF", 0}, // the field refuses the x: seven digits
+        {"#80#1E90FF", 0x801e90ffu}, // and a second hash sign
+        {"#0A0B0C", 0xff0a0b0cu},
+        {"#00000080", 0x00000080u}, // leading zeros keep their digits
         {"#12345", 0},
         {"#GGGGGG", 0},
-        {"#1E90FF8000", 0x1e90ff80u}, // the field stops at eight digits
+        {"#1E90FF8000", 0x1e90ff80u}, // the field stops at nine characters
     };
     roll.design.themeColours.selectThemeColourSlot (4); // "Accent"
     for (const bool keyByKey : {false, true})

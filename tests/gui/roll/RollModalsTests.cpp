@@ -365,7 +365,7 @@ TEST_F (ModalFixture, CameraSettingsPaintTheirValuesAndTheSlidersFollowTheirTrac
     EXPECT_FALSE (roll.panels.cameraSettingsOpen) << "a press on the dimmed roll closes";
 }
 
-TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndHashMarksAndClosesOnEnterOrEscape)
+TEST_F (ModalFixture, TheHexFieldTakesNineHexCharactersWithOneHashAndClosesOnEnterOrEscape)
 {
     auto& design = roll.design;
     design.showDesignHexEntry ({100, 100, 120, 24});
@@ -373,9 +373,31 @@ TEST_F (ModalFixture, TheHexFieldTakesHexDigitsAndHashMarksAndClosesOnEnterOrEsc
     auto* field = design.hexColourEntry.get ();
     design.showDesignHexEntry ({100, 100, 120, 24});
     EXPECT_EQ (design.hexColourEntry.get (), field) << "a second click makes no second field";
-    field->setText ({}, false);
-    field->insertTextAtCaret ("##12G34567890");
-    EXPECT_EQ (field->getText (), "##12345678") << "a G and a ninth digit are refused";
+    struct Case
+    {
+        const char* typed;
+        const char* kept;
+    };
+    const Case cases[] = {
+        {"#12345678", "#12345678"},
+        {"#123456789", "#12345678"}, // a tenth character
+        {"#1G2g3h", "#123"}, // letters beyond F
+        {"##12#34", "#1234"}, // a second hash sign
+        {"12#ab", "12#ab"}, // one hash anywhere
+        {"0x1F", "01F"},
+        {" #aB ", "#aB"},
+    };
+    for (const auto& k : cases)
+    {
+        field->setText ({}, false);
+        for (const auto c : juce::String (k.typed))
+            field->keyPressed (juce::KeyPress (0, juce::ModifierKeys (), c));
+        EXPECT_EQ (field->getText (), k.kept) << k.typed;
+    }
+    field->setText ("#12345678", false);
+    field->setHighlightedRegion ({3, 5});
+    field->insertTextAtCaret ("#ab");
+    EXPECT_EQ (field->getText (), "#12ab5678") << "a paste over a selection keeps one hash and nine characters";
     field->setText ("#12345", false);
     ASSERT_TRUE (field->onReturnKey != nullptr);
     field->onReturnKey ();
