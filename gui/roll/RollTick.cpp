@@ -94,10 +94,15 @@ bool RollTick::step ()
     calls.updateStrikeLabels ();
     parts.states.pollStateSwitch ();
     // The Stamp's chord build target follows the selection.
+    // Another tool's selection is only noted, so switching to the Stamp is no change.
+    const bool selectionMoved = parts.stampSound.selectionChanged (parts.ctx.view.selectedNoteIds);
     if (parts.ctx.view.currentTool == 5)
     {
         updateChordBuildTarget (parts.chordBuild);
-        parts.stampSound.updateChordGhost ();
+        if (selectionMoved)
+            parts.stampSound.selectionChangeAudition ();
+        else
+            parts.stampSound.updateChordGhost ();
     }
 
     // The equation's preview notes are mixed into the pattern again once the pattern changed.

@@ -293,6 +293,25 @@ bool StampSound::updateChordGhost ()
     return true;
 }
 
+bool StampSound::selectionChanged (const std::set<int>& selection)
+{
+    if (selection == selectionSeen)
+        return false;
+    selectionSeen = selection;
+    return true;
+}
+
+void StampSound::selectionChangeAudition ()
+{
+    if (chordBuildTarget (chordBuild) == nullptr || ! chordBuild.chords.chordPreviewOn)
+    {
+        updateChordGhost ();
+        return;
+    }
+    if (! updateChordGhost ())
+        reaudition ();
+}
+
 void StampSound::scheduleAuditionRelease (int generation, int delayMs)
 {
     juce::Component::SafePointer<juce::Component> safe (&chordBuild.ctx.surface);

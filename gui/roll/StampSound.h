@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace quirkstave
@@ -126,8 +127,14 @@ public:
         seen, or the palette asked for it, it sounds again. A target that just appeared is only
         noted. True when it played the chord. */
     bool updateChordGhost ();
+    /** A selection change with the Stamp tool sounds the chord on the build target it leads to,
+        also one that just appeared (a Stamp press plays its own and marks the selection seen). */
+    void selectionChangeAudition ();
+    /** Notes the roll's selection; true when it differs from the one seen last. */
+    bool selectionChanged (const std::set<int>& selection);
     /** The chord on the build target as last seen (0: no target). */
     std::uint64_t targetFingerprint = 0;
+    std::set<int> selectionSeen;
     /** Raised by every timed audition; a pending release acts only on its own generation. */
     int auditionGeneration = 0;
     /** Releases the audition after delayMs unless a newer one started; while a mouse button is

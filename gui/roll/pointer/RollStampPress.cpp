@@ -95,6 +95,7 @@ void RollClicks::stampPress (const Press& press)
             if (! parts.stampSound.updateChordGhost ())
                 parts.stampSound.reaudition (); // the chord built on the note
         }
+        parts.stampSound.selectionChanged (view.selectedNoteIds); // sounded here, not again at the tick
         armMove (copy, press, false);
         ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         ctx.surface.repaint ();

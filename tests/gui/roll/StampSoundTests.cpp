@@ -605,12 +605,15 @@ TEST_F (StampFixture, TheTargetsChordSoundsAgainWhenItChangesButNotWhenTheTarget
     sound.mouseHeldOnRoll = [] { return false; };
     const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
     roll.syncFromModel ();
-    roll.stampPalette.sync ();
+    roll.setTool (0, 0);
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
     roll.timerCallback ();
+    roll.setTool (5, 0);
+    roll.stampPalette.sync ();
+    roll.timerCallback ();
     ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
-    EXPECT_EQ (host.chordPreviewStarts, 0) << "a target that just appeared is only noted";
+    EXPECT_EQ (host.chordPreviewStarts, 0) << "a target that a tool switch brought is only noted";
 
     // Shift+Up moves the target a semitone up: at rest the tick wakes and the chord on it sounds.
     roll.stopTimer ();
@@ -643,6 +646,62 @@ TEST_F (StampFixture, TheTargetsChordSoundsAgainWhenItChangesButNotWhenTheTarget
     roll.chordPaletteState.chordPaletteChanged = true;
     roll.timerCallback ();
     EXPECT_EQ (host.chordPreviewStarts, 4);
+}
+
+TEST_F (StampFixture, ASelectionChangeToANoteSoundsTheChordOnItOnce)
+{
+    host.chordPreviewAccepted = true;
+    sound.mouseHeldOnRoll = [] { return false; };
+    const auto& g = roll.getGeometry ();
+    const int root = g.yToNoteNumber (g.noteArea ().getCentreY ());
+    const int id = sequence.addNote (noteOf (root, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.stampPalette.sync ();
+    roll.timerCallback ();
+
+    // A paste at the playhead selects the pasted note: the chord built on it sounds once.
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('c', juce::ModifierKeys::commandModifier, 0)));
+    roll.rollView.selectedNoteIds.clear ();
+    roll.rollView.focusedNoteId = -1;
+    roll.timerCallback ();
+    ASSERT_EQ (host.chordPreviewStarts, 0) << "nothing selected, nothing sounds";
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0)));
+    ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+    roll.timerCallback ();
+    ASSERT_EQ (host.chordPreviewStarts, 1);
+    std::vector<int> pitches;
+    for (const auto& n : host.chordPreviewNotes)
+        pitches.push_back (n.nn);
+    std::sort (pitches.begin (), pitches.end ());
+    EXPECT_EQ (pitches, (std::vector<int>{root, root + 4, root + 7}));
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 1) << "an unchanged selection stays quiet";
+
+    // A Stamp press on the first note sounds the chord on it itself, and the tick does not repeat it.
+    const int pasted = *roll.rollView.selectedNoteIds.begin ();
+    const juce::Point<float> at (g.beatToX (4.5), g.noteNumberToY (root) + g.pixelsPerRow () / 2.0f);
+    roll.mouseDown (pressAt (roll, at));
+    EXPECT_EQ (roll.rollView.selectedNoteIds, (std::set<int>{id}));
+    EXPECT_EQ (host.chordPreviewStarts, 2) << "the press plays the chord on the note it chose";
+    roll.mouseUp (pressAt (roll, at));
+    roll.timerCallback ();
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 2) << "once, not again at the tick";
+
+    // Back to the pasted note, a chord of the same shape: it sounds again.
+    roll.rollView.selectedNoteIds = {pasted};
+    roll.rollView.focusedNoteId = pasted;
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 3);
+
+    // With the preview switch off a selection change is silent.
+    roll.chordPaletteState.chordPreviewOn = false;
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 3);
 }
 
 TEST_F (StampFixture, EscapeDismissesTheTargetAndEnterReplacesItByTheArpeggio)
