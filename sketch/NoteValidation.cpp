@@ -42,6 +42,14 @@ const AutomationCurve& anchorLane (const NoteData& note, int type) noexcept
 template <typename Point>
 bool applyRule (Point& point, double& value, PointRule rule) noexcept
 {
+    if (rule == PointRule::stored)
+    {
+        constexpr double far = 1000000.0; // the sums the painters and edits make stay finite floats
+        return clampReal (point.t, -far, far) && clampReal (value, -far, far) && clampReal (point.hix, -far, far)
+               && clampReal (point.hiy, -far, far) && clampReal (point.hox, -far, far)
+               && clampReal (point.hoy, -far, far);
+    }
+
     const bool unit = rule == PointRule::unit;
     const double yLimit = unit ? 1.0 : 128.0;
 
@@ -258,7 +266,10 @@ bool guardNoteNumbers (NoteData& note, juce::String& reason)
     return true;
 }
 
-bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
+/** stored: the note's own points and stops as the document holds them (validateNote's ranges
+    otherwise). */
+bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits,
+                     bool stored)
 {
     if (note.ExprGS.size () > maxGradientStops)
         return fail (reason, "too many gradient stops");
@@ -268,19 +279,21 @@ bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, 
         if (! std::isfinite (stop.position))
             return fail (reason, "non-finite gradient stop");
 
-        stop.position = std::clamp (stop.position, 0.0f, 1.0f);
+        stop.position = stored ? std::clamp (stop.position, -1000000.0f, 1000000.0f)
+                               : std::clamp (stop.position, 0.0f, 1.0f);
     }
 
     if (note.PP.size () > limits.maxCurvePoints)
         return fail (reason, "more pitch points than allowed");
 
-    if (! checkPointBudget (note.PP, PointRule::wide, budget, limits))
+    if (! checkPointBudget (note.PP, stored ? PointRule::stored : PointRule::wide, budget, limits))
         return fail (reason, "pitch points out of bounds");
 
+    // The curve's evaluation searches the points by time.
     sketchxml::sortByTime (note.PP);
 
     for (auto* lane : {&note.PressP, &note.SlideP, &note.PanP})
-        if (! checkPointBudget (*lane, PointRule::unit, budget, limits))
+        if (! checkPointBudget (*lane, stored ? PointRule::stored : PointRule::unit, budget, limits))
             return fail (reason, "expression points out of bounds");
 
     if (note.LFO.size () > maxLfosPerKind || note.ExprLFO.size () > maxLfosPerKind)
@@ -310,12 +323,12 @@ bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, 
 
 bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
 {
-    return clampNoteNumbers (note, reason) && checkNoteParts (note, budget, reason, limits);
+    return clampNoteNumbers (note, reason) && checkNoteParts (note, budget, reason, limits, false);
 }
 
 bool checkStoredNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
 {
-    return guardNoteNumbers (note, reason) && checkNoteParts (note, budget, reason, limits);
+    return guardNoteNumbers (note, reason) && checkNoteParts (note, budget, reason, limits, true);
 }
 
 } // namespace quirkstave

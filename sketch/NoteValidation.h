@@ -35,8 +35,9 @@ constexpr std::size_t maxExpressionLayers = 16;
 
 enum class PointRule
 {
-    unit, // t, value 0..1; x handles -8..8, y handles -1..1
-    wide  // t 0..1; value and y handles -128..128; x handles -8..8
+    unit,  // t, value 0..1; x handles -8..8, y handles -1..1
+    wide,  // t 0..1; value and y handles -128..128; x handles -8..8
+    stored // every number as stored, held within a million either way
 };
 
 /** Clamps the point in place; false when one of its numbers is not finite. */
@@ -61,7 +62,9 @@ bool validateNote (NoteData& note, std::size_t& pointBudget, juce::String& reaso
     leaves). Only a start or length that is not finite or beyond a million (a hundred thousand)
     beats either way, and a micro-offset that is not finite, refuse the note; a key, velocity or
     micro-offset beyond a million either way is held at a million, and a thickness or opacity that
-    is not finite reads as its default. Everything else is validateNote's. Any thread. */
+    is not finite reads as its default. The pitch, pressure, slide and pan points and the
+    colour-by-expression stops are kept as stored too, under the same million; a point or stop
+    that is not finite refuses the note. Everything else is validateNote's. Any thread. */
 bool checkStoredNote (NoteData& note, std::size_t& pointBudget, juce::String& reason, const NoteLimits& limits);
 
 } // namespace quirkstave

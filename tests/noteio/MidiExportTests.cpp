@@ -322,6 +322,34 @@ TEST (MidiExport, LanesWhoseControllerNamesNothingSendNothing)
     EXPECT_EQ (controllers[0], (std::pair<int, int>{0xB0, 7}));
 }
 
+TEST (MidiExport, PointsBeyondTheirRangesLeaveAsValidMessages)
+{
+    // As a sketch may hold them: times before and after the note, a bend far past the range,
+    // pressure, slide and pan above 1 and below 0.
+    auto note = plainNote (60, 0.0, 2.0);
+    note.PP = {{-0.5, 300.0}, {0.5, -300.0}, {1.7, 0.0}};
+    note.PressP = {{-1.0, 2.5}, {2.0, -1.0}};
+    note.SlideP = {{0.5, 3.0}};
+    note.PanP = {{0.5, -2.0}};
+    for (const int mode : {0, 1, 2, 3, 4})
+    {
+        const auto tracks = readTracks (renderMidiExport (optionsFor (mode), {note}, {}));
+        ASSERT_FALSE (tracks.empty ()) << mode;
+        int notesOn = 0;
+        for (const auto& track : tracks)
+            for (const auto& e : track)
+            {
+                if (e.bytes[0] < 0xF0)
+                {
+                    for (std::size_t i = 1; i < e.bytes.size (); ++i)
+                        EXPECT_LT (e.bytes[i], 128) << "mode " << mode << ": a data byte keeps its top bit clear";
+                }
+                notesOn += (e.bytes[0] & 0xF0) == 0x90 && e.bytes.size () > 2 && e.bytes[2] > 0 ? 1 : 0;
+            }
+        EXPECT_GE (notesOn, 1) << mode; // the note-steps mode splits the curve into its steps
+    }
+}
+
 TEST (MidiExport, BendLaneFollowsTheBentNoteAndEndsCentred)
 {
     auto o = optionsFor (2);

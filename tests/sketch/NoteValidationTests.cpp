@@ -249,12 +249,12 @@ TEST (NoteValidation, HostileDocumentsComeBackValid)
     for (const auto& note : read)
         EXPECT_TRUE (std::isfinite (note.start) && std::isfinite (note.len) && std::isfinite (note.mp));
 
-    // The note's own numbers stay as stored; the points are still brought into their ranges.
+    // The note's own numbers and points stay as stored, held where the sums of pitches stay finite.
     EXPECT_EQ (read[0].nn, 300);
-    EXPECT_EQ (read[0].mp, 1e6) << "held where the sums of pitches stay finite";
+    EXPECT_EQ (read[0].mp, 1e6);
     EXPECT_EQ (read[0].len, 1e-300);
-    EXPECT_EQ (read[0].PP.at (0).p, 128.0);
-    EXPECT_EQ (read[0].PP.at (0).hox, -8.0);
+    EXPECT_EQ (read[0].PP.at (0).p, 1e6);
+    EXPECT_EQ (read[0].PP.at (0).hox, -1e6);
     EXPECT_EQ (read[1].len, -1.0);
     EXPECT_EQ (read[2].nn, -40);
     EXPECT_EQ (read[2].vel, -3);
@@ -274,6 +274,7 @@ TEST (NoteValidation, StoredDocumentsKeepTheNotesOwnNumbers)
         const char* note;
         double (*field) (const NoteData&);
         double expected; // NaN: refused
+        bool writtenBack = true;
     } cases[] = {
         {"<Note nn='200'/>", [] (const NoteData& n) { return (double) n.nn; }, 200},
         {"<Note nn='-5'/>", [] (const NoteData& n) { return (double) n.nn; }, -5},
@@ -293,9 +294,24 @@ TEST (NoteValidation, StoredDocumentsKeepTheNotesOwnNumbers)
         {"<Note len='-1'/>", [] (const NoteData& n) { return n.len; }, -1},
         {"<Note len='-100000.5'/>", nullptr, std::nan ("")},
         {"<Note opac='-3'/>", [] (const NoteData& n) { return (double) n.opac; }, -3},
-        {"<Note opac='1.5'/>", [] (const NoteData& n) { return (double) n.opac; }, 1.5},
+        {"<Note opac='1.5'/>", [] (const NoteData& n) { return (double) n.opac; }, 1.5, false}, // only below 1
         {"<Note opac='nan'/>", [] (const NoteData& n) { return (double) n.opac; }, 1},
         {"<Note lineW='inf'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1},
+        // The points and the colour-by-expression stops as well.
+        {"<Note><PP t='-0.5' p='300' hix='3' hiy='-200'/><PP t='1.7' p='0'/></Note>",
+         [] (const NoteData& n) { return n.PP.at (0).t + n.PP.at (1).t; }, 1.2},
+        {"<Note><PP t='0.5' p='300' hix='3' hiy='-200'/></Note>",
+         [] (const NoteData& n) { return n.PP.at (0).p + n.PP.at (0).hix + n.PP.at (0).hiy; }, 103},
+        {"<Note><PP t='0.5' p='1e300'/></Note>", [] (const NoteData& n) { return n.PP.at (0).p; }, 1e6},
+        {"<Note><PressP t='0.5' v='2.5'/></Note>", [] (const NoteData& n) { return n.PressP.at (0).v; }, 2.5},
+        {"<Note><SlideP t='1.5' v='-1'/></Note>",
+         [] (const NoteData& n) { return n.SlideP.at (0).t + n.SlideP.at (0).v; }, 0.5},
+        {"<Note><PanP t='0' v='0.5' hix='-9' hiy='0' hox='0' hoy='4'/></Note>",
+         [] (const NoteData& n) { return n.PanP.at (0).hix + n.PanP.at (0).hoy; }, -5},
+        {"<Note exprCol='1'><ExprGS p='1.5' c='ff00ff00'/><ExprGS p='-0.25' c='ffff0000'/></Note>",
+         [] (const NoteData& n) { return (double) (n.ExprGS.at (0).position + n.ExprGS.at (1).position); }, 1.25},
+        {"<Note><PressP t='nan' v='0.5'/></Note>", nullptr, std::nan ("")},
+        {"<Note exprCol='1'><ExprGS p='nan' c='ff00ff00'/></Note>", nullptr, std::nan ("")},
     };
 
     for (const auto& c : cases)
@@ -312,6 +328,13 @@ TEST (NoteValidation, StoredDocumentsKeepTheNotesOwnNumbers)
 
         ASSERT_EQ (read.size (), 1u) << c.note;
         EXPECT_DOUBLE_EQ (c.field (read[0]), c.expected) << c.note;
+
+        // Saved again, it reads back the same.
+        if (! c.writtenBack)
+            continue;
+        const auto again = readNotesXml (*writeNotesXml (read));
+        ASSERT_EQ (again.size (), 1u) << c.note;
+        EXPECT_DOUBLE_EQ (c.field (again[0]), c.expected) << c.note << " saved again";
     }
 }
 

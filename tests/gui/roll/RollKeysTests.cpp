@@ -4,6 +4,7 @@
 #include "settings/ShortcutRegistry.h"
 #include "sketch/NoteXml.h"
 #include "tests/gui/roll/FakeRollHost.h"
+#include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/XdotoolRun.h"
@@ -1209,4 +1210,65 @@ TEST_F (KeysFixture, NotesWithNumbersNoKeyHoldsPaintCopyPasteAndUndoAsStored)
     roll.syncFromModel ();
     paintOnce ();
     EXPECT_EQ (asStored (model ()), before) << "undo brings back every number as it was read";
+}
+
+TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
+{
+    const auto stored = juce::parseXML (
+        "<Notes>"
+        "<Note nn='60' start='1' len='2' exprCol='1' exprGrad='-1'>"
+        "<ExprGS p='-0.5' c='ff00ff00'/><ExprGS p='1.5' c='ffff0000'/>"
+        "<PP t='-0.5' p='300' hix='3' hiy='-200' hox='3' hoy='200'/><PP t='0.5' p='-300'/><PP t='1.7' p='0' org='1'/>"
+        "<PressP t='-1' v='2.5'/><PressP t='2' v='-1'/><SlideP t='0.5' v='3' hix='-20' hiy='9' hox='20' hoy='-9'/>"
+        "<PanP t='0.5' v='-2'/></Note>"
+        "<Note nn='62' start='4' len='1'><PP t='0' p='0'/><PP t='1' p='1e6'/></Note>"
+        "</Notes>");
+    auto read = readNotesXml (*stored);
+    ASSERT_EQ (read.size (), 2u);
+    sequence.setNotes (read);
+    roll.syncFromModel ();
+    const auto pointsOf = [] (const std::vector<NoteData>& list)
+    {
+        std::vector<std::vector<double>> out;
+        for (const auto& n : list)
+        {
+            auto& row = out.emplace_back ();
+            for (const auto& p : n.PP)
+                row.insert (row.end (), {p.t, p.p, p.hix, p.hiy, p.hox, p.hoy});
+            for (const auto* lane : {&n.PressP, &n.SlideP, &n.PanP})
+                for (const auto& p : *lane)
+                    row.insert (row.end (), {p.t, p.v, p.hix, p.hiy, p.hox, p.hoy});
+            for (const auto& stop : n.ExprGS)
+                row.push_back (stop.position);
+        }
+        std::sort (out.begin (), out.end ());
+        return out;
+    };
+    const auto before = pointsOf (model ());
+    ASSERT_EQ (before.size (), 2u);
+
+    // Painted with the expression panel open, selected, with its points, hovered and scrolled.
+    auto& g = roll.getGeometry ();
+    g.expressionPanelOpen = true;
+    paintOnce ();
+    EXPECT_TRUE (press (typed ('a', Mods::ctrlModifier)));
+    paintOnce ();
+    roll.setTool (1, 0);
+    EXPECT_TRUE (press (typed ('a', Mods::ctrlModifier)));
+    paintOnce ();
+    test::PointerDriver pointer (roll);
+    for (const double beat : {1.0, 1.5, 2.0, 3.0, 4.5})
+        roll.mouseMove (pointer.event ({g.beatToX (beat), g.noteNumberToY (60)}, {}, false));
+    paintOnce ();
+    g.scrollY = -20.0f;
+    paintOnce ();
+
+    // An edit of the selected points and its undo; then the note saved and read again.
+    EXPECT_TRUE (press (code (juce::KeyPress::upKey)));
+    paintOnce ();
+    EXPECT_TRUE (press (typed ('z', Mods::ctrlModifier)));
+    roll.syncFromModel ();
+    paintOnce ();
+    EXPECT_EQ (pointsOf (model ()), before) << "undo brings back every point as it was read";
+    EXPECT_EQ (pointsOf (readNotesXml (*writeNotesXml (model ()))), before) << "saved as read";
 }
