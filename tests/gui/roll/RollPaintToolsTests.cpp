@@ -250,6 +250,65 @@ TEST_F (PaintToolsFixture, ThePerformPanelShowsPitchDetailThenLFOCaptureAndNoExp
     roll.setTool (0, 0);
 }
 
+TEST_F (PaintToolsFixture, TheReleaseEndsThePaintedTakeAtThePlayheadWithThePointersOwnPitch)
+{
+    struct Case
+    {
+        const char* name;
+        double secondBeat, releaseBeat, releasePitch;
+        bool playingAtRelease, loopOn, scaleLock;
+        double start, length;
+        int note;
+    };
+    // The take starts at beat 1 (or 3 for the wrap) on 62 and holds 62 at its second sample.
+    const Case cases[] = {
+        {"stopped while held", 1.5, 1.5, 65.0, false, false, false, 1.0, 0.5, 63},
+        {"moved back a little", 2.0, 1.8, 62.0, true, false, false, 1.0, 0.8, 62},
+        {"off the scale under Scale Lock", 2.0, 2.5, 61.4, true, false, true, 1.0, 1.5, 62},
+        {"wrapped at the loop's end", 3.5, 0.2, 64.0, true, true, false, 3.0, 1.0, 63},
+    };
+    settings.recordSimplifyMode = 2;
+    settings.recordCaptureLFOs = false;
+    roll.setTool (6, 0);
+    roll.perform.modifiers = [] { return juce::ModifierKeys (); };
+    const auto keptScale = roll.getScale ();
+    for (const auto& c : cases)
+    {
+        auto scale = keptScale;
+        scale.lock = scale.highlight = c.scaleLock;
+        scale.root = 0;
+        scale.mode = 0;
+        roll.setScale (scale);
+        roll.rollView.loopRangeOn = c.loopOn;
+        roll.rollView.loopRangeEnd = 4.0;
+        const double first = c.loopOn ? 3.0 : 1.0;
+        juce::Point<float> mouse{300.0f, rowCentre (62.0)};
+        roll.perform.pointer = [&mouse] { return mouse; };
+        roll.rollView.isPlaying = true;
+        roll.rollView.playheadBeat = first;
+        const auto count = sequence.getNotesCopy ().size ();
+        pointer.press (mouse);
+        ASSERT_TRUE (roll.perform.strokeActive) << c.name;
+        roll.rollView.playheadBeat = c.secondBeat;
+        roll.perform.step ();
+        roll.rollView.isPlaying = c.playingAtRelease;
+        roll.rollView.playheadBeat = c.releaseBeat;
+        mouse = {300.0f, rowCentre (c.releasePitch)};
+        pointer.release (mouse);
+        auto notes = sequence.getNotesCopy ();
+        ASSERT_EQ (notes.size (), count + 1) << c.name;
+        const auto made =
+            *std::max_element (notes.begin (), notes.end (), [] (const auto& a, const auto& b) { return a.id < b.id; });
+        EXPECT_DOUBLE_EQ (made.start, c.start) << c.name;
+        EXPECT_NEAR (made.len, c.length, 1e-9) << c.name;
+        EXPECT_EQ (made.nn, c.note) << c.name << ": the mean counts the last sample";
+        EXPECT_NEAR (made.exactPitch () + made.pitchOffsetAt (1.0), c.releasePitch, 0.05)
+            << c.name << ": the last sample is the pointer's pitch, not snapped";
+    }
+    roll.setScale (keptScale);
+    roll.setTool (0, 0);
+}
+
 TEST_F (PaintToolsFixture, AHighlightSelectPressOffTheNotesFramesThemWithTheBoxCursor)
 {
     // The Brush and the Stamp frame notes alike, and neither paints nor places anything.
