@@ -11,8 +11,8 @@ struct RollPointerContext;
 
 /** The small controls at the roll's edges and in its panels that keep their state beside the
     roll (in its component properties) rather than in its members: the playback box at the
-    bottom centre, the ruler's sound switch above the keys, the Design panel's bar groups switch
-    and the Perform panel's expression slider. Message thread unless said. */
+    bottom centre, the ruler's sound switch above the keys, and the Design panel's bar groups
+    switch. Message thread unless said. */
 struct RollEdgeControls : juce::ReferenceCountedObject
 {
     /** The playback box: a strip that opens it, and while open the AUTO and TRIGGER buttons,
@@ -25,8 +25,6 @@ struct RollEdgeControls : juce::ReferenceCountedObject
     juce::Rectangle<float> rulerSound;
     /** The Design panel's fourth ROLL switch, as its MORE tab last drew it. */
     juce::Rectangle<float> barGroupsSwitch;
-    /** The Perform panel's second strength slider (its track's row), as last drawn. */
-    juce::Rectangle<float> expressionTrack;
 };
 
 /** The roll's record, kept in its component properties and made on first use. */

@@ -6,7 +6,6 @@
 #include "gui/paint/RollTheme.h"
 #include "gui/paint/RollView.h"
 #include "gui/roll/PaintToolCalls.h"
-#include "gui/roll/RollEdgeControls.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollPerform.h"
 #include "gui/roll/pointer/RollGestures.h"
@@ -30,13 +29,6 @@ juce::Colour darker (juce::Colour c, float amount)
     const float k = 1.0f / (1.0f + amount);
     return juce::Colour::fromFloatRGBA (c.getFloatRed () * k, c.getFloatGreen () * k, c.getFloatBlue () * k,
                                         c.getFloatAlpha ());
-}
-
-// The Perform panel's second slider, the expression lanes' share of the reduction (not yet saved).
-void setExpressionDetailAt (juce::Rectangle<float> track, float x)
-{
-    const float f = juce::jlimit (0.0f, 1.0f, (x - track.getX ()) / std::max (1.0f, track.getWidth ()));
-    AppSettings::instance ().set (&AppSettings::recordSimplifyStrengthExpr, f, false);
 }
 
 void fillPanel (juce::Graphics& g, juce::Rectangle<float> r, float corner)
@@ -379,7 +371,6 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
     if (view.currentTool != 6)
     {
         pitchRects = {};
-        edgeControls (ctx.surface).expressionTrack = {};
         return;
     }
     const auto& geo = view.geometry;
@@ -451,7 +442,6 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
 
     const juce::Rectangle<float> gear (pill.getRight () + 6.0f, pill.getY (), 22.0f, 22.0f);
     pitchRects = {};
-    edgeControls (ctx.surface).expressionTrack = {};
     pitchRects.gear = gear;
     g.setColour (pitchPaintPanelOpen ? accent.withAlpha (0.25f) : pillFill);
     g.fillRoundedRectangle (gear, 5.0f);
@@ -490,7 +480,7 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
     float left = std::min (gear.getRight () - 300.0f, std::max ((float) ctx.surface.getWidth () - 304.0f, keysEdge));
     if (gear.getRight () - 300.0f < keysEdge)
         left = keysEdge;
-    const juce::Rectangle<float> panel (left, gear.getBottom () + 6.0f, 300.0f, 162.0f);
+    const juce::Rectangle<float> panel (left, gear.getBottom () + 6.0f, 300.0f, 138.0f);
     pitchRects.panel = panel;
     fillPanel (g, panel, 6.0f);
     const float cl = panel.getX () + 14.0f, top = panel.getY (), cw = 272.0f;
@@ -537,15 +527,16 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
     g.drawText (descriptions[mode], juce::Rectangle<float> (cl, top + 66.0f, cw, 12.0f),
                 juce::Justification::centredLeft, false);
 
-    // The two strengths of the reduction, pitch and expression lanes, as the recording settings
-    // have them.
+    // Only the pitch strength is shown; the expression lanes' strength is set in the recording
+    // settings.
     const bool off = mode == 2;
-    const auto sliderRow = [&] (const char* name, float value, float rowY) -> juce::Rectangle<float>
     {
+        const float rowY = top + 83.0f;
         g.setColour (juce::Colour (off ? 0xff475569u : 0xffcbd5e1u));
         g.setFont (appBoldFont (10.0f));
-        g.drawText (name, juce::Rectangle<float> (cl, rowY, 76.0f, 16.0f), juce::Justification::centredLeft, false);
-        const float strength = juce::jlimit (0.0f, 1.0f, value);
+        g.drawText ("Pitch detail", juce::Rectangle<float> (cl, rowY, 76.0f, 16.0f), juce::Justification::centredLeft,
+                    false);
+        const float strength = juce::jlimit (0.0f, 1.0f, settings.recordSimplifyStrength);
         const juce::Rectangle<float> track (cl + 80.0f, rowY + 5.5f, 154.0f, 5.0f);
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0x34));
         g.fillRoundedRectangle (track, 2.5f);
@@ -561,13 +552,10 @@ void RollPaintTools::paintPitchPaint (juce::Graphics& g)
         g.drawText (juce::String ((int) (strength * 100.0f)) + "%",
                     juce::Rectangle<float> (track.getRight () + 6.0f, rowY, 32.0f, 16.0f),
                     juce::Justification::centredLeft, false);
-        return {track.getX (), rowY, 154.0f, 16.0f};
-    };
-    pitchRects.track = sliderRow ("Pitch detail", settings.recordSimplifyStrength, top + 83.0f);
-    edgeControls (ctx.surface).expressionTrack =
-        sliderRow ("Expr. detail", settings.recordSimplifyStrengthExpr, top + 107.0f);
+        pitchRects.track = {track.getX (), rowY, 154.0f, 16.0f};
+    }
 
-    const juce::Rectangle<float> lfo (cl, top + 131.0f, cw, 20.0f);
+    const juce::Rectangle<float> lfo (cl, top + 107.0f, cw, 20.0f);
     pitchRects.lfoRow = lfo;
     g.setColour (juce::Colour (0xffcbd5e1));
     g.drawText ("LFO Capture", juce::Rectangle<float> (cl, lfo.getY (), 78.0f, 18.0f), juce::Justification::centredLeft,
@@ -619,11 +607,6 @@ bool RollPaintTools::pitchPaintPanelPress (juce::Point<float> p)
         pitchPaintSlider = 0;
         setPitchDetailAt (p.x);
     }
-    else if (edgeControls (ctx.surface).expressionTrack.expanded (2.0f, 4.0f).contains (p))
-    {
-        pitchPaintSlider = 1;
-        setExpressionDetailAt (edgeControls (ctx.surface).expressionTrack, p.x);
-    }
     ctx.surface.repaint ();
     return true;
 }
@@ -641,8 +624,6 @@ bool RollPaintTools::dragPanels (juce::Point<float> p)
     }
     else if (pitchPaintSlider == 0)
         setPitchDetailAt (p.x);
-    else if (pitchPaintSlider == 1)
-        setExpressionDetailAt (edgeControls (ctx.surface).expressionTrack, p.x);
     else
         return false;
     ctx.surface.repaint ();

@@ -32,23 +32,27 @@ void RollPerform::finishStroke ()
     {
         const auto& view = ctx.view;
         const double p = view.playheadBeat.load ();
-        const double pitch = pitchAtY (pointer ().y, false);
-        if (p > stroke.back ().beat)
-            stroke.push_back ({p, pitch, expressionValue});
-        else if (p < stroke.front ().beat - 0.5 && view.loopRangeOn && view.loopRangeEnd > stroke.back ().beat)
-            stroke.push_back ({view.loopRangeEnd, pitch, expressionValue}); // the playback wrapped
+        // The take ends where the playhead is, even where it stopped or moved back.
+        stroke.push_back ({p, rawPitchAtY (pointer ().y), expressionValue});
+        if (p < stroke.front ().beat - 0.5 && view.loopRangeOn && view.loopRangeEnd > stroke.front ().beat)
+            stroke.back ().beat = view.loopRangeEnd; // the playback wrapped
         makeNote (true);
     }
     stroke.clear ();
     endStroke ();
 }
 
-double RollPerform::pitchAtY (float y, bool rounded) const
+double RollPerform::rawPitchAtY (float y) const
 {
     const auto& g = ctx.view.geometry;
     const int nn = juce::jlimit (0, 127, g.yToNoteNumber (y));
     const float centre = g.noteNumberToY (nn) + g.pixelsPerRow () / 2.0f;
-    double p = nn + g.deltaYToPitchOffset ((double) nn, y - centre);
+    return nn + g.deltaYToPitchOffset ((double) nn, y - centre);
+}
+
+double RollPerform::pitchAtY (float y, bool rounded) const
+{
+    const double p = rawPitchAtY (y);
     const auto& scale = ctx.calls.viewSettings ().getScale ();
     const int division = ctx.view.naming.grid.pitchDivision;
     if (scale.highlight && scale.lock && (division < 2 || division == 12) && ! modifiers ().isCtrlDown ())
@@ -147,7 +151,7 @@ bool RollPerform::step ()
             stroke.push_back ({view.loopRangeEnd, stroke.back ().pitch, stroke.back ().exprLevel});
         makeNote (false);
         stroke.clear ();
-        stroke.push_back ({p, pitchAtY (mouse.y, rounded), expressionValue});
+        stroke.push_back ({p, pitchAtY (mouse.y, false), expressionValue});
     }
     if (mouse.y >= (float) ctx.view.geometry.headerHeight && mouse.x >= 0.0f)
     {

@@ -45,6 +45,8 @@ public:
         scale while Scale Lock holds (12 divisions or fewer than 2, Ctrl not held); rounded when
         asked. */
     double pitchAtY (float y, bool rounded) const;
+    /** The pitch under a roll y without snapping or rounding: the take's last sample. */
+    double rawPitchAtY (float y) const;
 
     /** Where the pointer is and which keys and buttons are held (replaced by tests). */
     std::function<juce::Point<float> ()> pointer;

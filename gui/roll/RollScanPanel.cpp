@@ -1843,7 +1843,8 @@ void commitScanLayerBpmEditor (const ScanPanelParts& parts, bool commit)
     if (auto* layer = commit ? activeLayer (parts) : nullptr)
     {
         const double value = field->getText ().getDoubleValue ();
-        layer->analyzer->ownBpm = value > 0.0 ? juce::jlimit (20.0, 999.0, value) : -1.0;
+        // Kept as typed: the analysis and the playback hold it to a usable tempo where they use it.
+        layer->analyzer->ownBpm = value > 0.0 ? value : -1.0;
         rescan (parts, *layer);
     }
     field->setVisible (false);
@@ -1891,9 +1892,10 @@ void applyScanDisplayRange (const ScanPanelParts& parts, const juce::String& min
     const double mn = lo.getDoubleValue (), mx = hi.getDoubleValue ();
     if (! std::isfinite (mn) || ! std::isfinite (mx) || mn < 1.0 || mn >= mx || mx > nyquistHz)
     {
-        parts.ctx.edits.showNotice (
-            "Range not applied", "Needs 1 Hz <= min < max <= " + plainNumber (nyquistHz) + " Hz (the source's Nyquist)",
-            0.0f);
+        parts.ctx.edits.showNotice ("Range not applied",
+                                    "Needs 1 Hz <= min < max <= " + juce::String ((long long) std::floor (nyquistHz))
+                                        + " Hz (the source's Nyquist)",
+                                    0.0f);
         return;
     }
     scans.displayMinHz = mn, scans.displayMaxHz = mx;

@@ -1131,8 +1131,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
             const auto& r = peers.paintTools.pitchRects;
             bool onControl = r.gear.contains (pos);
             if (peers.paintTools.pitchPaintPanelOpen)
-                onControl = onControl || r.track.contains (pos) || tools.edgeControls ().expressionTrack.contains (pos)
-                            || r.lfoRow.contains (pos)
+                onControl = onControl || r.track.contains (pos) || r.lfoRow.contains (pos)
                             || std::any_of (r.segments.begin (), r.segments.end (),
                                             [pos] (const auto& segment) { return segment.contains (pos); });
             performHover.onBareGrid = ! onControl;

@@ -1,7 +1,6 @@
 #include "appearance/Theme.h"
 #include "gui/paint/RollTheme.h"
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/RollEdgeControls.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollNotesFixture.h"
@@ -205,50 +204,108 @@ TEST_F (PaintToolsFixture, ThePerformPanelOpensAtTheGearAndSetsTheSharedReductio
     EXPECT_TRUE (tools.pitchRects.gear.isEmpty ());
 }
 
-TEST_F (PaintToolsFixture, ThePerformPanelsSecondSliderShowsAndSetsTheExpressionReduction)
+TEST_F (PaintToolsFixture, ThePerformPanelShowsPitchDetailThenLFOCaptureAndNoExpressionSlider)
 {
     roll.setTool (6, 0);
     settings.recordSimplifyMode = 0;
-    paintOnce ();
-    click (tools.pitchRects.gear.getCentre ());
-    // The filled part of the track reaches past its middle only at a high strength.
-    const auto middleOfTrack = [this] (float strength)
-    {
-        settings.recordSimplifyStrengthExpr = strength;
-        const auto image = paintOnce ();
-        const auto t = edgeControls (roll).expressionTrack;
-        return image.getPixelAt ((int) t.getCentreX (), (int) t.getCentreY ());
-    };
-    const auto low = middleOfTrack (0.2f), high = middleOfTrack (0.8f);
-    test::writePng (paintOnce (), "roll-pitch-paint-panel-expression");
-    const auto r = tools.pitchRects;
-    ASSERT_FALSE (edgeControls (roll).expressionTrack.isEmpty ());
-    EXPECT_GT (edgeControls (roll).expressionTrack.getY (), r.track.getBottom () + 4.0f)
-        << "its own row under Pitch detail";
-    EXPECT_LT (edgeControls (roll).expressionTrack.getBottom (), r.lfoRow.getY ());
-    EXPECT_TRUE (r.panel.contains (r.lfoRow));
-    EXPECT_GT (high.getBrightness (), low.getBrightness () + 0.05f) << "the accent fills the track to the value";
+    settings.recordCaptureLFOs = false;
+    roll.rollView.mouse = {-100.0f, -100.0f}; // no pitch tag over the panel
+    const auto closed = paintOnce ();
+    const auto gear = tools.pitchRects.gear;
+    click (gear.getCentre ());
+    ASSERT_TRUE (tools.pitchPaintPanelOpen);
+    const auto open = paintOnce ();
+    test::writePng (open, "roll-pitch-paint-panel-layout");
+    const float keysEdge = (float) roll.getGeometry ().keysWidth + 4.0f;
+    float left = std::min (gear.getRight () - 300.0f, std::max ((float) roll.getWidth () - 304.0f, keysEdge));
+    if (gear.getRight () - 300.0f < keysEdge)
+        left = keysEdge;
+    const float top = gear.getBottom () + 6.0f;
+    EXPECT_EQ (tools.pitchRects.panel, juce::Rectangle<float> (left, top, 300.0f, 138.0f));
+    // The panel's fill ends 138 px down: the pixels just under it are the roll's own.
+    const auto px = [] (const juce::Image& image, float x, float y) { return image.getPixelAt ((int) x, (int) y); };
+    EXPECT_NE (px (open, left + 40.0f, top + 134.0f), px (closed, left + 40.0f, top + 134.0f));
+    EXPECT_EQ (px (open, left + 40.0f, top + 141.0f), px (closed, left + 40.0f, top + 141.0f));
 
-    settings.recordSimplifyStrength = 0.4f;
-    settings.recordSimplifyStrengthExpr = 0.2f;
-    settings.save ();
-    pointer.press (
-        {edgeControls (roll).expressionTrack.getX () + 0.25f * edgeControls (roll).expressionTrack.getWidth (),
-         edgeControls (roll).expressionTrack.getCentreY ()});
-    EXPECT_EQ (tools.pitchPaintSlider, 1);
-    EXPECT_NEAR (settings.recordSimplifyStrengthExpr, 0.25f, 0.01f) << "the press lands on a whole pixel";
-    pointer.dragTo (
-        {edgeControls (roll).expressionTrack.getX () + 0.6f * edgeControls (roll).expressionTrack.getWidth (),
-         edgeControls (roll).expressionTrack.getCentreY ()});
-    EXPECT_NEAR (settings.recordSimplifyStrengthExpr, 0.6f, 1e-4f);
-    const auto saved = [this] {
-        return (float) juce::JSON::parse (settings.getSettingsFile ()).getProperty ("recordSimplifyStrengthExpr", -1.0);
-    };
-    EXPECT_NEAR (saved (), 0.2f, 1e-4f) << "the drag does not save";
-    pointer.release ();
+    // The LFO switch sits at the right end of the row 107 px down; it shows its state.
+    const juce::Point<float> lfoSwitch{left + 14.0f + 272.0f - 8.0f, top + 107.0f + 9.0f};
+    const float expression = settings.recordSimplifyStrengthExpr;
+    const auto switchOff = px (open, lfoSwitch.x, lfoSwitch.y);
+    click (lfoSwitch);
+    EXPECT_TRUE (settings.recordCaptureLFOs) << "the row 107 px down is LFO Capture";
+    EXPECT_NE (px (paintOnce (), lfoSwitch.x, lfoSwitch.y), switchOff);
+    // Where a second slider's track would lie, the press is LFO Capture's row, and no strength moves.
+    click ({left + 14.0f + 80.0f + 40.0f, top + 107.0f + 8.0f});
+    EXPECT_FALSE (settings.recordCaptureLFOs);
     EXPECT_EQ (tools.pitchPaintSlider, -1);
-    EXPECT_FLOAT_EQ (settings.recordSimplifyStrength, 0.4f) << "the pitch strength stays";
-    EXPECT_NEAR (saved (), 0.6f, 1e-4f) << "the release saves";
+    EXPECT_FLOAT_EQ (settings.recordSimplifyStrengthExpr, expression) << "the expression strength is not shown here";
+    // The Pitch detail track, 83 px down, is the one slider.
+    click ({left + 14.0f + 80.0f + 0.5f * 154.0f, top + 83.0f + 8.0f});
+    EXPECT_NEAR (settings.recordSimplifyStrength, 0.5f, 0.01f);
+    EXPECT_FLOAT_EQ (settings.recordSimplifyStrengthExpr, expression);
+    // Below the panel's end the press is outside: it closes.
+    pointer.press ({left + 40.0f, top + 141.0f});
+    EXPECT_FALSE (tools.pitchPaintPanelOpen);
+    pointer.release ();
+    roll.setTool (0, 0);
+}
+
+TEST_F (PaintToolsFixture, TheReleaseEndsThePaintedTakeAtThePlayheadWithThePointersOwnPitch)
+{
+    struct Case
+    {
+        const char* name;
+        double secondBeat, releaseBeat, releasePitch;
+        bool playingAtRelease, loopOn, scaleLock;
+        double start, length;
+        int note;
+    };
+    // The take starts at beat 1 (or 3 for the wrap) on 62 and holds 62 at its second sample.
+    const Case cases[] = {
+        {"stopped while held", 1.5, 1.5, 65.0, false, false, false, 1.0, 0.5, 63},
+        {"moved back a little", 2.0, 1.8, 62.0, true, false, false, 1.0, 0.8, 62},
+        {"off the scale under Scale Lock", 2.0, 2.5, 61.4, true, false, true, 1.0, 1.5, 62},
+        {"wrapped at the loop's end", 3.5, 0.2, 64.0, true, true, false, 3.0, 1.0, 63},
+    };
+    settings.recordSimplifyMode = 2;
+    settings.recordCaptureLFOs = false;
+    roll.setTool (6, 0);
+    roll.perform.modifiers = [] { return juce::ModifierKeys (); };
+    const auto keptScale = roll.getScale ();
+    for (const auto& c : cases)
+    {
+        auto scale = keptScale;
+        scale.lock = scale.highlight = c.scaleLock;
+        scale.root = 0;
+        scale.mode = 0;
+        roll.setScale (scale);
+        roll.rollView.loopRangeOn = c.loopOn;
+        roll.rollView.loopRangeEnd = 4.0;
+        const double first = c.loopOn ? 3.0 : 1.0;
+        juce::Point<float> mouse{300.0f, rowCentre (62.0)};
+        roll.perform.pointer = [&mouse] { return mouse; };
+        roll.rollView.isPlaying = true;
+        roll.rollView.playheadBeat = first;
+        const auto count = sequence.getNotesCopy ().size ();
+        pointer.press (mouse);
+        ASSERT_TRUE (roll.perform.strokeActive) << c.name;
+        roll.rollView.playheadBeat = c.secondBeat;
+        roll.perform.step ();
+        roll.rollView.isPlaying = c.playingAtRelease;
+        roll.rollView.playheadBeat = c.releaseBeat;
+        mouse = {300.0f, rowCentre (c.releasePitch)};
+        pointer.release (mouse);
+        auto notes = sequence.getNotesCopy ();
+        ASSERT_EQ (notes.size (), count + 1) << c.name;
+        const auto made =
+            *std::max_element (notes.begin (), notes.end (), [] (const auto& a, const auto& b) { return a.id < b.id; });
+        EXPECT_DOUBLE_EQ (made.start, c.start) << c.name;
+        EXPECT_NEAR (made.len, c.length, 1e-9) << c.name;
+        EXPECT_EQ (made.nn, c.note) << c.name << ": the mean counts the last sample";
+        EXPECT_NEAR (made.exactPitch () + made.pitchOffsetAt (1.0), c.releasePitch, 0.05)
+            << c.name << ": the last sample is the pointer's pitch, not snapped";
+    }
+    roll.setScale (keptScale);
     roll.setTool (0, 0);
 }
 

@@ -587,6 +587,22 @@ TEST_F (ScanPanelFixture, AlignRowsAndTheBpmField)
     commitScanLayerBpmEditor (roll.scanPanelParts, true);
     EXPECT_DOUBLE_EQ (a.ownBpm.load (), -1.0);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    // A tempo is kept as typed, however slow or fast, and the box shows it.
+    for (const auto& [typed, kept] : {std::pair<const char*, double>{"5", 5.0}, {"1500", 1500.0}})
+    {
+        click (state ().hits.bpm);
+        ASSERT_NE (roll.scans.layerBpmField, nullptr) << typed;
+        roll.scans.layerBpmField->setText (typed);
+        roll.scans.layerBpmField->onReturnKey ();
+        EXPECT_DOUBLE_EQ (a.ownBpm.load (), kept) << typed;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+        paintOnce ();
+        click (state ().hits.bpm);
+        ASSERT_NE (roll.scans.layerBpmField, nullptr);
+        EXPECT_EQ (roll.scans.layerBpmField->getText (), juce::String (kept, 1)) << typed;
+        roll.scans.layerBpmField->onEscapeKey ();
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    }
     test::writePng (paintOnce (), "scan-panel-align");
 }
 
@@ -657,6 +673,9 @@ TEST_F (ScanPanelFixture, TheDisplayBandIsCheckedAgainstTheNyquistFrequency)
     }
     applyScanDisplayRange (roll.scanPanelParts, "100", "22051", 22050.0);
     EXPECT_EQ (roll.rollView.notice.detail, "Needs 1 Hz <= min < max <= 22050 Hz (the source's Nyquist)");
+    applyScanDisplayRange (roll.scanPanelParts, "100", "6000", 5512.5);
+    EXPECT_EQ (roll.rollView.notice.detail, "Needs 1 Hz <= min < max <= 5512 Hz (the source's Nyquist)")
+        << "a whole number";
     applyScanDisplayRange (roll.scanPanelParts, "110", "880", 22050.0);
     EXPECT_EQ (scanDisplayRangeText (roll.scanPanelParts), "110-880 Hz");
     applyScanDisplayRange (roll.scanPanelParts, "100", "2500", 22050.0);
