@@ -268,8 +268,7 @@ bool guardNoteNumbers (NoteData& note, juce::String& reason)
 
 /** stored: the note's own points and stops as the document holds them (validateNote's ranges
     otherwise). */
-bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits,
-                     bool stored)
+bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits, bool stored)
 {
     if (note.ExprGS.size () > maxGradientStops)
         return fail (reason, "too many gradient stops");
@@ -279,8 +278,8 @@ bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, 
         if (! std::isfinite (stop.position))
             return fail (reason, "non-finite gradient stop");
 
-        stop.position = stored ? std::clamp (stop.position, -1000000.0f, 1000000.0f)
-                               : std::clamp (stop.position, 0.0f, 1.0f);
+        stop.position =
+            stored ? std::clamp (stop.position, -1000000.0f, 1000000.0f) : std::clamp (stop.position, 0.0f, 1.0f);
     }
 
     if (note.PP.size () > limits.maxCurvePoints)

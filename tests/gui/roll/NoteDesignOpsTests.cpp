@@ -190,7 +190,7 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {"1e90ff", 0xff1e90ffu},
         {"#801E90FF", 0x801e90ffu},
         {"  #00FF00 ", 0xff00ff00u}, // the field refuses the spaces
-        {"0x00A0FF", 0}, // the field refuses the x: seven digits
+        {"0x00A0FF", 0},             // the field refuses the x: seven digits
         {"#80#1E90FF", 0x801e90ffu}, // and a second hash sign
         {"#0A0B0C", 0xff0a0b0cu},
         {"#00000080", 0x00000080u}, // leading zeros keep their digits

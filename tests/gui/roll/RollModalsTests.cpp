@@ -381,9 +381,9 @@ TEST_F (ModalFixture, TheHexFieldTakesNineHexCharactersWithOneHashAndClosesOnEnt
     const Case cases[] = {
         {"#12345678", "#12345678"},
         {"#123456789", "#12345678"}, // a tenth character
-        {"#1G2g3h", "#123"}, // letters beyond F
-        {"##12#34", "#1234"}, // a second hash sign
-        {"12#ab", "12#ab"}, // one hash anywhere
+        {"#1G2g3h", "#123"},         // letters beyond F
+        {"##12#34", "#1234"},        // a second hash sign
+        {"12#ab", "12#ab"},          // one hash anywhere
         {"0x1F", "01F"},
         {" #aB ", "#aB"},
     };
