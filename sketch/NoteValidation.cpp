@@ -44,7 +44,9 @@ bool applyRule (Point& point, double& value, PointRule rule) noexcept
 {
     if (rule == PointRule::stored)
     {
-        constexpr double far = 1000000.0; // the sums the painters and edits make stay finite floats
+        // Ten thousand semitones or note lengths away: the paths drawn along such a curve stay
+        // short enough to stroke and dash.
+        constexpr double far = 10000.0;
         return clampReal (point.t, -far, far) && clampReal (value, -far, far) && clampReal (point.hix, -far, far)
                && clampReal (point.hiy, -far, far) && clampReal (point.hox, -far, far)
                && clampReal (point.hoy, -far, far);

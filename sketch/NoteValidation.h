@@ -37,7 +37,7 @@ enum class PointRule
 {
     unit,  // t, value 0..1; x handles -8..8, y handles -1..1
     wide,  // t 0..1; value and y handles -128..128; x handles -8..8
-    stored // every number as stored, held within a million either way
+    stored // every number as stored, held within ten thousand either way
 };
 
 /** Clamps the point in place; false when one of its numbers is not finite. */
@@ -63,8 +63,8 @@ bool validateNote (NoteData& note, std::size_t& pointBudget, juce::String& reaso
     beats either way, and a micro-offset that is not finite, refuse the note; a key, velocity or
     micro-offset beyond a million either way is held at a million, and a thickness or opacity that
     is not finite reads as its default. The pitch, pressure, slide and pan points and the
-    colour-by-expression stops are kept as stored too, under the same million; a point or stop
-    that is not finite refuses the note. Everything else is validateNote's. Any thread. */
+    colour-by-expression stops are kept as stored too, held within ten thousand either way; a
+    point or stop that is not finite refuses the note. Everything else is validateNote's. Any thread. */
 bool checkStoredNote (NoteData& note, std::size_t& pointBudget, juce::String& reason, const NoteLimits& limits);
 
 } // namespace quirkstave

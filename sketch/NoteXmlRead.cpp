@@ -18,9 +18,10 @@ namespace
 {
 using sketchxml::detail::StoredPitchPoint;
 
-/** Files written before the marker existed end a bent curve on a flat return point. A checked
-    read judges the end by the time the check keeps (0..1): judged by a time past 1, the curve
-    would be marked only when its save is read again. */
+/** Files written before the marker existed end a bent curve on a flat return point. The
+    extraction's read judges the end by the time its validation keeps (0..1): judged by a time
+    past 1, the curve would be marked only when its save is read again. The program's documents
+    keep the time as stored. */
 void repairEndMarker (std::vector<StoredPitchPoint>& points, bool validated)
 {
     if (points.size () < 2)
@@ -78,7 +79,7 @@ void storePitchPoints (std::vector<StoredPitchPoint>& points, StoredRead read, P
         for (auto& stored : points)
             stored.marker = stored.marker == 1 ? 1 : 0;
 
-    repairEndMarker (points, read != StoredRead::asStored);
+    repairEndMarker (points, read == StoredRead::extraction);
 
     curve.clear ();
     curve.reserve (points.size ());

@@ -155,9 +155,41 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
         // One dash pattern along the whole edge: dashed segment by segment, a short segment would
         // be all dash.
         juce::Path edge, dashedEdge;
-        edge.startNewSubPath (lower[0]);
-        for (int i = 1; i <= 48; ++i)
-            edge.lineTo (lower[(size_t) i]);
+        if (std::abs (x1 - x0) <= 16384.0f)
+        {
+            edge.startNewSubPath (lower[0]);
+            for (int i = 1; i <= 48; ++i)
+                edge.lineTo (lower[(size_t) i]);
+        }
+        else
+        {
+            // Far wider than the view (an anchor stored far outside its note): only the stretch
+            // that shows is dashed, else the dashes would hold the message thread.
+            const auto clip = g.getClipBounds ().toFloat ().expanded (8.0f);
+            bool open = false;
+            for (int i = 1; i <= 48; ++i)
+            {
+                const auto a = lower[(size_t) i - 1], b = lower[(size_t) i];
+                float s0 = 0.0f, s1 = 1.0f;
+                if (b.x != a.x)
+                {
+                    const float sa = (clip.getX () - a.x) / (b.x - a.x), sb = (clip.getRight () - a.x) / (b.x - a.x);
+                    s0 = juce::jmax (0.0f, juce::jmin (sa, sb));
+                    s1 = juce::jmin (1.0f, juce::jmax (sa, sb));
+                }
+                else if (a.x < clip.getX () || a.x > clip.getRight ())
+                    s1 = -1.0f;
+                if (s0 > s1)
+                {
+                    open = false;
+                    continue;
+                }
+                if (! open || s0 > 0.0f)
+                    edge.startNewSubPath (a + (b - a) * s0);
+                edge.lineTo (a + (b - a) * s1);
+                open = s1 >= 1.0f;
+            }
+        }
         static constexpr float edgeDashes[] = {5.0f, 4.0f};
         juce::PathStrokeType (1.2f).createDashedStroke (dashedEdge, edge, edgeDashes, 2);
         g.setColour (amber.withAlpha (0.3f));

@@ -1152,12 +1152,17 @@ void PitchPointMarks::paintPitchPoints (juce::Graphics& g, const NoteData& note,
             note.hasPointColour ? juce::Colour (note.ptCol) : shapes.noteColourAt (note, (t0 + t1) / 2.0);
         if (w > 2.0f && xs < reach.getRight () && xs + w > reach.getX ())
         {
-            const int n = juce::jmax (16, (int) (w / 4.0f));
+            // A span far wider than the view (points stored far outside their note) is sampled
+            // only where it shows: dashed whole, it would hold the message thread.
+            float from = xs, to = xs + w;
+            if (w > 16384.0f)
+                from = juce::jmax (xs, reach.getX ()), to = juce::jmin (xs + w, reach.getRight ());
+            const int n = juce::jmax (16, (int) ((to - from) / 4.0f));
             juce::Path curve;
             for (int j = 0; j <= n; ++j)
             {
-                const float x = xs + w * (float) j / (float) n;
-                const float y = yOf (evaluatePitchCurve (captured, t0 + (t1 - t0) * j / n));
+                const float x = from + (to - from) * (float) j / (float) n;
+                const float y = yOf (evaluatePitchCurve (captured, t0 + (t1 - t0) * (double) ((x - xs) / w)));
                 if (j == 0)
                     curve.startNewSubPath (x, y);
                 else

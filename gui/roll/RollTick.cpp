@@ -104,6 +104,8 @@ bool RollTick::step ()
         else
             parts.stampSound.updateChordGhost ();
     }
+    else if (selectionMoved)
+        parts.stampSound.updateChordGhost (); // no target here: the next one only appears
 
     // The equation's preview notes are mixed into the pattern again once the pattern changed.
     if (host != nullptr && parts.toolWindows.equationDialog != nullptr)

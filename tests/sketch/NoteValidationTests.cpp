@@ -253,8 +253,8 @@ TEST (NoteValidation, HostileDocumentsComeBackValid)
     EXPECT_EQ (read[0].nn, 300);
     EXPECT_EQ (read[0].mp, 1e6);
     EXPECT_EQ (read[0].len, 1e-300);
-    EXPECT_EQ (read[0].PP.at (0).p, 1e6);
-    EXPECT_EQ (read[0].PP.at (0).hox, -1e6);
+    EXPECT_EQ (read[0].PP.at (0).p, 1e4);
+    EXPECT_EQ (read[0].PP.at (0).hox, -1e4);
     EXPECT_EQ (read[1].len, -1.0);
     EXPECT_EQ (read[2].nn, -40);
     EXPECT_EQ (read[2].vel, -3);
@@ -302,7 +302,11 @@ TEST (NoteValidation, StoredDocumentsKeepTheNotesOwnNumbers)
          [] (const NoteData& n) { return n.PP.at (0).t + n.PP.at (1).t; }, 1.2},
         {"<Note><PP t='0.5' p='300' hix='3' hiy='-200'/></Note>",
          [] (const NoteData& n) { return n.PP.at (0).p + n.PP.at (0).hix + n.PP.at (0).hiy; }, 103},
-        {"<Note><PP t='0.5' p='1e300'/></Note>", [] (const NoteData& n) { return n.PP.at (0).p; }, 1e6},
+        {"<Note><PP t='0.5' p='1e300'/></Note>", [] (const NoteData& n) { return n.PP.at (0).p; }, 1e4},
+        {"<Note><PP t='-0.5' p='300'/><PP t='1.7' p='0'/></Note>",
+         [] (const NoteData& n) { return (double) n.PP.at (1).org; }, 0}, // the old-file repair wants t 1
+        {"<Note><PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/></Note>",
+         [] (const NoteData& n) { return (double) n.PP.at (2).org; }, 1},
         {"<Note><PressP t='0.5' v='2.5'/></Note>", [] (const NoteData& n) { return n.PressP.at (0).v; }, 2.5},
         {"<Note><SlideP t='1.5' v='-1'/></Note>",
          [] (const NoteData& n) { return n.SlideP.at (0).t + n.SlideP.at (0).v; }, 0.5},

@@ -295,9 +295,9 @@ TEST (NoteXml, AnyStoredEndMarkerCountsWhereTheExtractionKeepsOnlyAOne)
          {false, false, true}},
         {"<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", {true, true}, {true, true}, {false, true}},
         {"<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", {true, false}, {true, false}, {false, true}},
-        // A checked read keeps a time past the end as 1: the repair judges that end, so the save of
-        // the curve reads back as it was read.
-        {"<PP t='5' p='0'/><PP t='1' p='-2'/>", {false, false}, {false, true}, {false, true}},
+        // A time past the end is kept as stored, so the repair, which wants a last point at 1, leaves
+        // it; the extraction holds it at 1 first and so marks it.
+        {"<PP t='5' p='0'/><PP t='1' p='-2'/>", {false, false}, {false, false}, {false, true}},
     };
 
     for (const auto& c : cases)

@@ -1221,7 +1221,8 @@ TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
         "<PP t='-0.5' p='300' hix='3' hiy='-200' hox='3' hoy='200'/><PP t='0.5' p='-300'/><PP t='1.7' p='0' org='1'/>"
         "<PressP t='-1' v='2.5'/><PressP t='2' v='-1'/><SlideP t='0.5' v='3' hix='-20' hiy='9' hox='20' hoy='-9'/>"
         "<PanP t='0.5' v='-2'/></Note>"
-        "<Note nn='62' start='4' len='1'><PP t='0' p='0'/><PP t='1' p='1e6'/></Note>"
+        "<Note nn='62' start='4' len='1'><PP t='-1e4' p='0'/><PP t='1e4' p='1e4'/>"
+        "<LFO t0='0' t1='1' ai0='0' ai1='1' dp='2' cy='4'/></Note>"
         "</Notes>");
     auto read = readNotesXml (*stored);
     ASSERT_EQ (read.size (), 2u);
@@ -1262,6 +1263,23 @@ TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
     paintOnce ();
     g.scrollY = -20.0f;
     paintOnce ();
+
+    // The LFO on the far points, active, and the LFO Generator's span over them: drawn where they show.
+    const auto wide = std::find_if (roll.rollView.notes.begin (), roll.rollView.notes.end (),
+                                    [] (const NoteData& n) { return n.nn == 62; });
+    ASSERT_NE (wide, roll.rollView.notes.end ());
+    const int wideId = wide->id;
+    roll.rollView.lfo.activeNoteId = wideId;
+    roll.rollView.lfo.activeIndex = 0;
+    paintOnce ();
+    roll.rollView.lfo.activeNoteId = roll.rollView.lfo.activeIndex = -1;
+    roll.lfoWindow.showLfoDialog (wideId, 0, 1);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    EXPECT_TRUE (roll.rollView.lfoDialogShown && roll.rollView.lfoDialogNoteId == wideId);
+    EXPECT_EQ (roll.rollView.lfo.generatorFirstIndex, 0);
+    roll.lfoWindow.cancel ();
+    roll.syncFromModel ();
 
     // An edit of the selected points and its undo; then the note saved and read again.
     EXPECT_TRUE (press (code (juce::KeyPress::upKey)));

@@ -696,10 +696,20 @@ TEST_F (StampFixture, ASelectionChangeToANoteSoundsTheChordOnItOnce)
     roll.timerCallback ();
     EXPECT_EQ (host.chordPreviewStarts, 3);
 
-    // With the preview switch off a selection change is silent.
-    roll.chordPaletteState.chordPreviewOn = false;
+    // A note chosen under another tool is only noted when the Stamp comes back.
+    roll.setTool (0, 0);
     roll.rollView.selectedNoteIds = {id};
     roll.rollView.focusedNoteId = id;
+    roll.timerCallback ();
+    roll.setTool (5, 0);
+    roll.timerCallback ();
+    roll.timerCallback ();
+    EXPECT_EQ (host.chordPreviewStarts, 3);
+
+    // With the preview switch off a selection change is silent.
+    roll.chordPaletteState.chordPreviewOn = false;
+    roll.rollView.selectedNoteIds = {pasted};
+    roll.rollView.focusedNoteId = pasted;
     roll.timerCallback ();
     EXPECT_EQ (host.chordPreviewStarts, 3);
 }
