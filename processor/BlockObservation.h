@@ -47,7 +47,6 @@ struct BlockObservation
     FeedbackWatch feedbackWatch;
     std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
     std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
-    std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
     std::atomic<bool> performanceTrace{false};  // written by the message thread
     std::atomic<bool> notesBeingDragged{false}; // written by the roll's gestures (message thread), read by any thread
     BlockProbeState blockProbe;                 // enabled together with the performance trace (see BlockProbeState)

@@ -132,8 +132,7 @@ void ProcessorCore::runVoiceInput (juce::AudioBuffer<float>& audio, int numSampl
                 voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available () - backlogLimit, n));
             if (dropped <= 0)
                 break;
-            observation->droppedVoiceSamples += dropped;
-            observation->droppedVoiceSamplesTotal += dropped;
+            voice->inputRecorder.skipPluginInput (dropped);
         }
         const int got = voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available (), n));
         if (got > 0)

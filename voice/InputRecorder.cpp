@@ -205,6 +205,17 @@ void InputRecorder::processPluginInput (const float* const* channels, int numCha
     processBlock (channels, numChannels, nullptr, 0, numSamples);
 }
 
+void InputRecorder::skipPluginInput (int count) noexcept
+{
+    if (! pluginArmed.load () || count <= 0)
+        return;
+    pluginInputCount.fetch_add (count);
+    droppedTotal.fetch_add (count);
+    droppedSinceStart.fetch_add (count);
+    if (analysing.load () && fifo.size () == (size_t) fifoCapacity)
+        markDrop (count);
+}
+
 void InputRecorder::markTimeline (double beat) noexcept
 {
     const auto count = pluginInputCount.load ();

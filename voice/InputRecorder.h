@@ -77,6 +77,10 @@ public:
 
     /** Audio thread: one block of plug-in input (the side-chain or a voice bus block). */
     void processPluginInput (const float* const* channels, int numChannels, int numSamples) noexcept;
+    /** Audio thread: count samples of plug-in input that were skipped before reaching the chain (a
+        voice bus backlog read away). They count as input and as dropped, so that the input rate
+        stays measurable and the frames after them keep their place against the timeline marks. */
+    void skipPluginInput (int count) noexcept;
     /** Audio thread, once per block while armed: the block's beat against the plug-in input count. */
     void markTimeline (double beat) noexcept;
 

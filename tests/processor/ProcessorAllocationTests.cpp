@@ -186,6 +186,6 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
     }
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (posted, 50);
-    EXPECT_GT (p.getParts ().getObservation ().droppedVoiceSamplesTotal.load (), 0);
+    EXPECT_GT (p.getParts ().getInputRecorder ().droppedTotal.load (), 0);
     EXPECT_GT (p.getParts ().getInputRecorder ().pluginInputCount.load (), 0);
 }

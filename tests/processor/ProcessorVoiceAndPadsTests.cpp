@@ -205,14 +205,16 @@ TEST (ProcessorVoiceBus, ABacklogIsCutToTheLimitBeforeTheBlocksRead)
     rig.block (); // the bus takes over: what waited before is dropped once
     EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 2);
     EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 0);
-    EXPECT_EQ (rig.p.getParts ().getObservation ().droppedVoiceSamples.load (), 0);
+    EXPECT_EQ (recorder.droppedTotal.load (), 0);
 
     const auto fedBefore = recorder.pluginInputCount.load ();
     rig.send (20000, 0.5f);
     rig.block ();
-    EXPECT_EQ (rig.p.getParts ().getObservation ().droppedVoiceSamples.load (), 20000 - 4096);
-    EXPECT_EQ (rig.p.getParts ().getObservation ().droppedVoiceSamplesTotal.load (), 20000 - 4096);
-    EXPECT_EQ (recorder.pluginInputCount.load () - fedBefore, 512);
+    // The backlog read away counts as dropped input: the input count keeps the sender's pace, so
+    // that the panel can tell two senders on one bus from one.
+    EXPECT_EQ (recorder.droppedTotal.load (), 20000 - 4096);
+    EXPECT_EQ (recorder.droppedSinceStart.load (), 20000 - 4096);
+    EXPECT_EQ (recorder.pluginInputCount.load () - fedBefore, 20000 - 4096 + 512);
     EXPECT_EQ (rig.newestInput (), 0.5f) << "the bus block arrives as one channel, unscaled";
     EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 4096 - 512);
     EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 2);

@@ -297,6 +297,36 @@ TEST (InputRecorder, CapturedFramesKeepTheirPlaceWhenSamplesAreDropped)
     }
 }
 
+TEST (InputRecorder, SkippedPluginInputCountsAsInputAndMovesTheFramesAfterIt)
+{
+    InputRecorder r;
+    r.hopSize = 128;
+    r.skipPluginInput (100);
+    EXPECT_EQ (r.pluginInputCount.load (), 0) << "nothing is counted before the recorder is armed";
+    ASSERT_TRUE (r.prepare (48000.0, true));
+    r.beginFrameCapture (0.0);
+    feed (r, sine (300.0, 48000.0, 4096));
+    r.skipPluginInput (3000); // a voice bus backlog read away
+    r.skipPluginInput (0);
+    feed (r, sine (300.0, 48000.0, 4096));
+    EXPECT_EQ (r.pluginInputCount.load (), 4096 + 3000 + 4096);
+    EXPECT_EQ (r.droppedTotal.load (), 3000);
+    EXPECT_EQ (r.droppedSinceStart.load (), 3000);
+
+    const int expected = (8192 - 1024) / 128 + 1;
+    const auto until = Clock::now () + std::chrono::seconds (10);
+    while (r.frameCounter.load () < expected && Clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    r.endFrameCapture ();
+    ASSERT_EQ (r.getCapturedFrameCount (), expected);
+    for (int i = 0; i < expected; ++i)
+    {
+        const std::int64_t analysed = i * 128;
+        // On the plug-in input timeline, where the timeline marks place them.
+        ASSERT_EQ (r.getCapturedFrames ()[i].startSample, analysed + (analysed >= 4096 ? 3000 : 0)) << i;
+    }
+}
+
 TEST (InputRecorder, TimelineMarksPairBeatsWithThePluginInputCount)
 {
     InputRecorder r;
