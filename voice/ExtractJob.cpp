@@ -24,6 +24,7 @@ std::shared_ptr<ExtractionResult> echoOf (const ExtractionRequest& q, std::int32
     auto r = std::make_shared<ExtractionResult> ();
     r->generation = q.generation;
     r->requestId = q.requestId;
+    r->tag = q.tag;
     r->layerSerial = q.layerSerial;
     r->layerId = q.layerId;
     r->sequenceRef = q.sequenceRef;
@@ -160,7 +161,7 @@ bool ExtractJob::sameKey (const CacheEntry& entry, const ExtractionRequest& b) n
     return sameSource && a.layerSerial == b.layerSerial && a.layerId == b.layerId && a.startSample == b.startSample
            && a.lengthSamples == b.lengthSamples && a.engine == b.engine && a.minHz == b.minHz && a.maxHz == b.maxHz
            && a.flag == b.flag && a.onsetSensitivity == b.onsetSensitivity && a.minNoteMs == b.minNoteMs
-           && a.gapMs == b.gapMs && a.vibratoCents == b.vibratoCents;
+           && a.gapMs == b.gapMs && a.vibratoCents == b.vibratoCents && a.tag == b.tag;
 }
 
 std::uint64_t ExtractJob::start (ExtractionRequest request, Callback callback)

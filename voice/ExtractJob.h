@@ -22,6 +22,7 @@ struct ExtractionRequest
 {
     std::uint64_t generation = 0;
     std::uint64_t requestId = 0;
+    std::uint32_t tag = 1; // the caller's own mark, echoed; another tag is another request to the cache
     std::shared_ptr<const SpectralSourceContext> source;
     std::int32_t layerSerial = 0;
     std::int32_t layerId = -1;
@@ -53,6 +54,7 @@ struct ExtractionResult
     };
 
     std::uint64_t generation = 0, requestId = 0;
+    std::uint32_t tag = 1;
     std::int32_t layerSerial = 0, layerId = -1;
     std::int64_t sequenceRef = -1, sequenceRevision = -1;
     std::int64_t startSample = 0, lengthSamples = 0;

@@ -34,7 +34,9 @@ std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor:
     return [this, recorder, engine, calibrator] (const PitchTracker::Frame& frame)
     {
         lastVoicePitch = frame.pitchNote;
-        engine->sampleClock.exchange ((std::uint64_t) recorder->inputSampleCount.load ());
+        // Where this frame ends on the input's timeline, not how far the input has got meanwhile:
+        // the engine places its notes and hits against it.
+        engine->sampleClock.exchange ((std::uint64_t) recorder->newestFrameEndInput.load ());
         engine->processFrame (frame);
         if (calibrator->isRunning ())
             calibrator->processFrame (frame, recorder->getSampleRate ());

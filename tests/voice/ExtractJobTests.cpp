@@ -218,11 +218,22 @@ TEST (ExtractJob, AFoundResultIsServedAgainFromTheCacheButAnEmptyOneRunsAgain)
     EXPECT_EQ (b.got[0]->sequenceRef, 5);
     EXPECT_EQ (b.got[0]->sequenceRevision, 6);
     EXPECT_EQ (b.got[0]->notes.size (), a.got[0]->notes.size ());
+    EXPECT_EQ (b.got[0]->tag, 1u);
+
+    // Another tag is another request, and its own tag comes back.
+    auto tagged = requestFor (source);
+    tagged.tag = 7;
+    Answers t;
+    job.start (tagged, t.callback ());
+    EXPECT_FALSE (t.waitFor (1, 100)) << "not cached: it waits for a slot";
 
     // A copy of the source at another address is another source.
     auto copy = requestFor (sourceOf (melody ()));
     Answers c;
     job.start (copy, c.callback ());
+    ASSERT_TRUE (t.waitFor (1, 5000));
+    EXPECT_EQ (t.got[0]->status, ExtractionResult::superseded);
+    EXPECT_EQ (t.got[0]->tag, 7u);
     EXPECT_FALSE (c.waitFor (1, 100)) << "not cached: it waits for a slot";
     held.release ();
     ASSERT_TRUE (c.waitFor (1));

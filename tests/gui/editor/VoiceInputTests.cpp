@@ -72,6 +72,40 @@ TEST (VoiceInput, APluginsVoiceInputPlaysNotesUntilSwitchedOff)
     editor.releaseVoiceNote (); // nothing sounds: nothing is sent
 }
 
+TEST (VoiceInput, ANoteIsLoggedWhereItWasSungHoweverFarTheAnalysisLagsBehindTheInput)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (p);
+    editor.checkVoiceInput (true, false);
+    auto& engine = p.getParts ().getVoiceEngine ();
+    auto& recorder = p.getParts ().getInputRecorder ();
+
+    // Half a second of silence, then the tone, handed over far faster than the analysis reads it.
+    std::vector<float> x (48000, 0.0f);
+    for (size_t i = 24000; i < x.size (); ++i)
+        x[i] = 0.4f * (float) std::sin (2.0 * M_PI * 440.0 * (double) i / 48000.0);
+    const auto sungAt = (std::int64_t) recorder.inputSampleCount.load () + 24000;
+    const auto loggedBefore = engine.eventCount.load ();
+    for (size_t i = 0; i + 512 <= x.size (); i += 512)
+    {
+        const float* channels[] = {x.data () + i};
+        recorder.processPluginInput (channels, 1, 512);
+    }
+    const auto target = recorder.inputSampleCount.load () - recorder.tracker.getHop ();
+    ASSERT_TRUE (test::waitUntil ([&] { return recorder.newestFrameEnd.load () >= target; }));
+    ASSERT_EQ (engine.getCurrentNote (), 69);
+
+    const auto logged = engine.eventCount.load ();
+    ASSERT_GT (logged, loggedBefore);
+    const auto on = engine.events[(size_t) (loggedBefore % (std::uint32_t) VoiceEngine::eventRingSize)];
+    ASSERT_NE (on.kind, 0) << "the first event is the note coming on";
+    // The waveform card marks the note at this position of the input it draws.
+    EXPECT_GE ((std::int64_t) on.position, sungAt - PitchTracker::windowSize);
+    EXPECT_LE ((std::int64_t) on.position, sungAt + 6000) << "not where the input had got to meanwhile";
+}
+
 TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
 {
     QuirkstaveAudioProcessor p;
