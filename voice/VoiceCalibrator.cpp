@@ -62,7 +62,10 @@ void VoiceCalibrator::start ()
         list->clear ();
     vowel = hold = 0;
     for (size_t v = 0; v < measuredF1.size (); ++v)
+    {
         measuredF1[v] = measuredF2[v] = 0.0f;
+        measuredTakes[v] = 0;
+    }
     framesSeen = 0;
     voiceDetected = false;
     lastRms = 0.0f;
@@ -220,6 +223,7 @@ void VoiceCalibrator::finishVowel ()
     {
         measuredF1[(size_t) vowel] = record.f1;
         measuredF2[(size_t) vowel] = record.f2;
+        measuredTakes[(size_t) vowel] = record.reps;
     }
     for (auto* list : {&vowelF1, &vowelF2, &vowelBrightness, &vowelResonance, &vowelPitch})
         list->clear ();

@@ -44,9 +44,11 @@ public:
     std::atomic<bool> tooNoisy{false}, profileReady{false}, voiceDetected{false};
     std::atomic<int> framesSeen{0};
     std::atomic<float> lastRms{0.0f};
-    /** Each vowel's measured formants (Hz) once its holds are done, 0 before: the profile itself
-        is only read when the run is finished. */
+    /** Each vowel's measured formants (Hz) and the holds they came from once its holds are done,
+        0 before: the profile itself is only read when the run is finished. A vowel that timed out
+        may have fewer than four takes. */
     std::array<std::atomic<float>, VoiceProfile::numVowels> measuredF1{}, measuredF2{};
+    std::array<std::atomic<int>, VoiceProfile::numVowels> measuredTakes{};
 
 private:
     void clearHold () noexcept;

@@ -292,10 +292,12 @@ void VoicePanelPainter::paintCalibrationPanel (juce::Graphics& g)
     {
         const juce::Rectangle<float> col (vowels.getX () + (float) r * width + 2.0f, vowels.getY (), width - 4.0f,
                                           vowels.getHeight ());
-        // The calibrator measures the vowels in order: those before the current one are done.
-        const bool measured = calibrator.step.load () == VoiceCalibrator::finished || (holds && r < current);
+        // A vowel that timed out keeps the takes it got, and one without formants is not measured.
+        const int takes = juce::jlimit (0, 4, calibrator.measuredTakes[(size_t) r].load ());
+        const float f1 = calibrator.measuredF1[(size_t) r].load (), f2 = calibrator.measuredF2[(size_t) r].load ();
+        const bool measured = takes > 0 && f1 > 0.0f && f2 > 0.0f;
         const bool isCurrent = holds && r == current;
-        const int n = measured ? 4 : isCurrent ? holdsDone : 0;
+        const int n = measured ? takes : isCurrent ? holdsDone : 0;
         g.setColour (juce::Colour (0xff0f1a2b));
         g.fillRoundedRectangle (col, 3.0f);
         if (isCurrent)
@@ -327,11 +329,9 @@ void VoicePanelPainter::paintCalibrationPanel (juce::Graphics& g)
         }
         if (col.getHeight () >= 24.0f)
         {
-            const float f1 = calibrator.measuredF1[(size_t) r].load (), f2 = calibrator.measuredF2[(size_t) r].load ();
-            const bool formants = measured && f1 > 0.0f && f2 > 0.0f;
             g.setFont (appFont (9.0f));
-            g.setColour (juce::Colours::white.withAlpha (formants ? 0.7f : 0.28f));
-            g.drawText (formants ? juce::String ((int) f1) + " / " + juce::String ((int) f2) : juce::String ("--"),
+            g.setColour (juce::Colours::white.withAlpha (measured ? 0.7f : 0.28f));
+            g.drawText (measured ? juce::String ((int) f1) + " / " + juce::String ((int) f2) : juce::String ("--"),
                         col.withTrimmedTop (13.0f), juce::Justification::centredTop, true);
         }
     }

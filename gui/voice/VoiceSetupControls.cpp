@@ -1,3 +1,4 @@
+#include "gui/voice/PanelMath.h"
 #include "gui/voice/VoiceSettingsComponent.h"
 
 #include <cmath>
@@ -232,7 +233,7 @@ juce::String VoicePanelCalib::calibrationStatusText (const VoiceProfile& p)
     return "F1 " + whole (f1Low / 1.12f) + "-" + whole (f1High * 1.12f) + "  F2 " + whole (f2Low / 1.12f) + "-"
            + whole (f2High * 1.12f) + " Hz  |  "
            + (templates > 0 ? juce::String (templates) + " tmpl" : juce::String ("no tmpl"))
-           + (p.haveLevels ? "  floor " + juce::String (juce::roundToInt (p.noiseFloorDb)) + " dB"
+           + (p.haveLevels ? "  floor " + voicepanel::formatGeneral (p.noiseFloorDb) + " dB"
                            : juce::String ("  no level cal"));
 }
 

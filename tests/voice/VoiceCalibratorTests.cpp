@@ -112,6 +112,7 @@ TEST (VoiceCalibrator, FiveVowelsOfFourHoldsFillTheProfile)
         // Published for the panel's card while the run goes on.
         EXPECT_FLOAT_EQ (cal.measuredF1[(size_t) v].load (), f1s[v] + 2.0f);
         EXPECT_FLOAT_EQ (cal.measuredF2[(size_t) v].load (), f2s[v]);
+        EXPECT_EQ (cal.measuredTakes[(size_t) v].load (), 4);
     }
     ASSERT_EQ (cal.step.load (), VoiceCalibrator::finished);
     EXPECT_TRUE (cal.profileReady.load ());

@@ -391,6 +391,7 @@ TEST (GuidedSetupPanel, TheCalibrationCardShowsTheFormantsOfEachMeasuredVowel)
     const auto before = paintPanel (*p.panel);
     cal.measuredF1[0] = 300.0f;
     cal.measuredF2[0] = 870.0f;
+    cal.measuredTakes[0] = 4;
     const auto after = paintPanel (*p.panel);
     const auto page = p->getLayout ().page;
     const int columnRight = page.getX () + px10 (p) + 10 + (page.getWidth () - 2 * px10 (p) - 20) / 5 + 2;
@@ -405,6 +406,55 @@ TEST (GuidedSetupPanel, TheCalibrationCardShowsTheFormantsOfEachMeasuredVowel)
     EXPECT_GT (changed, 20) << "\"300 / 870\" replaces \"--\"";
     EXPECT_EQ (outside, 0) << "only OO's column changes";
     cal.step = VoiceCalibrator::idle;
+}
+
+// A vowel whose holds ran out of time moves on with the takes it got; its card column shows
+// those, not four.
+TEST (GuidedSetupPanel, AVowelThatTimedOutShowsOnlyTheTakesItGot)
+{
+    Panel p;
+    auto& cal = p.host.calibrator;
+    const auto feed = [&cal] (const PitchTracker::Frame& f, int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            cal.processFrame (f, 48000.0);
+    };
+    PitchTracker::Frame quiet;
+    quiet.rms = 0.001f;
+    PitchTracker::Frame sung;
+    sung.rms = 0.1f;
+    sung.peak = 0.4f;
+    sung.clarity = 0.9f;
+    sung.pitchNote = 60.0f;
+    sung.f1Hz = 300.0f;
+    sung.f2Hz = 800.0f;
+    cal.start ();
+    feed (quiet, 450); // the room
+    ASSERT_EQ (cal.step.load (), VoiceCalibrator::vowelHolds);
+    for (int h = 0; h < 2; ++h)
+    {
+        feed (sung, 158);
+        feed (quiet, 45);
+    }
+    ASSERT_EQ (cal.vowelIndex.load (), 0);
+    feed (quiet, 5000); // OO's 14 s run out
+    ASSERT_EQ (cal.vowelIndex.load (), 1);
+    ASSERT_EQ (cal.measuredTakes[0].load (), 2);
+
+    const auto image = paintPanel (*p.panel);
+    // OO's column of the vowel row, below the title, the instruction and the level rows.
+    const auto k = p->getLayout ().page.toFloat ().reduced ((float) px10 (p)).reduced (10.0f, 6.0f);
+    const juce::Rectangle<float> column (k.getX () + 2.0f, k.getY () + 16.0f + 13.0f + 16.0f,
+                                         k.getWidth () / 5.0f - 4.0f, 26.0f);
+    const float squares = std::min (column.getWidth () - 8.0f, 33.0f);
+    const float left = column.getRight () - 4.0f - squares, middle = column.getY () + 1.0f + 6.0f;
+    for (int j = 0; j < 4; ++j)
+    {
+        const auto pixel = image.getPixelAt ((int) (left + 9.0f * (float) j + 3.0f), (int) middle);
+        EXPECT_TRUE (near (pixel, juce::Colour (j < 2 ? 0xff22c55eu : 0xff3a3a48u), 8))
+            << "take square " << j << ": " << pixel.toDisplayString (true);
+    }
+    cal.cancel ();
 }
 
 // The hold circles are sized in the panel's scaled pixels: their letters follow them, not the

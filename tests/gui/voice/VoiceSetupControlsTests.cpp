@@ -175,7 +175,14 @@ TEST (VoiceSetupControls, TheCalibrationStatusSaysWhatTheProfileHolds)
              p.haveLevels = true;
              p.noiseFloorDb = -52.4f;
          },
-         "F1 241-817  F2 776-2564 Hz  |  3 tmpl  floor -52 dB"},
+         "F1 241-817  F2 776-2564 Hz  |  3 tmpl  floor -52.4 dB"},
+        {"a measured floor, to six digits",
+         [] (VoiceProfile& p)
+         {
+             p.haveLevels = true;
+             p.noiseFloorDb = -47.235191f;
+         },
+         "F1 241-817  F2 776-2564 Hz  |  no tmpl  floor -47.2352 dB"},
     };
     for (const auto& c : cases)
     {
