@@ -97,7 +97,8 @@ void EditorMidiSettings::show (int page)
     copyValuesIn ();
     d.hideWhereNotesGo = p.isMidiEffect ();
     d.showBitwigSection = p.wrapperType == juce::AudioProcessor::wrapperType_Undefined && p.isBitwigHost ();
-    d.bitwigPerNote = AppSettings::instance ().clapNoteExpressions;
+    // The project's own mode (a restored sketch keeps it); the setting only seeds new instances.
+    d.bitwigPerNote = p.getBitwigPerNote ();
     d.onBitwigPerNoteChanged = [this] (bool on) { changeBitwigPerNote (on); };
     d.currentPage = rememberedPage;
     d.onPageChanged = [this] (int shown) { rememberedPage = shown; };

@@ -1063,6 +1063,44 @@ TEST (EditorMidiSettings, WhatTheEchoGuardKeepsFromThePortShowsTheEchoWarning)
     processor.getParts ().getMidiBridge ().getThrottle ().close ();
 }
 
+// A project keeps its own per-note mode: the window's switch shows that mode, not the default
+// for new instances, and its click turns that project's mode off.
+TEST (EditorMidiSettings, PerNoteBendsShowTheProjectsOwnModeAndTheirSwitchTurnsItOff)
+{
+    auto& settings = AppSettings::instance ();
+    const bool defaultBefore = settings.clapNoteExpressions;
+    settings.clapNoteExpressions = false;
+    juce::MemoryBlock state;
+    {
+        QuirkstaveAudioProcessor saved;
+        saved.setClapHostName ("Bitwig Studio");
+        saved.applyBitwigPerNoteSetting (true);
+        saved.getStateInformation (state);
+    }
+    QuirkstaveAudioProcessor processor;
+    processor.setClapHostName ("Bitwig Studio");
+    processor.setStateInformation (state.getData (), (int) state.getSize ());
+    ASSERT_TRUE (processor.getBitwigPerNote ()) << "the project restored its per-note mode";
+
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (900, 1000);
+    editor.showMidiSettingsDialog (2);
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->showBitwigSection);
+    EXPECT_TRUE (dialog->bitwigPerNote) << "the switch shows this project's mode";
+    {
+        juce::Image image (juce::Image::ARGB, dialog->getWidth (), dialog->getHeight (), true);
+        juce::Graphics g (image);
+        dialog->paint (g);
+    }
+    dialog->mouseDown (test::leftClickAt (*dialog, dialog->getHits ().switchRows[4].getCentre ()));
+    EXPECT_FALSE (processor.getBitwigPerNote ()) << "one click on a switch that reads on turns the mode off";
+    EXPECT_FALSE (dialog->bitwigPerNote);
+    settings.clapNoteExpressions = defaultBefore;
+    test::pumpMessages (20);
+}
+
 TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReason)
 {
     QuirkstaveAudioProcessor processor;
