@@ -31,7 +31,6 @@ VoicePanelState gatherVoicePanelState (QuirkstaveAudioProcessorEditor& editor)
     s.scan = t.scan, s.previewMonitor = editor.isVoicePreviewOn (), s.previewPlayback = t.previewPlayback;
     s.voiceTrace = o.voiceTrace;
     s.mapShowOut = o.mapShowOut, s.mapShowMeas = o.mapShowMeas, s.mapShowTmpl = o.mapShowTmpl;
-    s.formantScale = o.formantScale;
     return s;
 }
 
@@ -57,7 +56,6 @@ void applyVoicePanelState (QuirkstaveAudioProcessorEditor& editor, const VoicePa
     t.scan = s.scan, t.previewPlayback = s.previewPlayback;
     o.voiceTrace = s.voiceTrace;
     o.mapShowOut = s.mapShowOut, o.mapShowMeas = s.mapShowMeas, o.mapShowTmpl = s.mapShowTmpl;
-    o.formantScale = s.formantScale;
 }
 
 bool writeVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File& file)

@@ -193,7 +193,7 @@ void writeEngine (juce::XmlElement& e, const VoiceEngine& engine, const InputRec
     w.route (engine, VoiceEngine::pitchRoute);
     w.route (engine, VoiceEngine::growlRoute);
     w.f ("vowelTune", engine.vowelTune);
-    e.setAttribute ("formantScale", (double) state.formantScale);
+    w.f ("formantScale", engine.formantScale);
     w.f ("loudPeakMix", engine.loudPeakMix);
     w.f ("levelWindowMs", recorder.trackerLevelWindowMs);
     e.setAttribute ("exprSpacingMs", state.exprSpacingMs);
@@ -270,7 +270,7 @@ void readEngine (const juce::XmlElement& e, VoiceEngine& engine, InputRecorder& 
             for (auto& scope : engine.routeCcScope)
                 if (scope.load () == 0)
                     scope.store (legacy + 1);
-    r.plainFloat ("formantScale", state.formantScale);
+    r.f ("formantScale", engine.formantScale);
     r.f ("loudPeakMix", engine.loudPeakMix);
     if (r.has ("levelWindowMs"))
         recorder.setLevelWindowMs (juce::jlimit (3.0f, 21.0f, (float) r.text ("levelWindowMs").getDoubleValue ()));

@@ -377,6 +377,34 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
     test::pumpMessages (50);
 }
 
+// The body size lives with the voice input, not with one editor: closing the plug-in's window and
+// opening a new one shows what was typed.
+TEST (VoiceSettingsWindow, TheBodySizeTypedInThePanelOutlivesTheEditor)
+{
+    QuirkstaveAudioProcessor processor;
+    {
+        auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+        auto* panel = openVoicePanel (*editor);
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.00");
+        panel->controls.formantScaleField.setText ("1.8", false);
+        panel->controls.formantScaleField.onReturnKey ();
+        EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.80");
+        editor->rebuildVoicePanel ();
+        panel = dynamic_cast<VoiceSettingsWindow&> (*editor->getVoiceSettingsWindow ()).getPanel ();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.80") << "a rebuilt panel";
+        editor->getVoiceSettingsWindow ()->closeButtonPressed ();
+        test::pumpMessages (50);
+    }
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    auto* panel = openVoicePanel (*editor);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.80") << "a new editor of the same instance";
+    editor->getVoiceSettingsWindow ()->closeButtonPressed ();
+    test::pumpMessages (50);
+}
+
 TEST (VoiceSettingsWindow, PrintRatesChosenInThePanelAreKeptWithTheSketch)
 {
     QuirkstaveAudioProcessor processor;
