@@ -120,6 +120,9 @@ public:
     /** The synth-side body size (0.25..4 as the panel sets it); held here so that every panel the
         editor builds, and every later editor, shows it. No frame reads it. Any thread. */
     std::atomic<float> formantScale{1.0f};
+    /** The vowel map's layers: the route outputs, the measured trail, the matched template. Kept
+        here for the same reason; no frame reads them. Any thread. */
+    std::atomic<bool> mapShowOut{true}, mapShowMeas{true}, mapShowTmpl{true};
     /** (jaw, tongue) of the vowels OO, EE, EH, AH, OH. */
     std::array<std::array<std::atomic<float>, 2>, 5> vowelTargets;
     /** Each route's response curve: the panel writes the inactive half, then flips the index. */

@@ -36,8 +36,6 @@ struct VoicePanelOptions
     float cardAudio = 1.75f, cardVowel = 0.7f, cardPitch = 1.05f;
     int stripExtra = 0;
     bool stripPinned = false;
-    /** The vowel map's layers: route outputs, measured trail, matched template. */
-    bool mapShowOut = true, mapShowMeas = true, mapShowTmpl = true;
     /** The curve pads' points: 0 dynamics ("PadDyn"), then the routes in their fixed order. */
     std::array<std::vector<CurvePoint>, 12> padPoints;
     /** The roll's live trace of the sung note. */

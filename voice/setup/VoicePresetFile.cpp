@@ -198,9 +198,9 @@ void writeEngine (juce::XmlElement& e, const VoiceEngine& engine, const InputRec
     w.f ("levelWindowMs", recorder.trackerLevelWindowMs);
     e.setAttribute ("exprSpacingMs", state.exprSpacingMs);
     e.setAttribute ("routeSpacingMs", routeSpacingText (state.routeSpacingMs));
-    w.b ("mapShowOut", state.mapShowOut);
-    w.b ("mapShowMeas", state.mapShowMeas);
-    w.b ("mapShowTmpl", state.mapShowTmpl);
+    w.b ("mapShowOut", engine.mapShowOut);
+    w.b ("mapShowMeas", engine.mapShowMeas);
+    w.b ("mapShowTmpl", engine.mapShowTmpl);
     e.setAttribute ("templateLock", (double) recorder.trackerSettings.vowelBlend);
     e.setAttribute ("routeSlots", routeSlotsText (state.routeSlots));
     for (int r : {VoiceEngine::resoRoute, VoiceEngine::bendRoute, VoiceEngine::clipRoute, VoiceEngine::punchRoute})
@@ -285,9 +285,9 @@ void readEngine (const juce::XmlElement& e, VoiceEngine& engine, InputRecorder& 
             state.routeSpacingMs[(size_t) k] = v <= 0 ? 0 : juce::jlimit (2, 60, v);
         }
     }
-    r.b ("mapShowOut", state.mapShowOut);
-    r.b ("mapShowMeas", state.mapShowMeas);
-    r.b ("mapShowTmpl", state.mapShowTmpl);
+    r.b ("mapShowOut", engine.mapShowOut);
+    r.b ("mapShowMeas", engine.mapShowMeas);
+    r.b ("mapShowTmpl", engine.mapShowTmpl);
     if (r.has ("templateLock"))
     {
         const auto lock = (float) r.text ("templateLock").getDoubleValue ();

@@ -39,7 +39,6 @@ struct VoicePanelState
     bool monNotes = true, monExpr = true, monTrigs = true;
     bool scan = false, previewMonitor = false, previewPlayback = true;
     bool voiceTrace = true; // the roll's live trace of the sung note
-    bool mapShowOut = true, mapShowMeas = true, mapShowTmpl = true;
 };
 
 /** Leading blanks, a sign, then digits up to the first other character; no digits give 0.
