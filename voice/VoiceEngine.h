@@ -117,6 +117,12 @@ public:
     std::atomic<bool> cc14bit{false}, noiseInvert{false};
     std::atomic<int> noiseMode{0}; // 0 the proportion of turbulence, 1 also how loud it is
     std::atomic<float> loudPeakMix{0.0f}, vowelTune{0.0f}, bendRouteSpan{2.0f};
+    /** The synth-side body size (0.25..4 as the panel sets it); held here so that every panel the
+        editor builds, and every later editor, shows it. No frame reads it. Any thread. */
+    std::atomic<float> formantScale{1.0f};
+    /** The vowel map's layers: the route outputs, the measured trail, the matched template. Kept
+        here for the same reason; no frame reads them. Any thread. */
+    std::atomic<bool> mapShowOut{true}, mapShowMeas{true}, mapShowTmpl{true};
     /** (jaw, tongue) of the vowels OO, EE, EH, AH, OH. */
     std::array<std::array<std::atomic<float>, 2>, 5> vowelTargets;
     /** Each route's response curve: the panel writes the inactive half, then flips the index. */

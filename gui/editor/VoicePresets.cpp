@@ -30,8 +30,6 @@ VoicePanelState gatherVoicePanelState (QuirkstaveAudioProcessorEditor& editor)
     s.monNotes = o.monNotes, s.monExpr = o.monExpr, s.monTrigs = o.monTrigs;
     s.scan = t.scan, s.previewMonitor = editor.isVoicePreviewOn (), s.previewPlayback = t.previewPlayback;
     s.voiceTrace = o.voiceTrace;
-    s.mapShowOut = o.mapShowOut, s.mapShowMeas = o.mapShowMeas, s.mapShowTmpl = o.mapShowTmpl;
-    s.formantScale = o.formantScale;
     return s;
 }
 
@@ -56,8 +54,6 @@ void applyVoicePanelState (QuirkstaveAudioProcessorEditor& editor, const VoicePa
     o.monNotes = s.monNotes, o.monExpr = s.monExpr, o.monTrigs = s.monTrigs;
     t.scan = s.scan, t.previewPlayback = s.previewPlayback;
     o.voiceTrace = s.voiceTrace;
-    o.mapShowOut = s.mapShowOut, o.mapShowMeas = s.mapShowMeas, o.mapShowTmpl = s.mapShowTmpl;
-    o.formantScale = s.formantScale;
 }
 
 bool writeVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File& file)

@@ -36,13 +36,10 @@ struct VoicePanelOptions
     float cardAudio = 1.75f, cardVowel = 0.7f, cardPitch = 1.05f;
     int stripExtra = 0;
     bool stripPinned = false;
-    /** The vowel map's layers: route outputs, measured trail, matched template. */
-    bool mapShowOut = true, mapShowMeas = true, mapShowTmpl = true;
     /** The curve pads' points: 0 dynamics ("PadDyn"), then the routes in their fixed order. */
     std::array<std::vector<CurvePoint>, 12> padPoints;
-    /** The roll's live trace of the sung note, and the synth-side body-size scale (0.25..4). */
+    /** The roll's live trace of the sung note. */
     bool voiceTrace = true;
-    float formantScale = 1.0f;
 };
 
 /** What the host side publishes for the panel's tick; every value read without waiting. */

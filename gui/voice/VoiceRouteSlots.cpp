@@ -103,7 +103,7 @@ void VoicePanelRouting::buildRouteSlotControls ()
     panel.controls.formantScaleField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff22c55e));
     panel.controls.formantScaleField.setColour (juce::TextEditor::textColourId, juce::Colour (0xffe2e8f0));
     panel.controls.formantScaleField.setIndents (2, 1);
-    panel.controls.formantScaleField.setText (juce::String (panel.host.voiceOptions ().formantScale, 2), false);
+    panel.controls.formantScaleField.setText (juce::String (panel.host.voiceEngine ().formantScale.load (), 2), false);
     panel.controls.formantScaleField.onReturnKey = [this] { panel.applyFormantScale (); };
     panel.controls.formantScaleField.onFocusLost = [this] { panel.applyFormantScale (); };
     panel.addChildComponent (panel.controls.formantScaleField);
@@ -111,8 +111,8 @@ void VoicePanelRouting::buildRouteSlotControls ()
 
 void VoiceSettingsComponent::applyFormantScale ()
 {
-    auto& scale = host.voiceOptions ().formantScale;
-    scale = parseFormantScale (controls.formantScaleField.getText ().trim ());
+    const float scale = parseFormantScale (controls.formantScaleField.getText ().trim ());
+    host.voiceEngine ().formantScale.exchange (scale);
     controls.formantScaleField.setText (juce::String (scale, 2), false);
     updateCalibrationStatus ();
     repaint ();

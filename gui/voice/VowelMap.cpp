@@ -22,10 +22,10 @@ juce::Point<float> VowelMap::pixelOf (float x, float y) const noexcept
     return {6.0f + B * x, 6.0f + E - E * y};
 }
 
-bool& VowelMap::flag (int toggle) noexcept
+std::atomic<bool>& VowelMap::flag (int toggle) noexcept
 {
-    auto& o = host.voiceOptions ();
-    return toggle == 0 ? o.mapShowOut : toggle == 1 ? o.mapShowMeas : o.mapShowTmpl;
+    auto& e = host.voiceEngine ();
+    return toggle == 0 ? e.mapShowOut : toggle == 1 ? e.mapShowMeas : e.mapShowTmpl;
 }
 
 void VowelMap::timerCallback ()
@@ -39,7 +39,7 @@ void VowelMap::mouseDown (const juce::MouseEvent& e)
     for (int k = 0; k < 3; ++k)
         if (toggleBoxes[(size_t) k].contains (e.getPosition ()))
         {
-            flag (k) = ! flag (k);
+            flag (k).store (! flag (k).load ());
             repaint ();
             return;
         }
@@ -83,8 +83,8 @@ void VowelMap::paint (juce::Graphics& g)
                                     juce::jlimit (0.0f, 1.0f, engine.displayTunedTongue.load ()));
     trail[(size_t) (trailCount % 24)] = tuned;
     ++trailCount;
-    const auto& o = host.voiceOptions ();
-    if (o.mapShowMeas)
+    const bool showMeas = engine.mapShowMeas.load ();
+    if (showMeas)
         for (int i = 1; i < 24; ++i)
         {
             const auto& t = trail[(size_t) (((trailCount - 1 - i) % 24 + 24) % 24)];
@@ -92,7 +92,7 @@ void VowelMap::paint (juce::Graphics& g)
             g.setColour (juce::Colour (0xff06b6d4).withAlpha ((1.0f - (float) i / 24.0f) * 0.45f));
             g.fillEllipse (p.x - 1.5f, p.y - 1.5f, 3.0f, 3.0f);
         }
-    if (o.mapShowMeas && engine.vowelTune.load () > 0.001f)
+    if (showMeas && engine.vowelTune.load () > 0.001f)
     {
         const juce::Point<float> raw (
             juce::jlimit (0.0f, 1.0f, engine.routeDisplayIn[(size_t) VoiceEngine::jawRoute].load ()),
@@ -106,7 +106,7 @@ void VowelMap::paint (juce::Graphics& g)
         }
     }
     const int matched = engine.displayVowelClass.load ();
-    if (matched >= 0 && o.mapShowTmpl)
+    if (matched >= 0 && engine.mapShowTmpl.load ())
     {
         // The match is a calibrated vowel (calibration order), placed where its template sits.
         const auto p = pixelOf (juce::jlimit (0.0f, 1.0f, engine.displayVowelJaw.load ()),
@@ -122,12 +122,12 @@ void VowelMap::paint (juce::Graphics& g)
                     juce::Justification::centred, false);
     }
     const auto now = pixelOf (tuned.x, tuned.y);
-    if (o.mapShowMeas)
+    if (showMeas)
     {
         g.setColour (juce::Colour (0x7306b6d4));
         g.fillEllipse (now.x - 3.0f, now.y - 3.0f, 6.0f, 6.0f);
     }
-    if (o.mapShowOut)
+    if (engine.mapShowOut.load ())
     {
         const auto out = pixelOf (juce::jlimit (0.0f, 1.0f, engine.routeDisplayOut[VoiceEngine::jawRoute].load ()),
                                   juce::jlimit (0.0f, 1.0f, engine.routeDisplayOut[VoiceEngine::tongueRoute].load ()));
@@ -145,7 +145,7 @@ void VowelMap::paint (juce::Graphics& g)
     {
         const float left = 3.0f + (float) k * Q;
         toggleBoxes[(size_t) k] = juce::Rectangle<float> (left, T, Q, R).toNearestInt ();
-        const bool on = const_cast<VowelMap*> (this)->flag (k) && (k != 2 || matched >= 0);
+        const bool on = const_cast<VowelMap*> (this)->flag (k).load () && (k != 2 || matched >= 0);
         g.setColour (juce::Colour (colours[k]).withAlpha (on ? 1.0f : 0.25f));
         g.fillEllipse (left, T + R / 2.0f - 2.5f, 5.0f, 5.0f);
         g.setColour (juce::Colours::white.withAlpha (on ? 0.8f : 0.28f));

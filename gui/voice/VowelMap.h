@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 
 namespace quirkstave
 {
@@ -26,7 +27,7 @@ public:
 
 private:
     void timerCallback () override;
-    bool& flag (int toggle) noexcept;
+    std::atomic<bool>& flag (int toggle) noexcept;
 
     VoicePanelHost& host;
     std::array<juce::Rectangle<int>, 3> toggleBoxes;

@@ -854,13 +854,8 @@ void GuidedSetup::deriveGatesAndRange (int group)
                 host.setGainDb (target);
                 const float shift = target - current;
                 room += shift, quiet += shift, loud += shift;
-                // The loud take reads as it would have with the new gain.
-                auto& loudSlot = slot (volume, 2);
-                const float factor = std::pow (10.0f, shift / 20.0f);
-                for (int i = 0; i < loudSlot.count; ++i)
-                    loudSlot.window[(size_t) i] *= factor;
-                if (loudSlot.count > 0)
-                    loudSlot.result = levelStepText (volume, 2);
+                if (slot (volume, 2).count > 0)
+                    slot (volume, 2).result = levelStepText (volume, 2);
             }
         }
         const float gateOn = quiet - 8.0f >= room + 10.0f ? quiet - 8.0f : (quiet + room) / 2.0f;

@@ -193,14 +193,14 @@ void writeEngine (juce::XmlElement& e, const VoiceEngine& engine, const InputRec
     w.route (engine, VoiceEngine::pitchRoute);
     w.route (engine, VoiceEngine::growlRoute);
     w.f ("vowelTune", engine.vowelTune);
-    e.setAttribute ("formantScale", (double) state.formantScale);
+    w.f ("formantScale", engine.formantScale);
     w.f ("loudPeakMix", engine.loudPeakMix);
     w.f ("levelWindowMs", recorder.trackerLevelWindowMs);
     e.setAttribute ("exprSpacingMs", state.exprSpacingMs);
     e.setAttribute ("routeSpacingMs", routeSpacingText (state.routeSpacingMs));
-    w.b ("mapShowOut", state.mapShowOut);
-    w.b ("mapShowMeas", state.mapShowMeas);
-    w.b ("mapShowTmpl", state.mapShowTmpl);
+    w.b ("mapShowOut", engine.mapShowOut);
+    w.b ("mapShowMeas", engine.mapShowMeas);
+    w.b ("mapShowTmpl", engine.mapShowTmpl);
     e.setAttribute ("templateLock", (double) recorder.trackerSettings.vowelBlend);
     e.setAttribute ("routeSlots", routeSlotsText (state.routeSlots));
     for (int r : {VoiceEngine::resoRoute, VoiceEngine::bendRoute, VoiceEngine::clipRoute, VoiceEngine::punchRoute})
@@ -270,7 +270,7 @@ void readEngine (const juce::XmlElement& e, VoiceEngine& engine, InputRecorder& 
             for (auto& scope : engine.routeCcScope)
                 if (scope.load () == 0)
                     scope.store (legacy + 1);
-    r.plainFloat ("formantScale", state.formantScale);
+    r.f ("formantScale", engine.formantScale);
     r.f ("loudPeakMix", engine.loudPeakMix);
     if (r.has ("levelWindowMs"))
         recorder.setLevelWindowMs (juce::jlimit (3.0f, 21.0f, (float) r.text ("levelWindowMs").getDoubleValue ()));
@@ -285,9 +285,9 @@ void readEngine (const juce::XmlElement& e, VoiceEngine& engine, InputRecorder& 
             state.routeSpacingMs[(size_t) k] = v <= 0 ? 0 : juce::jlimit (2, 60, v);
         }
     }
-    r.b ("mapShowOut", state.mapShowOut);
-    r.b ("mapShowMeas", state.mapShowMeas);
-    r.b ("mapShowTmpl", state.mapShowTmpl);
+    r.b ("mapShowOut", engine.mapShowOut);
+    r.b ("mapShowMeas", engine.mapShowMeas);
+    r.b ("mapShowTmpl", engine.mapShowTmpl);
     if (r.has ("templateLock"))
     {
         const auto lock = (float) r.text ("templateLock").getDoubleValue ();

@@ -39,9 +39,6 @@ struct VoicePanelState
     bool monNotes = true, monExpr = true, monTrigs = true;
     bool scan = false, previewMonitor = false, previewPlayback = true;
     bool voiceTrace = true; // the roll's live trace of the sung note
-    bool mapShowOut = true, mapShowMeas = true, mapShowTmpl = true;
-    /** The synth-side body-size scale the panel's field sets (0.25..4 there). */
-    float formantScale = 1.0f;
 };
 
 /** Leading blanks, a sign, then digits up to the first other character; no digits give 0.

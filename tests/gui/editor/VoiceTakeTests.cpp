@@ -377,6 +377,57 @@ TEST (VoiceSettingsWindow, LiveTraceOffEmptiesTheRollsTrace)
     test::pumpMessages (50);
 }
 
+/** The green of the vowel map's OUT toggle dot (0xff22c55e when on, a quarter of it when off) as
+    the map paints it at 160 x 110. */
+static int vowelMapOutDotGreen (VowelMap& map)
+{
+    map.setSize (160, 110);
+    juce::Image image (juce::Image::ARGB, 160, 110, true);
+    {
+        juce::Graphics g (image);
+        map.paint (g);
+    }
+    const auto box = map.getToggleBoxes ()[0];
+    return image.getPixelAt (box.getX () + 2, box.getCentreY ()).getGreen ();
+}
+
+// The body size and the vowel map's layers live with the voice input, not with one editor:
+// closing the plug-in's window and opening a new one shows what was typed and switched.
+TEST (VoiceSettingsWindow, TheBodySizeAndTheVowelMapLayersOutliveTheEditor)
+{
+    QuirkstaveAudioProcessor processor;
+    {
+        auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+        auto* panel = openVoicePanel (*editor);
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.00");
+        panel->controls.formantScaleField.setText ("1.8", false);
+        panel->controls.formantScaleField.onReturnKey ();
+        EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.80");
+        EXPECT_GT (vowelMapOutDotGreen (panel->vowelMap), 180) << "OUT starts on";
+        const auto out = panel->vowelMap.getToggleBoxes ()[0].getCentre ().toFloat ();
+        auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+        const auto now = juce::Time::getCurrentTime ();
+        panel->vowelMap.mouseDown (juce::MouseEvent (source, out, juce::ModifierKeys::leftButtonModifier, 1.0f, 0.0f,
+                                                     0.0f, 0.0f, 0.0f, &panel->vowelMap, &panel->vowelMap, now, out,
+                                                     now, 1, false));
+        EXPECT_LT (vowelMapOutDotGreen (panel->vowelMap), 100) << "a click switches OUT off";
+        editor->rebuildVoicePanel ();
+        panel = dynamic_cast<VoiceSettingsWindow&> (*editor->getVoiceSettingsWindow ()).getPanel ();
+        ASSERT_NE (panel, nullptr);
+        EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.80") << "a rebuilt panel";
+        editor->getVoiceSettingsWindow ()->closeButtonPressed ();
+        test::pumpMessages (50);
+    }
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    auto* panel = openVoicePanel (*editor);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.80") << "a new editor of the same instance";
+    EXPECT_LT (vowelMapOutDotGreen (panel->vowelMap), 100) << "OUT stays off in a new editor";
+    editor->getVoiceSettingsWindow ()->closeButtonPressed ();
+    test::pumpMessages (50);
+}
+
 TEST (VoiceSettingsWindow, PrintRatesChosenInThePanelAreKeptWithTheSketch)
 {
     QuirkstaveAudioProcessor processor;

@@ -315,8 +315,8 @@ TEST (GuidedSetupPanel, PaintsGroupsStepsAndHoldCircles)
         EXPECT_FALSE (near (at (current.getX () + current.getWidth () * 0.25f, current.getCentreY ()), accent, 40));
         const auto ring = at (current.getX () + 1.5f, current.getCentreY ());
         EXPECT_GT (ring.getRed (), 150) << ring.toDisplayString (true);
-        // The loud take at -8 dB raised the gain by 2 dB, and its text reads as it would with it.
-        EXPECT_EQ (p.setup ().slot (0, 2).result, "loud -6.0 dB");
+        // The loud take at -8 dB raised the gain by 2 dB; its text still reads what was heard.
+        EXPECT_EQ (p.setup ().slot (0, 2).result, "loud -8.0 dB");
         EXPECT_NEAR (panel.controls.gainKnob.getValue (), 2.0, 0.05);
         EXPECT_NEAR (p.host.recorder.conditioning.inputGainDb.load (), 2.0f, 0.05f);
     }

@@ -401,7 +401,7 @@ TEST (VoicePanelOverlays, TheCalibrationCardCoversThePageWhileItRunsAndCountsSil
 TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndReadsNonsenseAsTheSmallest)
 {
     RoutesPanel p ({0});
-    p.host.options.formantScale = 1.0f;
+    p.host.engine.formantScale = 1.0f;
     EXPECT_FALSE (p->controls.formantScaleField.isVisible ());
     struct Case
     {
@@ -418,13 +418,13 @@ TEST (VoiceRouteSlots, TheBodySizeFieldClampsWhatItIsGivenAndReadsNonsenseAsTheS
         SCOPED_TRACE (c.text);
         p->controls.formantScaleField.setText (c.text, false);
         p->controls.formantScaleField.onReturnKey ();
-        EXPECT_FLOAT_EQ (p.host.options.formantScale, c.stored);
+        EXPECT_FLOAT_EQ (p.host.engine.formantScale.load (), c.stored);
         EXPECT_EQ (p->controls.formantScaleField.getText (), c.shown);
     }
     // Losing focus commits too.
     p->controls.formantScaleField.setText ("3.333", false);
     p->controls.formantScaleField.onFocusLost ();
-    EXPECT_FLOAT_EQ (p.host.options.formantScale, 3.333f);
+    EXPECT_FLOAT_EQ (p.host.engine.formantScale.load (), 3.333f);
     EXPECT_EQ (p->controls.formantScaleField.getText (), "3.33");
 }
 

@@ -33,11 +33,11 @@ TEST (VowelMap, TogglesFlipTheirLayersAndTheTrailAdvancesPerPaint)
     const auto& boxes = map.getToggleBoxes ();
     ASSERT_FALSE (boxes[2].isEmpty ());
     map.mouseDown (clickAt (map, boxes[2].getCentre ()));
-    EXPECT_FALSE (host.options.mapShowTmpl) << "TMPL flips even without a calibration match";
+    EXPECT_FALSE (host.engine.mapShowTmpl.load ()) << "TMPL flips even without a calibration match";
     map.mouseDown (clickAt (map, boxes[0].getCentre ()));
-    EXPECT_FALSE (host.options.mapShowOut);
+    EXPECT_FALSE (host.engine.mapShowOut.load ());
     map.mouseDown (clickAt (map, {80, 30}));
-    EXPECT_TRUE (host.options.mapShowMeas) << "a click on the plot changes nothing";
+    EXPECT_TRUE (host.engine.mapShowMeas.load ()) << "a click on the plot changes nothing";
     EXPECT_EQ (map.pixelOf (0.0f, 0.0f), juce::Point<float> (6.0f, 6.0f + 85.0f));
     EXPECT_EQ (map.pixelOf (1.0f, 1.0f), juce::Point<float> (154.0f, 6.0f));
 }
@@ -82,7 +82,7 @@ TEST (VowelMap, TheMatchIsCircledAtItsCalibratedTemplateAndTheRawPositionIsLinke
     const auto tuned = paintMap (map).getPixelAt (raw.x, raw.y);
     EXPECT_GT (tuned.getBlue (), untuned.getBlue () + 40)
         << untuned.toDisplayString (true) << " " << tuned.toDisplayString (true);
-    host.options.mapShowMeas = false;
+    host.engine.mapShowMeas = false;
     EXPECT_EQ (paintMap (map).getPixelAt (raw.x, raw.y), untuned) << "MEAS off hides it";
 }
 

@@ -163,6 +163,8 @@ TEST (GuidedSetup, VolumeTakesDeriveGatesLoudnessAndGain)
         EXPECT_EQ (host.kept.gateOnDb, p.gateOnDb) << "the applied group is kept";
         EXPECT_TRUE (host.noticed ("Gates set from your voice"));
         EXPECT_FALSE (host.input) << "the setup switched the input on and off again";
+        // The shift moves the derived levels only: the loud take still reads what was heard.
+        EXPECT_EQ (setup.slot (0, 2).result, "loud " + juce::String (c.loudDb, 1) + " dB");
     }
 }
 

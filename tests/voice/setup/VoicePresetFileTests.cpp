@@ -69,8 +69,8 @@ TEST (VoicePresetFile, APresetWrittenAndReadBackGivesEveryValueAgainWithAutoGain
     state.monExpr = false;
     state.scan = true;
     state.voiceTrace = false;
-    state.mapShowTmpl = false;
-    state.formantScale = 1.75f;
+    engine.mapShowTmpl = false;
+    engine.formantScale = 1.75f;
     state.pads[0] = {{0.0f, 0.1f, 0.0f}, {0.5f, 0.7f, -0.25f}, {1.0f, 1.0f, 0.0f}};
     state.pads[5] = {{0.0f, 0.0f, 0.3f}, {1.0f, 0.9f, 0.0f}};
 
@@ -136,8 +136,8 @@ TEST (VoicePresetFile, APresetWrittenAndReadBackGivesEveryValueAgainWithAutoGain
     EXPECT_FALSE (state2.monExpr);
     EXPECT_TRUE (state2.scan);
     EXPECT_FALSE (state2.voiceTrace);
-    EXPECT_FALSE (state2.mapShowTmpl);
-    EXPECT_EQ (state2.formantScale, 1.75f);
+    EXPECT_FALSE (engine2.mapShowTmpl.load ());
+    EXPECT_EQ (engine2.formantScale.load (), 1.75f);
     ASSERT_EQ (state2.pads[0].size (), 3u);
     EXPECT_EQ (state2.pads[0][1].bend, -0.25f);
     ASSERT_EQ (state2.pads[5].size (), 2u);
