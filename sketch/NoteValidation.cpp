@@ -324,7 +324,14 @@ bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, 
 
 bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
 {
-    return clampNoteNumbers (note, reason) && checkNoteParts (note, budget, reason, limits, false);
+    if (! clampNoteNumbers (note, reason))
+        return false;
+    // A clip holds only codes that name something; the program's own documents keep theirs.
+    for (auto& lfo : note.ExprLFO)
+        clampInt (lfo.type, 0, 7);
+    if (note.hasChop)
+        clampInt (note.Chop.mode, 0, 64);
+    return checkNoteParts (note, budget, reason, limits, false);
 }
 
 bool checkStoredNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)

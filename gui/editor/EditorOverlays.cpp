@@ -90,9 +90,28 @@ bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         return true;
     if (key.getKeyCode () != juce::KeyPress::spaceKey)
         return false;
-    // Space that the roll did not get goes where the roll's own Space goes: to the host when it
-    // drives the DAW or stops a playing host, else to the roll's playback.
-    roll.keyDispatch.space ();
+    // Space that the roll did not get: a plug-in set to drive the DAW hands it on whatever the
+    // roll's state; otherwise it plays here, unless the output is off or a playing host (outside
+    // TRIGGER) is to be stopped first.
+    const auto* host = roll.getHost ();
+    const bool plugin = processorPtr->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    if (roll.playbackHeader.spaceDrivesDaw && plugin)
+    {
+        roll.keyDispatch.forwardSpaceToHost ();
+        return true;
+    }
+    if (host != nullptr && ! host->isOutputEnabled ())
+    {
+        roll.notices.showOutputDisabled ();
+        return true;
+    }
+    if (host != nullptr && host->isHostPlaying () && host->playbackMode () != PlaybackMode::trigger)
+    {
+        roll.notices.showStoppedDaw ();
+        roll.keyDispatch.forwardSpaceToHost ();
+        return true;
+    }
+    roll.togglePlayback ();
     return true;
 }
 

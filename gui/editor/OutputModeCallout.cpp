@@ -96,8 +96,9 @@ void OutputModeCallout::paintBody (juce::Graphics& g)
 
     closeBounds = {R.getRight () - 14.0f * s - 4.0f * s, R.getY () + 3.0f * s, 14.0f * s, 14.0f * s};
     g.setColour (juce::Colour (0xff94a3b8));
-    g.setFont (appBoldFont (12.0f));
-    g.drawText (juce::CharPointer_UTF8 ("\xe2\x9c\x95"), closeBounds, juce::Justification::centred, false);
+    g.setFont (appBoldFont (11.0f));
+    g.drawText (juce::CharPointer_UTF8 ("\xe2\x9c\x95"), closeBounds.toNearestInt (), juce::Justification::centred,
+                false);
 
     auto T = R.reduced (8.0f * s, 3.0f * s);
     T.removeFromRight (18.0f * s);

@@ -120,6 +120,7 @@ void RollPlaybackHeader::paint (juce::Graphics& g)
     const auto& geometry = ctx.view.geometry;
     const float s = geometry.uiScale;
     const float h = (float) geometry.headerToolRowHeight, w = (float) ctx.surface.getWidth ();
+    rowRect = {0.0f, 0.0f, w, h};
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
     const RollTransportHost* host = ctx.host ();

@@ -39,6 +39,8 @@ public:
     bool press (juce::Point<float> p);
 
     juce::Rectangle<float> menuRect, autoRect, triggerRect, offRect, cogRect, spaceRect;
+    /** The whole top row as last painted: a press in it that no target takes still ends there. */
+    juce::Rectangle<float> rowRect;
     std::array<juce::Rectangle<float>, 4> iconRects;
     float leftGroupEnd = 0.0f;
     /** The space bar drives the host's transport (the window keeps it). */

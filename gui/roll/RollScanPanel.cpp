@@ -1763,16 +1763,20 @@ bool scanPanelRelease (const ScanPanelParts& parts)
 
 bool scanPanelWheel (const ScanPanelParts& parts, juce::Point<float> p, float deltaY)
 {
-    if (parts.scans.panel == nullptr || ! parts.scans.panel->bounds.contains (p))
+    // Only a list or a body that can move takes the turn; any other goes on to the roll beneath.
+    if (parts.scans.panel == nullptr || deltaY == 0.0f || ! parts.scans.panel->bounds.contains (p))
         return false;
     auto& s = *parts.scans.panel;
-    if (s.locked || deltaY == 0.0f)
-        return true;
-    const int steps = deltaY > 0.0f ? -1 : 1;
-    if (s.list.contains (p) && AppSettings::instance ().scanPanelTab == 0)
-        s.listFirst += steps;
-    else if (s.body.contains (p))
-        s.scroll = juce::jlimit (0.0f, s.maxScroll, s.scroll + (float) steps * 60.0f * uiScale (parts));
+    if (s.locked)
+        return false;
+    const auto* set = layerSet (parts);
+    const int count = set != nullptr ? juce::jmin (8, (int) set->getLayers ().size ()) : 0;
+    if (count > 4 && s.list.contains (p) && AppSettings::instance ().scanPanelTab == 0)
+        s.listFirst = juce::jlimit (0, count - 4, s.listFirst + (deltaY > 0.0f ? -1 : 1));
+    else if (s.maxScroll > 0.5f && s.body.contains (p))
+        s.scroll = juce::jlimit (0.0f, s.maxScroll, s.scroll - 60.0f * uiScale (parts) * deltaY);
+    else
+        return false;
     parts.ctx.surface.repaint ();
     return true;
 }

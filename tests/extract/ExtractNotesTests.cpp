@@ -410,4 +410,29 @@ TEST_F (Extract, ALayerLeavesWithoutItsGeneratedCurve)
     EXPECT_EQ (layer->getChildByName ("XG"), nullptr);
     EXPECT_EQ (layer->getNumChildElements (), 2);
 }
+
+TEST_F (Extract, AClipHoldsAnExpressionLfoTargetAndAChopModeWithinTheirRanges)
+{
+    struct Case
+    {
+        const char *stored, *type, *mode;
+    };
+    for (const auto& c : {Case{"type=\"9\"|mode=\"100\"", "7", "64"}, Case{"type=\"-2\"|mode=\"-5\"", "0", "0"},
+                          Case{"type=\"5\"|mode=\"12\"", "5", "12"}})
+    {
+        const auto parts = juce::StringArray::fromTokens (c.stored, "|", "");
+        const auto sketch = write (sketchContainerBytes (sketchWithNote (
+            ("<Note><ExprLFO " + parts[0] + " t0=\"0\" t1=\"1\"/><Chop " + parts[1] + "/></Note>").toStdString ())));
+        const auto call = extract (sketch);
+        ASSERT_EQ (call.run.exitCode, 0) << call.run.out;
+        const auto clip = juce::parseXML (clipFor (sketch));
+        ASSERT_NE (clip, nullptr);
+        const auto* note = clip->getChildByName ("Notes")->getChildByName ("Note");
+        ASSERT_NE (note, nullptr);
+        ASSERT_NE (note->getChildByName ("ExprLFO"), nullptr) << c.stored;
+        ASSERT_NE (note->getChildByName ("Chop"), nullptr) << c.stored;
+        EXPECT_EQ (note->getChildByName ("ExprLFO")->getStringAttribute ("type"), c.type) << c.stored;
+        EXPECT_EQ (note->getChildByName ("Chop")->getStringAttribute ("mode"), c.mode) << c.stored;
+    }
+}
 } // namespace

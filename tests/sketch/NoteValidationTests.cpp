@@ -128,7 +128,11 @@ TEST (NoteValidation, NumbersAreClampedIntoRange)
         {"<Note><ExprLayer ov='200'/></Note>", [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, 127},
         {"<Note><ExprLayer h0='-1e300'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].h0; }, -1e9},
         {"<Note><Chop slices='0'/></Note>", [] (const NoteData& n) { return (double) n.Chop.slices; }, 1},
-        {"<Note><Chop mode='100'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 100},
+        {"<Note><Chop mode='100'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 64},
+        {"<Note><Chop mode='-3'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 0},
+        {"<Note><ExprLFO type='9'/></Note>", [] (const NoteData& n) { return (double) n.ExprLFO[0].type; }, 7},
+        {"<Note><ExprLFO type='-1'/></Note>", [] (const NoteData& n) { return (double) n.ExprLFO[0].type; }, 0},
+        {"<Note><ExprLFO type='5'/></Note>", [] (const NoteData& n) { return (double) n.ExprLFO[0].type; }, 5},
         {"<Note><Chop><CRG e='2000000'/></Chop></Note>", [] (const NoteData& n) { return n.Chop.CRG[0].e; }, 1000000},
         {"<Note><Chop rrate='0'/></Note>", [] (const NoteData& n) { return n.Chop.rrate; }, 0.01},
     };

@@ -438,6 +438,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     // The header row's targets answer any button, before the middle button's pan.
     if (parts.playbackHeader.press (press.p))
         return;
+    // The rest of the row is the row's too, whatever the button, but for the tool buttons.
+    if (parts.playbackHeader.rowRect.contains (press.p) && toolButtons ().buttonAt (press.p) < 0)
+        return;
     if (press.middle () && middlePress (press))
         return;
 

@@ -85,7 +85,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
         repaint ();
         return;
     }
-    // Over the Scan panel the wheel scrolls its body or its layer list, never the roll.
+    // Over the Scan panel the wheel scrolls its layer list or its body when they can move.
     if (scanPanelWheel (scanPanelParts, e.position, vertical ? (float) dy : 0.0f))
         return;
     if (noteDesignPanel.wheel (e.position, dy))

@@ -108,6 +108,29 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
                 }
         EXPECT_GE (cross, 8 * row.percent / 100) << row.percent;
         EXPECT_GE (throughMiddle, 2) << row.percent;
+        // The cross is the glyph in the bold face at 11, centred in the box on whole pixels.
+        const auto box = close.toNearestInt ();
+        const auto inkOf = [&] (float height)
+        {
+            juce::Image glyph (juce::Image::ARGB, box.getWidth (), box.getHeight (), true, juce::SoftwareImageType ());
+            juce::Graphics gg (glyph);
+            gg.fillAll (image.getPixelAt (box.getX (), box.getY ()));
+            gg.setColour (juce::Colour (0xff94a3b8));
+            gg.setFont (appBoldFont (height));
+            gg.drawText (juce::CharPointer_UTF8 ("\xe2\x9c\x95"), glyph.getBounds (), juce::Justification::centred,
+                         false);
+            int ink = 0;
+            for (int y = 0; y < glyph.getHeight (); ++y)
+                for (int x = 0; x < glyph.getWidth (); ++x)
+                    ink += glyph.getPixelAt (x, y).getPerceivedBrightness () > 0.35f ? 1 : 0;
+            return ink;
+        };
+        int drawn = 0;
+        for (int y = box.getY (); y < box.getBottom (); ++y)
+            for (int x = box.getX (); x < box.getRight (); ++x)
+                drawn += image.getPixelAt (x, y).getPerceivedBrightness () > 0.35f ? 1 : 0;
+        ASSERT_NE (inkOf (11.0f), inkOf (12.0f)) << "the probe tells the two sizes apart";
+        EXPECT_EQ (drawn, inkOf (11.0f)) << row.percent;
 
         // The hit area follows the paint, in its own coordinates.
         const auto& hit = editor.getCallout ().getHit ();

@@ -401,6 +401,77 @@ TEST (EditorTransport, SpaceAtTheWindowGoesToTheHostOrPlaysAsTheRollsSpace)
     EXPECT_FALSE (editor.isFullscreen ());
 }
 
+// The window's Space in a plug-in, case by case: handed to the host first whenever Space drives
+// the DAW (even with the output off), then the output-off notice, then a playing host outside
+// TRIGGER is stopped with its notice, else the roll's playback.
+TEST (EditorTransport, SpaceAtTheWindowTakesItsStepsInOrder)
+{
+    struct HostHead : juce::AudioPlayHead
+    {
+        PositionInfo info;
+        juce::Optional<PositionInfo> getPosition () const override { return info; }
+    } head;
+    head.info.setBpm (120.0);
+    head.info.setPpqPosition (0.0);
+    QuirkstaveAudioProcessor processor; // a plug-in
+    processor.prepareToPlay (48000.0, 256);
+    processor.setPlayHead (&head);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& host = processor.getParts ().getRollHost ();
+    int forwards = 0;
+    roll.keyDispatch.forwardSpaceToHost = [&forwards]
+    {
+        ++forwards;
+        return true;
+    };
+    juce::AudioBuffer<float> audio (processor.getTotalNumOutputChannels (), 256);
+    struct Case
+    {
+        bool daw, outputOn, hostPlays, trigger;
+        int forwards;
+        const char* notice;
+        bool plays;
+    };
+    const Case cases[] = {
+        {true, false, false, false, 1, "", false},
+        {true, true, true, false, 1, "", false},
+        {false, false, false, false, 0, "Output is disabled", false},
+        {false, true, true, false, 1, "Stopped your DAW", false},
+        {false, true, true, true, 0, "", true},
+        {false, true, false, false, 0, "", true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String ("daw ") + (c.daw ? "1" : "0") + " output " + (c.outputOn ? "1" : "0") + " host "
+                      + (c.hostPlays ? "1" : "0") + " trigger " + (c.trigger ? "1" : "0"));
+        forwards = 0;
+        roll.rollView.notice.title = {};
+        roll.playbackHeader.spaceDrivesDaw = c.daw;
+        host.setPlaybackMode (c.trigger ? PlaybackMode::trigger : PlaybackMode::pattern);
+        head.info.setIsPlaying (c.hostPlays);
+        // Two blocks: the first may take the stop request the case before left.
+        for (int block = 0; block < 2; ++block)
+        {
+            juce::MidiBuffer midi;
+            host.setOutputEnabled (true);
+            processor.processBlock (audio, midi);
+        }
+        host.setOutputEnabled (c.outputOn);
+        ASSERT_EQ (host.isHostPlaying (), c.hostPlays);
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+        EXPECT_EQ (forwards, c.forwards);
+        EXPECT_TRUE (roll.rollView.notice.title.startsWith (c.notice)) << roll.rollView.notice.title;
+        if (*c.notice == 0)
+        {
+            EXPECT_TRUE (roll.rollView.notice.title.isEmpty ()) << roll.rollView.notice.title;
+        }
+        EXPECT_EQ (processor.getTransportAndPreview ().isPlaying (), c.plays);
+        processor.getTransportAndPreview ().stop ();
+    }
+    processor.setPlayHead (nullptr);
+}
+
 TEST (EditorTransport, ShiftSpacePassesTheRollByAndPlaysFromTheWindow)
 {
     QuirkstaveAudioProcessor processor;

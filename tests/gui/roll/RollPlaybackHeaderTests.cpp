@@ -132,6 +132,56 @@ TEST_F (HeaderFixture, ARightOrMiddlePressOnASegmentChoosesItAsALeftPressDoes)
     }
 }
 
+TEST_F (HeaderFixture, APressOnAnEmptyStretchOfTheRowEndsThereWhateverTheButtonButTheToolButtonsAnswer)
+{
+    auto& header = roll.playbackHeader;
+    const auto layout = roll.clicks.toolButtons ();
+    const float rowMiddle = header.rowRect.getCentreY ();
+    ASSERT_FALSE (header.rowRect.isEmpty ());
+    roll.setTool (0, 0);
+    auto& geometry = roll.getGeometry ();
+    // Scrolled away from the origin, so that a pan either way would show.
+    geometry.scrollX = 8.0f, geometry.scrollY = 40.0f;
+    paintOnce ();
+    ASSERT_GT (geometry.scrollX, 0.0f);
+    ASSERT_GT (geometry.scrollY, 0.0f);
+    const std::vector<juce::Point<float>> stretches{
+        {header.offRect.getRight () + 4.0f, rowMiddle}, {layout.left - 6.0f, rowMiddle}, {layout.left - 6.0f, 1.0f}};
+    struct Button
+    {
+        const char* name;
+        juce::ModifierKeys mods;
+    };
+    for (const auto& [name, mods] : {Button{"left", juce::ModifierKeys::leftButtonModifier},
+                                     Button{"right", juce::ModifierKeys::rightButtonModifier},
+                                     Button{"middle", juce::ModifierKeys::middleButtonModifier}})
+        for (const auto p : stretches)
+        {
+            SCOPED_TRACE (juce::String (name) + " at " + p.toString ());
+            ASSERT_TRUE (header.rowRect.contains (p));
+            ASSERT_LT (layout.buttonAt (p), 0);
+            const auto mode = host.playback;
+            const float scrollX = geometry.scrollX, scrollY = geometry.scrollY;
+            roll.mouseDown (event (p, mods));
+            EXPECT_FALSE (roll.clicks.records.viewPanActive) << "the view does not pan";
+            roll.mouseDrag (event (p + juce::Point<float> (120.0f, 90.0f), mods));
+            roll.mouseUp (event (p + juce::Point<float> (120.0f, 90.0f), {}));
+            EXPECT_FLOAT_EQ (geometry.scrollX, scrollX);
+            EXPECT_FLOAT_EQ (geometry.scrollY, scrollY);
+            EXPECT_EQ (roll.getTool (), 0);
+            EXPECT_EQ (host.playback, mode);
+            paintOnce ();
+        }
+    // The tool buttons at the row's end still take their presses.
+    for (const int tool : {2, 6})
+    {
+        const auto at = layout.button (tool).getCentre ();
+        roll.mouseDown (event (at, juce::ModifierKeys::leftButtonModifier));
+        roll.mouseUp (event (at, {}));
+        EXPECT_EQ (roll.getTool (), tool);
+    }
+}
+
 TEST_F (HeaderFixture, TheHeaderPaintsAtBothScalesAndReadsAsText)
 {
     auto scale = roll.getScale ();

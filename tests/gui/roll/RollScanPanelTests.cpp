@@ -194,6 +194,75 @@ TEST_F (ScanPanelFixture, ThePanelUnderThePointerTakesTheWheelBeforeAnOpenPanelB
     roll.panels.shortcutsOverlayOpen = false;
 }
 
+TEST_F (ScanPanelFixture, TheBodyScrollsByTheTurnAndAWheelItCannotUseGoesOnToTheRoll)
+{
+    addLayers (1);
+    roll.setBounds (0, 0, 1200, 330);
+    tab (4);
+    ASSERT_GT (state ().maxScroll, 60.0f);
+    const auto body = state ().body;
+    auto& geometry = roll.getGeometry ();
+    const auto wheel = [&] (float dy)
+    {
+        roll.mouseWheelMove (pointer.event (body.getCentre (), {}, false),
+                             juce::MouseWheelDetails{0.0f, dy, false, false, false});
+    };
+    // The body moves 60 px x scale per unit of turn, within 0 and its maximum.
+    struct Turn
+    {
+        float dy, scroll;
+    };
+    const float rollScroll = geometry.scrollY;
+    for (const auto& t :
+         {Turn{-0.25f, 15.0f}, Turn{-1.0f, 75.0f}, Turn{0.25f, 60.0f}, Turn{1.0f, 0.0f}, Turn{1.0f, 0.0f}})
+    {
+        wheel (t.dy);
+        EXPECT_FLOAT_EQ (state ().scroll, t.scroll) << t.dy;
+    }
+    state ().scroll = state ().maxScroll;
+    wheel (-1.0f);
+    EXPECT_FLOAT_EQ (state ().scroll, state ().maxScroll) << "no further than its end";
+    EXPECT_FLOAT_EQ (geometry.scrollY, rollScroll) << "the roll beneath stays";
+
+    // Locked, or with nothing to scroll, the body leaves the wheel to the roll beneath.
+    for (const bool locked : {true, false})
+    {
+        SCOPED_TRACE (locked ? "locked" : "not scrollable");
+        state ().locked = locked;
+        roll.setBounds (0, 0, 1200, locked ? 330 : 1400);
+        tab (locked ? 4 : 1);
+        if (! locked)
+        {
+            ASSERT_LE (state ().maxScroll, 0.5f);
+        }
+        const float panelBefore = state ().scroll;
+        geometry.scrollY = 30.0f;
+        const float before = geometry.scrollY;
+        roll.mouseWheelMove (pointer.event (state ().body.getCentre (), {}, false),
+                             juce::MouseWheelDetails{0.0f, -1.0f, false, false, false});
+        EXPECT_FLOAT_EQ (state ().scroll, panelBefore);
+        EXPECT_GT (geometry.scrollY, before) << "the roll scrolls";
+    }
+    state ().locked = false;
+}
+
+TEST_F (ScanPanelFixture, AListOfFourLayersLeavesTheWheelToTheBodyOrTheRoll)
+{
+    addLayers (4);
+    roll.setBounds (0, 0, 1200, 1400);
+    tab (0);
+    const auto list = state ().list;
+    ASSERT_FALSE (list.isEmpty ());
+    ASSERT_LE (state ().maxScroll, 0.5f);
+    auto& geometry = roll.getGeometry ();
+    geometry.scrollY = 30.0f;
+    const float before = geometry.scrollY;
+    roll.mouseWheelMove (pointer.event (list.getCentre (), {}, false),
+                         juce::MouseWheelDetails{0.0f, -1.0f, false, false, false});
+    EXPECT_EQ (state ().listFirst, 0);
+    EXPECT_GT (geometry.scrollY, before) << "nothing in the panel moves, so the roll scrolls";
+}
+
 TEST_F (ScanPanelFixture, TheFftPillNamesTheSizeTheLayerIsAnalysedWith)
 {
     addLayers (1);
