@@ -1489,8 +1489,11 @@ void runClassicExtraction (const ScanPanelParts& parts, ScanPanelState& s, Audio
         ++s.classicRun;
         return;
     }
-    const auto snapshot = layer.analyzer->analysisSnapshot ();
+    // The analysis behind the picture on screen, else the newest one.
+    auto snapshot = spectralImageOf (parts.scans);
     if (snapshot == nullptr)
+        snapshot = layer.analyzer->analysisSnapshot ();
+    if (snapshot == nullptr || snapshot->magnitudes.empty () || snapshot->columns < 1)
         return;
     const int run = ++s.classicRun;
     s.classicSequence = &parts.ctx.edits.sequence ();
@@ -1530,6 +1533,7 @@ void runClassicExtraction (const ScanPanelParts& parts, ScanPanelState& s, Audio
                                                       "Cleaned like a voice take - undo to revert", 0.0f);
                       });
     parts.tick.restart ();
+    parts.ctx.surface.repaint ();
 }
 
 // The MONITOR & TRACE strip: a press anywhere on it is its own.
