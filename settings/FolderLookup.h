@@ -17,4 +17,8 @@ juce::File checkedChild (const juce::File& base, const juce::String& relativePat
     the home folder is unusable or the location resolves to "/" or a relative path. */
 juce::File userFolder (juce::File::SpecialLocationType type);
 
+/** The user's own Videos folder, where the desktop's user-dirs file puts it (else "Videos" in
+    the home folder), or an empty file when that folder does not exist. */
+juce::File userVideosFolder ();
+
 } // namespace quirkstave

@@ -47,6 +47,12 @@ juce::File userFolder (juce::File::SpecialLocationType type)
     return isUsableRoot (folder) ? folder : juce::File ();
 }
 
+juce::File userVideosFolder ()
+{
+    const auto folder = userFolder (juce::File::userMoviesDirectory);
+    return folder.isDirectory () ? folder : juce::File ();
+}
+
 juce::File appDataRoot ()
 {
     return userFolder (juce::File::userApplicationDataDirectory);

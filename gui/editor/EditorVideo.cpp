@@ -176,9 +176,7 @@ void showVideoWindow (QuirkstaveAudioProcessorEditor& editor, bool import)
         };
         if (editor.chooseVideoForTest)
             return editor.chooseVideoForTest (opened);
-        const auto videos = checkedChild (userFolder (juce::File::userHomeDirectory), "Videos");
-        auto chooser = std::make_shared<juce::FileChooser> (
-            "Import Video", videos.isDirectory () ? videos : juce::File (), "*.mp4;*.mov;*.m4v");
+        auto chooser = std::make_shared<juce::FileChooser> ("Import Video", userVideosFolder (), "*.mp4;*.mov;*.m4v");
         chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [chooser, opened] (const juce::FileChooser& fc) { opened (fc.getResult ()); });
         return;

@@ -670,9 +670,8 @@ void VideoWindow::Content::chooseVideoFile (bool locating)
     juce::File start;
     if (locating && owner.video.path.isNotEmpty ())
         start = juce::File (owner.video.path).getParentDirectory ();
-    else if (const auto videos = checkedChild (userFolder (juce::File::userHomeDirectory), "Videos");
-             videos.isDirectory ())
-        start = videos;
+    else
+        start = userVideosFolder ();
     chooser =
         std::make_shared<juce::FileChooser> (locating ? "Locate Video" : "Open Video", start, "*.mp4;*.mov;*.m4v");
     chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

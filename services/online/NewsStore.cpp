@@ -267,8 +267,12 @@ juce::int64 hashCode64 (const juce::String& text)
 
 juce::File newsImageCacheFile (const NewsEntry& entry)
 {
-    const auto folder = releaseNotesCacheFile ().getParentDirectory ();
-    return folder.getChildFile ("news_img_" + juce::String (hashCode64 (entry.id + "|" + entry.imageUrl)) + ".bin");
+    // Without a data folder the name would land at the top of the file system.
+    const auto notes = releaseNotesCacheFile ();
+    if (notes == juce::File ())
+        return {};
+    return notes.getParentDirectory ().getChildFile (
+        "news_img_" + juce::String (hashCode64 (entry.id + "|" + entry.imageUrl)) + ".bin");
 }
 
 void loadNewsImage (NewsStore& store, NewsEntry& entry)
@@ -277,7 +281,8 @@ void loadNewsImage (NewsStore& store, NewsEntry& entry)
         return;
     const auto file = newsImageCacheFile (entry);
     juce::MemoryBlock bytes;
-    loadRegularFile (file, (juce::int64) maxNewsImageBytes, bytes);
+    if (file != juce::File ())
+        loadRegularFile (file, (juce::int64) maxNewsImageBytes, bytes);
     if (bytes.isEmpty ())
     {
         if (store.stopping.load ())
@@ -293,7 +298,7 @@ void loadNewsImage (NewsStore& store, NewsEntry& entry)
             return;
         bytes = std::move (reply.bytes);
         // Only a whole picture is kept: the first bytes of a bigger one would stand for it for good.
-        if (! reply.cut && file.getParentDirectory ().createDirectory ())
+        if (! reply.cut && file != juce::File () && file.getParentDirectory ().createDirectory ())
             writeFileAtomically (file, bytes, cacheWriteOptions ());
     }
     PictureBounds bounds;

@@ -103,8 +103,10 @@ void fetchNews (NewsStore& store);
 /** The link rule, or https to a strict subdomain of the picture host. */
 bool isAllowedNewsImageUrl (const juce::String& address);
 juce::int64 hashCode64 (const juce::String& text);
+/** Beside the notes' cache; none when there is no data folder. Any thread. */
 juce::File newsImageCacheFile (const NewsEntry& entry);
-/** Fills the entry's picture from its cache file or a download (cached before decoding). */
+/** Fills the entry's picture from its cache file or a download (cached before decoding, when
+    there is a cache file). */
 void loadNewsImage (NewsStore& store, NewsEntry& entry);
 /** The news of a document, cut and checked; false when it has no "entries" array. */
 bool parseNewsDocument (const juce::String& text, std::vector<NewsEntry>& entries);

@@ -46,6 +46,22 @@ TEST (Folders, DocumentsFollowTheUserDirsFile)
     EXPECT_EQ (documentsFolder (), home.path ().getChildFile ("Papers/Corvantis/Quirkstave"));
 }
 
+// The video choosers start in the user's own Videos folder, wherever the desktop puts it.
+TEST (Folders, TheVideosFolderIsTheDesktopsOwn)
+{
+    TempHome home;
+    EXPECT_EQ (userVideosFolder (), juce::File ()) << "no such folder yet";
+    home.path ().getChildFile ("Videos").createDirectory ();
+    EXPECT_EQ (userVideosFolder (), home.path ().getChildFile ("Videos"));
+
+    home.path ().getChildFile ("Filme").createDirectory ();
+    writeText (home.path ().getChildFile (".config/user-dirs.dirs"), "XDG_VIDEOS_DIR=\"$HOME/Filme\"\n");
+    EXPECT_EQ (userVideosFolder (), home.path ().getChildFile ("Filme"));
+
+    ::setenv ("HOME", "/", 1);
+    EXPECT_EQ (userVideosFolder (), juce::File ());
+}
+
 // With no usable home every folder is empty, never a folder under "/".
 TEST (Folders, NoUsableHomeGivesEmptyFolders)
 {

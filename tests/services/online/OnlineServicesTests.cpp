@@ -280,6 +280,41 @@ TEST (OnlineFetch, AReplyCutShortIsNeverComplete)
     EXPECT_EQ (whole.text, "hello world");
 }
 
+// With no usable home there is no data folder: the picture still comes, but no cache file is
+// read from or written to the top of the file system.
+TEST (News, WithoutADataFolderAPictureIsShownButNotCachedUnderTheRoot)
+{
+    test::FakeServices server;
+    ASSERT_TRUE (server.isRunning ());
+    juce::MemoryOutputStream png;
+    {
+        juce::Image picture (juce::Image::ARGB, 8, 6, true);
+        juce::PNGImageFormat ().writeImageToStream (picture, png);
+    }
+    server.getFolder ().getChildFile ("rootless.png").replaceWithData (png.getData (), png.getDataSize ());
+
+    const auto home = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    NewsEntry entry;
+    entry.id = "rootless";
+    entry.imageUrl = server.address ("rootless.png");
+    const juce::File underRoot ("/news_img_" + juce::String (hashCode64 (entry.id + "|" + entry.imageUrl)) + ".bin");
+    underRoot.deleteFile ();
+    for (const char* value : {"/", ""})
+    {
+        SCOPED_TRACE (value);
+        ::setenv ("HOME", value, 1);
+        EXPECT_EQ (newsImageCacheFile (entry), juce::File ());
+        NewsStore store;
+        store.stopping = false;
+        entry.image = {};
+        loadNewsImage (store, entry);
+        EXPECT_TRUE (entry.image.isValid ()) << "the picture is downloaded and shown";
+        EXPECT_FALSE (underRoot.exists ()) << "nothing is cached at the top of the file system";
+        underRoot.deleteFile ();
+    }
+    ::setenv ("HOME", home.toRawUTF8 (), 1);
+}
+
 TEST (News, APictureCutShortIsNotCachedAndComesWholeNextTime)
 {
     test::FakeServices server;
