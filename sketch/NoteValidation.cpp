@@ -281,7 +281,7 @@ bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, 
             return fail (reason, "non-finite gradient stop");
 
         stop.position =
-            stored ? std::clamp (stop.position, -1000000.0f, 1000000.0f) : std::clamp (stop.position, 0.0f, 1.0f);
+            stored ? std::clamp (stop.position, -10000.0f, 10000.0f) : std::clamp (stop.position, 0.0f, 1.0f);
     }
 
     if (note.PP.size () > limits.maxCurvePoints)

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "gui/paint/PaintHelpers.h"
 #include "gui/paint/RollPainter.h"
 #include "gui/paint/RollTheme.h"
 #include "model/CurveMath.h"
@@ -42,7 +43,7 @@ constexpr juce::uint32 lfoAmber = 0xfffbbf24, lfoAmberBright = 0xfffbcb4f, contr
                        unlockedIconHover = 0xffcbd5e1, handleOrange = 0xfff97316;
 
 // Every colour channel moved toward white: 255 - (255 - c) x f.
-juce::Colour lightened (juce::Colour c, float f)
+juce::Colour towardWhite (juce::Colour c, float f)
 {
     auto ch = [f] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) * f); };
     return juce::Colour (ch (c.getRed ()), ch (c.getGreen ()), ch (c.getBlue ()), c.getAlpha ());
@@ -154,42 +155,9 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
         g.fillPath (band);
         // One dash pattern along the whole edge: dashed segment by segment, a short segment would
         // be all dash.
-        juce::Path edge, dashedEdge;
-        if (std::abs (x1 - x0) <= 16384.0f)
-        {
-            edge.startNewSubPath (lower[0]);
-            for (int i = 1; i <= 48; ++i)
-                edge.lineTo (lower[(size_t) i]);
-        }
-        else
-        {
-            // Far wider than the view (an anchor stored far outside its note): only the stretch
-            // that shows is dashed, else the dashes would hold the message thread.
-            const auto clip = g.getClipBounds ().toFloat ().expanded (8.0f);
-            bool open = false;
-            for (int i = 1; i <= 48; ++i)
-            {
-                const auto a = lower[(size_t) i - 1], b = lower[(size_t) i];
-                float s0 = 0.0f, s1 = 1.0f;
-                if (b.x != a.x)
-                {
-                    const float sa = (clip.getX () - a.x) / (b.x - a.x), sb = (clip.getRight () - a.x) / (b.x - a.x);
-                    s0 = juce::jmax (0.0f, juce::jmin (sa, sb));
-                    s1 = juce::jmin (1.0f, juce::jmax (sa, sb));
-                }
-                else if (a.x < clip.getX () || a.x > clip.getRight ())
-                    s1 = -1.0f;
-                if (s0 > s1)
-                {
-                    open = false;
-                    continue;
-                }
-                if (! open || s0 > 0.0f)
-                    edge.startNewSubPath (a + (b - a) * s0);
-                edge.lineTo (a + (b - a) * s1);
-                open = s1 >= 1.0f;
-            }
-        }
+        juce::Path dashedEdge;
+        const auto edge =
+            polylineForDashing (lower.data (), lower.size (), g.getClipBounds ().toFloat ().expanded (8.0f));
         static constexpr float edgeDashes[] = {5.0f, 4.0f};
         juce::PathStrokeType (1.2f).createDashedStroke (dashedEdge, edge, edgeDashes, 2);
         g.setColour (amber.withAlpha (0.3f));
@@ -443,7 +411,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
         const bool dragged = i == lfo.draggedDepthPointIndex;
         const juce::Point<float> c (px, py);
         ring (g, c, 10.0f, 2.2f, juce::Colours::black.withAlpha (0.6f));
-        ring (g, c, 8.0f, dragged ? 2.2f : 1.7f, lightened (amber, dragged ? 1.0f / 1.5f : 1.0f / 1.2f));
+        ring (g, c, 8.0f, dragged ? 2.2f : 1.7f, towardWhite (amber, dragged ? 1.0f / 1.5f : 1.0f / 1.2f));
         dot (g, c, 3.0f, juce::Colours::white);
         if (dragged && lfo.depthPointDragPart == 0)
         {
@@ -453,7 +421,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
             float x = px + 10.0f * u;
             x = x < keys ? keys : juce::jmin (x, width - bw);
             readout (g, text, font, {x - 5.0f * u, py - 26.0f * u, bw, 20.0f * u}, 4.0f * u, 5.0f * u,
-                     lightened (amber, 0.71428573f));
+                     towardWhite (amber, 0.71428573f));
         }
     }
 }
@@ -523,7 +491,7 @@ void LfoOverlayPass::drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& l, fl
         g.fillRoundedRectangle (box, 3.0f);
         g.setColour (locked ? accent2.withAlpha (0.6f) : juce::Colour (unlockedOutline));
         g.drawRoundedRectangle (box, 3.0f, 1.0f);
-        const auto colour = locked ? lightened (accent2, hovered ? 1.0f / 1.5f : 1.0f / 1.15f)
+        const auto colour = locked ? towardWhite (accent2, hovered ? 1.0f / 1.5f : 1.0f / 1.15f)
                                    : juce::Colour (hovered ? unlockedIconHover : unlockedIcon);
         auto icon = locked ? view.toolIcons.lockClosedIcon : view.toolIcons.lockOpenIcon;
         if (! icon.isEmpty ())
@@ -544,7 +512,7 @@ void LfoOverlayPass::drawLfoSpeedPanel (juce::Graphics& g, const PitchLfo& l, fl
                                     panel.getBottom () - 44.0f * (float) juce::jlimit (0.0, 1.0, p.v));
         const bool dragged = (int) i == view.lfo.draggedSpeedPointIndex;
         ring (g, c, 12.0f, 2.4f, juce::Colours::black.withAlpha (0.65f));
-        ring (g, c, 10.4f, dragged ? 2.4f : 1.8f, lightened (accent2, dragged ? 1.0f / 1.5f : 1.0f / 1.2f));
+        ring (g, c, 10.4f, dragged ? 2.4f : 1.8f, towardWhite (accent2, dragged ? 1.0f / 1.5f : 1.0f / 1.2f));
         dot (g, c, 3.6f, juce::Colours::white);
     }
 }

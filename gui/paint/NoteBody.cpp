@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "gui/paint/NoteDesign.h"
+#include "gui/paint/PaintHelpers.h"
 #include "gui/paint/PixelBlend.h"
 #include "gui/paint/RibbonRaster.h"
 #include "gui/paint/RollPainter.h"
@@ -1158,16 +1159,13 @@ void PitchPointMarks::paintPitchPoints (juce::Graphics& g, const NoteData& note,
             if (w > 16384.0f)
                 from = juce::jmax (xs, reach.getX ()), to = juce::jmin (xs + w, reach.getRight ());
             const int n = juce::jmax (16, (int) ((to - from) / 4.0f));
-            juce::Path curve;
+            std::vector<juce::Point<float>> points ((size_t) n + 1);
             for (int j = 0; j <= n; ++j)
             {
                 const float x = from + (to - from) * (float) j / (float) n;
-                const float y = yOf (evaluatePitchCurve (captured, t0 + (t1 - t0) * (double) ((x - xs) / w)));
-                if (j == 0)
-                    curve.startNewSubPath (x, y);
-                else
-                    curve.lineTo (x, y);
+                points[(size_t) j] = {x, yOf (evaluatePitchCurve (captured, t0 + (t1 - t0) * (double) ((x - xs) / w)))};
             }
+            const auto curve = polylineForDashing (points.data (), points.size (), reach);
             juce::Path dashed;
             const float dashes[] = {5.0f, 3.0f};
             juce::PathStrokeType (1.2f).createDashedStroke (dashed, curve, dashes, 2);

@@ -46,4 +46,9 @@ void drawCornerButtonBase (juce::Graphics& g, juce::Rectangle<float> r);
 void drawHoldProgressRing (juce::Graphics& g, const HoldRing& hold, juce::Point<float> centre, float baseRadius,
                            float s);
 
+/** A polyline to be dashed: whole while it is no longer than 16384 px, so its dashes stay where
+    they were; longer (points stored far outside their note), only its stretches inside clip, so
+    that dashing costs what shows. Any thread. */
+juce::Path polylineForDashing (const juce::Point<float>* points, size_t count, juce::Rectangle<float> clip);
+
 } // namespace quirkstave

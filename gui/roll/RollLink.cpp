@@ -601,15 +601,25 @@ void RollLink::paintGhosts (juce::Graphics& g)
         const float x1 = x + w * (float) t0 + 1.0f, span = (x + w - 1.0f) - x1;
         if (span < 1.0f)
             continue;
-        const int steps = std::max (12, (int) (span / 6.0f));
+        // A curve starting far before its note (a point stored there) is built only where it shows.
+        float from = x1, to = x1 + span;
+        if (span > 16384.0f)
+            from = juce::jmax (x1, area.getX () - 8.0f), to = juce::jmin (x1 + span, area.getRight () + 8.0f);
+        if (to <= from)
+            continue;
+        const int steps = std::max (12, (int) ((to - from) / 6.0f));
         const float base = y + r / 2.0f;
+        const auto yAt = [&] (float px)
+        {
+            const double t = t0 + (1.0 - t0) * (double) ((px - x1) / span);
+            return base + geo.pitchOffsetToDeltaY (n.nn + n.mp, evaluatePitchCurve (n.PP, t));
+        };
         juce::Path centre;
-        centre.startNewSubPath (x1, base + geo.pitchOffsetToDeltaY (n.nn + n.mp, evaluatePitchCurve (n.PP, t0)));
+        centre.startNewSubPath (from, yAt (from));
         for (int i = 1; i <= steps; ++i)
         {
-            const double t = t0 + (1.0 - t0) * i / steps;
-            centre.lineTo (x1 + (float) i * span / (float) steps,
-                           base + geo.pitchOffsetToDeltaY (n.nn + n.mp, evaluatePitchCurve (n.PP, t)));
+            const float px = from + (float) i * (to - from) / (float) steps;
+            centre.lineTo (px, yAt (px));
         }
         juce::Path band;
         juce::PathStrokeType (bandWidth, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)

@@ -1,4 +1,5 @@
 #include "gui/paint/GridRules.h"
+#include "gui/paint/PaintHelpers.h"
 #include "gui/paint/ToolBarLayout.h"
 
 #include <gtest/gtest.h>
@@ -174,4 +175,26 @@ TEST (ToolBarLayout, AHostNarrowsTheButtonsOnlyWhenThatFits)
     // Not when the header's own controls reach that far.
     facts.playbackHeaderRight = 205.0f;
     EXPECT_NEAR (layoutToolButtons (facts).width, wide, 1e-3);
+}
+
+TEST (DashedPolyline, AShortLineStaysWholeAndALongOneKeepsOnlyWhatShows)
+{
+    const juce::Rectangle<float> clip (0.0f, 0.0f, 100.0f, 100.0f);
+    const juce::Point<float> shortLine[] = {{-50.0f, 10.0f}, {50.0f, 20.0f}, {150.0f, 10.0f}};
+    EXPECT_EQ (quirkstave::polylineForDashing (shortLine, 3, clip).getBounds (),
+               juce::Rectangle<float> (-50.0f, 10.0f, 200.0f, 10.0f))
+        << "whole, so its dashes do not move as the view scrolls";
+
+    // A point stored far outside its note: a million pixels across, and far above and below.
+    const juce::Point<float> farLine[] = {
+        {-1.0e6f, 50.0f}, {50.0f, 50.0f}, {60.0f, -1.0e6f}, {70.0f, 1.0e6f}, {1.0e6f, 50.0f}};
+    const auto cut = quirkstave::polylineForDashing (farLine, 5, clip);
+    EXPECT_TRUE (clip.expanded (0.01f).contains (cut.getBounds ())) << cut.getBounds ().toString ();
+    float length = 0.0f;
+    for (juce::PathFlatteningIterator it (cut); it.next ();)
+        if (! it.isLastInSubpath () || it.x1 != it.x2 || it.y1 != it.y2)
+            length += juce::Point<float> (it.x1, it.y1).getDistanceFrom ({it.x2, it.y2});
+    EXPECT_LT (length, 500.0f) << "only the stretches inside are left to dash";
+    EXPECT_GT (length, 150.0f);
+    EXPECT_TRUE (quirkstave::polylineForDashing (farLine, 1, clip).isEmpty ());
 }

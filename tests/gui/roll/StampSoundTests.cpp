@@ -696,10 +696,13 @@ TEST_F (StampFixture, ASelectionChangeToANoteSoundsTheChordOnItOnce)
     roll.timerCallback ();
     EXPECT_EQ (host.chordPreviewStarts, 3);
 
-    // A note chosen under another tool is only noted when the Stamp comes back.
+    // A note of another shape chosen under another tool is only noted when the Stamp comes back.
+    const int other = sequence.addNote (noteOf (root + 3, 12.0, 1.0));
+    roll.syncFromModel ();
+    roll.timerCallback ();
     roll.setTool (0, 0);
-    roll.rollView.selectedNoteIds = {id};
-    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {other};
+    roll.rollView.focusedNoteId = other;
     roll.timerCallback ();
     roll.setTool (5, 0);
     roll.timerCallback ();
