@@ -123,13 +123,13 @@ void ProcessorCore::runVoiceInput (juce::AudioBuffer<float>& audio, int numSampl
             voice->voiceBus.resync ();
             v.resyncLatch = true;
         }
-        // A backlog beyond the limit is cut down to it exactly, in chunks of at most one block.
+        // A backlog beyond the limit is read away a block at a time until it is at or below it,
+        // never closer than two blocks to empty.
         auto* scratch = voice->sidechainScratch.getWritePointer (0);
         const int backlogLimit = juce::jmax (8 * n, 4096);
         while (voice->voiceBus.available () > backlogLimit)
         {
-            const int dropped =
-                voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available () - backlogLimit, n));
+            const int dropped = voice->voiceBus.read (scratch, juce::jmin (voice->voiceBus.available () - 2 * n, n));
             if (dropped <= 0)
                 break;
             voice->inputRecorder.skipPluginInput (dropped);

@@ -212,11 +212,12 @@ TEST (ProcessorVoiceBus, ABacklogIsCutToTheLimitBeforeTheBlocksRead)
     rig.block ();
     // The backlog read away counts as dropped input: the input count keeps the sender's pace, so
     // that the panel can tell two senders on one bus from one.
-    EXPECT_EQ (recorder.droppedTotal.load (), 20000 - 4096);
-    EXPECT_EQ (recorder.droppedSinceStart.load (), 20000 - 4096);
-    EXPECT_EQ (recorder.pluginInputCount.load () - fedBefore, 20000 - 4096 + 512);
+    // Read away a block at a time until at or below 4096: 32 blocks of 512, leaving 3616.
+    EXPECT_EQ (recorder.droppedTotal.load (), 32 * 512);
+    EXPECT_EQ (recorder.droppedSinceStart.load (), 32 * 512);
+    EXPECT_EQ (recorder.pluginInputCount.load () - fedBefore, 32 * 512 + 512);
     EXPECT_EQ (rig.newestInput (), 0.5f) << "the bus block arrives as one channel, unscaled";
-    EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 4096 - 512);
+    EXPECT_EQ (rig.p.getParts ().getVoiceBus ().available (), 20000 - 32 * 512 - 512);
     EXPECT_EQ (rig.p.getParts ().getObservation ().voiceSource.load (), 2);
 }
 
