@@ -1071,12 +1071,12 @@ void LanePanelPainter::drawCcLane (juce::Rectangle<float> r)
         g.setColour (c.withAlpha (0.4f));
         g.fillRect (juce::Rectangle<float> (r.getX (), expressionYFromValue (points[0].v, r), r.getWidth (), 1.0f));
     }
-    else if (points.size () >= 2)
+    // Only the stretch that shows is sampled; a curve wholly outside the lane's view shows nothing.
+    else if (points.size () >= 2 && points.back ().t >= geo.xToBeat (r.getX ())
+             && points.front ().t <= geo.xToBeat (r.getRight ()))
     {
-        double b0 = points.front ().t, b1 = points.back ().t;
-        const double left = geo.xToBeat (r.getX ()), right = geo.xToBeat (r.getRight ());
-        if (b1 >= left && b0 <= right)
-            b0 = juce::jmax (b0, left), b1 = juce::jmin (b1, right);
+        const double b0 = juce::jmax (points.front ().t, geo.xToBeat (r.getX ())),
+                     b1 = juce::jmin (points.back ().t, geo.xToBeat (r.getRight ()));
         const int steps = juce::jmax (2, (int) ((geo.beatToX (b1) - geo.beatToX (b0)) * 0.5f));
         juce::Path curve;
         for (int j = 0; j <= steps; ++j)
@@ -1127,14 +1127,14 @@ void LanePanelPainter::drawCcLane (juce::Rectangle<float> r)
             juce::Path p;
             const float y = expressionYFromValue (points.front ().v, r);
             p.startNewSubPath (r.getX (), y);
-            p.lineTo (fx, y);
+            p.lineTo (juce::jmin (fx, r.getRight ()), y);
             strokeDashed (g, p, 1.0f, 4.0f, 3.0f);
         }
         if (lx < r.getRight ())
         {
             juce::Path p;
             const float y = expressionYFromValue (points.back ().v, r);
-            p.startNewSubPath (lx, y);
+            p.startNewSubPath (juce::jmax (lx, r.getX ()), y);
             p.lineTo (r.getRight (), y);
             strokeDashed (g, p, 1.0f, 4.0f, 3.0f);
         }

@@ -769,7 +769,7 @@ void NoteMarks::drawMonoBendConflict (juce::Graphics& g, const NoteData& note)
     auto dashed = [&] (const juce::Path& p, juce::uint8 alpha)
     {
         juce::Path d;
-        stroke.createDashedStroke (d, p, dashes, 2);
+        stroke.createDashedStroke (d, pathForDashing (p, g.getClipBounds ().toFloat ().expanded (8.0f)), dashes, 2);
         g.setColour (k.withAlpha (alpha));
         g.fillPath (d);
     };

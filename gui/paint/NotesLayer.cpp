@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "gui/paint/PaintHelpers.h"
 #include "gui/paint/RollPainter.h"
 #include "gui/paint/ScanNoteDimming.h"
 #include "gui/paint/TextRaster.h"
@@ -128,7 +129,8 @@ void NoteMarks::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
     }
     const float dashes[] = {4.0f, 3.0f};
     juce::Path dashed;
-    juce::PathStrokeType (1.0f).createDashedStroke (dashed, line, dashes, 2);
+    juce::PathStrokeType (1.0f).createDashedStroke (
+        dashed, pathForDashing (line, g.getClipBounds ().toFloat ().expanded (8.0f)), dashes, 2);
     g.setColour (juce::Colour (0xFFFBBF24).withAlpha ((juce::uint8) 0x40));
     g.fillPath (dashed);
 }

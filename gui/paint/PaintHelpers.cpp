@@ -97,6 +97,45 @@ void drawHoldProgressRing (juce::Graphics& g, const HoldRing& hold, juce::Point<
     g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+namespace
+{
+constexpr double longestDashedWhole = 16384.0;
+
+// The part of a to b inside clip (Liang-Barsky) added to out; a cut end starts a new stretch.
+void addClippedSegment (juce::Path& out, juce::Point<float> a, juce::Point<float> b, juce::Rectangle<float> clip,
+                        bool& open)
+{
+    const auto d = b - a;
+    float s0 = 0.0f, s1 = 1.0f;
+    const float p[] = {-d.x, d.x, -d.y, d.y};
+    const float q[] = {a.x - clip.getX (), clip.getRight () - a.x, a.y - clip.getY (), clip.getBottom () - a.y};
+    for (int k = 0; k < 4; ++k)
+    {
+        if (p[k] == 0.0f)
+        {
+            if (q[k] < 0.0f)
+            {
+                open = false;
+                return;
+            }
+        }
+        else if (p[k] < 0.0f)
+            s0 = juce::jmax (s0, q[k] / p[k]);
+        else
+            s1 = juce::jmin (s1, q[k] / p[k]);
+    }
+    if (s0 > s1)
+    {
+        open = false;
+        return;
+    }
+    if (! open || s0 > 0.0f)
+        out.startNewSubPath (a + d * s0);
+    out.lineTo (a + d * s1);
+    open = s1 >= 1.0f;
+}
+} // namespace
+
 juce::Path polylineForDashing (const juce::Point<float>* points, size_t count, juce::Rectangle<float> clip)
 {
     juce::Path path;
@@ -105,42 +144,35 @@ juce::Path polylineForDashing (const juce::Point<float>* points, size_t count, j
     double length = 0.0;
     for (size_t i = 1; i < count; ++i)
         length += (double) points[i - 1].getDistanceFrom (points[i]);
-    if (length <= 16384.0)
+    if (length <= longestDashedWhole)
     {
         path.startNewSubPath (points[0]);
         for (size_t i = 1; i < count; ++i)
             path.lineTo (points[i]);
         return path;
     }
-    // Each segment cut to the clip (Liang-Barsky); a cut end starts a new stretch.
     bool open = false;
     for (size_t i = 1; i < count; ++i)
-    {
-        const auto a = points[i - 1], d = points[i] - a;
-        float s0 = 0.0f, s1 = 1.0f;
-        const float p[] = {-d.x, d.x, -d.y, d.y};
-        const float q[] = {a.x - clip.getX (), clip.getRight () - a.x, a.y - clip.getY (), clip.getBottom () - a.y};
-        bool inside = true;
-        for (int k = 0; k < 4 && inside; ++k)
-        {
-            if (p[k] == 0.0f)
-                inside = q[k] >= 0.0f;
-            else if (p[k] < 0.0f)
-                s0 = juce::jmax (s0, q[k] / p[k]);
-            else
-                s1 = juce::jmin (s1, q[k] / p[k]);
-        }
-        if (! inside || s0 > s1)
-        {
-            open = false;
-            continue;
-        }
-        if (! open || s0 > 0.0f)
-            path.startNewSubPath (a + d * s0);
-        path.lineTo (a + d * s1);
-        open = s1 >= 1.0f;
-    }
+        addClippedSegment (path, points[i - 1], points[i], clip, open);
     return path;
+}
+
+juce::Path pathForDashing (const juce::Path& path, juce::Rectangle<float> clip)
+{
+    double length = 0.0;
+    for (juce::PathFlatteningIterator it (path); it.next ();)
+        length += (double) juce::Point<float> (it.x1, it.y1).getDistanceFrom ({it.x2, it.y2});
+    if (length <= longestDashedWhole)
+        return path;
+    juce::Path out;
+    bool open = false;
+    for (juce::PathFlatteningIterator it (path); it.next ();)
+    {
+        addClippedSegment (out, {it.x1, it.y1}, {it.x2, it.y2}, clip, open);
+        if (it.isLastInSubpath ())
+            open = false;
+    }
+    return out;
 }
 
 } // namespace quirkstave

@@ -50,5 +50,7 @@ void drawHoldProgressRing (juce::Graphics& g, const HoldRing& hold, juce::Point<
     they were; longer (points stored far outside their note), only its stretches inside clip, so
     that dashing costs what shows. Any thread. */
 juce::Path polylineForDashing (const juce::Point<float>* points, size_t count, juce::Rectangle<float> clip);
+/** The same for any path, flattened where it is cut. Any thread. */
+juce::Path pathForDashing (const juce::Path& path, juce::Rectangle<float> clip);
 
 } // namespace quirkstave

@@ -4,6 +4,7 @@
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/paint/NoteNaming.h"
+#include "gui/paint/PaintHelpers.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
@@ -337,7 +338,9 @@ void paintDashedGhosts (juce::Graphics& g, const ChordBuildParts& parts, const s
             g.fillPath (body);
         }
         juce::Path dashed;
-        juce::PathStrokeType (1.2f * scale).createDashedStroke (dashed, body, dashes, 2);
+        juce::PathStrokeType (1.2f * scale)
+            .createDashedStroke (dashed, pathForDashing (body, g.getClipBounds ().toFloat ().expanded (8.0f)), dashes,
+                                 2);
         g.setColour (colour.withAlpha (lineAlpha));
         g.fillPath (dashed);
     }

@@ -197,4 +197,16 @@ TEST (DashedPolyline, AShortLineStaysWholeAndALongOneKeepsOnlyWhatShows)
     EXPECT_LT (length, 500.0f) << "only the stretches inside are left to dash";
     EXPECT_GT (length, 150.0f);
     EXPECT_TRUE (quirkstave::polylineForDashing (farLine, 1, clip).isEmpty ());
+
+    // Any path: a closed outline whole while short, cut to the clip once far longer.
+    juce::Path box;
+    box.addRectangle (10.0f, 10.0f, 50.0f, 50.0f);
+    EXPECT_EQ (quirkstave::pathForDashing (box, clip).getBounds (), box.getBounds ());
+    juce::Path tall;
+    tall.startNewSubPath (20.0f, -1.0e6f);
+    tall.lineTo (30.0f, 1.0e6f);
+    tall.lineTo (40.0f, -1.0e6f);
+    const auto cutTall = quirkstave::pathForDashing (tall, clip);
+    EXPECT_TRUE (clip.expanded (0.01f).contains (cutTall.getBounds ())) << cutTall.getBounds ().toString ();
+    EXPECT_FALSE (cutTall.isEmpty ());
 }

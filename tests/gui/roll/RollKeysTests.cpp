@@ -1222,7 +1222,7 @@ TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
         "<PressP t='-1' v='2.5'/><PressP t='2' v='-1'/><SlideP t='0.5' v='3' hix='-20' hiy='9' hox='20' hoy='-9'/>"
         "<PanP t='0.5' v='-2'/></Note>"
         "<Note nn='62' start='4' len='1'><PP t='-1e4' p='0'/><PP t='1e4' p='1e4'/>"
-        "<LFO t0='0' t1='1' ai0='0' ai1='1' dp='2' cy='4'/></Note>"
+        "<LFO t0='0' t1='1' ai0='0' ai1='1' dp='2' cy='4'/><Chop slices='4' rs='0' re='1'/></Note>"
         "</Notes>");
     auto read = readNotesXml (*stored);
     ASSERT_EQ (read.size (), 2u);
@@ -1280,6 +1280,13 @@ TEST_F (KeysFixture, PointsBeyondTheirRangesPaintEditUndoAndSaveAsStored)
     EXPECT_EQ (roll.rollView.lfo.generatorFirstIndex, 0);
     roll.lfoWindow.cancel ();
     roll.syncFromModel ();
+
+    // The Stamp's chord ghost over the far-bent note.
+    roll.setTool (5, 0);
+    for (const double beat : {4.25, 4.5, 4.75})
+        roll.mouseMove (pointer.event ({g.beatToX (beat), g.noteNumberToY (62)}, {}, false));
+    paintOnce ();
+    roll.setTool (1, 0);
 
     // An edit of the selected points and its undo; then the note saved and read again.
     EXPECT_TRUE (press (code (juce::KeyPress::upKey)));
