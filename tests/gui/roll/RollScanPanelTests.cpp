@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanPanel.h"
 #include "gui/roll/ScanPanelPainters.h"
+#include "model/WorkerPool.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/SpectralAnalyzer.h"
 #include "settings/AppSettings.h"
@@ -15,6 +16,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -794,6 +796,70 @@ TEST_F (ScanPanelFixture, ClassicExtractionPutsTheTracedNotesIntoThePatternAsOne
     EXPECT_EQ (roll.rollView.notice.title, juce::String (sequence.getNoteCount ()) + " notes extracted");
     EXPECT_EQ (roll.rollView.notice.detail, "Cleaned like a voice take - undo to revert");
     test::writePng (paintOnce (), "scan-panel-extract-classic");
+}
+
+TEST_F (ScanPanelFixture, ClassicExtractionTracesTheScanOnScreenWhileANewerOneIsStillBeingPainted)
+{
+    auto* layer = addAnalysedLayer ("rescanned.wav", {"synth", "0.5", "sine", "261.63", ":", "synth", "0.5", "sine",
+                                                      "329.63", ":", "synth", "0.5", "sine", "392.0"});
+    ASSERT_NE (layer, nullptr);
+    auto& analyzer = *layer->analyzer;
+    for (int i = 0; i < 2000 && analyzer.colourImage () == nullptr; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_NE (analyzer.colourImage (), nullptr);
+    const int shown = analyzer.generation ();
+    tab (4);
+    click (state ().hits.engine[1]);
+    ASSERT_FALSE (state ().hits.analyse.isEmpty ());
+
+    // The file becomes one A4 and is scanned again; its picture is held back by a full pool.
+    juce::ChildProcess sox;
+    ASSERT_TRUE (sox.start (juce::StringArray{"sox", "-n", "-r", "22050", "-c", "1", "-b", "16",
+                                              folder.getChildFile ("rescanned.wav").getFullPathName (), "synth", "1.5",
+                                              "sine", "440"}));
+    ASSERT_TRUE (sox.waitForProcessToFinish (30000));
+    auto& pool = WorkerPool::process ();
+    if (pool.helperCount () < 1)
+        GTEST_SKIP () << "a pool without helpers runs its jobs at once";
+    struct Gate
+    {
+        std::atomic<bool> open{false};
+        std::atomic<int> running{0};
+        ~Gate ()
+        {
+            open = true;
+            while (running.load () > 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    } gate;
+    analyzer.loadFile ();
+    for (int i = 0; i < pool.helperCount (); ++i)
+    {
+        ++gate.running;
+        pool.submit (
+            [&gate]
+            {
+                while (! gate.open.load ())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                --gate.running;
+            });
+    }
+    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+    while (analyzer.generation () == shown && std::chrono::steady_clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    ASSERT_EQ (analyzer.generation (), shown + 1);
+    ASSERT_EQ (analyzer.colourImage ()->generation, shown) << "the new picture is held back";
+
+    click (state ().hits.analyse);
+    gate.open = true;
+    for (int i = 0; i < 2000 && sequence.getNoteCount () == 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    std::vector<int> pitches;
+    for (const auto& n : sequence.getNotesCopy ())
+        pitches.push_back (n.nn);
+    for (const int want : {60, 64, 67})
+        EXPECT_NE (std::find (pitches.begin (), pitches.end (), want), pitches.end ()) << want;
+    EXPECT_EQ (std::find (pitches.begin (), pitches.end (), 69), pitches.end ()) << "not the scan still being painted";
 }
 
 TEST_F (ScanPanelFixture, ThePanelsControlsNameThemselvesInTheStatusLineAndATipUnderThePanel)
