@@ -2,12 +2,12 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanPanel.h"
 #include "gui/roll/ScanPanelPainters.h"
-#include "model/WorkerPool.h"
 #include "scan/AudioLayerSet.h"
 #include "scan/SpectralAnalyzer.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/PointerDriver.h"
+#include "tests/gui/roll/PoolGate.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
@@ -16,7 +16,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -818,32 +817,10 @@ TEST_F (ScanPanelFixture, ClassicExtractionTracesTheScanOnScreenWhileANewerOneIs
                                               folder.getChildFile ("rescanned.wav").getFullPathName (), "synth", "1.5",
                                               "sine", "440"}));
     ASSERT_TRUE (sox.waitForProcessToFinish (30000));
-    auto& pool = WorkerPool::process ();
-    if (pool.helperCount () < 1)
-        GTEST_SKIP () << "a pool without helpers runs its jobs at once";
-    struct Gate
-    {
-        std::atomic<bool> open{false};
-        std::atomic<int> running{0};
-        ~Gate ()
-        {
-            open = true;
-            while (running.load () > 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    } gate;
+    test::PoolGate gate;
     analyzer.loadFile ();
-    for (int i = 0; i < pool.helperCount (); ++i)
-    {
-        ++gate.running;
-        pool.submit (
-            [&gate]
-            {
-                while (! gate.open.load ())
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                --gate.running;
-            });
-    }
+    if (! gate.hold ())
+        GTEST_SKIP () << "a pool without helpers runs its jobs at once";
     const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
     while (analyzer.generation () == shown && std::chrono::steady_clock::now () < until)
         std::this_thread::sleep_for (std::chrono::milliseconds (2));
