@@ -49,6 +49,13 @@ juce::MouseEvent rollEvent (juce::Component& roll, juce::Point<float> p, juce::M
                              juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, time, p,
                              time, 1, false);
 }
+
+/** A host's play head that reports whatever the test puts in info. */
+struct ReportedPlayHead : juce::AudioPlayHead
+{
+    PositionInfo info;
+    juce::Optional<PositionInfo> getPosition () const override { return info; }
+};
 } // namespace
 
 TEST (EditorTick, PlayingOnTheRollTicksAt60HzAndEverythingElseAt30)
@@ -406,11 +413,7 @@ TEST (EditorTransport, SpaceAtTheWindowGoesToTheHostOrPlaysAsTheRollsSpace)
 // TRIGGER is stopped with its notice, else the roll's playback.
 TEST (EditorTransport, SpaceAtTheWindowTakesItsStepsInOrder)
 {
-    struct HostHead : juce::AudioPlayHead
-    {
-        PositionInfo info;
-        juce::Optional<PositionInfo> getPosition () const override { return info; }
-    } head;
+    ReportedPlayHead head;
     head.info.setBpm (120.0);
     head.info.setPpqPosition (0.0);
     QuirkstaveAudioProcessor processor; // a plug-in
@@ -1299,11 +1302,7 @@ TEST (EditorTick, AKeyboardNotePlayedDuringATakeIsRecordedFromKeyDownToKeyUp)
 // the host makes while it plays once it stops, without a toast on every tick meanwhile.
 TEST (EditorTick, TheTimeSignatureFollowsTheHostsMeterOnceNothingPlays)
 {
-    struct HostHead : juce::AudioPlayHead
-    {
-        PositionInfo info;
-        juce::Optional<PositionInfo> getPosition () const override { return info; }
-    } head;
+    ReportedPlayHead head;
     head.info.setTimeSignature (juce::AudioPlayHead::TimeSignature{7, 8});
     head.info.setBpm (120.0);
     head.info.setPpqPosition (0.0);
@@ -2251,11 +2250,7 @@ TEST (EditorTick, AFollowedPlayheadRepaintsEveryFewFramesWhileTheRollPaintsSlowl
 
 TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLooping)
 {
-    struct HostHead : juce::AudioPlayHead
-    {
-        PositionInfo info;
-        juce::Optional<PositionInfo> getPosition () const override { return info; }
-    } head;
+    ReportedPlayHead head;
     head.info.setBpm (120.0);
     head.info.setPpqPosition (0.0);
     head.info.setLoopPoints (juce::AudioPlayHead::LoopPoints{0.0, 8.0});
