@@ -84,6 +84,15 @@ struct StampFixture : test::RollFixture
         python.waitForProcessToFinish (20000);
         return juce::StringArray::fromLines (output.trim ());
     }
+    /** The pitches of the notes handed to the host's chord preview, lowest first. */
+    std::vector<int> previewPitches () const
+    {
+        std::vector<int> pitches;
+        for (const auto& n : host.chordPreviewNotes)
+            pitches.push_back (n.nn);
+        std::sort (pitches.begin (), pitches.end ());
+        return pitches;
+    }
     static juce::StringArray onlyNotes (const juce::StringArray& lines)
     {
         juce::StringArray notes;
@@ -622,11 +631,7 @@ TEST_F (StampFixture, TheTargetsChordSoundsAgainWhenItChangesButNotWhenTheTarget
     EXPECT_TRUE (roll.isTimerRunning ()) << "the edit wakes the sleeping tick";
     roll.timerCallback ();
     ASSERT_EQ (host.chordPreviewStarts, 1);
-    std::vector<int> pitches;
-    for (const auto& n : host.chordPreviewNotes)
-        pitches.push_back (n.nn);
-    std::sort (pitches.begin (), pitches.end ());
-    EXPECT_EQ (pitches, (std::vector<int>{61, 65, 68})) << "the chord built on the moved note";
+    EXPECT_EQ (previewPitches (), (std::vector<int>{61, 65, 68})) << "the chord built on the moved note";
     roll.timerCallback ();
     EXPECT_EQ (host.chordPreviewStarts, 1) << "an unchanged chord stays quiet";
 
@@ -671,11 +676,7 @@ TEST_F (StampFixture, ASelectionChangeToANoteSoundsTheChordOnItOnce)
     ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
     roll.timerCallback ();
     ASSERT_EQ (host.chordPreviewStarts, 1);
-    std::vector<int> pitches;
-    for (const auto& n : host.chordPreviewNotes)
-        pitches.push_back (n.nn);
-    std::sort (pitches.begin (), pitches.end ());
-    EXPECT_EQ (pitches, (std::vector<int>{root, root + 4, root + 7}));
+    EXPECT_EQ (previewPitches (), (std::vector<int>{root, root + 4, root + 7}));
     roll.timerCallback ();
     EXPECT_EQ (host.chordPreviewStarts, 1) << "an unchanged selection stays quiet";
 
