@@ -8,6 +8,7 @@
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 #include "tools/harmony/Stamps.h"
 
@@ -683,6 +684,103 @@ TEST_F (ChromeFixture, TriggerCuesAreSelectedOnTheRulerAndTheirHandlesDragged)
     EXPECT_EQ (roll.ruler.selectedCue, 0);
     EXPECT_DOUBLE_EQ (roll.playheadMarker, 0.0);
     EXPECT_EQ (host.cuePublishes, publishes);
+    roll.setHost (nullptr);
+}
+
+// The loop-back pill's arrow is laid out in the pill's rectangle taken to whole pixels, where
+// ellipsis and clipping apply, and its ink stays inside the pill, at a fractional interface scale.
+TEST_F (ChromeFixture, TheLoopBackArrowSitsInThePillTakenToWholePixels)
+{
+    const test::UiScale scale (125);
+    test::FakeRollHost host;
+    host.playback = PlaybackMode::trigger;
+    TriggerCueRecord cue;
+    cue.beat = 2.0;
+    cue.endBeat = 8.0;
+    cue.loopDur = 6.0;
+    host.cues = {cue};
+    roll.setHost (&host);
+    roll.setTool (0, 0);
+    roll.ruler.setLoop (60.0, 64.0, true); // its flags out of the way
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    click (juce::Point<float> (g.beatToX (2.0) + 6.0f, rulerY ()));
+    ASSERT_EQ (roll.ruler.selectedCue, 0);
+
+    // The pill as it is laid out: its arrow's face, its height and width.
+    const float u = g.uiScale, header = (float) g.headerHeight;
+    ASSERT_FLOAT_EQ (u, 1.25f);
+    const float h = juce::jmin ((float) g.headerTimelineRowHeight - 4.0f, 11.0f * u);
+    const auto font = roll.rollView.fonts.get (RollFonts::appBold, juce::jmin (8.0f, (h - 3.0f) / u));
+    const auto arrow = juce::String (juce::CharPointer_UTF8 ("\xe2\x86\xa9"));
+    const float W = juce::jmax (font.getStringWidthFloat (arrow) + 6.0f * u, 14.0f * u);
+    auto pillAt = [&] (double beat)
+    { return juce::Rectangle<float> (g.beatToX (beat) - W / 2.0f, header - h - 1.0f, W, h); };
+    auto whole = [] (juce::Rectangle<float> r)
+    { return juce::Rectangle<int> ((int) r.getX (), (int) r.getY (), (int) r.getWidth (), (int) r.getHeight ()); };
+    // A loop-back whose pill lies a good part of a pixel off the whole-pixel grid, away from the
+    // name pill in the span's middle.
+    double loopBack = 6.0;
+    float off = 0.0f;
+    for (double b = 6.0; b < 7.5; b += 0.01)
+    {
+        const auto p = pillAt (b);
+        const float o = std::abs (p.getCentreX () - whole (p).toFloat ().getCentreX ());
+        if (o > off)
+            off = o, loopBack = b;
+    }
+    ASSERT_GT (off, 0.4f);
+    host.cues[0].loopBack = loopBack;
+    const auto shown = paintOnce ();
+    test::writePng (shown, "loop-back-pill-125");
+
+    // The arrow painted alone in black, laid out in the whole-pixel box and in the pill as it is.
+    const auto pill = pillAt (loopBack);
+    const auto box = whole (pill);
+    auto alone = [&] (auto area)
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics ig (image);
+        ig.setColour (juce::Colours::black);
+        ig.setFont (font);
+        ig.drawText (arrow, area, juce::Justification::centred, true);
+        return image;
+    };
+    const auto inBox = alone (box), inPill = alone (pill);
+    test::writePng (inBox, "loop-back-arrow-alone");
+
+    // Ink: how much darker than the pill's own fill each pixel is.
+    const auto probe = pill.getSmallestIntegerContainer ().expanded (3);
+    auto lum = [&] (int x, int y) { return shown.getPixelAt (x, y).getPerceivedBrightness (); };
+    std::vector<float> plain;
+    for (int y = probe.getY (); y < probe.getBottom (); ++y)
+        for (int x = probe.getX (); x < probe.getRight (); ++x)
+            if (pill.reduced (3.0f).contains ((float) x + 0.5f, (float) y + 0.5f)
+                && inBox.getPixelAt (x, y).getAlpha () == 0 && inPill.getPixelAt (x, y).getAlpha () == 0)
+                plain.push_back (lum (x, y));
+    ASSERT_GT (plain.size (), 10u);
+    std::nth_element (plain.begin (), plain.begin () + (long) plain.size () / 2, plain.end ());
+    const float fillLum = plain[plain.size () / 2];
+
+    double missBox = 0.0, missPill = 0.0, ink = 0.0;
+    int outside = 0;
+    for (int y = probe.getY (); y < probe.getBottom (); ++y)
+        for (int x = probe.getX (); x < probe.getRight (); ++x)
+        {
+            const float dark = juce::jmax (0.0f, fillLum - lum (x, y)) / (0.85f * fillLum);
+            const float a = inBox.getPixelAt (x, y).getFloatAlpha (), b = inPill.getPixelAt (x, y).getFloatAlpha ();
+            if (a > 0.0f || b > 0.0f)
+            {
+                missBox += (dark - a) * (dark - a);
+                missPill += (dark - b) * (dark - b);
+                ink += a;
+            }
+            if (a > 0.0f && ! pill.contains ((float) x + 0.5f, (float) y + 0.5f))
+                ++outside;
+        }
+    EXPECT_GT (ink, 4.0) << "the arrow is drawn";
+    EXPECT_LT (missBox * 3.0, missPill) << "the arrow follows the whole-pixel box, not the fractional pill";
+    EXPECT_EQ (outside, 0) << "the arrow stops inside the pill";
     roll.setHost (nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanDialog.h"
 #include "settings/AppSettings.h"
+#include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/gui/roll/RollPattern.h"
@@ -596,6 +597,61 @@ TEST (CameraPath, ValuesAlongThePath)
         roll.cameraPath = c.path;
         EXPECT_NEAR (roll.cameraPathValueAt (c.beat), c.value, 1e-9) << c.what;
     }
+}
+
+// A poly trigger voice loops its cue: right after the wrap the keys light what plays from the
+// loop-back point, not the cue's last notes where the cursor's time still rests.
+TEST_F (PipelineFixture, AfterATriggerVoiceWrapsTheKeysLightWhatPlaysFromItsLoopBack)
+{
+    struct PolyTriggerHost : test::FakeRollHost
+    {
+        std::array<CuePlayhead, 8> voices{};
+        bool triggerPlayheads (std::array<CuePlayhead, 8>& out) const noexcept override
+        {
+            out = voices;
+            return true;
+        }
+    } host;
+    host.playback = PlaybackMode::trigger;
+    // As the processor hands it over: a cue at beat 0 of 4 beats that loops back to its beat 1,
+    // started at beat 0 of the own transport.
+    host.voices[0] = {true, 0.0, 0.0, 4.0, 1.0, 0};
+    sequence.setNotes ({test::noteOf (64, 0.0, 1.0).withId (1), test::noteOf (69, 1.0, 1.0).withId (2),
+                        test::noteOf (72, 3.0, 1.0).withId (3)});
+    roll.setHost (&host);
+    const auto& g = roll.getGeometry ();
+    const int x = g.keysWidth - 2; // the key's bar at the column's right edge
+    auto keyY = [&] (int n) { return (int) (g.noteNumberToY (n) + g.pixelsPerRow () / 2.0f); };
+    for (int n : {64, 69, 72})
+        ASSERT_TRUE (g.noteArea ().reduced (0.0f, 40.0f).contains ((float) g.keysWidth + 1.0f, (float) keyY (n))) << n;
+    const auto stopped = paintOnce ();
+
+    struct Case
+    {
+        double beat;
+        int lit;
+        std::vector<int> dark;
+    };
+    const std::vector<Case> cases{
+        {3.5, 72, {64, 69}},  // the first pass, on its last note
+        {4.02, 69, {64, 72}}, // just after the wrap: from the loop-back
+        {4.5, 69, {64, 72}},
+        {7.04, 69, {64, 72}}, // the next wrap: 3 beats a pass
+    };
+    roll.setPlaying (true);
+    for (const auto& c : cases)
+    {
+        roll.rollView.playheadBeat.exchange (c.beat);
+        const auto shown = paintOnce ();
+        test::writePng (shown, "keys-after-trigger-wrap-" + juce::String (c.beat));
+        EXPECT_NE (shown.getPixelAt (x, keyY (c.lit)), stopped.getPixelAt (x, keyY (c.lit)))
+            << "key " << c.lit << " lit at beat " << c.beat;
+        for (int n : c.dark)
+            EXPECT_EQ (shown.getPixelAt (x, keyY (n)), stopped.getPixelAt (x, keyY (n)))
+                << "key " << n << " dark at beat " << c.beat;
+    }
+    roll.setPlaying (false);
+    roll.setHost (nullptr);
 }
 
 TEST_F (PipelineFixture, TheCameraPathSteersTheViewWhilePlaying)
