@@ -67,7 +67,7 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
     // Choosing a built-in voice: its name, range and vowels, applied and kept.
     p->controls.profileBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (p.host.profile.name, "Deep male (bass)");
-    EXPECT_EQ (p.host.profile.pitchLoNote, 43.0f);
+    EXPECT_EQ (p.host.profile.pitchLoNote, 33.0f);
     EXPECT_EQ (p.host.profile.vowels[2].f1, 670.0f);
     EXPECT_EQ (p.host.engine.rangeHighNote.load (), 64.0f);
     EXPECT_TRUE (p.host.root.getChildFile ("Voice Presets/VoiceProfile.xml").existsAsFile ());
