@@ -231,6 +231,14 @@ TEST (VoiceSetupControls, TheCalibrationStatusShowsUnderItsButtonWhileASetupGrou
     EXPECT_EQ (panel.controls.calibrateButton.getButtonText (), "CALIBRATE");
     EXPECT_TRUE (panel.controls.calStatus.getText ().startsWith ("F1 241-817")) << panel.controls.calStatus.getText ();
 
+    // Levels measured: SCAN refreshes the label, which names the floor as measured.
+    p.host.profile.haveLevels = true;
+    p.host.profile.noiseFloorDb = -52.4f;
+    panel.controls.scanButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (panel.controls.calStatus.getText (), "F1 241-817  F2 776-2564 Hz  |  no tmpl  floor -52.4 dB");
+    EXPECT_TRUE (panel.controls.calStatus.isVisible ());
+
     panel.setTab (VoiceSettingsComponent::trigTab);
     panel.resized ();
     EXPECT_FALSE (panel.controls.calStatus.isVisible ());
