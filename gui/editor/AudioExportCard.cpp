@@ -6,6 +6,8 @@
 #include "settings/Folders.h"
 
 #include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace quirkstave
 {
@@ -43,6 +45,7 @@ AudioExportResultComp::AudioExportResultComp (juce::File f, juce::String duratio
     setSize (380, 190);
     startFileDrag = [this] (const juce::File& what)
     { juce::DragAndDropContainer::performExternalDragDropOfFiles ({what.getFullPathName ()}, false, this); };
+    runProgram = runOutsideProgram;
 }
 
 namespace
@@ -153,7 +156,7 @@ void AudioExportResultComp::mouseDown (const juce::MouseEvent& e)
             onSaveAs ();
     }
     else if (showInFolderButtonBounds ().contains (p))
-        revealInFileManager (file);
+        revealInFileManager (file, runProgram);
 }
 
 void AudioExportResultComp::mouseDrag (const juce::MouseEvent& e)
@@ -181,10 +184,19 @@ void AudioExportResultComp::mouseDrag (const juce::MouseEvent& e)
         startFileDrag (dawCopy.existsAsFile () ? dawCopy : file);
 }
 
-void revealInFileManager (const juce::File& file)
+bool runOutsideProgram (const juce::StringArray& command, int waitMs)
 {
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return false;
+    return waitMs <= 0 || (process.waitForProcessToFinish (waitMs) && process.getExitCode () == 0);
+}
+
+void revealInFileManager (const juce::File& file, ProgramRunner run)
+{
+    if (run == nullptr)
+        return;
     // FileManager1 selects the file in the user's file manager; without it, the folder opens.
-    juce::ChildProcess dbus;
     const juce::StringArray call{"dbus-send",
                                  "--session",
                                  "--print-reply",
@@ -193,10 +205,23 @@ void revealInFileManager (const juce::File& file)
                                  "org.freedesktop.FileManager1.ShowItems",
                                  "array:string:" + juce::URL (file).toString (false),
                                  "string:"};
-    if (dbus.start (call) && dbus.waitForProcessToFinish (2000) && dbus.getExitCode () == 0)
-        return;
-    juce::ChildProcess open;
-    open.start (juce::StringArray{"xdg-open", file.getParentDirectory ().getFullPathName ()});
+    const juce::StringArray openFolder{"xdg-open", file.getParentDirectory ().getFullPathName ()};
+    // A short-lived thread of its own rather than the worker pool: it waits up to 2 s on an outside
+    // program, which would hold a painting helper (or, with no helper, the message thread).
+    try
+    {
+        std::thread (
+            [call, openFolder, run]
+            {
+                if (! run (call, 2000))
+                    run (openFolder, 0);
+            })
+            .detach ();
+    }
+    catch (const std::system_error&)
+    {
+        run (openFolder, 0); // no thread to wait on the file manager: open the folder, waiting for nothing
+    }
 }
 
 juce::String renderDescription (int bits, double rate, bool flac, bool normalise, bool includeEffects)

@@ -25,6 +25,13 @@ private:
     bool forScan;
 };
 
+/** Starts an outside program (its name and arguments) and, when waitMs is above 0, waits up to that
+    long for it: true when it started and, waited for, ended with code 0. */
+using ProgramRunner = std::function<bool (const juce::StringArray& command, int waitMs)>;
+
+/** The ordinary ProgramRunner: a child process. Any thread (it may wait). */
+bool runOutsideProgram (const juce::StringArray& command, int waitMs);
+
 /** The card after an export: a summary, an area to drag the file into another program (a copy
     in "Renders" goes), SAVE AS... and SHOW IN FOLDER. Message thread. */
 class AudioExportResultComp : public juce::Component
@@ -36,6 +43,9 @@ public:
     std::function<void ()> onSaveAs;
     /** Where a drag goes: by default an external file drag. Tests replace it. */
     std::function<void (const juce::File&)> startFileDrag;
+    /** What SHOW IN FOLDER starts its programs with: by default runOutsideProgram. Called off the
+        message thread. Tests replace it. */
+    ProgramRunner runProgram;
 
     juce::Rectangle<int> dragAreaBounds () const { return {0, 26, getWidth (), 92}; }
     juce::Rectangle<int> saveAsButtonBounds () const { return {0, getHeight () - 28, getWidth () / 2 - 4, 28}; }
@@ -60,8 +70,9 @@ public:
 };
 
 /** Shows a file in the file manager with it selected (the desktop's FileManager1 interface),
-    else opens its folder. Message thread. */
-void revealInFileManager (const juce::File& file);
+    else opens its folder; the programs start and are waited for on a thread of their own, so this
+    returns at once. Message thread. */
+void revealInFileManager (const juce::File& file, ProgramRunner run);
 
 /** The format summary of a render: "24-bit 48kHz WAV", "32-bit float 44.1kHz WAV, normalized".
     Any thread. */

@@ -68,14 +68,8 @@ void ModeOnboardingDialog::mouseDown (const juce::MouseEvent& e)
 void ModeOnboardingDialog::paint (juce::Graphics& g)
 {
     const float s = currentUiScale ();
+    const float W = (float) getWidth (), H = (float) getHeight ();
     g.fillAll (juce::Colour (0xb8060a12));
-    // Shorter than its cards' texts and buttons need (a large scale on a short screen), the panel is
-    // drawn smaller until they fit, so each card's button stays below its texts.
-    const float neededHeight = 414.0f * s;
-    const float fit = juce::jlimit (0.05f, 1.0f, ((float) getHeight () - 32.0f) / neededHeight);
-    const auto shrink = juce::AffineTransform::scale (fit);
-    g.addTransform (shrink);
-    const float W = (float) getWidth () / fit, H = (float) getHeight () / fit;
 
     const auto panel = panelBounds (W, H, s);
     {
@@ -109,10 +103,10 @@ void ModeOnboardingDialog::paint (juce::Graphics& g)
                 juce::Rectangle<float> (x, py + 98.0f * s, width, 16.0f * s), juce::Justification::centred, false);
 
     const auto cards = cardAreas (panel, s);
-    mpeCardArea = cards.first.transformedBy (shrink);
-    pitchWheelCardArea = cards.second.transformedBy (shrink);
-    paintCard (g, cards.first, true, mpeCardHovered, s);
-    paintCard (g, cards.second, false, pitchWheelCardHovered, s);
+    mpeCardArea = cards.first;
+    pitchWheelCardArea = cards.second;
+    paintCard (g, mpeCardArea, true, mpeCardHovered, s);
+    paintCard (g, pitchWheelCardArea, false, pitchWheelCardHovered, s);
 }
 
 void ModeOnboardingDialog::paintCard (juce::Graphics& g, juce::Rectangle<float> card, bool mpe, bool hovered, float s)

@@ -234,7 +234,7 @@ void VoicePanelRouting::showAddRouteMenu ()
     if (menu.getNumItems () < 1)
         return;
     juce::WeakReference<VoiceSettingsComponent> self (&panel);
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&addRouteButton),
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&panel),
                         [self] (int id)
                         {
                             if (auto* alive = self.get ())

@@ -15,14 +15,12 @@ struct FactoryVoice
     float formants[VoiceProfile::numVowels][2]; // OO, OH, AH, EH, EE: F1, F2
     float low, high;
 };
-// Each range stays inside what the pitch trackers follow: from G2 (98 Hz; the live tracker reaches
-// down to 94 Hz at 48 kHz) to A#5 (932 Hz; the file tracker hears no B5).
 constexpr FactoryVoice factoryVoices[5] = {
-    {"Adult male", {{300, 870}, {497, 910}, {730, 1090}, {530, 1840}, {270, 2290}}, 43, 72},
-    {"Adult female", {{370, 950}, {555, 1035}, {850, 1220}, {610, 2330}, {310, 2790}}, 48, 82},
-    {"Deep male (bass)", {{280, 800}, {460, 840}, {670, 1000}, {490, 1690}, {250, 2100}}, 43, 64},
-    {"High female (soprano)", {{400, 1030}, {600, 1120}, {920, 1320}, {660, 2520}, {335, 3020}}, 53, 82},
-    {"Child", {{430, 1170}, {600, 1410}, {1030, 1370}, {690, 2610}, {370, 3200}}, 55, 82},
+    {"Adult male", {{300, 870}, {497, 910}, {730, 1090}, {530, 1840}, {270, 2290}}, 38, 72},
+    {"Adult female", {{370, 950}, {555, 1035}, {850, 1220}, {610, 2330}, {310, 2790}}, 48, 84},
+    {"Deep male (bass)", {{280, 800}, {460, 840}, {670, 1000}, {490, 1690}, {250, 2100}}, 33, 64},
+    {"High female (soprano)", {{400, 1030}, {600, 1120}, {920, 1320}, {660, 2520}, {335, 3020}}, 53, 89},
+    {"Child", {{430, 1170}, {600, 1410}, {1030, 1370}, {690, 2610}, {370, 3200}}, 55, 86},
 };
 
 // The engine's vowel slots run OO, EE, EH, AH, OH; the profile's OO, OH, AH, EH, EE.

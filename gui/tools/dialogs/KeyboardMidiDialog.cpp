@@ -188,8 +188,7 @@ void KeyboardMidiDialog::paint (juce::Graphics& g)
             g.setColour (lit ? juce::Colours::white : juce::Colour (0xffbbbbddu));
             g.drawText (noteNameWithOctave (octave () * 12 + key.offset), r, juce::Justification::centred, false);
             g.setFont (appFont (8.5f));
-            // The letter is the key to press: drawn in the names' colour, so it reads on both key colours.
-            g.setColour (lit ? juce::Colours::white.withAlpha (0.75f) : juce::Colour (0xffbbbbddu));
+            g.setColour (lit ? juce::Colours::white.withAlpha (0.75f) : juce::Colour (0xff555577u));
             g.drawText (juce::String::charToString ((juce::juce_wchar) (juce::uint8) key.label),
                         r.reduced (4.0f * s, 3.0f * s).withHeight (11.0f * s), juce::Justification::topLeft, false);
         }

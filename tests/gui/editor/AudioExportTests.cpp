@@ -19,9 +19,13 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/SoundFontFixtures.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <system_error>
 
@@ -208,6 +212,50 @@ TEST (AudioExport, TheResultCardsButtonsFollowTheSkinAndItsDragAndSaveAsDeliverT
     out.deleteRecursively ();
     renders.deleteRecursively ();
     rendered.deleteFile ();
+}
+
+// SHOW IN FOLDER asks the file manager on a thread of its own: the click returns while the program
+// it started still runs, and when that program fails the folder opens instead.
+TEST (AudioExport, ShowInFolderReturnsWhileTheFileManagerIsStillAsked)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("reveal-me/take.wav");
+    AudioExportResultComp card (file, "0:01", "1 KB", "24-bit 48kHz WAV", "");
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::pair<juce::StringArray, int>> calls;
+    bool returned = false, released = false, heldUntilReleased = false;
+    card.runProgram = [&] (const juce::StringArray& command, int waitMs)
+    {
+        std::unique_lock<std::mutex> l (lock);
+        calls.push_back ({command, waitMs});
+        changed.notify_all ();
+        if (calls.size () == 1)
+        {
+            // Held like a file manager that does not answer; only the test, after the click, releases it.
+            changed.wait_for (l, std::chrono::milliseconds (test::waitLimitMs), [&] { return released; });
+            heldUntilReleased = released;
+        }
+        return false;
+    };
+    card.mouseDown (test::leftClickAt (card, card.showInFolderButtonBounds ().getCentre ().toFloat ()));
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        returned = true;
+    }
+    std::unique_lock<std::mutex> l (lock);
+    ASSERT_TRUE (changed.wait_for (l, std::chrono::milliseconds (test::waitLimitMs), [&] { return ! calls.empty (); }));
+    released = true;
+    changed.notify_all ();
+    ASSERT_TRUE (
+        changed.wait_for (l, std::chrono::milliseconds (test::waitLimitMs), [&] { return calls.size () == 2; }));
+    EXPECT_TRUE (returned);
+    EXPECT_TRUE (heldUntilReleased) << "the click came back while the first program still ran";
+    EXPECT_EQ (calls[0].first[0], "dbus-send");
+    EXPECT_EQ (calls[0].first[5], "org.freedesktop.FileManager1.ShowItems");
+    EXPECT_EQ (calls[0].first[6], "array:string:" + juce::URL (file).toString (false));
+    EXPECT_EQ (calls[0].second, 2000) << "the file manager is given 2 s";
+    EXPECT_EQ (calls[1].first, (juce::StringArray{"xdg-open", file.getParentDirectory ().getFullPathName ()}));
+    EXPECT_EQ (calls[1].second, 0) << "the folder opens, waited for by no one";
 }
 
 TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)

@@ -685,9 +685,10 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
     }
 }
 
-// At 200 % in the smallest window (shorter still on a 768-high screen) the output-mode chooser is
-// drawn smaller until its cards' buttons lie below their texts; a button takes its click.
-TEST (EditorScreen, AtTwiceTheScaleInAShortWindowTheOutputModeButtonsStayBelowTheirTexts)
+// At 200 % in the smallest window (shorter still on a 768-high screen) the output-mode chooser keeps
+// its own sizes: each card's button is drawn in full where its card puts it, over the end of the tip
+// above it, and takes its click.
+TEST (EditorScreen, AtTwiceTheScaleInAShortWindowTheOutputModeButtonsShowAndChoose)
 {
     test::ScopedSkin dark (0);
     ScopedStandaloneScale scale (200);
@@ -733,8 +734,11 @@ TEST (EditorScreen, AtTwiceTheScaleInAShortWindowTheOutputModeButtonsStayBelowTh
         }
         ASSERT_GE (lowestTip, 0) << "the tip shows";
         ASSERT_GE (buttonTop, 0) << "the button shows";
-        EXPECT_GE (buttonTop - lowestTip, 4) << "the button covers the text above it";
+        EXPECT_NEAR ((float) buttonTop, card.getBottom () - 48.0f * 2.0f, 2.0f) << "14 + 34 above the card's bottom";
     }
+    const auto panel =
+        ModeOnboardingDialog::panelBounds ((float) chooser->getWidth (), (float) chooser->getHeight (), 2.0f);
+    EXPECT_EQ (chooser->mpeCardArea, ModeOnboardingDialog::cardAreas (panel, 2.0f).first) << "drawn at its own size";
     const auto button = chooser->mpeCardArea.getBottomLeft ().translated (chooser->mpeCardArea.getWidth () / 2.0f,
                                                                           -chooser->mpeCardArea.getHeight () / 10.0f);
     ASSERT_TRUE (test::xdotoolAt (*chooser, button, {"click", "1"}));

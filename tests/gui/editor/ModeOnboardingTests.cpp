@@ -95,6 +95,55 @@ TEST (ModeOnboarding, TheLayoutGrowsWithTheInterfaceScale)
     }
 }
 
+// In the smallest editor (600 by 400 at 100 %) the panel is drawn 568 by 368, centred, at its own
+// sizes: the cards overlap their texts there, yet each card, footer included, is drawn and chooses.
+TEST (ModeOnboarding, TheSmallestWindowPaintsTheFullSizedPanel)
+{
+    const test::ScopedUiScale scale (100);
+    ModeOnboardingDialog dialog;
+    dialog.setSize (600, 400);
+    juce::Image image (juce::Image::ARGB, 600, 400, true);
+    {
+        juce::Graphics g (image);
+        dialog.paint (g);
+    }
+    test::writePng (image, "mode-chooser-600x400");
+    EXPECT_EQ (dialog.mpeCardArea, juce::Rectangle<float> (46, 140, 246, 224));
+    EXPECT_EQ (dialog.pitchWheelCardArea, juce::Rectangle<float> (308, 140, 246, 224));
+
+    // The panel's border runs along x 16 and 583 and y 16 and 383; the dim lies just outside it.
+    const auto border = juce::Colour (0xff334155);
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) < 24 && std::abs (a.getGreen () - b.getGreen ()) < 24
+               && std::abs (a.getBlue () - b.getBlue ()) < 24;
+    };
+    for (const auto p : {juce::Point<int> (300, 16), juce::Point<int> (300, 383), juce::Point<int> (16, 200),
+                         juce::Point<int> (583, 200)})
+        EXPECT_TRUE (near (image.getPixelAt (p.x, p.y), border)) << p.toString ();
+    for (const auto p : {juce::Point<int> (300, 13), juce::Point<int> (300, 386), juce::Point<int> (13, 200),
+                         juce::Point<int> (586, 200)})
+        EXPECT_LT (image.getPixelAt (p.x, p.y).getBrightness (), 0.12f) << p.toString ();
+
+    // Each footer sits 14 above its card's bottom, 34 high, in its resting face over the texts.
+    for (const auto card : {dialog.mpeCardArea, dialog.pitchWheelCardArea})
+    {
+        const auto face = image.getPixelAt ((int) card.getX () + 26, (int) card.getBottom () - 20);
+        EXPECT_TRUE (near (face, juce::Colour (0xff121a2b))) << face.toDisplayString (true);
+        EXPECT_LT (image.getPixelAt ((int) card.getX () + 26, (int) card.getBottom () - 8).getBrightness (),
+                   face.getBrightness () - 0.04f)
+            << "below the footer";
+    }
+
+    int chosen = -1;
+    dialog.onModeChosen = [&chosen] (int mode) { chosen = mode; };
+    dialog.mouseDown (mouseAt (dialog, {dialog.mpeCardArea.getCentreX (), dialog.mpeCardArea.getBottom () - 31}));
+    EXPECT_EQ (chosen, 0) << "the MPE footer";
+    dialog.mouseDown (
+        mouseAt (dialog, {dialog.pitchWheelCardArea.getCentreX (), dialog.pitchWheelCardArea.getBottom () - 31}));
+    EXPECT_EQ (chosen, 1) << "the Pitch Wheel footer";
+}
+
 TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
 {
     test::ScopedUiScale scale (100);

@@ -165,6 +165,39 @@ TEST (VoiceRouteSlots, AddRouteOffersTheRoutesNotShown)
     EXPECT_TRUE (p->routing.addRouteButton.isVisible ());
 }
 
+// "+ ADD ROUTE" opens its menu aimed at the whole panel (its left edge), not at the button, and the
+// route picked there gets a row.
+TEST (VoiceRouteSlots, AddRouteOpensItsMenuAimedAtThePanel)
+{
+    test::makeXErrorsLenient ();
+    RoutesPanel p ({0, 4});
+    p->setTopLeftPosition (37, 20);
+    auto& button = p->routing.addRouteButton;
+    ASSERT_TRUE (button.isVisible ());
+    ASSERT_GT (button.getScreenX (), p->getScreenX () + 8) << "the button stands apart from the panel's edge";
+    auto& desktop = juce::Desktop::getInstance ();
+    const int before = desktop.getNumComponents ();
+    const auto at = button.getLocalBounds ().getCentre ().toFloat ();
+    const auto click = [&] (juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (desktop.getMainMouseSource (), at, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &button,
+                                 &button, now, at, now, 1, false);
+    };
+    // Through the component's own handlers, as a press and release on the button arrive.
+    juce::Component& face = button;
+    face.mouseDown (click (juce::ModifierKeys::leftButtonModifier));
+    face.mouseUp (click ({}));
+    ASSERT_GT (desktop.getNumComponents (), before) << "the menu opened";
+    auto* menu = desktop.getComponent (desktop.getNumComponents () - 1);
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (menu->getScreenX (), p->getScreenX ()) << "aimed at the panel";
+    ASSERT_TRUE (test::pickOpenedMenuItem ("OPEN"));
+    EXPECT_EQ (p.host.slots, (std::vector<int>{0, 4, 1}));
+    juce::PopupMenu::dismissAllActiveMenus ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+}
+
 TEST (VoiceRouteSlots, LearnTogglesTheSweepOfItsRow)
 {
     RoutesPanel p ({0, 4});

@@ -67,7 +67,7 @@ TEST (VoiceSetupControls, TheProfileChooserListsFactoryAndUserVoicesAndSelectsTh
     // Choosing a built-in voice: its name, range and vowels, applied and kept.
     p->controls.profileBox.setSelectedId (3, juce::sendNotificationSync);
     EXPECT_EQ (p.host.profile.name, "Deep male (bass)");
-    EXPECT_EQ (p.host.profile.pitchLoNote, 43.0f);
+    EXPECT_EQ (p.host.profile.pitchLoNote, 33.0f);
     EXPECT_EQ (p.host.profile.vowels[2].f1, 670.0f);
     EXPECT_EQ (p.host.engine.rangeHighNote.load (), 64.0f);
     EXPECT_TRUE (p.host.root.getChildFile ("Voice Presets/VoiceProfile.xml").existsAsFile ());
@@ -230,6 +230,14 @@ TEST (VoiceSetupControls, TheCalibrationStatusShowsUnderItsButtonWhileASetupGrou
     EXPECT_FALSE (calibrator.isRunning ());
     EXPECT_EQ (panel.controls.calibrateButton.getButtonText (), "CALIBRATE");
     EXPECT_TRUE (panel.controls.calStatus.getText ().startsWith ("F1 241-817")) << panel.controls.calStatus.getText ();
+
+    // Levels measured: SCAN refreshes the label, which names the floor as measured.
+    p.host.profile.haveLevels = true;
+    p.host.profile.noiseFloorDb = -52.4f;
+    panel.controls.scanButton.triggerClick ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (panel.controls.calStatus.getText (), "F1 241-817  F2 776-2564 Hz  |  no tmpl  floor -52.4 dB");
+    EXPECT_TRUE (panel.controls.calStatus.isVisible ());
 
     panel.setTab (VoiceSettingsComponent::trigTab);
     panel.resized ();

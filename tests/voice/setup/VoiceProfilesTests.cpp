@@ -63,7 +63,7 @@ TEST (VoiceProfiles, AFactoryVoiceSetsItsRangesMapAndPitchButNoTemplatesOrLevels
     EXPECT_EQ (c.f2PriorHighHz, 2290.0f);
     EXPECT_EQ (c.brightnessLow, 0.0f);
     EXPECT_EQ (c.brightnessHigh, 1.0f);
-    EXPECT_EQ (engine.rangeLowNote.load (), 43.0f);
+    EXPECT_EQ (engine.rangeLowNote.load (), 38.0f);
     EXPECT_EQ (engine.rangeHighNote.load (), 72.0f);
     EXPECT_EQ (recorder.tracker.getActiveSlot (), -1);
     EXPECT_EQ (engine.gateOn.load (), 0.2f) << "no chain: gates stay";
@@ -159,17 +159,46 @@ std::vector<PitchTracker::Frame> fileFrames (const VoiceProfile& profile, const 
 }
 } // namespace
 
-// A built-in voice claims the notes from its lowest to its highest: both trackers must hear them.
-TEST (VoiceProfiles, EveryBuiltInVoicesRangeIsOneTheTrackersFollow)
+// A built-in voice brings its own range, as published, to the engine; where that range reaches past
+// what the trackers hear (a soprano's F6, a bass's A1), the tone there reads as no pitch or as its
+// own note, never as another one.
+TEST (VoiceProfiles, EveryBuiltInVoiceBringsItsRangeAndItsEndsReadNoWrongPitch)
 {
-    for (int id = 1; id <= 5; ++id)
+    struct Case
     {
-        const auto profile = factoryVoiceProfile (id);
-        for (const float note : {profile.pitchLoNote, profile.pitchHiNote})
+        int id;
+        const char* name;
+        float low, high;
+    };
+    for (const auto& c :
+         {Case{1, "Adult male", 38, 72}, Case{2, "Adult female", 48, 84}, Case{3, "Deep male (bass)", 33, 64},
+          Case{4, "High female (soprano)", 53, 89}, Case{5, "Child", 55, 86}})
+    {
+        const auto profile = factoryVoiceProfile (c.id);
+        EXPECT_EQ (profile.name, c.name);
+        EXPECT_EQ (profile.pitchLoNote, c.low) << c.name;
+        EXPECT_EQ (profile.pitchHiNote, c.high) << c.name;
+        InputRecorder recorder;
+        VoiceEngine engine;
+        applyVoiceProfile (profile, recorder, engine);
+        EXPECT_EQ (engine.rangeLowNote.load (), c.low) << c.name;
+        EXPECT_EQ (engine.rangeHighNote.load (), c.high) << c.name;
+        for (const float note : {c.low, c.high})
         {
             const auto tone = toneAt (note, 48000.0, 24000);
-            EXPECT_GT (shareHeard (liveFrames (profile, tone), note), 0.75) << profile.name << ", note " << note;
-            EXPECT_GT (shareHeard (fileFrames (profile, tone), note), 0.75) << profile.name << ", file, note " << note;
+            for (const auto& [where, frames] :
+                 {std::pair<const char*, std::vector<PitchTracker::Frame>> ("live", liveFrames (profile, tone)),
+                  {"file", fileFrames (profile, tone)}})
+            {
+                int wrong = 0;
+                for (size_t i = 10; i < frames.size (); ++i)
+                    wrong += frames[i].pitchNote > 0.0f && std::abs (frames[i].pitchNote - note) > 0.5f ? 1 : 0;
+                EXPECT_EQ (wrong, 0) << c.name << ", " << where << ", note " << note;
+                if (note >= 43.0f && note <= 82.0f)
+                {
+                    EXPECT_GT (shareHeard (frames, note), 0.75) << c.name << ", " << where << ", note " << note;
+                }
+            }
         }
     }
 }
@@ -308,7 +337,7 @@ TEST (VoiceProfiles, TheStoreLoadsSavesDeletesAndKeepsTheCurrentProfile)
     EXPECT_EQ (current.name, "Adult male");
     EXPECT_TRUE (store.load ("Mine Now"));
     EXPECT_EQ (current.name, "Mine Now");
-    EXPECT_EQ (engine.rangeLowNote.load (), 43.0f) << "the deep voice's range applied";
+    EXPECT_EQ (engine.rangeLowNote.load (), 33.0f) << "the deep voice's range applied";
     // A profile file without a name takes the name asked for.
     f.profiles.getChildFile ("Plain.qvc").replaceWithText ("<VoiceProfile pitchLoNote=\"40\" pitchHiNote=\"70\"/>");
     EXPECT_TRUE (store.load ("Plain"));
