@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/WorkerPool.h"
+#include "scan/SpectralAnalyzer.h"
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +34,20 @@ struct PoolGate
                 });
         }
         return pool.helperCount () > 0;
+    }
+
+    /** Scans the analyzer's file again with the pool held, and waits (up to 20 s) until the new
+        analysis has landed while its picture waits. False when the pool has no helpers. */
+    bool rescanWithThePictureHeld (scan::SpectralAnalyzer& analyzer)
+    {
+        const int shown = analyzer.generation ();
+        analyzer.loadFile ();
+        if (! hold ())
+            return false;
+        const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+        while (analyzer.generation () == shown && std::chrono::steady_clock::now () < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return true;
     }
 
     ~PoolGate ()

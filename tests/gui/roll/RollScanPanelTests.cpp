@@ -818,12 +818,8 @@ TEST_F (ScanPanelFixture, ClassicExtractionTracesTheScanOnScreenWhileANewerOneIs
                                               "sine", "440"}));
     ASSERT_TRUE (sox.waitForProcessToFinish (30000));
     test::PoolGate gate;
-    analyzer.loadFile ();
-    if (! gate.hold ())
+    if (! gate.rescanWithThePictureHeld (analyzer))
         GTEST_SKIP () << "a pool without helpers runs its jobs at once";
-    const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
-    while (analyzer.generation () == shown && std::chrono::steady_clock::now () < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (2));
     ASSERT_EQ (analyzer.generation (), shown + 1);
     ASSERT_EQ (analyzer.colourImage ()->generation, shown) << "the new picture is held back";
 
