@@ -218,7 +218,8 @@ TEST (AudioExport, TheResultCardsButtonsFollowTheSkinAndItsDragAndSaveAsDeliverT
 // it started still runs, and when that program fails the folder opens instead.
 TEST (AudioExport, ShowInFolderReturnsWhileTheFileManagerIsStillAsked)
 {
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("reveal-me/take.wav");
+    const auto file =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("reveal-me/take, one.wav");
     AudioExportResultComp card (file, "0:01", "1 KB", "24-bit 48kHz WAV", "");
     std::mutex lock;
     std::condition_variable changed;
@@ -252,7 +253,8 @@ TEST (AudioExport, ShowInFolderReturnsWhileTheFileManagerIsStillAsked)
     EXPECT_TRUE (heldUntilReleased) << "the click came back while the first program still ran";
     EXPECT_EQ (calls[0].first[0], "dbus-send");
     EXPECT_EQ (calls[0].first[5], "org.freedesktop.FileManager1.ShowItems");
-    EXPECT_EQ (calls[0].first[6], "array:string:" + juce::URL (file).toString (false));
+    EXPECT_EQ (calls[0].first[6], "array:string:" + juce::URL (file).toString (false).replace (",", "%2C"));
+    EXPECT_FALSE (calls[0].first[6].containsChar (',')) << "dbus-send would split the name at a comma";
     EXPECT_EQ (calls[0].second, 2000) << "the file manager is given 2 s";
     EXPECT_EQ (calls[1].first, (juce::StringArray{"xdg-open", file.getParentDirectory ().getFullPathName ()}));
     EXPECT_EQ (calls[1].second, 0) << "the folder opens, waited for by no one";
