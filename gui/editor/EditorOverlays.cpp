@@ -72,8 +72,8 @@ bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         togglePerfTrace ();
         return true;
     }
-    if (perfTrace->isOn () && ! key.getModifiers ().isAnyModifierKeyDown ()
-        && (key.getKeyCode () == 'C' || key.getKeyCode () == 'c'))
+    // The typed character decides: a lower-case c, not the key (Shift+C or Caps Lock give "C").
+    if (perfTrace->isOn () && key.getTextCharacter () == 'c')
     {
         juce::SystemClipboard::copyTextToClipboard (perfReportText ());
         roll.showToast ("Perf report copied to clipboard", 4000);

@@ -56,7 +56,13 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     EXPECT_FALSE (editor.getPerfTrace ().getOverlayBounds ().isEmpty ());
 
     juce::SystemClipboard::copyTextToClipboard ("");
-    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
+    for (const auto& upper :
+         {juce::KeyPress ('c', juce::ModifierKeys::shiftModifier, 'C'), juce::KeyPress ('c', {}, 'C')})
+    {
+        editor.keyPressed (upper); // Shift+C, or c with Caps Lock: a "C"
+        EXPECT_TRUE (juce::SystemClipboard::getTextFromClipboard ().isEmpty ()) << "only a lower-case c copies";
+    }
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c', {}, 'c')));
     const auto report = juce::SystemClipboard::getTextFromClipboard ();
     EXPECT_TRUE (report.startsWith ("=== Quirkstave perf report ===\n")) << report;
     EXPECT_TRUE (report.contains (summary + "\n"));
@@ -66,7 +72,7 @@ TEST (EditorPerfTrace, F10StartsATraceEachSecondAddsASummaryAndCCopiesTheReport)
     EXPECT_FALSE (processor.getParts ().getObservation ().performanceTrace.load ());
     const auto kept = file.loadFileAsString ();
     EXPECT_TRUE (kept.contains (summary.replace ("\n", "\r\n"))) << "the file keeps what was written";
-    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('c'))) << "the report only while tracing";
+    EXPECT_FALSE (editor.keyPressed (juce::KeyPress ('c', {}, 'c'))) << "the report only while tracing";
 
     EXPECT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     EXPECT_TRUE (editor.getPerfTrace ().getHistory ().isEmpty ()) << "a fresh trace";
@@ -177,7 +183,13 @@ TEST (EditorPerfTrace, TheReportCountsTheVoicesThatSound)
     }
     ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
     juce::SystemClipboard::copyTextToClipboard ("");
-    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
+    for (const auto& upper :
+         {juce::KeyPress ('c', juce::ModifierKeys::shiftModifier, 'C'), juce::KeyPress ('c', {}, 'C')})
+    {
+        editor.keyPressed (upper); // Shift+C, or c with Caps Lock: a "C"
+        EXPECT_TRUE (juce::SystemClipboard::getTextFromClipboard ().isEmpty ()) << "only a lower-case c copies";
+    }
+    EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c', {}, 'c')));
     const auto report = juce::SystemClipboard::getTextFromClipboard ();
     EXPECT_TRUE (report.contains ("voices 2")) << report;
     editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key));
@@ -195,7 +207,7 @@ TEST (EditorPerfTrace, TheReportShowsTheLastTimedBlockNotTheDeclaredSize)
     const auto report = [&]
     {
         juce::SystemClipboard::copyTextToClipboard ("");
-        EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c')));
+        EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('c', {}, 'c')));
         return juce::SystemClipboard::getTextFromClipboard ();
     };
     const auto run = [&] (int samples)
