@@ -141,20 +141,10 @@ juce::Path polylineForDashing (const juce::Point<float>* points, size_t count, j
     juce::Path path;
     if (count < 2)
         return path;
-    double length = 0.0;
+    path.startNewSubPath (points[0]);
     for (size_t i = 1; i < count; ++i)
-        length += (double) points[i - 1].getDistanceFrom (points[i]);
-    if (length <= longestDashedWhole)
-    {
-        path.startNewSubPath (points[0]);
-        for (size_t i = 1; i < count; ++i)
-            path.lineTo (points[i]);
-        return path;
-    }
-    bool open = false;
-    for (size_t i = 1; i < count; ++i)
-        addClippedSegment (path, points[i - 1], points[i], clip, open);
-    return path;
+        path.lineTo (points[i]);
+    return pathForDashing (path, clip);
 }
 
 juce::Path pathForDashing (const juce::Path& path, juce::Rectangle<float> clip)
