@@ -631,6 +631,71 @@ void RollPainter::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
     }
 }
 
+void NoteMarks::drawEndHandle (juce::Graphics& g, const NoteData& note)
+{
+    const auto ng = noteGeometry (note);
+    double endOffset = 0.0;
+    if (! note.PP.empty ())
+    {
+        const double L = note.len;
+        const double t = L < 0.0001 ? 0.0 : juce::jlimit (0.0, 1.0, (note.start + L - note.curveOrigin ()) / L);
+        endOffset = noteCurveOffsetAt (note, t);
+    }
+    const bool hot = view.gestures.endHandleHotNoteId == note.id;
+    const float base = juce::jmin (ng.rowH + 2.0f, 24.0f), e = hot ? 1.1f * base : base;
+    const float x0 = ng.x + ng.w + 12.0f - (e - base) / 2.0f;
+    const float y0 = offsetY (ng, endOffset) - base / 2.0f - (e - base) / 2.0f;
+    const float h = hot ? 1.0f : 0.45f;
+    auto c = note.hasPointColour ? juce::Colour (note.ptCol) : shapes.noteColourAt (note, 0.5);
+    if (hot)
+    {
+        const auto lift = [] (juce::uint8 v)
+        { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - v) * 0.7142857f); };
+        c = juce::Colour (lift (c.getRed ()), lift (c.getGreen ()), lift (c.getBlue ()), c.getAlpha ());
+    }
+    const auto d = juce::Colour ((juce::uint8) (c.getRed () * 2 / 3), (juce::uint8) (c.getGreen () * 2 / 3),
+                                 (juce::uint8) (c.getBlue () * 2 / 3), c.getAlpha ());
+    const float unit = e / 32.0f;
+    juce::Path p;
+    p.startNewSubPath (x0 + 11 * unit, y0 + 5 * unit);
+    p.lineTo (x0 + 21 * unit, y0 + 15 * unit);
+    p.lineTo (x0 + 11 * unit, y0 + 26 * unit);
+    p.lineTo (x0 + 16 * unit, y0 + 15 * unit);
+    p.closeSubPath ();
+    g.setColour (juce::Colours::black.withAlpha (0.35f * h));
+    g.fillPath (p, juce::AffineTransform::translation (1.0f, 1.5f));
+    g.setColour (c.withAlpha (h));
+    g.fillPath (p);
+    g.setColour (d.withAlpha (h));
+    g.strokePath (p, juce::PathStrokeType (1.0f));
+    g.setColour (juce::Colours::white.withAlpha (0.25f * h));
+    g.fillPath (p, juce::AffineTransform::translation (-0.5f, -0.8f));
+    g.setColour (c.withAlpha (h));
+    g.fillPath (p);
+    g.setColour (d.withAlpha (0.7f * h));
+    g.strokePath (p, juce::PathStrokeType (0.8f));
+}
+
+void NoteMarks::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
+{
+    const auto ng = noteGeometry (note);
+    const double rs = note.Chop.rs, re = note.Chop.re;
+    const int n = juce::jlimit (16, 4096, (int) (ng.w * (float) (re - rs) * 0.25f));
+    juce::Path line;
+    for (int i = 0; i <= n; ++i)
+    {
+        const double pos = rs + (re - rs) * i / n;
+        const juce::Point<float> pt (ng.x + ng.w * (float) pos, offsetY (ng, evaluatePitchCurve (note.PP, pos)));
+        i == 0 ? line.startNewSubPath (pt) : line.lineTo (pt);
+    }
+    const float dashes[] = {4.0f, 3.0f};
+    juce::Path dashed;
+    juce::PathStrokeType (1.0f).createDashedStroke (
+        dashed, pathForDashing (line, g.getClipBounds ().toFloat ().expanded (8.0f)), dashes, 2);
+    g.setColour (juce::Colour (0xFFFBBF24).withAlpha ((juce::uint8) 0x40));
+    g.fillPath (dashed);
+}
+
 void NoteMarks::drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected)
 {
     if (note.PP.empty ())

@@ -1,7 +1,7 @@
 #pragma once
 
 /** The roll painters' AVX2 forms that plain code calls directly, built in RibbonKernelsAvx2.cpp
-    (the AVX2 fills are declared with the fills, in RibbonFills.h). A caller takes them only where
+    (the AVX2 fills are declared with the fills, in RibbonFillsFour.h). A caller takes them only where
     base/InstructionSet.h chooses AVX2. Any painting thread. Internal to the roll's painters. */
 namespace quirkstave::avx2
 {

@@ -5,6 +5,7 @@
 // this file's own; the shared bodies above it are inlined into it. No FMA: a fused multiply-add
 // rounds once, and these forms give the plain forms' pixels to the bit.
 #include "gui/paint/RibbonFills.h"
+#include "gui/paint/RibbonFillsFour.h"
 #include "gui/paint/RibbonKernels.h"
 
 #include <limits>

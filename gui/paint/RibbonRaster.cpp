@@ -2,6 +2,7 @@
 #include "base/InstructionSet.h"
 #include "gui/paint/PixelBlend.h"
 #include "gui/paint/RibbonFills.h"
+#include "gui/paint/RibbonFillsFour.h"
 
 #include <algorithm>
 #include <array>

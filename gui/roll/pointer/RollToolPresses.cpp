@@ -2,10 +2,13 @@
 
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/roll/RollDetune.h"
+#include "gui/roll/RollNoteDesign.h"
 #include "gui/roll/RollPaintTools.h"
 #include "gui/roll/RollPerform.h"
 #include "gui/roll/RollTick.h"
 #include "gui/roll/pointer/ClickCalls.h"
+#include "gui/roll/pointer/ClickRules.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollHitTests.h"
 #include "gui/roll/pointer/RollPointerContext.h"
@@ -18,6 +21,18 @@
 
 namespace quirkstave
 {
+
+using clickrules::razorX;
+
+namespace clickrules
+{
+float razorX (RollPointerContext& ctx, float x, bool alt)
+{
+    const auto& g = ctx.view.geometry;
+    return alt ? x : g.beatToX (ctx.edits.snapBeatToGrid (g.xToBeat (x), false));
+}
+
+} // namespace clickrules
 
 void RollClicks::toggleInSelection (int id)
 {
@@ -92,6 +107,73 @@ void RollClicks::performPress (const Press& press)
         previewNote = key;
         view.soundingPreviewNote = key;
     }
+    ctx.surface.repaint ();
+}
+
+void RollClicks::startBoxSelection (const Press& press)
+{
+    if (! press.mods.isShiftDown ())
+        clearSelections ();
+    const auto& g = ctx.view.geometry;
+    records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
+    records.boxAnchorBeat = g.xToBeat (press.p.x);
+    records.boxAnchorRow = (press.p.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
+    parts.gestures.armBoxSelect (press.p, false);
+    ctx.surface.repaint ();
+}
+
+void RollClicks::selectPress (const Press& press)
+{
+    auto& view = ctx.view;
+    if (const int handle = hit::selectionBoxHandleAt (view, press.p.x, press.p.y); handle >= 0)
+    {
+        if (parts.detuneTool.startDetunePull (handle))
+            return;
+        parts.gestures.beginSelectionBoxScale (handle, press.p);
+        ctx.surface.repaint ();
+        return;
+    }
+    const int id = rollCalls.noteAt (press.p.x, press.p.y);
+    if (view.selectedNoteIds.empty () || view.selectedNoteIds.count (id) == 0)
+    {
+        startBoxSelection (press);
+        return;
+    }
+    armSelectionMove (id, press);
+    ctx.surface.repaint ();
+}
+
+void RollClicks::armSelectionMove (int id, const Press& press)
+{
+    auto& view = ctx.view;
+    const auto& g = ctx.view.geometry;
+    ctx.edits.sequence ().pushUndoSnapshot ();
+    records.moveActive = true;
+    records.moveNoteId = id;
+    records.moveGrabBeat = g.xToBeat (press.p.x);
+    records.moveGrabPitch = g.yToPitch (press.p.y);
+    records.duplicateArmed = press.mods.isShiftDown ();
+    records.duplicateNoteId = records.duplicateArmed ? id : -1;
+    records.moveStarts.clear ();
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0)
+            records.moveStarts[n.id] = n.start;
+
+    if (const auto* grabbed = ctx.edits.findCachedNote (id))
+        parts.design.inheritExpressionFrom (*grabbed);
+    // A chord of the selection sounds where it was grabbed.
+    parts.gestures.previewSelectionAt (press.p.x);
+    parts.gestures.armGroupMove (press.p, records.duplicateArmed);
+    parts.gestures.undoTaken = true; // the press took the gesture's undo step
+    ctx.edits.setActiveGesture ((int) GestureKind::noteMove);
+    ctx.surface.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+}
+
+void RollClicks::cutPress (const Press& press)
+{
+    const float x = razorX (ctx, press.p.x, press.mods.isAltDown ());
+    records.razorActive = true;
+    records.razorStart = records.razorEnd = {x, press.p.y};
     ctx.surface.repaint ();
 }
 

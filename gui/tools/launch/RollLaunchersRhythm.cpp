@@ -1,5 +1,7 @@
+#include "gui/kit/ConfirmDialog.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/launch/RollLaunchContext.h"
 #include "gui/tools/launch/RollLaunchers.h"
 #include "gui/tools/launch/RollToolWindowTypes.h"
@@ -7,6 +9,9 @@
 #include "model/NotePieces.h"
 #include "model/NoteSequence.h"
 #include "model/ThreadContract.h"
+#include "settings/FolderLookup.h"
+#include "tools/edits/RhythmFile.h"
+#include "tools/generators/ChopRhythms.h"
 
 #include <algorithm>
 
@@ -157,6 +162,105 @@ void RollLaunchers::cancelRhythm ()
     parts.toolWindows.deleteLater (parts.toolWindows.rhythmDialog);
     ctx.edits.syncFromModel ();
     ctx.surface.repaint ();
+}
+
+void RollLaunchers::saveAsChopRhythm ()
+{
+    const auto& selected = ctx.view.selectedNoteIds;
+
+    if (selected.empty ())
+        return;
+
+    const auto hits = rhythmHitsFromNotes (ctx.edits.sequence ().getNotesCopy (), selected);
+
+    if (hits.empty ())
+        return;
+
+    parts.toolWindows.deleteLater (rhythmNamePrompt);
+    auto prompt = std::make_unique<ConfirmDialog> ("Save as Chop Rhythm",
+                                                   "Saves the selected notes' timing as a rhythm in the Chop dialog's "
+                                                   "Rhythm list. The loop length rounds up to the next bar.",
+                                                   "Save", 0, "Cancel");
+    prompt->addTextField ("My Rhythm", "Name");
+    prompt->onResult = rhythmNameResult (&ctx.surface, hits);
+
+    auto* shown = prompt.get ();
+    rhythmNamePrompt = std::move (prompt);
+    ctx.surface.addAndMakeVisible (shown);
+    shown->setBounds (ctx.surface.getLocalBounds ());
+    shown->toFront (true);
+}
+
+std::function<void (bool)> RollLaunchers::rhythmNameResult (juce::Component::SafePointer<juce::Component> safeRoll,
+                                                            std::vector<std::pair<double, double>> hits)
+{
+    return [this, safeRoll, hits = std::move (hits)] (bool confirmed)
+    {
+        if (safeRoll == nullptr)
+            return;
+
+        const auto* shown = dynamic_cast<ConfirmDialog*> (rhythmNamePrompt.get ());
+        const auto text = shown != nullptr ? shown->getText () : juce::String ();
+        parts.toolWindows.deleteLater (rhythmNamePrompt);
+        const auto name = rhythmFileName (text);
+
+        if (! confirmed || name.isEmpty ())
+            return;
+
+        const auto folder = rhythmsFolder != juce::File () ? rhythmsFolder : quirkstave::rhythmsFolder ();
+        const auto target = checkedChild (folder, name + ".mid");
+
+        if (! target.existsAsFile ())
+        {
+            writeChopRhythm (target, hits);
+            return;
+        }
+
+        parts.toolWindows.deleteLater (rhythmReplacePrompt);
+        auto ask = std::make_unique<ConfirmDialog> (
+            "Replace Rhythm?", "A rhythm called \"" + name + "\" already exists. Replace it?", "Replace", 1, "Cancel");
+        ask->onResult = rhythmReplaceResult (safeRoll, target, hits);
+        auto* asked = ask.get ();
+        rhythmReplacePrompt = std::move (ask);
+        safeRoll->addAndMakeVisible (asked);
+        asked->setBounds (safeRoll->getLocalBounds ());
+        asked->toFront (true);
+    };
+}
+
+std::function<void (bool)> RollLaunchers::rhythmReplaceResult (juce::Component::SafePointer<juce::Component> safeRoll,
+                                                               juce::File target,
+                                                               std::vector<std::pair<double, double>> hits)
+{
+    return [this, safeRoll, target = std::move (target), hits = std::move (hits)] (bool replace)
+    {
+        if (safeRoll == nullptr)
+            return;
+
+        parts.toolWindows.deleteLater (rhythmReplacePrompt);
+
+        if (replace)
+            writeChopRhythm (target, hits);
+    };
+}
+
+void RollLaunchers::writeChopRhythm (const juce::File& target, const std::vector<std::pair<double, double>>& hits)
+{
+    if (writeRhythmMidiFile (target, hits))
+    {
+        if (auto* chop = parts.toolWindows.chopDialog.get ())
+            chop->reloadUserRhythms ();
+
+        if (auto* rhythm = parts.toolWindows.rhythmDialog.get ())
+            rhythm->reloadRhythms ();
+
+        return;
+    }
+
+    juce::AlertWindow::showMessageBoxAsync (
+        juce::MessageBoxIconType::WarningIcon, "Save as Chop Rhythm",
+        target == juce::File () ? juce::String ("Could not write the rhythm: there is no usable home folder")
+                                : "Could not write " + target.getFullPathName ());
 }
 
 } // namespace quirkstave
