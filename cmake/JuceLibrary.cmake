@@ -1,6 +1,8 @@
 # The JUCE modules are compiled once into quirkstave_juce; every library, app, plug-in and test
 # links it instead of juce::juce_* so that no target compiles a second copy.
 pkg_check_modules (CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+# JUCE's FFT runs on the system's single-precision FFTW.
+pkg_check_modules (FFTW REQUIRED IMPORTED_TARGET fftw3f)
 
 add_library (quirkstave_juce STATIC)
 
@@ -21,6 +23,7 @@ target_link_libraries (quirkstave_juce
         juce::juce_dsp
     PUBLIC
         PkgConfig::CODECS
+        PkgConfig::FFTW
         juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 
 set (QUIRKSTAVE_JUCE_DEFINITIONS
@@ -61,13 +64,19 @@ set_target_properties (quirkstave_juce PROPERTIES
     VISIBILITY_INLINES_HIDDEN ON)
 include (${CMAKE_CURRENT_LIST_DIR}/JucePatches.cmake)
 
+# FFTW is linked in rather than looked up by name when a transform is made: the lookup wants the
+# unversioned libfftw3f.so, which only the -dev package installs, and without it falls back to
+# JUCE's own transform, several times slower, without a word. Only the DSP module's FFT reads the
+# switch, so only that file gets it and every other command line stays as it was.
+set_source_files_properties ("${_patched}/juce_dsp.cpp" PROPERTIES COMPILE_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
+
 # The fuzz programs reach JUCE only through the parsers and readers of the core, data, graphics and
 # audio basics and formats modules. The window, plug-in, device and DSP modules keep their
 # sanitizers in the ASan build; in the fuzz build their instrumentation only held the build up: the
 # GUI module alone was 169 s of its 172 s.
 if (QUIRKSTAVE_SANITIZE STREQUAL "fuzzer")
-    set (_unfuzzed "${_patched}/juce_gui_basics.cpp")
-    foreach (module juce_gui_extra juce_audio_devices juce_audio_processors juce_audio_utils juce_dsp)
+    set (_unfuzzed "${_patched}/juce_gui_basics.cpp" "${_patched}/juce_dsp.cpp")
+    foreach (module juce_gui_extra juce_audio_devices juce_audio_processors juce_audio_utils)
         list (APPEND _unfuzzed "${JUCE_MODULES_DIR}/${module}/${module}.cpp")
     endforeach ()
     set_source_files_properties (${_unfuzzed} TARGET_DIRECTORY quirkstave_juce

@@ -5,8 +5,8 @@
 # timer messages a second, and some 900 wake-ups of the timer and message threads, from a window
 # at rest. Here the frame timer stops once the window has rested long enough for JUCE to drop its
 # back buffer (3 s without a paint) and nothing listens for frames; a repaint, or a frame listener
-# attaching, starts it again. The VST3 plug-in wrapper is the second change (below).
-# Everything else compiles from the system's JUCE unchanged.
+# attaching, starts it again. The VST3 plug-in wrapper is the second change and the FFT's FFTW
+# engine the third (below). Everything else compiles from the system's JUCE unchanged.
 
 set (_juce_gui "${JUCE_MODULES_DIR}/juce_gui_basics")
 set (_patched "${CMAKE_BINARY_DIR}/juce-patched")
@@ -315,3 +315,153 @@ file (WRITE "${_patched}/vst3client.new" "#include \"${_vst3_wrapper_dir}/VST3/j
 configure_file ("${_patched}/vst3client.new" "${_vst3_wrapper_dir}/juce_audio_plugin_client_VST3.cpp" COPYONLY)
 set (QUIRKSTAVE_JUCE_VST3_CLIENT_SOURCE "${_vst3_wrapper_dir}/juce_audio_plugin_client_VST3.cpp")
 set (QUIRKSTAVE_JUCE_VST3_CLIENT_ORIGINAL "${_vst3_client}/juce_audio_plugin_client_VST3.cpp")
+
+# The DSP module's FFTW engine (JuceLibrary.cmake switches it on), in a copy of the module's FFT
+# that the module compiles instead of its own. JUCE plans the real transforms in place and for
+# arrays of any alignment; for those plans FFTW allocates a buffer on every call (measured: one
+# per transform at 512 to 16384 points) and cannot use its SIMD code. Here they are planned out of
+# place on aligned arrays and every call runs them into two aligned scratch arrays on its own
+# stack (on the heap above the 256 KB JUCE's own engine keeps on the stack): a call allocates
+# nothing, a plan still runs on several threads at once, and the pair of 2048 points takes half
+# the time. The complex transforms stay as JUCE has them.
+set (_juce_dsp "${JUCE_MODULES_DIR}/juce_dsp")
+file (READ "${_juce_dsp}/frequency/juce_FFT.cpp" fft)
+file (READ "${_juce_dsp}/juce_dsp.cpp" dspunity)
+# Both files have Windows line ends; the anchors below have none.
+string (REPLACE "\r" "" fft "${fft}")
+string (REPLACE "\r" "" dspunity "${dspunity}")
+quirkstave_juce_replace (fft [=[
+    void fftwf_execute_dft_c2r  (void*, void*, void*);
+}
+]=] [=[
+    void fftwf_execute_dft_c2r  (void*, void*, void*);
+    int fftwf_alignment_of      (float*);
+}
+]=])
+quirkstave_juce_replace (fft [=[
+        void (*execute_c2r_fftw) (FFTWPlanRef, Complex<float>*, float*);
+]=] [=[
+        void (*execute_c2r_fftw) (FFTWPlanRef, Complex<float>*, float*);
+        int (*alignment_of_fftw) (float*);
+]=])
+quirkstave_juce_replace (fft [=[
+            if (! Symbols::symbol (symbols.execute_c2r_fftw, fftwf_execute_dft_c2r)) return nullptr;
+]=] [=[
+            if (! Symbols::symbol (symbols.execute_c2r_fftw, fftwf_execute_dft_c2r)) return nullptr;
+            if (! Symbols::symbol (symbols.alignment_of_fftw, fftwf_alignment_of))   return nullptr;
+]=])
+quirkstave_juce_replace (fft [=[
+            if (! Symbols::symbol (lib, symbols.execute_c2r_fftw, "fftwf_execute_dft_c2r")) return nullptr;
+]=] [=[
+            if (! Symbols::symbol (lib, symbols.execute_c2r_fftw, "fftwf_execute_dft_c2r")) return nullptr;
+            if (! Symbols::symbol (lib, symbols.alignment_of_fftw, "fftwf_alignment_of"))   return nullptr;
+]=])
+quirkstave_juce_replace (fft [=[
+        r2c = fftw.plan_r2c_fftw (n, (float*) in.getData(), in.getData(), unaligned | estimate);
+        c2r = fftw.plan_c2r_fftw (n, in.getData(), (float*) in.getData(), unaligned | estimate);
+]=] [=[
+        HeapBlock<char> planArrays (scratchBytes());
+        auto* a = alignedScratch (planArrays.getData());
+        auto* b = a + scratchFloats();
+        r2c = fftw.plan_r2c_fftw (n, a, reinterpret_cast<Complex<float>*> (b), estimate);
+        c2r = fftw.plan_c2r_fftw (n, reinterpret_cast<Complex<float>*> (a), b, estimate);
+]=])
+quirkstave_juce_replace (fft [=[
+    void performRealOnlyForwardTransform (float* inputOutputData, bool ignoreNegativeFreqs) const noexcept override
+    {
+        if (order == 0)
+            return;
+
+        auto* out = reinterpret_cast<Complex<float>*> (inputOutputData);
+
+        fftw.execute_r2c_fftw (r2c, inputOutputData, out);
+
+        auto size = (1 << order);
+]=] [=[
+    // Two scratch arrays of scratchFloats() each, aligned as the plans' arrays were.
+    static constexpr size_t scratchAlignment = 64;
+
+    size_t scratchFloats() const noexcept   { return (((size_t) 1 << order) + 2 + 15) & ~(size_t) 15; }
+    size_t scratchBytes() const noexcept    { return 2 * scratchFloats() * sizeof (float) + scratchAlignment; }
+
+    static float* alignedScratch (char* raw) noexcept
+    {
+        const auto address = reinterpret_cast<uintptr_t> (raw);
+        return reinterpret_cast<float*> ((address + scratchAlignment - 1) & ~(uintptr_t) (scratchAlignment - 1));
+    }
+
+    template <typename Transform>
+    void withScratch (Transform&& transform) const noexcept
+    {
+        const auto bytes = scratchBytes();
+
+        if (bytes < 256 * 1024)
+        {
+            auto* a = alignedScratch (static_cast<char*> (alloca (bytes)));
+            transform (a, a + scratchFloats());
+        }
+        else
+        {
+            HeapBlock<char> heap (bytes);
+            auto* a = alignedScratch (heap.getData());
+            transform (a, a + scratchFloats());
+        }
+    }
+
+    void performRealOnlyForwardTransform (float* inputOutputData, bool ignoreNegativeFreqs) const noexcept override
+    {
+        if (order == 0)
+            return;
+
+        const auto n = (size_t) 1 << order;
+
+        withScratch ([&] (float* a, float* b)
+        {
+            auto* in = inputOutputData;
+
+            // An array aligned otherwise than the plan's is read from a copy.
+            if (fftw.alignment_of_fftw (in) != fftw.alignment_of_fftw (a))
+            {
+                std::copy (in, in + n, a);
+                in = a;
+            }
+
+            fftw.execute_r2c_fftw (r2c, in, reinterpret_cast<Complex<float>*> (b));
+            std::copy (b, b + n + 2, inputOutputData);
+        });
+
+        auto* out = reinterpret_cast<Complex<float>*> (inputOutputData);
+        auto size = (1 << order);
+]=])
+quirkstave_juce_replace (fft [=[
+        auto n = (1u << order);
+
+        fftw.execute_c2r_fftw (c2r, (Complex<float>*) inputOutputData, inputOutputData);
+        FloatVectorOperations::multiply ((float*) inputOutputData, 1.0f / static_cast<float> (n), (int) n);
+]=] [=[
+        const auto n = (size_t) 1 << order;
+
+        withScratch ([&] (float* a, float* b)
+        {
+            auto* in = inputOutputData;
+
+            if (fftw.alignment_of_fftw (in) != fftw.alignment_of_fftw (a))
+            {
+                std::copy (in, in + n + 2, a);
+                in = a;
+            }
+
+            fftw.execute_c2r_fftw (c2r, reinterpret_cast<Complex<float>*> (in), b);
+            FloatVectorOperations::multiply (inputOutputData, b, 1.0f / static_cast<float> (n), (int) n);
+        });
+]=])
+quirkstave_juce_replace (dspunity "#include \"frequency/juce_FFT.cpp\""
+    "#include \"${_patched}/juce_FFT.cpp\"")
+foreach (part fft dspunity)
+    file (WRITE "${_patched}/${part}.new" "${${part}}")
+endforeach ()
+configure_file ("${_patched}/fft.new" "${_patched}/juce_FFT.cpp" COPYONLY)
+configure_file ("${_patched}/dspunity.new" "${_patched}/juce_dsp.cpp" COPYONLY)
+set_source_files_properties ("${_juce_dsp}/juce_dsp.cpp" PROPERTIES HEADER_FILE_ONLY ON)
+set_source_files_properties ("${_patched}/juce_dsp.cpp" PROPERTIES INCLUDE_DIRECTORIES "${_juce_dsp}")
+target_sources (quirkstave_juce PRIVATE "${_patched}/juce_dsp.cpp")

@@ -49,6 +49,20 @@ int hopForOverlap (int fftSize, int overlap) noexcept
     }
 }
 
+SpectralTransforms::SpectralTransforms () = default;
+SpectralTransforms::~SpectralTransforms () = default;
+
+const juce::dsp::FFT* SpectralTransforms::forOrder (int order)
+{
+    if (order < 0 || order >= (int) transforms.size ())
+        return nullptr;
+    std::lock_guard<std::mutex> g (lock);
+    auto& fft = transforms[(size_t) order];
+    if (fft == nullptr)
+        fft = std::make_unique<const juce::dsp::FFT> (order);
+    return fft.get ();
+}
+
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
@@ -114,7 +128,11 @@ bool analyseRange (const float* samples, int count, double S, double projectBpm,
             w[(size_t) i] = (float) (0.5 * (1.0 - std::cos (twoPi * i / (N - 1))));
         for (int i = 1; i < N - 1; ++i)
             d[(size_t) i] = (w[(size_t) i + 1] - w[(size_t) i - 1]) * 0.5f;
-        juce::dsp::FFT fft (order);
+        const juce::SharedResourcePointer<SpectralTransforms> transforms;
+        const auto* transform = transforms->forOrder (order);
+        if (transform == nullptr)
+            return false;
+        const auto& fft = *transform;
         std::vector<float> bw ((size_t) N * 2), bd ((size_t) N * 2);
         const int half = N / 2;
         std::vector<double> power ((size_t) half + 1), moved ((size_t) half + 1);

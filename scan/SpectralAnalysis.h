@@ -2,11 +2,18 @@
 
 #include "voice/SpectralSourceContext.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
+
+namespace juce::dsp
+{
+class FFT;
+}
 
 namespace quirkstave::scan
 {
@@ -58,6 +65,23 @@ int fftSizeForDetail (int detail) noexcept;
 int fftOrderForDetail (int detail) noexcept;
 /** Hop for an FFT size and an overlap choice: 1 half, 3 an eighth, 4 a sixteenth, else a quarter. */
 int hopForOverlap (int fftSize, int overlap) noexcept;
+
+/** JUCE's real transforms the analyses run, one per size (2^0 to 2^20 points), each planned when
+    first asked for and kept while any holder of the set lives; a scanned layer holds it through a
+    juce::SharedResourcePointer, so its rescans and fine views plan nothing. A transform is const
+    and safe to run from several threads at once. Any thread. */
+class SpectralTransforms
+{
+public:
+    SpectralTransforms ();
+    ~SpectralTransforms ();
+    /** The transform of 2^order points, null outside 0..20; throws std::bad_alloc. */
+    const juce::dsp::FFT* forOrder (int order);
+
+private:
+    std::mutex lock;
+    std::array<std::unique_ptr<const juce::dsp::FFT>, 21> transforms;
+};
 
 /** Progress of a long analysis, 0..1; called on the thread that analyses. */
 using SpectralProgress = std::function<void (float)>;

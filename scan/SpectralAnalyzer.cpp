@@ -44,6 +44,9 @@ struct SpectralAnalyzer::Shared
     std::atomic<double> bufferRate{44100.0};
     std::atomic<bool> stretched{false};
 
+    // Keeps the scan's transforms planned between this layer's analyses.
+    juce::SharedResourcePointer<SpectralTransforms> transforms;
+
     // The picture worker, shared with its jobs so that a render may outlive the analyzer.
     std::shared_ptr<SpectralImageWorker> images = std::make_shared<SpectralImageWorker> ();
 

@@ -9,6 +9,8 @@ packages=(
     libxext-dev libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev libogg-dev
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+    # The engine JUCE's dsp FFT runs on (single precision).
+    libfftw3-dev
     dpf-source python3-mido clang-format-14
     # The interface's fallback face for the signs its own faces lack (scripts/fetch-fonts.sh).
     fonts-dejavu-core

@@ -168,9 +168,12 @@ void PitchTracker::measureSpectrum (Frame& frame) noexcept
 {
     for (int i = 0; i < windowSize; ++i)
         fftBuffer[(size_t) i] = analysisBuffer[(size_t) i] * hannWindow[(size_t) i];
-    spectrumFft.powerSpectrum (fftBuffer.data (), spectrumPower.data ());
+    std::fill (fftBuffer.begin () + windowSize, fftBuffer.end (), 0.0f);
+    spectrumFft.performRealOnlyForwardTransform (fftBuffer.data (), true);
+    // The magnitudes as JUCE's frequency-only transform gives them, without its hypot per bin.
+    const float* bins = fftBuffer.data ();
     for (int i = 0; i <= windowSize / 2; ++i)
-        fftBuffer[(size_t) i] = std::sqrt (spectrumPower[(size_t) i]);
+        spectrumMagnitude[(size_t) i] = std::sqrt (bins[2 * i] * bins[2 * i] + bins[2 * i + 1] * bins[2 * i + 1]);
 
     const double binHz = sampleRate / windowSize;
     const int lo = std::max (1, (int) (100.0 / binHz));
@@ -179,7 +182,7 @@ void PitchTracker::measureSpectrum (Frame& frame) noexcept
     double s = 0.0, c = 0.0, h = 0.0;
     for (int i = lo; i <= hi; ++i)
     {
-        const double m = fftBuffer[(size_t) i];
+        const double m = spectrumMagnitude[(size_t) i];
         s += m;
         c += i * binHz * m;
         if (i >= hb)
@@ -191,7 +194,7 @@ void PitchTracker::measureSpectrum (Frame& frame) noexcept
     double flux = 0.0, total = 0.0, weighted = 0.0;
     for (int i = lo2; i <= hi2; ++i)
     {
-        const float m = fftBuffer[(size_t) i];
+        const float m = spectrumMagnitude[(size_t) i];
         if (hasPreviousSpectrum && m > previousSpectrum[(size_t) i])
             flux += m - previousSpectrum[(size_t) i];
         total += m;
@@ -311,10 +314,16 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
     double energy = 0.0;
     for (int j = 0; j < windowSize; ++j)
         energy += (double) x[j] * x[j];
-    std::copy (x, x + windowSize, lagTime.begin ());
-    std::fill (lagTime.begin () + windowSize, lagTime.end (), 0.0f);
-    lagFft.powerSpectrum (lagTime.data (), lagPower.data ());
-    lagFft.autocorrelation (lagPower.data (), lagProducts.data ());
+    std::copy (x, x + windowSize, lagProducts.begin ());
+    std::fill (lagProducts.begin () + windowSize, lagProducts.end (), 0.0f);
+    lagFft.performRealOnlyForwardTransform (lagProducts.data (), true);
+    for (int k = 0; k <= windowSize; ++k)
+    {
+        const float re = lagProducts[(size_t) (2 * k)], im = lagProducts[(size_t) (2 * k + 1)];
+        lagProducts[(size_t) (2 * k)] = re * re + im * im;
+        lagProducts[(size_t) (2 * k + 1)] = 0.0f;
+    }
+    lagFft.performRealOnlyInverseTransform (lagProducts.data ());
     // Zero padding keeps the circular products linear up to the window's length.
     const double scale = std::abs (lagProducts[0]) > 1e-30f ? energy / lagProducts[0] : 0.0;
     lagEnergy = energy;

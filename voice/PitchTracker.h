@@ -1,7 +1,5 @@
 #pragma once
 
-#include "voice/RealFft.h"
-
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -154,16 +152,17 @@ private:
 
     std::array<float, windowSize> analysisBuffer{}, pitchBuffer{};
     const float* pitchSource = analysisBuffer.data (); // the buffer this hop's pitch reads
-    // The project's own real transform: JUCE's fallback one took a fifth of each hop.
-    extract::RealFft spectrumFft{10};
-    std::array<float, windowSize> fftBuffer{};
-    std::array<float, windowSize / 2 + 1> spectrumPower{};
+    // Planned once here, so that a hop only runs them. Their buffers are aligned as FFTW's SIMD
+    // code wants them, so that it reads them in place.
+    juce::dsp::FFT spectrumFft{10};
+    alignas (16) std::array<float, 2 * windowSize> fftBuffer{};
+    std::array<float, windowSize / 2 + 1> spectrumMagnitude{};
     std::array<float, windowSize> hannWindow{};
     // The pitch buffer's autocorrelation through one transform pair instead of a product per lag
-    // and sample, which took half of each hop.
-    extract::RealFft lagFft{11};
-    std::array<float, 2 * windowSize> lagTime{}, lagProducts{};
-    std::array<float, windowSize + 1> lagPower{};
+    // and sample, which took half of each hop: the window zero-padded to 2048, its power spectrum
+    // and back. The first 2048 values then hold the products.
+    juce::dsp::FFT lagFft{11};
+    alignas (16) std::array<float, 4 * windowSize> lagProducts{};
     double lagEnergy = 0.0, lagScale = 0.0; // the pitch buffer's energy; lagProducts to products
     bool lagProductsFresh = false;          // whether lagProducts are this hop's
     std::vector<float> nsdf;

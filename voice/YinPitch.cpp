@@ -1,6 +1,6 @@
 #include "voice/YinPitch.h"
 
-#include "voice/RealFft.h"
+#include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -113,7 +113,7 @@ public:
                     int minimumLag)
         : n (length), fftSize (1 << orderFor (2 * length)), fft (orderFor (2 * length)), maxLag (maxLagOfWindow),
           minLag (minimumLag), padded (paddedSignal), sampleRate (rate), config (cfg), window ((size_t) length),
-          time ((size_t) fftSize), power ((size_t) fftSize / 2 + 1), energy ((size_t) length + 1),
+          time ((size_t) (2 * fftSize)), power ((size_t) fftSize / 2 + 1), energy ((size_t) length + 1),
           d ((size_t) std::max (2, maxLag + 2)), dn ((size_t) std::max (2, maxLag + 2))
     {
     }
@@ -128,7 +128,10 @@ public:
 
         std::copy (x, x + n, time.begin ());
         std::fill (time.begin () + n, time.end (), 0.0f);
-        fft.powerSpectrum (time.data (), power.data ());
+        fft.performRealOnlyForwardTransform (time.data (), true);
+        for (int k = 0; k <= fftSize / 2; ++k)
+            power[(size_t) k] = time[(size_t) (2 * k)] * time[(size_t) (2 * k)]
+                                + time[(size_t) (2 * k + 1)] * time[(size_t) (2 * k + 1)];
 
         const int b0 = std::max (1, (int) std::floor (fftSize * 60.0 / sampleRate));
         const int b1 = std::min ((int) std::floor (fftSize * 8000.0 / sampleRate), fftSize / 2);
@@ -153,7 +156,12 @@ public:
             result.flatness = (float) (std::exp (logSum / count) / (sum / count));
         }
 
-        fft.autocorrelation (power.data (), time.data ());
+        for (int k = 0; k <= fftSize / 2; ++k)
+        {
+            time[(size_t) (2 * k)] = power[(size_t) k];
+            time[(size_t) (2 * k + 1)] = 0.0f;
+        }
+        fft.performRealOnlyInverseTransform (time.data ());
 
         energy[0] = 0.0;
         for (int j = 0; j < n; ++j)
@@ -195,12 +203,14 @@ public:
 
 private:
     const int fftSize;
-    RealFft fft;
+    const juce::dsp::FFT fft;
     const int maxLag, minLag;
     const PaddedInput& padded;
     const double sampleRate;
     const YinConfig& config;
-    std::vector<float> window, time, power;
+    std::vector<float> window;
+    std::vector<float> time; // the transforms' buffer: twice the transform's size, as JUCE asks
+    std::vector<float> power;
     std::vector<double> energy, d;
     std::vector<float> dn;
 };

@@ -1,9 +1,13 @@
 #include "scan/SpectralAnalysis.h"
 #include "tests/scan/ScanTestFiles.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
+#include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace quirkstave;
 using namespace quirkstave::scan;
@@ -179,4 +183,54 @@ TEST (SpectralAnalysis, TheCentrePitchIsTheLevelWeightedMedianOfLoudColumns)
     EXPECT_DOUBLE_EQ (spectralCentrePitch (r), 69.0);
     r.columnLevels = {0.0f, 0.0f, 0.0f, 0.0f};
     EXPECT_DOUBLE_EQ (spectralCentrePitch (r), -1.0);
+}
+
+TEST (SpectralTransforms, EachSizeIsPlannedOnceAndRunsOnFftw)
+{
+    SpectralTransforms transforms;
+    EXPECT_EQ (transforms.forOrder (-1), nullptr);
+    EXPECT_EQ (transforms.forOrder (21), nullptr);
+    for (const int order : {9, 12, 13})
+    {
+        const auto* fft = transforms.forOrder (order);
+        ASSERT_NE (fft, nullptr);
+        EXPECT_EQ (transforms.forOrder (order), fft) << "a size asked for again is the one planned";
+        const int n = 1 << order;
+        std::vector<float> x ((size_t) n), buffer ((size_t) (2 * n), 7.0f);
+        for (int i = 0; i < n; ++i)
+            x[(size_t) i] = (float) (std::sin (0.37 * i) + 0.25 * std::cos (1.9 * i + 0.4));
+        std::copy (x.begin (), x.end (), buffer.begin ());
+        // One float off the alignment FFTW planned for: the same result, read from a copy.
+        std::vector<float> shifted ((size_t) (2 * n + 1), 7.0f);
+        std::copy (x.begin (), x.end (), shifted.begin () + 1);
+        {
+            test::AllocationScope scope;
+            fft->performRealOnlyForwardTransform (buffer.data (), true);
+            fft->performRealOnlyForwardTransform (shifted.data () + 1, true);
+            EXPECT_EQ (scope.count (), 0u) << "FFTW allocates nothing when a transform runs";
+        }
+        // FFTW's real transform writes bins 0..n/2 alone; JUCE's own writes the whole buffer.
+        EXPECT_EQ (buffer[(size_t) (2 * n - 1)], 7.0f) << order;
+        EXPECT_TRUE (std::equal (buffer.begin (), buffer.end (), shifted.begin () + 1)) << order;
+        for (const int k : {0, 1, n / 7, n / 2})
+        {
+            double re = 0.0, im = 0.0;
+            for (int i = 0; i < n; ++i)
+            {
+                re += x[(size_t) i] * std::cos (2.0 * M_PI * k * i / n);
+                im -= x[(size_t) i] * std::sin (2.0 * M_PI * k * i / n);
+            }
+            EXPECT_NEAR (buffer[(size_t) (2 * k)], re, 1e-5 * n) << order << " bin " << k;
+            EXPECT_NEAR (buffer[(size_t) (2 * k + 1)], im, 1e-5 * n) << order << " bin " << k;
+        }
+        {
+            test::AllocationScope scope;
+            fft->performRealOnlyInverseTransform (buffer.data ());
+            fft->performRealOnlyInverseTransform (shifted.data () + 1);
+            EXPECT_EQ (scope.count (), 0u);
+        }
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (buffer[(size_t) i], x[(size_t) i], 1e-5f) << order << " sample " << i;
+        EXPECT_TRUE (std::equal (buffer.begin (), buffer.begin () + n, shifted.begin () + 1)) << order;
+    }
 }

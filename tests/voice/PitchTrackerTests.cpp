@@ -178,11 +178,10 @@ TEST (PitchTracker, AHopAllocatesNothing)
     t.prepare (48000.0, 128);
     const auto x = sine (220.0, 48000.0, 48000);
     PitchTracker::Frame frame;
-    for (int i = 0; i < 4096; ++i)
-        t.pushSample (x[(size_t) i], frame);
+    // From the first sample: the transforms were planned when the tracker was made.
     test::AllocationScope scope;
     int frames = 0;
-    for (size_t i = 4096; i < x.size (); ++i)
+    for (size_t i = 0; i < x.size (); ++i)
         frames += t.pushSample (x[i], frame) ? 1 : 0;
     EXPECT_EQ (scope.count (), 0u);
     EXPECT_GT (frames, 300);
