@@ -23,18 +23,18 @@ using Scale = test::UiScale;
 struct DesignPanelFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // The panel edits the process's one theme: each case starts from a fresh one, whatever the
+    // cases before it left in the Custom skin.
+    test::FreshTheme freshTheme;
     NoteSequence sequence;
     PianoRollEditor roll{sequence};
-    std::unique_ptr<juce::XmlElement> savedTheme = Theme::get ().toXml ();
     DesignPanel& panel = roll.designPanel;
 
     DesignPanelFixture ()
     {
-        Theme::get ().setSkinIndex (0);
         roll.setBounds (0, 0, 1200, 800);
         panel.show ();
     }
-    ~DesignPanelFixture () override { Theme::get ().fromXml (*savedTheme); }
 
     // Two paints: the first measures the content, the second lays the panel out at its height.
     juce::Image paint (float scale = 1.0f)
