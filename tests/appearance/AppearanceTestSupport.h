@@ -27,6 +27,23 @@ private:
     juce::String name;
 };
 
+/** The process-wide theme as a fresh process has it for its lifetime (the first skin current, the
+    Custom skin as built in, no grid tone), then put back as it was found: a test that reads or
+    edits the theme starts from its own state, whatever an earlier test in the process left. */
+class FreshTheme : ThemeGuard
+{
+public:
+    FreshTheme ()
+    {
+        auto& theme = Theme::get ();
+        const auto custom = buildSkins ()[(size_t) Theme::customSkinIndex ()];
+        theme.setCustomSkin (custom);
+        theme.setCustomName (custom.name);
+        theme.setSkinIndex (0);
+        theme.gridTone = 0.0f;
+    }
+};
+
 /** Runs a program with an argument list (no shell) and returns its exit code; output gets what it
     printed. */
 inline int runProgram (const juce::StringArray& command, juce::String* output = nullptr)

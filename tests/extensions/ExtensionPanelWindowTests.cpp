@@ -6,6 +6,7 @@
 #include "gui/extensions/panels/PillRow.h"
 #include "gui/extensions/panels/XYPad.h"
 #include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -16,11 +17,6 @@
 #include <unistd.h>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
 
 namespace
 {

@@ -1,10 +1,10 @@
 // The built standalone program as a new user meets it, on an X server of the
 // test's own.
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "tests/plugin/PrivateScreen.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -22,16 +22,14 @@ namespace
 using namespace quirkstave::test;
 using Seen = EditorOnScreen;
 
-Seen look (const PrivateScreen& screen, const AppWindow& window, const juce::String& name)
+Seen look (XScreen& screen, const ScreenWindow& window, const juce::String& name)
 {
-    const auto picture =
-        juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/standalone-first-use-" + name + ".png");
-    return lookAtEditor (screen.toolPrefix (), window.inside, picture);
+    return readEditorPicture (screen.screenshot ("standalone-first-use-" + name).file, window.inside);
 }
 
 template <typename Condition>
-std::optional<Seen> lookUntil (const PrivateScreen& screen, const AppWindow& window, const juce::String& name,
-                               int milliseconds, Condition condition)
+std::optional<Seen> lookUntil (XScreen& screen, const ScreenWindow& window, const juce::String& name, int milliseconds,
+                               Condition condition)
 {
     const auto end = juce::Time::getMillisecondCounter () + (juce::uint32) milliseconds;
     do
@@ -103,7 +101,7 @@ private:
     Display* display = nullptr;
 };
 
-juce::uint64 windowManagerWindow (const PrivateScreen& screen)
+juce::uint64 windowManagerWindow (XScreen& screen)
 {
     const auto check = screen.tool ({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
     return check ? (juce::uint64) check->fromLastOccurrenceOf ("#", false, false).trim ().getHexValue64 () : 0;
@@ -128,8 +126,8 @@ TEST (StandaloneHandOffWindow, ASecondStartWithASketchHandsItOverWithoutAWindow)
                          "ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui; // for the processor that writes the sketch
     const TempHome home;
-    const PrivateScreen screen (home.path ());
-    ASSERT_TRUE (screen.ready ()) << "no X server with a window manager";
+    XScreen screen (home.path ());
+    ASSERT_TRUE (screen.ready ()) << screen.missing ();
     const auto program = builtStandaloneApp ().getFullPathName ();
 
     const auto sketch = home.path ().getChildFile ("My Songs/song.qv");
@@ -148,7 +146,7 @@ TEST (StandaloneHandOffWindow, ASecondStartWithASketchHandsItOverWithoutAWindow)
 
     Started running ({program}, screen.environment (), home.path ().getChildFile ("running.log"));
     ASSERT_TRUE (running.started ());
-    const auto window = waitForAppWindow (screen, running, 60000);
+    const auto window = screen.waitForWindow ("^Quirkstave$", running, 60000);
     ASSERT_TRUE (window.has_value ()) << "the running program shows its window";
     const auto asking = [] (const Seen& s) { return findPhrase (s.screen, "Open", "Sketch").has_value (); };
     ASSERT_FALSE (asking (look (screen, *window, "before")));
@@ -232,14 +230,6 @@ private:
     Started server;
     bool running = false;
 };
-
-juce::Image screenshot (const PrivateScreen& screen, const juce::File& file)
-{
-    file.getParentDirectory ().createDirectory ();
-    if (! screen.tool ({"import", "-window", "root", file.getFullPathName ()}))
-        return {};
-    return juce::ImageFileFormat::loadFrom (file);
-}
 
 int distance (juce::Colour a, juce::Colour b)
 {
@@ -402,8 +392,8 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
                          "ImageMagick, tesseract and JACK";
     const juce::ScopedJuceInitialiser_GUI gui; // for reading the pictures and the recording
     const TempHome home;
-    const PrivateScreen screen (home.path ());
-    ASSERT_TRUE (screen.ready ()) << "no X server with a window manager";
+    XScreen screen (home.path ());
+    ASSERT_TRUE (screen.ready ()) << screen.missing ();
     const SoundServer sound (home.path ());
     ASSERT_TRUE (sound.ready ()) << "no JACK server: "
                                  << home.path ().getChildFile ("jackd.log").loadFileAsString ().substring (0, 200);
@@ -413,7 +403,7 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
     environment.add (sound.environment ());
     Started app ({builtStandaloneApp ().getFullPathName ()}, environment, home.path ().getChildFile ("app.log"));
     ASSERT_TRUE (app.started ());
-    const auto window = waitForAppWindow (screen, app, 60000);
+    const auto window = screen.waitForWindow ("^Quirkstave$", app, 60000);
     ASSERT_TRUE (window.has_value ()) << "the program shows a framed window";
     const auto away = juce::Point<int> (4, 4); // the pointer off the window, where it hovers nothing
 
@@ -423,8 +413,8 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
                                      << look (screen, *window, "asked").describe ();
     const auto selectMpe = findPhrase (asked->screen, "Select", "MPE");
     ASSERT_TRUE (selectMpe.has_value ()) << asked->describe ();
-    ASSERT_TRUE (clickAt (screen, selectMpe->getCentre ()));
-    ASSERT_TRUE (screen.tool ({"xdotool", "mousemove", juce::String (away.x), juce::String (away.y)}));
+    ASSERT_TRUE (screen.click (selectMpe->getCentre ()));
+    ASSERT_TRUE (screen.moveTo (away));
 
     // The Quick Start help comes by itself once the question has gone, over the
     // roll's lower right.
@@ -446,16 +436,15 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
 
     // Its close box: something a user can see right of the header buttons,
     // clicked there.
-    const auto helpPicture = shots.getChildFile ("standalone-first-use-help-pixels.png");
-    const auto helpShot = screenshot (screen, helpPicture);
-    ASSERT_TRUE (helpShot.isValid ());
-    const auto band = closeBoxBand (helpPicture, title, window->inside);
+    const auto helpShot = screen.screenshot ("standalone-first-use-help-pixels");
+    ASSERT_TRUE (helpShot.image.isValid ());
+    const auto band = closeBoxBand (helpShot.file, title, window->inside);
     ASSERT_FALSE (band.isEmpty ()) << "the help's last header button reads";
     int markPixels = 0;
-    const auto mark = markIn (helpShot, band, markPixels);
+    const auto mark = markIn (helpShot.image, band, markPixels);
     ASSERT_GE (markPixels, 12) << "the close box shows a mark in " << band.toString ();
-    ASSERT_TRUE (clickAt (screen, mark.getCentre ()));
-    ASSERT_TRUE (screen.tool ({"xdotool", "mousemove", juce::String (away.x), juce::String (away.y)}));
+    ASSERT_TRUE (screen.click (mark.getCentre ()));
+    ASSERT_TRUE (screen.moveTo (away));
     const auto closed = lookUntil (screen, *window, "help-closed", 10000,
                                    [&] (const Seen& s) { return ! quickStart (s).has_value (); });
     ASSERT_TRUE (closed.has_value ()) << "its close box closes the help; seen: "
@@ -466,7 +455,7 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
     // The roll at a new instance's view: rows a hand can aim at, pitch 72 twelve
     // rows under the top.
     juce::Thread::sleep (300);
-    const auto before = screenshot (screen, shots.getChildFile ("standalone-first-use-empty.png"));
+    const auto before = screen.screenshot ("standalone-first-use-empty").image;
     ASSERT_TRUE (before.isValid ());
     const auto rows = keyRows (before, window->inside);
     ASSERT_TRUE (rows.has_value ()) << "the keys down the roll's left edge are seen";
@@ -476,10 +465,10 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
 
     const auto recording = home.path ().getChildFile ("played.wav");
     ASSERT_TRUE (sound.hasPort ("Quirkstave:out_1")) << "the program plays into the JACK server";
-    ASSERT_TRUE (clickAt (screen, at));
-    ASSERT_TRUE (screen.tool ({"xdotool", "mousemove", juce::String (away.x), juce::String (away.y)}));
+    ASSERT_TRUE (screen.click (at));
+    ASSERT_TRUE (screen.moveTo (away));
     juce::Thread::sleep (500);
-    const auto after = screenshot (screen, shots.getChildFile ("standalone-first-use-note.png"));
+    const auto after = screen.screenshot ("standalone-first-use-note").image;
     ASSERT_TRUE (after.isValid ());
     // The note starts on the grid line nearest the click: its body is the tallest
     // change beside it.
@@ -497,16 +486,16 @@ TEST (StandaloneFirstUseWindow, FromTheOutputQuestionToAHeardNote)
     auto recorder = sound.record ({"Quirkstave:out_1", "Quirkstave:out_2"}, recording, 6);
     ASSERT_TRUE (recorder->started ());
     juce::Thread::sleep (300);
-    ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
+    ASSERT_TRUE (screen.key ("space"));
     EXPECT_TRUE (recorder->waitForExit (15000).has_value ());
-    ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
+    ASSERT_TRUE (screen.key ("space"));
     const auto heard = listen (recording, 72);
     EXPECT_GT (heard.level, 0.01f) << "the note is heard";
     EXPECT_GT (heard.againstNeighbours, 4.0) << "at the pitch of the row clicked";
 
     // Closed as a user closes it, the program leaves the sound server before the server goes.
-    const auto framed = findAppWindow (screen);
+    const auto framed = screen.findWindow ("^Quirkstave$", 0, true);
     ASSERT_TRUE (framed.has_value ());
-    ASSERT_TRUE (clickAt (screen, framed->closeButton ()));
+    ASSERT_TRUE (screen.click (framed->closeButton ()));
     EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0)) << "the window's close button ends the program";
 }

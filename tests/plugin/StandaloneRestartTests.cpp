@@ -1,11 +1,11 @@
 // The built standalone program on an X server of its own, driven as a user drives it: started,
 // answered with the pointer, closed with its window's close button, started again.
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "tests/plugin/PrivateScreen.h"
 #include "tests/plugin/SavedOutputMode.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,14 @@ using namespace quirkstave::test;
 
 using Seen = quirkstave::test::EditorOnScreen;
 
-Seen look (const PrivateScreen& screen, const AppWindow& window, const juce::String& name)
+Seen look (XScreen& screen, const ScreenWindow& window, const juce::String& name)
 {
-    const auto picture =
-        juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/standalone-restart-" + name + ".png");
-    return quirkstave::test::lookAtEditor (screen.toolPrefix (), window.inside, picture);
+    return readEditorPicture (screen.screenshot ("standalone-restart-" + name).file, window.inside);
 }
 
 template <typename Condition>
-std::optional<Seen> lookUntil (const PrivateScreen& screen, const AppWindow& window, const juce::String& name,
-                               int milliseconds, Condition condition)
+std::optional<Seen> lookUntil (XScreen& screen, const ScreenWindow& window, const juce::String& name, int milliseconds,
+                               Condition condition)
 {
     const auto end = juce::Time::getMillisecondCounter () + (juce::uint32) milliseconds;
     Seen last;
@@ -71,15 +69,15 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui; // for the processor that reads the saved state
     const quirkstave::test::TempHome home;     // both starts share it; empty at the first
-    const PrivateScreen screen (home.path ());
-    ASSERT_TRUE (screen.ready ()) << "no X server with a window manager";
+    XScreen screen (home.path ());
+    ASSERT_TRUE (screen.ready ()) << screen.missing ();
     const auto program = quirkstave::test::builtStandaloneApp ().getFullPathName ();
-    std::optional<AppWindow> closedAt;
+    std::optional<ScreenWindow> closedAt;
 
     {
         Started app ({program}, screen.environment (), home.path ().getChildFile ("first-start.log"));
         ASSERT_TRUE (app.started ());
-        const auto window = waitForAppWindow (screen, app, 60000);
+        const auto window = screen.waitForWindow ("^Quirkstave$", app, 60000);
         ASSERT_TRUE (window.has_value ()) << "the first start shows a framed window";
         const auto asked =
             lookUntil (screen, *window, "first", 30000, [] (const Seen& s) { return s.chooserShowing (); });
@@ -88,16 +86,16 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         EXPECT_TRUE (asked->pillShowsMpe ()) << "the header reads the mode before the choice; " << asked->describe ();
         const auto card = quirkstave::test::findPhrase (asked->screen, "Pitch", "Wheel");
         ASSERT_TRUE (card.has_value ()) << asked->describe ();
-        ASSERT_TRUE (clickAt (screen, card->getCentre ()));
+        ASSERT_TRUE (screen.click (card->getCentre ()));
 
         const auto chosen =
             lookUntil (screen, *window, "chosen", 15000,
                        [] (const Seen& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
         ASSERT_TRUE (chosen.has_value ()) << "the chooser goes and the header shows Pitch Wheel; seen: "
                                           << look (screen, *window, "chosen").describe ();
-        closedAt = findAppWindow (screen);
+        closedAt = screen.findWindow ("^Quirkstave$", 0, true);
         ASSERT_TRUE (closedAt.has_value ());
-        ASSERT_TRUE (clickAt (screen, closedAt->closeButton ()));
+        ASSERT_TRUE (screen.click (closedAt->closeButton ()));
         EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0)) << "the window's close button ends the program";
     }
     EXPECT_EQ (savedOutputMode (home.path ()), std::optional<int> (1)) << "the saved state holds Pitch Wheel";
@@ -105,7 +103,7 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
     {
         Started app ({program}, screen.environment (), home.path ().getChildFile ("second-start.log"));
         ASSERT_TRUE (app.started ());
-        const auto window = waitForAppWindow (screen, app, 60000);
+        const auto window = screen.waitForWindow ("^Quirkstave$", app, 60000);
         ASSERT_TRUE (window.has_value ()) << "the second start shows a framed window";
         const auto shown = lookUntil (screen, *window, "restarted", 30000,
                                       [] (const Seen& s) { return s.pillShowsPitchWheelOnly (); });
@@ -128,23 +126,23 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         };
         const auto noDevice = [] (const Seen& s)
         { return quirkstave::test::findPhrase (s.screen, "audio", "device").has_value (); };
-        ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
+        ASSERT_TRUE (screen.key ("space"));
         const auto answered = lookUntil (screen, *window, "space", 15000,
                                          [&] (const Seen& s) { return headerSays ("PLAYING") (s) || noDevice (s); });
         ASSERT_TRUE (answered.has_value ())
             << "Space acts at once; seen: " << look (screen, *window, "space").describe ();
         if (! noDevice (*answered))
         {
-            ASSERT_TRUE (screen.tool ({"xdotool", "key", "space"}));
+            ASSERT_TRUE (screen.key ("space"));
             EXPECT_TRUE (lookUntil (screen, *window, "space-again", 15000, headerSays ("IDLE")).has_value ())
                 << look (screen, *window, "space-again").describe ();
         }
-        const auto reopenedAt = findAppWindow (screen);
+        const auto reopenedAt = screen.findWindow ("^Quirkstave$", 0, true);
         ASSERT_TRUE (reopenedAt.has_value ());
         EXPECT_EQ (reopenedAt->inside, closedAt->inside)
             << "the window comes back where it was, at its size: " << reopenedAt->inside.toString () << " after "
             << closedAt->inside.toString ();
-        ASSERT_TRUE (clickAt (screen, reopenedAt->closeButton ()));
+        ASSERT_TRUE (screen.click (reopenedAt->closeButton ()));
         EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0)) << "the window's close button ends the program";
     }
     EXPECT_EQ (savedOutputMode (home.path ()), std::optional<int> (1)) << "the restart saved Pitch Wheel again";
@@ -161,21 +159,21 @@ TEST (StandaloneRestartWindow, TheOutputModeChosenAtTheFirstStartIsNotAskedForAg
         Started app ({program, sketch.getFullPathName ()}, screen.environment (),
                      home.path ().getChildFile ("third-start.log"));
         ASSERT_TRUE (app.started ());
-        const auto window = waitForAppWindow (screen, app, 60000);
+        const auto window = screen.waitForWindow ("^Quirkstave$", app, 60000);
         ASSERT_TRUE (window.has_value ());
         const auto asking = [] (const Seen& s) { return quirkstave::test::findPhrase (s.screen, "Open", "Sketch"); };
         const auto asked =
             lookUntil (screen, *window, "sketch-asked", 30000, [&] (const Seen& s) { return asking (s).has_value (); });
         ASSERT_TRUE (asked.has_value ()) << "the question shows; seen: "
                                          << look (screen, *window, "sketch-asked").describe ();
-        ASSERT_TRUE (screen.tool ({"xdotool", "key", "Return"}));
+        ASSERT_TRUE (screen.key ("Return"));
         EXPECT_TRUE (lookUntil (screen, *window, "sketch-answered", 15000,
                                 [&] (const Seen& s) { return ! asking (s).has_value (); })
                          .has_value ())
             << "Enter answers it without a click; seen: " << look (screen, *window, "sketch-answered").describe ();
-        const auto at = findAppWindow (screen);
+        const auto at = screen.findWindow ("^Quirkstave$", 0, true);
         ASSERT_TRUE (at.has_value ());
-        ASSERT_TRUE (clickAt (screen, at->closeButton ()));
+        ASSERT_TRUE (screen.click (at->closeButton ()));
         EXPECT_EQ (app.waitForExit (20000), std::optional<int> (0));
     }
 }

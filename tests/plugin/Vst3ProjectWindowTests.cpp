@@ -5,14 +5,12 @@
 #include "tests/plugin/WindowEdits.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
-
-#include <X11/Xlib.h>
 
 using namespace quirkstave;
 
@@ -27,8 +25,11 @@ void pump (int milliseconds)
     and its editor shown at the screen's top left. */
 struct ProjectInstance
 {
+    test::XScreen& screen;
     test::PluginTestHost host;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+
+    explicit ProjectInstance (test::XScreen& s) : screen (s) {}
 
     bool open (const juce::MemoryBlock* project)
     {
@@ -59,9 +60,8 @@ struct ProjectInstance
 
     test::EditorOnScreen look (const juce::String& name)
     {
-        const auto picture =
-            juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/vst3-project-" + name + ".png");
-        return test::lookAtEditor ({}, editor->getScreenBounds (), picture, [] { pump (5); });
+        return test::readEditorPicture (screen.screenshot ("vst3-project-" + name).file, editor->getScreenBounds (),
+                                        [] { pump (5); });
     }
 
     template <typename Condition>
@@ -76,18 +76,6 @@ struct ProjectInstance
             pump (200);
         } while (juce::Time::getMillisecondCounter () < end);
         return std::nullopt;
-    }
-
-    /** The pointer moved there in a run of its own, then a press and release of the first button. */
-    bool clickAt (juce::Point<int> at)
-    {
-        const auto turn = [] { pump (5); };
-        if (! test::runTool ({"/usr/bin/xdotool", "mousemove", juce::String (at.x), juce::String (at.y)}, 15000, turn))
-            return false;
-        pump (300);
-        const bool clicked = test::runTool ({"/usr/bin/xdotool", "click", "1"}, 15000, turn).has_value ();
-        pump (300);
-        return clicked;
     }
 };
 
@@ -106,18 +94,20 @@ std::optional<int> outputModeOf (const juce::MemoryBlock& project)
 // (the chosen mode, a placed note, the synth's level) and not of the reopening.
 TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     if (! test::screenToolsPresent ())
         GTEST_SKIP () << "needs xdotool, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui; // kept between the instances' own
     // As a host does: without a window manager some of the editor's window properties fail, and
     // Xlib's own handler would end the program.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    const test::XdotoolTurn turn;
+    test::makeXErrorsLenient ();
+    // Each step waits for the host's loop as long as before and after the click.
+    screen.setPace (300, 300);
     juce::MemoryBlock project;
     {
-        ProjectInstance fresh;
+        ProjectInstance fresh (screen);
         ASSERT_TRUE (fresh.open (nullptr));
         const auto asked = fresh.lookUntil ("new", 30000, [] (const auto& s) { return s.chooserShowing (); });
         ASSERT_TRUE (asked.has_value ()) << "a new instance asks for the output mode; seen: "
@@ -125,7 +115,7 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
         EXPECT_TRUE (asked->pillShowsMpe ()) << asked->describe ();
         const auto card = test::findPhrase (asked->screen, "Pitch", "Wheel");
         ASSERT_TRUE (card.has_value ()) << asked->describe ();
-        ASSERT_TRUE (fresh.clickAt (card->getCentre ()));
+        ASSERT_TRUE (screen.click (card->getCentre ()));
         const auto chosen = fresh.lookUntil (
             "chosen", 15000, [] (const auto& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
         ASSERT_TRUE (chosen.has_value ()) << "seen: " << fresh.look ("chosen").describe ();
@@ -137,7 +127,7 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     }
     EXPECT_EQ (outputModeOf (project), std::optional<int> (1)) << "the saved project holds Pitch Wheel";
 
-    ProjectInstance reopened;
+    ProjectInstance reopened (screen);
     ASSERT_TRUE (reopened.open (&project));
     const auto shown =
         reopened.lookUntil ("reopened", 30000, [] (const auto& s) { return s.pillShowsPitchWheelOnly (); });
@@ -157,7 +147,7 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
         const auto own = test::PluginTestHost::processorStateOf (state);
         return test::savedSketchOf (own.getData (), own.getSize ());
     };
-    test::placeANote (reopened, reopened.editor->getScreenBounds (), notices, saved, pump);
-    test::turnTheSynthLevel (reopened, reopened.editor->getScreenBounds (), "vst3-project", notices, saved, pump);
+    test::placeANote (screen, reopened.editor->getScreenBounds (), notices, saved, pump);
+    test::turnTheSynthLevel (screen, reopened.editor->getScreenBounds (), "vst3-project", notices, saved, pump);
     EXPECT_EQ (reopened.host.parameterGestures (), 0) << "no edit of ours became a host parameter's";
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Edits a user makes in our editor on the screen, as the plug-in window tests of each wrapper
-// make them: the pointer through xdotool.
+// make them: with the X pointer, the screen turning the host's loop while it waits.
 #include "tests/plugin/SavedOutputMode.h"
 #include "tests/support/ScreenText.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -28,57 +29,28 @@ int noticesAfterEdit (int from, Count count, Pump pump)
     roll: the host hears of it once, and the project it saves holds it. notices () counts the
     host's state notices, saved () reads the project the host saves, pump (ms) turns the host's
     loop. */
-template <typename Instance, typename Count, typename Saved, typename Pump>
-void placeANote (Instance& in, juce::Rectangle<int> editor, Count notices, Saved saved, Pump pump)
+template <typename Count, typename Saved, typename Pump>
+void placeANote (XScreen& screen, juce::Rectangle<int> editor, Count notices, Saved saved, Pump pump)
 {
     const std::optional<SavedSketch> before = saved ();
     ASSERT_TRUE (before.has_value ());
     const int count = notices ();
-    ASSERT_TRUE (in.clickAt (editor.getCentre ()));
+    ASSERT_TRUE (screen.click (editor.getCentre ()));
     EXPECT_EQ (noticesAfterEdit (count, notices, pump), count + 1) << "the host heard of the placed note, once";
     const auto placed = saved ();
     ASSERT_TRUE (placed.has_value ());
     EXPECT_EQ (placed->notes, before->notes + 1) << "the saved project holds the note";
 }
 
-/** A drag of the first button in the pointer's own runs: moved to `from`, pressed, moved to `to`,
-    released, with the host's loop turning between them. */
-template <typename Pump>
-bool dragWithPointer (juce::Point<int> from, juce::Point<int> to, Pump pump)
-{
-    const auto turn = [&pump] { pump (5); };
-    const auto at = [] (juce::Point<int> p) {
-        return juce::StringArray{"mousemove", juce::String (p.x), juce::String (p.y)};
-    };
-    for (auto args : {at (from), juce::StringArray{"mousedown", "1"}, at (to), juce::StringArray{"mouseup", "1"}})
-    {
-        args.insert (0, "/usr/bin/xdotool");
-        if (! runTool (args, 15000, turn))
-            return false;
-        pump (300);
-    }
-    return true;
-}
-
-/** A picture of the whole screen in the build's snapshot folder, by name. */
-template <typename Pump>
-juce::File screenPicture (const juce::String& name, Pump pump)
-{
-    const auto picture = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/" + name + ".png");
-    picture.getParentDirectory ().createDirectory ();
-    runTool ({"/usr/bin/import", "-window", "root", picture.getFullPathName ()}, 15000, [&pump] { pump (5); });
-    return picture;
-}
-
 /** In an open project's editor at `editor` on the screen, showing the roll: the synth page opened
     with the view switch's hint, and its LEVEL knob turned down with the pointer. The host hears of
     the turned knob once, and the project it saves holds the new level. The screen's pictures are
     named from `pictures`; the rest as for placeANote. */
-template <typename Instance, typename Count, typename Saved, typename Pump>
-void turnTheSynthLevel (Instance& in, juce::Rectangle<int> editor, const juce::String& pictures, Count notices,
+template <typename Count, typename Saved, typename Pump>
+void turnTheSynthLevel (XScreen& screen, juce::Rectangle<int> editor, const juce::String& pictures, Count notices,
                         Saved saved, Pump pump)
 {
-    const auto shot = [&] (const char* name) { return screenPicture (pictures + "-" + name, pump); };
+    const auto shot = [&] (const char* name) { return screen.screenshot (pictures + "-" + name).file; };
     // The hint hangs under the header, whose height differs from host to host: a band around
     // each place it takes (a band much taller than the text, the reading misses it). Its small
     // text reads differently with what the band holds beside it ("betwaes", "DeTweer"): its one
@@ -90,7 +62,7 @@ void turnTheSynthLevel (Instance& in, juce::Rectangle<int> editor, const juce::S
             hint = findWord (
                 readAreaWords (roll, editor.withTrimmedTop (top).withHeight (30), 3, [&pump] { pump (5); }), "switch");
     ASSERT_TRUE (hint.has_value ()) << "the view switch's hint is on screen";
-    ASSERT_TRUE (in.clickAt (hint->getCentre ()));
+    ASSERT_TRUE (screen.click (hint->getCentre ()));
 
     // The oscillator's captions: small light text that only an enlarged reading sees.
     const auto captionBand = editor.withTrimmedTop (150).withHeight (350);
@@ -113,7 +85,7 @@ void turnTheSynthLevel (Instance& in, juce::Rectangle<int> editor, const juce::S
     ASSERT_TRUE (before.has_value ());
     pump (1500); // what opening the page told the host has been told
     const int count = notices ();
-    ASSERT_TRUE (dragWithPointer (knob, knob.translated (0, 40), pump));
+    ASSERT_TRUE (screen.drag (knob, knob.translated (0, 40)));
     EXPECT_EQ (noticesAfterEdit (count, notices, pump), count + 1) << "the host heard of the turned knob, once";
     const auto turned = saved ();
     ASSERT_TRUE (turned.has_value ());

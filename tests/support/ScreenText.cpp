@@ -158,18 +158,12 @@ juce::String EditorOnScreen::describe () const
     return "screen: " + wordsAsText (screen) + "\nheader: " + wordsAsText (header);
 }
 
-EditorOnScreen lookAtEditor (const juce::StringArray& x, juce::Rectangle<int> editor, const juce::File& picture,
-                             const std::function<void ()>& whileWaiting)
+EditorOnScreen readEditorPicture (const juce::File& picture, juce::Rectangle<int> editor,
+                                  const std::function<void ()>& whileWaiting)
 {
-    const auto tool = [&] (const juce::StringArray& args)
-    {
-        auto command = x;
-        command.addArray (args);
-        return runTool (command, 15000, whileWaiting).has_value ();
-    };
+    const auto tool = [&] (const juce::StringArray& args) { return runTool (args, 15000, whileWaiting).has_value (); };
     EditorOnScreen seen;
-    picture.getParentDirectory ().createDirectory ();
-    if (! tool ({"import", "-window", "root", picture.getFullPathName ()}))
+    if (! picture.existsAsFile ())
         return seen;
     // Tesseract reads dark text on light: light text on the editor's dark panels it often misses.
     const auto sibling = [&] (const char* suffix)

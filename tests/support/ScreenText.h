@@ -75,10 +75,9 @@ struct EditorOnScreen
     juce::String describe () const;
 };
 
-/** Takes a picture of the whole screen into `picture` (a PNG; the header strip beside it) and
-    reads it. `x` comes before each X tool's arguments (e.g. "/usr/bin/env DISPLAY=:5"; empty for
-    the test's own display); `editor` is the editor's place on the screen. Any thread. */
-EditorOnScreen lookAtEditor (const juce::StringArray& x, juce::Rectangle<int> editor, const juce::File& picture,
-                             const std::function<void ()>& whileWaiting = {});
+/** Reads a picture of the whole screen (a PNG, as XScreen::screenshot keeps it; the pictures read
+    are kept beside it). `editor` is the editor's place on the screen. Any thread. */
+EditorOnScreen readEditorPicture (const juce::File& picture, juce::Rectangle<int> editor,
+                                  const std::function<void ()>& whileWaiting = {});
 
 } // namespace quirkstave::test

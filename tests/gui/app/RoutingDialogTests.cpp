@@ -2,6 +2,7 @@
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -401,11 +402,6 @@ TEST (MidiSettingsDialog, TheSmallSwitchesSitTwoPixelsBelowTheirLine)
         EXPECT_NEAR (h.multiSwitch.getY () + 4.0f * s, multiLine + 2.0f * s, 0.01f) << percent;
         EXPECT_NEAR (h.wheelSwitch.getHeight (), 15.0f * s + 8.0f * s, 0.01f);
     }
-}
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
 }
 
 // A real window with the MIDI Settings shown, its tabs clicked in turn by xdotool: the panel has one

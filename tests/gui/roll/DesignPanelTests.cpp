@@ -11,6 +11,7 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -23,18 +24,18 @@ using Scale = test::UiScale;
 struct DesignPanelFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    // The panel edits the process's one theme: each case starts from a fresh one, whatever the
+    // cases before it left in the Custom skin.
+    test::FreshTheme freshTheme;
     NoteSequence sequence;
     PianoRollEditor roll{sequence};
-    std::unique_ptr<juce::XmlElement> savedTheme = Theme::get ().toXml ();
     DesignPanel& panel = roll.designPanel;
 
     DesignPanelFixture ()
     {
-        Theme::get ().setSkinIndex (0);
         roll.setBounds (0, 0, 1200, 800);
         panel.show ();
     }
-    ~DesignPanelFixture () override { Theme::get ().fromXml (*savedTheme); }
 
     // Two paints: the first measures the content, the second lays the panel out at its height.
     juce::Image paint (float scale = 1.0f)
@@ -490,43 +491,27 @@ TEST_F (DesignPanelFixture, SnapshotsOfEveryTab)
     }
 }
 
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
-
-// A real window on the X server and a real click through xdotool: the card's skin becomes current
-// and the roll repaints in it.
+// A real window on the X server and a real click: the card's skin becomes current and the roll
+// repaints in it.
 TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
-    const auto savedTheme = Theme::get ().toXml ();
-    Theme::get ().setSkinIndex (0);
+    const test::FreshTheme theme;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
     roll.designPanel.show ();
-    auto settle = [] { juce::MessageManager::getInstance ()->runDispatchLoopUntil (400); };
-    settle ();
+    screen.turn (400);
     roll.repaint ();
-    settle ();
+    screen.turn (400);
     const auto card = roll.designPanel.areas.themeCards[8]; // "Notebook"
     ASSERT_FALSE (card.isEmpty ());
-    const auto target = roll.localPointToGlobal (card.getCentre ()).roundToInt ();
-    const auto physical = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (target);
-    juce::ChildProcess xdotool;
-    ASSERT_TRUE (xdotool.start (
-        {"/usr/bin/xdotool", "mousemove", juce::String (physical.x), juce::String (physical.y), "click", "1"}));
-    xdotool.waitForProcessToFinish (5000);
+    ASSERT_TRUE (screen.click (roll, card.getCentre ()));
     for (int i = 0; i < 20 && Theme::get ().skinIndex () != 8; ++i)
-        settle ();
+        screen.turn (400);
     EXPECT_EQ (Theme::get ().skinIndex (), 8);
     const auto image = roll.createComponentSnapshot ({50, 100, 60, 600});
     int background = 0;
@@ -534,41 +519,33 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
         background +=
             isShadeOf (image.getPixelAt (3, y), juce::Colour (Theme::get ().currentSkin ().background)) ? 1 : 0;
     EXPECT_GT (background, image.getHeight () / 14) << "the roll is painted in Notebook's paper colour";
-    roll.removeFromDesktop ();
-    Theme::get ().fromXml (*savedTheme);
+    // And on the screen itself, left of the panel.
+    screen.screenshot ("design-panel-window-notebook");
+    int onScreen = 0;
+    for (int y = 100; y < 700; y += 7)
+        if (const auto pixel = screen.pixel (roll, {53.0f, (float) y}))
+            onScreen += isShadeOf (*pixel, juce::Colour (Theme::get ().currentSkin ().background)) ? 1 : 0;
+    EXPECT_GT (onScreen, 600 / 14) << "the screen shows Notebook's paper colour";
 }
 
 // Real clicks on the NOTES tab's Point Size and the MORE tab's Flat Background: the roll's pitch
 // points grow and shrink with the slider, and the black-key rows take the white-key rows' colour.
 TEST (DesignPanelWindow, PointSizeAndFlatBackgroundChangeTheRoll)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
-    const auto savedTheme = Theme::get ().toXml ();
-    Theme::get ().setSkinIndex (0);
+    const test::FreshTheme theme;
     NoteSequence sequence;
     NoteData note;
     note.nn = 84, note.start = 0.5, note.len = 2.0, note.vel = 100; // in the first view
     note.PP = {PitchPoint{0.5, 0.0}, PitchPoint{1.0, 0.0}};
     sequence.addNote (note);
     PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    auto settle = [] { juce::MessageManager::getInstance ()->runDispatchLoopUntil (300); };
-    const auto clickAt = [&roll] (juce::Point<float> local)
-    {
-        const auto target = roll.localPointToGlobal (local).roundToInt ();
-        const auto physical = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (target);
-        juce::ChildProcess xdotool;
-        ASSERT_TRUE (xdotool.start (
-            {"/usr/bin/xdotool", "mousemove", juce::String (physical.x), juce::String (physical.y), "click", "1"}));
-        xdotool.waitForProcessToFinish (5000);
-    };
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    const auto settle = [&screen] { screen.turn (300); };
+    const auto clickAt = [&] (juce::Point<float> local) { ASSERT_TRUE (screen.click (roll, local)); };
     auto& panel = roll.designPanel;
     panel.show ();
     settle ();
@@ -642,8 +619,6 @@ TEST (DesignPanelWindow, PointSizeAndFlatBackgroundChangeTheRoll)
     ASSERT_TRUE (roll.rollView.flatBackground);
     const auto flat = rowsPicture ();
     EXPECT_EQ (flat.first, flat.second) << "with Flat Background every row looks alike";
-    roll.removeFromDesktop ();
-    Theme::get ().fromXml (*savedTheme);
 }
 
 TEST_F (DesignPanelFixture, TheSavedThemesMenuAppliesOrDeletesTheChosenTheme)

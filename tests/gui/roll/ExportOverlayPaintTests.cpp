@@ -9,6 +9,7 @@
 #include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -453,11 +454,6 @@ TEST (ExportOverlayPaint, TheRenderEstimateSitsLeftOfRenderWhileARenderCanSound)
         t.overlay.canRender = nullptr;
         t.roll.renderEstimateText = nullptr;
     }
-}
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
 }
 
 // A real window on the X server with the pointer moved by xdotool: the open overlay's hover looks

@@ -1,15 +1,11 @@
 #include "appearance/Theme.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/ScreenPixel.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp: X11's names clash with JUCE's here
-}
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "gui/roll/HostSpaceKey.h"
+#include "tests/support/XScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,11 +12,6 @@
 #include <X11/keysym.h>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
 
 namespace
 {

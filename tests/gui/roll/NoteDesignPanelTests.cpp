@@ -2,6 +2,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
 #include "settings/AppSettings.h"
+#include "tests/appearance/AppearanceTestSupport.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
@@ -98,8 +99,7 @@ struct NoteDesignFixture : test::RollFixture
 TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteShowsTheThemesColoursAndApplyKeepsItsLook)
 {
     auto& theme = Theme::get ();
-    const auto keptStops = theme.customSkin ().noteStops;
-    const bool keptGradient = theme.customSkin ().noteGradient;
+    const test::ThemeGuard keptTheme; // the cases write the Custom skin's note colours and stops
     struct Case
     {
         const char* name;
@@ -154,9 +154,6 @@ TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteShowsTheThemesColoursAndApply
         roll.rollView.selectedNoteIds.clear ();
         EXPECT_EQ (test::differingPixels (before, paintOnce ()), 0) << "and the note looks as it did";
     }
-    theme.setCustomNoteStops (keptStops);
-    theme.setCustomNoteGradient (keptGradient);
-    theme.setSkinIndex (0);
 }
 
 TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)

@@ -19,6 +19,7 @@
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h" // lenient X errors: the chooser's window meets atoms the test display lacks
 #include "tests/support/XdotoolRun.h"
 #include "tools/harmony/Stamps.h"
 #include "tools/tuning/TuningPreset.h"
@@ -33,11 +34,6 @@
 
 using namespace quirkstave;
 using test::noteOf;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // the chooser's window meets atoms the test display lacks
-}
 
 namespace
 {
@@ -1278,11 +1274,6 @@ TEST_F (ClickFixture, ThePointToolBendsASegmentDraggedPastFourPixelsAndTwoQuickP
     const auto straight = note (id);
     EXPECT_EQ (std::make_pair (straight.PP[0].hox, straight.PP[0].hoy), std::make_pair (0.0, 0.0));
     EXPECT_EQ (std::make_pair (straight.PP[1].hix, straight.PP[1].hiy), std::make_pair (0.0, 0.0));
-}
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
 }
 
 // A real window on the X server, pressed by xdotool with the system's own timing: a quick right

@@ -6,16 +6,12 @@
 #include "tests/gui/roll/RollExtensionFixture.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
 
 // A real window driven by xdotool: a held right press on a note opens the note menu, its
 // Extensions entry opens the tool, a knob drag previews on the notes and Apply is one undo step.

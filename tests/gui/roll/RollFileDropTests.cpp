@@ -6,6 +6,7 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/StoredForms.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -305,11 +306,6 @@ TEST_F (DropFixture, DamagedFilesGiveNoPreviewAndAddNothing)
         EXPECT_EQ (sequence.getNoteCount (), 0) << f.getFileName ();
         EXPECT_FALSE (sequence.canUndo ()) << f.getFileName () << ": no undo step for nothing";
     }
-}
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
 }
 
 // A MIDI file dragged over a real window, through the window's own drag handlers: its notes show

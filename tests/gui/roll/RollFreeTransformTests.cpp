@@ -5,17 +5,13 @@
 #include "tests/gui/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp
-} // namespace quirkstave::test
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include "tests/gui/roll/TuningChoice.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tools/harmony/Stamps.h"
 
@@ -1569,11 +1570,6 @@ TEST_F (GestureFixture, ACameraPathPointFollowsThePointerAndThePathStaysInOrder)
     EXPECT_FALSE (roll.cameraPath[1].broken);
     roll.setTool (0, 0);
 }
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp
-} // namespace quirkstave::test
 
 // The real pointer, moved by xdotool under the X server, tells a click from a drag as the
 // synthetic events do: a press on a curved note's end chevron adds a note when released within

@@ -6,6 +6,7 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
@@ -190,11 +191,6 @@ TEST_F (HelpBarFixture, ADoubleClickOnTheOpenBarLeavesTheNoteUnderItAlone)
     EXPECT_EQ (n.PP.size (), 3u) << "no point added or deleted through the bar";
     EXPECT_EQ (sequence.getUndoPushCount (), undos);
     EXPECT_TRUE (roll.panels.helpBarOpen);
-}
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
 }
 
 // A real window with the Quick Start help open, its seven tabs clicked in turn by xdotool: the bar

@@ -7,7 +7,7 @@
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
-#include "tests/support/XdotoolRun.h"
+#include "tests/support/XScreen.h"
 #include "tools/expression/ExpressionPresets.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -892,42 +892,27 @@ TEST_F (KeysFixture, SpaceGoesToTheHostWhenItsChoiceIsTheDawOrTheHostPlays)
 
 //==================================================================== real keys
 
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
-
-// A real window on the X server, typed on by xdotool: the key-down plays, a held key's repeats
+// A real window on the X server, typed on through it: the key-down plays, a held key's repeats
 // play nothing more, and only the key-up the system reports ends the note.
 TEST (RollKeysWindow, XdotoolKeysPlayAndTheirReleaseEndsTheNote)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
     test::FakeRollHost host;
     roll.setHost (&host);
     roll.keyboardNotes.layout = [] { return 0; };
     roll.keyboardNotes.computerKeyboardMidiOn = true;
-    roll.setBounds (40, 40, 900, 600);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
-    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-        roll.localPointToGlobal (juce::Point<int> (20, 300)));
-    // A click on the keys column (an audition) brings the keyboard focus to the window.
-    xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1"});
-    roll.grabKeyboardFocus ();
-    pump (200);
+    const auto shown = screen.show (roll, {40, 40, 900, 600});
+    // A click on the keys column (an audition), then the window takes the keyboard focus.
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    ASSERT_TRUE (screen.focus (roll));
     host.guiMidi.clear ();
 
-    xdotool ({"keydown", "z", "sleep", "0.8"});
+    ASSERT_TRUE (screen.run (test::Steps ().keyDown ("z").wait (800)));
     const auto noteOns = [&host]
     {
         int n = 0;
@@ -937,7 +922,7 @@ TEST (RollKeysWindow, XdotoolKeysPlayAndTheirReleaseEndsTheNote)
     };
     EXPECT_EQ (noteOns (), 1) << "repeats of a held key play nothing more";
     EXPECT_EQ (roll.keyboardNotes.heldKeyboardNotes.size (), 1u);
-    xdotool ({"keyup", "z"});
+    ASSERT_TRUE (screen.run (test::Steps ().keyUp ("z")));
     ASSERT_FALSE (host.guiMidi.empty ());
     EXPECT_TRUE (roll.keyboardNotes.heldKeyboardNotes.empty ()) << "the key-up ended it";
     const auto& last = host.guiMidi.back ();
@@ -946,8 +931,6 @@ TEST (RollKeysWindow, XdotoolKeysPlayAndTheirReleaseEndsTheNote)
     for (const auto& m : host.guiMidi)
         ended = ended || (m.isNoteOff () && m.getNoteNumber () == 36);
     EXPECT_TRUE (ended);
-
-    roll.removeFromDesktop ();
     roll.setHost (nullptr);
 }
 
@@ -955,23 +938,16 @@ TEST (RollKeysWindow, XdotoolKeysPlayAndTheirReleaseEndsTheNote)
 // hover eraser on the key-down erases it without any movement; with it off nothing goes.
 TEST (RollKeysWindow, TheHoldEraseKeyErasesWhereThePointerRestsWhenTheHoverEraserIsOn)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     ShortcutRegistry::instance ().resetToDefaults ();
     auto& settings = AppSettings::instance ();
     const bool keptHover = settings.holdEraseHover;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 900, 600);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
+    const auto shown = screen.show (roll, {40, 40, 900, 600});
     const auto& g = roll.getGeometry ();
     const juce::Point<float> rest (g.noteArea ().getCentreX (), g.noteArea ().getCentreY ());
     const int pitch = g.yToNoteNumber (rest.y);
@@ -983,20 +959,16 @@ TEST (RollKeysWindow, TheHoldEraseKeyErasesWhereThePointerRestsWhenTheHoverErase
         sequence.clear ();
         const int id = sequence.addNote (test::noteOf (pitch, beat - 0.25, 0.5));
         roll.syncFromModel ();
-        const auto screen =
-            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (roll.localPointToGlobal (rest.toInt ()));
-        xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y)});
-        roll.grabKeyboardFocus ();
-        pump (200);
+        ASSERT_TRUE (screen.moveTo (roll, rest.toInt ().toFloat ()));
+        ASSERT_TRUE (screen.focus (roll));
         NoteData n;
         ASSERT_TRUE (sequence.getNote (id, n)) << "resting on the note before the key erases nothing";
-        xdotool ({"keydown", "x", "sleep", "0.3"});
+        ASSERT_TRUE (screen.run (test::Steps ().keyDown ("x").wait (300)));
         EXPECT_TRUE (roll.keyDispatch.holdEraseActive);
         EXPECT_EQ (sequence.getNote (id, n), ! hover);
-        xdotool ({"keyup", "x"});
+        ASSERT_TRUE (screen.run (test::Steps ().keyUp ("x")));
     }
     settings.holdEraseHover = keptHover;
-    roll.removeFromDesktop ();
 }
 
 //==================================================================== the order of the claimants

@@ -4,6 +4,7 @@
 #include "model/LfoRendering.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollNotesFixture.h"
+#include "tests/support/XScreen.h" // lenient X errors: the resize cursors outlive the display of an earlier test
 #include "tools/generators/CurveShapes.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,6 @@
 #include <cmath>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp: the resize cursors outlive the display of an earlier test
-}
 
 namespace
 {

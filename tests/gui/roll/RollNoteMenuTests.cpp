@@ -22,6 +22,7 @@
 #include "tests/gui/tools/timing/TimingWindowSupport.h"
 #include "tests/support/StoredForms.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h" // lenient X errors: the alert's window meets atoms the test display lacks
 
 #include <gtest/gtest.h>
 
@@ -29,11 +30,6 @@
 #include <functional>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp: the alert's window meets atoms the test display lacks
-}
 
 namespace
 {

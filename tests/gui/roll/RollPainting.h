@@ -3,6 +3,7 @@
 #include "appearance/Theme.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "tests/appearance/AppearanceTestSupport.h"
 #include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
@@ -55,16 +56,16 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b)
     return n;
 }
 
-/** A roll of its own 1200 x 700 on an empty sequence, in the first skin. */
+/** A roll of its own 1200 x 700 on an empty sequence, in the first skin of a fresh theme. */
 struct RollFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    FreshTheme freshTheme;
     NoteSequence sequence;
     PianoRollEditor roll{sequence};
 
     RollFixture ()
     {
-        Theme::get ().setSkinIndex (0);
         roll.setBounds (0, 0, 1200, 700);
         // A menu the roll opens is only recorded: a real pop-up needs a window manager's atoms,
         // which a bare virtual X server lacks. Fixtures that look at menus install their own.

@@ -7,6 +7,7 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -306,11 +307,6 @@ TEST_F (ScanDialogFixture, ALateReadOfAnEarlierFileIsDropped)
     waitForPeaks ();
     test::pumpUntil ([&] { return std::abs (state ().seconds - 3.0) < 1e-6; });
     EXPECT_NEAR (state ().seconds, 3.0, 1e-6);
-}
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
 }
 
 // A real window driven by xdotool: a file dropped on the roll opens the dialog, the channel, the

@@ -11,6 +11,7 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h" // lenient X errors: the dialog's window meets atoms the test display lacks
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@
 #include <thread>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp: the dialog's window meets atoms the test display lacks
-}
 
 namespace
 {

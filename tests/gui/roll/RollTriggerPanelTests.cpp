@@ -5,15 +5,11 @@
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
 
 namespace
 {

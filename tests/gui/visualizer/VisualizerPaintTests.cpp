@@ -3,6 +3,7 @@
 #include "tests/support/Snapshots.h"
 
 #include "tests/support/InkRows.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@
 
 namespace quirkstave
 {
-
-namespace test
-{
-void makeXErrorsLenient (); // X11's names clash with JUCE's here
-}
 
 namespace
 {

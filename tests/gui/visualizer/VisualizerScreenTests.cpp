@@ -1,5 +1,6 @@
 #include "gui/visualizer/OscilloscopeState.h"
 #include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -7,11 +8,6 @@
 
 namespace quirkstave
 {
-
-namespace test
-{
-void makeXErrorsLenient (); // X11's names clash with JUCE's here
-}
 
 namespace
 {

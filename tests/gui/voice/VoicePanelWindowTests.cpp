@@ -4,6 +4,7 @@
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -11,10 +12,6 @@
 
 namespace quirkstave
 {
-namespace test
-{
-void makeXErrorsLenient (); // X11's names clash with JUCE's here
-}
 namespace
 {
 

@@ -1,16 +1,13 @@
 #include "FakeVoicePanelHost.h"
 #include "gui/voice/VoiceSettingsComponent.h"
 #include "tests/gui/voice/OpenedMenuLook.h"
+#include "tests/support/XScreen.h"
 #include "voice/print/VoicePrint.h"
 
 #include <gtest/gtest.h>
 
 namespace quirkstave
 {
-namespace test
-{
-void makeXErrorsLenient (); // X11's names clash with JUCE's here
-}
 namespace
 {
 using test::FakeVoicePanelHost;

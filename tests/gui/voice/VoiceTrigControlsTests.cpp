@@ -4,6 +4,7 @@
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/gui/voice/OpenedMenuLook.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,6 @@
 
 namespace quirkstave
 {
-namespace test
-{
-void makeXErrorsLenient (); // X11's names clash with JUCE's here
-}
 namespace
 {
 struct TrigPanel

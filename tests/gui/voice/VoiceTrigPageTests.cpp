@@ -1,15 +1,12 @@
 #include "FakeVoiceSetupHost.h"
 #include "appearance/Theme.h"
 #include "gui/voice/VoiceSettingsComponent.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 namespace quirkstave
 {
-namespace test
-{
-void makeXErrorsLenient (); // X11's names clash with JUCE's here
-}
 namespace
 {
 juce::MouseEvent pressAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods)

@@ -3,13 +3,11 @@
 #include "tests/plugin/WindowEdits.h"
 #include "tests/support/ClapTestHost.h"
 #include "tests/support/ScreenText.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 
 #include <clap/ext/gui.h>
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 #include <chrono>
 #include <optional>
@@ -20,43 +18,6 @@ using quirkstave::test::ClapTestHost;
 
 namespace
 {
-/** A host's own top-level X window, the parent the plug-in's editor is embedded into. */
-struct HostWindow
-{
-    Display* display = XOpenDisplay (nullptr);
-    Window window = 0;
-
-    HostWindow ()
-    {
-        if (display == nullptr)
-            return;
-        // Without a window manager some of the editor's window properties fail; a host installs a
-        // lenient handler as well.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-        window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 1200, 900, 0, 0, 0);
-        XMapWindow (display, window);
-        XSync (display, False);
-    }
-    ~HostWindow ()
-    {
-        if (display == nullptr)
-            return;
-        XDestroyWindow (display, window);
-        XCloseDisplay (display);
-    }
-    int children () const
-    {
-        Window root = 0, parent = 0, *list = nullptr;
-        unsigned int n = 0;
-        XSync (display, False);
-        if (XQueryTree (display, window, &root, &parent, &list, &n) == 0)
-            return -1;
-        if (list != nullptr)
-            XFree (list);
-        return (int) n;
-    }
-};
-
 void pumpFor (ClapTestHost& host, int milliseconds)
 {
     const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (milliseconds);
@@ -70,9 +31,11 @@ void pumpFor (ClapTestHost& host, int milliseconds)
 
 TEST (ClapGui, TheEditorEmbedsInTheHostsWindowAndGoesAwayCleanly)
 {
-    HostWindow parent;
-    if (parent.display == nullptr)
-        GTEST_SKIP () << "needs an X display";
+    test::XScreen screen (test::XScreen::lookOnly);
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    const test::HostWindow parent (screen, {0, 0, 1200, 900});
+    ASSERT_TRUE (parent.exists ());
     ClapTestHost host;
     std::string error;
     ASSERT_TRUE (host.open (test::builtClapBundle ("Quirkstave"), error)) << error;
@@ -88,7 +51,7 @@ TEST (ClapGui, TheEditorEmbedsInTheHostsWindowAndGoesAwayCleanly)
         ASSERT_TRUE (gui->create (host.plugin (), CLAP_WINDOW_API_X11, false)) << round;
         EXPECT_TRUE (gui->set_scale (host.plugin (), 1.0));
         clap_window_t window{CLAP_WINDOW_API_X11, {}};
-        window.x11 = parent.window;
+        window.x11 = parent.window ();
         ASSERT_TRUE (gui->set_parent (host.plugin (), &window));
         ASSERT_TRUE (gui->show (host.plugin ()));
         uint32_t w = 0, h = 0;
@@ -121,11 +84,18 @@ namespace
     it has one, and its editor shown in the host's window at the screen's top left. */
 struct ProjectInstance
 {
+    test::XScreen& screen;
     ClapTestHost host;
     const clap_plugin_gui_t* gui = nullptr;
     juce::Rectangle<int> editor;
 
-    bool open (HostWindow& parent, const std::vector<char>* state)
+    /** The screen turns this instance's host while it waits. */
+    explicit ProjectInstance (test::XScreen& s) : screen (s)
+    {
+        screen.setTurn ([this] (int ms) { pumpFor (host, ms); });
+    }
+
+    bool open (const test::HostWindow& parent, const std::vector<char>* state)
     {
         std::string error;
         if (! host.open (test::builtClapBundle ("Quirkstave"), error)
@@ -138,7 +108,7 @@ struct ProjectInstance
             return false;
         gui->set_scale (host.plugin (), 1.0);
         clap_window_t window{CLAP_WINDOW_API_X11, {}};
-        window.x11 = parent.window;
+        window.x11 = parent.window ();
         uint32_t w = 0, h = 0;
         if (! gui->set_parent (host.plugin (), &window) || ! gui->show (host.plugin ())
             || ! gui->get_size (host.plugin (), &w, &h))
@@ -154,13 +124,13 @@ struct ProjectInstance
             gui->destroy (host.plugin ());
         }
         host.destroy ();
+        screen.setTurn ({});
     }
 
     test::EditorOnScreen look (const juce::String& name)
     {
-        const auto picture =
-            juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/clap-project-" + name + ".png");
-        return test::lookAtEditor ({}, editor, picture, [this] { host.pump (); });
+        return test::readEditorPicture (screen.screenshot ("clap-project-" + name).file, editor,
+                                        [this] { host.pump (); });
     }
 
     template <typename Condition>
@@ -175,18 +145,6 @@ struct ProjectInstance
             pumpFor (host, 200);
         } while (juce::Time::getMillisecondCounter () < end);
         return std::nullopt;
-    }
-
-    /** The pointer moved there in a run of its own, then a press and release of the first button. */
-    bool clickAt (juce::Point<int> at)
-    {
-        const auto pump = [this] { host.pump (); };
-        if (! test::runTool ({"/usr/bin/xdotool", "mousemove", juce::String (at.x), juce::String (at.y)}, 15000, pump))
-            return false;
-        pumpFor (host, 300);
-        const bool clicked = test::runTool ({"/usr/bin/xdotool", "click", "1"}, 15000, pump).has_value ();
-        pumpFor (host, 300);
-        return clicked;
     }
 };
 
@@ -205,15 +163,18 @@ std::optional<int> outputModeOf (const std::vector<char>& state)
 // (the chosen mode, a placed note, the synth's level) and not of the reopening.
 TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
 {
-    HostWindow parent;
-    if (parent.display == nullptr)
-        GTEST_SKIP () << "needs an X display";
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     if (! test::screenToolsPresent ())
         GTEST_SKIP () << "needs xdotool, ImageMagick and tesseract";
-    const test::XdotoolTurn turn;
+    // Each step waits for the host's loop as long as before and after the click.
+    screen.setPace (300, 300);
+    const test::HostWindow parent (screen, {0, 0, 1200, 900});
+    ASSERT_TRUE (parent.exists ());
     std::vector<char> project;
     {
-        ProjectInstance fresh;
+        ProjectInstance fresh (screen);
         ASSERT_TRUE (fresh.open (parent, nullptr));
         const auto asked = fresh.lookUntil ("new", 30000, [] (const auto& s) { return s.chooserShowing (); });
         ASSERT_TRUE (asked.has_value ()) << "a new instance asks for the output mode; seen: "
@@ -221,7 +182,7 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
         EXPECT_TRUE (asked->pillShowsMpe ()) << asked->describe ();
         const auto card = test::findPhrase (asked->screen, "Pitch", "Wheel");
         ASSERT_TRUE (card.has_value ()) << asked->describe ();
-        ASSERT_TRUE (fresh.clickAt (card->getCentre ()));
+        ASSERT_TRUE (screen.click (card->getCentre ()));
         const auto chosen = fresh.lookUntil (
             "chosen", 15000, [] (const auto& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
         ASSERT_TRUE (chosen.has_value ()) << "seen: " << fresh.look ("chosen").describe ();
@@ -234,7 +195,7 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
     }
     EXPECT_EQ (outputModeOf (project), std::optional<int> (1)) << "the saved project holds Pitch Wheel";
 
-    ProjectInstance reopened;
+    ProjectInstance reopened (screen);
     ASSERT_TRUE (reopened.open (parent, &project));
     const auto shown =
         reopened.lookUntil ("reopened", 30000, [] (const auto& s) { return s.pillShowsPitchWheelOnly (); });
@@ -255,7 +216,7 @@ TEST (ClapGuiWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
                                           : std::optional<test::SavedSketch> ();
     };
     const auto pump = [&] (int ms) { pumpFor (reopened.host, ms); };
-    test::placeANote (reopened, reopened.editor, notices, saved, pump);
-    test::turnTheSynthLevel (reopened, reopened.editor, "clap-project", notices, saved, pump);
+    test::placeANote (screen, reopened.editor, notices, saved, pump);
+    test::turnTheSynthLevel (screen, reopened.editor, "clap-project", notices, saved, pump);
     EXPECT_EQ (reopened.host.dirtyMarksOffMainThread (), 0);
 }

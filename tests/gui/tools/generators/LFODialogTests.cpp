@@ -4,6 +4,7 @@
 #include "settings/AppSettings.h"
 #include "settings/SafeJson.h"
 #include "tests/gui/tools/generators/WindowTestSupport.h"
+#include "tests/support/XScreen.h" // lenient X errors: a chooser's window meets atoms the test display lacks
 #include "tests/support/XdotoolRun.h"
 #include "tools/generators/CurveJson.h"
 #include "tools/generators/CurveShapes.h"
@@ -781,11 +782,6 @@ TEST_F (LfoWindow, RemovingAShapeMovesItToTheTrash)
     writeSavedShape (file, sineShapePoints (), false);
     ASSERT_TRUE (moveFileToTrashOrDelete (file));
     EXPECT_TRUE (trash.getChildFile ("files/Shape 01.1.qshape").existsAsFile ()) << "a second one keeps the first";
-}
-
-namespace test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp: a chooser's window meets atoms the test display lacks
 }
 
 // The Saved-shapes menu's import, through its own chooser: the file's curve as written.

@@ -1,5 +1,6 @@
 #include "gui/tools/kit/WaveformCanvas.h"
 #include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "tools/generators/CurveShapes.h"
@@ -365,11 +366,6 @@ TEST_F (WaveformCanvasTest, PaintsCurveGridPointsAndLinkButtonAtBothScales)
 }
 
 } // namespace
-
-namespace test
-{
-void makeXErrorsLenient ();
-}
 
 // The real pointer under the X server: a drag of an inner point moves it and reports each step.
 TEST (WaveformCanvasWindow, XdotoolDragMovesAnInnerPoint)

@@ -4,6 +4,7 @@
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -160,11 +161,6 @@ TEST_F (DivisionWindow, PaintsAtBothScalesAndReadsBackThroughOcr)
 
 namespace quirkstave
 {
-namespace test
-{
-void makeXErrorsLenient ();
-}
-
 // A real window under the X server: a number typed with a stray letter, then Return.
 TEST (PitchDivisionWindow, XdotoolTypesTheDivisionAndReturnHandsItOver)
 {

@@ -1,6 +1,7 @@
 #include "gui/tools/tuning/TuneDialog.h"
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 #include "tools/tuning/TuningFiles.h"
@@ -13,11 +14,6 @@
 
 namespace quirkstave
 {
-namespace test
-{
-void makeXErrorsLenient ();
-}
-
 namespace
 {
 NoteData noteAt (int id, int key, double start, double length, PitchCurve points = {})

@@ -3,6 +3,7 @@
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -175,11 +176,6 @@ TEST_F (TuneFromWindow, AMistypedRatioRefusesApplyAndANewRootProposesOnlyIntoAnE
 
 namespace quirkstave
 {
-namespace test
-{
-void makeXErrorsLenient ();
-}
-
 // A real window under the X server: the mistyped ratio retyped through the keyboard, then Return.
 TEST (TuneFromDialogWindow, XdotoolRetypesARatioAndReturnApplies)
 {

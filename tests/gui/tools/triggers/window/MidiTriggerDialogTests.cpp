@@ -4,6 +4,7 @@
 #include "tests/support/ScreenText.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -216,11 +217,6 @@ TEST_F (DialogFixture, MenusOfferTheLearnOctavesEndsAndLoopBacks)
 }
 
 // A double click on the name asks for the new one; what the user types is kept whole.
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
-
 TEST_F (DialogFixture, RenameFromTheNameKeepsALongNameWhole)
 {
     test::makeXErrorsLenient (); // the alert is a real window on the display

@@ -1,6 +1,7 @@
 #include "gui/tools/triggers/MidiTriggerDialog.h"
 
 #include "tests/gui/kit/UiTestSupport.h"
+#include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
 
@@ -11,11 +12,6 @@
 #include <unistd.h>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient ();
-}
 
 namespace
 {
