@@ -340,6 +340,54 @@ TEST_F (FreeTransformFixture, AltCurvesANodeAndItsHandlesPairUpBreakAndRelink)
     ft.cancel ();
 }
 
+// A node's handles dragged out over the header: the overlay is cut at the note area's edge, so
+// nothing of it paints over the header (nor over the keys).
+TEST_F (FreeTransformFixture, HandlesDraggedOverTheHeaderAreCutAtTheNoteArea)
+{
+    const auto& g = roll.getGeometry ();
+    const int top = g.yToNoteNumber (g.noteArea ().getY () + g.pixelsPerRow () * 2.5f);
+    selected (top, 2.0, 4.0);
+    selected (top - 4, 2.0, 4.0);
+    ft.start ();
+    const auto handleOrange = [] (juce::Colour c)
+    { return c.getRed () > 200 && c.getGreen () > 70 && c.getGreen () < 200 && c.getBlue () < 90; };
+    const auto outside = [&] (const juce::Image& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+                if ((x < g.keysWidth || y < g.headerHeight) && handleOrange (image.getPixelAt (x, y)))
+                    ++n;
+        return n;
+    };
+    const int before = outside (paintOnce ());
+
+    // Alt+drag up from the top right node: one of its row handles ends over the header.
+    const auto corner = nodeOnScreen (1, 1);
+    const float up = corner.y - (float) g.headerHeight + 30.0f;
+    pointer.press (corner, juce::ModifierKeys::altModifier);
+    pointer.dragTo (corner + juce::Point<float> (0.0f, -6.0f));
+    pointer.dragTo (corner + juce::Point<float> (4.0f, -up));
+    pointer.release ();
+    const auto& h = ft.mesh.nodeHandlesAt (1, 1);
+    ASSERT_TRUE (h.custom);
+    const auto n = ft.mesh.node (1, 1);
+    const auto upper = ft.beatPitchToScreen (n.x + h.toNextRow.x, n.y + h.toNextRow.y);
+    const auto lower = ft.beatPitchToScreen (n.x + h.toPrevRow.x, n.y + h.toPrevRow.y);
+    const bool nextIsUp = upper.y < lower.y;
+    const auto over = nextIsUp ? upper : lower, under = nextIsUp ? lower : upper;
+    ASSERT_LT (over.y, (float) g.headerHeight - 8.0f) << "one handle's end lies over the header";
+
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-free-transform-handle-over-header");
+    EXPECT_EQ (outside (image), before) << "no handle over the header or the keys";
+    // Its twin lies over the notes and shows whole.
+    const auto twin = under.toInt ();
+    ASSERT_GT (twin.y, (int) g.noteArea ().getY () + 10);
+    EXPECT_TRUE (handleOrange (image.getPixelAt (twin.x, twin.y))) << image.getPixelAt (twin.x, twin.y).toString ();
+    ft.cancel ();
+}
+
 // The real pointer under the X server drags a mesh corner: the note under it stretches, and
 // Escape puts it back.
 TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
