@@ -1,0 +1,129 @@
+#include "gui/roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/gui/roll/FakeRollHost.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp
+} // namespace quirkstave::test
+
+namespace
+{
+/** The roll with the Stamp tool in a real window on the X server, over a fake host whose own
+    transport the roll's play requests start and stop, typed on by xdotool. */
+struct StampWindow
+{
+    test::TempHome home;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    test::FakeRollHost host;
+    int plays = 0;
+
+    StampWindow ()
+    {
+        roll.setHost (&host);
+        roll.onPlayFrom = [this] (double)
+        {
+            host.transportRunning = ! host.transportRunning;
+            ++plays;
+        };
+        roll.setBounds (40, 40, 1000, 700);
+        roll.addToDesktop (0);
+        roll.setVisible (true);
+        roll.toFront (true);
+        roll.setTool (5, 0);
+        pump (400);
+        // A press on the keys column (a key's audition) brings the keyboard focus to the window.
+        xdotool ({20.0f, 300.0f}, {"click", "1"});
+        const auto& g = roll.getGeometry ();
+        xdotool ({g.beatToX (2.0) + 3.0f, g.noteArea ().getCentreY ()}, {});
+        roll.grabKeyboardFocus ();
+        pump (200);
+        host.guiMidi.clear ();
+    }
+    ~StampWindow ()
+    {
+        roll.onPlayFrom = nullptr;
+        roll.removeFromDesktop ();
+        roll.setHost (nullptr);
+    }
+    static void pump (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); }
+    void xdotool (juce::Point<float> at, const juce::StringArray& actions)
+    {
+        ASSERT_TRUE (actions.isEmpty () ? test::xdotoolAt (roll, at, {"sleep", "0.05"})
+                                        : test::xdotoolAt (roll, at, actions));
+    }
+    static void keys (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); }
+    int count (bool on) const
+    {
+        int n = 0;
+        for (const auto& m : host.guiMidi)
+            n += (on ? m.isNoteOn () : m.isNoteOff ()) ? 1 : 0;
+        return n;
+    }
+};
+} // namespace
+
+// Space tapped arms the play-along over the song it starts; Shift+Space held then sounds the chord
+// at the pointer, and while the song plays on past that chord's place the held chord keeps
+// sounding until the keys are let go.
+TEST (RollKeysWindow, TheAuditionKeyHeldDuringThePlayAlongSoundsUntilItIsLetGo)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.auditionWhilePlaying;
+    settings.auditionWhilePlaying = true;
+    StampWindow w;
+    w.host.ownBeat = 100.0; // far past the chord at the pointer
+
+    StampWindow::keys ({"key", "space"});
+    ASSERT_EQ (w.plays, 1) << "the tap starts the song";
+    ASSERT_TRUE (w.roll.stampSound.auditionArmed);
+    EXPECT_EQ (w.count (true), 0) << "the playhead is nowhere near the chord";
+
+    StampWindow::keys ({"keydown", "shift", "keydown", "space", "sleep", "0.6"});
+    EXPECT_FALSE (w.roll.stampSound.auditionArmed) << "the audition key took over";
+    EXPECT_EQ (w.count (true), 3) << "the held chord";
+    EXPECT_EQ (w.count (false), 0) << "no tick of the play-along ended it while held";
+    StampWindow::keys ({"keyup", "space", "keyup", "shift"});
+    EXPECT_EQ (w.count (false), 3) << "let go, it ends";
+    EXPECT_EQ (w.plays, 1);
+    settings.auditionWhilePlaying = kept;
+}
+
+// Space held past 300 ms auditions the chord through the preview (the song the tap started gives
+// way to it); the key's repeats, which the X server sends while it is held, leave the preview and
+// the song alone; the key-up ends it.
+TEST (RollKeysWindow, SpaceHeldAuditionsThroughThePreviewAndItsRepeatsChangeNothing)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    StampWindow w;
+    w.host.chordPreviewAccepted = true;
+
+    StampWindow::keys ({"keydown", "space", "sleep", "0.5"});
+    ASSERT_EQ (w.plays, 1) << "the press starts the song";
+    ASSERT_TRUE (w.host.chordPreviewPlaying) << "held: the preview took over";
+    ASSERT_TRUE (w.roll.stampSound.auditionByKey);
+    // Repeats are presses without a release between them.
+    StampWindow::keys ({"keydown", "space", "sleep", "0.3", "keydown", "space", "sleep", "0.3"});
+    EXPECT_EQ (w.plays, 1) << "the repeats neither stopped nor started the song";
+    EXPECT_EQ (w.host.chordPreviewStops, 0);
+    EXPECT_TRUE (w.host.chordPreviewPlaying);
+    StampWindow::keys ({"keyup", "space"});
+    EXPECT_EQ (w.host.chordPreviewStops, 1) << "let go, the preview ends";
+}
