@@ -1,9 +1,13 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollStampPalette.h"
+#include "gui/tools/harmony/StampPalette.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
+#include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +130,72 @@ TEST (RollKeysWindow, SpaceHeldAuditionsThroughThePreviewAndItsRepeatsChangeNoth
     EXPECT_TRUE (w.host.chordPreviewPlaying);
     StampWindow::keys ({"keyup", "space"});
     EXPECT_EQ (w.host.chordPreviewStops, 1) << "let go, the preview ends";
+}
+
+namespace
+{
+/** The screen as the X server shows it now. */
+juce::Image grabScreen (const juce::String& name)
+{
+    const auto shot = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/" + name + ".png");
+    shot.getParentDirectory ().createDirectory ();
+    shot.deleteFile ();
+    juce::ChildProcess grab;
+    if (! grab.start (juce::StringArray{"/usr/bin/import", "-window", "root", shot.getFullPathName ()}))
+        return {};
+    test::pumpUntil ([&] { return ! grab.isRunning (); });
+    return juce::ImageFileFormat::loadFrom (shot);
+}
+} // namespace
+
+// The real pointer over the grid on the Patterns tab: a bent note of the pattern shows on screen
+// from its curve's first point to its end, and nothing of it before that point.
+TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPointer)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp bend;
+    bend.name = "Bend";
+    bend.notes.resize (1);
+    bend.notes[0].lengthBeats = 4.0;
+    bend.notes[0].pitchPoints = {PitchPoint{0.5, 0.0}, PitchPoint{1.0, 0.0}};
+    bend.recomputeExtent ();
+    library.stamps = {bend};
+    {
+        StampWindow w;
+        auto* palette = w.roll.stampPalette.get ();
+        ASSERT_NE (palette, nullptr);
+        palette->tab = 1;
+        palette->selectedPatternIndex = 0;
+        const auto& g = w.roll.getGeometry ();
+        const int row = g.yToNoteNumber (g.noteArea ().getCentreY ());
+        const float centre = g.pitchToY (RollStampPalette::anchorAtRow (row, 0)) + g.pixelsPerRow () / 2.0f;
+        const auto onScreen = [&] (double beat)
+        {
+            return juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+                w.roll.localPointToGlobal (juce::Point<float> (g.beatToX (beat), centre).roundToInt ()));
+        };
+
+        // Over the grid at beat 2 the pattern shows there (beats 2 to 6); over the keys it does not.
+        w.xdotool ({g.beatToX (2.0) + 3.0f, g.noteNumberToY (row) + g.pixelsPerRow () / 2.0f}, {});
+        StampWindow::pump (300);
+        const auto shown = grabScreen ("stamp-window-bent-pattern");
+        w.xdotool ({10.0f, g.noteNumberToY (row)}, {});
+        StampWindow::pump (300);
+        const auto hidden = grabScreen ("stamp-window-no-pattern");
+        ASSERT_TRUE (shown.isValid () && hidden.isValid ());
+        const auto differs = [&] (double beat)
+        {
+            const auto p = onScreen (beat);
+            return shown.getPixelAt (p.x, p.y) != hidden.getPixelAt (p.x, p.y);
+        };
+        EXPECT_FALSE (differs (3.0)) << "nothing before the curve's first point, at beat 4";
+        EXPECT_TRUE (differs (5.0)) << "its band after it";
+    }
+    library.stamps = kept;
 }
