@@ -253,7 +253,7 @@ void StampSound::reaudition ()
     if (auditionNotes.empty ())
         return;
 
-    scheduleAuditionRelease (++auditionGeneration, 450);
+    scheduleAuditionRelease (auditionGeneration, 450);
 }
 
 bool StampSound::updateChordGhost ()
@@ -467,6 +467,8 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
         return;
 
     // The chord built on the target, else the chord at the pointer, as the roll's tuning lays them.
+    // A new generation: a release still pending for an earlier audition leaves this one alone.
+    ++auditionGeneration;
     sendChordAuditionMidi (chordPlacementNotes ());
     auditionRootNote = root;
     auditionSounding = ! auditionNotes.empty ();

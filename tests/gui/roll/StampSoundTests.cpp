@@ -1340,6 +1340,27 @@ TEST_F (StampFixture, AHeldAuditionOnABuildTargetFollowsThePalette)
     palette->mouseDown (pressAt (*palette, palette->layOut ().chords[0].getCentre ()));
 }
 
+// A brief audition (a palette choice) releases its chord 450 ms later; the audition key held
+// meanwhile starts an audition of its own, which that pending release leaves sounding.
+TEST_F (StampFixture, AHeldAuditionOutlivesTheTimedReleaseOfTheBriefOneBeforeIt)
+{
+    sound.mouseHeldOnRoll = [] { return false; };
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    ASSERT_EQ (countNotes (host.guiMidi, true), 3) << "the minor chord for a moment";
+    spaceDown = true;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_TRUE (sound.auditionByKey);
+    host.guiMidi.clear ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (700);
+    EXPECT_EQ (countNotes (host.guiMidi, false), 0) << "the earlier release is not this audition's";
+    spaceDown = false;
+    sound.step ();
+    EXPECT_EQ (countNotes (host.guiMidi, false), 3) << "the key let go ends it";
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[0].getCentre ()));
+}
+
 // Space held over 300 ms auditions through the preview; its own repeats, arriving while it is
 // held, neither stop the preview nor start or stop the song.
 TEST_F (StampFixture, SpaceIsTakenWithoutEffectWhileAHeldPreviewSounds)

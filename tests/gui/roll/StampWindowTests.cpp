@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace quirkstave::test
@@ -130,6 +132,75 @@ TEST (RollKeysWindow, SpaceHeldAuditionsThroughThePreviewAndItsRepeatsChangeNoth
     EXPECT_TRUE (w.host.chordPreviewPlaying);
     StampWindow::keys ({"keyup", "space"});
     EXPECT_EQ (w.host.chordPreviewStops, 1) << "let go, the preview ends";
+}
+
+// With a build target, Shift+Space held and a palette chord clicked with the real pointer
+// meanwhile: the chord on the target changes at once, and the old third stops sounding.
+TEST (RollKeysWindow, AHeldAuditionOnATargetFollowsAPaletteClick)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    StampWindow w;
+    const int id = w.sequence.addNoteAt (60, 4.0, 2.0);
+    w.roll.syncFromModel ();
+    w.roll.rollView.selectedNoteIds = {id};
+    w.roll.rollView.focusedNoteId = id;
+    w.roll.stampPalette.sync ();
+    StampWindow::pump (200);
+    auto* palette = w.roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto minor =
+        palette->getBoundsInParent ().toFloat ().getTopLeft () + palette->layOut ().chords[1].getCentre ();
+    w.host.guiMidi.clear ();
+    const auto sounding = [&w]
+    {
+        std::vector<int> on;
+        for (const auto& m : w.host.guiMidi)
+            if (m.isNoteOn ())
+                on.push_back (m.getNoteNumber ());
+            else if (m.isNoteOff ())
+                on.erase (std::remove (on.begin (), on.end (), m.getNoteNumber ()), on.end ());
+        std::sort (on.begin (), on.end ());
+        return on;
+    };
+
+    StampWindow::keys ({"keydown", "shift", "keydown", "space", "sleep", "0.3"});
+    ASSERT_EQ (sounding (), (std::vector<int>{60, 64, 67})) << "the major chord on the target";
+    w.xdotool (minor, {"click", "1", "sleep", "0.3"});
+    EXPECT_EQ (sounding (), (std::vector<int>{60, 63, 67})) << "the minor chord while the keys are held";
+    StampWindow::keys ({"keyup", "space", "keyup", "shift"});
+    EXPECT_TRUE (sounding ().empty ());
+    palette->mouseDown (juce::MouseEvent (
+        juce::Desktop::getInstance ().getMainMouseSource (), palette->layOut ().chords[0].getCentre (),
+        juce::ModifierKeys (), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, palette, palette, juce::Time::getCurrentTime (),
+        palette->layOut ().chords[0].getCentre (), juce::Time::getCurrentTime (), 1, false));
+}
+
+// The processor refuses the chord preview (as it does with recording armed; the fake host refuses
+// it unless told otherwise): Space held over the song it started stops that song all the same and
+// sounds the chord as plain MIDI until Space is let go.
+TEST (RollKeysWindow, SpaceHeldWithThePreviewRefusedStopsTheSongAndSoundsPlainMidi)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.auditionWhilePlaying;
+    settings.auditionWhilePlaying = false;
+    StampWindow w;
+
+    StampWindow::keys ({"keydown", "space", "sleep", "0.5"});
+    EXPECT_EQ (w.plays, 2) << "the press started the song, the hold stopped it";
+    EXPECT_FALSE (w.host.transportRunning);
+    EXPECT_EQ (w.count (true), 3) << "plain MIDI, now that nothing plays";
+    StampWindow::keys ({"keyup", "space"});
+    EXPECT_EQ (w.count (false), 3);
+    settings.auditionWhilePlaying = kept;
 }
 
 namespace
