@@ -269,20 +269,10 @@ PublishResult publishClip (const juce::File& target, const void* bytes, std::siz
 
     ::unlink (temporary.getFullPathName ().toRawUTF8 ());
 
+    // A file that turned up during the move is never replaced without overwrite, a cache clip
+    // of another run included.
     if (move.exists)
-    {
-        // Another run published the same content-named clip first: the right bytes are in place.
-        if (fromCache && holdsBytes (target, bytes, size))
-        {
-            result.ok = true;
-            result.existed = true;
-            result.cached = true;
-            result.repaired = false;
-            return result;
-        }
-
         return existsFailure (result, target);
-    }
 
     return ioFailure (result, "cannot publish the clip at " + target.getFullPathName () + ": " + move.error);
 }

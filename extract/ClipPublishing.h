@@ -42,9 +42,9 @@ MoveResult moveIntoPlace (const juce::File& temporary, const juce::File& target,
 /** Writes the clip's bytes (its UTF-8 text) whole to a fresh temporary sibling of the target (every write
     and the close checked, then synced) and moves it into place, so a reader sees the old file or
     the complete clip, never part of one. A cache target (fromCache) already holding these bytes
-    is left alone (cached); one with other bytes is replaced (repaired), and one that turns up
-    during the move with these bytes counts as cached too. Any other existing target is replaced
-    only with overwrite. No temporary file is left behind on any failure. Any thread. */
+    is left alone (cached); one with other bytes is replaced (repaired). Any other existing target,
+    and one that turns up during the move, is replaced only with overwrite. No temporary file is
+    left behind on any failure. Any thread. */
 PublishResult publishClip (const juce::File& target, const void* clipBytes, std::size_t clipSize, bool fromCache,
                            bool overwrite);
 

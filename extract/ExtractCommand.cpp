@@ -304,12 +304,10 @@ int runExtract (const juce::StringArray& arguments, const LoadedSketch& sketch, 
     const auto published =
         publishClip (target, result.document.getData (), result.document.getSize (), fromCache, options.overwrite);
 
+    // The code follows whether the target stood there, not what failed after it.
     if (! published.ok)
-    {
-        const bool exists = published.failure == PublishResult::Failure::exists;
-        return printErrorReply (exists ? exitOutputExists : exitRefused, exists ? "output_exists" : "refused",
-                                published.error, out);
-    }
+        return printErrorReply (published.existed ? exitOutputExists : exitRefused,
+                                published.existed ? "output_exists" : "refused", published.error, out);
 
     Reply reply;
     reply.set ("ok", true)

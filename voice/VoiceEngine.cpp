@@ -62,6 +62,7 @@ VoiceEngine::VoiceEngine ()
     {
         vowelTargets[v][0] = targets[v][0];
         vowelTargets[v][1] = targets[v][1];
+        shownVowels[v][0] = shownVowels[v][1] = -1.0f;
     }
     for (auto& curve : curves)
         resetCurveTable (curve);

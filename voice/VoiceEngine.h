@@ -125,6 +125,11 @@ public:
     std::atomic<bool> mapShowOut{true}, mapShowMeas{true}, mapShowTmpl{true};
     /** (jaw, tongue) of the vowels OO, EE, EH, AH, OH. */
     std::array<std::array<std::atomic<float>, 2>, 5> vowelTargets;
+    /** Where the vowel map shows each of those vowels: the current profile's measured ones placed
+        with its formant ranges, also when too few were measured to move the targets; -1 where
+        the map shows the target. Written when a profile is applied (message thread); no frame
+        reads them. Any thread. */
+    std::array<std::array<std::atomic<float>, 2>, 5> shownVowels;
     /** Each route's response curve: the panel writes the inactive half, then flips the index. */
     std::array<RouteCurve, numRoutes> curves;
 

@@ -200,10 +200,15 @@ void RollExtensionLibrary::runCardAction (int index)
 
 juce::File RollExtensionLibrary::thumbnailFile (const juce::String& address)
 {
-    // Named by a strong hash of the address, so two addresses never share a file.
-    const auto utf8 = address.toUTF8 ();
-    return checkedChild (currentAppDataFolder (),
-                         "Extensions/Images/" + sha256Hex (utf8.getAddress (), utf8.sizeInBytes () - 1) + ".img");
+    // h x 101 + each code point, wrapping at 64 bits, in lower-case hex without leading zeros.
+    std::uint64_t h = 0;
+    for (auto p = address.getCharPointer (); ! p.isEmpty ();)
+        h = h * 101u + (std::uint32_t) p.getAndAdvance ();
+    juce::String name;
+    do
+        name = juce::String::charToString ("0123456789abcdef"[h & 15u]) + name;
+    while ((h >>= 4) != 0);
+    return checkedChild (currentAppDataFolder (), "Extensions/Images/" + name + ".img");
 }
 
 juce::Image RollExtensionLibrary::thumbnailCache (const juce::String& address)

@@ -1089,88 +1089,86 @@ void RollFreeTransform::paint (juce::Graphics& g)
     const auto accent = Theme::get ().accent (), accent2 = Theme::get ().accent2 ();
     const int columns = mesh.columnLines (), rows = mesh.rowLines ();
     const auto screen = [this] (MeshVector v) { return beatPitchToScreen (v.x, v.y); };
+    // Everything, handles, readout and panel included, stays over the note area's columns.
+    juce::Graphics::ScopedSaveState save (g);
+    g.reduceClipRegion (juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (),
+                                                (float) roll.surface.getHeight () - area.getY ())
+                            .getSmallestIntegerContainer ());
+    const auto edge = [&] (int c, int r, bool alongColumns)
     {
-        juce::Graphics::ScopedSaveState save (g);
-        g.reduceClipRegion (juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (),
-                                                    (float) roll.surface.getHeight () - area.getY ())
-                                .getSmallestIntegerContainer ());
-        const auto edge = [&] (int c, int r, bool alongColumns)
+        juce::Path path;
+        path.startNewSubPath (screen (mesh.edgePoint (c, r, alongColumns, 0.0)));
+        for (int i = 1; i <= 24; ++i)
+            path.lineTo (screen (mesh.edgePoint (c, r, alongColumns, i / 24.0)));
+        const int line = alongColumns ? r : c, lines = alongColumns ? rows : columns;
+        const bool outer = line == 0 || line == lines - 1;
+        const bool lit = alongColumns ? (hover.horizontalLine == line
+                                         || (gesture == Gesture::rowLine && (dragLine == line || twinLine == line)))
+                                      : (hover.verticalLine == line
+                                         || (gesture == Gesture::columnLine && (dragLine == line || twinLine == line)));
+        const float width = lit ? 2.6f : outer ? 2.0f : 1.2f;
+        g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 115));
+        g.strokePath (path, juce::PathStrokeType (width + 1.0f), juce::AffineTransform::translation (0.0f, 1.0f));
+        g.setColour (lit ? juce::Colour (amber) : accent2.withAlpha (outer ? 0.95f : 0.7f));
+        g.strokePath (path, juce::PathStrokeType (width));
+    };
+    for (int c = 0; c < columns; ++c)
+        for (int r = 0; r + 1 < rows; ++r)
+            edge (c, r, false);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c + 1 < columns; ++c)
+            edge (c, r, true);
+    if (slicePreview != 0)
+    {
+        const auto dashedCurve = [&] (bool constantU)
         {
-            juce::Path path;
-            path.startNewSubPath (screen (mesh.edgePoint (c, r, alongColumns, 0.0)));
-            for (int i = 1; i <= 24; ++i)
-                path.lineTo (screen (mesh.edgePoint (c, r, alongColumns, i / 24.0)));
-            const int line = alongColumns ? r : c, lines = alongColumns ? rows : columns;
-            const bool outer = line == 0 || line == lines - 1;
-            const bool lit = alongColumns
-                                 ? (hover.horizontalLine == line
-                                    || (gesture == Gesture::rowLine && (dragLine == line || twinLine == line)))
-                                 : (hover.verticalLine == line
-                                    || (gesture == Gesture::columnLine && (dragLine == line || twinLine == line)));
-            const float width = lit ? 2.6f : outer ? 2.0f : 1.2f;
-            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 115));
-            g.strokePath (path, juce::PathStrokeType (width + 1.0f), juce::AffineTransform::translation (0.0f, 1.0f));
-            g.setColour (lit ? juce::Colour (amber) : accent2.withAlpha (outer ? 0.95f : 0.7f));
-            g.strokePath (path, juce::PathStrokeType (width));
-        };
-        for (int c = 0; c < columns; ++c)
-            for (int r = 0; r + 1 < rows; ++r)
-                edge (c, r, false);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c + 1 < columns; ++c)
-                edge (c, r, true);
-        if (slicePreview != 0)
-        {
-            const auto dashedCurve = [&] (bool constantU)
+            juce::Path curve, dashed;
+            for (int i = 0; i <= 24; ++i)
             {
-                juce::Path curve, dashed;
-                for (int i = 0; i <= 24; ++i)
-                {
-                    const auto w =
-                        constantU ? mesh.mapUnitToWorld (previewU, i / 24.0) : mesh.mapUnitToWorld (i / 24.0, previewV);
-                    i == 0 ? curve.startNewSubPath (screen (w)) : curve.lineTo (screen (w));
-                }
-                const float dashes[] = {5.0f, 4.0f};
-                juce::PathStrokeType (1.6f).createDashedStroke (dashed, curve, dashes, 2);
-                g.setColour (juce::Colour (amber).withAlpha (0.9f));
-                g.fillPath (dashed);
-            };
-            if (slicePreview != 2)
-                dashedCurve (true);
-            if (slicePreview != 1)
-                dashedCurve (false);
-        }
-        if (gesture == Gesture::node && twinColumn >= 0)
-        {
-            juce::Path link;
-            link.startNewSubPath (screen (mesh.node (dragColumn, dragRow)));
-            link.lineTo (screen (mesh.node (twinColumn, twinRow)));
-            juce::Path dashed;
-            const float dashes[] = {4.0f, 4.0f};
-            juce::PathStrokeType (1.2f).createDashedStroke (dashed, link, dashes, 2);
-            g.setColour (juce::Colour (amber).withAlpha (0.6f));
-            g.fillPath (dashed);
-        }
-        const auto nodeArea = area.expanded (7.0f);
-        for (int r = 0; r < rows; ++r)
-            for (int c = 0; c < columns; ++c)
-            {
-                const auto s = screen (mesh.node (c, r));
-                if (! nodeArea.contains (s))
-                    continue;
-                const bool corner = (c == 0 || c == columns - 1) && (r == 0 || r == rows - 1);
-                const bool lit = (hover.nodeColumn == c && hover.nodeRow == r)
-                                 || (gesture == Gesture::node
-                                     && ((dragColumn == c && dragRow == r) || (twinColumn == c && twinRow == r)));
-                const float radius = 5.0f + (corner ? 1.0f : 0.0f) + (lit ? 1.5f : 0.0f);
-                g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 128));
-                g.fillEllipse (s.x - radius, s.y - radius + 1.0f, radius * 2.0f, radius * 2.0f);
-                g.setColour (juce::Colours::white);
-                g.fillEllipse (s.x - radius, s.y - radius, radius * 2.0f, radius * 2.0f);
-                g.setColour (lit ? juce::Colour (amber) : corner ? accent2 : accent2.withAlpha ((juce::uint8) 217));
-                g.drawEllipse (s.x - radius, s.y - radius, radius * 2.0f, radius * 2.0f, corner ? 2.0f : 1.4f);
+                const auto w =
+                    constantU ? mesh.mapUnitToWorld (previewU, i / 24.0) : mesh.mapUnitToWorld (i / 24.0, previewV);
+                i == 0 ? curve.startNewSubPath (screen (w)) : curve.lineTo (screen (w));
             }
+            const float dashes[] = {5.0f, 4.0f};
+            juce::PathStrokeType (1.6f).createDashedStroke (dashed, curve, dashes, 2);
+            g.setColour (juce::Colour (amber).withAlpha (0.9f));
+            g.fillPath (dashed);
+        };
+        if (slicePreview != 2)
+            dashedCurve (true);
+        if (slicePreview != 1)
+            dashedCurve (false);
     }
+    if (gesture == Gesture::node && twinColumn >= 0)
+    {
+        juce::Path link;
+        link.startNewSubPath (screen (mesh.node (dragColumn, dragRow)));
+        link.lineTo (screen (mesh.node (twinColumn, twinRow)));
+        juce::Path dashed;
+        const float dashes[] = {4.0f, 4.0f};
+        juce::PathStrokeType (1.2f).createDashedStroke (dashed, link, dashes, 2);
+        g.setColour (juce::Colour (amber).withAlpha (0.6f));
+        g.fillPath (dashed);
+    }
+    const auto nodeArea = area.expanded (7.0f);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c)
+        {
+            const auto s = screen (mesh.node (c, r));
+            if (! nodeArea.contains (s))
+                continue;
+            const bool corner = (c == 0 || c == columns - 1) && (r == 0 || r == rows - 1);
+            const bool lit = (hover.nodeColumn == c && hover.nodeRow == r)
+                             || (gesture == Gesture::node
+                                 && ((dragColumn == c && dragRow == r) || (twinColumn == c && twinRow == r)));
+            const float radius = 5.0f + (corner ? 1.0f : 0.0f) + (lit ? 1.5f : 0.0f);
+            g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 128));
+            g.fillEllipse (s.x - radius, s.y - radius + 1.0f, radius * 2.0f, radius * 2.0f);
+            g.setColour (juce::Colours::white);
+            g.fillEllipse (s.x - radius, s.y - radius, radius * 2.0f, radius * 2.0f);
+            g.setColour (lit ? juce::Colour (amber) : corner ? accent2 : accent2.withAlpha ((juce::uint8) 217));
+            g.drawEllipse (s.x - radius, s.y - radius, radius * 2.0f, radius * 2.0f, corner ? 2.0f : 1.4f);
+        }
     if (lastColumn >= 0 && lastRow >= 0 && lastColumn < columns && lastRow < rows
         && mesh.nodeHandlesAt (lastColumn, lastRow).custom)
     {

@@ -758,7 +758,8 @@ void RollKeys::space ()
     auto& stamp = parts.stampSound;
     if (ctx.view.currentTool == 5 && ctx.host () != nullptr)
     {
-        if (stamp.auditionSounding || stamp.spaceAuditionArmed)
+        // A held audition (Space's own repeats among them) or a Space being timed takes Space.
+        if (stamp.auditionByKey || stamp.spaceAuditionArmed)
             return;
         const auto now = msCounter ();
         if (now - lastStampSpaceMs < 200)

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quirkstave
 {
@@ -255,12 +256,30 @@ void paintPatternGhost (const ChordBuildParts& parts, const StampPalette& palett
                       fill, outline);
             continue;
         }
-        // A bent note shows its curve as the band it would be drawn with.
-        const auto band = noteShapePath (parts.ctx.view, shownNote (n), dy);
+        // A bent note: its curve from the first point to the note's end, as a band with its centre line.
+        const auto shown = shownNote (n);
+        const double from = shown.start + juce::jlimit (0.0, 1.0, n.pitchPoints.front ().t) * shown.len;
+        const float x0 = geo.beatToX (from) + 1.0f, x1 = geo.beatToX (shown.start + shown.len) - 1.0f;
+        if (! (x1 - x0 >= 1.0f))
+            continue;
+        const float top = geo.pitchToY (pitch + micro) + dy + row * 0.5f;
+        const int segments = x1 - x0 < 78.0f ? 12 : (int) ((x1 - x0) / 6.0f);
+        juce::Path line;
+        for (int i = 0; i <= segments; ++i)
+        {
+            const float x = x0 + (x1 - x0) * (float) i / (float) segments;
+            const double offset = shown.pitchOffsetAtBeat (geo.xToBeat (x));
+            const auto y = top + geo.pitchOffsetToDeltaY (pitch + micro, std::isfinite (offset) ? offset : 0.0);
+            i == 0 ? line.startNewSubPath (x, y) : line.lineTo (x, y);
+        }
+        juce::Path band;
+        juce::PathStrokeType (std::max (row * parts.ctx.view.curveThickness, 1.5f), juce::PathStrokeType::curved,
+                              juce::PathStrokeType::rounded)
+            .createStrokedPath (band, line);
         g.setColour (fill);
         g.fillPath (band);
         g.setColour (outline);
-        g.strokePath (band, juce::PathStrokeType (1.0f));
+        g.strokePath (line, juce::PathStrokeType (1.0f));
     }
 
     const auto text = stamp.name + " | " + juce::String (stamp.noteCount) + " notes";
@@ -319,17 +338,15 @@ void addShapePiece (juce::Path& out, const RollView& view, const NoteData& piece
     out.addPath (band);
 }
 
-/** The chord's ghost notes as translucent bodies with dashed outlines, each moved by its tuning
-    offset (pixels, index-aligned; empty: none). */
+/** The chord a hovered note would become: its ghost notes' dashed outlines. */
 void paintDashedGhosts (juce::Graphics& g, const ChordBuildParts& parts, const std::vector<NoteData>& ghost,
-                        juce::Colour colour, juce::uint8 fillAlpha, juce::uint8 lineAlpha, float scale,
-                        const std::vector<float>& offsets = {})
+                        juce::Colour colour, juce::uint8 fillAlpha, juce::uint8 lineAlpha, float scale)
 {
     const float dashes[] = {5.0f, 4.0f};
 
     for (size_t i = 0; i < ghost.size (); ++i)
     {
-        const auto body = noteShapePath (parts.ctx.view, ghost[i], i < offsets.size () ? offsets[i] : 0.0f);
+        const auto body = noteShapePath (parts.ctx.view, ghost[i], 0.0f);
         if (body.isEmpty ())
             continue;
         if (fillAlpha > 0)
@@ -399,6 +416,51 @@ bool paintHoverHint (const ChordBuildParts& parts, const StampPalette& palette, 
     return true;
 }
 
+/** Lays the build preview's paths again when what they are made from changed: the chord on the
+    target (its notes and the target), each note's tuning offset, the view's scale and place, the
+    note area and the roll's line width. */
+void layBuildPreview (const ChordBuildParts& parts, StampPalette& palette, const NoteData& target,
+                      const std::vector<NoteData>& ghost, const std::vector<float>& offsets)
+{
+    const auto& view = parts.ctx.view;
+    const auto& geo = view.geometry;
+    const auto area = geo.noteArea ();
+    std::uint64_t h = palette.targetChordFingerprint;
+    const auto mix = [&h] (double v)
+    {
+        std::uint64_t bits = 0;
+        std::memcpy (&bits, &v, sizeof (bits));
+        h = (h ^ bits) * 0x100000001B3ull;
+    };
+    for (const double v :
+         {(double) geo.pixelsPerBeat (), (double) geo.pixelsPerRow (), (double) geo.beatToX (0.0),
+          (double) geo.pitchToY (60.0), (double) area.getX (), (double) area.getY (), (double) area.getWidth (),
+          (double) area.getHeight (), (double) view.curveThickness, (double) ghost.size (), (double) offsets.size ()})
+        mix (v);
+    for (const float o : offsets)
+        mix (o);
+    if (h == 0)
+        h = 1;
+    if (h == palette.buildPreviewFingerprint && palette.buildPreviewBodies.size () == ghost.size ())
+        return;
+
+    palette.buildPreviewFingerprint = h;
+    palette.buildPreviewBodies.clear ();
+    palette.buildPreviewDashes.clear ();
+    const float dashes[] = {5.0f, 4.0f};
+    for (size_t i = 0; i < ghost.size (); ++i)
+    {
+        auto body = noteShapePath (view, ghost[i], i < offsets.size () ? offsets[i] : 0.0f);
+        juce::Path dashed;
+        if (! body.isEmpty ())
+            juce::PathStrokeType (1.2f).createDashedStroke (dashed, pathForDashing (body, area.expanded (8.0f)), dashes,
+                                                            2);
+        palette.buildPreviewBodies.push_back (std::move (body));
+        palette.buildPreviewDashes.push_back (std::move (dashed));
+    }
+    palette.buildPreviewTarget = noteShapePath (view, target, 0.0f);
+}
+
 /** The chord built on the target and its "Add chord" button (recorded for the press). */
 void paintBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juce::Graphics& g, juce::Point<float> at,
                         juce::Colour accent)
@@ -413,12 +475,6 @@ void paintBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juc
     const auto colour = chordColour (parts, accent);
     const float s = currentUiScale ();
     const auto targetRect = noteRect (parts, *target);
-
-    if (chordOnNoteArpeggiates (parts))
-    {
-        g.setColour (colour.withAlpha ((juce::uint8) 0xE6));
-        g.strokePath (noteShapePath (parts.ctx.view, *target, 0.0f), juce::PathStrokeType (1.6f));
-    }
 
     // Where the tuning will put each chord note, relative to its row: on an equal division a flat
     // note by its tuned copy, a bent one by its degree's share of the target's curve.
@@ -440,7 +496,21 @@ void paintBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juc
             offsets.push_back (offsetPixels (parts, n.exactPitch (), semitones));
         }
     }
-    paintDashedGhosts (g, parts, ghost, colour, 0x33, 0xD9, 1.0f, offsets);
+    layBuildPreview (parts, palette, *target, ghost, offsets);
+
+    // The target is about to be replaced by the arpeggio.
+    if (chordOnNoteArpeggiates (parts))
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 0xE6));
+        g.strokePath (palette.buildPreviewTarget, juce::PathStrokeType (1.6f));
+    }
+    for (size_t i = 0; i < palette.buildPreviewBodies.size (); ++i)
+    {
+        g.setColour (colour.withAlpha ((juce::uint8) 0x33));
+        g.fillPath (palette.buildPreviewBodies[i]);
+        g.setColour (colour.withAlpha ((juce::uint8) 0xD9));
+        g.fillPath (palette.buildPreviewDashes[i]);
+    }
 
     if (ghost.empty ())
         return;
@@ -451,9 +521,11 @@ void paintBuildPreview (const ChordBuildParts& parts, StampPalette& palette, juc
     const float width = labelFont.getStringWidthFloat ("Add chord") + 38.0f * s + keycap + 6.0f * s, height = 24.0f * s;
     float right = std::min (targetRect.getRight (), (float) parts.ctx.surface.getWidth () - 4.0f * s);
     right = std::max (right, (float) geo.keysWidth + 4.0f * s + width);
+    // Above the highest ghost as drawn (a bent one rises off its row), or the target's row.
     float highest = targetRect.getY ();
-    for (const auto& n : ghost)
-        highest = std::min (highest, noteRect (parts, n).getY ());
+    for (const auto& body : palette.buildPreviewBodies)
+        if (! body.isEmpty ())
+            highest = std::min (highest, body.getBounds ().getY ());
     float top = highest - (24.0f * s + 6.0f * s);
     if (top < (float) geo.headerHeight + 4.0f * s)
         top = targetRect.getBottom () + 6.0f * s;

@@ -694,7 +694,8 @@ bool RollStampPalette::handleKey (const juce::KeyPress& key)
     if (! sound.auditionByKey)
     {
         sound.auditionKeyCode = key.getKeyCode ();
-        sound.spaceAuditionArmed = false;
+        // The held chord takes over from the play-along, whose next tick would end its notes.
+        sound.auditionArmed = sound.spaceAuditionArmed = false;
         sound.releaseAuditionNotes ();
         sound.auditionCurrentChord (true);
     }

@@ -3,6 +3,7 @@
 
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/roll/RollCallbacks.h"
 #include "gui/roll/RollChordBuild.h"
 #include "gui/roll/RollKeys.h"
 #include "gui/roll/RollNoteDesign.h"
@@ -210,7 +211,12 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
 void StampSound::reaudition ()
 {
     RollSoundHost* host = chordBuild.ctx.host ();
-    if (! chordBuild.chords.chordPreviewOn || auditionByKey || host == nullptr || chordBuild.ctx.view.currentTool != 5)
+    if (host == nullptr || chordBuild.ctx.view.currentTool != 5)
+        return;
+    // A held audition key hears the changed chord at once, with the preview switch on or off.
+    if (auditionByKey)
+        return auditionCurrentChord (true);
+    if (! chordBuild.chords.chordPreviewOn)
         return;
 
     // A preview held by the mouse swaps in the new chord where it plays and keeps going.
@@ -247,7 +253,7 @@ void StampSound::reaudition ()
     if (auditionNotes.empty ())
         return;
 
-    scheduleAuditionRelease (++auditionGeneration, 450);
+    scheduleAuditionRelease (auditionGeneration, 450);
 }
 
 bool StampSound::updateChordGhost ()
@@ -451,12 +457,18 @@ void StampSound::auditionCurrentChord (bool byKey, bool stopSong)
     const int root = placementRoot ();
     if (byKey && startChordPreview (true, stopSong))
         return;
+    // The preview was refused (recording armed, say): the song it was to replace stops all the same.
+    if (auto* host = chordBuild.ctx.host (); stopSong && host != nullptr && host->isTransportRunning ())
+        if (const auto& playFrom = chordBuild.ctx.calls.windowCallbacks ().onPlayFrom)
+            playFrom (host->ownTransportBeat ());
     stopChordPreview ();
     releaseAuditionNotes ();
     if (chordBuild.ctx.host () == nullptr || ! gestures.canPreviewNow ())
         return;
 
     // The chord built on the target, else the chord at the pointer, as the roll's tuning lays them.
+    // A new generation: a release still pending for an earlier audition leaves this one alone.
+    ++auditionGeneration;
     sendChordAuditionMidi (chordPlacementNotes ());
     auditionRootNote = root;
     auditionSounding = ! auditionNotes.empty ();

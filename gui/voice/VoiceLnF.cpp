@@ -6,6 +6,8 @@
 #include "gui/kit/VoiceStyle.h"
 #include "gui/voice/PanelMath.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 namespace
@@ -225,8 +227,9 @@ void VoiceLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 
 juce::Font VoiceLnF::getLabelFont (juce::Label& label)
 {
-    const auto f = label.getFont ();
-    return f.getHeight () > 13.0f * currentUiScale () ? appBoldFont (13.0f) : f;
+    // Every label takes the panel's bold face, at its own height up to 13 (both at the UI scale).
+    const float s = currentUiScale ();
+    return appBoldFont (std::min (label.getFont ().getHeight (), 13.0f * s) / s);
 }
 
 void VoiceLnF::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float position, float, float,

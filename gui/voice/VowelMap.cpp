@@ -70,8 +70,10 @@ void VowelMap::paint (juce::Graphics& g)
     g.setFont (appBoldFont (9.0f));
     for (size_t v = 0; v < 5; ++v)
     {
-        const auto p = pixelOf (juce::jlimit (0.0f, 1.0f, engine.vowelTargets[v][0].load ()),
-                                juce::jlimit (0.0f, 1.0f, engine.vowelTargets[v][1].load ()));
+        // A vowel the current profile measured shows where it was measured; the others at their target.
+        const bool measured = engine.shownVowels[v][0].load () >= 0.0f;
+        const auto& at = measured ? engine.shownVowels[v] : engine.vowelTargets[v];
+        const auto p = pixelOf (juce::jlimit (0.0f, 1.0f, at[0].load ()), juce::jlimit (0.0f, 1.0f, at[1].load ()));
         g.setColour (juce::Colour (0x8894a3b8));
         g.fillEllipse (p.x - 1.5f, p.y - 1.5f, 3.0f, 3.0f);
         g.setColour (juce::Colour (0x9ce2e8f0));

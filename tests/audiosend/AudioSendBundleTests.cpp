@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pluginterfaces/base/ipluginbase.h>
+
 #include <string>
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 using namespace quirkstave;
@@ -55,4 +58,43 @@ TEST (AudioSendBundle, AHostLoadsItAndItsBlocksReachTheBus)
     EXPECT_EQ (reader.senderCounter (), before + 2);
     EXPECT_EQ (reader.available (), 256);
     EXPECT_EQ (reader.getHeader ()->sampleRate (), 48000.0);
+}
+
+// What a VST3 host reads from the module before it makes anything: the factory and its classes.
+TEST (AudioSendBundle, ItsFactoryNamesTheMakerItsWebSiteAndBothClasses)
+{
+    const auto library = audioSendBundle ().getChildFile ("Contents/x86_64-linux/Quirkstave Audio Send.so");
+    void* module = ::dlopen (library.getFullPathName ().toRawUTF8 (), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE (module, nullptr) << ::dlerror ();
+    const auto entry = reinterpret_cast<bool (*) (void*)> (::dlsym (module, "ModuleEntry"));
+    const auto exit = reinterpret_cast<bool (*) ()> (::dlsym (module, "ModuleExit"));
+    const auto factoryOf = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (::dlsym (module, "GetPluginFactory"));
+    ASSERT_TRUE (entry != nullptr && exit != nullptr && factoryOf != nullptr);
+    ASSERT_TRUE (entry (module));
+    auto* factory = factoryOf ();
+    ASSERT_NE (factory, nullptr);
+
+    Steinberg::PFactoryInfo info;
+    ASSERT_EQ (factory->getFactoryInfo (&info), Steinberg::kResultOk);
+    EXPECT_STREQ (info.vendor, "Corvantis");
+    EXPECT_STREQ (info.url, "https://corvantis.com");
+    EXPECT_STREQ (info.email, "");
+    EXPECT_EQ (info.flags, Steinberg::PFactoryInfo::kUnicode);
+
+    ASSERT_EQ (factory->countClasses (), 2);
+    std::vector<std::string> categories;
+
+    for (Steinberg::int32 i = 0; i < factory->countClasses (); ++i)
+    {
+        Steinberg::PClassInfo c;
+        ASSERT_EQ (factory->getClassInfo (i, &c), Steinberg::kResultOk);
+        EXPECT_STREQ (c.name, "Quirkstave Audio Send");
+        EXPECT_EQ (c.cardinality, Steinberg::PClassInfo::kManyInstances);
+        categories.emplace_back (c.category);
+    }
+
+    EXPECT_EQ (categories, (std::vector<std::string>{"Audio Module Class", "Component Controller Class"}));
+    factory->release ();
+    EXPECT_TRUE (exit ());
+    ::dlclose (module);
 }

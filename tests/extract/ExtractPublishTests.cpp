@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -199,41 +201,68 @@ private:
     bool mounted = false;
 };
 
-TEST_F (Publish, AFullDiskLeavesTheOldClipAndReportsTheWriteFailure)
+TEST_F (Publish, AFullDiskLeavesTheOldClipAndTheCodeFollowsWhetherItStoodThere)
 {
     SmallDisk disk (folder.getChildFile ("disk"));
 
     if (! disk.isMounted ())
         GTEST_SKIP () << "cannot mount a tmpfs here (needs root)";
 
-    // The old clip is small; the new one needs more room than the full disk has.
-    const auto out = disk.mountPoint.getChildFile ("clip.qvnotes");
-    writeBytes (out, juce::MemoryBlock ("old clip", 8));
+    // The old files are small; the new clip needs more room than the full disk has.
     std::vector<NoteData> many (60, richNote (3));
     const auto big = folder.getChildFile ("big.qv");
     writeBytes (big, sketchContainer (*sketchRoot (many)));
+    const auto elsewhere = toCache (big, folder.getChildFile ("roomy"));
+    ASSERT_EQ (elsewhere.run.exitCode, 0) << elsewhere.run.out;
+    const auto out = disk.mountPoint.getChildFile ("clip.qvnotes");
+    const auto cache = disk.mountPoint.getChildFile ("cache");
+    const auto cachedClip = cache.getChildFile ("cache/clips/" + elsewhere.text ("clip_sha256") + ".qvnotes");
+    ASSERT_TRUE (writeBytes (out, juce::MemoryBlock ("old clip", 8)));
+    ASSERT_TRUE (cachedClip.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (writeBytes (cachedClip, juce::MemoryBlock ("old clip", 8)));
     disk.fill ();
 
-    const auto call = toOut (big, out, true);
-    ASSERT_TRUE (call.replyIsValid ()) << call.replyProblem;
-    EXPECT_EQ (call.run.exitCode, 2) << call.run.out;
-    EXPECT_EQ (call.code (), "refused");
-    EXPECT_TRUE (call.error ().startsWith ("cannot write "
-                                           + disk.mountPoint.getChildFile (".clip.qvnotes.tmp-").getFullPathName ()))
-        << call.error ();
+    struct Case
+    {
+        const char* what;
+        bool toCacheFolder, removeCachedClip;
+        int exitCode;
+        const char* code;
+    };
+    // An existing target (replaced with overwrite, or a cache clip with other bytes) gives
+    // output_exists whatever failed after; only a new one is refused.
+    const Case cases[] = {{"--out with overwrite over a file", false, false, 5, "output_exists"},
+                          {"a cache clip with other bytes", true, false, 5, "output_exists"},
+                          {"a new cache clip", true, true, 2, "refused"}};
 
-    juce::MemoryBlock kept;
-    out.loadFileAsData (kept);
-    EXPECT_EQ (kept.toString (), "old clip");
-    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty ());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
 
-    // Into the cache the same failure is an I/O failure too, never output_exists.
-    const auto cached = toCache (big, disk.mountPoint.getChildFile ("cache"));
-    EXPECT_EQ (cached.run.exitCode, 2) << cached.run.out;
-    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty ());
+        if (c.removeCachedClip)
+            cachedClip.deleteFile ();
+
+        const auto target = c.toCacheFolder ? cachedClip : out;
+        const auto call = c.toCacheFolder ? toCache (big, cache) : toOut (big, out, true);
+        ASSERT_TRUE (call.replyIsValid ()) << call.replyProblem;
+        EXPECT_EQ (call.run.exitCode, c.exitCode) << call.run.out;
+        EXPECT_EQ (call.code (), juce::String (c.code));
+        const auto temporary = target.getSiblingFile ("." + target.getFileName () + ".tmp-").getFullPathName ();
+        EXPECT_TRUE (call.error ().startsWith ("cannot write " + temporary)) << call.error ();
+        EXPECT_EQ (target.existsAsFile (), ! c.removeCachedClip);
+
+        if (target.existsAsFile ())
+        {
+            juce::MemoryBlock kept;
+            target.loadFileAsData (kept);
+            EXPECT_EQ (kept.toString (), "old clip");
+        }
+
+        EXPECT_TRUE (temporaryFilesIn (target.getParentDirectory ()).isEmpty ());
+    }
 }
 
-TEST_F (Publish, TwentyRacesIntoOneCacheAllSucceed)
+TEST_F (Publish, TwentyRacesIntoOneCacheWriteOneClipAndAMoveThatMeetsItIsOutputExists)
 {
     for (int race = 0; race < 20; ++race)
     {
@@ -244,20 +273,102 @@ TEST_F (Publish, TwentyRacesIntoOneCacheAllSucceed)
         first.join ();
         second.join ();
 
+        // One run writes the clip. The other found it ("cached"), or found nothing and its move
+        // met the clip the first had just put there (output_exists).
+        int wrote = 0;
+        juce::File clip;
+
         for (const auto& call : calls)
         {
             ASSERT_TRUE (call.replyIsValid ()) << call.replyProblem;
-            ASSERT_EQ (call.run.exitCode, 0) << call.run.out;
+
+            if (call.run.exitCode == 0)
+            {
+                wrote += static_cast<bool> (call.reply["cached"]) ? 0 : 1;
+                clip = juce::File (call.text ("out"));
+                EXPECT_EQ (fileSha256 (clip), call.text ("clip_sha256"));
+                continue;
+            }
+
+            ASSERT_EQ (call.run.exitCode, 5) << call.run.out;
+            EXPECT_EQ (call.code (), "output_exists");
+            EXPECT_TRUE (call.error ().endsWith (".qvnotes exists - pass overwrite to replace it")) << call.error ();
         }
 
-        const auto clip = juce::File (calls[0].text ("out"));
-        EXPECT_EQ (fileSha256 (clip), calls[0].text ("clip_sha256"));
+        EXPECT_EQ (wrote, 1);
+        ASSERT_TRUE (clip.existsAsFile ());
         EXPECT_EQ (clip.getParentDirectory ().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
-        EXPECT_FALSE (static_cast<bool> (calls[0].reply["cached"]) && static_cast<bool> (calls[1].reply["cached"]))
-            << "one of the two wrote the clip";
     }
 
     EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
+}
+
+// Another run's clip is put in place the moment this run starts its temporary file: this run
+// found no clip, and its move then meets one.
+TEST_F (Publish, AMoveThatMeetsAClipAnotherRunJustWroteIsOutputExists)
+{
+    const auto reference = toCache (sketchA, folder.getChildFile ("reference"));
+    ASSERT_EQ (reference.run.exitCode, 0) << reference.run.out;
+    const auto referenceClip = juce::File (reference.text ("out"));
+    bool met = false;
+
+    for (int attempt = 0; attempt < 10 && ! met; ++attempt)
+    {
+        const auto cache = folder.getChildFile ("met " + juce::String (attempt));
+        const auto clips = cache.getChildFile ("cache/clips");
+        ASSERT_TRUE (clips.createDirectory ());
+        const auto target = clips.getChildFile (referenceClip.getFileName ());
+        const auto theirs = clips.getChildFile ("their clip");
+        ASSERT_TRUE (referenceClip.copyFileTo (theirs));
+
+        const int watch = ::inotify_init1 (IN_CLOEXEC);
+        ASSERT_GE (watch, 0);
+        ASSERT_GE (::inotify_add_watch (watch, clips.getFullPathName ().toRawUTF8 (), IN_CREATE), 0);
+        int placed = -1;
+        std::thread other (
+            [&]
+            {
+                const auto prefix = "." + target.getFileName () + ".tmp-";
+                alignas (inotify_event) char events[4096];
+                pollfd ready{watch, POLLIN, 0};
+
+                while (placed < 0 && ::poll (&ready, 1, 10000) > 0)
+                {
+                    const auto got = ::read (watch, events, sizeof (events));
+
+                    for (auto at = events; got > 0 && at < events + got;)
+                    {
+                        const auto* event = reinterpret_cast<const inotify_event*> (at);
+
+                        // A link never replaces: it lands only when this run's move has not yet.
+                        if (placed < 0 && event->len > 0 && juce::String (event->name).startsWith (prefix))
+                            placed =
+                                ::link (theirs.getFullPathName ().toRawUTF8 (), target.getFullPathName ().toRawUTF8 ())
+                                        == 0
+                                    ? 1
+                                    : 0;
+
+                        at += sizeof (inotify_event) + event->len;
+                    }
+                }
+            });
+        const auto call = toCache (sketchA, cache);
+        other.join ();
+        ::close (watch);
+
+        if (placed != 1)
+            continue;
+
+        met = true;
+        ASSERT_TRUE (call.replyIsValid ()) << call.replyProblem;
+        EXPECT_EQ (call.run.exitCode, 5) << call.run.out;
+        EXPECT_EQ (call.code (), "output_exists");
+        EXPECT_EQ (call.error (), target.getFullPathName () + " exists - pass overwrite to replace it");
+        EXPECT_EQ (statOf (target).st_ino, statOf (theirs).st_ino) << "their clip stays";
+        EXPECT_TRUE (temporaryFilesIn (cache).isEmpty ());
+    }
+
+    EXPECT_TRUE (met) << "the other run's clip never came first";
 }
 
 TEST_F (Publish, TwentyRacesForOneOutFileReplaceNothing)

@@ -198,15 +198,23 @@ void applyVoiceProfile (const VoiceProfile& profile, InputRecorder& recorder, Vo
 
     // The vowel map moves only with all five vowels: positions measured against default bounds
     // would pull a few targets away from the others.
+    // The panel's map still shows every measured vowel where those bounds put it.
     const bool allVowels = profile.hasAllVowels ();
     PitchTracker::CalibrationSlot table;
     for (int i = 0; i < VoiceProfile::numVowels; ++i)
     {
         const auto& v = profile.vowels[(size_t) i];
+        auto& shown = engine.shownVowels[(size_t) engineVowelSlot[i]];
         if (! measured (v))
+        {
+            shown[0].store (-1.0f);
+            shown[1].store (-1.0f);
             continue;
+        }
         const float jaw = logPosition (v.f1, r.f1Low, r.f1High);
         const float tongue = logPosition (v.f2, r.f2Low, r.f2High);
+        shown[0].store (jaw);
+        shown[1].store (tongue);
         if (allVowels)
         {
             auto& slot = engine.vowelTargets[(size_t) engineVowelSlot[i]];

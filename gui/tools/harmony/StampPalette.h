@@ -54,6 +54,11 @@ public:
         fingerprint of what it was built from (0: none yet). */
     std::uint64_t targetChordFingerprint = 0, hoverChordFingerprint = 0;
     std::vector<NoteData> targetChordNotes, hoverChordNotes;
+    /** The paths of the chord drawn on the target: each ghost note's body and dashed outline and
+        the target's outline, with the fingerprint of what they were laid from (0: none yet). */
+    std::uint64_t buildPreviewFingerprint = 0;
+    std::vector<juce::Path> buildPreviewBodies, buildPreviewDashes;
+    juce::Path buildPreviewTarget;
     /** The palette gave way to the STATES panel: hidden until that panel closes or the Stamp tool
         is chosen again. */
     bool closedForStates = false;

@@ -299,7 +299,19 @@ TEST_F (NetworkTest, OnlinePicturesAreFetchedOnceAndKeptOnDiskForADay)
     ASSERT_TRUE (pumpUntil ([&] { return library.thumbnails[picture].isValid (); }));
     const auto file = RollExtensionLibrary::thumbnailFile (picture);
     EXPECT_TRUE (file.existsAsFile ());
-    EXPECT_EQ (file.getFileName ().length (), 64 + 4) << "named by the address's SHA-256";
+    EXPECT_EQ (file.getParentDirectory (), currentAppDataFolder ().getChildFile ("Extensions/Images"));
+
+    // Named by h x 101 + each code point (64 bits), in hex without leading zeros (python3 gave these).
+    const std::pair<const char*, const char*> names[] = {
+        {"a", "61.img"},
+        {"https://corvantis.com/x.png", "f643e5d255e7ed5f.img"},
+        {"https://corvantis.com/bild-\xc3\xbc.png", "176f205b9c9c1517.img"},
+        {"https://corvantis.com/\xf0\x9f\x8e\xb5.png", "f643f1eada46aacc.img"},
+    };
+    for (const auto& [address, name] : names)
+        EXPECT_EQ (RollExtensionLibrary::thumbnailFile (juce::String::fromUTF8 (address)).getFileName (),
+                   juce::String (name))
+            << address;
 
     EXPECT_FALSE (library.thumbnailCache (wide).isValid ());
     pumpUntil ([&] { return library.thumbnails.count (wide) > 0; });

@@ -5,6 +5,7 @@
 #include "tests/gui/roll/RollNotesFixture.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
 #include "tests/support/XdotoolRun.h"
 #include "tests/support/XdotoolTurn.h"
@@ -336,6 +337,54 @@ TEST_F (FreeTransformFixture, AltCurvesANodeAndItsHandlesPairUpBreakAndRelink)
     ft.cancel ();
 }
 
+// A node's handles dragged out over the header: the overlay is cut at the note area's edge, so
+// nothing of it paints over the header (nor over the keys).
+TEST_F (FreeTransformFixture, HandlesDraggedOverTheHeaderAreCutAtTheNoteArea)
+{
+    const auto& g = roll.getGeometry ();
+    const int top = g.yToNoteNumber (g.noteArea ().getY () + g.pixelsPerRow () * 2.5f);
+    selected (top, 2.0, 4.0);
+    selected (top - 4, 2.0, 4.0);
+    ft.start ();
+    const auto handleOrange = [] (juce::Colour c)
+    { return c.getRed () > 200 && c.getGreen () > 70 && c.getGreen () < 200 && c.getBlue () < 90; };
+    const auto outside = [&] (const juce::Image& image)
+    {
+        int n = 0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+                if ((x < g.keysWidth || y < g.headerHeight) && handleOrange (image.getPixelAt (x, y)))
+                    ++n;
+        return n;
+    };
+    const int before = outside (paintOnce ());
+
+    // Alt+drag up from the top right node: one of its row handles ends over the header.
+    const auto corner = nodeOnScreen (1, 1);
+    const float up = corner.y - (float) g.headerHeight + 30.0f;
+    pointer.press (corner, juce::ModifierKeys::altModifier);
+    pointer.dragTo (corner + juce::Point<float> (0.0f, -6.0f));
+    pointer.dragTo (corner + juce::Point<float> (4.0f, -up));
+    pointer.release ();
+    const auto& h = ft.mesh.nodeHandlesAt (1, 1);
+    ASSERT_TRUE (h.custom);
+    const auto n = ft.mesh.node (1, 1);
+    const auto upper = ft.beatPitchToScreen (n.x + h.toNextRow.x, n.y + h.toNextRow.y);
+    const auto lower = ft.beatPitchToScreen (n.x + h.toPrevRow.x, n.y + h.toPrevRow.y);
+    const bool nextIsUp = upper.y < lower.y;
+    const auto over = nextIsUp ? upper : lower, under = nextIsUp ? lower : upper;
+    ASSERT_LT (over.y, (float) g.headerHeight - 8.0f) << "one handle's end lies over the header";
+
+    const auto image = paintOnce ();
+    test::writePng (image, "roll-free-transform-handle-over-header");
+    EXPECT_EQ (outside (image), before) << "no handle over the header or the keys";
+    // Its twin lies over the notes and shows whole.
+    const auto twin = under.toInt ();
+    ASSERT_GT (twin.y, (int) g.noteArea ().getY () + 10);
+    EXPECT_TRUE (handleOrange (image.getPixelAt (twin.x, twin.y))) << image.getPixelAt (twin.x, twin.y).toString ();
+    ft.cancel ();
+}
+
 // The real pointer under the X server drags a mesh corner: the note under it stretches, and
 // Escape puts it back.
 TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
@@ -381,6 +430,94 @@ TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_FALSE (ft.isActive ());
     EXPECT_NEAR (note.start + note.len, 6.0, 1e-9);
+    roll.removeFromDesktop ();
+}
+
+// In the real window: Alt+drag up from a node near the top pulls a handle out over the header;
+// the screen the X server shows has no handle there, and the twin below shows whole.
+TEST (RollPaintToolsWindow, AHandlePulledOverTheHeaderIsCutAtTheNoteArea)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    test::TempHome home;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
+    xdotool ({20.0f, 300.0f}, {"click", "1"}); // brings the window to the pointer
+
+    const auto& g = roll.getGeometry ();
+    const int top = g.yToNoteNumber (g.noteArea ().getY () + g.pixelsPerRow () * 2.5f);
+    const int a = sequence.addNoteAt (top, 2.0, 4.0), b = sequence.addNoteAt (top - 4, 2.0, 4.0);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b};
+    auto& ft = *roll.paintTools.freeTransform;
+    ft.start ();
+    ASSERT_TRUE (ft.isActive ());
+    roll.repaint ();
+    pump (200);
+    const auto n = ft.mesh.node (1, 1);
+    const auto corner = ft.beatPitchToScreen (n.x, n.y);
+    const auto screenOf = [&roll] (juce::Point<float> local)
+    {
+        const auto p = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+            roll.localPointToGlobal (local.roundToInt ()));
+        return juce::StringArray{"mousemove", juce::String (p.x), juce::String (p.y)};
+    };
+    const auto step = corner + juce::Point<float> (0.0f, -6.0f);
+    const auto end = juce::Point<float> (corner.x + 4.0f, (float) g.headerHeight - 30.0f);
+    juce::StringArray drag{"keydown", "alt", "mousedown", "1", "sleep", "0.1"};
+    drag.addArray (screenOf (step));
+    drag.addArray ({"sleep", "0.1"});
+    drag.addArray (screenOf (end));
+    drag.addArray ({"sleep", "0.1", "mouseup", "1", "keyup", "alt"});
+    xdotool (corner, drag);
+    const auto& h = ft.mesh.nodeHandlesAt (1, 1);
+    ASSERT_TRUE (h.custom) << "Alt+drag curved the node";
+    const auto upper = ft.beatPitchToScreen (n.x + h.toNextRow.x, n.y + h.toNextRow.y);
+    const auto lower = ft.beatPitchToScreen (n.x + h.toPrevRow.x, n.y + h.toPrevRow.y);
+    const auto over = upper.y < lower.y ? upper : lower, under = upper.y < lower.y ? lower : upper;
+    ASSERT_LT (over.y, (float) g.headerHeight - 8.0f) << "a handle's end lies over the header";
+    roll.repaint ();
+    pump (300);
+
+    // The screen as the X server has it, read back around both handle ends.
+    const auto shot = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/roll-ft-handle-screen.png");
+    shot.getParentDirectory ().createDirectory ();
+    juce::ChildProcess grab;
+    ASSERT_TRUE (grab.start (juce::StringArray{"/usr/bin/import", "-window", "root", shot.getFullPathName ()}));
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! grab.isRunning (); }));
+    const auto screen = juce::ImageFileFormat::loadFrom (shot);
+    ASSERT_TRUE (screen.isValid ());
+    const auto onScreen = [&] (juce::Point<float> local)
+    {
+        return juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+            roll.localPointToGlobal (local.roundToInt ()));
+    };
+    const auto handleOrange = [] (juce::Colour c)
+    { return c.getRed () > 200 && c.getGreen () > 70 && c.getGreen () < 200 && c.getBlue () < 90; };
+    const auto orangeAround = [&] (juce::Point<float> local)
+    {
+        int found = 0;
+        const auto c = onScreen (local);
+        for (int y = c.y - 4; y <= c.y + 4; ++y)
+            for (int x = c.x - 4; x <= c.x + 4; ++x)
+                found += handleOrange (screen.getPixelAt (x, y)) ? 1 : 0;
+        return found;
+    };
+    EXPECT_EQ (orangeAround (over), 0) << "no handle over the header";
+    EXPECT_GT (orangeAround (under), 0) << "its twin over the notes";
+    ft.cancel ();
     roll.removeFromDesktop ();
 }
 

@@ -1199,24 +1199,35 @@ TEST_F (StampFixture, TheHeldChordStartsOnTheSwungGridLineTheClickWouldUse)
     roll.setGrooveSettings ({});
 }
 
-TEST_F (StampFixture, SpaceHeldOverTheSongItStartedTakesThePreviewOrSoundsOnlyWhereAPreviewMay)
+TEST_F (StampFixture, SpaceHeldOverTheSongItStartedStopsItAndTakesThePreviewOrPlainMidi)
 {
     struct Case
     {
         bool previewAccepted, auditionWhilePlaying;
-        int previewStarts, noteOns;
+        int previewStarts, noteOns, songStops;
     };
-    // The tap started the own transport; the hold forces the preview, which stops that song. When
-    // the preview can't start, plain MIDI sounds only where a preview may sound while playing.
-    const Case cases[] = {{true, true, 1, 0}, {false, true, 0, 3}, {false, false, 0, 0}};
+    // The tap started the own transport; the hold forces the preview, which replaces that song.
+    // When the preview is refused (recording armed, say) the song stops all the same, and the chord
+    // sounds as plain MIDI: a preview may sound now that nothing plays.
+    const Case cases[] = {{true, true, 1, 0, 0}, {false, true, 0, 3, 1}, {false, false, 0, 3, 1}};
     auto& settings = AppSettings::instance ();
     const bool kept = settings.auditionWhilePlaying;
+    int songStops = 0;
+    roll.onPlayFrom = [&] (double)
+    {
+        ASSERT_TRUE (host.transportRunning) << "only a running song is toggled";
+        host.transportRunning = false;
+        ++songStops;
+    };
     for (const auto& c : cases)
     {
+        SCOPED_TRACE (juce::String ((int) c.previewAccepted) + juce::String ((int) c.auditionWhilePlaying));
         host.guiMidi.clear ();
         host.chordPreviewStarts = 0;
+        songStops = 0;
         host.chordPreviewPlaying = host.notePreviewPlaying = false;
         host.chordPreviewAccepted = c.previewAccepted;
+        host.armed = ! c.previewAccepted;
         host.transportRunning = true;
         settings.auditionWhilePlaying = c.auditionWhilePlaying;
         sound.spaceAuditionArmed = true;
@@ -1224,16 +1235,161 @@ TEST_F (StampFixture, SpaceHeldOverTheSongItStartedTakesThePreviewOrSoundsOnlyWh
         spaceDown = true;
         now += 301;
         sound.step ();
-        EXPECT_EQ (host.chordPreviewStarts, c.previewStarts) << c.previewAccepted << c.auditionWhilePlaying;
-        EXPECT_EQ (countNotes (host.guiMidi, true), c.noteOns) << c.previewAccepted << c.auditionWhilePlaying;
+        EXPECT_EQ (host.chordPreviewStarts, c.previewStarts);
+        EXPECT_EQ (countNotes (host.guiMidi, true), c.noteOns);
+        EXPECT_EQ (songStops, c.songStops);
+        EXPECT_TRUE (sound.auditionByKey) << "held by Space";
         spaceDown = false;
         now += 33;
         sound.step ();
+        EXPECT_EQ (countNotes (host.guiMidi, false), c.noteOns) << "Space let go: the plain chord ends";
         sound.stopChordPreview ();
         sound.releaseAuditionNotes ();
     }
+    roll.onPlayFrom = nullptr;
     settings.auditionWhilePlaying = kept;
-    host.transportRunning = false;
+    host.transportRunning = host.armed = false;
+}
+
+// The audition key pressed while the play-along sounds: the held chord takes over, and the
+// play-along's next tick (the playhead outside the chord at the pointer) does not end it.
+TEST_F (StampFixture, TheAuditionKeyDisarmsThePlayAlongSoItsTickLeavesTheHeldChordSounding)
+{
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.auditionWhilePlaying;
+    settings.auditionWhilePlaying = true;
+    int plays = 0;
+    roll.onPlayFrom = [&] (double) { ++plays; };
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    ASSERT_EQ (plays, 1);
+    ASSERT_TRUE (sound.auditionArmed);
+    now += 100; // a tap: let go before it counts as a hold
+    sound.step ();
+    playAt (9.0);
+    ASSERT_EQ (countNotes (host.guiMidi, true), 3) << "the play-along's chord at the pointer";
+
+    host.guiMidi.clear ();
+    spaceDown = true;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+    EXPECT_FALSE (sound.auditionArmed) << "the audition key disarms the play-along";
+    EXPECT_TRUE (sound.auditionByKey);
+    EXPECT_EQ (countNotes (host.guiMidi, false), 3) << "the play-along's notes end first";
+    EXPECT_EQ (countNotes (host.guiMidi, true), 3) << "then the held chord sounds";
+    host.guiMidi.clear ();
+    for (const double beat : {13.0, 14.0})
+        playAt (beat);
+    EXPECT_EQ (countNotes (host.guiMidi, false), 0) << "the held chord sounds on while the song plays past it";
+    spaceDown = false;
+    playAt (15.0);
+    EXPECT_EQ (countNotes (host.guiMidi, false), 3) << "the key let go ends it";
+    roll.onPlayFrom = nullptr;
+    settings.auditionWhilePlaying = kept;
+}
+
+// With a build target the held chord is the chord on it: a palette choice changes what sounds at
+// once, through the preview or as plain MIDI.
+TEST_F (StampFixture, AHeldAuditionOnABuildTargetFollowsThePalette)
+{
+    const int id = sequence.addNote (noteOf (60, 4.0, 2.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    roll.stampPalette.sync ();
+    ASSERT_NE (chordBuildTarget (roll.chordBuild), nullptr);
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto sounding = [this]
+    {
+        std::vector<int> on;
+        for (const auto& m : host.guiMidi)
+            if (m.isNoteOn ())
+                on.push_back (m.getNoteNumber ());
+            else if (m.isNoteOff ())
+                on.erase (std::remove (on.begin (), on.end (), m.getNoteNumber ()), on.end ());
+        std::sort (on.begin (), on.end ());
+        return on;
+    };
+    for (const bool preview : {true, false})
+    {
+        SCOPED_TRACE (preview ? "through the preview" : "as plain MIDI");
+        host.chordPreviewAccepted = preview;
+        host.guiMidi.clear ();
+        palette->mouseDown (pressAt (*palette, palette->layOut ().chords[0].getCentre ()));
+        roll.timerCallback ();
+        spaceDown = true;
+        ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+        ASSERT_TRUE (sound.auditionByKey);
+        if (preview)
+            ASSERT_EQ (previewPitches (), (std::vector<int>{60, 64, 67}));
+        else
+            ASSERT_EQ (sounding (), (std::vector<int>{60, 64, 67}));
+
+        // Minor, picked on the palette while the key is held: heard at once and after the tick.
+        palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+        roll.timerCallback ();
+        EXPECT_TRUE (sound.auditionByKey) << "still held";
+        if (preview)
+            EXPECT_EQ (previewPitches (), (std::vector<int>{60, 63, 67}));
+        else
+            EXPECT_EQ (sounding (), (std::vector<int>{60, 63, 67}));
+        spaceDown = false;
+        roll.timerCallback ();
+        EXPECT_FALSE (sound.auditionByKey);
+        EXPECT_TRUE (sounding ().empty ());
+    }
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[0].getCentre ()));
+}
+
+// A brief audition (a palette choice) releases its chord 450 ms later; the audition key held
+// meanwhile starts an audition of its own, which that pending release leaves sounding.
+TEST_F (StampFixture, AHeldAuditionOutlivesTheTimedReleaseOfTheBriefOneBeforeIt)
+{
+    sound.mouseHeldOnRoll = [] { return false; };
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[1].getCentre ()));
+    ASSERT_EQ (countNotes (host.guiMidi, true), 3) << "the minor chord for a moment";
+    spaceDown = true;
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::shiftModifier, 0)));
+    ASSERT_TRUE (sound.auditionByKey);
+    host.guiMidi.clear ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (700);
+    EXPECT_EQ (countNotes (host.guiMidi, false), 0) << "the earlier release is not this audition's";
+    spaceDown = false;
+    sound.step ();
+    EXPECT_EQ (countNotes (host.guiMidi, false), 3) << "the key let go ends it";
+    palette->mouseDown (pressAt (*palette, palette->layOut ().chords[0].getCentre ()));
+}
+
+// Space held over 300 ms auditions through the preview; its own repeats, arriving while it is
+// held, neither stop the preview nor start or stop the song.
+TEST_F (StampFixture, SpaceIsTakenWithoutEffectWhileAHeldPreviewSounds)
+{
+    host.chordPreviewAccepted = true;
+    int plays = 0;
+    roll.onPlayFrom = [&] (double) { ++plays; };
+    roll.keyDispatch.msCounter = [this] { return (juce::int64) now; };
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    ASSERT_EQ (plays, 1);
+    spaceDown = true;
+    now += 301;
+    sound.step ();
+    ASSERT_TRUE (host.chordPreviewPlaying);
+    ASSERT_TRUE (sound.auditionByKey);
+    // Each repeat comes more than 200 ms after the last press, so that rule does not take it.
+    for (int repeat = 0; repeat < 3; ++repeat)
+    {
+        now += 250;
+        EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::spaceKey)));
+    }
+    EXPECT_EQ (plays, 1) << "the song was not toggled";
+    EXPECT_EQ (host.chordPreviewStops, 0);
+    EXPECT_TRUE (sound.chordPreviewPlaying);
+    spaceDown = false;
+    sound.step ();
+    EXPECT_EQ (host.chordPreviewStops, 1) << "letting go ends it";
+    roll.onPlayFrom = nullptr;
+    roll.keyDispatch.msCounter = [] { return (juce::int64) juce::Time::getMillisecondCounter (); };
 }
 
 TEST_F (StampFixture, TheVisualizerShowsTheChordTheStampWouldPlaceNow)

@@ -1,5 +1,8 @@
+#include "FakeVoicePanelHost.h"
 #include "appearance/Theme.h"
+#include "gui/kit/UiFonts.h"
 #include "gui/voice/VoiceLnF.h"
+#include "gui/voice/VoiceSettingsComponent.h"
 #include "tests/gui/kit/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +61,76 @@ TEST (VoiceLnF, ToggledButtonsTakeTheAccentBorderAndSlidersDrawAsBars)
     EXPECT_GT (image.getPixelAt (40, 10).getAlpha (), 0) << "the horizontal track crosses the middle";
     EXPECT_EQ (image.getPixelAt (40, 2).getAlpha (), 0) << "no rotary arc above it";
     rotary.setLookAndFeel (nullptr);
+}
+
+// A label shows in the panel's bold face at its own height up to 13, whatever face it was given:
+// painted under the panel's look it matches the bold face at that height painted plainly.
+TEST (VoiceLnF, LabelsPaintInTheBoldFaceAtTheirOwnHeightUpToThirteen)
+{
+    for (const int percent : {100, 200})
+    {
+        const test::ScopedUiScale scale (percent);
+        const float s = (float) percent / 100.0f;
+        VoiceLnF lnf;
+        juce::LookAndFeel_V4 plainLook;
+        const auto painted = [] (juce::LookAndFeel& look, const juce::Font& font)
+        {
+            juce::Label label ({}, "Gate 12 dB wavy");
+            label.setLookAndFeel (&look);
+            label.setColour (juce::Label::textColourId, juce::Colours::white);
+            label.setColour (juce::Label::backgroundColourId, juce::Colours::black);
+            label.setFont (font);
+            label.setSize (400, 60);
+            const auto image = paint (label);
+            label.setLookAndFeel (nullptr);
+            return image;
+        };
+        const auto same = [] (const juce::Image& a, const juce::Image& b)
+        {
+            for (int y = 0; y < a.getHeight (); ++y)
+                for (int x = 0; x < a.getWidth (); ++x)
+                    if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                        return false;
+            return true;
+        };
+        struct Case
+        {
+            juce::Font given;
+            float shownHeight;
+        };
+        const Case cases[] = {{appFont (10.0f), 10.0f}, {appFont (11.0f), 11.0f}, {appBoldFont (12.0f), 12.0f},
+                              {appFont (13.0f), 13.0f}, {appFont (16.0f), 13.0f}, {juce::Font (9.0f * s), 9.0f}};
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (percent) + "% " + c.given.getTypefaceName () + " "
+                          + juce::String (c.given.getHeight ()));
+            const auto shown = painted (lnf, c.given);
+            EXPECT_TRUE (same (shown, painted (plainLook, appBoldFont (c.shownHeight))));
+            if (c.given.getTypefaceName () != appBoldFont (10.0f).getTypefaceName ())
+            {
+                EXPECT_FALSE (same (shown, painted (plainLook, c.given)));
+            }
+        }
+    }
+
+    // Every label of the real panel draws through that rule.
+    test::FakeVoicePanelHost host;
+    VoiceSettingsComponent panel (host);
+    panel.setSize (480, 850);
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (&c))
+        {
+            const auto font = label->getLookAndFeel ().getLabelFont (*label);
+            EXPECT_EQ (font.getTypefaceName (), appBoldFont (13.0f).getTypefaceName ()) << label->getText ();
+            EXPECT_FLOAT_EQ (font.getHeight (),
+                             std::min (label->getFont ().getHeight (), appBoldFont (13.0f).getHeight ()))
+                << label->getText ();
+        }
+        for (auto* child : c.getChildren ())
+            visit (*child);
+    };
+    visit (panel);
 }
 
 TEST (VoiceLnF, TooltipsAreAtLeastTheMinimumWidthAndFlipNearTheEdges)

@@ -3,6 +3,7 @@
 #include "gui/voice/VowelMap.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
+#include "voice/setup/VoiceProfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,39 @@ TEST (VowelMap, TheMatchIsCircledAtItsCalibratedTemplateAndTheRawPositionIsLinke
         << untuned.toDisplayString (true) << " " << tuned.toDisplayString (true);
     host.engine.mapShowMeas = false;
     EXPECT_EQ (paintMap (map).getPixelAt (raw.x, raw.y), untuned) << "MEAS off hides it";
+}
+
+// A profile that measured four vowels leaves the engine's targets alone, and the map shows those
+// four where the default formant ranges (250..900 and 700..2500 Hz) put them.
+TEST (VowelMap, AProfileWithFourVowelsShowsThemWhereTheDefaultRangesPlaceThem)
+{
+    test::FakeVoicePanelHost host;
+    VowelMap map (host);
+    map.setSize (160, 110);
+    auto& engine = host.engine;
+    const auto dotAt = [&map] (const juce::Image& image, float jaw, float tongue)
+    {
+        const auto p = map.pixelOf (jaw, tongue);
+        return image.getPixelAt ((int) p.x, (int) p.y).getBrightness () > 0.3f;
+    };
+    const auto at = [] (float f, float low, float high)
+    { return juce::jlimit (0.0f, 1.0f, std::log (f / low) / std::log (high / low)); };
+    auto profile = factoryVoiceProfile (2);
+    profile.vowels[4].reps = 0; // EE
+    applyVoiceProfile (profile, host.recorder, engine);
+    const auto image = paintMap (map);
+    test::writePng (image, "vowel-map-four-vowels");
+    const size_t mapSlot[] = {0, 4, 3, 2}; // OO, OH, AH, EH on the map's oo, ee, eh, ah, oh
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto& v = profile.vowels[i];
+        EXPECT_TRUE (dotAt (image, at (v.f1, 250.0f, 900.0f), at (v.f2, 700.0f, 2500.0f))) << vowelName ((int) i);
+        const auto& target = engine.vowelTargets[mapSlot[i]];
+        EXPECT_FALSE (dotAt (image, target[0].load (), target[1].load ()))
+            << vowelName ((int) i) << ": not at the target, which stays where it was";
+    }
+    EXPECT_TRUE (dotAt (image, engine.vowelTargets[1][0].load (), engine.vowelTargets[1][1].load ()))
+        << "EE at its target";
 }
 
 // The toggle row of the map the panel shows on its narrow Vowel card, at 100 % and 125 %: each

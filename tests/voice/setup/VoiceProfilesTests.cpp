@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -223,6 +224,17 @@ TEST (VoiceProfiles, ApplyingFollowsTheEdgeCases)
                  EXPECT_EQ (target[0].load (), 0.5f);
                  EXPECT_EQ (target[1].load (), 0.5f);
              }
+             // The panel's map still places the four measured vowels, with the default ranges.
+             const auto voice = factoryVoiceProfile (2);
+             const auto at = [] (float f, float low, float high)
+             { return std::clamp (std::log (f / low) / std::log (high / low), 0.0f, 1.0f); };
+             const size_t mapSlot[] = {0, 4, 3, 2}; // OO, OH, AH, EH on the map's oo ee eh ah oh
+             for (size_t i = 0; i < 4; ++i)
+             {
+                 EXPECT_NEAR (e.shownVowels[mapSlot[i]][0].load (), at (voice.vowels[i].f1, 250.0f, 900.0f), 1e-5f);
+                 EXPECT_NEAR (e.shownVowels[mapSlot[i]][1].load (), at (voice.vowels[i].f2, 700.0f, 2500.0f), 1e-5f);
+             }
+             EXPECT_EQ (e.shownVowels[1][0].load (), -1.0f) << "EE, not measured, shows at its target";
          }},
         {"pitch 60..61 gives 36..84", [] (VoiceProfile& p, InputRecorder&) { p.pitchLoNote = 60, p.pitchHiNote = 61; },
          [] (const InputRecorder&, const VoiceEngine& e)

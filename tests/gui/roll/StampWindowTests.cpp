@@ -1,0 +1,272 @@
+#include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/RollStampPalette.h"
+#include "gui/tools/harmony/StampPalette.h"
+#include "settings/AppSettings.h"
+#include "tests/gui/roll/FakeRollHost.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/Waits.h"
+#include "tests/support/XdotoolRun.h"
+#include "tests/support/XdotoolTurn.h"
+#include "tools/harmony/Stamps.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace quirkstave;
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient (); // LenientXErrors.cpp
+} // namespace quirkstave::test
+
+namespace
+{
+/** The roll with the Stamp tool in a real window on the X server, over a fake host whose own
+    transport the roll's play requests start and stop, typed on by xdotool. */
+struct StampWindow
+{
+    test::TempHome home;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    test::FakeRollHost host;
+    int plays = 0;
+
+    StampWindow ()
+    {
+        roll.setHost (&host);
+        roll.onPlayFrom = [this] (double)
+        {
+            host.transportRunning = ! host.transportRunning;
+            ++plays;
+        };
+        roll.setBounds (40, 40, 1000, 700);
+        roll.addToDesktop (0);
+        roll.setVisible (true);
+        roll.toFront (true);
+        roll.setTool (5, 0);
+        pump (400);
+        // A press on the keys column (a key's audition) brings the keyboard focus to the window.
+        xdotool ({20.0f, 300.0f}, {"click", "1"});
+        const auto& g = roll.getGeometry ();
+        xdotool ({g.beatToX (2.0) + 3.0f, g.noteArea ().getCentreY ()}, {});
+        roll.grabKeyboardFocus ();
+        pump (200);
+        host.guiMidi.clear ();
+    }
+    ~StampWindow ()
+    {
+        roll.onPlayFrom = nullptr;
+        roll.removeFromDesktop ();
+        roll.setHost (nullptr);
+    }
+    static void pump (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); }
+    void xdotool (juce::Point<float> at, const juce::StringArray& actions)
+    {
+        ASSERT_TRUE (actions.isEmpty () ? test::xdotoolAt (roll, at, {"sleep", "0.05"})
+                                        : test::xdotoolAt (roll, at, actions));
+    }
+    static void keys (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); }
+    int count (bool on) const
+    {
+        int n = 0;
+        for (const auto& m : host.guiMidi)
+            n += (on ? m.isNoteOn () : m.isNoteOff ()) ? 1 : 0;
+        return n;
+    }
+};
+} // namespace
+
+// Space tapped arms the play-along over the song it starts; Shift+Space held then sounds the chord
+// at the pointer, and while the song plays on past that chord's place the held chord keeps
+// sounding until the keys are let go.
+TEST (RollKeysWindow, TheAuditionKeyHeldDuringThePlayAlongSoundsUntilItIsLetGo)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.auditionWhilePlaying;
+    settings.auditionWhilePlaying = true;
+    StampWindow w;
+    w.host.ownBeat = 100.0; // far past the chord at the pointer
+
+    StampWindow::keys ({"key", "space"});
+    ASSERT_EQ (w.plays, 1) << "the tap starts the song";
+    ASSERT_TRUE (w.roll.stampSound.auditionArmed);
+    EXPECT_EQ (w.count (true), 0) << "the playhead is nowhere near the chord";
+
+    StampWindow::keys ({"keydown", "shift", "keydown", "space", "sleep", "0.6"});
+    EXPECT_FALSE (w.roll.stampSound.auditionArmed) << "the audition key took over";
+    EXPECT_EQ (w.count (true), 3) << "the held chord";
+    EXPECT_EQ (w.count (false), 0) << "no tick of the play-along ended it while held";
+    StampWindow::keys ({"keyup", "space", "keyup", "shift"});
+    EXPECT_EQ (w.count (false), 3) << "let go, it ends";
+    EXPECT_EQ (w.plays, 1);
+    settings.auditionWhilePlaying = kept;
+}
+
+// Space held past 300 ms auditions the chord through the preview (the song the tap started gives
+// way to it); the key's repeats, which the X server sends while it is held, leave the preview and
+// the song alone; the key-up ends it.
+TEST (RollKeysWindow, SpaceHeldAuditionsThroughThePreviewAndItsRepeatsChangeNothing)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    StampWindow w;
+    w.host.chordPreviewAccepted = true;
+
+    StampWindow::keys ({"keydown", "space", "sleep", "0.5"});
+    ASSERT_EQ (w.plays, 1) << "the press starts the song";
+    ASSERT_TRUE (w.host.chordPreviewPlaying) << "held: the preview took over";
+    ASSERT_TRUE (w.roll.stampSound.auditionByKey);
+    // Repeats are presses without a release between them.
+    StampWindow::keys ({"keydown", "space", "sleep", "0.3", "keydown", "space", "sleep", "0.3"});
+    EXPECT_EQ (w.plays, 1) << "the repeats neither stopped nor started the song";
+    EXPECT_EQ (w.host.chordPreviewStops, 0);
+    EXPECT_TRUE (w.host.chordPreviewPlaying);
+    StampWindow::keys ({"keyup", "space"});
+    EXPECT_EQ (w.host.chordPreviewStops, 1) << "let go, the preview ends";
+}
+
+// With a build target, Shift+Space held and a palette chord clicked with the real pointer
+// meanwhile: the chord on the target changes at once, and the old third stops sounding.
+TEST (RollKeysWindow, AHeldAuditionOnATargetFollowsAPaletteClick)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    StampWindow w;
+    const int id = w.sequence.addNoteAt (60, 4.0, 2.0);
+    w.roll.syncFromModel ();
+    w.roll.rollView.selectedNoteIds = {id};
+    w.roll.rollView.focusedNoteId = id;
+    w.roll.stampPalette.sync ();
+    StampWindow::pump (200);
+    auto* palette = w.roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    const auto minor =
+        palette->getBoundsInParent ().toFloat ().getTopLeft () + palette->layOut ().chords[1].getCentre ();
+    w.host.guiMidi.clear ();
+    const auto sounding = [&w]
+    {
+        std::vector<int> on;
+        for (const auto& m : w.host.guiMidi)
+            if (m.isNoteOn ())
+                on.push_back (m.getNoteNumber ());
+            else if (m.isNoteOff ())
+                on.erase (std::remove (on.begin (), on.end (), m.getNoteNumber ()), on.end ());
+        std::sort (on.begin (), on.end ());
+        return on;
+    };
+
+    StampWindow::keys ({"keydown", "shift", "keydown", "space", "sleep", "0.3"});
+    ASSERT_EQ (sounding (), (std::vector<int>{60, 64, 67})) << "the major chord on the target";
+    w.xdotool (minor, {"click", "1", "sleep", "0.3"});
+    EXPECT_EQ (sounding (), (std::vector<int>{60, 63, 67})) << "the minor chord while the keys are held";
+    StampWindow::keys ({"keyup", "space", "keyup", "shift"});
+    EXPECT_TRUE (sounding ().empty ());
+    palette->mouseDown (juce::MouseEvent (
+        juce::Desktop::getInstance ().getMainMouseSource (), palette->layOut ().chords[0].getCentre (),
+        juce::ModifierKeys (), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, palette, palette, juce::Time::getCurrentTime (),
+        palette->layOut ().chords[0].getCentre (), juce::Time::getCurrentTime (), 1, false));
+}
+
+// The processor refuses the chord preview (as it does with recording armed; the fake host refuses
+// it unless told otherwise): Space held over the song it started stops that song all the same and
+// sounds the chord as plain MIDI until Space is let go.
+TEST (RollKeysWindow, SpaceHeldWithThePreviewRefusedStopsTheSongAndSoundsPlainMidi)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const bool kept = settings.auditionWhilePlaying;
+    settings.auditionWhilePlaying = false;
+    StampWindow w;
+
+    StampWindow::keys ({"keydown", "space", "sleep", "0.5"});
+    EXPECT_EQ (w.plays, 2) << "the press started the song, the hold stopped it";
+    EXPECT_FALSE (w.host.transportRunning);
+    EXPECT_EQ (w.count (true), 3) << "plain MIDI, now that nothing plays";
+    StampWindow::keys ({"keyup", "space"});
+    EXPECT_EQ (w.count (false), 3);
+    settings.auditionWhilePlaying = kept;
+}
+
+namespace
+{
+/** The screen as the X server shows it now. */
+juce::Image grabScreen (const juce::String& name)
+{
+    const auto shot = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/" + name + ".png");
+    shot.getParentDirectory ().createDirectory ();
+    shot.deleteFile ();
+    juce::ChildProcess grab;
+    if (! grab.start (juce::StringArray{"/usr/bin/import", "-window", "root", shot.getFullPathName ()}))
+        return {};
+    test::pumpUntil ([&] { return ! grab.isRunning (); });
+    return juce::ImageFileFormat::loadFrom (shot);
+}
+} // namespace
+
+// The real pointer over the grid on the Patterns tab: a bent note of the pattern shows on screen
+// from its curve's first point to its end, and nothing of it before that point.
+TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPointer)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& library = stampLibrary ();
+    const auto kept = library.stamps;
+    Stamp bend;
+    bend.name = "Bend";
+    bend.notes.resize (1);
+    bend.notes[0].lengthBeats = 4.0;
+    bend.notes[0].pitchPoints = {PitchPoint{0.5, 0.0}, PitchPoint{1.0, 0.0}};
+    bend.recomputeExtent ();
+    library.stamps = {bend};
+    {
+        StampWindow w;
+        auto* palette = w.roll.stampPalette.get ();
+        ASSERT_NE (palette, nullptr);
+        palette->tab = 1;
+        palette->selectedPatternIndex = 0;
+        const auto& g = w.roll.getGeometry ();
+        const int row = g.yToNoteNumber (g.noteArea ().getCentreY ());
+        const float centre = g.pitchToY (RollStampPalette::anchorAtRow (row, 0)) + g.pixelsPerRow () / 2.0f;
+        const auto onScreen = [&] (double beat)
+        {
+            return juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+                w.roll.localPointToGlobal (juce::Point<float> (g.beatToX (beat), centre).roundToInt ()));
+        };
+
+        // Over the grid at beat 2 the pattern shows there (beats 2 to 6); over the keys it does not.
+        w.xdotool ({g.beatToX (2.0) + 3.0f, g.noteNumberToY (row) + g.pixelsPerRow () / 2.0f}, {});
+        StampWindow::pump (300);
+        const auto shown = grabScreen ("stamp-window-bent-pattern");
+        w.xdotool ({10.0f, g.noteNumberToY (row)}, {});
+        StampWindow::pump (300);
+        const auto hidden = grabScreen ("stamp-window-no-pattern");
+        ASSERT_TRUE (shown.isValid () && hidden.isValid ());
+        const auto differs = [&] (double beat)
+        {
+            const auto p = onScreen (beat);
+            return shown.getPixelAt (p.x, p.y) != hidden.getPixelAt (p.x, p.y);
+        };
+        EXPECT_FALSE (differs (3.0)) << "nothing before the curve's first point, at beat 4";
+        EXPECT_TRUE (differs (5.0)) << "its band after it";
+    }
+    library.stamps = kept;
+}
