@@ -1,12 +1,12 @@
 #pragma once
 
-// The built standalone program on an X server of the test's own, as a user has it in front of
-// them: started from a home folder of the test's own, driven with the pointer and the keys through
-// xdotool, judged by the pictures of the screen and the files it writes.
-#include "tests/plugin/PrivateScreen.h"
+// The built standalone program as a user has it in front of them: a home folder of the test's
+// own, an X server with a window manager (XScreen), the program started and restarted there and
+// its window found; what is on the screen read back as words.
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -20,28 +20,26 @@ namespace quirkstave::test
 class StandaloneDesk
 {
 public:
-    /** Pictures go to the build's snapshot folder under the prefix. */
-    explicit StandaloneDesk (const juce::String& picturePrefix) : prefix (picturePrefix), screen (home.path ()) {}
+    /** Pictures go to the build's snapshot folder, their names after the prefix. */
+    explicit StandaloneDesk (const juce::String& picturePrefix) : prefix (picturePrefix), x (home.path ()) {}
     ~StandaloneDesk () { app.reset (); }
 
-    bool ready () const noexcept { return screen.ready (); }
+    bool ready () const noexcept { return x.ready (); }
+    juce::String missing () const { return x.missing (); }
+    XScreen& screen () noexcept { return x; }
     juce::File homeFolder () const { return home.path (); }
     juce::File configFolder () const { return home.path ().getChildFile (".config/Corvantis/Quirkstave"); }
-    const PrivateScreen& privateScreen () const noexcept { return screen; }
 
     /** A home as a returning user's: the program has run before (a saved state, so no first-run
-        question), with the settings given written over the defaults (the start-up help, the
-        view switch's tip and the hint line over the roll's foot off unless given). Message thread, with JUCE
-       initialised. */
+        question), with the settings given written over the defaults (the start-up help, the view
+        switch's tip and the hint line over the roll's foot off unless given). Message thread, with
+        JUCE initialised. */
     void seedReturningUser (const juce::MemoryBlock& state, juce::var settings = {})
     {
         configFolder ().createDirectory ();
-        auto* object = settings.getDynamicObject ();
-        if (object == nullptr)
-        {
+        if (settings.getDynamicObject () == nullptr)
             settings = juce::var (new juce::DynamicObject ());
-            object = settings.getDynamicObject ();
-        }
+        auto* object = settings.getDynamicObject ();
         for (const auto& [name, value] : {std::pair<const char*, juce::var> ("showQuickStartOnOpen", false),
                                           std::pair<const char*, juce::var> ("viewTipDismissed", true),
                                           std::pair<const char*, juce::var> ("showWhatsNewOnStartup", false),
@@ -57,127 +55,69 @@ public:
     }
 
     /** Starts the program with the arguments and waits for its framed window. */
-    bool start (const juce::StringArray& arguments = {}, const juce::StringArray& environment = {})
+    bool start (const juce::StringArray& arguments = {})
     {
         juce::StringArray args{builtStandaloneApp ().getFullPathName ()};
         args.addArray (arguments);
-        auto env = screen.environment ();
-        env.addArray (environment);
-        app = std::make_unique<Started> (args, env,
+        app.reset ();
+        app = std::make_unique<Started> (args, x.environment (),
                                          home.path ().getChildFile ("app-" + juce::String (++starts) + ".log"));
-        if (! app->started ())
-            return false;
-        window = waitForAppWindow (screen, *app, 60000);
-        return window.has_value ();
+        return app->started () && x.waitForWindow ("^Quirkstave$", *app, 60000).has_value ();
     }
 
     bool running () { return app != nullptr && app->isRunning (); }
 
-    /** The window's inside on the screen, as the window manager has it now. */
+    /** The program's window as the window manager shows it now. */
+    std::optional<ScreenWindow> window ()
+    {
+        return x.findWindow ("^Quirkstave$", app != nullptr ? app->processId () : 0, true);
+    }
+    /** Its inside on the screen; empty when it is not there. */
     juce::Rectangle<int> inside ()
     {
-        if (auto w = findAppWindow (screen))
-            window = w;
-        return window ? window->inside : juce::Rectangle<int> ();
-    }
-    std::optional<AppWindow> frame ()
-    {
-        inside ();
-        return window;
+        const auto w = window ();
+        return w ? w->inside : juce::Rectangle<int> ();
     }
 
     /** Closed with its window's close button; the exit code, if it ended within 20 s. */
     std::optional<int> closeWithTheButton ()
     {
-        const auto w = frame ();
-        if (! w || ! clickAt (screen, w->closeButton ()))
+        const auto w = window ();
+        if (! w || ! x.click (w->closeButton ()))
             return std::nullopt;
         const auto code = app->waitForExit (20000);
         app.reset ();
         return code;
     }
 
-    bool click (juce::Point<int> at, int button = 1)
-    {
-        if (! move (at))
-            return false;
-        return tool ({"xdotool", "click", juce::String (button)});
-    }
-    bool move (juce::Point<int> at)
-    {
-        const bool moved = tool ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y)});
-        juce::Thread::sleep (300);
-        return moved;
-    }
     /** The pointer off the window, where it hovers nothing. */
-    bool moveAway () { return move ({2, 2}); }
-    bool key (const juce::String& keys)
+    bool moveAway () { return x.moveTo ({2, 2}); }
+
+    /** Wheel notches (positive down, towards the user) at a point, the modifier held ("shift",
+        "ctrl" or none). */
+    bool wheel (juce::Point<int> at, int notches, const juce::String& modifier = {})
     {
-        const bool sent = tool ({"xdotool", "key", "--delay", "60", keys});
-        juce::Thread::sleep (300);
-        return sent;
-    }
-    bool type (const juce::String& text)
-    {
-        const bool sent = tool ({"xdotool", "type", "--delay", "80", text});
-        juce::Thread::sleep (300);
-        return sent;
-    }
-    /** Wheel clicks (4 up, 5 down) at a point, each with the modifier held ("shift", "ctrl" or none). */
-    bool wheel (juce::Point<int> at, int button, int clicks, const juce::String& modifier = {})
-    {
-        if (! move (at))
-            return false;
-        for (int i = 0; i < clicks; ++i)
-        {
-            juce::StringArray args{"xdotool"};
-            if (modifier.isNotEmpty ())
-                args.addArray ({"keydown", modifier});
-            args.addArray ({"click", juce::String (button)});
-            if (modifier.isNotEmpty ())
-                args.addArray ({"keyup", modifier});
-            if (! tool (args))
-                return false;
-            juce::Thread::sleep (40);
-        }
-        juce::Thread::sleep (300);
-        return true;
-    }
-    bool drag (juce::Point<int> from, juce::Point<int> to, int button = 1)
-    {
-        if (! move (from) || ! tool ({"xdotool", "mousedown", juce::String (button)}))
-            return false;
-        juce::Thread::sleep (150);
-        for (int step = 1; step <= 8; ++step)
-        {
-            const auto at = from + (to - from) * step / 8;
-            tool ({"xdotool", "mousemove", juce::String (at.x), juce::String (at.y)});
-            juce::Thread::sleep (40);
-        }
-        juce::Thread::sleep (150);
-        const bool up = tool ({"xdotool", "mouseup", juce::String (button)});
-        juce::Thread::sleep (300);
-        return up;
+        Steps steps;
+        if (modifier.isNotEmpty ())
+            steps.keyDown (modifier);
+        for (int i = 0; i < std::abs (notches); ++i)
+            steps.wheel (notches > 0 ? 1 : -1).wait (40);
+        if (modifier.isNotEmpty ())
+            steps.keyUp (modifier);
+        return x.at (at, steps);
     }
 
     /** A picture of the whole screen, by name. */
-    juce::File picture (const juce::String& name)
-    {
-        const auto file =
-            juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/" + prefix + "-" + name + ".png");
-        file.getParentDirectory ().createDirectory ();
-        tool ({"import", "-window", "root", file.getFullPathName ()});
-        return file;
-    }
-    juce::Image image (const juce::String& name) { return juce::ImageFileFormat::loadFrom (picture (name)); }
+    ScreenPicture picture (const juce::String& name) { return x.screenshot (prefix + "-" + name); }
+    juce::Image image (const juce::String& name) { return picture (name).image; }
 
     /** The words of an area of the screen now (screen pixels), read enlarged. */
     std::vector<ScreenWord> wordsIn (juce::Rectangle<int> area, const juce::String& name, int times = 3)
     {
-        return readAreaWords (picture (name), area, times);
+        return readAreaWords (picture (name).file, area, times);
     }
 
-    /** Looks at an area until the condition holds of its words, up to ms; the last words seen. */
+    /** Looks at an area until the condition holds of its words, up to ms; the words then. */
     std::optional<std::vector<ScreenWord>>
     waitForWords (juce::Rectangle<int> area, const juce::String& name, int ms,
                   const std::function<bool (const std::vector<ScreenWord>&)>& holds, int times = 3)
@@ -193,14 +133,11 @@ public:
         return std::nullopt;
     }
 
-    bool tool (const juce::StringArray& args) const { return screen.tool (args).has_value (); }
-
 private:
     juce::String prefix;
     TempHome home;
-    PrivateScreen screen;
+    XScreen x;
     std::unique_ptr<Started> app;
-    std::optional<AppWindow> window;
     int starts = 0;
 };
 

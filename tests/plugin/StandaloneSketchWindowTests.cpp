@@ -70,7 +70,7 @@ TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("sketch-window-tuning");
-    ASSERT_TRUE (desk.ready ()) << "no X server with a window manager";
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
     desk.seedReturningUser (freshState ());
     ASSERT_TRUE (desk.start ());
     auto w = desk.inside ();
@@ -78,7 +78,7 @@ TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
 
     // A note, placed with one click in the roll.
     const juce::Point<int> at (w.getX () + w.getWidth () * 3 / 10, w.getY () + w.getHeight () / 2);
-    ASSERT_TRUE (desk.click (at));
+    ASSERT_TRUE (desk.screen ().click (at));
     ASSERT_TRUE (desk.moveAway ());
 
     // The Tuning Snap panel, from the pitch grid's pill at the roll's foot.
@@ -87,24 +87,24 @@ TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
         foot, "foot", 15000, [] (const auto& words) { return findWordHolding (words, "-TET").has_value (); });
     ASSERT_TRUE (pills.has_value ()) << "the pitch grid's pill reads 12-TET: "
                                      << wordsAsText (desk.wordsIn (foot, "foot")) << " in " << foot.toString ();
-    ASSERT_TRUE (desk.click (findWordHolding (*pills, "-TET")->getCentre ()));
+    ASSERT_TRUE (desk.screen ().click (findWordHolding (*pills, "-TET")->getCentre ()));
     ASSERT_TRUE (desk.moveAway ());
     const auto panel = w.reduced (w.getWidth () / 4, 40);
     const auto listed =
         desk.waitForWords (panel, "tuning-panel", 15000,
                            [] (const auto& words) { return findText (words, "5-Limit", "Major").has_value (); });
     ASSERT_TRUE (listed.has_value ()) << "the panel lists 5-Limit Major";
-    ASSERT_TRUE (desk.click (findText (*listed, "5-Limit", "Major")->getCentre ()));
+    ASSERT_TRUE (desk.screen ().click (findText (*listed, "5-Limit", "Major")->getCentre ()));
     const auto chosen = desk.wordsIn (panel, "tuning-chosen");
     const auto close = findText (chosen, "CLOSE");
     ASSERT_TRUE (close.has_value ()) << wordsAsText (chosen);
-    ASSERT_TRUE (desk.click (close->getCentre ()));
+    ASSERT_TRUE (desk.screen ().click (close->getCentre ()));
 
     // Scrolled far to the right and back: the timeline grows on the way and stays grown.
     const juce::Point<int> inRoll (w.getCentreX (), w.getY () + w.getHeight () / 3);
-    ASSERT_TRUE (desk.wheel (inRoll, 5, 3, "ctrl")); // zoomed out a little
-    ASSERT_TRUE (desk.wheel (inRoll, 5, 40, "shift"));
-    ASSERT_TRUE (desk.wheel (inRoll, 4, 60, "shift"));
+    ASSERT_TRUE (desk.wheel (inRoll, 3, "ctrl")); // zoomed out a little
+    ASSERT_TRUE (desk.wheel (inRoll, 40, "shift"));
+    ASSERT_TRUE (desk.wheel (inRoll, -60, "shift"));
     ASSERT_TRUE (desk.moveAway ());
     juce::Thread::sleep (500);
     const auto made = desk.image ("made");
@@ -113,15 +113,15 @@ TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
     ASSERT_FALSE (bar.isEmpty ()) << "the note is seen at " << at.toString ();
 
     // Ctrl+S asks for a name; typed into the name field, Enter saves.
-    ASSERT_TRUE (desk.move (inRoll));
-    ASSERT_TRUE (desk.key ("ctrl+s"));
+    ASSERT_TRUE (desk.screen ().moveTo (inRoll));
+    ASSERT_TRUE (desk.screen ().key ("ctrl+s"));
     const auto dialog = desk.waitForWords (
         w, "save-dialog", 15000, [] (const auto& words) { return findWordHolding (words, "file:").has_value (); }, 2);
     ASSERT_TRUE (dialog.has_value ()) << "Ctrl+S shows the Save Sketch dialog";
     const auto label = *findWordHolding (*dialog, "file:");
-    ASSERT_TRUE (desk.click ({label.getRight () + 60, label.getCentreY ()}));
-    ASSERT_TRUE (desk.type ("tuned"));
-    ASSERT_TRUE (desk.key ("Return"));
+    ASSERT_TRUE (desk.screen ().click ({label.getRight () + 60, label.getCentreY ()}));
+    ASSERT_TRUE (desk.screen ().type ("tuned"));
+    ASSERT_TRUE (desk.screen ().key ("Return"));
     juce::File sketch;
     for (int waited = 0; waited < 15000 && ! sketch.existsAsFile (); waited += 200)
     {
@@ -147,7 +147,7 @@ TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
             desk.waitForWords (w, start + "-asked", 30000,
                                [] (const auto& words) { return findText (words, "Open", "Sketch").has_value (); });
         ASSERT_TRUE (asked.has_value ()) << "the window asks what to open";
-        ASSERT_TRUE (desk.key ("Return"));
+        ASSERT_TRUE (desk.screen ().key ("Return"));
         ASSERT_TRUE (desk.waitForWords (w, start + "-opened", 15000,
                                         [] (const auto& words)
                                         { return ! findText (words, "Open", "Sketch").has_value (); })
@@ -171,8 +171,8 @@ TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
             << "at its width; " << shownBar.getStart () << ".." << shownBar.getEnd () << " after " << bar.getStart ()
             << ".." << bar.getEnd ();
 
-        ASSERT_TRUE (desk.move (inRoll));
-        ASSERT_TRUE (desk.key ("ctrl+s"));
+        ASSERT_TRUE (desk.screen ().moveTo (inRoll));
+        ASSERT_TRUE (desk.screen ().key ("ctrl+s"));
         juce::Thread::sleep (1500);
         const auto again = sketchRoot (sketch);
         ASSERT_NE (again, nullptr);
