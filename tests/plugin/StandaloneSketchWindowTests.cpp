@@ -115,9 +115,16 @@ TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
     // Ctrl+S asks for a name; typed into the name field, Enter saves.
     ASSERT_TRUE (desk.screen ().moveTo (inRoll));
     ASSERT_TRUE (desk.screen ().key ("ctrl+s"));
+    // The chooser is a window of its own, wherever the window manager puts it.
+    std::optional<ScreenWindow> chooser;
+    for (int waited = 0; waited < 15000 && ! chooser; waited += 200)
+        if (! (chooser = desk.screen ().findWindow ("^Save Sketch$")))
+            juce::Thread::sleep (200);
+    ASSERT_TRUE (chooser.has_value ()) << "Ctrl+S shows the Save Sketch dialog";
     const auto dialog = desk.waitForWords (
-        w, "save-dialog", 15000, [] (const auto& words) { return findWordHolding (words, "file:").has_value (); }, 2);
-    ASSERT_TRUE (dialog.has_value ()) << "Ctrl+S shows the Save Sketch dialog";
+        chooser->inside, "save-dialog", 15000,
+        [] (const auto& words) { return findWordHolding (words, "file:").has_value (); }, 2);
+    ASSERT_TRUE (dialog.has_value ()) << "the dialog has its name field";
     const auto label = *findWordHolding (*dialog, "file:");
     ASSERT_TRUE (desk.screen ().click ({label.getRight () + 60, label.getCentreY ()}));
     ASSERT_TRUE (desk.screen ().type ("tuned"));
