@@ -153,8 +153,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     vs.noteNaming = noteNamingBytes (roll.getNaming ().noteNaming ());
     vs.look = roll.getNoteLook ();
     vs.spaceBarDAW = spaceBarDAW;
-    const auto view = roll.getView ();
-    vs.view = view;
+    vs.view = roll.storedView ();
     vs.exprPanelOpen = roll.exprPanelOpen;
     vs.join = roll.getJoin ();
     vs.uiTool = roll.getTool ();
@@ -180,6 +179,9 @@ void QuirkstaveAudioProcessorEditor::saveViewState (juce::uint32 loadsSeen)
     p.getParts ().getSketchLists ().savedDesigns = roll.design.savedDesigns;
     vs.autoColor = roll.autoColour;
     vs.exprPitch = roll.getExprPitch ();
+    const auto& groove = roll.grooveSettings ();
+    vs.groove = {groove.on, groove.swing, groove.amount, groove.tighten, groove.accent, groove.division};
+    vs.tuneSnap = roll.getTuneSnap ();
     p.getParts ().getSketchLists ().savedExprGradients.clear ();
     p.getParts ().getSketchLists ().savedExprGradients = roll.design.savedExprGradients;
     const juce::ScopedLock customSl (p.getParts ().getSketchLists ().customNoteLock);

@@ -15,6 +15,8 @@
 namespace quirkstave
 {
 
+struct TimelineInputs;
+
 /** The piano roll: one custom-painted component showing the notes of one NoteSequence on a grid
     of beats and pitch rows, with the keys column on the left and the header on top. It owns what
     a frame shows (its RollView, kept current from the model and the host), the painter that draws
@@ -394,6 +396,8 @@ public:
     /** What the timeline must reach: the latest note end, the analysed scan layers, and the
         playhead or the host's position. */
     double timelineContentBeats () const;
+    /** What timelineViewBeats reads, as the roll has it now. */
+    TimelineInputs timelineInputs () const;
     void showGradientStopSelector (int layerId, int stopIndex);
     void refreshActiveScanLayer ();
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
@@ -434,8 +438,16 @@ public:
     View getView () const noexcept;
     /** A sketch's stored view (gui/roll/RollViewRestore.cpp): the notes synced first, then the zooms
         and scrolls kept inside the limits the timeline gives; the default row scroll centres
-        pitch 72. */
+        pitch 72. The horizontal zoom is of the notes' timeline (notesTimelineBeats), and the
+        timeline starts again from what this view needs. Message thread. */
     void restoreView (float scrollX, float scrollY, float zoomX, float zoomY);
+    /** The view as a sketch stores it: getView, with the horizontal zoom of the notes' timeline
+        rather than of the timeline this session grew to, so that restoreView shows the
+        same beats again. Message thread. */
+    View storedView () const;
+    /** The timeline the notes alone ask for (contentTimelineBeats): what a stored horizontal zoom
+        is of. Message thread. */
+    int notesTimelineBeats () const;
     /** Message thread. The grid's groove (its switch, swing, tighten and division) takes the values
         an undo step stored with the model again: the undo and redo keys call it. */
     void syncViewAfterUndo ();

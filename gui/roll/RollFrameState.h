@@ -25,6 +25,11 @@ struct RollFrameState
     int tuningSyncs = 0;
     bool initialLayoutDone = false;
     int baseBeats = 64;
+    // The last restored view: its zoom, the beats it showed and the content's timeline then.
+    // While they stand, the view is stored with the very zoom it was restored with.
+    float restoredZoomX = 0.0f;
+    double restoredVisibleBeats = -1.0;
+    int restoredContentBeats = 0;
     float savedScrollX = 0.0f, savedScrollY = 0.0f;
     bool cameraScrollRestored = true;
     std::unique_ptr<juce::VBlankAttachment> deletePopVBlank;

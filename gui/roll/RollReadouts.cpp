@@ -148,10 +148,11 @@ void PianoRollEditor::resetTimelineLength () noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     frameState.baseBeats = 64;
+    frameState.restoredContentBeats = 0;
     geometry.timelineBeats = 64;
 }
 
-int PianoRollEditor::timelineViewBeats ()
+TimelineInputs PianoRollEditor::timelineInputs () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     TimelineInputs in;
@@ -162,7 +163,13 @@ int PianoRollEditor::timelineViewBeats ()
     in.timelineBeats = geometry.timelineBeats;
     in.zoomX = geometry.zoomX;
     in.scrollX = geometry.scrollX;
-    return quirkstave::timelineViewBeats (in, frameState.baseBeats);
+    return in;
+}
+
+int PianoRollEditor::timelineViewBeats ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return quirkstave::timelineViewBeats (timelineInputs (), frameState.baseBeats);
 }
 
 juce::String PianoRollEditor::modalBlockReason () const

@@ -1,5 +1,7 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/TimelineLength.h"
 #include "model/ThreadContract.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -17,13 +19,20 @@ void PianoRollEditor::restoreView (float scrollX, float scrollY, float zoomX, fl
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     syncFromModel ();
-    const float base = (float) juce::jmax (1, timelineViewBeats ());
     auto& g = geometry;
-    // The stored zoom is of this timeline: the first paint must not zoom in for it as for a
-    // timeline that grew, or every opened window moves the saved view and the host hears of it.
-    g.timelineBeats = (int) base;
+    auto in = timelineInputs ();
+    // The stored zoom is of the notes' timeline: a timeline this window grew to before, by
+    // scrolling, playing or for another sketch, must not change the beats the stored view shows.
+    const int content = notesTimelineBeats ();
+    const float base = (float) content;
+    g.timelineBeats = content;
+    frameState.baseBeats = content;
     // A stored zoom below 1 (or none at all) opens the whole timeline.
     g.zoomX = zoomX >= 1.0f ? juce::jmin (zoomX, juce::jmax (base, 128.0f)) : 1.0f;
+    const float visible = base / g.zoomX;
+    frameState.restoredZoomX = g.zoomX;
+    frameState.restoredVisibleBeats = (double) base / (double) g.zoomX;
+    frameState.restoredContentBeats = content;
     // A damaged zoom of 0 would make the visible rows and their limits infinite.
     g.zoomY = std::isfinite (zoomY) ? juce::jlimit (RollGeometry::minZoomY, RollGeometry::maxZoomY, zoomY) : 5.12f;
 
@@ -32,9 +41,44 @@ void PianoRollEditor::restoreView (float scrollX, float scrollY, float zoomX, fl
         scrollY = (float) g.pitchToRowPosition (centredPitch) - rows / 2.0f + 0.5f;
     g.scrollY = g.clampScrollY (std::isfinite (scrollY) ? scrollY : defaultScrollRows);
 
-    const float lo = g.viewBeforeBarOne ? -(base / g.zoomX / 4.0f) : 0.0f;
-    const float hi = juce::jmax (base - base / g.zoomX, lo);
-    g.scrollX = juce::jlimit (lo, hi, std::isfinite (scrollX) ? scrollX : 0.0f);
+    // A view past the content's end is kept: the first paint grows the timeline to reach it, as
+    // scrolling there did, the visible beats kept.
+    in.timelineBeats = content;
+    in.zoomX = g.zoomX;
+    in.scrollX = std::isfinite (scrollX) ? scrollX : 0.0f;
+    int grown = 0;
+    const float reach = (float) juce::jmax (content, quirkstave::timelineViewBeats (in, grown));
+    const float lo = g.viewBeforeBarOne ? -(visible / 4.0f) : 0.0f;
+    const float hi = juce::jmax (reach - visible, lo);
+    g.scrollX = juce::jlimit (lo, hi, in.scrollX);
+}
+
+int PianoRollEditor::notesTimelineBeats () const
+{
+    // Only what the sketch holds when it opens: a scan layer is analysed later, the playhead and
+    // the host's position are wherever they are.
+    auto in = timelineInputs ();
+    in.contentBeats = latestNoteEnd (notes);
+    return contentTimelineBeats (in);
+}
+
+PianoRollEditor::View PianoRollEditor::storedView () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto view = getView ();
+    // With the timeline following the view, a zoom is of the length the same view gives again.
+    if (AppSettings::instance ().autoExpandTimeline)
+        return view;
+    const int content = notesTimelineBeats ();
+    const double visible = (double) juce::jmax (1, geometry.timelineBeats) / (double) geometry.zoomX;
+    const auto& f = frameState;
+    // Not zoomed since the restore (the timeline may have grown under it): the very zoom it came
+    // from, not one a rounding away.
+    if (f.restoredContentBeats == content && std::abs (visible - f.restoredVisibleBeats) <= 1.0e-5 * visible)
+        view.zoomX = f.restoredZoomX;
+    else
+        view.zoomX = juce::jmax (1.0f, (float) ((double) content / visible));
+    return view;
 }
 
 void PianoRollEditor::syncGrooveFromModel ()

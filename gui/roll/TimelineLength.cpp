@@ -18,16 +18,32 @@ double bounded (double v) noexcept
 {
     return juce::jlimit (0.0, (double) maxTimelineBeats, finiteOr (v, 0.0));
 }
+
+double beatsPerBarOf (const TimelineInputs& in) noexcept
+{
+    const bool validSignature = in.numerator >= 1 && in.numerator <= 32 && in.denominator >= 1 && in.denominator <= 32;
+    return validSignature ? (double) in.numerator * 4.0 / (double) in.denominator : 4.0;
+}
+
+// The content plus 8 bars, rounded up to whole bars.
+double contentWithEightBars (const TimelineInputs& in) noexcept
+{
+    const double beatsPerBar = beatsPerBarOf (in);
+    const double content = bounded (in.contentBeats);
+    const double eightBars = std::ceil (beatsPerBar * 8.0);
+    return std::ceil (std::ceil ((eightBars + std::ceil (content)) / beatsPerBar) * beatsPerBar);
+}
 } // namespace
+
+int contentTimelineBeats (const TimelineInputs& in) noexcept
+{
+    return (int) juce::jmin ((double) maxTimelineBeats, juce::jmax (64.0, contentWithEightBars (in)));
+}
 
 int timelineViewBeats (const TimelineInputs& in, int& highWater) noexcept
 {
-    const bool validSignature = in.numerator >= 1 && in.numerator <= 32 && in.denominator >= 1 && in.denominator <= 32;
-    const double beatsPerBar = validSignature ? (double) in.numerator * 4.0 / (double) in.denominator : 4.0;
-
-    const double content = bounded (in.contentBeats);
-    const double eightBars = std::ceil (beatsPerBar * 8.0);
-    const double E = std::ceil (std::ceil ((eightBars + std::ceil (content)) / beatsPerBar) * beatsPerBar);
+    const double beatsPerBar = beatsPerBarOf (in);
+    const double E = contentWithEightBars (in);
 
     const double current =
         ! in.autoExpandTimeline && in.timelineBeats > 0 ? (double) in.timelineBeats : juce::jmax (64.0, E);

@@ -27,6 +27,10 @@ struct TimelineInputs
     before any integer conversion. Message thread (it updates highWater). */
 int timelineViewBeats (const TimelineInputs& inputs, int& highWater) noexcept;
 
+/** The timeline the content alone asks for: the content plus 8 bars in whole bars, never below
+    64 beats; the view's position and the high-water mark play no part. Any thread. */
+int contentTimelineBeats (const TimelineInputs& inputs) noexcept;
+
 /** The largest timeline the roll hands out, in beats; content beyond it is not reachable. */
 constexpr int maxTimelineBeats = 1 << 20;
 

@@ -1146,8 +1146,10 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     roll.restoreView (0.0f, 56.0f, 1.0f, 5.12f);
     EXPECT_FLOAT_EQ (roll.getView ().scrollY, 56.0f);
     // Never scrolled past the end or before the start, but for the margin of a quarter of the
-    // visible beats that "View Before Bar 1" allows.
-    const float base = (float) roll.timelineViewBeats ();
+    // visible beats that "View Before Bar 1" allows. The zoom is of the sketch's own timeline
+    // (64 beats for an empty one), whatever this window grew its timeline to before; a view past
+    // it is kept as far as the timeline can reach, 1024 bars.
+    const float base = 64.0f;
     auto& settings = AppSettings::instance ();
     const bool kept = settings.viewBeforeBarOne;
     for (const bool before : {false, true})
@@ -1159,7 +1161,7 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     }
     settings.viewBeforeBarOne = kept;
     roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
-    EXPECT_FLOAT_EQ (roll.getView ().scrollX, base - base / 2.0f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollX, 4096.0f - base / 2.0f);
 }
 
 TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMadeOn)
