@@ -17,69 +17,71 @@ struct PoolGate
 {
     std::atomic<bool> open{false};
     std::atomic<int> running{0};
+    std::atomic<bool> queued{false};
+    std::atomic<int> waitingForTheQueue{0};
 
     /** False (nothing held) when the pool has no helpers and runs its jobs at once. */
     bool hold ()
     {
         auto& pool = WorkerPool::process ();
         for (int i = 0; i < pool.helperCount (); ++i)
-            holdOne ();
+        {
+            ++running;
+            pool.submit (
+                [this]
+                {
+                    while (! open.load ())
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    --running;
+                });
+        }
         return pool.helperCount () > 0;
     }
 
     /** Scans the analyzer's file again with the pool held, and waits (up to 20 s) until the new
-        analysis has landed while its picture waits. False when the pool has no helpers. */
+        analysis has landed while its picture waits. False when the pool has no helpers.
+        A scan can end before this thread, slowed by a busy machine, has held the helpers, and its
+        picture would then be painted: so every helper first waits at a gate of its own, and only
+        once the scan and behind it the holding jobs are queued do they go on. */
     bool rescanWithThePictureHeld (scan::SpectralAnalyzer& analyzer)
     {
-        const int helpers = WorkerPool::process ().helperCount ();
+        auto& pool = WorkerPool::process ();
+        const int helpers = pool.helperCount ();
         if (helpers == 0)
             return false;
-        const int shown = analyzer.generation ();
-        // Every helper held first: the last picture's worker may still be looking for more work,
-        // and it would take the new picture itself. One is then let go for the scan, which is
-        // queued ahead of that helper's next hold, so its picture waits behind the hold.
-        const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
-        const auto waitFor = [&] (auto done)
+        for (int i = 0; i < helpers; ++i)
         {
-            while (! done () && std::chrono::steady_clock::now () < until)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        };
-        hold ();
-        waitFor ([&] { return holding.load () == helpers; });
-        letGo = 1;
-        waitFor ([&] { return holding.load () == helpers - 1; });
+            ++running;
+            pool.submit (
+                [this]
+                {
+                    ++waitingForTheQueue;
+                    while (! queued.load ())
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    --running;
+                });
+        }
+        // Once every helper waits here, whatever was queued before has run.
+        const auto limit = std::chrono::steady_clock::now () + std::chrono::seconds (60);
+        while (waitingForTheQueue.load () < helpers && std::chrono::steady_clock::now () < limit)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const int shown = analyzer.generation ();
         analyzer.loadFile ();
-        holdOne ();
-        waitFor ([&] { return analyzer.generation () != shown; });
+        hold ();
+        queued = true;
+        const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+        while (analyzer.generation () == shown && std::chrono::steady_clock::now () < until)
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
         return true;
     }
 
     ~PoolGate ()
     {
         open = true;
+        queued = true;
         while (running.load () > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-
-private:
-    std::atomic<int> holding{0}, letGo{0};
-
-    void holdOne ()
-    {
-        ++running;
-        WorkerPool::process ().submit (
-            [this]
-            {
-                ++holding;
-                for (int n; ! open.load ();)
-                {
-                    if ((n = letGo.load ()) > 0 && letGo.compare_exchange_weak (n, n - 1))
-                        break;
-                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                }
-                --holding;
-                --running;
-            });
     }
 };
 
