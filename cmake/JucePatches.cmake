@@ -220,6 +220,11 @@ set (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE "${_patched}/vst3-client")
 #   there left its note sounding.
 # - The host's events go through the sorting intake above, with room for 8,192 (a host's list
 #   holds 2,048 at most by Steinberg's own checker; 64 KB) reserved when the wrapper is prepared.
+# - setupProcessing refuses a sample rate the processor cannot run at and a block of no frames, and
+#   prepares for at most quirkstave::hostlimits::largestPreparedBlock frames (a host's INT32_MAX
+#   took all memory); process runs a longer block in slices of that length (JUCE's scratch buffers,
+#   sized at the prepared block, were overrun by one), each event in its own slice. A host's block
+#   of negative frames or channels is refused, and buses it names with no buffers are none.
 set (_vst3_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 file (READ "${_vst3_client}/VST3/juce_VST3_Wrapper.cpp" vst3wrapper)
 # The copy lives elsewhere: its own includes go to the module's files by their full paths.
@@ -263,8 +268,9 @@ quirkstave_juce_replace (vst3wrapper [=[
 quirkstave_juce_replace (vst3wrapper [=[
     tresult PLUGIN_API setState (IBStream* state) override
 ]=] [=[
-    // Message thread: whether the processor took the last state it was given.
-    bool stateTaken = true;
+    // Whether the processor took the last state this thread gave it: a host may restore from two
+    // threads at once, and each call answers for its own state.
+    static inline thread_local bool stateTaken = true;
 
     tresult PLUGIN_API setState (IBStream* state) override
 ]=])
@@ -307,6 +313,189 @@ quirkstave_juce_replace (vst3wrapper [=[
     std::vector<std::pair<Steinberg::int32, Steinberg::int32>> eventOrder;
 
     tresult PLUGIN_API process (Vst::ProcessData& data) override
+]=])
+quirkstave_juce_replace (vst3wrapper
+    "#include \"${PROJECT_SOURCE_DIR}/processor/HostStateRestore.h\"\n"
+    "#include \"${PROJECT_SOURCE_DIR}/processor/HostStateRestore.h\"\n#include \"${PROJECT_SOURCE_DIR}/processor/HostLimits.h\"\n")
+quirkstave_juce_replace (vst3wrapper [=[
+        processSetup = newSetup;
+]=] [=[
+        if (! quirkstave::hostlimits::isUsableSampleRate (newSetup.sampleRate) || newSetup.maxSamplesPerBlock <= 0)
+            return kResultFalse;
+
+        processSetup = newSetup;
+        processSetup.maxSamplesPerBlock = jmin (processSetup.maxSamplesPerBlock,
+                                                (Steinberg::int32) quirkstave::hostlimits::largestPreparedBlock);
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        midiBuffer.ensureSize (2048);
+        eventOrder.reserve (8192);
+]=] [=[
+        midiBuffer.ensureSize (2048);
+        eventOrder.reserve (8192);
+        preparedBlock = jmax (0, bufferSize);
+        blockInput.ensureSize (2048);
+        blockOutput.ensureSize (2048);
+        sliceInputs.reserve (16);
+        sliceOutputs.reserve (16);
+        slicePointers32.reserve (256);
+        slicePointers64.reserve (256);
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+    tresult PLUGIN_API process (Vst::ProcessData& data) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+]=] [=[
+    // Audio thread: the block prepared for, and the room to run a longer one in slices of it.
+    int preparedBlock = 0;
+    MidiBuffer blockInput, blockOutput;
+    std::vector<Vst::AudioBusBuffers> sliceInputs, sliceOutputs;
+    std::vector<float*> slicePointers32;
+    std::vector<double*> slicePointers64;
+
+    std::vector<float*>& slicePointers (float*) { return slicePointers32; }
+    std::vector<double*>& slicePointers (double*) { return slicePointers64; }
+    static void setBusPointer (Vst::AudioBusBuffers& bus, float** p) { bus.channelBuffers32 = p; }
+    static void setBusPointer (Vst::AudioBusBuffers& bus, double** p) { bus.channelBuffers64 = p; }
+
+    // At the buffer's end in constant time (MidiBuffer::addEvent searches from its start); an event
+    // earlier than the last takes the last one's time, keeping its place.
+    static void appendEvent (MidiBuffer& result, const uint8* bytes, int size, int time, int& lastTime)
+    {
+        if (size <= 0 || size > 65535)
+            return;
+
+        lastTime = jmax (time, lastTime);
+        const auto at = result.data.size();
+        const auto header = (int) (sizeof (int32) + sizeof (uint16));
+        result.data.insertMultiple (at, 0, header + size);
+        auto* d = result.data.begin() + at;
+        writeUnaligned<int32> (d, lastTime);
+        writeUnaligned<uint16> (d + sizeof (int32), (uint16) size);
+        memcpy (d + header, bytes, (size_t) size);
+    }
+
+    // The host's buses from offset on, in room reserved when prepared; false when they need more.
+    template <typename FloatType>
+    bool sliceBuses (Vst::AudioBusBuffers* from, Steinberg::int32 count,
+                     std::vector<Vst::AudioBusBuffers>& into, Steinberg::int32 offset)
+    {
+        auto& pointers = slicePointers ((FloatType*) nullptr);
+        into.clear();
+
+        for (Steinberg::int32 b = 0; b < count; ++b)
+        {
+            if (into.size() == into.capacity())
+                return false;
+
+            auto bus = from[b];
+            auto** channels = getAudioBusPointer (detail::Tag<FloatType>{}, from[b]);
+
+            if (channels != nullptr && bus.numChannels > 0)
+            {
+                if (pointers.size() + (size_t) bus.numChannels > pointers.capacity())
+                    return false;
+
+                const auto first = pointers.size();
+
+                for (Steinberg::int32 c = 0; c < bus.numChannels; ++c)
+                    pointers.push_back (channels[c] != nullptr ? channels[c] + offset : nullptr);
+
+                setBusPointer (bus, pointers.data() + first);
+            }
+
+            into.push_back (bus);
+        }
+
+        return true;
+    }
+
+    // A block no longer than the one prepared for runs as it is; a longer one in slices of that
+    // length, each with its own events, whose output events go back to their times in the block.
+    template <typename FloatType>
+    void processAudioInSlices (Vst::ProcessData& data)
+    {
+        if (data.numSamples <= preparedBlock || preparedBlock <= 0)
+        {
+            processAudio<FloatType> (data);
+            return;
+        }
+
+        blockInput.swapWith (midiBuffer);
+        blockOutput.clear();
+        auto lastOut = std::numeric_limits<int>::min();
+        auto next = blockInput.cbegin();
+
+        for (Steinberg::int32 offset = 0; offset < data.numSamples; offset += preparedBlock)
+        {
+            const auto frames = jmin (preparedBlock, data.numSamples - offset);
+            const bool last = offset + frames >= data.numSamples;
+
+            midiBuffer.clear();
+            auto lastIn = std::numeric_limits<int>::min();
+
+            for (; next != blockInput.cend() && (last || (*next).samplePosition < offset + frames); ++next)
+            {
+                const auto m = *next;
+                appendEvent (midiBuffer, m.data, m.numBytes, jmax (0, m.samplePosition - offset), lastIn);
+            }
+
+            auto slice = data;
+            slice.numSamples = frames;
+            slicePointers ((FloatType*) nullptr).clear();
+
+            if (! sliceBuses<FloatType> (data.inputs, data.numInputs, sliceInputs, offset)
+                || ! sliceBuses<FloatType> (data.outputs, data.numOutputs, sliceOutputs, offset))
+            {
+                // More buses or channels than any layout of ours: the slice is silence.
+                slice.numInputs = slice.numOutputs = 0;
+                slice.inputs = slice.outputs = nullptr;
+            }
+            else
+            {
+                slice.inputs = sliceInputs.empty() ? nullptr : sliceInputs.data();
+                slice.outputs = sliceOutputs.empty() ? nullptr : sliceOutputs.data();
+            }
+
+            processAudio<FloatType> (slice);
+
+            for (const auto m : midiBuffer)
+                appendEvent (blockOutput, m.data, m.numBytes, m.samplePosition + offset, lastOut);
+        }
+
+        midiBuffer.swapWith (blockOutput);
+    }
+
+    tresult PLUGIN_API process (Vst::ProcessData& hostData) override
+    {
+        if (pluginInstance == nullptr)
+            return kResultFalse;
+
+        // What the host hands on is looked at before anything reads it.
+        if (hostData.numSamples < 0 || hostData.numInputs < 0 || hostData.numOutputs < 0)
+            return kResultFalse;
+
+        for (const auto [buses, count] : { std::pair (hostData.inputs, hostData.numInputs),
+                                           std::pair (hostData.outputs, hostData.numOutputs) })
+            for (Steinberg::int32 b = 0; buses != nullptr && b < count; ++b)
+                if (buses[b].numChannels < 0)
+                    return kResultFalse;
+
+        auto data = hostData;
+
+        if (data.inputs == nullptr)
+            data.numInputs = 0;
+
+        if (data.outputs == nullptr)
+            data.numOutputs = 0;
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+            if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudio<float>  (data);
+            else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudio<double> (data);
+]=] [=[
+            if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudioInSlices<float>  (data);
+            else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudioInSlices<double> (data);
 ]=])
 set (_vst3_wrapper_dir "${_patched}/vst3-client/juce_audio_plugin_client")
 file (WRITE "${_patched}/vst3wrapper.new" "${vst3wrapper}")

@@ -8,8 +8,9 @@ struct HostStateRestore
 {
     virtual ~HostStateRestore () = default;
 
-    /** main thread: restores a host's state as setStateInformation does, and says whether it was
-        taken, so that a host is told of a state refused. */
+    /** Restores a host's state as setStateInformation does, and says whether it was taken, so
+        that a host is told of a state refused. Any thread but the audio thread; restores that a
+        host starts on two threads at once run one after the other. */
     virtual bool restoreHostState (const void* data, int sizeInBytes) = 0;
 };
 } // namespace quirkstave

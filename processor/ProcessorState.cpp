@@ -626,6 +626,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
 
 bool QuirkstaveAudioProcessor::restoreHostState (const void* data, int sizeInBytes)
 {
+    const std::lock_guard<std::recursive_mutex> oneAtATime (core->restores->restoring);
     clearRequestedStateNotes (); // a pending automatic state switch is forgotten, even for bad data
     if (data == nullptr || sizeInBytes <= 0)
         return false;

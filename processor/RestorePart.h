@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace quirkstave
 {
@@ -52,6 +53,11 @@ struct RestorePart
     /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
     juce::StringArray midiInputsAfter (const RestoreSteps& steps) const;
     juce::String midiOutputAfter (const RestoreSteps& steps) const;
+
+    /** Held by a restore from its start to its end: a host may restore from two threads at once
+        (CLAP lets a host offer no thread check, and a VST3 host's threads are its own). Recursive,
+        so that a restore reached again from inside one does not wait for itself. */
+    std::recursive_mutex restoring;
 
     QuirkstaveAudioProcessor& processor;
 };

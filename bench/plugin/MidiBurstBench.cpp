@@ -1,7 +1,9 @@
 // One 512-frame block carrying a burst of host events (note-ons and note-offs spread over the
 // block), through each edition's CLAP and VST3 entry points. Its cost should grow with the count
 // in proportion; 100,000 events take at most 20 ms of CPU. The VST3 door passes the events to the
-// plug-in's own process call, past JUCE's host and its limit of 2,048 a block.
+// plug-in's own process call, past JUCE's host and its limit of 2,048 a block. The same burst in
+// the last 512 frames of a 16,384-frame CLAP block, to an instance promised 512 at most, is run in
+// the block's last slice and should cost about as much.
 
 #include "tests/support/ClapTestHost.h"
 #include "tests/support/PluginTestHost.h"
@@ -40,13 +42,13 @@ std::vector<Note> burst (int count)
     return notes;
 }
 
-void clapBurst (benchmark::State& state, const char* file, const char* id)
+void clapBurst (benchmark::State& state, const char* file, const char* id, uint32_t frames = blockSize)
 {
     juceForThisProgram ();
     test::ClapTestHost host;
     std::string error;
     if (! host.open (test::builtClapBundle (file), error) || ! host.create (id, error)
-        || ! host.activate (48000.0, blockSize))
+        || ! host.activate (48000.0, blockSize, frames))
     {
         state.SkipWithError (error.c_str ());
         return;
@@ -55,7 +57,7 @@ void clapBurst (benchmark::State& state, const char* file, const char* id)
     for (const auto& n : burst ((int) state.range (0)))
     {
         clap_event_midi_t e{};
-        e.header = {sizeof (e), n.time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        e.header = {sizeof (e), n.time + frames - blockSize, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
         e.data[0] = n.status;
         e.data[1] = n.key;
         e.data[2] = n.velocity;
@@ -66,7 +68,7 @@ void clapBurst (benchmark::State& state, const char* file, const char* id)
     const std::vector<test::ClapTestHost::Event> none;
     for (auto _ : state)
     {
-        benchmark::DoNotOptimize (host.processCounting (blockSize, in));
+        benchmark::DoNotOptimize (host.processCounting (frames, in));
         state.PauseTiming ();
         host.processCounting (blockSize, none); // the voices settle outside the timing
         state.ResumeTiming ();
@@ -119,6 +121,10 @@ void BM_ClapMidiFxBurst (benchmark::State& state)
 {
     clapBurst (state, "Quirkstave MIDI FX", "com.corvantis.quirkstave.midifx");
 }
+void BM_ClapMidiFxBurstInALaterSlice (benchmark::State& state)
+{
+    clapBurst (state, "Quirkstave MIDI FX", "com.corvantis.quirkstave.midifx", 16384);
+}
 void BM_Vst3InstrumentBurst (benchmark::State& state)
 {
     vst3Burst (state, test::builtInstrumentBundle ());
@@ -135,6 +141,7 @@ void BM_Vst3InstrumentBurstLatestFirst (benchmark::State& state)
 
 BENCHMARK (BM_ClapInstrumentBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ClapMidiFxBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ClapMidiFxBurstInALaterSlice)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Vst3InstrumentBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Vst3MidiFxBurst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Vst3InstrumentBurstLatestFirst)->Arg (5000)->Arg (20000)->Arg (100000)->Unit (benchmark::kMillisecond);

@@ -19,62 +19,113 @@
 
 namespace quirkstave::clap
 {
-// The C tables the host calls through; each forwards to the instance.
+// The C tables the host calls through; each forwards to the instance, and answers "no" (false,
+// 0, nothing) for a plug-in that is none of ours or has no processor yet (a call before init).
 struct ClapExtensions
 {
-    static ClapPlugin& of (const clap_plugin_t* p) { return ClapPlugin::from (p); }
+    static ClapPlugin* of (const clap_plugin_t* p)
+    {
+        auto* self = ClapPlugin::from (p);
+        return self != nullptr && self->processor != nullptr ? self : nullptr;
+    }
+    /** The instance, for a [main-thread] call that touches what only that thread may. */
+    static ClapPlugin* onMain (const clap_plugin_t* p)
+    {
+        auto* self = of (p);
+        return self != nullptr && self->isMainThread () ? self : nullptr;
+    }
 
     static constexpr clap_plugin_audio_ports_t audioPorts{
-        [] (const clap_plugin_t* p, bool in) { return of (p).audioPortCount (in); },
-        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_audio_port_info_t* info)
-        { return of (p).audioPortInfo (i, in, info); }};
-
-    static constexpr clap_plugin_note_ports_t notePorts{
-        [] (const clap_plugin_t* p, bool in) { return of (p).notePortCount (in); },
-        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_note_port_info_t* info)
-        { return of (p).notePortInfo (i, in, info); }};
-
-    static constexpr clap_plugin_params_t params{
-        [] (const clap_plugin_t* p) { return of (p).parameters->count (); },
-        [] (const clap_plugin_t* p, uint32_t i, clap_param_info_t* info)
-        { return info != nullptr && of (p).parameters->info (i, *info); },
-        [] (const clap_plugin_t* p, clap_id id, double* v)
-        { return v != nullptr && of (p).parameters->value (id, *v); },
-        [] (const clap_plugin_t* p, clap_id id, double v, char* text, uint32_t size)
-        { return of (p).parameters->valueToText (id, v, text, size); },
-        [] (const clap_plugin_t* p, clap_id id, const char* text, double* v)
-        { return v != nullptr && of (p).parameters->textToValue (id, text, *v); },
-        [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
+        [] (const clap_plugin_t* p, bool in)
         {
-            auto& self = of (p);
-            // Outside processing only parameter events matter; notes wait for the next block.
-            if (in != nullptr)
-                for (uint32_t i = 0, n = in->size (in); i < n; ++i)
-                    if (const auto* h = in->get (in, i);
-                        h != nullptr && h->space_id == CLAP_CORE_EVENT_SPACE_ID && h->type == CLAP_EVENT_PARAM_VALUE)
-                        self.parameters->applyHostValue (*reinterpret_cast<const clap_event_param_value_t*> (h));
-            self.parameters->writePending (out);
+            auto* self = of (p);
+            return self != nullptr ? self->audioPortCount (in) : 0u;
+        },
+        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_audio_port_info_t* info)
+        {
+            auto* self = of (p);
+            return self != nullptr && self->audioPortInfo (i, in, info);
         }};
 
-    static constexpr clap_plugin_state_t state{
-        [] (const clap_plugin_t* p, const clap_ostream_t* s) { return of (p).saveState (s); },
-        [] (const clap_plugin_t* p, const clap_istream_t* s) { return of (p).loadState (s); }};
+    static constexpr clap_plugin_note_ports_t notePorts{
+        [] (const clap_plugin_t* p, bool in)
+        {
+            auto* self = of (p);
+            return self != nullptr ? self->notePortCount (in) : 0u;
+        },
+        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_note_port_info_t* info)
+        {
+            auto* self = of (p);
+            return self != nullptr && self->notePortInfo (i, in, info);
+        }};
 
-    static constexpr clap_plugin_latency_t latency{[] (const clap_plugin_t* p) { return of (p).latency (); }};
+    static constexpr clap_plugin_params_t params{
+        [] (const clap_plugin_t* p)
+        {
+            auto* self = of (p);
+            return self != nullptr ? self->parameters->count () : 0u;
+        },
+        [] (const clap_plugin_t* p, uint32_t i, clap_param_info_t* info)
+        {
+            auto* self = of (p);
+            return self != nullptr && info != nullptr && self->parameters->info (i, *info);
+        },
+        [] (const clap_plugin_t* p, clap_id id, double* v)
+        {
+            auto* self = of (p);
+            return self != nullptr && v != nullptr && self->parameters->value (id, *v);
+        },
+        [] (const clap_plugin_t* p, clap_id id, double v, char* text, uint32_t size)
+        {
+            auto* self = of (p);
+            return self != nullptr && self->parameters->valueToText (id, v, text, size);
+        },
+        [] (const clap_plugin_t* p, clap_id id, const char* text, double* v)
+        {
+            auto* self = of (p);
+            return self != nullptr && v != nullptr && self->parameters->textToValue (id, text, *v);
+        },
+        [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
+        {
+            if (auto* self = of (p))
+                self->flushParameters (in, out);
+        }};
 
-    static constexpr clap_plugin_tail_t tail{[] (const clap_plugin_t* p) { return of (p).tail (); }};
+    static constexpr clap_plugin_state_t state{[] (const clap_plugin_t* p, const clap_ostream_t* s)
+                                               {
+                                                   auto* self = of (p);
+                                                   return self != nullptr && self->saveState (s);
+                                               },
+                                               [] (const clap_plugin_t* p, const clap_istream_t* s)
+                                               {
+                                                   auto* self = of (p);
+                                                   return self != nullptr && self->loadState (s);
+                                               }};
 
+    static constexpr clap_plugin_latency_t latency{[] (const clap_plugin_t* p)
+                                                   {
+                                                       auto* self = of (p);
+                                                       return self != nullptr ? self->latency () : 0u;
+                                                   }};
+
+    static constexpr clap_plugin_tail_t tail{[] (const clap_plugin_t* p)
+                                             {
+                                                 auto* self = of (p);
+                                                 return self != nullptr ? self->tail () : 0u;
+                                             }};
+
+    // JUCE's messages are dispatched on its message thread only.
     static constexpr clap_plugin_timer_support_t timer{[] (const clap_plugin_t* p, clap_id id)
                                                        {
-                                                           if (auto& loop = of (p).messageLoop)
-                                                               loop->onTimer (id);
+                                                           if (auto* self = onMain (p); self && self->messageLoop)
+                                                               self->messageLoop->onTimer (id);
                                                        }};
 
     static constexpr clap_plugin_posix_fd_support_t fd{
         [] (const clap_plugin_t* p, int descriptor, clap_posix_fd_flags_t)
         {
-            if (auto& loop = of (p).messageLoop)
-                loop->onFd (descriptor);
+            if (auto* self = onMain (p); self && self->messageLoop)
+                self->messageLoop->onFd (descriptor);
         }};
 
     static constexpr clap_plugin_gui_t gui{
@@ -88,29 +139,67 @@ struct ClapExtensions
             *floating = false;
             return true;
         },
-        [] (const clap_plugin_t* p, const char* api, bool floating) { return of (p).guiCreate (api, floating); },
-        [] (const clap_plugin_t* p) { of (p).guiDestroy (); },
-        [] (const clap_plugin_t* p, double scale) { return of (p).guiSetScale (scale); },
-        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guiGetSize (w, h); },
-        [] (const clap_plugin_t* p) { return of (p).guiCanResize (); },
+        [] (const clap_plugin_t* p, const char* api, bool floating)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiCreate (api, floating);
+        },
+        [] (const clap_plugin_t* p)
+        {
+            if (auto* self = onMain (p))
+                self->guiDestroy ();
+        },
+        [] (const clap_plugin_t* p, double scale)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiSetScale (scale);
+        },
+        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiGetSize (w, h);
+        },
+        [] (const clap_plugin_t* p)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiCanResize ();
+        },
         [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
         {
-            if (hints == nullptr || ! of (p).guiCanResize ())
+            auto* self = onMain (p);
+            if (self == nullptr || hints == nullptr || ! self->guiCanResize ())
                 return false;
             *hints = {true, true, false, 0, 0};
             return true;
         },
-        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guiAdjustSize (w, h); },
-        [] (const clap_plugin_t* p, uint32_t w, uint32_t h) { return of (p).guiSetSize (w, h); },
+        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiAdjustSize (w, h);
+        },
+        [] (const clap_plugin_t* p, uint32_t w, uint32_t h)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiSetSize (w, h);
+        },
         [] (const clap_plugin_t* p, const clap_window_t* window)
         {
-            return window != nullptr && window->api != nullptr && std::strcmp (window->api, CLAP_WINDOW_API_X11) == 0
-                   && of (p).guiSetParent (window->x11);
+            auto* self = onMain (p);
+            return self != nullptr && window != nullptr && window->api != nullptr
+                   && std::strcmp (window->api, CLAP_WINDOW_API_X11) == 0 && self->guiSetParent (window->x11);
         },
         [] (const clap_plugin_t*, const clap_window_t*) { return false; }, // embedded only
         [] (const clap_plugin_t*, const char*) {},
-        [] (const clap_plugin_t* p) { return of (p).guiShow (true); },
-        [] (const clap_plugin_t* p) { return of (p).guiShow (false); }};
+        [] (const clap_plugin_t* p)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiShow (true);
+        },
+        [] (const clap_plugin_t* p)
+        {
+            auto* self = onMain (p);
+            return self != nullptr && self->guiShow (false);
+        }};
 };
 
 const void* ClapPlugin::getExtension (const char* id)
@@ -168,7 +257,7 @@ const clap_plugin_factory_t factory{
     [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t*
     {
         if (host == nullptr || id == nullptr || std::strcmp (id, descriptor.id) != 0
-            || ! clap_version_is_compatible (host->clap_version))
+            || ! clap_version_is_compatible (host->clap_version) || ! ClapPlugin::isUsableHost (*host))
             return nullptr;
         return (new ClapPlugin (*host, descriptor))->clapPlugin ();
     },

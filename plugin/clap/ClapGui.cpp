@@ -8,7 +8,6 @@ namespace quirkstave::clap
 
 bool ClapPlugin::guiCreate (const char* api, bool floating)
 {
-    jassert (isMainThread ());
     if (processor == nullptr || api == nullptr || std::strcmp (api, CLAP_WINDOW_API_X11) != 0 || floating)
         return false;
     if (editor != nullptr)

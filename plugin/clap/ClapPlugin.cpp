@@ -1,6 +1,7 @@
 #include "plugin/clap/ClapPlugin.h"
 
 #include "processor/ClapCapabilities.h"
+#include "processor/HostLimits.h"
 
 #include <clap/ext/audio-ports.h>
 #include <clap/ext/latency.h>
@@ -8,6 +9,8 @@
 #include <clap/ext/params.h>
 #include <clap/ext/state.h>
 #include <clap/ext/thread-check.h>
+
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ();
 
@@ -24,26 +27,64 @@ void copyName (const char* text, char* dest, size_t size)
 
 ClapPlugin::ClapPlugin (const clap_host_t& h, const clap_plugin_descriptor_t& d) : host (h), descriptor (d)
 {
+    // Each call finds its instance through from (), which answers null for a plug-in that is none.
     plugin.desc = &descriptor;
     plugin.plugin_data = this;
-    plugin.init = [] (const clap_plugin_t* p) { return from (p).init (); };
-    plugin.destroy = [] (const clap_plugin_t* p) { delete &from (p); };
+    plugin.init = [] (const clap_plugin_t* p)
+    {
+        auto* self = from (p);
+        return self != nullptr && self->init ();
+    };
+    plugin.destroy = [] (const clap_plugin_t* p)
+    {
+        if (auto* self = from (p); self != nullptr && self->destroy ())
+            delete self;
+    };
     plugin.activate = [] (const clap_plugin_t* p, double sr, uint32_t minF, uint32_t maxF)
-    { return from (p).activate (sr, minF, maxF); };
-    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate (); };
-    plugin.start_processing = [] (const clap_plugin_t* p) { return from (p).startProcessing (); };
-    plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).stopProcessing (); };
-    plugin.reset = [] (const clap_plugin_t* p) { from (p).reset (); };
+    {
+        auto* self = from (p);
+        return self != nullptr && self->activate (sr, minF, maxF);
+    };
+    plugin.deactivate = [] (const clap_plugin_t* p)
+    {
+        if (auto* self = from (p))
+            self->deactivate ();
+    };
+    plugin.start_processing = [] (const clap_plugin_t* p)
+    {
+        auto* self = from (p);
+        return self != nullptr && self->startProcessing ();
+    };
+    plugin.stop_processing = [] (const clap_plugin_t* p)
+    {
+        if (auto* self = from (p))
+            self->stopProcessing ();
+    };
+    plugin.reset = [] (const clap_plugin_t* p)
+    {
+        if (auto* self = from (p))
+            self->reset ();
+    };
     plugin.process = [] (const clap_plugin_t* p, const clap_process_t* pr)
-    { return pr != nullptr ? from (p).process (*pr) : CLAP_PROCESS_ERROR; };
-    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
-    plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread (); };
+    {
+        auto* self = from (p);
+        return self != nullptr && pr != nullptr ? self->process (*pr) : CLAP_PROCESS_ERROR;
+    };
+    plugin.get_extension = [] (const clap_plugin_t* p, const char* id)
+    {
+        auto* self = from (p);
+        return self != nullptr ? self->getExtension (id) : nullptr;
+    };
+    plugin.on_main_thread = [] (const clap_plugin_t* p)
+    {
+        if (auto* self = from (p))
+            self->onMainThread ();
+    };
 }
 
 ClapPlugin::~ClapPlugin ()
 {
-    if (active)
-        deactivate ();
+    deactivate ();
     guiDestroy ();
     if (processor != nullptr)
         processor->removeListener (this);
@@ -53,6 +94,12 @@ ClapPlugin::~ClapPlugin ()
     juceInit.reset ();
 }
 
+bool ClapPlugin::isUsableHost (const clap_host_t& h) noexcept
+{
+    return h.get_extension != nullptr && h.request_restart != nullptr && h.request_process != nullptr
+           && h.request_callback != nullptr;
+}
+
 bool ClapPlugin::isMainThread () const noexcept
 {
     return threadCheck == nullptr || threadCheck->is_main_thread (&host);
@@ -60,11 +107,19 @@ bool ClapPlugin::isMainThread () const noexcept
 
 bool ClapPlugin::init ()
 {
+    // A second init would make a second processor under the listeners of the first.
+    if (initialised)
+        return false;
     threadCheck = static_cast<const clap_host_thread_check_t*> (host.get_extension (&host, CLAP_EXT_THREAD_CHECK));
     if (threadCheck != nullptr && threadCheck->is_main_thread == nullptr)
         threadCheck = nullptr;
-    jassert (isMainThread ());
+    // JUCE's message thread is the thread of the first init: another thread would take it over.
+    if (! isMainThread ())
+        return false;
+    initialised = true;
     hostLatency = static_cast<const clap_host_latency_t*> (host.get_extension (&host, CLAP_EXT_LATENCY));
+    if (hostLatency != nullptr && hostLatency->changed == nullptr)
+        hostLatency = nullptr;
     hostParams = static_cast<const clap_host_params_t*> (host.get_extension (&host, CLAP_EXT_PARAMS));
     hostState = static_cast<const clap_host_state_t*> (host.get_extension (&host, CLAP_EXT_STATE));
     if (hostState != nullptr && hostState->mark_dirty == nullptr)
@@ -97,15 +152,22 @@ bool ClapPlugin::init ()
     return true;
 }
 
+bool ClapPlugin::destroy ()
+{
+    // An instance that never got as far as JUCE may go from any thread.
+    return (juceInit == nullptr && processor == nullptr) || isMainThread ();
+}
+
 bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFramesCount)
 {
     // CLAP allows this on the main thread only; elsewhere it would race the blocks and the editor.
-    if (! isMainThread ())
+    if (! isMainThread () || active.load ())
         return false;
-    if (processor == nullptr || ! (sampleRate > 0.0) || maxFramesCount == 0)
+    if (processor == nullptr || ! hostlimits::isUsableSampleRate (sampleRate) || maxFramesCount == 0)
         return false;
     rate = sampleRate;
-    maxFrames = maxFramesCount;
+    // Longer blocks than this run in slices (see process ()).
+    maxFrames = juce::jmin (maxFramesCount, (uint32_t) hostlimits::largestPreparedBlock);
     const int channels = juce::jmax (processor->getTotalNumInputChannels (), processor->getTotalNumOutputChannels ());
     scratch.setSize (channels, (int) maxFrames, false, true, false);
     midi.ensureSize (65536);
@@ -120,16 +182,17 @@ bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFramesCount)
 
 void ClapPlugin::deactivate ()
 {
-    jassert (isMainThread ());
-    if (! active)
+    if (! isMainThread () || ! active.exchange (false))
         return;
-    active = false;
+    // A block the host is still running on its audio thread ends before the buffers go.
+    while (inProcess.load ())
+        std::this_thread::yield ();
     processor->releaseResources ();
 }
 
 bool ClapPlugin::startProcessing ()
 {
-    return active;
+    return active.load ();
 }
 
 void ClapPlugin::stopProcessing () {}
@@ -142,7 +205,9 @@ void ClapPlugin::reset ()
 
 void ClapPlugin::onMainThread ()
 {
-    jassert (isMainThread ());
+    // Elsewhere the wishes wait for the host's next call on its main thread.
+    if (! isMainThread ())
+        return;
     if (restartWanted.exchange (false))
         host.request_restart (&host);
     if (dirtyWanted.exchange (false) && hostState != nullptr)

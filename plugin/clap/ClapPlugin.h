@@ -26,6 +26,9 @@ namespace quirkstave::clap
     CLAP names the thread of each call: the lifecycle, the extensions' queries, state and GUI
     arrive on the host's main thread (JUCE's message thread here), process() on the audio thread,
     and the thread-safe calls (request_*) may come from anywhere. Each member function says which.
+    A call that would break the plug-in out of its turn (a second init, an activate while active,
+    a main-thread call on a thread the host's own thread check says is another) is refused with
+    the call's "no", and the instance stays as it was.
     */
 class ClapPlugin final : private juce::AudioProcessorListener
 {
@@ -35,10 +38,22 @@ public:
 
     /** The plug-in as the host holds it. Any thread. */
     const clap_plugin_t* clapPlugin () const noexcept { return &plugin; }
-    static ClapPlugin& from (const clap_plugin_t* p) noexcept { return *static_cast<ClapPlugin*> (p->plugin_data); }
+    /** The instance behind a plug-in the host hands back, or null for a null plug-in or one that
+        is not an instance of ours. Any thread. */
+    static ClapPlugin* from (const clap_plugin_t* p) noexcept
+    {
+        auto* self = p != nullptr ? static_cast<ClapPlugin*> (p->plugin_data) : nullptr;
+        return self != nullptr && self->clapPlugin () == p ? self : nullptr;
+    }
+    /** Whether a host gives every call the plug-in makes of it. Any thread. */
+    static bool isUsableHost (const clap_host_t& host) noexcept;
 
     // main thread
     bool init ();
+    /** Whether the instance may be deleted now: false when the host's thread check says this is
+        not the main thread and JUCE was set up, as deleting JUCE's components elsewhere is not
+        safe; the instance is then left to the process. */
+    bool destroy ();
     bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
     void deactivate ();
     const void* getExtension (const char* id);
@@ -64,7 +79,11 @@ private:
     uint32_t applyInputEvents (const clap_input_events_t* in, juce::MidiBuffer& midi, uint32_t sliceStart,
                                uint32_t frames, bool lastSlice, uint32_t next);
 
-    void writeOutputEvents (const clap_output_events_t* out, const juce::MidiBuffer& midi);
+    void writeOutputEvents (const clap_output_events_t* out, const juce::MidiBuffer& midi, int offset);
+    /** params.flush: the host's parameter events, and the plug-in's own changes out. The audio
+        thread while active, the main thread otherwise. */
+    void flushParameters (const clap_input_events_t* in, const clap_output_events_t* out);
+    /** The host's own answer, or true for a host that offers no thread check. Any thread. */
     bool isMainThread () const noexcept;
 
     // ports
@@ -110,9 +129,11 @@ private:
     // Sized in activate(), so that process() never allocates.
     juce::AudioBuffer<float> scratch;
     juce::MidiBuffer midi;
-    uint32_t maxFrames = 0;
+    uint32_t maxFrames = 0; // the longest slice: the host's maximum, at most largestPreparedBlock
     double rate = 44100.0;
-    bool active = false;
+    bool initialised = false; // main thread
+    // Set on the main thread; process() looks at it, and deactivate() waits for a block in flight.
+    std::atomic<bool> active{false}, inProcess{false};
 
     std::atomic<bool> latencyChanged{false}, restartWanted{false}, dirtyWanted{false};
     std::atomic<uint32_t> reportedLatency{0}; // read by latency changes from any thread

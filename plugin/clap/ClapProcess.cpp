@@ -65,7 +65,7 @@ uint32_t ClapPlugin::applyInputEvents (const clap_input_events_t* in, juce::Midi
     for (; next < count; ++next)
     {
         const auto* h = in->get (in, next);
-        if (h == nullptr)
+        if (h == nullptr || h->size < sizeof (clap_event_header_t))
             continue;
         // A block longer than the host's own maximum runs in slices; each event goes to its own.
         if (! lastSlice && h->time >= sliceStart + frames)
@@ -125,19 +125,33 @@ uint32_t ClapPlugin::applyInputEvents (const clap_input_events_t* in, juce::Midi
     return next;
 }
 
-void ClapPlugin::writeOutputEvents (const clap_output_events_t* out, const juce::MidiBuffer& buffer)
+void ClapPlugin::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out)
 {
-    if (out == nullptr)
+    // Outside processing only parameter events matter; notes wait for the next block.
+    if (in != nullptr && in->size != nullptr && in->get != nullptr)
+        for (uint32_t i = 0, n = in->size (in); i < n; ++i)
+            if (const auto* h = in->get (in, i); h != nullptr && h->size >= sizeof (clap_event_header_t)
+                                                 && h->space_id == CLAP_CORE_EVENT_SPACE_ID
+                                                 && h->type == CLAP_EVENT_PARAM_VALUE)
+                if (const auto* v = eventOf<clap_event_param_value_t> (*h))
+                    parameters->applyHostValue (*v);
+    if (out != nullptr && out->try_push != nullptr)
+        parameters->writePending (out);
+}
+
+void ClapPlugin::writeOutputEvents (const clap_output_events_t* out, const juce::MidiBuffer& buffer, int offset)
+{
+    if (out == nullptr || out->try_push == nullptr)
         return;
     parameters->writePending (out);
     if (capabilities != nullptr && capabilities->supportsOutboundEvents ())
     {
-        capabilities->addOutboundEventsToQueue (out, buffer, 0);
+        capabilities->addOutboundEventsToQueue (out, buffer, offset);
         return;
     }
     for (const auto m : buffer)
     {
-        const auto time = (uint32_t) juce::jmax (0, m.samplePosition);
+        const auto time = (uint32_t) juce::jmax (0, m.samplePosition + offset);
         if (m.numBytes <= 3)
         {
             clap_event_midi_t e{};
@@ -158,31 +172,54 @@ void ClapPlugin::writeOutputEvents (const clap_output_events_t* out, const juce:
     }
 }
 
+namespace
+{
+/** The host's channel pointers of a port, or null when it gives none to read or write. */
+float* const* channelsOf (const clap_audio_buffer_t* ports, uint32_t count) noexcept
+{
+    return ports != nullptr && count > 0 ? ports[0].data32 : nullptr;
+}
+} // namespace
+
 clap_process_status ClapPlugin::process (const clap_process_t& p)
 {
-    if (! active || processor == nullptr)
+    // One block at a time: a host's second audio thread gets an error, not our buffers.
+    if (inProcess.exchange (true))
+        return CLAP_PROCESS_ERROR;
+    struct Leave
+    {
+        std::atomic<bool>& flag;
+        ~Leave () { flag.store (false); }
+    } leave{inProcess};
+    // CLAP bounds a block by INT32_MAX frames, which the event times below count in.
+    if (! active.load () || processor == nullptr || p.frames_count > (uint32_t) std::numeric_limits<int32_t>::max ())
         return CLAP_PROCESS_ERROR;
     juce::ScopedNoDenormals noDenormals;
 
-    if (p.transport != nullptr)
+    // A transport whose header claims less than its type is none.
+    if (p.transport != nullptr && p.transport->header.size >= sizeof (clap_event_transport_t))
         playHead.set (*p.transport, rate);
     else
         playHead.clear ();
 
     const int inputChannels = processor->getTotalNumInputChannels ();
     const int outputChannels = processor->getTotalNumOutputChannels ();
+    auto* const* inputs = channelsOf (p.audio_inputs, p.audio_inputs_count);
+    auto* const* outputs = channelsOf (p.audio_outputs, p.audio_outputs_count);
+    const uint32_t inputCount = inputs != nullptr ? p.audio_inputs[0].channel_count : 0;
+    const uint32_t outputCount = outputs != nullptr ? p.audio_outputs[0].channel_count : 0;
     uint32_t offset = 0, nextEvent = 0;
     bool first = true;
-    // A host that breaks its own maximum still gets every frame, in slices we have room for.
+    // A host that breaks its own maximum (or promised more than we prepare for) still gets every
+    // frame, in slices we have room for.
     while (offset < p.frames_count || first)
     {
         const uint32_t n = juce::jmin (p.frames_count - offset, maxFrames);
         juce::AudioBuffer<float> audio (scratch.getArrayOfWritePointers (), scratch.getNumChannels (), (int) n);
         audio.clear ();
-        for (int ch = 0; ch < inputChannels; ++ch)
-            if (p.audio_inputs_count > 0 && p.audio_inputs[0].data32 != nullptr
-                && (uint32_t) ch < p.audio_inputs[0].channel_count)
-                audio.copyFrom (ch, 0, p.audio_inputs[0].data32[ch] + offset, (int) n);
+        for (int ch = 0; ch < inputChannels && (uint32_t) ch < inputCount; ++ch)
+            if (inputs[ch] != nullptr)
+                audio.copyFrom (ch, 0, inputs[ch] + offset, (int) n);
 
         midi.clear ();
         nextEvent = applyInputEvents (p.in_events, midi, offset, n, offset + n >= p.frames_count, nextEvent);
@@ -195,25 +232,18 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
                 processor->processBlock (audio, midi);
         }
 
-        if (p.audio_outputs_count > 0 && p.audio_outputs[0].data32 != nullptr)
-            for (uint32_t ch = 0; ch < p.audio_outputs[0].channel_count; ++ch)
-            {
-                if ((int) ch < outputChannels)
-                    std::memcpy (p.audio_outputs[0].data32[ch] + offset, audio.getReadPointer ((int) ch),
-                                 n * sizeof (float));
-                else
-                    std::memset (p.audio_outputs[0].data32[ch] + offset, 0, n * sizeof (float));
-            }
-
-        if (offset == 0)
-            writeOutputEvents (p.out_events, midi);
-        else
+        for (uint32_t ch = 0; ch < outputCount; ++ch)
         {
-            // Later slices' events are shifted to where they fall in the host's buffer.
-            juce::MidiBuffer shifted;
-            shifted.addEvents (midi, 0, -1, (int) offset);
-            writeOutputEvents (p.out_events, shifted);
+            if (outputs[ch] == nullptr)
+                continue;
+            if ((int) ch < outputChannels)
+                std::memcpy (outputs[ch] + offset, audio.getReadPointer ((int) ch), n * sizeof (float));
+            else
+                std::memset (outputs[ch] + offset, 0, n * sizeof (float));
         }
+
+        // Later slices' events go out where they fall in the host's block.
+        writeOutputEvents (p.out_events, midi, (int) offset);
         offset += n;
         first = false;
         if (n == 0)

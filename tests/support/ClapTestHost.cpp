@@ -68,7 +68,7 @@ ClapTestHost::~ClapTestHost ()
         dlclose (library);
 }
 
-const void* ClapTestHost::getExtension (const clap_host_t*, const char* extensionId)
+const void* ClapTestHost::getExtension (const clap_host_t* asking, const char* extensionId)
 {
     static const clap_host_thread_check_t threadCheck{[] (const clap_host_t* h) { return self (h).isMainThread (); },
                                                       [] (const clap_host_t* h) { return ! self (h).isMainThread (); }};
@@ -115,7 +115,7 @@ const void* ClapTestHost::getExtension (const clap_host_t*, const char* extensio
     if (std::strcmp (extensionId, CLAP_EXT_STATE) == 0)
         return &state;
     if (std::strcmp (extensionId, CLAP_EXT_THREAD_CHECK) == 0)
-        return &threadCheck;
+        return self (asking).threadCheckOffered ? &threadCheck : nullptr;
     if (std::strcmp (extensionId, CLAP_EXT_TIMER_SUPPORT) == 0)
         return &timerSupport;
     if (std::strcmp (extensionId, CLAP_EXT_POSIX_FD_SUPPORT) == 0)
@@ -183,13 +183,13 @@ void ClapTestHost::destroy ()
     instance = nullptr;
 }
 
-bool ClapTestHost::activate (double sampleRate, uint32_t frames)
+bool ClapTestHost::activate (double sampleRate, uint32_t frames, uint32_t bufferFrames)
 {
     if (instance == nullptr || ! instance->activate (instance, sampleRate, 1, frames))
         return false;
     active = true;
     maxFrames = frames;
-    channels.assign (4, std::vector<float> (frames, 0.0f));
+    channels.assign (4, std::vector<float> (bufferFrames > 0 ? bufferFrames : frames, 0.0f));
     processing = instance->start_processing (instance);
     return processing;
 }
@@ -227,6 +227,7 @@ ClapTestHost::Block ClapTestHost::process (uint32_t frames, const std::vector<Ev
                                              return true;
                                          }};
 
+    growBuffers (frames);
     float* outPtrs[2] = {channels[0].data (), channels[1].data ()};
     float* inPtrs[2] = {channels[2].data (), channels[3].data ()};
     clap_audio_buffer_t outBuffer{outPtrs, nullptr, 2, 0, 0};
@@ -265,6 +266,7 @@ int ClapTestHost::processCounting (uint32_t frames, const std::vector<Event>& in
                                              ++*static_cast<int*> (l->ctx);
                                              return true;
                                          }};
+    growBuffers (frames);
     float* outPtrs[2] = {channels[0].data (), channels[1].data ()};
     float* inPtrs[2] = {channels[2].data (), channels[3].data ()};
     clap_audio_buffer_t outBuffer{outPtrs, nullptr, 2, 0, 0};
@@ -280,6 +282,15 @@ int ClapTestHost::processCounting (uint32_t frames, const std::vector<Event>& in
     p.out_events = &outEvents;
     instance->process (instance, &p);
     return pushed;
+}
+
+void ClapTestHost::growBuffers (uint32_t frames)
+{
+    if (channels.size () < 4)
+        channels.resize (4);
+    for (auto& c : channels)
+        if (c.size () < frames)
+            c.resize (frames, 0.0f);
 }
 
 void ClapTestHost::pump ()

@@ -26,6 +26,9 @@ public:
     explicit ClapTestHost (std::string hostName = "Quirkstave test host");
     ~ClapTestHost ();
 
+    /** Whether the host offers clap.thread-check (CLAP lets a host offer none). Before create. */
+    void offerThreadCheck (bool offered) noexcept { threadCheckOffered = offered; }
+
     bool open (const std::string& path, std::string& error);
     uint32_t descriptorCount () const;
     const clap_plugin_descriptor_t* descriptor (uint32_t index) const;
@@ -40,7 +43,9 @@ public:
         return instance != nullptr ? static_cast<const T*> (instance->get_extension (instance, id)) : nullptr;
     }
 
-    bool activate (double sampleRate, uint32_t maxFrames);
+    /** Activates with the given maximum; the host's own buffers hold bufferFrames (maxFrames when
+        0), and grow for a longer block. */
+    bool activate (double sampleRate, uint32_t maxFrames, uint32_t bufferFrames = 0);
     void deactivate ();
 
     /** One event the plug-in pushed, as bytes. */
@@ -93,6 +98,7 @@ public:
 
 private:
     static const void* getExtension (const clap_host_t*, const char*);
+    void growBuffers (uint32_t frames);
 
     std::string name;
     clap_host_t host{};
@@ -101,7 +107,7 @@ private:
     const clap_plugin_factory_t* factory = nullptr;
     const clap_plugin_t* instance = nullptr;
     std::thread::id mainThread;
-    bool active = false, processing = false;
+    bool active = false, processing = false, threadCheckOffered = true;
     uint32_t maxFrames = 0;
     std::vector<std::vector<float>> channels;
     std::vector<int> fds;

@@ -332,6 +332,19 @@ int Vst3DirectProcess::setState (const juce::MemoryBlock& state)
     return impl->component->setState (&stream);
 }
 
+int Vst3DirectProcess::setupProcessing (double sampleRate, int maxSamplesPerBlock)
+{
+    if (impl->processor == nullptr || impl->component == nullptr)
+        return Steinberg::kNotInitialized;
+    impl->processor->setProcessing (false);
+    impl->component->setActive (false);
+    vst::ProcessSetup setup{vst::kRealtime, vst::kSample32, maxSamplesPerBlock, sampleRate};
+    const auto result = impl->processor->setupProcessing (setup);
+    impl->component->setActive (true);
+    impl->processor->setProcessing (true);
+    return result;
+}
+
 void Vst3DirectProcess::setCountingInput (const std::vector<Event>& in)
 {
     impl->sysexStore.clear ();

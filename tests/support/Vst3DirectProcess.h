@@ -53,6 +53,11 @@ public:
         plug-in's tresult. The message thread. */
     int setState (const juce::MemoryBlock& state);
 
+    /** Sets the plug-in up again as a host does: processing and activation off, setupProcessing
+        with this rate and maximum block, then on again. The tresult of setupProcessing. The
+        message thread. */
+    int setupProcessing (double sampleRate, int maxSamplesPerBlock);
+
     /** The events once as the plug-in reads them, for calls that keep no output. */
     void setCountingInput (const std::vector<Event>& in);
     /** A process call with the events given to setCountingInput, keeping no output: returns how
