@@ -69,6 +69,7 @@ target_sources (quirkstave_juce PRIVATE "${_patched}/juce_gui_basics.cpp")
 #   list of times and places whose room the wrapper reserves off the audio thread; a longer list
 #   goes in rounds of that room, never growing it on the audio thread.
 # - A bus's channel map is read in place, not copied: the copy allocated on every block.
+# - A data event is taken for a sysex only when it is one and its bytes are there.
 set (_vst3_common_dir "${_patched}/vst3-client/juce_audio_processors/format_types")
 file (READ "${JUCE_MODULES_DIR}/juce_audio_processors/format_types/juce_VST3Common.h" vst3common)
 quirkstave_juce_replace (vst3common [=[
@@ -206,6 +207,9 @@ quirkstave_juce_replace (vst3common
 quirkstave_juce_replace (vst3common
     "            const auto mapping = map[busIndex];\n\n            if (! mapping.isClientActive())\n                continue;\n\n            const auto originalSize = channels.size();"
     "            const auto& mapping = map[busIndex];\n\n            if (! mapping.isClientActive())\n                continue;\n\n            const auto originalSize = channels.size();")
+quirkstave_juce_replace (vst3common
+    "            case Steinberg::Vst::Event::kDataEvent:\n                return MidiMessage::createSysExMessage (e.data.bytes, (int) e.data.size);"
+    "            case Steinberg::Vst::Event::kDataEvent:\n                // A host's data event is read only where it says its bytes are, and a sysex at most.\n                if (e.data.type != Steinberg::Vst::DataEvent::kMidiSysEx || e.data.bytes == nullptr\n                    || e.data.size == 0 || e.data.size > 65535)\n                    return {};\n\n                return MidiMessage::createSysExMessage (e.data.bytes, (int) e.data.size);")
 file (WRITE "${_patched}/vst3common.new" "${vst3common}")
 configure_file ("${_patched}/vst3common.new" "${_vst3_common_dir}/juce_VST3Common.h" COPYONLY)
 set (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE "${_patched}/vst3-client")
@@ -225,6 +229,15 @@ set (QUIRKSTAVE_JUCE_VST3_CLIENT_INCLUDE "${_patched}/vst3-client")
 #   took all memory); process runs a longer block in slices of that length (JUCE's scratch buffers,
 #   sized at the prepared block, were overrun by one), each event in its own slice. A host's block
 #   of negative frames or channels is refused, and buses it names with no buffers are none.
+# - ModuleExit ends the threads of the module that belong to no instance (model/ModuleThreads.h).
+# - What a host hands the interfaces is looked at before use: class indices of the factory, null
+#   ids and outputs, bus arrangements named with none, a relayed message naming a controller that
+#   is none of ours, MIDI controller numbers and channels past the table, parameter values that are
+#   not numbers, a state trailer naming more than the state holds or a private tree claiming more
+#   than its bytes, a stream that hands out more than asked or never ends (and one read in pieces
+#   is read whole), null parameter strings, parameter indices past the list (the framework's
+#   container threw), editor scales and sizes no display has; too many buses in setBusArrangements
+#   is refused (JUCE's false read as kResultOk).
 set (_vst3_client "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 file (READ "${_vst3_client}/VST3/juce_VST3_Wrapper.cpp" vst3wrapper)
 # The copy lives elsewhere: its own includes go to the module's files by their full paths.
@@ -316,7 +329,20 @@ quirkstave_juce_replace (vst3wrapper [=[
 ]=])
 quirkstave_juce_replace (vst3wrapper
     "#include \"${PROJECT_SOURCE_DIR}/processor/HostStateRestore.h\"\n"
-    "#include \"${PROJECT_SOURCE_DIR}/processor/HostStateRestore.h\"\n#include \"${PROJECT_SOURCE_DIR}/processor/HostLimits.h\"\n")
+    "#include \"${PROJECT_SOURCE_DIR}/processor/HostStateRestore.h\"\n#include \"${PROJECT_SOURCE_DIR}/processor/HostLimits.h\"\n#include \"${PROJECT_SOURCE_DIR}/model/ModuleThreads.h\"\n")
+quirkstave_juce_replace (vst3wrapper [=[
+bool shutdownModule()
+{
+    return true;
+}
+]=] [=[
+bool shutdownModule()
+{
+    // The host is done with the module: no thread of ours may run on into code it unloads.
+    quirkstave::modulethreads::endAll();
+    return true;
+}
+]=])
 quirkstave_juce_replace (vst3wrapper [=[
         processSetup = newSetup;
 ]=] [=[
@@ -496,6 +522,363 @@ quirkstave_juce_replace (vst3wrapper [=[
 ]=] [=[
             if      (processSetup.symbolicSampleSize == Vst::kSample32) processAudioInSlices<float>  (data);
             else if (processSetup.symbolicSampleSize == Vst::kSample64) processAudioInSlices<double> (data);
+]=])
+# What a host hands the wrapper's interfaces is looked at before it is used (see the comment above).
+quirkstave_juce_replace (vst3wrapper [=[
+        if (info != nullptr)
+        {
+            zerostruct (*info);
+
+            if (auto& entry = classes[(size_t) index])
+]=] [=[
+        if (info != nullptr && isPositiveAndBelow (index, (Steinberg::int32) classes.size()))
+        {
+            zerostruct (*info);
+
+            if (auto& entry = classes[(size_t) index])
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        if (info != nullptr)
+        {
+            if (auto& entry = classes[(size_t) index])
+]=] [=[
+        if (info != nullptr && isPositiveAndBelow (index, (Steinberg::int32) classes.size()))
+        {
+            if (auto& entry = classes[(size_t) index])
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        *obj = nullptr;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));
+]=] [=[
+        if (obj == nullptr)
+            return kInvalidArgument;
+
+        *obj = nullptr;
+
+        if (cid == nullptr || sourceIid == nullptr)
+            return kInvalidArgument;
+
+        TUID tuid;
+        memcpy (tuid, sourceIid, sizeof (TUID));
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        memcpy (classID, JuceVST3EditController::iid, sizeof (TUID));
+]=] [=[
+        if (classID == nullptr)
+            return kInvalidArgument;
+
+        memcpy (classID, JuceVST3EditController::iid, sizeof (TUID));
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        auto numInputBuses  = pluginInstance->getBusCount (true);
+        auto numOutputBuses = pluginInstance->getBusCount (false);
+
+        if (numIns > numInputBuses || numOuts > numOutputBuses)
+            return false;
+]=] [=[
+        if ((numIns > 0 && inputs == nullptr) || (numOuts > 0 && outputs == nullptr))
+            return kResultFalse;
+
+        auto numInputBuses  = pluginInstance->getBusCount (true);
+        auto numOutputBuses = pluginInstance->getBusCount (false);
+
+        // (false is kResultOk: more buses than ours were taken for a success)
+        if (numIns > numInputBuses || numOuts > numOutputBuses)
+            return kResultFalse;
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        blueCatPatchwork |= isBlueCatHost (host);
+    }
+]=] [=[
+        blueCatPatchwork |= isBlueCatHost (host);
+
+        const std::lock_guard<std::mutex> held (liveLock());
+        liveControllers().insert (this);
+    }
+
+    ~JuceVST3EditController() override
+    {
+        const std::lock_guard<std::mutex> held (liveLock());
+        liveControllers().erase (this);
+    }
+
+    // Any thread: whether a controller of this module lives at that address. A host relays the
+    // component's message that names one, and may forge it.
+    static bool isLive (const void* controller)
+    {
+        const std::lock_guard<std::mutex> held (liveLock());
+        return liveControllers().count (controller) != 0;
+    }
+
+    static std::mutex& liveLock()
+    {
+        static std::mutex lock;
+        return lock;
+    }
+
+    static std::set<const void*>& liveControllers()
+    {
+        static std::set<const void*> live;
+        return live;
+    }
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        if (message != nullptr && juceVST3EditController == nullptr)
+        {
+            Steinberg::int64 value = 0;
+
+            if (message->getAttributes()->getInt ("JuceVST3EditController", value) == kResultTrue)
+            {
+]=] [=[
+        if (message != nullptr && message->getAttributes() != nullptr && juceVST3EditController == nullptr)
+        {
+            Steinberg::int64 value = 0;
+
+            if (message->getAttributes()->getInt ("JuceVST3EditController", value) == kResultTrue
+                && JuceVST3EditController::isLive ((const void*) (pointer_sized_int) value))
+            {
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+]=] [=[
+        if (busIndex != 0 || ! isPositiveAndBelow ((int) channel, numElementsInArray (midiControllerToParameter))
+            || ! isPositiveAndBelow ((int) midiControllerNumber, numElementsInArray (midiControllerToParameter[0])))
+            return kResultFalse;
+
+        resultID = midiControllerToParameter[channel][midiControllerNumber];
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            v = jlimit (0.0, 1.0, v);
+]=] [=[
+        bool setNormalized (Vst::ParamValue v) override
+        {
+            if (! std::isfinite (v))
+                return false;
+
+            v = jlimit (0.0, 1.0, v);
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+                        if (const auto change = getPointFromQueue (paramQueue, point))
+                            addParameterChangeToMidiBuffer (change->offsetSamples, vstParamID, change->value);
+]=] [=[
+                        if (const auto change = getPointFromQueue (paramQueue, point))
+                            if (std::isfinite (change->value))
+                                addParameterChangeToMidiBuffer (change->offsetSamples, vstParamID, change->value);
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
+                        setValueAndNotifyIfChanged (*param, (float) change->value);
+]=] [=[
+                    if (auto* param = comPluginInstance->getParamForVSTParamID (vstParamID))
+                        if (std::isfinite (change->value))
+                            setValueAndNotifyIfChanged (*param, (float) jlimit (0.0, 1.0, change->value));
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+]=] [=[
+                privateDataSize = ByteOrder::swapIfBigEndian (privateDataSize);
+
+                // A trailer that names more than the state holds is no state of ours.
+                const auto room = size - jucePrivDataIdentifierSize - sizeof (uint64);
+
+                if (room < sizeof (uint64) || privateDataSize > room - sizeof (uint64))
+                {
+                    stateTaken = false;
+                    return;
+                }
+
+                size -= privateDataSize + jucePrivDataIdentifierSize + sizeof (uint64);
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+]=] [=[
+                // The framework's reader takes its counts as given (a tree claiming 2^31 children
+                // allocates for them): what it would read is walked first.
+                if (! isReadableTree (data, (size_t) sizeInBytes))
+                    return;
+
+                auto privateData = ValueTree::readFromData (data, static_cast<size_t> (sizeInBytes));
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+]=] [=[
+    // Walks a value tree's bytes as ValueTree::readFromStream and var::readFromStream read them,
+    // refusing any count past the bytes left (every item takes one at least) and deep nesting.
+    static bool isReadableTree (const void* data, size_t size)
+    {
+        MemoryInputStream in (data, size, false);
+        return size <= 65536 && walkTree (in, 0);
+    }
+
+    static bool fitsIn (MemoryInputStream& in, int count)
+    {
+        return count >= 0 && (int64) count <= in.getNumBytesRemaining();
+    }
+
+    static bool walkTree (MemoryInputStream& in, int depth)
+    {
+        if (depth > 32)
+            return false;
+
+        if (in.readString().isEmpty())
+            return true; // the reader stops here too
+
+        const auto numProps = in.readCompressedInt();
+
+        if (! fitsIn (in, numProps))
+            return false;
+
+        for (int i = 0; i < numProps; ++i)
+            if (in.readString().isNotEmpty() && ! walkVar (in, depth + 1))
+                return false;
+
+        const auto numChildren = in.readCompressedInt();
+
+        if (! fitsIn (in, numChildren))
+            return false;
+
+        for (int i = 0; i < numChildren && ! in.isExhausted(); ++i)
+            if (! walkTree (in, depth + 1))
+                return false;
+
+        return true;
+    }
+
+    static bool walkVar (MemoryInputStream& in, int depth)
+    {
+        if (depth > 32)
+            return false;
+
+        const auto numBytes = in.readCompressedInt();
+
+        if (numBytes <= 0)
+            return true;
+
+        if (! fitsIn (in, numBytes - 1))
+            return false;
+
+        switch (in.readByte())
+        {
+            case 7: // an array
+            {
+                const auto numItems = in.readCompressedInt();
+
+                if (! fitsIn (in, numItems))
+                    return false;
+
+                for (int i = 0; i < numItems; ++i)
+                    if (! walkVar (in, depth + 1))
+                        return false;
+
+                return true;
+            }
+            case 1: in.readInt(); return true;
+            case 6: in.readInt64(); return true;
+            case 4: in.readDouble(); return true;
+            default: in.skipNextBytes (numBytes - 1); return true;
+        }
+    }
+
+    void setJucePrivateStateInformation (const void* data, int sizeInBytes)
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+                if (state->read (block.getData(), static_cast<int32> (block.getSize()), &bytesRead) != kResultOk)
+                    break;
+]=] [=[
+            // Each read goes on where the last ended: a host may hand the state out in pieces.
+            for (len = 0; bytesRead > 0 && len < static_cast<int> (block.getSize()); len += bytesRead)
+            {
+                const auto wanted = static_cast<int32> (block.getSize()) - len;
+
+                if (state->read (static_cast<char*> (block.getData()) + len, wanted, &bytesRead) != kResultOk)
+                    break;
+
+                bytesRead = jmin (bytesRead, wanted);
+            }
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
+]=] [=[
+                if (bytesRead <= 0 || (status != kResultTrue && ! getHostType().isWavelab()))
+                    break;
+
+                // A stream that hands out more than asked, or never ends, is no state of ours; far
+                // above any sketch the processor accepts.
+                if (bytesRead > (Steinberg::int32) bytesPerBlock || allData.getDataSize() + (size_t) bytesRead > ((size_t) 256 << 20))
+                    return false;
+
+                allData.write (buffer, static_cast<size_t> (bytesRead));
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+]=] [=[
+    // The framework's container reads its list with at(): an index past it threw across the interface.
+    tresult PLUGIN_API getParameterInfo (Steinberg::int32 paramIndex, Vst::ParameterInfo& info) override
+    {
+        if (! isPositiveAndBelow (paramIndex, getParameterCount()))
+            return kResultFalse;
+
+        return EditController::getParameterInfo (paramIndex, info);
+    }
+
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID tag, Vst::ParamValue valueNormalized,
+                                              Vst::String128 string) override
+    {
+        if (string == nullptr || ! std::isfinite (valueNormalized))
+            return kInvalidArgument;
+
+        return EditController::getParamStringByValue (tag, valueNormalized, string);
+    }
+
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID tag, Vst::TChar* string,
+                                              Vst::ParamValue& valueNormalized) override
+    {
+        if (string == nullptr)
+            return kInvalidArgument;
+
+        Vst::ParamValue read = 0.0;
+        const auto result = EditController::getParamValueByString (tag, string, read);
+
+        if (result != kResultTrue || ! std::isfinite (read))
+            return kResultFalse;
+
+        valueNormalized = jlimit (0.0, 1.0, read);
+        return kResultTrue;
+    }
+
+    tresult PLUGIN_API setComponentState (IBStream* stream) override
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+            applyScaleFactor (scaleFactor.withHost (scaleToApply));
+
+            return kResultTrue;
+]=] [=[
+            // As the CLAP editor's: a scale no display has would take its size past an int or to nothing.
+            if (! (scaleToApply >= 0.25f && scaleToApply <= 8.0f))
+                return kResultFalse;
+
+            applyScaleFactor (scaleFactor.withHost (scaleToApply));
+
+            return kResultTrue;
+]=])
+quirkstave_juce_replace (vst3wrapper [=[
+                rect = convertFromHostBounds (*newSize);
+]=] [=[
+                const auto width = (int64) newSize->right - newSize->left, height = (int64) newSize->bottom - newSize->top;
+
+                if (width <= 0 || height <= 0 || width > 32768 || height > 32768)
+                    return kResultFalse;
+
+                rect = convertFromHostBounds (*newSize);
 ]=])
 set (_vst3_wrapper_dir "${_patched}/vst3-client/juce_audio_plugin_client")
 file (WRITE "${_patched}/vst3wrapper.new" "${vst3wrapper}")

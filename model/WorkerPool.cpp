@@ -1,4 +1,5 @@
 #include "model/WorkerPool.h"
+#include "model/ModuleThreads.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -93,6 +94,7 @@ std::uint64_t claimWord (std::uint32_t tag, int count, int index) noexcept
 std::mutex processLock;
 int processAllowed = WorkerPool::hostHelpers; // under processLock
 WorkerPool* processPool = nullptr;            // under processLock, once made
+std::atomic<bool> processHelpersEnded{false}; // the module's exit ended them: the next use starts them
 } // namespace
 
 void sleepWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
@@ -156,10 +158,46 @@ WorkerPool& WorkerPool::process ()
         const std::lock_guard<std::mutex> held (processLock);
         pool.addHelpers (helpersForMachine (processAllowed));
         processPool = &pool;
+        modulethreads::onEnd (&WorkerPool::endProcessHelpers);
         return true;
     }();
     (void) started;
+    if (processHelpersEnded.load (std::memory_order_acquire))
+    {
+        const std::lock_guard<std::mutex> held (processLock);
+        if (processHelpersEnded.exchange (false))
+            pool.addHelpers (helpersForMachine (processAllowed));
+    }
     return pool;
+}
+
+void WorkerPool::endProcessHelpers ()
+{
+    const std::lock_guard<std::mutex> held (processLock);
+    if (processPool == nullptr)
+        return;
+    processPool->endHelpers ();
+    processHelpersEnded = true;
+}
+
+void WorkerPool::endHelpers ()
+{
+    std::deque<std::function<void ()>> dropped;
+    std::vector<std::thread> ending;
+    {
+        const std::lock_guard<std::mutex> held (lock);
+        stopping.store (true, std::memory_order_release);
+        dropped.swap (jobs);
+        ending.swap (threads);
+    }
+    signal.fetch_add (1, std::memory_order_seq_cst);
+    wakeAll (signal);
+    for (auto& t : ending)
+        t.join ();
+    const std::lock_guard<std::mutex> held (lock);
+    helpers.store (0, std::memory_order_release);
+    threadIds.clear ();
+    stopping.store (false, std::memory_order_release);
 }
 
 void WorkerPool::allowHelpers (int most)
@@ -171,6 +209,7 @@ void WorkerPool::allowHelpers (int most)
         const int more = helpersForMachine (processAllowed) - processPool->helperCount ();
         if (more > 0)
             processPool->addHelpers (more);
+        processHelpersEnded = false;
     }
 }
 
@@ -318,16 +357,9 @@ bool runInBackground (std::function<void ()> job)
     auto& pool = WorkerPool::process ();
     if (pool.helperCount () > 0)
         return pool.submit (std::move (job));
-    // Outside the pool because the pool has no helper to give it, and the caller may not wait.
-    try
-    {
-        std::thread (std::move (job)).detach ();
-        return true;
-    }
-    catch (const std::exception&)
-    {
-        return false;
-    }
+    // Outside the pool because the pool has no helper to give it, and the caller may not wait; on a
+    // thread the module joins before it goes.
+    return modulethreads::start (std::move (job));
 }
 
 struct JobQueue::Shared

@@ -65,6 +65,10 @@ public:
     /** Helpers for this machine: all its cores (those the process may run on) but one for the
         thread handing work out and one for audio, at most most. Any thread. */
     static int helpersForMachine (int most) noexcept;
+    /** Stops and joins the process pool's helpers, dropping its queued jobs, as a host unloading
+        the module needs (see model/ModuleThreads.h); the next process () starts them again. Any
+        thread but a helper's; no hand-out may be running. */
+    static void endProcessHelpers ();
 
     /** The helpers running. Any thread. */
     int helperCount () const noexcept { return helpers.load (std::memory_order_acquire); }
@@ -90,6 +94,9 @@ private:
     // Tells up to wanted sleeping helpers that there is work. Any thread.
     void announce (int wanted) noexcept;
     void addHelpers (int count);
+    /** Stops and joins the helpers, drops the queued jobs, and takes work again (on its callers
+        until addHelpers). */
+    void endHelpers ();
     void work ();
     bool joinAHandOut ();
     bool runAJob ();

@@ -29,6 +29,7 @@
 
 #include "engine/EngineDebugLog.h"
 #include "hosting/PluginLocations.h"
+#include "model/ModuleThreads.h"
 #include "model/WorkerPool.h"
 #include "processor/BlockState.h"
 #include "processor/EditorFactory.h"
@@ -42,20 +43,33 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
 
 namespace
 {
+juce::ScopedJuceInitialiser_GUI* keptGuiSupport = nullptr; // the message thread's
+
+// Lets JUCE shut down (its timer thread and the modules of hosted plug-ins with it) once a host is
+// done with our module. Its message thread only: JUCE shuts down nowhere else.
+void releaseGuiSupport ()
+{
+    if (keptGuiSupport == nullptr || ! juce::MessageManager::existsAndIsCurrentThread ())
+        return;
+    delete std::exchange (keptGuiSupport, nullptr);
+}
+
 void keepGuiSupportForProcess ()
 {
-    // Deliberately never deleted: hosted plug-in windows and timers outlive any one instance.
-    // Only on the message thread itself: a wrapper that constructs us elsewhere already keeps it.
+    // Kept past any one instance: hosted plug-in windows and timers outlive it. Only on the message
+    // thread itself: a wrapper that constructs us elsewhere already keeps it.
     if (! juce::MessageManager::existsAndIsCurrentThread ())
         return;
-    static auto* keep = new juce::ScopedJuceInitialiser_GUI ();
-    juce::ignoreUnused (keep);
+    if (keptGuiSupport == nullptr)
+        keptGuiSupport = new juce::ScopedJuceInitialiser_GUI ();
+    modulethreads::afterEnd (&releaseGuiSupport);
 }
 
 // Never during a take: the take would lose its samples. Analysis that ran at another rate has to

@@ -209,7 +209,8 @@ void VideoPlayerWin::releaseEngine ()
     if (engine != nullptr)
     {
         engine->pause ();
-        // No event reaches the notify once this returns, and nothing here waits for a decode.
+        // No event reaches the notify once this returns; its threads have ended (a frame being
+        // decoded is broken off).
         videoModule ()->destroyEngine (engine);
         engine = nullptr;
     }

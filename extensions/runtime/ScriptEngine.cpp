@@ -1,6 +1,7 @@
 #include "extensions/runtime/ScriptEngineImpl.h"
 
 #include "extensions/runtime/EngineAllocations.h"
+#include "model/ModuleThreads.h"
 #include "settings/SafeJson.h"
 
 #include <js/GCAPI.h>
@@ -9,6 +10,7 @@
 #include <js/HelperThreadAPI.h>
 #include <js/Promise.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -20,6 +22,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace quirkstave
@@ -83,12 +86,11 @@ bool allocationsCounted = false;
     and, while a call runs, asks the engine every 10 ms to look at its interrupt callback. It sleeps
     when there is neither. One for the process; the engine starts no threads of its own. Outside
     the pool: it is the watchdog that stops a call over its budget, so it must tick every 10 ms
-    while a call runs, never waiting behind the pool's jobs. */
+    while a call runs, never waiting behind the pool's jobs. Started when first needed, and ended
+    (its tasks done) before a host unloads the module; the engine's context outlives it. Any thread. */
 class ScriptHelperThread
 {
 public:
-    ScriptHelperThread () : thread ([this] { run (); }) { thread.detach (); }
-
     void setContext (JSContext* c)
     {
         std::lock_guard<std::mutex> lock (mutex);
@@ -99,6 +101,7 @@ public:
         {
             std::lock_guard<std::mutex> lock (mutex);
             armed = true;
+            run ();
         }
         wake.notify_all ();
     }
@@ -112,12 +115,40 @@ public:
         {
             std::lock_guard<std::mutex> lock (mutex);
             ++pendingTasks;
+            run ();
         }
         wake.notify_all ();
     }
+    /** Runs the tasks given so far, then ends the thread. Not from a call: none may be running. */
+    void end ()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            ending = true;
+        }
+        wake.notify_all ();
+        if (thread.joinable ())
+            thread.join ();
+        std::lock_guard<std::mutex> lock (mutex);
+        ending = false;
+    }
 
 private:
+    // Under mutex: a thread once there is work for one.
     void run ()
+    {
+        if (thread.joinable () || ending)
+            return;
+        try
+        {
+            thread = std::thread ([this] { loop (); });
+        }
+        catch (const std::system_error&)
+        {
+        }
+    }
+
+    void loop ()
     {
         std::unique_lock<std::mutex> lock (mutex);
         auto nextTick = std::chrono::steady_clock::now ();
@@ -131,6 +162,8 @@ private:
                 lock.lock ();
                 continue;
             }
+            if (ending)
+                return;
             if (! armed)
             {
                 wake.wait (lock);
@@ -149,14 +182,18 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     JSContext* cx = nullptr;
-    bool armed = false;
+    bool armed = false, ending = false;
     int pendingTasks = 0;
-    std::thread thread;
+    std::thread thread; // joined by end ()
 };
 
 ScriptHelperThread& helperThread ()
 {
-    static auto* helper = new ScriptHelperThread (); // never destroyed: it may run at exit
+    static auto* helper = []
+    {
+        modulethreads::onEnd ([] { helperThread ().end (); });
+        return new ScriptHelperThread (); // never destroyed: the engine's context never is
+    }();
     return *helper;
 }
 
@@ -396,6 +433,12 @@ struct SharedContext
     SharedContext ()
     {
         thread = std::this_thread::get_id ();
+        // The engine is set up once a process and never shut down, and keeps our callbacks (and its
+        // allocator our hook): the module that gives them stays mapped when a host unloads it, and a
+        // later load finds the engine as it left it.
+        Dl_info self{};
+        if (dladdr (reinterpret_cast<const void*> (&interruptHandler), &self) != 0 && self.dli_fname != nullptr)
+            dlopen (self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         // Before the engine allocates anything, so that every block it frees was counted.
         allocationsCounted = hookEngineAllocations (reinterpret_cast<const void*> (&JS_NewContext), admitAllocation,
                                                     gatedAllocationBytes);

@@ -2,12 +2,11 @@
 
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
+#include "model/ModuleThreads.h"
 #include "settings/FolderLookup.h"
 #include "settings/Folders.h"
 
 #include <cmath>
-#include <system_error>
-#include <thread>
 
 namespace quirkstave
 {
@@ -204,21 +203,15 @@ void revealInFileManager (const juce::File& file, ProgramRunner run)
                                  "array:string:" + juce::URL (file).toString (false).replace (",", "%2C"), "string:"};
     const juce::StringArray openFolder{"xdg-open", file.getParentDirectory ().getFullPathName ()};
     // A short-lived thread of its own rather than the worker pool: it waits up to 2 s on an outside
-    // program, which would hold a painting helper (or, with no helper, the message thread).
-    try
-    {
-        std::thread (
+    // program, which would hold a painting helper (or, with no helper, the message thread). The
+    // module joins it before a host unloads it.
+    if (! modulethreads::start (
             [call, openFolder, run]
             {
                 if (! run (call, 2000))
                     run (openFolder, 0);
-            })
-            .detach ();
-    }
-    catch (const std::system_error&)
-    {
+            }))
         run (openFolder, 0); // no thread to wait on the file manager: open the folder, waiting for nothing
-    }
 }
 
 juce::String renderDescription (int bits, double rate, bool flac, bool normalise, bool includeEffects)

@@ -1,3 +1,4 @@
+#include "model/ModuleThreads.h"
 #include "plugin/clap/ClapPlugin.h"
 
 #include <clap/entry.h>
@@ -10,6 +11,7 @@
 #include <clap/ext/timer-support.h>
 #include <clap/plugin-factory.h>
 
+#include <atomic>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -263,18 +265,32 @@ const clap_plugin_factory_t factory{
     },
 };
 
+// The host's inits not yet ended by a deinit.
+std::atomic<int> inits{0};
+
 bool entryInit (const char* path)
 {
-    // JUCE's GUI support and its timer thread stay for the life of the process once an instance
-    // has run, so the module must stay mapped after the host unloads it.
+    // The module stays mapped after the host unloads it: the script engine, set up at most once a
+    // process and never shut down, may hold callbacks into it. Its threads end at deinit all the same.
     Dl_info self{};
     const char* own = dladdr (reinterpret_cast<const void*> (&entryInit), &self) != 0 ? self.dli_fname : path;
     if (own != nullptr)
         dlopen (own, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    ++inits;
     return true;
 }
 
-void entryDeinit () {}
+void entryDeinit ()
+{
+    // The host is done with the module: no thread of ours runs on once it lets go (a later init
+    // starts them again as they are needed). A deinit with no init before it ends nothing.
+    int before = inits.load ();
+    while (before > 0 && ! inits.compare_exchange_weak (before, before - 1))
+    {
+    }
+    if (before == 1)
+        modulethreads::endAll ();
+}
 
 const void* entryFactory (const char* id)
 {

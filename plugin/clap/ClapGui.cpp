@@ -27,9 +27,23 @@ void ClapPlugin::guiDestroy ()
     editor.reset ();
 }
 
+namespace
+{
+// Far past any display's; a scale beyond them (1e300, 1e-300) would take sizes past what an int
+// holds or to nothing.
+constexpr double smallestScale = 0.25, largestScale = 8.0;
+// The most pixels a side the host may ask of the editor, whatever its own limits say.
+constexpr double largestSide = 32768.0;
+
+int unscaled (uint32_t pixels, double scale) noexcept
+{
+    return (int) std::lround (juce::jlimit (0.0, largestSide, (double) pixels / scale));
+}
+} // namespace
+
 bool ClapPlugin::guiSetScale (double scale)
 {
-    if (! std::isfinite (scale) || scale <= 0.0)
+    if (! (scale >= smallestScale && scale <= largestScale))
         return false;
     guiScale = scale;
     if (editor != nullptr)
@@ -55,7 +69,7 @@ bool ClapPlugin::guiAdjustSize (uint32_t* width, uint32_t* height)
 {
     if (editor == nullptr || width == nullptr || height == nullptr || ! editor->isResizable ())
         return false;
-    int w = juce::roundToInt (*width / guiScale), h = juce::roundToInt (*height / guiScale);
+    int w = unscaled (*width, guiScale), h = unscaled (*height, guiScale);
     if (auto* c = editor->getConstrainer ())
     {
         w = juce::jlimit (c->getMinimumWidth (), c->getMaximumWidth (), w);
@@ -73,7 +87,7 @@ bool ClapPlugin::guiSetSize (uint32_t width, uint32_t height)
     uint32_t w = width, h = height;
     if (editor->isResizable ())
         guiAdjustSize (&w, &h);
-    editor->setSize (juce::roundToInt (w / guiScale), juce::roundToInt (h / guiScale));
+    editor->setSize (unscaled (w, guiScale), unscaled (h, guiScale));
     return true;
 }
 

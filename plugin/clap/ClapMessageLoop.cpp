@@ -30,6 +30,8 @@ HostMessageLoop::HostMessageLoop (const clap_host_t& h, const clap_plugin_t&) : 
 HostMessageLoop::~HostMessageLoop ()
 {
     juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+    if (hostGone.load ())
+        return;
     if (fdSupport != nullptr)
         for (int fd : registered)
             fdSupport->unregister_fd (&host, fd);
@@ -88,7 +90,7 @@ void HostMessageLoop::fdCallbacksChanged ()
 
 void HostMessageLoop::syncDescriptors ()
 {
-    if (fdSupport == nullptr)
+    if (fdSupport == nullptr || hostGone.load ())
         return;
     auto now = juce::LinuxEventLoopInternal::getRegisteredFds ();
     std::sort (now.begin (), now.end ());

@@ -7,6 +7,7 @@
 
 #include <clap/ext/timer-support.h>
 
+#include <atomic>
 #include <vector>
 
 namespace quirkstave::clap
@@ -36,6 +37,10 @@ public:
     /** Dispatches whatever JUCE has ready now. */
     void dispatchReady ();
 
+    /** From now on nothing is asked of the host, whose struct may be gone (an instance it
+        destroyed on a thread where it could not go). Any thread. */
+    void forgetHost () noexcept { hostGone.store (true); }
+
     bool hostDrivesDescriptors () const noexcept { return fdSupport != nullptr; }
     bool hostDrivesTimer () const noexcept { return timerId != CLAP_INVALID_ID; }
 
@@ -50,5 +55,6 @@ private:
     const clap_host_timer_support_t* timerSupport = nullptr;
     clap_id timerId = CLAP_INVALID_ID;
     std::vector<int> registered;
+    std::atomic<bool> hostGone{false};
 };
 } // namespace quirkstave::clap

@@ -107,7 +107,11 @@ bool ParameterTable::textToValue (clap_id id, const char* display, double& value
     const auto* e = find (id);
     if (e == nullptr || display == nullptr)
         return false;
-    value = juce::jlimit (0.0f, 1.0f, e->parameter->getValueForText (juce::String::fromUTF8 (display)));
+    // "nan" reads as a number; no value of ours is one.
+    const float read = e->parameter->getValueForText (juce::String::fromUTF8 (display));
+    if (! std::isfinite (read))
+        return false;
+    value = juce::jlimit (0.0f, 1.0f, read);
     return true;
 }
 

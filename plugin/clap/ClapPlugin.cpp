@@ -155,7 +155,14 @@ bool ClapPlugin::init ()
 bool ClapPlugin::destroy ()
 {
     // An instance that never got as far as JUCE may go from any thread.
-    return (juceInit == nullptr && processor == nullptr) || isMainThread ();
+    if ((juceInit == nullptr && processor == nullptr) || isMainThread ())
+        return true;
+    // Left to the process rather than taken apart off JUCE's message thread: it never calls the
+    // host again, which takes it for gone.
+    abandoned = true;
+    if (messageLoop != nullptr)
+        messageLoop->forgetHost ();
+    return false;
 }
 
 bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFramesCount)
@@ -218,6 +225,8 @@ void ClapPlugin::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDet
 {
     // Any thread. The host hears of a changed state, and is asked to restart the plug-in for a
     // changed latency, on the main thread.
+    if (abandoned.load ())
+        return;
     if (details.nonParameterStateChanged && hostState != nullptr)
     {
         if (isMainThread ())

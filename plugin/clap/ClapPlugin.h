@@ -134,6 +134,7 @@ private:
     bool initialised = false; // main thread
     // Set on the main thread; process() looks at it, and deactivate() waits for a block in flight.
     std::atomic<bool> active{false}, inProcess{false};
+    std::atomic<bool> abandoned{false}; // destroyed where it could not go (see destroy ())
 
     std::atomic<bool> latencyChanged{false}, restartWanted{false}, dirtyWanted{false};
     std::atomic<uint32_t> reportedLatency{0}; // read by latency changes from any thread

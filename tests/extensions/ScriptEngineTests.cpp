@@ -1,3 +1,4 @@
+#include "model/ModuleThreads.h"
 #include "tests/extensions/ExtensionFixtures.h"
 
 #include <chrono>
@@ -55,6 +56,22 @@ TEST_F (ScriptEngineTest, RunawayCodeIsStoppedAtTheBudgetAndTheNextCallWorks)
         EXPECT_LE (seconds, 3.0) << code; // 2.5 on a quiet machine; room for a loaded one
         EXPECT_EQ ((int) runCode (*extension, "6 * 7", error), 42);
         EXPECT_TRUE (error.isEmpty ()) << error;
+    }
+}
+
+// A host unloads the plug-in with the engine's helper thread ended (see model/ModuleThreads.h); the
+// engine is never shut down, so a script run after a later load gets its watchdog back.
+TEST_F (ScriptEngineTest, TheWatchdogEndsWithTheModuleAndComesBackForTheNextCall)
+{
+    juce::String error;
+    EXPECT_EQ ((int) runCode (*extension, "6 * 7", error), 42);
+    for (int round = 0; round < 2; ++round)
+    {
+        modulethreads::endAll ();
+        const auto seconds = secondsOf ([&] { runCode (*extension, "for (;;) {}", error); });
+        EXPECT_EQ (error, "took longer than 2 s - stopped") << round;
+        EXPECT_LE (seconds, 3.0) << round;
+        EXPECT_EQ ((int) runCode (*extension, "6 * 7", error), 42);
     }
 }
 

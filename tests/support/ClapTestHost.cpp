@@ -156,7 +156,7 @@ const clap_plugin_descriptor_t* ClapTestHost::descriptor (uint32_t index) const
     return factory != nullptr ? factory->get_plugin_descriptor (factory, index) : nullptr;
 }
 
-bool ClapTestHost::create (const char* pluginId, std::string& error)
+bool ClapTestHost::create (const char* pluginId, std::string& error, bool initialise)
 {
     instance = factory != nullptr ? factory->create_plugin (factory, &host, pluginId) : nullptr;
     if (instance == nullptr)
@@ -164,7 +164,7 @@ bool ClapTestHost::create (const char* pluginId, std::string& error)
         error = "create_plugin failed";
         return false;
     }
-    if (! instance->init (instance))
+    if (initialise && ! instance->init (instance))
     {
         instance->destroy (instance);
         instance = nullptr;

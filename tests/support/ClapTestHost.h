@@ -33,9 +33,16 @@ public:
     uint32_t descriptorCount () const;
     const clap_plugin_descriptor_t* descriptor (uint32_t index) const;
 
-    bool create (const char* pluginId, std::string& error);
+    /** Creates an instance and (unless told not to) initialises it. */
+    bool create (const char* pluginId, std::string& error, bool initialise = true);
     void destroy ();
+    /** Lets go of the instance without a call to it (one the test destroyed itself). */
+    void forget () noexcept { instance = nullptr, active = processing = false; }
     const clap_plugin_t* plugin () const noexcept { return instance; }
+    const clap_plugin_entry_t* entryPoint () const noexcept { return entry; }
+    const clap_plugin_factory_t* pluginFactory () const noexcept { return factory; }
+    /** The host as the plug-in sees it, for tests that hand on a damaged copy. */
+    const clap_host_t& hostStruct () const noexcept { return host; }
 
     template <typename T>
     const T* extension (const char* id) const

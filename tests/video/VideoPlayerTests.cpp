@@ -132,6 +132,25 @@ TEST (VideoPlayer, SeeksToTheExactFrameAndPlaysAlong)
     finish (player);
 }
 
+// A host may unload the plug-in once its window has closed: the engine's threads, decoding and
+// playing, have ended by the time the engine is released, not some time after.
+TEST (VideoPlayer, ReleasingTheEngineEndsItsThreadsAtOnce)
+{
+    const auto file = test::numberedFrames ();
+    ASSERT_TRUE (file.existsAsFile ());
+    for (int round = 0; round < 5; ++round)
+    {
+        VideoPlayerWin player;
+        ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
+        ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load (); }));
+        player.play ();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20 * round));
+        EXPECT_GT (videoModule ()->liveThreads (), 0);
+        player.releaseEngine ();
+        EXPECT_EQ (videoModule ()->liveThreads (), 0) << round;
+    }
+}
+
 TEST (VideoPlayer, BadFilesGiveTheEngineErrorCodes)
 {
     const auto folder = juce::File::createTempFile ("videos");

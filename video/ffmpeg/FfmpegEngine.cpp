@@ -67,8 +67,8 @@ struct SwsFree
 
 using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
 
-/** Everything the decode thread and the callers share; the thread holds it by a shared pointer so
-    that destroying the engine never waits for a decode. */
+/** Everything the decode thread and the callers share, held by both. Destroying the engine waits
+    for the frame being decoded at most: stop also breaks off a read (interrupted ()). */
 struct Shared
 {
     std::mutex lock;
@@ -451,8 +451,9 @@ public:
         }
         shared->stop.store (true);
         shared->wake.notify_all ();
+        // The decoder finishes its frame and ends: nothing of it may outlive the module.
         if (thread.joinable ())
-            thread.detach ();
+            thread.join ();
     }
 
     int load (const std::string& path) override

@@ -282,19 +282,20 @@ ClipSoundTrack::ClipSoundTrack (const std::string& path) : state (std::make_shar
     ++soundThreads;
     // Outside the pool: it decodes ahead of playback for the clip's whole life, and this module,
     // loaded apart at run time, links nothing of the process's.
-    std::thread (
+    thread = std::thread (
         [s = state]
         {
             Track (s).run ();
             --soundThreads;
-        })
-        .detach ();
+        });
 }
 
 ClipSoundTrack::~ClipSoundTrack ()
 {
     state->stop.store (true);
     state->wakeUp ();
+    if (thread.joinable ())
+        thread.join ();
 }
 
 void ClipSoundTrack::follow (bool playing, double position, double base)

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace quirkstave::video
 {
@@ -16,7 +17,8 @@ class ClipSoundTrack
 public:
     /** Starts muted and paused. */
     explicit ClipSoundTrack (const std::string& path);
-    /** Returns at once: the thread finishes the frame it decodes and ends by itself. */
+    /** Waits for the thread to finish the frame it decodes and end: nothing of it may outlive the
+        module. */
     ~ClipSoundTrack ();
 
     /** The video's clock: while playing, position (engine seconds) at base (steady-clock seconds);
@@ -31,6 +33,7 @@ public:
 
 private:
     std::shared_ptr<SoundState> state;
+    std::thread thread;
 };
 
 /** Sound threads still running. Any thread. */

@@ -7,6 +7,7 @@
 #include "gui/roll/RollScanPanel.h"
 #include "hosting/SynthHost.h"
 #include "instruments/BuiltInInstruments.h"
+#include "model/ModuleThreads.h"
 #include "processor/BlockObservation.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -258,6 +260,27 @@ TEST (AudioExport, ShowInFolderReturnsWhileTheFileManagerIsStillAsked)
     EXPECT_EQ (calls[0].second, 2000) << "the file manager is given 2 s";
     EXPECT_EQ (calls[1].first, (juce::StringArray{"xdg-open", file.getParentDirectory ().getFullPathName ()}));
     EXPECT_EQ (calls[1].second, 0) << "the folder opens, waited for by no one";
+}
+
+// The thread that waits on the file manager is one the module joins before a host unloads it
+// (model/ModuleThreads.h): once that has returned, nothing of the click runs any more.
+TEST (AudioExport, ShowInFoldersWaitIsJoinedBeforeTheModuleGoes)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("reveal-me/take.wav");
+    AudioExportResultComp card (file, "0:01", "1 KB", "24-bit 48kHz WAV", "");
+    std::atomic<int> calls{0};
+    card.runProgram = [&calls] (const juce::StringArray&, int waitMs)
+    {
+        if (waitMs > 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (200)); // a file manager slow to answer
+        ++calls;
+        return false;
+    };
+    card.mouseDown (test::leftClickAt (card, card.showInFolderButtonBounds ().getCentre ().toFloat ()));
+    EXPECT_EQ (modulethreads::running (), 1);
+    modulethreads::endAll ();
+    EXPECT_EQ (calls.load (), 2) << "the file manager asked, then the folder opened";
+    EXPECT_EQ (modulethreads::running (), 0);
 }
 
 TEST (AudioExport, ASecondRequestWhileOneRunsIsRefusedAndCancelWritesNothing)
