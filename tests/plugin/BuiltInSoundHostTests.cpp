@@ -1,13 +1,16 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/FloatWav.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 using namespace quirkstave;
@@ -154,4 +157,40 @@ TEST (BuiltInSoundHost, TheKitPlaysItsPads)
     EXPECT_LT (peakOf (slice (out, 0.0, 0.45)), 1e-6f) << "silent before the note";
     EXPECT_GT (peakOf (slice (out, 0.5, 0.7)), 0.3f) << "the pad sounds";
     EXPECT_LT (peakOf (slice (out, 0.85, 1.0)), 1e-3f) << "and ends with its sound";
+}
+
+// A float sound holding NaN and infinity, as the sampler's sound and as a kit pad: what reaches
+// the host is finite, and the sine between them sounds.
+TEST (BuiltInSoundHost, SamplesThatAreNotNumbersNeverReachTheHost)
+{
+    test::TempHome home;
+    const auto sound = test::writeFloatWav (home.path ().getChildFile ("nan.wav"), test::sineWithNonFinite ());
+    for (const auto mode : {InstrumentMode::sampler, InstrumentMode::kit})
+    {
+        PluginTestHost host;
+        juce::String error;
+        ASSERT_TRUE (host.load (test::builtInstrumentBundle (), rate, block, error)) << error;
+        auto& plugin = *host.instance ();
+
+        QuirkstaveAudioProcessor local;
+        if (mode == InstrumentMode::sampler)
+        {
+            ASSERT_TRUE (local.getParts ().getBuiltInSampler ().loadSample (sound));
+            local.getParts ().getBuiltInSampler ().setLoopMode (1);
+        }
+        else
+            ASSERT_TRUE (local.getParts ().getBuiltInKit ().loadPadSound (2, sound.getFullPathName ()));
+        local.setInstrumentMode (mode);
+        local.getParts ().getMainSequence ().setNotes ({note (mode == InstrumentMode::kit ? 38 : 69, 0.0, 1.5, 0.0)});
+        local.setLoopRange (0.0, 8.0);
+        giveSketch (plugin, local);
+
+        const auto out = play (host, plugin, 1.0);
+        const auto bad = std::count_if (out.begin (), out.end (), [] (float v) { return ! std::isfinite (v); });
+        EXPECT_EQ (bad, 0) << (mode == InstrumentMode::kit ? "kit" : "sampler");
+        std::vector<float> finite;
+        std::copy_if (out.begin (), out.end (), std::back_inserter (finite),
+                      [] (float v) { return std::isfinite (v); });
+        EXPECT_GT (peakOf (finite), 0.05f) << (mode == InstrumentMode::kit ? "kit" : "sampler") << ": the sine sounds";
+    }
 }
