@@ -350,7 +350,10 @@ std::unique_ptr<juce::AudioFormatReader> createOggReader (juce::InputStream* in)
 std::unique_ptr<juce::AudioFormatReader> checkAudioReader (std::unique_ptr<juce::AudioFormatReader> source,
                                                            juce::int64 fileBytes)
 {
-    if (source == nullptr || source->numChannels < 1 || ! (source->sampleRate > 0.0))
+    // Slower than a frame a second (an AIFF header holds any float, 1e-300 too) or past
+    // 1.536 MHz is no sound anything here can play or measure.
+    if (source == nullptr || source->numChannels < 1 || ! (source->sampleRate >= 1.0)
+        || ! (source->sampleRate <= 1536000.0))
         return nullptr;
     const auto format = source->getFormatName ();
     const auto channels = (juce::int64) source->numChannels;

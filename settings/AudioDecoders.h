@@ -16,7 +16,8 @@ std::unique_ptr<juce::AudioFormatReader> createFlacReader (juce::InputStream* in
 std::unique_ptr<juce::AudioFormatReader> createOggReader (juce::InputStream* in);
 
 /** Wraps a reader so that its length is no more than `fileBytes` can hold, a read it could not
-    make fails, and a non-finite sample reads as 0. Takes ownership of the source. */
+    make fails, and a non-finite sample reads as 0. Null for a rate outside 1 Hz .. 1.536 MHz,
+    or a compressed file whose last frame does not decode. Takes ownership of the source. */
 std::unique_ptr<juce::AudioFormatReader> checkAudioReader (std::unique_ptr<juce::AudioFormatReader> source,
                                                            juce::int64 fileBytes);
 

@@ -1,7 +1,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "tests/support/FloatWav.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"

@@ -1,7 +1,7 @@
 #include "instruments/BuiltInSampler.h"
 #include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/AllocationCounter.h"
-#include "tests/support/FloatWav.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/NamedPipe.h"
 
 #include <gtest/gtest.h>
@@ -228,66 +228,6 @@ TEST (BuiltInSampler, LengthAndChannelsAreCapped)
     }
 }
 
-namespace
-{
-/** Rewrites the granule position of an Ogg stream's last page, and its checksum. */
-juce::File oggClaimingFrames (const juce::File& file, juce::int64 frames)
-{
-    juce::MemoryBlock bytes;
-    EXPECT_TRUE (file.loadFileAsData (bytes));
-    auto* b = static_cast<juce::uint8*> (bytes.getData ());
-    const auto size = bytes.getSize ();
-    size_t last = 0;
-    for (size_t i = 0; i + 27 <= size; ++i)
-        if (std::memcmp (b + i, "OggS", 4) == 0)
-            last = i;
-    auto* page = b + last;
-    for (int k = 0; k < 8; ++k)
-        page[6 + k] = (juce::uint8) (frames >> (8 * k));
-    size_t length = 27 + page[26];
-    for (int k = 0; k < page[26]; ++k)
-        length += page[27 + k];
-    std::memset (page + 22, 0, 4);
-    juce::uint32 crc = 0;
-    for (size_t i = 0; i < length; ++i)
-    {
-        crc ^= (juce::uint32) page[i] << 24;
-        for (int k = 0; k < 8; ++k)
-            crc = (crc & 0x80000000u) != 0 ? (crc << 1) ^ 0x04c11db7u : crc << 1;
-    }
-    for (int k = 0; k < 4; ++k)
-        page[22 + k] = (juce::uint8) (crc >> (8 * k));
-    EXPECT_TRUE (file.replaceWithData (bytes.getData (), bytes.getSize ()));
-    return file;
-}
-
-/** Rewrites the frame count of an MP3's Info or Xing header. */
-juce::File mp3ClaimingFrames (const juce::File& file, juce::uint32 frames)
-{
-    juce::MemoryBlock bytes;
-    EXPECT_TRUE (file.loadFileAsData (bytes));
-    auto* b = static_cast<juce::uint8*> (bytes.getData ());
-    for (size_t i = 0; i + 12 <= bytes.getSize (); ++i)
-        if ((std::memcmp (b + i, "Info", 4) == 0 || std::memcmp (b + i, "Xing", 4) == 0) && (b[i + 7] & 1) != 0)
-        {
-            for (int k = 0; k < 4; ++k)
-                b[i + 8 + k] = (juce::uint8) (frames >> (8 * (3 - k)));
-            EXPECT_TRUE (file.replaceWithData (bytes.getData (), bytes.getSize ()));
-            return file;
-        }
-    ADD_FAILURE () << "no frame count in " << file.getFullPathName ();
-    return file;
-}
-
-juce::File ffmpegMp3 (const juce::File& file)
-{
-    EXPECT_EQ (test::runTool ({"ffmpeg", "-y", "-loglevel", "error", "-f", "lavfi", "-i", "sine=f=440:d=1:r=44100",
-                               "-c:a", "libmp3lame", "-b:a", "128k", file.getFullPathName ()}),
-               0);
-    return file;
-}
-} // namespace
-
 // A compressed header's length is a claim the data must keep: a file that cannot give the
 // frames it claims is refused with a reason, never loaded as gigabytes of silence. The same
 // formats with honest headers load at their length.
@@ -305,7 +245,7 @@ TEST (BuiltInSampler, AHeaderClaimingMoreThanTheFileHoldsIsRefused)
     };
     const Case liars[] = {
         {"FLAC of 200,000,000 frames", test::flacClaimingFrames (scratch.file ("liar.flac"), 200000000)},
-        {"MP3 of 2^31 - 1 frames", mp3ClaimingFrames (ffmpegMp3 (scratch.file ("liar.mp3")), 0x7fffffff)},
+        {"MP3 of 2^31 - 1 frames", test::mp3ClaimingFrames (test::ffmpegMp3 (scratch.file ("liar.mp3")), 0x7fffffff)},
     };
     for (const auto& c : liars)
     {
@@ -318,11 +258,11 @@ TEST (BuiltInSampler, AHeaderClaimingMoreThanTheFileHoldsIsRefused)
     const Case honest[] = {
         {"FLAC", test::soxSound (scratch.path (), "honest.flac", 48000.0, 2, {"1", "sine", "440"}, 0)},
         {"Ogg", test::soxSound (scratch.path (), "honest.ogg", 48000.0, 2, {"1", "sine", "440"}, 0)},
-        {"MP3", ffmpegMp3 (scratch.file ("honest.mp3"))},
+        {"MP3", test::ffmpegMp3 (scratch.file ("honest.mp3"))},
         // vorbisfile takes the length from the pages it can check, not from the last one's word.
         {"Ogg whose last page claims 200,000,000 frames",
-         oggClaimingFrames (test::soxSound (scratch.path (), "liar.ogg", 48000.0, 2, {"1", "sine", "440"}, 0),
-                            200000000)},
+         test::oggClaimingFrames (test::soxSound (scratch.path (), "liar.ogg", 48000.0, 2, {"1", "sine", "440"}, 0),
+                                  200000000)},
     };
     for (const auto& c : honest)
     {
