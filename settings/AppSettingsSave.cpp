@@ -262,6 +262,7 @@ bool AppSettings::save ()
 
     const auto mine = toJsonObject ();
     auto merged = mine;
+    juce::String text;
     juce::var onDisk;
 
     if (! backupPending && settingsFile.existsAsFile ()
@@ -300,7 +301,12 @@ bool AppSettings::save ()
             }
 
             merged = juce::var (result.get ());
+            text = quirkstave::toJsonText (merged, true, 15);
         }
+
+    // Nothing on disk to merge with: the record as it is.
+    if (text.isEmpty ())
+        text = toJsonText ();
 
     backupPending = false;
 
@@ -310,7 +316,7 @@ bool AppSettings::save ()
     options.replaceAttempts = 5;
     options.retryDelayMs = 100;
 
-    const auto written = writeFileAtomically (settingsFile, quirkstave::toJsonText (merged, true, 15), options);
+    const auto written = writeFileAtomically (settingsFile, text, options);
 
     if (written.failed ())
     {
