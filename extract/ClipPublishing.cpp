@@ -1,4 +1,5 @@
 #include "extract/ClipPublishing.h"
+#include "settings/AtomicFile.h"
 #include "settings/RegularFile.h"
 
 #include <algorithm>
@@ -221,10 +222,17 @@ MoveResult moveIntoPlace (const juce::File& temporary, const juce::File& target,
     return result;
 }
 
-PublishResult publishClip (const juce::File& target, const void* bytes, std::size_t size, bool fromCache,
+PublishResult publishClip (const juce::File& givenTarget, const void* bytes, std::size_t size, bool fromCache,
                            bool overwrite)
 {
     PublishResult result;
+
+    // A link is followed to the file it names, as the program's own saves do: the move replaces
+    // that file and the link stays.
+    juce::File target;
+    if (const auto links = atomic_file_detail::resolveLinks (givenTarget, target); links.failed ())
+        return ioFailure (result, "cannot publish the clip at " + givenTarget.getFullPathName () + ": "
+                                      + links.getErrorMessage ().fromLastOccurrenceOf (": ", false, false));
 
     result.existed = isRegularFile (target);
 
@@ -243,9 +251,21 @@ PublishResult publishClip (const juce::File& target, const void* bytes, std::siz
         }
         else if (! overwrite)
         {
-            return existsFailure (result, target);
+            return existsFailure (result, givenTarget);
         }
     }
+
+    const bool replace = (result.existed && fromCache) || overwrite;
+
+    // A replacing move would put a file where a named pipe, a device or a socket stood.
+    struct stat kind
+    {
+    };
+
+    if (replace && ::lstat (target.getFullPathName ().toRawUTF8 (), &kind) == 0 && ! S_ISREG (kind.st_mode)
+        && ! S_ISDIR (kind.st_mode))
+        return ioFailure (result, "cannot publish the clip at " + givenTarget.getFullPathName ()
+                                      + ": it is not a regular file");
 
     const auto folder = target.getParentDirectory ();
 
@@ -258,7 +278,6 @@ PublishResult publishClip (const juce::File& target, const void* bytes, std::siz
     if (temporary == juce::File ())
         return ioFailure (result, error);
 
-    const bool replace = (result.existed && fromCache) || overwrite;
     const auto move = moveIntoPlace (temporary, target, replace);
 
     if (move.ok)
@@ -272,9 +291,9 @@ PublishResult publishClip (const juce::File& target, const void* bytes, std::siz
     // A file that turned up during the move is never replaced without overwrite, a cache clip
     // of another run included.
     if (move.exists)
-        return existsFailure (result, target);
+        return existsFailure (result, givenTarget);
 
-    return ioFailure (result, "cannot publish the clip at " + target.getFullPathName () + ": " + move.error);
+    return ioFailure (result, "cannot publish the clip at " + givenTarget.getFullPathName () + ": " + move.error);
 }
 
 } // namespace quirkstave

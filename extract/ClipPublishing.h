@@ -43,8 +43,10 @@ MoveResult moveIntoPlace (const juce::File& temporary, const juce::File& target,
     and the close checked, then synced) and moves it into place, so a reader sees the old file or
     the complete clip, never part of one. A cache target (fromCache) already holding these bytes
     is left alone (cached); one with other bytes is replaced (repaired). Any other existing target,
-    and one that turns up during the move, is replaced only with overwrite. No temporary file is
-    left behind on any failure. Any thread. */
+    and one that turns up during the move, is replaced only with overwrite. A symbolic link at the
+    target is followed to the file it names, which is what gets replaced (the link stays); a target
+    to replace that is a named pipe, a device or a socket is refused. No temporary file is left
+    behind on any failure. Any thread. */
 PublishResult publishClip (const juce::File& target, const void* clipBytes, std::size_t clipSize, bool fromCache,
                            bool overwrite);
 

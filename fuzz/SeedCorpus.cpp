@@ -82,6 +82,13 @@ void midiFiles (const juce::File& folder)
     track.sortAndMatch ();
     const auto bytes = writeStandardMidiFile ({track}, 480);
     seed (folder, "notes.mid", bytes.getData (), bytes.getSize ());
+
+    // A text meta event whose length runs past its track, ahead of two notes.
+    const unsigned char lying[] = {'M',  'T', 'h',  'd',  0,    0,  0,    6,    0,    0,    0,    1,    0x01,
+                                   0xe0, 'M', 'T',  'r',  'k',  0,  0,    0,    27,   0x00, 0xff, 0x01, 0x40,
+                                   'a',  'b', 'c',  0x00, 0x90, 60, 100,  0x60, 0x80, 60,   0,    0x00, 0x90,
+                                   62,   100, 0x60, 0x80, 62,   0,  0x00, 0xff, 0x2f, 0x00};
+    seed (folder, "lying-meta.mid", lying, sizeof (lying));
 }
 
 void soundFonts (const juce::File& folder)
@@ -89,6 +96,22 @@ void soundFonts (const juce::File& folder)
     const auto font = test::SoundFontFixture::single (test::SoundFontFixture::sine (64, 4, 22050, 60));
     const auto bytes = font.bytes ();
     seed (folder, "sine.sf2", bytes.data (), bytes.size ());
+
+    // Preset zones on key 0 over an instrument whose zones are all on key 1: pairs that never overlap.
+    test::SoundFontFixture apart;
+    apart.samples.push_back (test::SoundFontFixture::sine (64, 2, 22050, 60, false));
+    test::SoundFontFixture::Instrument inst{"apart", {{{test::SoundFontFixture::range (test::genKeyRange, 1, 1)}, -1}}};
+    test::SoundFontFixture::Preset preset{
+        "apart", 0, 0, {{{test::SoundFontFixture::range (test::genKeyRange, 0, 0)}, -1}}};
+    for (int i = 0; i < 64; ++i)
+    {
+        inst.zones.push_back ({{}, 0});
+        preset.zones.push_back ({{}, 0});
+    }
+    apart.instruments.push_back (inst);
+    apart.presets.push_back (preset);
+    const auto apartBytes = apart.bytes ();
+    seed (folder, "zones-apart.sf2", apartBytes.data (), apartBytes.size ());
 }
 
 void kits (const juce::File& folder)

@@ -59,16 +59,7 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64
     juce::int64 frames = std::min<juce::int64> (reader->lengthInSamples, std::max (0, maxFrames));
     if (maxSeconds * rate < (double) frames)
         frames = (juce::int64) std::max (0.0, maxSeconds * rate);
-    // Uncompressed readers take the header's length on trust: bound it by the bytes that are there.
-    const auto format = reader->getFormatName ();
-    if (format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF"))
-    {
-        constexpr juce::int64 smallestHeader = 44;
-        const juce::int64 bytesPerFrame =
-            std::max<juce::int64> (1, (juce::int64) channels * (reader->bitsPerSample / 8));
-        frames = std::min (frames, std::max<juce::int64> (0, file.getSize () - smallestHeader) / bytesPerFrame);
-    }
-    if (channels < 1 || (frames < 1 && reader->lengthInSamples > 0))
+    if (channels < 1 || frames < 1)
     {
         out.error = "\"" + name + "\" holds no readable audio.";
         return out;
@@ -90,12 +81,15 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64
         out.error = "Not enough memory to load \"" + name + "\".";
         return out;
     }
-    if (frames > 0 && ! reader->read (out.audio.get (), 0, (int) frames, 0, true, channels >= 2))
-    {
-        out.audio.reset ();
-        out.error = "\"" + name + "\" could not be decoded.";
-        return out;
-    }
+    // In pieces: a read the data cannot give stops the decode before it touches the rest.
+    constexpr int piece = 1 << 16;
+    for (int done = 0; done < (int) frames; done += piece)
+        if (! reader->read (out.audio.get (), done, std::min (piece, (int) frames - done), done, true, channels >= 2))
+        {
+            out.audio.reset ();
+            out.error = "\"" + name + "\" could not be decoded: it is damaged or holds less audio than it says.";
+            return out;
+        }
     out.sampleRate = rate;
     return out;
 }

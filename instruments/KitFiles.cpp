@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <sys/stat.h>
 #include <utility>
 #include <vector>
 
@@ -218,8 +219,19 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
     builder.addEntry (new juce::MemoryInputStream (kitText.toRawUTF8 (), kitText.getNumBytesAsUTF8 (), true), 9,
                       kitFileStem (kit.getKitName ()) + ".qvkit", juce::Time::getCurrentTime ());
 
+    // A link is followed to the file it names, which is replaced and the link stays; a named
+    // pipe or a device is not a file to put a kit in place of.
+    juce::File destination;
+    struct stat kind
+    {
+    };
+    if (atomic_file_detail::resolveLinks (target, destination).failed ()
+        || (::lstat (destination.getFullPathName ().toRawUTF8 (), &kind) == 0 && ! S_ISREG (kind.st_mode)
+            && ! S_ISDIR (kind.st_mode)))
+        return failed;
+
     // Written beside the target and moved over it only when complete.
-    const auto temporary = atomic_file_detail::temporaryFileFor (target, false);
+    const auto temporary = atomic_file_detail::temporaryFileFor (destination, false);
     bool ok = false;
     {
         juce::FileOutputStream out (temporary);
@@ -227,9 +239,11 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
         out.flush ();
         ok = ok && out.getStatus ().wasOk ();
     }
-    if (ok && target.isDirectory () && target.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
-        target.deleteFile ();
-    ok = ok && std::rename (temporary.getFullPathName ().toRawUTF8 (), target.getFullPathName ().toRawUTF8 ()) == 0;
+    if (ok && destination.isDirectory ()
+        && destination.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        destination.deleteFile ();
+    ok =
+        ok && std::rename (temporary.getFullPathName ().toRawUTF8 (), destination.getFullPathName ().toRawUTF8 ()) == 0;
     if (! ok)
     {
         temporary.deleteFile ();

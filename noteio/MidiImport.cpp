@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 
@@ -599,6 +600,105 @@ MidiImportResult importMidiFile (const juce::MidiFile& file)
     return importMidiSeconds (seconds, bpm);
 }
 
+namespace
+{
+bool readVariable (const juce::uint8* d, size_t end, size_t& p, juce::uint32& value)
+{
+    value = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        if (p >= end)
+            return false;
+        const auto b = d[p++];
+        value = (value << 7) | (b & 0x7fu);
+        if ((b & 0x80) == 0)
+            return true;
+    }
+    return false; // a number of more than four bytes
+}
+
+/** Whether every event of the track lies inside it, as the lengths its events declare say:
+    JUCE's reader cuts a meta event that claims more than is left at the track's end, and stops
+    at a data byte with no status before it, dropping the rest of the track without a word. */
+bool trackIsWhole (const juce::uint8* d, size_t start, size_t end)
+{
+    juce::uint8 running = 0;
+    for (size_t p = start; p < end;)
+    {
+        juce::uint32 value = 0;
+        if (! readVariable (d, end, p, value))
+            return false;
+        if (p >= end)
+            return true; // a last delta time with no event after it
+        const auto b = d[p];
+        if (b == 0xff || b == 0xf0 || b == 0xf7)
+        {
+            p += b == 0xff ? 2 : 1; // the meta event's type, or the system exclusive mark
+            if (p > end || ! readVariable (d, end, p, value) || value > end - p)
+                return false;
+            p += value;
+            if (b != 0xff)
+                running = 0;
+            continue;
+        }
+        if ((b & 0x80) != 0)
+        {
+            ++p;
+            if (b < 0xf0)
+                running = b;
+        }
+        else if (running == 0)
+            return false;
+        const auto status = (b & 0x80) != 0 ? b : running;
+        const size_t data = status >= 0xf0 ? (status == 0xf2 ? 2 : (status == 0xf1 || status == 0xf3 ? 1 : 0))
+                            : (status & 0xe0) == 0xc0 ? 1
+                                                      : 2;
+        if (data > end - p)
+            return false;
+        p += data;
+    }
+    return true;
+}
+
+/** Checks what JUCE's reader takes on trust. Empty when the file is sound, else the refusal. */
+juce::String checkMidiData (const juce::MemoryBlock& bytes)
+{
+    const auto* d = static_cast<const juce::uint8*> (bytes.getData ());
+    const auto size = bytes.getSize ();
+    auto u32 = [d] (size_t at)
+    {
+        return ((juce::uint32) d[at] << 24) | ((juce::uint32) d[at + 1] << 16) | ((juce::uint32) d[at + 2] << 8)
+               | d[at + 3];
+    };
+    // Where the header lies, as JUCE's reader finds it (a RIFF file holds it in its first words).
+    size_t at = 0;
+    if (size >= 4 && std::memcmp (d, "RIFF", 4) == 0)
+        for (size_t k = 1; k <= 8 && at == 0 && 4 * k + 4 <= size; ++k)
+            if (std::memcmp (d + 4 * k, "MThd", 4) == 0)
+                at = 4 * k;
+    if (at + 14 > size)
+        return {};
+    const int tracks = (d[at + 10] << 8) | d[at + 11];
+    const auto division = (juce::uint16) ((d[at + 12] << 8) | d[at + 13]);
+    if ((division & 0x8000) == 0 ? division == 0 : (division & 0xff) == 0)
+        return "The file gives its time division as 0, so its notes have no timing.";
+    size_t p = at + 14;
+    for (int t = 0; t < tracks && p + 8 <= size; ++t)
+    {
+        const auto length = (size_t) u32 (p + 4);
+        const bool isTrack = std::memcmp (d + p, "MTrk", 4) == 0;
+        p += 8;
+        if (length > size - p)
+            break;
+        if (isTrack && ! trackIsWhole (d, p, p + length))
+            return "Track " + juce::String (t + 1)
+                   + " of the file is damaged: an event in it runs past the end of the track.";
+        p += length;
+    }
+    return {};
+}
+} // namespace
+
 juce::Result readMidiData (const juce::File& file, juce::MidiFile& result)
 {
     juce::MemoryBlock bytes;
@@ -613,6 +713,8 @@ juce::Result readMidiData (const juce::File& file, juce::MidiFile& result)
     int format = 0;
     if (! parsed.readFrom (stream, false, &format))
         return juce::Result::fail ("The file is not a Standard MIDI File.");
+    if (const auto problem = checkMidiData (bytes); problem.isNotEmpty ())
+        return juce::Result::fail (problem);
 
     result = std::move (parsed);
     return juce::Result::ok ();

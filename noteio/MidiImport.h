@@ -41,7 +41,9 @@ MidiImportResult importMidiSeconds (const juce::MidiFile& file, double bpm);
 constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
 
 /** Parses bytes of a Standard MIDI File without inserting note-offs. Fails with an English
-    message on a file that is too big or not a MIDI file. Any thread. */
+    message on a file that is too big or not a MIDI file, that gives a time division of 0, or
+    whose track holds an event running past the track's end (a lying length, a data byte with
+    no status): such a track would otherwise lose the rest of its events unseen. Any thread. */
 juce::Result readMidiData (const juce::File& file, juce::MidiFile& result);
 
 /** The first tempo in the first track of a ".mid" or ".midi" file, clamped to 20..999 bpm; not

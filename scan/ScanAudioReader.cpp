@@ -35,7 +35,7 @@ MonoRead readMonoAudio (const juce::File& file, int channel, double sectionStart
     out.sampleRate = rate;
     out.startSample = from;
     out.rangeSeconds = (double) (to - from) / rate;
-    const auto wanted = std::min (to - from, maxScanSamples);
+    auto wanted = std::min (to - from, maxScanSamples);
     out.samples.assign ((size_t) wanted, 0.0f);
 
     constexpr int block = 16384;
@@ -45,9 +45,22 @@ MonoRead readMonoAudio (const juce::File& file, int channel, double sectionStart
     {
         if (cancel.load (std::memory_order_relaxed))
             return MonoRead::cancelled;
-        const int n = (int) std::min<std::int64_t> (block, wanted - done);
+        int n = (int) std::min<std::int64_t> (block, wanted - done);
         if (! reader->read (&buffer, 0, n, from + done, true, true))
-            buffer.clear (0, n);
+        {
+            // The audio ends where the data does, whatever the header claimed (an MP3's length is
+            // only an estimate): the block is read again in frame-sized pieces up to the end.
+            constexpr int piece = 1152;
+            int good = 0;
+            while (good < n && reader->read (&buffer, good, std::min (piece, n - good), from + done + good, true, true))
+                good += std::min (piece, n - good);
+            if (done + good == 0)
+                return MonoRead::unreadable; // a file that gives nothing is not audio
+            out.samples.resize ((size_t) (done + good));
+            out.rangeSeconds = (double) (done + good) / rate;
+            n = good;
+            wanted = done + good;
+        }
         float* dest = out.samples.data () + done;
         if (pick >= 0)
             std::copy (buffer.getReadPointer (pick), buffer.getReadPointer (pick) + n, dest);

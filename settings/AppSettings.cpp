@@ -14,8 +14,6 @@ namespace sv = settings_values;
 
 namespace
 {
-constexpr juce::int64 maxSettingsFileBytes = 8 * 1024 * 1024;
-
 bool isPresent (const juce::DynamicObject& object, const char* name)
 {
     const auto& value = object.getProperty (name);
@@ -68,6 +66,14 @@ AppSettings& AppSettings::instance ()
 
 void AppSettings::load ()
 {
+    juce::var read;
+    loadFields (read);
+    adoptedFields.clear ();
+    agreeWithFile (read, toJsonObject ());
+}
+
+void AppSettings::loadFields (juce::var& parsed)
+{
     recordDrainDiagnostics = false;
     cameraShake = 0.0f;
     backupPending = false;
@@ -79,7 +85,6 @@ void AppSettings::load ()
     if (settingsFile.getFullPathName ().isEmpty () || ! settingsFile.existsAsFile ())
         return;
 
-    juce::var parsed;
     const auto read = readJsonFile (settingsFile, parsed, maxSettingsFileBytes);
 
     if (read.failed () || parsed.isVoid ())

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace quirkstave
 {
@@ -38,8 +39,11 @@ public:
         kept as "settings.json.bak-" + date beside it at the next save. */
     void load ();
 
-    /** Writes the whole record. False, with the reason in lastSaveError(), when it could not be
-        written; the file on disk then keeps its previous contents. Message thread. */
+    /** Writes the record under the file's lock, merged with what the file holds now: the fields
+        this record changed since it was read (or last saved) are its own, every other field keeps
+        what another instance may have saved meanwhile. False, with the reason in lastSaveError(),
+        when it could not be written; the file on disk then keeps its previous contents. Message
+        thread. */
     bool save ();
 
     /** The single-line JSON text that save writes. */
@@ -288,10 +292,20 @@ public:
 
 private:
     void readFrom (const juce::DynamicObject& object);
+    void loadFields (juce::var& parsed);
+    /** The record as save writes it, one property per field. */
+    juce::var toJsonObject () const;
+    /** Remembers each field's text as the file holds it and as this record holds it: a save
+        finds from them which fields this record changed since, and which another instance did. */
+    void agreeWithFile (const juce::var& file, const juce::var& record);
 
     juce::File settingsFile;
     ShortcutRegistry& shortcuts;
     bool backupPending = false; // the file on disk could not be read: keep it before replacing it
+    // Each field's JSON text at the last load or save: in the file, and in this record.
+    std::map<juce::String, juce::String> fileFields, ownFields;
+    // Fields whose value in the file came from another instance: this record's own is older.
+    std::set<juce::String> adoptedFields;
     juce::String saveError;
 
     JUCE_DECLARE_NON_COPYABLE (AppSettings)

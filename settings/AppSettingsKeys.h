@@ -37,6 +37,9 @@ struct SettingsRange
 inline constexpr SettingsRange gridSubPctRange{0.0, 1.0};
 inline constexpr SettingsRange gridAppearRange{8.0, 4000.0};
 
+/** The largest settings file read. */
+inline constexpr juce::int64 maxSettingsFileBytes = 8 * 1024 * 1024;
+
 /** Every plain key, in the order they are written. */
 const std::vector<SettingsKey>& plainSettingsKeys ();
 

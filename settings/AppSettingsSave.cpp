@@ -6,9 +6,12 @@
 #include "settings/ShortcutRegistry.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace quirkstave
@@ -16,6 +19,54 @@ namespace quirkstave
 
 namespace
 {
+// Long enough for another instance's save to finish, short enough not to hold up the interface.
+constexpr int settingsLockWaitMs = 2000;
+
+// The settings folder itself is locked, so no lock file joins the settings file; the wait is bounded.
+class FolderLock
+{
+public:
+    FolderLock (const juce::File& folder, int timeoutMs)
+    {
+        const int opened = ::open (folder.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (opened < 0)
+            return;
+
+        const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+
+        for (;;)
+        {
+            if (::flock (opened, LOCK_EX | LOCK_NB) == 0)
+            {
+                fd = opened;
+                return;
+            }
+
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now () >= deadline)
+                break;
+
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        ::close (opened);
+    }
+
+    ~FolderLock ()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    FolderLock (const FolderLock&) = delete;
+    FolderLock& operator= (const FolderLock&) = delete;
+
+    bool isHeld () const { return fd >= 0; }
+
+private:
+    int fd = -1;
+};
+
 // Keeps the unreadable file under the first free dated name. A hard link keeps it in place until
 // the replace succeeds; where there are none it is moved. Neither ever replaces an existing
 // backup, even one that appears between two tries.
@@ -53,6 +104,11 @@ juce::var floatArray (const std::array<float, 5>& values, int level)
 } // namespace
 
 juce::String AppSettings::toJsonText () const
+{
+    return quirkstave::toJsonText (toJsonObject (), true, 15);
+}
+
+juce::var AppSettings::toJsonObject () const
 {
     juce::DynamicObject::Ptr out (new juce::DynamicObject ());
 
@@ -152,9 +208,24 @@ juce::String AppSettings::toJsonText () const
     if (const auto mods = shortcuts.modifiersForSettings (); ! mods.isVoid ())
         out->setProperty ("modifiers", mods);
 
-    return quirkstave::toJsonText (juce::var (out.get ()), true, 15);
+    return juce::var (out.get ());
 }
 
+void AppSettings::agreeWithFile (const juce::var& file, const juce::var& record)
+{
+    const auto texts = [] (const juce::var& object)
+    {
+        std::map<juce::String, juce::String> fields;
+
+        if (auto* o = object.getDynamicObject ())
+            for (const auto& field : o->getProperties ())
+                fields[field.name.toString ()] = quirkstave::toJsonText (field.value, true, 15);
+
+        return fields;
+    };
+    fileFields = texts (file);
+    ownFields = texts (record);
+}
 bool AppSettings::save ()
 {
     saveError.clear ();
@@ -178,6 +249,65 @@ bool AppSettings::save ()
         }
     }
 
+    // Another instance may have saved since this one read the file: its fields stay, only the
+    // ones this record changed since are written over them. The lock keeps a third from saving
+    // between the read and the write.
+    const FolderLock lock (settingsFile.getParentDirectory (), settingsLockWaitMs);
+
+    if (! lock.isHeld ())
+    {
+        saveError = "Another Quirkstave is saving its settings; nothing was saved";
+        return false;
+    }
+
+    const auto mine = toJsonObject ();
+    auto merged = mine;
+    juce::String text;
+    juce::var onDisk;
+
+    if (! backupPending && settingsFile.existsAsFile ()
+        && readJsonFile (settingsFile, onDisk, maxSettingsFileBytes).wasOk ())
+        if (auto* disk = onDisk.getDynamicObject ())
+        {
+            // The record's own fields in its own order. A field this record changed since is its
+            // own; one another instance changed (now or at an earlier save) keeps the file's value;
+            // any other is this record's, as it read and checked it. Members this version does not
+            // know are still dropped.
+            juce::DynamicObject::Ptr result (new juce::DynamicObject ());
+
+            const auto textOf = [] (const std::map<juce::String, juce::String>& fields, const juce::String& name)
+            {
+                const auto found = fields.find (name);
+                return found != fields.end () ? found->second : juce::String ();
+            };
+
+            for (const auto& field : mine.getDynamicObject ()->getProperties ())
+            {
+                const auto name = field.name.toString ();
+                const bool there = disk->hasProperty (field.name);
+                const bool changedHere = textOf (ownFields, name) != quirkstave::toJsonText (field.value, true, 15);
+                const bool changedThere =
+                    there
+                    && textOf (fileFields, name) != quirkstave::toJsonText (disk->getProperty (field.name), true, 15);
+
+                if (changedHere)
+                    adoptedFields.erase (name);
+                else if (there && (changedThere || adoptedFields.count (name) != 0))
+                    adoptedFields.insert (name);
+
+                result->setProperty (field.name, there && adoptedFields.count (name) != 0
+                                                     ? disk->getProperty (field.name)
+                                                     : field.value);
+            }
+
+            merged = juce::var (result.get ());
+            text = quirkstave::toJsonText (merged, true, 15);
+        }
+
+    // Nothing on disk to merge with: the record as it is.
+    if (text.isEmpty ())
+        text = toJsonText ();
+
     backupPending = false;
 
     AtomicWriteOptions options;
@@ -186,7 +316,7 @@ bool AppSettings::save ()
     options.replaceAttempts = 5;
     options.retryDelayMs = 100;
 
-    const auto written = writeFileAtomically (settingsFile, toJsonText (), options);
+    const auto written = writeFileAtomically (settingsFile, text, options);
 
     if (written.failed ())
     {
@@ -194,6 +324,7 @@ bool AppSettings::save ()
         return false;
     }
 
+    agreeWithFile (merged, mine);
     return true;
 }
 

@@ -237,6 +237,14 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
     if (destination.isDirectory ())
         return juce::Result::fail ("Could not write " + quoted (target) + ": it is a folder");
 
+    // The rename would put a file where a named pipe, a device or a socket stood.
+    struct stat kind
+    {
+    };
+
+    if (::lstat (path.toRawUTF8 (), &kind) == 0 && ! S_ISREG (kind.st_mode))
+        return juce::Result::fail ("Could not write " + quoted (target) + ": it is not a regular file");
+
     atomic_file_detail::sweepStaleTemporaries (destination);
 
     // Keep the permissions of the file being replaced.

@@ -75,6 +75,9 @@ public:
     /** Most regions a font may flatten into: a crafted hydra can otherwise ask for a region per
         pair of zones. Far above any real font. */
     static constexpr size_t maxRegions = 200000;
+    /** Most pairs of a preset zone and an instrument zone a load looks at, overlapping or not:
+        the walk stays bounded when few pairs overlap. Far above any real font. */
+    static constexpr size_t maxZonePairs = 4000000;
 
     /** Parses a whole font; null for anything that is not a SoundFont 2 font this engine plays
         (compressed samples, indices outside their chunks, too many regions). Message thread. */

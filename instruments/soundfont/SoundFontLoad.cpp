@@ -528,8 +528,28 @@ struct SoundFontBuilder
         return true;
     }
 
-    bool emitInstrument (size_t i, const Zone& presetZone, SoundFontPreset& preset)
+    /** One instrument zone that names a sample, its generators applied over the global zone. */
+    struct InstrumentZone
     {
+        Zone zone;
+        size_t sample;
+    };
+
+    /** Each instrument's zones, walked once however many preset zones name it. */
+    std::vector<std::vector<InstrumentZone>> instrumentZones;
+    std::vector<bool> instrumentRead;
+    size_t pairsVisited = 0;
+
+    const std::vector<InstrumentZone>* zonesOf (size_t i)
+    {
+        if (instrumentZones.empty ())
+        {
+            instrumentZones.resize (hy.inst.size ());
+            instrumentRead.assign (hy.inst.size (), false);
+        }
+        if (instrumentRead[i])
+            return &instrumentZones[i];
+        auto& zones = instrumentZones[i];
         Zone global = Zone::instrumentDefaults ();
         const size_t first = hy.inst[i].bag, last = hy.inst[i + 1].bag;
         for (size_t b = first; b < last; ++b)
@@ -553,15 +573,33 @@ struct SoundFontBuilder
                 continue;
             }
             if ((size_t) sample >= hy.shdr.size ())
-                return false; // a sample that is not in the font: not a font we trust
-            if (! overlaps (presetZone, zone))
+                return nullptr; // a sample that is not in the font: not a font we trust
+            zones.push_back ({zone, (size_t) sample});
+        }
+        instrumentRead[i] = true;
+        return &zones;
+    }
+
+    bool emitInstrument (size_t i, const Zone& presetZone, SoundFontPreset& preset)
+    {
+        const auto* zones = zonesOf (i);
+        if (zones == nullptr)
+            return false;
+        // Zones that never overlap flatten into nothing, yet a crafted font pairs tens of
+        // thousands of each: the pairs looked at are capped as the regions are.
+        pairsVisited += zones->size ();
+        if (pairsVisited > SoundFontEngine::maxZonePairs)
+            return false;
+        for (const auto& z : *zones)
+        {
+            if (! overlaps (presetZone, z.zone))
                 continue;
-            const auto& sh = hy.shdr[(size_t) sample];
+            const auto& sh = hy.shdr[z.sample];
             if (sh.sampleRate < 400 || sh.sampleRate > 384000)
                 continue; // no usable pitch can be computed from it
             if (++regionTotal > SoundFontEngine::maxRegions)
                 return false;
-            preset.regions.push_back (makeRegion (presetZone, zone, sh));
+            preset.regions.push_back (makeRegion (presetZone, z.zone, sh));
         }
         return true;
     }

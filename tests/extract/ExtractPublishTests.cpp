@@ -8,8 +8,11 @@
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace quirkstave;
 using namespace quirkstave::test;
@@ -161,6 +164,66 @@ TEST_F (Publish, AMoveTheSystemRefusesIsReportedWithItsReason)
     EXPECT_EQ (keeping.code (), "output_exists");
 
     EXPECT_TRUE (out.getChildFile ("inside").isDirectory ());
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
+}
+
+// Only a regular file is replaced: a link is followed to the file it names and stays a link; a
+// named pipe or a device node is refused as a target the clip may not be written to, and stays.
+TEST_F (Publish, OverwriteReplacesOnlyARegularFileAndFollowsLinks)
+{
+    const auto pipe = folder.getChildFile ("pipe.qvnotes");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName ().toRawUTF8 (), 0600), 0);
+    const auto device = folder.getChildFile ("null.qvnotes");
+    const bool haveDevice = ::mknod (device.getFullPathName ().toRawUTF8 (), S_IFCHR | 0600, makedev (1, 3)) == 0;
+    const auto linkedPipe = folder.getChildFile ("to-pipe.qvnotes");
+    ASSERT_TRUE (pipe.createSymbolicLink (linkedPipe, true));
+
+    const auto kindOf = [] (const juce::File& f)
+    {
+        struct stat info
+        {
+        };
+        return ::lstat (f.getFullPathName ().toRawUTF8 (), &info) == 0 ? (int) (info.st_mode & S_IFMT) : 0;
+    };
+    struct Refused
+    {
+        juce::File target;
+        int kind;
+    };
+    std::vector<Refused> refused{{pipe, S_IFIFO}, {linkedPipe, S_IFLNK}};
+    if (haveDevice)
+        refused.push_back ({device, S_IFCHR});
+    for (const auto& r : refused)
+    {
+        const auto call = toOut (sketchA, r.target, true);
+        EXPECT_EQ (call.run.exitCode, 2) << r.target.getFileName () << ": " << call.run.out;
+        EXPECT_EQ (call.code (), "refused") << r.target.getFileName ();
+        EXPECT_EQ (call.error (),
+                   "cannot publish the clip at " + r.target.getFullPathName () + ": it is not a regular file");
+        EXPECT_EQ (kindOf (r.target), r.kind) << r.target.getFileName () << " stays as it was";
+    }
+    EXPECT_EQ (kindOf (pipe), S_IFIFO);
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
+
+    // A link to a file, and a link to a file not there yet: the file gets the clip, the link stays.
+    const auto real = folder.getChildFile ("real.qvnotes"), later = folder.getChildFile ("later.qvnotes");
+    writeBytes (real, juce::MemoryBlock ("old", 3));
+    const auto toReal = folder.getChildFile ("to-real.qvnotes"), toLater = folder.getChildFile ("to-later.qvnotes");
+    ASSERT_TRUE (real.createSymbolicLink (toReal, true));
+    ASSERT_TRUE (later.createSymbolicLink (toLater, true));
+    for (const auto& [link, file] : {std::pair{toReal, real}, std::pair{toLater, later}})
+    {
+        const auto call = toOut (sketchA, link, true);
+        ASSERT_EQ (call.run.exitCode, 0) << call.run.out;
+        EXPECT_EQ (kindOf (link), S_IFLNK) << link.getFileName ();
+        EXPECT_EQ (kindOf (file), S_IFREG) << file.getFileName ();
+        EXPECT_EQ (fileSha256 (file), call.text ("clip_sha256")) << file.getFileName ();
+    }
+
+    // Without overwrite a link to an existing file is an existing target.
+    const auto keeping = toOut (sketchB, toReal);
+    EXPECT_EQ (keeping.run.exitCode, 5);
+    EXPECT_EQ (keeping.error (), toReal.getFullPathName () + " exists - pass overwrite to replace it");
     EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
 }
 

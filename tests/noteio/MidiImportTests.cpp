@@ -380,3 +380,62 @@ TEST (MidiImport, TempoReaderAndDamagedFiles)
     EXPECT_DOUBLE_EQ (shifted[0].start, 0.0);
     EXPECT_DOUBLE_EQ (shifted[1].start, 2.0);
 }
+
+// What a reader cannot time or read whole is refused with its reason, as mido refuses it too:
+// nothing of a track is dropped unseen. The same file with honest bytes reads.
+TEST (MidiImport, AFileThatCannotBeTimedOrReadWholeIsRefused)
+{
+    ScratchFolder folder ("damaged-tracks");
+    const auto smf = [] (int division, std::vector<juce::uint8> track)
+    {
+        std::vector<juce::uint8> out{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1};
+        out.push_back ((juce::uint8) (division >> 8));
+        out.push_back ((juce::uint8) division);
+        out.insert (out.end (), {'M', 'T', 'r', 'k', 0, 0, 0, (juce::uint8) track.size ()});
+        out.insert (out.end (), track.begin (), track.end ());
+        return out;
+    };
+    const std::vector<juce::uint8> notes{0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0,
+                                         0x00, 0x90, 62, 100, 0x60, 0x80, 62, 0};
+    auto with = [&] (std::vector<juce::uint8> before)
+    {
+        before.insert (before.end (), notes.begin (), notes.end ());
+        before.insert (before.end (), {0x00, 0xff, 0x2f, 0x00});
+        return before;
+    };
+    const juce::String damaged = "Track 1 of the file is damaged: an event in it runs past the end of the track.";
+    const juce::String untimed = "The file gives its time division as 0, so its notes have no timing.";
+    struct Case
+    {
+        const char* name;
+        std::vector<juce::uint8> bytes;
+        juce::String error; // empty: reads
+    };
+    const Case cases[] = {
+        {"honest.mid", smf (480, with ({0x00, 0xff, 0x01, 0x03, 'a', 'b', 'c'})), {}},
+        {"meta.mid", smf (480, with ({0x00, 0xff, 0x01, 0x40, 'a', 'b', 'c'})), damaged},
+        {"sysex.mid", smf (480, with ({0x00, 0xf0, 0x7f, 0x01, 0xf7})), damaged},
+        {"status.mid", smf (480, with ({0x00, 60, 100})), damaged},
+        {"division.mid", smf (0, with ({})), untimed},
+        {"smpte.mid", smf (0xe700, with ({})), untimed},
+    };
+    for (const auto& c : cases)
+    {
+        const auto file = folder.file (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.data (), c.bytes.size ()));
+        juce::MidiFile midi;
+        const auto read = readMidiData (file, midi);
+        EXPECT_EQ (read.getErrorMessage (), c.error) << c.name;
+        EXPECT_EQ (readMidiFileNotes (file).size (), c.error.isEmpty () ? 2u : 0u) << c.name;
+        juce::ChildProcess mido;
+        ASSERT_TRUE (mido.start (juce::StringArray{
+            "/usr/bin/python3", "-c", "import mido, sys; mido.MidiFile(sys.argv[1])", file.getFullPathName ()}));
+        mido.readAllProcessOutput ();
+        ASSERT_TRUE (mido.waitForProcessToFinish (60000));
+        // mido reads a division of 0 and leaves its timing to the caller.
+        if (c.error != untimed)
+        {
+            EXPECT_EQ (mido.getExitCode () == 0, c.error.isEmpty ()) << c.name << ": mido agrees";
+        }
+    }
+}

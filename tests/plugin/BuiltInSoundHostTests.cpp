@@ -1,13 +1,18 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/ClapTestHost.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace quirkstave;
@@ -154,4 +159,80 @@ TEST (BuiltInSoundHost, TheKitPlaysItsPads)
     EXPECT_LT (peakOf (slice (out, 0.0, 0.45)), 1e-6f) << "silent before the note";
     EXPECT_GT (peakOf (slice (out, 0.5, 0.7)), 0.3f) << "the pad sounds";
     EXPECT_LT (peakOf (slice (out, 0.85, 1.0)), 1e-3f) << "and ends with its sound";
+}
+
+// A float sound holding NaN and infinity, as the sampler's sound and as a kit pad, through the
+// VST3 bundle and the CLAP bundle: what reaches the host is finite, and the sine between them sounds.
+TEST (BuiltInSoundHost, SamplesThatAreNotNumbersNeverReachTheHost)
+{
+    test::TempHome home;
+    const auto sound = test::writeFloatWav (home.path ().getChildFile ("nan.wav"), test::sineWithNonFinite ());
+    for (const auto mode : {InstrumentMode::sampler, InstrumentMode::kit})
+    {
+        const char* what = mode == InstrumentMode::kit ? "kit" : "sampler";
+        QuirkstaveAudioProcessor local;
+        if (mode == InstrumentMode::sampler)
+        {
+            ASSERT_TRUE (local.getParts ().getBuiltInSampler ().loadSample (sound));
+            local.getParts ().getBuiltInSampler ().setLoopMode (1);
+        }
+        else
+            ASSERT_TRUE (local.getParts ().getBuiltInKit ().loadPadSound (2, sound.getFullPathName ()));
+        local.setInstrumentMode (mode);
+        local.getParts ().getMainSequence ().setNotes ({note (mode == InstrumentMode::kit ? 38 : 69, 0.0, 1.5, 0.0)});
+        local.setLoopRange (0.0, 8.0);
+
+        const auto judge = [what] (const std::vector<float>& out, const char* format)
+        {
+            const auto bad = std::count_if (out.begin (), out.end (), [] (float v) { return ! std::isfinite (v); });
+            EXPECT_EQ (bad, 0) << what << " in " << format;
+            std::vector<float> finite;
+            std::copy_if (out.begin (), out.end (), std::back_inserter (finite),
+                          [] (float v) { return std::isfinite (v); });
+            EXPECT_GT (peakOf (finite), 0.05f) << what << " in " << format << ": the sine sounds";
+        };
+
+        {
+            PluginTestHost host;
+            juce::String error;
+            ASSERT_TRUE (host.load (test::builtInstrumentBundle (), rate, block, error)) << error;
+            giveSketch (*host.instance (), local);
+            judge (play (host, *host.instance (), 1.0), "VST3");
+        }
+
+        test::ClapTestHost clap;
+        std::string problem;
+        ASSERT_TRUE (clap.open (test::builtClapBundle ("Quirkstave"), problem)) << problem;
+        ASSERT_TRUE (clap.create ("com.corvantis.quirkstave", problem)) << problem;
+        ASSERT_TRUE (clap.activate (rate, block));
+        juce::MemoryBlock sketch;
+        local.getStateInformation (sketch);
+        ASSERT_TRUE (
+            clap.load ({(const char*) sketch.getData (), (const char*) sketch.getData () + sketch.getSize ()}));
+        // The plug-in loads instrument files on its own message thread: give it time, as a host would.
+        for (int i = 0; i < 150; ++i)
+        {
+            clap.pump ();
+            juce::Thread::sleep (10);
+        }
+        clap_id trigger = CLAP_INVALID_ID;
+        auto* params = clap.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
+        for (uint32_t i = 0; params != nullptr && i < params->count (clap.plugin ()); ++i)
+        {
+            clap_param_info_t info{};
+            if (params->get_info (clap.plugin (), i, &info) && std::strcmp (info.name, "Play Trigger") == 0)
+                trigger = info.id;
+        }
+        ASSERT_NE (trigger, CLAP_INVALID_ID);
+        std::vector<float> out;
+        for (int b = 0; b < (int) (rate / block); ++b)
+        {
+            const auto r = clap.process (
+                (uint32_t) block,
+                b == 0 ? std::vector<test::ClapTestHost::Event>{test::ClapTestHost::paramValue (trigger, 1.0)}
+                       : std::vector<test::ClapTestHost::Event>{});
+            out.insert (out.end (), r.audio.getReadPointer (0), r.audio.getReadPointer (0) + block);
+        }
+        judge (out, "CLAP");
+    }
 }

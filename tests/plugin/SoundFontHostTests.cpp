@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave;
@@ -80,4 +81,75 @@ TEST (SoundFontHost, TheBundlePlaysASketchNoteThroughTheFontAtItsPitchAndCurve)
     EXPECT_GT (audio.getMagnitude (0, 0, 48000), 0.05f) << "the note sounds";
     // At 120 bpm the note lasts the whole second; the first 4,800 samples hold the rising part.
     EXPECT_NEAR (zeroCrossingHz (audio, 12000, 47000, 48000.0), 440.0 * std::pow (2.0, 2.0 / 12.0), 0.5);
+}
+
+// A state naming a font of 60,000 preset zones over 60,000 instrument zones, none overlapping:
+// the plug-in's own thread refuses it at once (it once spent a minute walking the pairs), and
+// the plug-in plays on, silent and finite.
+TEST (SoundFontHost, AStateNamingAFontOfZonesApartIsRefusedWithoutHoldingTheHost)
+{
+    const auto font = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("quirkstave-host-" + juce::Uuid ().toString () + ".sf2");
+    SoundFontFixture::single (SoundFontFixture::sine (100, 40, 44000, 69)).write (font);
+    juce::MemoryBlock sketch;
+    {
+        QuirkstaveAudioProcessor local;
+        NoteData n;
+        n.nn = 60;
+        n.start = 0.0;
+        n.len = 2.0;
+        local.getParts ().getMainSequence ().setNotes ({n});
+        local.setLoopRange (0.0, 4.0);
+        local.setInstrumentMode (InstrumentMode::soundFont);
+        juce::String error;
+        ASSERT_TRUE (local.getParts ().getSoundFontPlayer ().loadFont (font, error)) << error;
+        local.getStateInformation (sketch);
+    }
+    // The file the state names is now the hostile one.
+    SoundFontFixture apart;
+    apart.samples.push_back (SoundFontFixture::sine (100, 2, 44000, 60, false));
+    SoundFontFixture::Instrument inst{"apart", {{{SoundFontFixture::range (test::genKeyRange, 1, 1)}, -1}}};
+    SoundFontFixture::Preset preset{"apart", 0, 0, {{{SoundFontFixture::range (test::genKeyRange, 0, 0)}, -1}}};
+    for (int i = 0; i < 60000; ++i)
+    {
+        inst.zones.push_back ({{}, 0});
+        preset.zones.push_back ({{}, 0});
+    }
+    apart.instruments.push_back (inst);
+    apart.presets.push_back (preset);
+    apart.write (font);
+
+    double started = 0.0;
+    float peak = 0.0f;
+    {
+        PluginTestHost host;
+        juce::String error;
+        ASSERT_TRUE (host.load (test::builtInstrumentBundle (), 48000.0, 256, error)) << error;
+        auto* plugin = host.instance ();
+        juce::MemoryBlock hostBlock;
+        plugin->getStateInformation (hostBlock);
+        const auto state = PluginTestHost::withProcessorState (hostBlock, sketch);
+        started = juce::Time::getMillisecondCounterHiRes ();
+        plugin->setStateInformation (state.getData (), (int) state.getSize ());
+        // The font loads on the plug-in's message thread, as a host would give it time to.
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1500);
+
+        for (auto* p : plugin->getParameters ())
+            if (p->getName (100) == "Play Trigger")
+                p->setValueNotifyingHost (1.0f);
+        for (int b = 0; b < 40; ++b)
+        {
+            const auto block = host.process ({});
+            for (int i = 0; i < 256; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (block.audio.getSample (0, i)));
+                peak = std::max (peak, std::abs (block.audio.getSample (0, i)));
+            }
+        }
+    }
+    // A liveness bound, not a speed goal: from the restore to the unload, which waits for the
+    // load; the walk it guards took 51 s here.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes () - started, 20000.0) << "the restore held the host";
+    font.deleteFile ();
+    EXPECT_EQ (peak, 0.0f) << "no font, no sound";
 }

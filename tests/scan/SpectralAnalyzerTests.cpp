@@ -1,10 +1,12 @@
 #include "scan/ScanAudioReader.h"
 #include "scan/SpectralAnalyzer.h"
 #include "tests/scan/ScanTestFiles.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave;
@@ -198,4 +200,35 @@ TEST (SpectralAnalyzerNames, TheDetailLabels)
     EXPECT_EQ (SpectralAnalyzer::blendModeName (5), "BLEND");
     EXPECT_EQ (SpectralAnalyzer::blendModeName (17), "2048");
     EXPECT_EQ (SpectralAnalyzer::blendModeName (4), "512");
+}
+// What a scan reads is what the file's data gives: junk that happens to sync as MP3 frames, or a
+// header that claims millions of frames more, is no ten minutes of audio; a rate that is no rate
+// is refused, and samples that are no numbers read as silence.
+TEST_F (ScanFiles, TheAudioIsWhatTheDataGivesNotWhatTheHeaderClaims)
+{
+    juce::Random random (3);
+    juce::MemoryBlock noise (2 << 20);
+    random.fillBitsRandomly (noise.getData (), noise.getSize ());
+    const auto junk = folder.getChildFile ("junk.mp3");
+    ASSERT_TRUE (junk.replaceWithData (noise.getData (), noise.getSize ()));
+    const auto liar = test::mp3ClaimingFrames (test::ffmpegMp3 (folder.getChildFile ("liar.mp3")), 0x7fffffff);
+    ASSERT_TRUE (liar.existsAsFile ());
+    const auto slow = test::aiffAtRate (folder.getChildFile ("slow.aiff"), 1e-300);
+    ASSERT_TRUE (slow.existsAsFile ());
+    const auto nan = test::writeFloatWav (folder.getChildFile ("nan.wav"), test::sineWithNonFinite ());
+
+    std::atomic<bool> cancel{false};
+    MonoAudio out;
+    const auto read = readMonoAudio (junk, 0, -1, -1, cancel, out);
+    EXPECT_TRUE (read == MonoRead::unreadable || out.rangeSeconds < 1.0) << out.rangeSeconds << " s of junk";
+
+    ASSERT_EQ (readMonoAudio (liar, 0, -1, -1, cancel, out), MonoRead::ok);
+    EXPECT_NEAR (out.rangeSeconds, 1.0, 0.1) << "the second the file holds";
+    EXPECT_NEAR ((double) out.samples.size (), 44100.0, 4410.0);
+
+    EXPECT_EQ (readMonoAudio (slow, 0, -1, -1, cancel, out), MonoRead::unreadable);
+
+    ASSERT_EQ (readMonoAudio (nan, 0, -1, -1, cancel, out), MonoRead::ok);
+    EXPECT_TRUE (std::all_of (out.samples.begin (), out.samples.end (), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (*std::max_element (out.samples.begin (), out.samples.end ()), 0.4f);
 }

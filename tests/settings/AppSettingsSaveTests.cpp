@@ -1,5 +1,9 @@
 #include "tests/settings/AppSettingsFixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace quirkstave;
 
 using quirkstave::test::allNames;
@@ -447,4 +451,56 @@ TEST_F (SettingsSave, ShortcutMembersAreWrittenOnlyWhenTheyDiffer)
     ASSERT_TRUE (settings->save ());
     EXPECT_EQ (juce::JSON::toString (savedJson ()["shortcuts"], true), "{\"toolCut\": {\"key\": \"\"}}");
     EXPECT_EQ (juce::JSON::toString (savedJson ()["modifiers"], true), "{\"addPitchPoints\": \"shift\"}");
+}
+
+// Two instances, each with its record of the same file: a save writes the fields its record
+// changed since it read the file, and keeps every field the other saved meanwhile.
+TEST_F (SettingsSave, TwoInstancesKeepEachOthersChanges)
+{
+    const auto a = openWith ("\"autosaveKeep\":10");
+    ShortcutRegistry otherRegistry;
+    const auto b = AppSettings::openAt (file, otherRegistry);
+
+    a->addRecentSketch ("/sketches/from a.qv");
+    b->set (&AppSettings::showStatusHints, false);
+    auto saved = savedJson ();
+    EXPECT_EQ (juce::JSON::toString (saved["recentSketches"], true), "[\"/sketches/from a.qv\"]")
+        << "B's save keeps A's recent sketch";
+    EXPECT_FALSE ((bool) saved["showStatusHints"]);
+
+    a->set (&AppSettings::autosaveKeep, 5);
+    saved = savedJson ();
+    EXPECT_FALSE ((bool) saved["showStatusHints"]) << "A's save keeps B's change, which A never saw";
+    EXPECT_EQ ((int) saved["autosaveKeep"], 5);
+
+    // Both change one field: the later save holds.
+    b->set (&AppSettings::autosaveKeep, 20);
+    saved = savedJson ();
+    EXPECT_EQ ((int) saved["autosaveKeep"], 20);
+    EXPECT_EQ (juce::JSON::toString (saved["recentSketches"], true), "[\"/sketches/from a.qv\"]");
+
+    ShortcutRegistry thirdRegistry;
+    const auto c = AppSettings::openAt (file, thirdRegistry);
+    EXPECT_EQ (c->recentSketches.joinIntoString (","), "/sketches/from a.qv");
+    EXPECT_FALSE (c->showStatusHints);
+    EXPECT_EQ (c->autosaveKeep, 20);
+    EXPECT_EQ (allNames (folder).joinIntoString (","), "settings.json") << "no lock file beside it";
+}
+
+// The save reads and writes under a lock on the settings folder: one held elsewhere makes it
+// fail after a bounded wait, with the file as it was.
+TEST_F (SettingsSave, ASaveWaitsBoundedlyForTheLockAndLeavesTheFile)
+{
+    const auto settings = open ();
+    const auto before = file.loadFileAsString ();
+    const int held = ::open (folder.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+    settings->showStatusHints = false;
+    EXPECT_FALSE (settings->save ());
+    EXPECT_EQ (settings->lastSaveError (), "Another Quirkstave is saving its settings; nothing was saved");
+    EXPECT_EQ (file.loadFileAsString (), before);
+    ::close (held);
+    EXPECT_TRUE (settings->save ());
+    EXPECT_FALSE ((bool) savedJson ()["showStatusHints"]);
 }

@@ -88,9 +88,16 @@ TEST (AtomicFile, RefusesWhatCannotBeATarget)
         juce::File target;
     };
 
+    const auto pipe = home.path ().getChildFile ("pipe.txt");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName ().toRawUTF8 (), 0600), 0);
+    const auto toPipe = home.path ().getChildFile ("to-pipe.txt");
+    ASSERT_TRUE (pipe.createSymbolicLink (toPipe, true));
+
     const Case cases[] = {{"no file", juce::File ()},
                           {"a folder", home.path ().getChildFile ("Documents")},
-                          {"a missing folder", home.path ().getChildFile ("missing/doc.txt")}};
+                          {"a missing folder", home.path ().getChildFile ("missing/doc.txt")},
+                          {"a named pipe", pipe},
+                          {"a link to a named pipe", toPipe}};
 
     for (const auto& c : cases)
     {
@@ -98,6 +105,12 @@ TEST (AtomicFile, RefusesWhatCannotBeATarget)
         EXPECT_TRUE (result.failed ()) << c.what;
         EXPECT_TRUE (result.getErrorMessage ().isNotEmpty ()) << c.what;
     }
+    struct stat info
+    {
+    };
+    EXPECT_TRUE (::lstat (pipe.getFullPathName ().toRawUTF8 (), &info) == 0 && S_ISFIFO (info.st_mode))
+        << "the pipe stays";
+    EXPECT_TRUE (toPipe.isSymbolicLink ());
 }
 
 // A write cut short by the file-size limit fails the way a full disk does; the old file stays.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -126,6 +127,43 @@ TEST (ClipSound, AVideoWithoutASoundTrackIsSilent)
     const auto heard = listen (*player.engine, 200);
     EXPECT_EQ (heard.taken, 0);
     EXPECT_EQ (heard.rms, 0.0);
+    finish (player);
+}
+
+// A float sound track whose samples go NaN and infinite in turn: the clip's sound carries the
+// tone between them and nothing that is not a number.
+TEST (ClipSound, SamplesThatAreNotNumbersPlayAsSilence)
+{
+    const auto file = test::videoFixture (
+        "nan-sound.mov", {"-f", "lavfi", "-i", "testsrc=s=32x24:r=10:d=2", "-f", "lavfi", "-i",
+                          "aevalsrc=if(lt(mod(n\\,96)\\,48)\\,0.5*sin(2*PI*500*t)\\,if(lt(mod(n\\,96)\\,72)\\,1/"
+                          "0\\,0/0)):s=48000:d=2",
+                          "-c:v", "libx264", "-c:a", "pcm_f32le", "-shortest"});
+    ASSERT_TRUE (file.existsAsFile ());
+    juce::AudioDeviceManager devices;
+    VideoPlayerWin player;
+    player.soundDevice = &devices;
+    ASSERT_EQ (player.openEngine (file.getFullPathName ()), "");
+    ASSERT_TRUE (waitUntil ([&] { return player.metadataReady.load () && player.engine->readyState () == 4; }));
+    player.setMuted (false);
+    player.play ();
+    std::vector<float> left (480), right (480);
+    int taken = 0, notNumbers = 0;
+    float peak = 0.0f;
+    for (int i = 0; i < 60; ++i)
+    {
+        taken += player.engine->readAudio (left.data (), right.data (), 480, 48000.0);
+        for (size_t k = 0; k < left.size (); ++k)
+        {
+            notNumbers += std::isfinite (left[k]) && std::isfinite (right[k]) ? 0 : 1;
+            if (std::isfinite (left[k]))
+                peak = std::max (peak, std::abs (left[k]));
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    EXPECT_GT (taken, 48000 / 5);
+    EXPECT_EQ (notNumbers, 0);
+    EXPECT_GT (peak, 0.3f) << "the tone between them sounds";
     finish (player);
 }
 

@@ -1,12 +1,15 @@
 #include "voice/InputRecorder.h"
 
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/voice/FakeAudioDevice.h"
 #include "tests/voice/VoiceTestSignals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 using namespace quirkstave;
@@ -533,5 +536,27 @@ TEST (VoiceFile, AHeaderClaimingTooManyChannelsOrTooHighARateIsUnreadable)
             EXPECT_EQ (message, "Unreadable audio file");
         }
     }
+    folder.deleteRecursively ();
+}
+
+// A float file's NaN and infinity feed the chain as silence, and a rate that is no rate (an AIFF
+// header holds any float) is refused rather than stretched over hours.
+TEST (VoiceFile, NoNumbersReachTheChainAndARateThatIsNoneIsUnreadable)
+{
+    const auto folder = scratchFolder ();
+    InputRecorder r;
+    juce::String message;
+    const auto nan = test::writeFloatWav (folder.getChildFile ("nan.wav"), test::sineWithNonFinite ());
+    ASSERT_TRUE (r.decodeFile (nan, 48000.0, message)) << message;
+    const auto n = (int) r.fileLength.load ();
+    std::vector<float> columns;
+    r.fileOverview (0.0, 1.0, n, columns);
+    EXPECT_TRUE (std::all_of (columns.begin (), columns.end (), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (*std::max_element (columns.begin (), columns.end ()), 0.4f) << "the sine between them is there";
+
+    const auto slow = test::aiffAtRate (folder.getChildFile ("slow.aiff"), 1e-300);
+    ASSERT_TRUE (slow.existsAsFile ());
+    EXPECT_FALSE (r.decodeFile (slow, 48000.0, message));
+    EXPECT_EQ (message, "Unreadable audio file");
     folder.deleteRecursively ();
 }

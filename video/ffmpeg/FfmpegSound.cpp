@@ -187,6 +187,14 @@ struct Track
         av_frame_unref (frame);
         if (made <= 0)
             return;
+        // A float track may carry NaN or infinity, and one in the mix spoils everything after it.
+        for (int i = 0; i < made; ++i)
+        {
+            if (! std::isfinite (left[(size_t) i]))
+                left[(size_t) i] = 0.0f;
+            if (! std::isfinite (right[(size_t) i]))
+                right[(size_t) i] = 0.0f;
+        }
         if (mono)
             std::copy (left.begin (), left.begin () + made, right.begin ());
         next = time + made / rate;

@@ -222,7 +222,7 @@ TEST (SamplerPanel, ASoundTooLargeToHoldIsToldOverTheWaveform)
     f.load (soxWav ("quirkstave-panel-kept.wav", "0.5"));
     EXPECT_EQ (amberIn (f.paint (), plate), 0);
 
-    const auto huge = test::flacClaimingFourBillionFrames (scratch.file ("huge.flac"));
+    const auto huge = test::flacOfFourBillionFrames (scratch.file ("huge.flac"));
     f.panel.filesDropped ({huge.getFullPathName ()}, 10, 10);
     const auto told = f.paint ();
     test::writePng (told, "sampler-panel-too-large");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <thread>
 
@@ -279,6 +281,21 @@ TEST_F (KitFiles, PackageProblemsHaveTheirMessages)
     blocked.getChildFile ("keep.txt").replaceWithText ("keep");
     EXPECT_EQ (exportKitWithSounds (kit, blocked), "Couldn't export the kit");
     EXPECT_TRUE (blocked.getChildFile ("keep.txt").existsAsFile ());
+
+    // A named pipe there stays a pipe; a link is followed to the package it names, and stays.
+    const auto pipe = scratch.file ("Piped.qvkitz");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName ().toRawUTF8 (), 0600), 0);
+    EXPECT_EQ (exportKitWithSounds (kit, pipe), "Couldn't export the kit");
+    struct stat info
+    {
+    };
+    EXPECT_TRUE (::lstat (pipe.getFullPathName ().toRawUTF8 (), &info) == 0 && S_ISFIFO (info.st_mode));
+    const auto real = scratch.file ("kits/Real.qvkitz"), linked = scratch.file ("Linked.qvkitz");
+    real.getParentDirectory ().createDirectory ();
+    ASSERT_TRUE (real.createSymbolicLink (linked, true));
+    EXPECT_EQ (exportKitWithSounds (kit, linked), "Exported Linked.qvkitz with 0 sounds");
+    EXPECT_TRUE (linked.isSymbolicLink ());
+    EXPECT_TRUE (real.existsAsFile ());
     EXPECT_EQ (scratch.path ().findChildFiles (juce::File::findFiles, false, "*.tmp-*").size (), 0);
 }
 

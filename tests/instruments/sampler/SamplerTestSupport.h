@@ -20,9 +20,13 @@ juce::File soxSound (const juce::File& folder, const juce::String& name, double 
 juce::File longSilence (const juce::File& file);
 constexpr juce::int64 longSilenceBytes = (juce::int64) 600 * 48000 * 2 * sizeof (float);
 
-/** A second of stereo FLAC at 48 kHz made by sox, whose stream header then claims 2^32 - 1 frames
-    (about 34 GB of decoded audio): a lying header, or a sound too large to hold. */
-juce::File flacClaimingFourBillionFrames (const juce::File& file);
+/** A second of stereo FLAC at 48 kHz made by sox, whose stream header then claims `frames`
+    frames: a header that lies about its length. */
+juce::File flacClaimingFrames (const juce::File& file, juce::int64 frames);
+
+/** A FLAC of 65,536 frames of 65,535 silent mono samples at 48 kHz, about 1 MB: 4,294,901,760
+    frames, some 17 GB decoded, and all of them there. */
+juce::File flacOfFourBillionFrames (const juce::File& file);
 
 /** The fundamental of a mono signal, by a Hann-windowed, zero-padded FFT peak in numpy. */
 double numpyF0 (const std::vector<float>& signal, double sampleRate);

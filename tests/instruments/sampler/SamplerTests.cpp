@@ -1,11 +1,13 @@
 #include "instruments/BuiltInSampler.h"
 #include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/HostileAudio.h"
 #include "tests/support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace quirkstave;
@@ -226,6 +228,69 @@ TEST (BuiltInSampler, LengthAndChannelsAreCapped)
     }
 }
 
+// A compressed header's length is a claim the data must keep: a file that cannot give the
+// frames it claims is refused with a reason, never loaded as gigabytes of silence. The same
+// formats with honest headers load at their length.
+TEST (BuiltInSampler, AHeaderClaimingMoreThanTheFileHoldsIsRefused)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    const auto good = test::soxSound (scratch.path (), "good.wav", 44100.0, 1, {"0.1", "sine", "440"});
+    ASSERT_TRUE (s.loadSample (good));
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+    };
+    const Case liars[] = {
+        {"FLAC of 200,000,000 frames", test::flacClaimingFrames (scratch.file ("liar.flac"), 200000000)},
+        {"MP3 of 2^31 - 1 frames", test::mp3ClaimingFrames (test::ffmpegMp3 (scratch.file ("liar.mp3")), 0x7fffffff)},
+    };
+    for (const auto& c : liars)
+    {
+        EXPECT_FALSE (s.loadSample (c.file)) << c.what;
+        EXPECT_TRUE (s.getLastLoadError ().contains (c.file.getFileName ())) << c.what << ": " << s.getLastLoadError ();
+        EXPECT_TRUE (s.getLoadNotice ().isEmpty ()) << c.what << ": not a sound too large, a damaged one";
+        EXPECT_EQ (s.getSampleName (), "good") << c.what << ": the playing sample stays";
+    }
+
+    const Case honest[] = {
+        {"FLAC", test::soxSound (scratch.path (), "honest.flac", 48000.0, 2, {"1", "sine", "440"}, 0)},
+        {"Ogg", test::soxSound (scratch.path (), "honest.ogg", 48000.0, 2, {"1", "sine", "440"}, 0)},
+        {"MP3", test::ffmpegMp3 (scratch.file ("honest.mp3"))},
+        // vorbisfile takes the length from the pages it can check, not from the last one's word.
+        {"Ogg whose last page claims 200,000,000 frames",
+         test::oggClaimingFrames (test::soxSound (scratch.path (), "liar.ogg", 48000.0, 2, {"1", "sine", "440"}, 0),
+                                  200000000)},
+    };
+    for (const auto& c : honest)
+    {
+        ASSERT_TRUE (s.loadSample (c.file)) << c.what << ": " << s.getLastLoadError ();
+        EXPECT_NEAR (s.snapshot ().frames, 48000, 2400) << c.what;
+    }
+}
+
+// NaN and infinity in a float file read as silence: what plays around them plays, and nothing
+// that is not a number reaches the output.
+TEST (BuiltInSampler, SamplesThatAreNotNumbersPlayAsSilence)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    const auto file = test::writeFloatWav (scratch.file ("nan.wav"), test::sineWithNonFinite ());
+    ASSERT_TRUE (s.loadSample (file)) << s.getLastLoadError ();
+    s.setLoopMode (1);
+    s.prepareToPlay (outputRate);
+    const auto out = render (s, 40, noteOn (1, s.getRootNote ()));
+    float peak = 0.0f;
+    for (const float v : out)
+    {
+        ASSERT_TRUE (std::isfinite (v));
+        peak = std::max (peak, std::abs (v));
+    }
+    EXPECT_GT (peak, 0.1f) << "the sine between them plays";
+}
+
 // The sampler takes a recording however long it is: past ten minutes and past 2^25 frames. Its
 // last second, a tone after more than nine hours of silence, is what plays from the play range's end.
 TEST (BuiltInSampler, ASampleOfAnyLengthLoadsWhole)
@@ -260,7 +325,7 @@ TEST (BuiltInSampler, ASoundTooLargeToHoldIsRefusedWithANotice)
     const auto good = test::soxSound (scratch.path (), "good.wav", 44100.0, 1, {"0.1", "sine", "440"});
     ASSERT_TRUE (s.loadSample (good));
 
-    const auto liar = test::flacClaimingFourBillionFrames (scratch.file ("huge.flac"));
+    const auto liar = test::flacOfFourBillionFrames (scratch.file ("huge.flac"));
     EXPECT_FALSE (s.loadSample (liar));
     EXPECT_EQ (s.getLoadNotice (), "\"huge.flac\" was not loaded: a sample may take at most 2048 MB once decoded.");
     EXPECT_EQ (s.getSampleName (), "good") << "the playing sample stays";

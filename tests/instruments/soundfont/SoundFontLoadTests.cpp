@@ -220,3 +220,38 @@ TEST (SoundFontLoad, AttenuationIsCentibelsTimesAHundredthClampedAt14Point4)
     ASSERT_NE (engine, nullptr);
     EXPECT_FLOAT_EQ (engine->presetAt (0)->regions[0].attenuation, 14.4f);
 }
+
+TEST (SoundFontLoad, ZonesThatNeverOverlapAreBoundedByThePairsLookedAt)
+{
+    // Global zones give every preset zone key 0 and every instrument zone key 1: no pair overlaps,
+    // so the region cap never counts, yet each preset zone names the instrument of all the zones.
+    auto font = [] (int presetZones, int instrumentZones)
+    {
+        SoundFontFixture f;
+        f.samples.push_back (SoundFontFixture::sine (100, 2, 44000, 60, false));
+        SoundFontFixture::Instrument inst{"apart", {{{SoundFontFixture::range (test::genKeyRange, 1, 1)}, -1}}};
+        for (int i = 0; i < instrumentZones; ++i)
+            inst.zones.push_back ({{}, 0});
+        f.instruments.push_back (inst);
+        SoundFontFixture::Preset preset{"apart", 0, 0, {{{SoundFontFixture::range (test::genKeyRange, 0, 0)}, -1}}};
+        for (int i = 0; i < presetZones; ++i)
+            preset.zones.push_back ({{}, 0});
+        f.presets.push_back (preset);
+        return f;
+    };
+
+    Scratch s;
+    SoundFontPlayer player;
+    juce::String error;
+    ASSERT_TRUE (player.loadFont (basic ().write (s.file ("good.sf2")), error)) << error;
+    const auto hostile = font (60000, 60000).write (s.file ("apart.sf2"));
+    EXPECT_GT (hostile.getSize (), 900000);
+    EXPECT_FALSE (player.loadFont (hostile, error));
+    EXPECT_EQ (error, notAFont);
+    EXPECT_EQ (player.getLoadedFilePath (), s.file ("good.sf2").getFullPathName ()) << "the loaded font stays";
+
+    // Below the cap the same shape loads, flattened into no regions.
+    auto engine = parse (font (1000, 1000).bytes ());
+    ASSERT_NE (engine, nullptr);
+    EXPECT_TRUE (engine->presetAt (0)->regions.empty ());
+}

@@ -1,9 +1,12 @@
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/HostileAudio.h"
 #include "voice/setup/TriggerPads.h"
 #include "voice/setup/VoicePresetFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using namespace quirkstave;
@@ -411,9 +414,20 @@ TEST (TriggerKit, APadSampleIsItsFirstFourSecondsAtThePlaybackRate)
     const auto garbage = scratch.folder.getChildFile ("noise.wav");
     garbage.replaceWithText ("RIFF but not really");
     audio.setSize (1, 7);
-    for (const auto& bad : {garbage, scratch.folder, scratch.folder.getChildFile ("missing.wav")})
+    // A rate that is no rate (an AIFF header holds any float) is no sound to play.
+    const auto slow = test::aiffAtRate (scratch.folder.getChildFile ("slow.aiff"), 1e-300);
+    ASSERT_TRUE (slow.existsAsFile ());
+    for (const auto& bad : {garbage, scratch.folder, scratch.folder.getChildFile ("missing.wav"), slow})
     {
         EXPECT_FALSE (loadPadSampleAudio (bad, 48000.0, audio, wave)) << bad.getFileName ();
         EXPECT_EQ (audio.getNumSamples (), 7) << "nothing changed";
     }
+
+    // NaN and infinity in a float file play as silence.
+    const auto nan = test::writeFloatWav (scratch.folder.getChildFile ("nan.wav"), test::sineWithNonFinite ());
+    ASSERT_TRUE (loadPadSampleAudio (nan, 48000.0, audio, wave));
+    const float* x = audio.getReadPointer (0);
+    EXPECT_TRUE (std::all_of (x, x + audio.getNumSamples (), [] (float v) { return std::isfinite (v); }));
+    EXPECT_TRUE (std::all_of (wave.begin (), wave.end (), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (audio.getMagnitude (0, 0, audio.getNumSamples ()), 0.4f);
 }
