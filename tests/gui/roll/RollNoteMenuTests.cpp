@@ -1431,14 +1431,17 @@ TEST_F (NoteMenuFixture, UnisonAddsNoVoicesBeforeItsFirstChangeAndCancelTakesOnl
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
-    // Left open, the sliders deliver their first values as changes, and the three voices follow.
+    // Left open, no voice comes by itself; the first change brings the three voices.
     roll.syncFromModel ();
     view.selectedNoteIds = {a};
     menu.runNoteMenuCommand (contextFor (a), 13);
-    for (int i = 0; i < 200 && sequence.getNoteCount () == 0; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (500);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the window's own first values are no change";
+    auto* unison = shown<UnisonDialog> (roll.toolWindows.unisonDialog);
+    ASSERT_NE (unison, nullptr);
+    unison->detuneSlider.setValue (1.5, juce::sendNotificationSync);
     EXPECT_EQ (sequence.getNoteCount (), 3);
-    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
+    unison->cancel ();
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
