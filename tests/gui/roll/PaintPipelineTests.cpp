@@ -654,6 +654,42 @@ TEST_F (PipelineFixture, AfterATriggerVoiceWrapsTheKeysLightWhatPlaysFromItsLoop
     roll.setHost (nullptr);
 }
 
+// In a plug-in the stop line marks the host's position while the host plays and the roll does not
+// (trigger playback); a host that stands still draws no line over the notes.
+TEST_F (PipelineFixture, APlugInsStopLineMarksTheHostOnlyWhileItPlays)
+{
+    test::FakeRollHost host;
+    host.playback = PlaybackMode::trigger;
+    roll.setHost (&host);
+    const auto base = paintOnce ();
+    host.hostBeats = 6.0;
+    const auto& g = roll.getGeometry ();
+    const int x = g.beatToXInt (6.0);
+    const auto area = g.noteArea ().toNearestInt ();
+    const auto changedNearX = [&] (const juce::Image& image)
+    {
+        int changed = 0;
+        for (int yy = area.getY (); yy < area.getBottom (); ++yy)
+            for (int xx = x - 2; xx <= x + 2; ++xx)
+                changed += image.getPixelAt (xx, yy) != base.getPixelAt (xx, yy) ? 1 : 0;
+        return changed;
+    };
+    const struct
+    {
+        bool hostPlaying;
+        bool line;
+    } cases[] = {{false, false}, {true, true}, {false, false}};
+    for (const auto& c : cases)
+    {
+        host.hostPlaying = c.hostPlaying;
+        const auto image = paintOnce ();
+        const int changed = changedNearX (image);
+        EXPECT_EQ (changed > area.getHeight () / 3, c.line) << changed << ": dashes down the note area";
+        EXPECT_EQ (changed > 0, c.line) << "a host standing still marks nothing over the notes";
+    }
+    roll.setHost (nullptr);
+}
+
 TEST_F (PipelineFixture, TheCameraPathSteersTheViewWhilePlaying)
 {
     auto& g = roll.getGeometry ();
