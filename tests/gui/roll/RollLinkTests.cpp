@@ -172,6 +172,35 @@ struct LinkFixture : test::RollFixture
         juce::PNGImageFormat ().writeImageToStream (image, out);
     }
 };
+/** The swap card as the Part draws it: lighter at its top-left than at its bottom-right along both
+    a row and a column, and each button rounded at its top-left and bottom-right corners and cut at
+    the other two (the card shows where a corner is cut). Pixels are in the image's own units. */
+void checkSwapCard (const juce::Image& image, const PaintedAreas& painted)
+{
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) <= 2 && std::abs (a.getGreen () - b.getGreen ()) <= 2
+               && std::abs (a.getBlue () - b.getBlue ()) <= 2;
+    };
+    const auto at = [&image] (float x, float y) { return image.getPixelAt ((int) x, (int) y); };
+    const auto card = painted.synthSwapDialogRect;
+    const float row = card.getY () + 58.0f;
+    EXPECT_GT (at (card.getX () + 8.0f, row).getBrightness (), at (card.getRight () - 9.0f, row).getBrightness ())
+        << "darker toward the right along one row";
+    EXPECT_GT (at (card.getX () + 8.0f, row).getBrightness (),
+               at (card.getX () + 8.0f, card.getBottom () - 70.0f).getBrightness ())
+        << "darker toward the bottom";
+    for (const auto& b : {painted.synthSwapCancelRect, painted.synthSwapConfirmRect})
+    {
+        const float x = b.getX (), y = b.getY (), r = b.getRight () - 1.0f, bottom = b.getBottom () - 1.0f;
+        // The cut corners show the card beside the button; the rounded ones are the button's own.
+        EXPECT_TRUE (near (at (r - 1.0f, y + 1.0f), at (b.getRight () + 3.0f, y + 1.0f))) << "top right is cut";
+        EXPECT_TRUE (near (at (x + 1.0f, bottom - 1.0f), at (x - 4.0f, bottom - 1.0f))) << "bottom left is cut";
+        EXPECT_FALSE (near (at (x + 2.0f, y + 2.0f), at (x - 4.0f, y + 2.0f))) << "top left is the button's";
+        EXPECT_FALSE (near (at (r - 2.0f, bottom - 2.0f), at (b.getRight () + 3.0f, bottom - 2.0f)))
+            << "bottom right is the button's";
+    }
+}
 } // namespace
 
 TEST_F (LinkFixture, TheCardGrowsWithEachOtherInstanceAndStaysInsideTheRoll)
@@ -490,7 +519,7 @@ TEST_F (LinkFixture, OverAnEditButtonATipSaysWhatEditDoesAfterHalfASecond)
     roll.tick.hiResClock = nullptr;
 }
 
-TEST_F (LinkFixture, TheSwapCardShadesFromTopToBottomAndItsButtonsAreRoundedAlike)
+TEST_F (LinkFixture, TheSwapCardShadesCornerToCornerAndItsButtonsHaveCutCorners)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
@@ -498,30 +527,6 @@ TEST_F (LinkFixture, TheSwapCardShadesFromTopToBottomAndItsButtonsAreRoundedAlik
     click (roll.link.rowHits[0].synth.getCentre ());
     ASSERT_TRUE (roll.panels.synthSwapDialogOpen);
     const auto image = paintOnce ();
-    auto near = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed () - b.getRed ()) <= 2 && std::abs (a.getGreen () - b.getGreen ()) <= 2
-               && std::abs (a.getBlue () - b.getBlue ()) <= 2;
-    };
-    // Pixel i from a rectangle's left edge and pixel i from its right edge.
-    auto mirrored = [&image, &near] (juce::Rectangle<float> r, int dx, int y)
-    {
-        const auto left = image.getPixelAt ((int) r.getX () + dx, y);
-        const auto right = image.getPixelAt ((int) r.getRight () - 1 - dx, y);
-        return near (left, right);
-    };
-    const auto card = roll.painter.painted.synthSwapDialogRect;
-    const int row = (int) card.getY () + 58;
-    EXPECT_TRUE (mirrored (card, 8, row)) << "one row of the card is one colour";
-    EXPECT_GT (image.getPixelAt ((int) card.getX () + 8, row).getBrightness (),
-               image.getPixelAt ((int) card.getX () + 8, (int) card.getBottom () - 70).getBrightness ())
-        << "darker toward the bottom";
-
-    for (const auto& button : {roll.painter.painted.synthSwapCancelRect, roll.painter.painted.synthSwapConfirmRect})
-        for (int d : {1, 2, 3})
-        {
-            EXPECT_TRUE (mirrored (button, d, (int) button.getY () + d)) << "top corners, " << d << " px in";
-            EXPECT_TRUE (mirrored (button, d, (int) button.getBottom () - 1 - d))
-                << "bottom corners, " << d << " px in";
-        }
+    save (image, "synth-swap-dialog");
+    checkSwapCard (image, roll.painter.painted);
 }
