@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "gui/kit/ConfirmDialog.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/generators/ArpDialog.h"
@@ -450,7 +451,18 @@ TEST_F (NoteMenuFixture, UseDefaultDesignGivesTheThemesLookOrTheSavedDesignAndKe
     EXPECT_EQ (sequence.getUndoPushCount (), undo + 1);
     NoteData n;
     ASSERT_TRUE (sequence.getNote (a, n));
-    EXPECT_FALSE (n.hasCustomColours) << "painted in the theme's note colours again";
+    const auto themeStops = themeNoteGradientStops ();
+    ASSERT_GE (themeStops.size (), 2u);
+    EXPECT_TRUE (n.hasCustomColours);
+    EXPECT_EQ (n.colA, themeStops.front ().colour) << "painted in the theme's note colours again";
+    if (themeStops.size () < 3)
+    {
+        EXPECT_EQ (n.colB, themeStops.back ().colour);
+    }
+    else
+    {
+        EXPECT_EQ (n.colStops.size (), themeStops.size ());
+    }
     EXPECT_FALSE (n.hasPointColour);
     EXPECT_EQ (n.lineW, -1.0f);
     EXPECT_EQ (n.wSrc, 0);
