@@ -222,6 +222,48 @@ TEST_F (DesignPanelFixture, ADraggedGradientStopStaysBetweenItsNeighbours)
     }
 }
 
+// Releasing a dragged stop of the theme's note gradient re-colours the notes that follow the theme,
+// so they keep its stops and are saved with them; a note with colours of its own keeps them.
+TEST_F (DesignPanelFixture, ReleasingADraggedNoteGradientStopRecoloursTheNotesThatFollowTheTheme)
+{
+    // The test's own theme: Custom from the first skin, with one inner stop at 0.3.
+    auto& theme = Theme::get ();
+    theme.copySkinToCustom (0);
+    theme.setCustomNoteGradient (true);
+    theme.setCustomNoteStops ({{0.0f, 0xff1d4ed8u}, {0.3f, 0xffa855f7u}, {1.0f, 0xfff97316u}});
+    theme.setSkinIndex (Theme::customSkinIndex ());
+    const int follows = sequence.addNoteAt (60, 0.0, 2.0);
+    const int own = sequence.addNoteAt (64, 2.0, 2.0);
+    sequence.setNoteColours (own, 0xff00ff00u, 0xff008000u);
+    roll.syncFromModel ();
+    roll.syncThemeNoteGradient ();
+    const auto innerStopOf = [this] (int id)
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n.colStops.size () == 3 ? n.colStops[1].position : -1.0f;
+    };
+    ASSERT_NEAR (innerStopOf (follows), 0.3f, 1e-4f) << "the note follows the theme's gradient";
+
+    paint ();
+    click (panel.areas.colourRows[3]); // "Notes"
+    ASSERT_EQ (panel.areas.gradientStops.size (), 3u);
+    const auto bar = panel.areas.gradientBar;
+    const juce::Point<float> to (bar.getX () + 0.45f * bar.getWidth (), bar.getCentreY ());
+    test::PointerDriver pointer{roll};
+    pointer.press (panel.areas.gradientStops[1].getCentre ());
+    pointer.dragTo (to);
+    ASSERT_NEAR (theme.currentSkin ().noteGradientStops ()[1].position, 0.45f, 1e-3f);
+    pointer.release (to);
+    EXPECT_NEAR (innerStopOf (follows), 0.45f, 1e-3f) << "the release gives the note the theme's new stop";
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (follows, n));
+    EXPECT_TRUE (n.desDef);
+    ASSERT_TRUE (sequence.getNote (own, n));
+    EXPECT_EQ (n.colA, 0xff00ff00u) << "a note with its own colours keeps them";
+    EXPECT_TRUE (n.colStops.empty ());
+}
+
 TEST_F (DesignPanelFixture, SavingAThemeFromTheEntryListsIt)
 {
     savedThemeList ().clear ();
