@@ -190,6 +190,33 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
     }
 }
 
+// The MIDI tab's footer holds the drag card, CANCEL and EXPORT TO FILE side by side: CANCEL is
+// drawn where it takes its press, closes the overlay and exports nothing.
+TEST (ExportOverlayPaint, TheMidiTabsCancelClosesTheOverlayAndExportsNothing)
+{
+    for (const auto& sc : overlayScales)
+    {
+        Scene t (sc.uiPercent, sc.device);
+        const auto name = juce::String (sc.uiPercent) + "% x" + juce::String ((int) sc.device);
+        int exports = 0;
+        t.roll.onExportMidi = [&exports] { ++exports; };
+        t.overlay.open ();
+        t.show ();
+        const auto l = t.overlay.layout ();
+        ASSERT_FALSE (l.midiCancel.isEmpty ()) << name;
+        EXPECT_FALSE (l.midiCancel.intersects (l.dragOut)) << name;
+        EXPECT_FALSE (l.midiCancel.intersects (l.exportToFile)) << name;
+        EXPECT_LT (l.dragOut.getRight (), l.midiCancel.getX ()) << name << ": the card, then CANCEL";
+        EXPECT_LT (l.midiCancel.getRight (), l.exportToFile.getX ()) << name << ": then EXPORT TO FILE";
+        EXPECT_TRUE (l.frame.contains (l.midiCancel)) << name;
+        EXPECT_FALSE (near (t.inside (l.midiCancel), Theme::get ().shadedBackground (), 1)) << name << ": drawn";
+        EXPECT_FALSE (near (t.inside (l.midiCancel), Theme::get ().accent (), 30)) << name << ": not the lit button";
+        t.press (l.midiCancel);
+        EXPECT_FALSE (t.overlay.isOpen ()) << name;
+        EXPECT_EQ (exports, 0) << name;
+    }
+}
+
 // A roll too low for the panel caps it and cuts its content off above the footer: the footer's
 // buttons take their presses, and a row that is not drawn takes none.
 TEST (ExportOverlayPaint, ACappedPanelTakesPressesOnlyWhereItDraws)
