@@ -592,3 +592,41 @@ TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCurso
     roll.removeFromDesktop ();
     settings.exportMidiFormat = keptFormat;
 }
+
+// The MIDI tab's CANCEL in a real window: drawn on the screen in the inactive look, lit under the
+// real pointer, and a real click closes the overlay with nothing exported.
+TEST (ExportOverlayWindow, TheMidiTabsCancelShowsOnTheScreenAndARealClickClosesWithoutExporting)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    test::TempHome home;
+    test::UiScale ui (100);
+    NoteSequence sequence;
+    sequence.addNote (noteOf (60, 1.0, 1.0));
+    PianoRollEditor roll (sequence);
+    int exports = 0;
+    roll.onExportMidi = [&exports] { ++exports; };
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    auto& overlay = roll.exportOverlay;
+    overlay.open ();
+    roll.repaint ();
+    screen.turn (150);
+    const auto l = overlay.layout ();
+    ASSERT_FALSE (l.midiCancel.isEmpty ());
+    const auto onScreen = [&screen, &roll] (juce::Point<float> p)
+    { return screen.pixel (roll, p).value_or (juce::Colour ()); };
+    const juce::Point<float> inCancel (l.midiCancel.getX () + 4.0f, l.midiCancel.getCentreY ());
+    const juce::Point<float> panel (l.midiCancel.getCentreX (), l.midiCancel.getY () - 6.0f);
+    EXPECT_FALSE (near (onScreen (inCancel), onScreen (panel), 2)) << "the button is on the screen";
+    EXPECT_FALSE (near (onScreen (inCancel), Theme::get ().accent (), 30)) << "in the inactive look";
+
+    ASSERT_TRUE (screen.moveTo (roll, l.midiCancel.getCentre ()));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    ASSERT_TRUE (screen.click (roll, l.midiCancel.getCentre ()));
+    EXPECT_FALSE (overlay.isOpen ()) << "CANCEL closes the overlay";
+    EXPECT_EQ (exports, 0) << "and exports nothing";
+}

@@ -4,9 +4,12 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 
 using namespace quirkstave;
@@ -172,17 +175,16 @@ struct LinkFixture : test::RollFixture
         juce::PNGImageFormat ().writeImageToStream (image, out);
     }
 };
-/** The swap card as the Part draws it: lighter at its top-left than at its bottom-right along both
+/** The swap card as it is drawn: lighter at its top-left than at its bottom-right along both
     a row and a column, and each button rounded at its top-left and bottom-right corners and cut at
     the other two (the card shows where a corner is cut). Pixels are in the image's own units. */
-void checkSwapCard (const juce::Image& image, const PaintedAreas& painted)
+void checkSwapCard (const std::function<juce::Colour (float x, float y)>& at, const PaintedAreas& painted)
 {
     const auto near = [] (juce::Colour a, juce::Colour b)
     {
         return std::abs (a.getRed () - b.getRed ()) <= 2 && std::abs (a.getGreen () - b.getGreen ()) <= 2
                && std::abs (a.getBlue () - b.getBlue ()) <= 2;
     };
-    const auto at = [&image] (float x, float y) { return image.getPixelAt ((int) x, (int) y); };
     const auto card = painted.synthSwapDialogRect;
     const float row = card.getY () + 58.0f;
     EXPECT_GT (at (card.getX () + 8.0f, row).getBrightness (), at (card.getRight () - 9.0f, row).getBrightness ())
@@ -528,5 +530,43 @@ TEST_F (LinkFixture, TheSwapCardShadesCornerToCornerAndItsButtonsHaveCutCorners)
     ASSERT_TRUE (roll.panels.synthSwapDialogOpen);
     const auto image = paintOnce ();
     save (image, "synth-swap-dialog");
-    checkSwapCard (image, roll.painter.painted);
+    checkSwapCard ([&image] (float x, float y) { return image.getPixelAt ((int) x, (int) y); }, roll.painter.painted);
+}
+
+// The swap card in a real window on the X server, opened by a real click on an instance's SYNTH
+// button: the screen shows its corner-to-corner shading and its cut-corner buttons.
+TEST (RollRealWindow, TheSwapCardOnTheScreenShadesCornerToCornerWithCutCornerButtons)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    test::TempHome home;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    LinkHost host;
+    host.plugin = true;
+    host.others.push_back ({"Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)}});
+    roll.setHost (&host);
+    {
+        const auto shown = screen.show (roll, {40, 40, 1100, 800});
+        roll.panels.linkPanelOpen = true;
+        roll.repaint ();
+        screen.turn (200);
+        ASSERT_EQ (roll.link.rowHits.size (), 1u);
+        ASSERT_TRUE (screen.click (roll, roll.link.rowHits[0].synth.getCentre ()));
+        ASSERT_TRUE (roll.panels.synthSwapDialogOpen) << "the real click opened the card";
+        // The pointer rests away from the buttons, so neither shows its hover look.
+        ASSERT_TRUE (screen.moveTo (roll, {30.0f, 30.0f}));
+        roll.repaint ();
+        screen.turn (200);
+        screen.screenshot ("synth-swap-dialog-window");
+        checkSwapCard (
+            [&screen, &roll] (float x, float y) {
+                return screen.pixel (roll, {std::floor (x), std::floor (y)}).value_or (juce::Colour ());
+            },
+            roll.painter.painted);
+    }
+    roll.setHost (nullptr);
 }

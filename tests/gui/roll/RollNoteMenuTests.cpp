@@ -2101,3 +2101,41 @@ TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
     }
 }
+
+// The Unison window in a real window on the X server: left alone it adds no voice; a real click on
+// its Voices slider brings the voices, and a real click on Apply keeps them.
+TEST (RollRealWindow, TheUnisonWindowAddsVoicesOnlyAfterARealChange)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    const int source = sequence.addNoteAt (60, 1.0, 2.0);
+    PianoRollEditor roll (sequence);
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    roll.rollView.selectedNoteIds = {source};
+    roll.launchers.showUnisonDialog ();
+    auto* dialog = dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->isShowing ());
+    screen.turn (600);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the note is out and no voice came by itself";
+
+    // A click at the slider's right end: the most voices.
+    auto& slider = dialog->voicesSlider;
+    ASSERT_TRUE (screen.click (slider, {(float) slider.getWidth () - 2.0f, slider.getHeight () * 0.5f}));
+    test::pumpUntil ([&] { return sequence.getNoteCount () > 0; });
+    EXPECT_EQ (sequence.getNoteCount (), dialog->voiceCount ()) << "the change brought the voices";
+    EXPECT_GT (dialog->voiceCount (), 3);
+    const int voices = sequence.getNoteCount ();
+
+    auto& apply = dialog->applyButton;
+    ASSERT_TRUE (screen.click (apply, apply.getLocalBounds ().getCentre ().toFloat ()));
+    test::pumpUntil ([&] { return roll.toolWindows.unisonDialog == nullptr; });
+    EXPECT_EQ (roll.toolWindows.unisonDialog, nullptr) << "Apply closed the window";
+    EXPECT_EQ (sequence.getNoteCount (), voices) << "and kept the voices";
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), (size_t) voices);
+}
