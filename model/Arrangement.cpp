@@ -203,7 +203,7 @@ std::optional<double> patternPositionAt (double songBeat, bool valid, int patter
             const double period = pattern->clipLength (clip);
             const double into = songBeat - clip.start;
             const double repeat = std::floor (into / period);
-            if (clip.loop > 0 && repeat >= clip.loop)
+            if ((clip.loop > 0 && repeat >= clip.loop) || repeat >= maxClipRepetitions)
                 return std::nullopt;
             return clip.patOff + (into - repeat * period);
         }

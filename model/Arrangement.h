@@ -179,10 +179,13 @@ private:
     int nextTrack = 1;
 };
 
+/** The most times a clip plays its pattern in the song. */
+constexpr int maxClipRepetitions = 512;
+
 /** Where a song position falls inside a pattern: through the first unmuted clip, on an unmuted
     track, that plays the pattern at that position (start inclusive, end exclusive). A clip longer
-    than its pattern plays it again from its start each repeat; none once its loop count is used
-    up. Message thread. */
+    than its pattern plays it again from its start each repeat, as the song is built; none once its
+    loop count (or maxClipRepetitions) is used up. Message thread. */
 std::optional<double> patternPositionAt (double songBeat, bool valid, int patternId, const Arrangement& arrangement);
 
 } // namespace quirkstave

@@ -95,7 +95,7 @@ struct SongSource
     form on any thread. */
 namespace song
 {
-static constexpr int maxRepetitions = 512;
+static constexpr int maxRepetitions = maxClipRepetitions;
 static constexpr double minimumStep = 0.0625;
 
 /** True when the arrangement plays exactly like the live pattern on its own: no unmuted clip,

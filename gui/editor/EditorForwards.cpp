@@ -172,12 +172,6 @@ void QuirkstaveAudioProcessorEditor::setRollVBlank (std::unique_ptr<juce::VBlank
     rollVBlank = std::move (attachment);
 }
 
-void QuirkstaveAudioProcessorEditor::wakeTick ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    tick.wake ();
-}
-
 void QuirkstaveAudioProcessorEditor::showFileMenu ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -7,6 +7,7 @@
 #include "model/ThreadContract.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
@@ -307,6 +308,8 @@ void EditorMidiSettings::changeBitwigPerNote (bool on)
     const bool audioNow = p.getParts ().getSketchSettings ().internalAudioEnabled.load ();
     if (audioNow != audioBefore)
     {
+        // The sound moved between the program's own synth and the host: what it held stops.
+        p.getParts ().getRollHost ().requestAllNotesOff ();
         if (dialog != nullptr)
         {
             dialog->internalAudioEnabled = audioNow;

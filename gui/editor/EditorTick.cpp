@@ -59,13 +59,6 @@ EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w)
     lastPitchSnapping = settings.pitchSnapping;
 }
 
-void EditorTick::wake ()
-{
-    lastMovedMs = juce::Time::getMillisecondCounter ();
-    if (window.getTimerInterval () != busyMs)
-        window.startTimer (busyMs);
-}
-
 int EditorTick::run ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -76,9 +69,8 @@ int EditorTick::run ()
         window.perfTraceTick ();
     const double workStart = juce::Time::getMillisecondCounterHiRes ();
     const auto now = juce::Time::getMillisecondCounter ();
-    if (tick () || tracing)
-        lastMovedMs = now;
-    const int next = now - lastMovedMs < 1000 ? busyInterval () : idleMs;
+    tick ();
+    const int next = targetInterval ();
     const double workEnd = juce::Time::getMillisecondCounterHiRes ();
     tickMs = juce::jmax (tickMs * 0.995f, (float) (workEnd - workStart));
     if (! tracing)
@@ -125,13 +117,13 @@ void EditorTick::focusRollOnOpen ()
         window.getPianoRoll ().grabKeyboardFocus ();
 }
 
-int EditorTick::busyInterval () const
+int EditorTick::targetInterval () const
 {
     auto& p = window.getProcessor ();
     const bool playing = p.getTransportAndPreview ().isPlaying () || p.getParts ().getRollHost ().isHostPlaying ();
     const bool held =
         juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown () && window.getPianoRoll ().isMouseButtonDown (true);
-    return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : busyMs;
+    return (playing || held) && window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll ? fastMs : normalMs;
 }
 
 void EditorTick::pollDebugLogMarkers ()
@@ -151,16 +143,14 @@ void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept
     folderMovedNoticeDue = dueMs;
 }
 
-bool EditorTick::tick ()
+void EditorTick::tick ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
     auto& roll = w.getPianoRoll ();
-    // What animates by this tick, or was shown or moved by it.
-    bool moved = w.pulsing || roll.isTimerRunning () || roll.notices.isVisible ();
-    moved = followViewState () || moved;
+    followViewState ();
     // A video follows the playhead at the tick's full rate while its window exists.
-    moved = videoTick (w) || moved;
+    videoTick (w);
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();
@@ -173,22 +163,21 @@ bool EditorTick::tick ()
         w.isModalOverlayShowing () == tip.isVisible () && ! AppSettings::instance ().viewTipDismissed)
     {
         w.updateViewSwitchTip ();
-        moved = moved || w.isModalOverlayShowing () != tip.isVisible ();
     }
     useNativeTitleBarOnce ();
     releaseLostKeyboardNotes ();
-    moved = followInputMarks () || moved;
+    followInputMarks ();
     p.flushGuiMidi ();
-    moved = wakeRollTick () || moved;
-    moved = followOtherInstances () || moved;
+    wakeRollTick ();
+    followOtherInstances ();
     w.positionStatusBar ();
-    moved = followStatusBar () || moved;
-    moved = followHeader () || moved;
-    moved = followTheme () || moved;
-    moved = w.getQuickStart ().advanceAppear () || moved;
+    followStatusBar ();
+    followHeader ();
+    followTheme ();
+    w.getQuickStart ().advanceAppear ();
     followMidiInputs ();
     followMidiDevices (juce::Time::getMillisecondCounter ());
-    moved = followHostedSynth () || moved;
+    followHostedSynth ();
     w.checkVitalSetup ();
     {
         // The view lays itself out again only when this changes.
@@ -199,7 +188,7 @@ bool EditorTick::tick ()
     w.getWindowFit ().keepFullscreenBounds ();
     w.syncPlaylistPanel ();
     raiseDueNotices (juce::Time::getMillisecondCounter ());
-    moved = followVoices () || moved;
+    followVoices ();
     followVoiceInput (juce::Time::getMillisecondCounter ());
     w.pollRestoredVoiceRoutes ();
     // The host delays the other tracks by what it is told: a hosted synth or an effect loaded,
@@ -210,30 +199,25 @@ bool EditorTick::tick ()
     openHandedOverFiles ();
     focusRollOnOpen ();
     openQuickStartOnce (juce::Time::getMillisecondCounter ());
-    moved = w.tickOnlineServices () || moved;
+    w.tickOnlineServices ();
     pollDeviceLatency (w.getStandaloneDevices (), latencyPollTicks);
-    moved = pollBeatFlash (p, w.getHeader ().metronomeButton, w.getHeader ().bpmDisplay) || moved;
+    pollBeatFlash (p, w.getHeader ().metronomeButton, w.getHeader ().bpmDisplay);
     // The first tick only brings the window up to date; recording and the playhead follow from
     // the second.
     if (std::exchange (firstTick, false))
-        return true;
-    moved = followPlayhead () || moved;
+        return;
+    followPlayhead ();
     w.takes.pollVoiceTake ();
     if (++feedbackTicks >= feedbackCheckTicks)
     {
         feedbackTicks = 0;
         checkFeedbackLoop ();
     }
-    {
-        const auto pointsBefore = roll.getSequence ().getVersion ();
-        recording.tick (juce::Time::getMillisecondCounter ());
-        moved = moved || recording.isCcTakeActive () || roll.getSequence ().getVersion () != pointsBefore;
-    }
+    recording.tick (juce::Time::getMillisecondCounter ());
     // A lane learning its controller takes the last one that arrived since learning started.
-    moved = roll.ccLaneMenus.completeLearn () || moved;
+    roll.ccLaneMenus.completeLearn ();
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
-    return moved;
 }
 
 void EditorTick::checkFeedbackLoop ()

@@ -24,24 +24,14 @@ class Theme;
     notice and wake-up, the view-switch hint under modals, the quick-start card's appearance, the
     timed notices). The window's timer runs it; each theme of the tick lives in its own function
     here. Message thread. */
-class EditorTick : public juce::MouseListener
+class EditorTick
 {
 public:
     explicit EditorTick (QuirkstaveAudioProcessorEditor& window);
 
-    /** The tick quickens at once: what starts to move from the window (a press, a drag, a wheel
-        over any of its parts, or the window's own actions) is followed from its first frame. */
-    void wake ();
-    void mouseDown (const juce::MouseEvent&) override { wake (); }
-    void mouseDrag (const juce::MouseEvent&) override { wake (); }
-    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { wake (); }
-
     /** One tick; while the performance trace is on it also times itself and repaints the overlay
-        at most every 200 ms. Returns the interval until the next tick: busyMs while something
-        moves (and for a second after), idleMs while the window only watches for what starts
-        elsewhere (the audio thread cannot wake it). */
+        at most every 200 ms. Returns the interval the tick wants next (targetInterval). */
     int run ();
-    static constexpr int busyMs = 33, idleMs = 250;
     /** The "files moved" notice, shown by the first tick at or after the given time while nothing
         covers the roll; a modal or the help bar within 8 s after it showed brings it back after. */
     void scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept;
@@ -53,10 +43,10 @@ public:
     /** The popup-menu colours for a theme: fixed light ones on a bright background, the theme's
         own on a dark one (highlighted text white on both). */
     static void applyMenuColours (juce::LookAndFeel& lf, const Theme& theme);
-    /** The interval the tick wants while something moves: 16 ms while the transport plays or a
-        button is held on the roll with the roll showing, else busyMs. */
-    int busyInterval () const;
-    static constexpr int fastMs = 16;
+    /** The interval the tick wants: fastMs (60 Hz) while the transport plays or a button is held
+        on the roll with the roll's tab showing, else normalMs (30 Hz). */
+    int targetInterval () const;
+    static constexpr int normalMs = 33, fastMs = 16;
     /** The MIDI inputs the first tick of a standalone window switches on (gui/editor/MidiInputs.h);
         the device manager's unless a test set its own before that tick. */
     void setMidiInputs (std::unique_ptr<MidiInputAccess> access) { midiInputs = std::move (access); }
@@ -97,8 +87,7 @@ public:
     std::optional<double> songPatternBeat (double songBeat);
 
 private:
-    // One tick; whether anything moved in it.
-    bool tick ();
+    void tick ();
     /** Restarts the roll's tick when the processor or the notes start to move; whether they do. */
     bool wakeRollTick ();
     /** While the roll's own tick sleeps, the other instances of the process are watched at this
@@ -221,7 +210,6 @@ private:
     juce::uint32 folderMovedNoticeDue = 0, folderMovedShownMs = 0;
     float tickMs = 0.0f;
     juce::uint32 lastOverlayRepaintMs = 0;
-    juce::uint32 lastMovedMs = 0;
     const juce::Drawable* statusIconSource = nullptr;
     juce::Image statusIcon;
     int statusTicks = 0, statusRefreshTick = -100;

@@ -49,7 +49,6 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
         transport.playStartLength = loops::timelineLengthBeats (loop, transport.facts ());
     }
     p.getTransportAndPreview ().start (std::isfinite (beat) ? std::max (0.0, beat) : 0.0);
-    wakeTick ();
 }
 
 void QuirkstaveAudioProcessorEditor::showRollTab ()

@@ -448,8 +448,7 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
                                                      }
                                      });
     constructedAtMs = juce::Time::getMillisecondCounter ();
-    startTimer (EditorTick::busyMs);
-    addMouseListener (&tick, true);
+    startTimer (EditorTick::normalMs);
     juce::Timer::callAfterDelay (600,
                                  [safe]
                                  {
@@ -493,7 +492,6 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     voiceWindow.reset ();   // its panel edits this window's take settings
     onDemandObject.reset ();
     rollVBlank.reset ();
-    removeMouseListener (&tick);
 
     p.getParts ().getObservation ().scope.active = false;
     p.getParts ().getEditorHandOver ().modalQuery = nullptr;

@@ -25,6 +25,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -171,9 +172,6 @@ public:
     void endWindowResize ();
     /** Fit mode, resize limits, the synth view's fit and drag (gui/editor/EditorWindowFit.h). */
     EditorWindowFit& getWindowFit () noexcept { return *windowFit; }
-    /** The window's tick, which slows to a watch while nothing moves, quickens at once: for what
-        the window starts itself (playback, an animation). Message thread. */
-    void wakeTick ();
 
     /** Opens or closes the mixer panel and remembers it in "mixerPanelOpen" (saved). */
     void setMixerPanelOpen (bool open);
@@ -449,11 +447,12 @@ public:
 
 private:
     friend class EditorTick;           // the window's own tick reads and moves its state
-    friend struct test::PrivateAccess; // reads the window's own timer interval
+    friend struct test::PrivateAccess; // reads and restarts the window's own timer
 
     void timerCallback () override
     {
-        if (const int next = tick.run (); next != getTimerInterval ())
+        // A difference of 5 ms or less keeps the timer as it runs.
+        if (const int next = tick.run (); std::abs (next - getTimerInterval ()) > 5)
             startTimer (next);
     }
     void restoreViewStateGroupA ();

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "gui/paint/DialogPasses.h"
 #include "gui/paint/PaintHelpers.h"
+#include "gui/paint/RollPainter.h"
 
 #include <cmath>
 
@@ -42,11 +43,11 @@ juce::Colour darkened (juce::Colour c, float a) noexcept
     return scaledChannels (c, 1.0f / (1.0f + a));
 }
 
-void fillRoundedButton (juce::Graphics& g, juce::Rectangle<float> r, float corner, juce::Colour top,
-                        juce::Colour bottom, juce::Colour outline, float outlineWidth)
+// A button of the cut-corner shape: rounded top-left and bottom-right, chamfered at the others.
+void fillCutCornerButton (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom,
+                          juce::Colour outline, float outlineWidth)
 {
-    juce::Path shape;
-    shape.addRoundedRectangle (r, corner);
+    const auto shape = makeCutCornerPath (r, 3.0f, 6.0f);
     g.setGradientFill (juce::ColourGradient (top, r.getX (), r.getY (), bottom, r.getX (), r.getBottom (), false));
     g.fillPath (shape);
     g.setColour (outline);
@@ -229,8 +230,8 @@ void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const auto box = juce::Rectangle<float> (420.0f, h).withCentre ({getWidth () / 2.0f, getHeight () / 2.0f});
     painted.synthSwapDialogRect = box;
     const float x = box.getX (), y = box.getY ();
-    g.setGradientFill (
-        juce::ColourGradient::vertical (juce::Colour (0xff141418), y, juce::Colour (0xff0a0a0e), box.getBottom ()));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff141418), box.getTopLeft (), juce::Colour (0xff0a0a0e),
+                                             box.getBottomRight (), false));
     g.fillRoundedRectangle (box, 6.0f);
     g.setColour (juce::Colour (0xff334155));
     g.drawRoundedRectangle (box, 6.0f, 1.0f);
@@ -287,15 +288,14 @@ void SynthSwapDialogPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const auto bold13 = fonts.get (RollFonts::appBold, 13.0f);
     g.setFont (bold13);
     const auto& cancel = painted.synthSwapCancelRect;
-    fillRoundedButton (g, cancel, 6.0f, juce::Colour (0xe0101820), juce::Colour (0xf0040810), juce::Colour (0xff475569),
-                       0.8f);
+    fillCutCornerButton (g, cancel, juce::Colour (0xe0101820), juce::Colour (0xf0040810), juce::Colour (0xff475569),
+                         0.8f);
     g.setColour (juce::Colour (0xffcbd5e1));
     g.drawText ("Cancel", cancel, juce::Justification::centred, false);
     const auto& confirm = painted.synthSwapConfirmRect;
-    fillRoundedButton (g, confirm, 6.0f, darkened (kc, 0.1f), darkened (kc, 0.4f), darkened (kc, 0.5f), 0.8f);
+    fillCutCornerButton (g, confirm, darkened (kc, 0.1f), darkened (kc, 0.4f), darkened (kc, 0.5f), 0.8f);
     g.setColour (juce::Colours::white.withAlpha (0.15f));
-    // Inset by the corner, so the line stays inside the rounded top.
-    g.fillRect (juce::Rectangle<float> (confirm.getX () + 6.0f, confirm.getY (), confirm.getWidth () - 12.0f, 1.2f));
+    g.fillRect (juce::Rectangle<float> (confirm.getX () + 4.0f, confirm.getY (), 109.0f, 1.2f));
     g.setColour (juce::Colours::white);
     g.setFont (bold13);
     g.drawText (restore ? "Restore" : "Swap Synth", confirm, juce::Justification::centred, false);

@@ -52,13 +52,6 @@ void PlaybackCursorPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     if (! isPlaying.load ())
     {
         hostStopLine ();
-        if (c.plugin && ! c.hostPlaying && settings.showStopLine3 && c.hostPositionMarker.has_value ())
-        {
-            // The host's cursor while it stands still: where its next play starts.
-            const double b = *c.hostPositionMarker - bpb * (view.timeGrid.counting.startBar - 1.0);
-            if (b >= 0.0 && b <= timelineBeats && inArea (geo.beatToX (b)))
-                stopLine (b);
-        }
         if (! c.plugin)
         {
             if (lastPlayheadBeat >= 0.0)

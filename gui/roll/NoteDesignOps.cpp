@@ -57,36 +57,38 @@ void writePointColour (NoteSequence& sequence, int id, bool has, juce::uint32 co
         sequence.clearNotePointColour (id);
 }
 
+// With fewer than three stops the two colours, else the gradient.
+void writeStopsAsColours (NoteSequence& sequence, int id, const std::vector<ColourStop>& stops)
+{
+    if (stops.size () == 1)
+        sequence.setNoteColours (id, stops.front ().colour, stops.front ().colour);
+    else if (stops.size () == 2)
+        sequence.setNoteColours (id, stops.front ().colour, stops.back ().colour);
+    else if (stops.size () >= 3)
+        sequence.setNoteGradient (id, stops);
+}
+
 void writeDesign (NoteSequence& sequence, int id, const CurrentNoteDesign& d)
 {
-    if (d.hasCustomColours)
-        writeOwnColours (sequence, id, d.colA, d.colB, d.colStops);
+    writeOwnColours (sequence, id, d.colA, d.colB, d.colStops);
     sequence.setNoteDesignDefault (id, true);
     sequence.setNoteThickness (id, d.lineW);
     writePointColour (sequence, id, d.hasPointColour, d.ptCol);
     sequence.setNoteExpressionColour (id, d.exprCol, d.exprGrad);
+    sequence.setNoteDesignVector (id, d.exprStops);
     sequence.setNoteExpressionCcLane (id, d.exprCCLane);
     sequence.setNoteExpressionWidth (id, d.wSrc, d.wCC, d.wRng, d.wInv);
 }
 
-// No default design in use: the note goes back to the theme's look. It drops its own colours
-// rather than taking copies of the theme's, so it keeps following the theme (and a trigger
-// pattern's own note colours) as a note never coloured does.
+// No default design in use: the note goes back to the theme's look, its colours those of the
+// theme's note gradient; as a design-default note it follows the theme's later changes.
 void writeThemeLook (NoteSequence& sequence, int id)
 {
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        if (auto* note = edit.findNoteForEdit (id))
-        {
-            note->hasCustomColours = false;
-            note->colStops.clear ();
-            edit.publish ();
-        }
-    }
+    writeStopsAsColours (sequence, id, themeNoteGradientStops ());
     sequence.setNoteDesignDefault (id, true);
     sequence.setNoteThickness (id, -1.0f);
     sequence.clearNotePointColour (id);
-    sequence.setNoteExpressionColour (id, 0, -1);
+    sequence.setNoteExpressionColour (id, 0, 0);
     sequence.setNoteDesignVector (id, {});
     sequence.setNoteExpressionCcLane (id, -1);
     sequence.setNoteExpressionWidth (id, 0, -1, 0, false);
@@ -117,8 +119,7 @@ void RollNoteDesign::applyCurrentDesignToNote (int noteId)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& d = currentNoteDesign;
     auto& sequence = ctx.edits.sequence ();
-    if (! designBatchActive)
-        sequence.pushUndoSnapshot ();
+    // No undo step here: the callers take theirs (a drawn note's, a batch's, a script's).
     // The setters each publish; one batch shows the note's whole new look at once.
     const NoteSequence::BatchScope batch (sequence);
     if (d.outputChannel > 0 && ! keepChannel)
@@ -135,7 +136,7 @@ void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
     if (noteIds.empty ())
         return;
     ctx.edits.sequence ().pushUndoSnapshot ();
-    const juce::ScopedValueSetter<bool> batch (designBatchActive, true), keep (keepChannel, true);
+    const juce::ScopedValueSetter<bool> keep (keepChannel, true);
     ctx.edits.sequence ().beginBatch ();
     for (int id : noteIds) // a std::set is already ascending
         applyCurrentDesignToNote (id);
@@ -344,12 +345,7 @@ void RollNoteDesign::applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uin
                                   || n.colB == oldColourA || n.colB == oldColourB || n.desDef;
             if (! followed)
                 continue;
-            if (stops.size () == 1)
-                sequence.setNoteColours (n.id, stops.front ().colour, stops.front ().colour);
-            else if (stops.size () == 2)
-                sequence.setNoteColours (n.id, stops.front ().colour, stops.back ().colour);
-            else if (stops.size () >= 3)
-                sequence.setNoteGradient (n.id, stops);
+            writeStopsAsColours (sequence, n.id, stops);
             sequence.setNoteDesignDefault (n.id, true);
         }
     }

@@ -30,6 +30,7 @@ struct CurrentNoteDesign
     bool hasPointColour = false;
     juce::uint32 ptCol = 0xFFFBBF24u;
     int exprCol = 0, exprGrad = 0;
+    std::vector<ColourStop> exprStops; // the expression gradient's own stops ("ExprGS")
     int exprCCLane = -1, wCC = -1;
     int wSrc = 0, wRng = 0;
     bool wInv = false;
@@ -61,7 +62,6 @@ public:
     ~RollNoteDesign ();
 
     CurrentNoteDesign currentNoteDesign;
-    bool designBatchActive = false;
     /** While set, the design leaves each note's output channel as it is: only a single note's
         application hands it the design's channel. */
     bool keepChannel = false;
@@ -82,7 +82,7 @@ public:
     /** The current design written to each note, as one undo step. */
     void applyCurrentDesignToNotes (const std::set<int>& noteIds);
     /** The current design written to one note, or the theme's look when no default design is in
-        use (an undo step of its own outside a design batch). */
+        use. It takes no undo step: its callers do. */
     void applyCurrentDesignToNote (int noteId);
     /** A new note takes the current design, then the design source's. */
     void copySourceDesignToNote (int noteId);

@@ -258,16 +258,15 @@ void RollPointEditing::applySetPitch ()
 {
     if (! isSetPitchOpen () || pitchField == nullptr)
         return;
-    // A reference or pitch must be a finite number in range: "inf" or "1e400" would move points
-    // and A4 to infinity.
-    if (const auto reference = readFiniteNumber (referenceField->getText ());
-        reference && *reference >= lowestReferenceHz && *reference <= highestReferenceHz)
+    // A field's number ("261.63 Hz" is 261.63) counts when it is finite: "inf" or "1e400" would
+    // move points and A4 to infinity.
+    if (const auto reference = readFieldNumber (referenceField->getText ()); reference && *reference > 0.0)
         setPitchReference = *reference;
 
     double e = -1.0;
     if (setPitchMode == 1)
     {
-        if (const auto hz = readFiniteNumber (frequencyField->getText ()); hz && *hz > 0.0)
+        if (const auto hz = readFieldNumber (frequencyField->getText ()); hz && *hz > 0.0)
             e = frequencyToPitch (*hz, setPitchReference);
     }
     else if (setPitchMode == 0)

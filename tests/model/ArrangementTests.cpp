@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 using namespace quirkstave;
 
@@ -232,6 +233,41 @@ TEST (ArrangementHelpers, PatternPositionSkipsMutedClipsAndTracksAndEndsExclusiv
     EXPECT_FALSE (patternPositionAt (8.0, true, p.id, a).has_value ()) << "the end is outside";
     EXPECT_FALSE (patternPositionAt (5.0, false, p.id, a).has_value ());
     EXPECT_FALSE (patternPositionAt (5.0, true, p.id + 1, a).has_value ());
+}
+
+// The roll's place in a clip follows the repetitions the song plays: each from the pattern's
+// start, as many as the loop count gives (0: to the clip's end), never more than the song builds.
+TEST (ArrangementHelpers, PatternPositionFollowsTheSongsRepetitionsOfAClip)
+{
+    struct Case
+    {
+        int loop;
+        double patternLength, noteEnd, clipLength, songBeat;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {0, 4.0, 1.0, 10.0, 9.0, 1.0},                                    // three repetitions at 0, 4 and 8
+        {0, 4.0, 1.0, 10.0, 4.0, 0.0},     {2, 4.0, 1.0, 10.0, 5.0, 1.0}, // two repetitions
+        {2, 4.0, 1.0, 10.0, 9.0, {}},                                     // the third is silent
+        {1, 4.0, 5.0, 10.0, 4.5, 4.5},                                    // once, as long as its notes reach
+        {1, 4.0, 5.0, 10.0, 6.0, {}},      {0, 0.25, 0.25, 200.0, 127.9, 127.9 - 511 * 0.25},
+        {0, 0.25, 0.25, 200.0, 128.1, {}}, // past the 512 repetitions the song builds
+    };
+    for (const auto& c : cases)
+    {
+        Arrangement a;
+        auto& p = a.addPattern ("P", c.patternLength);
+        p.getSequence ().addNoteAt (60, 0.0, c.noteEnd);
+        auto& t = a.addTrack ("T");
+        auto& clip = a.placeClip (t, p.id, 0.0, c.clipLength);
+        clip.loop = c.loop;
+        const auto at = patternPositionAt (c.songBeat, true, p.id, a);
+        ASSERT_EQ (at.has_value (), c.expected.has_value ()) << "loop " << c.loop << " at " << c.songBeat;
+        if (c.expected)
+        {
+            EXPECT_NEAR (*at, *c.expected, 1e-9) << "loop " << c.loop << " at " << c.songBeat;
+        }
+    }
 }
 
 TEST (ArrangementHelpers, ARetiredPatternLeavesTheListButLivesOnUntilPurged)

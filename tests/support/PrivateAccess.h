@@ -36,6 +36,13 @@ struct PrivateAccess
         return flush.lastResizeMs;
     }
 
+    /** Starts a part's own timer at another interval, as a slow start or a lost tick leaves it. */
+    template <typename Part>
+    static void startTimerOf (Part& part, int intervalMs)
+    {
+        part.startTimer (intervalMs);
+    }
+
     /** The synth quick-start card's once-per-process mark. */
     template <typename Card>
     static bool& quickStartShown () noexcept

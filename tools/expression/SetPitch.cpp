@@ -75,12 +75,31 @@ juce::String pitchEntryText (const PitchNameGrid& grid, double x)
     return text;
 }
 
-std::optional<double> readFiniteNumber (const juce::String& input)
+std::optional<double> readFieldNumber (const juce::String& input)
 {
     const auto text = input.trim ();
-    if (text.isEmpty () || ! text.containsOnly ("+-0123456789.eE"))
+    const auto digitAt = [&text] (int i) { return juce::CharacterFunctions::isDigit (text[i]); };
+    int end = 0, digits = 0;
+    if (text[end] == '+' || text[end] == '-')
+        ++end;
+    for (; digitAt (end); ++end)
+        ++digits;
+    if (text[end] == '.')
+        for (++end; digitAt (end); ++end)
+            ++digits;
+    if (digits == 0)
         return std::nullopt;
-    const double v = text.getDoubleValue ();
+    // An exponent counts only with its digits: "440e" is 440 followed by a letter.
+    if (text[end] == 'e' || text[end] == 'E')
+    {
+        int at = end + 1;
+        if (text[at] == '+' || text[at] == '-')
+            ++at;
+        if (digitAt (at))
+            for (end = at; digitAt (end);)
+                ++end;
+    }
+    const double v = text.substring (0, end).getDoubleValue ();
     if (! std::isfinite (v))
         return std::nullopt;
     return v;

@@ -37,12 +37,12 @@ double parseEdoPitchName (const PitchNameGrid& grid, const juce::String& text);
     ("^E4 +10") on an equal division. */
 juce::String pitchEntryText (const PitchNameGrid& grid, double pitch);
 
-/** Lowest and highest pitch a typed target may be, and the range of A4 a reference may move to. */
+/** Lowest and highest pitch a typed target may be. */
 constexpr double lowestTargetPitch = 0.0, highestTargetPitch = 127.99;
-constexpr double lowestReferenceHz = 380.0, highestReferenceHz = 480.0;
 
-/** A field's number when the whole trimmed text reads as a finite number, else nullopt. */
-std::optional<double> readFiniteNumber (const juce::String& text);
+/** The number a field's trimmed text starts with ("261.63 Hz" reads 261.63); nullopt when it starts
+    with none or the number is not finite ("inf", "1e400"). Any thread. */
+std::optional<double> readFieldNumber (const juce::String& text);
 
 /** Moves every target point to the absolute pitch, and every target note (flattening its curve, or
     its key and micro-offset when it has no points), in one undo step and one publication. Targets

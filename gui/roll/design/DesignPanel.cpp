@@ -378,9 +378,13 @@ void DesignPanel::release ()
     if (savePending)
         AppSettings::instance ().save ();
     savePending = false;
+    const bool dragged = dragging != Drag::none;
     dragging = Drag::none;
     sliderDrag = nullptr;
     noteDesign.themeColours.draggedStop = -1;
+    // A drag may have moved the theme's note gradient: the notes that follow it take it now.
+    if (dragged)
+        calls.syncThemeNoteGradient ();
 }
 
 bool DesignPanel::wheel (float deltaY)

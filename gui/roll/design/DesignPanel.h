@@ -96,7 +96,8 @@ public:
     bool press (juce::Point<float> position, const juce::ModifierKeys& mods);
     /** Continues what the press started (a slider, a picker bar, a stop, the anchor, the card). */
     void drag (juce::Point<float> position);
-    /** Ends it; the picture anchor, its size and the shading depth are saved now. */
+    /** Ends it; the picture anchor, its size and the shading depth are saved now, and the notes
+        that follow the theme take the note gradient a drag left. */
     void release ();
     /** Scrolls the content; false when the panel is closed. */
     bool wheel (float deltaY);

@@ -1212,6 +1212,7 @@ void NoteDesignPanel::saveAsDefault ()
     d.ptCol = target.ptCol;
     d.exprCol = target.exprCol;
     d.exprGrad = target.exprGrad;
+    d.exprStops = target.ExprGS;
     d.exprCCLane = target.exprCCLane;
     d.wSrc = target.wSrc;
     d.wCC = target.wCC;
@@ -1244,7 +1245,6 @@ void NoteDesignPanel::toggleUseDefault ()
     design.useDefault = true;
     sequence.pushUndoSnapshot ();
     {
-        const juce::ScopedValueSetter<bool> batch (noteDesign.designBatchActive, true);
         sequence.beginBatch ();
         const auto ids = affectedNotes ();
         for (int id : ids)

@@ -114,6 +114,8 @@ void ExportOverlay::pressMidi (const ExportOverlayLayout& l, juce::Point<float> 
     for (size_t i = 0; i < l.switches.size () && exportShowsExpression (mode); ++i)
         if (l.switches[i].contains (p))
             return settings.set (switches[i], ! (settings.*switches[i]));
+    if (l.midiCancel.contains (p))
+        return close ();
     if (l.dragOut.contains (p))
         return; // the drag handler starts the drag-out from here
     if (l.exportToFile.contains (p))

@@ -22,9 +22,9 @@ struct ExportOverlayLayout
     juce::Rectangle<float> formatDescription; // the chosen format's sentence, under the rows
     std::array<juce::Rectangle<float>, 4> ranges;
     juce::Rectangle<float> bendMinus, bendPlus;
-    std::array<juce::Rectangle<float>, 4> switches; // pressure, slide, pan, one track per channel
-    juce::Rectangle<float> channelNote;             // Multi-channel: where its notes go
-    juce::Rectangle<float> dragOut, exportToFile;
+    std::array<juce::Rectangle<float>, 4> switches;           // pressure, slide, pan, one track per channel
+    juce::Rectangle<float> channelNote;                       // Multi-channel: where its notes go
+    juce::Rectangle<float> dragOut, midiCancel, exportToFile; // the footer, left to right
     // AUDIO: rows format, bit depth, sample rate, range; three columns each
     std::array<std::array<juce::Rectangle<float>, 3>, 4> audioOptions;
     juce::Rectangle<float> tailMinus, tailPlus, normalize, includeEffects, render;

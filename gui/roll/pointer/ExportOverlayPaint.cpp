@@ -672,7 +672,7 @@ juce::MouseCursor::StandardCursorType exportOverlayHover (const ExportOverlayPar
             controls.insert (controls.end (), {l.bendMinus, l.bendPlus});
         if (exportShowsExpression (mode))
             controls.insert (controls.end (), l.switches.begin (), l.switches.end ());
-        controls.push_back (l.exportToFile);
+        controls.insert (controls.end (), {l.midiCancel, l.exportToFile});
     }
     else if (overlay.tab == ExportOverlay::audio)
     {
@@ -770,8 +770,10 @@ ExportOverlayLayout exportOverlayTables (const ExportOverlayParts& parts)
         cut (*r);
     if (tab == ExportOverlay::midi)
     {
-        l.dragOut = {x + 20.0f, button.getY (), button.getX () - 10.0f * s - (x + 20.0f), 40.0f * s};
         l.exportToFile = button;
+        l.midiCancel = {button.getX () - 10.0f * s - 110.0f * s, button.getY (), 110.0f * s, 40.0f * s};
+        l.dragOut = {x + 20.0f, button.getY (), juce::jmax (0.0f, l.midiCancel.getX () - 10.0f * s - (x + 20.0f)),
+                     40.0f * s};
     }
     else
         l.render = button;
@@ -837,6 +839,8 @@ void paintExportOverlay (const ExportOverlayParts& parts, juce::Graphics& g, juc
     if (tab == ExportOverlay::midi)
     {
         paintDragToDawCard (parts, g, l.dragOut, pointer);
+        p.pill (l.midiCancel, false, accent, allRound, p.over (l.midiCancel));
+        p.label ("CANCEL", l.midiCancel, false, true, 13.0f, accent);
         fillButtonGradient (g, p.pillShape (l.exportToFile, allRound), accent);
         p.label ("EXPORT TO FILE", l.exportToFile, true, true, 13.5f, accent);
         return;

@@ -10,6 +10,7 @@
 #include "gui/roll/pointer/RollClicks.h"
 #include "gui/roll/pointer/ShortcutEditorClicks.h"
 #include "model/WorkerPool.h"
+#include "processor/RollHost.h"
 #include "settings/AppSettings.h"
 #include "settings/FolderLookup.h"
 #include "settings/FolderMove.h"
@@ -377,6 +378,9 @@ void PreferencesClicks::pressBitwig ()
     AppSettings::instance ().set (&AppSettings::clapNoteExpressions, on);
     if (outside.applyBitwigPerNote (on))
     {
+        // The sound moved between the program's own synth and the host: what it held stops.
+        if (auto* host = ctx.host ())
+            host->requestAllNotesOff ();
         if (on)
             ctx.edits.showNotice (
                 "Quirkstave's own synth is off",

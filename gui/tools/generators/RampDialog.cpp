@@ -291,10 +291,6 @@ void RampDialog::recordHistory ()
         return;
 
     undoStack.push_back (std::move (baseline));
-
-    if (undoStack.size () > maxHistory)
-        undoStack.erase (undoStack.begin ());
-
     redoStack.clear ();
     baseline = std::move (snapshot);
 }

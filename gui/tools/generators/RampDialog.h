@@ -41,7 +41,6 @@ public:
         int shapeIndex = -1;
         bool operator== (const HistSnap&) const noexcept;
     };
-    static constexpr size_t maxHistory = 200;
     std::vector<HistSnap> undoStack, redoStack;
 
     WaveformCanvas canvas;

@@ -67,10 +67,10 @@ UnisonDialog::UnisonDialog () : ToolDialog ("Unison")
         updateDetuneLabel ();
         updatePreview ();
     };
-    // Announced asynchronously: the handlers run once the roll has set the callbacks, and that
-    // is the first preview.
-    voicesSlider.setValue (3.0, juce::sendNotificationAsync);
-    detuneSlider.setValue (2.0, juce::sendNotificationAsync);
+    // Set quietly: the roll adds no voice before the user's first change, so an untouched Apply
+    // keeps nothing (an announced first value would preview by itself once the callbacks are set).
+    voicesSlider.setValue (3.0, juce::dontSendNotification);
+    detuneSlider.setValue (2.0, juce::dontSendNotification);
 
     voicesLabel.setText ("Voices", juce::dontSendNotification);
     detuneLabel.setText ("Detune", juce::dontSendNotification);

@@ -1101,6 +1101,87 @@ TEST (EditorMidiSettings, PerNoteBendsShowTheProjectsOwnModeAndTheirSwitchTurnsI
     test::pumpMessages (20);
 }
 
+// The per-note switch that moves the sound between the program's own synth and the Bitwig
+// device after it stops what the synth held, from the MIDI settings and from the preferences.
+TEST (EditorMidiSettings, ThePerNoteSwitchThatMovesTheSoundStopsTheHeldNotes)
+{
+    auto& settings = AppSettings::instance ();
+    const bool defaultBefore = settings.clapNoteExpressions;
+    settings.clapNoteExpressions = false;
+    QuirkstaveAudioProcessor processor;
+    processor.setClapHostName ("Bitwig Studio");
+    processor.setRateAndBufferSizeDetails (48000.0, 256);
+    processor.prepareToPlay (48000.0, 256);
+    processor.setInstrumentMode (InstrumentMode::synth);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 900);
+    // One block, with a key pressed on the input or none; whether a note-off for the key left it.
+    const auto block = [&processor] (int key, bool press)
+    {
+        juce::AudioBuffer<float> audio (2, 256);
+        audio.clear ();
+        juce::MidiBuffer midi;
+        if (press)
+            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
+        processor.processBlock (audio, midi);
+        for (const auto m : midi)
+            if (m.getMessage ().isNoteOff () && m.getMessage ().getNoteNumber () == key)
+                return true;
+        return false;
+    };
+    const auto held = [&processor] (int key)
+    {
+        const auto keys = processor.getParts ().getRollHost ().instrumentKeys ();
+        return ((keys[(size_t) (key / 64)] >> (key % 64)) & 1u) != 0;
+    };
+    const auto sketchAudio = [&processor]
+    { return processor.getParts ().getSketchSettings ().internalAudioEnabled.load (); };
+    ASSERT_TRUE (sketchAudio ());
+
+    // The MIDI settings' switch turns per-note on: the program's own synth goes quiet.
+    block (64, true);
+    ASSERT_TRUE (held (64));
+    ASSERT_FALSE (block (64, false)) << "the key is held";
+    editor.showMidiSettingsDialog (2);
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->showBitwigSection);
+    {
+        juce::Image image (juce::Image::ARGB, dialog->getWidth (), dialog->getHeight (), true);
+        juce::Graphics g (image);
+        dialog->paint (g);
+    }
+    dialog->mouseDown (test::leftClickAt (*dialog, dialog->getHits ().switchRows[4].getCentre ()));
+    ASSERT_TRUE (processor.getBitwigPerNote ());
+    ASSERT_FALSE (sketchAudio ());
+    EXPECT_TRUE (block (64, false)) << "the MIDI settings end what was held";
+
+    // The preferences' row turns it off (the synth sounds again) and on again.
+    auto& roll = editor.getPianoRoll ();
+    auto& prefs = roll.preferences;
+    prefs.open ();
+    prefs.layout.frame = {100.0f, 50.0f, 600.0f, 500.0f};
+    prefs.layout.viewport = {110.0f, 120.0f, 560.0f, 400.0f};
+    prefs.layout.bitwigPerNote = {120.0f, 150.0f, 300.0f, 24.0f};
+    const auto pressRow = [&]
+    {
+        roll.mouseDown (test::leftClickAt (roll, prefs.layout.bitwigPerNote.getCentre ()));
+        roll.mouseUp (test::leftClickAt (roll, prefs.layout.bitwigPerNote.getCentre ()));
+    };
+    pressRow ();
+    ASSERT_TRUE (sketchAudio ());
+    EXPECT_EQ (roll.rollView.notice.title, "Quirkstave's own synth is back on");
+    block (0, false);
+    block (67, true);
+    ASSERT_TRUE (held (67));
+    pressRow ();
+    ASSERT_FALSE (sketchAudio ());
+    EXPECT_EQ (roll.rollView.notice.title, "Quirkstave's own synth is off");
+    EXPECT_TRUE (block (67, false)) << "the preferences end what was held";
+    settings.clapNoteExpressions = defaultBefore;
+    test::pumpMessages (20);
+}
+
 TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReason)
 {
     QuirkstaveAudioProcessor processor;

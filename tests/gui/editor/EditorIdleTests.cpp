@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <unistd.h>
 
 using namespace quirkstave;
@@ -47,7 +49,8 @@ double wakeUpsPerSecondWhileShown (juce::Component& window)
 } // namespace
 
 // Every window of this toolkit wakes at the display's refresh rate whatever it shows, so the
-// editor is measured against an empty window of the same size.
+// editor is measured against an empty window of the same size; each is measured twice and the
+// quieter count kept, as other programs on a busy machine only ever add wake-ups.
 TEST (EditorIdle, TheOpenWindowAtRestWakesNoMoreThanAnEmptyWindow)
 {
     QuirkstaveAudioProcessor processor;
@@ -55,10 +58,18 @@ TEST (EditorIdle, TheOpenWindowAtRestWakesNoMoreThanAnEmptyWindow)
     juce::Component empty;
     empty.setSize (editor.getWidth (), editor.getHeight ());
 
-    const auto emptyRate = wakeUpsPerSecondWhileShown (empty);
-    const auto editorRate = wakeUpsPerSecondWhileShown (editor);
+    double emptyRate = 1.0e9, editorRate = 1.0e9;
+    for (int round = 0; round < 2; ++round)
+    {
+        emptyRate = std::min (emptyRate, wakeUpsPerSecondWhileShown (empty));
+        editorRate = std::min (editorRate, wakeUpsPerSecondWhileShown (editor));
+    }
     EXPECT_FALSE (editor.getPianoRoll ().isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
-    // At rest the editor adds about 9 (16 with the machine busy); one more 10 Hz timer adds about 20.
+    ::testing::Test::RecordProperty ("editorWakeUpsPerSecond", juce::String (editorRate, 1).toStdString ());
+    ::testing::Test::RecordProperty ("emptyWindowWakeUpsPerSecond", juce::String (emptyRate, 1).toStdString ());
+    std::cout << "wake-ups a second at rest: editor " << editorRate << ", empty window " << emptyRate << "\n";
+    // At rest the editor, its 30 Hz tick included, adds about 10 (16 with the machine busy); one
+    // more 10 Hz timer adds about 20.
     EXPECT_LT (editorRate - emptyRate, 20.0)
         << "a timer, animation or worker keeps running at rest: " << editorRate << " against " << emptyRate;
 }

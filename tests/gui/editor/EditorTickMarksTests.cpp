@@ -139,7 +139,7 @@ TEST (EditorTickMarks, TriggerMatchingGetsTheLateHalfOfEachFrameWhileItListens)
     }
 }
 
-TEST (EditorTickMarks, APlugInsStoppedRollShowsTheHostsCursorAndRepaintsWhereItMoves)
+TEST (EditorTickMarks, APlugInsStoppedRollRepaintsWhereTheHostsCursorMovesAndDrawsNoLineOverTheNotes)
 {
     QuirkstaveAudioProcessor processor; // a plug-in
     processor.setRateAndBufferSizeDetails (48000.0, 256);
@@ -172,7 +172,8 @@ TEST (EditorTickMarks, APlugInsStoppedRollShowsTheHostsCursorAndRepaintsWhereItM
     EXPECT_TRUE (seen.covers (x4, roll.getHeight ())) << "the strip it left";
     EXPECT_TRUE (seen.covers (x6, roll.getHeight ())) << "the strip it reached";
 
-    // Painted: the stop line at the host's cursor, nothing where it was.
+    // Painted: a host that stands still draws no line over the notes, where it is or where it was
+    // (the navigation bar marks it).
     const auto image = roll.createComponentSnapshot (roll.getLocalBounds ());
     const int y = (int) g.noteArea ().getCentreY ();
     const auto near = [&] (int x)
@@ -186,7 +187,8 @@ TEST (EditorTickMarks, APlugInsStoppedRollShowsTheHostsCursorAndRepaintsWhereItM
             }
         return best;
     };
-    EXPECT_GT (near (x6), near (x4) + 20) << "the playhead's amber dashes at the cursor";
+    EXPECT_LT (near (x6), near (x6 + 40) + 20) << "no amber dashes at the stopped host's cursor";
+    EXPECT_LT (near (x4), near (x4 + 40) + 20);
     processor.setPlayHead (nullptr);
 }
 

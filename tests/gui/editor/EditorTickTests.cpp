@@ -63,16 +63,15 @@ TEST (EditorTick, PlayingOnTheRollTicksAt60HzAndEverythingElseAt30)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& tick = editor.getTick ();
-    tick.wake ();
-    EXPECT_EQ (tick.run (), EditorTick::busyMs);
+    EXPECT_EQ (tick.run (), EditorTick::normalMs);
     processor.getTransportAndPreview ().start (0.0);
     EXPECT_EQ (tick.run (), EditorTick::fastMs) << "playing on the roll";
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    EXPECT_EQ (tick.run (), EditorTick::busyMs) << "playing behind the synth view";
+    EXPECT_EQ (tick.run (), EditorTick::normalMs) << "playing behind the synth view";
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
     EXPECT_EQ (tick.run (), EditorTick::fastMs);
     processor.getTransportAndPreview ().stop ();
-    EXPECT_EQ (tick.run (), EditorTick::busyMs) << "stopped";
+    EXPECT_EQ (tick.run (), EditorTick::normalMs) << "stopped";
 }
 
 TEST (EditorTick, TheUndoAndRedoButtonsFollowTheSequence)

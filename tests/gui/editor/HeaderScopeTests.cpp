@@ -3,6 +3,7 @@
 #include "processor/BlockObservation.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/TransportAndPreview.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/PrivateAccess.h"
@@ -88,9 +89,11 @@ TEST (MixerPanel, IsPlacedFromTheSavedPositionOnEveryLayout)
     EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1200 - 330 - 56, 100, 330, panel.getPreferredHeight ()));
 }
 
-TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
+// The tick keeps 30 Hz whatever moves or rests (60 Hz while the roll plays), so what starts
+// elsewhere (a host's transport, incoming MIDI, a notice) reaches the screen within a frame; the
+// header's scope rests on its own while its ring stands still.
+TEST (EditorTick, RunsAt30HzAtRestAnd60WhilePlayingAndTheScopeRestsWhileItsRingStandsStill)
 {
-    // An idle window once ticked 30 times a second and its scope 60 times, moving or not.
     test::ScopedUiScale scale (100);
     AppSettings::instance ().headerScopeShown = true;
     QuirkstaveAudioProcessor processor;
@@ -99,9 +102,10 @@ TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
     auto& scope = editor.getHeader ().headerScope;
     ASSERT_TRUE (scope.isFollowingRing ());
     auto interval = [&] { return test::PrivateAccess::timerIntervalOf (editor); };
-    EXPECT_EQ (interval (), EditorTick::busyMs);
-    test::pumpUntil ([&] { return interval () == EditorTick::idleMs && ! scope.isFollowingRing (); });
-    EXPECT_EQ (interval (), EditorTick::idleMs) << "a second with nothing moving";
+    EXPECT_EQ (interval (), EditorTick::normalMs);
+    test::pumpUntil ([&] { return ! scope.isFollowingRing (); });
+    test::pumpMessages (1200);
+    EXPECT_EQ (interval (), EditorTick::normalMs) << "more than a second with nothing moving";
     EXPECT_FALSE (scope.isFollowingRing ()) << "the scope rests while its ring stands still";
 
     // Audio comes: the scope follows it again.
@@ -110,13 +114,21 @@ TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
     EXPECT_EQ (scope.lastRingIndex, 4096);
     EXPECT_TRUE (scope.isFollowingRing ());
 
-    // The window starts something itself: the tick quickens at once, and an edit of the notes
-    // keeps it quick while the roll follows.
-    editor.wakeTick ();
-    EXPECT_EQ (interval (), EditorTick::busyMs);
-    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
-    test::pumpMessages (300);
-    EXPECT_EQ (interval (), EditorTick::busyMs);
+    // The transport plays: 60 Hz within a tick, 30 Hz again once it stops.
+    processor.getTransportAndPreview ().start (0.0);
+    test::pumpUntil ([&] { return interval () == EditorTick::fastMs; });
+    EXPECT_EQ (interval (), EditorTick::fastMs);
+    processor.getTransportAndPreview ().stop ();
+    test::pumpUntil ([&] { return interval () == EditorTick::normalMs; });
+    EXPECT_EQ (interval (), EditorTick::normalMs);
+
+    // A timer within 5 ms of the rate it should run at is left alone; further off it restarts.
+    test::PrivateAccess::startTimerOf (editor, EditorTick::normalMs + 5);
+    test::pumpMessages (200);
+    EXPECT_EQ (interval (), EditorTick::normalMs + 5);
+    test::PrivateAccess::startTimerOf (editor, EditorTick::normalMs + 6);
+    test::pumpUntil ([&] { return interval () == EditorTick::normalMs; });
+    EXPECT_EQ (interval (), EditorTick::normalMs);
 }
 
 TEST (HeaderScope, TheRollsScopeWindowsShareTheCaptureWithIt)

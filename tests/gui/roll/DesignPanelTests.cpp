@@ -222,6 +222,48 @@ TEST_F (DesignPanelFixture, ADraggedGradientStopStaysBetweenItsNeighbours)
     }
 }
 
+// Releasing a dragged stop of the theme's note gradient re-colours the notes that follow the theme,
+// so they keep its stops and are saved with them; a note with colours of its own keeps them.
+TEST_F (DesignPanelFixture, ReleasingADraggedNoteGradientStopRecoloursTheNotesThatFollowTheTheme)
+{
+    // The test's own theme: Custom from the first skin, with one inner stop at 0.3.
+    auto& theme = Theme::get ();
+    theme.copySkinToCustom (0);
+    theme.setCustomNoteGradient (true);
+    theme.setCustomNoteStops ({{0.0f, 0xff1d4ed8u}, {0.3f, 0xffa855f7u}, {1.0f, 0xfff97316u}});
+    theme.setSkinIndex (Theme::customSkinIndex ());
+    const int follows = sequence.addNoteAt (60, 0.0, 2.0);
+    const int own = sequence.addNoteAt (64, 2.0, 2.0);
+    sequence.setNoteColours (own, 0xff00ff00u, 0xff008000u);
+    roll.syncFromModel ();
+    roll.syncThemeNoteGradient ();
+    const auto innerStopOf = [this] (int id)
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n.colStops.size () == 3 ? n.colStops[1].position : -1.0f;
+    };
+    ASSERT_NEAR (innerStopOf (follows), 0.3f, 1e-4f) << "the note follows the theme's gradient";
+
+    paint ();
+    click (panel.areas.colourRows[3]); // "Notes"
+    ASSERT_EQ (panel.areas.gradientStops.size (), 3u);
+    const auto bar = panel.areas.gradientBar;
+    const juce::Point<float> to (bar.getX () + 0.45f * bar.getWidth (), bar.getCentreY ());
+    test::PointerDriver pointer{roll};
+    pointer.press (panel.areas.gradientStops[1].getCentre ());
+    pointer.dragTo (to);
+    ASSERT_NEAR (theme.currentSkin ().noteGradientStops ()[1].position, 0.45f, 1e-3f);
+    pointer.release (to);
+    EXPECT_NEAR (innerStopOf (follows), 0.45f, 1e-3f) << "the release gives the note the theme's new stop";
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (follows, n));
+    EXPECT_TRUE (n.desDef);
+    ASSERT_TRUE (sequence.getNote (own, n));
+    EXPECT_EQ (n.colA, 0xff00ff00u) << "a note with its own colours keeps them";
+    EXPECT_TRUE (n.colStops.empty ());
+}
+
 TEST_F (DesignPanelFixture, SavingAThemeFromTheEntryListsIt)
 {
     savedThemeList ().clear ();
@@ -526,6 +568,55 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
         if (const auto pixel = screen.pixel (roll, {53.0f, (float) y}))
             onScreen += isShadeOf (*pixel, juce::Colour (Theme::get ().currentSkin ().background)) ? 1 : 0;
     EXPECT_GT (onScreen, 600 / 14) << "the screen shows Notebook's paper colour";
+}
+
+// A real drag of a note gradient stop in a window on the X server: the note that follows the
+// theme keeps its stop while the button is held and takes the theme's new one when it is released.
+TEST (DesignPanelWindow, ARealDragOfAGradientStopRecoloursTheFollowingNoteOnRelease)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme fresh;
+    auto& theme = Theme::get ();
+    NoteSequence sequence;
+    const int id = sequence.addNoteAt (60, 0.5, 2.0);
+    PianoRollEditor roll (sequence);
+    // The test's own theme, taken up by the note: Custom with one inner stop at 0.3.
+    theme.copySkinToCustom (0);
+    theme.setCustomNoteGradient (true);
+    theme.setCustomNoteStops ({{0.0f, 0xff1d4ed8u}, {0.3f, 0xffa855f7u}, {1.0f, 0xfff97316u}});
+    theme.setSkinIndex (Theme::customSkinIndex ());
+    roll.syncThemeNoteGradient ();
+    const auto innerStop = [&sequence, id]
+    {
+        NoteData n;
+        return sequence.getNote (id, n) && n.colStops.size () == 3 ? n.colStops[1].position : -1.0f;
+    };
+    ASSERT_NEAR (innerStop (), 0.3f, 1e-4f);
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    auto& panel = roll.designPanel;
+    panel.show ();
+    screen.turn (300);
+    roll.repaint ();
+    screen.turn (300);
+    ASSERT_FALSE (panel.areas.colourRows[3].isEmpty ());
+    ASSERT_TRUE (screen.click (roll, panel.areas.colourRows[3].getCentre ())); // "Notes"
+    roll.repaint ();
+    screen.turn (300);
+    ASSERT_EQ (panel.areas.gradientStops.size (), 3u);
+
+    const auto bar = panel.areas.gradientBar;
+    const auto to = test::XScreen::screenPixel (roll, {bar.getX () + 0.45f * bar.getWidth (), bar.getCentreY ()});
+    ASSERT_TRUE (screen.at (roll, panel.areas.gradientStops[1].getCentre (), test::Steps ().press ()));
+    ASSERT_TRUE (screen.moveTo (to));
+    EXPECT_NEAR (theme.currentSkin ().noteGradientStops ()[1].position, 0.45f, 0.01f) << "the drag moved the stop";
+    EXPECT_NEAR (innerStop (), 0.3f, 1e-4f) << "the note waits for the release";
+    ASSERT_TRUE (screen.run (test::Steps ().release ()));
+    EXPECT_NEAR (innerStop (), theme.currentSkin ().noteGradientStops ()[1].position, 1e-4f)
+        << "the release gives the note the theme's stop";
+    EXPECT_NEAR (innerStop (), 0.45f, 0.01f);
 }
 
 // Real clicks on the NOTES tab's Point Size and the MORE tab's Flat Background: the roll's pitch

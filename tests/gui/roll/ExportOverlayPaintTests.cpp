@@ -190,6 +190,33 @@ TEST (ExportOverlayPaint, EachTabIsDrawnWhereItsPressesLandAtEveryScale)
     }
 }
 
+// The MIDI tab's footer holds the drag card, CANCEL and EXPORT TO FILE side by side: CANCEL is
+// drawn where it takes its press, closes the overlay and exports nothing.
+TEST (ExportOverlayPaint, TheMidiTabsCancelClosesTheOverlayAndExportsNothing)
+{
+    for (const auto& sc : overlayScales)
+    {
+        Scene t (sc.uiPercent, sc.device);
+        const auto name = juce::String (sc.uiPercent) + "% x" + juce::String ((int) sc.device);
+        int exports = 0;
+        t.roll.onExportMidi = [&exports] { ++exports; };
+        t.overlay.open ();
+        t.show ();
+        const auto l = t.overlay.layout ();
+        ASSERT_FALSE (l.midiCancel.isEmpty ()) << name;
+        EXPECT_FALSE (l.midiCancel.intersects (l.dragOut)) << name;
+        EXPECT_FALSE (l.midiCancel.intersects (l.exportToFile)) << name;
+        EXPECT_LT (l.dragOut.getRight (), l.midiCancel.getX ()) << name << ": the card, then CANCEL";
+        EXPECT_LT (l.midiCancel.getRight (), l.exportToFile.getX ()) << name << ": then EXPORT TO FILE";
+        EXPECT_TRUE (l.frame.contains (l.midiCancel)) << name;
+        EXPECT_FALSE (near (t.inside (l.midiCancel), Theme::get ().shadedBackground (), 1)) << name << ": drawn";
+        EXPECT_FALSE (near (t.inside (l.midiCancel), Theme::get ().accent (), 30)) << name << ": not the lit button";
+        t.press (l.midiCancel);
+        EXPECT_FALSE (t.overlay.isOpen ()) << name;
+        EXPECT_EQ (exports, 0) << name;
+    }
+}
+
 // A roll too low for the panel caps it and cuts its content off above the footer: the footer's
 // buttons take their presses, and a row that is not drawn takes none.
 TEST (ExportOverlayPaint, ACappedPanelTakesPressesOnlyWhereItDraws)
@@ -564,4 +591,42 @@ TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCurso
 
     roll.removeFromDesktop ();
     settings.exportMidiFormat = keptFormat;
+}
+
+// The MIDI tab's CANCEL in a real window: drawn on the screen in the inactive look, lit under the
+// real pointer, and a real click closes the overlay with nothing exported.
+TEST (ExportOverlayWindow, TheMidiTabsCancelShowsOnTheScreenAndARealClickClosesWithoutExporting)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    test::TempHome home;
+    test::UiScale ui (100);
+    NoteSequence sequence;
+    sequence.addNote (noteOf (60, 1.0, 1.0));
+    PianoRollEditor roll (sequence);
+    int exports = 0;
+    roll.onExportMidi = [&exports] { ++exports; };
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    auto& overlay = roll.exportOverlay;
+    overlay.open ();
+    roll.repaint ();
+    screen.turn (150);
+    const auto l = overlay.layout ();
+    ASSERT_FALSE (l.midiCancel.isEmpty ());
+    const auto onScreen = [&screen, &roll] (juce::Point<float> p)
+    { return screen.pixel (roll, p).value_or (juce::Colour ()); };
+    const juce::Point<float> inCancel (l.midiCancel.getX () + 4.0f, l.midiCancel.getCentreY ());
+    const juce::Point<float> panel (l.midiCancel.getCentreX (), l.midiCancel.getY () - 6.0f);
+    EXPECT_FALSE (near (onScreen (inCancel), onScreen (panel), 2)) << "the button is on the screen";
+    EXPECT_FALSE (near (onScreen (inCancel), Theme::get ().accent (), 30)) << "in the inactive look";
+
+    ASSERT_TRUE (screen.moveTo (roll, l.midiCancel.getCentre ()));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    ASSERT_TRUE (screen.click (roll, l.midiCancel.getCentre ()));
+    EXPECT_FALSE (overlay.isOpen ()) << "CANCEL closes the overlay";
+    EXPECT_EQ (exports, 0) << "and exports nothing";
 }

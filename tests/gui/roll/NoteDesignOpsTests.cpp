@@ -65,7 +65,6 @@ TEST_F (DesignFixture, ApplyingToSeveralNotesIsOneUndoStep)
     const auto undoSteps = sequence.getUndoPushCount ();
     roll.applyCurrentDesignToNotes ({a, c});
     EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1);
-    EXPECT_FALSE (roll.design.designBatchActive);
     EXPECT_EQ (note (a).colA, 0xFFFF0000u);
     EXPECT_EQ (note (c).wRng, 2);
     EXPECT_FALSE (note (b).hasCustomColours);

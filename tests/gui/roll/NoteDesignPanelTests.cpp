@@ -588,6 +588,45 @@ TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)
     EXPECT_FALSE (roll.noteDesignPanel.wheel ({2.0f, 2.0f}, -1.0f)) << "not over the card";
 }
 
+// The saved default carries the note's expression gradient, and a note drawn while it is in use
+// costs one undo step: the design's writing takes none of its own.
+TEST_F (NoteDesignFixture, ANoteDrawnWithTheSavedDefaultIsOneUndoStepAndTakesItsExpressionGradient)
+{
+    const std::vector<ColourStop> stops{{0.0f, 0xff0000ffu}, {0.5f, 0xff00ff00u}, {1.0f, 0xffff0000u}};
+    editNote (target,
+              [&stops] (NoteData& n)
+              {
+                  n.exprCol = 4;
+                  n.ExprGS = stops;
+              });
+    openOnTarget (false);
+    click (layout.saveDefaultButton);
+    ASSERT_TRUE (roll.design.currentNoteDesign.inUse);
+    panel.close ();
+    roll.rollView.selectedNoteIds.clear ();
+    paintOnce ();
+    roll.design.setDesignSource (-1); // only the default design, no note's own
+
+    const auto area = roll.getGeometry ().noteArea ();
+    const juce::Point<float> empty (area.getX () + area.getWidth () * 0.8f, area.getCentreY ());
+    const auto before = sequence.getUndoPushCount ();
+    const int count = sequence.getNoteCount ();
+    click (empty);
+    ASSERT_EQ (sequence.getNoteCount (), count + 1) << "the Pencil drew a note";
+    EXPECT_EQ (sequence.getUndoPushCount (), before + 1) << "one step for the note and its design";
+    NoteData drawn;
+    for (const auto& n : sequence.getNotesCopy ())
+        if (n.id != target && n.id != other)
+            drawn = n;
+    EXPECT_TRUE (drawn.desDef);
+    EXPECT_EQ (drawn.exprCol, 4);
+    ASSERT_EQ (drawn.ExprGS.size (), stops.size ()) << "the design's expression gradient came with it";
+    for (size_t i = 0; i < stops.size (); ++i)
+        EXPECT_EQ (drawn.ExprGS[i].colour, stops[i].colour);
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), count) << "one undo takes the note away";
+}
+
 TEST_F (NoteDesignFixture, BrushModeEditsOnlyTheBrushColour)
 {
     auto& settings = AppSettings::instance ();

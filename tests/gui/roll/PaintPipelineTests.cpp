@@ -8,6 +8,7 @@
 #include "tests/gui/roll/RollPattern.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <functional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -654,6 +656,42 @@ TEST_F (PipelineFixture, AfterATriggerVoiceWrapsTheKeysLightWhatPlaysFromItsLoop
     roll.setHost (nullptr);
 }
 
+// In a plug-in the stop line marks the host's position while the host plays and the roll does not
+// (trigger playback); a host that stands still draws no line over the notes.
+TEST_F (PipelineFixture, APlugInsStopLineMarksTheHostOnlyWhileItPlays)
+{
+    test::FakeRollHost host;
+    host.playback = PlaybackMode::trigger;
+    roll.setHost (&host);
+    const auto base = paintOnce ();
+    host.hostBeats = 6.0;
+    const auto& g = roll.getGeometry ();
+    const int x = g.beatToXInt (6.0);
+    const auto area = g.noteArea ().toNearestInt ();
+    const auto changedNearX = [&] (const juce::Image& image)
+    {
+        int changed = 0;
+        for (int yy = area.getY (); yy < area.getBottom (); ++yy)
+            for (int xx = x - 2; xx <= x + 2; ++xx)
+                changed += image.getPixelAt (xx, yy) != base.getPixelAt (xx, yy) ? 1 : 0;
+        return changed;
+    };
+    const struct
+    {
+        bool hostPlaying;
+        bool line;
+    } cases[] = {{false, false}, {true, true}, {false, false}};
+    for (const auto& c : cases)
+    {
+        host.hostPlaying = c.hostPlaying;
+        const auto image = paintOnce ();
+        const int changed = changedNearX (image);
+        EXPECT_EQ (changed > area.getHeight () / 3, c.line) << changed << ": dashes down the note area";
+        EXPECT_EQ (changed > 0, c.line) << "a host standing still marks nothing over the notes";
+    }
+    roll.setHost (nullptr);
+}
+
 TEST_F (PipelineFixture, TheCameraPathSteersTheViewWhilePlaying)
 {
     auto& g = roll.getGeometry ();
@@ -942,4 +980,58 @@ TEST_F (PipelineFixture, ModalsOpenTogetherPaintInTheirStackingOrder)
         ASSERT_GT (telling, 500) << "the two overlap in " << area.toString ();
         EXPECT_GE (later, telling * 95 / 100) << later << " of " << telling;
     }
+}
+
+// The stop line on the screen of a real window: nothing over the notes while the host stands
+// still at its position, the dashes down the note area once it plays (the roll itself does not).
+TEST (RollRealWindow, APlugInsStopLineShowsOnTheScreenOnlyWhileTheHostPlays)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    test::FakeRollHost host;
+    host.playback = PlaybackMode::trigger;
+    roll.setHost (&host);
+    {
+        const auto shown = screen.show (roll, {40, 40, 1100, 800});
+        ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010))); // out of the way of the column
+        const auto& g = roll.getGeometry ();
+        const float x = (float) g.beatToXInt (6.0);
+        const auto area = g.noteArea ();
+        // The column down the note area at the host's beat, as the screen shows it.
+        const auto top = test::XScreen::screenPixel (roll, {x, area.getY () + 2.0f});
+        const auto bottom = test::XScreen::screenPixel (roll, {x, area.getBottom () - 2.0f});
+        int shots = 0;
+        const auto column = [&]
+        {
+            roll.repaint ();
+            screen.turn (250);
+            const auto shot =
+                screen.screenshot ("stop-line-column-" + juce::String (shots++), {top.x, top.y, 1, bottom.y - top.y});
+            std::vector<juce::Colour> pixels;
+            for (int y = 0; shot.image.isValid () && y < shot.image.getHeight (); ++y)
+                pixels.push_back (shot.image.getPixelAt (0, y));
+            return pixels;
+        };
+        const auto differing = [] (const std::vector<juce::Colour>& a, const std::vector<juce::Colour>& b)
+        {
+            int n = 0;
+            for (size_t i = 0; i < a.size () && i < b.size (); ++i)
+                n += a[i] != b[i] ? 1 : 0;
+            return n;
+        };
+        const auto none = column ();
+        ASSERT_GT (none.size (), 100u) << "the screen was read";
+        host.hostBeats = 6.0;
+        EXPECT_EQ (differing (none, column ()), 0) << "a host standing still draws nothing over the notes";
+        host.hostPlaying = true;
+        EXPECT_GT (differing (none, column ()), (int) none.size () / 3) << "the dashes while the host plays";
+        host.hostPlaying = false;
+        EXPECT_EQ (differing (none, column ()), 0) << "and they go when it stops";
+    }
+    roll.setHost (nullptr);
 }

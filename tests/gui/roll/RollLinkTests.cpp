@@ -4,9 +4,12 @@
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <set>
 
 using namespace quirkstave;
@@ -172,6 +175,34 @@ struct LinkFixture : test::RollFixture
         juce::PNGImageFormat ().writeImageToStream (image, out);
     }
 };
+/** The swap card as it is drawn: lighter at its top-left than at its bottom-right along both
+    a row and a column, and each button rounded at its top-left and bottom-right corners and cut at
+    the other two (the card shows where a corner is cut). Pixels are in the image's own units. */
+void checkSwapCard (const std::function<juce::Colour (float x, float y)>& at, const PaintedAreas& painted)
+{
+    const auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) <= 2 && std::abs (a.getGreen () - b.getGreen ()) <= 2
+               && std::abs (a.getBlue () - b.getBlue ()) <= 2;
+    };
+    const auto card = painted.synthSwapDialogRect;
+    const float row = card.getY () + 58.0f;
+    EXPECT_GT (at (card.getX () + 8.0f, row).getBrightness (), at (card.getRight () - 9.0f, row).getBrightness ())
+        << "darker toward the right along one row";
+    EXPECT_GT (at (card.getX () + 8.0f, row).getBrightness (),
+               at (card.getX () + 8.0f, card.getBottom () - 70.0f).getBrightness ())
+        << "darker toward the bottom";
+    for (const auto& b : {painted.synthSwapCancelRect, painted.synthSwapConfirmRect})
+    {
+        const float x = b.getX (), y = b.getY (), r = b.getRight () - 1.0f, bottom = b.getBottom () - 1.0f;
+        // The cut corners show the card beside the button; the rounded ones are the button's own.
+        EXPECT_TRUE (near (at (r - 1.0f, y + 1.0f), at (b.getRight () + 3.0f, y + 1.0f))) << "top right is cut";
+        EXPECT_TRUE (near (at (x + 1.0f, bottom - 1.0f), at (x - 4.0f, bottom - 1.0f))) << "bottom left is cut";
+        EXPECT_FALSE (near (at (x + 2.0f, y + 2.0f), at (x - 4.0f, y + 2.0f))) << "top left is the button's";
+        EXPECT_FALSE (near (at (r - 2.0f, bottom - 2.0f), at (b.getRight () + 3.0f, bottom - 2.0f)))
+            << "bottom right is the button's";
+    }
+}
 } // namespace
 
 TEST_F (LinkFixture, TheCardGrowsWithEachOtherInstanceAndStaysInsideTheRoll)
@@ -490,7 +521,7 @@ TEST_F (LinkFixture, OverAnEditButtonATipSaysWhatEditDoesAfterHalfASecond)
     roll.tick.hiResClock = nullptr;
 }
 
-TEST_F (LinkFixture, TheSwapCardShadesFromTopToBottomAndItsButtonsAreRoundedAlike)
+TEST_F (LinkFixture, TheSwapCardShadesCornerToCornerAndItsButtonsHaveCutCorners)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
     openPanel ();
@@ -498,30 +529,44 @@ TEST_F (LinkFixture, TheSwapCardShadesFromTopToBottomAndItsButtonsAreRoundedAlik
     click (roll.link.rowHits[0].synth.getCentre ());
     ASSERT_TRUE (roll.panels.synthSwapDialogOpen);
     const auto image = paintOnce ();
-    auto near = [] (juce::Colour a, juce::Colour b)
-    {
-        return std::abs (a.getRed () - b.getRed ()) <= 2 && std::abs (a.getGreen () - b.getGreen ()) <= 2
-               && std::abs (a.getBlue () - b.getBlue ()) <= 2;
-    };
-    // Pixel i from a rectangle's left edge and pixel i from its right edge.
-    auto mirrored = [&image, &near] (juce::Rectangle<float> r, int dx, int y)
-    {
-        const auto left = image.getPixelAt ((int) r.getX () + dx, y);
-        const auto right = image.getPixelAt ((int) r.getRight () - 1 - dx, y);
-        return near (left, right);
-    };
-    const auto card = roll.painter.painted.synthSwapDialogRect;
-    const int row = (int) card.getY () + 58;
-    EXPECT_TRUE (mirrored (card, 8, row)) << "one row of the card is one colour";
-    EXPECT_GT (image.getPixelAt ((int) card.getX () + 8, row).getBrightness (),
-               image.getPixelAt ((int) card.getX () + 8, (int) card.getBottom () - 70).getBrightness ())
-        << "darker toward the bottom";
+    save (image, "synth-swap-dialog");
+    checkSwapCard ([&image] (float x, float y) { return image.getPixelAt ((int) x, (int) y); }, roll.painter.painted);
+}
 
-    for (const auto& button : {roll.painter.painted.synthSwapCancelRect, roll.painter.painted.synthSwapConfirmRect})
-        for (int d : {1, 2, 3})
-        {
-            EXPECT_TRUE (mirrored (button, d, (int) button.getY () + d)) << "top corners, " << d << " px in";
-            EXPECT_TRUE (mirrored (button, d, (int) button.getBottom () - 1 - d))
-                << "bottom corners, " << d << " px in";
-        }
+// The swap card in a real window on the X server, opened by a real click on an instance's SYNTH
+// button: the screen shows its corner-to-corner shading and its cut-corner buttons.
+TEST (RollRealWindow, TheSwapCardOnTheScreenShadesCornerToCornerWithCutCornerButtons)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    test::TempHome home;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    LinkHost host;
+    host.plugin = true;
+    host.others.push_back ({"Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)}});
+    roll.setHost (&host);
+    {
+        const auto shown = screen.show (roll, {40, 40, 1100, 800});
+        roll.panels.linkPanelOpen = true;
+        roll.repaint ();
+        screen.turn (200);
+        ASSERT_EQ (roll.link.rowHits.size (), 1u);
+        ASSERT_TRUE (screen.click (roll, roll.link.rowHits[0].synth.getCentre ()));
+        ASSERT_TRUE (roll.panels.synthSwapDialogOpen) << "the real click opened the card";
+        // The pointer rests away from the buttons, so neither shows its hover look.
+        ASSERT_TRUE (screen.moveTo (roll, {30.0f, 30.0f}));
+        roll.repaint ();
+        screen.turn (200);
+        screen.screenshot ("synth-swap-dialog-window");
+        checkSwapCard (
+            [&screen, &roll] (float x, float y) {
+                return screen.pixel (roll, {std::floor (x), std::floor (y)}).value_or (juce::Colour ());
+            },
+            roll.painter.painted);
+    }
+    roll.setHost (nullptr);
 }

@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "gui/kit/ConfirmDialog.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/generators/ArpDialog.h"
@@ -450,7 +451,18 @@ TEST_F (NoteMenuFixture, UseDefaultDesignGivesTheThemesLookOrTheSavedDesignAndKe
     EXPECT_EQ (sequence.getUndoPushCount (), undo + 1);
     NoteData n;
     ASSERT_TRUE (sequence.getNote (a, n));
-    EXPECT_FALSE (n.hasCustomColours) << "painted in the theme's note colours again";
+    const auto themeStops = themeNoteGradientStops ();
+    ASSERT_GE (themeStops.size (), 2u);
+    EXPECT_TRUE (n.hasCustomColours);
+    EXPECT_EQ (n.colA, themeStops.front ().colour) << "painted in the theme's note colours again";
+    if (themeStops.size () < 3)
+    {
+        EXPECT_EQ (n.colB, themeStops.back ().colour);
+    }
+    else
+    {
+        EXPECT_EQ (n.colStops.size (), themeStops.size ());
+    }
     EXPECT_FALSE (n.hasPointColour);
     EXPECT_EQ (n.lineW, -1.0f);
     EXPECT_EQ (n.wSrc, 0);
@@ -1431,14 +1443,17 @@ TEST_F (NoteMenuFixture, UnisonAddsNoVoicesBeforeItsFirstChangeAndCancelTakesOnl
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
-    // Left open, the sliders deliver their first values as changes, and the three voices follow.
+    // Left open, no voice comes by itself; the first change brings the three voices.
     roll.syncFromModel ();
     view.selectedNoteIds = {a};
     menu.runNoteMenuCommand (contextFor (a), 13);
-    for (int i = 0; i < 200 && sequence.getNoteCount () == 0; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (500);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the window's own first values are no change";
+    auto* unison = shown<UnisonDialog> (roll.toolWindows.unisonDialog);
+    ASSERT_NE (unison, nullptr);
+    unison->detuneSlider.setValue (1.5, juce::sendNotificationSync);
     EXPECT_EQ (sequence.getNoteCount (), 3);
-    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
+    unison->cancel ();
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
@@ -2085,4 +2100,42 @@ TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack
         EXPECT_FALSE (s.getGroove ().grooveActive) << name << ": the groove the window turned on goes too";
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
     }
+}
+
+// The Unison window in a real window on the X server: left alone it adds no voice; a real click on
+// its Voices slider brings the voices, and a real click on Apply keeps them.
+TEST (RollRealWindow, TheUnisonWindowAddsVoicesOnlyAfterARealChange)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    const int source = sequence.addNoteAt (60, 1.0, 2.0);
+    PianoRollEditor roll (sequence);
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    roll.rollView.selectedNoteIds = {source};
+    roll.launchers.showUnisonDialog ();
+    auto* dialog = dynamic_cast<UnisonDialog*> (roll.toolWindows.unisonDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->isShowing ());
+    screen.turn (600);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the note is out and no voice came by itself";
+
+    // A click at the slider's right end: the most voices.
+    auto& slider = dialog->voicesSlider;
+    ASSERT_TRUE (screen.click (slider, {(float) slider.getWidth () - 2.0f, slider.getHeight () * 0.5f}));
+    test::pumpUntil ([&] { return sequence.getNoteCount () > 0; });
+    EXPECT_EQ (sequence.getNoteCount (), dialog->voiceCount ()) << "the change brought the voices";
+    EXPECT_GT (dialog->voiceCount (), 3);
+    const int voices = sequence.getNoteCount ();
+
+    auto& apply = dialog->applyButton;
+    ASSERT_TRUE (screen.click (apply, apply.getLocalBounds ().getCentre ().toFloat ()));
+    test::pumpUntil ([&] { return roll.toolWindows.unisonDialog == nullptr; });
+    EXPECT_EQ (roll.toolWindows.unisonDialog, nullptr) << "Apply closed the window";
+    EXPECT_EQ (sequence.getNoteCount (), voices) << "and kept the voices";
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), (size_t) voices);
 }

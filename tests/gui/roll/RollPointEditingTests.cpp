@@ -252,6 +252,40 @@ TEST_F (PointEditingFixture, ANewReferenceFromSetPitchSaysWhichNotesFollowTheOld
     EXPECT_TRUE (roll.notices.toastText ().isEmpty ());
 }
 
+// Each field gives its number, a unit after it or not, and a reference counts whatever its value:
+// the frequency is read against it, while the roll's A4 keeps its own bounds.
+TEST_F (PointEditingFixture, SetPitchReadsEachFieldsNumberWithItsUnit)
+{
+    struct Case
+    {
+        const char *frequency, *reference;
+        double point, rollA4;
+    };
+    const Case cases[] = {
+        {"277.18 Hz", "440 Hz", 1.0, 440.0}, // C#5
+        {"432Hz", "432.0", 9.0, 432.0},
+        {"220 Hz", "220 Hz", 9.0, 380.0},
+        {"1200 Hz", "600", 21.0, 480.0},
+    };
+    for (const auto& c : cases)
+    {
+        roll.tuningSnap.setReferencePitch (440.0);
+        roll.pointEditing.showSetPitchPanel ({{id, 1}}, {});
+        paintOnce ();
+        roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.frequencyToggle.getCentre ());
+        ASSERT_EQ (roll.pointEditing.setPitchMode, 1);
+        roll.pointEditing.frequencyField->setText (c.frequency);
+        roll.pointEditing.referenceField->setText (c.reference);
+        paintOnce ();
+        roll.pointEditing.pressSetPitchPanel (roll.pointEditing.rects.apply.getCentre ());
+        EXPECT_FALSE (roll.pointEditing.isSetPitchOpen ());
+        NoteData n;
+        ASSERT_TRUE (sequence.getNote (id, n));
+        EXPECT_NEAR (n.PP[1].p, c.point, 1e-3) << c.frequency << " against " << c.reference;
+        EXPECT_DOUBLE_EQ (roll.getTuneSnap ().hz, c.rollA4) << c.reference;
+    }
+}
+
 // The panel works against the roll's A4 (Tuning Snap's reference, which the sketch saves), and a
 // reference typed in it becomes that A4.
 TEST_F (PointEditingFixture, SetPitchReadsAndSetsTheRollsA4)

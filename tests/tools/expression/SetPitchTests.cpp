@@ -57,9 +57,14 @@ TEST (SetPitch, TextsAndNumbers)
     EXPECT_EQ (parseEdoPitchName (quarter, "H5"), -1.0);
     EXPECT_EQ (pitchEntryText (quarter, 60.6), "^C5 +10");
 
-    for (const char* bad : {"inf", "1e400", "nan", "", "12abc"})
-        EXPECT_FALSE (readFiniteNumber (bad).has_value ()) << bad;
-    EXPECT_DOUBLE_EQ (*readFiniteNumber (" 440.5 "), 440.5);
+    // A field's number is the one its text starts with, a unit after it or not.
+    for (const char* bad : {"inf", "1e400", "-1e400", "nan", "", "Hz 440", ".", "-"})
+        EXPECT_FALSE (readFieldNumber (bad).has_value ()) << bad;
+    const std::pair<const char*, double> read[] = {
+        {" 440.5 ", 440.5}, {"261.63 Hz", 261.63}, {"432Hz", 432.0}, {"12abc", 12.0},
+        {"-3.5", -3.5},     {"1e2 Hz", 100.0},     {"440e", 440.0},  {".5", 0.5}};
+    for (const auto& [text, value] : read)
+        EXPECT_EQ (readFieldNumber (text).value_or (-999.0), value) << text;
 }
 
 TEST (SetPitch, TargetsMoveToOneAbsolutePitchInOneStep)

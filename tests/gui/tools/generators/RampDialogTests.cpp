@@ -236,7 +236,7 @@ TEST_F (RampWindow, PreviewPointsFollowTheSettings)
     EXPECT_EQ (previews, calls) << "the roll hears every preview too";
 }
 
-TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsTwoHundred)
+TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsEveryStep)
 {
     dialog.recordHistory (); // the baseline
     buttonHeld = true;
@@ -259,7 +259,7 @@ TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsTwoHundred)
     press (dialog.extendRow); // a new change drops the redo
     EXPECT_FALSE (dialog.stepHistory (true));
 
-    for (int i = 0; i < 250; ++i)
+    for (int i = 0; i < 500; ++i)
     {
         dialog.time = 0.0625 * (1 + i % 2);
         dialog.notifyPreview (); // as every control does
@@ -268,7 +268,7 @@ TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsTwoHundred)
     int undos = 0;
     while (dialog.stepHistory (false))
         ++undos;
-    EXPECT_EQ (undos, 200);
+    EXPECT_EQ (undos, 1 + 500) << "the Extend press and every change after it: no step falls off the end";
 }
 } // namespace
 } // namespace quirkstave

@@ -27,13 +27,16 @@ struct UnisonWindow : ::testing::Test
     void press (juce::Rectangle<float> r) { dialog.mouseDown (test::pressAt (dialog, r.getCentre ().roundToInt ())); }
 };
 
-TEST_F (UnisonWindow, TheFirstVoicesComeAfterTheCallbacksAndTheHeightSnaps)
+// The window's own first values are no change: the voices come with the user's first one.
+TEST_F (UnisonWindow, TheFirstVoicesComeWithTheFirstChangeAndTheHeightSnaps)
 {
     EXPECT_EQ (dialog.getHeight (), 349);
     previews = 0;
-    test::pumpMessages (40);
-    EXPECT_GE (previews, 1);
-    EXPECT_EQ (voices.size (), 3u);
+    test::pumpMessages (200);
+    EXPECT_EQ (previews, 0);
+    dialog.voicesSlider.setValue (4.0, juce::sendNotificationSync);
+    EXPECT_EQ (previews, 1);
+    EXPECT_EQ (voices.size (), 4u);
 }
 
 TEST_F (UnisonWindow, UnitsConvertAndTypedValuesAreChecked)
