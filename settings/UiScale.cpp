@@ -23,14 +23,24 @@ int clampRecommendedUiScale (int percent)
     return std::clamp (percent, minRecommendedUiScalePercent, maxRecommendedUiScalePercent);
 }
 
-float currentUiScale (const AppSettings& settings)
+float uiScaleFactor (const AppSettings& settings)
 {
     return (float) settings.uiScalePercent () / 100.0f;
 }
 
+float uiScaleFactor ()
+{
+    return uiScaleFactor (AppSettings::instance ());
+}
+
+float currentUiScale (const AppSettings& settings)
+{
+    return uiScaleFactor (settings);
+}
+
 float currentUiScale ()
 {
-    return currentUiScale (AppSettings::instance ());
+    return uiScaleFactor ();
 }
 
 float uiScaled (float designSize)

@@ -23,6 +23,9 @@ int clampRecommendedUiScale (int percent);
 
 /** The effective scale / 100: the factor interface sizes and font heights are multiplied by.
     Message thread. */
+float uiScaleFactor (const AppSettings& settings);
+float uiScaleFactor ();
+/** The same factor, as the interface's painting and layout ask for it. Message thread. */
 float currentUiScale (const AppSettings& settings);
 float currentUiScale ();
 /** A design size (at 100 %) at the effective scale, as size * percent / 100. Message thread. */

@@ -308,12 +308,6 @@ void VoiceSettingsWindow::rebuildPanel ()
         scroller->setPanel (std::make_unique<VoiceSettingsComponent> (host));
 }
 
-VoiceSettingsComponent* VoiceSettingsWindow::getPanel () const
-{
-    auto* scroller = dynamic_cast<VoicePanelScroller*> (getContentComponent ());
-    return scroller != nullptr ? scroller->getPanel () : nullptr;
-}
-
 void VoiceSettingsWindow::closeButtonPressed ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

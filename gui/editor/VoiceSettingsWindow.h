@@ -97,8 +97,6 @@ public:
     void closeButtonPressed () override;
     /** A new panel in place of the old one (after settings changed from outside); it opens on CAL. */
     void rebuildPanel ();
-    /** The panel the window shows (inside the scroller that is its content). */
-    VoiceSettingsComponent* getPanel () const;
 
     static constexpr int minWidth = 440, minHeight = 520, maxWidth = 1000, maxHeight = 1600;
 

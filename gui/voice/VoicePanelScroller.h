@@ -21,7 +21,6 @@ public:
 
     /** A new panel in place of the old one, shown from its top. */
     void setPanel (std::unique_ptr<VoiceSettingsComponent> panel);
-    VoiceSettingsComponent* getPanel () const noexcept { return panel.get (); }
     juce::Viewport& getViewport () noexcept { return viewport; }
 
     void resized () override;

@@ -217,6 +217,21 @@ int poke (Held& h) { h.other = 3; return h.other + definedApart (1); }
         # Binding the reference sets the record it holds, not each of its fields.
         self.assertIn("field Held::other: the product reads it; only tests set it", found, err)
 
+    def test_a_name_the_committed_list_held_is_listed_once_it_is_gone(self):
+        git = lambda *a: subprocess.run(["git", "-C", self.top, *a], check=True, capture_output=True)
+        git("init", "-q")
+        git("-c", "user.name=t", "-c", "user.email=t@t", "add", "names.txt")
+        git("-c", "user.name=t", "-c", "user.email=t@t", "commit", "-q", "-m", "names")
+        self.write("names.txt", "used\n")  # absentName and onlyTests renamed away, list and all
+        code, lines, err = self.run_check("")
+        self.assertEqual(code, 1, err)
+        found = {line.split(": ", 1)[1] for line in lines if "names.txt:0: " in line}
+        self.assertEqual(found, {"name absentName: the list held this name before",
+                                 "name onlyTests: the list held this name before"}, err)
+        others = "Panel::flag -- r\nPanel::never -- r\nPanel::cleared -- r\nPanel::onlyTests -- r\ntwice -- r\n"
+        code, lines, err = self.run_check("absentName -- a reason\nonlyTests -- a reason\n" + others)
+        self.assertEqual((code, lines), (0, []), err)
+
     def test_a_build_without_its_commands_is_an_error(self):
         os.remove(os.path.join(self.build, "compile_commands.json"))
         code, _, err = self.run_check("")

@@ -34,7 +34,8 @@ TEST_F (UiScale, EffectiveScaleInPluginAndStandalone)
         settings->uiScaleDefault = c.pluginDefault;
 
         EXPECT_EQ (settings->uiScalePercent (), c.expected) << c.plugin << " " << c.uiScalePlugin << " " << c.uiScale;
-        EXPECT_FLOAT_EQ (currentUiScale (*settings), (float) c.expected / 100.0f);
+        EXPECT_FLOAT_EQ (uiScaleFactor (*settings), (float) c.expected / 100.0f);
+        EXPECT_FLOAT_EQ (currentUiScale (*settings), uiScaleFactor (*settings));
     }
 }
 

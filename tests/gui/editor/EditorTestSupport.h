@@ -26,6 +26,21 @@ juce::File buildFolder ();
     Returns the live sequence's notes. */
 std::vector<NoteData> recordBendTake (QuirkstaveAudioProcessor& processor, RecordingDrain& drain);
 
+/** The first component of type T in c's tree, c itself included, depth first; nullptr when there is
+    none: what a test reaches of a window as a user meets it there (the voice panel in its window). */
+template <typename T>
+T* findInTree (juce::Component* c)
+{
+    if (c == nullptr)
+        return nullptr;
+    if (auto* found = dynamic_cast<T*> (c))
+        return found;
+    for (auto* child : c->getChildren ())
+        if (auto* found = findInTree<T> (child))
+            return found;
+    return nullptr;
+}
+
 /** The "Status Hints" setting for one test, put back after it: pictures of the roll's foot taken
     without the hint line that the window lays over it. */
 struct ScopedStatusHints

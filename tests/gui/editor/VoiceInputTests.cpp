@@ -140,7 +140,7 @@ TEST (VoiceInput, AnAudioFileIsPrintedAsNotesAtThePlayhead)
     // The voice panel's PRINT button, shown with the FILE transport, starts the print.
     editor.showVoiceSettingsDialog ();
     ASSERT_NE (editor.getVoiceSettingsWindow (), nullptr);
-    auto* panel = dynamic_cast<VoiceSettingsWindow&> (*editor.getVoiceSettingsWindow ()).getPanel ();
+    auto* panel = test::findInTree<VoiceSettingsComponent> (editor.getVoiceSettingsWindow ());
     ASSERT_NE (panel, nullptr);
     EXPECT_FALSE (panel->controls.printButton.isVisible ()) << "no PRINT while the microphone is the input";
     panel->setFileInput (true);

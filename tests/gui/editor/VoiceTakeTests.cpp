@@ -99,8 +99,7 @@ VoiceSettingsComponent* openVoicePanel (QuirkstaveAudioProcessorEditor& editor)
     editor.setSize (1200, 800);
     editor.addToDesktop (0);
     editor.showVoiceSettingsDialog ();
-    auto* window = editor.getVoiceSettingsWindow ();
-    return window != nullptr ? dynamic_cast<VoiceSettingsWindow&> (*window).getPanel () : nullptr;
+    return test::findInTree<VoiceSettingsComponent> (editor.getVoiceSettingsWindow ());
 }
 
 /** The fake sound card with every input switched off, as a user may leave it. */
@@ -294,7 +293,7 @@ TEST (VoiceSettingsWindow, OneWindowWithinItsLimitsWhoseCloseWaitsAndOutlivesNot
     EXPECT_EQ (window->getHeight (), 1600);
 
     // The panel edits the take settings the next take reads.
-    auto* panel = dynamic_cast<VoiceSettingsWindow&> (*window).getPanel ();
+    auto* panel = test::findInTree<VoiceSettingsComponent> (window);
     ASSERT_NE (panel, nullptr);
     // The notes cell steps from record and monitor to off.
     ASSERT_TRUE (editor->getVoiceTakes ().settings.recNotes);
@@ -413,7 +412,7 @@ TEST (VoiceSettingsWindow, TheBodySizeAndTheVowelMapLayersOutliveTheEditor)
                                                      now, 1, false));
         EXPECT_LT (vowelMapOutDotGreen (panel->vowelMap), 100) << "a click switches OUT off";
         editor->rebuildVoicePanel ();
-        panel = dynamic_cast<VoiceSettingsWindow&> (*editor->getVoiceSettingsWindow ()).getPanel ();
+        panel = test::findInTree<VoiceSettingsComponent> (editor->getVoiceSettingsWindow ());
         ASSERT_NE (panel, nullptr);
         EXPECT_EQ (panel->controls.formantScaleField.getText (), "1.80") << "a rebuilt panel";
         editor->getVoiceSettingsWindow ()->closeButtonPressed ();

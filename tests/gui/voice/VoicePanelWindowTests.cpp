@@ -133,13 +133,14 @@ TEST (VoicePanelWindow, TabClicksKeepTheFrameOnTheScreenAndTheWheelReachesTheLas
     juce::DocumentWindow window ("Voice / Input Settings", juce::Colour (0xff050508), juce::DocumentWindow::closeButton,
                                  true);
     window.setUsingNativeTitleBar (true);
-    auto* scroller = new VoicePanelScroller (std::make_unique<VoiceSettingsComponent> (host));
+    auto shown = std::make_unique<VoiceSettingsComponent> (host);
+    auto& panel = *shown;
+    auto* scroller = new VoicePanelScroller (std::move (shown));
     window.setContentOwned (scroller, true);
     window.setResizable (true, false);
     window.setTopLeftPosition (screen.getX () + 60, screen.getBottom () - 700);
     window.setVisible (true);
     window.toFront (true);
-    auto& panel = *scroller->getPanel ();
     const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
     pump (500);
     const auto top = scroller->getScreenY ();
