@@ -31,6 +31,8 @@ packages=(
     # A second pitch tracker the voice tests compare against; praat's pitch and formants, and spoken
     # vowels to measure.
     aubio-tools praat espeak-ng
+    # aubio's yinfft run in-process beside the pitch trackers in bench/voice.
+    libaubio-dev
     # Scala scales and keyboard maps of other programs (data only).
     yoshimi-data
     # Picture fixtures, reading text off snapshots, and driving real windows.

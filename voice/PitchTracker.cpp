@@ -14,6 +14,34 @@ int usedDecimation (int d) noexcept
 {
     return juce::jlimit (1, 8, d);
 }
+
+/** The newest windowSize samples of a ring whose next write goes to index write, oldest first. */
+void copyNewest (const std::array<float, PitchTracker::ringSize>& ring, int write,
+                 std::array<float, PitchTracker::windowSize>& out) noexcept
+{
+    const int start = (write - PitchTracker::windowSize + PitchTracker::ringSize) % PitchTracker::ringSize;
+    const int first = std::min (PitchTracker::windowSize, PitchTracker::ringSize - start);
+    std::copy (ring.begin () + start, ring.begin () + start + first, out.begin ());
+    std::copy (ring.begin (), ring.begin () + (PitchTracker::windowSize - first), out.begin () + first);
+}
+
+/** The sum of x[i]² in double, in four interleaved running sums so that the additions need not
+    wait for each other. */
+double sumOfSquares (const float* x, int n) noexcept
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        s0 += (double) x[i] * x[i];
+        s1 += (double) x[i + 1] * x[i + 1];
+        s2 += (double) x[i + 2] * x[i + 2];
+        s3 += (double) x[i + 3] * x[i + 3];
+    }
+    for (; i < n; ++i)
+        s0 += (double) x[i] * x[i];
+    return (s0 + s1) + (s2 + s3);
+}
 } // namespace
 
 PitchTracker::PitchTracker ()
@@ -88,8 +116,7 @@ void PitchTracker::processSamples (const float* samples, int count, std::vector<
 
 PitchTracker::Frame& PitchTracker::analyse (Frame& frame) noexcept
 {
-    for (int i = 0; i < windowSize; ++i)
-        analysisBuffer[(size_t) i] = inputRing[(size_t) ((inputWrite - windowSize + i + ringSize) % ringSize)];
+    copyNewest (inputRing, inputWrite, analysisBuffer);
 
     frame = Frame ();
     frame.startSample = totalSamples - windowSize;
@@ -97,19 +124,19 @@ PitchTracker::Frame& PitchTracker::analyse (Frame& frame) noexcept
 
     const int n = juce::jlimit (16, windowSize, levelWindow.load (std::memory_order_relaxed));
     const int first = windowSize - n;
-    double squares = 0.0;
-    float peak = 0.0f;
+    const double squares = sumOfSquares (analysisBuffer.data () + first, n);
+    // The largest magnitude in four running maxima, then the first sample that reaches it.
+    std::array<float, 4> peaks{};
+    int i = first;
+    for (; i + 4 <= windowSize; i += 4)
+        for (int l = 0; l < 4; ++l)
+            peaks[(size_t) l] = std::max (peaks[(size_t) l], std::abs (analysisBuffer[(size_t) (i + l)]));
+    for (; i < windowSize; ++i)
+        peaks[0] = std::max (peaks[0], std::abs (analysisBuffer[(size_t) i]));
+    const float peak = std::max (std::max (peaks[0], peaks[1]), std::max (peaks[2], peaks[3]));
     int peakIndex = first;
-    for (int i = first; i < windowSize; ++i)
-    {
-        const float x = analysisBuffer[(size_t) i];
-        squares += (double) x * x;
-        if (std::abs (x) > peak)
-        {
-            peak = std::abs (x);
-            peakIndex = i;
-        }
-    }
+    while (peak > 0.0f && peakIndex < windowSize - 1 && ! (std::abs (analysisBuffer[(size_t) peakIndex]) >= peak))
+        ++peakIndex;
     frame.rms = (float) std::sqrt (squares / n);
     frame.peak = peak;
     frame.peakIndex = peakIndex;
@@ -217,16 +244,10 @@ double PitchTracker::correlationAt (int lag) const noexcept
 {
     // The two energy terms of the normalisation, for one lag only.
     const float* x = pitchSource;
-    if (lagProductsFresh && lag <= windowSize / 2)
+    if (lagProductsFresh && lag >= 0 && lag <= windowSize / 2)
     {
         // Both terms keep half the window or more: the transform's rounding stays far below them.
-        double head = lagEnergy, tail = lagEnergy;
-        for (int tau = 1; tau <= lag; ++tau)
-        {
-            head -= (double) x[windowSize - tau] * x[windowSize - tau];
-            tail -= (double) x[tau - 1] * x[tau - 1];
-        }
-        const double m = head + tail;
+        const double m = lagHead[(size_t) lag] + lagTail[(size_t) lag];
         return m > 1e-12 ? 2.0 * lagProducts[(size_t) lag] * lagScale / m : 0.0;
     }
     double r = 0.0, head = 0.0, tail = 0.0;
@@ -284,8 +305,7 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
     pitchSource = analysisBuffer.data ();
     if (d > 1 && decimatedFill >= windowSize)
     {
-        for (int i = 0; i < windowSize; ++i)
-            pitchBuffer[(size_t) i] = decimatedRing[(size_t) ((decimatedWrite - windowSize + i + ringSize) % ringSize)];
+        copyNewest (decimatedRing, decimatedWrite, pitchBuffer);
         pitchSource = pitchBuffer.data ();
         rate = sampleRate / d;
     }
@@ -311,9 +331,7 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
 
     // Normalised square difference; the energy terms lose one sample at each end per lag.
     const float* x = pitchSource;
-    double energy = 0.0;
-    for (int j = 0; j < windowSize; ++j)
-        energy += (double) x[j] * x[j];
+    const double energy = sumOfSquares (x, windowSize);
     std::copy (x, x + windowSize, lagProducts.begin ());
     std::fill (lagProducts.begin () + windowSize, lagProducts.end (), 0.0f);
     lagFft.performRealOnlyForwardTransform (lagProducts.data (), true);
@@ -326,24 +344,27 @@ void PitchTracker::detectPitch (Frame& frame) noexcept
     lagFft.performRealOnlyInverseTransform (lagProducts.data ());
     // Zero padding keeps the circular products linear up to the window's length.
     const double scale = std::abs (lagProducts[0]) > 1e-30f ? energy / lagProducts[0] : 0.0;
-    lagEnergy = energy;
     lagScale = scale;
     lagProductsFresh = true;
     double head = energy, tail = energy;
+    lagHead[0] = head;
+    lagTail[0] = tail;
+    for (int tau = 1; tau <= windowSize / 2; ++tau)
+    {
+        head -= (double) x[windowSize - tau] * x[windowSize - tau];
+        tail -= (double) x[tau - 1] * x[tau - 1];
+        lagHead[(size_t) tau] = head;
+        lagTail[(size_t) tau] = tail;
+    }
     float g = 0.0f;
     for (int tau = 0; tau <= hi; ++tau)
     {
-        if (tau > 0)
-        {
-            head -= (double) x[windowSize - tau] * x[windowSize - tau];
-            tail -= (double) x[tau - 1] * x[tau - 1];
-        }
         if (tau < lo)
         {
             nsdf[(size_t) tau] = 0.0f;
             continue;
         }
-        const double m = head + tail;
+        const double m = lagHead[(size_t) tau] + lagTail[(size_t) tau];
         const float v = m > 1e-12 ? (float) (2.0 * lagProducts[(size_t) tau] * scale / m) : 0.0f;
         nsdf[(size_t) tau] = v;
         g = std::max (g, v);

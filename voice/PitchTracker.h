@@ -163,8 +163,11 @@ private:
     // and back. The first 2048 values then hold the products.
     juce::dsp::FFT lagFft{11};
     alignas (16) std::array<float, 4 * windowSize> lagProducts{};
-    double lagEnergy = 0.0, lagScale = 0.0; // the pitch buffer's energy; lagProducts to products
-    bool lagProductsFresh = false;          // whether lagProducts are this hop's
+    double lagScale = 0.0; // lagProducts to products
+    // The two energy terms of the normalisation at each lag up to half the window: the energy
+    // without the last and without the first lag samples.
+    std::array<double, windowSize / 2 + 1> lagHead{}, lagTail{};
+    bool lagProductsFresh = false; // whether lagProducts are this hop's
     std::vector<float> nsdf;
     std::array<float, windowSize / 2 + 1> previousSpectrum{};
     bool hasPreviousSpectrum = false;
@@ -188,7 +191,8 @@ private:
     std::array<double, 15> smoothedAutocorr{};
     bool haveSmoothedAutocorr = false;
     std::array<float, 128> envelope{};
-    // cos and sin of k·w for k = 1..14 at every grid point, as the envelope reads them.
+    // cos and sin of k·w for k = 1..14 at every grid point, as the envelope reads them: all
+    // points of k = 1, then all of k = 2, and so on.
     std::vector<double> gridCos, gridSin;
     float envelopeMean = 0.0f;
     int lastClass = -1, classRun = 0;

@@ -16,9 +16,17 @@ constexpr int gridPoints = 128;
 constexpr int gridOrder = 14; // the highest order of the envelopes' models
 constexpr double pi = juce::MathConstants<double>::pi;
 
-double gridHz (double m) noexcept
+/** The frequency of each grid point, 150 · 20^(m / 127) Hz; made once per process. */
+const std::array<double, gridPoints>& gridHz () noexcept
 {
-    return 150.0 * std::pow (20.0, m / 127.0);
+    static const std::array<double, gridPoints> hz = []
+    {
+        std::array<double, gridPoints> f{};
+        for (int m = 0; m < gridPoints; ++m)
+            f[(size_t) m] = 150.0 * std::pow (20.0, m / 127.0);
+        return f;
+    }();
+    return hz;
 }
 
 /** A low-pass at a tenth of the rate, Hamming-windowed and normalised; made once per process. */
@@ -48,15 +56,37 @@ template <size_t N>
 void decimatedFrame (const std::array<float, PitchTracker::windowSize>& x, int first, std::array<float, N>& e) noexcept
 {
     const auto& h = decimationFilter ();
+    std::array<float, N> y{};
+    // Where the filter reaches past the window the edge sample repeats; in between it reads the
+    // window directly, one tap for every centre at a time, each centre's taps still added in order.
+    const int last = PitchTracker::windowSize - 1;
+    const int from = std::clamp ((7 - first + 3) / 4, 0, (int) N);
+    const int to = std::clamp ((last - 7 - first) / 4 + 1, from, (int) N);
+    const auto clamped = [&] (int j)
+    {
+        const int c = first + 4 * j;
+        float sum = 0.0f;
+        for (int k = 0; k < 15; ++k)
+            sum += h[(size_t) k] * x[(size_t) juce::jlimit (0, last, c - 7 + k)];
+        y[(size_t) j] = sum;
+    };
+    for (int j = 0; j < from; ++j)
+        clamped (j);
+    for (int k = 0; k < 15; ++k)
+    {
+        const float tap = h[(size_t) k];
+        const float* __restrict in = x.data () + first + 4 * from - 7 + k;
+        float* __restrict out = y.data () + from;
+        for (int j = 0; j < to - from; ++j)
+            out[j] += tap * in[4 * j];
+    }
+    for (int j = to; j < (int) N; ++j)
+        clamped (j);
     float previous = 0.0f;
     for (size_t j = 0; j < N; ++j)
     {
-        const int c = first + 4 * (int) j;
-        float y = 0.0f;
-        for (int k = 0; k < 15; ++k)
-            y += h[(size_t) k] * x[(size_t) juce::jlimit (0, PitchTracker::windowSize - 1, c - 7 + k)];
-        e[j] = y - 0.94f * previous;
-        previous = y;
+        e[j] = y[j] - 0.94f * previous;
+        previous = y[j];
     }
     static const auto hamming = []
     {
@@ -96,22 +126,47 @@ bool levinson (const std::array<double, Order + 1>& r, double r0, std::array<dou
     return true;
 }
 
+/** r[k] = the sum over n = k..size - 1 of e[n - k] · e[n], in double, for k = 0..Lags - 1, each
+    sum taken in the order of n. */
+template <size_t Lags, size_t N>
+void autocorrelate (const std::array<float, N>& e, std::array<double, Lags>& r) noexcept
+{
+    // All lags at once, sample by sample: the lags' sums do not wait for each other.
+    std::array<double, N> d;
+    for (size_t n = 0; n < N; ++n)
+        d[n] = e[n];
+    r.fill (0.0);
+    for (size_t n = 0; n < Lags - 1; ++n)
+        for (size_t k = 0; k <= n; ++k)
+            r[k] += d[n - k] * d[n];
+    for (size_t n = Lags - 1; n < N; ++n)
+        for (size_t k = 0; k < Lags; ++k)
+            r[k] += d[n - k] * d[n];
+}
+
 template <size_t Order>
 void powerEnvelope (const std::array<double, Order + 1>& a, const std::vector<double>& gridCos,
                     const std::vector<double>& gridSin, std::array<float, gridPoints>& p) noexcept
 {
-    for (int m = 0; m < gridPoints; ++m)
+    // All grid points at once, order by order (the grid's tables are laid out that way); each
+    // point's terms are still added in the order of k.
+    std::array<double, gridPoints> re, im;
+    re.fill (1.0);
+    im.fill (0.0);
+    for (size_t k = 1; k <= Order; ++k)
     {
-        const double* c = gridCos.data () + m * gridOrder;
-        const double* s = gridSin.data () + m * gridOrder;
-        double re = 1.0, im = 0.0;
-        for (size_t k = 1; k <= Order; ++k)
+        const double ak = a[k];
+        const double* __restrict c = gridCos.data () + (k - 1) * gridPoints;
+        const double* __restrict s = gridSin.data () + (k - 1) * gridPoints;
+        for (int m = 0; m < gridPoints; ++m)
         {
-            re += a[k] * c[k - 1];
-            im -= a[k] * s[k - 1];
+            re[(size_t) m] += ak * c[m];
+            im[(size_t) m] -= ak * s[m];
         }
-        p[(size_t) m] = (float) (1.0 / std::max (re * re + im * im, 1e-9));
     }
+    for (int m = 0; m < gridPoints; ++m)
+        p[(size_t) m] =
+            (float) (1.0 / std::max (re[(size_t) m] * re[(size_t) m] + im[(size_t) m] * im[(size_t) m], 1e-9));
 }
 
 /** The detrended log envelope in 16 bands, scaled to unit length; false when it is flat. */
@@ -236,11 +291,11 @@ void PitchTracker::prepareEnvelopeGrid ()
     gridSin.assign ((size_t) (gridPoints * gridOrder), 0.0);
     for (int m = 0; m < gridPoints; ++m)
     {
-        const double w = 2.0 * pi * gridHz (m) / (sampleRate / 4.0);
+        const double w = 2.0 * pi * gridHz ()[(size_t) m] / (sampleRate / 4.0);
         for (int k = 1; k <= gridOrder; ++k)
         {
-            gridCos[(size_t) (m * gridOrder + k - 1)] = std::cos ((double) k * w);
-            gridSin[(size_t) (m * gridOrder + k - 1)] = std::sin ((double) k * w);
+            gridCos[(size_t) ((k - 1) * gridPoints + m)] = std::cos ((double) k * w);
+            gridSin[(size_t) ((k - 1) * gridPoints + m)] = std::sin ((double) k * w);
         }
     }
 }
@@ -261,9 +316,7 @@ bool PitchTracker::spectralEnvelope (Frame& frame) noexcept
     std::array<float, 256> e{};
     decimatedFrame (analysisBuffer, 0, e);
     std::array<double, 15> r{};
-    for (size_t k = 0; k < 15; ++k)
-        for (size_t n = k; n < e.size (); ++n)
-            r[k] += (double) e[n - k] * e[n];
+    autocorrelate (e, r);
     if (haveSmoothedAutocorr)
         for (size_t k = 0; k < 15; ++k)
             r[k] = smoothedAutocorr[k] += 0.45 * (r[k] - smoothedAutocorr[k]);
@@ -291,9 +344,7 @@ void PitchTracker::lateEnvelope (Frame& frame) noexcept
     std::array<float, 128> e{};
     decimatedFrame (analysisBuffer, 512, e);
     std::array<double, 13> r{};
-    for (size_t k = 0; k < 13; ++k)
-        for (size_t n = k; n < e.size (); ++n)
-            r[k] += (double) e[n - k] * e[n];
+    autocorrelate (e, r);
     const double r0 = r[0] * 1.001;
     std::array<double, 13> a{};
     if (r0 <= 1e-9 || ! levinson<12> (r, r0, a))
@@ -385,14 +436,27 @@ void PitchTracker::trackFormants (Frame& frame) noexcept
     std::array<float, gridPoints> level{}, prominence{};
     for (int m = 0; m < gridPoints; ++m)
         level[(size_t) m] = 10.0f * std::log10 (std::max (p[(size_t) m], 1e-12f));
-    for (int m = 0; m < gridPoints; ++m)
+    // Each point against the mean level of the 25 around it (fewer at the ends): the points whose
+    // neighbourhood lies inside the grid add theirs one neighbour at a time, all points at once,
+    // each point's neighbours still in order.
+    const auto edgePoint = [&] (int m)
     {
         const int lo = std::max (0, m - 12), hi = std::min (127, m + 12);
         float sum = 0.0f;
         for (int k = lo; k <= hi; ++k)
             sum += level[(size_t) k];
         prominence[(size_t) m] = level[(size_t) m] - sum / (float) (hi - lo + 1);
-    }
+    };
+    for (int m = 0; m < 12; ++m)
+        edgePoint (m);
+    std::array<float, gridPoints> sums{};
+    for (int d = -12; d <= 12; ++d)
+        for (int m = 12; m < gridPoints - 12; ++m)
+            sums[(size_t) m] += level[(size_t) (m + d)];
+    for (int m = 12; m < gridPoints - 12; ++m)
+        prominence[(size_t) m] = level[(size_t) m] - sums[(size_t) m] / 25.0f;
+    for (int m = gridPoints - 12; m < gridPoints; ++m)
+        edgePoint (m);
 
     const float bLow = brightnessLow.load (std::memory_order_relaxed);
     const float bHigh = brightnessHigh.load (std::memory_order_relaxed);
@@ -412,14 +476,14 @@ void PitchTracker::trackFormants (Frame& frame) noexcept
     {
         if (! (p[(size_t) m - 1] < p[(size_t) m] && p[(size_t) m] >= p[(size_t) m + 1]))
             continue;
-        const double hz = gridHz (m);
+        const double hz = gridHz ()[(size_t) m];
         if (f1 < 0)
         {
             if (hz >= 220.0 && hz <= 1000.0)
                 f1 = m;
             continue;
         }
-        if (hz < 600.0 || hz > 2800.0 || hz <= 1.25 * gridHz (f1))
+        if (hz < 600.0 || hz > 2800.0 || hz <= 1.25 * gridHz ()[(size_t) f1])
             continue;
         const double score = p[(size_t) m] * (p[(size_t) m] >= 1.35f * mean ? 1.0 : f2Weight (hz));
         if (score > bestScore)
@@ -441,7 +505,7 @@ void PitchTracker::trackFormants (Frame& frame) noexcept
         float best = -1.0f;
         for (int m = 1; m <= 126; ++m)
         {
-            const double hz = gridHz (m);
+            const double hz = gridHz ()[(size_t) m];
             if (hz >= 220.0 && hz <= 1000.0 && p[(size_t) m] > best)
             {
                 best = p[(size_t) m];
@@ -453,11 +517,11 @@ void PitchTracker::trackFormants (Frame& frame) noexcept
     }
     if (f2 < 0)
     {
-        const double bound = f1 >= 0 ? std::max (600.0, 1.25 * gridHz (f1)) : 600.0;
+        const double bound = f1 >= 0 ? std::max (600.0, 1.25 * gridHz ()[(size_t) f1]) : 600.0;
         double best = 0.0;
         for (int m = 1; m <= 126; ++m)
         {
-            const double hz = gridHz (m);
+            const double hz = gridHz ()[(size_t) m];
             if (hz < bound || hz > 2800.0 || (f1 >= 0 && std::abs (m - f1) < 6))
                 continue;
             const double score = p[(size_t) m] * f2Weight (hz);

@@ -3,7 +3,9 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -67,30 +69,118 @@ struct PaddedInput
     }
 };
 
-/** The running energy of the view up to a position that only moves forward: the same sums a
-    whole-input table would hold, without the table. */
-class RunningEnergy
+/** sum plus x² for every x in [from, to), added in order. Its own function, so that the sum stays
+    in a register: inlined into the frame loop it was kept in memory, each addition waiting on the
+    last one's store. */
+[[gnu::noinline]] double addSquares (const float* from, const float* to, double sum) noexcept
+{
+    for (const float* x = from; x < to; ++x)
+        sum += (double) *x * *x;
+    return sum;
+}
+
+/** The energy of a frame's window from the running energy of the view at the window's end and at
+    its start, both of which only move forward: the same sums a whole-input table would hold,
+    without the table. The running energy is taken once: on its way to each end it keeps its value
+    at every hop boundary it passes, where the starts of later windows lie. */
+class WindowEnergy
 {
 public:
-    explicit RunningEnergy (const PaddedInput& view) : input (view) {}
-
-    double upTo (std::int64_t end) noexcept
+    WindowEnergy (const PaddedInput& view, int hopSize, int windowLength)
+        : input (view), hop (hopSize), passed ((size_t) (windowLength / std::max (1, hopSize) + 4))
     {
-        const std::int64_t from = std::clamp (at - input.lead, (std::int64_t) 0, input.count);
-        const std::int64_t to = std::clamp (end - input.lead, (std::int64_t) 0, input.count);
-        double running = sum;
-        for (std::int64_t i = from; i < to; ++i)
-            running += (double) input.samples[i] * input.samples[i];
-        sum = running;
-        at = end;
-        return sum;
+    }
+
+    /** The running energy up to end less the one up to start; start lies on a hop boundary,
+        end at or after it. */
+    double between (std::int64_t start, std::int64_t end) noexcept
+    {
+        while (at < end)
+        {
+            const std::int64_t next = std::min (end, (at / hop + 1) * hop);
+            sum = addSquares (input.samples + inInput (at), input.samples + inInput (next), sum);
+            at = next;
+            if (at % hop == 0)
+                keep (at, sum);
+        }
+        return sum - passedAt (start);
     }
 
 private:
+    std::int64_t inInput (std::int64_t position) const noexcept
+    {
+        return std::clamp (position - input.lead, (std::int64_t) 0, input.count);
+    }
+
+    void keep (std::int64_t position, double value) noexcept
+    {
+        passed[(size_t) ((first + used) % passed.size ())] = {position, value};
+        if (used < passed.size ())
+            ++used;
+        else
+            first = (first + 1) % passed.size ();
+    }
+
+    /** The running energy at a boundary passed, dropping the ones before it; 0 at the start. */
+    double passedAt (std::int64_t position) noexcept
+    {
+        while (used > 0 && passed[first].first < position)
+        {
+            first = (first + 1) % passed.size ();
+            --used;
+        }
+        return used > 0 && passed[first].first == position ? passed[first].second : 0.0;
+    }
+
     const PaddedInput& input;
+    const int hop;
     std::int64_t at = 0;
     double sum = 0.0;
+    std::vector<std::pair<std::int64_t, double>> passed;
+    size_t first = 0, used = 0;
 };
+
+/** The rms of each hop of the view (hop k covers view samples k·hop .. (k + 1)·hop, cut at the
+    view's end), count + 1 hops: four hops side by side, each hop's sum still added in order. */
+std::vector<double> hopLevelsOf (const PaddedInput& padded, std::int64_t count, int hop)
+{
+    std::vector<double> levels ((size_t) count + 1);
+    const auto level = [&] (std::int64_t k)
+    {
+        const std::int64_t a = k * hop, b = std::min ((k + 1) * hop, padded.size);
+        return b > a ? std::sqrt (padded.squares (a, b) / (double) (b - a)) : 0.0;
+    };
+    std::int64_t k = 0;
+    for (; k + 4 <= count + 1; k += 4)
+    {
+        const std::int64_t a = k * hop - padded.lead;
+        if (a < 0 || a + 4 * (std::int64_t) hop > padded.count)
+        {
+            for (int q = 0; q < 4; ++q)
+                levels[(size_t) (k + q)] = level (k + q);
+            continue;
+        }
+        const float* x0 = padded.samples + a;
+        const float* x1 = x0 + hop;
+        const float* x2 = x1 + hop;
+        const float* x3 = x2 + hop;
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (int i = 0; i < hop; ++i)
+        {
+            s0 += (double) x0[i] * x0[i];
+            s1 += (double) x1[i] * x1[i];
+            s2 += (double) x2[i] * x2[i];
+            s3 += (double) x3[i] * x3[i];
+        }
+        levels[(size_t) k] = std::sqrt (s0 / hop);
+        levels[(size_t) k + 1] = std::sqrt (s1 / hop);
+        levels[(size_t) k + 2] = std::sqrt (s2 / hop);
+        levels[(size_t) k + 3] = std::sqrt (s3 / hop);
+    }
+    for (; k <= count; ++k)
+        levels[(size_t) k] = level (k);
+    return levels;
+}
 
 struct WindowResult
 {
@@ -103,116 +193,232 @@ struct WindowResult
     float best = 1.0f;
     float flatness = 1.0f;
     bool valid = false;
+
+    /** Back to no analysis, keeping the candidates' room. */
+    void clear () noexcept
+    {
+        candidates.clear ();
+        best = 1.0f;
+        flatness = 1.0f;
+        valid = false;
+    }
 };
 
 /** One window length's analysis machinery, made once per call and reused for every frame. */
 class WindowAnalyser
 {
 public:
+    /** step: how far apart the windows of successive frames start. */
     WindowAnalyser (int length, int maxLagOfWindow, const PaddedInput& paddedSignal, double rate, const YinConfig& cfg,
-                    int minimumLag)
+                    int minimumLag, int step)
         : n (length), fftSize (1 << orderFor (2 * length)), fft (orderFor (2 * length)), maxLag (maxLagOfWindow),
-          minLag (minimumLag), padded (paddedSignal), sampleRate (rate), config (cfg), window ((size_t) length),
-          time ((size_t) (2 * fftSize)), power ((size_t) fftSize / 2 + 1), energy ((size_t) length + 1),
-          d ((size_t) std::max (2, maxLag + 2)), dn ((size_t) std::max (2, maxLag + 2))
+          minLag (minimumLag), frameStep (step), padded (paddedSignal), sampleRate (rate), config (cfg),
+          window ((size_t) length), time ((size_t) (2 * fftSize)), power ((size_t) fftSize / 2 + 1),
+          d ((size_t) std::max (2, maxLag + 2)), running ((size_t) std::max (2, maxLag + 2)),
+          dipMarks ((size_t) std::max (2, maxLag + 2) + 8)
     {
+        for (auto& e : energies)
+            e.assign ((size_t) length + 1, 0.0);
+        for (auto& w : spares)
+            w.assign ((size_t) length, 0.0f);
+        energyStarts.fill (-1);
     }
 
-    WindowResult yinAnalyseWindow (std::int64_t start)
+    /** The analysis of the window at start into result (cleared first). */
+    void yinAnalyseWindow (std::int64_t start, WindowResult& result)
     {
-        WindowResult result;
+        result.clear ();
         if (start < 0 || start + n > padded.size)
-            return result;
+            return;
         result.valid = true;
         const float* x = padded.window (start, n, window.data ());
 
+        // The transform reads the first fftSize values, the rest of the buffer is its room.
         std::copy (x, x + n, time.begin ());
-        std::fill (time.begin () + n, time.end (), 0.0f);
+        std::fill (time.begin () + n, time.begin () + fftSize, 0.0f);
         fft.performRealOnlyForwardTransform (time.data (), true);
-        for (int k = 0; k <= fftSize / 2; ++k)
-            power[(size_t) k] = time[(size_t) (2 * k)] * time[(size_t) (2 * k)]
-                                + time[(size_t) (2 * k + 1)] * time[(size_t) (2 * k + 1)];
-
-        const int b0 = std::max (1, (int) std::floor (fftSize * 60.0 / sampleRate));
-        const int b1 = std::min ((int) std::floor (fftSize * 8000.0 / sampleRate), fftSize / 2);
-        if (b1 > b0)
         {
-            // One logarithm per product of up to 16 bins, taken early when the product nears the
-            // ends of the double range.
-            double logSum = 0.0, sum = 0.0, product = 1.0;
-            for (int b = b0; b < b1; ++b)
+            float* __restrict bins = time.data ();
+            float* __restrict powers = power.data ();
+            for (int k = 0; k <= fftSize / 2; ++k)
             {
-                const double e = (double) power[(size_t) b] + 1e-12;
-                product *= e;
-                sum += e;
-                if (((b - b0) & 15) == 15 || product > 1e150 || product < 1e-150)
-                {
-                    logSum += std::log (product);
-                    product = 1.0;
-                }
+                const float p = bins[2 * k] * bins[2 * k] + bins[2 * k + 1] * bins[2 * k + 1];
+                powers[k] = p;
+                bins[2 * k] = p;
+                bins[2 * k + 1] = 0.0f;
             }
-            logSum += std::log (product);
-            const double count = b1 - b0;
-            result.flatness = (float) (std::exp (logSum / count) / (sum / count));
-        }
-
-        for (int k = 0; k <= fftSize / 2; ++k)
-        {
-            time[(size_t) (2 * k)] = power[(size_t) k];
-            time[(size_t) (2 * k + 1)] = 0.0f;
         }
         fft.performRealOnlyInverseTransform (time.data ());
 
-        energy[0] = 0.0;
-        for (int j = 0; j < n; ++j)
-            energy[(size_t) j + 1] = energy[(size_t) j] + (double) x[j] * x[j];
-        const double total = energy[(size_t) n];
+        const double* energy = energyOf (start);
+        const double total = energy[n];
         const double r0 = time[0];
         const double scale = std::abs (r0) > 1e-20 ? total / r0 : 0.0;
 
         const int top = std::min (maxLag + 1, n / 2);
-        dn[0] = 1.0f;
-        double running = 0.0;
+        // Plain restricted pointers and one type per loop, so that the loops below run several
+        // lags at a time.
+        const float* __restrict products = time.data ();
+        double* __restrict difference = d.data ();
+        double* __restrict sums = running.data ();
+        for (int tau = 1; tau <= top; ++tau)
+            sums[tau] = products[tau]; // in double, in the running sums' room until they are taken
         for (int tau = 1; tau <= top; ++tau)
         {
-            const double r = time[(size_t) tau] * scale;
-            const double value = std::max (0.0, (total - energy[(size_t) tau]) + energy[(size_t) (n - tau)] - 2.0 * r);
-            d[(size_t) tau] = value;
-            running += value;
-            dn[(size_t) tau] = running > 1e-12 ? (float) (tau * value / running) : 1.0f;
+            const double r = sums[tau] * scale;
+            const double value = (total - energy[tau]) + energy[n - tau] - 2.0 * r;
+            difference[tau] = value > 0.0 ? value : 0.0; // 0 for a NaN too
         }
 
-        for (int tau = std::max (1, minLag); tau <= maxLag && tau + 1 <= top; ++tau)
+        // The spectrum's flatness and the difference function's running sum are both sums that
+        // each wait on their last step: taken side by side, each in its own order.
+        const int b0 = std::max (1, (int) std::floor (fftSize * 60.0 / sampleRate));
+        const int b1 = std::min ((int) std::floor (fftSize * 8000.0 / sampleRate), fftSize / 2);
+        const int bins = std::max (0, b1 - b0);
+        // One logarithm per product of up to 16 bins, taken early when the product nears the ends
+        // of the double range.
+        double logSum = 0.0, sum = 0.0, product = 1.0;
+        const auto flatnessStep = [&] (int b)
         {
-            const float v = dn[(size_t) tau];
-            if (! (v < dn[(size_t) tau - 1] && v <= dn[(size_t) tau + 1]) || v >= config.candidateThreshold)
-                continue;
-            const double a = d[(size_t) tau - 1], b = d[(size_t) tau], c = d[(size_t) tau + 1];
-            const double den = a - 2.0 * b + c;
-            const double offset = std::abs (den) > 1e-18 ? std::clamp ((a - c) * 0.5 / den, -0.5, 0.5) : 0.0;
-            const double hz = sampleRate / (tau + offset);
-            if (hz < config.minHz * 0.98 || hz > config.maxHz * 1.02)
-                continue;
-            result.candidates.push_back ({tau + offset, v});
-            result.best = std::min (result.best, v);
+            const double e = (double) power[(size_t) b] + 1e-12;
+            product *= e;
+            sum += e;
+            if (((b - b0) & 15) == 15 || product > 1e150 || product < 1e-150)
+            {
+                logSum += std::log (product);
+                product = 1.0;
+            }
+        };
+        double runningSum = 0.0;
+        const int both = std::min (top, bins);
+        for (int i = 0; i < both; ++i)
+        {
+            sums[i + 1] = runningSum += difference[i + 1];
+            flatnessStep (b0 + i);
         }
-        return result;
+        for (int tau = both + 1; tau <= top; ++tau)
+            sums[tau] = runningSum += difference[tau];
+        for (int i = both; i < bins; ++i)
+            flatnessStep (b0 + i);
+        if (bins > 0)
+        {
+            logSum += std::log (product);
+            const double count = bins;
+            result.flatness = (float) (std::exp (logSum / count) / (sum / count));
+        }
+
+        // The normalised difference tau · d / running sum, 1 where the running sum is too small to
+        // divide by.
+        const auto normalisedAt = [&] (int tau)
+        { return tau > 0 && sums[tau] > 1e-12 ? (float) (tau * difference[tau] / sums[tau]) : 1.0f; };
+        // Only a lag whose value lies below the threshold can be a dip. Below 1 the threshold is
+        // first held against the products tau · d and t · sum, without dividing, for all lags at
+        // once: with room to spare for the value's rounding, so that no dip goes unseen. Those
+        // marked (few where the sound is periodic) and their neighbours are then divided out, in
+        // lag order, eight marks at a time.
+        const int first = std::max (1, minLag), last = std::min (maxLag, top - 1);
+        const float threshold = config.candidateThreshold;
+        const double bound = 1.001 * threshold;
+        std::uint8_t* __restrict marks = dipMarks.data ();
+        if (threshold <= 1.0f)
+            for (int tau = first; tau <= last; ++tau)
+                marks[tau] = tau * difference[tau] < bound * sums[tau];
+        else
+            std::fill (marks + first, marks + std::max (first, last + 1), 1);
+        std::fill (marks + std::max (first, last + 1), marks + std::max (first, last + 1) + 8, 0);
+        for (int from = first; from <= last; from += 8)
+        {
+            std::uint64_t eight;
+            std::memcpy (&eight, marks + from, sizeof (eight));
+            if (eight == 0)
+                continue;
+            for (int tau = from; tau < from + 8 && tau <= last; ++tau)
+            {
+                if (marks[tau] == 0)
+                    continue;
+                const float v = normalisedAt (tau);
+                if (! (v < normalisedAt (tau - 1) && v <= normalisedAt (tau + 1)) || v >= threshold)
+                    continue;
+                const double a = d[(size_t) tau - 1], b = d[(size_t) tau], c = d[(size_t) tau + 1];
+                const double den = a - 2.0 * b + c;
+                const double offset = std::abs (den) > 1e-18 ? std::clamp ((a - c) * 0.5 / den, -0.5, 0.5) : 0.0;
+                const double hz = sampleRate / (tau + offset);
+                if (hz < config.minHz * 0.98 || hz > config.maxHz * 1.02)
+                    continue;
+                result.candidates.push_back ({tau + offset, v});
+                result.best = std::min (result.best, v);
+            }
+        }
     }
 
     const int n;
 
 private:
+    /** The running energy of the window at start, energy[j] over its first j samples, added in
+        order. A window not among the last ones made comes with the windows of the next frames:
+        their sums are made side by side, since each only ever waits on its own last step. */
+    const double* energyOf (std::int64_t start)
+    {
+        for (size_t q = 0; q < energyStarts.size (); ++q)
+            if (energyStarts[q] == start)
+                return energies[q].data ();
+        std::array<const float*, lanes> x{};
+        size_t used = 0;
+        for (; used < lanes; ++used)
+        {
+            const std::int64_t at = start + (std::int64_t) used * frameStep;
+            if (at < 0 || at + n > padded.size)
+                break;
+            energyStarts[used] = at;
+            x[used] = padded.window (at, n, spares[used].data ());
+        }
+        for (size_t q = used; q < lanes; ++q)
+            energyStarts[q] = -1;
+        if (used == lanes)
+        {
+            double* __restrict e0 = energies[0].data ();
+            double* __restrict e1 = energies[1].data ();
+            double* __restrict e2 = energies[2].data ();
+            double* __restrict e3 = energies[3].data ();
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            e0[0] = e1[0] = e2[0] = e3[0] = 0.0;
+            for (int j = 0; j < n; ++j)
+            {
+                e0[j + 1] = s0 += (double) x[0][j] * x[0][j];
+                e1[j + 1] = s1 += (double) x[1][j] * x[1][j];
+                e2[j + 1] = s2 += (double) x[2][j] * x[2][j];
+                e3[j + 1] = s3 += (double) x[3][j] * x[3][j];
+            }
+        }
+        else
+        {
+            for (size_t q = 0; q < used; ++q)
+            {
+                double* e = energies[q].data ();
+                double sum = 0.0;
+                e[0] = 0.0;
+                for (int j = 0; j < n; ++j)
+                    e[j + 1] = sum += (double) x[q][j] * x[q][j];
+            }
+        }
+        return energies[0].data ();
+    }
+
     const int fftSize;
     const juce::dsp::FFT fft;
-    const int maxLag, minLag;
+    const int maxLag, minLag, frameStep;
     const PaddedInput& padded;
     const double sampleRate;
     const YinConfig& config;
     std::vector<float> window;
     std::vector<float> time; // the transforms' buffer: twice the transform's size, as JUCE asks
     std::vector<float> power;
-    std::vector<double> energy, d;
-    std::vector<float> dn;
+    std::vector<double> d, running;
+    std::vector<std::uint8_t> dipMarks; // with room for eight marks past the longest lag
+    static constexpr size_t lanes = 4;
+    std::array<std::vector<double>, lanes> energies;
+    std::array<std::vector<float>, lanes> spares; // the windows that reach past the input, copied
+    std::array<std::int64_t, lanes> energyStarts{};
 };
 
 double smallestLagWithin (const WindowResult& w, float limit) noexcept
@@ -270,10 +476,20 @@ double refineLag (const PaddedInput& padded, std::int64_t centre, double lag, in
     if (start < 0 || start + v > padded.size)
         return -1.0;
     stretch.resize ((size_t) v);
-    for (int l = 0; l < v; ++l)
+    if (const std::int64_t from = start - padded.lead; from >= 0 && from + v <= padded.count)
     {
-        const std::int64_t i = start + l - padded.lead;
-        stretch[(size_t) l] = i >= 0 && i < padded.count ? (double) padded.samples[i] : 0.0;
+        const float* __restrict in = padded.samples + from;
+        double* __restrict out = stretch.data ();
+        for (int l = 0; l < v; ++l)
+            out[l] = in[l];
+    }
+    else
+    {
+        for (int l = 0; l < v; ++l)
+        {
+            const std::int64_t i = start + l - padded.lead;
+            stretch[(size_t) l] = i >= 0 && i < padded.count ? (double) padded.samples[i] : 0.0;
+        }
     }
     const double* y = stretch.data ();
     const int lo = std::max (2, (int) std::floor (0.93 * lag)) - 1;
@@ -283,14 +499,18 @@ double refineLag (const PaddedInput& padded, std::int64_t centre, double lag, in
     constexpr double unbounded = std::numeric_limits<double>::infinity ();
     diff.assign ((size_t) (hi - lo + 1), unbounded);
     auto at = [&] (int tau) -> double& { return diff[(size_t) (tau - lo)]; };
+    // Outward from the guess, where the smallest sums lie: the sooner the smallest is found, the
+    // sooner the others stop. A lag that stops has a sum above the smallest, so the order changes
+    // no lag that counts.
     const int guess = std::clamp ((int) std::lround (lag), lo + 1, hi - 1);
     double smallest = at (guess) = differenceAt (y, v, guess, unbounded);
-    for (int tau = lo + 1; tau <= hi - 1; ++tau)
-        if (tau != guess)
-        {
-            at (tau) = differenceAt (y, v, tau, smallest);
-            smallest = std::min (smallest, at (tau));
-        }
+    for (int step = 1; guess - step >= lo + 1 || guess + step <= hi - 1; ++step)
+        for (const int tau : {guess - step, guess + step})
+            if (tau >= lo + 1 && tau <= hi - 1)
+            {
+                at (tau) = differenceAt (y, v, tau, smallest);
+                smallest = std::min (smallest, at (tau));
+            }
     int best = lo + 1;
     for (int tau = lo + 1; tau <= hi - 1; ++tau)
         if (at (tau) < at (best))
@@ -400,37 +620,34 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
     if (maxLag <= minLag)
         return evidence;
 
-    std::vector<double> hopLevels ((size_t) frameCount + 1);
-    for (std::int64_t k = 0; k <= frameCount; ++k)
-    {
-        const std::int64_t a = k * hop, b = std::min ((k + 1) * hop, padded.size);
-        hopLevels[(size_t) k] = b > a ? std::sqrt (padded.squares (a, b) / (double) (b - a)) : 0.0;
-    }
-
-    // Each frame's window level from two running energies, at its start and at its end.
-    RunningEnergy energyAtStart (padded), energyAtEnd (padded);
+    const auto hopLevels = hopLevelsOf (padded, frameCount, hop);
+    WindowEnergy windowEnergy (padded, hop, h);
     std::vector<double> stretch, differences;
 
-    WindowAnalyser main (h, maxLag, padded, sampleRate, config, minLag);
+    WindowAnalyser main (h, maxLag, padded, sampleRate, config, minLag, hop);
     std::unique_ptr<WindowAnalyser> shortAnalyser;
     if (useShortWindow)
-        shortAnalyser = std::make_unique<WindowAnalyser> (s, shortMaxLag, padded, sampleRate, config, minLag);
+        shortAnalyser = std::make_unique<WindowAnalyser> (s, shortMaxLag, padded, sampleRate, config, minLag, hop);
 
     std::vector<PitchEvidenceFrame> frames ((size_t) frameCount);
+    // Kept across frames for their room.
+    WindowResult shortResult, mainResult;
+    std::vector<double> weights;
+    std::vector<size_t> order;
     for (std::int64_t k = 0; k < frameCount; ++k)
     {
         if (k % 32 == 0 && cancelled (cancel))
             return PitchEvidence ();
         auto& frame = frames[(size_t) k];
         const std::int64_t start = k * hop;
-        const double sum = std::max (0.0, energyAtEnd.upTo (start + h) - energyAtStart.upTo (start));
+        const double sum = std::max (0.0, windowEnergy.between (start, start + h));
         frame.windowDb = toDb (std::sqrt (sum / h));
         frame.hopDb = toDb (hopLevels[(size_t) k]);
 
         const std::int64_t centre = start + h / 2;
-        WindowResult shortResult;
+        shortResult.clear ();
         if (shortAnalyser != nullptr)
-            shortResult = shortAnalyser->yinAnalyseWindow (centre - s / 2);
+            shortAnalyser->yinAnalyseWindow (centre - s / 2, shortResult);
 
         const float p = shortResult.best;
         bool useShort = false, suspicious = false;
@@ -438,9 +655,9 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
             && s >= 3.0 * smallestLagWithin (shortResult, p + 0.05f))
             useShort = true;
         // The long window only when the short one does not decide the frame: most sung frames.
-        WindowResult mainResult;
+        mainResult.clear ();
         if (! useShort)
-            mainResult = main.yinAnalyseWindow (start);
+            main.yinAnalyseWindow (start, mainResult);
         if (shortResult.valid && ! useShort && ! mainResult.candidates.empty ())
         {
             const double w = smallestLagWithin (mainResult, mainResult.best + 0.05f);
@@ -453,7 +670,7 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
         auto& candidates = chosen.candidates;
         std::sort (candidates.begin (), candidates.end (), [] (const auto& a, const auto& b) { return a.lag < b.lag; });
 
-        std::vector<double> weights (candidates.size (), 0.0);
+        weights.assign (candidates.size (), 0.0);
         double totalVote = 0.0;
         for (int i = 0; i < 24; ++i)
         {
@@ -466,10 +683,16 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
                 }
             totalVote += w;
         }
-        std::vector<size_t> order (candidates.size ());
+        // By falling weight, equal weights in lag order: an insertion sort, which needs no room
+        // of its own as a stable sort does.
+        order.resize (candidates.size ());
         for (size_t i = 0; i < order.size (); ++i)
-            order[i] = i;
-        std::stable_sort (order.begin (), order.end (), [&] (size_t a, size_t b) { return weights[a] > weights[b]; });
+        {
+            size_t at = i;
+            for (; at > 0 && weights[order[at - 1]] < weights[i]; --at)
+                order[at] = order[at - 1];
+            order[at] = i;
+        }
         for (const size_t i : order)
         {
             if (frame.count >= 4 || weights[i] <= 0.0)

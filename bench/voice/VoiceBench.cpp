@@ -3,6 +3,7 @@
 #include "voice/VoiceEngine.h"
 #include "voice/YinPitch.h"
 
+#include <aubio/aubio.h>
 #include <benchmark/benchmark.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -147,48 +148,67 @@ Accuracy offlineAccuracy (const extract::PitchEvidence& e, const std::vector<flo
     return a;
 }
 
+/** A size in kB from the process's status, -1 when missing. */
+double statusKb (const char* key)
+{
+    std::ifstream status ("/proc/self/status");
+    std::string line;
+    while (std::getline (status, line))
+        if (line.rfind (key, 0) == 0)
+            return std::atof (line.c_str () + std::string (key).size ());
+    return -1.0;
+}
+
 /** The resident memory above what was resident before it, at its peak while run. */
 template <typename Work>
 double peakMiBOver (Work&& work)
 {
-    auto kb = [] (const char* key)
-    {
-        std::ifstream status ("/proc/self/status");
-        std::string line;
-        while (std::getline (status, line))
-            if (line.rfind (key, 0) == 0)
-                return std::atof (line.c_str () + std::string (key).size ());
-        return -1.0;
-    };
     std::ofstream ("/proc/self/clear_refs") << "5";
-    const double before = kb ("VmRSS:");
+    const double before = statusKb ("VmRSS:");
     work ();
-    return (kb ("VmHWM:") - before) / 1024.0;
+    return (statusKb ("VmHWM:") - before) / 1024.0;
 }
 
-/** aubio's yinfft over the signal at the hop, as a reference cost (wall time of aubiopitch, its
-    decoding included); -1 when aubiopitch is missing. */
-double aubioMs (const std::vector<float>& x, double rate, int hop)
+/** The process's resident peak since the last peakMiBOver, the input included. */
+double processPeakMiB ()
 {
-    if (std::system ("command -v aubiopitch > /dev/null 2>&1") != 0)
+    return statusKb ("VmHWM:") / 1024.0;
+}
+
+/** aubio's yinfft (buffer 2048) in this process over the same samples at the hop, fed a hop at a
+    time as aubiopitch feeds it: its time in ms, and when truth is given how well it finds the sung
+    pitch (each estimate judged over the buffer it read, wherever aubio gives one: its yinfft
+    reports no confidence). */
+double aubioYinFftMs (const std::vector<float>& x, double rate, int hop, const std::vector<float>* truth = nullptr,
+                      Accuracy* accuracy = nullptr)
+{
+    constexpr int buffer = 2048;
+    aubio_pitch_t* pitch = new_aubio_pitch ("yinfft", buffer, (uint_t) hop, (uint_t) rate);
+    if (pitch == nullptr)
         return -1.0;
-    const auto file = juce::File::createTempFile (".wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (new juce::FileOutputStream (file), rate, 1, 32, {}, 0));
-        if (writer == nullptr)
-            return -1.0;
-        const float* channels[] = {x.data ()};
-        writer->writeFromFloatArrays (channels, 1, (int) x.size ());
-    }
-    const auto command = "aubiopitch -p yinfft -H " + std::to_string (hop) + " -i '"
-                         + file.getFullPathName ().toStdString () + "' > /dev/null 2>&1";
+    aubio_pitch_set_unit (pitch, "midi");
+    fvec_t* out = new_fvec (1);
+    std::vector<float> notes;
+    notes.reserve (x.size () / (size_t) hop + 1);
     const auto start = Clock::now ();
-    const int status = std::system (command.c_str ());
+    for (size_t at = 0; at + (size_t) hop <= x.size (); at += (size_t) hop)
+    {
+        // aubio reads the block in place; it only takes a non-const pointer.
+        fvec_t in{(uint_t) hop, const_cast<float*> (x.data () + at)};
+        aubio_pitch_do (pitch, &in, out);
+        notes.push_back (out->data[0]);
+    }
     const double ms = std::chrono::duration<double, std::milli> (Clock::now () - start).count ();
-    file.deleteFile ();
-    return status == 0 ? ms : -1.0;
+    del_fvec (out);
+    del_aubio_pitch (pitch);
+    if (truth != nullptr && accuracy != nullptr)
+        for (size_t k = 0; k < notes.size (); ++k)
+        {
+            // After block k aubio has read the buffer that ends with it.
+            const auto end = (std::int64_t) ((k + 1) * (size_t) hop);
+            accuracy->add (windowTruth (*truth, end - buffer, buffer), notes[k]);
+        }
+    return ms;
 }
 
 double percentile (std::vector<double> v, double p)
@@ -198,8 +218,26 @@ double percentile (std::vector<double> v, double p)
 }
 } // namespace
 
-// The live tracker at a hop of 128 at 48 kHz over 60 s of voice: the cost of each hop, beside
-// aubio's yinfft over the same signal, and how well it finds the sung pitch and steady noisy tones.
+/** The live tracker over the signal at the hop, pushed a sample at a time as the analysis thread
+    pushes them: its time in ms. */
+double liveTrackerMs (const std::vector<float>& x, int hop)
+{
+    PitchTracker t;
+    t.prepare (48000.0, hop);
+    PitchTracker::Frame frame;
+    int frames = 0;
+    const auto start = Clock::now ();
+    for (const float s : x)
+        frames += t.pushSample (s, frame) ? 1 : 0;
+    const double ms = std::chrono::duration<double, std::milli> (Clock::now () - start).count ();
+    benchmark::DoNotOptimize (frames);
+    return ms;
+}
+
+// The live tracker at a hop of 128 at 48 kHz over 60 s of voice beside aubio's yinfft (buffer 2048,
+// the same hop, in this process on the same samples), three rounds each taking turns, the best of
+// each counted (ours_over_aubio is the ratio); then the cost of each hop, and how well each finds
+// the sung pitch and the tracker the steady noisy tones.
 static void LiveTrackerHop (benchmark::State& state)
 {
     std::vector<float> truth;
@@ -213,8 +251,14 @@ static void LiveTrackerHop (benchmark::State& state)
         clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
         return (double) t.tv_sec * 1e6 + (double) t.tv_nsec / 1e3;
     };
+    double ours = 1e300, aubio = 1e300;
     for (auto _ : state)
     {
+        for (int round = 0; round < 3; ++round)
+        {
+            ours = std::min (ours, liveTrackerMs (x, 128));
+            aubio = std::min (aubio, aubioYinFftMs (x, 48000.0, 128));
+        }
         PitchTracker t;
         t.prepare (48000.0, 128);
         PitchTracker::Frame frame;
@@ -236,17 +280,18 @@ static void LiveTrackerHop (benchmark::State& state)
             }
         benchmark::DoNotOptimize (frame);
     }
-    double total = 0.0;
-    for (const double h : hops)
-        total += h;
-    state.counters["total_ms"] = total / 1000.0;
+    state.counters["ours_ms"] = ours;
+    state.counters["aubio_ms"] = aubio;
+    state.counters["ours_over_aubio"] = ours / aubio;
     state.counters["p50_us"] = percentile (hops, 0.5);
     state.counters["p99_us"] = percentile (hops, 0.99);
     state.counters["max_us"] = percentile (hops, 1.0);
     state.counters["cpu_p99_us"] = percentile (cpuHops, 0.99);
     state.counters["cpu_max_us"] = percentile (cpuHops, 1.0);
-    state.counters["aubio_ms"] = aubioMs (x, 48000.0, 128);
     liveAccuracy (x, truth).report (state, "sung_");
+    Accuracy aubioAccuracy;
+    aubioYinFftMs (x, 48000.0, 128, &truth, &aubioAccuracy);
+    aubioAccuracy.report (state, "aubio_sung_");
     std::vector<float> toneTruth;
     const auto tones = noisyTones (48000.0, toneTruth);
     liveAccuracy (tones, toneTruth).report (state, "tones_");
@@ -331,33 +376,44 @@ static void VoiceEngineFrameAllRoutesAndPads (benchmark::State& state)
 BENCHMARK (VoiceEngineFrameAllRoutesAndPads)->Unit (benchmark::kMicrosecond);
 
 // Ten minutes at 48 kHz through the offline tracker and the segmentation: its time beside aubio's
-// yinfft over the same signal, the memory it takes above the input's, how well it finds the sung
-// pitch and steady noisy tones, and how fast a cancel is honoured.
+// yinfft (buffer 2048, the tracker's hop, in this process on the same samples), two rounds each
+// taking turns and the best of each counted; the resident memory the tracker adds at its peak and
+// the process's peak; how well it finds the sung pitch and steady noisy tones, and how fast a
+// cancel is honoured.
 static void YinAndSegmentationTenMinutes (benchmark::State& state)
 {
     std::vector<float> truth;
     const auto x = voiceLike (600.0, 48000.0, &truth);
     size_t notes = 0;
-    double yinMs = 0.0, peakMiB = 0.0;
+    double yinMs = 1e300, aubio = 1e300, peakMiB = 0.0;
     extract::PitchEvidence e;
     for (auto _ : state)
     {
-        e = {};
-        peakMiB = peakMiBOver (
-            [&]
-            {
-                const auto start = Clock::now ();
-                e = extract::yinTrackPitch (x.data (), (std::int64_t) x.size (), 48000.0, extract::YinConfig (),
-                                            nullptr);
-                yinMs = std::chrono::duration<double, std::milli> (Clock::now () - start).count ();
-            });
+        for (int round = 0; round < 2; ++round)
+        {
+            e = {};
+            peakMiB = std::max (
+                peakMiB, peakMiBOver (
+                             [&]
+                             {
+                                 const auto start = Clock::now ();
+                                 e = extract::yinTrackPitch (x.data (), (std::int64_t) x.size (), 48000.0,
+                                                             extract::YinConfig (), nullptr);
+                                 yinMs = std::min (
+                                     yinMs, std::chrono::duration<double, std::milli> (Clock::now () - start).count ());
+                             }));
+            aubio = std::min (aubio, aubioYinFftMs (x, 48000.0, e.hop));
+        }
         notes = extract::segmentNotes (e, {}, 120.0, 0.0, nullptr).size ();
     }
     state.counters["yin_ms"] = yinMs;
+    state.counters["aubio_ms"] = aubio;
+    state.counters["yin_over_aubio"] = yinMs / aubio;
+    state.counters["hop"] = e.hop;
     state.counters["yin_peak_MiB"] = peakMiB;
+    state.counters["process_peak_MiB"] = processPeakMiB ();
     state.counters["input_MiB"] = (double) (x.size () * sizeof (float)) / (1024.0 * 1024.0);
     state.counters["notes"] = (double) notes;
-    state.counters["aubio_ms"] = aubioMs (x, 48000.0, e.hop);
     offlineAccuracy (e, truth).report (state, "sung_");
     std::vector<float> toneTruth;
     const auto tones = noisyTones (48000.0, toneTruth);

@@ -249,6 +249,15 @@ void PianoRollEditor::syncFromModel ()
     auto latest = sequence->getNoteList ();
     const auto& fresh = latest.pieces ();
     const auto& old = frameState.notePieces.pieces ();
+    // The used pitches count the roll's copies: a copy replaced or dropped is taken back, a new
+    // one added. After a sync cut short by memory they are counted over again.
+    auto& use = frameState.pitchUse;
+    const bool counted = frameState.pitchUseComplete;
+    frameState.pitchUseComplete = false;
+    const size_t copies = notes.size ();
+    if (counted)
+        for (size_t i = fresh.size (); i < copies; ++i)
+            use.remove (notes[i]);
     notes.resize (fresh.size ());
     rollView.noteStamps.resize (fresh.size ());
 
@@ -256,14 +265,25 @@ void PianoRollEditor::syncFromModel ()
         if (i >= old.size () || old[i] != fresh[i])
         {
             rollView.noteStamps[i] = 0; // first: a copy cut short by memory leaves no note its old stamp
+            if (counted && i < copies)
+                use.remove (notes[i]);
             notes[i] = *fresh[i];
             rollView.noteStamps[i] = ++frameState.noteCopies;
+            if (counted)
+                use.add (notes[i]);
         }
 
     frameState.notePieces = std::move (latest);
+    if (! counted)
+    {
+        use.clear ();
+        for (const auto& n : notes)
+            use.add (n);
+    }
+    frameState.pitchUseComplete = true;
     syncLanesFromModel ();
     syncedVersion = version;
-    frameState.usedPitches = usedPitchMask (notes);
+    frameState.usedPitches = use.mask ();
     if (design.designSourceId >= 0)
         for (const auto& n : notes)
             if (n.id == design.designSourceId)

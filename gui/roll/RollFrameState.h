@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/paint/PitchRows.h"
+#include "gui/roll/TimelineLength.h"
 #include "model/SharedNotes.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,6 +23,10 @@ struct RollFrameState
     std::uint64_t syncedLanesVersion = 0;
     bool lanesSynced = false;
     PitchMask usedPitches;
+    // How often the copied notes touch each pitch; complete once a sync copied every note, so
+    // that the next one counts only the notes it copies.
+    PitchUseCounts pitchUse;
+    bool pitchUseComplete = false;
     int tuningSyncs = 0;
     bool initialLayoutDone = false;
     int baseBeats = 64;

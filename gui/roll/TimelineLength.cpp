@@ -96,28 +96,49 @@ double songLengthBeats (double beatsPerBar, const std::vector<NoteData>& notes) 
     return juce::jmax (bar, loopOrContentLengthBeats (-1.0, bar, notes));
 }
 
-PitchMask usedPitchMask (const std::vector<NoteData>& notes) noexcept
+namespace
 {
-    PitchMask mask;
-    auto add = [&mask] (double pitch) noexcept
+/** Calls touch with every pitch the note touches, as a pitch 0..127. */
+template <typename Touch>
+void forEachTouchedPitch (const NoteData& n, Touch&& touch) noexcept
+{
+    auto add = [&touch] (double pitch) noexcept
     {
         // Clamped first, so adding a half and truncating rounds halves away from zero like lround.
         if (pitch >= 0.0)
-            mask.setUnchecked (pitch < 127.0 ? (int) (pitch + 0.5) : 127);
+            touch (pitch < 127.0 ? (int) (pitch + 0.5) : 127);
         else if (pitch < 0.0)
-            mask.setUnchecked (0);
+            touch (0);
     };
+    const double base = n.nn + n.mp;
+    add ((double) n.nn);
+    add (base);
+    for (const auto& point : n.PP)
+        add (base + point.p);
+}
+} // namespace
 
-    for (const auto& n : notes)
-    {
-        const double base = n.nn + n.mp;
-        add ((double) n.nn);
-        add (base);
+void PitchUseCounts::add (const NoteData& n) noexcept
+{
+    forEachTouchedPitch (n, [this] (int pitch) noexcept { ++counts[(size_t) pitch]; });
+}
 
-        for (const auto& point : n.PP)
-            add (base + point.p);
-    }
+void PitchUseCounts::remove (const NoteData& n) noexcept
+{
+    forEachTouchedPitch (n,
+                         [this] (int pitch) noexcept
+                         {
+                             auto& c = counts[(size_t) pitch];
+                             c = c > 0 ? c - 1 : 0;
+                         });
+}
 
+PitchMask PitchUseCounts::mask () const noexcept
+{
+    PitchMask mask;
+    for (int pitch = 0; pitch < 128; ++pitch)
+        if (counts[(size_t) pitch] > 0)
+            mask.setUnchecked (pitch);
     return mask;
 }
 

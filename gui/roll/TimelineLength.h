@@ -5,6 +5,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 namespace quirkstave
@@ -45,9 +47,23 @@ double loopOrContentLengthBeats (double loopEndBeat, double beatsPerBar, const s
     one bar, or 4 bars without notes. Any thread. */
 double songLengthBeats (double beatsPerBar, const std::vector<NoteData>& notes) noexcept;
 
-/** The pitches touched by the notes: each note's pitch, its pitch with the micro-offset and every
-    pitch point's offset on top, rounded and clamped to 0..127. Any thread. */
-PitchMask usedPitchMask (const std::vector<NoteData>& notes) noexcept;
+/** How often the notes touch each pitch, a note touching its pitch, its pitch with the
+    micro-offset and every pitch point's offset on top, rounded and clamped to 0..127; so that the
+    used pitches can follow an edit through the notes it changed: a note's touches are taken back
+    before it changes and added after. Any thread; one owner. */
+class PitchUseCounts
+{
+public:
+    void add (const NoteData& n) noexcept;
+    /** Takes back what add (n) counted. */
+    void remove (const NoteData& n) noexcept;
+    void clear () noexcept { counts.fill (0); }
+    /** The pitches the notes added and not taken back touch. */
+    PitchMask mask () const noexcept;
+
+private:
+    std::array<std::uint32_t, 128> counts{};
+};
 
 /** Why an action that changes the whole sketch may not run now; first match wins. */
 struct ModalBlockState

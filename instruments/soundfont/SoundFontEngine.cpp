@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 namespace quirkstave
 {
@@ -171,10 +173,33 @@ void setFilter (SoundFontVoice& v, double cutoffCents, double rate) noexcept
         return;
     const double k = std::tan (3.14159265358979323846 * r);
     const double norm = 1.0 / (1.0 + k * v.filterInvQ + k * k);
-    v.a0 = k * k * norm;
-    v.a1 = 2.0 * v.a0;
-    v.b1 = 2.0 * (k * k - 1.0) * norm;
-    v.b2 = (1.0 - k * v.filterInvQ + k * k) * norm;
+    const double a0 = k * k * norm, a1 = 2.0 * a0;
+    const double b1 = 2.0 * (k * k - 1.0) * norm, b2 = (1.0 - k * v.filterInvQ + k * k) * norm;
+    v.a0 = (float) a0;
+    v.a1 = (float) a1;
+    v.b1 = (float) b1;
+    v.b2 = (float) b2;
+    // A block's steps of the filter from each term alone give that term's share of its outputs.
+    constexpr int frames = SoundFontVoice::filterBlockFrames;
+    for (int term = 0; term < frames + 4; ++term)
+    {
+        double in[frames] = {};
+        if (term < frames)
+            in[term] = 1.0;
+        double in1 = term == frames ? 1.0 : 0.0;
+        double in2 = term == frames + 1 ? 1.0 : 0.0;
+        double out1 = term == frames + 2 ? 1.0 : 0.0;
+        double out2 = term == frames + 3 ? 1.0 : 0.0;
+        for (int f = 0; f < frames; ++f)
+        {
+            const double y = (a0 * (in[f] + in2) + a1 * in1 - b2 * out2) - b1 * out1;
+            in2 = in1;
+            in1 = in[f];
+            out2 = out1;
+            out1 = y;
+            v.filterBlock[term][f] = (float) y;
+        }
+    }
 }
 
 void startLfo (int& wait, float& level, float& delta, float delaySeconds, int frequencyCents, double rate) noexcept
@@ -214,7 +239,7 @@ float dbToGain (double db) noexcept
 void startFilter (SoundFontVoice& v, double cutoffCents, int qCentibels, double rate) noexcept
 {
     v.filterInvQ = 1.0 / std::pow (10.0, qCentibels / 200.0);
-    v.fx1 = v.fx2 = v.fy1 = v.fy2 = 0.0;
+    v.fx1 = v.fx2 = v.fy1 = v.fy2 = 0.0f;
     v.filterCutoffCents = -1.0e9;
     setFilter (v, cutoffCents, rate);
 }
@@ -601,11 +626,57 @@ constexpr size_t runSamples = 256;
 
 /** Hermite reads of frames from..to of a run whose points all lie inside the samples at p, the
     phase in 32.32 fixed point; each value is scaled by gain. */
+using Floats = float __attribute__ ((vector_size (16)));
+
 template <typename Sample>
 inline void hermiteRun (const Sample* p, uint64_t& phase, uint64_t step, float* x, int from, int to,
                         float gain) noexcept
 {
-    for (int j = from; j < to; ++j)
+    // Four frames at a time, each lane doing what one frame's own steps below do.
+    int j = from;
+    for (; j + 4 <= to; j += 4)
+    {
+        const uint64_t ph0 = phase, ph1 = ph0 + step, ph2 = ph1 + step, ph3 = ph2 + step;
+        phase = ph3 + step;
+        const Sample* q0 = p + (ph0 >> 32);
+        const Sample* q1 = p + (ph1 >> 32);
+        const Sample* q2 = p + (ph2 >> 32);
+        const Sample* q3 = p + (ph3 >> 32);
+        const Floats t =
+            Floats{(float) (uint32_t) ph0, (float) (uint32_t) ph1, (float) (uint32_t) ph2, (float) (uint32_t) ph3}
+            * (float) (1.0 / 4294967296.0);
+        Floats xp, x0, xn, xn2;
+        if constexpr (std::is_same_v<Sample, float>)
+        {
+            // Each frame's four points in one load, turned into the four points' lanes.
+            Floats r0, r1, r2, r3;
+            std::memcpy (&r0, q0 - 1, sizeof r0);
+            std::memcpy (&r1, q1 - 1, sizeof r1);
+            std::memcpy (&r2, q2 - 1, sizeof r2);
+            std::memcpy (&r3, q3 - 1, sizeof r3);
+            const Floats lo01 = __builtin_shufflevector (r0, r1, 0, 4, 1, 5);
+            const Floats lo23 = __builtin_shufflevector (r2, r3, 0, 4, 1, 5);
+            const Floats hi01 = __builtin_shufflevector (r0, r1, 2, 6, 3, 7);
+            const Floats hi23 = __builtin_shufflevector (r2, r3, 2, 6, 3, 7);
+            xp = __builtin_shufflevector (lo01, lo23, 0, 1, 4, 5);
+            x0 = __builtin_shufflevector (lo01, lo23, 2, 3, 6, 7);
+            xn = __builtin_shufflevector (hi01, hi23, 0, 1, 4, 5);
+            xn2 = __builtin_shufflevector (hi01, hi23, 2, 3, 6, 7);
+        }
+        else
+        {
+            xp = Floats{(float) q0[-1], (float) q1[-1], (float) q2[-1], (float) q3[-1]};
+            x0 = Floats{(float) q0[0], (float) q1[0], (float) q2[0], (float) q3[0]};
+            xn = Floats{(float) q0[1], (float) q1[1], (float) q2[1], (float) q3[1]};
+            xn2 = Floats{(float) q0[2], (float) q1[2], (float) q2[2], (float) q3[2]};
+        }
+        const Floats c1 = 0.5f * (xn - xp);
+        const Floats c2 = xp - 2.5f * x0 + 2.0f * xn - 0.5f * xn2;
+        const Floats c3 = 0.5f * (xn2 - xp) + 1.5f * (x0 - xn);
+        const Floats y = (((c3 * t + c2) * t + c1) * t + x0) * gain;
+        std::memcpy (x + j, &y, sizeof y);
+    }
+    for (; j < to; ++j)
     {
         const Sample* q = p + (phase >> 32);
         const float t = (float) (uint32_t) phase * (float) (1.0 / 4294967296.0);
@@ -630,8 +701,8 @@ double frameLoop (const int16_t* s, const SoundFontRegion& r, SoundFontVoice& v,
     const double safeEnd = (double) (loops ? std::min (v.loopEnd, r.end - 1) : r.end - 1) - 2.0;
     const double safeStart = (double) r.start + 1.0;
     // Direct form I: the biquad with the shortest dependency chain per sample.
-    const double a0 = v.a0, a1 = v.a1, b1 = v.b1, b2 = v.b2;
-    double in1 = v.fx1, in2 = v.fx2, out1 = v.fy1, out2 = v.fy2;
+    const float a0 = v.a0, a1 = v.a1, b1 = v.b1, b2 = v.b2;
+    float in1 = v.fx1, in2 = v.fx2, out1 = v.fy1, out2 = v.fy2;
     const double end = r.end;
 
     // Interpolated frames first, then the filter and the mix each as a loop of its own: the mix
@@ -681,15 +752,43 @@ double frameLoop (const int16_t* s, const SoundFontRegion& r, SoundFontVoice& v,
     const int n = j;
     if constexpr (filtered)
     {
-        for (int k = 0; k < n; ++k)
+        // Eight frames at a time from the block's terms, as two halves of four: only the two
+        // outputs carried over wait on the block before.
+        constexpr int frames = SoundFontVoice::filterBlockFrames;
+        Floats low[frames + 4], high[frames + 4];
+        for (int t = 0; t < frames + 4; ++t)
         {
-            const double in = x[k];
-            const double y = (a0 * (in + in2) + a1 * in1 - b2 * out2) - b1 * out1;
+            std::memcpy (&low[t], &v.filterBlock[t][0], sizeof (Floats));
+            std::memcpy (&high[t], &v.filterBlock[t][4], sizeof (Floats));
+        }
+        int k = 0;
+        for (; k + frames <= n; k += frames)
+        {
+            Floats inLow = low[frames] * in1 + low[frames + 1] * in2;
+            Floats inHigh = high[frames] * in1 + high[frames + 1] * in2;
+            for (int t = 0; t < frames; ++t)
+            {
+                inLow += low[t] * x[k + t];
+                inHigh += high[t] * x[k + t];
+            }
+            const Floats yLow = inLow + (low[frames + 2] * out1 + low[frames + 3] * out2);
+            const Floats yHigh = inHigh + (high[frames + 2] * out1 + high[frames + 3] * out2);
+            in2 = x[k + frames - 2];
+            in1 = x[k + frames - 1];
+            out2 = yHigh[2];
+            out1 = yHigh[3];
+            std::memcpy (x + k, &yLow, sizeof yLow);
+            std::memcpy (x + k + 4, &yHigh, sizeof yHigh);
+        }
+        for (; k < n; ++k)
+        {
+            const float in = x[k];
+            const float y = (a0 * (in + in2) + a1 * in1 - b2 * out2) - b1 * out1;
             in2 = in1;
             in1 = in;
             out2 = out1;
             out1 = y;
-            x[k] = (float) y;
+            x[k] = y;
         }
     }
     if constexpr (fading)
@@ -743,7 +842,12 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
     const bool modLfoRunning =
         v.modLfoDelta != 0.0f && (r.modLfoToPitch != 0 || r.modLfoToCutoff != 0 || r.modLfoToVolume != 0);
     const bool vibLfoRunning = v.vibLfoDelta != 0.0f && r.vibLfoToPitch != 0;
-    float gain = dbToGain (v.noteGainDb);
+    if (! (v.noteGainMadeFromDb == v.noteGainDb))
+    {
+        v.noteGain = dbToGain (v.noteGainDb);
+        v.noteGainMadeFromDb = v.noteGainDb;
+    }
+    float gain = v.noteGain;
     double increment = std::exp2 (v.pitchCents / 1200.0) * v.pitchFactor;
 
     if (r.start >= r.end || r.end > samples.size ())

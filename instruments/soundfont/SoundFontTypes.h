@@ -97,11 +97,19 @@ struct SoundFontVoice
     const SoundFontRegion* region = nullptr;
     double pitchCents = 0.0, pitchFactor = 1.0, position = 0.0;
     float noteGainDb = 0.0f, panLeft = 0.7071f, panRight = 0.7071f;
+    // noteGainDb as a gain, for the noteGainDb it was made from (none yet: NaN is never equal).
+    float noteGain = 0.0f, noteGainMadeFromDb = __builtin_nanf ("");
     uint32_t playIndex = 0, loopStart = 0, loopEnd = 0;
     SoundFontEnvelope volumeEnvelope, modEnvelope;
 
-    double filterInvQ = 1.0, a0 = 1.0, a1 = 0.0, b1 = 0.0, b2 = 0.0;
-    double fx1 = 0.0, fx2 = 0.0, fy1 = 0.0, fy2 = 0.0; // the last two inputs and outputs
+    // The low-pass, in single precision: its coefficients, and the same filter eight frames at a
+    // time, each of the eight outputs as a sum over the eight inputs and the two inputs and two
+    // outputs before them (filterBlock[term][frame], the terms in that order).
+    static constexpr int filterBlockFrames = 8;
+    double filterInvQ = 1.0;
+    float a0 = 1.0f, a1 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+    alignas (16) float filterBlock[filterBlockFrames + 4][filterBlockFrames] = {};
+    float fx1 = 0.0f, fx2 = 0.0f, fy1 = 0.0f, fy2 = 0.0f; // the last two inputs and outputs
     bool filterActive = false;
     double filterCutoffCents = -1.0e9; // the cutoff the coefficients were made for
 

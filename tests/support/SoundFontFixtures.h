@@ -63,6 +63,8 @@ struct SoundFontFixture
 
 enum SoundFontGen : uint16_t
 {
+    genInitialFilterFc = 8,
+    genInitialFilterQ = 9,
     genPan = 17,
     genAttackVolEnv = 34,
     genHoldVolEnv = 35,

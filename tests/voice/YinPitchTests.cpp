@@ -62,6 +62,75 @@ TEST (YinPitch, ASteadyToneGetsEveryVote)
         }
 }
 
+TEST (YinPitch, EachFramesLevelsAreThoseOfItsOwnWindowAndHop)
+{
+    // A tone whose level steps every 0.1 s, at rates whose hop is a small part of the window, and
+    // at one whose hop is longer than the window.
+    for (const double rate : {16000.0, 48000.0, 6'000'000.0})
+    {
+        const int count = (int) (rate * (rate > 1e6 ? 0.3 : 1.3));
+        auto x = sine (330.0, rate, count);
+        for (int i = 0; i < count; ++i)
+            x[(size_t) i] *= (float) (0.05 + 0.1 * ((int) (i / (rate * 0.1)) % 4));
+        const auto e = yinTrackPitch (x.data (), (std::int64_t) x.size (), rate, YinConfig (), nullptr);
+        ASSERT_FALSE (e.frames.empty ()) << rate;
+        const auto levelDb = [&] (std::int64_t from, std::int64_t length)
+        {
+            double sum = 0.0;
+            for (std::int64_t i = std::max<std::int64_t> (from, 0); i < std::min<std::int64_t> (from + length, count);
+                 ++i)
+                sum += (double) x[(size_t) i] * x[(size_t) i];
+            return 20.0 * std::log10 (std::max (std::sqrt (sum / (double) length), 1e-6));
+        };
+        for (size_t k = 0; k < e.frames.size (); ++k)
+        {
+            const std::int64_t start = e.firstFrameStart + (std::int64_t) k * e.hop;
+            ASSERT_NEAR (e.frames[k].windowDb, levelDb (start, e.window), 1e-3) << rate << ", frame " << k;
+            // A hop is cut where the zeros after the input end, a window's length after it.
+            const std::int64_t hopLength = std::min<std::int64_t> (e.hop, count + e.window - start);
+            ASSERT_NEAR (e.frames[k].hopDb, levelDb (start, hopLength), 1e-3) << rate << ", frame " << k;
+        }
+    }
+}
+
+TEST (YinPitch, ADipIsFoundWhateverTheCandidateThreshold)
+{
+    // A gliding tone of three harmonics under noise: its dips lie anywhere from near 0 to the
+    // threshold. A threshold above 1 lists every dip of every lag; the default one lists those
+    // below it, which are the only ones that vote, so frames whose best dip is well below the
+    // default threshold come out the same.
+    const double rate = 48000.0;
+    auto x = quirkstave::test::whiteNoise ((int) rate * 2, 0.3f, 3);
+    double phase = 0.0;
+    for (size_t i = 0; i < x.size (); ++i)
+    {
+        phase += 2.0 * M_PI * (90.0 + 400.0 * (double) i / (double) x.size ()) / rate;
+        x[i] += (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2.0 * phase) + 0.1 * std::sin (3.0 * phase));
+    }
+    YinConfig everyDip;
+    everyDip.candidateThreshold = 1.5f;
+    const auto all = yinTrackPitch (x.data (), (std::int64_t) x.size (), rate, everyDip, nullptr);
+    const auto some = yinTrackPitch (x.data (), (std::int64_t) x.size (), rate, YinConfig (), nullptr);
+    ASSERT_EQ (all.frames.size (), some.frames.size ());
+    int compared = 0;
+    for (size_t k = 0; k < all.frames.size (); ++k)
+    {
+        const auto &a = all.frames[k], &b = some.frames[k];
+        if (a.periodicity < 0.45f)
+            continue;
+        ++compared;
+        ASSERT_EQ (a.periodicity, b.periodicity) << k;
+        ASSERT_EQ (a.count, b.count) << k;
+        for (int c = 0; c < a.count; ++c)
+        {
+            ASSERT_EQ (a.candidates[c].hz, b.candidates[c].hz) << k;
+            ASSERT_EQ (a.candidates[c].probability, b.candidates[c].probability) << k;
+        }
+        ASSERT_EQ (a.confidence, b.confidence) << k;
+    }
+    EXPECT_GT (compared, (int) all.frames.size () / 2);
+}
+
 TEST (YinPitch, SilenceHasNoCandidatesAndOnlyTheFirstRiseScores)
 {
     const double rate = 48000.0;

@@ -2,7 +2,8 @@
 // and a dense chord. Each iteration renders the whole workload; FluidSynth renders the same MIDI
 // file offline into a WAV file (its process start and font load included, which the font load
 // benchmark puts in proportion). The two FluidR3_GM benchmarks give each program's peak memory
-// holding that font (run them alone: the figure is the process's peak).
+// holding that font (run them alone: the figure is the process's peak). BM_GmPieceBesideFluidSynth
+// holds the player to FluidSynth's fast render of a 180 s GM piece, taking turns with it.
 
 #include "instruments/soundfont/SoundFontPlayer.h"
 
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <random>
 #include <sys/resource.h>
+#include <time.h>
 
 using namespace quirkstave;
 
@@ -300,6 +302,110 @@ void BM_FluidSynthGmPiece (benchmark::State& state)
     wav.deleteFile ();
 }
 
+double threadCpuMs ()
+{
+    timespec t{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec * 1e3 + (double) t.tv_nsec / 1e6;
+}
+
+double childrenCpuMs ()
+{
+    rusage usage{};
+    getrusage (RUSAGE_CHILDREN, &usage);
+    return (double) (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+           + (double) (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+/** FluidSynth's fast render of a file with FluidR3_GM, reverb and chorus off, as it writes a WAV
+    file: its wall and CPU time in ms. */
+std::pair<double, double> fluidRenderMs (const juce::File& midi, const juce::File& wav)
+{
+    const double cpu = childrenCpuMs ();
+    const auto start = std::chrono::steady_clock::now ();
+    juce::ChildProcess p;
+    p.start (juce::StringArray{"fluidsynth", "-q", "-ni", "-R", "0", "-C", "0", "-r", "48000", "-O", "float", "-T",
+                               "wav", "-F", wav.getFullPathName (), fullGm.getFullPathName (),
+                               midi.getFullPathName ()});
+    p.readAllProcessOutput ();
+    p.waitForProcessToFinish (600000);
+    const double wall = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ();
+    return {wall, childrenCpuMs () - cpu};
+}
+
+/** The 180 s piece through our player as built (FluidR3_GM, its own level) beside FluidSynth's fast
+    render of the same file and font with reverb and chorus off, three rounds each taking turns; the
+    best of each counted, in wall and CPU time. FluidSynth's start and font load alone (an empty
+    file) are timed in the same turns, so that its render alone can be told too. */
+void BM_GmPieceBesideFluidSynth (benchmark::State& state)
+{
+    constexpr int seconds = 180;
+    if (! fullGm.existsAsFile ())
+    {
+        state.SkipWithError ("FluidR3_GM.sf2 is not installed");
+        return;
+    }
+    auto sorted = gmPieceWorkload (seconds);
+    const auto midiFile = writeMidi (sorted, "qs-bench-gm-beside.mid");
+    const auto emptyFile = writeMidi ({{0, juce::MidiMessage::controllerEvent (1, 7, 127)}}, "qs-bench-gm-empty.mid");
+    const auto wav = midiFile.withFileExtension ("wav");
+    std::stable_sort (sorted.begin (), sorted.end (), [] (auto& a, auto& b) { return a.first < b.first; });
+    SoundFontPlayer player;
+    player.prepareToPlay (rate, 128);
+    juce::String error;
+    if (! player.loadFont (fullGm, error))
+    {
+        state.SkipWithError ("FluidR3_GM.sf2 did not load");
+        return;
+    }
+    const int blocks = seconds * (int) rate / 128;
+    juce::AudioBuffer<float> whole (2, blocks * 128);
+    juce::MidiBuffer midi;
+    midi.ensureSize (16384);
+    double oursWall = 1e300, oursCpu = 1e300, fluidWall = 1e300, fluidCpu = 1e300, loadWall = 1e300, loadCpu = 1e300;
+    for (auto _ : state)
+        for (int round = 0; round < 3; ++round)
+        {
+            player.resetForOfflineRender ();
+            const double cpu = threadCpuMs ();
+            const auto start = std::chrono::steady_clock::now ();
+            size_t next = 0;
+            for (int b = 0; b < blocks; ++b)
+            {
+                midi.clear ();
+                while (next < sorted.size () && sorted[next].first * samplesPerTick < (b + 1) * 128)
+                {
+                    midi.addEvent (sorted[next].second, sorted[next].first * samplesPerTick - b * 128);
+                    ++next;
+                }
+                juce::AudioBuffer<float> block (whole.getArrayOfWritePointers (), 2, b * 128, 128);
+                player.renderBlock (block, midi);
+            }
+            oursWall = std::min (
+                oursWall,
+                std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ());
+            oursCpu = std::min (oursCpu, threadCpuMs () - cpu);
+            const auto [fw, fc] = fluidRenderMs (midiFile, wav);
+            fluidWall = std::min (fluidWall, fw);
+            fluidCpu = std::min (fluidCpu, fc);
+            const auto [lw, lc] = fluidRenderMs (emptyFile, wav);
+            loadWall = std::min (loadWall, lw);
+            loadCpu = std::min (loadCpu, lc);
+        }
+    state.counters["ours_ms"] = oursWall;
+    state.counters["ours_cpu_ms"] = oursCpu;
+    state.counters["fluid_ms"] = fluidWall;
+    state.counters["fluid_cpu_ms"] = fluidCpu;
+    state.counters["fluid_load_ms"] = loadWall;
+    state.counters["fluid_over_ours"] = fluidWall / oursWall;
+    state.counters["fluid_render_over_ours"] = (fluidWall - loadWall) / oursWall;
+    state.counters["fluid_cpu_over_ours"] = fluidCpu / oursCpu;
+    reportLevels (state, levelsOf (whole, whole.getNumSamples ()));
+    midiFile.deleteFile ();
+    emptyFile.deleteFile ();
+    wav.deleteFile ();
+}
+
 void BM_OursGmPiece (benchmark::State& s)
 {
     renderGmPiece (s, 0.0f);
@@ -384,6 +490,7 @@ void BM_LoadFluidR3Gm (benchmark::State& s)
 }
 } // namespace
 
+BENCHMARK (BM_GmPieceBesideFluidSynth)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime ();
 BENCHMARK (BM_OursGmPiece)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
 BENCHMARK (BM_OursGmPieceAtMinus36Db)->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime ();
 BENCHMARK (BM_FluidSynthGmPiece)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();

@@ -1,4 +1,5 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/roll/TimelineLength.h"
 #include "gui/roll/pointer/LaneHandles.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,54 @@ TEST_F (RollFixture, FollowsTheModelOnTheNextSyncAndUndoPutsItBack)
     roll.syncFromModel ();
     EXPECT_TRUE (roll.getNotes ().empty ());
     EXPECT_FALSE (roll.getUsedPitchMask ().test (67));
+}
+
+TEST_F (RollFixture, TheUsedPitchesFollowTheNotesThatMoveAndASwitchedSequence)
+{
+    const auto countedAfresh = [] (const std::vector<NoteData>& notes)
+    {
+        PitchUseCounts use;
+        for (const auto& n : notes)
+            use.add (n);
+        return use.mask ();
+    };
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 40; ++i)
+    {
+        NoteData n;
+        n.nn = 50 + i % 8;
+        n.start = i * 0.5;
+        n.len = 0.5;
+        PitchPoint bend;
+        bend.p = i % 3 == 0 && n.nn < 54 ? 1.5 : 0.0; // bends reach 55 at most
+        n.PP.push_back (bend);
+        notes.push_back (n);
+    }
+    sequence.setNotes (notes);
+    roll.syncFromModel ();
+    EXPECT_EQ (roll.getUsedPitchMask (), countedAfresh (roll.getNotes ()));
+
+    // Every note on 57 moves up an octave, one by one, then one goes: 57 is used no more.
+    for (const auto& n : std::vector<NoteData> (roll.getNotes ()))
+        if (n.nn == 57)
+        {
+            sequence.moveNote (n.id, 69, n.start);
+            roll.syncFromModel ();
+            EXPECT_EQ (roll.getUsedPitchMask (), countedAfresh (roll.getNotes ()));
+        }
+    EXPECT_FALSE (roll.getUsedPitchMask ().test (57));
+    EXPECT_TRUE (roll.getUsedPitchMask ().test (69));
+    sequence.removeNote (roll.getNotes ()[3].id);
+    roll.syncFromModel ();
+    EXPECT_EQ (roll.getUsedPitchMask (), countedAfresh (roll.getNotes ()));
+
+    NoteSequence other;
+    other.addNoteAt (90, 0.0, 1.0);
+    roll.setSequence (other, 0.0);
+    EXPECT_EQ (roll.getUsedPitchMask (), countedAfresh (roll.getNotes ()));
+    EXPECT_FALSE (roll.getUsedPitchMask ().test (50));
+    roll.setSequence (sequence, 0.0);
+    EXPECT_EQ (roll.getUsedPitchMask (), countedAfresh (roll.getNotes ()));
 }
 
 TEST_F (RollFixture, ANewSequenceIsCopiedEvenAtTheSameVersion)

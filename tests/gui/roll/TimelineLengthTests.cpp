@@ -79,7 +79,7 @@ TEST (TimelineLength, LatestNoteEndSkipsBrokenNotes)
     EXPECT_DOUBLE_EQ (latestNoteEnd ({}), 0.0);
 }
 
-TEST (TimelineLength, UsedPitchMaskCoversMicroOffsetsAndPoints)
+TEST (TimelineLength, UsedPitchesCoverMicroOffsetsAndPoints)
 {
     auto n = note (60, 0.0, 1.0, 0.3);
     PitchPoint up;
@@ -88,11 +88,49 @@ TEST (TimelineLength, UsedPitchMaskCoversMicroOffsetsAndPoints)
     auto high = note (127, 0.0, 1.0, 3.0);
     auto foreign = note (61, 0.0, 1.0, -0.6);
 
-    const auto mask = usedPitchMask ({n, high, foreign});
+    PitchUseCounts use;
+    for (const auto& each : {n, high, foreign})
+        use.add (each);
+    const auto mask = use.mask ();
     for (int p : {60, 74, 127, 61})
         EXPECT_TRUE (mask.test (p)) << p;
     for (int p : {59, 62, 75, 126})
         EXPECT_FALSE (mask.test (p)) << p;
+}
+
+TEST (TimelineLength, PitchUseCountsKeepAPitchWhileAnyNoteTouchesIt)
+{
+    // Two notes share 60; one bends from 64 to 66 and one sits below 0 (counted at 0).
+    auto a = note (60, 0.0, 1.0);
+    auto b = note (64, 1.0, 1.0);
+    PitchPoint bend;
+    bend.p = 2.0;
+    b.PP.push_back (bend);
+    auto c = note (60, 2.0, 1.0, 0.4);
+    auto low = note (0, 3.0, 1.0, -2.0);
+    const auto maskOf = [] (std::initializer_list<int> pitches)
+    {
+        PitchMask m;
+        for (const int p : pitches)
+            m.setUnchecked (p);
+        return m;
+    };
+    PitchUseCounts use;
+    for (const auto& n : {a, b, c, low})
+        use.add (n);
+    EXPECT_EQ (use.mask (), maskOf ({0, 60, 64, 66}));
+
+    struct Case
+    {
+        const NoteData* taken;
+        PitchMask left;
+    };
+    for (const auto& step : {Case{&a, maskOf ({0, 60, 64, 66})}, Case{&b, maskOf ({0, 60})}, Case{&low, maskOf ({60})},
+                             Case{&c, PitchMask{}}})
+    {
+        use.remove (*step.taken);
+        EXPECT_EQ (use.mask (), step.left) << step.taken->nn;
+    }
 }
 
 TEST (TimelineLength, BlockReasonsFirstMatchWins)

@@ -211,6 +211,48 @@ TEST (SoundFontEngine, EnvelopeEdges)
     }
 }
 
+TEST (SoundFontEngine, TheLowPassIsTheBiquadOfItsCutoffAndQ)
+{
+    // A 1760 Hz tone at full level from its first frame, through the voice's low-pass at cutoffs
+    // from far below the tone to far above it, with and without resonance: frame for frame the
+    // unfiltered tone through the biquad the format's cutoff and Q make, run here in double.
+    const auto render = [] (std::vector<SoundFontFixture::Gen> gens)
+    {
+        auto e = ready (SoundFontFixture::single (SoundFontFixture::sine (25, 32, 44000, 93), std::move (gens)));
+        play (*e, 0, 93, 127);
+        return run (*e, 4800);
+    };
+    const auto open = render ({});
+    ASSERT_GT (test::rms (open, 0, open.size ()), 0.05);
+    struct Case
+    {
+        double cutoffHz;
+        int qCentibels;
+    };
+    for (const auto& c : {Case{100.0, 0}, Case{800.0, 0}, Case{1760.0, 0}, Case{1760.0, 120}, Case{3500.0, 60},
+                          Case{12000.0, 0}, Case{12000.0, 200}})
+    {
+        const int cents = (int) std::lround (1200.0 * std::log2 (c.cutoffHz / 8.176));
+        const double k = std::tan (M_PI * 8.176 * std::exp2 (cents / 1200.0) / 48000.0);
+        const double invQ = 1.0 / std::pow (10.0, c.qCentibels / 200.0), norm = 1.0 / (1.0 + k * invQ + k * k);
+        const double a0 = k * k * norm, b1 = 2.0 * (k * k - 1.0) * norm, b2 = (1.0 - k * invQ + k * k) * norm;
+        const auto filtered =
+            render ({{test::genInitialFilterFc, (int16_t) cents}, {test::genInitialFilterQ, (int16_t) c.qCentibels}});
+        ASSERT_EQ (filtered.size (), open.size ());
+        double in1 = 0.0, in2 = 0.0, out1 = 0.0, out2 = 0.0, worst = 0.0;
+        for (size_t i = 0; i < open.size (); ++i)
+        {
+            const double y = a0 * (open[i] + 2.0 * in1 + in2) - b1 * out1 - b2 * out2;
+            in2 = in1;
+            in1 = open[i];
+            out2 = out1;
+            out1 = y;
+            worst = std::max (worst, std::abs (filtered[i] - y));
+        }
+        EXPECT_LT (worst, 2e-5) << c.cutoffHz << " Hz, Q " << c.qCentibels << " cB";
+    }
+}
+
 TEST (SoundFontEngine, LoopsWrapAndOneShotsEnd)
 {
     // A looping voice past its loop end carries on at the same place in the loop.
