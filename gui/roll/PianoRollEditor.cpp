@@ -283,7 +283,7 @@ void PianoRollEditor::syncFromModel ()
     frameState.pitchUseComplete = true;
     syncLanesFromModel ();
     syncedVersion = version;
-    frameState.usedPitches = use.mask ();
+    frameState.usedPitches = use.usedPitchMask ();
     if (design.designSourceId >= 0)
         for (const auto& n : notes)
             if (n.id == design.designSourceId)

@@ -133,7 +133,7 @@ void PitchUseCounts::remove (const NoteData& n) noexcept
                          });
 }
 
-PitchMask PitchUseCounts::mask () const noexcept
+PitchMask PitchUseCounts::usedPitchMask () const noexcept
 {
     PitchMask mask;
     for (int pitch = 0; pitch < 128; ++pitch)

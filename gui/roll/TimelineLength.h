@@ -59,7 +59,7 @@ public:
     void remove (const NoteData& n) noexcept;
     void clear () noexcept { counts.fill (0); }
     /** The pitches the notes added and not taken back touch. */
-    PitchMask mask () const noexcept;
+    PitchMask usedPitchMask () const noexcept;
 
 private:
     std::array<std::uint32_t, 128> counts{};

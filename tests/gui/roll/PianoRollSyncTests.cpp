@@ -44,7 +44,7 @@ TEST_F (RollFixture, TheUsedPitchesFollowTheNotesThatMoveAndASwitchedSequence)
         PitchUseCounts use;
         for (const auto& n : notes)
             use.add (n);
-        return use.mask ();
+        return use.usedPitchMask ();
     };
     std::vector<NoteData> notes;
     for (int i = 0; i < 40; ++i)

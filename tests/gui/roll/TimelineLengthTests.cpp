@@ -91,7 +91,7 @@ TEST (TimelineLength, UsedPitchesCoverMicroOffsetsAndPoints)
     PitchUseCounts use;
     for (const auto& each : {n, high, foreign})
         use.add (each);
-    const auto mask = use.mask ();
+    const auto mask = use.usedPitchMask ();
     for (int p : {60, 74, 127, 61})
         EXPECT_TRUE (mask.test (p)) << p;
     for (int p : {59, 62, 75, 126})
@@ -118,7 +118,7 @@ TEST (TimelineLength, PitchUseCountsKeepAPitchWhileAnyNoteTouchesIt)
     PitchUseCounts use;
     for (const auto& n : {a, b, c, low})
         use.add (n);
-    EXPECT_EQ (use.mask (), maskOf ({0, 60, 64, 66}));
+    EXPECT_EQ (use.usedPitchMask (), maskOf ({0, 60, 64, 66}));
 
     struct Case
     {
@@ -129,7 +129,7 @@ TEST (TimelineLength, PitchUseCountsKeepAPitchWhileAnyNoteTouchesIt)
                              Case{&c, PitchMask{}}})
     {
         use.remove (*step.taken);
-        EXPECT_EQ (use.mask (), step.left) << step.taken->nn;
+        EXPECT_EQ (use.usedPitchMask (), step.left) << step.taken->nn;
     }
 }
 
