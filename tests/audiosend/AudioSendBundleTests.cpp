@@ -47,7 +47,8 @@ TEST (AudioSendBundle, AHostLoadsItAndItsBlocksReachTheBus)
     struct ProgramNames
     {
         ProgramNames () { VoiceBus::useNamePrefix ("QuirkstaveVoiceBus_"); }
-        ~ProgramNames () { VoiceBus::useNamePrefix ("QuirkstaveTestBus" + std::to_string (getpid ()) + "_"); }
+        ~ProgramNames () { VoiceBus::useNamePrefix (own); }
+        const std::string own = VoiceBus::nameOf (0).substr (0, VoiceBus::nameOf (0).size () - 1);
     } names;
     VoiceBus reader;
     ASSERT_TRUE (reader.open (7));

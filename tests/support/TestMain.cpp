@@ -1,5 +1,6 @@
 #include "model/ThreadContract.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/TestBusNames.h"
 #include "voice/bus/VoiceBus.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ public:
     {
         home = std::make_unique<quirkstave::test::TempHome> ();
         temp = std::make_unique<quirkstave::test::TempFolder> ();
-        quirkstave::VoiceBus::useNamePrefix ("QuirkstaveTestBus" + std::to_string (getpid ()) + "_");
+        quirkstave::VoiceBus::useNamePrefix (quirkstave::test::claimBusNamePrefix ());
     }
     void TearDown () override
     {

@@ -1,11 +1,15 @@
+#include "tests/support/TestBusNames.h"
 #include "voice/bus/VoiceBus.h"
 
 #include <juce_core/juce_core.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -13,6 +17,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -398,6 +403,9 @@ TEST_F (VoiceBusTest, APeerThatCutsTheSegmentCannotCrashARunningReader)
     ASSERT_GE (child, 0);
     if (child == 0)
     {
+        // Only the parent's ends of the pipes: if it dies, the read below ends and so does the child.
+        ::close (ready[0]);
+        ::close (go[1]);
         VoiceBus reader, sender;
         if (! reader.open (6) || ! sender.open (6) || write (ready[1], "r", 1) != 1)
             _exit (2);
@@ -490,6 +498,10 @@ TEST_F (VoiceBusTest, ASenderInAnotherProcessIsReadSampleForSample)
     ASSERT_GE (first, 0);
     if (first == 0)
     {
+        // Were the parent's ends kept here, a parent that died early would leave the holder waiting
+        // for ever, holding the bus under the parent's names.
+        ::close (ready[0]);
+        ::close (leave[1]);
         VoiceBus holder;
         char c;
         if (! holder.open (5) || write (ready[1], "r", 1) != 1 || read (leave[0], &c, 1) != 1)
@@ -507,6 +519,12 @@ TEST_F (VoiceBusTest, ASenderInAnotherProcessIsReadSampleForSample)
     ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
     for (int fd : {ready[0], ready[1], leave[0], leave[1]})
         ::close (fd);
+    // Nothing has written or read since the holder made the bus: anything else is another party's.
+    const auto* joined = reader.getHeader ();
+    ASSERT_TRUE (joined->writePos == 0 && joined->readPos == 0 && joined->senderCounter == 0
+                 && joined->readerCounter == 0)
+        << "joined a bus another party holds: write position " << joined->writePos << ", read position "
+        << joined->readPos << ", " << joined->senderCounter << " blocks";
     constexpr int blocks = 120, size = 512; // 61440 samples, nearly two rings
 
     juce::ChildProcess writer;
@@ -535,4 +553,163 @@ TEST_F (VoiceBusTest, ASenderInAnotherProcessIsReadSampleForSample)
     EXPECT_EQ (reader.senderCounter (), (std::uint64_t) blocks);
     EXPECT_EQ (reader.getHeader ()->sampleRate (), 48000.0);
     EXPECT_EQ (reader.getHeader ()->reserved0, 7u) << "the segment the first holder made";
+}
+
+namespace
+{
+// The pipes between the case and its processes; each process closes at once the ends it does not
+// use, so that every read ends when the other side goes.
+struct CasePipes
+{
+    int ready[2] = {-1, -1}, done[2] = {-1, -1}, output[2] = {-1, -1};
+    bool make ()
+    {
+        return pipe2 (ready, O_CLOEXEC) == 0 && pipe2 (done, O_CLOEXEC) == 0 && pipe2 (output, O_CLOEXEC) == 0;
+    }
+    void keepOnly (std::initializer_list<int> kept)
+    {
+        for (int* fd : {&ready[0], &ready[1], &done[0], &done[1], &output[0], &output[1]})
+            if (std::find (kept.begin (), kept.end (), *fd) == kept.end ())
+            {
+                ::close (*fd);
+                *fd = -1;
+            }
+    }
+};
+
+// Holds bus "F" under the names in use with five unread blocks on it and says so on ready, then
+// holds it until done ends. Never returns.
+[[noreturn]] void holdABacklog (int ready, int done)
+{
+    VoiceBus holder;
+    const std::vector<float> block (512, 0.5f);
+    if (! holder.open (5))
+        _exit (3);
+    for (int i = 0; i < 5; ++i)
+        holder.write (block.data (), 512, 48000.0);
+    char c;
+    if (write (ready, "r", 1) != 1)
+        _exit (4);
+    [[maybe_unused]] const auto ended = read (done, &c, 1);
+    _exit (0);
+}
+
+// Once ready says the backlog is held: this program again, in this process, running the sender
+// case with what it prints going to output. Never returns.
+[[noreturn]] void runTheSenderCaseOnceHeld (int ready, int output)
+{
+    char c;
+    if (read (ready, &c, 1) != 1)
+        _exit (5);
+    dup2 (output, STDOUT_FILENO);
+    dup2 (output, STDERR_FILENO);
+    execl ("/proc/self/exe", "/proc/self/exe",
+           "--gtest_filter=VoiceBusTest.ASenderInAnotherProcessIsReadSampleForSample", (char*) nullptr);
+    _exit (6);
+}
+
+// A child that starts a pid namespace of its own and runs body there as its first process, pid 1;
+// the child's status is that process's, 77 when no pid namespace may be made here.
+template <typename Body>
+pid_t forkAsFirstOfANewPidNamespace (CasePipes& pipes, std::initializer_list<int> kept, Body&& body)
+{
+    const pid_t child = fork ();
+    if (child != 0)
+        return child;
+    pipes.keepOnly (kept);
+    if (unshare (CLONE_NEWPID) != 0)
+        _exit (77);
+    const pid_t first = fork ();
+    if (first == 0)
+        body ();
+    pipes.keepOnly ({});
+    int status = 0;
+    if (first < 0 || waitpid (first, &status, 0) != first)
+        _exit (7);
+    _exit (WIFEXITED (status) ? WEXITSTATUS (status) : 8);
+}
+} // namespace
+
+// Bus names keyed by the pid alone are not the process's own: while one party holds a bus under
+// them, a test process can be given the same pid, and it then joins that bus (positions and all)
+// and reads the other's backlog as its own stream. The pid comes round when a test process dies
+// early and leaves a child behind that still holds its buses, and at once in two pid namespaces
+// on one network. Each way, the sender case runs in a new process of this program while another
+// holds bus "F" with five unread blocks under the names of a test process of the same pid.
+TEST_F (VoiceBusTest, ABusHeldUnderTheNamesOfAnotherProcessOfTheSamePidIsNeverJoined)
+{
+    enum class Way
+    {
+        leftByAnEarlierProcess,
+        inAnotherPidNamespace
+    };
+    const std::pair<Way, const char*> ways[] = {
+        {Way::leftByAnEarlierProcess, "a child left behind by an earlier process of this pid"},
+        {Way::inAnotherPidNamespace, "a process of the same pid in another pid namespace"},
+    };
+    for (const auto& [way, what] : ways)
+    {
+        CasePipes pipes;
+        ASSERT_TRUE (pipes.make ());
+        std::vector<pid_t> children;
+        pid_t sender = -1;
+        if (way == Way::leftByAnEarlierProcess)
+        {
+            // The child is the earlier process: it leaves a holder of its names behind, goes (its
+            // program is replaced) and comes back as the later process under the same pid.
+            sender = fork ();
+            if (sender == 0)
+            {
+                pipes.keepOnly ({pipes.ready[0], pipes.ready[1], pipes.done[0], pipes.output[1]});
+                VoiceBus::useNamePrefix (test::claimBusNamePrefix ());
+                const pid_t left = fork ();
+                if (left == 0)
+                {
+                    pipes.keepOnly ({pipes.ready[1], pipes.done[0]});
+                    holdABacklog (pipes.ready[1], pipes.done[0]);
+                }
+                pipes.keepOnly ({pipes.ready[0], pipes.output[1]});
+                runTheSenderCaseOnceHeld (left < 0 ? -1 : pipes.ready[0], pipes.output[1]);
+            }
+            children.push_back (sender);
+        }
+        else
+        {
+            children.push_back (forkAsFirstOfANewPidNamespace (pipes, {pipes.ready[1], pipes.done[0]},
+                                                               [&]
+                                                               {
+                                                                   VoiceBus::useNamePrefix (
+                                                                       test::claimBusNamePrefix ());
+                                                                   holdABacklog (pipes.ready[1], pipes.done[0]);
+                                                               }));
+            sender =
+                forkAsFirstOfANewPidNamespace (pipes, {pipes.ready[0], pipes.output[1]},
+                                               [&] { runTheSenderCaseOnceHeld (pipes.ready[0], pipes.output[1]); });
+            children.push_back (sender);
+        }
+        pipes.keepOnly ({pipes.done[1], pipes.output[0]});
+
+        std::string log;
+        char buffer[4096];
+        for (ssize_t n; (n = read (pipes.output[0], buffer, sizeof (buffer))) > 0;)
+            log.append (buffer, (size_t) n);
+        pipes.keepOnly ({}); // the holder goes
+        int senderStatus = -1;
+        for (const pid_t child : children)
+        {
+            int status = 0;
+            EXPECT_EQ (waitpid (child, &status, 0), child) << what;
+            if (child == sender)
+                senderStatus = status;
+        }
+        if (WIFEXITED (senderStatus) && WEXITSTATUS (senderStatus) == 77)
+        {
+            std::printf ("skipped: %s (no pid namespace may be made here)\n", what);
+            continue;
+        }
+        EXPECT_TRUE (WIFEXITED (senderStatus) && WEXITSTATUS (senderStatus) == 0)
+            << what << ": status " << senderStatus << "\n"
+            << log;
+        EXPECT_NE (log.find ("[  PASSED  ] 1 test."), std::string::npos) << what << "\n" << log;
+    }
 }
