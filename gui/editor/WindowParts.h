@@ -12,6 +12,10 @@
 namespace quirkstave
 {
 class QuirkstaveAudioProcessorEditor;
+namespace test
+{
+struct PrivateAccess;
+}
 
 /** The window's small parts: the resize grip, the output-mode pill, the pill callout's hit area
     and the hover-hint bar. The window owns them and decides what their reports do. Message
@@ -103,6 +107,7 @@ public:
     static constexpr double minimumSpacingMs = 25.0;
 
 private:
+    friend struct test::PrivateAccess; // reads when the last resize was
     QuirkstaveAudioProcessorEditor& editor;
     bool dragging = false;
     juce::Rectangle<int> startBounds;

@@ -28,6 +28,14 @@ struct PrivateAccess
         return part.getTimerInterval ();
     }
 
+    /** When the window grip's drag last resized the window, on the high-resolution millisecond
+        counter. */
+    template <typename Flush>
+    static double lastResizeOf (const Flush& flush) noexcept
+    {
+        return flush.lastResizeMs;
+    }
+
     /** The synth quick-start card's once-per-process mark. */
     template <typename Card>
     static bool& quickStartShown () noexcept

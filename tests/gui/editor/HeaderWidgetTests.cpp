@@ -4,6 +4,7 @@
 #include "processor/Metronome.h"
 #include "processor/TriggerCues.h"
 #include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/support/PrivateAccess.h"
 #include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
@@ -1041,6 +1042,20 @@ TEST (HeaderScopeTrace, PaintsTheTraceColouredByVolume)
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
+namespace
+{
+/** Whether step, a drag while resizes are spaced, came within 25 ms of the grip's last resize:
+    only then must it wait. A loaded machine can let that time pass between any two steps, so a
+    case tells a wait from none only for a step that came in time. */
+template <typename Step>
+bool withinSpacing (const WindowDragFlush& flush, Step&& step)
+{
+    const double last = test::PrivateAccess::lastResizeOf (flush);
+    step ();
+    return juce::Time::getMillisecondCounterHiRes () - last < WindowDragFlush::minimumSpacingMs;
+}
+} // namespace
+
 TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
 {
     QuirkstaveAudioProcessor processor;
@@ -1058,17 +1073,29 @@ TEST (WindowGripDrag, TakesTheLowerTriangleAndSpacesResizesWhileThrottled)
     EXPECT_TRUE (empty.hitTest (5, 5)) << "a grip of no width takes everything";
 
     auto& flush = editor.windowDragFlush;
-    editor.beginWindowResize ({500, 500});
-    EXPECT_EQ (flush.pressedAt (), juce::Point<int> (500, 500));
-    editor.dragWindowResize (40, 20);
-    EXPECT_EQ (editor.getWidth (), 1240) << "unthrottled: at once";
-    EXPECT_EQ (editor.getHeight (), 820);
-    flush.throttles = [] { return true; };
-    editor.dragWindowResize (60, 30);
-    EXPECT_TRUE (flush.hasPendingSize ()) << "within 25 ms of the last resize it waits";
-    EXPECT_EQ (editor.getWidth (), 1240);
-    test::pumpMessages (60);
-    EXPECT_EQ (editor.getWidth (), 1260) << "the timer applies it";
+    bool told = false;
+    for (int attempt = 0; attempt < 100 && ! told; ++attempt)
+    {
+        flush.throttles = nullptr;
+        editor.setSize (1200, 800);
+        editor.beginWindowResize ({500, 500});
+        EXPECT_EQ (flush.pressedAt (), juce::Point<int> (500, 500));
+        editor.dragWindowResize (40, 20);
+        EXPECT_EQ (editor.getWidth (), 1240) << "unthrottled: at once";
+        EXPECT_EQ (editor.getHeight (), 820);
+        flush.throttles = [] { return true; };
+        const bool inTime = withinSpacing (flush, [&] { editor.dragWindowResize (60, 30); });
+        told = inTime || flush.hasPendingSize ();
+        if (told)
+        {
+            EXPECT_TRUE (flush.hasPendingSize ()) << "within 25 ms of the last resize it waits";
+            EXPECT_EQ (editor.getWidth (), 1240);
+        }
+        else
+            editor.endWindowResize ();
+    }
+    ASSERT_TRUE (told) << "no step fell within 25 ms of the resize before it";
+    EXPECT_TRUE (test::pumpUntil ([&] { return editor.getWidth () == 1260; })) << "the timer applies it";
     EXPECT_EQ (editor.getHeight (), 830);
     editor.dragWindowResize (60, 30);
     EXPECT_FALSE (flush.hasPendingSize ()) << "the same size is no resize";
@@ -1104,39 +1131,60 @@ TEST (WindowGripDrag, DraggingTheCornerGripResizesTheWindowAndItsReleaseAppliesW
     editor.addToDesktop (0);
     editor.setVisible (true);
     test::pumpMessages (600); // the start-up size and its second look
-    editor.setBounds (0, 0, 900, 600);
-    test::pumpMessages (50);
     auto& flush = editor.windowDragFlush;
 
-    // Press in the grip's lower-right triangle and drag: the window follows at once.
-    pointerAt (editor, 895, 595, false);
-    pointerAt (editor, 895, 595, true);
-    EXPECT_TRUE (flush.isDragging ()) << "the press on the grip starts the drag";
-    pointerAt (editor, 935, 615, true);
-    EXPECT_EQ (editor.getWidth (), 940);
-    EXPECT_EQ (editor.getHeight (), 620);
-
-    // While resizes are spaced, a size can wait; the release applies it and ends the drag.
-    flush.throttles = [] { return true; };
-    pointerAt (editor, 955, 625, true);
-    EXPECT_TRUE (flush.hasPendingSize ());
-    pointerAt (editor, 955, 625, false);
-    EXPECT_FALSE (flush.isDragging ());
-    EXPECT_EQ (editor.getWidth (), 960) << "applied by the release";
-    EXPECT_EQ (editor.getHeight (), 630);
+    // Press in the grip's lower-right triangle and drag: the window follows at once. While resizes
+    // are spaced, a size can wait; the release applies it and ends the drag.
+    bool told = false;
+    for (int attempt = 0; attempt < 100 && ! told; ++attempt)
+    {
+        flush.throttles = nullptr;
+        editor.setBounds (0, 0, 900, 600);
+        test::pumpMessages (50);
+        pointerAt (editor, 895, 595, false);
+        pointerAt (editor, 895, 595, true);
+        EXPECT_TRUE (flush.isDragging ()) << "the press on the grip starts the drag";
+        pointerAt (editor, 935, 615, true);
+        EXPECT_EQ (editor.getWidth (), 940);
+        EXPECT_EQ (editor.getHeight (), 620);
+        flush.throttles = [] { return true; };
+        told = withinSpacing (flush, [&] { pointerAt (editor, 955, 625, true); }) || flush.hasPendingSize ();
+        if (told)
+        {
+            EXPECT_TRUE (flush.hasPendingSize ()) << "within 25 ms of the last resize it waits";
+        }
+        pointerAt (editor, 955, 625, false);
+        EXPECT_FALSE (flush.isDragging ());
+        EXPECT_EQ (editor.getWidth (), 960) << "applied by the release";
+        EXPECT_EQ (editor.getHeight (), 630);
+    }
+    ASSERT_TRUE (told) << "no step fell within 25 ms of the resize before it";
 
     // A new press forgets when the last drag resized: its first step is applied at once.
-    pointerAt (editor, 955, 625, true);
-    pointerAt (editor, 965, 635, true);
-    EXPECT_EQ (editor.getWidth (), 970) << "not held back by the previous drag's resize";
-    pointerAt (editor, 985, 645, true);
-    EXPECT_TRUE (flush.hasPendingSize ());
-    EXPECT_TRUE (flush.isTimerRunning ());
-    // Back to the size it has: nothing waits, and the timer has nothing left to do.
-    pointerAt (editor, 965, 635, true);
-    EXPECT_FALSE (flush.hasPendingSize ());
-    EXPECT_FALSE (flush.isTimerRunning ());
-    pointerAt (editor, 965, 635, false);
+    told = false;
+    for (int attempt = 0; attempt < 100 && ! told; ++attempt)
+    {
+        if (attempt > 0)
+        {
+            editor.setBounds (0, 0, 960, 630);
+            test::pumpMessages (50);
+        }
+        pointerAt (editor, 955, 625, true);
+        pointerAt (editor, 965, 635, true);
+        EXPECT_EQ (editor.getWidth (), 970) << "not held back by the previous drag's resize";
+        told = withinSpacing (flush, [&] { pointerAt (editor, 985, 645, true); }) || flush.hasPendingSize ();
+        if (told)
+        {
+            EXPECT_TRUE (flush.hasPendingSize ()) << "within 25 ms of the last resize it waits";
+            EXPECT_TRUE (flush.isTimerRunning ());
+            // Back to the size it has: nothing waits, and the timer has nothing left to do.
+            pointerAt (editor, 965, 635, true);
+            EXPECT_FALSE (flush.hasPendingSize ());
+            EXPECT_FALSE (flush.isTimerRunning ());
+        }
+        pointerAt (editor, 965, 635, false);
+    }
+    ASSERT_TRUE (told) << "no step fell within 25 ms of the resize before it";
     EXPECT_EQ (editor.getWidth (), 970);
     EXPECT_EQ (editor.getHeight (), 640);
     flush.throttles = nullptr;
