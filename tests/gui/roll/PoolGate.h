@@ -23,7 +23,7 @@ struct PoolGate
     {
         auto& pool = WorkerPool::process ();
         for (int i = 0; i < pool.helperCount (); ++i)
-            holdOne ();
+            holdUntil (open);
         return pool.helperCount () > 0;
     }
 
@@ -35,21 +35,23 @@ struct PoolGate
         if (helpers == 0)
             return false;
         const int shown = analyzer.generation ();
-        // Every helper held first: the last picture's worker may still be looking for more work,
-        // and it would take the new picture itself. One is then let go for the scan, which is
-        // queued ahead of that helper's next hold, so its picture waits behind the hold.
+        // Every helper first waits at a gate of its own, so that whatever ran before has ended
+        // (the last picture's worker, still looking for more work, would take the new picture
+        // itself), and the scan and behind it the holds are queued while no helper is free: a
+        // scan that ends before this thread, slowed by a busy machine, has queued the holds would
+        // otherwise have its picture painted. The picture then always queues behind the last hold.
         const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
         const auto waitFor = [&] (auto done)
         {
             while (! done () && std::chrono::steady_clock::now () < until)
                 std::this_thread::sleep_for (std::chrono::milliseconds (1));
         };
-        hold ();
+        for (int i = 0; i < helpers; ++i)
+            holdUntil (queued);
         waitFor ([&] { return holding.load () == helpers; });
-        letGo = 1;
-        waitFor ([&] { return holding.load () == helpers - 1; });
         analyzer.loadFile ();
-        holdOne ();
+        hold ();
+        queued = true;
         waitFor ([&] { return analyzer.generation () != shown; });
         return true;
     }
@@ -57,26 +59,24 @@ struct PoolGate
     ~PoolGate ()
     {
         open = true;
+        queued = true;
         while (running.load () > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
 private:
-    std::atomic<int> holding{0}, letGo{0};
+    std::atomic<bool> queued{false};
+    std::atomic<int> holding{0};
 
-    void holdOne ()
+    void holdUntil (const std::atomic<bool>& gate)
     {
         ++running;
         WorkerPool::process ().submit (
-            [this]
+            [this, &gate]
             {
                 ++holding;
-                for (int n; ! open.load ();)
-                {
-                    if ((n = letGo.load ()) > 0 && letGo.compare_exchange_weak (n, n - 1))
-                        break;
+                while (! gate.load ())
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                }
                 --holding;
                 --running;
             });
