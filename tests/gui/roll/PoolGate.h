@@ -17,62 +17,42 @@ struct PoolGate
 {
     std::atomic<bool> open{false};
     std::atomic<int> running{0};
-    std::atomic<bool> queued{false};
-    std::atomic<int> waitingForTheQueue{0};
 
     /** False (nothing held) when the pool has no helpers and runs its jobs at once. */
     bool hold ()
     {
         auto& pool = WorkerPool::process ();
         for (int i = 0; i < pool.helperCount (); ++i)
-        {
-            ++running;
-            pool.submit (
-                [this]
-                {
-                    while (! open.load ())
-                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                    --running;
-                });
-        }
+            holdUntil (open);
         return pool.helperCount () > 0;
     }
 
     /** Scans the analyzer's file again with the pool held, and waits (up to 20 s) until the new
-        analysis has landed while its picture waits. False when the pool has no helpers.
-        A scan can end before this thread, slowed by a busy machine, has held the helpers, and its
-        picture would then be painted: so every helper first waits at a gate of its own, and only
-        once the scan and behind it the holding jobs are queued do they go on. */
+        analysis has landed while its picture waits. False when the pool has no helpers. */
     bool rescanWithThePictureHeld (scan::SpectralAnalyzer& analyzer)
     {
-        auto& pool = WorkerPool::process ();
-        const int helpers = pool.helperCount ();
+        const int helpers = WorkerPool::process ().helperCount ();
         if (helpers == 0)
             return false;
-        for (int i = 0; i < helpers; ++i)
-        {
-            ++running;
-            pool.submit (
-                [this]
-                {
-                    ++waitingForTheQueue;
-                    while (! queued.load ())
-                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-                    --running;
-                });
-        }
-        // Once every helper waits here, whatever was queued before has run.
-        const auto limit = std::chrono::steady_clock::now () + std::chrono::seconds (60);
-        while (waitingForTheQueue.load () < helpers && std::chrono::steady_clock::now () < limit)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
         const int shown = analyzer.generation ();
+        // Every helper first waits at a gate of its own, so that whatever ran before has ended
+        // (the last picture's worker, still looking for more work, would take the new picture
+        // itself), and the scan and behind it the holds are queued while no helper is free: a
+        // scan that ends before this thread, slowed by a busy machine, has queued the holds would
+        // otherwise have its picture painted. The picture then always queues behind the last hold.
+        const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+        const auto waitFor = [&] (auto done)
+        {
+            while (! done () && std::chrono::steady_clock::now () < until)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        };
+        for (int i = 0; i < helpers; ++i)
+            holdUntil (queued);
+        waitFor ([&] { return holding.load () == helpers; });
         analyzer.loadFile ();
         hold ();
         queued = true;
-        const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
-        while (analyzer.generation () == shown && std::chrono::steady_clock::now () < until)
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        waitFor ([&] { return analyzer.generation () != shown; });
         return true;
     }
 
@@ -82,6 +62,24 @@ struct PoolGate
         queued = true;
         while (running.load () > 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+private:
+    std::atomic<bool> queued{false};
+    std::atomic<int> holding{0};
+
+    void holdUntil (const std::atomic<bool>& gate)
+    {
+        ++running;
+        WorkerPool::process ().submit (
+            [this, &gate]
+            {
+                ++holding;
+                while (! gate.load ())
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                --holding;
+                --running;
+            });
     }
 };
 

@@ -421,6 +421,9 @@ TEST_F (VoiceBusTest, APeerThatCutsTheSegmentCannotCrashARunningReader)
         }
         _exit (0);
     }
+    // The child's ends too: a child that went early ends the read below.
+    ::close (ready[1]);
+    ::close (go[0]);
 
     char c = 0;
     ASSERT_EQ (read (ready[0], &c, 1), 1);
@@ -460,7 +463,7 @@ TEST_F (VoiceBusTest, APeerThatCutsTheSegmentCannotCrashARunningReader)
     EXPECT_EQ (cut, 0) << "the memory could be cut";
     EXPECT_FALSE (WIFSIGNALED (status)) << "the reader died of signal " << WTERMSIG (status);
     EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
-    for (int fd : {ready[0], ready[1], go[0], go[1]})
+    for (int fd : {ready[0], go[1]})
         ::close (fd);
 }
 
@@ -508,6 +511,9 @@ TEST_F (VoiceBusTest, ASenderInAnotherProcessIsReadSampleForSample)
             _exit (2);
         _exit (0);
     }
+    // The holder's ends too: a holder that went early ends the read below.
+    ::close (ready[1]);
+    ::close (leave[0]);
     char c = 0;
     ASSERT_EQ (read (ready[0], &c, 1), 1);
     VoiceBus reader;
@@ -517,7 +523,7 @@ TEST_F (VoiceBusTest, ASenderInAnotherProcessIsReadSampleForSample)
     int status = 0;
     ASSERT_EQ (waitpid (first, &status, 0), first);
     ASSERT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
-    for (int fd : {ready[0], ready[1], leave[0], leave[1]})
+    for (int fd : {ready[0], leave[1]})
         ::close (fd);
     // Nothing has written or read since the holder made the bus: anything else is another party's.
     const auto* joined = reader.getHeader ();
