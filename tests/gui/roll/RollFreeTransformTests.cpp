@@ -7,8 +7,6 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -389,24 +387,17 @@ TEST_F (FreeTransformFixture, HandlesDraggedOverTheHeaderAreCutAtTheNoteArea)
 // Escape puts it back.
 TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     test::TempHome home;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
-    xdotool ({20.0f, 300.0f}, {"click", "1"}); // brings the window to the pointer
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f})); // brings the window to the pointer
 
     const int id = sequence.addNoteAt (60, 2.0, 4.0);
     roll.syncFromModel ();
@@ -415,22 +406,22 @@ TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
     ft.start ();
     ASSERT_TRUE (ft.isActive ());
     roll.repaint ();
-    pump (200);
+    screen.turn (200);
     const auto n = ft.mesh.node (1, 1);
     const auto corner = ft.beatPitchToScreen (n.x, n.y);
     const int dx = (int) std::lround (roll.getGeometry ().pixelsPerBeat () * 2.0f);
-    xdotool (corner, {"mousedown", "1", "sleep", "0.1", "mousemove_relative", juce::String (dx / 2), "0", "sleep",
-                      "0.1", "mousemove_relative", juce::String (dx - dx / 2), "0", "sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE (screen.at (
+        roll, corner,
+        test::Steps ().press (1).wait (100).by (dx / 2, 0).wait (100).by (dx - dx / 2, 0).wait (100).release (1)));
     NoteData note;
     ASSERT_TRUE (sequence.getNote (id, note));
     // The note lies half way up the box: its end moves half as far as the corner.
     EXPECT_NEAR (note.start + note.len, 7.0, 0.1) << "the note's end followed the corner";
     EXPECT_EQ (ft.mesh.undoSteps.size (), 1u);
-    xdotool (corner, {"key", "Escape"});
+    ASSERT_TRUE (screen.at (roll, corner, test::Steps ().key ("Escape")));
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_FALSE (ft.isActive ());
     EXPECT_NEAR (note.start + note.len, 6.0, 1e-9);
-    roll.removeFromDesktop ();
 }
 
 // In the real window: Alt+drag up from a node near the top pulls a handle out over the header;
