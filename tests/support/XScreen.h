@@ -30,10 +30,18 @@
 //     screen.click (window->inside.getCentre ());            // screen pixels
 //     screen.click (window->closeButton ());
 //
+// Windows and pixels without the pointer (no turn taken, no need to run alone):
+//
+//     test::XScreen screen (test::XScreen::lookOnly);
+//     const test::HostWindow parent (screen, {0, 0, 1200, 900});  // a host's window to embed into
+//     const auto windows = screen.findWindows ("^Quirkstave$", pid);
+//     const auto image = screen.grab (area);                      // a picture kept in memory
+//
 // Every step waits for the X server to take it and turns the message loop meanwhile (and for a
 // while after it, for the window to take what came), so the test reads the result at once.
-// setTurn gives the screen another loop to turn (a plug-in host's). Points given with a
-// component are its own logical coordinates; points without one are the screen's pixels.
+// setTurn gives the screen another loop to turn (a plug-in host's), setPace other waits. Points
+// given with a component are its own logical coordinates; points without one are the screen's
+// pixels.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
