@@ -222,18 +222,20 @@ ShownWindow::~ShownWindow ()
 //==================================================================================================
 namespace
 {
-// The machine-wide turn of the tests that drive a pointer, as they have always taken it: held
-// once for the process however many screens of it want it at once (a second lock of the same
-// file would wait for the first).
+// The turn of the tests that drive one X server's pointer: two at once would move each other's
+// clicks. Each server has its own (the worktrees of a machine run their screen tests on servers of
+// their own), held once for the process however many screens of it want it at once (a second lock
+// of the same file would wait for the first).
 std::mutex turnMutex;
 int turnHolders = 0, turnFile = -1;
 
-bool takeTurn ()
+bool takeTurn (const juce::String& display)
 {
     const std::lock_guard<std::mutex> lock (turnMutex);
     if (turnHolders++ == 0)
     {
-        turnFile = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
+        const auto name = "/tmp/quirkstave-test-pointer-" + juce::File::createLegalFileName (display) + ".lock";
+        turnFile = ::open (name.toRawUTF8 (), O_CREAT | O_RDWR, 0666);
         if (turnFile >= 0)
             ::flock (turnFile, LOCK_EX);
     }
@@ -350,7 +352,7 @@ XScreen::XScreen (Use use) : server (std::make_unique<Server> ())
     if (! programsPresent ({"/usr/bin/xdotool", "/usr/bin/xwininfo"}, server->why))
         return;
     if (use == pointerAndKeys)
-        server->holdsTurn = takeTurn ();
+        server->holdsTurn = takeTurn (server->display);
     if (server->x () == nullptr)
     {
         server->why = "cannot open the display " + server->display;

@@ -161,13 +161,13 @@ class XScreen
 public:
     enum Use
     {
-        pointerAndKeys, // the pointer and keys are this test's until it goes: a machine-wide turn
+        pointerAndKeys, // the pointer and keys are this test's until it goes: the server's turn
         lookOnly        // windows and pixels only; the pointer is not used, so no turn is taken
     };
 
-    /** The display the test runs on ($DISPLAY). With pointerAndKeys it waits for the machine-wide
-        turn of the tests that drive a pointer (two at once would move each other's clicks), held
-        for the process while any such screen of it lives, and fails the case unless the Makefile's
+    /** The display the test runs on ($DISPLAY). With pointerAndKeys it waits for that server's turn
+        of the tests that drive its pointer (two at once would move each other's clicks), held for
+        the process while any such screen of it lives, and fails the case unless the Makefile's
         SCREEN_TESTS lists it (those run alone, after the others). */
     explicit XScreen (Use use = pointerAndKeys);
     /** An X server of the test's own (Xvfb, width x height) with a window manager (openbox, its
