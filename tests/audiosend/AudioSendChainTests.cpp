@@ -6,15 +6,13 @@
 #include "settings/AppSettings.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <memory>
 #include <optional>
-
-#include <X11/Xlib.h>
 
 using namespace quirkstave;
 
@@ -58,13 +56,13 @@ std::optional<int> noteOnIn (const juce::MidiBuffer& midi)
 
 TEST (AudioSendChainWindow, ASungToneSentOnTheInstancesBusLeavesItAsTheVoiceNote)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     if (! test::screenToolsPresent ())
         GTEST_SKIP () << "needs xdotool, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    const test::XdotoolTurn turn;
+    test::makeXErrorsLenient ();
 
     // The instrument's project: a sketch that listens on the bus, so no output-mode question covers
     // the header. Our own processor writes it, and our own editor of the same size says where the
@@ -139,12 +137,9 @@ TEST (AudioSendChainWindow, ASungToneSentOnTheInstancesBusLeavesItAsTheVoiceNote
     const auto& mic = layout.getHeader ().micButton;
     const auto micCentre =
         editor->getScreenPosition () + layout.getLocalArea (&mic, mic.getLocalBounds ()).getCentre ();
-    const auto pumpTurn = [] { pump (5); };
-    ASSERT_TRUE (test::runTool (
-        {"/usr/bin/xdotool", "mousemove", juce::String (micCentre.x), juce::String (micCentre.y)}, 15000, pumpTurn));
-    pump (300);
-    ASSERT_TRUE (test::runTool ({"/usr/bin/xdotool", "click", "1"}, 15000, pumpTurn).has_value ());
-    pump (300);
+    // The pointer there in a run of its own, then the click, the host's loop turning around each.
+    screen.setPace (300, 300);
+    ASSERT_TRUE (screen.click (juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (micCentre)));
 
     singFor (30000);
     ASSERT_TRUE (played.has_value ()) << "the sung tone reached the instance's voice input and left as a note";

@@ -7,8 +7,6 @@
 #include "gui/extensions/panels/XYPad.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -20,25 +18,19 @@ using namespace quirkstave;
 
 namespace
 {
-void pump (int ms)
+/** Runs the steps at a point of a component with the real pointer. */
+void act (test::XScreen& screen, juce::Component& c, juce::Point<float> local, const test::Steps& steps)
 {
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
-}
-
-/** Moves the real pointer to a point of a component and runs xdotool's further actions. */
-void xdotool (juce::Component& c, juce::Point<float> local, juce::StringArray actions)
-{
-    ASSERT_TRUE (test::xdotoolAt (c, local, actions));
+    ASSERT_TRUE (screen.at (c, local, steps));
 }
 } // namespace
 
 // A real panel in a real window, driven by the X pointer: the knob, the pad, the pills and the canvas.
 TEST (ExtensionPanelWindow, RealDragsAndClicksReachTheValuesAndThePreview)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const auto controls = juce::JSON::parse (R"([
         {"type":"knob","id":"k","label":"Depth","max":10,"value":4},
         {"type":"pills","id":"p","options":["One","Two","Three"]},
@@ -54,80 +46,43 @@ TEST (ExtensionPanelWindow, RealDragsAndClicksReachTheValuesAndThePreview)
         if (e["type"] == juce::var ("pointer"))
             pointer.add (e);
     };
-    panel.setTopLeftPosition (60, 60);
-    panel.addToDesktop (0);
-    panel.setVisible (true);
-    panel.toFront (true);
-    pump (400);
-    xdotool (panel, {panel.getWidth () - 20.0f, 20.0f}, {"click", "3"}); // brings the window to the pointer
+    const auto shown = screen.show (panel, juce::Point<int> (60, 60));
+    act (screen, panel, {panel.getWidth () - 20.0f, 20.0f},
+         test::Steps ().click (3)); // brings the window to the pointer
     events.clear ();
 
     auto* knob = dynamic_cast<KnobField*> (panel.widgetFor ("k"));
     const auto knobCentre = panel.getLocalPoint (knob, juce::Point<float> (knob->getWidth () / 2.0f, 18.0f));
-    xdotool (panel, knobCentre,
-             {"mousedown",
-              "1",
-              "sleep",
-              "0.1",
-              "mousemove_relative",
-              "--",
-              "0",
-              "-30",
-              "sleep",
-              "0.1",
-              "mousemove_relative",
-              "--",
-              "0",
-              "-30",
-              "sleep",
-              "0.1",
-              "mousemove_relative",
-              "--",
-              "0",
-              "-30",
-              "sleep",
-              "0.1",
-              "mouseup",
-              "1"});
+    act (screen, panel, knobCentre,
+         test::Steps ()
+             .press (1)
+             .wait (100)
+             .by (0, -30)
+             .wait (100)
+             .by (0, -30)
+             .wait (100)
+             .by (0, -30)
+             .wait (100)
+             .release (1));
     EXPECT_NEAR (knob->value, 9.0, 0.2) << "90 px of 180 is half the range";
     EXPECT_NEAR ((double) panel.values["k"], knob->value, 1e-9);
-    xdotool (panel, knobCentre, {"click", "--repeat", "2", "--delay", "80", "1"});
+    act (screen, panel, knobCentre, test::Steps ().click (1, 2, 80));
     EXPECT_NEAR (knob->value, 4.0, 1e-9) << "a double-click restores the declared value";
 
     auto* pills = dynamic_cast<PillRow*> (panel.widgetFor ("p"));
-    xdotool (panel, panel.getLocalPoint (pills, juce::Point<float> (pills->getWidth () * 0.85f, 10.0f)),
-             {"click", "1"});
+    act (screen, panel, panel.getLocalPoint (pills, juce::Point<float> (pills->getWidth () * 0.85f, 10.0f)),
+         test::Steps ().click ());
     EXPECT_EQ ((int) panel.values["p"], 2);
 
     auto* pad = dynamic_cast<XYPad*> (panel.widgetFor ("xy"));
-    xdotool (panel, panel.getLocalPoint (pad, juce::Point<float> (pad->getWidth () * 0.6f, 50.0f)), {"click", "1"});
+    act (screen, panel, panel.getLocalPoint (pad, juce::Point<float> (pad->getWidth () * 0.6f, 50.0f)),
+         test::Steps ().click ());
     EXPECT_DOUBLE_EQ ((double) panel.values["xy"]["x"], 2.0) << "0.6 of 0..4 snaps to 2";
 
     auto* canvas = panel.widgetFor ("c");
     const auto start = panel.getLocalPoint (canvas, juce::Point<float> (20.0f, 50.0f));
-    xdotool (panel, start,
-             {"mousedown",
-              "1",
-              "sleep",
-              "0.1",
-              "mousemove_relative",
-              "--",
-              "40",
-              "0",
-              "mousemove_relative",
-              "--",
-              "40",
-              "0",
-              "sleep",
-              "0.1",
-              "mousemove_relative",
-              "--",
-              "40",
-              "0",
-              "sleep",
-              "0.1",
-              "mouseup",
-              "1"});
+    act (screen, panel, start,
+         test::Steps ().press (1).wait (100).by (40, 0).by (40, 0).wait (100).by (40, 0).wait (100).release (1));
     ASSERT_GE (pointer.size (), 3);
     EXPECT_EQ (pointer.getFirst ()["phase"].toString (), "down");
     EXPECT_EQ (pointer.getLast ()["phase"].toString (), "up");
@@ -139,34 +94,26 @@ TEST (ExtensionPanelWindow, RealDragsAndClicksReachTheValuesAndThePreview)
     }
     EXPECT_TRUE (events.contains ("change:k"));
     EXPECT_TRUE (events.contains ("pointer:c"));
-    panel.removeFromDesktop ();
 }
 
 // The real keyboard under the X server: Ctrl+Alt+K is captured, a plain letter only hints.
 TEST (ExtensionPanelWindow, RealKeysAreCapturedAsAShortcut)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     ShortcutCapture capture ("Shape Velocities", {});
     juce::StringArray reported;
     capture.onShortcut = [&] (const juce::String& s) { reported.add (s); };
-    capture.setBounds (60, 60, 600, 400);
-    capture.addToDesktop (0);
-    capture.setVisible (true);
-    capture.toFront (true);
-    pump (400);
-    xdotool (capture, {300.0f, 200.0f}, {"click", "1", "sleep", "0.2", "key", "k"});
-    capture.grabKeyboardFocus ();
-    pump (200);
-    xdotool (capture, {300.0f, 200.0f}, {"key", "k"});
+    const auto shown = screen.show (capture, {60, 60, 600, 400});
+    act (screen, capture, {300.0f, 200.0f}, test::Steps ().click ().wait (200).key ("k"));
+    ASSERT_TRUE (screen.focus (capture));
+    act (screen, capture, {300.0f, 200.0f}, test::Steps ().key ("k"));
     EXPECT_TRUE (reported.isEmpty ());
     EXPECT_TRUE (capture.getHint ().startsWith ("Use Ctrl + Alt"));
-    xdotool (capture, {300.0f, 200.0f}, {"key", "ctrl+alt+k"});
+    act (screen, capture, {300.0f, 200.0f}, test::Steps ().key ("ctrl+alt+k"));
     ASSERT_EQ (reported.size (), 1);
     EXPECT_TRUE (reported[0].containsIgnoreCase ("ctrl") && reported[0].containsIgnoreCase ("alt")
                  && reported[0].endsWithIgnoreCase ("K"))
         << reported[0];
-    capture.removeFromDesktop ();
 }

@@ -2,8 +2,12 @@
 
 #include "gui/kit/WindowEvents.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <csignal>
+#include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -72,6 +76,11 @@ Steps& Steps::by (int dx, int dy)
     return *this;
 }
 
+Steps& Steps::dragBy (int dx, int dy, int button, int pauseMs)
+{
+    return press (button).wait (pauseMs).by (dx, dy).wait (pauseMs).release (button);
+}
+
 Steps& Steps::to (juce::Point<int> screenPixel)
 {
     args.addArray ({"mousemove", juce::String (screenPixel.x), juce::String (screenPixel.y)});
@@ -105,9 +114,12 @@ Steps& Steps::key (const juce::String& keys, bool clearModifiers)
     return *this;
 }
 
-Steps& Steps::type (const juce::String& text)
+Steps& Steps::type (const juce::String& text, int gapMs)
 {
-    args.addArray ({"type", text});
+    args.add ("type");
+    if (gapMs > 0)
+        args.addArray ({"--delay", juce::String (gapMs)});
+    args.add (text);
     return *this;
 }
 
@@ -208,12 +220,44 @@ ShownWindow::~ShownWindow ()
 }
 
 //==================================================================================================
+namespace
+{
+// The turn of the tests that drive one X server's pointer: two at once would move each other's
+// clicks. Each server has its own (the worktrees of a machine run their screen tests on servers of
+// their own), held once for the process however many screens of it want it at once (a second lock
+// of the same file would wait for the first).
+std::mutex turnMutex;
+int turnHolders = 0, turnFile = -1;
+
+bool takeTurn (const juce::String& display)
+{
+    const std::lock_guard<std::mutex> lock (turnMutex);
+    if (turnHolders++ == 0)
+    {
+        const auto name = "/tmp/quirkstave-test-pointer-" + juce::File::createLegalFileName (display) + ".lock";
+        turnFile = ::open (name.toRawUTF8 (), O_CREAT | O_RDWR, 0666);
+        if (turnFile >= 0)
+            ::flock (turnFile, LOCK_EX);
+    }
+    return true;
+}
+
+void giveTurnBack ()
+{
+    const std::lock_guard<std::mutex> lock (turnMutex);
+    if (--turnHolders == 0 && turnFile >= 0)
+    {
+        ::close (turnFile);
+        turnFile = -1;
+    }
+}
+} // namespace
+
 struct XScreen::Server
 {
     juce::String display, why;
     std::unique_ptr<Started> xvfb, windowManager;
-    bool managed = false;
-    int turnLock = -1;
+    bool managed = false, holdsTurn = false;
     ::Display* connection = nullptr;
 
     ~Server ()
@@ -222,8 +266,8 @@ struct XScreen::Server
             XCloseDisplay (connection);
         windowManager.reset ();
         xvfb.reset ();
-        if (turnLock >= 0)
-            ::close (turnLock);
+        if (holdsTurn)
+            giveTurnBack ();
     }
 
     ::Display* x ()
@@ -267,9 +311,38 @@ bool programsPresent (const juce::StringArray& paths, juce::String& why)
 }
 } // namespace
 
+namespace
+{
+/** A case that drives the test display's pointer must run alone, after the others: the Makefile's
+    SCREEN_TESTS lists the cases that do. One missing from it fails here at once, rather than now
+    and then when a window of a case running beside it takes its clicks. */
+void expectListedToRunAlone ()
+{
+    const auto* info = ::testing::UnitTest::GetInstance ()->current_test_info ();
+    const auto makefile = juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("Makefile");
+    if (info == nullptr || ! makefile.existsAsFile ())
+        return;
+    juce::String pattern;
+    for (const auto& line : juce::StringArray::fromLines (makefile.loadFileAsString ()))
+        if (line.startsWith ("SCREEN_TESTS = "))
+            pattern = line.fromFirstOccurrenceOf ("=", false, false).trim ().replace ("$$", "$");
+    const auto name = juce::String (info->test_suite_name ()) + "." + info->name ();
+    if (pattern.isEmpty ())
+    {
+        ADD_FAILURE () << "the Makefile has no SCREEN_TESTS";
+        return;
+    }
+    if (! std::regex_search (name.toStdString (), std::regex (pattern.toStdString ())))
+        ADD_FAILURE () << name << " drives the test display's pointer and keys, so it runs alone: list its suite "
+                       << "(or the case) in the Makefile's SCREEN_TESTS";
+}
+} // namespace
+
 XScreen::XScreen (Use use) : server (std::make_unique<Server> ())
 {
     makeXErrorsLenient ();
+    if (use == pointerAndKeys)
+        expectListedToRunAlone ();
     server->display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
     if (server->display.isEmpty ())
     {
@@ -279,12 +352,7 @@ XScreen::XScreen (Use use) : server (std::make_unique<Server> ())
     if (! programsPresent ({"/usr/bin/xdotool", "/usr/bin/xwininfo"}, server->why))
         return;
     if (use == pointerAndKeys)
-    {
-        // Machine-wide, as the tests that drive a pointer have always taken it.
-        server->turnLock = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
-        if (server->turnLock >= 0)
-            ::flock (server->turnLock, LOCK_EX);
-    }
+        server->holdsTurn = takeTurn (server->display);
     if (server->x () == nullptr)
     {
         server->why = "cannot open the display " + server->display;
@@ -582,6 +650,15 @@ int numberAfter (const juce::String& text, const juce::String& label)
 
 std::optional<ScreenWindow> XScreen::findWindow (const juce::String& nameRegex, int pid, bool framed)
 {
+    auto all = findWindows (nameRegex, pid, framed);
+    if (all.empty ())
+        return std::nullopt;
+    return all.front ();
+}
+
+std::vector<ScreenWindow> XScreen::findWindows (const juce::String& nameRegex, int pid, bool framed)
+{
+    std::vector<ScreenWindow> found;
     juce::StringArray search{"/usr/bin/xdotool", "search", "--onlyvisible"};
     if (pid != 0)
         search.addArray ({"--all", "--pid", juce::String (pid)});
@@ -625,9 +702,9 @@ std::optional<ScreenWindow> XScreen::findWindow (const juce::String& nameRegex, 
         }
         if (framed && w.titleHeight <= 0)
             continue; // not framed yet
-        return w;
+        found.push_back (w);
     }
-    return std::nullopt;
+    return found;
 }
 
 std::optional<ScreenWindow> XScreen::waitForWindow (const juce::String& nameRegex, Started& program, int milliseconds)
@@ -712,18 +789,24 @@ juce::Image readRoot (::Display* d, juce::Rectangle<int> area)
 }
 } // namespace
 
+juce::Image XScreen::grab (juce::Rectangle<int> area)
+{
+    auto* d = server->x ();
+    if (d == nullptr)
+        return {};
+    XSync (d, False);
+    const auto whole = bounds ();
+    return readRoot (d, area.isEmpty () ? whole : area.getIntersection (whole));
+}
+
 ScreenPicture XScreen::screenshot (const juce::String& name, juce::Rectangle<int> area)
 {
     ScreenPicture picture;
     picture.file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/" + name + ".png");
-    auto* d = server->x ();
-    if (d == nullptr)
-        return picture;
-    XSync (d, False);
     const auto whole = bounds ();
     area = area.isEmpty () ? whole : area.getIntersection (whole);
     picture.origin = area.getPosition ();
-    picture.image = readRoot (d, area);
+    picture.image = grab (area);
     if (! picture.image.isValid ())
         return picture;
     picture.file.getParentDirectory ().createDirectory ();
@@ -800,7 +883,7 @@ int HostWindow::children () const
     return (int) n;
 }
 
-juce::StringArray HostWindow::keysHeard (juce::uint64 which, int atLeast)
+juce::StringArray HostWindow::keysHeard (juce::uint64 which, int atLeast) const
 {
     juce::StringArray heard;
     auto* d = screen.server->x ();

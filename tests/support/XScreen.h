@@ -3,8 +3,9 @@
 // The one helper of the tests that drive a real window: an X screen, its pointer and keys, its
 // windows and its pixels.
 //
-// A component of the test's own, on the display the test runs on (make test gives it an Xvfb;
-// the screen tests run one at a time, listed in the Makefile's SCREEN_TESTS):
+// A component of the test's own, on the display the test runs on (make test gives it an Xvfb).
+// A case that drives its pointer and keys runs alone, after the others: list its suite in the
+// Makefile's SCREEN_TESTS (the screen fails the case if it is not there).
 //
 //     test::XScreen screen;               // this test's pointer and keys until it goes
 //     if (! screen.ready ())
@@ -29,16 +30,25 @@
 //     screen.click (window->inside.getCentre ());            // screen pixels
 //     screen.click (window->closeButton ());
 //
+// Windows and pixels without the pointer (no turn taken, no need to run alone):
+//
+//     test::XScreen screen (test::XScreen::lookOnly);
+//     const test::HostWindow parent (screen, {0, 0, 1200, 900});  // a host's window to embed into
+//     const auto windows = screen.findWindows ("^Quirkstave$", pid);
+//     const auto image = screen.grab (area);                      // a picture kept in memory
+//
 // Every step waits for the X server to take it and turns the message loop meanwhile (and for a
 // while after it, for the window to take what came), so the test reads the result at once.
-// setTurn gives the screen another loop to turn (a plug-in host's). Points given with a
-// component are its own logical coordinates; points without one are the screen's pixels.
+// setTurn gives the screen another loop to turn (a plug-in host's), setPace other waits. Points
+// given with a component are its own logical coordinates; points without one are the screen's
+// pixels.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quirkstave::test
 {
@@ -60,13 +70,16 @@ public:
     Steps& wheel (int notches);
     /** Moves the pointer by screen pixels from where it is. */
     Steps& by (int dx, int dy);
+    /** A drag from where the pointer is: pressed, moved by dx, dy and released, pauseMs between. */
+    Steps& dragBy (int dx, int dy, int button = 1, int pauseMs = 100);
     Steps& to (juce::Point<int> screenPixel);
     Steps& wait (int milliseconds);
     Steps& keyDown (const juce::String& key);
     Steps& keyUp (const juce::String& key);
     /** Presses and releases a key or a chord; clearModifiers lifts the modifiers held meanwhile. */
     Steps& key (const juce::String& keys, bool clearModifiers = false);
-    Steps& type (const juce::String& text);
+    /** Types the text, gapMs between the keys (0: xdotool's own gap). */
+    Steps& type (const juce::String& text, int gapMs = 0);
 
     const juce::StringArray& arguments () const noexcept { return args; }
 
@@ -148,12 +161,14 @@ class XScreen
 public:
     enum Use
     {
-        pointerAndKeys, // the pointer and keys are this test's until it goes: a machine-wide turn
+        pointerAndKeys, // the pointer and keys are this test's until it goes: the server's turn
         lookOnly        // windows and pixels only; the pointer is not used, so no turn is taken
     };
 
-    /** The display the test runs on ($DISPLAY). With pointerAndKeys it waits for the machine-wide
-        turn of the tests that drive a pointer: two at once would move each other's clicks. */
+    /** The display the test runs on ($DISPLAY). With pointerAndKeys it waits for that server's turn
+        of the tests that drive its pointer (two at once would move each other's clicks), held for
+        the process while any such screen of it lives, and fails the case unless the Makefile's
+        SCREEN_TESTS lists it (those run alone, after the others). */
     explicit XScreen (Use use = pointerAndKeys);
     /** An X server of the test's own (Xvfb, width x height) with a window manager (openbox, its
         theme and title bar pinned), its logs and settings in folder: a program started on it gets
@@ -229,6 +244,8 @@ public:
         process when pid is not 0; with framed, only once the window manager has framed it. A search
         that meets windows going meanwhile (other tests' come and go) is asked again. */
     std::optional<ScreenWindow> findWindow (const juce::String& nameRegex, int pid = 0, bool framed = false);
+    /** Every such window, the last first. */
+    std::vector<ScreenWindow> findWindows (const juce::String& nameRegex, int pid = 0, bool framed = false);
     /** Waits up to milliseconds, while the program runs, for its window framed (on a screen with
         a window manager) or shown. */
     std::optional<ScreenWindow> waitForWindow (const juce::String& nameRegex, Started& program, int milliseconds);
@@ -240,6 +257,9 @@ public:
     /** A picture of the screen (or of an area of it, in screen pixels), written as
         build/test-snapshots/NAME.png. */
     ScreenPicture screenshot (const juce::String& name, juce::Rectangle<int> area = {});
+    /** The same picture, kept in memory only (for a test that writes it elsewhere or not at all);
+        invalid when the screen cannot be read. */
+    juce::Image grab (juce::Rectangle<int> area = {});
     /** One pixel of the screen; nothing when it cannot be read. */
     std::optional<juce::Colour> pixel (juce::Point<int> screenPixel);
     std::optional<juce::Colour> pixel (const juce::Component& c, juce::Point<float> local);
@@ -274,7 +294,7 @@ public:
     int children () const;
     /** The keys one of its windows heard ("down space", "up space", "down a" ...), waiting, with
         the screen's loop turning, until `atLeast` came or half a second has passed. */
-    juce::StringArray keysHeard (juce::uint64 which, int atLeast = 2);
+    juce::StringArray keysHeard (juce::uint64 which, int atLeast = 2) const;
 
 private:
     XScreen& screen;

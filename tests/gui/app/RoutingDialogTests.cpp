@@ -3,8 +3,6 @@
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -408,27 +406,22 @@ TEST (MidiSettingsDialog, TheSmallSwitchesSitTwoPixelsBelowTheirLine)
 // size and place on every page, so each click lands on its tab and changes nothing else.
 TEST (MidiSettingsWindow, TabClicksInTurnLandOnTheTabsAndChangeNothingElse)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     Rig rig (900, 900);
     auto& d = rig.dialog;
     d.inputNames = {"Keys", "Pads", "Wind", "Pedals", "Strip", "Breath"};
     d.enabledInputs = {"Keys"};
     d.channelMessageAgeMs = {10, -1, -1, -1, -1, -1};
     d.anyMessageAgeMs = {10, -1, -1, -1, -1, -1};
-    d.setTopLeftPosition (40, 40);
-    d.addToDesktop (0);
-    d.setVisible (true);
-    d.toFront (true);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (d, juce::Point<int> (40, 40));
     ASSERT_TRUE (test::pumpUntil ([&] { return ! rig.hits ().tabs[2].isEmpty (); }));
     const auto tabs = rig.hits ().tabs;
     const auto panel = rig.hits ().panel;
     for (const int t : {1, 2, 0, 2, 1, 0})
     {
-        ASSERT_TRUE (test::xdotoolAt (d, tabs[(size_t) t].getCentre (), {"click", "1"}));
+        ASSERT_TRUE (screen.click (d, tabs[(size_t) t].getCentre ()));
         test::pumpUntil ([&] { return d.currentPage == t; });
         EXPECT_EQ (d.currentPage, t) << "the click reached tab " << t;
         EXPECT_EQ (rig.hits ().tabs, tabs) << "page " << t << " keeps the tabs in place";
@@ -437,5 +430,4 @@ TEST (MidiSettingsWindow, TabClicksInTurnLandOnTheTabsAndChangeNothingElse)
     EXPECT_TRUE (rig.toggles.empty ()) << "no input row was toggled";
     EXPECT_EQ (rig.closes + rig.applies, 0) << "nothing closed or applied";
     EXPECT_TRUE (rig.offsets.empty ());
-    d.removeFromDesktop ();
 }

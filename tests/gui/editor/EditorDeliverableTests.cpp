@@ -1,6 +1,7 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,11 +10,6 @@ using namespace quirkstave;
 
 namespace
 {
-struct WindowInfo
-{
-    int x = 0, width = 0, height = 0;
-};
-
 /** The process id of this test's child that runs the program, found through /proc: windows of
     other tests' programs share the X server, so the window is picked by the process that owns it. */
 int childRunning (const juce::File& program)
@@ -33,54 +29,23 @@ int childRunning (const juce::File& program)
     return 0;
 }
 
-juce::String runAndRead (const juce::StringArray& command)
-{
-    // Only the standard output: an X error on the other stream (a window gone meanwhile) is no id.
-    juce::ChildProcess process;
-    return process.start (command, juce::ChildProcess::wantStdOut) ? process.readAllProcessOutput () : juce::String ();
-}
-
-/** The size of the program's top-level window of that name, as the X server reports it. */
-std::optional<WindowInfo> findWindow (int pid, const juce::String& name)
+/** The program's top-level window of that name, as the X server reports it. */
+std::optional<test::ScreenWindow> findWindow (test::XScreen& screen, int pid, const juce::String& name)
 {
     if (pid <= 0)
         return std::nullopt;
-    // xdotool's search walks every window on the server and gives up on one that goes meanwhile
-    // (the parallel tests open and close theirs all the time), so an empty answer is asked again.
-    juce::StringArray ids;
-    for (int attempt = 0; attempt < 20 && ids.isEmpty (); ++attempt)
-    {
-        if (attempt > 0)
-            juce::Thread::sleep (50);
-        ids = juce::StringArray::fromLines (
-            runAndRead ({"xdotool", "search", "--all", "--pid", juce::String (pid), "--name", "^" + name + "$"}));
-        ids.removeEmptyStrings ();
-    }
-    for (const auto& id : ids)
-    {
-        if (id.trim ().isEmpty () || ! id.trim ().containsOnly ("0123456789"))
-            continue;
-        WindowInfo info;
-        for (const auto& line : juce::StringArray::fromLines (runAndRead ({"xwininfo", "-id", id.trim ()})))
-        {
-            const auto value = line.fromFirstOccurrenceOf (":", false, false).trim ().getIntValue ();
-            if (line.contains ("Absolute upper-left X:"))
-                info.x = value;
-            else if (line.trim ().startsWith ("Width:"))
-                info.width = value;
-            else if (line.trim ().startsWith ("Height:"))
-                info.height = value;
-        }
-        if (info.width > 100)
-            return info;
-    }
+    for (const auto& w : screen.findWindows ("^" + name + "$", pid))
+        if (w.inside.getWidth () > 100)
+            return w;
     return std::nullopt;
 }
 } // namespace
 
 TEST (EditorDeliverables, TheStandaloneOpensTheEditorAtItsSizeWithinTheDisplay)
 {
-    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty ()) << "needs an X server";
+    // Windows and sizes only: the pointer is not used.
+    test::XScreen screen (test::XScreen::lookOnly);
+    ASSERT_TRUE (screen.ready ()) << screen.missing ();
     const auto app = test::builtStandaloneApp ();
     ASSERT_TRUE (app.existsAsFile ());
     juce::ChildProcess standalone;
@@ -92,38 +57,44 @@ TEST (EditorDeliverables, TheStandaloneOpensTheEditorAtItsSizeWithinTheDisplay)
     // of where the window stands, less the margins), and the window adds only its frame (a few
     // pixels; no window manager draws a title bar here).
     const int editorW = juce::jmin (1400, area.getWidth ()), editorH = juce::jmin (850, area.getHeight () - 40);
-    const auto narrowest = [&] (const WindowInfo& w)
-    { return juce::jmin (editorW, area.getWidth () - 8 - 8, area.getRight () - w.x - 8 - 8); };
-    const auto fits = [&] (const WindowInfo& w)
-    { return w.width >= narrowest (w) && w.width <= editorW + 16 && w.height >= editorH && w.height <= editorH + 80; };
+    const auto narrowest = [&] (const test::ScreenWindow& w)
+    { return juce::jmin (editorW, area.getWidth () - 8 - 8, area.getRight () - w.inside.getX () - 8 - 8); };
+    const auto fits = [&] (const test::ScreenWindow& w)
+    {
+        const auto size = w.inside;
+        return size.getWidth () >= narrowest (w) && size.getWidth () <= editorW + 16 && size.getHeight () >= editorH
+               && size.getHeight () <= editorH + 80;
+    };
     // The start-up size step runs once the window exists; a busy machine may take long to come to it.
-    std::optional<WindowInfo> window;
+    std::optional<test::ScreenWindow> window;
     int pid = 0;
     test::waitUntil (
         [&]
         {
             if (pid == 0)
                 pid = childRunning (app);
-            return (window = findWindow (pid, "Quirkstave")).has_value () && fits (*window);
+            return (window = findWindow (screen, pid, "Quirkstave")).has_value () && fits (*window);
         });
     ASSERT_NE (pid, 0) << "the program's process was not found";
     ASSERT_TRUE (window.has_value ()) << "no window appeared";
     juce::Thread::sleep (800); // and nothing moves it out again
-    window = findWindow (pid, "Quirkstave");
+    window = findWindow (screen, pid, "Quirkstave");
     ASSERT_TRUE (window.has_value ());
-    const auto seen =
-        juce::String (window->width) + "x" + juce::String (window->height) + " at x " + juce::String (window->x);
-    EXPECT_GE (window->width, narrowest (*window)) << seen;
-    EXPECT_LE (window->width, editorW + 16) << seen;
-    EXPECT_GE (window->height, editorH) << seen;
-    EXPECT_LE (window->height, editorH + 80) << seen;
+    const auto size = window->inside;
+    const auto seen = juce::String (size.getWidth ()) + "x" + juce::String (size.getHeight ()) + " at x "
+                      + juce::String (size.getX ());
+    EXPECT_GE (size.getWidth (), narrowest (*window)) << seen;
+    EXPECT_LE (size.getWidth (), editorW + 16) << seen;
+    EXPECT_GE (size.getHeight (), editorH) << seen;
+    EXPECT_LE (size.getHeight (), editorH + 80) << seen;
     EXPECT_TRUE (standalone.isRunning ()) << "it stays up";
     standalone.kill ();
 }
 
 TEST (EditorDeliverables, TheVst3EditorSurvivesTwentyRoundsInAHost)
 {
-    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty ()) << "needs an X server";
+    test::XScreen screen (test::XScreen::lookOnly);
+    ASSERT_TRUE (screen.ready ()) << screen.missing ();
     test::PluginTestHost host;
     juce::String error;
     ASSERT_TRUE (host.load (test::builtInstrumentBundle (), 48000.0, 256, error)) << error;

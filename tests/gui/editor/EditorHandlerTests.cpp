@@ -23,11 +23,9 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#undef KeyPress // an X event type, and JUCE's key class
 
 #include <functional>
 #include <thread>
@@ -638,41 +636,14 @@ TEST (EditorHandlers, TheStandaloneApplicationsDeviceManagerIsFoundThroughItsPro
 
 namespace
 {
-/** The X stacking position of a window's top-level frame among the root's children (bottom 0). */
-int stackingIndex (Display* display, juce::Component& window)
-{
-    auto target = (Window) (juce::pointer_sized_uint) window.getWindowHandle ();
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    // Climb to the root's child that holds the window.
-    for (;;)
-    {
-        if (XQueryTree (display, target, &root, &parent, &children, &count) == 0)
-            return -1;
-        if (children != nullptr)
-            XFree (children);
-        if (parent == root)
-            break;
-        target = parent;
-    }
-    XQueryTree (display, root, &root, &parent, &children, &count);
-    int index = -1;
-    for (unsigned int i = 0; i < count; ++i)
-        if (children[i] == target)
-            index = (int) i;
-    if (children != nullptr)
-        XFree (children);
-    return index;
-}
-
 /** Whether the floating window ends up above (or below) the editor: the X server restacks when it
     gets round to it, so this pumps messages until it has or two seconds have passed. */
-bool floatsAbove (Display* display, juce::Component& window, juce::Component& editor, bool above)
+bool floatsAbove (test::XScreen& screen, juce::Component& window, juce::Component& editor, bool above)
 {
     for (int waited = 0;; waited += 10)
     {
-        XSync (display, False);
-        const bool isAbove = stackingIndex (display, window) > stackingIndex (display, editor);
+        const bool isAbove = screen.stackingIndex (test::XScreen::windowOf (window))
+                             > screen.stackingIndex (test::XScreen::windowOf (editor));
         if (isAbove == above || waited >= 2000)
             return isAbove == above;
         test::pumpMessages (10);
@@ -702,17 +673,15 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
         KeptOffTop () { AppSettings::instance ().detachedSynthOnTop = false; }
         ~KeptOffTop () { AppSettings::instance ().detachedSynthOnTop = was; }
     } keptOffTop;
-    Display* display = XOpenDisplay (nullptr);
-    ASSERT_NE (display, nullptr) << "needs an X server";
+    test::XScreen screen;
+    ASSERT_TRUE (screen.ready ()) << screen.missing ();
 
-    const int screenW = DisplayWidth (display, DefaultScreen (display)),
-              screenH = DisplayHeight (display, DefaultScreen (display));
+    const int screenW = screen.bounds ().getWidth (), screenH = screen.bounds ().getHeight ();
     ASSERT_GE (screenW, 1240) << "room for both windows side by side";
     // The server's own pointer stays out of both windows, so only the events below move them. It is
     // moved before the editor exists: other tests' windows come and go over it, and each time the
     // server would tell a window under it that the pointer entered or left.
-    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenW - 5, screenH - 5);
-    XSync (display, False);
+    ASSERT_TRUE (screen.moveTo ({screenW - 5, screenH - 5}));
 
     QuirkstaveAudioProcessor processor;
     processor.getParts ().getEditorHandOver ().outputModeChosen =
@@ -733,16 +702,16 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     view.openFloatingWindow (std::move (floating));
     movePointer (editor, -20, -20); // over neither
     window->toFront (false);
-    ASSERT_TRUE (floatsAbove (display, *window, editor, true));
+    ASSERT_TRUE (floatsAbove (screen, *window, editor, true));
 
     // Over a child of the window (the roll): the floating window goes behind the main window.
     movePointer (editor, 400, 300);
     EXPECT_TRUE (view.floatingSentBack);
-    EXPECT_TRUE (floatsAbove (display, *window, editor, false));
+    EXPECT_TRUE (floatsAbove (screen, *window, editor, false));
 
     movePointer (editor, -20, -20); // out of the window: raised again
     EXPECT_FALSE (view.floatingSentBack);
-    EXPECT_TRUE (floatsAbove (display, *window, editor, true));
+    EXPECT_TRUE (floatsAbove (screen, *window, editor, true));
 
     // Pinned, wanted on top, or under a confirmation, it stays where it is.
     struct Case
@@ -769,7 +738,6 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
 
     view.destroyFloatingWindow ();
     editor.removeFromDesktop ();
-    XCloseDisplay (display);
 }
 
 TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
@@ -1231,7 +1199,7 @@ TEST (EditorMidiSettings, RoutingsThatWouldLoopOurOwnMidiAreRefusedWithTheirReas
 
 TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
 {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); // Xvfb has no window manager
+    test::makeXErrorsLenient (); // Xvfb has no window manager
     ScopedMixerSetting keep;
     const bool onTop = AppSettings::instance ().detachedSynthOnTop;
     QuirkstaveAudioProcessor processor;

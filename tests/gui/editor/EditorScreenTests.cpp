@@ -7,7 +7,6 @@
 #include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
-#include "gui/roll/ScreenPixel.h"
 #include "gui/tools/harmony/StampPalette.h"
 #include "gui/tools/kit/GeneratorWidgets.h"
 #include "model/NoteSequence.h"
@@ -19,9 +18,11 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Contrast.h"
 #include "tests/support/Waits.h"
-#include "tests/support/XdotoolRun.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quirkstave;
 
@@ -30,6 +31,7 @@ namespace
 /** An editor in a window of its own, the first-run question answered, at a size a user has. */
 struct ShownEditor
 {
+    test::XScreen screen;
     struct Standalone
     {
         Standalone () { juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone); }
@@ -42,14 +44,17 @@ struct ShownEditor
         juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
         processor.getParts ().getEditorHandOver ().outputModeChosen = true;
         editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
-        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-        editor->setVisible (true);
-        test::pumpMessagesFor (200);
+        shownWindow.emplace (screen.show (*editor, editor->getPosition (), juce::ComponentPeer::windowHasTitleBar));
+        // After the start-up size step, at the size a user has.
         editor->setBounds (40, 40, width, height);
         editor->toFront (true); // a desktop gives a new window the focus, and the program is active
         test::pumpMessagesFor (400);
     }
+    std::optional<test::ShownWindow> shownWindow;
 };
+
+/** Where the pointer rests off every window. */
+const juce::Point<int> offTheWindows (1270, 1010);
 
 /** The shown desktop component other than the editor that came last: an open menu. */
 juce::Component* topPopup (juce::Component& editor)
@@ -61,14 +66,13 @@ juce::Component* topPopup (juce::Component& editor)
     return nullptr;
 }
 /** How many sampled pixels of a screen area are light (brightness above 0.6). */
-int lightPixels (juce::Component& c, juce::Rectangle<float> local, int step = 2)
+int lightPixels (test::XScreen& screen, juce::Component& c, juce::Rectangle<float> local, int step = 2)
 {
     int light = 0;
     const auto area = local.getSmallestIntegerContainer ();
     for (int y = area.getY (); y < area.getBottom (); y += step)
         for (int x = area.getX (); x < area.getRight (); x += step)
-            if (const auto colour = readScreenPixel (c.localPointToGlobal (juce::Point<int> (x, y)));
-                colour && colour->getBrightness () > 0.6f)
+            if (const auto colour = screen.pixel (c, {(float) x, (float) y}); colour && colour->getBrightness () > 0.6f)
                 ++light;
     return light;
 }
@@ -85,11 +89,11 @@ TEST (EditorScreen, TypeBpmFromTheTempoMenuTakesTypedDigits)
     const auto typeBpm = [&]
     {
         const auto centre = tempo.getLocalBounds ().getCentre ().toFloat ();
-        ASSERT_TRUE (test::xdotoolAt (tempo, centre, {"click", "3"}));
+        ASSERT_TRUE (shown.screen.click (tempo, centre, 3));
         juce::Component* menu = nullptr;
         ASSERT_TRUE (test::pumpUntil ([&] { return (menu = topPopup (editor)) != nullptr; }, 5000));
         const auto first = menu->getLocalBounds ().getCentre ().withY (14).toFloat ();
-        ASSERT_TRUE (test::xdotoolAt (*menu, first, {"click", "1"}));
+        ASSERT_TRUE (shown.screen.click (*menu, first));
         test::pumpMessagesFor (500); // the window takes the system's focus back from the menu
     };
     struct Case
@@ -101,9 +105,9 @@ TEST (EditorScreen, TypeBpmFromTheTempoMenuTakesTypedDigits)
     {
         typeBpm ();
         ASSERT_TRUE (tempo.isEditing ()) << "before " << c.typed;
-        ASSERT_TRUE (test::runXdotool ({"type", c.typed}));
+        ASSERT_TRUE (shown.screen.type (c.typed));
         EXPECT_EQ (tempo.getTextField ().getText (), juce::String (c.typed)) << "the digits reached the field";
-        ASSERT_TRUE (test::runXdotool ({"key", c.ending}));
+        ASSERT_TRUE (shown.screen.key (c.ending));
         EXPECT_FALSE (tempo.isEditing ()) << c.ending << " closes the field";
         EXPECT_DOUBLE_EQ (tempo.shownBpm (), c.tempoAfter) << c.typed << " then " << c.ending;
     }
@@ -124,11 +128,11 @@ TEST (EditorScreen, RecordingSettingsTallerThanTheRollReachItsDoneButton)
 
     const auto over = record.frame.getCentre ().withY (record.frame.getY () + 120.0f);
     for (int turn = 0; turn < 15 && record.closeBoxes[1].getBottom () > (float) roll.getHeight (); ++turn)
-        ASSERT_TRUE (test::xdotoolAt (roll, over, {"click", "--repeat", "3", "5"}));
+        ASSERT_TRUE (shown.screen.at (roll, over, test::Steps ().wheel (3)));
     const auto done = record.closeBoxes[1];
     ASSERT_LE (done.getBottom (), (float) roll.getHeight ()) << "the wheel brought Done into the roll";
     EXPECT_LE (record.frame.getBottom (), (float) roll.getHeight ()) << "and no further than the panel's end";
-    ASSERT_TRUE (test::xdotoolAt (roll, done.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (roll, done.getCentre ()));
     EXPECT_FALSE (roll.panels.mpeRecordModalOpen) << "Done closed it";
 }
 
@@ -146,12 +150,12 @@ TEST (EditorScreen, LightThemeToolIconsAndPlaybackLabelShowOnTheirDarkButtons)
     for (int i = 0; i < ToolButtonLayout::count; ++i)
     {
         const auto button = layout.button (i).reduced (4.0f);
-        EXPECT_GE (lightPixels (roll, button), 6) << "tool " << i << " shows its icon";
+        EXPECT_GE (lightPixels (shown.screen, roll, button), 6) << "tool " << i << " shows its icon";
     }
     const auto strip = edgeControls (roll).boxStrip;
     ASSERT_FALSE (strip.isEmpty ());
     const auto label = strip.withWidth (70.0f).reduced (0.0f, 5.0f);
-    EXPECT_GE (lightPixels (roll, label, 1), 6) << "PLAYBACK reads on its strip";
+    EXPECT_GE (lightPixels (shown.screen, roll, label, 1), 6) << "PLAYBACK reads on its strip";
 }
 
 // The header's icon-only buttons say what they are: the pointer held over one shows its tip,
@@ -169,8 +173,7 @@ TEST (EditorScreen, APointerHeldOverAHeaderButtonShowsItsTooltip)
                 return tip;
         return nullptr;
     };
-    ASSERT_TRUE (
-        test::xdotoolAt (mic, mic.getLocalBounds ().getCentre ().toFloat (), {"mousemove_relative", "1", "0"}));
+    ASSERT_TRUE (shown.screen.at (mic, mic.getLocalBounds ().getCentre ().toFloat (), test::Steps ().by (1, 0)));
     juce::TooltipWindow* tip = nullptr;
     ASSERT_TRUE (test::pumpUntil ([&] { return (tip = shownTip ()) != nullptr; }, 4000)) << "a tip shows";
     const auto micArea = editor.getLocalArea (&mic, mic.getLocalBounds ());
@@ -183,7 +186,7 @@ TEST (EditorScreen, APointerHeldOverAHeaderButtonShowsItsTooltip)
         << "the line shows inside the window: " << editor.statusBar.getBounds ().toString ();
 
     // The pointer gone from the window, so is the tip's window: an idle window stays asleep.
-    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     EXPECT_TRUE (test::pumpUntil (
         [&]
         {
@@ -205,8 +208,8 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
     ShownEditor shown;
     auto& roll = shown.editor->getPianoRoll ();
     const auto& rects = roll.painter.painted.quickBarButtonRects;
-    const auto read = [&roll] (juce::Point<float> p)
-    { return readScreenPixel (roll.localPointToGlobal (p.roundToInt ())).value_or (juce::Colour ()); };
+    const auto read = [&] (juce::Point<float> p)
+    { return shown.screen.pixel (roll, p.roundToInt ().toFloat ()).value_or (juce::Colour ()); };
     // The icon's strongest pixel against the face beside it.
     const auto iconContrast = [&] (int i)
     {
@@ -221,7 +224,7 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
     };
 
     // At rest with nothing selected every button is dimmed, yet its icon shows.
-    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     roll.repaint ();
     test::pumpMessagesFor (300);
     for (int i = 0; i < 9; ++i)
@@ -231,7 +234,7 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
 
     // Under the pointer, nothing selected: the button's face is faded, its icon whole.
     ASSERT_FALSE (rects[2].isEmpty ());
-    ASSERT_TRUE (test::xdotoolAt (roll, rects[2].getCentre (), {"mousemove_relative", "1", "0"}));
+    ASSERT_TRUE (shown.screen.at (roll, rects[2].getCentre (), test::Steps ().by (1, 0)));
     test::pumpMessagesFor (300);
     const int hovered = roll.rollView.quickBar.hoveredButton;
     ASSERT_TRUE (hovered >= 0 && hovered < 9) << hovered;
@@ -242,7 +245,7 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
     // A selection lights every button's icon at rest.
     roll.getSequence ().addNoteAt (60, 2.0, 1.0);
     test::pumpMessagesFor (200);
-    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     roll.selectNotesInBox (0.0f, 0.0f, (float) roll.getWidth (), (float) roll.getHeight (), false);
     roll.repaint ();
     test::pumpMessagesFor (400);
@@ -311,7 +314,7 @@ TEST (EditorScreen, AtTwiceTheScaleTheQuickBarLeavesTheCornerButtonsTheirClicks)
         EXPECT_LE (r.getBottom (), lowestCorner) << "quick bar button " << r.toString ();
     EXPECT_LE (painted.quickBarChevronRect.getBottom (), lowestCorner);
 
-    ASSERT_TRUE (test::xdotoolAt (roll, painted.statesButtonRect.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (roll, painted.statesButtonRect.getCentre ()));
     EXPECT_TRUE (roll.panels.statesPanelOpen) << "STATES took its click";
 }
 
@@ -332,7 +335,7 @@ TEST (EditorScreen, AtTwiceTheScaleTheHelpCrossOverTheQuickBarClosesTheHelp)
     const auto cross = painted.helpBar.close;
     ASSERT_TRUE (roll.getLocalBounds ().toFloat ().contains (cross)) << cross.toString ();
     ASSERT_TRUE (painted.quickBarButtonRects[0].intersects (cross)) << "the case: the quick bar lies under the cross";
-    ASSERT_TRUE (test::xdotoolAt (roll, cross.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (roll, cross.getCentre ()));
     EXPECT_FALSE (roll.panels.helpBarOpen) << "the cross closed the help";
 }
 
@@ -380,12 +383,12 @@ TEST (EditorScreen, AtTwiceTheScaleToolWindowsFitTheRollAndTheirButtonsWork)
         ASSERT_NE (cancel, nullptr);
         ASSERT_TRUE (inside (roll, *cancel));
         juce::Component::SafePointer<juce::Component> safe (window);
-        ASSERT_TRUE (test::xdotoolAt (*cancel, cancel->getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+        ASSERT_TRUE (shown.screen.click (*cancel, cancel->getLocalBounds ().getCentre ().toFloat ()));
         EXPECT_TRUE (safe == nullptr || ! safe->isShowing ()) << "Cancel closed it";
     }
 
     const auto stamp = roll.toolIconLayout ().button (5).getCentre ();
-    ASSERT_TRUE (test::xdotoolAt (roll, stamp, {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (roll, stamp));
     ASSERT_EQ (roll.getTool (), 5);
     juce::Component* palette = nullptr;
     for (auto* child : roll.getChildren ())
@@ -402,7 +405,7 @@ TEST (EditorScreen, AtTwiceTheScaleToolWindowsFitTheRollAndTheirButtonsWork)
         int count = 0;
         void componentMovedOrResized (juce::Component&, bool, bool) override { ++count; }
     } moves;
-    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     test::pumpMessagesFor (500);
     palette->addComponentListener (&moves);
     const int paintsBefore = roll.profile.paintCount;
@@ -428,12 +431,11 @@ TEST (EditorScreen, AtTwiceTheScaleTheWideRecordingSettingsReachTheirCross)
     EXPECT_GE (record.frame.getX (), 0.0f) << "its left edge shows";
     const auto over = record.frame.getTopLeft ().translated (200.0f, 200.0f);
     for (int turn = 0; turn < 15 && record.closeBoxes[0].getRight () > (float) roll.getWidth (); ++turn)
-        ASSERT_TRUE (
-            test::xdotoolAt (roll, over, {"keydown", "shift", "click", "--repeat", "3", "5", "keyup", "shift"}));
+        ASSERT_TRUE (shown.screen.at (roll, over, test::Steps ().keyDown ("shift").wheel (3).keyUp ("shift")));
     const auto cross = record.closeBoxes[0];
     ASSERT_LE (cross.getRight (), (float) roll.getWidth ()) << "the wheel brought the cross into the roll";
     EXPECT_GE (record.frame.getRight (), (float) roll.getWidth () - 8.0f) << "and no further than the panel's end";
-    ASSERT_TRUE (test::xdotoolAt (roll, cross.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (roll, cross.getCentre ()));
     EXPECT_FALSE (roll.panels.mpeRecordModalOpen) << "the cross closed them";
 }
 
@@ -477,13 +479,13 @@ struct Presses : juce::MouseListener
 };
 
 /** The screen's pixels over a component's area, sampled on a grid. */
-std::vector<juce::Colour> screenOver (juce::Component& c, int step = 6)
+std::vector<juce::Colour> screenOver (test::XScreen& screen, juce::Component& c, int step = 6)
 {
     std::vector<juce::Colour> out;
-    const auto area = c.getScreenBounds ().reduced (2);
+    const auto area = c.getLocalBounds ().reduced (2);
     for (int y = area.getY (); y < area.getBottom (); y += step)
         for (int x = area.getX (); x < area.getRight (); x += step)
-            out.push_back (readScreenPixel ({x, y}).value_or (juce::Colour ()));
+            out.push_back (screen.pixel (c, {(float) x, (float) y}).value_or (juce::Colour ()));
     return out;
 }
 
@@ -536,7 +538,7 @@ TEST (EditorScreen, AtTwiceTheScaleTheExtensionsPanelsTitleAndButtonsReadWhole)
     EXPECT_GE ((float) rightmost, 18.0f + word - 6.0f) << "the title is cut";
 
     auto& close = panel->getButton (5);
-    ASSERT_TRUE (test::xdotoolAt (close, close.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (close, close.getLocalBounds ().getCentre ().toFloat ()));
     EXPECT_TRUE (
         test::pumpUntil ([&] { return roll.extensions.getPage (RollExtensions::Page::library) == nullptr; }, 2000))
         << "Close took its click";
@@ -561,16 +563,15 @@ TEST (EditorScreen, TheStatusHintLineStaysInTheWindowAfterTheRollResizes)
         editor.setBounds (40, 40, c.thenWidth, c.thenHeight);
         test::pumpMessagesFor (300);
         auto& mic = editor.getHeader ().micButton;
-        ASSERT_TRUE (
-            test::xdotoolAt (mic, mic.getLocalBounds ().getCentre ().toFloat (), {"mousemove_relative", "1", "0"}));
+        ASSERT_TRUE (shown.screen.at (mic, mic.getLocalBounds ().getCentre ().toFloat (), test::Steps ().by (1, 0)));
         ASSERT_TRUE (test::pumpUntil (
             [&] { return editor.statusBar.isVisible () && editor.statusBar.getShownMessage ().isNotEmpty (); }, 3000));
         test::pumpMessagesFor (400); // the hint fades in
         const auto bar = editor.statusBar.getBounds ();
         EXPECT_TRUE (editor.getLocalBounds ().contains (bar)) << bar.toString ();
         EXPECT_TRUE (editor.getPianoRoll ().getBounds ().contains (bar)) << bar.toString ();
-        EXPECT_GE (lightPixels (editor, bar.toFloat (), 1), 10) << "its text shows";
-        ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+        EXPECT_GE (lightPixels (shown.screen, editor, bar.toFloat (), 1), 10) << "its text shows";
+        ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     }
 }
 
@@ -595,7 +596,7 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
     test::pumpMessagesFor (100);
     if (roll.panels.helpBarOpen)
     {
-        ASSERT_TRUE (test::xdotoolAt (roll, roll.painter.painted.helpBar.close.getCentre (), {"click", "1"}));
+        ASSERT_TRUE (shown.screen.click (roll, roll.painter.painted.helpBar.close.getCentre ()));
         test::pumpMessagesFor (200);
     }
     ASSERT_FALSE (roll.panels.helpBarOpen);
@@ -617,7 +618,7 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
          [&] () -> juce::Component*
          {
              const auto stamp = roll.toolIconLayout ().button (5).getCentre ();
-             if (! test::xdotoolAt (roll, stamp, {"click", "1"}))
+             if (! shown.screen.click (roll, stamp))
                  return nullptr;
              test::pumpMessagesFor (300);
              EXPECT_EQ (roll.getTool (), 5) << "the Stamp tool took its click";
@@ -635,16 +636,16 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
         // The Expression panel's Cancel closes and deletes it at the last press.
         const juce::Component::SafePointer<juce::Component> kept (panel);
         ASSERT_TRUE (panel->isShowing ());
-        ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+        ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
         editor.getMenus ().handleOptionsMenuResult (3); // Options > Preferences
         test::pumpMessagesFor (600);
         ASSERT_TRUE (roll.panels.preferencesOpen);
 
         // What shows over the panel's place is the modal's alone.
-        const auto held = screenOver (*panel);
+        const auto held = screenOver (shown.screen, *panel);
         panel->setVisible (false);
         test::pumpMessagesFor (200);
-        const auto without = screenOver (*panel);
+        const auto without = screenOver (shown.screen, *panel);
         panel->setVisible (true);
         test::pumpMessagesFor (200);
         EXPECT_LE (differing (held, without), (int) held.size () / 50) << "the panel shows over the modal";
@@ -656,7 +657,7 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
         const auto centre = cancel != nullptr
                                 ? panel->getLocalArea (cancel, cancel->getLocalBounds ()).getCentre ().toFloat ()
                                 : panel->getLocalBounds ().getCentre ().toFloat ();
-        ASSERT_TRUE (test::xdotoolAt (*panel, centre, {"click", "1"}));
+        ASSERT_TRUE (shown.screen.click (*panel, centre));
         test::pumpMessagesFor (200);
         EXPECT_EQ (presses.count, 0) << "a press under the modal reached the panel";
         EXPECT_TRUE (panel->isVisible ()) << "the panel stays open under the modal";
@@ -665,15 +666,15 @@ TEST (EditorScreen, ADimmedModalHoldsThePanelsThatCloseByHiding)
         if (roll.panels.preferencesOpen)
         {
             const auto cross = roll.preferences.layout.closeBox;
-            ASSERT_TRUE (test::xdotoolAt (roll, cross.getCentre (), {"click", "1"}));
+            ASSERT_TRUE (shown.screen.click (roll, cross.getCentre ()));
             test::pumpMessagesFor (300);
         }
         ASSERT_FALSE (roll.panels.preferencesOpen);
-        ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+        ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
         test::pumpMessagesFor (200);
-        const auto back = screenOver (*panel);
+        const auto back = screenOver (shown.screen, *panel);
         EXPECT_GT (differing (back, without), (int) back.size () / 10) << "the panel shows again";
-        ASSERT_TRUE (test::xdotoolAt (*panel, centre, {"click", "1"}));
+        ASSERT_TRUE (shown.screen.click (*panel, centre));
         test::pumpMessagesFor (200);
         EXPECT_GE (presses.count, 1) << "and takes presses";
         if (kept != nullptr)
@@ -699,8 +700,7 @@ TEST (EditorScreen, AtTwiceTheScaleInAShortWindowTheOutputModeButtonsShowAndChoo
     ModeOnboardingDialog* chooser = nullptr;
     ASSERT_TRUE (test::pumpUntil ([&] { return (chooser = editor.getModeChooser ()) != nullptr; }, 3000));
     // The pointer over the dimmed edge: neither card is hovered.
-    ASSERT_TRUE (
-        test::xdotoolAt (*chooser, {(float) chooser->getWidth () / 2.0f, 6.0f}, {"mousemove_relative", "1", "0"}));
+    ASSERT_TRUE (shown.screen.at (*chooser, {(float) chooser->getWidth () / 2.0f, 6.0f}, test::Steps ().by (1, 0)));
     test::pumpMessagesFor (100);
     chooser->repaint ();
     test::pumpMessagesFor (300);
@@ -741,7 +741,7 @@ TEST (EditorScreen, AtTwiceTheScaleInAShortWindowTheOutputModeButtonsShowAndChoo
     EXPECT_EQ (chooser->mpeCardArea, ModeOnboardingDialog::cardAreas (panel, 2.0f).first) << "drawn at its own size";
     const auto button = chooser->mpeCardArea.getBottomLeft ().translated (chooser->mpeCardArea.getWidth () / 2.0f,
                                                                           -chooser->mpeCardArea.getHeight () / 10.0f);
-    ASSERT_TRUE (test::xdotoolAt (*chooser, button, {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (*chooser, button));
     EXPECT_TRUE (test::pumpUntil ([&] { return editor.getModeChooser () == nullptr; }, 2000)) << "the click chose";
 }
 
@@ -755,10 +755,10 @@ TEST (EditorScreen, AtTwiceTheScaleTheSynthTabReadsPianoRollWhole)
     auto& editor = *shown.editor;
     auto& tab = editor.getHeader ().synthTabButton;
     ASSERT_TRUE (tab.isShowing ());
-    ASSERT_TRUE (test::xdotoolAt (tab, tab.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    ASSERT_TRUE (shown.screen.click (tab, tab.getLocalBounds ().getCentre ().toFloat ()));
     ASSERT_TRUE (
         test::pumpUntil ([&] { return editor.getActiveTab () == QuirkstaveAudioProcessorEditor::synthView; }, 3000));
-    ASSERT_TRUE (test::runXdotool ({"mousemove", "1270", "1010"}));
+    ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     test::pumpMessagesFor (200);
     ASSERT_EQ (tab.label, "Piano Roll");
     const auto withArrow = juce::String ("Piano Roll  ") + juce::String::fromUTF8 ("\xe2\x96\xbe");

@@ -4,12 +4,11 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/TransportAndPreview.h"
 #include "tests/gui/editor/EditorTestSupport.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include <X11/Xlib.h>
 
 namespace
 {
@@ -23,7 +22,7 @@ public:
         // As a host does: without a window manager (Xvfb) some window properties fail with
         // BadAtom, which Xlib's default handler turns into an exit. JUCE installs a lenient
         // handler only in standalone applications.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        quirkstave::test::makeXErrorsLenient ();
     }
     void TearDown () override { gui.reset (); }
 

@@ -7,7 +7,6 @@
 #include "gui/editor/StandaloneHolder.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
-#include "gui/roll/ScreenPixel.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
 #include "gui/tools/generators/LFODialog.h"
 #include "model/Arrangement.h"
@@ -28,6 +27,7 @@
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 #include "tests/voice/FakeAudioDevice.h"
 
 #include <gtest/gtest.h>
@@ -2129,8 +2129,9 @@ TEST (EditorTransport, ALoopThatFollowsTheNotesShowsItsNewEndOnTheRulerAndTheBut
 // stays asleep.
 TEST (EditorLinkScreen, AnIdleRollShowsTheNewNotesOfAnotherInstanceOnTheScreen)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
+    test::XScreen screen (test::XScreen::lookOnly);
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     QuirkstaveAudioProcessor processor, other;
     processor.getParts ().getEditorHandOver ().outputModeChosen = true;
     QuirkstaveAudioProcessorEditor editor (processor);
@@ -2143,20 +2144,20 @@ TEST (EditorLinkScreen, AnIdleRollShowsTheNewNotesOfAnotherInstanceOnTheScreen)
     const auto& g = roll.getGeometry ();
     const int pitch = g.yToNoteNumber (g.noteArea ().getCentreY ());
     const juce::Point<float> inGhost (g.beatToX (2.0), g.pitchToY (pitch) + g.pixelsPerRow () / 2.0f);
-    const auto onScreen = roll.localPointToGlobal (inGhost.roundToInt ());
+    const auto onScreen = test::XScreen::screenPixel (roll, inGhost.roundToInt ().toFloat ());
     test::pumpMessages (2000); // first paints, start-up notices and the help bar, ticks falling asleep
     ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.isTimerRunning (); }, 10000)) << "the roll comes to rest";
     test::pumpMessages (600);
-    const auto before = readScreenPixel (onScreen);
+    const auto before = screen.pixel (onScreen);
     ASSERT_TRUE (before.has_value ());
     test::pumpMessages (1000);
-    ASSERT_EQ (readScreenPixel (onScreen), before) << "nothing else paints there meanwhile";
+    ASSERT_EQ (screen.pixel (onScreen), before) << "nothing else paints there meanwhile";
 
     other.getParts ().getMainSequence ().setNotes ({test::noteOf (pitch, 1.0, 2.0)});
     const bool shown = test::pumpUntil (
         [&]
         {
-            const auto now = readScreenPixel (onScreen);
+            const auto now = screen.pixel (onScreen);
             return now.has_value () && *now != *before;
         },
         3000);

@@ -12,8 +12,7 @@
 #include "settings/AppSettings.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Waits.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 #include "tests/video/VideoFixtures.h"
 
 #include <gtest/gtest.h>
@@ -360,12 +359,12 @@ struct DummyJackServer
 // that output closes. The sound is recorded from the output by jack_rec.
 TEST (VideoWindowScreen, UnmutedInAPlugInTheClipsOwnSoundPlaysOnTheSystemsOutput)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const DummyJackServer jack;
     if (! jack.running)
         GTEST_SKIP () << "needs jackd";
-    const test::XdotoolTurn turn;
     // 440 Hz for the first 1.5 s, 880 Hz after, at half scale.
     const auto clip = test::videoFixture (
         "two-tones.mp4", {"-f", "lavfi", "-i", "testsrc=s=32x24:r=10:d=3", "-f", "lavfi", "-i",
@@ -411,7 +410,7 @@ TEST (VideoWindowScreen, UnmutedInAPlugInTheClipsOwnSoundPlaysOnTheSystemsOutput
     EXPECT_EQ (player.ownSoundDevice, nullptr) << "muted, as the window starts: no output of its own";
 
     auto& mute = window->content->mute;
-    ASSERT_TRUE (test::xdotoolAt (mute, mute.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    ASSERT_TRUE (screen.click (mute, mute.getLocalBounds ().getCentre ().toFloat ()));
     ASSERT_FALSE (mute.active);
     ASSERT_TRUE (pumpUntil ([&] { return turnOnce (), ! player.openingSoundDevice; }))
         << "opened off the message thread";
@@ -449,7 +448,7 @@ TEST (VideoWindowScreen, UnmutedInAPlugInTheClipsOwnSoundPlaysOnTheSystemsOutput
     EXPECT_NEAR (std::sqrt (sum / count), 0.5 / std::sqrt (2.0), 0.08) << "the clip's tone, at its level";
     EXPECT_NEAR (rises / (count / 48000.0), 440.0, 440.0 * 0.05);
 
-    ASSERT_TRUE (test::xdotoolAt (mute, mute.getLocalBounds ().getCentre ().toFloat (), {"click", "1"}));
+    ASSERT_TRUE (screen.click (mute, mute.getLocalBounds ().getCentre ().toFloat ()));
     EXPECT_TRUE (mute.active);
     EXPECT_EQ (player.ownSoundDevice, nullptr) << "muted again, the output closes";
     processor.setPlayHead (nullptr);

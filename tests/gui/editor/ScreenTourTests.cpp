@@ -21,13 +21,9 @@
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef KeyPress
-#undef KeyRelease
 
 #include <functional>
 #include <set>
@@ -36,32 +32,6 @@ using namespace quirkstave;
 
 namespace
 {
-/** The screen's pixels in an area, read from the X server's root window. */
-juce::Image grabScreen (juce::Rectangle<int> area)
-{
-    juce::Image out (juce::Image::RGB, juce::jmax (1, area.getWidth ()), juce::jmax (1, area.getHeight ()), true);
-    auto* display = XOpenDisplay (nullptr);
-    if (display == nullptr)
-        return out;
-    auto* image = XGetImage (display, DefaultRootWindow (display), area.getX (), area.getY (),
-                             (unsigned) area.getWidth (), (unsigned) area.getHeight (), AllPlanes, ZPixmap);
-    if (image != nullptr)
-    {
-        const juce::Image::BitmapData data (out, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < area.getHeight (); ++y)
-            for (int x = 0; x < area.getWidth (); ++x)
-            {
-                const auto p = XGetPixel (image, x, y);
-                data.setPixelColour (x, y,
-                                     juce::Colour ((juce::uint8) ((p >> 16) & 0xff), (juce::uint8) ((p >> 8) & 0xff),
-                                                   (juce::uint8) (p & 0xff)));
-            }
-        XDestroyImage (image);
-    }
-    XCloseDisplay (display);
-    return out;
-}
-
 struct Config
 {
     int skin;      // 0 dark, 1 light
@@ -455,6 +425,8 @@ class ScreenTour : public ::testing::TestWithParam<Config>
 
 TEST_P (ScreenTour, EveryScreenOpensOnTheDisplayAndCloses)
 {
+    test::XScreen xScreen (test::XScreen::lookOnly);
+    ASSERT_TRUE (xScreen.ready ()) << xScreen.missing ();
     const auto config = GetParam ();
     test::ScopedSkin skin (config.skin);
     auto& settings = AppSettings::instance ();
@@ -517,7 +489,7 @@ TEST_P (ScreenTour, EveryScreenOpensOnTheDisplayAndCloses)
             // The pictures are written beside the tour, by two helper threads.
             pictures.addJob (
                 [file = folder.getChildFile (config.name () + "-" + screen.name + ".png"),
-                 picture = grabScreen (shot.getIntersection (display))]
+                 picture = xScreen.grab (shot.getIntersection (display))]
                 {
                     file.deleteFile ();
                     juce::FileOutputStream out (file);

@@ -15,10 +15,8 @@
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 
-#include <X11/Xlib.h>
 #include <gtest/gtest.h>
 
 namespace quirkstave
@@ -86,7 +84,7 @@ protected:
     {
         if (! haveDisplay ())
             GTEST_SKIP () << "needs an X display";
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        test::makeXErrorsLenient ();
         kept = AppSettings::instance ().synthOpensDetached;
     }
     void TearDown () override { AppSettings::instance ().synthOpensDetached = kept; }
@@ -400,10 +398,9 @@ TEST_F (HostedEditorFloat, TheAutomationSidePanelHoldsTheStripsControlsAndFolds)
 // A real pointer: the floating editor's Re-dock button, pressed through the X server, brings it back.
 TEST (HostedEditorWindow, XdotoolReDockPutsTheFloatingEditorBackInTheView)
 {
-    if (! haveDisplay ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::TempHome home;
     ViewOnScreen s;
     auto editor = plainEditor (500, 360);
@@ -415,11 +412,9 @@ TEST (HostedEditorWindow, XdotoolReDockPutsTheFloatingEditorBackInTheView)
     ASSERT_NE (content, nullptr);
     s.view.getFloatingWindow ()->toFront (true);
     pump (300);
-    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
-    const auto at = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-        content->redockButton.getScreenBounds ().getCentre ());
-    xdotool ({"mousemove", juce::String (at.x), juce::String (at.y)});
-    xdotool ({"click", "1"});
+    // The pointer there in a run of its own, then the click.
+    screen.setPace (300, 300);
+    ASSERT_TRUE (screen.click (content->redockButton, content->redockButton.getLocalBounds ().getCentre ().toFloat ()));
     test::pumpUntil ([&] { return ! s.view.isFloating (); });
     EXPECT_FALSE (s.view.isFloating ());
     ASSERT_NE (shown.getComponent (), nullptr);

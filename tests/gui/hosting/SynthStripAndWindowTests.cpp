@@ -3,10 +3,9 @@
 #include "gui/hosting/ParamMappingStrip.h"
 #include "gui/hosting/SynthListBox.h"
 #include "hosting/PluginScanner.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 namespace quirkstave
 {
@@ -91,7 +90,7 @@ TEST (FloatContentHost, ShowsItsContentBelowTheBarWithoutOwningIt)
 
 TEST (DetachedSynthWindow, TheCloseButtonAsksTheOwnerAfterwards)
 {
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); // Xvfb has no window manager
+    test::makeXErrorsLenient (); // Xvfb has no window manager
     int closes = 0;
     auto window = std::make_unique<DetachedSynthWindow> ("Quirkstave Kit", [&] { ++closes; });
     EXPECT_EQ (window->getName (), "Quirkstave Kit");

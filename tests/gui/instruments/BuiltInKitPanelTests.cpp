@@ -5,14 +5,9 @@
 #include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
-#include "tests/support/XdotoolRun.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -626,7 +621,7 @@ TEST (KitPanel, KeyLearnTakesTheFirstSoundingNoteOn)
     f.panel.setSize (960, 600);
     // Without a window manager (Xvfb) some window properties fail with BadAtom, which Xlib's
     // default handler turns into an exit.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    test::makeXErrorsLenient ();
     f.panel.addToDesktop (0);
     f.panel.setVisible (true);
     f.click (f.centreOf (802));
@@ -935,32 +930,13 @@ TEST (KitPanel, SnapshotsAtScaleOneAndTwo)
     EXPECT_GT (outline.getGreen (), outline.getRed ());
 }
 
-/** The machine-wide turn of the tests that move the X server's one pointer. */
-struct PointerTurn
-{
-    PointerTurn () : fd (::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666))
-    {
-        if (fd >= 0)
-            ::flock (fd, LOCK_EX);
-    }
-    ~PointerTurn ()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-    PointerTurn (const PointerTurn&) = delete;
-    PointerTurn& operator= (const PointerTurn&) = delete;
-    int fd;
-};
-
 // The real pointer under the X server, moved and pressed by xdotool: a press on a pad with a sound
 // plays it, and it sounds until the button comes up.
 TEST (KitPanelWindow, XdotoolPressOnAPadAuditionsItUntilRelease)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const PointerTurn turn;
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     KitFixture f;
     f.loadSound (5, 3.0);
     {
@@ -968,25 +944,18 @@ TEST (KitPanelWindow, XdotoolPressOnAPadAuditionsItUntilRelease)
         f.pad (5).playMode = KitPad::gate;
     }
     f.kit.publishPads ();
-    f.panel.setBounds (40, 40, 960, 600);
-    f.panel.addToDesktop (0);
-    f.panel.setVisible (true);
-    f.panel.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (300);
+    const auto shown = screen.show (f.panel, {40, 40, 960, 600});
     f.paint ();
-    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 200)); };
-    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-        f.panel.localPointToGlobal (f.panel.toLocal (f.panel.regionBounds (100, 5).getCentre ())).roundToInt ());
-    xdotool ({"mousemove", juce::String (screen.x), juce::String (screen.y), "mousedown", "1"});
+    screen.setPace (100, 200);
+    ASSERT_TRUE (
+        screen.at (f.panel, f.panel.toLocal (f.panel.regionBounds (100, 5).getCentre ()), test::Steps ().press (1)));
     f.render ();
     EXPECT_EQ (f.panel.getCurrentPad (), 5);
     EXPECT_EQ (f.kit.countActiveVoices (), 1);
-    xdotool ({"mouseup", "1"});
+    ASSERT_TRUE (screen.run (test::Steps ().release (1)));
     for (int i = 0; i < 200; ++i)
         f.render ();
     EXPECT_EQ (f.kit.countActiveVoices (), 0);
-    f.panel.removeFromDesktop ();
 }
 
 } // namespace

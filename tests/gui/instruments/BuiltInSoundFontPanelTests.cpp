@@ -3,12 +3,9 @@
 #include "tests/support/Snapshots.h"
 #include "tests/support/SoundFontFixtures.h"
 #include "tests/support/Waits.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 namespace quirkstave
 {
@@ -204,10 +201,9 @@ namespace
 // from whichever page it came, falls on no button of this page, and SYNTH and SAMPLER switch.
 TEST (SoundFontPanelWindow, TheSelectorIsWhereThePagesHaveItAndNoButtonLiesUnderTheirs)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     for (const auto size : {juce::Point<int> (1024, 560), juce::Point<int> (1200, 900)})
     {
         Fixture f;
@@ -216,11 +212,7 @@ TEST (SoundFontPanelWindow, TheSelectorIsWhereThePagesHaveItAndNoButtonLiesUnder
         f.panel.chooserOverride = [&] (auto) { ++chooser; };
         f.panel.menuLauncher = [&] (const juce::PopupMenu&, auto) { ++menu; };
         f.panel.onSelectInstrument = [&] (int i) { chosen.push_back (i); };
-        f.panel.setBounds (40, 40, size.x, size.y);
-        f.panel.addToDesktop (0);
-        f.panel.setVisible (true);
-        f.panel.toFront (true);
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+        const auto shown = screen.show (f.panel, {40, 40, size.x, size.y});
         const auto segmentCentre = [&] (float designHeight, float x, int segment)
         {
             DesignFit fit;
@@ -230,8 +222,8 @@ TEST (SoundFontPanelWindow, TheSelectorIsWhereThePagesHaveItAndNoButtonLiesUnder
         const auto synthSf = segmentCentre (756.0f, 700.0f, 2), samplerSf = segmentCentre (600.0f, 698.0f, 2);
         const auto click = [&] (juce::Point<float> at)
         {
-            ASSERT_TRUE (test::xdotoolAt (f.panel, at, {"click", "1"}));
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+            ASSERT_TRUE (screen.click (f.panel, at));
+            screen.turn (100);
         };
         click (synthSf);
         click (samplerSf);
@@ -248,11 +240,9 @@ TEST (SoundFontPanelWindow, TheSelectorIsWhereThePagesHaveItAndNoButtonLiesUnder
         const auto plain = image.getPixelAt ((int) segmentCentre (756.0f, 700.0f, 1).x - 12, (int) synthSf.y + 6);
         EXPECT_GT (lit.getGreen (), plain.getGreen () + 8) << size.toString ();
         EXPECT_LT (chooser + menu, 1);
-        ASSERT_TRUE (
-            test::xdotoolAt (f.panel, f.panel.loadButton.getBounds ().getCentre ().toFloat (), {"click", "1"}));
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        ASSERT_TRUE (screen.click (f.panel, f.panel.loadButton.getBounds ().getCentre ().toFloat ()));
+        screen.turn (100);
         EXPECT_EQ (chooser, 1) << "LOAD itself still asks for a file";
-        f.panel.removeFromDesktop ();
     }
 }
 } // namespace

@@ -1,9 +1,8 @@
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 #include <fstream>
 
@@ -16,7 +15,7 @@ struct PaintCounter : juce::Component
     {
         // As a host does: without a window manager (Xvfb) some window properties fail with
         // BadAtom, which Xlib's default handler turns into an exit.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        quirkstave::test::makeXErrorsLenient ();
         setSize (200, 120);
         addToDesktop (0);
         setVisible (true);

@@ -10,8 +10,6 @@
 #include "tests/support/Snapshots.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -489,46 +487,39 @@ TEST (ExportOverlayPaint, TheRenderEstimateSitsLeftOfRenderWhileARenderCanSound)
 // open, and the tabs never move.
 TEST (ExportOverlayWindow, TabClicksInTurnLandOnTheTabsAndKeepThePanelOpen)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     test::TempHome home;
     for (const int percent : {100, 150})
     {
         test::UiScale ui (percent);
         NoteSequence sequence;
         PianoRollEditor roll (sequence);
-        roll.setBounds (40, 40, 1100, 800);
-        roll.addToDesktop (0);
-        roll.setVisible (true);
-        roll.toFront (true);
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+        const auto shown = screen.show (roll, {40, 40, 1100, 800});
         auto& overlay = roll.exportOverlay;
         overlay.open ();
         roll.repaint ();
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
+        screen.turn (100);
         const auto tabs = overlay.layout ().tabs;
         for (const int t : {ExportOverlay::audio, ExportOverlay::sketch, ExportOverlay::midi, ExportOverlay::sketch,
                             ExportOverlay::audio, ExportOverlay::midi})
         {
-            ASSERT_TRUE (test::xdotoolAt (roll, tabs[(size_t) t].getCentre (), {"click", "1"}));
+            ASSERT_TRUE (screen.click (roll, tabs[(size_t) t].getCentre ()));
             ASSERT_TRUE (overlay.isOpen ()) << percent << "%: the click on tab " << t << " kept the panel";
             EXPECT_EQ (overlay.tab, t) << percent << "%";
             EXPECT_EQ (overlay.layout ().tabs, tabs) << percent << "%: tab " << t << " keeps the tabs in place";
         }
-        roll.removeFromDesktop ();
     }
 }
 
 TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCursor)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     test::TempHome home;
     test::UiScale ui (100);
     Theme::get ().setSkinIndex (0);
@@ -539,18 +530,14 @@ TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCurso
     sequence.addNote (noteOf (60, 1.0, 1.0));
     PianoRollEditor roll (sequence);
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.syncFromModel ();
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
+    const auto shown = screen.show (roll, roll.getBounds ());
     auto& overlay = roll.exportOverlay;
     overlay.open ();
     roll.repaint ();
-    pump (100);
+    screen.turn (100);
     const auto l = overlay.layout ();
-    const auto moveTo = [&] (juce::Point<float> p) { ASSERT_TRUE (test::xdotoolAt (roll, p, {"sleep", "0.05"})); };
+    const auto moveTo = [&] (juce::Point<float> p) { ASSERT_TRUE (screen.at (roll, p, test::Steps ().wait (50))); };
     const auto shot = [&] { return roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f); };
     const auto cursorIs = [&] (juce::MouseCursor::StandardCursorType type)
     { return roll.getMouseCursor () == juce::MouseCursor (type); };
@@ -578,7 +565,7 @@ TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCurso
     EXPECT_TRUE (cursorIs (juce::MouseCursor::NormalCursor)) << "the title band is no control";
 
     // The AUDIO tab's controls, pressed through the window.
-    ASSERT_TRUE (test::xdotoolAt (roll, l.tabs[1].getCentre (), {"click", "1"}));
+    ASSERT_TRUE (screen.click (roll, l.tabs[1].getCentre ()));
     EXPECT_EQ (overlay.tab, ExportOverlay::audio);
     const auto a = overlay.layout ();
     moveTo (a.render.getCentre ());
@@ -588,8 +575,6 @@ TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCurso
     const auto overPlus = shot ();
     moveTo ({l.frame.getX () - 30.0f, l.frame.getCentreY ()});
     EXPECT_GT (differingIn (overPlus, shot (), a.tailPlus.getSmallestIntegerContainer ()), 10) << "its hover look goes";
-
-    roll.removeFromDesktop ();
     settings.exportMidiFormat = keptFormat;
 }
 

@@ -119,22 +119,16 @@ TEST_F (EyedropperFixture, RightClicksAndEscapeGiveUpAndThePreviewFollowsThePoin
 // with ImageMagick's reading of the same pixel.
 TEST (ScreenPixel, MatchesWhatImageMagickReadsOffTheScreen)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
+    test::XScreen screen (test::XScreen::lookOnly);
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    // Without a window manager some window properties fail with BadAtom, which Xlib's default
-    // handler turns into an exit; hosts install a lenient one.
-    test::makeXErrorsLenient ();
     struct Solid : juce::Component
     {
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff2a7fd4)); }
     } solid;
     solid.setOpaque (true);
-    solid.setBounds (120, 140, 200, 160);
-    solid.addToDesktop (0);
-    solid.setVisible (true);
-    solid.toFront (false);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (solid, {120, 140, 200, 160});
 
     const juce::Point<int> centre (220, 220);
     const auto ours = readScreenPixel (centre);
@@ -149,5 +143,5 @@ TEST (ScreenPixel, MatchesWhatImageMagickReadsOffTheScreen)
     const auto hex = line.fromFirstOccurrenceOf ("#", false, false).substring (0, 6);
     EXPECT_EQ (ours->toDisplayString (false).toUpperCase (), hex.toUpperCase ()) << line;
     EXPECT_EQ (*ours, juce::Colour (0xff2a7fd4));
-    solid.removeFromDesktop ();
+    EXPECT_EQ (screen.pixel (physical), ours) << "the test screen's own reading";
 }

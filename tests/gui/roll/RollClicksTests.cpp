@@ -20,7 +20,6 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h" // lenient X errors: the chooser's window meets atoms the test display lacks
-#include "tests/support/XdotoolRun.h"
 #include "tools/harmony/Stamps.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -1280,26 +1279,18 @@ TEST_F (ClickFixture, ThePointToolBendsASegmentDraggedPastFourPixelsAndTwoQuickP
 // click deletes the note under it, a right press held past a quarter second opens the note menu.
 TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     auto& settings = AppSettings::instance ();
     const int keptMode = settings.rightClickMode;
     settings.rightClickMode = 1;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-
-    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
+    const auto shown = screen.show (roll, roll.getBounds ());
     const auto noteAt = [&] (double beat)
     {
         const auto& g = roll.getGeometry ();
@@ -1310,17 +1301,15 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     const int held = sequence.addNote (noteOf (60, 6.0, 1.0));
     roll.syncFromModel ();
     // A first click on the keys column (a key audition, nothing else) brings the window to the pointer.
-    xdotool ({20.0f, noteAt (2.0).y}, {"click", "1"});
-    xdotool (noteAt (2.0), {"click", "3"});
+    ASSERT_TRUE (screen.click (roll, {20.0f, noteAt (2.0).y}));
+    ASSERT_TRUE (screen.click (roll, noteAt (2.0), 3));
     NoteData n;
     EXPECT_FALSE (sequence.getNote (quick, n)) << "a quick right click deletes";
     EXPECT_EQ (roll.menus.noteMenuRequests, 0);
 
-    xdotool (noteAt (6.0), {"mousedown", "3", "sleep", "0.5", "mouseup", "3"});
+    ASSERT_TRUE (screen.at (roll, noteAt (6.0), test::Steps ().press (3).wait (500).release (3)));
     EXPECT_TRUE (sequence.getNote (held, n)) << "a held right press keeps the note";
     EXPECT_EQ (roll.menus.noteMenuRequests, 1) << "and opens its menu";
-
-    roll.removeFromDesktop ();
     settings.rightClickMode = keptMode;
 }
 
@@ -1328,28 +1317,22 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
 // note (JUCE hands that press on to the window beneath), and the next press draws as always.
 TEST (RollClicksWindow, ThePressThatClosesAMenuPlacesNoNote)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (roll, roll.getBounds ());
     const auto place = [&] (double beat)
     {
         const auto& g = roll.getGeometry ();
         return juce::Point<float> (g.beatToX (beat), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
     };
-    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
     // A first click on the keys column brings the window to the pointer.
-    xdotool ({20.0f, place (2.0).y}, {"click", "1"});
+    ASSERT_TRUE (screen.click (roll, {20.0f, place (2.0).y}));
     ASSERT_EQ (sequence.getNoteCount (), 0);
 
     int result = -1;
@@ -1368,36 +1351,30 @@ TEST (RollClicksWindow, ThePressThatClosesAMenuPlacesNoNote)
         return false;
     };
     ASSERT_TRUE (test::pumpUntil (menuShown));
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (200);
-    xdotool (place (4.0), {"click", "1"});
+    screen.turn (200);
+    ASSERT_TRUE (screen.click (roll, place (4.0)));
     EXPECT_EQ (result, 0) << "the press closed the menu";
     EXPECT_EQ (sequence.getNoteCount (), 0) << "and placed nothing";
 
-    xdotool (place (8.0), {"click", "1"});
+    ASSERT_TRUE (screen.click (roll, place (8.0)));
     EXPECT_EQ (sequence.getNoteCount (), 1) << "the next press draws a note";
-    roll.removeFromDesktop ();
 }
 
 // A real window with the User Preferences open, its tabs clicked in turn by xdotool: the panel keeps
 // one frame for every tab, so each tab click lands on the next tab and no setting flips beneath.
 TEST (RollClicksWindow, ThePreferencesKeepTheirFrameSoTabClicksHitOnlyTabs)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const test::TempHome home;
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     auto& settings = AppSettings::instance ();
     const auto kept = std::make_tuple (settings.prefsTab2, settings.rightClickMode, settings.rightClickPointsMode);
     settings.prefsTab2 = 0;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
     roll.preferences.open ();
     roll.repaint ();
     auto& layout = roll.preferences.layout;
@@ -1413,14 +1390,13 @@ TEST (RollClicksWindow, ThePreferencesKeepTheirFrameSoTabClicksHitOnlyTabs)
     const auto before = withoutTab ();
     for (int t : {1, 2, 3, 4, 5, 0, 3, 1})
     {
-        ASSERT_TRUE (test::xdotoolAt (roll, tabs[(size_t) t].getCentre (), {"click", "1"}));
+        ASSERT_TRUE (screen.click (roll, tabs[(size_t) t].getCentre ()));
         test::pumpUntil ([&] { return settings.prefsTab2 == t && roll.preferences.tab == t; });
         EXPECT_EQ (settings.prefsTab2, t) << "the click reached tab " << t;
         EXPECT_EQ (layout.frame, frame) << "tab " << t << " keeps the frame";
         EXPECT_TRUE (roll.preferences.isOpen ());
     }
     EXPECT_EQ (withoutTab (), before) << "no setting but the tab changed";
-    roll.removeFromDesktop ();
     std::tie (settings.prefsTab2, settings.rightClickMode, settings.rightClickPointsMode) = kept;
 }
 
@@ -2535,57 +2511,51 @@ TEST_F (ClickFixture, ImportOnTheTuningSnapModalAsksForAScalaScaleOrKeyboardMap)
 // the panel comes back once a click outside closes the modal.
 TEST (RollClicksWindow, AFloatingPanelStepsAsideWhileTheRollsModalIsOpen)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const test::TempHome home;
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     NoteSequence sequence;
     test::FakeRollHost host;
     PianoRollEditor roll (sequence);
     roll.setHost (&host);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
     auto& header = roll.playbackHeader;
     ASSERT_TRUE (test::pumpUntil ([&] { return ! header.iconRects[3].isEmpty () && ! header.cogRect.isEmpty (); }));
-    ASSERT_TRUE (test::xdotoolAt (roll, header.iconRects[3].getCentre (), {"click", "1"}));
+    ASSERT_TRUE (screen.click (roll, header.iconRects[3].getCentre ()));
     auto& slot = roll.toolWindows.scaleHighlightDialog;
     ASSERT_TRUE (test::pumpUntil ([&] { return slot != nullptr && slot->isVisible (); })) << "the pill opened it";
     auto* panel = slot.get ();
     const bool scaleOn = panel->scaleOn;
 
-    ASSERT_TRUE (test::xdotoolAt (roll, header.cogRect.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (screen.click (roll, header.cogRect.getCentre ()));
     ASSERT_TRUE (test::pumpUntil ([&] { return roll.panels.playbackSettingsOpen; }));
     const auto frame = roll.settingsModals.playback.frame;
     ASSERT_FALSE (frame.isEmpty ());
     // Closed, the panel is moved over the modal's place, as a drag by its title would, and the
     // modal opened again.
-    ASSERT_TRUE (test::xdotoolAt (roll, {60.0f, (float) roll.getHeight () - 60.0f}, {"click", "1"}));
+    ASSERT_TRUE (screen.click (roll, {60.0f, (float) roll.getHeight () - 60.0f}));
     ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.panels.playbackSettingsOpen && panel->isVisible (); }));
     panel->setTopLeftPosition ((int) frame.getCentreX () - panel->getWidth () / 2, (int) frame.getY () + 20);
     const auto scaleSwitch = panel->getBoundsInParent ().getPosition ().toFloat () + panel->scaleSwitch.getCentre ();
     ASSERT_TRUE (frame.contains (scaleSwitch)) << "the panel's Scale switch lies over the modal";
-    ASSERT_TRUE (test::xdotoolAt (roll, header.cogRect.getCentre (), {"click", "1"}));
+    ASSERT_TRUE (screen.click (roll, header.cogRect.getCentre ()));
     ASSERT_TRUE (test::pumpUntil ([&] { return roll.panels.playbackSettingsOpen; }));
     ASSERT_TRUE (test::pumpUntil ([&] { return ! panel->isVisible (); })) << "the panel stepped aside";
     EXPECT_EQ (roll.getComponentAt (scaleSwitch.roundToInt ()), &roll) << "the modal is what lies there";
     test::writePng (roll.createComponentSnapshot (roll.getLocalBounds ()), "roll-playback-modal-over-scale-panel");
 
-    ASSERT_TRUE (test::xdotoolAt (roll, scaleSwitch, {"click", "1"}));
+    ASSERT_TRUE (screen.click (roll, scaleSwitch));
     EXPECT_TRUE (roll.panels.playbackSettingsOpen) << "a press inside the modal keeps it open";
     EXPECT_EQ (panel->scaleOn, scaleOn) << "the panel under the modal took no click";
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
-    ASSERT_TRUE (test::xdotoolAt (roll, {60.0f, (float) roll.getHeight () - 60.0f}, {"click", "1"}));
+    ASSERT_TRUE (screen.click (roll, {60.0f, (float) roll.getHeight () - 60.0f}));
     ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.panels.playbackSettingsOpen && panel->isVisible (); }))
         << "the panel came back with the modal closed";
     EXPECT_EQ (slot.get (), panel);
     EXPECT_EQ (sequence.getNoteCount (), 0);
-    roll.removeFromDesktop ();
 }
 
 TEST_F (ClickFixture, APencilClickOnASegmentSelectsItAndShiftTogglesItWithItsEnds)

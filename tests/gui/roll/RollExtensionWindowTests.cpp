@@ -7,7 +7,6 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -17,11 +16,10 @@ using namespace quirkstave;
 // Extensions entry opens the tool, a knob drag previews on the notes and Apply is one undo step.
 TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoStep)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     auto& settings = AppSettings::instance ();
     const int keptMode = settings.rightClickMode;
     settings.rightClickMode = 1;
@@ -42,26 +40,20 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
         pick = std::move (f);
     };
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [&] (juce::Component& c, juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (c, local, actions)); };
+    const auto shown = screen.show (roll, roll.getBounds ());
 
     const int id = sequence.addNote (test::noteOf (60, 2.0, 1.0));
     roll.syncFromModel ();
     const auto& g = roll.getGeometry ();
     const juce::Point<float> onNote (g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
-    xdotool (roll, {20.0f, onNote.y}, {"click", "1"}); // brings the window to the pointer
-    xdotool (roll, onNote, {"mousedown", "3", "sleep", "0.5", "mouseup", "3"});
+    ASSERT_TRUE (screen.click (roll, {20.0f, onNote.y})); // brings the window to the pointer
+    ASSERT_TRUE (screen.at (roll, onNote, test::Steps ().press (3).wait (500).release (3)));
     ASSERT_TRUE (menuItems.contains ("Velocity...")) << menuItems.joinIntoString ("|");
     ASSERT_TRUE (pick != nullptr);
     const auto undos = sequence.getUndoPushCount ();
     pick (30000);
-    pump (100);
+    screen.turn (100);
 
     auto* panel = roll.extensions.getToolPanel ();
     ASSERT_NE (panel, nullptr);
@@ -72,9 +64,8 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
     auto* knob = dynamic_cast<KnobField*> (panel->widgetFor ("v"));
     ASSERT_NE (knob, nullptr);
     const juce::Point<float> centre (knob->getWidth () / 2.0f, 18.0f);
-    xdotool (*knob, centre,
-             {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "0", "-20", "sleep", "0.1",
-              "mousemove_relative", "--", "0", "-25", "sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE (screen.at (
+        *knob, centre, test::Steps ().press (1).wait (100).by (0, -20).wait (100).by (0, -25).wait (100).release (1)));
     const int dragged = (int) std::round ((double) panel->values["v"]);
     EXPECT_NEAR (dragged, 64 + 126 / 4, 3) << "45 px of 180 is a quarter of the range";
     ASSERT_TRUE (sequence.getNote (id, note));
@@ -82,7 +73,7 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
     EXPECT_EQ (sequence.getUndoPushCount (), undos) << "previews record nothing";
 
     auto& apply = panel->getApplyButton ();
-    xdotool (apply, apply.getLocalBounds ().getCentre ().toFloat (), {"click", "1"});
+    ASSERT_TRUE (screen.click (apply, apply.getLocalBounds ().getCentre ().toFloat ()));
     // The apply run ends on the message thread's next turns; a loaded machine takes longer.
     test::pumpUntil ([&] { return roll.extensions.getToolPanel () == nullptr; });
     EXPECT_EQ (roll.extensions.getToolPanel (), nullptr);
@@ -99,11 +90,10 @@ TEST (RollExtensionsWindow, ANoteMenuToolPreviewsAKnobDragAndAppliesAsOneUndoSte
 // Ctrl+Alt+K typed on the X server reaches the roll's key handler and runs the bound command.
 TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     extensionsFolder ().deleteRecursively ();
     extensionsAppDataFolder ().deleteRecursively ();
     test::RollExtensionFixture::writeExtension (
@@ -122,25 +112,11 @@ TEST (RollExtensionsWindow, AnXdotoolCtrlAltShortcutRunsItsCommand)
     PianoRollEditor roll (sequence);
     roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
     roll.setBounds (40, 40, 900, 600);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.syncFromModel ();
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-        roll.localPointToGlobal (juce::Point<int> (20, 300)));
-    const auto run = [&] (juce::StringArray args)
-    {
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (args));
-        test::pumpUntil ([&] { return ! process.isRunning (); });
-        pump (300);
-    };
-    run ({"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1"});
-    roll.grabKeyboardFocus ();
-    pump (200);
-    run ({"/usr/bin/xdotool", "key", "--clearmodifiers", "ctrl+alt+k"});
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    ASSERT_TRUE (screen.focus (roll));
+    ASSERT_TRUE (screen.key ("ctrl+alt+k", true));
     NoteData note;
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_EQ (note.nn, 72) << "the shortcut ran the command";

@@ -7,8 +7,6 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -389,24 +387,17 @@ TEST_F (FreeTransformFixture, HandlesDraggedOverTheHeaderAreCutAtTheNoteArea)
 // Escape puts it back.
 TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     test::TempHome home;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
-    xdotool ({20.0f, 300.0f}, {"click", "1"}); // brings the window to the pointer
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f})); // brings the window to the pointer
 
     const int id = sequence.addNoteAt (60, 2.0, 4.0);
     roll.syncFromModel ();
@@ -415,46 +406,39 @@ TEST (RollPaintToolsWindow, XdotoolDragsAFreeTransformCornerAndEscapeRestores)
     ft.start ();
     ASSERT_TRUE (ft.isActive ());
     roll.repaint ();
-    pump (200);
+    screen.turn (200);
     const auto n = ft.mesh.node (1, 1);
     const auto corner = ft.beatPitchToScreen (n.x, n.y);
     const int dx = (int) std::lround (roll.getGeometry ().pixelsPerBeat () * 2.0f);
-    xdotool (corner, {"mousedown", "1", "sleep", "0.1", "mousemove_relative", juce::String (dx / 2), "0", "sleep",
-                      "0.1", "mousemove_relative", juce::String (dx - dx / 2), "0", "sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE (screen.at (
+        roll, corner,
+        test::Steps ().press (1).wait (100).by (dx / 2, 0).wait (100).by (dx - dx / 2, 0).wait (100).release (1)));
     NoteData note;
     ASSERT_TRUE (sequence.getNote (id, note));
     // The note lies half way up the box: its end moves half as far as the corner.
     EXPECT_NEAR (note.start + note.len, 7.0, 0.1) << "the note's end followed the corner";
     EXPECT_EQ (ft.mesh.undoSteps.size (), 1u);
-    xdotool (corner, {"key", "Escape"});
+    ASSERT_TRUE (screen.at (roll, corner, test::Steps ().key ("Escape")));
     ASSERT_TRUE (sequence.getNote (id, note));
     EXPECT_FALSE (ft.isActive ());
     EXPECT_NEAR (note.start + note.len, 6.0, 1e-9);
-    roll.removeFromDesktop ();
 }
 
 // In the real window: Alt+drag up from a node near the top pulls a handle out over the header;
 // the screen the X server shows has no handle there, and the twin below shows whole.
 TEST (RollPaintToolsWindow, AHandlePulledOverTheHeaderIsCutAtTheNoteArea)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     test::TempHome home;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
-    xdotool ({20.0f, 300.0f}, {"click", "1"}); // brings the window to the pointer
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f})); // brings the window to the pointer
 
     const auto& g = roll.getGeometry ();
     const int top = g.yToNoteNumber (g.noteArea ().getY () + g.pixelsPerRow () * 2.5f);
@@ -465,23 +449,24 @@ TEST (RollPaintToolsWindow, AHandlePulledOverTheHeaderIsCutAtTheNoteArea)
     ft.start ();
     ASSERT_TRUE (ft.isActive ());
     roll.repaint ();
-    pump (200);
+    screen.turn (200);
     const auto n = ft.mesh.node (1, 1);
     const auto corner = ft.beatPitchToScreen (n.x, n.y);
-    const auto screenOf = [&roll] (juce::Point<float> local)
-    {
-        const auto p = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            roll.localPointToGlobal (local.roundToInt ()));
-        return juce::StringArray{"mousemove", juce::String (p.x), juce::String (p.y)};
-    };
+    const auto onScreen = [&roll] (juce::Point<float> local)
+    { return test::XScreen::screenPixel (roll, local.roundToInt ().toFloat ()); };
     const auto step = corner + juce::Point<float> (0.0f, -6.0f);
     const auto end = juce::Point<float> (corner.x + 4.0f, (float) g.headerHeight - 30.0f);
-    juce::StringArray drag{"keydown", "alt", "mousedown", "1", "sleep", "0.1"};
-    drag.addArray (screenOf (step));
-    drag.addArray ({"sleep", "0.1"});
-    drag.addArray (screenOf (end));
-    drag.addArray ({"sleep", "0.1", "mouseup", "1", "keyup", "alt"});
-    xdotool (corner, drag);
+    ASSERT_TRUE (screen.at (roll, corner,
+                            test::Steps ()
+                                .keyDown ("alt")
+                                .press (1)
+                                .wait (100)
+                                .to (onScreen (step))
+                                .wait (100)
+                                .to (onScreen (end))
+                                .wait (100)
+                                .release (1)
+                                .keyUp ("alt")));
     const auto& h = ft.mesh.nodeHandlesAt (1, 1);
     ASSERT_TRUE (h.custom) << "Alt+drag curved the node";
     const auto upper = ft.beatPitchToScreen (n.x + h.toNextRow.x, n.y + h.toNextRow.y);
@@ -489,21 +474,11 @@ TEST (RollPaintToolsWindow, AHandlePulledOverTheHeaderIsCutAtTheNoteArea)
     const auto over = upper.y < lower.y ? upper : lower, under = upper.y < lower.y ? lower : upper;
     ASSERT_LT (over.y, (float) g.headerHeight - 8.0f) << "a handle's end lies over the header";
     roll.repaint ();
-    pump (300);
+    screen.turn (300);
 
     // The screen as the X server has it, read back around both handle ends.
-    const auto shot = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/roll-ft-handle-screen.png");
-    shot.getParentDirectory ().createDirectory ();
-    juce::ChildProcess grab;
-    ASSERT_TRUE (grab.start (juce::StringArray{"/usr/bin/import", "-window", "root", shot.getFullPathName ()}));
-    ASSERT_TRUE (test::pumpUntil ([&] { return ! grab.isRunning (); }));
-    const auto screen = juce::ImageFileFormat::loadFrom (shot);
-    ASSERT_TRUE (screen.isValid ());
-    const auto onScreen = [&] (juce::Point<float> local)
-    {
-        return juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            roll.localPointToGlobal (local.roundToInt ()));
-    };
+    const auto picture = screen.screenshot ("roll-ft-handle-screen").image;
+    ASSERT_TRUE (picture.isValid ());
     const auto handleOrange = [] (juce::Colour c)
     { return c.getRed () > 200 && c.getGreen () > 70 && c.getGreen () < 200 && c.getBlue () < 90; };
     const auto orangeAround = [&] (juce::Point<float> local)
@@ -512,13 +487,12 @@ TEST (RollPaintToolsWindow, AHandlePulledOverTheHeaderIsCutAtTheNoteArea)
         const auto c = onScreen (local);
         for (int y = c.y - 4; y <= c.y + 4; ++y)
             for (int x = c.x - 4; x <= c.x + 4; ++x)
-                found += handleOrange (screen.getPixelAt (x, y)) ? 1 : 0;
+                found += handleOrange (picture.getPixelAt (x, y)) ? 1 : 0;
         return found;
     };
     EXPECT_EQ (orangeAround (over), 0) << "no handle over the header";
     EXPECT_GT (orangeAround (under), 0) << "its twin over the notes";
     ft.cancel ();
-    roll.removeFromDesktop ();
 }
 
 TEST_F (FreeTransformFixture, TheRulerStripKeepsItsPlayheadWhileTheMeshIsUp)

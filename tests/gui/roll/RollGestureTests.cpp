@@ -11,7 +11,6 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
 #include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
@@ -1576,28 +1575,21 @@ TEST_F (GestureFixture, ACameraPathPointFollowsThePointerAndThePathStaysInOrder)
 // 3 px, does nothing at 4 px and starts a resize (its undo step) from 5 px.
 TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePixels)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
     roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
     EditorViewState::Grid grid;
     grid.fixed = 3;
     roll.setGrid (grid);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
+    const auto shown = screen.show (roll, roll.getBounds ());
 
-    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
     // A first click on the keys column brings the window to the pointer.
-    xdotool ({20.0f, 300.0f}, {"click", "1"});
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
 
     struct Case
     {
@@ -1618,12 +1610,12 @@ TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePix
         ASSERT_TRUE (hit::noteEndChevronBox (roll.rollView, roll.getNotes ().front (), box, hitBox));
         // Press and release in separate runs, the message loop turning between them as a hand's
         // would: in one run the move went unseen now and then.
-        xdotool (box.getCentre (), {"mousedown", "1"});
-        xdotool (box.getCentre () + juce::Point<float> ((float) c.px, 0.0f), {"mouseup", "1"});
+        ASSERT_TRUE (screen.at (roll, box.getCentre (), test::Steps ().press (1)));
+        ASSERT_TRUE (
+            screen.at (roll, box.getCentre () + juce::Point<float> ((float) c.px, 0.0f), test::Steps ().release (1)));
         EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
         EXPECT_EQ (sequence.getUndoPushCount () - pushes, c.undoSteps) << c.px << " px";
     }
-    roll.removeFromDesktop ();
 }
 
 TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastOne)

@@ -7,7 +7,6 @@
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
 
 #include <gtest/gtest.h>
 
@@ -197,19 +196,14 @@ TEST_F (HelpBarFixture, ADoubleClickOnTheOpenBarLeavesTheNoteUnderItAlone)
 // keeps its top edge, so every click lands on a tab, and none falls through to draw a note.
 TEST (RollHelpBarWindow, TabClicksInTurnLandOnTheTabsAndDrawNoNote)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     HelpBarClicks::currentTab = 0;
     NoteSequence sequence;
     PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
     roll.panels.helpBarOpen = true;
     roll.repaint ();
     auto& layout = roll.helpBar.layout;
@@ -217,13 +211,12 @@ TEST (RollHelpBarWindow, TabClicksInTurnLandOnTheTabsAndDrawNoNote)
     const auto tabs = layout.tabs;
     for (const int t : {1, 2, 3, 4, 5, 6, 0, 6, 2})
     {
-        ASSERT_TRUE (test::xdotoolAt (roll, tabs[(size_t) t].getCentre (), {"click", "1"}));
+        ASSERT_TRUE (screen.click (roll, tabs[(size_t) t].getCentre ()));
         test::pumpUntil ([&] { return HelpBarClicks::currentTab == t && layout.tabs == tabs; });
         EXPECT_EQ (HelpBarClicks::currentTab, t) << "the click reached tab " << t;
         EXPECT_EQ (layout.tabs, tabs) << "tab " << t << " keeps the tabs in place";
         EXPECT_TRUE (roll.panels.helpBarOpen);
     }
     EXPECT_EQ (sequence.getNoteCount (), 0) << "no tab click drew a note";
-    roll.removeFromDesktop ();
     HelpBarClicks::currentTab = 0;
 }

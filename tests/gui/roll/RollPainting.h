@@ -4,7 +4,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/appearance/AppearanceTestSupport.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,6 @@
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -314,11 +312,10 @@ TEST_F (ScanDialogFixture, ALateReadOfAnEarlierFileIsDropped)
 // adds that section as a layer.
 TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                             .getChildFile ("qs-scan-window-" + juce::Uuid ().toString ());
     folder.createDirectory ();
@@ -330,14 +327,7 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     test::FakeRollHost host;
     host.plugin = true;
     roll.setHost (&host);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (roll, local, actions)); };
+    auto shown = std::make_optional (screen.show (roll, {40, 40, 1100, 800}));
 
     roll.filesDropped ({file.getFullPathName ()}, 300, 300);
     ASSERT_TRUE (roll.scans.dialogOpen);
@@ -345,26 +335,26 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     test::pumpUntil ([&] { return d.peaksIn (); });
     ASSERT_TRUE (d.peaksIn ());
     roll.repaint ();
-    pump (200);
+    screen.turn (200);
     const auto a = d.areas;
     ASSERT_FALSE (a.strip.isEmpty ());
-    xdotool (a.channels[1].getCentre (), {"click", "1"});
+    ASSERT_TRUE (screen.click (roll, a.channels[1].getCentre ()));
     EXPECT_EQ (roll.scans.channel, 1);
     const auto s = a.strip;
     // Press, move and release in separate runs, the message loop turning between them as a hand's
     // would: in one run the drag went unseen now and then on a busy machine.
-    xdotool ({s.getX () + 1.0f, s.getCentreY ()}, {"mousedown", "1"});
-    xdotool ({s.getX () + 1.0f + s.getWidth () / 8, s.getCentreY ()}, {});
-    xdotool ({s.getX () + 1.0f + s.getWidth () / 4, s.getCentreY ()}, {"mouseup", "1"});
+    ASSERT_TRUE (screen.at (roll, {s.getX () + 1.0f, s.getCentreY ()}, test::Steps ().press (1)));
+    ASSERT_TRUE (screen.at (roll, {s.getX () + 1.0f + s.getWidth () / 8, s.getCentreY ()}, test::Steps ()));
+    ASSERT_TRUE (screen.at (roll, {s.getX () + 1.0f + s.getWidth () / 4, s.getCentreY ()}, test::Steps ().release (1)));
     EXPECT_NEAR (d.sectionStart, 1.0, 0.05) << "a quarter of four seconds";
-    xdotool (a.bpmBox.getCentre (), {"click", "1"});
+    ASSERT_TRUE (screen.click (roll, a.bpmBox.getCentre ()));
     // The field takes the keys once it has the focus, which the click hands it on a later turn.
     test::pumpUntil ([&] { return roll.scans.bpmField != nullptr && roll.scans.bpmField->hasKeyboardFocus (true); });
-    xdotool (a.bpmBox.getCentre (), {"type", "--delay", "60", "97"});
+    ASSERT_TRUE (screen.at (roll, a.bpmBox.getCentre (), test::Steps ().type ("97", 60)));
     ASSERT_NE (roll.scans.bpmField, nullptr);
     EXPECT_EQ (roll.scans.bpmField->getText (), "97");
-    xdotool (a.scan.getCentre (), {"click", "1"});
-    pump (100);
+    ASSERT_TRUE (screen.click (roll, a.scan.getCentre ()));
+    screen.turn (100);
     EXPECT_FALSE (roll.scans.dialogOpen);
     ASSERT_EQ (host.layers.getLayers ().size (), 1u);
     EXPECT_TRUE (host.layers.getLayers ()[0]->displayName.startsWith ("riff.wav [0:01."))
@@ -373,7 +363,7 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     EXPECT_DOUBLE_EQ (host.layers.getLayers ()[0]->analyzer->ownBpm.load (), 97.0);
     roll.scans.clearActiveScan ();
     roll.setHost (nullptr);
-    roll.removeFromDesktop ();
+    shown.reset ();
     folder.deleteRecursively ();
 }
 

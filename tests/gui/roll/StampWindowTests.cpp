@@ -5,34 +5,31 @@
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 #include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace quirkstave;
-
-namespace quirkstave::test
-{
-void makeXErrorsLenient (); // LenientXErrors.cpp
-} // namespace quirkstave::test
 
 namespace
 {
 /** The roll with the Stamp tool in a real window on the X server, over a fake host whose own
-    transport the roll's play requests start and stop, typed on by xdotool. */
+    transport the roll's play requests start and stop, typed on through the screen. */
 struct StampWindow
 {
+    test::XScreen& screen;
     test::TempHome home;
     NoteSequence sequence;
     PianoRollEditor roll{sequence};
     test::FakeRollHost host;
     int plays = 0;
+    std::optional<test::ShownWindow> shown;
 
-    StampWindow ()
+    explicit StampWindow (test::XScreen& s) : screen (s)
     {
         roll.setHost (&host);
         roll.onPlayFrom = [this] (double)
@@ -41,32 +38,29 @@ struct StampWindow
             ++plays;
         };
         roll.setBounds (40, 40, 1000, 700);
-        roll.addToDesktop (0);
-        roll.setVisible (true);
-        roll.toFront (true);
         roll.setTool (5, 0);
-        pump (400);
-        // A press on the keys column (a key's audition) brings the keyboard focus to the window.
-        xdotool ({20.0f, 300.0f}, {"click", "1"});
+        shown.emplace (screen.show (roll, roll.getBounds ()));
+        // A press on the keys column (a key's audition), the pointer over the grid, then the
+        // window takes the keyboard focus.
+        hover ({20.0f, 300.0f}, test::Steps ().click ());
         const auto& g = roll.getGeometry ();
-        xdotool ({g.beatToX (2.0) + 3.0f, g.noteArea ().getCentreY ()}, {});
-        roll.grabKeyboardFocus ();
-        pump (200);
+        hover ({g.beatToX (2.0) + 3.0f, g.noteArea ().getCentreY ()});
+        EXPECT_TRUE (screen.focus (roll));
         host.guiMidi.clear ();
     }
     ~StampWindow ()
     {
         roll.onPlayFrom = nullptr;
-        roll.removeFromDesktop ();
+        shown.reset ();
         roll.setHost (nullptr);
     }
-    static void pump (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); }
-    void xdotool (juce::Point<float> at, const juce::StringArray& actions)
+    void pump (int ms) { screen.turn (ms); }
+    /** The pointer to a point of the roll, and the steps there (by default, a rest). */
+    void hover (juce::Point<float> at, const test::Steps& steps = test::Steps ().wait (50))
     {
-        ASSERT_TRUE (actions.isEmpty () ? test::xdotoolAt (roll, at, {"sleep", "0.05"})
-                                        : test::xdotoolAt (roll, at, actions));
+        ASSERT_TRUE (screen.at (roll, at, steps));
     }
-    static void keys (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); }
+    void keys (const test::Steps& steps) { ASSERT_TRUE (screen.run (steps)); }
     int count (bool on) const
     {
         int n = 0;
@@ -82,27 +76,26 @@ struct StampWindow
 // sounding until the keys are let go.
 TEST (RollKeysWindow, TheAuditionKeyHeldDuringThePlayAlongSoundsUntilItIsLetGo)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     auto& settings = AppSettings::instance ();
     const bool kept = settings.auditionWhilePlaying;
     settings.auditionWhilePlaying = true;
-    StampWindow w;
+    StampWindow w (screen);
     w.host.ownBeat = 100.0; // far past the chord at the pointer
 
-    StampWindow::keys ({"key", "space"});
+    w.keys (test::Steps ().key ("space"));
     ASSERT_EQ (w.plays, 1) << "the tap starts the song";
     ASSERT_TRUE (w.roll.stampSound.auditionArmed);
     EXPECT_EQ (w.count (true), 0) << "the playhead is nowhere near the chord";
 
-    StampWindow::keys ({"keydown", "shift", "keydown", "space", "sleep", "0.6"});
+    w.keys (test::Steps ().keyDown ("shift").keyDown ("space").wait (600));
     EXPECT_FALSE (w.roll.stampSound.auditionArmed) << "the audition key took over";
     EXPECT_EQ (w.count (true), 3) << "the held chord";
     EXPECT_EQ (w.count (false), 0) << "no tick of the play-along ended it while held";
-    StampWindow::keys ({"keyup", "space", "keyup", "shift"});
+    w.keys (test::Steps ().keyUp ("space").keyUp ("shift"));
     EXPECT_EQ (w.count (false), 3) << "let go, it ends";
     EXPECT_EQ (w.plays, 1);
     settings.auditionWhilePlaying = kept;
@@ -113,24 +106,23 @@ TEST (RollKeysWindow, TheAuditionKeyHeldDuringThePlayAlongSoundsUntilItIsLetGo)
 // the song alone; the key-up ends it.
 TEST (RollKeysWindow, SpaceHeldAuditionsThroughThePreviewAndItsRepeatsChangeNothing)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
-    StampWindow w;
+    StampWindow w (screen);
     w.host.chordPreviewAccepted = true;
 
-    StampWindow::keys ({"keydown", "space", "sleep", "0.5"});
+    w.keys (test::Steps ().keyDown ("space").wait (500));
     ASSERT_EQ (w.plays, 1) << "the press starts the song";
     ASSERT_TRUE (w.host.chordPreviewPlaying) << "held: the preview took over";
     ASSERT_TRUE (w.roll.stampSound.auditionByKey);
     // Repeats are presses without a release between them.
-    StampWindow::keys ({"keydown", "space", "sleep", "0.3", "keydown", "space", "sleep", "0.3"});
+    w.keys (test::Steps ().keyDown ("space").wait (300).keyDown ("space").wait (300));
     EXPECT_EQ (w.plays, 1) << "the repeats neither stopped nor started the song";
     EXPECT_EQ (w.host.chordPreviewStops, 0);
     EXPECT_TRUE (w.host.chordPreviewPlaying);
-    StampWindow::keys ({"keyup", "space"});
+    w.keys (test::Steps ().keyUp ("space"));
     EXPECT_EQ (w.host.chordPreviewStops, 1) << "let go, the preview ends";
 }
 
@@ -138,18 +130,17 @@ TEST (RollKeysWindow, SpaceHeldAuditionsThroughThePreviewAndItsRepeatsChangeNoth
 // meanwhile: the chord on the target changes at once, and the old third stops sounding.
 TEST (RollKeysWindow, AHeldAuditionOnATargetFollowsAPaletteClick)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
-    StampWindow w;
+    StampWindow w (screen);
     const int id = w.sequence.addNoteAt (60, 4.0, 2.0);
     w.roll.syncFromModel ();
     w.roll.rollView.selectedNoteIds = {id};
     w.roll.rollView.focusedNoteId = id;
     w.roll.stampPalette.sync ();
-    StampWindow::pump (200);
+    w.pump (200);
     auto* palette = w.roll.stampPalette.get ();
     ASSERT_NE (palette, nullptr);
     const auto minor =
@@ -167,11 +158,11 @@ TEST (RollKeysWindow, AHeldAuditionOnATargetFollowsAPaletteClick)
         return on;
     };
 
-    StampWindow::keys ({"keydown", "shift", "keydown", "space", "sleep", "0.3"});
+    w.keys (test::Steps ().keyDown ("shift").keyDown ("space").wait (300));
     ASSERT_EQ (sounding (), (std::vector<int>{60, 64, 67})) << "the major chord on the target";
-    w.xdotool (minor, {"click", "1", "sleep", "0.3"});
+    w.hover (minor, test::Steps ().click ().wait (300));
     EXPECT_EQ (sounding (), (std::vector<int>{60, 63, 67})) << "the minor chord while the keys are held";
-    StampWindow::keys ({"keyup", "space", "keyup", "shift"});
+    w.keys (test::Steps ().keyUp ("space").keyUp ("shift"));
     EXPECT_TRUE (sounding ().empty ());
     palette->mouseDown (juce::MouseEvent (
         juce::Desktop::getInstance ().getMainMouseSource (), palette->layOut ().chords[0].getCentre (),
@@ -184,50 +175,32 @@ TEST (RollKeysWindow, AHeldAuditionOnATargetFollowsAPaletteClick)
 // sounds the chord as plain MIDI until Space is let go.
 TEST (RollKeysWindow, SpaceHeldWithThePreviewRefusedStopsTheSongAndSoundsPlainMidi)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     auto& settings = AppSettings::instance ();
     const bool kept = settings.auditionWhilePlaying;
     settings.auditionWhilePlaying = false;
-    StampWindow w;
+    StampWindow w (screen);
 
-    StampWindow::keys ({"keydown", "space", "sleep", "0.5"});
+    w.keys (test::Steps ().keyDown ("space").wait (500));
     EXPECT_EQ (w.plays, 2) << "the press started the song, the hold stopped it";
     EXPECT_FALSE (w.host.transportRunning);
     EXPECT_EQ (w.count (true), 3) << "plain MIDI, now that nothing plays";
-    StampWindow::keys ({"keyup", "space"});
+    w.keys (test::Steps ().keyUp ("space"));
     EXPECT_EQ (w.count (false), 3);
     settings.auditionWhilePlaying = kept;
 }
-
-namespace
-{
-/** The screen as the X server shows it now. */
-juce::Image grabScreen (const juce::String& name)
-{
-    const auto shot = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots/" + name + ".png");
-    shot.getParentDirectory ().createDirectory ();
-    shot.deleteFile ();
-    juce::ChildProcess grab;
-    if (! grab.start (juce::StringArray{"/usr/bin/import", "-window", "root", shot.getFullPathName ()}))
-        return {};
-    test::pumpUntil ([&] { return ! grab.isRunning (); });
-    return juce::ImageFileFormat::loadFrom (shot);
-}
-} // namespace
 
 // The real pointer over the grid on the Patterns tab: a bent note of the pattern shows on screen
 // from its curve's first point to its end, and nothing of it before that point.
 TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPointer)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     juce::ScopedJuceInitialiser_GUI juce;
-    test::makeXErrorsLenient ();
     auto& library = stampLibrary ();
     const auto kept = library.stamps;
     Stamp bend;
@@ -238,7 +211,7 @@ TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPoin
     bend.recomputeExtent ();
     library.stamps = {bend};
     {
-        StampWindow w;
+        StampWindow w (screen);
         auto* palette = w.roll.stampPalette.get ();
         ASSERT_NE (palette, nullptr);
         palette->tab = 1;
@@ -253,12 +226,12 @@ TEST (RollGesturesWindow, ABentPatternNoteShowsFromItsFirstPointUnderTheRealPoin
         };
 
         // Over the grid at beat 2 the pattern shows there (beats 2 to 6); over the keys it does not.
-        w.xdotool ({g.beatToX (2.0) + 3.0f, g.noteNumberToY (row) + g.pixelsPerRow () / 2.0f}, {});
-        StampWindow::pump (300);
-        const auto shown = grabScreen ("stamp-window-bent-pattern");
-        w.xdotool ({10.0f, g.noteNumberToY (row)}, {});
-        StampWindow::pump (300);
-        const auto hidden = grabScreen ("stamp-window-no-pattern");
+        w.hover ({g.beatToX (2.0) + 3.0f, g.noteNumberToY (row) + g.pixelsPerRow () / 2.0f});
+        w.pump (300);
+        const auto shown = screen.screenshot ("stamp-window-bent-pattern").image;
+        w.hover ({10.0f, g.noteNumberToY (row)});
+        w.pump (300);
+        const auto hidden = screen.screenshot ("stamp-window-no-pattern").image;
         ASSERT_TRUE (shown.isValid () && hidden.isValid ());
         const auto differs = [&] (double beat)
         {

@@ -4,12 +4,9 @@
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 namespace quirkstave
 {
@@ -24,7 +21,7 @@ public:
         gui = std::make_unique<juce::ScopedJuceInitialiser_GUI> ();
         // Without a window manager (Xvfb) some window properties fail with BadAtom, which Xlib's
         // default handler turns into an exit; a desktop's window manager defines them.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+        test::makeXErrorsLenient ();
     }
     void TearDown () override { gui.reset (); }
 
@@ -244,9 +241,9 @@ TEST (VideoWindowPlayback, AnEngineErrorShowsItsTextOnce)
 // The real pointer and keyboard under the X server: MARK, the step keys and a strip scrub.
 TEST (VideoWindowScreen, XdotoolMarksStepsAndScrubs)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    test::XdotoolTurn turn;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const auto file = test::numberedFrames ();
     ASSERT_TRUE (file.existsAsFile ());
     Host host;
@@ -265,21 +262,21 @@ TEST (VideoWindowScreen, XdotoolMarksStepsAndScrubs)
             w.syncStep (host.marker, false);
             return ! c.player.engine->isSeeking () && std::abs (w.currentVideoTime () - 0.48) < 1e-6;
         }));
-    const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (c, local.toFloat (), actions)); };
-    run (c.mark.getBounds ().getCentre (), {"click", "1"});
+    const auto run = [&] (juce::Point<int> local, const test::Steps& steps)
+    { ASSERT_TRUE (screen.at (c, local.toFloat (), steps)); };
+    run (c.mark.getBounds ().getCentre (), test::Steps ().click ());
     ASSERT_EQ (w.video.markers.size (), 1u);
     EXPECT_NEAR (w.video.markers[0].t, 0.48, 1e-6);
     EXPECT_EQ (w.video.markers[0].label, "M1");
 
-    run (c.videoArea.getCentre (), {"click", "1", "sleep", "0.2", "key", "Right"});
+    run (c.videoArea.getCentre (), test::Steps ().click ().wait (200).key ("Right"));
     ASSERT_FALSE (host.seeks.empty ()) << "Right steps the roll marker";
     EXPECT_NEAR (host.seeks.back (), w.videoTimeToBeat (0.52), 1e-9);
 
     // A press in the strip scrubs: the roll marker goes to the time under the pointer.
     const auto strip = c.stripArea;
     const int x = strip.getX () + 6 + (strip.getWidth () - 12) / 2;
-    run ({x, strip.getBottom () - 5}, {"click", "1"});
+    run ({x, strip.getBottom () - 5}, test::Steps ().click ());
     EXPECT_NEAR (host.seeks.back (),
                  w.videoTimeToBeat (w.videoDuration () * (x - strip.getX () - 6) / (strip.getWidth () - 12)), 1e-9);
     snapshot (w, "video-window-screen");

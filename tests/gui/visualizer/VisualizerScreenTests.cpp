@@ -1,8 +1,6 @@
 #include "gui/visualizer/OscilloscopeState.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +11,22 @@ namespace
 {
 using State = Oscilloscope::State;
 
-void pump (int ms)
+/** A press and release of the first button at a point of the component. */
+void click (test::XScreen& screen, juce::Component& c, juce::Point<int> at)
 {
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
+    ASSERT_TRUE (screen.click (c, at.toFloat ()));
 }
 
-void xdotool (juce::Component& c, juce::Point<int> local, juce::StringArray actions)
+/** The pointer moved to a point of the component. */
+void hover (test::XScreen& screen, juce::Component& c, juce::Point<int> at)
 {
-    ASSERT_TRUE (test::xdotoolAt (c, local.toFloat (), actions));
+    ASSERT_TRUE (screen.at (c, at.toFloat (), test::Steps ()));
+}
+
+/** A drag from a point of the component by dx, dy. */
+void drag (test::XScreen& screen, juce::Component& c, juce::Point<int> from, int dx, int dy)
+{
+    ASSERT_TRUE (screen.at (c, from.toFloat (), test::Steps ().dragBy (dx, dy)));
 }
 } // namespace
 
@@ -28,10 +34,9 @@ void xdotool (juce::Component& c, juce::Point<int> local, juce::StringArray acti
 // on the grip resizes it (never below its minimum), the Snap button and the close button answer.
 TEST (VisualizerScreen, RealDragsMoveAndResizeAndTheButtonsAnswer)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
     juce::Component roll;
     roll.setBounds (40, 40, 900, 700);
@@ -40,49 +45,40 @@ TEST (VisualizerScreen, RealDragsMoveAndResizeAndTheButtonsAnswer)
     scope.setBounds (100, 100, 420, 220);
     int closes = 0;
     scope.onClose = [&] { ++closes; };
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
+    const auto shown = screen.show (roll, roll.getBounds ());
     scope.startTimer (16);
-    pump (400);
 
     // The pointer over the window shows the bar; a press in the header's middle moves it.
-    xdotool (scope, {200, 16}, {"click", "1"});
-    pump (100);
-    xdotool (
-        scope, {200, 16},
-        {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "60", "40", "sleep", "0.1", "mouseup", "1"});
+    click (screen, scope, {200, 16});
+    screen.turn (100);
+    drag (screen, scope, {200, 16}, 60, 40);
     EXPECT_EQ (scope.getPosition (), juce::Point<int> (160, 140));
 
     const auto grip = scope.state ().resizeGrip.getCentre ();
     ASSERT_FALSE (scope.state ().resizeGrip.isEmpty ());
-    xdotool (
-        scope, grip,
-        {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "-400", "-300", "sleep", "0.1", "mouseup", "1"});
+    drag (screen, scope, grip, -400, -300);
     EXPECT_EQ (scope.getWidth (), 200);
     EXPECT_EQ (scope.getHeight (), 120);
 
-    xdotool (scope, {100, 60}, {});
-    pump (100);
+    hover (screen, scope, {100, 60});
+    screen.turn (100);
     const auto snap = scope.state ().timebaseButtons[2];
     ASSERT_FALSE (snap.isEmpty ()) << "the bar shows while the pointer is over the window";
-    xdotool (scope, snap.getCentre (), {"click", "1"});
+    click (screen, scope, snap.getCentre ());
     EXPECT_EQ (scope.state ().waveSync, Oscilloscope::WaveSync::Snap);
 
-    xdotool (scope, scope.state ().closeButton.getCentre (), {"click", "1"});
+    click (screen, scope, scope.state ().closeButton.getCentre ());
     EXPECT_EQ (closes, 1);
     scope.stopTimer ();
-    roll.removeFromDesktop ();
 }
 
 // With the background hidden, the pointer over the window brings up the move handle: a cross
 // with a head at the end of each arm.
 TEST (VisualizerScreen, TheMoveHandleIsAFourWayArrow)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
     juce::Component roll;
     roll.setBounds (40, 40, 900, 700);
@@ -90,13 +86,10 @@ TEST (VisualizerScreen, TheMoveHandleIsAFourWayArrow)
     roll.addAndMakeVisible (scope);
     scope.setBounds (100, 100, 420, 220);
     scope.state ().backgroundHidden = true;
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
-    pump (400);
+    const auto shown = screen.show (roll, roll.getBounds ());
 
-    xdotool (scope, {200, 110}, {});
-    pump (100);
+    hover (screen, scope, {200, 110});
+    screen.turn (100);
     juce::Image image (juce::Image::ARGB, scope.getWidth (), scope.getHeight (), true);
     {
         juce::Graphics g (image);
@@ -108,17 +101,15 @@ TEST (VisualizerScreen, TheMoveHandleIsAFourWayArrow)
     EXPECT_GT (image.getPixelAt (17, 11).getAlpha (), 0) << "head of the right arm";
     EXPECT_GT (image.getPixelAt (11, 8).getAlpha (), 0) << "head of the upper arm";
     EXPECT_EQ (image.getPixelAt (5, 5).getAlpha (), 0) << "nothing in the handle's corner";
-    roll.removeFromDesktop ();
 }
 
 // The Cymatics pills under the real pointer: a press sets a value where it lands, a drag carries
 // it along, and each pill tells its full name.
 TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale uiScale (100);
     juce::Component roll;
     roll.setBounds (40, 40, 900, 700);
@@ -127,42 +118,36 @@ TEST (VisualizerScreen, CymaticsPillsFollowThePointer)
     scope.setBounds (100, 100, 420, 220);
     scope.setMode (Oscilloscope::Mode::Cymatics);
     scope.getChordPitches = [] { return std::vector<double>{60.0, 67.0}; };
-    roll.addToDesktop (0);
-    roll.setVisible (true);
-    roll.toFront (true);
+    const auto shown = screen.show (roll, roll.getBounds ());
     scope.startTimer (16);
-    pump (300);
 
     auto& s = scope.state ();
-    xdotool (scope, {200, 100}, {});
-    pump (150);
+    hover (screen, scope, {200, 100});
+    screen.turn (150);
     const auto sand = s.cymaticsPillRects[3];
     ASSERT_FALSE (sand.isEmpty ()) << "the bar shows the pills while the pointer is over the window";
     EXPECT_EQ (scope.getTooltip (), "");
-    xdotool (scope, sand.getCentre (), {});
-    pump (50);
+    hover (screen, scope, sand.getCentre ());
+    screen.turn (50);
     EXPECT_EQ (scope.getTooltip (), "Sand: the number of grains");
 
     // A press at the right end, dragged past the left end: the fewest grains.
-    xdotool (
-        scope, {sand.getRight () - 2, sand.getCentreY ()},
-        {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "-300", "0", "sleep", "0.1", "mouseup", "1"});
-    pump (100);
+    drag (screen, scope, {sand.getRight () - 2, sand.getCentreY ()}, -300, 0);
+    screen.turn (100);
     EXPECT_EQ (s.cymatics.sand, State::minSand);
     EXPECT_EQ (s.cymatics.grains.size (), (size_t) State::minSand * 2u);
 
     const auto detail = s.cymaticsPillRects[0];
-    xdotool (scope, {detail.getX () + 2, detail.getCentreY ()}, {"click", "1"});
-    pump (100);
+    click (screen, scope, {detail.getX () + 2, detail.getCentreY ()});
+    screen.turn (100);
     EXPECT_EQ (s.cymatics.detail, 1);
     ASSERT_TRUE (s.glowImage.isValid ());
     const auto glow = s.cymaticsPillRects[4];
-    xdotool (scope, {glow.getX () + 1, glow.getCentreY ()}, {"click", "1"});
-    pump (100);
+    click (screen, scope, {glow.getX () + 1, glow.getCentreY ()});
+    screen.turn (100);
     EXPECT_LE (s.cymatics.glow, 0.01f);
     EXPECT_FALSE (s.glowImage.isValid ()) << "glow off drops the haze at the next frame";
     scope.stopTimer ();
-    roll.removeFromDesktop ();
 }
 
 } // namespace quirkstave

@@ -5,8 +5,6 @@
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -19,32 +17,18 @@ namespace
 // through the painted source strip, and a press-drag-release moves the Gate On handle.
 TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::FakeVoicePanelHost host;
     host.engine.gateOn = 0.1f;
     VoiceSettingsComponent panel (host);
-    panel.setBounds (60, 40, 480, 850);
-    panel.addToDesktop (0);
-    panel.setVisible (true);
-    panel.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto xdotool = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 250)); };
-    const auto screen = [&] (juce::Point<int> local)
-    {
-        const auto p =
-            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (panel.localPointToGlobal (local));
-        return juce::StringArray{"mousemove", juce::String (p.x), juce::String (p.y)};
-    };
+    const auto shown = screen.show (panel, {60, 40, 480, 850});
+    screen.setPace (100, 250);
     const auto click = [&] (juce::Point<int> local)
     {
-        auto actions = screen (local);
-        actions.addArray ({"click", "1"});
-        xdotool (actions);
-        pump (400); // apart from the next click by more than a double-click
+        ASSERT_TRUE (screen.click (panel, local.toFloat ()));
+        screen.turn (400); // apart from the next click by more than a double-click
     };
 
     // A first click on an inert spot of the page (its left margin, beside no control; its foot holds
@@ -60,43 +44,33 @@ TEST (VoicePanelWindow, XdotoolClicksSwitchTabsMonitorAndDragTheGate)
     const auto handle = panel.gateHandleBounds[0].getCentre ();
     const auto bar = panel.getLayout ().levelBar;
     const juce::Point<int> target (bar.getX () + 2 + (bar.getWidth () - 52 - 4) * 3 / 4, bar.getCentreY ());
-    auto drag = screen (handle);
-    drag.addArray ({"mousedown", "1", "sleep", "0.1"});
-    drag.addArray (screen (target));
-    drag.addArray ({"sleep", "0.1", "mouseup", "1"});
-    xdotool (drag);
+    ASSERT_TRUE (screen.at (panel, handle.toFloat (),
+                            test::Steps ()
+                                .press (1)
+                                .wait (100)
+                                .to (test::XScreen::screenPixel (panel, target.toFloat ()))
+                                .wait (100)
+                                .release (1)));
     EXPECT_NEAR (panel.controls.gateOnKnob.getValue (), -15.0, 1.5) << "three quarters along the -60..0 dB bar";
     EXPECT_NEAR (host.engine.gateOn.load (), std::pow (10.0, panel.controls.gateOnKnob.getValue () / 20.0), 1e-4);
-    panel.removeFromDesktop ();
 }
 
 // The guided setup in a real window: xdotool opens the PITCH group by its block, starts its first
 // take with RECORD and closes the group by its header once the take is stopped.
 TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::FakeVoicePanelHost host;
     VoiceSettingsComponent panel (host);
-    panel.setBounds (60, 40, 480, 850);
-    panel.addToDesktop (0);
-    panel.setVisible (true);
-    panel.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
+    const auto shown = screen.show (panel, {60, 40, 480, 850});
+    screen.setPace (100, 450);
     // Each target is looked up once the last click's layout and window fit have settled.
     const auto click = [&] (std::function<juce::Point<int> ()> target)
     {
-        pump (300);
-        const auto p =
-            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (panel.localPointToGlobal (target ()));
-        juce::ChildProcess process;
-        ASSERT_TRUE (process.start (
-            juce::StringArray{"/usr/bin/xdotool", "mousemove", juce::String (p.x), juce::String (p.y), "click", "1"}));
-        test::pumpUntil ([&] { return ! process.isRunning (); });
-        pump (450);
+        screen.turn (300);
+        ASSERT_TRUE (screen.click (panel, target ().toFloat ()));
     };
     click ([&]
            { return juce::Point<int> (panel.getLayout ().page.getX () + 4, panel.getLayout ().page.getCentreY ()); });
@@ -111,7 +85,6 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
     EXPECT_FALSE (host.monitor);
     click ([&] { return panel.getLayout ().setupGroupHeaders[GuidedSetup::pitch].getCentre (); });
     EXPECT_EQ (panel.guide.guidedSetup.setupGroup, -1);
-    panel.removeFromDesktop ();
 }
 
 // The panel at 125 % in its own window, as the editor makes it, its top 700 px above the screen's
@@ -120,16 +93,15 @@ TEST (VoicePanelWindow, XdotoolClicksOpenASetupGroupAndRecordItsStep)
 // on OUT the wheel scrolls the page to its last row, whose checkbox a click then reaches.
 TEST (VoicePanelWindow, TabClicksKeepTheFrameOnTheScreenAndTheWheelReachesTheLastRow)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const test::ScopedUiScale uiScale (125);
     test::FakeVoicePanelHost host;
     host.scale = 1.25f;
     const auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ();
     ASSERT_NE (display, nullptr);
-    const auto screen = display->userArea;
+    const auto room = display->userArea;
     juce::DocumentWindow window ("Voice / Input Settings", juce::Colour (0xff050508), juce::DocumentWindow::closeButton,
                                  true);
     window.setUsingNativeTitleBar (true);
@@ -138,16 +110,15 @@ TEST (VoicePanelWindow, TabClicksKeepTheFrameOnTheScreenAndTheWheelReachesTheLas
     auto* scroller = new VoicePanelScroller (std::move (shown));
     window.setContentOwned (scroller, true);
     window.setResizable (true, false);
-    window.setTopLeftPosition (screen.getX () + 60, screen.getBottom () - 700);
+    window.setTopLeftPosition (room.getX () + 60, room.getBottom () - 700);
     window.setVisible (true);
     window.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (500);
+    screen.turn (500);
     const auto top = scroller->getScreenY ();
     const auto withinTheScreen = [&] (const char* when)
     {
         EXPECT_EQ (scroller->getScreenY (), top) << when;
-        EXPECT_LE (scroller->getScreenBounds ().getBottom (), screen.getBottom ()) << when;
+        EXPECT_LE (scroller->getScreenBounds ().getBottom (), room.getBottom ()) << when;
         EXPECT_GE (panel.getHeight () + 2, panel.layouter.neededHeight) << "the page keeps its rows: " << when;
     };
     withinTheScreen ("CAL");
@@ -162,14 +133,13 @@ TEST (VoicePanelWindow, TabClicksKeepTheFrameOnTheScreenAndTheWheelReachesTheLas
     const double octave = panel.controls.octaveSlider.getValue (),
                  semitones = panel.controls.semitoneSlider.getValue ();
     // A first click on an inert spot of the page brings the window to the pointer.
-    ASSERT_TRUE (test::xdotoolAt (panel, {(float) panel.getLayout ().page.getX () + 4.0f, 460.0f}, {"click", "1"}));
+    ASSERT_TRUE (screen.click (panel, {(float) panel.getLayout ().page.getX () + 4.0f, 460.0f}));
     for (const int t : {6, 1, 4, 0, 6, 2, 5, 3, 6})
     {
-        const auto at = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (tabs[(size_t) t].getCentre ());
-        ASSERT_TRUE (test::runXdotool ({"mousemove", juce::String (at.x), juce::String (at.y)}, 100));
-        ASSERT_TRUE (test::runXdotool ({"mousemove", juce::String (at.x), juce::String (at.y), "click", "1"}, 300));
+        ASSERT_TRUE (screen.click (
+            juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (tabs[(size_t) t].getCentre ())));
         test::pumpUntil ([&] { return panel.getCurrentTab () == t; });
-        pump (200);
+        screen.turn (200);
         EXPECT_EQ (panel.getCurrentTab (), t) << "the click reached tab " << t;
         const auto here = panel.tabButtons[(size_t) t].getScreenBounds ();
         EXPECT_EQ (here.getTopLeft (), tabs[(size_t) t].getTopLeft ()) << "tab " << t << " kept its place";
@@ -198,22 +168,22 @@ TEST (VoicePanelWindow, TabClicksKeepTheFrameOnTheScreenAndTheWheelReachesTheLas
         const auto& slider = panel.controls.octaveSlider;
         const auto over =
             scroller->getLocalPoint (&panel, slider.getBounds ().getCentre ()).withY (scroller->getHeight () / 2);
-        ASSERT_TRUE (test::xdotoolAt (*scroller, over.toFloat (), {"click", "5"}));
+        ASSERT_TRUE (screen.at (*scroller, over.toFloat (), test::Steps ().wheel (1)));
     }
     ASSERT_LE (box.getScreenBounds ().getBottom (), scroller->getScreenBounds ().getBottom ()) << "the wheel scrolled";
     // Turned on over a slider of the scrolling page, the wheel still scrolls and sets nothing.
-    ASSERT_TRUE (test::xdotoolAt (panel.controls.semitoneSlider,
-                                  panel.controls.semitoneSlider.getLocalBounds ().getCentre ().toFloat (),
-                                  {"click", "5", "click", "5"}));
+    ASSERT_TRUE (screen.at (panel.controls.semitoneSlider,
+                            panel.controls.semitoneSlider.getLocalBounds ().getCentre ().toFloat (),
+                            test::Steps ().wheel (1).wheel (1)));
     EXPECT_EQ (panel.controls.octaveSlider.getValue (), octave) << "the wheel set no slider it passed over";
     EXPECT_EQ (panel.controls.semitoneSlider.getValue (), semitones);
     test::writePng (window.createComponentSnapshot (window.getLocalBounds ()), "voice-window-out-scrolled-125");
-    ASSERT_TRUE (test::xdotoolAt (box, {9.0f, (float) box.getHeight () / 2.0f}, {"click", "1"}));
+    ASSERT_TRUE (screen.click (box, {9.0f, (float) box.getHeight () / 2.0f}));
     EXPECT_NE (host.engine.cc14bit.load (), cc14) << "the click reached the last row's checkbox";
 
     // A window the user makes shorter scrolls too: the page keeps its rows.
     window.setSize (window.getWidth (), 560);
-    pump (300);
+    screen.turn (300);
     EXPECT_GE (panel.getHeight () + 2, panel.layouter.neededHeight);
     for (size_t i = 1; i < sections.size (); ++i)
         EXPECT_GE (sections[i].first.getY (), sections[i - 1].first.getBottom ()) << "section " << i << " overlaps";

@@ -8,6 +8,7 @@
 
 #include "plugin/clap/ClapMessageLoop.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 namespace
 {
@@ -34,19 +35,15 @@ clap_host_t hostWithoutExtensions ()
 // poll() no longer sees them: a press that came that way must still reach the window at once.
 TEST (ClapMessageLoop, APressTakenIntoTheQueueByAWaitIsDispatchedThoughTheConnectionIsQuiet)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    // As a host does: without a window manager some window properties fail, and Xlib's own
-    // handler would end the program.
-    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+    // The press is sent through JUCE's own connection, so that it waits in that connection's queue.
+    quirkstave::test::XScreen screen (quirkstave::test::XScreen::lookOnly);
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const juce::ScopedJuceInitialiser_GUI gui;
     PressCounter target;
-    target.setBounds (40, 40, 200, 120);
-    target.addToDesktop (0);
-    target.setVisible (true);
+    const auto shown = screen.show (target, {40, 40, 200, 120});
     auto* display = juce::XWindowSystem::getInstance ()->getDisplay ();
     ASSERT_NE (display, nullptr);
-    quirkstave::test::pumpUntil ([&] { return target.isShowing (); });
 
     const auto window = (::Window) (juce::pointer_sized_uint) target.getPeer ()->getNativeHandle ();
     XEvent press{};

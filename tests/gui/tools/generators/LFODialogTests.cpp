@@ -5,15 +5,10 @@
 #include "settings/SafeJson.h"
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 #include "tests/support/XScreen.h" // lenient X errors: a chooser's window meets atoms the test display lacks
-#include "tests/support/XdotoolRun.h"
 #include "tools/generators/CurveJson.h"
 #include "tools/generators/CurveShapes.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace quirkstave
 {
@@ -899,48 +894,35 @@ TEST_F (LfoWindow, PresetsAndUndoKeepTheCurvesAsTheWindowHeldThem)
 // The real pointer under the X server: a tab click, a quick-shape click and a drag of the title band.
 TEST (LfoWindowScreen, XdotoolClicksTabsAndShapesAndDragsTheWindow)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const int lock = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
-    if (lock >= 0)
-        ::flock (lock, LOCK_EX);
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale scale{100};
     LFODialog window;
     window.anyMouseButtonDown = [] { return false; };
-    window.setBounds (80, 80, 480, 430);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    window.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (window, local.toFloat (), actions)); };
-    run ({240, 415}, {"click", "3"}); // brings the window to the pointer, changes nothing
-    run (window.quickShapeButton (3).getBounds ().getCentre (), {"click", "1"});
+    const auto shown = screen.show (window, {80, 80, 480, 430});
+    const auto click = [&] (juce::Point<int> local, int button = 1)
+    { ASSERT_TRUE (screen.click (window, local.toFloat (), button)); };
+    click ({240, 415}, 3); // brings the window to the pointer, changes nothing
+    click (window.quickShapeButton (3).getBounds ().getCentre ());
     EXPECT_EQ (window.selectedQuickShape, 3) << "the square";
     EXPECT_EQ (window.shapeCanvas.points.size (), squareShapePoints ().size ());
-    run (window.tabRects[1].getCentre (), {"click", "1"});
+    click (window.tabRects[1].getCentre ());
     EXPECT_EQ (window.activeTab, 1);
     EXPECT_TRUE (window.depthCanvas.isShowing ());
     const auto before = window.getScreenPosition ();
-    run ({200, 20}, {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "40", "30", "sleep", "0.1",
-                     "mousemove_relative", "--", "20", "10", "sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE (
+        screen.at (window, {200.0f, 20.0f},
+                   test::Steps ().press (1).wait (100).by (40, 30).wait (100).by (20, 10).wait (100).release (1)));
     EXPECT_EQ (window.getScreenPosition () - before, juce::Point<int> (60, 40)) << "the title band moves the window";
-    window.removeFromDesktop ();
-    if (lock >= 0)
-        ::close (lock);
 }
 
 // The real pointer opens the gallery from the Presets button, scrolls it, picks a card and closes it.
 TEST (LfoWindowScreen, XdotoolOpensTheGalleryOverTheCanvasAndPicksACard)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const int lock = ::open ("/tmp/quirkstave-test-xdotool.lock", O_CREAT | O_RDWR, 0666);
-    if (lock >= 0)
-        ::flock (lock, LOCK_EX);
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::ScopedUiScale scale{100};
     juce::TemporaryFile folder;
     LFODialog window;
@@ -951,16 +933,12 @@ TEST (LfoWindowScreen, XdotoolOpensTheGalleryOverTheCanvasAndPicksACard)
             .replaceWithText ("{\"cycles\": " + juce::String (i + 1) + "}");
     window.refreshPresetList ();
     window.anyMouseButtonDown = [] { return false; };
-    window.setBounds (80, 80, 480, 430);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    window.toFront (true);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
-    const auto run = [&] (juce::Point<int> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (window, local.toFloat (), actions)); };
-    run ({240, 415}, {"click", "3"}); // brings the window to the pointer, changes nothing
+    auto shownWindow = std::make_optional (screen.show (window, {80, 80, 480, 430}));
+    const auto click = [&] (juce::Point<int> local, int button = 1)
+    { ASSERT_TRUE (screen.click (window, local.toFloat (), button)); };
+    click ({240, 415}, 3); // brings the window to the pointer, changes nothing
 
-    run (window.presetButtonRect.getCentre (), {"click", "1"});
+    click (window.presetButtonRect.getCentre ());
     ASSERT_TRUE (window.presetPanelOpen) << "the Presets button opens the gallery";
     ASSERT_EQ (window.presetCards.size (), 12u);
     const auto shown = window.createComponentSnapshot (window.getLocalBounds ());
@@ -968,26 +946,24 @@ TEST (LfoWindowScreen, XdotoolOpensTheGalleryOverTheCanvasAndPicksACard)
     EXPECT_TRUE (nearColour (shown.getPixelAt (inCanvas.x, inCanvas.y), juce::Colour (0xFF060A12), 12))
         << "the panel is seen over the shape canvas";
 
-    run (window.presetPanelRect ().getCentre (), {"click", "5"});
+    ASSERT_TRUE (screen.at (window, window.presetPanelRect ().getCentre ().toFloat (), test::Steps ().wheel (1)));
     EXPECT_GT (window.presetScroll, 0) << "the wheel scrolls the cards";
     const auto last = window.presetCardRect (10);
     ASSERT_TRUE (window.presetPanelRect ().contains (last.getCentre ()));
     // Cards come in folder order: the picked card's name tells its cycles.
     const double cycles = window.presetCards[10].name.substring (1).getIntValue () + 1.0;
-    run (last.getCentre (), {"click", "1"});
+    click (last.getCentre ());
     EXPECT_FALSE (window.presetPanelOpen);
     EXPECT_DOUBLE_EQ (window.cyclesSlider.getValue (), cycles) << "the card's preset is loaded";
     EXPECT_EQ (window.presetChooser.getSelectedId (), window.presetCards[10].id);
 
-    run (window.presetButtonRect.getCentre (), {"click", "1"});
+    click (window.presetButtonRect.getCentre ());
     ASSERT_TRUE (window.presetPanelOpen);
-    run (window.cyclesSlider.getBounds ().getCentre (), {"click", "1"});
+    click (window.cyclesSlider.getBounds ().getCentre ());
     EXPECT_FALSE (window.presetPanelOpen) << "a click outside the panel closes it";
     EXPECT_DOUBLE_EQ (window.cyclesSlider.getValue (), cycles) << "and reaches nothing under it";
-    window.removeFromDesktop ();
+    shownWindow.reset ();
     folder.getFile ().deleteRecursively ();
-    if (lock >= 0)
-        ::close (lock);
 }
 
 } // namespace quirkstave

@@ -1,15 +1,9 @@
 #include "gui/tools/kit/WaveformCanvas.h"
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 #include "tools/generators/CurveShapes.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace quirkstave
 {
@@ -370,31 +364,22 @@ TEST_F (WaveformCanvasTest, PaintsCurveGridPointsAndLinkButtonAtBothScales)
 // The real pointer under the X server: a drag of an inner point moves it and reports each step.
 TEST (WaveformCanvasWindow, XdotoolDragMovesAnInnerPoint)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     WaveformCanvas canvas;
     canvas.setPoints ({at (0, 0), at (0.5, 0), at (1, 0)});
     int changes = 0;
     canvas.onChange = [&] { ++changes; };
-    canvas.setBounds (60, 60, 400, 200);
-    canvas.addToDesktop (0);
-    canvas.setVisible (true);
-    canvas.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto run = [&] (juce::Point<float> local, juce::StringArray actions)
-    { ASSERT_TRUE (test::xdotoolAt (canvas, local, actions)); };
-    run ({5.0f, 190.0f}, {"click", "3"}); // brings the window to the pointer, changes nothing
+    const auto shown = screen.show (canvas, {60, 60, 400, 200});
+    ASSERT_TRUE (screen.click (canvas, {5.0f, 190.0f}, 3)); // brings the window to the pointer, changes nothing
     changes = 0;
     const auto from = canvas.pointPosition (1);
-    run (from, {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "0", "-40", "sleep", "0.1",
-                "mousemove_relative", "--", "0", "-20", "sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE (screen.at (
+        canvas, from, test::Steps ().press (1).wait (100).by (0, -40).wait (100).by (0, -20).wait (100).release (1)));
     EXPECT_NEAR (canvas.points[1].t, 0.5, 0.01);
     EXPECT_GT (canvas.points[1].v, 0.4);
     EXPECT_GE (changes, 2) << "each step reports";
-    canvas.removeFromDesktop ();
 }
 
 } // namespace quirkstave

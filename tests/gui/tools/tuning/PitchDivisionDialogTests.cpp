@@ -5,8 +5,6 @@
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -164,30 +162,25 @@ namespace quirkstave
 // A real window under the X server: a number typed with a stray letter, then Return.
 TEST (PitchDivisionWindow, XdotoolTypesTheDivisionAndReturnHandsItOver)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::TempHome home;
     test::ScopedUiScale scale{100};
     Theme::get ().setSkinIndex (0);
     PitchDivisionDialog dialog (19);
     std::vector<int> results;
     dialog.onResult = [&results] (int n) { results.push_back (n); };
-    dialog.setBounds (40, 40, 700, 500);
-    dialog.addToDesktop (0);
-    dialog.setVisible (true);
-    dialog.toFront (true);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (dialog, {40, 40, 700, 500});
 
     const auto inField = dialog.field.getLocalBounds ().getCentre ().toFloat ();
-    ASSERT_TRUE (test::xdotoolAt (dialog.field, inField, {"click", "1"})); // brings the window to the pointer
-    ASSERT_TRUE (test::xdotoolAt (dialog.field, inField, {"click", "1", "key", "ctrl+a", "BackSpace", "type", "3x1"}));
+    ASSERT_TRUE (screen.click (dialog.field, inField)); // brings the window to the pointer
+    ASSERT_TRUE (
+        screen.at (dialog.field, inField, test::Steps ().click ().key ("ctrl+a").key ("BackSpace").type ("3x1")));
     EXPECT_EQ (dialog.field.getText (), "31") << "the letter is refused";
     EXPECT_TRUE (results.empty ());
-    ASSERT_TRUE (test::xdotoolAt (dialog.field, inField, {"key", "Return"}));
+    ASSERT_TRUE (screen.at (dialog.field, inField, test::Steps ().key ("Return")));
     EXPECT_EQ (results, std::vector<int>{31});
-    dialog.removeFromDesktop ();
 }
 
 } // namespace quirkstave

@@ -2,8 +2,6 @@
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 #include "tools/tuning/TuningFiles.h"
 
 #include <gtest/gtest.h>
@@ -301,26 +299,14 @@ TEST_F (TuneWindow, PaintsAtBothScales)
 // reference field and Return.
 TEST (TuneDialogWindow, XdotoolPicksATabARowAndTypesTheReference)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::TempHome home;
     test::ScopedUiScale scale{100};
     TuneDialog dialog;
-    dialog.setBounds (60, 60, 460, 480);
-    dialog.addToDesktop (0);
-    dialog.setVisible (true);
-    dialog.toFront (true);
-    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
-    pump (400);
-    const auto run = [] (const juce::StringArray& actions) { ASSERT_TRUE (test::runXdotool (actions, 300)); };
-    const auto click = [&] (juce::Point<float> local)
-    {
-        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
-            dialog.localPointToGlobal (local).roundToInt ());
-        run ({"mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1"});
-    };
+    const auto shown = screen.show (dialog, {60, 60, 460, 480});
+    const auto click = [&] (juce::Point<float> local) { ASSERT_TRUE (screen.click (dialog, local)); };
     const int edo = dialog.categories.indexOf ("EDO");
     click (dialog.tabRects ()[(size_t) (edo + 1)].getCentre ()); // brings the window to the pointer
     click (dialog.tabRects ()[(size_t) edo].getCentre ());
@@ -329,11 +315,10 @@ TEST (TuneDialogWindow, XdotoolPicksATabARowAndTypesTheReference)
     EXPECT_EQ (dialog.selectedPreset, dialog.currentCategoryEntries ()[1].second);
 
     click (dialog.referenceField.getBounds ().getCentre ().toFloat ());
-    run ({"key", "ctrl+a", "BackSpace", "type", "1000"});
-    run ({"key", "Return"});
+    ASSERT_TRUE (screen.run (test::Steps ().key ("ctrl+a").key ("BackSpace").type ("1000")));
+    ASSERT_TRUE (screen.key ("Return"));
     EXPECT_EQ (dialog.referenceField.getText (), "600.0");
     EXPECT_EQ (dialog.referenceHz, 600.0);
-    dialog.removeFromDesktop ();
 }
 
 } // namespace quirkstave

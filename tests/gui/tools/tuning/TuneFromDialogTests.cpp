@@ -4,8 +4,6 @@
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
 
@@ -179,34 +177,28 @@ namespace quirkstave
 // A real window under the X server: the mistyped ratio retyped through the keyboard, then Return.
 TEST (TuneFromDialogWindow, XdotoolRetypesARatioAndReturnApplies)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     test::TempHome home;
     test::ScopedUiScale scale{100};
     Theme::get ().setSkinIndex (0);
     JiRatioDialog dialog (triadRows ());
     std::vector<std::vector<jilink::Edit>> applied;
     dialog.onApply = [&applied] (std::vector<jilink::Edit> edits) { applied.push_back (std::move (edits)); };
-    dialog.setBounds (40, 40, 700, 560);
-    dialog.addToDesktop (0);
-    dialog.setVisible (true);
-    dialog.toFront (true);
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (400);
+    const auto shown = screen.show (dialog, {40, 40, 700, 560});
 
     auto& field = *dialog.ratioFields[3];
     const auto inField = field.getLocalBounds ().getCentre ().toFloat ();
-    ASSERT_TRUE (test::xdotoolAt (field, inField, {"click", "1"})); // brings the window to the pointer
-    ASSERT_TRUE (test::xdotoolAt (field, inField, {"click", "1", "key", "ctrl+a", "BackSpace", "type", "15/8"}));
+    ASSERT_TRUE (screen.click (field, inField)); // brings the window to the pointer
+    ASSERT_TRUE (screen.at (field, inField, test::Steps ().click ().key ("ctrl+a").key ("BackSpace").type ("15/8")));
     EXPECT_EQ (dialog.rows[3].ratioText, "15/8");
     EXPECT_TRUE (dialog.allRowsValid ());
-    ASSERT_TRUE (test::xdotoolAt (field, inField, {"key", "Return"}));
+    ASSERT_TRUE (screen.at (field, inField, test::Steps ().key ("Return")));
     ASSERT_EQ (applied.size (), 1u);
     EXPECT_EQ (applied[0][3].num, 15);
     EXPECT_EQ (applied[0][3].den, 8);
     EXPECT_EQ (applied[0][3].rootId, 1);
-    dialog.removeFromDesktop ();
 }
 
 } // namespace quirkstave

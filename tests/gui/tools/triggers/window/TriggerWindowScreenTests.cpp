@@ -2,29 +2,13 @@
 
 #include "tests/gui/kit/UiTestSupport.h"
 #include "tests/support/XScreen.h"
-#include "tests/support/XdotoolRun.h"
-#include "tests/support/XdotoolTurn.h"
 
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using namespace quirkstave;
 
 namespace
 {
-void pump (int ms)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms);
-}
-
-void xdotool (juce::Component& c, juce::Point<float> local, juce::StringArray actions)
-{
-    ASSERT_TRUE (test::xdotoolAt (c, local, actions));
-}
-
 struct Processor : TriggerDialogProcessor
 {
     int learn = -1, poly = 1;
@@ -48,10 +32,9 @@ struct Processor : TriggerDialogProcessor
 // an anchor drag.
 TEST (TriggerWindowScreen, RealClicksAndAnAnchorDragReachTheCuesAndRoutes)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
-        GTEST_SKIP () << "needs an X display";
-    const test::XdotoolTurn turn;
-    test::makeXErrorsLenient ();
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
     const test::ScopedUiScale scale (100);
     Processor processor;
     MidiTriggerDialog dialog;
@@ -63,26 +46,21 @@ TEST (TriggerWindowScreen, RealClicksAndAnAnchorDragReachTheCuesAndRoutes)
     int changes = 0;
     dialog.onChange = [&] { ++changes; };
     dialog.updateSize ();
-    dialog.setTopLeftPosition (60, 60);
-    dialog.addToDesktop (0);
-    dialog.setVisible (true);
-    dialog.toFront (true);
-    pump (400);
-    xdotool (dialog, {250.0f, 20.0f}, {"click", "1"}); // brings the window to the pointer
+    const auto shown = screen.show (dialog, juce::Point<int> (60, 60));
+    ASSERT_TRUE (screen.click (dialog, {250.0f, 20.0f})); // brings the window to the pointer
     changes = 0;
 
-    xdotool (dialog, dialog.areas ().loopWhileHeld.getCentre (), {"click", "1"});
+    ASSERT_TRUE (screen.click (dialog, dialog.areas ().loopWhileHeld.getCentre ()));
     EXPECT_FALSE (dialog.state.loopWhileHeld);
-    xdotool (dialog, dialog.areas ().rows[1].sync.getCentre (), {"click", "1"});
+    ASSERT_TRUE (screen.click (dialog, dialog.areas ().rows[1].sync.getCentre ()));
     EXPECT_EQ (dialog.cues[1].sync, 1);
-    xdotool (dialog, dialog.areas ().rows[1].key.getCentre (), {"click", "3"});
+    ASSERT_TRUE (screen.click (dialog, dialog.areas ().rows[1].key.getCentre (), 3));
     EXPECT_EQ (processor.learn, 1) << "a right click on the key box listens";
 
     const auto slider = dialog.areas ().routes[0].anchor;
     ASSERT_FALSE (slider.isEmpty ());
-    xdotool (dialog, {slider.getX () + 2.0f, slider.getCentreY ()},
-             {"mousedown", "1", "sleep", "0.1", "mousemove_relative", "--", "40", "0", "sleep", "0.1", "mouseup", "1"});
+    ASSERT_TRUE (screen.at (dialog, {slider.getX () + 2.0f, slider.getCentreY ()},
+                            test::Steps ().press (1).wait (100).by (40, 0).wait (100).release (1)));
     EXPECT_DOUBLE_EQ (dialog.routes[0].anchor, 1.0) << "dragged past the right end";
     EXPECT_GE (changes, 5);
-    dialog.removeFromDesktop ();
 }
