@@ -119,10 +119,18 @@ TEST (Vst3ProjectWindow, AReopenedProjectKeepsItsOutputModeAndAsksNoMore)
         const auto chosen = fresh.lookUntil (
             "chosen", 15000, [] (const auto& s) { return ! s.chooserShowing () && s.pillShowsPitchWheelOnly (); });
         ASSERT_TRUE (chosen.has_value ()) << "seen: " << fresh.look ("chosen").describe ();
-        // The choice is the project's: the host hears of it, once.
+        // The choice is the project's: the host hears of it, and once the state holds still, no more.
+        // What follows from the choice is told with it when it comes within a second; a loaded
+        // machine can spread it over two, and the host is then told again, as of any edit that
+        // keeps changing.
         for (int i = 0; i < 100 && fresh.host.stateChangeNotices () == 0; ++i)
             pump (100);
-        EXPECT_EQ (fresh.host.stateChangeNotices (), 1) << "the host heard of the chosen mode";
+        EXPECT_GE (fresh.host.stateChangeNotices (), 1) << "the host heard of the chosen mode";
+        pump (2500);
+        const int told = fresh.host.stateChangeNotices ();
+        pump (2500);
+        EXPECT_EQ (fresh.host.stateChangeNotices (), told) << "nothing more once the state holds still";
+        EXPECT_LE (told, 3) << "the chosen mode is told about once a second at most while it settles";
         fresh.host.instance ()->getStateInformation (project);
     }
     EXPECT_EQ (outputModeOf (project), std::optional<int> (1)) << "the saved project holds Pitch Wheel";

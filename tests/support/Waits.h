@@ -29,6 +29,16 @@ bool waitUntil (Condition&& condition, int limitMs = waitLimitMs)
     return true;
 }
 
+/** What a wait on the message loop does before each turn of it: the real-window helper sets it
+    while it runs, to hand JUCE the window events its X connection already holds queued (JUCE reads
+    them only when the connection has more to read, so a click could wait there for the next one).
+    Message thread. */
+inline void (*&beforeEachTurn ()) ()
+{
+    static void (*hook) () = nullptr;
+    return hook;
+}
+
 /** The same, running the message loop between the questions. Message thread. */
 template <typename Condition>
 bool pumpUntil (Condition&& condition, int limitMs = waitLimitMs)
@@ -38,6 +48,8 @@ bool pumpUntil (Condition&& condition, int limitMs = waitLimitMs)
     {
         if (std::chrono::steady_clock::now () > until)
             return condition ();
+        if (auto* hook = beforeEachTurn ())
+            hook ();
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (5);
     }
     return true;

@@ -1,6 +1,7 @@
 #include "tests/support/XScreen.h"
 
 #include "gui/kit/WindowEvents.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,7 @@ void expectListedToRunAlone ()
 XScreen::XScreen (Use use) : server (std::make_unique<Server> ())
 {
     makeXErrorsLenient ();
+    beforeEachTurn () = &wakeQueuedWindowEvents;
     if (use == pointerAndKeys)
         expectListedToRunAlone ();
     server->display = juce::SystemStats::getEnvironmentVariable ("DISPLAY", {});
@@ -364,6 +366,7 @@ XScreen::XScreen (Use use) : server (std::make_unique<Server> ())
 XScreen::XScreen (const juce::File& folder, int width, int height) : server (std::make_unique<Server> ())
 {
     makeXErrorsLenient ();
+    beforeEachTurn () = &wakeQueuedWindowEvents;
     afterMoveMs = 300;
     if (! programsPresent (
             {"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xprop", "/usr/bin/xdotool", "/usr/bin/xwininfo"},
@@ -380,9 +383,13 @@ XScreen::XScreen (const juce::File& folder, int width, int height) : server (std
             juce::StringArray{"/usr/bin/Xvfb", ":" + juce::String (n), "-screen", "0",
                               juce::String (width) + "x" + juce::String (height) + "x24", "-nolisten", "tcp"},
             juce::StringArray{}, folder.getChildFile ("xvfb.log"));
-        for (int waited = 0; x->isRunning () && ! socket.exists () && waited < 10000; waited += 20)
+        // Another server may take the same number between the look and the start (xvfb-run -a of
+        // other suites picks from the same range): the display is ours only once its lock names us.
+        const auto lock = juce::File ("/tmp/.X" + juce::String (n) + "-lock");
+        const auto ours = [&] { return lock.loadFileAsString ().trim ().getIntValue () == x->processId (); };
+        for (int waited = 0; x->isRunning () && ! (socket.exists () && ours ()) && waited < 10000; waited += 20)
             juce::Thread::sleep (20);
-        if (x->isRunning () && socket.exists ())
+        if (x->isRunning () && socket.exists () && ours ())
         {
             server->display = ":" + juce::String (n);
             server->xvfb = std::move (x);
@@ -416,7 +423,10 @@ XScreen::XScreen (const juce::File& folder, int width, int height) : server (std
         server->why = "no window manager came up on " + server->display;
 }
 
-XScreen::~XScreen () = default;
+XScreen::~XScreen ()
+{
+    beforeEachTurn () = nullptr;
+}
 
 bool XScreen::ready () const noexcept
 {

@@ -308,6 +308,7 @@ TEST (EditorScreen, AtTwiceTheScaleTheQuickBarLeavesTheCornerButtonsTheirClicks)
     roll.repaint ();
     test::pumpMessagesFor (300);
     const auto& painted = roll.painter.painted;
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! painted.statesButtonRect.isEmpty (); }));
     const auto lowestCorner =
         painted.exportButtonRect.isEmpty () ? painted.statesButtonRect.getY () : painted.exportButtonRect.getY ();
     for (const auto& r : painted.quickBarButtonRects)
@@ -315,7 +316,7 @@ TEST (EditorScreen, AtTwiceTheScaleTheQuickBarLeavesTheCornerButtonsTheirClicks)
     EXPECT_LE (painted.quickBarChevronRect.getBottom (), lowestCorner);
 
     ASSERT_TRUE (shown.screen.click (roll, painted.statesButtonRect.getCentre ()));
-    EXPECT_TRUE (roll.panels.statesPanelOpen) << "STATES took its click";
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.statesPanelOpen; })) << "STATES took its click";
 }
 
 // The open help bar lies over the quick bar; at 200 % the bar reaches under the help's cross, and

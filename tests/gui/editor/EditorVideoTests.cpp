@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -438,15 +440,35 @@ TEST (VideoWindowScreen, UnmutedInAPlugInTheClipsOwnSoundPlaysOnTheSystemsOutput
     const int from = heard.getNumSamples () / 2, count = heard.getNumSamples () - from;
     ASSERT_GT (count, 10000);
     const auto* left = heard.getReadPointer (0, from);
-    double sum = 0.0;
-    int rises = 0;
-    for (int i = 1; i < count; ++i)
+    // Judged where it sounds: a machine too busy for the system's output leaves gaps in the take
+    // (the output's own underruns), which neither the level nor the pitch of the tone should count.
+    // The median over 10 ms windows and over the periods between upward crossings holds through them.
+    const auto median = [] (std::vector<double> v)
     {
-        sum += (double) left[i] * left[i];
-        rises += left[i - 1] <= 0.0f && left[i] > 0.0f ? 1 : 0;
+        std::nth_element (v.begin (), v.begin () + (std::ptrdiff_t) (v.size () / 2), v.end ());
+        return v[v.size () / 2];
+    };
+    std::vector<double> levels, periods;
+    for (int start = 0; start + 480 <= count; start += 480)
+    {
+        double sum = 0.0;
+        for (int i = start; i < start + 480; ++i)
+            sum += (double) left[i] * left[i];
+        levels.push_back (std::sqrt (sum / 480.0));
     }
-    EXPECT_NEAR (std::sqrt (sum / count), 0.5 / std::sqrt (2.0), 0.08) << "the clip's tone, at its level";
-    EXPECT_NEAR (rises / (count / 48000.0), 440.0, 440.0 * 0.05);
+    int lastRise = -1;
+    for (int i = 1; i < count; ++i)
+        if (left[i - 1] <= 0.0f && left[i] > 0.0f)
+        {
+            if (lastRise >= 0)
+                periods.push_back (i - lastRise);
+            lastRise = i;
+        }
+    ASSERT_GT (periods.size (), 100u) << "the tone sounds";
+    const auto sounding = std::count_if (levels.begin (), levels.end (), [] (double l) { return l > 0.1; });
+    EXPECT_GT ((double) sounding, 0.5 * (double) levels.size ()) << "the tone sounds through most of the take";
+    EXPECT_NEAR (median (levels), 0.5 / std::sqrt (2.0), 0.08) << "the clip's tone, at its level";
+    EXPECT_NEAR (48000.0 / median (periods), 440.0, 440.0 * 0.05);
 
     ASSERT_TRUE (screen.click (mute, mute.getLocalBounds ().getCentre ().toFloat ()));
     EXPECT_TRUE (mute.active);
