@@ -485,7 +485,6 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = owner.core->mainSequence.getVersion ();
-    owner.refreshExpandedNotes ();
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
     owner.core->instruments->soundFontPlayer.releaseRetiredFonts ();
@@ -622,21 +621,6 @@ void QuirkstaveAudioProcessor::nudgeUndoGuard ()
 MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, 128) ? core->mappable[(size_t) index] : nullptr;
-}
-
-// Brings the main sequence's chop-expanded notes up to its latest version (the poll does this every 20 ms; each
-// song build expands its own). Message thread.
-void QuirkstaveAudioProcessor::refreshExpandedNotes ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    core->engine->expandedNotes.refresh (core->mainSequence);
-}
-
-// What the last refresh made, null before the first. Message thread.
-const ExpandedNotes::List* QuirkstaveAudioProcessor::latestExpandedNotes () const noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return core->engine->expandedNotes.latest ();
 }
 
 // Waits until the song worker has finished what it was given; false on the time-out. Message thread.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/ExpandedNotes.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
@@ -266,10 +265,8 @@ public:
     void addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
                                    int sampleOffset) override;
     //============================================================================== the interface's side
-    quirkstave::EditorViewState copyEditorViewState () const;         // any thread
-    void refreshExpandedNotes ();                                     // message thread
-    const ExpandedNotes::List* latestExpandedNotes () const noexcept; // message thread
-    juce::int64 getSilentBlockCount () const noexcept;                // any thread
+    quirkstave::EditorViewState copyEditorViewState () const; // any thread
+    juce::int64 getSilentBlockCount () const noexcept;        // any thread
     //============================================================================== instances (see ProcessorLink.cpp)
     std::vector<quirkstave::NoteData> getOwnNotes () const;    // any thread
     QuirkstaveAudioProcessor* getNoteLinkedInstance () const;  // any thread (under the link lock)
