@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/EditorHandOver.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
@@ -309,6 +310,20 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
         EXPECT_EQ (lines[3], "SELFTEST FAIL");
     }
     report.deleteFile ();
+}
+
+TEST (ProcessorState, ALoadedSketchNamesItsNotesInItsOwnKey)
+{
+    QuirkstaveAudioProcessor p; // no window: nothing else names the key for it
+    const auto sketch =
+        sketchWith ("<Quirkstave scaleHighlight=\"1\" scaleRoot=\"5\" scaleMode=\"0\" scaleFlats=\"1\"/>");
+    p.setStateInformation (sketch.getData (), (int) sketch.getSize ());
+    ASSERT_EQ (p.copyEditorViewState ().scale.root, 5) << "the sketch's key was read";
+    const auto& naming = p.getParts ().getEditorHandOver ().processorNaming;
+    EXPECT_EQ (naming.root, 5);
+    EXPECT_EQ (naming.letters[10], 6) << "F major names the black key above A as B";
+    EXPECT_EQ (naming.accidentals[10], -1) << "flat";
+    EXPECT_TRUE (naming.prefersFlats);
 }
 
 TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)
