@@ -328,6 +328,8 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
 
     core->metronome.renderSineClicks (sampleRate);
     core->synthHost->prepareToPlay (sampleRate, block);
+    // Another instance's record panel may have moved the offset since this one was made.
+    recordOffsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
     core->fxChain->prepareToPlay (sampleRate, block);
     core->fxChain->prepareGenerator (sampleRate, block);
 

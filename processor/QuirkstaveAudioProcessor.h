@@ -112,7 +112,7 @@ public:
     int getPendingStateNumber () const noexcept;                // any thread
     std::atomic<bool> recordArmed{false};                       // written by the message thread, read by any thread
     /** The record timing offset in milliseconds ("recordOffsetMs"): read from the settings when
-        the processor is made, then set by the record panel. Written by the message thread, read
+        the processor is made and at each prepare, and set by the record panel. Written by the message thread, read
         by the audio thread. */
     std::atomic<int> recordOffsetMs{0};
     std::atomic<bool> hostBypassed{false};      // bypassed or suspended: written by the audio thread, read by any
