@@ -522,7 +522,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
     // The song arrangement plays its own patterns: a state of the live one has nothing to land on.
     // An open window answers whether a modal of its own blocks the switch.
     const auto& editorBusy = p.getParts ().getEditorHandOver ().modalQuery;
-    if (n <= 0 || p.recordArmed.load () || (editorBusy && editorBusy ()) || p.core->ownTransport.isPreviewActive ()
+    if (n <= 0 || p.recordArmed.load () || (editorBusy && editorBusy ()) || p.isPreviewPlaying ()
         || p.songPlaybackActive ())
         return;
     const auto states = p.core->mainSequence.getStates ();
