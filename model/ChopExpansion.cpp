@@ -151,14 +151,13 @@ public:
             return;
         }
 
-        const std::size_t mark = count, pointsBefore = pointsUsed, droppedBefore = dropped;
+        const std::size_t mark = count, pointsBefore = pointsUsed;
         expandChopped (note);
 
         if (pointsUsed > budget.maxPoints)
         {
             count = mark;
             pointsUsed = pointsBefore;
-            dropped = droppedBefore;
             playWhole (note);
             return;
         }
@@ -169,21 +168,21 @@ public:
     ChopExpansionResult finish ()
     {
         destination.erase (destination.begin () + static_cast<std::ptrdiff_t> (count), destination.end ());
-        return {count, dropped, playedWhole, piecesUsed, pointsUsed};
+        return {count, playedWhole, piecesUsed, pointsUsed};
     }
 
 private:
     std::vector<NoteData>& destination;
     ChopScratch& scratch;
     const ChopBudget& budget;
-    std::size_t count = 0, dropped = 0, playedWhole = 0, piecesUsed = 0, pointsUsed = 0;
+    std::size_t count = 0, playedWhole = 0, piecesUsed = 0, pointsUsed = 0;
     std::size_t wholeSinceMark = 0;
 
     static std::size_t mostPiecesOf (const ChopSettings& chop) noexcept
     {
         const bool rhythm = chop.mode >= 1 && ! chop.CRG.empty ();
         const std::size_t ranges = rhythm ? chop.CRG.size () : (chop.CSlice.size () >= 2 ? chop.CSlice.size () - 1 : 0);
-        return std::min (ranges, static_cast<std::size_t> (maxChopSlicesPerNote)) + 2;
+        return ranges + 2;
     }
 
     void playWhole (const NoteData& note)
@@ -232,10 +231,7 @@ private:
             return;
         }
 
-        const std::size_t kept = std::min (ranges, static_cast<std::size_t> (maxChopSlicesPerNote));
-        dropped += ranges - kept;
-
-        for (std::size_t k = 0; k < kept; ++k)
+        for (std::size_t k = 0; k < ranges; ++k)
         {
             const double e = rhythm ? rs + chop.CRG[k].s * d : rs + chop.CSlice[k] * d;
             const double f = rhythm ? rs + chop.CRG[k].e * d : rs + chop.CSlice[k + 1] * d;
@@ -402,6 +398,19 @@ ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source,
     // Created, and grown, on the calling thread at its first use: never the audio thread's form.
     thread_local ChopScratch scratch;
     return expandChoppedNotesInto (source, destination, scratch, budget);
+}
+
+ChopExpansionResult expandChoppedNotesInto (const NoteList& source, std::vector<NoteData>& destination,
+                                            const ChopBudget& budget)
+{
+    thread_local ChopScratch scratch;
+    destination.reserve (source.pieces ().size () * 2);
+    Expansion expansion (destination, scratch, budget);
+
+    for (const auto& piece : source.pieces ())
+        expansion.expand (*piece);
+
+    return expansion.finish ();
 }
 
 std::vector<NoteData> expandChoppedNotes (const std::vector<NoteData>& source)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "model/SharedNotes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +18,6 @@ namespace quirkstave
 //    and it fits a negative int; otherwise chopPieceIdUnavailable.
 //  - pieceKey (int64): always unique, never equal to any int id; 0 on every other note. Match
 //    voices by the id and the piece key together.
-
-/** Slice ranges a note may expand into; ranges past this are dropped and counted. */
-constexpr int maxChopSlicesPerNote = 256;
 
 /** Piece indices: 0 the lead part, 1 the tail part, 2 + k slice k. */
 constexpr int chopLeadPiece = 0;
@@ -60,7 +58,6 @@ struct ChopBudget
 struct ChopExpansionResult
 {
     std::size_t emitted = 0;
-    std::size_t droppedSlices = 0;      // slice ranges beyond maxChopSlicesPerNote
     std::size_t notesPlayedWhole = 0;   // chopped notes left whole because the budget ran out
     std::size_t pieces = 0, points = 0; // what the chopped notes took of the budget
 };
@@ -78,6 +75,10 @@ ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source,
     uses the form above with a scratch it owns, sized beforehand by reserveChopExpansion.
     Message thread or worker threads. */
 ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination,
+                                            const ChopBudget& budget = {});
+
+/** The same from a published list of shared notes. Message thread or worker threads (allocates). */
+ChopExpansionResult expandChoppedNotesInto (const NoteList& source, std::vector<NoteData>& destination,
                                             const ChopBudget& budget = {});
 
 /** Into a fresh list. Any thread (allocates). */

@@ -1,6 +1,7 @@
 #include "model/CurveMath.h"
 #include "model/detail/CurveTemplates.h"
 
+#include <cmath>
 #include <optional>
 
 namespace quirkstave
@@ -68,11 +69,14 @@ double evaluatePitchCurve (const std::vector<PitchPoint>& points, double t) noex
         if (first.t < 1e-4)
             return first.p;
 
-        // Before time 0 the curve holds its origin value; a far negative t would overflow.
-        const double s = t > 0.0 ? t / first.t : 0.0;
+        const double s = t / first.t;
 
         if (first.hix == 0.0 && first.hiy == 0.0)
-            return s * first.p;
+        {
+            // A far negative t would overflow the line; the origin is the only finite answer left.
+            const double value = s * first.p;
+            return std::isfinite (value) ? value : 0.0;
+        }
 
         const double x2 = detail::clampUnit (1.0 + first.hix / first.t);
         const double u = detail::solveBezierParameter (s, 0.0, x2, 8, 1e-4, 1e-5);

@@ -56,6 +56,13 @@ KeySpelling makeKeySpelling (const SpellingKey& key) noexcept;
 bool compareAccidentals (const std::array<int, 12>& letters, const std::array<int, 12>& accidentals,
                          bool& prefersFlats) noexcept;
 
+/** The naming inputs of a key packed into one number, equal exactly when two spellings agree on
+    them (a scale mode 0..15 stands for its mask). Any thread. */
+constexpr int packedSpellingInputs (int root, int scaleMode, bool preferFlats, bool scaleActive) noexcept
+{
+    return (((scaleActive ? 32 : 0) | (preferFlats ? 16 : 0) | (scaleMode & 15)) << 4) | (root & 15);
+}
+
 /** Whether a black-key root reads better with flats in the given scale (0 = major). */
 bool prefersFlatSpelling (int pitchClass, std::uint16_t mask) noexcept;
 

@@ -166,7 +166,7 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
     if (! (lfo.cy >= 0.05) || ! (lfo.t1 > lfo.t0) || ! (lfo.dp >= 0.001) || lfo.SP.empty ())
         return result;
 
-    double cycles = std::min (lfo.cy, maxLfoCycles);
+    double cycles = lfo.cy;
     LfoTiming timing = computeLfoTiming (cycles, lfo.sa, lfo.EP);
 
     if (timing.meanRate < 0.001)

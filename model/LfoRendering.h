@@ -20,13 +20,8 @@ struct LfoTiming
 /** Note position -> pitch (or lane) value: the curve a wave rides on. May be empty. */
 using LfoBaseFunction = std::function<double (double)>;
 
-/** Rendering never makes more cycles than this, whatever the stored count. */
-constexpr double maxLfoCycles = 2000.0;
-
-/** Nor more rendered points than this. Every accepted cycle count fits with shapes of ordinary
-    size (512 cycles up to ~500 shape points, 2000 cycles up to ~125). Past that the cycle count
-    is lowered so that the wave still covers the whole span; the point list is cut here as a last
-    resort. */
+/** Rendering never makes more points than this. Past it the cycle count is lowered so that the
+    wave still covers the whole span; the point list is cut here as a last resort. */
 constexpr std::size_t maxLfoRenderedPoints = 262144;
 
 /** Samples that integrate a speed envelope: 256 for none or a flat rate-1 pair, else 2048. */

@@ -94,6 +94,13 @@ public:
         std::uint64_t version = 0;
         NoteList notes;
         StateNotes playingStateNotes; // a State played instead of the notes, null when none
+
+        // The same as they play, every chopped note in its lead part, slices and tail part. Made
+        // at publication so that the block plays the pieces from the first block on without
+        // expanding (and allocating) itself. Null when nothing in that list is chopped.
+        StateNotes choppedNotes;
+        StateNotes choppedStateNotes;
+        std::size_t notesPlayedWhole = 0; // chopped notes past the expansion budget
     };
 
     /** Immutable once built. `lanes` refers into storage shared with the model and undo steps. */
@@ -153,7 +160,9 @@ public:
     int countSoloNotes () const;
     /** A copy of the note with that id. There is no pointer form outside a ScopedEdit. */
     bool getNote (int id, NoteData& out) const;
-    std::uint64_t getVersion () const noexcept { return version.load (); }      // any thread, no lock
+    std::uint64_t getVersion () const noexcept { return version.load (); } // any thread, no lock
+    /** The latest notes snapshot as the blocks play it (null before the first). The publishing thread. */
+    const PublishedNotes* latestPublishedNotes () const noexcept { return notesExchange.latest (); }
     std::int32_t getClearCount () const noexcept { return clearCount.load (); } // any thread, no lock
     int getInstanceSerial () const noexcept { return instanceSerial; }
     std::vector<NoteData> getNotesWithoutPreview () const;
@@ -470,6 +479,7 @@ private:
 
     // Everything below expects the mutex held.
     void publishLocked ();
+    void expandChopsLocked (PublishedNotes& next);
     void publishCCLanesLocked (std::uint64_t newVersion);
     void republishCCLanesLocked ();
     void resolveJustIntonationLocked ();
@@ -513,6 +523,8 @@ private:
     int nextStateId = 1;
     StateNotes playingStateNotes;
     int playingStateId = 0;
+    StateNotes expandedStateFrom, expandedState; // the playing State's pieces, made once per State
+    std::size_t lastNotesPlayedWhole = 0;
 
     mutable CheckedMutex mutex;
 

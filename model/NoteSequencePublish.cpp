@@ -1,3 +1,4 @@
+#include "model/ChopExpansion.h"
 #include "model/NoteSequence.h"
 
 #include <algorithm>
@@ -29,10 +30,53 @@ void NoteSequence::publishLocked ()
     next->version = version.load () + 1;
     next->notes = NoteList (std::move (pieces));
     next->playingStateNotes = playingStateNotes;
+    expandChopsLocked (*next);
 
     const auto newVersion = next->version;
     notesExchange.publish (std::move (next));
     version.store (newVersion);
+}
+
+static bool anyChopped (const NoteList& notes) noexcept
+{
+    return std::any_of (notes.pieces ().begin (), notes.pieces ().end (),
+                        [] (const NoteList::Piece& n) { return n->hasChop; });
+}
+
+void NoteSequence::expandChopsLocked (PublishedNotes& next)
+{
+    std::size_t playedWhole = 0;
+
+    if (anyChopped (next.notes))
+    {
+        auto expanded = std::make_shared<std::vector<NoteData>> ();
+        playedWhole += expandChoppedNotesInto (next.notes, *expanded).notesPlayedWhole;
+        next.choppedNotes = std::move (expanded);
+    }
+
+    // A State does not change while it plays, so its pieces are made once.
+    if (playingStateNotes != expandedStateFrom)
+    {
+        expandedStateFrom = playingStateNotes;
+        expandedState.reset ();
+
+        if (playingStateNotes != nullptr
+            && std::any_of (playingStateNotes->begin (), playingStateNotes->end (),
+                            [] (const NoteData& n) { return n.hasChop; }))
+        {
+            auto expanded = std::make_shared<std::vector<NoteData>> ();
+            expandChoppedNotesInto (*playingStateNotes, *expanded);
+            expandedState = std::move (expanded);
+        }
+    }
+    next.choppedStateNotes = expandedState;
+
+    if (playedWhole > 0 && playedWhole != lastNotesPlayedWhole)
+        juce::Logger::writeToLog ("Chopped notes play whole past the playback budget of "
+                                  + juce::String (ChopBudget{}.maxPieces) + " pieces: " + juce::String (playedWhole)
+                                  + " of the sequence's " + juce::String (next.notes.pieces ().size ()) + " notes");
+    lastNotesPlayedWhole = playedWhole;
+    next.notesPlayedWhole = playedWhole;
 }
 
 void NoteSequence::publishCCLanesLocked (std::uint64_t newVersion)

@@ -16,7 +16,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ()
     quirkstave::OnlineHooks online;
     online.sendUsagePingOnce = [] { quirkstave::sendUsagePingOnce (quirkstave::onlineServices ()); };
     online.requestsOn = [] { return quirkstave::serviceaddresses::baseAddress ().isNotEmpty (); };
-    online.probeNetwork = [] (juce::String& message) { return quirkstave::probeNetwork (message); };
     quirkstave::setOnlineHooks (online);
     quirkstave::setUiScaleStartUp (&quirkstave::startUiScaleFromDisplay);
 #if QUIRKSTAVE_MIDI_FX_EDITION

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/ClapNoteTranslator.h"
-#include "engine/ExpandedNotes.h"
 #include "engine/MidiEngine.h"
 #include "engine/MultiChannelRemapper.h"
 #include "model/NoteSequence.h"
@@ -11,8 +10,8 @@ namespace quirkstave
 {
 
 /** The note engine as the processor's block drives it: the engine, the multi-channel remapper,
-    the CC lanes' player, the chop-expanded notes it plays and the CLAP note translator. Audio
-    thread, unless a member says otherwise. */
+    the CC lanes' player and the CLAP note translator. Audio thread, unless a member says
+    otherwise. */
 struct EnginePart
 {
     explicit EnginePart (quirkstave::NoteSequence& mainSequence) : playedSequence (&mainSequence) {}
@@ -23,8 +22,6 @@ struct EnginePart
     MidiEngine midiEngine;
     MultiChannelRemapper remapper;
     ClapNoteTranslator clapTranslator;
-    ExpandedNotes expandedNotes;     // the main sequence with chopped notes expanded (message thread refreshes)
-    ExpandedNotes songExpandedNotes; // the same for the song sequence; the song worker refreshes it
 };
 
 } // namespace quirkstave

@@ -10,18 +10,16 @@ namespace
 // other instances may read them.
 std::atomic<void (*) ()> usagePingHook{nullptr};
 std::atomic<bool (*) ()> requestsOnHook{nullptr};
-std::atomic<bool (*) (juce::String&)> probeNetworkHook{nullptr};
 } // namespace
 
 void setOnlineHooks (const OnlineHooks& hooks) noexcept
 {
     usagePingHook = hooks.sendUsagePingOnce;
     requestsOnHook = hooks.requestsOn;
-    probeNetworkHook = hooks.probeNetwork;
 }
 
 OnlineHooks getOnlineHooks () noexcept
 {
-    return {usagePingHook.load (), requestsOnHook.load (), probeNetworkHook.load ()};
+    return {usagePingHook.load (), requestsOnHook.load ()};
 }
 } // namespace quirkstave

@@ -7,13 +7,11 @@ namespace quirkstave
 
 /** What the processor asks of the online services, which sit above it: the deliverables in plugin/
     install them before the first processor is made. Without them (headless tests) requests are
-    off: no usage ping, and the self-test skips its network check. */
+    off: no usage ping. */
 struct OnlineHooks
 {
     void (*sendUsagePingOnce) () = nullptr; // message thread
     bool (*requestsOn) () = nullptr;        // any thread
-    /** One request, its outcome in message; blocks the caller up to its time-outs. */
-    bool (*probeNetwork) (juce::String& message) = nullptr;
 };
 
 /** Any thread; call before the first processor is made. */

@@ -289,8 +289,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
     const auto loop = core->ownTransport.getLoop ().read ();
     quirkstave::PublishedNotesGuard notesGuard;
-    ExpandedNotes::Guard expandedGuard;
-    core->choosePlayedNotes (notesGuard, expandedGuard);
+    core->choosePlayedNotes (notesGuard);
     const auto nowMs = juce::Time::getMillisecondCounter ();
     core->observation->lastBlockMs = nowMs;
     if (hasNoteMessage (midi))

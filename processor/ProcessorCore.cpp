@@ -58,7 +58,7 @@ ProcessorCore::ProcessorCore (QuirkstaveAudioProcessor& o)
       blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDocument.arrangementLock, mainSequence, songSequence,
-                                triggerClipSequence, engine->songExpandedNotes, sketchDocument.editedPatternId}))
+                                triggerClipSequence, sketchDocument.editedPatternId}))
 {
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/ExpandedNotes.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
@@ -105,7 +104,7 @@ struct ProcessorCore
     void logHostMidi (const juce::MidiBuffer& midi);
     void noteEngineExpression () noexcept;
     void applyMultiChannelOutput (const BlockRange& range);
-    void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard, ExpandedNotes::Guard& expandedGuard);
+    void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard);
     void pumpHardwareInput (juce::MidiBuffer& hostMidi);
     void publishHeldNotes () noexcept;
     bool auditionForwarding () const noexcept;

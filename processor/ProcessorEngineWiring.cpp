@@ -76,7 +76,20 @@ void ProcessorCore::takeResyncMarker (std::atomic<std::uint64_t>& marker, std::u
         engine->midiEngine.requestResync ();
 }
 
-void ProcessorCore::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard, ExpandedNotes::Guard& expandedGuard)
+namespace
+{
+// Chopped notes play in parts and slices; the snapshot brings them expanded.
+template <typename Identity>
+void playEditNotes (const quirkstave::PublishedNotesGuard& guard, NoteView& blockNotes, Identity& identity)
+{
+    if (const auto& chopped = guard.choppedNotes (); chopped != nullptr)
+        blockNotes = NoteView (*chopped, identity (chopped.get ()));
+    else
+        blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
+}
+} // namespace
+
+void ProcessorCore::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard)
 {
     auto& sequence = ownTransport.isPreviewActive () ? previewSequence
                      : overlayActive.load ()         ? overlaySequence
@@ -114,20 +127,7 @@ void ProcessorCore::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard, E
     {
         blockState->stateLatch = false;
         statePlaying = false; // an uncommitted state that ended must not block the next commit
-        // Chopped notes play in parts and slices once the poll has expanded this very version;
-        // until then (and for a sequence without chops) the snapshot plays as it is.
-        if (&sequence == &mainSequence || &sequence == &songSequence)
-        {
-            expandedGuard = (&sequence == &mainSequence ? engine->expandedNotes : engine->songExpandedNotes).acquire ();
-            const auto* expanded = expandedGuard.get ();
-            if (expanded != nullptr && expanded->hasChops && expanded->version == guard.version ())
-            {
-                blockState->blockNotes = NoteView (expanded->notes, identity (expanded));
-                return;
-            }
-            expandedGuard.release ();
-        }
-        blockState->blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
+        playEditNotes (guard, blockState->blockNotes, identity);
         return;
     }
     const auto requested = requestedStateNotes.load ();
@@ -139,13 +139,14 @@ void ProcessorCore::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard, E
     if (! reached)
     {
         blockState->stateSwitchWaiting = true;
-        blockState->blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
+        playEditNotes (guard, blockState->blockNotes, identity);
         return;
     }
     if (! blockState->stateLatch && ownTransport.wasPlaying () && ! ownTransport.restarted ())
         engine->midiEngine.requestResync ();
     blockState->stateLatch = true;
-    blockState->blockNotes = NoteView (*stateNotes, identity (stateNotes.get ()));
+    const auto& played = guard.choppedStateNotes () != nullptr ? guard.choppedStateNotes () : stateNotes;
+    blockState->blockNotes = NoteView (*played, identity (played.get ()));
     if (! statePlaying.exchange (true))
     {
         commitPending = true;

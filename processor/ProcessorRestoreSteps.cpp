@@ -46,6 +46,8 @@ void RestorePart::applyRestoreSteps (const RestoreSteps& steps, int token)
         processor.getParts ().getSketchLists ().savedExprGradients = steps.gradients;
         ++processor.core->handOver->sketchStateLoads; // an open window takes the lists again
     }
+    processor.core->handOver->processorNaming = steps.naming;
+    processor.core->handOver->processorNamingKey = steps.namingKey;
     for (auto& route : processor.getParts ().getSketchLists ().triggerModRoutes)
         route.ensureDefaultCurve ();
 

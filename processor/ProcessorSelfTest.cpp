@@ -1,7 +1,7 @@
 #include "model/ThreadContract.h"
-#include "processor/OnlineHooks.h"
 #include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AtomicFile.h"
 
 #include <juce_events/juce_events.h>
 
@@ -46,17 +46,6 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
     const juce::String version (programVersion);
     addSelfTestResult ("version", version.isNotEmpty (), version);
 
-    // With the services switched off no request is made, and the check neither passes nor fails.
-    const auto online = getOnlineHooks ();
-    if (online.requestsOn == nullptr || online.probeNetwork == nullptr || ! online.requestsOn ())
-        core->selfTestLines.add ("SKIP network - requests are off");
-    else
-    {
-        juce::String message;
-        const bool reached = online.probeNetwork (message);
-        addSelfTestResult ("network", reached, message);
-    }
-
     // The sketch id is made once, so an honest round trip writes the very same bytes again.
     juce::MemoryBlock first, second;
     getStateInformation (first);
@@ -83,18 +72,13 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
         }
 
     const auto text = core->selfTestLines.joinIntoString ("\n") + "\n";
-    {
-        juce::TemporaryFile temp (report);
-        if (auto out = temp.getFile ().createOutputStream ())
-        {
-            out->writeText (text.replace ("\n", "\r\n"), false, false, nullptr);
-            out->flush ();
-            const bool ok = ! out->getStatus ().failed ();
-            out.reset ();
-            if (ok)
-                temp.overwriteTargetFileWithTemporary ();
-        }
-    }
+    // Through a link the report lands in the file it names, as the program's own saves do.
+    AtomicWriteOptions replaceAlways;
+    replaceAlways.skipIfUnchanged = false;
+    const auto bytes = text.replace ("\n", "\r\n").toStdString ();
+    if (const auto written = writeFileAtomically (report, bytes.data (), bytes.size (), replaceAlways);
+        written.failed ())
+        std::cerr << "Self-test report not written: " << written.getErrorMessage () << "\n";
     std::cout << text;
     std::cout.flush ();
     std::fflush (nullptr);

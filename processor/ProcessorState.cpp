@@ -916,6 +916,8 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.getParts ().getSketchLists ().savedExprGradients;
     }
     steps->theme = d.theme; // a sketch without one leaves the theme as it is
+    steps->naming = makeKeySpelling ({v.scaleRoot, v.scaleFlats, builtInScaleMask (v.scaleMode), v.scaleHighlight});
+    steps->namingKey = packedSpellingInputs (v.scaleRoot, v.scaleMode, v.scaleFlats, v.scaleHighlight);
     {
         const juce::ScopedLock sl (p.getParts ().getSketchLists ().customNoteLock);
         p.getParts ().getSketchLists ().customNoteSettings =

@@ -328,6 +328,8 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
 
     core->metronome.renderSineClicks (sampleRate);
     core->synthHost->prepareToPlay (sampleRate, block);
+    // Another instance's record panel may have moved the offset since this one was made.
+    recordOffsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
     core->fxChain->prepareToPlay (sampleRate, block);
     core->fxChain->prepareGenerator (sampleRate, block);
 
@@ -485,7 +487,6 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = owner.core->mainSequence.getVersion ();
-    owner.refreshExpandedNotes ();
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
     owner.core->instruments->soundFontPlayer.releaseRetiredFonts ();
@@ -521,7 +522,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
     // The song arrangement plays its own patterns: a state of the live one has nothing to land on.
     // An open window answers whether a modal of its own blocks the switch.
     const auto& editorBusy = p.getParts ().getEditorHandOver ().modalQuery;
-    if (n <= 0 || p.recordArmed.load () || (editorBusy && editorBusy ()) || p.core->ownTransport.isPreviewActive ()
+    if (n <= 0 || p.recordArmed.load () || (editorBusy && editorBusy ()) || p.isPreviewPlaying ()
         || p.songPlaybackActive ())
         return;
     const auto states = p.core->mainSequence.getStates ();
@@ -622,21 +623,6 @@ void QuirkstaveAudioProcessor::nudgeUndoGuard ()
 MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) const noexcept
 {
     return juce::isPositiveAndBelow (index, 128) ? core->mappable[(size_t) index] : nullptr;
-}
-
-// Brings the main sequence's chop-expanded notes up to its latest version (the poll does this every 20 ms; each
-// song build expands its own). Message thread.
-void QuirkstaveAudioProcessor::refreshExpandedNotes ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    core->engine->expandedNotes.refresh (core->mainSequence);
-}
-
-// What the last refresh made, null before the first. Message thread.
-const ExpandedNotes::List* QuirkstaveAudioProcessor::latestExpandedNotes () const noexcept
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return core->engine->expandedNotes.latest ();
 }
 
 // Waits until the song worker has finished what it was given; false on the time-out. Message thread.

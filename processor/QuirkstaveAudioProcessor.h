@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/ExpandedNotes.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
@@ -113,7 +112,7 @@ public:
     int getPendingStateNumber () const noexcept;                // any thread
     std::atomic<bool> recordArmed{false};                       // written by the message thread, read by any thread
     /** The record timing offset in milliseconds ("recordOffsetMs"): read from the settings when
-        the processor is made, then set by the record panel. Written by the message thread, read
+        the processor is made and at each prepare, and set by the record panel. Written by the message thread, read
         by the audio thread. */
     std::atomic<int> recordOffsetMs{0};
     std::atomic<bool> hostBypassed{false};      // bypassed or suspended: written by the audio thread, read by any
@@ -266,10 +265,8 @@ public:
     void addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
                                    int sampleOffset) override;
     //============================================================================== the interface's side
-    quirkstave::EditorViewState copyEditorViewState () const;         // any thread
-    void refreshExpandedNotes ();                                     // message thread
-    const ExpandedNotes::List* latestExpandedNotes () const noexcept; // message thread
-    juce::int64 getSilentBlockCount () const noexcept;                // any thread
+    quirkstave::EditorViewState copyEditorViewState () const; // any thread
+    juce::int64 getSilentBlockCount () const noexcept;        // any thread
     //============================================================================== instances (see ProcessorLink.cpp)
     std::vector<quirkstave::NoteData> getOwnNotes () const;    // any thread
     QuirkstaveAudioProcessor* getNoteLinkedInstance () const;  // any thread (under the link lock)

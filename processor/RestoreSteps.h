@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/KeySpelling.h"
 #include "processor/SketchRecords.h"
 
 #include <juce_core/juce_core.h>
@@ -25,6 +26,8 @@ struct RestoreSteps
     // A missing element restores nothing, so the live part is saved in its place.
     std::shared_ptr<const juce::XmlElement> hostedPlugin, generator, fxChain;
     std::shared_ptr<const juce::XmlElement> theme; // null: the theme stays
+    KeySpelling naming;                            // the sketch's key, in which the processor names notes
+    int namingKey = -1;
 };
 
 } // namespace quirkstave

@@ -1,5 +1,4 @@
 #include "processor/SongPlayback.h"
-#include "engine/ExpandedNotes.h"
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
 
@@ -141,8 +140,6 @@ void SongPlayback::runBuild (const BuildInput& input, std::uint64_t generation, 
     to.songSequence.setNotes (notes);
     to.triggerClipSequence.setResolveOnPublish (false);
     to.triggerClipSequence.setNotes (triggers);
-    // Chopped notes play as parts and slices from the first block of the song.
-    to.songExpandedNotes.refresh (to.songSequence);
 
     if (budget.dropped > 0)
     {

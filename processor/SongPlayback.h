@@ -15,7 +15,6 @@ namespace quirkstave
 {
 
 class Arrangement;
-class ExpandedNotes;
 class NoteSequence;
 
 /** The song side of the processor: whether the song or a bound pattern plays instead of the live
@@ -33,7 +32,6 @@ public:
         NoteSequence& mainSequence;
         NoteSequence& songSequence;
         NoteSequence& triggerClipSequence;
-        ExpandedNotes& songExpandedNotes;
         const std::atomic<int>& boundPattern;
     };
     explicit SongPlayback (Targets targets) noexcept : to (targets) {}

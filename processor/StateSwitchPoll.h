@@ -8,9 +8,9 @@ namespace quirkstave
 {
 
 /** Takes up what the audio thread asks of the message thread (a state switch: the block only
-    raises a flag, since posting a message from the audio thread could allocate or lock), and keeps the
-    engine's expanded notes up to date: every busyMs while something plays, changes or was asked
-    for in the last second, else every idleMs, so an idle instance rarely wakes. */
+    raises a flag, since posting a message from the audio thread could allocate or lock): every
+    busyMs while something plays, changes or was asked for in the last second, else every idleMs,
+    so an idle instance rarely wakes. */
 class QuirkstaveAudioProcessor::StateSwitchPoll : public juce::Timer
 {
 public:

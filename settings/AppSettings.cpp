@@ -74,7 +74,7 @@ void AppSettings::load ()
 
 void AppSettings::loadFields (juce::var& parsed)
 {
-    recordDrainDiagnostics = false;
+    recordDrainBreadcrumbs = false;
     cameraShake = 0.0f;
     backupPending = false;
 

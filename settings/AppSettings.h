@@ -285,7 +285,7 @@ public:
     bool pluginContext = false;
     int uiScaleFit = 100;
     int uiScaleDefault = 100;
-    bool recordDrainDiagnostics = false;
+    bool recordDrainBreadcrumbs = false;
     float cameraShake = 0.0f;
     /** "Record raw and simplified": a fresh take also keeps its untouched copy. Off at every start. */
     bool recordRawAndSimplified = false;

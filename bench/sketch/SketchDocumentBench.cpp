@@ -177,8 +177,11 @@ void BM_LoadDenseChops (benchmark::State& state)
         auto start = juce::Time::getMillisecondCounterHiRes ();
         p.setStateInformation (block.getData (), (int) block.getSize ());
         since (loadMs, start);
+        // The load published the expansion once; an edit of one note publishes it again.
+        auto& sequence = p.getParts ().getMainSequence ();
+        const int firstId = sequence.getNotesCopy ().front ().id;
         start = juce::Time::getMillisecondCounterHiRes ();
-        p.refreshExpandedNotes ();
+        sequence.setNoteVelocity (firstId, 90);
         since (expandMs, start);
         start = juce::Time::getMillisecondCounterHiRes ();
         p.getStateInformation (saved);

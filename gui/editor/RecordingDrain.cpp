@@ -40,7 +40,7 @@ juce::File recordDrainBreadcrumbFile ()
 void appendRecordDrainBreadcrumb (const juce::String& text)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! AppSettings::instance ().recordDrainDiagnostics)
+    if (! AppSettings::instance ().recordDrainBreadcrumbs)
         return;
     static const juce::File log = recordDrainBreadcrumbFile ();
     if (log == juce::File () || ! log.getParentDirectory ().createDirectory ())

@@ -99,7 +99,7 @@ private:
 };
 
 /** One line of the recording breadcrumb log ("%H:%M:%S " + text, CR LF), while
-    AppSettings::recordDrainDiagnostics is on; a log above 1 MiB starts again from "(rotated)". A
+    AppSettings::recordDrainBreadcrumbs is on; a log above 1 MiB starts again from "(rotated)". A
     log that cannot be written loses the line. Message thread. */
 void appendRecordDrainBreadcrumb (const juce::String& text);
 juce::File recordDrainBreadcrumbFile ();

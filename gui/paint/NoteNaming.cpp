@@ -18,8 +18,7 @@ int positiveMod (int v, int m) noexcept
 
 const KeySpelling& RollNaming::noteNaming ()
 {
-    const int key = (((grid.scaleHighlight ? 32 : 0) | (grid.scaleFlats ? 16 : 0) | (grid.scaleMode & 15)) << 4)
-                    | (grid.scaleRoot & 15);
+    const int key = packedSpellingInputs (grid.scaleRoot, grid.scaleMode, grid.scaleFlats, grid.scaleHighlight);
 
     if (key != keySpellingKey)
     {

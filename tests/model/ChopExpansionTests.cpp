@@ -327,7 +327,7 @@ TEST (ChopExpansion, DestinationIsReusedAndCut)
     EXPECT_FALSE (dirty[1].hasCustomColours);
 }
 
-TEST (ChopExpansion, SlicesPerNoteAreCapped)
+TEST (ChopExpansion, EverySliceRangeOfANotePlays)
 {
     std::vector<double> boundaries;
     for (int i = 0; i <= 300; ++i)
@@ -337,9 +337,25 @@ TEST (ChopExpansion, SlicesPerNoteAreCapped)
     n.len = 400.0;
     std::vector<NoteData> out;
     const auto result = expandChoppedNotesInto ({n}, out);
-    EXPECT_EQ (result.emitted, (std::size_t) maxChopSlicesPerNote);
-    EXPECT_EQ (result.droppedSlices, 300u - maxChopSlicesPerNote);
-    EXPECT_EQ (out.back ().pieceKey, chopPieceKey (5, chopSlicePiece (maxChopSlicesPerNote - 1)));
+    EXPECT_EQ (result.emitted, 300u);
+    EXPECT_EQ (out.back ().pieceKey, chopPieceKey (5, chopSlicePiece (299)));
+}
+
+TEST (ChopExpansion, EveryRhythmRangeOfALongNotePlays)
+{
+    // A rhythm of 416 hits over a long note: each hit is a slice, the last one near the end.
+    ChopSettings chop;
+    chop.mode = 1;
+    chop.gap = 0.0;
+    const int hits = 416;
+    for (int i = 0; i < hits; ++i)
+        chop.CRG.push_back ({(i + 0.1) / hits, (i + 0.9) / hits});
+
+    NoteData n = test::noteOf (60, 0.0, 416.0).withId (3).withChop (std::move (chop));
+    const auto out = expandChoppedNotes ({n});
+    ASSERT_EQ (out.size (), (std::size_t) hits);
+    EXPECT_EQ (out.back ().pieceKey, chopPieceKey (3, chopSlicePiece (hits - 1)));
+    EXPECT_NEAR (out.back ().start + out.back ().len, 415.9, 1e-6);
 }
 
 TEST (ChopExpansion, SteadyStateAllocatesNothing)

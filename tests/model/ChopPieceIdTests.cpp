@@ -40,7 +40,7 @@ TEST (ChopPieceIds, IntIdsAndKeysNeverCollide)
 
     const auto add = [&] (int sourceId)
     {
-        for (int piece = 0; piece < chopSlicePiece (maxChopSlicesPerNote); ++piece)
+        for (int piece = 0; piece < chopSlicePiece (256); ++piece)
         {
             const int id = chopPieceId (sourceId, piece);
             const std::int64_t key = chopPieceKey (sourceId, piece);

@@ -37,7 +37,7 @@ TEST (CurveEvaluation, EdgeCases)
         {"pitch single from origin", evaluatePitchCurve (pitchSingle, 0.25), 1.0},
         {"pitch single at point", evaluatePitchCurve (pitchSingle, 0.5), 2.0},
         {"pitch single after", evaluatePitchCurve (pitchSingle, 0.9), 2.0},
-        {"pitch before time 0 holds the origin", evaluatePitchCurve (pitchSingle, -0.25), 0.0},
+        {"pitch before time 0 runs on the first line", evaluatePitchCurve (pitchSingle, -0.25), -1.0},
         {"trailing org skipped mid", evaluatePitchCurve (withOrg, 0.75), 1.0},
         {"trailing org skipped end", evaluatePitchCurve (withOrg, 1.0), 1.0},
         {"first point near zero", evaluatePitchCurve (tinyFirst, 0.00001), 4.0},

@@ -154,10 +154,7 @@ TEST (PitchLfoRendering, EndAnchorStartsMidCycleAndEndsOnTheShapeEnd)
 
 TEST (PitchLfoRendering, CycleAndPointCountsAreBounded)
 {
-    // The stored count is kept, the rendering stops at maxLfoCycles.
-    EXPECT_EQ (renderPitchLfo (triangleLfo (1e7)).size (), renderPitchLfo (triangleLfo (maxLfoCycles)).size ());
-    EXPECT_EQ (renderPitchLfo (triangleLfo (maxLfoCycles)).size (), static_cast<std::size_t> (2 * maxLfoCycles + 1));
-
+    constexpr double manyCycles = 2000.0;
     const AutomationCurve none;
     const AutomationCurve fourTimes{ap (0, 4), ap (1, 4)};
 
@@ -169,10 +166,11 @@ TEST (PitchLfoRendering, CycleAndPointCountsAreBounded)
         const AutomationCurve& speed;
         bool retimed; // the point cap lowers the count
     } cases[] = {
-        {"the top count with an ordinary shape is kept", maxLfoCycles, 17, none, false},
-        {"a fast rate with a small shape is kept", maxLfoCycles, 9, fourTimes, false},
-        {"a fast rate with a larger shape is lowered", maxLfoCycles, 65, fourTimes, true},
-        {"a hostile shape is lowered", maxLfoCycles, 5000, none, true},
+        {"the top count with an ordinary shape is kept", manyCycles, 17, none, false},
+        {"a fast rate with a small shape is kept", manyCycles, 9, fourTimes, false},
+        {"a fast rate with a larger shape is lowered", manyCycles, 65, fourTimes, true},
+        {"a hostile shape is lowered", manyCycles, 5000, none, true},
+        {"a hostile count is lowered", 1e7, 17, none, true},
     };
 
     for (const auto& c : cases)
@@ -202,6 +200,13 @@ TEST (PitchLfoRendering, CycleAndPointCountsAreBounded)
     PitchLfo huge = triangleLfo (1.0);
     huge.SP = quirkstave::test::sineShape (static_cast<int> (maxLfoRenderedPoints) + 100);
     EXPECT_LE (renderPitchLfo (huge).size (), maxLfoRenderedPoints);
+}
+
+TEST (PitchLfoRendering, ACountAboveTwoThousandIsRenderedWhole)
+{
+    // 3000 cycles of a three-point shape: 6001 points, far below any point limit.
+    const PitchCurve gp = renderPitchLfo (triangleLfo (3000.0));
+    EXPECT_EQ (gp.size (), 6001u);
 }
 
 TEST (PitchLfoRendering, NonFiniteRatesCountAsTheSlowest)

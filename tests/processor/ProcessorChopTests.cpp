@@ -56,7 +56,7 @@ Count playFromStart (ProcessorRig& rig)
 }
 } // namespace
 
-TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
+TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesFromTheFirstBlockOfEachEdit)
 {
     ProcessorRig rig;
     rig.processor.setInstrumentMode (InstrumentMode::synth);
@@ -68,27 +68,45 @@ TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
     for (int b = 0; b < 20; ++b)
         rig.run ();
 
-    // Until the poll has expanded this version, the snapshot plays as it is.
+    // No message-thread turn between the edit and the blocks.
     sequence.setNotes (chopped);
-    EXPECT_EQ (playFromStart (rig).ons, 1);
-
-    rig.processor.refreshExpandedNotes ();
     const auto expanded = playFromStart (rig);
     EXPECT_EQ (expanded.ons, (int) pieces);
     EXPECT_EQ (expanded.allocations, 0u);
 
-    // An edit that takes the chop away plays the note whole again after the next poll.
+    // An edit that takes the chop away plays the note whole again.
     sequence.setNotes ({noteAt60 (false)});
-    rig.processor.refreshExpandedNotes ();
     const auto whole = playFromStart (rig);
     EXPECT_EQ (whole.ons, 1);
     EXPECT_EQ (whole.allocations, 0u);
 
-    // A stale expansion never plays over a newer snapshot.
-    sequence.setNotes (chopped);
-    rig.processor.refreshExpandedNotes ();
+    // And one that chops it again plays the pieces again.
     sequence.setNotes ({noteAt60 (false)});
-    EXPECT_EQ (playFromStart (rig).ons, 1);
+    sequence.setNotes (chopped);
+    EXPECT_EQ (playFromStart (rig).ons, (int) pieces);
+}
+
+TEST (ProcessorChop, AChoppedNoteOfAPlayedStatePlaysAsItsPieces)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
+    rig.processor.setLoopRange (0.0, 4.0);
+    auto& sequence = rig.processor.getParts ().getMainSequence ();
+    const std::vector<quirkstave::NoteData> chopped{noteAt60 (true)};
+    const auto pieces = quirkstave::expandChoppedNotes (chopped).size ();
+    ASSERT_EQ (pieces, 5u);
+    for (int b = 0; b < 20; ++b)
+        rig.run ();
+
+    // A stored State holds the chopped note; the STATES panel plays it without switching.
+    NoteSequence::SequenceState state;
+    state.id = 1;
+    state.name = "A";
+    state.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (chopped);
+    sequence.setStates ({state}, 0, 2);
+    ASSERT_TRUE (sequence.playStateNotes (1));
+
+    EXPECT_EQ (playFromStart (rig).ons, (int) pieces);
 }
 
 namespace
@@ -115,15 +133,17 @@ TEST (ProcessorChop, ManyChoppedNotesStayWithinTheExpansionBudget)
     ASSERT_EQ (kept.size (), (std::size_t) notes);
     EXPECT_EQ (kept.back ().Chop.CRG.size (), (std::size_t) ranges);
 
+    // An edit of one note publishes the whole list again, its expansion made anew.
+    auto& sequence = rig.processor.getParts ().getMainSequence ();
     const auto before = heapInUse ();
-    rig.processor.refreshExpandedNotes ();
+    sequence.setNoteVelocity (kept.front ().id, 90);
     const auto grown = heapInUse () - std::min (before, heapInUse ());
-    const auto* list = rig.processor.latestExpandedNotes ();
+    const auto* list = sequence.latestPublishedNotes ();
     ASSERT_NE (list, nullptr);
-    ASSERT_TRUE (list->hasChops);
+    ASSERT_NE (list->choppedNotes, nullptr);
 
     std::size_t pieces = 0, whole = 0;
-    for (const auto& n : list->notes)
+    for (const auto& n : *list->choppedNotes)
         (n.hasChop ? whole : pieces) += 1;
     const quirkstave::ChopBudget budget;
     EXPECT_LE (pieces, budget.maxPieces);

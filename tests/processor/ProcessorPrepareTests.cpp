@@ -1,6 +1,7 @@
 #include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/VoiceInput.h"
+#include "settings/AppSettings.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
 #include <chrono>
@@ -82,4 +83,19 @@ TEST (ProcessorPrepare, TheLfoRateCapFollowsTheRateAndTheBlock)
     EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 48000.0 * 16.0 / 512.0 / 6.0);
     rig.processor.prepareToPlay (44100.0, 64);
     EXPECT_DOUBLE_EQ (host.engineRateCapHz (), 44100.0 * 16.0 / 64.0 / 6.0);
+}
+
+TEST (ProcessorPrepare, EachPrepareTakesTheRecordOffsetTheSettingsHoldThen)
+{
+    ProcessorRig rig;
+    auto& settings = AppSettings::instance ();
+    const int before = settings.recordOffsetMs;
+    // Another instance's record panel moved the offset after this one was made.
+    settings.recordOffsetMs = 40;
+    rig.processor.prepareToPlay (44100.0, 256);
+    EXPECT_EQ (rig.processor.recordOffsetMs.load (), 40) << "a prepare reads the offset the settings hold now";
+    settings.recordOffsetMs = -25;
+    rig.processor.prepareToPlay (48000.0, 128);
+    EXPECT_EQ (rig.processor.recordOffsetMs.load (), -25);
+    settings.recordOffsetMs = before;
 }

@@ -261,6 +261,20 @@ TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewO
     }
 }
 
+TEST (ProcessorBlock, AToolDialogsHearDoesNotHoldBackAHostStateRequest)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    auto& seq = p.getParts ().getMainSequence ();
+    installStates (seq, 2, NotesPerState::one);
+    p.getTransportAndPreview ().startPreviewRun (0.0, 4.0, true, 0); // a tool window's Hear, id 0
+    ASSERT_FALSE (p.isPreviewPlaying ()) << "only chord auditions and an extension's Hear count as a preview playing";
+    p.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
+    rig.run ();
+    p.getParts ().getStateSwitchPoll ().handle ();
+    EXPECT_EQ (seq.getPlayingStateId (), 2);
+}
+
 TEST (ProcessorBlock, ControllerWheelAndPressureInputIsOfferedForLearningNotesAreNot)
 {
     ProcessorRig rig;

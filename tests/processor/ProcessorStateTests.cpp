@@ -1,4 +1,5 @@
 #include "instruments/BuiltInInstruments.h"
+#include "processor/EditorHandOver.h"
 #include "processor/FxChain.h"
 #include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
@@ -285,11 +286,10 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
         juce::StringArray lines;
         EXPECT_EQ (p.runSelfTestChecks ({"--selftest", "--selftest-out=\"" + report.getFullPathName () + "\""}, lines),
                    0);
-        ASSERT_EQ (lines.size (), 4);
+        ASSERT_EQ (lines.size (), 3);
         EXPECT_EQ (lines[0], "PASS version - 0.9.106");
-        EXPECT_EQ (lines[1], "SKIP network - requests are off") << "the tests ask no server";
-        EXPECT_TRUE (lines[2].startsWith ("PASS state save / load - "));
-        EXPECT_EQ (lines[3], "SELFTEST PASS");
+        EXPECT_TRUE (lines[1].startsWith ("PASS state save / load - "));
+        EXPECT_EQ (lines[2], "SELFTEST PASS");
         EXPECT_TRUE (report.existsAsFile ());
         EXPECT_TRUE (report.loadFileAsString ().contains ("SELFTEST PASS\r\n"));
     }
@@ -305,10 +305,44 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
         } p;
         juce::StringArray lines;
         EXPECT_EQ (p.runSelfTestChecks ({"--selftest-out=" + report.getFullPathName ()}, lines), 1);
-        EXPECT_TRUE (lines[2].startsWith ("FAIL state save / load - "));
-        EXPECT_EQ (lines[3], "SELFTEST FAIL");
+        EXPECT_TRUE (lines[1].startsWith ("FAIL state save / load - "));
+        EXPECT_EQ (lines[2], "SELFTEST FAIL");
     }
     report.deleteFile ();
+}
+
+TEST (ProcessorState, ALoadedSketchNamesItsNotesInItsOwnKey)
+{
+    QuirkstaveAudioProcessor p; // no window: nothing else names the key for it
+    const auto sketch =
+        sketchWith ("<Quirkstave scaleHighlight=\"1\" scaleRoot=\"5\" scaleMode=\"0\" scaleFlats=\"1\"/>");
+    p.setStateInformation (sketch.getData (), (int) sketch.getSize ());
+    ASSERT_EQ (p.copyEditorViewState ().scale.root, 5) << "the sketch's key was read";
+    const auto& naming = p.getParts ().getEditorHandOver ().processorNaming;
+    EXPECT_EQ (naming.root, 5);
+    EXPECT_EQ (naming.letters[10], 6) << "F major names the black key above A as B";
+    EXPECT_EQ (naming.accidentals[10], -1) << "flat";
+    EXPECT_TRUE (naming.prefersFlats);
+}
+
+TEST (SelfTest, TheReportFollowsALinkToTheFileItNames)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qs-selftest-link-" + juce::Uuid ().toString ());
+    ASSERT_TRUE (folder.createDirectory ());
+    const auto target = folder.getChildFile ("kept-report.txt");
+    ASSERT_TRUE (target.replaceWithText ("an earlier report"));
+    const auto link = folder.getChildFile ("report.txt");
+    ASSERT_TRUE (target.createSymbolicLink (link, true));
+    {
+        QuirkstaveAudioProcessor p;
+        juce::StringArray lines;
+        p.runSelfTestChecks ({"--selftest", "--selftest-out=" + link.getFullPathName ()}, lines);
+    }
+    EXPECT_TRUE (link.isSymbolicLink ())
+        << "the link the caller named stays a link, as the program's own saves keep it";
+    EXPECT_TRUE (target.loadFileAsString ().contains ("SELFTEST ")) << "the report lands in the file the link names";
+    folder.deleteRecursively ();
 }
 
 TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)

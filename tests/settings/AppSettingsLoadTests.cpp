@@ -180,16 +180,16 @@ TEST_F (SettingsLoad, ValidJsonThatIsNotAnObjectTakesTheLoadDefaults)
 
 TEST_F (SettingsLoad, RunTimeFieldsAreResetAndNeverStored)
 {
-    const auto settings = openWith ("\"cameraShake\":0.7,\"recordDrainDiagnostics\":true,\"pluginContext\":true");
+    const auto settings = openWith ("\"cameraShake\":0.7,\"recordDrainBreadcrumbs\":true,\"pluginContext\":true");
     EXPECT_FLOAT_EQ (settings->cameraShake, 0.0f);
-    EXPECT_FALSE (settings->recordDrainDiagnostics);
+    EXPECT_FALSE (settings->recordDrainBreadcrumbs);
     EXPECT_FALSE (settings->pluginContext);
 
     settings->cameraShake = 0.5f;
     settings->uiScaleFit = 150;
     ASSERT_TRUE (settings->save ());
 
-    for (const char* name : {"cameraShake", "recordDrainDiagnostics", "pluginContext", "uiScaleFit", "uiScaleDefault"})
+    for (const char* name : {"cameraShake", "recordDrainBreadcrumbs", "pluginContext", "uiScaleFit", "uiScaleDefault"})
         EXPECT_FALSE (savedJson ().hasProperty (name)) << name;
 }
 

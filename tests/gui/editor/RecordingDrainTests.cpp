@@ -24,13 +24,13 @@ struct ScopedRecordSettings
     {
         auto& s = AppSettings::instance ();
         mode = s.recordSimplifyMode, strength = s.recordSimplifyStrength, expr = s.recordSimplifyStrengthExpr;
-        lfos = s.recordCaptureLFOs, crumbs = s.recordDrainDiagnostics, raw = s.recordRawAndSimplified;
+        lfos = s.recordCaptureLFOs, crumbs = s.recordDrainBreadcrumbs, raw = s.recordRawAndSimplified;
     }
     ~ScopedRecordSettings ()
     {
         auto& s = AppSettings::instance ();
         s.recordSimplifyMode = mode, s.recordSimplifyStrength = strength, s.recordSimplifyStrengthExpr = expr;
-        s.recordCaptureLFOs = lfos, s.recordDrainDiagnostics = crumbs, s.recordRawAndSimplified = raw;
+        s.recordCaptureLFOs = lfos, s.recordDrainBreadcrumbs = crumbs, s.recordRawAndSimplified = raw;
     }
     int mode;
     float strength, expr;
@@ -364,11 +364,11 @@ TEST (RecordingDrain, TheBreadcrumbLogStartsAgainOnlyAboveOneMebibyte)
     ScopedRecordSettings keep;
     auto& s = AppSettings::instance ();
     const auto log = recordDrainBreadcrumbFile ();
-    s.recordDrainDiagnostics = false;
+    s.recordDrainBreadcrumbs = false;
     log.deleteFile ();
     appendRecordDrainBreadcrumb ("off");
     EXPECT_FALSE (log.exists ()) << "nothing is written while the switch is off";
-    s.recordDrainDiagnostics = true;
+    s.recordDrainBreadcrumbs = true;
     for (const juce::int64 size : {(juce::int64) 1048576, (juce::int64) 1048577})
     {
         ASSERT_TRUE (log.getParentDirectory ().createDirectory ());
@@ -464,7 +464,7 @@ TEST (RecordingDrain, AKeyHeldAsRecordingStartsIsNamedInAToast)
 TEST (RecordingDrain, TheTraceLineCountsTheKeysAndTheNotesTheRecorderOpenedAndClosed)
 {
     ScopedRecordSettings keep;
-    AppSettings::instance ().recordDrainDiagnostics = true;
+    AppSettings::instance ().recordDrainBreadcrumbs = true;
     const auto log = recordDrainBreadcrumbFile ();
     log.deleteFile ();
     DrainRig rig;

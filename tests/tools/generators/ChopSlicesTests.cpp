@@ -1,6 +1,10 @@
+#include "model/ChopExpansion.h"
+#include "tools/generators/ChopRhythms.h"
 #include "tools/generators/ChopSlices.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace quirkstave;
 
@@ -74,6 +78,46 @@ TEST (ChopSlices, RhythmsAreLaidOverTheRange)
     EXPECT_TRUE (s.sliceBoundaries ().empty ());
     s.mode = 0;
     EXPECT_TRUE (s.rhythmSlices ().empty ());
+}
+
+TEST (ChopSlices, EveryHitOfAFastRhythmPlays)
+{
+    // A user rhythm from a MIDI file: four bars of sixteenths (64 hits), laid at rate 8.
+    juce::MidiMessageSequence track;
+    for (int i = 0; i < 64; ++i)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), i * 240.0);
+        track.addEvent (juce::MidiMessage::noteOff (1, 60), i * 240.0 + 200.0);
+    }
+    track.updateMatchedPairs ();
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    file.addTrack (track);
+
+    ChopSliceSettings s;
+    s.mode = 1;
+    s.rhythms = {rhythmFromMidiFile (file)};
+    s.rhythmIndex = 0;
+    s.rate = 8.0;
+
+    // What the Chop window's apply writes into the note.
+    ChopSettings chop;
+    chop.mode = 1;
+    chop.gap = 0.0;
+    chop.CSlice = s.sliceBoundaries ();
+    for (const auto& hit : s.rhythmSlices ())
+        chop.CRG.push_back ({hit.first, hit.second});
+    ASSERT_GT (chop.CRG.size (), 256u);
+
+    NoteData note;
+    note.id = 1;
+    note.len = 64.0;
+    note.hasChop = true;
+    note.Chop = chop;
+    const auto pieces = expandChoppedNotes ({note});
+    EXPECT_EQ (pieces.size (), chop.CRG.size ()) << "one slice per hit";
+    ASSERT_FALSE (pieces.empty ());
+    EXPECT_NEAR (pieces.back ().start, chop.CRG.back ().s * 64.0, 1e-6) << "the last hit sounds";
 }
 
 TEST (ChopSlices, ChipsAndTheReadout)
