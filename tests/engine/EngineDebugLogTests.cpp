@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -200,4 +201,54 @@ TEST_F (EngineDebugLogFixture, OverlongLinesAreCutNotSpilled)
     ASSERT_EQ (all.size (), 4);
     EXPECT_EQ (all[1].getNumBytesAsUTF8 () + 1, (size_t) EngineDebugLog::maxLineBytes);
     EXPECT_TRUE (all[2].endsWith ("ms  ENG next"));
+}
+
+// Writers on several threads at once (the audio threads of two instances, an export): every line
+// reaches the file, one after another.
+TEST_F (EngineDebugLogFixture, LinesFromSeveralThreadsAtOnceAllReachTheFile)
+{
+    openEngineDebugLog (appData);
+    constexpr int threads = 4, perThread = 1000;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back (
+            [&, t]
+            {
+                ready.fetch_add (1);
+                while (ready.load () < threads)
+                    std::this_thread::yield ();
+                for (int i = 0; i < perThread; ++i)
+                    log.writeFormatted ("ENG t=%d i=%d", t, i);
+            });
+    for (auto& w : writers)
+        w.join ();
+    log.close ();
+
+    EXPECT_EQ (lines ().size (), 1 + threads * perThread + 1);
+}
+
+// With no editor open nothing polls the markers, and the lines still reach the file.
+TEST_F (EngineDebugLogFixture, LinesWrittenWhileNothingPollsAllReachTheFile)
+{
+    openEngineDebugLog (appData);
+    constexpr int written = 20000;
+    for (int i = 0; i < written; ++i)
+        log.writeFormatted ("ENG note-on id=%d note=60 ch=2 smp=0 startBeat=0.0000", i);
+    log.close ();
+
+    EXPECT_EQ (lines ().size (), 1 + written + 1);
+}
+
+// A line is written as long as it is.
+TEST_F (EngineDebugLogFixture, ALongLineIsWrittenWhole)
+{
+    openEngineDebugLog (appData);
+    const auto longText = "ENG " + juce::String::repeatedString ("y", 600);
+    log.log (longText);
+    log.close ();
+
+    const auto all = lines ();
+    ASSERT_EQ (all.size (), 3);
+    EXPECT_TRUE (all[1].endsWith ("ms  " + longText));
 }
