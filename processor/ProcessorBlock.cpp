@@ -423,6 +423,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // 15: parameters, preview ring, transport.
+    core->readHostParameters ();
     core->injectedRing.drain (
         [this, &midi, nowMs] (const juce::MidiMessage& m)
         {

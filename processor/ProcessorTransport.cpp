@@ -18,12 +18,16 @@
 namespace quirkstave
 {
 
-BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
+void ProcessorCore::readHostParameters ()
 {
-    // Parameters: "play_trigger" edges and "state_select" changes.
+    // "play_trigger" edges and "state_select" changes. A rising "play_trigger" takes the transport
+    // over from a cue that a key started.
     const float trigger = playTrigger->get ();
     if (trigger >= 0.5f && blockState->lastPlayTrigger < 0.5)
+    {
         ownTransport.start (0.0);
+        triggerPart->player.clearTransportStartedByTrigger ();
+    }
     else if (trigger < 0.5f && blockState->lastPlayTrigger >= 0.5)
     {
         ownTransport.stop ();
@@ -41,8 +45,12 @@ BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loo
             stateSwitchWanted = true;
         }
     }
+}
 
+BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
+{
     TransportAndPreview::BlockInputs in;
+    in.triggerPlayback = isTriggerPlayback (sketch.playbackMode.load ());
     in.sampleRate = currentSampleRate;
     in.tempo = sketch.tempoBpm.load ();
     in.host = owner.getPlayHead ();
