@@ -109,6 +109,7 @@ void ProcessorCore::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noex
     block.hostPlaying = host.playing;
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
+    block.songKeys = owner.songPlaybackActive () && owner.songHasTriggerNotes ();
     OwnTransport own (ownTransport);
     triggerPart->player.keyPass (midi, triggerPart->passThrough, block, own, engine->midiEngine,
                                  blockState->engineBuffer);

@@ -229,19 +229,28 @@ TEST (TriggerKeys, ReleasingTheLastKeyStopsTheTransportAndForgetsEverything)
     }
 }
 
-TEST (TriggerKeys, APolyReleaseLeavesATransportTheKeysDidNotStartPlaying)
+TEST (TriggerKeys, TheLastReleaseStopsARunningTransportUnlessTheSongsClipsPlayedTheKeys)
 {
-    KeyRig rig;
-    rig.addCue (cueOn (48, 0.0));
-    rig.transport.playing = true; // the user (or a song) set it playing
-    rig.transport.pos = 5.0;
-    rig.keys ({juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)});
-    EXPECT_TRUE (rig.player.hasActiveSlot ());
-    rig.keys ({juce::MidiMessage::noteOff (1, 48)});
-    EXPECT_TRUE (rig.transport.playing);
-    EXPECT_EQ (rig.transport.stops, 0);
-    EXPECT_FALSE (rig.player.hasActiveSlot ());
-    EXPECT_EQ (rig.player.heldCount (), 0);
+    struct Case
+    {
+        int channel;
+        bool songKeys, stops;
+    } cases[] = {{1, false, true}, {14, false, true}, {1, true, true}, {14, true, false}};
+    for (const auto& c : cases)
+    {
+        KeyRig rig;
+        rig.addCue (cueOn (48, 0.0));
+        rig.block.songKeys = c.songKeys;
+        rig.transport.playing = true; // the user (or a song) set it playing
+        rig.transport.pos = 5.0;
+        rig.keys ({juce::MidiMessage::noteOn (c.channel, 48, (juce::uint8) 100)});
+        EXPECT_TRUE (rig.player.hasActiveSlot ());
+        rig.keys ({juce::MidiMessage::noteOff (c.channel, 48)});
+        EXPECT_EQ (rig.transport.playing, ! c.stops) << "channel " << c.channel << " song " << c.songKeys;
+        EXPECT_EQ (rig.transport.stops, c.stops ? 1 : 0);
+        EXPECT_FALSE (rig.player.hasActiveSlot ());
+        EXPECT_EQ (rig.player.heldCount (), 0);
+    }
 }
 
 TEST (TriggerKeys, MonoKeysOfTheSameCueDoNotRestartIt)
