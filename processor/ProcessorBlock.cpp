@@ -277,6 +277,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
     const ProcessorCore::BlockInFlight inFlight (core->blocksInFlight);
+    const EngineDebugLog::AudioThreadScope audioThreadLines;
     if (! core->enterBlock (audio, midi))
         return;
     juce::ScopedNoDenormals noDenormals;
