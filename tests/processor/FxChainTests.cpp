@@ -25,8 +25,9 @@ TEST (FxChainTest, LoadFailuresAnswerAtOnce)
     EXPECT_EQ (errors[0], "bad slot");
     EXPECT_EQ (errors[1], "No plugin found in Nothing.txt");
     EXPECT_EQ (errors[2], "No plugin found in Gen.vst3");
-    EXPECT_EQ (errors[3], FxChain::notInPluginFolder);
-    EXPECT_EQ (errors[4], FxChain::notInPluginFolder);
+    // The user's choices are looked into wherever they lie.
+    EXPECT_EQ (errors[3], "No plugin found in Nothing.txt");
+    EXPECT_EQ (errors[4], "No plugin found in Gen.vst3");
 }
 
 TEST (FxChainTest, GainsApplyEvenWhenTheSlotsAreSkipped)
