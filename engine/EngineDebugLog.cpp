@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace quirkstave
 {
@@ -20,64 +22,87 @@ int64_t steadyNanos () noexcept
         .count ();
 }
 
-/** "<elapsed ms>ms  <text>\n" into line, cut to its size; returns the length. */
-int stampLine (char (&line)[EngineDebugLog::maxLineBytes], int64_t startNanos, const char* text) noexcept
+/** "<elapsed ms>ms  " into stamp; returns its length. */
+int stampOf (char (&stamp)[32], int64_t startNanos) noexcept
 {
     const auto elapsedMs = (steadyNanos () - startNanos) / 1000000;
-    const int stamp = std::snprintf (line, sizeof (line), "%lldms  ", (long long) elapsedMs);
-    int length = std::clamp (stamp, 0, EngineDebugLog::maxLineBytes - 1);
-    const auto textLength = strnlen (text, (size_t) (EngineDebugLog::maxLineBytes - 1 - length));
-    std::memcpy (line + length, text, textLength);
-    length += (int) textLength;
-    line[length++] = '\n';
-    return length;
+    return std::clamp (std::snprintf (stamp, sizeof (stamp), "%lldms  ", (long long) elapsedMs), 0,
+                       (int) sizeof (stamp) - 1);
 }
+
+thread_local int audioThreadDepth = 0;
+const char* const started = "=== MPE Record Log Started ===";
+const char* const stopped = "=== STOPPED ===";
 } // namespace
 
 //==============================================================================
-/** A single-producer, single-consumer ring of variable-length lines, each behind a small header.
-    The producer publishes a whole line with one release store; the consumer frees what it read
-    with another. */
+/** A multi-producer, single-consumer ring of whole lines, each contiguous behind an 8-byte header
+    (session, length + 1). A producer reserves its bytes with one compare-and-swap on the write
+    position, fills them and commits with a release store of the length; the consumer writes out
+    the committed lines in order, stops at the first one still being filled, and zeroes what it
+    read before handing it back. A line that would cross the ring's end leaves a skip record
+    there and starts at the beginning. */
 class EngineDebugLog::LineQueue
 {
 public:
-    LineQueue () : bytes (new char[(size_t) queueBytes]) {}
+    LineQueue () : bytes (new (std::align_val_t (8)) char[(size_t) queueBytes]()) {}
 
-    // the one producer at a time
-    bool push (uint32_t session, const char* text, int length) noexcept
+    /** Producer: room for textBytes of a line, or nullptr when the ring has none. */
+    char* reserve (size_t textBytes, uint64_t& at) noexcept
     {
-        const uint64_t w = writePos.load (std::memory_order_relaxed);
-        const uint64_t r = readPos.load (std::memory_order_acquire);
-        const uint64_t needed = sizeof (Header) + (uint64_t) length;
-
-        if (needed > (uint64_t) queueBytes - (w - r))
-            return false;
-
-        const Header header{session, (uint32_t) length};
-        copyIn (w, &header, sizeof (header));
-        copyIn (w + sizeof (header), text, (size_t) length);
-        writePos.store (w + needed, std::memory_order_release);
-        return true;
+        const uint64_t need = roundUp (sizeof (Header) + textBytes);
+        if (need > (uint64_t) queueBytes / 2)
+            return nullptr;
+        uint64_t w = writePos.load (std::memory_order_relaxed);
+        uint64_t tail = 0;
+        for (;;)
+        {
+            const uint64_t r = readPos.load (std::memory_order_acquire);
+            tail = (uint64_t) queueBytes - (w & mask);
+            const uint64_t total = need <= tail ? need : tail + need;
+            if (total > (uint64_t) queueBytes - (w - r))
+                return nullptr;
+            if (writePos.compare_exchange_weak (w, w + total, std::memory_order_relaxed))
+                break;
+        }
+        if (need > tail)
+        {
+            commitHeader (w, 0, skipMark);
+            w += tail;
+        }
+        at = w;
+        return bytes.get () + (w & mask) + sizeof (Header);
     }
 
-    /** Consumer: visit (session, text, length) for every queued line, then frees them. */
+    /** Producer: the reserved line at is complete. */
+    void commit (uint64_t at, uint32_t session, size_t textBytes) noexcept
+    {
+        commitHeader (at, session, (uint32_t) textBytes + 1);
+    }
+
+    /** Consumer: visit (session, text, length) for every committed line, then frees them. */
     template <typename Visit>
     void drain (Visit&& visit)
     {
         uint64_t r = readPos.load (std::memory_order_relaxed);
         const uint64_t w = writePos.load (std::memory_order_acquire);
-        char line[maxLineBytes];
-
         while (r < w)
         {
-            Header header;
-            copyOut (r, &header, sizeof (header));
-            const auto length = std::min<uint32_t> (header.length, (uint32_t) maxLineBytes);
-            copyOut (r + sizeof (header), line, length);
-            visit (header.session, line, (int) length);
-            r += sizeof (header) + header.length;
+            char* const record = bytes.get () + (r & mask);
+            const uint32_t mark = __atomic_load_n (lengthWord (record), __ATOMIC_ACQUIRE);
+            if (mark == 0)
+                break;
+            uint64_t size = (uint64_t) queueBytes - (r & mask);
+            if (mark != skipMark)
+            {
+                uint32_t session = 0;
+                std::memcpy (&session, record, sizeof (session));
+                visit (session, record + sizeof (Header), (int) (mark - 1));
+                size = roundUp (sizeof (Header) + mark - 1);
+            }
+            std::memset (record, 0, (size_t) size);
+            r += size;
         }
-
         readPos.store (r, std::memory_order_release);
     }
 
@@ -86,29 +111,29 @@ private:
     {
         uint32_t session, length;
     };
-
+    static constexpr uint32_t skipMark = 0xffffffffu;
     static constexpr uint64_t mask = (uint64_t) queueBytes - 1;
     static_assert ((queueBytes & (queueBytes - 1)) == 0, "the queue size must be a power of two");
 
-    std::unique_ptr<char[]> bytes;
+    static uint64_t roundUp (uint64_t n) noexcept { return (n + 7) & ~(uint64_t) 7; }
+    static uint32_t* lengthWord (char* record) noexcept
+    {
+        return reinterpret_cast<uint32_t*> (record + sizeof (uint32_t));
+    }
+    void commitHeader (uint64_t at, uint32_t session, uint32_t mark) noexcept
+    {
+        char* const record = bytes.get () + (at & mask);
+        std::memcpy (record, &session, sizeof (session));
+        __atomic_store_n (lengthWord (record), mark, __ATOMIC_RELEASE);
+    }
+
+    struct Free
+    {
+        void operator() (char* p) const noexcept { ::operator delete[] (p, std::align_val_t (8)); }
+    };
+    std::unique_ptr<char[], Free> bytes;
     alignas (64) std::atomic<uint64_t> writePos{0};
     alignas (64) std::atomic<uint64_t> readPos{0};
-
-    void copyIn (uint64_t at, const void* from, size_t size) noexcept
-    {
-        const auto offset = (size_t) (at & mask);
-        const auto first = std::min (size, (size_t) queueBytes - offset);
-        std::memcpy (bytes.get () + offset, from, first);
-        std::memcpy (bytes.get (), static_cast<const char*> (from) + first, size - first);
-    }
-
-    void copyOut (uint64_t at, void* to, size_t size) const noexcept
-    {
-        const auto offset = (size_t) (at & mask);
-        const auto first = std::min (size, (size_t) queueBytes - offset);
-        std::memcpy (to, bytes.get () + offset, first);
-        std::memcpy (static_cast<char*> (to) + first, bytes.get (), size - first);
-    }
 };
 
 //==============================================================================
@@ -116,50 +141,90 @@ EngineDebugLog::EngineDebugLog () = default;
 
 EngineDebugLog::~EngineDebugLog () = default;
 
+EngineDebugLog::AudioThreadScope::AudioThreadScope () noexcept
+{
+    ++audioThreadDepth;
+}
+
+EngineDebugLog::AudioThreadScope::~AudioThreadScope ()
+{
+    --audioThreadDepth;
+}
+
+bool EngineDebugLog::onAudioThread () noexcept
+{
+    return audioThreadDepth > 0;
+}
+
 void EngineDebugLog::write (const char* text) noexcept
+{
+    if (! isEnabled () || text == nullptr)
+        return;
+    const size_t length = std::strlen (text);
+    if (onAudioThread ())
+    {
+        queueLine (length, [text, length] (char* to) { std::memcpy (to, text, length); });
+        return;
+    }
+    writeDirect (text, length);
+}
+
+template <typename Fill>
+void EngineDebugLog::queueLine (size_t textLength, Fill&& fill) noexcept
 {
     // Taken before the flag, so a line that straddles a close and the next open is never written.
     const auto openedAs = session.load (std::memory_order_acquire);
-
-    if (! isEnabled () || text == nullptr)
-        return;
-
     auto* const lines = queue.load (std::memory_order_acquire);
-
-    if (lines == nullptr)
+    if (! isEnabled () || lines == nullptr)
         return;
-
-    char line[maxLineBytes];
-    const int length = stampLine (line, startNanos.load (std::memory_order_relaxed), text);
-
-    // Two threads writing at once (two instances, an export): the later one gives up its line
-    // rather than wait.
-    if (writerBusy.exchange (true, std::memory_order_acquire))
+    char stamp[32];
+    const int stampLength = stampOf (stamp, startNanos.load (std::memory_order_relaxed));
+    // One byte more than the line: a formatter may end it with a zero, which the line feed replaces.
+    const size_t total = (size_t) stampLength + textLength + 1;
+    uint64_t at = 0;
+    char* to = lines->reserve (total, at);
+    if (to == nullptr)
     {
         droppedLines.fetch_add (1, std::memory_order_relaxed);
         return;
     }
+    std::memcpy (to, stamp, (size_t) stampLength);
+    fill (to + stampLength);
+    to[total - 1] = '\n';
+    lines->commit (at, openedAs, total);
+}
 
-    const bool queued = lines->push (openedAs, line, length);
-    writerBusy.store (false, std::memory_order_release);
-
-    if (! queued)
-        droppedLines.fetch_add (1, std::memory_order_relaxed);
+void EngineDebugLog::writeDirect (const char* text, size_t length)
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    if (! isEnabled ())
+        return;
+    // Lines the audio threads queued come first.
+    drainLocked ();
+    writeDirectLocked (text, length);
 }
 
 void EngineDebugLog::writeFormatted (const char* format, ...) noexcept
 {
-    if (! isEnabled ())
+    if (! isEnabled () || format == nullptr)
         return;
-
-    char text[maxLineBytes];
-    va_list args;
+    va_list args, again;
     va_start (args, format);
-    const int length = std::vsnprintf (text, sizeof (text), format, args);
+    va_copy (again, args);
+    const int length = std::vsnprintf (nullptr, 0, format, args);
     va_end (args);
-
     if (length >= 0)
-        write (text);
+    {
+        if (onAudioThread ())
+            queueLine ((size_t) length, [&] (char* to) { std::vsnprintf (to, (size_t) length + 1, format, again); });
+        else
+        {
+            std::vector<char> text ((size_t) length + 1);
+            std::vsnprintf (text.data (), text.size (), format, again);
+            writeDirect (text.data (), (size_t) length);
+        }
+    }
+    va_end (again);
 }
 
 void EngineDebugLog::log (const juce::String& text)
@@ -168,14 +233,16 @@ void EngineDebugLog::log (const juce::String& text)
         write (text.toRawUTF8 ());
 }
 
-void EngineDebugLog::writeDirectLocked (const char* text)
+void EngineDebugLog::writeDirectLocked (const char* text, size_t length)
 {
     if (stream == nullptr || stream->failedToOpen ())
         return;
 
-    char line[maxLineBytes];
-    const int length = stampLine (line, startNanos.load (std::memory_order_relaxed), text);
-    stream->write (line, (size_t) length);
+    char stamp[32];
+    const int stampLength = stampOf (stamp, startNanos.load (std::memory_order_relaxed));
+    stream->write (stamp, (size_t) stampLength);
+    stream->write (text, length);
+    stream->writeByte ('\n');
     stream->flush ();
 }
 
@@ -227,7 +294,7 @@ void EngineDebugLog::open (const juce::File& logFile)
     stream = std::make_unique<juce::FileOutputStream> (logFile);
     startNanos.store (steadyNanos (), std::memory_order_relaxed);
     enabled.store (true, std::memory_order_release);
-    writeDirectLocked ("=== MPE Record Log Started ===");
+    writeDirectLocked (started, std::strlen (started));
 }
 
 void EngineDebugLog::close ()
@@ -236,7 +303,7 @@ void EngineDebugLog::close ()
 
     const std::lock_guard<std::mutex> lock (mutex);
     drainLocked ();
-    writeDirectLocked ("=== STOPPED ===");
+    writeDirectLocked (stopped, std::strlen (stopped));
     stream.reset ();
     session.fetch_add (1, std::memory_order_acq_rel);
 }

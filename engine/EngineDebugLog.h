@@ -14,19 +14,30 @@ namespace quirkstave
     send. Off by default; marker files on the desktop switch it on and off.
 
     Writers on any thread, the audio thread included, test isEnabled() first and only then build
-    their text, so a disabled log costs one atomic load. A write never waits, locks or allocates:
-    it stamps the line into a fixed queue (made by the first open) that the message thread
-    empties into the file (each marker poll and on close). A line that finds the queue full, or another thread in the
-   middle of a write, is dropped and counted. A line written in the instant the log is closed is either written before
-   the close or dropped. */
+    their text, so a disabled log costs one atomic load. A writer on an audio thread (inside an
+    AudioThreadScope) never waits, locks or allocates: it reserves its whole line in a
+    multi-producer queue (made by the first open), which the next other writer, the processor's
+    timer or the marker poll writes to the file. Every other writer takes the mutex and writes to
+    the file itself. Lines are written as long as they are; only a line that finds the queue full
+    (or is longer than half of it) is dropped and counted. A line written in the instant the log
+    is closed is either written before the close or dropped. */
 class EngineDebugLog
 {
 public:
-    /** Longer lines are cut to this many bytes, stamp included. */
-    static constexpr int maxLineBytes = 256;
-
-    /** Bytes of queued lines between two drains (some 3000 lines of engine trace). */
+    /** Bytes of audio-thread lines queued between two drains (some 3000 lines of engine trace). */
     static constexpr int queueBytes = 1 << 18;
+
+    /** Marks the thread as an audio thread while it lives: its writes are queued, never waited
+        for. The block makes one first thing. Audio thread (nests). */
+    class AudioThreadScope
+    {
+    public:
+        AudioThreadScope () noexcept;
+        ~AudioThreadScope ();
+        JUCE_DECLARE_NON_COPYABLE (AudioThreadScope)
+    };
+    /** Inside an AudioThreadScope on this thread. Any thread. */
+    static bool onAudioThread () noexcept;
 
     EngineDebugLog ();
     ~EngineDebugLog ();
@@ -34,10 +45,10 @@ public:
     // any thread
     bool isEnabled () const noexcept { return enabled.load (std::memory_order_acquire); }
 
-    /** Any thread, wait-free: queues "<elapsed ms>ms  <text>" and a line feed while enabled. */
+    /** Any thread: "<elapsed ms>ms  <text>" and a line feed while enabled; never waits on an audio thread. */
     void write (const char* text) noexcept;
 
-    /** Any thread, wait-free: write() with a printf-style line formatted on the stack. */
+    /** Any thread: write() with a printf-style line, formatted in place on an audio thread. */
     void writeFormatted (const char* format, ...) noexcept
 #if defined(__GNUC__)
         __attribute__ ((format (printf, 2, 3)))
@@ -55,10 +66,10 @@ public:
         closes the file. */
     void close ();
 
-    /** Message thread: appends the queued lines to the file and flushes it. */
+    /** Any thread but an audio thread: appends the queued lines to the file and flushes it. */
     void drain ();
 
-    /** Lines dropped because the queue was full or busy, since the process started. Any thread. */
+    /** Lines dropped because the queue was full, since the process started. Any thread. */
     uint64_t getDroppedLineCount () const noexcept
     {
         return droppedLines.load (std::memory_order_relaxed);
@@ -70,15 +81,17 @@ private:
     std::atomic<bool> enabled{false};
     std::atomic<uint32_t> session{0}; // lines of an earlier opening are never written
     std::atomic<int64_t> startNanos{0};
-    std::atomic<bool> writerBusy{false}; // the queue has one producer at a time
     std::atomic<uint64_t> droppedLines{0};
     std::atomic<LineQueue*> queue{nullptr}; // set once, by the first open()
 
-    mutable std::mutex mutex; // the file and the queue's reading side; never taken by write()
+    mutable std::mutex mutex; // the file and the queue's reading side; never taken on an audio thread
     std::unique_ptr<LineQueue> queueStorage;
     std::unique_ptr<juce::FileOutputStream> stream;
 
-    void writeDirectLocked (const char* text);
+    void writeDirectLocked (const char* text, size_t length);
+    void writeDirect (const char* text, size_t length);
+    template <typename Fill>
+    void queueLine (size_t textLength, Fill&& fill) noexcept;
     void drainLocked ();
 
     friend struct EngineDebugLogTestAccess;

@@ -1,6 +1,7 @@
 #include "processor/FxChain.h"
 
 #include "hosting/PluginLocations.h"
+#include "model/ThreadContract.h"
 
 #include <cmath>
 
@@ -46,6 +47,37 @@ FxChain::~FxChain ()
     for (int i = 0; i < numSlots; ++i)
         if (auto* p = learnAttached[(size_t) i])
             p->removeListener (&learnListeners[(size_t) i]);
+}
+
+void FxChain::armLearn ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    disarmLearn ();
+    learnTarget.store (-1);
+    learning = true;
+    for (int i = 0; i < numSlots; ++i)
+        if (auto* instance = slots[(size_t) i].instance.get ())
+        {
+            auto& listener = learnListeners[(size_t) i];
+            listener.target = &learnTarget;
+            instance->addListener (&listener);
+            learnAttached[(size_t) i] = instance;
+        }
+}
+
+void FxChain::disarmLearn ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    learning = false;
+    for (int i = 0; i < numSlots; ++i)
+    {
+        auto& listener = learnListeners[(size_t) i];
+        listener.target = nullptr;
+        // An instance taken out of its slot meanwhile is gone; its listener went with it.
+        if (auto* p = learnAttached[(size_t) i]; p != nullptr && p == slots[(size_t) i].instance.get ())
+            p->removeListener (&listener);
+        learnAttached[(size_t) i] = nullptr;
+    }
 }
 
 float FxChain::sanitiseGain (double value) noexcept
@@ -167,13 +199,9 @@ void FxChain::loadSlot (int slot, const juce::String& file, juce::AudioPluginFor
             cb (false, "bad slot");
         return;
     }
-    juce::String loadable;
-    if (auto refusal = refusalFor (file, {}, fm, loadable); refusal.isNotEmpty ())
-    {
-        if (cb)
-            cb (false, refusal);
-        return;
-    }
+    // The user's own choice is looked into wherever it lies; a sketch's file was checked against
+    // the plug-in folders before it came here.
+    const juce::String& loadable = file;
     juce::PluginDescription desc;
     if (! findDescription (loadable, fm, desc))
     {
@@ -313,13 +341,9 @@ void FxChain::loadGeneratorPlugin (const juce::String& file, juce::AudioPluginFo
 void FxChain::loadGenerator (const juce::String& file, juce::AudioPluginFormatManager& fm, LoadCallback cb,
                              std::shared_ptr<const StoredSlot> restore)
 {
-    juce::String loadable;
-    if (auto refusal = refusalFor (file, {}, fm, loadable); refusal.isNotEmpty ())
-    {
-        if (cb)
-            cb (false, refusal);
-        return;
-    }
+    // The user's own choice is looked into wherever it lies; a sketch's file was checked against
+    // the plug-in folders before it came here.
+    const juce::String& loadable = file;
     juce::PluginDescription desc;
     if (! findDescription (loadable, fm, desc))
     {

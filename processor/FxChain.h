@@ -84,6 +84,11 @@ public:
     ~FxChain ();
 
     // message thread (the readers may also run on a host's thread; their loads land on the message thread)
+    /** Arms parameter learn: learnTarget back to -1 and a gesture listener on every loaded effect,
+        so the first knob touched on any of them is recorded. Message thread. */
+    void armLearn ();
+    /** Detaches the listeners and ends learning; learnTarget keeps what it recorded. Message thread. */
+    void disarmLearn ();
     void loadSlotPlugin (int slot, const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback);
     void loadGeneratorPlugin (const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback);
     void unloadSlot (int slot);

@@ -153,8 +153,7 @@ void Metronome::run (juce::MidiBuffer& out, const BlockRange& r, int numSamples,
     }
 }
 
-void Metronome::mix (juce::AudioBuffer<float>& audio, int numSamples, const SketchSettings& sketch,
-                     bool audible) noexcept
+void Metronome::mix (juce::AudioBuffer<float>& audio, int numSamples, const SketchSettings& sketch) noexcept
 {
     const bool tone = sketch.metroSound.load () == 1;
     if (clickRequested.exchange (false, std::memory_order_acquire))
@@ -169,10 +168,9 @@ void Metronome::mix (juce::AudioBuffer<float>& audio, int numSamples, const Sket
         const int from = juce::jlimit (0, numSamples, voice->startOffset);
         voice->startOffset = 0;
         const int count = juce::jmin (numSamples - from, sample->getNumSamples () - voice->position);
-        if (audible)
-            for (int c = 0; c < audio.getNumChannels (); ++c)
-                audio.addFrom (c, from, *sample, juce::jmin (c, sample->getNumChannels () - 1), voice->position, count,
-                               gain);
+        for (int c = 0; c < audio.getNumChannels (); ++c)
+            audio.addFrom (c, from, *sample, juce::jmin (c, sample->getNumChannels () - 1), voice->position, count,
+                           gain);
         voice->position += count;
         if (voice->position >= sample->getNumSamples ())
             voice->position = -1;

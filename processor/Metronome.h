@@ -128,9 +128,8 @@ public:
         Audio thread. */
     void run (juce::MidiBuffer& out, const BlockRange& range, int numSamples, const SketchSettings& sketch,
               int beatsPerBar, double tempo, double sampleRate) noexcept;
-    /** Adds the sounding sample clicks to the block (only when audible; they advance either way).
-        Audio thread. */
-    void mix (juce::AudioBuffer<float>& audio, int numSamples, const SketchSettings& sketch, bool audible) noexcept;
+    /** Adds the sounding sample clicks to the block. Audio thread. */
+    void mix (juce::AudioBuffer<float>& audio, int numSamples, const SketchSettings& sketch) noexcept;
     /** Plays the normal click from its start at the next block, transport running or not (the
         count-in before playback). Any thread. */
     void playClickNow () noexcept { clickRequested.store (true, std::memory_order_release); }

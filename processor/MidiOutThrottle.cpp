@@ -6,7 +6,31 @@
 namespace quirkstave
 {
 
-MidiOutThrottle::MidiOutThrottle () : streams ((size_t) numStreams) {}
+MidiOutThrottle::MidiOutThrottle () : longBytes ((size_t) longBytesCapacity), streams ((size_t) numStreams) {}
+
+bool MidiOutThrottle::pushLong (const juce::uint8* data, int size, int sample) noexcept
+{
+    const int w = longWrite.load (std::memory_order_relaxed);
+    if (size > longBytesCapacity - (w - longRead.load (std::memory_order_acquire)))
+        return false;
+    for (int i = 0; i < size; ++i)
+        longBytes[(size_t) ((w + i) & (longBytesCapacity - 1))] = data[i];
+    static constexpr juce::uint8 marker[] = {0xf0, 0xf7};
+    if (! queue.push (juce::MidiMessage (marker, 2), (float) size, sample))
+        return false;
+    longWrite.store (w + size, std::memory_order_release);
+    return true;
+}
+
+juce::MidiMessage MidiOutThrottle::takeLong (int size)
+{
+    const int r = longRead.load (std::memory_order_relaxed);
+    juce::HeapBlock<juce::uint8> bytes ((size_t) juce::jmax (1, size));
+    for (int i = 0; i < size; ++i)
+        bytes[i] = longBytes[(size_t) ((r + i) & (longBytesCapacity - 1))];
+    longRead.store (r + size, std::memory_order_release);
+    return juce::MidiMessage (bytes.get (), size);
+}
 
 void MidiOutThrottle::open ()
 {
@@ -22,7 +46,12 @@ void MidiOutThrottle::close ()
 {
     accepting = false;
     // The audio thread may be writing: only the consumer side moves, so the writer's index is never reset under it.
-    queue.discardAll ();
+    queue.drain (
+        [this] (const Queue::Entry& e)
+        {
+            if (isLongMarker (e))
+                longRead.store (longRead.load (std::memory_order_relaxed) + (int) e.value, std::memory_order_release);
+        });
 }
 
 int MidiOutThrottle::streamKey (const juce::MidiMessage& m) noexcept
@@ -79,15 +108,13 @@ void MidiOutThrottle::queueBlock (const juce::MidiBuffer& buffer, const juce::Mi
                 continue;
             }
         }
-        if (m.numBytes > 8
-            || ! queue.push (juce::MidiMessage (m.data, m.numBytes), std::numeric_limits<float>::quiet_NaN (),
-                             m.samplePosition))
+        const bool queued = m.numBytes > 8 ? pushLong (m.data, m.numBytes, m.samplePosition)
+                                           : queue.push (juce::MidiMessage (m.data, m.numBytes),
+                                                         std::numeric_limits<float>::quiet_NaN (), m.samplePosition);
+        if (! queued)
         {
-            if (m.numBytes <= 8)
-            {
-                ++heldBack;
-                break;
-            }
+            ++heldBack;
+            break;
         }
     }
     wake.signal ();

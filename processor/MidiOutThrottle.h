@@ -59,9 +59,20 @@ public:
     static bool neverThrottled (const juce::MidiMessage& m) noexcept;
 
     using Queue = MidiMessageQueue<8192>;
+    /** Bytes of the longer messages (system exclusive) waiting in the queue. */
+    static constexpr int longBytesCapacity = 1 << 16;
     Queue& getQueue () noexcept { return queue; } // the audio thread writes it, the consumer reads
 
 private:
+    // A message longer than a queue slot holds waits in the byte ring; its slot carries a short
+    // marker with the length, so the audio thread never copies onto the heap.
+    bool pushLong (const juce::uint8* data, int size, int sample) noexcept;
+    juce::MidiMessage takeLong (int size);
+    static bool isLongMarker (const Queue::Entry& e) noexcept
+    {
+        return e.message.getRawDataSize () == 2 && e.message.getRawData ()[0] == 0xf0 && ! std::isnan (e.value);
+    }
+
     struct Stream
     {
         juce::uint32 lastSent = 0;
@@ -75,6 +86,8 @@ private:
     std::atomic<int> heldBack{0};
     std::atomic<int> echoBlocked{0};
     Queue queue;
+    std::vector<juce::uint8> longBytes;         // written by the audio thread, read by the consumer
+    std::atomic<int> longWrite{0}, longRead{0}; // running byte counts; the ring index is mod the capacity
     juce::WaitableEvent wake;
     std::vector<Stream> streams; // the consumer's
 };
@@ -100,6 +113,13 @@ void MidiOutThrottle::pump (juce::uint32 now, Sink&& send)
     queue.drain (
         [&] (const Queue::Entry& e)
         {
+            if (isLongMarker (e))
+            {
+                const auto whole = takeLong ((int) e.value);
+                if (open)
+                    send (whole);
+                return;
+            }
             if (! open)
                 return;
             const auto& m = e.message;

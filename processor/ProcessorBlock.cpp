@@ -277,6 +277,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
     const ProcessorCore::BlockInFlight inFlight (core->blocksInFlight);
+    const EngineDebugLog::AudioThreadScope audioThreadLines;
     if (! core->enterBlock (audio, midi))
         return;
     juce::ScopedNoDenormals noDenormals;
@@ -422,6 +423,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // 15: parameters, preview ring, transport.
+    core->readHostParameters ();
     core->injectedRing.drain (
         [this, &midi, nowMs] (const juce::MidiMessage& m)
         {

@@ -84,6 +84,7 @@ struct ProcessorCore
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
     void runInterfaceRings (bool forwarding);
     void runTimedRing ();
+    void readHostParameters (); // audio thread, first in the block's output-enabled part
     BlockRange advanceTransport (const TransportSnapshot::Values& loop, int numSamples);
     void renderEngineRange (const BlockRange& range, int numSamples);
     void runMetronome (const BlockRange& range, int numSamples);

@@ -650,9 +650,13 @@ int ProcessorRollHost::triggerLearnCue () const noexcept
 void ProcessorRollHost::setTriggerLearnCue (int cue) noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ++processor.getParts ().getTriggerLearn ().triggerLearnSequence;
-    processor.getParts ().getTriggerLearn ().triggerLearnSlot.exchange (cue);
-    ++processor.getParts ().getTriggerLearn ().triggerLearnSequence;
+    auto& learn = processor.getParts ().getTriggerLearn ();
+    ++learn.triggerLearnSequence;
+    learn.triggerLearnSlot.exchange (cue);
+    ++learn.triggerLearnSequence;
+    // A cancel also empties the mailbox, so the next armed cue takes its key at once.
+    if (cue < 0)
+        learn.pendingLearn.full.store (false, std::memory_order_release);
 }
 
 RollHost::InstanceId ProcessorRollHost::linkEditTarget () const

@@ -18,12 +18,16 @@
 namespace quirkstave
 {
 
-BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
+void ProcessorCore::readHostParameters ()
 {
-    // Parameters: "play_trigger" edges and "state_select" changes.
+    // "play_trigger" edges and "state_select" changes. A rising "play_trigger" takes the transport
+    // over from a cue that a key started.
     const float trigger = playTrigger->get ();
     if (trigger >= 0.5f && blockState->lastPlayTrigger < 0.5)
+    {
         ownTransport.start (0.0);
+        triggerPart->player.clearTransportStartedByTrigger ();
+    }
     else if (trigger < 0.5f && blockState->lastPlayTrigger >= 0.5)
     {
         ownTransport.stop ();
@@ -41,8 +45,12 @@ BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loo
             stateSwitchWanted = true;
         }
     }
+}
 
+BlockRange ProcessorCore::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
+{
     TransportAndPreview::BlockInputs in;
+    in.triggerPlayback = isTriggerPlayback (sketch.playbackMode.load ());
     in.sampleRate = currentSampleRate;
     in.tempo = sketch.tempoBpm.load ();
     in.host = owner.getPlayHead ();
@@ -128,8 +136,9 @@ void ProcessorCore::runAudioExtras (juce::AudioBuffer<float>& audio, const Block
     triggerPads.takeRequest ();
     triggerPads.takeHits (voice->voiceEngine.hitCounter.load (), voice->voiceEngine.hitPad.load (),
                           voice->voiceEngine.hitVelocity.load (), voice->voiceEngine.hitChoke.load ());
-    if (owner.edition != Edition::midiEffect)
-        triggerPads.render (audio, numSamples);
+    // Both editions sound the block's own audio (pads, layers, click, test tone); only the
+    // instrument stays silent in the MIDI effect.
+    triggerPads.render (audio, numSamples);
     {
         ScopedPeakTimer timer (observation->sectionPeakMs[1],
                                observation->performanceTrace.load (std::memory_order_relaxed));
@@ -166,7 +175,7 @@ void ProcessorCore::runAudioExtras (juce::AudioBuffer<float>& audio, const Block
         }
     }
 
-    if (range.playing && owner.edition != Edition::midiEffect)
+    if (range.playing)
     {
         if (auto* layer = audioLayers->acquire ();
             layer != nullptr && layer->playAudio.load (std::memory_order_relaxed) && layer->playbackLength () > 0)
@@ -180,7 +189,7 @@ void ProcessorCore::runAudioExtras (juce::AudioBuffer<float>& audio, const Block
         audioLayers->release ();
     }
 
-    metronome.mix (audio, numSamples, sketch, owner.edition != Edition::midiEffect);
+    metronome.mix (audio, numSamples, sketch);
 
     if (observation->audioMuted.load ())
         audio.clear ();
@@ -196,7 +205,7 @@ void ProcessorCore::runAudioExtras (juce::AudioBuffer<float>& audio, const Block
                                        synthSounds ? instruments->builtInSynth.soundingOffsetSemitones () : 0.0);
     }
 
-    if (const int toneLeft = observation->testToneSamples.load (); toneLeft > 0 && owner.edition != Edition::midiEffect)
+    if (const int toneLeft = observation->testToneSamples.load (); toneLeft > 0)
     {
         const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
         const int count = juce::jmin (toneLeft, numSamples);

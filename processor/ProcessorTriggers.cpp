@@ -95,8 +95,8 @@ void ProcessorCore::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noex
             }
             if (auto bpm = pos->getBpm ())
             {
-                host.hasTempo = std::isfinite (*bpm) && *bpm > 0.0;
-                host.tempo = *bpm;
+                host.hasTempo = std::isfinite (*bpm);
+                host.tempo = *bpm > 0.0 ? *bpm : 120.0; // a tempo of zero or less counts as 120
             }
         }
 
@@ -109,6 +109,7 @@ void ProcessorCore::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noex
     block.hostPlaying = host.playing;
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
+    block.songKeys = owner.songPlaybackActive () && owner.songHasTriggerNotes ();
     OwnTransport own (ownTransport);
     triggerPart->player.keyPass (midi, triggerPart->passThrough, block, own, engine->midiEngine,
                                  blockState->engineBuffer);
@@ -122,8 +123,7 @@ void ProcessorCore::runTriggerWindows (const BlockRange& range) noexcept
     auto& log = engineDebugLogStream ();
 
     // A loop wrap of a transport the user started moves the slots back with it, next block.
-    if (block.poly && ! triggerPart->player.isTransportStartedByTrigger () && range.playing
-        && ! observation->hostPlayingView.load ())
+    if (block.poly && ! triggerPart->player.isTransportStartedByTrigger () && range.playing)
     {
         const double end = range.blockStart + range.blockLength, now = ownTransport.getPosition ();
         if (ownTransport.isPlaying () && now < end - 1e-9)

@@ -490,6 +490,9 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
     owner.core->instruments->soundFontPlayer.releaseRetiredFonts ();
+    // The blocks' trace lines reach the file with no editor open too.
+    if (auto& trace = engineDebugLogStream (); trace.isEnabled ())
+        trace.drain ();
     const bool wanted = owner.core->stateSwitchWanted.exchange (false);
     if (wanted)
         handle ();

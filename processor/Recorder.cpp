@@ -124,11 +124,7 @@ void Recorder::appendCurvePoint (PitchCurve& curve, double beat, double value, d
     appendPoint (curve, beat, value, minSpacing, minChange, limit);
 }
 
-Recorder::Recorder () noexcept
-{
-    for (int i = 0; i < numVoices; ++i)
-        voices[(size_t) i].stagger = i;
-}
+Recorder::Recorder () noexcept = default;
 
 void Recorder::copyCurvesToNote (LiveVoice& v, NoteData& note, double length, bool pitch, bool pressure, bool slide,
                                  bool pan) noexcept
@@ -201,9 +197,7 @@ template <typename Curve, typename Full, typename Spent>
 void Recorder::append (Curve& curve, Full& full, Spent& spent, double beat, double value, double minSpacing,
                        double minChange, int limit) noexcept
 {
-    // Curves that started together fill their starting room together: each one grows (or halves)
-    // a little before the next, as they halve at the cap.
-    const int room = (int) curve.capacity () - 2 - (curveCap - limit) / 6;
+    const int room = (int) curve.capacity () - 2;
     const bool small = curve.capacity () < (std::size_t) curveCapacity && curve.capacity () >= 2;
     if (small && (int) curve.size () >= room)
     {

@@ -42,10 +42,8 @@ public:
         bool active = false;
         int channel = 0, note = 0, velocity = 100;
         double start = 0.0, baseOffset = 0.0;
-        /** Voices that start together would all reach the cap in one block and halve every curve
-            at once; each curve of each voice halves a little earlier than the next instead. */
-        int stagger = 0;
-        int limit (int curve) const noexcept { return curveCap - (stagger * 4 + curve) * 48; }
+        /** Every curve of every voice keeps curveCap points before it halves. */
+        int limit (int) const noexcept { return curveCap; }
         PitchCurve pitch;
         AutomationCurve pressure, slide, pan;
 

@@ -48,11 +48,8 @@ void SongPlayback::rebuild ()
         {
             auto input = std::make_shared<BuildInput> ();
             input->clearOnly = true;
-            builder.request ([this, input] (const std::atomic<bool>& c) { runBuild (*input, 0, c); });
-        }
-        else
-        {
-            builder.cancel ();
+            const std::atomic<bool> notCancelled{false};
+            runBuild (*input, 0, notCancelled);
         }
         return;
     }
@@ -68,9 +65,7 @@ void SongPlayback::rebuild ()
     }
     if (unchanged)
     {
-        // The build that made what is there raises the flag itself when it is still running.
-        if (! builder.isBusy ())
-            playing = true;
+        playing = true;
         return;
     }
     lastBuiltPattern = b;
@@ -100,7 +95,9 @@ void SongPlayback::rebuild ()
         const std::lock_guard<std::mutex> l (flagLock);
         generation = ++latestGeneration;
     }
-    builder.request ([this, input, generation] (const std::atomic<bool>& c) { runBuild (*input, generation, c); });
+    // Built here, not on a worker: the first block after the change plays the song it asked for.
+    const std::atomic<bool> notCancelled{false};
+    runBuild (*input, generation, notCancelled);
 }
 
 void SongPlayback::runBuild (const BuildInput& input, std::uint64_t generation, const std::atomic<bool>& cancelled)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "processor/SongBuilder.h"
 #include "processor/SongSequence.h"
 
 #include <juce_core/juce_core.h>
@@ -40,7 +39,7 @@ public:
         what it reads of the arrangement and runs on the song worker, and song playback starts (or
         goes on with the new notes) once it has published them. Takes the arrangement lock. */
     void rebuild ();
-    bool waitForBuild (int timeoutMs) { return builder.waitUntilIdle (timeoutMs); }
+    bool waitForBuild (int) { return true; } // a build ends before its rebuild returns
 
     void setSongMode (bool on) noexcept { songMode = on; }
     bool getSongMode () const noexcept { return songMode; }
@@ -64,7 +63,6 @@ private:
     std::mutex flagLock;
     std::uint64_t latestGeneration = 0;
     // Last, so that it stops before anything its jobs touch goes away.
-    SongBuilder builder;
 
     JUCE_DECLARE_NON_COPYABLE (SongPlayback)
 };

@@ -66,9 +66,10 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     if (in.host != nullptr)
         if (auto pos = in.host->getPosition ())
         {
-            if (auto bpm = pos->getBpm (); bpm && *bpm > 0.0)
+            // A host tempo of zero or less is no tempo to play at: it counts as 120.
+            if (auto bpm = pos->getBpm (); bpm && std::isfinite (*bpm))
             {
-                tempo = *bpm;
+                tempo = *bpm > 0.0 ? *bpm : 120.0;
                 hostTempo = true;
             }
             if (auto ppq = pos->getPpqPosition ())
@@ -100,7 +101,11 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     const bool sectionOn = section.on;
     const double sectionStart = section.start, sectionEnd = section.end;
     const double loopCount = in.loopCount;
-    const double offset = (in.loopStartBar - 1.0) * beatsPerBar;
+    // Trigger playback keeps the own transport's time whatever the host does; the host's
+    // position is only the keys' quantisation reference.
+    const bool trigger = in.triggerPlayback;
+    const bool followHost = hostPlaying && ! trigger;
+    const double offset = trigger ? 0.0 : (in.loopStartBar - 1.0) * beatsPerBar;
 
     double p = hostPpq - offset;
     const double unfolded = p;
@@ -115,9 +120,9 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
 
     // A preview plays its own span: the sketch's loop does not wrap it, or one that lies past the
     // loop's end would never reach its end.
-    const bool previewSpan = previewOn && ownWasPlaying && ! hostPlaying && previewTo > previewFrom + 1e-9;
-    r.preview = previewOn && ! hostPlaying;
-    if (hostPlaying)
+    const bool previewSpan = previewOn && ownWasPlaying && ! followHost && previewTo > previewFrom + 1e-9;
+    r.preview = previewOn && ! followHost;
+    if (followHost)
     {
         r.playing = true;
         r.start = p;
@@ -174,7 +179,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     // A render behind the block folds back into the loop's end only once a pass has ended.
     if (! r.playing || ! previousPlaying)
         wrappedSincePlay = false;
-    if (r.playing && (wrappedFlag || (hostPlaying && p != unfolded)))
+    if (r.playing && (wrappedFlag || (followHost && p != unfolded)))
         wrappedSincePlay = true;
 
     // Stop tail for hosted plug-ins.
@@ -196,7 +201,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             r.loopEnd = previewTo;
         }
     }
-    else if (in.follower != nullptr && ownWasPlaying && ! hostPlaying && in.follower->ownsTransport ())
+    else if (in.follower != nullptr && ownWasPlaying && ! followHost && in.follower->ownsTransport ())
     {
         double followerStart = 0.0, followerEnd = 0.0;
         if (in.follower->ownLoop (followerStart, followerEnd))
@@ -223,7 +228,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             r.loopEnd = loopEnd;
         }
     }
-    else if (hostPlaying && hostLooping)
+    else if (followHost && hostLooping)
     {
         r.loopStart = hostLoopStart - offset;
         r.loopEnd = hostLoopEnd - offset;
@@ -233,7 +238,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     // section or its loop) wraps the render before the host's loop ends.
     const bool ownLoopFirst =
         ! hostLoopWraps && r.loopEnd > r.loopStart + 1e-9 && r.loopEnd < hostLoopEnd - offset - 1e-9;
-    hostLoopGoverns.store (hostPlaying && hostLooping && ! ownLoopFirst, std::memory_order_relaxed);
+    hostLoopGoverns.store (followHost && hostLooping && ! ownLoopFirst, std::memory_order_relaxed);
 
     r.blockStart = r.start;
     r.blockLength = r.length;
@@ -273,7 +278,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
 
     const double end = r.start + r.length;
     const double pastEnd = end - r.loopEnd;
-    const bool hostOwnLoop = hostPlaying && hostLooping && ! sectionOn && ! sketchLoop.on;
+    const bool hostOwnLoop = followHost && hostLooping && ! sectionOn && ! sketchLoop.on;
     if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd && r.loopEnd < end - 1e-9
         && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && (hostOwnLoop || in.stateSwitchWaiting)))
     {
@@ -301,13 +306,19 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     previousRenderEnd = (r.playing && o != 0.0)
                             ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length)
                             : -1.0;
-    if (r.playing && ! previousPlaying && ! r.preview)
+    // A transport the trigger keys run has no start to mark or return to.
+    if (r.playing && trigger && in.follower != nullptr && in.follower->ownsTransport ())
+    {
+        playStartPosition = -1.0;
+        playStartView.store (-1.0, std::memory_order_relaxed);
+    }
+    else if (r.playing && ! previousPlaying && ! r.preview)
     {
         playStartPosition = r.blockStart;
         playStartView.store (r.blockStart, std::memory_order_relaxed);
     }
     previousPlaying = r.playing;
-    ownRendered = ownWasPlaying && ! hostPlaying;
+    ownRendered = ownWasPlaying && ! followHost;
     return r;
 }
 

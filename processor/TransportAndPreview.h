@@ -138,6 +138,7 @@ public:
     struct BlockInputs
     {
         Follower* follower = nullptr;
+        bool triggerPlayback = false; // the keys play on the own transport alone
         double sampleRate = 44100.0;
         double tempo = 120.0;                // the sketch's, unless the host gives one
         juce::AudioPlayHead* host = nullptr; // asked once, after the own transport was read

@@ -350,6 +350,8 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
                         startedByTrigger = true;
                     }
                 }
+                if (channel == 14 && block.songKeys)
+                    songKeysHeld = true;
                 lastTriggerChannel = channel;
                 global.velocity = d[2];
                 triggerHeld = true;
@@ -450,9 +452,9 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
 
     if ((heldAtStart || firedNow) && heldKeys == 0)
     {
-        // Only a transport the keys started stops with them: a song's trigger clips (or keys
-        // played over a running transport) must not stop what the user set playing.
-        if (startedByTrigger)
+        // The last key's release stops the own transport, except after a song's trigger clips:
+        // their keys end with every clip, and the song plays on.
+        if (startedByTrigger || ! songKeysHeld)
             transport.stop ();
         releaseAll ();
     }
@@ -472,6 +474,7 @@ void TriggerPlayer::releaseAll () noexcept
 {
     triggerHeld = false;
     startedByTrigger = false;
+    songKeysHeld = false;
     currentCue = -1;
     resetSlots ();
     noteToSlot.fill (noSlot);

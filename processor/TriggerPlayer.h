@@ -132,6 +132,7 @@ public:
         bool hostPlaying = false, hostHasPosition = false;
         double hostPosition = 0.0;
         double beatsPerBar = 4.0;
+        bool songKeys = false; // the song's trigger clips play keys on channel 14
     };
 
     // Settings of the sketch (any thread).
@@ -235,6 +236,7 @@ private:
     int lastTriggerChannel = -1;
     bool triggerHeld = false;
     bool startedByTrigger = false;
+    bool songKeysHeld = false; // a key of the held ones came from the song's trigger clips
     Captures global;
     std::array<double, 128> notePhase{};
     double pendingShift = 0.0;

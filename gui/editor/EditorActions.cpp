@@ -1,5 +1,6 @@
 // The window's actions that its handlers, menus and panels reach; each also notes that it was
 // asked, so that the wiring can be seen working.
+#include "engine/MidiEngine.h"
 #include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWiringSynth.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
@@ -226,12 +227,18 @@ void QuirkstaveAudioProcessorEditor::runMpeCheck ()
         return;
     const auto description = instance->getPluginDescription ();
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    processorPtr->getPluginScanner ().runMpeCheck (host.getFormatManager (), description,
-                                                   [safe, name = description.name] (const PluginScanner::MpeCheck& v)
-                                                   {
-                                                       if (auto* e = safe.getComponent ())
-                                                           e->showGuide (name, v.message);
-                                                   });
+    processorPtr->getPluginScanner ().runMpeCheck (
+        host.getFormatManager (), description,
+        [safe, name = description.name] (const PluginScanner::MpeCheck& v)
+        {
+            if (auto* e = safe.getComponent ())
+            {
+                // The synth may have been set up anew: tell it
+                // the bend ranges again.
+                e->getProcessor ().getParts ().getMidiEngine ().requestFullReset ();
+                e->showGuide (name, v.message);
+            }
+        });
 }
 
 void QuirkstaveAudioProcessorEditor::applyMappingValue (bool floating)

@@ -1,4 +1,5 @@
 #include "gui/editor/EditorMidiSettings.h"
+#include "engine/MidiEngine.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/MidiBridgeOut.h"
 
@@ -274,6 +275,8 @@ void EditorMidiSettings::chooseOutput (const juce::String& name)
     }
     auto& bridge = window.getProcessor ().getParts ().getMidiBridge ();
     bridge.closeOutput ();
+    // A new receiver knows nothing yet: the next block sends the bend ranges and restarts the notes.
+    window.getProcessor ().getParts ().getMidiEngine ().requestFullReset ();
     d.outputOpenFailed = false;
     d.selectedOutput.clear ();
     if (name.isEmpty ())

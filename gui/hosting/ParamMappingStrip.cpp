@@ -184,6 +184,7 @@ bool ParamMappingStrip::startLearn ()
         return false;
     }
     learnSlot = slot;
+    processor->getParts ().getFxChain ().armLearn ();
     selectSlot (slot);
     learnUntil = juce::Time::getMillisecondCounter () + (juce::uint32) learnSeconds * 1000u;
     learnButton.setColour (juce::TextButton::buttonColourId, juce::Colour (0xff16a34a));
@@ -197,6 +198,8 @@ void ParamMappingStrip::stopLearn (const juce::String& why)
 {
     stopTimer ();
     const bool was = isLearning ();
+    if (was && processor != nullptr)
+        processor->getParts ().getFxChain ().disarmLearn ();
     learnSlot = -1;
     learnSources.clear ();
     learnButton.removeColour (juce::TextButton::buttonColourId);
@@ -215,6 +218,25 @@ void ParamMappingStrip::pollLearn (juce::uint32 nowMs)
         return;
     }
     const auto now = currentSources ();
+    // A knob an effect reports touching binds at once, before any value has to change.
+    if (const int touched = processor->getParts ().getFxChain ().learnTarget.load (); touched >= 0)
+    {
+        const int fxSlot = touched / 100000, index = touched % 100000;
+        auto* plugin = processor->getParts ()
+                           .getFxChain ()
+                           .slots[(size_t) juce::jlimit (0, FxChain::numSlots - 1, fxSlot)]
+                           .instance.get ();
+        if (fxSlot < FxChain::numSlots && plugin != nullptr && index < plugin->getParameters ().size ())
+        {
+            const auto name = plugin->getParameters ()[index]->getName (64);
+            const int slot = learnSlot;
+            processor->setParamMapping (slot, index, name, fxSlot);
+            stopLearn ("Bound: " + name);
+            refreshParameters ();
+            selectSlot (slot);
+            return;
+        }
+    }
     for (const auto& source : now)
     {
         // A plug-in that came or went while learning starts from its values of now.

@@ -1,12 +1,14 @@
 #include "plugin/clap/ClapPlayHead.h"
 
+#include <cmath>
+
 namespace quirkstave::clap
 {
 void ClapPlayHead::set (const clap_event_transport_t& t, double sampleRate) noexcept
 {
     hasTransport = true;
     info = {};
-    if ((t.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 && t.tempo > 0.0)
+    if ((t.flags & CLAP_TRANSPORT_HAS_TEMPO) != 0 && std::isfinite (t.tempo))
         info.setBpm (t.tempo);
     if ((t.flags & CLAP_TRANSPORT_HAS_TIME_SIGNATURE) != 0 && t.tsig_num > 0 && t.tsig_denom > 0)
         info.setTimeSignature (TimeSignature{(int) t.tsig_num, (int) t.tsig_denom});

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -100,6 +101,7 @@ TEST_F (EngineDebugLogFixture, EngineTracesItsPathAndNoteOnsWithoutAllocating)
     juce::MidiBuffer out;
     out.ensureSize (4096);
     {
+        const EngineDebugLog::AudioThreadScope audioThread;
         quirkstave::test::AllocationScope scope;
         engine.renderBlock (out, notes, 0.0, 0.25, 128, true);
         engine.renderBlock (out, notes, 0.25, 0.5, 128, true);
@@ -135,6 +137,7 @@ TEST_F (EngineDebugLogFixture, AudioThreadWritesNeitherWaitForTheFileNorAllocate
     std::thread audio (
         [&]
         {
+            const EngineDebugLog::AudioThreadScope audioThread;
             quirkstave::test::AllocationScope scope;
             log.write ("ENG from the audio thread");
             log.writeFormatted ("ENG note-on id=%d startBeat=%.4f", 5, 0.25);
@@ -165,8 +168,11 @@ TEST_F (EngineDebugLogFixture, FullQueueDropsAndCountsLinesAndKeepsTheRestInOrde
     const juce::String padding = juce::String::repeatedString ("x", 90);
     constexpr int written = 5000; // about twice what the queue holds
 
-    for (int i = 0; i < written; ++i)
-        log.writeFormatted ("ENG line %d %s", i, padding.toRawUTF8 ());
+    {
+        const EngineDebugLog::AudioThreadScope audioThread;
+        for (int i = 0; i < written; ++i)
+            log.writeFormatted ("ENG line %d %s", i, padding.toRawUTF8 ());
+    }
 
     const auto dropped = (int) (log.getDroppedLineCount () - droppedBefore);
     EXPECT_GT (dropped, 0);
@@ -188,16 +194,99 @@ TEST_F (EngineDebugLogFixture, FullQueueDropsAndCountsLinesAndKeepsTheRestInOrde
     }
 }
 
-TEST_F (EngineDebugLogFixture, OverlongLinesAreCutNotSpilled)
+// The audio thread's lines are as long as they are too, and several audio threads at once (two
+// instances) lose none of them: each thread's lines come out whole and in its order.
+TEST_F (EngineDebugLogFixture, AudioThreadLinesAreWholeAndNoneIsLostBetweenSeveralWriters)
 {
     openEngineDebugLog (appData);
-    const auto longText = "ENG " + juce::String::repeatedString ("y", 2 * EngineDebugLog::maxLineBytes);
-    log.write (longText.toRawUTF8 ());
-    log.write ("ENG next");
+    const auto longText = "ENG " + juce::String::repeatedString ("y", 600);
+    constexpr int threads = 4, perThread = 500;
+    const auto droppedBefore = log.getDroppedLineCount ();
+    std::atomic<int> ready{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back (
+            [&, t]
+            {
+                const EngineDebugLog::AudioThreadScope audioThread;
+                ready.fetch_add (1);
+                while (ready.load () < threads)
+                    std::this_thread::yield ();
+                for (int i = 0; i < perThread; ++i)
+                    log.writeFormatted ("ENG t=%d i=%d", t, i);
+                if (t == 0)
+                    log.write (longText.toRawUTF8 ());
+            });
+    for (auto& w : writers)
+        w.join ();
+    EXPECT_EQ (log.getDroppedLineCount (), droppedBefore);
     log.close ();
 
     const auto all = lines ();
-    ASSERT_EQ (all.size (), 4);
-    EXPECT_EQ (all[1].getNumBytesAsUTF8 () + 1, (size_t) EngineDebugLog::maxLineBytes);
-    EXPECT_TRUE (all[2].endsWith ("ms  ENG next"));
+    ASSERT_EQ (all.size (), 1 + threads * perThread + 1 + 1);
+    int next[threads] = {};
+    int longLines = 0;
+    for (int i = 1; i < all.size () - 1; ++i)
+    {
+        if (all[i].endsWith ("ms  " + longText))
+        {
+            ++longLines;
+            continue;
+        }
+        const auto body = all[i].fromFirstOccurrenceOf ("ms  ENG t=", false, false);
+        const int t = body.upToFirstOccurrenceOf (" ", false, false).getIntValue ();
+        ASSERT_TRUE (t >= 0 && t < threads) << all[i];
+        EXPECT_EQ (body.fromFirstOccurrenceOf ("i=", false, false).getIntValue (), next[t]++) << all[i];
+    }
+    EXPECT_EQ (longLines, 1);
+}
+
+// Writers on several threads at once (the audio threads of two instances, an export): every line
+// reaches the file, one after another.
+TEST_F (EngineDebugLogFixture, LinesFromSeveralThreadsAtOnceAllReachTheFile)
+{
+    openEngineDebugLog (appData);
+    constexpr int threads = 4, perThread = 1000;
+    std::atomic<int> ready{0};
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t)
+        writers.emplace_back (
+            [&, t]
+            {
+                ready.fetch_add (1);
+                while (ready.load () < threads)
+                    std::this_thread::yield ();
+                for (int i = 0; i < perThread; ++i)
+                    log.writeFormatted ("ENG t=%d i=%d", t, i);
+            });
+    for (auto& w : writers)
+        w.join ();
+    log.close ();
+
+    EXPECT_EQ (lines ().size (), 1 + threads * perThread + 1);
+}
+
+// With no editor open nothing polls the markers, and the lines still reach the file.
+TEST_F (EngineDebugLogFixture, LinesWrittenWhileNothingPollsAllReachTheFile)
+{
+    openEngineDebugLog (appData);
+    constexpr int written = 20000;
+    for (int i = 0; i < written; ++i)
+        log.writeFormatted ("ENG note-on id=%d note=60 ch=2 smp=0 startBeat=0.0000", i);
+    log.close ();
+
+    EXPECT_EQ (lines ().size (), 1 + written + 1);
+}
+
+// A line is written as long as it is.
+TEST_F (EngineDebugLogFixture, ALongLineIsWrittenWhole)
+{
+    openEngineDebugLog (appData);
+    const auto longText = "ENG " + juce::String::repeatedString ("y", 600);
+    log.log (longText);
+    log.close ();
+
+    const auto all = lines ();
+    ASSERT_EQ (all.size (), 3);
+    EXPECT_TRUE (all[1].endsWith ("ms  " + longText));
 }

@@ -25,8 +25,9 @@ TEST (FxChainTest, LoadFailuresAnswerAtOnce)
     EXPECT_EQ (errors[0], "bad slot");
     EXPECT_EQ (errors[1], "No plugin found in Nothing.txt");
     EXPECT_EQ (errors[2], "No plugin found in Gen.vst3");
-    EXPECT_EQ (errors[3], FxChain::notInPluginFolder);
-    EXPECT_EQ (errors[4], FxChain::notInPluginFolder);
+    // The user's choices are looked into wherever they lie.
+    EXPECT_EQ (errors[3], "No plugin found in Nothing.txt");
+    EXPECT_EQ (errors[4], "No plugin found in Gen.vst3");
 }
 
 TEST (FxChainTest, GainsApplyEvenWhenTheSlotsAreSkipped)
@@ -120,4 +121,28 @@ TEST (FxChainTest, AFileThatHoldsNoPluginStaysInItsSlot)
     EXPECT_EQ (written->getStringAttribute ("state"), "4.BBBBBB");
     EXPECT_EQ (written->getStringAttribute ("bypass"), "1");
     EXPECT_EQ (written->getDoubleAttribute ("mix"), 0.5);
+}
+
+// The mixer's own loads take the file the user chose, wherever it lies: a file outside the
+// plug-in folders is looked into like any other.
+TEST (FxChainTest, AFileTheUserChoosesIsLookedIntoWhereverItLies)
+{
+    const quirkstave::test::TempHome home;
+    const auto chosen = home.path ().getChildFile ("Downloads/Chosen.vst3");
+    ASSERT_TRUE (chosen.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (chosen.replaceWithText ("not a plug-in"));
+    FxChain chain;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat ());
+    std::vector<juce::String> errors;
+    const auto collect = [&] (bool ok, const juce::String& e)
+    {
+        EXPECT_FALSE (ok);
+        errors.push_back (e);
+    };
+    chain.loadSlotPlugin (0, chosen.getFullPathName (), formats, collect);
+    chain.loadGeneratorPlugin (chosen.getFullPathName (), formats, collect);
+    ASSERT_EQ (errors.size (), 2u);
+    EXPECT_EQ (errors[0], juce::String ("No plugin found in Chosen.vst3"));
+    EXPECT_EQ (errors[1], juce::String ("No plugin found in Chosen.vst3"));
 }

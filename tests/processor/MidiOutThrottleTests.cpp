@@ -110,3 +110,22 @@ TEST (MidiOutThrottle, LiftingTheLimitSendsTheHeldBackValues)
     ASSERT_EQ (sent.size (), 2u) << "the last held-back bend is not lost";
     EXPECT_EQ (sent[1].getPitchWheelValue (), 300);
 }
+
+// Every event of the block's output reaches the port in order, a system-exclusive message too.
+TEST (MidiOutThrottle, ASystemExclusiveMessageOfTheBlockReachesThePort)
+{
+    MidiOutThrottle throttle;
+    throttle.open ();
+    const juce::uint8 sysex[] = {0xf0, 0x7e, 0x7f, 0x06, 0x01, 0x00, 0x11, 0x22, 0x33, 0xf7};
+    juce::MidiBuffer block, none;
+    block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    block.addEvent (sysex, (int) sizeof (sysex), 1);
+    block.addEvent (juce::MidiMessage::noteOff (1, 60), 2);
+    throttle.queueBlock (block, none);
+    std::vector<juce::MidiMessage> sent;
+    throttle.pump (1000, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
+    ASSERT_EQ (sent.size (), 3u);
+    EXPECT_TRUE (sent[1].isSysEx ());
+    EXPECT_EQ (sent[1].getRawDataSize (), (int) sizeof (sysex));
+    throttle.close ();
+}

@@ -267,3 +267,16 @@ TEST (ProcessorBlock, AFreshInstancePlaysAsAnEmptySketchLoadedIntoIt)
         EXPECT_EQ (isSilent (loaded.audio), edition == Edition::midiEffect);
     }
 }
+
+// The MIDI-effect edition renders no instrument, but the block's own audio extras still sound:
+// the test tone plays its samples there too.
+TEST (ProcessorBlock, TheMidiEffectEditionStillPlaysTheTestTone)
+{
+    ProcessorRig rig (Edition::midiEffect, 44100.0, 441);
+    rig.processor.getParts ().getObservation ().testToneSamples = 882;
+    juce::MidiBuffer midi;
+    rig.audio.clear ();
+    rig.processor.processBlock (rig.audio, midi);
+    EXPECT_GT (rig.audio.getMagnitude (0, 0, rig.audio.getNumSamples ()), 0.4f);
+    EXPECT_EQ (rig.processor.getParts ().getObservation ().testToneSamples.load (), 441);
+}

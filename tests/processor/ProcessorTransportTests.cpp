@@ -630,3 +630,35 @@ TEST (ProcessorBlock, WithAPlayOffsetOnlyTheRendersWrapCountsAsARestart)
     EXPECT_EQ (ownWraps, 2);
     EXPECT_GE (restarts, 2) << "the render wraps once each pass";
 }
+
+// A host that reports a tempo of 0 (or less) plays at 120 bpm, whatever tempo the sketch holds.
+TEST (ProcessorBlock, AHostTempoOfZeroCountsAs120Bpm)
+{
+    struct StillTempoHead : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition () const override
+        {
+            PositionInfo info;
+            info.setPpqPosition (4.0);
+            info.setBpm (bpm);
+            info.setIsPlaying (true);
+            return info;
+        }
+        double bpm = 0.0;
+    };
+    for (double bpm : {0.0, -30.0})
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 480);
+        rig.processor.getParts ().getSketchSettings ().tempoBpm = 90.0;
+        StillTempoHead head;
+        head.bpm = bpm;
+        rig.processor.setPlayHead (&head);
+        RenderLog log;
+        log.attach (rig.processor);
+        rig.run ();
+        ASSERT_EQ (log.renders.size (), 1u);
+        EXPECT_NEAR (log.renders[0].end - log.renders[0].start, 480.0 / 48000.0 * 120.0 / 60.0, 1e-9)
+            << "host tempo " << bpm;
+        rig.processor.setPlayHead (nullptr);
+    }
+}

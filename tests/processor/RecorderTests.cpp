@@ -382,3 +382,36 @@ TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomAndThePoolsStaySmall)
     }
     EXPECT_EQ (t->recorder.getCurvesHalvedEarly (), halved);
 }
+
+// Every voice's curve keeps up to 24,000 points before it halves, the second voice's as the first's.
+TEST (RecorderCurves, EveryVoiceKeepsTwentyFourThousandPointsBeforeItHalves)
+{
+    auto t = std::make_unique<Take> ();
+    t->sink.logOn = false;
+    t->block.loopEnd = 0.0;
+    constexpr int points = 23900;
+    t->run (0.0, {{0, juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100)},
+                  {1, juce::MidiMessage::noteOn (3, 62, (juce::uint8) 100)}});
+    for (int b = 1; b < points; ++b)
+    {
+        t->block.start = b * t->block.length;
+        const int bend = 8192 + (b % 2 == 0 ? 1000 : -1000);
+        t->recorder.process (
+            [&]
+            {
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::pitchWheel (2, bend), 1);
+                midi.addEvent (juce::MidiMessage::pitchWheel (3, bend), 1);
+                return midi;
+            }(),
+            t->block, t->sink);
+        if (b % 1000 == 0)
+            t->recorder.topUp ();
+    }
+    t->run (points * t->block.length,
+            {{0, juce::MidiMessage::noteOff (2, 60)}, {0, juce::MidiMessage::noteOff (3, 62)}});
+    const auto notes = t->sink.take ();
+    ASSERT_EQ (notes.size (), 2u);
+    for (const auto& n : notes)
+        EXPECT_GE ((int) n.PP.size (), points) << "note " << n.nn << " kept every point";
+}

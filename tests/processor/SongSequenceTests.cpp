@@ -329,6 +329,33 @@ TEST (ProcessorSong, SongModePlaysTheFlattenedArrangementWithItsLanes)
     EXPECT_TRUE (laneSent) << "the song's own lanes play";
 }
 
+// The rebuild hands the song over before it returns: the first block after it plays the song,
+// not the live pattern, however many notes the song holds.
+TEST (ProcessorSong, TheFirstBlockAfterTheRebuildPlaysTheSong)
+{
+    SongRig rig;
+    auto& p = rig.processor;
+    p.getParts ().getMainSequence ().setNotes ({noteAt (48, 0.0, 1.0, 1)});
+    std::vector<NoteData> many;
+    for (int i = 0; i < 2000; ++i)
+        many.push_back (noteAt (72, (i % 16) * 0.25, 0.2, i + 1));
+    rig.pattern2->getSequence ().setNotes (many);
+    rig.clip (rig.pattern2->id, 0.0, 2048.0);
+
+    p.setSongMode (true);
+    p.rebuildSongSequence ();
+    EXPECT_TRUE (p.songPlaybackActive ()) << "song playback is on once the rebuild returns";
+    EXPECT_GT (p.getParts ().getSongSequence ().getNoteCount (), 0);
+
+    p.getTransportAndPreview ().start (0.0);
+    std::set<int> pitches;
+    for (const auto& m : messagesOf (rig.run ()))
+        if (m.isNoteOn ())
+            pitches.insert (m.getNoteNumber ());
+    EXPECT_EQ (pitches, std::set<int>{72}) << "the first block plays the song";
+    p.waitForSongBuild ();
+}
+
 TEST (ProcessorSong, ATrivialArrangementOrSongModeOffPlaysTheLivePattern)
 {
     SongRig rig;

@@ -1,5 +1,6 @@
 #include "processor/InterfaceRings.h"
 #include "processor/ProcessorParts.h"
+#include "processor/RollHost.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/TriggerLearnMailbox.h"
 #include "processor/TriggerPlayer.h"
@@ -131,6 +132,27 @@ TEST (TriggerCues, ALearnThatRacedOrDoesNotFitIsDroppedAndOnlyEmptiesTheMailbox)
         for (const auto& cue : p.sketchDoc.cues)
             EXPECT_EQ (cue.note, 60) << c.what;
     }
+}
+
+// Cancelling a learn from the trigger editor empties the mailbox too: a key played for the next
+// armed cue is taken at once, not ignored until the tick.
+TEST (TriggerCues, CancellingALearnEmptiesTheMailbox)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.sketchDoc.cues = {TriggerCue{}, TriggerCue{}, TriggerCue{}};
+    p.publishTriggerCues ();
+    auto& host = p.getParts ().getRollHost ();
+    auto& learn = p.getParts ().getTriggerLearn ();
+    host.setTriggerLearnCue (2);
+    ASSERT_TRUE (p.postTriggerLearn (2, 64, 1, learn.triggerLearnSequence.load ()));
+    host.setTriggerLearnCue (-1);
+    EXPECT_FALSE (learn.pendingLearn.full.load ()) << "the cancel leaves the learn in the mailbox";
+    host.setTriggerLearnCue (1);
+    EXPECT_TRUE (p.postTriggerLearn (1, 65, 1, learn.triggerLearnSequence.load ()));
+    NoteData out;
+    p.applyPendingTriggerLearn (out);
+    EXPECT_EQ (p.sketchDoc.cues[1].note, 65);
 }
 
 TEST (TriggerCues, TheTickTakesRecordedNotesOneAtATime)

@@ -229,19 +229,28 @@ TEST (TriggerKeys, ReleasingTheLastKeyStopsTheTransportAndForgetsEverything)
     }
 }
 
-TEST (TriggerKeys, APolyReleaseLeavesATransportTheKeysDidNotStartPlaying)
+TEST (TriggerKeys, TheLastReleaseStopsARunningTransportUnlessTheSongsClipsPlayedTheKeys)
 {
-    KeyRig rig;
-    rig.addCue (cueOn (48, 0.0));
-    rig.transport.playing = true; // the user (or a song) set it playing
-    rig.transport.pos = 5.0;
-    rig.keys ({juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)});
-    EXPECT_TRUE (rig.player.hasActiveSlot ());
-    rig.keys ({juce::MidiMessage::noteOff (1, 48)});
-    EXPECT_TRUE (rig.transport.playing);
-    EXPECT_EQ (rig.transport.stops, 0);
-    EXPECT_FALSE (rig.player.hasActiveSlot ());
-    EXPECT_EQ (rig.player.heldCount (), 0);
+    struct Case
+    {
+        int channel;
+        bool songKeys, stops;
+    } cases[] = {{1, false, true}, {14, false, true}, {1, true, true}, {14, true, false}};
+    for (const auto& c : cases)
+    {
+        KeyRig rig;
+        rig.addCue (cueOn (48, 0.0));
+        rig.block.songKeys = c.songKeys;
+        rig.transport.playing = true; // the user (or a song) set it playing
+        rig.transport.pos = 5.0;
+        rig.keys ({juce::MidiMessage::noteOn (c.channel, 48, (juce::uint8) 100)});
+        EXPECT_TRUE (rig.player.hasActiveSlot ());
+        rig.keys ({juce::MidiMessage::noteOff (c.channel, 48)});
+        EXPECT_EQ (rig.transport.playing, ! c.stops) << "channel " << c.channel << " song " << c.songKeys;
+        EXPECT_EQ (rig.transport.stops, c.stops ? 1 : 0);
+        EXPECT_FALSE (rig.player.hasActiveSlot ());
+        EXPECT_EQ (rig.player.heldCount (), 0);
+    }
 }
 
 TEST (TriggerKeys, MonoKeysOfTheSameCueDoNotRestartIt)
@@ -638,4 +647,75 @@ TEST (TriggerPlayback, ASketchsTriggerKeyAndPolyModeComeBackWithIt)
     fresh.processor.getParts ().getSketchSettings ().playbackMode = 1;
     EXPECT_EQ (notesOn (fresh.run (key (61)), 2).size (), 1u);
     EXPECT_EQ (xmlOf (fresh.processor)->getIntAttribute ("triggerNote", -5), -1);
+}
+
+// In trigger playback the keys keep the own transport's time, whatever the host's transport does:
+// while the host plays and no key is held nothing sounds, and a key pressed then plays its cue's
+// region from the key on.
+TEST (TriggerPlayback, WhileTheHostPlaysOnlyTheKeysPlayAndOnTheOwnTransport)
+{
+    for (bool poly : {true, false})
+    {
+        const char* mode = poly ? "poly" : "mono";
+        TriggerRig rig (poly);
+        rig.processor.getParts ().getSketchSettings ().triggerLoopWhileHeld = false;
+        HostHead head;
+        head.ppq = 64.5;
+        rig.processor.setPlayHead (&head);
+        EXPECT_TRUE (notesOn (rig.run (), 2).empty ()) << mode << ": no key is held, so nothing plays";
+
+        juce::MidiBuffer key;
+        key.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        const auto first = notesOn (rig.run (key), 2);
+        ASSERT_EQ (first.size (), 1u) << mode;
+        EXPECT_TRUE (first[0].isNoteOn ()) << mode << ": the cue's note starts with the key";
+        EXPECT_EQ (first[0].getNoteNumber (), 60);
+        EXPECT_TRUE (rig.processor.getTransportAndPreview ().isPlaying ())
+            << mode << ": the key started the own transport and it plays on";
+        rig.processor.setPlayHead (nullptr);
+    }
+}
+
+// Releasing the last trigger key stops the own transport, also one the user started with Play.
+TEST (TriggerPlayback, ReleasingTheLastKeyStopsATransportTheUserStarted)
+{
+    TriggerRig rig (true);
+    rig.processor.getTransportAndPreview ().start (0.0);
+    rig.run ();
+    juce::MidiBuffer key;
+    key.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    rig.run (key);
+    EXPECT_TRUE (rig.processor.getTransportAndPreview ().isPlaying ());
+    rig.run (keyOff ());
+    EXPECT_FALSE (rig.processor.getTransportAndPreview ().isPlaying ()) << "the last release stops the transport";
+}
+
+// "play_trigger" starts the own transport at beat 0 as the host's own start: a cue's key that
+// started it before no longer holds it inside the cue's region.
+TEST (TriggerPlayback, PlayTriggerTakesTheTransportOverFromAHeldCue)
+{
+    TriggerRig rig (false); // mono: the key moves the own transport, region [0, 2)
+    juce::MidiBuffer key;
+    key.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    rig.run (key);
+    rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (1.0f);
+    for (int b = 0; b < 570; ++b) // three beats of 128-sample blocks at 120 bpm
+        rig.run ();
+    EXPECT_GT (rig.processor.getTransportAndPreview ().getPosition (), 2.5)
+        << "the sketch's loop [0, 16) runs the transport, not the cue's region";
+}
+
+// A transport that a trigger key started has no play start for the roll to mark or return to.
+TEST (TriggerPlayback, ATransportAKeyStartedHasNoPlayStart)
+{
+    for (bool poly : {true, false})
+    {
+        TriggerRig rig (poly);
+        juce::MidiBuffer key;
+        key.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+        rig.run (key);
+        rig.run ();
+        ASSERT_TRUE (rig.processor.getTransportAndPreview ().isPlaying ());
+        EXPECT_EQ (rig.processor.getParts ().getRollHost ().playStartBeat (), -1.0) << (poly ? "poly" : "mono");
+    }
 }

@@ -1299,3 +1299,39 @@ TEST (EditorHandlers, APluginEditorDocksInTheSynthViewAndGoesBeforeItsInstance)
     EXPECT_FALSE (view.hasPluginEditor);
     EXPECT_TRUE (view.browser.isVisible ());
 }
+
+// A new MIDI output is a new receiver: the block after the choice announces the bend ranges
+// again and starts the sounding notes afresh, without waiting for the transport to stop.
+TEST (EditorMidiSettings, ChoosingAnOutputResendsTheBendRangesInTheNextBlock)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (900, 1000);
+    processor.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 64.0).withId (1)});
+    processor.getTransportAndPreview ().start (0.0);
+    juce::AudioBuffer<float> audio (2, 512);
+    const auto block = [&]
+    {
+        juce::MidiBuffer midi;
+        processor.processBlock (audio, midi);
+        int rangeChannels = 0;
+        for (const auto m : midi)
+        {
+            const auto msg = m.getMessage ();
+            rangeChannels += msg.isControllerOfType (100) && msg.getControllerValue () == 0 && msg.getChannel () >= 2
+                             && msg.getChannel () <= 15;
+        }
+        return rangeChannels;
+    };
+    EXPECT_EQ (block (), 14) << "the first block sets the zone up";
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ (block (), 0);
+    editor.showMidiSettingsDialog (2); // MIDI OUT
+    auto* dialog = editor.getMidiSettings ().getDialog ();
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->onOutputChosen);
+    dialog->onOutputChosen ({}); // the output menu's "None - host only"
+    EXPECT_EQ (block (), 14) << "the ranges go out again after the output changed";
+}

@@ -3,6 +3,10 @@
 #include "gui/hosting/ParamMappingStrip.h"
 #include "gui/hosting/SynthListBox.h"
 #include "hosting/PluginScanner.h"
+#include "processor/FxChain.h"
+#include "processor/ProcessorParts.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/FakePluginInstance.h"
 #include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +60,34 @@ TEST (ParamMappingStrip, HeaderShowsTheNameVerdictAndControls)
     strip.setSynthInfo ({}, {}, 0);
     EXPECT_FALSE (strip.detachButton.isVisible ());
     EXPECT_TRUE (strip.getBadgeBounds ().isEmpty ());
+}
+
+// Learn arms the effect slots' gesture listeners: the first knob touched on any slot is the one
+// the chain records (slot x 100000 + parameter), a later touch elsewhere changes nothing.
+TEST (ParamMappingStrip, LearnRecordsTheFirstEffectKnobTouched)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& chain = processor.getParts ().getFxChain ();
+    auto* slot0 = new test::FakePluginInstance (20, "Effect A");
+    auto* slot2 = new test::FakePluginInstance (20, "Effect B");
+    chain.slots[0].instance.reset (slot0);
+    chain.slots[2].instance.reset (slot2);
+
+    ParamMappingStrip strip;
+    strip.setProcessor (&processor);
+    ASSERT_TRUE (strip.startLearn ());
+    const auto touch = [] (juce::AudioProcessorParameter* parameter)
+    {
+        parameter->beginChangeGesture ();
+        parameter->setValueNotifyingHost (0.7f);
+        parameter->endChangeGesture ();
+    };
+    touch (slot2->getParameters ()[15]);
+    touch (slot0->getParameters ()[0]);
+    EXPECT_EQ (chain.learnTarget.load (), 200015);
+    strip.stopPulse ();
+    chain.slots[0].instance.reset ();
+    chain.slots[2].instance.reset ();
 }
 
 TEST (FloatContentHost, ShowsItsContentBelowTheBarWithoutOwningIt)
