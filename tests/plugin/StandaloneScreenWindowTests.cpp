@@ -1,0 +1,119 @@
+// The built standalone program's screens as a user meets them: the tempo field, the Recording
+// panel, the instrument page, the UI scale and Tuning Snap's RETUNE, driven with the pointer and
+// the keys on an X server of the test's own and judged by what the screen shows.
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/plugin/StandaloneDesk.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace
+{
+using namespace quirkstave::test;
+
+bool toolsPresent ()
+{
+    return screenToolsPresent ({"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xwininfo", "/usr/bin/xprop"});
+}
+
+juce::MemoryBlock freshState ()
+{
+    quirkstave::QuirkstaveAudioProcessor writer;
+    juce::MemoryBlock state;
+    writer.getStateInformation (state);
+    return state;
+}
+
+juce::var settingsWith (std::initializer_list<std::pair<const char*, juce::var>> values)
+{
+    auto* object = new juce::DynamicObject ();
+    for (const auto& [name, value] : values)
+        object->setProperty (name, value);
+    return juce::var (object);
+}
+
+/** How many pixels of an area are the tempo field's amber (0xfff59e0b), its frame and digits. */
+int amberPixels (const juce::Image& shot, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area = area.getIntersection (shot.getBounds ());
+    for (int y = area.getY (); y < area.getBottom (); ++y)
+        for (int x = area.getX (); x < area.getRight (); ++x)
+        {
+            const auto c = shot.getPixelAt (x, y);
+            if (c.getRed () > 200 && c.getGreen () > 120 && c.getGreen () < 185 && c.getBlue () < 60)
+                ++count;
+        }
+    return count;
+}
+
+/** The header's words: the strip across the window's top, its height scaled with the interface. */
+juce::Rectangle<int> headerOf (juce::Rectangle<int> inside, int percent)
+{
+    return inside.withHeight (60 * percent / 100);
+}
+} // namespace
+
+// "Type BPM..." from the tempo's right-click menu: the digits typed go into its field and Return
+// sets the tempo; typed again and left with Escape, the tempo stays and the field's amber frame
+// goes, at 125 % and at 200 %.
+class StandaloneTempoWindow : public testing::TestWithParam<int>
+{
+};
+
+TEST_P (StandaloneTempoWindow, TypeBpmTakesTheTypedDigitsAndEscapeLeavesNoFrame)
+{
+    if (! toolsPresent ())
+        GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
+    const int percent = GetParam ();
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StandaloneDesk desk ("tempo-" + juce::String (percent));
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
+    desk.seedReturningUser (freshState (), settingsWith ({{"uiScale", percent}, {"uiScaleChosen", true}}));
+    ASSERT_TRUE (desk.start ());
+    auto& screen = desk.screen ();
+    juce::Thread::sleep (2500);
+    const auto w = desk.inside ();
+    const auto header = headerOf (w, percent);
+
+    const auto tempoAt = [&] (const juce::String& shown) -> std::optional<juce::Rectangle<int>>
+    {
+        const auto words = desk.waitForWords (header, "header-" + shown, 15000,
+                                              [&] (const auto& ws) { return findText (ws, shown).has_value (); });
+        return words ? findText (*words, shown) : std::nullopt;
+    };
+    const auto typeBpm = [&] (const juce::Rectangle<int>& number, const juce::String& typed, const juce::String& key)
+    {
+        ASSERT_TRUE (screen.click (number.getCentre (), 3));
+        // Off the menu, so that no entry is lit (a lit entry reads poorly).
+        ASSERT_TRUE (screen.moveTo (number.getCentre ().translated (0, 260 * percent / 100)));
+        // The menu opens beside the pointer, on whichever side it has room.
+        const auto menuArea = juce::Rectangle<int> (number.getCentreX () - 300 * percent / 100, number.getY (),
+                                                    600 * percent / 100, 200 * percent / 100);
+        const auto menu = desk.waitForWords (menuArea, "menu", 10000,
+                                             [] (const auto& ws) { return findText (ws, "Type").has_value (); });
+        ASSERT_TRUE (menu.has_value ()) << "the tempo's menu offers Type BPM...";
+        ASSERT_TRUE (screen.click (findText (*menu, "Type")->getCentre ()));
+        ASSERT_TRUE (screen.type (typed));
+        ASSERT_TRUE (screen.key (key));
+        ASSERT_TRUE (desk.moveAway ());
+    };
+
+    const auto first = tempoAt ("120");
+    ASSERT_TRUE (first.has_value ()) << "the header shows the tempo 120";
+    typeBpm (*first, "96", "Return");
+    const auto set = tempoAt ("96");
+    ASSERT_TRUE (set.has_value ()) << "Return set the typed tempo";
+    const auto field = set->expanded (30 * percent / 100, 10 * percent / 100);
+    EXPECT_LT (amberPixels (desk.image ("set"), field), 8) << "the field has closed";
+
+    typeBpm (*set, "150", "Escape");
+    const auto kept = tempoAt ("96");
+    EXPECT_TRUE (kept.has_value ()) << "Escape keeps the tempo";
+    juce::Thread::sleep (500);
+    EXPECT_LT (amberPixels (desk.image ("escaped"), field), 8) << "Escape closes the field and its frame";
+    EXPECT_EQ (desk.closeWithTheButton (), std::optional<int> (0));
+}
+
+INSTANTIATE_TEST_SUITE_P (Scales, StandaloneTempoWindow, testing::Values (125, 200));
