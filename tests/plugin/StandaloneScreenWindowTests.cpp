@@ -2,6 +2,7 @@
 // panel, the instrument page, the UI scale and Tuning Snap's RETUNE, driven with the pointer and
 // the keys on an X server of the test's own and judged by what the screen shows.
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "sketch/SketchContainer.h"
 #include "tests/plugin/StandaloneDesk.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,20 @@ juce::MemoryBlock freshState ()
     juce::MemoryBlock state;
     writer.getStateInformation (state);
     return state;
+}
+
+/** A sketch file: a new processor's, with the settings given written over it. */
+bool writeSketch (const juce::File& file, const juce::StringPairArray& settings)
+{
+    const auto state = freshState ();
+    auto root = quirkstave::readSketchContainer (state.getData (), state.getSize ());
+    if (root == nullptr)
+        return false;
+    for (const auto& key : settings.getAllKeys ())
+        root->setAttribute (key, settings[key]);
+    juce::MemoryBlock bytes;
+    quirkstave::writeSketchContainer (*root, bytes);
+    return file.getParentDirectory ().createDirectory () && file.replaceWithData (bytes.getData (), bytes.getSize ());
 }
 
 juce::var settingsWith (std::initializer_list<std::pair<const char*, juce::var>> values)
@@ -117,3 +132,61 @@ TEST_P (StandaloneTempoWindow, TypeBpmTakesTheTypedDigitsAndEscapeLeavesNoFrame)
 }
 
 INSTANTIATE_TEST_SUITE_P (Scales, StandaloneTempoWindow, testing::Values (125, 200));
+
+// A sketch that plays through the SoundFont player, opened in a window that showed the synth: the
+// synth tab names the SoundFont player at once and opens on its page; at the next start, which
+// restores that sketch, it does the same.
+TEST (StandaloneInstrumentWindow, ASketchPlayingThroughTheSoundFontShowsItsPlayer)
+{
+    const juce::File font ("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    if (! toolsPresent () || ! font.existsAsFile ())
+        GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick, tesseract and TimGM6mb.sf2";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StandaloneDesk desk ("instrument");
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
+    desk.seedReturningUser (freshState ());
+    const auto sketch = desk.homeFolder ().getChildFile ("Music/soundfont.qv");
+    juce::StringPairArray settings;
+    settings.set ("useBuiltInSynth", "1");
+    settings.set ("useSoundFontMode", "1");
+    settings.set ("bisSfFile", font.getFullPathName ());
+    settings.set ("bisSfPreset", "0");
+    ASSERT_TRUE (writeSketch (sketch, settings));
+    auto& screen = desk.screen ();
+
+    const auto pageShown = [&] (const juce::String& name)
+    {
+        const auto w = desk.inside ();
+        return desk
+            .waitForWords (w.withHeight (w.getHeight () / 4), name, 15000,
+                           [] (const auto& words) { return findWordHolding (words, "TimGM").has_value (); })
+            .has_value ();
+    };
+    const auto tabWords = [&] (const juce::String& name, const juce::String& first, const juce::String& second)
+    {
+        return desk.waitForWords (headerOf (desk.inside (), 125), name, 20000,
+                                  [&] (const auto& words) { return findText (words, first, second).has_value (); });
+    };
+    ASSERT_TRUE (desk.start ({sketch.getFullPathName ()}));
+    const auto asked =
+        desk.waitForWords (desk.inside (), "asked", 30000,
+                           [] (const auto& words) { return findText (words, "Open", "Sketch").has_value (); });
+    ASSERT_TRUE (asked.has_value ()) << "the window asks what to open";
+    ASSERT_TRUE (screen.key ("Return"));
+    const auto tab = tabWords ("opened-header", "SF", "Loader");
+    ASSERT_TRUE (tab.has_value ()) << "the synth tab names the SoundFont player";
+    ASSERT_TRUE (screen.click (findText (*tab, "SF", "Loader")->getCentre ()));
+    ASSERT_TRUE (desk.moveAway ());
+    EXPECT_TRUE (pageShown ("opened-page")) << "the instrument view opens on the SoundFont player's page";
+    ASSERT_EQ (desk.closeWithTheButton (), std::optional<int> (0));
+
+    // The window closed on the instrument view: it opens there, on the same page.
+    ASSERT_TRUE (desk.start ());
+    EXPECT_TRUE (pageShown ("restarted-page")) << "the restored sketch's instrument page";
+    const auto back = tabWords ("restarted-header", "Piano", "Roll");
+    ASSERT_TRUE (back.has_value ());
+    ASSERT_TRUE (screen.click (findText (*back, "Piano", "Roll")->getCentre ()));
+    ASSERT_TRUE (desk.moveAway ());
+    EXPECT_TRUE (tabWords ("restarted-roll", "SF", "Loader").has_value ()) << "back at the roll, the tab names it";
+    EXPECT_EQ (desk.closeWithTheButton (), std::optional<int> (0));
+}
