@@ -190,3 +190,60 @@ TEST (StandaloneInstrumentWindow, ASketchPlayingThroughTheSoundFontShowsItsPlaye
     EXPECT_TRUE (tabWords ("restarted-roll", "SF", "Loader").has_value ()) << "back at the roll, the tab names it";
     EXPECT_EQ (desk.closeWithTheButton (), std::optional<int> (0));
 }
+
+// User Preferences, UI Scale 200 %: the window grows as far as the display lets it with its
+// frame, so its title bar stays on the screen and its close button takes the click; back at
+// 125 % it has the size it had before.
+TEST (StandaloneScaleWindow, TwoHundredPercentKeepsTheTitleBarOnTheScreenAndTheWayBackKeepsTheSize)
+{
+    if (! toolsPresent ())
+        GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StandaloneDesk desk ("scale");
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
+    desk.seedReturningUser (freshState ());
+    ASSERT_TRUE (desk.start ());
+    auto& screen = desk.screen ();
+    juce::Thread::sleep (2500);
+    const auto before = desk.inside ();
+    const auto display = screen.bounds ();
+    ASSERT_FALSE (display.isEmpty ());
+
+    // The gear button, the header's second from the right at 125 %.
+    const juce::Point<int> gear (before.getRight () - 71, before.getY () + 28);
+    ASSERT_TRUE (screen.click (gear));
+    // The menu is a window of its own, beside the button, past the window's edge where it must.
+    const auto menuArea = juce::Rectangle<int> (gear.x - 400, gear.y, 800, 350).getIntersection (display);
+    const auto menu =
+        desk.waitForWords (menuArea, "menu", 10000,
+                           [] (const auto& words) { return findText (words, "User", "Preferences...").has_value (); });
+    ASSERT_TRUE (menu.has_value ()) << "the gear's menu offers User Preferences...";
+    ASSERT_TRUE (screen.click (findText (*menu, "User", "Preferences...")->getCentre ()));
+    const auto choose = [&] (const juce::String& percent)
+    {
+        const auto w = desk.inside ();
+        const auto words = desk.waitForWords (
+            w, "choose-" + percent, 15000, [&] (const auto& ws) { return findWordHolding (ws, percent).has_value (); });
+        ASSERT_TRUE (words.has_value ()) << "the UI Scale row shows " << percent;
+        ASSERT_TRUE (screen.click (findWordHolding (*words, percent)->getCentre ()));
+        ASSERT_TRUE (desk.moveAway ());
+        juce::Thread::sleep (1500);
+    };
+
+    choose ("200%");
+    const auto grown = desk.window ();
+    ASSERT_TRUE (grown.has_value ());
+    EXPECT_GT (grown->inside.getWidth (), before.getWidth ()) << "the window grew";
+    EXPECT_GE (grown->inside.getY () - grown->titleHeight, display.getY ()) << "its title bar is on the screen";
+    EXPECT_GE (grown->inside.getX (), display.getX ());
+    EXPECT_LE (grown->inside.getRight () + grown->rightBorder, display.getRight ());
+    EXPECT_LE (grown->inside.getBottom (), display.getBottom ());
+    EXPECT_TRUE (display.contains (grown->closeButton ())) << "its close button can be clicked";
+
+    choose ("125%");
+    const auto back = desk.inside ();
+    EXPECT_EQ (back.getWidth (), before.getWidth ()) << "back at 125 % the window has its old size";
+    EXPECT_EQ (back.getHeight (), before.getHeight ());
+    ASSERT_TRUE (screen.key ("Escape")); // the preferences go
+    ASSERT_TRUE (desk.closeWithTheButton ().has_value ());
+}
