@@ -247,3 +247,71 @@ TEST (StandaloneScaleWindow, TwoHundredPercentKeepsTheTitleBarOnTheScreenAndTheW
     ASSERT_TRUE (screen.key ("Escape")); // the preferences go
     ASSERT_TRUE (desk.closeWithTheButton ().has_value ());
 }
+
+// Two notes drawn in 12-TET a major third apart, "5-Limit Major" chosen in Tuning Snap and RETUNE
+// pressed: the status line says what RETUNE did while the panel stays open.
+TEST (StandaloneTuningWindow, RetuneSaysWhatItDidWhileThePanelStaysOpen)
+{
+    if (! toolsPresent ())
+        GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StandaloneDesk desk ("retune");
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
+    desk.seedReturningUser (freshState (), settingsWith ({{"showStatusHints", true}}));
+    ASSERT_TRUE (desk.start ());
+    auto& screen = desk.screen ();
+    juce::Thread::sleep (2500);
+    const auto w = desk.inside ();
+
+    // The rows of C6 and E6, read off the keys (a small key name's capital now and then reads as
+    // a small letter).
+    const auto row = [] (const std::vector<ScreenWord>& words,
+                         const juce::String& name) -> std::optional<juce::Rectangle<int>>
+    {
+        for (const auto& word : words)
+            if (word.text.equalsIgnoreCase (name))
+                return word.box;
+        return std::nullopt;
+    };
+    const auto keys = desk.waitForWords (
+        w.withWidth (70).withTrimmedTop (90), "keys", 15000,
+        [&] (const auto& words) { return row (words, "C6").has_value () && row (words, "E6").has_value (); }, 4);
+    ASSERT_TRUE (keys.has_value ()) << "the keys name their rows";
+    const int x = w.getX () + w.getWidth () * 3 / 10;
+    ASSERT_TRUE (screen.click ({x, row (*keys, "C6")->getCentreY ()}));
+    ASSERT_TRUE (screen.click ({x, row (*keys, "E6")->getCentreY ()}));
+    ASSERT_TRUE (desk.moveAway ());
+
+    // Tuning Snap from the pitch grid's pill, the first of the strip at the roll's foot, left of
+    // "Time Snap" and "Auto 1/4" (the hint line lies over its left end).
+    const auto foot = w.withTrimmedTop (w.getHeight () - 56).withTrimmedLeft (w.getWidth () / 2);
+    const auto pills = desk.waitForWords (
+        foot, "foot", 15000, [] (const auto& words) { return findText (words, "Auto", "1/4").has_value (); });
+    ASSERT_TRUE (pills.has_value ()) << "the snap pills show";
+    const auto autoPill = *findText (*pills, "Auto", "1/4");
+    ASSERT_TRUE (screen.click ({autoPill.getX () - 128, autoPill.getCentreY ()}));
+    ASSERT_TRUE (desk.moveAway ());
+    const auto panel = w.reduced (w.getWidth () / 4, 40);
+    const auto listed = desk.waitForWords (
+        panel, "panel", 15000, [] (const auto& words) { return findText (words, "5-Limit", "Major").has_value (); });
+    ASSERT_TRUE (listed.has_value ()) << "the Tuning Snap panel lists 5-Limit Major";
+    ASSERT_TRUE (screen.click (findText (*listed, "5-Limit", "Major")->getCentre ()));
+    ASSERT_TRUE (desk.moveAway ());
+    juce::Thread::sleep (800); // the panel lays itself out for the chosen tuning (a status line may come)
+    const auto chosen = desk.wordsIn (panel, "chosen");
+    // The RETUNE button, between IMPORT and CLOSE on the panel's last row (its amber-framed
+    // label reads poorly; a status line above it may name RETUNE too).
+    const auto import = findText (chosen, "IMPORT"), closeWord = findText (chosen, "CLOSE");
+    ASSERT_TRUE (import.has_value () && closeWord.has_value ()) << wordsAsText (chosen);
+    const auto retune = juce::Rectangle<int>::leftTopRightBottom (import->getRight (), closeWord->getY (),
+                                                                  closeWord->getX (), closeWord->getBottom ());
+    ASSERT_TRUE (screen.click (retune.getCentre ()));
+    ASSERT_TRUE (desk.moveAway ());
+    const auto line = w.withTrimmedTop (w.getHeight () - 56).withWidth (w.getWidth () * 2 / 3);
+    const auto said = desk.waitForWords (line, "said", 2500,
+                                         [] (const auto& words) { return findText (words, "Retuned").has_value (); });
+    EXPECT_TRUE (said.has_value ()) << "the status line says what RETUNE did while the panel is open";
+
+    ASSERT_TRUE (screen.click (closeWord->getCentre ()));
+    EXPECT_TRUE (desk.closeWithTheButton ().has_value ());
+}
