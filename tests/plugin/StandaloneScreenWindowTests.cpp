@@ -1,6 +1,7 @@
 // The built standalone program's screens as a user meets them: the tempo field, the Recording
 // panel, the instrument page, the UI scale and Tuning Snap's RETUNE, driven with the pointer and
 // the keys on an X server of the test's own and judged by what the screen shows.
+#include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "sketch/SketchContainer.h"
 #include "tests/plugin/StandaloneDesk.h"
@@ -313,5 +314,72 @@ TEST (StandaloneTuningWindow, RetuneSaysWhatItDidWhileThePanelStaysOpen)
     EXPECT_TRUE (said.has_value ()) << "the status line says what RETUNE did while the panel is open";
 
     ASSERT_TRUE (screen.click (closeWord->getCentre ()));
+    EXPECT_TRUE (desk.closeWithTheButton ().has_value ());
+}
+
+// The very first start, in a home of its own, with a sketch named on the command line that lies
+// in the documents folder the first start moves: once the output mode is chosen the window asks
+// what to open of it, opens it, and Ctrl+S saves it where it now lies, asking for no name.
+TEST (StandaloneOpenWindow, AFirstStartOffersItsSketchOnceTheOutputModeIsChosen)
+{
+    if (! toolsPresent ())
+        GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StandaloneDesk desk ("first-start-sketch");
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
+    const auto sketch = desk.homeFolder ().getChildFile ("Documents/Quirkstave/song.qv");
+    {
+        quirkstave::QuirkstaveAudioProcessor writer;
+        writer.getParts ().getMainSequence ().addNoteAt (64, 0.0, 1.0);
+        juce::MemoryBlock state;
+        writer.getStateInformation (state);
+        ASSERT_TRUE (sketch.getParentDirectory ().createDirectory ());
+        ASSERT_TRUE (sketch.replaceWithData (state.getData (), state.getSize ()));
+    }
+    ASSERT_TRUE (desk.start ({sketch.getFullPathName ()}));
+    auto& screen = desk.screen ();
+    const auto w = desk.inside ();
+    // The question's small button labels read best in a reading of the whole screen.
+    std::optional<juce::Rectangle<int>> selectMpe;
+    for (int look = 0; look < 60 && ! selectMpe; ++look)
+        if (! (selectMpe = findPhrase (readEditorPicture (desk.picture ("chooser").file, w).screen, "Select", "MPE")))
+            juce::Thread::sleep (300);
+    ASSERT_TRUE (selectMpe.has_value ()) << "a first start asks for the output mode";
+    ASSERT_TRUE (screen.click (selectMpe->getCentre ()));
+    ASSERT_TRUE (desk.moveAway ());
+    // A first start's What's New comes too; closed, it leaves the question.
+    const auto shown = desk.waitForWords (w, "shown", 20000,
+                                          [] (const auto& words)
+                                          {
+                                              return findText (words, "Open", "Sketch").has_value ()
+                                                     || findWordHolding (words, "Highlights").has_value ()
+                                                     || findWordHolding (words, "Version").has_value ();
+                                          });
+    ASSERT_TRUE (shown.has_value ());
+    if (! findText (*shown, "Open", "Sketch"))
+    {
+        const auto close = findText (*shown, "Close");
+        ASSERT_TRUE (close.has_value ()) << wordsAsText (*shown);
+        ASSERT_TRUE (screen.click (close->getCentre ()));
+        ASSERT_TRUE (desk.moveAway ());
+    }
+    const auto asked = desk.waitForWords (
+        w, "asked", 20000, [] (const auto& words) { return findText (words, "Open", "Sketch").has_value (); });
+    ASSERT_TRUE (asked.has_value ()) << "then it asks what to open of the sketch it was started with";
+    ASSERT_TRUE (screen.key ("Return"));
+    juce::Thread::sleep (1500);
+
+    ASSERT_TRUE (screen.moveTo (w.getCentre ()));
+    ASSERT_TRUE (screen.key ("ctrl+s"));
+    juce::Thread::sleep (2000);
+    EXPECT_FALSE (screen.findWindow ("^Save Sketch$").has_value ()) << "the opened sketch saves without a name asked";
+    const auto moved = desk.homeFolder ().getChildFile ("Documents/Corvantis/Quirkstave/song.qv");
+    ASSERT_TRUE (moved.existsAsFile ()) << "the first start moved the sketch with its folder";
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (moved.loadFileAsData (bytes));
+    const auto root = quirkstave::readSketchContainer (bytes.getData (), bytes.getSize ());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("revisionKind"), "save") << "Ctrl+S saved it where it lies now";
+    EXPECT_EQ (root->getIntAttribute ("noteCount"), 1) << "with its note";
     EXPECT_TRUE (desk.closeWithTheButton ().has_value ());
 }
