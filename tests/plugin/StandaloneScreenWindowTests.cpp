@@ -383,3 +383,94 @@ TEST (StandaloneOpenWindow, AFirstStartOffersItsSketchOnceTheOutputModeIsChosen)
     EXPECT_EQ (root->getIntAttribute ("noteCount"), 1) << "with its note";
     EXPECT_TRUE (desk.closeWithTheButton ().has_value ());
 }
+
+namespace
+{
+/** The Recording panel's Done button: the lowest band of rows that are bright green over a wide
+    stretch of an area (its white label on the green reads poorly; the ticked boxes above it are
+    narrow). */
+std::optional<juce::Rectangle<int>> doneButtonIn (const juce::Image& shot, juce::Rectangle<int> area)
+{
+    area = area.getIntersection (shot.getBounds ());
+    juce::Rectangle<int> box;
+    for (int y = area.getBottom () - 1; y >= area.getY (); --y)
+    {
+        int count = 0, left = area.getRight (), right = area.getX ();
+        for (int x = area.getX (); x < area.getRight (); ++x)
+        {
+            const auto c = shot.getPixelAt (x, y);
+            if (c.getGreen () > 170 && c.getRed () < 90 && c.getBlue () < 110)
+                ++count, left = juce::jmin (left, x), right = juce::jmax (right, x + 1);
+        }
+        if (count >= 60)
+            box = box.isEmpty () ? juce::Rectangle<int> (left, y, right - left, 1)
+                                 : box.getUnion ({left, y, right - left, 1});
+        else if (! box.isEmpty ())
+            break;
+    }
+    return box.getHeight () > 6 ? std::optional<juce::Rectangle<int>> (box) : std::nullopt;
+}
+} // namespace
+
+// The Recording panel at the default window size is taller than the roll, so its foot with
+// "Done" meets the window's lower edge, as the panel's own size has it: the shown part of "Done"
+// closes it, and the wheel lifts the panel until "Done" shows whole and closes it too.
+TEST (StandaloneRecordingWindow, AtTheDefaultSizeDoneIsReachedAndClosesThePanel)
+{
+    if (! toolsPresent ())
+        GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StandaloneDesk desk ("recording");
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
+    desk.seedReturningUser (freshState ());
+    ASSERT_TRUE (desk.start ());
+    auto& screen = desk.screen ();
+    juce::Thread::sleep (2500);
+    const auto w = desk.inside ();
+    const auto display = screen.bounds ();
+
+    const auto open = [&] (const juce::String& name) -> std::optional<juce::Rectangle<int>>
+    {
+        const juce::Point<int> gear (w.getRight () - 71, w.getY () + 28); // the gear, at 125 %
+        if (! screen.click (gear))
+            return std::nullopt;
+        const auto menuArea = juce::Rectangle<int> (gear.x - 400, gear.y, 800, 350).getIntersection (display);
+        const auto menu = desk.waitForWords (menuArea, name + "-menu", 10000,
+                                             [] (const auto& words)
+                                             { return findText (words, "Recording", "Settings...").has_value (); });
+        if (! menu || ! screen.click (findText (*menu, "Recording", "Settings...")->getCentre ()) || ! desk.moveAway ())
+            return std::nullopt;
+        const auto panel = desk.waitForWords (
+            w, name, 15000, [] (const auto& words) { return findWordHolding (words, "COUNT-IN").has_value (); });
+        if (! panel)
+            return std::nullopt;
+        return doneButtonIn (desk.image (name + "-done"), w.withTrimmedTop (w.getHeight () * 3 / 4));
+    };
+    const auto closed = [&] (const juce::String& name)
+    {
+        return desk
+            .waitForWords (w, name, 10000,
+                           [] (const auto& words) { return ! findWordHolding (words, "COUNT-IN").has_value (); })
+            .has_value ();
+    };
+
+    const auto done = open ("opened");
+    ASSERT_TRUE (done.has_value ()) << "Recording Settings opens with its Done button";
+    EXPECT_GT (done->getBottom () + 12, w.getBottom ()) << "the panel's foot meets the window's edge";
+    ASSERT_TRUE (screen.click (done->getCentre ()));
+    ASSERT_TRUE (desk.moveAway ());
+    EXPECT_TRUE (closed ("closed")) << "the shown part of Done closes it";
+
+    ASSERT_TRUE (open ("reopened").has_value ());
+    ASSERT_TRUE (desk.wheel (w.getCentre (), 6));
+    ASSERT_TRUE (desk.moveAway ());
+    juce::Thread::sleep (500);
+    const auto lifted = doneButtonIn (desk.image ("lifted"), w.withTrimmedTop (w.getHeight () / 2));
+    ASSERT_TRUE (lifted.has_value ());
+    const auto whole = *lifted;
+    EXPECT_LT (whole.getBottom () + 12, w.getBottom ()) << "the wheel lifted Done whole into the window";
+    ASSERT_TRUE (screen.click (whole.getCentre ()));
+    ASSERT_TRUE (desk.moveAway ());
+    EXPECT_TRUE (closed ("closed-again"));
+    EXPECT_TRUE (desk.closeWithTheButton ().has_value ());
+}
