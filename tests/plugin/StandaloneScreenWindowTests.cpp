@@ -1,6 +1,6 @@
 // The built standalone program's screens as a user meets them: the tempo field, the Recording
-// panel, the instrument page, the UI scale and Tuning Snap's RETUNE, driven with the pointer and
-// the keys on an X server of the test's own and judged by what the screen shows.
+// panel, the instrument page, the UI scale, Tuning Snap's RETUNE and a paste, driven with the
+// pointer and the keys on an X server of the test's own and judged by what the screen shows.
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "sketch/SketchContainer.h"
@@ -73,7 +73,8 @@ juce::Rectangle<int> headerOf (juce::Rectangle<int> inside, int percent)
 
 // "Type BPM..." from the tempo's right-click menu: the digits typed go into its field and Return
 // sets the tempo; typed again and left with Escape, the tempo stays and the field's amber frame
-// goes, at 125 % and at 200 %.
+// goes; typed and left with a click elsewhere, the tempo is taken and the frame goes, at 125 % and
+// at 200 %.
 class StandaloneTempoWindow : public testing::TestWithParam<int>
 {
 };
@@ -112,7 +113,13 @@ TEST_P (StandaloneTempoWindow, TypeBpmTakesTheTypedDigitsAndEscapeLeavesNoFrame)
         ASSERT_TRUE (menu.has_value ()) << "the tempo's menu offers Type BPM...";
         ASSERT_TRUE (screen.click (findText (*menu, "Type")->getCentre ()));
         ASSERT_TRUE (screen.type (typed));
-        ASSERT_TRUE (screen.key (key));
+        // The field shows while typing: its amber digits and frame.
+        EXPECT_GE (
+            amberPixels (desk.image ("typing-" + typed), number.expanded (30 * percent / 100, 10 * percent / 100)), 40);
+        if (key.isNotEmpty ())
+        {
+            ASSERT_TRUE (screen.key (key));
+        }
         ASSERT_TRUE (desk.moveAway ());
     };
 
@@ -129,6 +136,16 @@ TEST_P (StandaloneTempoWindow, TypeBpmTakesTheTypedDigitsAndEscapeLeavesNoFrame)
     EXPECT_TRUE (kept.has_value ()) << "Escape keeps the tempo";
     juce::Thread::sleep (500);
     EXPECT_LT (amberPixels (desk.image ("escaped"), field), 8) << "Escape closes the field and its frame";
+
+    // Typed and left with a click on the header's empty middle: the typed tempo is taken and the
+    // field goes; a field left without a key never stays behind.
+    const juce::Point<int> empty (header.getX () + header.getWidth () * 36 / 100, header.getCentreY ());
+    typeBpm (*set, "77", {});
+    ASSERT_TRUE (screen.click (empty));
+    ASSERT_TRUE (desk.moveAway ());
+    EXPECT_TRUE (tempoAt ("77").has_value ()) << "the click took the typed tempo";
+    juce::Thread::sleep (500);
+    EXPECT_LT (amberPixels (desk.image ("clicked-away"), field), 8) << "the click closed the field";
     EXPECT_EQ (desk.closeWithTheButton (), std::optional<int> (0));
 }
 
@@ -472,5 +489,92 @@ TEST (StandaloneRecordingWindow, AtTheDefaultSizeDoneIsReachedAndClosesThePanel)
     ASSERT_TRUE (screen.click (whole.getCentre ()));
     ASSERT_TRUE (desk.moveAway ());
     EXPECT_TRUE (closed ("closed-again"));
+    EXPECT_TRUE (desk.closeWithTheButton ().has_value ());
+}
+
+namespace
+{
+/** How many pixels of a note's green in the first picture the second shows darker by a good
+    third: the hatching of a note that lies under another of the same sound. */
+int darkenedNotePixels (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> area)
+{
+    int count = 0;
+    area = area.getIntersection (before.getBounds ()).getIntersection (after.getBounds ());
+    const auto light = [] (juce::Colour c) { return c.getRed () + c.getGreen () + c.getBlue (); };
+    for (int y = area.getY (); y < area.getBottom (); ++y)
+        for (int x = area.getX (); x < area.getRight (); ++x)
+        {
+            const auto c = before.getPixelAt (x, y);
+            if (c.getGreen () > c.getRed () + 40 && c.getGreen () > c.getBlue () + 30
+                && light (after.getPixelAt (x, y)) * 3 < light (c) * 2)
+                ++count;
+        }
+    return count;
+}
+} // namespace
+
+// Twenty notes, some bent, all selected, copied and pasted with the playhead at their start: the
+// copies lie exactly on the originals, and the roll shows it, the covered notes hatched under the
+// selected copies; a second paste stacks a third layer the same way, and undo takes both away.
+TEST (StandalonePasteWindow, APasteOntoTheOriginalsShowsTheStackedNotes)
+{
+    if (! toolsPresent ())
+        GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
+    const juce::ScopedJuceInitialiser_GUI gui;
+    StandaloneDesk desk ("paste");
+    ASSERT_TRUE (desk.ready ()) << desk.missing ();
+    juce::MemoryBlock state;
+    {
+        quirkstave::QuirkstaveAudioProcessor writer;
+        auto& sequence = writer.getParts ().getMainSequence ();
+        const int melody[] = {72, 74, 76, 77, 79, 77, 76, 74, 72, 71, 72, 74, 76, 74, 72, 71, 69, 71, 72, 72};
+        for (int i = 0; i < 20; ++i)
+        {
+            const int id = sequence.addNoteAt (melody[i], i * 0.5, 0.5);
+            if (i % 3 != 1)
+                continue;
+            quirkstave::PitchCurve vibrato;
+            for (int k = 0; k <= 8; ++k)
+            {
+                quirkstave::PitchPoint point;
+                point.t = k / 8.0;
+                point.p = k % 2 != 0 ? 0.4 : -0.4;
+                vibrato.push_back (point);
+            }
+            sequence.setPitchPoints (id, vibrato);
+        }
+        writer.getStateInformation (state);
+    }
+    desk.seedReturningUser (state);
+    ASSERT_TRUE (desk.start ());
+    auto& screen = desk.screen ();
+    juce::Thread::sleep (2500);
+    const auto w = desk.inside ();
+    // The roll below the header, its toolbars and ruler, left of the tool strip.
+    const auto roll = w.withTrimmedTop (110).withTrimmedBottom (60).withTrimmedRight (60);
+    ASSERT_TRUE (screen.moveTo (roll.getCentre ().translated (roll.getWidth () / 4, 0)));
+    const auto after = [&] (const juce::String& key, const juce::String& name)
+    {
+        EXPECT_TRUE (screen.key (key));
+        juce::Thread::sleep (700);
+        return desk.image (name);
+    };
+    juce::Thread::sleep (500);
+    const auto drawn = desk.image ("drawn");
+    const auto selected = after ("ctrl+a", "selected");
+    ASSERT_TRUE (screen.key ("ctrl+c"));
+    const auto pasted = after ("ctrl+v", "pasted");
+    const auto again = after ("ctrl+v", "pasted-again");
+    after ("ctrl+z", "undone");
+    const auto undone = after ("ctrl+z", "undone-twice");
+    // Twenty notes of some 25 x 10 pixels at the default zoom: hatched, a third of them darkens;
+    // a change of selection alone darkens a few edge pixels.
+    const int selecting = darkenedNotePixels (drawn, selected, roll),
+              pasting = darkenedNotePixels (selected, pasted, roll), twice = darkenedNotePixels (selected, again, roll),
+              back = darkenedNotePixels (drawn, undone, roll);
+    EXPECT_LT (selecting, 400) << "selecting darkens no note";
+    EXPECT_GT (pasting, 900) << "the paste hatches the covered originals";
+    EXPECT_GT (twice, 900) << "and a second paste both covered layers";
+    EXPECT_LT (back, 400) << "two undos leave the originals as they were";
     EXPECT_TRUE (desk.closeWithTheButton ().has_value ());
 }
