@@ -32,9 +32,16 @@ juce::String formatNameOf (juce::AudioProcessor::WrapperType type)
     }
 }
 
+/** The size the last UI-scale change asked the window for, and the size it was given. */
+struct ScaledSize
+{
+    juce::Point<int> asked, given;
+};
+
 /** The window after a UI-scale change: new limits, and unless it fills the display, a size
-    scaled by the change and kept on the display. */
-void fitWindowToScale (QuirkstaveAudioProcessorEditor& editor, int oldPercent, int newPercent)
+    scaled by the change and kept on the display. Scaled back before the window was resized, it
+    starts from the size the last change asked for, not the one the display allowed. */
+void fitWindowToScale (QuirkstaveAudioProcessorEditor& editor, int oldPercent, int newPercent, ScaledSize& last)
 {
     const float x = (float) newPercent / 100.0f;
     const int minW = (int) (600.0f * x), minH = (int) (400.0f * x);
@@ -48,17 +55,25 @@ void fitWindowToScale (QuirkstaveAudioProcessorEditor& editor, int oldPercent, i
     if (! fills && oldPercent > 0)
     {
         const float f = (float) newPercent / (float) oldPercent;
-        int w = juce::jlimit (minW, juce::jmax (minW, 2000), juce::roundToInt ((float) editor.getWidth () * f));
-        int h = juce::jlimit (minH, juce::jmax (minH, 1200), juce::roundToInt ((float) editor.getHeight () * f));
+        const juce::Point<int> now (editor.getWidth (), editor.getHeight ());
+        const auto from = now == last.given ? last.asked : now;
+        const juce::Point<int> asked (juce::roundToInt ((float) from.x * f), juce::roundToInt ((float) from.y * f));
+        int w = juce::jlimit (minW, juce::jmax (minW, 2000), asked.x);
+        int h = juce::jlimit (minH, juce::jmax (minH, 1200), asked.y);
         if (const auto* display =
                 juce::Desktop::getInstance ().getDisplays ().getDisplayForRect (top->getScreenBounds ()))
         {
-            const auto area = display->userArea.reduced (8);
+            auto area = display->userArea;
+            if (auto* peer = top->getPeer ())
+                if (const auto frame = peer->getFrameSizeIfPresent ())
+                    area = frame->subtractedFrom (area);
+            area = area.reduced (8);
             w = juce::jmin (w, juce::jmax (minW, area.getWidth ()));
             h = juce::jmin (h, juce::jmax (minH, area.getHeight ()));
         }
         editor.setSize (w, h);
         editor.fitEditorWindow ();
+        last = {asked, {editor.getWidth (), editor.getHeight ()}};
     }
     editor.resized ();
     editor.repaint ();
@@ -93,11 +108,12 @@ void wirePreferences (QuirkstaveAudioProcessorEditor& editor)
     };
     editor.getPianoRoll ().helpBar.rendererChanged = o.rendererChanged;
     auto lastPercent = std::make_shared<int> (AppSettings::instance ().uiScalePercent ());
-    o.uiScaleChanged = [safe, lastPercent]
+    auto lastSize = std::make_shared<ScaledSize> ();
+    o.uiScaleChanged = [safe, lastPercent, lastSize]
     {
         const int now = AppSettings::instance ().uiScalePercent ();
         if (auto* e = safe.getComponent ())
-            fitWindowToScale (*e, std::exchange (*lastPercent, now), now);
+            fitWindowToScale (*e, std::exchange (*lastPercent, now), now, *lastSize);
     };
     if (p.wrapperType == juce::AudioProcessor::wrapperType_Undefined && p.isBitwigHost ())
     {

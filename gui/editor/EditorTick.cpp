@@ -308,6 +308,10 @@ void EditorTick::openHandedOverFiles ()
         return;
     juce::Array<juce::File> files;
     files.swapWith (queue);
+    // A first start moves the old documents folder into the new one, sketches and all, after it
+    // was handed their old paths: they are opened where they went.
+    for (auto& file : files)
+        file = juce::File (relocateLegacyPath (file.getFullPathName ()));
     // One hand-off opens at most one sketch; other files are dropped.
     if (const auto sketch = firstSketchFile (files); sketch != juce::File ())
         w.openSketchFile (sketch);

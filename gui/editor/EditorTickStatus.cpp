@@ -101,7 +101,11 @@ bool EditorTick::followStatusBar ()
         bar.hovered = false;
     bar.tick ();
 
-    const bool visible = settings.showStatusHints && ! roll.hasOpenOverlay () && ! w.isModalOverlayShowing () && inRoll
+    // A toast is the answer of a control, also of one inside a panel that stays open (Tuning
+    // Snap's RETUNE): it shows over the panel while it lasts.
+    const bool toast = roll.notices.currentToast ().isNotEmpty ();
+    const bool visible = settings.showStatusHints
+                         && (toast || (! roll.hasOpenOverlay () && ! w.isModalOverlayShowing ())) && inRoll
                          && ! w.statusAnchor.isEmpty ();
     if (bar.isVisible () != visible)
         bar.setVisible (visible);

@@ -48,6 +48,8 @@ bool EditorTick::followViewState ()
         roll.syncFromModel ();
         w.restoreViewStateGroupA ();
         w.restoreViewStateGroupB ();
+        // The sketch may play through another instrument than the one the window showed.
+        w.showPlayingInstrument ();
         lastTimeSnapping = roll.timeSnapping;
         lastPitchSnapping = roll.pitchSnapping;
         pushedLoopRange = {-1.0, -1.0};

@@ -45,7 +45,12 @@ void fitWindowToDisplay (juce::Component& component, int w, int h, int minW, int
         component.setSize (w, h);
         return;
     }
-    const auto area = display->userArea;
+    auto area = display->userArea;
+    // The window manager's frame stands around the standalone's window: it must stay on the
+    // display too, its title bar above all, or the window can be neither moved nor closed.
+    if (standalone)
+        if (const auto frame = top->getPeer ()->getFrameSizeIfPresent ())
+            area = frame->subtractedFrom (area);
     const int availW = juce::jmax (0, area.getWidth () - 2 * margin);
     const int availH = juce::jmax (0, area.getHeight () - 2 * margin);
     const int frameW = juce::jmax (0, top->getWidth () - component.getWidth ());

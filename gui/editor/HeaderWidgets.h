@@ -311,8 +311,15 @@ private:
     void step (double delta);
     void applyOwn (double bpm);
     std::unique_ptr<juce::TextEditor> field;
-    bool focusComingBack = false; // the field opened while the window had not the system's focus
+    // The field opened while the window had not the system's focus, or before it has taken it
+    // back from a menu: the window then gives the focus to what had it, and the field takes it
+    // from there, unless a click chose where it goes (a press after the field opened).
+    bool focusComingBack = false;
+    juce::Time pressBeforeEditing;
+    juce::uint32 focusWaitStartedMs = 0;
     void globalFocusChanged (juce::Component* focused) override;
+    void handOverQueuedWindowEvents ();
+    static juce::Time lastPress ();
 };
 
 /** The header's small oscilloscope of the program's output, with the state label the editor gives

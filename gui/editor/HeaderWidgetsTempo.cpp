@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "gui/editor/HeaderWidgets.h"
 #include "gui/kit/UiFonts.h"
+#include "gui/kit/WindowEvents.h"
 #include "settings/UiScale.h"
 
 #include <cmath>
@@ -44,9 +45,34 @@ void BpmDisplay::globalFocusChanged (juce::Component* focused)
         return;
     focusComingBack = false;
     juce::Desktop::getInstance ().removeFocusChangeListener (this);
+    if (lastPress () != pressBeforeEditing)
+        return; // the user clicked somewhere: the focus goes where the click sent it
     auto* top = getTopLevelComponent ();
     if (isEditing () && (focused == nullptr || focused == top || top->isParentOf (focused)))
         field->grabKeyboardFocus ();
+}
+
+void BpmDisplay::handOverQueuedWindowEvents ()
+{
+    // The window's focus comes back as an event that a paint's wait can take into the
+    // connection's queue, where JUCE does not look before the next event arrives: the first typed
+    // key, which would then go where the focus was before the menu. Until it has come, the queue
+    // is handed on every few milliseconds (for two seconds at most).
+    wakeQueuedWindowEvents ();
+    juce::Component::SafePointer<BpmDisplay> safe (this);
+    juce::Timer::callAfterDelay (15,
+                                 [safe]
+                                 {
+                                     auto* d = safe.getComponent ();
+                                     if (d != nullptr && d->focusComingBack
+                                         && juce::Time::getMillisecondCounter () - d->focusWaitStartedMs < 2000)
+                                         d->handOverQueuedWindowEvents ();
+                                 });
+}
+
+juce::Time BpmDisplay::lastPress ()
+{
+    return juce::Desktop::getInstance ().getMainMouseSource ().getLastMouseDownTime ();
 }
 
 int BpmDisplay::zoneAt (float x) const noexcept
@@ -228,12 +254,21 @@ void BpmDisplay::startEditing ()
     editor.setText (text, juce::dontSendNotification);
     editor.setVisible (true);
     editor.toFront (false);
-    // Opened from the menu, the window has not the system's focus yet: when it takes it back it
-    // gives it to what had it before (or to itself), and the field takes it from there.
-    if (getPeer () != nullptr && ! getPeer ()->isFocused () && ! focusComingBack)
+    // Opened from the menu, the window has not the system's focus back yet: nothing in it has the
+    // focus, or the system has given it back and the window has not heard yet. When it hears, it
+    // gives the focus to what had it before (or to itself), and the field takes it from there.
+    const auto* before = juce::Component::getCurrentlyFocusedComponent ();
+    auto* peer = getPeer ();
+    const bool windowHasFocus = peer != nullptr && peer->isFocused () && before != nullptr
+                                && before->getTopLevelComponent () == getTopLevelComponent ();
+    if (peer != nullptr && ! windowHasFocus && ! focusComingBack)
     {
         focusComingBack = true;
+        pressBeforeEditing = lastPress ();
+        focusWaitStartedMs = juce::Time::getMillisecondCounter ();
         juce::Desktop::getInstance ().addFocusChangeListener (this);
+        takeWindowFocusBack (*this);
+        handOverQueuedWindowEvents ();
     }
     editor.grabKeyboardFocus ();
     editor.selectAll ();

@@ -350,10 +350,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addMouseListener (tooltipListener.get (), true);
     addChildComponent (mappingStrip);
 
-    {
-        const auto name = hostedPluginName (p.getParts ().getSynthHost ());
-        updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
-    }
+    showPlayingInstrument ();
 
     roll.refreshActiveScanLayer ();
     roll.onStatusBarAreaChanged = [this] (juce::Rectangle<int> anchor)
@@ -650,6 +647,32 @@ bool QuirkstaveAudioProcessorEditor::isStandaloneWrapper () const noexcept
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return processorPtr->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void QuirkstaveAudioProcessorEditor::showPlayingInstrument ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto mode = processorPtr->getInstrumentMode ();
+    // The page of the built-in instrument that plays, as choosing it shows it.
+    switch (mode)
+    {
+        case InstrumentMode::synth:
+            synthShell.showSynthTab ();
+            break;
+        case InstrumentMode::sampler:
+            synthShell.showSamplerTab ();
+            break;
+        case InstrumentMode::soundFont:
+            synthShell.showSoundFontTab ();
+            break;
+        case InstrumentMode::kit:
+            synthShell.showKitTab ();
+            break;
+        case InstrumentMode::hostedPlugin:
+            break;
+    }
+    const auto name = hostedPluginName (processorPtr->getParts ().getSynthHost ());
+    updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (mode));
 }
 
 void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)

@@ -329,6 +329,10 @@ public:
     void showHostedSynthView ();
     DetachedSynthWindow* getBuiltInFloatWindow () const noexcept { return builtInFloatWindow.get (); }
     void selectBuiltInInstrument (int index, bool unloadHosted);
+    /** The synth tab and the built-in shell show the instrument the processor plays: the hosted
+        plug-in's name, else the built-in instrument's, on its own page. The window opening and
+        every sketch load call it. Message thread. */
+    void showPlayingInstrument ();
     /** The hosted synth's loads and unloads, the browser's column choice (gui/editor/EditorSynthLoads.h). */
     EditorSynthLoads& getSynthLoads () noexcept { return *synthLoads; }
     /** The window grows (within its display) until the docked plug-in editor fits; nothing in full

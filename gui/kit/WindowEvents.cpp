@@ -59,4 +59,30 @@ int windowConnectionWithQueuedEvents ()
 #endif
 }
 
+void takeWindowFocusBack (juce::Component& component)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+#if JUCE_LINUX || JUCE_BSD
+    auto* peer = component.getPeer ();
+    auto* system = juce::XWindowSystem::getInstanceWithoutCreating ();
+    auto* display = system != nullptr ? system->getDisplay () : nullptr;
+    if (peer == nullptr || display == nullptr || ! component.isShowing ())
+        return;
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    auto* x = juce::X11Symbols::getInstance ();
+    const auto window = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle ();
+    XWindowAttributes attributes{};
+    if (x->xGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return;
+    // JUCE asks with the time of the window's last press, which is older than the menu's own
+    // focus change: the server ignores that. The user's choice in the menu is this moment.
+    x->xSetInputFocus (display, window, RevertToParent, CurrentTime);
+    // The server's answer (the window's focus event) is in the queue once this returns, where
+    // wakeQueuedWindowEvents hands it on.
+    x->xSync (display, False);
+#else
+    juce::ignoreUnused (component);
+#endif
+}
+
 } // namespace quirkstave

@@ -1,5 +1,10 @@
 #pragma once
 
+namespace juce
+{
+class Component;
+}
+
 namespace quirkstave
 {
 
@@ -14,5 +19,11 @@ void wakeQueuedWindowEvents ();
     that dispatches a descriptor only when poll() finds it readable misses those events; it can
     call this descriptor's callback, which reads without waiting. Message thread. */
 int windowConnectionWithQueuedEvents ();
+
+/** Gives the component's window the system's keyboard focus now, as the window that the user
+    just acted in: after a menu of ours held it, JUCE's own request for it is refused. The focus
+    event comes back through the connection's queue: call wakeQueuedWindowEvents after it. Message
+    thread; does nothing off Linux or while the window is not shown. */
+void takeWindowFocusBack (juce::Component& component);
 
 } // namespace quirkstave

@@ -553,6 +553,13 @@ double PianoRollEditor::snapBeatToGridNonNegative (double beat, bool bypass) con
 void PianoRollEditor::updateEraserHint (juce::String& text, const juce::Drawable*& icon) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // A toast takes the line while it lasts.
+    if (const auto toast = notices.currentToast (); toast.isNotEmpty ())
+    {
+        text = toast;
+        icon = nullptr;
+        return;
+    }
     text = gestures.statusLineText (&icon);
 }
 

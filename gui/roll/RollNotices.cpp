@@ -108,7 +108,7 @@ void RollNotices::showToast (const juce::String& text, int milliseconds)
     ctx.surface.repaint ();
 }
 
-juce::String RollNotices::currentToast ()
+juce::String RollNotices::currentToast () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (toast.isEmpty ())

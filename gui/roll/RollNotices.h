@@ -32,7 +32,7 @@ public:
     /** A timed status-line message; a new one replaces the current one. */
     void showToast (const juce::String& text, int milliseconds);
     /** The toast while it lasts; the first call after it ended empties it. */
-    juce::String currentToast ();
+    juce::String currentToast () const;
     /** The toast's text, ended or not, until currentToast empties it. */
     juce::String toastText () const { return toast; }
 
@@ -40,7 +40,7 @@ private:
     void showFixed (const char* title, const char* detail);
 
     const RollPointerContext& ctx;
-    juce::String toast;
+    mutable juce::String toast; // emptied by the first look after it ended
     juce::uint32 toastExpiry = 0;
 };
 
