@@ -566,7 +566,11 @@ void EditorFileCommands::exportMidiFile (const juce::File& chosen)
     auto target = chosen;
     if (target.getFileExtension () != ".mid")
         target = target.withFileExtension (".mid");
-    const auto rendered = window.getPianoRoll ().dragOut.startMidiDragOut (0);
+    auto& dragOut = window.getPianoRoll ().dragOut;
+    // An empty roll (or only ghosts, or nothing in the range) is no fault of the disk.
+    if (dragOut.nothingToExport (0))
+        return warn ("Export MIDI", "Nothing to export yet");
+    const auto rendered = dragOut.startMidiDragOut (0);
     bool written = false;
     if (rendered != juce::File () && rendered.existsAsFile ())
     {

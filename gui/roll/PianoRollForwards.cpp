@@ -262,7 +262,8 @@ bool PianoRollEditor::anyOverlayOpen () const noexcept
 bool PianoRollEditor::hasOpenOverlay () const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (anyOverlayOpen ())
+    // The shortcuts overlay dims the whole roll: nothing of the window's own belongs over it.
+    if (anyOverlayOpen () || panels.shortcutsOverlayOpen)
         return true;
     for (const auto* child : getChildren ())
         if (child->isVisible () && toolWindows.isFloating (child))

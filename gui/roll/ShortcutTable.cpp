@@ -29,7 +29,7 @@ std::vector<ShortcutRow> buildShortcutRows (const ShortcutRegistry& r)
         {key (16), "Visualizer", 1},
         {key (17), "Toggle Reveal Mode (draw-along)", 1},
         {"LClick", "Draw new note", 2},
-        {"LClick+Drag", "Create note + set length", 2},
+        {"LClick+Drag", "Create note + move it (Shift: set length)", 2},
         {"DblClick note", "Add pitch point", 2},
         {"Shift+Click", "Place pitch points on note", 2},
         {"RClick+Drag", "Erase notes (or delete per pref)", 2},

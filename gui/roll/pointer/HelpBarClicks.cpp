@@ -130,7 +130,7 @@ std::array<juce::String, 9> HelpBarClicks::rowsFor (int tab)
             return {"Click to place a note",
                     "Shift+drag = set length",
                     AppSettings::instance ().rightClickMode == 1 ? "Right-click drag = erase"
-                                                                 : "Right-click = context menu",
+                                                                 : "Right-click note = menu, drag = erase",
                     m + "+drag to highlight",
                     "Dbl-click for pitch pts",
                     "Alt = free time",

@@ -60,7 +60,8 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
     // The Scan Audio dialog is modal; over the Scan panel a double click is the panel's.
     if (tools.scanDialogDoubleClick (e.position) || tools.scanPanelContains (e.position))
         return;
-    if (calls.anyOverlayOpen ())
+    // The shortcuts overlay covers the notes: a double click on its list edits nothing beneath.
+    if (calls.anyOverlayOpen () || ctx.panels.shortcutsOverlayOpen)
         return;
     if (peers.lfoGestures.bandDoubleClick (e))
         return;

@@ -11,6 +11,7 @@
 #include "settings/AppSettings.h"
 
 #include <limits>
+#include <optional>
 #include <tuple>
 
 namespace quirkstave
@@ -116,14 +117,12 @@ juce::String RollDragOut::dragMidiHoverText () const
     return "Drag into your DAW: " + what + ", " + layout + "  |  Click: export options";
 }
 
-juce::File RollDragOut::startMidiDragOut (int scope)
+std::optional<RollDragOut::Export> RollDragOut::exportFor (int scope) const
 {
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto options = makeMidiExportOptions ();
+    Export e{makeMidiExportOptions (), {}};
     auto& sequence = ctx.edits.sequence ();
     const int range = AppSettings::instance ().exportMidiRange;
-    std::vector<NoteData> notes;
-    if (scope == 1 || (scope == 0 && range == 2 && options.hasRange ()))
+    if (scope == 1 || (scope == 0 && range == 2 && e.options.hasRange ()))
     {
         double a = std::numeric_limits<double>::max (), b = std::numeric_limits<double>::lowest ();
         for (int id : ctx.view.selectedNoteIds)
@@ -132,20 +131,36 @@ juce::File RollDragOut::startMidiDragOut (int scope)
             if (sequence.getNote (id, n) && ! n.ghosted)
             {
                 a = juce::jmin (a, n.start), b = juce::jmax (b, n.endBeat ());
-                notes.push_back (std::move (n));
+                e.notes.push_back (std::move (n));
             }
         }
-        if (notes.empty () || ! (b > a))
-            return {};
-        options.rangeStart = a, options.rangeEnd = b;
+        if (e.notes.empty () || ! (b > a))
+            return std::nullopt;
+        e.options.rangeStart = a, e.options.rangeEnd = b;
     }
     else
     {
         if (scope == 2 && range == 2)
-            options.rangeStart = options.rangeEnd = -1.0;
-        notes = range == 3 && songPlays () ? ctx.host ()->songExportNotes () : sequence.getNotesCopy ();
+            e.options.rangeStart = e.options.rangeEnd = -1.0;
+        e.notes = range == 3 && songPlays () ? ctx.host ()->songExportNotes () : sequence.getNotesCopy ();
     }
-    return renderMidiExportFile (options, notes, sequence.getCCLanesCopy (), "Quirkstave_export");
+    return e;
+}
+
+bool RollDragOut::nothingToExport (int scope) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto e = exportFor (scope);
+    return ! e.has_value () || prepareExportNotes (e->notes, e->options).notes.empty ();
+}
+
+juce::File RollDragOut::startMidiDragOut (int scope)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto e = exportFor (scope);
+    if (! e.has_value ())
+        return {};
+    return renderMidiExportFile (e->options, e->notes, ctx.edits.sequence ().getCCLanesCopy (), "Quirkstave_export");
 }
 
 bool RollDragOut::start (int scope)

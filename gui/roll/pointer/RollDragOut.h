@@ -6,6 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace quirkstave
 {
@@ -30,6 +32,9 @@ public:
     /** Renders for a scope (0 the range setting, 1 the selected notes, 2 as 0 with the selection
         range counted as the whole sketch); an empty File when nothing is exported. */
     juce::File startMidiDragOut (int scope);
+    /** Whether a scope would export no note at all (none, all ghosts, none in the range), so
+        that an export can say so instead of blaming the disk. */
+    bool nothingToExport (int scope) const;
     /** The processor holds a song that plays other than the pattern alone. */
     bool songPlays () const;
     /** Renders and starts the external drag of the file; false when there was nothing to drag. */
@@ -43,6 +48,14 @@ public:
     bool overlayDragStarted = false;
 
 private:
+    struct Export
+    {
+        MidiExportOptions options;
+        std::vector<NoteData> notes;
+    };
+    /** The options and notes of a scope; nothing when the selection it asks for holds none. */
+    std::optional<Export> exportFor (int scope) const;
+
     const RollPointerContext ctx;
     JUCE_DECLARE_NON_COPYABLE (RollDragOut)
 };

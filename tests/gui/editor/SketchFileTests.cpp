@@ -1219,6 +1219,7 @@ TEST (SketchFiles, ExportMidiWritesTheSketchAsAMidFileThatMidoReads)
     EXPECT_FALSE (place.folder.getChildFile ("empty.mid").exists ()) << "nothing to export";
     ASSERT_EQ (rig.messages.size (), 1u);
     EXPECT_EQ (rig.messages[0].title, "Export MIDI");
+    EXPECT_EQ (rig.messages[0].text, "Nothing to export yet") << "the cause, not the disk";
     s.exportMidiFormat = keptFormat;
     s.exportMidiRange = keptRange;
 }
