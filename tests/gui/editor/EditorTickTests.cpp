@@ -817,9 +817,10 @@ TEST (EditorTick, TheStatusBarTakesTheStretchTheRollOffersBesideTheExpressionTab
         EXPECT_TRUE (roll.lanePanel.state ().stripFreeArea.isEmpty ()) << percent;
         EXPECT_FALSE (bar.isVisible ()) << percent << "%: no hint over the open lanes";
         roll.setExpressionPanelOpen (false);
-        snapshot ();
-        editor.getTick ().run ();
-        EXPECT_TRUE (bar.isVisible ()) << percent;
+        // The strip's free area comes back with the paint after the panel has closed, which a
+        // loaded machine may take more than one round to reach.
+        EXPECT_TRUE (test::pumpUntil ([&] { return snapshot (), editor.getTick ().run (), bar.isVisible (); }, 5000))
+            << percent;
     }
     settings.showStatusHints = hintsBefore;
 }

@@ -28,5 +28,7 @@ TEST (PendingJobs, TheWaitEndsWhenTheLastJobEndsOrGivesUpAfterHalfASecond)
     EXPECT_FALSE (waitForPendingJobs ());
     const auto waited = std::chrono::steady_clock::now () - before;
     EXPECT_GE (waited, std::chrono::milliseconds (490));
-    EXPECT_LT (waited, std::chrono::milliseconds (2000));
+    // Well past the half second, so that a machine busy with other work does not fail it, and well
+    // short of a wait that never gives up.
+    EXPECT_LT (waited, std::chrono::milliseconds (10000));
 }

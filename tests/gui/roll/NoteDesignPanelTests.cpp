@@ -152,7 +152,12 @@ TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteShowsTheThemesColoursAndApply
         EXPECT_FALSE (panel.open);
         EXPECT_TRUE (note (target).hasCustomColours) << "Apply gives the note its own colours";
         roll.rollView.selectedNoteIds.clear ();
-        EXPECT_EQ (test::differingPixels (before, paintOnce ()), 0) << "and the note looks as it did";
+        // In the grid: the navigation strip above it draws a note of its own colours in its colour
+        // A, as it should, once its picture is made again (at most four times a second).
+        const auto grid = juce::Rectangle<int> (0, roll.getGeometry ().headerHeight, before.getWidth (),
+                                                before.getHeight () - roll.getGeometry ().headerHeight);
+        EXPECT_EQ (test::differingPixels (before.getClippedImage (grid), paintOnce ().getClippedImage (grid)), 0)
+            << "and the note looks as it did";
     }
 }
 
