@@ -261,3 +261,38 @@ TEST (NotesJson, ReadsTheShortListMovedToBeatZero)
                              "{\"notes\": [{\"startBeat\": 1e999, \"lengthBeats\": 1}]}"})
         EXPECT_TRUE (readNotesJsonFile (writeText (folder, "c.mpe", text)).empty ()) << text;
 }
+
+// The import takes the document's numbers as they stand: a missing length is 0, a key, velocity,
+// start or point outside the usual ranges stays where the document put it.
+TEST (MpeJson, TheReaderKeepsEveryNumberAsRead)
+{
+    ScratchFolder folder ("mpe-as-read");
+    const auto file = writeText (folder, "raw.mpe", R"({"notes": [
+        {"noteNumber": 60, "startBeat": 1},
+        {"noteNumber": 200, "startBeat": -2, "lengthBeats": 1, "velocity": 300, "releaseVelocity": 200},
+        {"noteNumber": 64, "startBeat": 0, "lengthBeats": 1, "pressurePoints": [{"t": 0.5, "v": 1.5}]}]})");
+    const auto read = readMpeFileChecked (file);
+    EXPECT_EQ (read.refused, 0) << read.firstRefusal;
+    ASSERT_EQ (read.notes.size (), 3u);
+    EXPECT_DOUBLE_EQ (read.notes[0].len, 0.0);
+    EXPECT_EQ (read.notes[1].nn, 200);
+    EXPECT_DOUBLE_EQ (read.notes[1].start, -2.0);
+    EXPECT_EQ (read.notes[1].vel, 300);
+    EXPECT_EQ (read.notes[1].relVel, 200);
+    ASSERT_EQ (read.notes[2].PressP.size (), 1u);
+    EXPECT_DOUBLE_EQ (read.notes[2].PressP[0].v, 1.5);
+}
+
+// The document carries the note's own lanes with its expression LFOs baked in; an expression
+// layer is not part of it.
+TEST (MpeJson, TheExportBakesTheExpressionLfosAndNothingElse)
+{
+    ScratchFolder folder ("mpe-only-lfos");
+    NoteData n = noteOf (60, 0.0, 1.0);
+    n.ExprLayer.push_back (layerOf (0, 2, {{0.0, 0.2}, {1.0, 0.8}}));
+    const auto file = folder.file ("layer.mpe");
+    ASSERT_TRUE (writeMpeFile (file, {n}, 4.0, false, 1.0).wasOk ());
+    const auto text = file.loadFileAsString ();
+    EXPECT_FALSE (text.contains ("pressurePoints")) << text;
+    EXPECT_FALSE (text.contains ("prEd")) << text;
+}

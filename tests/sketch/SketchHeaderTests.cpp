@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <utility>
+
 using namespace quirkstave;
 
 namespace quirkstave
@@ -106,6 +109,20 @@ TEST (SketchHeader, WidthSourceMovesIntoTheNotes)
         // A note outside a Notes list is not a stored note.
         EXPECT_EQ (attribute (*root->getChildByName ("Note"), "wSrc"), "<absent>");
     }
+}
+
+namespace
+{
+template <typename Pattern>
+auto asksForItsOwnSequence (int) -> decltype (std::declval<const Pattern&> ().hasOwnSequence (), std::true_type{});
+template <typename>
+std::false_type asksForItsOwnSequence (...);
+} // namespace
+
+// The sketch writer asks a pattern whether it owns its notes under this name.
+TEST (SketchHeader, APatternSaysWhetherItOwnsItsSequence)
+{
+    EXPECT_TRUE (decltype (asksForItsOwnSequence<ArrangementPattern> (0))::value);
 }
 
 } // namespace quirkstave

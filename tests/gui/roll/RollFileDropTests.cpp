@@ -379,3 +379,22 @@ TEST_F (DropFixture, ADraggedFileShowsItsNotesWhereTheDropWouldPutThem)
     peer->handleDragExit (drag);
     roll.removeFromDesktop ();
 }
+
+// A picture that cannot be read is passed over like one whose header states none: the drop goes
+// on to the next stages, and the MIDI file beside it is imported.
+TEST_F (DropFixture, APictureThatDoesNotDecodeLeavesTheDropToTheMidiFile)
+{
+    ASSERT_TRUE (midi.existsAsFile ());
+    const auto cut = dir.folder.getChildFile ("cut.png");
+    {
+        juce::Image image (juce::Image::ARGB, 64, 32, true);
+        image.clear (image.getBounds (), juce::Colours::blue);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat ().writeImageToStream (image, out);
+        ASSERT_TRUE (cut.replaceWithData (out.getData (), out.getDataSize () / 2));
+    }
+    dropAt ({cut.getFullPathName (), midi.getFullPathName ()}, 2.0, 60);
+    test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
+    EXPECT_FALSE (roll.rollView.backgroundImage.isValid ());
+    EXPECT_EQ (sequence.getNoteCount (), 3) << "the MIDI file's notes";
+}
