@@ -832,10 +832,6 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         }
         p.dropLinkForStateLoad ();
         loadNotes (p, std::move (*d.notes), d.states ? &*d.states : nullptr);
-        // The document's own unsaved mark travels with it, so a host's round trip writes the
-        // very bytes it stored.
-        if (! root.getBoolAttribute ("dirty", true) && d.refusedNotes == 0)
-            p.markNotesSaved ();
     }
 
     // Transport, time signature, loop and groove.
