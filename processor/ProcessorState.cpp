@@ -847,7 +847,8 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         groove.grooveActive = v.grooveOn;
         groove.grooveSwing = v.grooveSwing;
         groove.grooveTighten = v.grooveTighten;
-        groove.grooveStepsPerBeat = juce::jlimit (1, 64, v.grooveDiv);
+        // At least one step: the grid divides the beat by it.
+        groove.grooveStepsPerBeat = juce::jmax (1, v.grooveDiv);
         p.core->mainSequence.setGroove (groove);
     }
     s.loopCount = playableLoopCount (v.loopCount);
@@ -927,7 +928,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
 
     // Metronome, playback offset, MIDI click and devices.
     s.metroVol = juce::jlimit (0.0f, 2.0f, v.metroVol); // the pop-up and Preferences reach 200 %
-    s.metroSound = juce::jlimit (0, 2, v.metroSound);
+    s.metroSound = v.metroSound;
     s.playOffsetMs = v.playOffsetMs;
     s.midiClickCh = v.midiClickCh;
     s.midiClickNote = v.midiClickNote;
