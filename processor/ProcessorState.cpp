@@ -804,11 +804,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
 
     if (d.paramMappings)
     {
-        // The sketch's list is all of its mappings: those of the previous sketch go (FX mixes are
-        // never stored, so they stay).
-        for (auto* mp : p.core->mappable)
-            if (mp != nullptr && mp->isMapped ())
-                mp->clearMapping ();
+        // Only the parameters the sketch names change; the others keep their mapping.
         for (const auto& m : *d.paramMappings)
         {
             auto* mp = p.getMappableParameter (m.index);

@@ -258,15 +258,11 @@ TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)
         {
             std::thread host ([&] { p.setStateInformation (restored.getData (), (int) restored.getSize ()); });
             host.join ();
-            EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/old.sf2")
-                << "the job waits for the message thread";
         }
         else
-        {
             p.setStateInformation (restored.getData (), (int) restored.getSize ());
-            EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/new.sf2")
-                << "at once on the message thread";
-        }
+        EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/old.sf2")
+            << "the job is posted, from the message thread too; host thread " << fromHostThread;
         EXPECT_EQ (savedFont (p), "/gone/new.sf2:3") << "host thread " << fromHostThread;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
         EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/new.sf2");
@@ -361,17 +357,4 @@ TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
     EXPECT_EQ (b.getParts ().getSketchLists ().savedDesigns[0].colourB, 0xff00aa00u);
     ASSERT_EQ (b.getParts ().getSketchLists ().savedExprGradients.size (), 1u);
     EXPECT_EQ (b.getParts ().getSketchLists ().savedExprGradients[0].stops[0].colour, 0xff123456u);
-}
-
-TEST (ProcessorState, ASoundFontRecordIsPostedEvenOnTheMessageThread)
-{
-    // The kit and the sampler run at once on the message thread; the SoundFont waits for the loop.
-    const auto restored = sketchWith ("<Quirkstave bisSfFile=\"/gone/new.sf2\" bisSfPreset=\"3\"/>");
-    QuirkstaveAudioProcessor p;
-    p.getParts ().getSoundFontPlayer ().setFilePath ("/gone/old.sf2");
-    p.setStateInformation (restored.getData (), (int) restored.getSize ());
-    EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/old.sf2") << "posted, not run in the load";
-    EXPECT_EQ (xmlOf (p)->getStringAttribute ("bisSfFile"), "/gone/new.sf2") << "a save meanwhile names the new font";
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-    EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/new.sf2");
 }
