@@ -1,10 +1,8 @@
+#include "model/Arrangement.h"
 #include "sketch/SketchHeader.h"
 #include "tests/sketch/SketchTestHelpers.h"
 
 #include <gtest/gtest.h>
-
-#include <type_traits>
-#include <utility>
 
 using namespace quirkstave;
 
@@ -111,18 +109,15 @@ TEST (SketchHeader, WidthSourceMovesIntoTheNotes)
     }
 }
 
-namespace
-{
-template <typename Pattern>
-auto asksForItsOwnSequence (int) -> decltype (std::declval<const Pattern&> ().hasOwnSequence (), std::true_type{});
-template <typename>
-std::false_type asksForItsOwnSequence (...);
-} // namespace
-
-// The sketch writer asks a pattern whether it owns its notes under this name.
+// The sketch writer asks a pattern whether it owns its notes.
 TEST (SketchHeader, APatternSaysWhetherItOwnsItsSequence)
 {
-    EXPECT_TRUE (decltype (asksForItsOwnSequence<ArrangementPattern> (0))::value);
+    NoteSequence live;
+    Arrangement arrangement;
+    auto& own = arrangement.addPattern ("Own", 16.0);
+    EXPECT_TRUE (own.hasOwnSequence ());
+    own.bindSequence (live);
+    EXPECT_FALSE (own.hasOwnSequence ()) << "the live pattern shows the main notes";
 }
 
 } // namespace quirkstave
