@@ -818,10 +818,11 @@ TEST (Templates, SavedTemplatesHoldSettingsOnly)
     ASSERT_NE (tree, nullptr);
     EXPECT_EQ (tree->getTagName (), "Quirkstave");
     EXPECT_EQ (tree->getStringAttribute ("isTemplate"), "1");
-    for (const char* child : {"Notes", "TriggerCues", "CCLanes", "States", "Arrangement", "Mobile"})
+    for (const char* child : {"Notes", "TriggerCues", "CCLanes"})
         EXPECT_EQ (tree->getChildByName (child), nullptr) << child;
-    for (const char* attribute : {"sketchPath", "sketchId", "revisionId", "parentRevisionId", "createdAt"})
-        EXPECT_FALSE (tree->hasAttribute (attribute)) << attribute;
+    EXPECT_FALSE (tree->hasAttribute ("sketchPath"));
+    for (const char* attribute : {"sketchId", "revisionId", "parentRevisionId", "createdAt"})
+        EXPECT_TRUE (tree->hasAttribute (attribute)) << attribute << ": the identity stays";
     EXPECT_EQ (rig.editor->getPianoRoll ().notices.title (), "Template saved: Warm");
     EXPECT_EQ (rig.editor->getPianoRoll ().notices.detail (), "Load it any time from File > Open Template.");
 }
@@ -1330,6 +1331,16 @@ TEST (Templates, ApplyingATemplateTakesItsPhoneLayouts)
     givePhoneLayout (rig, "mine");
     ASSERT_TRUE (applyTemplate (*rig.editor, file, true));
     EXPECT_EQ (rig.notes ().getNoteCount (), 2);
+    EXPECT_EQ (phoneLayouts (rig).joinIntoString (","), "from-template");
+
+    // A template without any keeps the sketch's own: emptying them would lose the user's layouts.
+    auto bare = juce::parseXML (file);
+    ASSERT_NE (bare, nullptr);
+    while (auto* mobile = bare->getChildByName ("Mobile"))
+        bare->removeChildElement (mobile, true);
+    const auto bareFile = dir.folder.getChildFile ("Bare.qvt");
+    ASSERT_TRUE (bareFile.replaceWithText (bare->toString ()));
+    ASSERT_TRUE (applyTemplate (*rig.editor, bareFile, true));
     EXPECT_EQ (phoneLayouts (rig).joinIntoString (","), "from-template");
 }
 
