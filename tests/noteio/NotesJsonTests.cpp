@@ -131,7 +131,7 @@ TEST (MpeJson, ExpressionLfosAreBakedIntoTheLanes)
     EXPECT_DOUBLE_EQ (back[0].PressP[4].v, 1.0);
 }
 
-TEST (MpeJson, ExpressionLayersAreBakedIntoTheLanesAndAVelocityLayerLeavesTheVelocity)
+TEST (MpeJson, ExpressionLayersStayOutOfTheDocumentAndAVelocityLayerLeavesTheVelocity)
 {
     ScratchFolder folder ("mpe-layers");
     NoteData n;
@@ -146,14 +146,13 @@ TEST (MpeJson, ExpressionLayersAreBakedIntoTheLanesAndAVelocityLayerLeavesTheVel
     ASSERT_TRUE (writeMpeFile (file, {n}, 4.0, false, 1.0).wasOk ());
     const auto back = readMpeFile (file);
     ASSERT_EQ (back.size (), 1u);
-    EXPECT_TRUE (back[0].prEd);
-    ASSERT_EQ (back[0].PressP.size (), 2u) << "the exported pressure is what the layer made of it";
-    EXPECT_DOUBLE_EQ (back[0].PressP[0].v, 0.2);
-    EXPECT_DOUBLE_EQ (back[0].PressP[1].v, 0.8);
+    EXPECT_FALSE (back[0].prEd);
+    EXPECT_TRUE (back[0].PressP.empty ()) << "the document does not carry layers, nor what they make";
+    EXPECT_TRUE (back[0].ExprLayer.empty ());
     EXPECT_EQ (back[0].vel, 90) << "the chop is not exported, so neither is its velocity layer";
 }
 
-TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
+TEST (MpeJson, BadDocumentsKeepTheirNumbersAndLoseOnlyWhatNoConsumerHolds)
 {
     ScratchFolder folder ("mpe-bad");
     struct Case
@@ -164,11 +163,11 @@ TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
     };
 
     const Case cases[]{
-        {"{\"notes\": [{\"noteNumber\": 60, \"startBeat\": 0}]}", 0, 1},                        // no length
+        {"{\"notes\": [{\"noteNumber\": 60, \"startBeat\": 0}]}", 1, 0},                        // length 0 kept
         {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1e400}]}", 0, 1},                  // infinite
         {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1000000000}]}", 0, 1},             // 10^9 beats
-        {"{\"notes\": [{\"noteNumber\": 1e300, \"lengthBeats\": 1, \"velocity\": -5}]}", 1, 0}, // clamped
-        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"startBeat\": -2}]}", 0, 1},
+        {"{\"notes\": [{\"noteNumber\": 1e300, \"lengthBeats\": 1, \"velocity\": -5}]}", 1, 0}, // held
+        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"startBeat\": -2}]}", 1, 0},
         {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"pitchPoints\": [{\"time\": 0.5, \"pitchOffset\": "
          "1e999}]}]}",
          0, 1},
@@ -184,16 +183,13 @@ TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
         EXPECT_EQ (result.notes.size (), c.notes) << c.text;
         EXPECT_EQ (result.refused, c.refused) << c.text;
         for (const auto& n : result.notes)
-        {
-            EXPECT_TRUE (n.nn >= 0 && n.nn <= 127);
-            EXPECT_TRUE (n.vel >= 1 && n.vel <= 127);
-        }
+            EXPECT_TRUE (std::abs (n.nn) <= 1000000 && std::abs (n.vel) <= 1000000) << "held where sums stay ints";
     }
 
-    const auto clamped =
+    const auto kept =
         readMpeFile (writeText (folder, "c.mpe", "{\"notes\": [{\"noteNumber\": 200, \"lengthBeats\": 1}]}"));
-    ASSERT_EQ (clamped.size (), 1u);
-    EXPECT_EQ (clamped[0].nn, 127);
+    ASSERT_EQ (kept.size (), 1u);
+    EXPECT_EQ (kept[0].nn, 200) << "read as it stands";
 
     // Brackets nested far past what the parser survives are refused before parsing.
     const auto deep = readMpeFileChecked (writeText (folder, "deep.mpe", juce::String::repeatedString ("[", 200000)));
