@@ -32,6 +32,8 @@ public:
     NoteSequence& getSequence () const noexcept { return *sequence; }
     NoteSequence* getOwnSequence () const noexcept { return ownSequence.get (); }
     bool isLive () const noexcept { return ownSequence == nullptr; }
+    /** True when the pattern holds notes of its own rather than showing the live ones. Any thread. */
+    bool hasOwnSequence () const noexcept { return ownSequence != nullptr; }
 
     /** Drops the pattern's own sequence and plays the given one (the main sequence) instead: the
         pattern becomes the live pattern. Message thread. */

@@ -109,8 +109,9 @@ int chopSampleCount (const NoteData& note, double span) noexcept
         if (! lfo.GP.empty ())
             rate = std::max (rate, lfo.cy / std::max (lfo.t1 - lfo.t0, 1e-6));
 
+    // Clamped before it becomes an int: a fast LFO over a tiny span asks for more than an int holds.
     if (rate > 0.0)
-        return std::clamp (std::max (base, (int) std::ceil (16.0 * rate * span)), 8, 1024);
+        return (int) std::clamp (std::max ((double) base, std::ceil (16.0 * rate * span)), 8.0, 1024.0);
 
     return std::min (base, 256);
 }

@@ -130,13 +130,6 @@ public:
         std::int32_t lastValue = -1; // last value sent in the lane's own range, -1 = none
     };
 
-    /** What setStates had to change in the list it was given, so a loader can tell the user. */
-    struct StatesLoadReport
-    {
-        int dropped = 0;    // States beyond maxStates, left out
-        int renumbered = 0; // States whose id was missing or repeated, given a fresh one
-    };
-
     static constexpr int maxStates = 8;
     static constexpr std::size_t maxUndoSteps = 100;
     static constexpr std::size_t maxLaneSlots = 1024;
@@ -365,8 +358,8 @@ public:
     bool keepOnlyState (int id);
     /** Names a State; no undo step, nothing published. False when missing. */
     bool renameState (int id, const juce::String& name);
-    /** Keeps the first maxStates States and gives a missing or repeated id a fresh one. */
-    StatesLoadReport setStates (StateList states, int currentId, int nextId);
+    /** Installs the States as given (any count, repeated ids kept); their notes get fresh ids. */
+    void setStates (StateList states, int currentId, int nextId);
     /** Takes the other's mutex, releases it, then takes this one's (never both). */
     void shareStatesFrom (const NoteSequence& other);
 

@@ -1,7 +1,6 @@
 #include "model/NoteSequence.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace quirkstave
 {
@@ -206,36 +205,15 @@ bool NoteSequence::switchToStateLocked (int id)
 }
 
 //==============================================================================
-NoteSequence::StatesLoadReport NoteSequence::setStates (StateList given, int currentId, int nextId)
+void NoteSequence::setStates (StateList given, int currentId, int nextId)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    StatesLoadReport report;
 
-    // A damaged or hand-made file may hold more States than the sequence can switch between, or
-    // repeat an id; keep the first eight and give a repeated (or missing) id a fresh one.
-    if ((int) given.size () > maxStates)
-    {
-        report.dropped = (int) given.size () - maxStates;
-        given.resize ((size_t) maxStates);
-    }
-
+    // Installed as given: the limit of eight belongs to the operations that make States.
     int largest = 0;
-
-    for (const auto& s : given)
-        largest = std::max (largest, s.id);
-
-    int freshId = std::max ({nextId, largest + 1, nextStateId});
-    std::unordered_set<int> seen;
 
     for (auto& s : given)
     {
-        if (s.id <= 0 || ! seen.insert (s.id).second)
-        {
-            s.id = freshId++;
-            seen.insert (s.id);
-            ++report.renumbered;
-        }
-
         largest = std::max (largest, s.id);
 
         // State notes never share ids with the working notes.
@@ -255,7 +233,6 @@ NoteSequence::StatesLoadReport NoteSequence::setStates (StateList given, int cur
     nextStateId = std::max ({nextId, largest + 1, nextStateId});
     playingStateNotes.reset ();
     playingStateId = 0;
-    return report;
 }
 
 void NoteSequence::shareStatesFrom (const NoteSequence& other)

@@ -223,8 +223,8 @@ juce::Result writeMpeFile (const juce::File& target, const std::vector<NoteData>
     {
         const bool chop = n.hasChop;
         n.hasChop = false;
-        n.bakeExpressionLayers (-1);
-        // The document carries no expression LFOs: they go into their lanes too.
+        // The document carries no expression LFOs: they go into their lanes. Layers, like pitch
+        // LFOs, stay out of it.
         n.bakeExpressionLfos (-1);
         n.hasChop = chop;
     }
@@ -292,7 +292,9 @@ NoteFileImport readMpeFileChecked (const juce::File& file)
     if (notes == nullptr)
         return result;
 
-    ImportRules rules;
+    // Every number as read, as the sketch's own notes keep theirs: only what no consumer can hold
+    // (a number that is not finite, a time or curve past the stored bounds) is refused.
+    std::size_t budget = ImportRules::pointBudgetPerImport;
     result.notes.reserve ((size_t) notes->size ());
 
     for (const auto& item : *notes)
@@ -322,10 +324,11 @@ NoteFileImport readMpeFileChecked (const juce::File& file)
         note.slEd = flag (item, keys::slEd);
         note.paEd = flag (item, keys::paEd);
 
-        if (rules.admit (note))
+        juce::String reason;
+        if (checkStoredNote (note, budget, reason, storedNoteLimits))
             result.notes.push_back (std::move (note));
         else
-            refuse (result, rules.lastReason);
+            refuse (result, reason);
     }
 
     return result;

@@ -145,8 +145,9 @@ void Metronome::run (juce::MidiBuffer& out, const BlockRange& r, int numSamples,
         else
             offSamples -= numSamples;
     }
-    else
+    else if (const int sound = sketch.metroSound.load (); sound == 0 || sound == 1)
     {
+        // A sound a sketch names that is none of the three plays nothing.
         auto& click = beatInBar == 0 ? accentClick : normalClick;
         click.position = 0;
         click.startOffset = d;

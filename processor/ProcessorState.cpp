@@ -804,11 +804,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
 
     if (d.paramMappings)
     {
-        // The sketch's list is all of its mappings: those of the previous sketch go (FX mixes are
-        // never stored, so they stay).
-        for (auto* mp : p.core->mappable)
-            if (mp != nullptr && mp->isMapped ())
-                mp->clearMapping ();
+        // Only the parameters the sketch names change; the others keep their mapping.
         for (const auto& m : *d.paramMappings)
         {
             auto* mp = p.getMappableParameter (m.index);
@@ -832,10 +828,6 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         }
         p.dropLinkForStateLoad ();
         loadNotes (p, std::move (*d.notes), d.states ? &*d.states : nullptr);
-        // The document's own unsaved mark travels with it, so a host's round trip writes the
-        // very bytes it stored.
-        if (! root.getBoolAttribute ("dirty", true) && d.refusedNotes == 0)
-            p.markNotesSaved ();
     }
 
     // Transport, time signature, loop and groove.
@@ -851,7 +843,8 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         groove.grooveActive = v.grooveOn;
         groove.grooveSwing = v.grooveSwing;
         groove.grooveTighten = v.grooveTighten;
-        groove.grooveStepsPerBeat = juce::jlimit (1, 64, v.grooveDiv);
+        // At least one step: the grid divides the beat by it.
+        groove.grooveStepsPerBeat = juce::jmax (1, v.grooveDiv);
         p.core->mainSequence.setGroove (groove);
     }
     s.loopCount = playableLoopCount (v.loopCount);
@@ -933,7 +926,7 @@ bool ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
 
     // Metronome, playback offset, MIDI click and devices.
     s.metroVol = juce::jlimit (0.0f, 2.0f, v.metroVol); // the pop-up and Preferences reach 200 %
-    s.metroSound = juce::jlimit (0, 2, v.metroSound);
+    s.metroSound = v.metroSound;
     s.playOffsetMs = v.playOffsetMs;
     s.midiClickCh = v.midiClickCh;
     s.midiClickNote = v.midiClickNote;

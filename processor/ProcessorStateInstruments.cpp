@@ -154,21 +154,17 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
         sf.setCrossfadeMs (v.bisSfXfadeMs);
         sf.setBendMode (v.bisSfBends);
 
-        // Like the kit: at once on the message thread, so a save straight after names this font.
-        if (juce::MessageManager::existsAndIsCurrentThread ())
-            p.core->restores->runSoundFontJob (sfFile, sfPreset, sfToken);
-        else
-        {
-            juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
-            const bool posted = juce::MessageManager::callAsync (
-                [weak, sfFile, sfPreset, sfToken]
-                {
-                    if (auto* q = weak.get ())
-                        q->core->restores->runSoundFontJob (sfFile, sfPreset, sfToken);
-                });
-            if (! posted)
-                p.core->restores->pendingSoundFont.settle (sfToken);
-        }
+        // Posted even on the message thread, so a font never decodes inside the load; until it runs,
+        // a save names the pending font.
+        juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
+        const bool posted = juce::MessageManager::callAsync (
+            [weak, sfFile, sfPreset, sfToken]
+            {
+                if (auto* q = weak.get ())
+                    q->core->restores->runSoundFontJob (sfFile, sfPreset, sfToken);
+            });
+        if (! posted)
+            p.core->restores->pendingSoundFont.settle (sfToken);
     }
 
     // No lock: every synth setting is a single store and its tables, routes and effects are

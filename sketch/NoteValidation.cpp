@@ -24,6 +24,14 @@ void clampInt (int& value, int lo, int hi) noexcept
     value = std::clamp (value, lo, hi);
 }
 
+/** The program's own documents keep a modulator's number as stored: one that is not finite
+    refuses the note, and one beyond a million either way is held there (far stands for "unset"
+    where a field's own default lies further out), so the renderers' products stay finite. */
+bool checkReal (double& value, double lo, double hi, bool stored, double far = 1000000.0) noexcept
+{
+    return stored ? clampReal (value, -far, far) : clampReal (value, lo, hi);
+}
+
 void clampAnchor (int& index, std::size_t pointCount) noexcept
 {
     if (index < -1 || (index >= 0 && static_cast<std::size_t> (index) >= pointCount))
@@ -82,31 +90,31 @@ bool fail (juce::String& reason, const char* text)
 }
 
 bool validatePitchLfo (PitchLfo& lfo, std::size_t pitchPointCount, std::size_t& budget, const NoteLimits& limits,
-                       juce::String& reason)
+                       juce::String& reason, bool stored)
 {
-    if (! (clampReal (lfo.t0, 0.0, 1.0) && clampReal (lfo.t1, 0.0, 1.0) && clampReal (lfo.p0, -128.0, 128.0)
-           && clampReal (lfo.p1, -128.0, 128.0) && clampReal (lfo.cy, 0.01, 10000.0)
-           && clampReal (lfo.dp, -128.0, 128.0)))
+    if (! (checkReal (lfo.t0, 0.0, 1.0, stored) && checkReal (lfo.t1, 0.0, 1.0, stored)
+           && checkReal (lfo.p0, -128.0, 128.0, stored) && checkReal (lfo.p1, -128.0, 128.0, stored)
+           && checkReal (lfo.cy, 0.01, 10000.0, stored) && checkReal (lfo.dp, -128.0, 128.0, stored)))
         return fail (reason, "LFO settings out of bounds");
 
     clampAnchor (lfo.ai0, pitchPointCount);
     clampAnchor (lfo.ai1, pitchPointCount);
     clampInt (lfo.sa, 0, 2);
 
-    if (! (checkPointBudget (lfo.SP, PointRule::wide, budget, limits)
-           && checkPointBudget (lfo.DP, PointRule::wide, budget, limits)
-           && checkPointBudget (lfo.EP, PointRule::wide, budget, limits)
-           && checkPointBudget (lfo.GP, PointRule::wide, budget, limits)))
+    const auto wide = stored ? PointRule::stored : PointRule::wide;
+    if (! (checkPointBudget (lfo.SP, wide, budget, limits) && checkPointBudget (lfo.DP, wide, budget, limits)
+           && checkPointBudget (lfo.EP, wide, budget, limits) && checkPointBudget (lfo.GP, wide, budget, limits)))
         return fail (reason, "LFO curves out of bounds");
 
     return true;
 }
 
 bool validateExpressionLfo (ExpressionLfo& lfo, const NoteData& note, std::size_t& budget, const NoteLimits& limits,
-                            juce::String& reason)
+                            juce::String& reason, bool stored)
 {
-    if (! (clampReal (lfo.t0, 0.0, 1.0) && clampReal (lfo.t1, 0.0, 1.0) && clampReal (lfo.v0, 0.0, 1.0)
-           && clampReal (lfo.v1, 0.0, 1.0) && clampReal (lfo.cy, 0.01, 10000.0) && clampReal (lfo.dp, -128.0, 128.0)))
+    if (! (checkReal (lfo.t0, 0.0, 1.0, stored) && checkReal (lfo.t1, 0.0, 1.0, stored)
+           && checkReal (lfo.v0, 0.0, 1.0, stored) && checkReal (lfo.v1, 0.0, 1.0, stored)
+           && checkReal (lfo.cy, 0.01, 10000.0, stored) && checkReal (lfo.dp, -128.0, 128.0, stored)))
         return fail (reason, "expression LFO settings out of bounds");
 
     // Anchors index the LFO's own lane, not the pitch points.
@@ -114,17 +122,17 @@ bool validateExpressionLfo (ExpressionLfo& lfo, const NoteData& note, std::size_
     clampAnchor (lfo.ai0, laneSize);
     clampAnchor (lfo.ai1, laneSize);
 
-    if (! (checkPointBudget (lfo.ESP, PointRule::wide, budget, limits)
-           && checkPointBudget (lfo.EDP, PointRule::wide, budget, limits)
-           && checkPointBudget (lfo.EEP, PointRule::wide, budget, limits)
-           && checkPointBudget (lfo.EAP, PointRule::unit, budget, limits)))
+    const auto wide = stored ? PointRule::stored : PointRule::wide;
+    if (! (checkPointBudget (lfo.ESP, wide, budget, limits) && checkPointBudget (lfo.EDP, wide, budget, limits)
+           && checkPointBudget (lfo.EEP, wide, budget, limits)
+           && checkPointBudget (lfo.EAP, stored ? PointRule::stored : PointRule::unit, budget, limits)))
         return fail (reason, "expression LFO curves out of bounds");
 
     return true;
 }
 
 bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budget, const NoteLimits& limits,
-                    juce::String& reason)
+                    juce::String& reason, bool stored)
 {
     clampInt (layer.ln, 0, 3);
 
@@ -134,29 +142,35 @@ bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budg
     for (int* option : {&layer.vo, &layer.pc, &layer.ft})
         clampInt (*option, 0, 1);
 
-    layer.ov = layer.ov < 1 ? -1 : std::min (layer.ov, 127);
+    if (stored)
+        clampInt (layer.ov, -1000000, 1000000); // a velocity: its sums stay inside an int
+    else
+        layer.ov = layer.ov < 1 ? -1 : std::min (layer.ov, 127);
 
-    if (! (clampReal (layer.dp, 0.0, 2.0) && clampReal (layer.cy, 0.05, 128.0) && clampReal (layer.lb, 0.015625, 64.0)
-           && clampReal (layer.u0, -1000.0, 1000.0) && clampReal (layer.u1, -1000.0, 1000.0)
-           && clampReal (layer.p0, 0.0, 1.0) && clampReal (layer.p1, 0.0, 1.0)
-           && clampReal (layer.pa, -1000000.0, 1000000.0) && clampReal (layer.pl, 0.0, 1000000.0)
-           && clampReal (layer.kp, -1000.0, 1000.0) && clampReal (layer.h0, -1.0e9, 1000.0)
-           && clampReal (layer.h1, -1.0e9, 1000.0)))
+    if (! (checkReal (layer.dp, 0.0, 2.0, stored) && checkReal (layer.cy, 0.05, 128.0, stored)
+           && checkReal (layer.lb, 0.015625, 64.0, stored) && checkReal (layer.u0, -1000.0, 1000.0, stored)
+           && checkReal (layer.u1, -1000.0, 1000.0, stored) && checkReal (layer.p0, 0.0, 1.0, stored)
+           && checkReal (layer.p1, 0.0, 1.0, stored) && clampReal (layer.pa, -1000000.0, 1000000.0)
+           && checkReal (layer.pl, 0.0, 1000000.0, stored) && checkReal (layer.kp, -1000.0, 1000.0, stored)
+           && checkReal (layer.h0, -1.0e9, 1000.0, stored, 1.0e9)
+           && checkReal (layer.h1, -1.0e9, 1000.0, stored, 1.0e9)))
         return fail (reason, "expression layer settings out of bounds");
 
-    if (! (checkPointBudget (layer.XS, PointRule::wide, budget, limits)
-           && checkPointBudget (layer.XD, PointRule::wide, budget, limits)
-           && checkPointBudget (layer.XV, PointRule::wide, budget, limits)
-           && checkPointBudget (layer.XG, PointRule::wide, budget, limits)))
+    const auto wide = stored ? PointRule::stored : PointRule::wide;
+    if (! (checkPointBudget (layer.XS, wide, budget, limits) && checkPointBudget (layer.XD, wide, budget, limits)
+           && checkPointBudget (layer.XV, wide, budget, limits) && checkPointBudget (layer.XG, wide, budget, limits)))
         return fail (reason, "expression layer curves out of bounds");
 
-    sketchxml::sortByTime (layer.XS);
-    sketchxml::sortByTime (layer.XD);
-    sketchxml::sortByTime (layer.XV);
+    // A document keeps its curves in its own order and its generated curve where it has one.
+    if (! stored)
+    {
+        sketchxml::sortByTime (layer.XS);
+        sketchxml::sortByTime (layer.XD);
+        sketchxml::sortByTime (layer.XV);
+        layer.XG.clear ();
+    }
 
-    layer.XG.clear ();
-
-    if (layer.XS.size () >= 2)
+    if (layer.XG.empty () && layer.XS.size () >= 2)
         if (auto regenerate = layerRegenerator ())
             regenerate (layer, noteLength);
 
@@ -164,31 +178,34 @@ bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budg
 }
 
 bool validateChop (ChopSettings& chop, std::size_t pitchPointCount, std::size_t& budget, const NoteLimits& limits,
-                   juce::String& reason)
+                   juce::String& reason, bool stored)
 {
+    // The slice count is a loop count of every render.
     clampInt (chop.slices, 1, 256);
 
-    if (! (clampReal (chop.gap, 0.0, 1.0) && clampReal (chop.rlen, 0.01, 100000.0)
-           && clampReal (chop.rrate, 0.01, 1000.0) && clampReal (chop.rs, 0.0, 1.0) && clampReal (chop.re, 0.0, 1.0)))
+    if (! (checkReal (chop.gap, 0.0, 1.0, stored) && checkReal (chop.rlen, 0.01, 100000.0, stored)
+           && checkReal (chop.rrate, 0.01, 1000.0, stored) && checkReal (chop.rs, 0.0, 1.0, stored)
+           && checkReal (chop.re, 0.0, 1.0, stored)))
         return fail (reason, "chop settings out of bounds");
 
     clampAnchor (chop.ra0, pitchPointCount);
     clampAnchor (chop.ra1, pitchPointCount);
 
-    if (! (checkPointBudget (chop.CSP, PointRule::wide, budget, limits)
-           && checkPointBudget (chop.CVP, PointRule::wide, budget, limits)
-           && checkPointBudget (chop.CGP, PointRule::wide, budget, limits)))
+    const auto wide = stored ? PointRule::stored : PointRule::wide;
+    if (! (checkPointBudget (chop.CSP, wide, budget, limits) && checkPointBudget (chop.CVP, wide, budget, limits)
+           && checkPointBudget (chop.CGP, wide, budget, limits)))
         return fail (reason, "chop curves out of bounds");
 
     if (chop.CSlice.size () > limits.maxCurvePoints || chop.CRG.size () > limits.maxCurvePoints)
         return fail (reason, "too many chop slices");
 
     for (auto& time : chop.CSlice)
-        if (! clampReal (time, 0.0, 1.0))
+        if (! checkReal (time, 0.0, 1.0, stored))
             return fail (reason, "chop slice out of bounds");
 
     for (auto& range : chop.CRG)
-        if (! (clampReal (range.s, 0.0, 1000000.0) && clampReal (range.e, 0.0, 1000000.0)))
+        if (! (clampReal (range.s, stored ? -1000000.0 : 0.0, 1000000.0)
+               && clampReal (range.e, stored ? -1000000.0 : 0.0, 1000000.0)))
             return fail (reason, "chop gate out of bounds");
 
     return true;
@@ -272,7 +289,9 @@ bool guardNoteNumbers (NoteData& note, juce::String& reason)
     otherwise). */
 bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits, bool stored)
 {
-    if (note.ExprGS.size () > maxGradientStops)
+    // The extraction tool's counts; the program's own documents keep every modulator they hold
+    // (the reader's own caps bound them).
+    if (! stored && note.ExprGS.size () > maxGradientStops)
         return fail (reason, "too many gradient stops");
 
     for (auto& stop : note.ExprGS)
@@ -297,25 +316,25 @@ bool checkNoteParts (NoteData& note, std::size_t& budget, juce::String& reason, 
         if (! checkPointBudget (*lane, stored ? PointRule::stored : PointRule::unit, budget, limits))
             return fail (reason, "expression points out of bounds");
 
-    if (note.LFO.size () > maxLfosPerKind || note.ExprLFO.size () > maxLfosPerKind)
+    if (! stored && (note.LFO.size () > maxLfosPerKind || note.ExprLFO.size () > maxLfosPerKind))
         return fail (reason, "too many LFOs");
 
     for (auto& lfo : note.LFO)
-        if (! validatePitchLfo (lfo, note.PP.size (), budget, limits, reason))
+        if (! validatePitchLfo (lfo, note.PP.size (), budget, limits, reason, stored))
             return false;
 
     for (auto& lfo : note.ExprLFO)
-        if (! validateExpressionLfo (lfo, note, budget, limits, reason))
+        if (! validateExpressionLfo (lfo, note, budget, limits, reason, stored))
             return false;
 
-    if (note.ExprLayer.size () > maxExpressionLayers)
+    if (! stored && note.ExprLayer.size () > maxExpressionLayers)
         return fail (reason, "too many expression layers");
 
     for (auto& layer : note.ExprLayer)
-        if (! validateLayer (layer, note.len, budget, limits, reason))
+        if (! validateLayer (layer, note.len, budget, limits, reason, stored))
             return false;
 
-    if (note.hasChop && ! validateChop (note.Chop, note.PP.size (), budget, limits, reason))
+    if (note.hasChop && ! validateChop (note.Chop, note.PP.size (), budget, limits, reason, stored))
         return false;
 
     return true;

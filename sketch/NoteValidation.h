@@ -64,7 +64,10 @@ bool validateNote (NoteData& note, std::size_t& pointBudget, juce::String& reaso
     micro-offset beyond a million either way is held at a million, and a thickness or opacity that
     is not finite reads as its default. The pitch, pressure, slide and pan points and the
     colour-by-expression stops are kept as stored too, held within ten thousand either way; a
-    point or stop that is not finite refuses the note. Everything else is validateNote's. Any thread. */
+    point or stop that is not finite refuses the note. The LFOs, layers and chop keep their numbers
+    and curves as stored too (a number that is not finite refuses the note; anchors that name no
+    point become -1 and the slice count stays 1..256), a layer's stored generated curve is kept,
+    and no count of stops, LFOs or layers refuses a note. Any thread. */
 bool checkStoredNote (NoteData& note, std::size_t& pointBudget, juce::String& reason, const NoteLimits& limits);
 
 } // namespace quirkstave

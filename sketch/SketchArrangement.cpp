@@ -282,8 +282,10 @@ ArrangementRecord captureArrangement (const Arrangement& arrangement)
         p.trig = pattern->trig;
         p.adopt = pattern->isLive ();
 
-        if (auto* seq = pattern->getOwnSequence ())
+        // Only a pattern with notes of its own stores them, its States and its lanes.
+        if (pattern->hasOwnSequence ())
         {
+            auto* seq = pattern->getOwnSequence ();
             p.notes = seq->getNotesWithoutPreview ();
 
             if (auto states = seq->getStates (); states != nullptr && ! states->empty ())

@@ -327,8 +327,7 @@ void readRouteCurve (const juce::XmlElement& root, int index, TriggerRouteRecord
             if (pt->getTagName () == "Pt" && route.curve.size () < maxCurvePointsRead)
                 route.curve.push_back (readRoutePoint (*pt));
 
-    // The writer leaves out a curve of fewer than two points, which reads back as the default.
-    if (route.curve.size () < 2)
+    if (route.curve.empty ())
         route.curve = TriggerRouteRecord::defaultCurve ();
 }
 } // namespace

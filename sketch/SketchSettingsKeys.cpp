@@ -70,8 +70,7 @@ std::vector<K> makeKeys ()
         { "triggerPolyMode", &R::triggerPolyMode, G::beforeRoutes },
 
         { "gridTuningOn", &R::gridTuningOn, G::afterRoutes },
-        // The divisions of the octave divide every grid step, as uiEDO's do.
-        { "gridTuningEdo", &R::gridTuningEdo, G::afterRoutes, W::always, Rd::always, 1, 128 },
+        { "gridTuningEdo", &R::gridTuningEdo, G::afterRoutes },
         { "gridTuningRoot", &R::gridTuningRoot, G::afterRoutes },
         { "scaleHighlight", &R::scaleHighlight, G::afterRoutes },
         // Both index tables of twelve; a root below 0 means no key.

@@ -45,14 +45,15 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
         if (! isTag (*child, n.State))
             continue;
 
-        // The sequence keeps only the first ones; the rest are not worth reading.
-        if (static_cast<int> (stored.states.size ()) >= NoteSequence::maxStates)
+        // Every State is installed; only a count no user can make is cut, so a hostile file cannot
+        // make the panels walk an unbounded list.
+        if (stored.states.size () >= maxStatesRead)
             break;
 
         NoteSequence::SequenceState state;
         state.id = readInt (*child, n.id, 0);
 
-        // A repeated id is kept: installing gives it a fresh one.
+        // A repeated id is kept as it stands.
         if (state.id <= 0)
             continue;
 

@@ -29,10 +29,12 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList&
 void writeStatesXml (sketchxml::XmlTextWriter& writer, const NoteSequence::StateList& states, int currentId,
                      int nextId);
 
+/** Far above the States a user can make; a reader stops there. */
+constexpr std::size_t maxStatesRead = 1024;
+
 /** Reads the element (or nothing). A state whose id is not above 0 is dropped; repeated ids are
-    kept as they stand (installing renumbers them), and of the rest only the first
-    NoteSequence::maxStates are read. Every state gets a notes list, empty without a "Notes" child.
-    Notes go through readNotesXml (refused notes are left out and counted), lanes through
+    kept as they stand, and every other state is read (up to maxStatesRead). Every state gets a notes list, empty
+   without a "Notes" child. Notes go through readNotesXml (refused notes are left out and counted), lanes through
     readCCLaneXml; lists, when given, hold the text of the notes lists (NoteListSource); budget,
     when given, bounds them (readNoteLists). Any thread. */
 StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists = nullptr,

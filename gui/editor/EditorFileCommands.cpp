@@ -552,9 +552,11 @@ void EditorFileCommands::showExportMidiChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     window.noteRequest ("showExportMidiChooser");
-    const auto mode = window.getPianoRoll ().dragOut.makeMidiExportOptions ().channelMode;
-    launchSave ("Export MIDI File (" + exportChannelModeName (mode) + ")", getMidiFileDirectory (), "*.mid",
-                [] (EditorFileCommands& files, const juce::File& chosen) { files.exportMidiFile (chosen); });
+    const auto mode = window.getPianoRoll ().makeMidiExportOptions ().channelMode;
+    // Save mode and files only: an existing file is written over (through a sibling) without asking.
+    launchSave (
+        "Export MIDI File (" + exportChannelModeName (mode) + ")", getMidiFileDirectory (), "*.mid",
+        [] (EditorFileCommands& files, const juce::File& chosen) { files.exportMidiFile (chosen); }, false);
 }
 
 void EditorFileCommands::exportMidiFile (const juce::File& chosen)

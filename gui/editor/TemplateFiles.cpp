@@ -3,6 +3,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "settings/RegularFile.h"
 #include "sketch/SketchContainer.h"
 
@@ -10,8 +11,11 @@ namespace quirkstave
 {
 namespace
 {
-// The parts of a document that are the sketch's own rather than its settings.
-const char* const sketchOwnChildren[] = {"Notes", "TriggerCues", "CCLanes", "States", "Arrangement", "Mobile"};
+// What a template leaves out of the sketch it is saved from.
+const char* const notesCuesAndLanes[] = {"Notes", "TriggerCues", "CCLanes"};
+// What applying one never takes from it: the current sketch's States and patterns hold notes,
+// and its identity is its own (two sketches never share one id and revision chain).
+const char* const keptFromTheSketch[] = {"Notes", "TriggerCues", "CCLanes", "States", "Arrangement"};
 const char* const identityAttributes[] = {"sketchId", "revisionId", "parentRevisionId", "revisionKind", "createdAt"};
 
 void removeAllNamed (juce::XmlElement& document, const char* name)
@@ -28,10 +32,8 @@ juce::String templateDisplayName (const juce::File& file)
 
 void stripToTemplate (juce::XmlElement& document)
 {
-    for (const char* name : sketchOwnChildren)
+    for (const char* name : notesCuesAndLanes)
         removeAllNamed (document, name);
-    for (const char* name : identityAttributes)
-        document.removeAttribute (name);
     document.removeAttribute ("sketchPath");
     document.setAttribute ("isTemplate", "1");
 }
@@ -49,11 +51,18 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
         return false;
 
     // A document without notes loads as settings only: the sequence, its States and undo
-    // history, the cues, lanes, phone layouts and the arrangement stay as they are (an older
-    // template may still carry them).
-    stripToTemplate (*tree);
+    // history, the cues, lanes and the arrangement stay as they are.
+    for (const char* name : keptFromTheSketch)
+        removeAllNamed (*tree, name);
+    tree->removeAttribute ("sketchPath");
     tree->removeAttribute ("isTemplate");
     tree->setAttribute ("keepArrangement", 1);
+
+    // The template's phone layouts come with it; without any, the sketch keeps its own.
+    std::vector<SharedElement> phoneLayouts;
+    for (auto* mobile : tree->getChildWithTagNameIterator ("Mobile"))
+        phoneLayouts.push_back (std::make_shared<const juce::XmlElement> (*mobile));
+    removeAllNamed (*tree, "Mobile");
 
     auto& processor = editor.getProcessor ();
     auto& sequence = processor.getParts ().getMainSequence ();
@@ -69,6 +78,11 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
     juce::MemoryBlock state;
     writeSketchContainer (*tree, state);
     processor.setStateInformation (state.getData (), (int) state.getSize ());
+    if (! phoneLayouts.empty ())
+    {
+        const juce::ScopedLock sl (processor.sketchDoc.mobileLock);
+        processor.sketchDoc.keptMobile = std::move (phoneLayouts);
+    }
     if (! quiet) // the user's choice, not the host's restore: the host keeps it only when told
     {
         processor.nudgeUndoGuard ();

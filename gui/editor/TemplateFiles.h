@@ -7,8 +7,8 @@ namespace quirkstave
 class QuirkstaveAudioProcessorEditor;
 
 /** What a template leaves out of the sketch it is saved from: the notes, trigger cues, controller
-    lanes, States, arrangement, phone layouts, the path and the identity, which all belong to a
-    sketch and not to its settings. Marks the document as a template. Any thread. */
+    lanes and the path; everything else stays, the identity included. Marks the document as a
+    template. Any thread. */
 void stripToTemplate (juce::XmlElement& document);
 
 /** Applies a ".qvt" template to the open sketch: its settings only. The sketch keeps its notes,

@@ -567,10 +567,13 @@ void GridPass::paintGridContent (juce::Graphics& g, RectanglesFill* held)
     if (grid.grooveActive)
     {
         const int steps = juce::jmax (1, grid.grooveDivision);
+        // A division read from a file is kept as stored; past this many lines a beat is solid anyway,
+        // and painting them would take forever.
+        constexpr int mostPaintedSteps = 1024;
         const auto colour =
             accent.withAlpha (juce::jlimit (0.0f, 1.0f, (grid.grooveDialogOpen ? 0.55f : 0.3f) * lineAlpha));
         const float L = grid.grooveDialogOpen ? 1.4f : 1.1f;
-        for (int j = firstBeat; j < lastBeat; ++j)
+        for (int j = firstBeat; j < lastBeat && steps <= mostPaintedSteps; ++j)
             for (int s = 1; (double) s / steps < 1.000000001; s += 2)
             {
                 const double position = j + (double) s / steps;

@@ -358,6 +358,13 @@ public:
     /** The earliest start and the latest end of the selected notes in the sequence; false, with
         start and end untouched, when none of them is there. Message thread. */
     bool selectedNotesRange (double& start, double& end) const;
+    /** The MIDI export's options from the settings, the host and the roll. Message thread. */
+    MidiExportOptions makeMidiExportOptions () const;
+    /** The selected notes the DRAG MIDI button would export; 0 when it exports by the range setting.
+        Message thread. */
+    int dragOutSelectionCount () const;
+    /** The DRAG MIDI button's hover text. Message thread. */
+    juce::String dragMidiHoverText () const;
     /** The pitch colour range guides of the Note Design card ("Global" mapping). */
     bool isPitchRangeShown () const;
     void paintPitchRangeGuides (juce::Graphics& g);

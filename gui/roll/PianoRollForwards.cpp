@@ -682,6 +682,24 @@ std::vector<ColourStop> PianoRollEditor::designGradientStops () const
     return noteDesignPanel.design.gradientStops ();
 }
 
+MidiExportOptions PianoRollEditor::makeMidiExportOptions () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return dragOut.makeMidiExportOptions ();
+}
+
+int PianoRollEditor::dragOutSelectionCount () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return dragOut.dragOutSelectionCount ();
+}
+
+juce::String PianoRollEditor::dragMidiHoverText () const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return dragOut.dragMidiHoverText ();
+}
+
 bool PianoRollEditor::selectedNotesRange (double& start, double& end) const
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

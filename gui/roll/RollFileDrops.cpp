@@ -211,7 +211,6 @@ bool RollFileDrops::dropPicture (const juce::File& file)
     if (! BackgroundImagePanel::isPictureFile (file) || ! statedPictureSize (file).has_value ())
         return false;
     auto& frames = toolState.backgroundFrames;
-    frames.clear ();
     if (file.hasFileExtension (".gif") && file.getSize () <= PictureSlot::maxFileBytes)
     {
         juce::MemoryBlock bytes;
@@ -228,9 +227,10 @@ bool RollFileDrops::dropPicture (const juce::File& file)
             return true;
         }
     }
-    // A still decodes on a worker; a file whose header states no picture was passed over above
-    // so that the next one may be taken.
-    imagePanel.loadPicture (file);
+    // A still that does not decode is passed over, so that the next file may be taken.
+    if (! imagePanel.loadPicture (file))
+        return false;
+    frames.clear ();
     return true;
 }
 
@@ -273,12 +273,19 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
             return;
         }
 
+    juce::String unreadPicture; // named only when nothing else takes the drop
     for (const auto& f : files)
-        if (groupOf (f) == Group::picture && dropPicture (juce::File (f)))
+    {
+        if (groupOf (f) != Group::picture)
+            continue;
+        if (dropPicture (juce::File (f)))
         {
             ctx.surface.repaint ();
             return;
         }
+        if (unreadPicture.isEmpty ())
+            unreadPicture = juce::File (f).getFileName ();
+    }
 
     for (const auto& f : files)
         if (groupOf (f) == Group::audio)
@@ -308,12 +315,15 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
         const int curved = read.withPitchCurve;
         const double range = read.bendRange;
         placeNotes (std::move (read), target, transpose);
+        unreadPicture = {};
         if (g == Group::midi && curved > 0)
             ctx.edits.showNotice (juce::String (count) + " notes imported, " + juce::String (curved)
                                       + " with MPE expression",
                                   "Pitch bend read at +/-" + juce::String ((int) range) + " st", 0.0f);
         break;
     }
+    if (unreadPicture.isNotEmpty ())
+        ctx.edits.showToast ("Could not read the picture " + unreadPicture, 3000);
     ctx.surface.repaint ();
 }
 

@@ -193,9 +193,8 @@ TEST_F (ClapFormat, OurInstrumentLoadsInTheHostPlaysAndKeepsItsStateThroughAMove
     again.prepareToPlay (rate, block);
     again.restoreStateXml (*saved);
     ASSERT_TRUE (again.isPluginLoaded ()) << again.getLastRestoreProblem ();
-    EXPECT_TRUE (again.getStateXml ()
-                     ->getChildByName ("PluginState")
-                     ->isEquivalentTo (saved->getChildByName ("PluginState"), false));
+    EXPECT_EQ (test::pluginStateWithoutDirtyMark (*again.getStateXml ()), test::pluginStateWithoutDirtyMark (*saved))
+        << "the plug-in took its state back";
     again.unloadPlugin ();
     clapFolder.deleteRecursively ();
 }

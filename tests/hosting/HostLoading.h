@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace quirkstave::test
 {
@@ -13,6 +15,21 @@ namespace quirkstave::test
 inline void pump (int milliseconds)
 {
     pumpMessagesFor (milliseconds);
+}
+
+/** A hosted plug-in's saved state as bytes, with our own instrument's unsaved mark set back to "0"
+    (a restore replaces its notes, so its next document says "1"; the bytes are otherwise the same). */
+inline juce::MemoryBlock pluginStateWithoutDirtyMark (const juce::XmlElement& hostState)
+{
+    juce::MemoryBlock bytes;
+    if (const auto* state = hostState.getChildByName ("PluginState"))
+        bytes.fromBase64Encoding (state->getAllSubText ());
+    const juce::String marked (" dirty=\"1\""), clean (" dirty=\"0\"");
+    auto* data = static_cast<char*> (bytes.getData ());
+    const std::string_view text (data, bytes.getSize ());
+    if (const auto at = text.find (marked.toRawUTF8 ()); at != std::string_view::npos)
+        std::copy_n (clean.toRawUTF8 (), clean.length (), data + at);
+    return bytes;
 }
 
 struct LoadCompletion

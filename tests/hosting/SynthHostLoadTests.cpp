@@ -161,6 +161,10 @@ TEST_F (SynthHostLoad, StateRoundTripsAndAMovedBundleIsFoundInTheStandardFolder)
             ASSERT_EQ (done.result, SynthHost::loaded) << done.message;
             EXPECT_EQ (host.getFilePath (), path);
         }
+        // Taken back once first: a restore replaces the instrument's notes, so only from then on is
+        // its unsaved mark ("dirty") the same in every state it saves.
+        host.restoreStateXml (*host.getStateXml ());
+        ASSERT_TRUE (host.isPluginLoaded ()) << host.getLastRestoreProblem ();
         saved = host.getStateXml ();
         host.unloadPlugin ();
         EXPECT_TRUE (host.getFilePath ().isEmpty ());

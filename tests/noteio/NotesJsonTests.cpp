@@ -131,7 +131,7 @@ TEST (MpeJson, ExpressionLfosAreBakedIntoTheLanes)
     EXPECT_DOUBLE_EQ (back[0].PressP[4].v, 1.0);
 }
 
-TEST (MpeJson, ExpressionLayersAreBakedIntoTheLanesAndAVelocityLayerLeavesTheVelocity)
+TEST (MpeJson, ExpressionLayersStayOutOfTheDocumentAndAVelocityLayerLeavesTheVelocity)
 {
     ScratchFolder folder ("mpe-layers");
     NoteData n;
@@ -146,14 +146,13 @@ TEST (MpeJson, ExpressionLayersAreBakedIntoTheLanesAndAVelocityLayerLeavesTheVel
     ASSERT_TRUE (writeMpeFile (file, {n}, 4.0, false, 1.0).wasOk ());
     const auto back = readMpeFile (file);
     ASSERT_EQ (back.size (), 1u);
-    EXPECT_TRUE (back[0].prEd);
-    ASSERT_EQ (back[0].PressP.size (), 2u) << "the exported pressure is what the layer made of it";
-    EXPECT_DOUBLE_EQ (back[0].PressP[0].v, 0.2);
-    EXPECT_DOUBLE_EQ (back[0].PressP[1].v, 0.8);
+    EXPECT_FALSE (back[0].prEd);
+    EXPECT_TRUE (back[0].PressP.empty ()) << "the document does not carry layers, nor what they make";
+    EXPECT_TRUE (back[0].ExprLayer.empty ());
     EXPECT_EQ (back[0].vel, 90) << "the chop is not exported, so neither is its velocity layer";
 }
 
-TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
+TEST (MpeJson, BadDocumentsKeepTheirNumbersAndLoseOnlyWhatNoConsumerHolds)
 {
     ScratchFolder folder ("mpe-bad");
     struct Case
@@ -164,11 +163,11 @@ TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
     };
 
     const Case cases[]{
-        {"{\"notes\": [{\"noteNumber\": 60, \"startBeat\": 0}]}", 0, 1},                        // no length
+        {"{\"notes\": [{\"noteNumber\": 60, \"startBeat\": 0}]}", 1, 0},                        // length 0 kept
         {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1e400}]}", 0, 1},                  // infinite
         {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1000000000}]}", 0, 1},             // 10^9 beats
-        {"{\"notes\": [{\"noteNumber\": 1e300, \"lengthBeats\": 1, \"velocity\": -5}]}", 1, 0}, // clamped
-        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"startBeat\": -2}]}", 0, 1},
+        {"{\"notes\": [{\"noteNumber\": 1e300, \"lengthBeats\": 1, \"velocity\": -5}]}", 1, 0}, // held
+        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"startBeat\": -2}]}", 1, 0},
         {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"pitchPoints\": [{\"time\": 0.5, \"pitchOffset\": "
          "1e999}]}]}",
          0, 1},
@@ -184,16 +183,13 @@ TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
         EXPECT_EQ (result.notes.size (), c.notes) << c.text;
         EXPECT_EQ (result.refused, c.refused) << c.text;
         for (const auto& n : result.notes)
-        {
-            EXPECT_TRUE (n.nn >= 0 && n.nn <= 127);
-            EXPECT_TRUE (n.vel >= 1 && n.vel <= 127);
-        }
+            EXPECT_TRUE (std::abs (n.nn) <= 1000000 && std::abs (n.vel) <= 1000000) << "held where sums stay ints";
     }
 
-    const auto clamped =
+    const auto kept =
         readMpeFile (writeText (folder, "c.mpe", "{\"notes\": [{\"noteNumber\": 200, \"lengthBeats\": 1}]}"));
-    ASSERT_EQ (clamped.size (), 1u);
-    EXPECT_EQ (clamped[0].nn, 127);
+    ASSERT_EQ (kept.size (), 1u);
+    EXPECT_EQ (kept[0].nn, 200) << "read as it stands";
 
     // Brackets nested far past what the parser survives are refused before parsing.
     const auto deep = readMpeFileChecked (writeText (folder, "deep.mpe", juce::String::repeatedString ("[", 200000)));
@@ -260,4 +256,39 @@ TEST (NotesJson, ReadsTheShortListMovedToBeatZero)
     for (const char* text : {"{\"notes\": []}", "[1, 2]", "<QuirkstaveNotes/>",
                              "{\"notes\": [{\"startBeat\": 1e999, \"lengthBeats\": 1}]}"})
         EXPECT_TRUE (readNotesJsonFile (writeText (folder, "c.mpe", text)).empty ()) << text;
+}
+
+// The import takes the document's numbers as they stand: a missing length is 0, a key, velocity,
+// start or point outside the usual ranges stays where the document put it.
+TEST (MpeJson, TheReaderKeepsEveryNumberAsRead)
+{
+    ScratchFolder folder ("mpe-as-read");
+    const auto file = writeText (folder, "raw.mpe", R"({"notes": [
+        {"noteNumber": 60, "startBeat": 1},
+        {"noteNumber": 200, "startBeat": -2, "lengthBeats": 1, "velocity": 300, "releaseVelocity": 200},
+        {"noteNumber": 64, "startBeat": 0, "lengthBeats": 1, "pressurePoints": [{"t": 0.5, "v": 1.5}]}]})");
+    const auto read = readMpeFileChecked (file);
+    EXPECT_EQ (read.refused, 0) << read.firstRefusal;
+    ASSERT_EQ (read.notes.size (), 3u);
+    EXPECT_DOUBLE_EQ (read.notes[0].len, 0.0);
+    EXPECT_EQ (read.notes[1].nn, 200);
+    EXPECT_DOUBLE_EQ (read.notes[1].start, -2.0);
+    EXPECT_EQ (read.notes[1].vel, 300);
+    EXPECT_EQ (read.notes[1].relVel, 200);
+    ASSERT_EQ (read.notes[2].PressP.size (), 1u);
+    EXPECT_DOUBLE_EQ (read.notes[2].PressP[0].v, 1.5);
+}
+
+// The document carries the note's own lanes with its expression LFOs baked in; an expression
+// layer is not part of it.
+TEST (MpeJson, TheExportBakesTheExpressionLfosAndNothingElse)
+{
+    ScratchFolder folder ("mpe-only-lfos");
+    NoteData n = noteOf (60, 0.0, 1.0);
+    n.ExprLayer.push_back (layerOf (0, 2, {{0.0, 0.2}, {1.0, 0.8}}));
+    const auto file = folder.file ("layer.mpe");
+    ASSERT_TRUE (writeMpeFile (file, {n}, 4.0, false, 1.0).wasOk ());
+    const auto text = file.loadFileAsString ();
+    EXPECT_FALSE (text.contains ("pressurePoints")) << text;
+    EXPECT_FALSE (text.contains ("prEd")) << text;
 }

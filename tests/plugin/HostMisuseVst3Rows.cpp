@@ -27,6 +27,7 @@
 #include <limits>
 #include <map>
 #include <poll.h>
+#include <string>
 #include <thread>
 
 namespace quirkstave::test::misuse
@@ -436,6 +437,17 @@ std::vector<char> savedState (Vst3Case& c)
     return s.bytes;
 }
 
+/** A saved state with the sketch's unsaved mark set back to "0": a state taken back replaces the
+    notes, so the next one says "1" and is otherwise the same. */
+std::vector<char> unmarked (std::vector<char> bytes)
+{
+    const std::string marked (" dirty=\"1\""), clean (" dirty=\"0\"");
+    const auto at = std::search (bytes.begin (), bytes.end (), marked.begin (), marked.end ());
+    if (at != bytes.end ())
+        std::copy (clean.begin (), clean.end (), at);
+    return bytes;
+}
+
 template <typename Interface>
 Interface* queried (Steinberg::FUnknown* from, const Steinberg::TUID iid)
 {
@@ -731,7 +743,7 @@ std::vector<Vst3Row> vst3Rows ()
              const uint64_t huge = 1ull << 40;
              std::memcpy (trailer.bytes.data () + at - 8, &huge, 8);
              EXPECT_NE (comp->setState (&trailer), kResultTrue);
-             EXPECT_EQ (savedState (c), before) << "refused states change nothing";
+             EXPECT_EQ (unmarked (savedState (c)), unmarked (before)) << "refused states change nothing";
              // A private tree that claims 2^31 children in a few bytes is left unread; the state
              // before it loads.
              {
@@ -761,7 +773,7 @@ std::vector<Vst3Row> vst3Rows ()
                  EXPECT_EQ (comp->setState (&pieces), kResultTrue)
                      << "a whole state read in pieces, sizeable " << sizeable;
              }
-             EXPECT_EQ (savedState (c), before);
+             EXPECT_EQ (unmarked (savedState (c)), unmarked (before));
          });
     row ("IComponent::setState / getState, IEditController::setParamNormalized / getParamNormalized",
          "on two threads that are not the UI thread, beside the audio thread's blocks", true,
@@ -798,7 +810,7 @@ std::vector<Vst3Row> vst3Rows ()
              stop = true;
              audio.join ();
              EXPECT_EQ (taken.load (), 20);
-             EXPECT_EQ (savedState (c), before);
+             EXPECT_EQ (unmarked (savedState (c)), unmarked (before));
          });
     row ("IComponent::getState", "a null stream, one whose writes fail", true,
          [] (Vst3Case& c)

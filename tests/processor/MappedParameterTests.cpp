@@ -174,7 +174,8 @@ TEST (MappedParameters, ASketchLoadRestoresMappingsWithoutDrivingTheirTargets)
     EXPECT_DOUBLE_EQ (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 20000.0)
         << "the load pushed nothing";
     EXPECT_FALSE (p.getMappableParameter (5)->isMapped ());
-    EXPECT_FALSE (p.getMappableParameter (8)->isMapped ()) << "the sketch's mappings replace the old ones";
+    EXPECT_EQ (p.getMappableParameter (8)->getHostedParam (), 1)
+        << "a parameter the sketch does not name keeps its own";
     p.setInstrumentMode (InstrumentMode::synth);
     automate (p, 3, 0.5f);
     EXPECT_NEAR (p.getParts ().getBuiltInSynth ().getSettings ().cutoff.load (), 632.456, 1.0e-3);

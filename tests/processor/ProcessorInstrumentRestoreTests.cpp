@@ -18,6 +18,7 @@ using namespace quirkstave;
 using quirkstave::test::sketchWith;
 using quirkstave::test::stateOf;
 using quirkstave::test::TempHome;
+using quirkstave::test::textWithoutDirtyMark;
 using quirkstave::test::xmlOf;
 
 namespace
@@ -111,15 +112,16 @@ TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
     EXPECT_EQ (sb.getSound ().octave, 1);
     EXPECT_EQ (sb.getSound ().semitone, -3);
     EXPECT_EQ (sb.getSound ().levelDb, -6.0);
-    EXPECT_EQ (stateOf (b), first);
+    EXPECT_EQ (textWithoutDirtyMark (stateOf (b)), textWithoutDirtyMark (first));
 
     // From a host thread the file loads later, and a save before that writes what was restored.
     QuirkstaveAudioProcessor c;
     restoreFromHostThread (c, first);
     EXPECT_FALSE (c.getParts ().getBuiltInSampler ().hasSample ());
-    EXPECT_EQ (stateOf (c), first) << "a save before the job runs keeps the restored sample";
+    EXPECT_EQ (textWithoutDirtyMark (stateOf (c)), textWithoutDirtyMark (first))
+        << "a save before the job runs keeps the restored sample";
     ASSERT_TRUE (pumpUntil ([&] { return c.getParts ().getBuiltInSampler ().hasSample (); }));
-    EXPECT_EQ (stateOf (c), first);
+    EXPECT_EQ (textWithoutDirtyMark (stateOf (c)), textWithoutDirtyMark (first));
 
     // Once the job has run, saving follows the sampler again.
     c.getParts ().getBuiltInSampler ().setRootNote (40);
@@ -332,7 +334,7 @@ TEST (SamplerRestore, ASampleWhoseFileWentAwaySavesAsNoSample)
     sampler.setLoopPoints (100, 900);
     ASSERT_TRUE (wav.deleteFile ());
 
-    // Loading such a sketch clears the sampler, so saving it again gives the same bytes.
+    // Loading such a sketch clears the sampler, so saving it again gives the same document.
     const auto first = stateOf (p);
     const auto xml = xmlOf (p);
     ASSERT_NE (xml, nullptr);
@@ -340,7 +342,7 @@ TEST (SamplerRestore, ASampleWhoseFileWentAwaySavesAsNoSample)
     EXPECT_EQ (xml->getIntAttribute ("bisSmpRoot"), 60);
     EXPECT_EQ (xml->getIntAttribute ("bisSmpLoopEnd"), 0);
     p.setStateInformation (first.getData (), (int) first.getSize ());
-    EXPECT_EQ (stateOf (p), first);
+    EXPECT_EQ (textWithoutDirtyMark (stateOf (p)), textWithoutDirtyMark (first));
 }
 
 TEST (SamplerRestore, ASampleFromTheOldFolderLayoutIsFoundInTheNewOne)
@@ -424,7 +426,7 @@ TEST (KitRestore, TheKitTravelsWithTheSketchOnlyWhenItMatters)
     EXPECT_EQ (b.getParts ().getBuiltInKit ().getKitName (), "Travelling");
     EXPECT_TRUE (b.getParts ().getBuiltInKit ().pad (3).hasSound ());
     EXPECT_EQ (b.getParts ().getBuiltInKit ().pad (3).tune, 5.0f);
-    EXPECT_EQ (stateOf (b), saved);
+    EXPECT_EQ (textWithoutDirtyMark (stateOf (b)), textWithoutDirtyMark (saved));
 
     // A sketch without a kit resets it.
     restore (b, "");

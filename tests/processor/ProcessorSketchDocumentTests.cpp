@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "instruments/BuiltInInstruments.h"
 #include "noteio/MidiExport.h"
+#include "processor/ProcessorParameters.h"
 #include "processor/ProcessorParts.h"
 #include "processor/ProcessorState.h"
 #include "processor/RollHost.h"
@@ -531,4 +532,168 @@ TEST (SketchLoad, NoteNumbersComeBackAsStoredAndOnlyPlayableOnesSound)
     QuirkstaveAudioProcessor reopened;
     load (reopened, stateOf (source));
     expectKept (reopened.getParts ().getMainSequence ().getNotesCopy (), "saved and reopened", true);
+}
+
+TEST (SketchLoad, AMappingTheDocumentDoesNotNameKeepsItsTarget)
+{
+    QuirkstaveAudioProcessor p;
+    p.getMappableParameter (3)->setMapping (5, "Cutoff", -1);
+    load (p, sketchWith ("<Quirkstave><ParamMappings><Slot index=\"0\" hostedParam=\"2\" name=\"Mix\"/>"
+                         "</ParamMappings></Quirkstave>"));
+    EXPECT_EQ (p.getMappableParameter (0)->getHostedParam (), 2) << "the named parameter takes its mapping";
+    EXPECT_TRUE (p.getMappableParameter (3)->isMapped ()) << "a parameter the document does not name keeps its own";
+    EXPECT_EQ (p.getMappableParameter (3)->getHostedParam (), 5);
+}
+
+TEST (SketchLoad, ReadingLeavesTheSavedMarkAsItWas)
+{
+    // A document that says it was clean: reading replaces the notes, and the mark of the last save
+    // is not the reader's to move, so the next document counts the notes as changed.
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave sketchId=\"s\" dirty=\"0\"><Notes><Note nn=\"60\"/></Notes></Quirkstave>"));
+    ASSERT_EQ (p.getParts ().getMainSequence ().getNoteCount (), 1);
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("dirty"), "1");
+}
+
+TEST (SketchLoad, NotesWithManyModulatorsComeBackFromTheirSketch)
+{
+    QuirkstaveAudioProcessor source;
+    auto& seq = source.getParts ().getMainSequence ();
+
+    auto lfos = noteAt (60, 0.0);
+    for (int i = 0; i < 40; ++i)
+    {
+        PitchLfo lfo;
+        lfo.t0 = i / 40.0;
+        lfo.t1 = (i + 0.5) / 40.0;
+        lfos.LFO.push_back (lfo);
+    }
+    seq.addNote (lfos);
+
+    auto stops = noteAt (62, 1.0);
+    stops.exprCol = 1;
+    for (int i = 0; i < 80; ++i)
+        stops.ExprGS.push_back ({(float) (i / 79.0), 0xFF000000u + (std::uint32_t) i});
+    seq.addNote (stops);
+
+    auto layers = noteAt (64, 2.0);
+    for (int i = 0; i < 20; ++i)
+    {
+        ExpressionLayer layer;
+        layer.g = i + 1;
+        layers.ExprLayer.push_back (layer);
+    }
+    seq.addNote (layers);
+
+    QuirkstaveAudioProcessor reopened;
+    load (reopened, stateOf (source));
+    const auto back = reopened.getParts ().getMainSequence ().getNotesCopy ();
+    ASSERT_EQ (back.size (), 3u) << "no note of the sketch is left out on reopening";
+    for (const auto& n : back)
+    {
+        if (n.nn == 60)
+        {
+            EXPECT_EQ (n.LFO.size (), 40u);
+        }
+        if (n.nn == 62)
+        {
+            EXPECT_EQ (n.ExprGS.size (), 80u);
+        }
+        if (n.nn == 64)
+        {
+            EXPECT_EQ (n.ExprLayer.size (), 20u);
+        }
+    }
+}
+
+TEST (SketchLoad, ModulationNumbersComeBackAsStored)
+{
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave><Notes><Note nn=\"60\" len=\"4.0\">"
+                         "<LFO t0=\"-0.25\" t1=\"0.5\" p0=\"200.0\" cy=\"0.001\" dp=\"300.0\">"
+                         "<SP t=\"1.5\" p=\"200.0\"/></LFO>"
+                         "<ExprLFO v0=\"1.5\" cy=\"0.001\"/>"
+                         "<ExprLayer ln=\"pressure\" dp=\"3.0\" cy=\"200.0\" u0=\"-5000.0\" kp=\"2000.0\"/>"
+                         "<Chop gap=\"1.5\" rlen=\"0.001\" rrate=\"5000.0\"><CSP t=\"1.5\" p=\"300.0\"/></Chop>"
+                         "</Note></Notes></Quirkstave>"));
+    const auto notes = p.getParts ().getMainSequence ().getNotesCopy ();
+    ASSERT_EQ (notes.size (), 1u);
+    const auto& n = notes[0];
+    ASSERT_EQ (n.LFO.size (), 1u);
+    EXPECT_EQ (n.LFO[0].t0, -0.25);
+    EXPECT_EQ (n.LFO[0].p0, 200.0);
+    EXPECT_EQ (n.LFO[0].cy, 0.001);
+    EXPECT_EQ (n.LFO[0].dp, 300.0);
+    ASSERT_EQ (n.LFO[0].SP.size (), 1u);
+    EXPECT_EQ (n.LFO[0].SP[0].t, 1.5);
+    EXPECT_EQ (n.LFO[0].SP[0].v, 200.0);
+    ASSERT_EQ (n.ExprLFO.size (), 1u);
+    EXPECT_EQ (n.ExprLFO[0].v0, 1.5);
+    EXPECT_EQ (n.ExprLFO[0].cy, 0.001);
+    ASSERT_EQ (n.ExprLayer.size (), 1u);
+    EXPECT_EQ (n.ExprLayer[0].dp, 3.0);
+    EXPECT_EQ (n.ExprLayer[0].cy, 200.0);
+    EXPECT_EQ (n.ExprLayer[0].u0, -5000.0);
+    EXPECT_EQ (n.ExprLayer[0].kp, 2000.0);
+    ASSERT_TRUE (n.hasChop);
+    EXPECT_EQ (n.Chop.gap, 1.5);
+    EXPECT_EQ (n.Chop.rlen, 0.001);
+    EXPECT_EQ (n.Chop.rrate, 5000.0);
+    ASSERT_EQ (n.Chop.CSP.size (), 1u);
+    EXPECT_EQ (n.Chop.CSP[0].t, 1.5);
+    EXPECT_EQ (n.Chop.CSP[0].v, 300.0);
+}
+
+TEST (SketchLoad, AStoredGeneratedLayerCurveIsKept)
+{
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave><Notes><Note nn=\"60\" len=\"2.0\">"
+                         "<ExprLayer ln=\"pressure\"><XS t=\"0.0\" p=\"0.0\"/><XS t=\"0.5\" p=\"1.0\"/>"
+                         "<XS t=\"1.0\" p=\"0.0\"/><XG t=\"0.0\" p=\"0.125\"/><XG t=\"1.0\" p=\"0.375\"/>"
+                         "</ExprLayer></Note></Notes></Quirkstave>"));
+    const auto notes = p.getParts ().getMainSequence ().getNotesCopy ();
+    ASSERT_EQ (notes.size (), 1u);
+    ASSERT_EQ (notes[0].ExprLayer.size (), 1u);
+    const auto& generated = notes[0].ExprLayer[0].XG;
+    ASSERT_EQ (generated.size (), 2u) << "a layer that has its generated curve is not generated again";
+    EXPECT_EQ (generated[0].p, 0.125);
+    EXPECT_EQ (generated[1].p, 0.375);
+}
+
+TEST (SketchLoad, SettingsTheDocumentDoesNotClampComeBackAsStored)
+{
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave gridTuningEdo=\"500\" metroSound=\"5\" grooveDiv=\"100\"/>"));
+    EXPECT_EQ (p.getParts ().getSketchSettings ().metroSound.load (), 5);
+    EXPECT_EQ (p.getParts ().getMainSequence ().getGroove ().grooveStepsPerBeat, 100);
+    const auto written = xmlOf (p);
+    EXPECT_EQ (written->getIntAttribute ("gridTuningEdo"), 500);
+    EXPECT_EQ (written->getIntAttribute ("metroSound"), 5);
+    EXPECT_EQ (written->getIntAttribute ("grooveDiv"), 100);
+}
+
+TEST (SketchLoad, EveryStoredStateIsInstalledWithItsOwnId)
+{
+    juce::String states;
+    for (int id : {1, 2, 3, 3, 4, 5, 6, 7, 8})
+        states << "<State id=\"" << id << "\" name=\"S" << id << "\"><Notes/></State>";
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave><Notes/><States current=\"1\" next=\"9\">" + states + "</States></Quirkstave>"));
+    const auto installed = p.getParts ().getMainSequence ().getStates ();
+    ASSERT_NE (installed, nullptr);
+    ASSERT_EQ (installed->size (), 9u) << "the reader installs every state the element holds";
+    EXPECT_EQ ((*installed)[2].id, 3);
+    EXPECT_EQ ((*installed)[3].id, 3) << "a repeated id is kept as it is";
+}
+
+TEST (SketchLoad, ARouteCurveOfOnePointIsReadAsStored)
+{
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave triggerModRouteCount=\"1\">"
+                         "<triggerModRoute0Curve><Pt t=\"0.5\" p=\"0.25\"/></triggerModRoute0Curve></Quirkstave>"));
+    const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+    const auto& routes = p.getParts ().getSketchLists ().triggerModRoutes;
+    ASSERT_EQ (routes.size (), 1u);
+    ASSERT_EQ (routes[0].curve.size (), 1u) << "only an empty curve takes the default";
+    EXPECT_EQ (routes[0].curve[0].v, 0.25);
 }

@@ -259,15 +259,11 @@ TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)
         {
             std::thread host ([&] { p.setStateInformation (restored.getData (), (int) restored.getSize ()); });
             host.join ();
-            EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/old.sf2")
-                << "the job waits for the message thread";
         }
         else
-        {
             p.setStateInformation (restored.getData (), (int) restored.getSize ());
-            EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/new.sf2")
-                << "at once on the message thread";
-        }
+        EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/old.sf2")
+            << "the job is posted, from the message thread too; host thread " << fromHostThread;
         EXPECT_EQ (savedFont (p), "/gone/new.sf2:3") << "host thread " << fromHostThread;
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
         EXPECT_EQ (p.getParts ().getSoundFontPlayer ().getFilePath (), "/gone/new.sf2");

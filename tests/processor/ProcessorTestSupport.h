@@ -66,6 +66,16 @@ inline std::unique_ptr<juce::XmlElement> xmlOf (QuirkstaveAudioProcessor& p)
     return juce::AudioProcessor::getXmlFromBinary (b.getData (), (int) b.getSize ());
 }
 
+/** The document's text without its unsaved mark, which a reload moves on (the notes were replaced). */
+inline juce::String textWithoutDirtyMark (const juce::MemoryBlock& b)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (b.getData (), (int) b.getSize ());
+    if (xml == nullptr)
+        return {};
+    xml->removeAttribute ("dirty");
+    return xml->toString ();
+}
+
 /** A saved state holding the given sketch text. */
 inline juce::MemoryBlock sketchWith (const juce::String& xmlText)
 {

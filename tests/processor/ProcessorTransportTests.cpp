@@ -284,6 +284,22 @@ TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
     EXPECT_EQ (fx.getParts ().getSketchSettings ().metroSound.load (), 2) << "the MIDI effect clicks in MIDI";
 }
 
+TEST (ProcessorBlock, AMetronomeSoundThatNamesNothingPlaysNothing)
+{
+    ProcessorRig rig (Edition::instrument, 44100.0, 512);
+    auto& s = rig.processor.getParts ().getSketchSettings ();
+    s.metronomeOn = true;
+    s.metroSound = 5; // kept as a sketch stored it
+    s.metroVol = 1.0f;
+    rig.processor.getTransportAndPreview ().start (0.0);
+    juce::MidiBuffer midi;
+    rig.audio.clear ();
+    rig.processor.processBlock (rig.audio, midi);
+    EXPECT_LT (rig.audio.getMagnitude (0, 0, 512), 1.0e-6f) << "no audio click";
+    for (const auto m : midi)
+        EXPECT_FALSE (m.getMessage ().isNoteOn ()) << "no MIDI click";
+}
+
 // The pop-up and Preferences go up to 200 %; a host reload must bring back what was set and play it.
 TEST (ProcessorBlock, AMetronomeVolumeAboveFullComesBackFromTheSavedStateAndIsHeard)
 {

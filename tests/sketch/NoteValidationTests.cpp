@@ -265,9 +265,9 @@ TEST (NoteValidation, HostileDocumentsComeBackValid)
     EXPECT_EQ (read[2].relVel, 900);
     EXPECT_EQ (read[2].Chop.slices, 256);
     EXPECT_EQ (read[2].Chop.mode, 2147483647) << "kept as read: above 0 plays the rhythm";
-    EXPECT_EQ (read[2].Chop.gap, 1.0);
+    EXPECT_EQ (read[2].Chop.gap, 5.0) << "kept as read";
     EXPECT_EQ (read[2].ExprLFO.at (0).type, 200) << "kept as read: it names no target";
-    EXPECT_EQ (read[2].ExprLFO.at (0).cy, 10000.0);
+    EXPECT_EQ (read[2].ExprLFO.at (0).cy, 1.0e6) << "held at a million";
     EXPECT_EQ (read[3].PP.at (0).t, 0.1);
 }
 

@@ -1,6 +1,7 @@
 #include "sketch/NoteXml.h"
 #include "sketch/SketchContainer.h"
 #include "sketch/SketchDocument.h"
+#include "sketch/StatesXml.h"
 
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ TEST (SketchContainer, MillionNotesAndTenThousandStatesAreCapped)
     EXPECT_EQ (document->notes->size (), sketchlimits::maxNotes);
     EXPECT_EQ (document->refusedNotes, 1'000'000 - (int) sketchlimits::maxNotes);
     ASSERT_TRUE (document->states.has_value ());
-    EXPECT_LE (document->states->states.size (), (size_t) NoteSequence::maxStates);
+    EXPECT_EQ (document->states->states.size (), maxStatesRead) << "every State up to the reader's guard";
 }
 
 TEST (SketchContainer, NotesCutFromPatternsAndTheirStatesAreCountedWithTheRest)

@@ -383,7 +383,7 @@ TEST (SketchDocument, TriggerRouteAndCueForms)
     EXPECT_EQ (readTriggerRoutes (written)[0].curve.size (), 2u) << "and reads as the default curve";
     const auto stored = readTriggerRoutes (*xml ("<Quirkstave triggerModRouteCount=\"1\"><triggerModRoute0Curve>"
                                                  "<Pt t=\"0.5\" p=\"0.5\"/></triggerModRoute0Curve></Quirkstave>"));
-    EXPECT_EQ (stored[0].curve.size (), 2u) << "a stored one-point curve reads as its save will";
+    EXPECT_EQ (stored[0].curve.size (), 1u) << "a stored one-point curve reads as stored; only an empty one is filled";
 
     const auto older = readTriggerRoutes (*xml ("<Quirkstave triggerModRoute0En=\"1\" triggerModRoute2En=\"1\"/>"));
     ASSERT_EQ (older.size (), 2u);

@@ -1,3 +1,4 @@
+#include "model/Arrangement.h"
 #include "sketch/SketchHeader.h"
 #include "tests/sketch/SketchTestHelpers.h"
 
@@ -106,6 +107,17 @@ TEST (SketchHeader, WidthSourceMovesIntoTheNotes)
         // A note outside a Notes list is not a stored note.
         EXPECT_EQ (attribute (*root->getChildByName ("Note"), "wSrc"), "<absent>");
     }
+}
+
+// The sketch writer asks a pattern whether it owns its notes.
+TEST (SketchHeader, APatternSaysWhetherItOwnsItsSequence)
+{
+    NoteSequence live;
+    Arrangement arrangement;
+    auto& own = arrangement.addPattern ("Own", 16.0);
+    EXPECT_TRUE (own.hasOwnSequence ());
+    own.bindSequence (live);
+    EXPECT_FALSE (own.hasOwnSequence ()) << "the live pattern shows the main notes";
 }
 
 } // namespace quirkstave

@@ -85,7 +85,7 @@ TEST (StatesXml, WrittenFormAndRoundTrip)
     EXPECT_EQ (text (writeStatesXml (read.states, read.currentId, read.nextId)), text (written));
 }
 
-TEST (StatesXml, BadIdsAreDroppedRepeatedIdsRenumberedSurplusCut)
+TEST (StatesXml, BadIdsAreDroppedRepeatedIdsAndEveryOtherStateKept)
 {
     const auto element = xml ("<States current='5' next='2'>"
                               "<State id='0'/><State id='-2'/><State id='3' name='first'/>"
@@ -94,28 +94,28 @@ TEST (StatesXml, BadIdsAreDroppedRepeatedIdsRenumberedSurplusCut)
                               "<State id='8'/><State id='9'/><State id='10'/><State id='11'/>"
                               "</States>");
 
-    // The read list keeps the repeated id as it stands; the first eight kept states count.
+    // The read list keeps the repeated id as it stands, and more than eight States.
     const auto read = readStatesXml (element.get ());
     std::vector<int> readIds;
 
     for (const auto& state : read.states)
         readIds.push_back (state.id);
 
-    EXPECT_EQ (readIds, (std::vector<int>{3, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ (readIds, (std::vector<int>{3, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
     EXPECT_EQ (read.states[1].name, "again");
 
-    // Installing gives the repeated one a fresh id above every other.
+    // Installing keeps every State with its own id.
     NoteSequence sequence;
     installStates (sequence, element.get ());
     const auto states = sequence.getStates ();
     ASSERT_NE (states, nullptr);
-    ASSERT_EQ (states->size (), 8u);
+    ASSERT_EQ (states->size (), 10u);
     EXPECT_EQ ((*states)[0].name, "first");
     EXPECT_EQ ((*states)[0].id, 3);
     EXPECT_EQ ((*states)[1].name, "again");
-    EXPECT_EQ ((*states)[1].id, 10);
+    EXPECT_EQ ((*states)[1].id, 3);
     EXPECT_EQ (sequence.getCurrentStateId (), 5);
-    EXPECT_EQ (sequence.getNextStateId (), 11);
+    EXPECT_EQ (sequence.getNextStateId (), 12);
 }
 
 TEST (StatesXml, StateWithoutNotesHasAnEmptyListAndCanBeUsed)

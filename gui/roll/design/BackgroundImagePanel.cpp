@@ -6,7 +6,6 @@
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/pointer/RollPointerContext.h"
-#include "model/WorkerPool.h"
 
 namespace quirkstave
 {
@@ -21,10 +20,7 @@ constexpr juce::int64 maxPixels = 32'000'000;
 
 BackgroundImagePanel::BackgroundImagePanel (RollPointerContext& context) : ctx (context) {}
 
-BackgroundImagePanel::~BackgroundImagePanel ()
-{
-    *alive = false;
-}
+BackgroundImagePanel::~BackgroundImagePanel () = default;
 
 bool BackgroundImagePanel::isPictureFile (const juce::File& file)
 {
@@ -32,30 +28,15 @@ bool BackgroundImagePanel::isPictureFile (const juce::File& file)
     return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
 }
 
-void BackgroundImagePanel::loadPicture (const juce::File& file)
+bool BackgroundImagePanel::loadPicture (const juce::File& file)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    ++pending;
-    juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
-    auto stillAlive = alive;
-    auto decode = [file, safeRoll, stillAlive, self = this]
-    {
-        auto image = loadPictureWithin (file, maxSide, maxPixels);
-        juce::MessageManager::callAsync (
-            [image, safeRoll, stillAlive, self, name = file.getFileName ()]
-            {
-                if (safeRoll == nullptr || ! *stillAlive)
-                    return;
-                auto& panel = *self;
-                --panel.pending;
-                if (image.isValid ())
-                    panel.adoptPicture (image);
-                else
-                    panel.ctx.edits.showToast ("Could not read the picture " + name, 3000);
-            });
-    };
-    if (! WorkerPool::process ().submit (decode))
-        --pending;
+    // Decoded here, so a drop knows at once whether to go on to its next file.
+    const auto image = loadPictureWithin (file, maxSide, maxPixels);
+    if (! image.isValid ())
+        return false;
+    adoptPicture (image);
+    return true;
 }
 
 void BackgroundImagePanel::adoptPicture (const juce::Image& image)

@@ -22,17 +22,14 @@ public:
 
     /** Whether a file may become the background picture (PNG, JPEG or GIF by its extension). */
     static bool isPictureFile (const juce::File& file);
-    /** Decodes the file on a worker and then puts it behind the notes (adoptPicture); a file that
-        does not decode leaves the current picture and shows a toast. */
-    void loadPicture (const juce::File& file);
+    /** Decodes the file (through the checked decoders, within the size bounds) and puts it behind
+        the notes (adoptPicture); false, with the current picture kept, when it does not decode. */
+    bool loadPicture (const juce::File& file);
     /** Puts a decoded picture behind the notes with its left edge at the view's left-edge beat and
         its top at pitch 60, at its pixel size for the current zoom, and opens the panel. */
     void adoptPicture (const juce::Image& image);
     /** Removes the picture and closes the panel. */
     void clearPicture ();
-    /** Pictures being decoded. */
-    int loadsPending () const noexcept { return pending; }
-
     /** A press on the panel's last frame: true when it took it (a slider starts following the
         pointer, the lock toggles, "Clear Image" clears). */
     bool press (juce::Point<float> position);
@@ -42,8 +39,7 @@ public:
 
 private:
     RollPointerContext& ctx;
-    int heldSlider = -1, pending = 0;
-    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    int heldSlider = -1;
     void setSlider (int index, juce::Point<float> position);
     JUCE_DECLARE_NON_COPYABLE (BackgroundImagePanel)
 };

@@ -592,11 +592,9 @@ ExportRangeFacts exportRangeFacts (const ExportOverlayParts& parts)
 {
     const auto& view = parts.ctx.view;
     ExportRangeFacts facts;
-    // The markers' own end, else the automatic loop's (bounded by the content) while the loop is on:
-    // the same end the MIDI export's LOOP range takes.
-    facts.timelineLengthBeats = view.loopEndBeat > 0.0                        ? view.loopEndBeat
-                                : view.loopRangeOn && view.loopRangeEnd > 0.0 ? view.loopRangeEnd
-                                                                              : unboundedTimeline;
+    // The timeline's length: the loop's end (its markers' own, else bounded by the content) while
+    // the loop is on, and no end while it is off, whatever end the markers keep.
+    facts.timelineLengthBeats = view.loopRangeOn && view.loopRangeEnd > 0.0 ? view.loopRangeEnd : unboundedTimeline;
     facts.loopStartBeat = view.loopRangeOn ? view.loopRangeStart : 0.0;
     if (! view.selectedNoteIds.empty ())
     {

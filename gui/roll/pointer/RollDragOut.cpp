@@ -17,12 +17,6 @@
 namespace quirkstave
 {
 
-RollDragOut::~RollDragOut ()
-{
-    if (lastFile != juce::File ())
-        lastFile.deleteFile ();
-}
-
 MidiExportOptions RollDragOut::makeMidiExportOptions () const
 {
     const auto& s = AppSettings::instance ();
@@ -51,11 +45,10 @@ MidiExportOptions RollDragOut::makeMidiExportOptions () const
     const auto& view = ctx.view;
     if (s.exportMidiRange == 1)
     {
-        // The loop, when the timeline has an end and the start lies before it.
-        const double end = view.loopEndBeat > 0.0 ? view.loopEndBeat : view.loopRangeEnd;
-        const double start = view.loopRangeOn ? view.loopRangeStart : 0.0;
-        if (end > 0.0 && end < 100000.0 && start < end)
-            o.rangeStart = start, o.rangeEnd = end;
+        // The loop start marker to the timeline's end, when the timeline has one and the start lies before it.
+        const auto facts = ctx.calls.exportRangeFacts ();
+        if (facts.timelineLengthBeats < 100000.0 && facts.loopStartBeat < facts.timelineLengthBeats)
+            o.rangeStart = facts.loopStartBeat, o.rangeEnd = facts.timelineLengthBeats;
     }
     else if (s.exportMidiRange == 2)
     {
@@ -94,10 +87,8 @@ juce::String RollDragOut::dragMidiHoverText () const
     const bool song = songPlays ();
     if (! hasAudibleNotes (view.notes, s.exportMidiRange, song))
         return "DRAG MIDI  |  Nothing to export yet  |  Click: export options";
-    int selected = 0;
-    for (const auto& n : view.notes)
-        if (view.selectedNoteIds.count (n.id) > 0 && ! n.ghosted)
-            ++selected;
+    // One selected note drags the whole sketch unless the range asks for the selection.
+    const int selected = dragOutSelectionCount ();
     const auto facts = ctx.calls.exportRangeFacts ();
     juce::String what = "the whole sketch";
     if (selected > 0)
@@ -168,9 +159,7 @@ bool RollDragOut::start (int scope)
     const auto file = startMidiDragOut (scope);
     if (file == juce::File () || ! file.existsAsFile ())
         return false;
-    // The previous drag's file has been dropped (or not) by now.
-    if (lastFile != juce::File () && lastFile != file)
-        lastFile.deleteFile ();
+    // The file stays for the DAW that took it (or refers to it) until the week's sweep.
     lastFile = file;
     if (externalDragOverride)
         externalDragOverride (file);

@@ -13,13 +13,12 @@ namespace quirkstave
 {
 
 /** The MIDI drag-out: the notes rendered into a temporary MIDI file and handed to an external
-    file drag (into a DAW). The previous file goes at the next drag-out and when the roll closes.
-    Message thread. */
+    file drag (into a DAW). The files stay in the temporary folder until a later export's sweep
+    removes those older than a week. Message thread. */
 class RollDragOut
 {
 public:
     explicit RollDragOut (const RollPointerContext& c) noexcept : ctx (c) {}
-    ~RollDragOut ();
 
     /** The export options from the settings, the host and the roll. */
     MidiExportOptions makeMidiExportOptions () const;
@@ -42,7 +41,7 @@ public:
 
     /** Replaces the platform's file drag (tests). */
     std::function<void (const juce::File&)> externalDragOverride;
-    /** The file of the last drag-out (it stays for the drop until the next one). */
+    /** The file of the last drag-out. */
     juce::File lastFile;
     /** The export overlay's drag area has rendered in this drag. */
     bool overlayDragStarted = false;

@@ -818,10 +818,11 @@ TEST (Templates, SavedTemplatesHoldSettingsOnly)
     ASSERT_NE (tree, nullptr);
     EXPECT_EQ (tree->getTagName (), "Quirkstave");
     EXPECT_EQ (tree->getStringAttribute ("isTemplate"), "1");
-    for (const char* child : {"Notes", "TriggerCues", "CCLanes", "States", "Arrangement", "Mobile"})
+    for (const char* child : {"Notes", "TriggerCues", "CCLanes"})
         EXPECT_EQ (tree->getChildByName (child), nullptr) << child;
-    for (const char* attribute : {"sketchPath", "sketchId", "revisionId", "parentRevisionId", "createdAt"})
-        EXPECT_FALSE (tree->hasAttribute (attribute)) << attribute;
+    EXPECT_FALSE (tree->hasAttribute ("sketchPath"));
+    for (const char* attribute : {"sketchId", "revisionId", "parentRevisionId", "createdAt"})
+        EXPECT_TRUE (tree->hasAttribute (attribute)) << attribute << ": the identity stays";
     EXPECT_EQ (rig.editor->getPianoRoll ().notices.title (), "Template saved: Warm");
     EXPECT_EQ (rig.editor->getPianoRoll ().notices.detail (), "Load it any time from File > Open Template.");
 }
@@ -1222,4 +1223,218 @@ TEST (SketchFiles, ExportMidiWritesTheSketchAsAMidFileThatMidoReads)
     EXPECT_EQ (rig.messages[0].text, "Nothing to export yet") << "the cause, not the disk";
     s.exportMidiFormat = keptFormat;
     s.exportMidiRange = keptRange;
+}
+
+//============================================================================================== probes
+namespace
+{
+/** The state with one "Mobile" layout of that name added, loaded back (a load with notes takes
+    its phone layouts). */
+void givePhoneLayout (Rig& rig, const char* layout)
+{
+    juce::MemoryBlock state;
+    rig.processor->getStateInformation (state);
+    auto root = readSketchContainer (state.getData (), state.getSize ());
+    ASSERT_NE (root, nullptr);
+    ASSERT_NE (root->getChildByName ("Notes"), nullptr);
+    while (auto* old = root->getChildByName ("Mobile"))
+        root->removeChildElement (old, true);
+    root->createNewChildElement ("Mobile")->setAttribute ("layout", layout);
+    juce::MemoryBlock edited;
+    writeSketchContainer (*root, edited);
+    rig.processor->setStateInformation (edited.getData (), (int) edited.getSize ());
+}
+
+juce::StringArray phoneLayouts (Rig& rig)
+{
+    juce::MemoryBlock state;
+    rig.processor->getStateInformation (state);
+    juce::StringArray layouts;
+    if (auto root = readSketchContainer (state.getData (), state.getSize ()))
+        for (auto* mobile : root->getChildWithTagNameIterator ("Mobile"))
+            layouts.add (mobile->getStringAttribute ("layout"));
+    return layouts;
+}
+
+juce::String midoNotes (const juce::File& file)
+{
+    juce::ChildProcess mido;
+    const juce::String script ("import sys, mido\n"
+                               "f = mido.MidiFile(sys.argv[1])\n"
+                               "print(sorted(m.note for t in f.tracks for m in t if m.type == 'note_on' and "
+                               "m.velocity > 0))\n");
+    if (! mido.start (juce::StringArray{"/usr/bin/python3", "-c", script, file.getFullPathName ()}))
+        return "mido did not start";
+    return mido.readAllProcessOutput ().trim ();
+}
+
+void closeModals ()
+{
+    for (int i = 0; i < 8 && juce::Component::getCurrentlyModalComponent () != nullptr; ++i)
+    {
+        juce::Component::getCurrentlyModalComponent ()->exitModalState (0);
+        test::pumpMessages (20);
+    }
+}
+} // namespace
+
+TEST (Templates, ATemplateIsTheSketchLessItsNotesCuesLanesAndPath)
+{
+    ScopedFolder dir ("tplwhole");
+    Rig rig;
+    rig.addNotes (3);
+    givePhoneLayout (rig, "pads");
+    rig.files ().saveSketchAs (dir.folder.getChildFile ("source"));
+    juce::MemoryBlock state;
+    rig.processor->getStateInformation (state);
+    const auto current = readSketchContainer (state.getData (), state.getSize ());
+    ASSERT_NE (current, nullptr);
+    ASSERT_TRUE (rig.files ().saveTemplate (dir.folder.getChildFile ("Whole")));
+    const auto tree = juce::parseXML (dir.folder.getChildFile ("Whole.qvt"));
+    ASSERT_NE (tree, nullptr);
+
+    juce::StringArray expected, written;
+    for (auto* child : current->getChildIterator ())
+        if (! juce::StringArray{"Notes", "TriggerCues", "CCLanes"}.contains (child->getTagName ()))
+            expected.add (child->getTagName ());
+    for (auto* child : tree->getChildIterator ())
+        written.add (child->getTagName ());
+    EXPECT_EQ (written.joinIntoString (","), expected.joinIntoString (","));
+    for (const char* identity : {"sketchId", "revisionId", "parentRevisionId", "revisionKind", "createdAt"})
+        EXPECT_EQ (tree->getStringAttribute (identity, "<absent>"), current->getStringAttribute (identity, "<absent>"))
+            << identity;
+    EXPECT_EQ (tree->getStringAttribute ("isTemplate"), "1");
+    EXPECT_FALSE (tree->hasAttribute ("sketchPath"));
+}
+
+TEST (Templates, ApplyingATemplateTakesItsPhoneLayouts)
+{
+    ScopedFolder dir ("tplmobile");
+    const auto file = dir.folder.getChildFile ("Pads.qvt");
+    {
+        // A template as the save writes one from a sketch with a phone layout.
+        Rig source;
+        source.addNotes (1);
+        givePhoneLayout (source, "from-template");
+        juce::MemoryBlock state;
+        source.processor->getStateInformation (state);
+        auto root = readSketchContainer (state.getData (), state.getSize ());
+        ASSERT_NE (root, nullptr);
+        for (const char* name : {"Notes", "TriggerCues", "CCLanes"})
+            while (auto* child = root->getChildByName (name))
+                root->removeChildElement (child, true);
+        root->removeAttribute ("sketchPath");
+        root->setAttribute ("isTemplate", "1");
+        ASSERT_TRUE (file.replaceWithText (root->toString ()));
+    }
+    Rig rig;
+    rig.addNotes (2);
+    givePhoneLayout (rig, "mine");
+    ASSERT_TRUE (applyTemplate (*rig.editor, file, true));
+    EXPECT_EQ (rig.notes ().getNoteCount (), 2);
+    EXPECT_EQ (phoneLayouts (rig).joinIntoString (","), "from-template");
+
+    // A template without any keeps the sketch's own: emptying them would lose the user's layouts.
+    auto bare = juce::parseXML (file);
+    ASSERT_NE (bare, nullptr);
+    while (auto* mobile = bare->getChildByName ("Mobile"))
+        bare->removeChildElement (mobile, true);
+    const auto bareFile = dir.folder.getChildFile ("Bare.qvt");
+    ASSERT_TRUE (bareFile.replaceWithText (bare->toString ()));
+    ASSERT_TRUE (applyTemplate (*rig.editor, bareFile, true));
+    EXPECT_EQ (phoneLayouts (rig).joinIntoString (","), "from-template");
+}
+
+TEST (SketchFiles, OneSelectedNoteDragsAndNamesTheWholeSketchUnlessTheRangeIsTheSelection)
+{
+    Rig rig;
+    const int a = rig.notes ().addNoteAt (60, 0.0, 1.0);
+    rig.notes ().addNoteAt (64, 1.0, 1.0);
+    auto& roll = rig.editor->getPianoRoll ();
+    roll.syncFromModel ();
+    auto& s = AppSettings::instance ();
+    const int keptFormat = s.exportMidiFormat, keptRange = s.exportMidiRange;
+    s.exportMidiFormat = 0;
+    s.exportMidiRange = 0;
+    roll.rollView.selectedNoteIds = {a};
+    rig.editor->setSize (1400, 900);
+    (void) rig.editor->createComponentSnapshot (rig.editor->getLocalBounds ());
+    const auto button = roll.painter.painted.exportButtonRect.getCentre ();
+    ASSERT_FALSE (roll.painter.painted.exportButtonRect.isEmpty ());
+    roll.mouseMove (eventAt (roll, button));
+    juce::String status;
+    const juce::Drawable* icon = nullptr;
+    roll.updateEraserHint (status, icon);
+    EXPECT_TRUE (status.startsWith ("Drag into your DAW: the whole sketch, notes only")) << status;
+    s.exportMidiFormat = keptFormat;
+    s.exportMidiRange = keptRange;
+}
+
+TEST (SketchFiles, TheLoopRangeExportsTheWholePatternWhileTheLoopIsOff)
+{
+    struct Case
+    {
+        double start, end; // the loop set on, then switched off
+        double secondNote;
+    };
+    for (const auto& c : {Case{8.0, -1.0, 12.0}, Case{0.0, 16.0, 20.0}})
+    {
+        Rig rig;
+        ScopedFolder place ("export-loop-off");
+        rig.notes ().addNoteAt (60, 0.0, 1.0);
+        rig.notes ().addNoteAt (72, c.secondNote, 1.0);
+        auto& roll = rig.editor->getPianoRoll ();
+        roll.syncFromModel ();
+        auto& s = AppSettings::instance ();
+        const int keptFormat = s.exportMidiFormat, keptRange = s.exportMidiRange;
+        s.exportMidiFormat = 0;
+        s.exportMidiRange = 1;
+        roll.ruler.setLoop (c.start, c.end, false);
+        roll.ruler.setLoop (c.start, -1.0, true);
+        const auto written = place.folder.getChildFile ("loop.mid");
+        rig.files ().exportMidiFile (written);
+        ASSERT_TRUE (written.existsAsFile ());
+        EXPECT_EQ (midoNotes (written), "[60, 72]") << "loop " << c.start << ".." << c.end << " switched off";
+        EXPECT_TRUE (roll.dragOut.dragMidiHoverText ().startsWith ("Drag into your DAW: the whole sketch"))
+            << roll.dragOut.dragMidiHoverText ();
+        s.exportMidiFormat = keptFormat;
+        s.exportMidiRange = keptRange;
+    }
+}
+
+TEST (SketchFiles, TheExportChooserWritesOverAnExistingFileWithoutAsking)
+{
+    Rig rig;
+    ScopedFolder place ("export-over");
+    rig.notes ().addNoteAt (60, 0.0, 1.0);
+    rig.editor->getPianoRoll ().syncFromModel ();
+    const auto target = place.folder.getChildFile ("out.mid");
+    ASSERT_TRUE (target.replaceWithText ("an older file"));
+    rig.files ().showExportMidiChooser ();
+    ASSERT_TRUE (test::answerSaveChooser (place.folder, "out.mid"));
+    const auto until = juce::Time::getMillisecondCounter () + 3000;
+    while (! target.loadFileAsString ().startsWith ("MThd") && juce::Time::getMillisecondCounter () < until)
+        test::pumpMessages (20);
+    const bool asked = juce::Component::getCurrentlyModalComponent () != nullptr;
+    closeModals ();
+    EXPECT_TRUE (target.loadFileAsString ().startsWith ("MThd"));
+    EXPECT_FALSE (asked) << "no question before the export replaces the file";
+}
+
+TEST (SketchFiles, DragOutFilesStayForTheirWeekAfterTheNextDragAndTheWindowClosing)
+{
+    Rig rig;
+    rig.addNotes (2);
+    auto& roll = rig.editor->getPianoRoll ();
+    roll.syncFromModel ();
+    std::vector<juce::File> dragged;
+    roll.dragOut.externalDragOverride = [&dragged] (const juce::File& f) { dragged.push_back (f); };
+    ASSERT_TRUE (roll.dragOut.start (2));
+    ASSERT_TRUE (roll.dragOut.start (2));
+    ASSERT_EQ (dragged.size (), 2u);
+    EXPECT_TRUE (dragged[0].existsAsFile ()) << "the first drag's file, which a DAW may still read";
+    rig.editor.reset ();
+    EXPECT_TRUE (dragged[1].existsAsFile ()) << "the last drag's file after the window closed";
+    for (const auto& f : dragged)
+        f.deleteFile ();
 }

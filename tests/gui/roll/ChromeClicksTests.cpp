@@ -241,11 +241,13 @@ TEST_F (ChromeFixture, DraggingTheExportButtonPastFourPixelsDragsTheNotesOutAsAM
     const auto lines = juce::StringArray::fromLines (python.readAllProcessOutput ().trim ());
     EXPECT_EQ (lines, juce::StringArray ({"60 100", "64 90"}));
 
-    // The next drag-out takes the place of the last file.
+    // The next drag-out leaves the last file where the DAW found it: only the week's sweep takes it.
     drag (from, from + juce::Point<float> (0.0f, 8.0f));
     ASSERT_EQ (dragged.size (), 2u);
-    EXPECT_FALSE (file.existsAsFile ());
+    EXPECT_TRUE (file.existsAsFile ());
     EXPECT_TRUE (dragged[1].existsAsFile ());
+    file.deleteFile ();
+    dragged[1].deleteFile ();
     settings.exportMidiFormat = keptFormat;
     settings.exportMidiRange = keptRange;
 }

@@ -615,3 +615,50 @@ TEST (ExportOverlayWindow, TheMidiTabsCancelShowsOnTheScreenAndARealClickClosesW
     EXPECT_FALSE (overlay.isOpen ()) << "CANCEL closes the overlay";
     EXPECT_EQ (exports, 0) << "and exports nothing";
 }
+
+// The DRAG MIDI button under the real pointer names what a drag would hand over: one selected
+// note is the whole sketch, unless the range asks for the selection.
+TEST (ExportOverlayWindow, TheRealPointerOverDragMidiNamesTheWholeSketchForOneSelectedNote)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::TempHome home;
+    test::UiScale ui (100);
+    auto& settings = AppSettings::instance ();
+    const int keptFormat = settings.exportMidiFormat, keptRange = settings.exportMidiRange;
+    settings.exportMidiFormat = 0;
+    NoteSequence sequence;
+    const int selected = sequence.addNote (noteOf (60, 0.0, 1.0));
+    sequence.addNote (noteOf (64, 1.0, 1.0));
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {selected};
+    const auto shown = screen.show (roll, roll.getBounds ());
+    roll.repaint ();
+    screen.turn (100);
+    const auto button = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+
+    const struct
+    {
+        int range;
+        const char* words;
+    } cases[] = {{0, "the whole sketch"}, {2, "1 selected note"}};
+    for (const auto& c : cases)
+    {
+        settings.exportMidiRange = c.range;
+        ASSERT_TRUE (
+            screen.at (roll, {button.getX () - 200.0f, button.getCentreY () + 200.0f}, test::Steps ().wait (50)));
+        ASSERT_TRUE (screen.at (roll, button.getCentre (), test::Steps ().wait (50)));
+        juce::String status;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (status, icon);
+        EXPECT_TRUE (status.startsWith (juce::String ("Drag into your DAW: ") + c.words + ", notes only"))
+            << c.range << ": " << status;
+    }
+    settings.exportMidiFormat = keptFormat;
+    settings.exportMidiRange = keptRange;
+}

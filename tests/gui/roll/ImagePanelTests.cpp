@@ -188,7 +188,7 @@ TEST_F (ImagePanelFixture, ThePictureIsDrawnAtItsPlaceAndScalesWithTheZoom)
     EXPECT_NE (image.getPixelAt (roll.getKeysWidth () - 2, y), juce::Colours::red);
 }
 
-TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNothing)
+TEST_F (ImagePanelFixture, DroppedPicturesDecodeAtOnceAndDamagedOnesChangeNothing)
 {
     const auto dir = juce::File::createTempFile ("image-panel");
     ASSERT_TRUE (dir.createDirectory ());
@@ -203,15 +203,9 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
     EXPECT_FALSE (roll.isInterestedInFileDrag ({dir.getChildFile ("notes.txt").getFullPathName ()}));
     EXPECT_FALSE (roll.isInterestedInFileDrag ({"score.png"})) << "relative paths are refused";
 
-    auto waitForLoads = [&]
-    {
-        test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
-        ASSERT_EQ (roll.imagePanel.loadsPending (), 0);
-    };
     const auto before = roll.getView ();
     roll.setView (3.0f, before.scrollY, before.zoomX, before.zoomY);
     roll.filesDropped ({good.getFullPathName ()}, 500, 300);
-    waitForLoads ();
     ASSERT_TRUE (view.backgroundImage.isValid ());
     EXPECT_EQ (view.backgroundImage.getWidth (), 64);
     EXPECT_TRUE (view.imagePanelOpen);
@@ -222,7 +216,6 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
     EXPECT_FLOAT_EQ (view.backgroundImageScaleH, 1.0f);
 
     roll.filesDropped ({bad.getFullPathName ()}, 700, 300);
-    waitForLoads ();
     EXPECT_EQ (view.backgroundImage.getWidth (), 64) << "a damaged picture keeps the one shown";
     EXPECT_TRUE (roll.notices.toastText ().contains ("cut.png"));
     dir.deleteRecursively ();
@@ -247,9 +240,6 @@ TEST_F (ImagePanelFixture, DroppedGifsWithAFrameOutsideTheScreenAreRefused)
         const auto file = dir.getChildFile (name);
         ASSERT_TRUE (file.replaceWithData (bytes.data (), bytes.size ()));
         roll.filesDropped ({file.getFullPathName ()}, 500, 300);
-        for (int i = 0; i < 200 && roll.imagePanel.loadsPending () > 0; ++i)
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-        ASSERT_EQ (roll.imagePanel.loadsPending (), 0);
         EXPECT_EQ (roll.notices.toastText (), juce::String ("Could not read the picture ") + name);
         EXPECT_EQ (view.backgroundImage.getWidth (), 64) << "the picture shown stays";
         EXPECT_TRUE (roll.toolState.backgroundFrames.empty ()) << "no animation was taken";

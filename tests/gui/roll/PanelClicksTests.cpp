@@ -149,10 +149,10 @@ TEST_F (PanelFixture, TheMidiTabWritesTheExportSettingsAndRefusesMissingRanges)
     }
     EXPECT_EQ (ExportOverlay::refusalText (1), "Set a loop first: drag on the ruler.");
     roll.rollView.loopEndBeat = 16.0;
-    click (l ().ranges[1]);
-    EXPECT_EQ (settings.exportMidiRange, 1);
-    EXPECT_EQ (overlay.refusedMidiRange, -1);
     settings.exportMidiRange = 0;
+    click (l ().ranges[1]);
+    EXPECT_EQ (settings.exportMidiRange, 0) << "the markers keep an end, but with the loop off the timeline has none";
+    EXPECT_EQ (overlay.refusedMidiRange, 1);
     roll.rollView.loopEndBeat = -1.0;
     roll.rollView.loopRangeOn = true;
     roll.rollView.loopRangeEnd = 16.0;

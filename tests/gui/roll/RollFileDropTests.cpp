@@ -188,14 +188,12 @@ TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
     EXPECT_EQ (sequence.getNoteCount (), 0) << "a sketch with MIDI files imports nothing";
 
     // A picture whose header states none is passed over for the next; the one taken goes behind
-    // the notes at the view's left edge and pitch 60 (decoded on a worker), and the MIDI file is
-    // not imported.
+    // the notes at the view's left edge and pitch 60, and the MIDI file is not imported.
     const auto notPicture = dir.folder.getChildFile ("notes.png");
     notPicture.replaceWithText ("no picture here");
     dropAt ({garbage.getFullPathName (), notPicture.getFullPathName (), picture.getFullPathName (),
              midi.getFullPathName ()},
             8.0, 60);
-    test::pumpUntil ([&] { return roll.imagePanel.loadsPending () <= 0; });
     ASSERT_TRUE (roll.rollView.backgroundImage.isValid ());
     EXPECT_EQ (roll.rollView.backgroundImage.getWidth (), 8);
     EXPECT_FLOAT_EQ (roll.rollView.backgroundImageBeat, roll.getGeometry ().scrollX);
@@ -378,4 +376,22 @@ TEST_F (DropFixture, ADraggedFileShowsItsNotesWhereTheDropWouldPutThem)
     EXPECT_GT (test::differingPixels (hint.getClippedImage (box), plain.getClippedImage (box)), 300 * 38 / 2);
     peer->handleDragExit (drag);
     roll.removeFromDesktop ();
+}
+
+// A picture that cannot be read is passed over like one whose header states none: the drop goes
+// on to the next stages, and the MIDI file beside it is imported.
+TEST_F (DropFixture, APictureThatDoesNotDecodeLeavesTheDropToTheMidiFile)
+{
+    ASSERT_TRUE (midi.existsAsFile ());
+    const auto cut = dir.folder.getChildFile ("cut.png");
+    {
+        juce::Image image (juce::Image::ARGB, 64, 32, true);
+        image.clear (image.getBounds (), juce::Colours::blue);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat ().writeImageToStream (image, out);
+        ASSERT_TRUE (cut.replaceWithData (out.getData (), out.getDataSize () / 2));
+    }
+    dropAt ({cut.getFullPathName (), midi.getFullPathName ()}, 2.0, 60);
+    EXPECT_FALSE (roll.rollView.backgroundImage.isValid ());
+    EXPECT_EQ (sequence.getNoteCount (), 3) << "the MIDI file's notes";
 }
