@@ -34,54 +34,6 @@ void insertPointAt (AutomationCurve& shape, double u)
         splitAutomationCurveAt (shape, u);
 }
 
-/** Rendered points (note positions) divided at d: each side mapped onto its own note, with the
-    value at the cut closing the left and opening the right, so that both sides sound as the
-    whole did until the next render. */
-template <typename Points, typename Evaluate>
-std::pair<Points, Points> splitRendered (const Points& points, double d, double invD, double invOneMinusD,
-                                         Evaluate evaluate)
-{
-    Points left, right;
-    if (points.empty ())
-        return {left, right};
-
-    for (const auto& p : points)
-        if (p.t < d - 1e-9)
-        {
-            auto q = p;
-            q.t *= invD;
-            q.hix *= invD;
-            q.hox *= invD;
-            left.push_back (q);
-        }
-
-    typename Points::value_type cut{};
-    cut.t = d;
-    evaluate (cut, points, d);
-
-    if (points.front ().t < d && points.back ().t > d)
-    {
-        auto l = cut;
-        l.t = 1.0;
-        left.push_back (l);
-        auto r = cut;
-        r.t = 0.0;
-        right.push_back (r);
-    }
-
-    for (const auto& p : points)
-        if (p.t > d + 1e-9)
-        {
-            auto q = p;
-            q.t = (p.t - d) * invOneMinusD;
-            q.hix *= invOneMinusD;
-            q.hox *= invOneMinusD;
-            right.push_back (q);
-        }
-
-    return {left, right};
-}
-
 /** Steps shared by both kinds of LFO: spans, cycles, envelopes and shapes. */
 template <typename Lfo>
 void splitCommon (const Lfo& lfo, double d, double invD, double invOneMinusD, double cycles, double startPhase,
@@ -169,15 +121,11 @@ std::pair<PitchLfo, PitchLfo> PitchLfo::splitAt (double d, double invD, double i
     const auto timing = computeLfoTiming (cy, sa, EP);
     PitchLfo left (*this), right (*this);
     left.sa = right.sa = 0;
-    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset,
-                 timing.phaseOffset + timing.totalCycles, sa > 0, SP, DP, EP, left, right, left.SP, right.SP, left.DP,
-                 right.DP, left.EP, right.EP);
-
-    auto rendered = splitRendered (GP, d, invD, invOneMinusD,
-                                   [] (PitchPoint& cut, const PitchCurve& points, double at)
-                                   { cut.p = evaluatePitchCurve (points, at); });
-    left.GP = std::move (rendered.first);
-    right.GP = std::move (rendered.second);
+    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset, timing.totalCycles, sa > 0, SP,
+                 DP, EP, left, right, left.SP, right.SP, left.DP, right.DP, left.EP, right.EP);
+    // The parts are rendered again from their own descriptions by whoever split them.
+    left.GP.clear ();
+    right.GP.clear ();
     return {left, right};
 }
 
@@ -185,15 +133,10 @@ std::pair<ExpressionLfo, ExpressionLfo> ExpressionLfo::splitAt (double d, double
 {
     const auto timing = computeLfoTiming (cy, 0, EEP);
     ExpressionLfo left (*this), right (*this);
-    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset,
-                 timing.phaseOffset + timing.totalCycles, false, ESP, EDP, EEP, left, right, left.ESP, right.ESP,
-                 left.EDP, right.EDP, left.EEP, right.EEP);
-
-    auto rendered = splitRendered (EAP, d, invD, invOneMinusD,
-                                   [] (AutomationPoint& cut, const AutomationCurve& points, double at)
-                                   { cut.v = evaluateUnitCurve (points, at); });
-    left.EAP = std::move (rendered.first);
-    right.EAP = std::move (rendered.second);
+    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset, timing.totalCycles, false, ESP,
+                 EDP, EEP, left, right, left.ESP, right.ESP, left.EDP, right.EDP, left.EEP, right.EEP);
+    left.EAP.clear ();
+    right.EAP.clear ();
     left.ai0 = left.ai1 = right.ai0 = right.ai1 = -1;
     return {left, right};
 }

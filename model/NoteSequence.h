@@ -371,6 +371,9 @@ public:
     std::uint64_t getCCLanesVersion () const noexcept { return ccLanesVersion.load (); } // any thread
     void appendCCLanePoints (int id, const std::vector<AutomationPoint>& points);
     void reanchorCCLaneLfos (int id, const std::vector<AutomationPoint>& newPoints);
+    /** Renames the lane and publishes the lanes under a version one higher; an id that no lane
+        has changes nothing. */
+    void setLaneName (int id, const juce::String& name);
     /** One CC lane point (no handles), value clamped to 0..1, time as given, put before the first
         point at that time or later; the lane LFOs' anchors follow. The new point's index, -1
         without the lane. */

@@ -147,6 +147,18 @@ std::vector<CCAutomationLane> NoteSequence::getCCLanesCopy () const
     return *ccLanes;
 }
 
+void NoteSequence::setLaneName (int id, const juce::String& name)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* lane = editLaneById (id);
+
+    if (lane == nullptr)
+        return;
+
+    lane->name = name;
+    republishCCLanesLocked ();
+}
+
 void NoteSequence::appendCCLanePoints (int id, const std::vector<AutomationPoint>& points)
 {
     if (points.empty ())

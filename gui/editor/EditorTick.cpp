@@ -153,7 +153,7 @@ void EditorTick::tick ()
     videoTick (w);
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
-    roll.ageNotice ();
+    roll.tickNoticeFade ();
     roll.advanceOverlayAnimation ();
     roll.cancelStuckSegmentPress ();
     roll.openHeldContextMenus ();

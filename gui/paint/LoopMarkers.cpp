@@ -42,7 +42,7 @@ void LoopMarkersPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     if (on)
     {
         const float from = juce::jmax (keys, geo.beatToX (view.loopRangeEnd));
-        if (from < width)
+        if (from < width && ! gridPreDimmed)
             fillHeldOrNow (g, {from, header, width - from, height - header}, juce::Colour (0x50000000));
         const float x = geo.beatToX (view.loopRangeStart);
         if (inside (x))

@@ -140,13 +140,19 @@ juce::String edoStepName (int letter, int accidental, int ups)
     return text;
 }
 
+juce::String frequencyLabel (double pitch, double a4Hz)
+{
+    const double f = std::pow (2.0, (pitch - 69.0) / 12.0) * a4Hz;
+    // juce::String (f, 0) keeps every digit; the label wants the nearest whole hertz.
+    if (f < 100.0 || ! std::isfinite (f) || f > 1.0e15)
+        return juce::String (f, 1) + " Hz";
+    return juce::String ((long long) std::llround (f)) + " Hz";
+}
+
 juce::String RollNaming::pitchLabel (double pitch)
 {
     if (pitchInHz)
-    {
-        const double f = std::pow (2.0, (pitch - 69.0) / 12.0) * tuneSnapHz;
-        return juce::String (f, f < 100.0 ? 1 : 0) + " Hz";
-    }
+        return frequencyLabel (pitch, tuneSnapHz);
 
     const double rounded = std::floor (pitch + 0.5);
     const int n = std::isfinite (rounded) ? (int) juce::jlimit (-1.0e6, 1.0e6, rounded) : 60;

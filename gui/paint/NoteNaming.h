@@ -27,6 +27,10 @@ struct RowInfo
 /** How the roll names pitches: note names in the current key, scale degrees, EDO step names,
     frequencies and cents. Holds the key spelling it last built, rebuilding it when the key
     changes. Message thread. */
+/** A pitch as a frequency over an A4 of a4Hz: one decimal below 100 Hz, whole hertz from there up,
+    then " Hz". Any thread. */
+juce::String frequencyLabel (double pitch, double a4Hz);
+
 class RollNaming
 {
 public:

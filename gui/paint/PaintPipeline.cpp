@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "gui/paint/DimmingGraphicsContext.h"
 #include "gui/paint/RollPainter.h"
 
 #include <algorithm>
@@ -26,17 +27,53 @@ void RollPainter::fillBackground (juce::Graphics& g, juce::Colour colour)
     g.fillAll (colour);
 }
 
+void RollPainter::paintLoopDim (juce::Graphics& g)
+{
+    if (! loopDimAreas.empty ())
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        juce::RectangleList<int> areas;
+        for (const auto& area : loopDimAreas)
+            areas.add (area);
+        g.reduceClipRegion (areas);
+        const auto background = Theme::get ().background ();
+        DimmingGraphicsContext dimming (g.getInternalContext (), DimmingGraphicsContext::loopDimFactor);
+        {
+            juce::Graphics dimmed (dimming);
+            dimmed.fillAll (background);
+            grid.paint (dimmed, view, frame);
+            scrollApron.paint (dimmed, view, frame);
+        }
+        // A picture passes undimmed: then the areas are drawn plainly and the loop's shade dims them.
+        if (dimming.sawUndimmableContent)
+        {
+            g.fillAll (background);
+            grid.paint (g, view, frame);
+            scrollApron.paint (g, view, frame);
+        }
+        else
+        {
+            loopMarkers.gridPreDimmed = true;
+        }
+    }
+    markPaintStage ("loop dim (pre-dimmed grid)");
+}
+
 void RollPainter::paintStages (juce::Graphics& g)
 {
     const bool timed = profile.active;
     auto& slots = profile.groupMs;
     shapes.sizeNoteTables ();
 
+    loopMarkers.gridPreDimmed = false;
     {
         juce::Graphics::ScopedSaveState state (g);
+        for (const auto& area : loopDimAreas)
+            g.excludeClipRegion (area);
         runPass (g, grid);
         runPass (g, scrollApron);
     }
+    paintLoopDim (g);
 
     {
         PaintStageTimer t (&slots[PaintProfile::ghosts], timed);

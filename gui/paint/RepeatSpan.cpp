@@ -29,7 +29,7 @@ void RepeatSpanPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         || ! (span.selectionStart < span.selectionEnd))
         return;
 
-    const auto area = view.noteAreaToBottom ();
+    const auto area = geometry.noteArea ();
     const float rowH = geometry.pixelsPerRow ();
     const float xStart = geometry.beatToX (span.start), xEnd = geometry.beatToX (span.end);
     const float right = juce::jmax (geometry.beatToX (span.selectionEnd), xEnd);

@@ -84,6 +84,9 @@ public:
     void fillBackground (juce::Graphics& g, juce::Colour colour);
     /** Every stage of the frame after the background, in order. */
     void paintStages (juce::Graphics& g);
+    /** Out-of-loop areas whose grid is drawn dimmed in its own stage (the grid's own pass leaves
+        them out); none are listed, so the loop marker's shade does the dimming. Message thread. */
+    std::vector<juce::Rectangle<int>> loopDimAreas;
     /** After each stage: the time since the previous mark, and a probe line while probing. */
     void markPaintStage (const char* label) { frame.markStage (label); }
     /** Where the last frame drew what a click may hit. */
@@ -552,6 +555,9 @@ private:
     void queueStackMarks ();
 
     // Paints a pass of the pipeline, and marks its stage when it has one.
+    /** The loop dim stage: the listed areas' grid and apron drawn dimmed, or drawn plainly when a
+        picture would pass undimmed. */
+    void paintLoopDim (juce::Graphics& g);
     void runPass (juce::Graphics& g, RollPass& pass)
     {
         pass.paint (g, view, frame);

@@ -81,6 +81,10 @@ public:
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
     const char* stage () const noexcept override { return "drawLoopMarker"; }
 
+    /** Set for a frame whose grid was drawn dimmed already: the shade past the loop's end is left
+        out. Message thread. */
+    bool gridPreDimmed = false;
+
 private:
     void drawRulerFlag (juce::Graphics& g, float x, int direction, juce::Colour fill, float alpha, bool highlighted,
                         juce::Colour outline, float outlineWidth);

@@ -148,9 +148,7 @@ void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
 void RollNoteDesign::copySourceDesignToNote (int noteId)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // A new note already has the theme's look; only a default design changes it.
-    if (currentNoteDesign.inUse)
-        applyCurrentDesignToNote (noteId);
+    applyCurrentDesignToNote (noteId);
     if (designSourceId < 0 || designSourceId == noteId)
         return;
     if (designSourceSequence != &ctx.edits.sequence () || designSourceStamp != ctx.edits.sequence ().getClearCount ())
@@ -201,14 +199,8 @@ void RollNoteDesign::applyRowColourToNote (int noteId, int noteNumber)
     const auto found = ctx.view.naming.rowInfo.find (noteNumber);
     if (found == ctx.view.naming.rowInfo.end () || ! found->second.autoColour)
         return;
-    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
-    if (auto* note = edit.findNoteForEdit (noteId))
-    {
-        note->hasCustomColours = true;
-        note->colA = note->colB = found->second.colour;
-        note->desDef = false;
-        edit.publish ();
-    }
+    // The row's one colour replaces whatever gradient a design gave the note.
+    ctx.edits.sequence ().setNoteColours (noteId, found->second.colour, found->second.colour);
 }
 
 void RollNoteDesign::applyExpressionDefaults (int noteId)

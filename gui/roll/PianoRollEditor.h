@@ -236,7 +236,8 @@ public:
     /** Message thread: the notice of a press that would place a note while the Pencil works on a
         lane under the notes. */
     void showPitchModeNotice ();
-    void ageNotice ();
+    /** Message thread: one tick of the centred notice's fade (the editor's tick calls it). */
+    void tickNoticeFade ();
     void showToast (const juce::String& text, int milliseconds);
     /** Message thread: the stretch of the collapsed Expression panel's header row the roll offers
         the window's hint line (roll coordinates; empty while the panel is open). Tells

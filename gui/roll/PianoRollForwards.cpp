@@ -355,7 +355,7 @@ void PianoRollEditor::togglePlayback ()
     keyDispatch.togglePlayback ();
 }
 
-void PianoRollEditor::ageNotice ()
+void PianoRollEditor::tickNoticeFade ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     notices.age ();

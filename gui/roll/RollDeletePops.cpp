@@ -26,6 +26,8 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
         pops.erase (pops.begin ());
     }
 
+    // Made by the first spawn that leaves pops and kept for the roll's life; its step does nothing
+    // while the list is empty.
     if (! pops.empty () && frameState.deletePopVBlank == nullptr)
         frameState.deletePopVBlank = std::make_unique<juce::VBlankAttachment> (this, [this] { stepDeletePops (); });
 }
@@ -36,7 +38,6 @@ void PianoRollEditor::clearDeletePops ()
     for (const auto& pop : rollView.deletePops)
         repaint (deletePopReach (pop.lastRect.toFloat ()));
     rollView.deletePops.clear ();
-    frameState.deletePopVBlank.reset (); // a frame listener keeps the window's frame timer awake
 }
 
 void PianoRollEditor::clearHoverGhosts ()
@@ -82,16 +83,6 @@ void PianoRollEditor::stepDeletePops ()
         }
         pop.lastRect = rect;
         ++i;
-    }
-    if (pops.empty ())
-    {
-        // Not from inside its own callback: the attachment goes once this frame is done.
-        juce::MessageManager::callAsync (
-            [self = juce::Component::SafePointer<PianoRollEditor> (this)]
-            {
-                if (self != nullptr && self->rollView.deletePops.empty ())
-                    self->frameState.deletePopVBlank.reset ();
-            });
     }
 }
 

@@ -343,10 +343,8 @@ void RollFileDrops::advanceOverlayAnimation ()
     const double duration = delay > 0 ? (double) delay : 100.0;
     if (t.overlayFrameElapsed < duration)
         return;
-    // One frame a step; a stall (a hidden window) leaves no backlog to race through.
+    // One frame a step: time a late tick still owes is made good one frame a tick after it.
     t.overlayFrameElapsed -= duration;
-    if (t.overlayFrameElapsed >= duration)
-        t.overlayFrameElapsed = 0.0;
     t.overlayFrameIndex = (t.overlayFrameIndex + 1) % (int) frames.size ();
     ctx.view.backgroundImage = frames[(size_t) t.overlayFrameIndex].image;
     ctx.surface.repaint ();

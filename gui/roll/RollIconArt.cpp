@@ -26,6 +26,28 @@ constexpr juce::Point<int> hotSpots[RollIconArt::numTools] = {
     {4, 20}, {12, 12}, {5, 3}, {12, 12}, {2, 21}, {12, 20}, {12, 12}, {12, 12},
 };
 
+// Drawn, not stroked: a white body, a lens disc in the skin's second accent ringed in half-white,
+// and a white top, on a 32 x 32 canvas.
+std::unique_ptr<juce::Drawable> cameraIcon (juce::Colour lens)
+{
+    juce::Image image (juce::Image::ARGB, 32, 32, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        g.setColour (juce::Colours::white);
+        g.fillRoundedRectangle ({3.0f, 9.0f, 22.0f, 15.0f}, 3.0f);
+        const juce::Rectangle<float> disc (9.0f, 11.5f, 11.0f, 11.0f);
+        g.setColour (lens);
+        g.fillEllipse (disc);
+        g.setColour (juce::Colours::white.withAlpha (0.5f));
+        g.drawEllipse (disc, 1.5f);
+        g.setColour (juce::Colours::white);
+        g.fillRoundedRectangle ({11.0f, 6.0f, 8.0f, 5.0f}, 2.0f);
+    }
+    auto drawable = std::make_unique<juce::DrawableImage> ();
+    drawable->setImage (image);
+    return drawable;
+}
+
 juce::Image strokeCursor (const juce::Path& art, juce::Colour colour)
 {
     const int px = RollIconArt::cursorSize * RollIconArt::cursorImageScale;
@@ -74,7 +96,7 @@ bool RollIconArt::build (const Theme& theme)
     dragOut = lineArt (juce::Drawable::parseSVGPath (dragOutPathData));
     for (int tool = 0; tool < numTools; ++tool)
     {
-        icons[(size_t) tool] = lineArt (toolPath (tool));
+        icons[(size_t) tool] = tool == camera ? cameraIcon (theme.accent2 ()) : lineArt (toolPath (tool));
         cursorImages[(size_t) tool] = strokeCursor (toolPath (tool), tool == pencil ? penColour : accent);
         cursors[(size_t) tool] = juce::MouseCursor (
             juce::ScaledImage (cursorImages[(size_t) tool], (double) cursorImageScale), cursorHotSpot (tool));

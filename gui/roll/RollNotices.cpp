@@ -68,6 +68,7 @@ void RollNotices::age ()
         ctx.view.notice.life = 0.0f;
         ctx.view.notice.visible = false;
         ctx.view.notice.hasCloseBox = false;
+        ctx.painted.noticeClose = {};
     }
     ctx.surface.repaint ();
 }

@@ -133,14 +133,15 @@ juce::PopupMenu RollPointEditing::buildPitchPointMenu (int noteId, int pointInde
     return menu;
 }
 
-void RollPointEditing::showPitchPointMenu (int noteId, int pointIndex)
+void RollPointEditing::showPitchPointMenu (int noteId, int pointIndex, juce::Rectangle<int> targetScreenArea)
 {
     // A roll that is not on screen has nowhere to show a menu (tests show it through the override).
     if (! menus.menuShownOverride && ! ctx.surface.isShowing ())
         return;
     PitchPointMenuAction action;
     const auto menu = buildPitchPointMenu (noteId, pointIndex, action);
-    menus.showMenu (menu, RollMenus::Kind::pitchPoint, [action] (int result) { action (result); });
+    menus.showMenu (
+        menu, RollMenus::Kind::pitchPoint, [action] (int result) { action (result); }, targetScreenArea);
 }
 
 //============================================================================== Set Pitch

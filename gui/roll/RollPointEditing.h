@@ -38,9 +38,9 @@ public:
     ~RollPointEditing ();
 
     //==================================================================== the point menu
-    /** Builds the menu for the point and hands it to the roll's menus; the action runs later with
-        what it takes now. */
-    void showPitchPointMenu (int noteId, int pointIndex);
+    /** Builds the menu for the point and hands it to the roll's menus, placed at the screen area
+        (empty: at the pointer); the action runs later with what it takes now. Message thread. */
+    void showPitchPointMenu (int noteId, int pointIndex, juce::Rectangle<int> targetScreenArea = {});
     juce::PopupMenu buildPitchPointMenu (int noteId, int pointIndex, PitchPointMenuAction& action) const;
 
     /** An absolute pitch (note number plus point offset), negative when empty. */

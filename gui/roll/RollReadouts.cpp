@@ -112,9 +112,10 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
             laneName = host->parameterLaneName (parameterIndex);
         if (laneName.isEmpty ())
             laneName = "Param " + juce::String (parameterIndex + 1);
-        // Channel 0, "all channels", is what the sketch keeps for a parameter lane.
-        laneId = sequence->addCCLane (cc, laneName, -1, 0);
+        sequence->addCCLane (cc, laneName, -1, -1);
         lanes = sequence->getCCLanesCopy ();
+        laneId = lanes.empty () ? -1 : lanes.back ().id;
+        sequence->setLaneName (laneId, laneName);
     }
     frameState.syncedLanesVersion = sequence->getCCLanesVersion ();
     frameState.lanesSynced = true;

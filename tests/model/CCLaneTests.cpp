@@ -205,3 +205,23 @@ TEST (CCLanes, UndoRestoresLanesWithoutCopyingThem)
     EXPECT_EQ (seq.getCCLanesVersion (), version + 1);
     EXPECT_EQ (seq.acquirePublishedCCLanes ().lanes ()[0].CCP.size (), 1u);
 }
+
+TEST (CCLanes, RenamingALanePublishesItUnderTheNextVersion)
+{
+    NoteSequence seq;
+    const int id = seq.addCCLane (1, "Mod", 0);
+    const auto before = seq.getCCLanesVersion ();
+
+    seq.setLaneName (id + 100, "Nobody");
+    EXPECT_EQ (seq.getCCLanesVersion (), before);
+    EXPECT_EQ (seq.getCCLanesCopy ()[0].name, "Mod");
+
+    seq.setLaneName (id, "Filter");
+    EXPECT_EQ (seq.getCCLanesVersion (), before + 1);
+    EXPECT_EQ (seq.getCCLanesCopy ()[0].name, "Filter");
+
+    auto published = seq.acquirePublishedCCLanes ();
+    ASSERT_TRUE (published);
+    EXPECT_EQ (published.version (), before + 1);
+    EXPECT_EQ (published.lanes ()[0].name, "Filter");
+}

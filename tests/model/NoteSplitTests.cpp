@@ -83,6 +83,29 @@ const Case cases[]{
      }},
 };
 
+// splitNote leaves a divided LFO's rendered points to the roll, which renders them again from the
+// parts' own descriptions over the pieces' curves. Pitch LFOs render in the model: done here.
+void renderPitchLfosAgain (NoteData& n)
+{
+    for (auto& lfo : n.LFO)
+        if (lfo.GP.empty ())
+        {
+            lfo.p0 = evaluatePitchCurve (n.PP, lfo.t0);
+            lfo.p1 = evaluatePitchCurve (n.PP, lfo.t1);
+            lfo.GP = renderPitchLfo (lfo, [&n] (double x) { return evaluatePitchCurve (n.PP, x); });
+        }
+}
+
+// An expression LFO the cut divided renders on the roll's lanes (the razor's own tests hear it).
+bool insideADividedExpressionLfo (const NoteData& piece, double beat)
+{
+    const double t = (beat - piece.start) / piece.len;
+    for (const auto& lfo : piece.ExprLFO)
+        if (lfo.EAP.empty () && t >= lfo.t0 - 1e-9 && t <= lfo.t1 + 1e-9)
+            return true;
+    return false;
+}
+
 double valueAt (const NoteData& n, int what, double beat)
 {
     switch (what)
@@ -126,6 +149,8 @@ TEST (NoteSplit, BothHalvesTogetherSoundAsTheWhole)
             NoteData left, right;
             ASSERT_TRUE (seq.getNote (leftId, left));
             ASSERT_TRUE (seq.getNote (rightId, right));
+            renderPitchLfosAgain (left);
+            renderPitchLfosAgain (right);
             EXPECT_DOUBLE_EQ (left.start, 2.0);
             EXPECT_DOUBLE_EQ (left.len, beat - 2.0);
             EXPECT_DOUBLE_EQ (right.start, beat);
@@ -138,6 +163,8 @@ TEST (NoteSplit, BothHalvesTogetherSoundAsTheWhole)
                     if (std::abs (b - beat) < 1e-9)
                         continue;
                     const auto& piece = b < beat ? left : right;
+                    if (what > 0 && insideADividedExpressionLfo (piece, b))
+                        continue;
                     EXPECT_NEAR (valueAt (piece, what, b), valueAt (original, what, b), 2e-3)
                         << c.name << " d " << d << " curve " << what << " beat " << b;
                 }
@@ -249,4 +276,53 @@ TEST (NoteSplit, RotatedShapeIsTheSameWaveStartedLater)
     const AutomationCurve partial{ap (0.1, 0.0), ap (1.0, 1.0)};
     EXPECT_TRUE (curvesEqual (rotatePeriodicCurve (partial, 0.5), partial));
     EXPECT_TRUE (curvesEqual (rotatePeriodicCurve (shape, 0.99995), shape));
+}
+
+// The two parts of a divided LFO carry no rendered points of their own: the roll renders each part
+// again from its new description once the note is split.
+TEST (NoteSplit, ADividedLfoLeavesItsRenderedPointsForTheRollToRenderAgain)
+{
+    NoteSequence seq;
+    NoteData n;
+    n.len = 2.0;
+    n.PP = {pp (0.0, 0.0), pp (1.0, 0.0)};
+    n.LFO = {vibrato (0.2, 0.8, 4.0)};
+    n.PressP = {ap (0.0, 0.6), ap (1.0, 0.6)};
+    n.ExprLFO = {tremolo (0.2, 0.8)};
+    ASSERT_FALSE (n.LFO[0].GP.empty ());
+    const int id = seq.addNote (n);
+
+    const auto [l, r] = seq.splitNote (id, 1.0);
+    NoteData left, right;
+    ASSERT_TRUE (seq.getNote (l, left) && seq.getNote (r, right));
+    ASSERT_EQ (left.LFO.size (), 1u);
+    ASSERT_EQ (right.LFO.size (), 1u);
+    EXPECT_TRUE (left.LFO[0].GP.empty ()) << "left pitch LFO keeps " << left.LFO[0].GP.size () << " points";
+    EXPECT_TRUE (right.LFO[0].GP.empty ()) << "right pitch LFO keeps " << right.LFO[0].GP.size () << " points";
+    ASSERT_EQ (left.ExprLFO.size (), 1u);
+    ASSERT_EQ (right.ExprLFO.size (), 1u);
+    EXPECT_TRUE (left.ExprLFO[0].EAP.empty ());
+    EXPECT_TRUE (right.ExprLFO[0].EAP.empty ());
+}
+
+// An LFO whose wave ends on a whole cycle ("sa" 1) marks its end in the right part's shape where
+// the total phase less the phase travelled falls: on the rotated shape's own seam, so no point is
+// added beside it.
+TEST (NoteSplit, AnEndAnchoredLfoMarksItsEndAtTheTotalPhaseLessThePhaseTravelled)
+{
+    PitchLfo lfo = vibrato (0.0, 1.0, 3.3);
+    lfo.sa = 1;
+    const auto timing = computeLfoTiming (lfo.cy, lfo.sa, lfo.EP);
+    ASSERT_NEAR (timing.phaseOffset, 0.7, 1e-9);
+    const double d = 0.5, cm = timing.baseCycles * 0.5; // f = 0.5, no rate curve
+    const auto parts = lfo.splitAt (d, 1.0 / d, 1.0 / (1.0 - d));
+
+    const double x = cm + timing.phaseOffset - std::floor (cm + timing.phaseOffset);
+    auto expected = rotatePeriodicCurve (lfo.SP, x);
+    const double e = timing.totalCycles - cm - std::floor (timing.totalCycles - cm);
+    if (e > 0.001 && e < 0.999)
+        splitAutomationCurveAt (expected, e);
+    ASSERT_EQ (parts.second.SP.size (), expected.size ());
+    for (size_t i = 0; i < expected.size (); ++i)
+        EXPECT_NEAR (parts.second.SP[i].t, expected[i].t, 1e-9) << i;
 }

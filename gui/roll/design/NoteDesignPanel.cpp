@@ -1032,12 +1032,9 @@ void NoteDesignPanel::openPitchRangeEditor (int which)
     entry.setBounds (box.toNearestInt ().expanded (4, 3));
     const double value = which == 0 ? design.pitchColourRangeMin : design.pitchColourRangeMax;
     // What the field shows: the note's name, or its frequency in Hz mode.
-    entry.setText (
-        design.pitchColourRangeInHz
-            ? juce::String (ctx.calls.viewSettings ().getTuneSnap ().hz * std::pow (2.0, (value - 69.0) / 12.0), 1)
-                  + " Hz"
-            : ctx.view.naming.pitchLabel (value),
-        false);
+    entry.setText (design.pitchColourRangeInHz ? frequencyLabel (value, ctx.calls.viewSettings ().getTuneSnap ().hz)
+                                               : ctx.view.naming.pitchLabel (value),
+                   false);
     entry.selectAll ();
     auto finish = [this, which, safe = std::weak_ptr<bool> (alive)] (bool commit)
     {

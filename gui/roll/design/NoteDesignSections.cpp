@@ -260,10 +260,7 @@ float NoteDesignPanel::paintColourSections (juce::Graphics& g, float y)
                 auto rangeText = [&] (double pitch)
                 {
                     if (design.pitchColourRangeInHz)
-                        return juce::String (ctx.calls.viewSettings ().getTuneSnap ().hz
-                                                 * std::pow (2.0, (pitch - 69.0) / 12.0),
-                                             1)
-                               + " Hz";
+                        return frequencyLabel (pitch, ctx.calls.viewSettings ().getTuneSnap ().hz);
                     return ctx.view.naming.pitchLabel (pitch);
                 };
                 for (int i = 0; i < 2; ++i)

@@ -170,9 +170,12 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
 void RollClicks::openHeldContextMenus (juce::uint32 nowMsCounter, juce::int64 pressLengthMs)
 {
     auto& menus = parts.menus;
-    const auto held = [&] (const auto& press) {
-        return nowMsCounter - press.startMs >= PressRecords::holdForMenuMs
-               || pressLengthMs >= PressRecords::holdForMenuMs;
+    // A press on a note taken away meanwhile (an undo while the button is held) opens nothing.
+    const auto held = [&] (const auto& press)
+    {
+        return ctx.edits.findCachedNote (press.noteId) != nullptr
+               && (nowMsCounter - press.startMs >= PressRecords::holdForMenuMs
+                   || pressLengthMs >= PressRecords::holdForMenuMs);
     };
     if (records.timedNote.armed && held (records.timedNote))
     {
@@ -183,7 +186,11 @@ void RollClicks::openHeldContextMenus (juce::uint32 nowMsCounter, juce::int64 pr
     if (records.timedPoint.armed && held (records.timedPoint))
     {
         records.timedPoint.armed = false;
-        menus.showPitchPointMenu (records.timedPoint.noteId, records.timedPoint.pointIndex);
+        const auto screen =
+            ctx.surface.localPointToGlobal (juce::Point<float> (records.timedPoint.x, records.timedPoint.y))
+                .roundToInt ();
+        menus.showPitchPointMenu (records.timedPoint.noteId, records.timedPoint.pointIndex,
+                                  juce::Rectangle<int> (screen.x, screen.y, 1, 1));
     }
 }
 

@@ -188,10 +188,10 @@ void RollMenus::requestLauncher (const juce::String& name)
         }
 }
 
-void RollMenus::showPitchPointMenu (int noteId, int pointIndex)
+void RollMenus::showPitchPointMenu (int noteId, int pointIndex, juce::Rectangle<int> targetScreenArea)
 {
     ++pointMenuRequests, pointMenuNoteId = noteId, pointMenuPointIndex = pointIndex;
-    parts.pointEditing.showPitchPointMenu (noteId, pointIndex);
+    parts.pointEditing.showPitchPointMenu (noteId, pointIndex, targetScreenArea);
 }
 
 void RollMenus::postNoteMenuLongPress ()

@@ -119,8 +119,9 @@ public:
     /** Shows the note menu for the roll's pending request (RollNoteMenu); each call is counted. */
     void showNoteContextMenu ();
     int noteMenuRequests = 0;
-    /** The pitch-point menu of the roll's point editing; each request is counted. */
-    void showPitchPointMenu (int noteId, int pointIndex);
+    /** The pitch-point menu of the roll's point editing, at a screen area (empty: at the pointer);
+        each request is counted. Message thread. */
+    void showPitchPointMenu (int noteId, int pointIndex, juce::Rectangle<int> targetScreenArea = {});
     int pointMenuRequests = 0, pointMenuNoteId = -1, pointMenuPointIndex = -1;
 
     juce::PopupMenu buildGhostNoteMenu () const;

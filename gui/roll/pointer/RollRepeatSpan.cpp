@@ -1,5 +1,6 @@
 #include "gui/paint/GridRules.h"
 #include "gui/paint/PaintedAreas.h"
+#include "gui/paint/RollQueries.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
@@ -61,9 +62,14 @@ void RollGestures::syncRepeatSpan ()
         if (view.selectedNoteIds.count (n.id) != 0)
         {
             a = std::min (a, n.start), b = std::max (b, n.start + n.len);
-            low = std::min (low, n.exactPitch ()), high = std::max (high, n.exactPitch ());
             ids.push_back (n.id);
         }
+    // The handles stand above the notes' pitch curves, not only their rows.
+    if (! ids.empty ())
+    {
+        const auto bounds = selectionBounds (ctx.view.notes, view.selectedNoteIds);
+        low = bounds.minPitch, high = bounds.maxPitch;
+    }
     std::sort (ids.begin (), ids.end ());
     const bool extent = a < b;
     auto snapFrom = [&]

@@ -3,6 +3,7 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"
+#include "tests/gui/roll/RollPaintAccess.h"
 #include "tests/gui/roll/RollPainting.h"
 
 #include <gtest/gtest.h>
@@ -295,4 +296,18 @@ TEST_F (PopFixture, AFadedPopDrawsNothing)
         for (int x = 0; x < empty.getWidth (); ++x)
             differing += empty.getPixelAt (x, y) != faded.getPixelAt (x, y) ? 1 : 0;
     EXPECT_EQ (differing, 0);
+}
+
+// The display-refresh attachment, once made, stays for the roll's life; with no pops its step does nothing.
+TEST_F (PopFixture, TheRefreshAttachmentStaysOnceThePopsAreDone)
+{
+    const auto ids = addNotes (2);
+    roll.spawnDeletePop (ids);
+    ASSERT_FALSE (roll.rollView.deletePops.empty ());
+    ASSERT_TRUE (RollPaintAccess::deletePopRefreshAttached (roll));
+    clock += 400.0;
+    roll.stepDeletePops ();
+    EXPECT_TRUE (roll.rollView.deletePops.empty ());
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
+    EXPECT_TRUE (RollPaintAccess::deletePopRefreshAttached (roll));
 }

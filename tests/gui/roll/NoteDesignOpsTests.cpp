@@ -118,20 +118,47 @@ TEST_F (DesignFixture, ASourceFromAnotherSequenceOrGenerationIsForgotten)
     roll.copySourceDesignToNote (fresh);
     EXPECT_EQ (roll.design.designSourceId, -1);
     EXPECT_FALSE (roll.design.designSourceValid);
-    EXPECT_FALSE (note (fresh).hasCustomColours);
+    EXPECT_TRUE (note (fresh).desDef) << "only the current design, the theme's look, reached the note";
+}
+
+// Every new note gets the current design first: with none in use, the theme's look.
+TEST_F (DesignFixture, WithNoDesignInUseANewNoteTakesTheThemesLook)
+{
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* n = edit.findNoteForEdit (b);
+        n->lineW = 0.4f;
+        n->exprCol = 3;
+        edit.publish ();
+    }
+    ASSERT_FALSE (roll.design.currentNoteDesign.inUse);
+    roll.copySourceDesignToNote (b);
+    const auto n = note (b);
+    EXPECT_TRUE (n.desDef);
+    EXPECT_EQ (n.lineW, -1.0f);
+    EXPECT_EQ (n.exprCol, 0);
+    const auto stops = themeNoteGradientStops ();
+    ASSERT_FALSE (stops.empty ());
+    if (stops.size () < 3)
+        EXPECT_EQ (n.colA, stops.front ().colour);
+    else
+        EXPECT_EQ (n.colStops.size (), stops.size ());
 }
 
 TEST_F (DesignFixture, ASourceThatFollowsTheThemeLikeTheDesignChangesNothing)
 {
+    // The source's own expression gradient would come along with a copy of its design.
     {
         NoteSequence::ScopedEdit edit (sequence);
-        edit.findNoteForEdit (a)->desDef = true;
+        auto* n = edit.findNoteForEdit (a);
+        n->desDef = true;
+        n->ExprGS = {{0.0f, 0xFF112233u}, {1.0f, 0xFF445566u}};
         edit.publish ();
     }
     roll.design.setDesignSource (a);
-    const auto version = sequence.getVersion ();
     roll.copySourceDesignToNote (b);
-    EXPECT_EQ (sequence.getVersion (), version);
+    EXPECT_TRUE (note (b).ExprGS.empty ());
+    EXPECT_TRUE (note (b).desDef);
 }
 
 TEST_F (DesignFixture, RowColoursAndFlatExpressionDefaults)

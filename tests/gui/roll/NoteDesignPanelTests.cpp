@@ -990,6 +990,34 @@ TEST_F (NoteDesignFixture, ATypedFrequencyPastTheKeyboardKeepsItsNoteAndTheRollK
     EXPECT_TRUE (panel.design.pitchColourRangeInHz);
 }
 
+// With the range shown in hertz its fields read frequencies as the roll's pitch labels write them:
+// from 100 Hz up a whole number of hertz, below it one decimal.
+TEST_F (NoteDesignFixture, InHertzTheRangeReadsWholeHertzFromAHundredUp)
+{
+    openOnTarget ();
+    click (layout.fillByExpression);
+    click (reveal ([this] { return layout.exprSources[1]; }));
+    click (reveal ([this] { return layout.pitchGlobal; }));
+    click (reveal ([this] { return layout.rangeHz; }));
+    ASSERT_TRUE (roll.getExprPitch ().hz);
+
+    const double a4 = roll.getNaming ().tuneSnapHz;
+    const auto hertz = [a4] (double pitch)
+    {
+        const double f = std::pow (2.0, (pitch - 69.0) / 12.0) * a4;
+        return (f < 100.0 ? juce::String (f, 1) : juce::String (juce::roundToInt (f))) + " Hz";
+    };
+    for (const auto& [which, value] : {std::pair{1, 127.0}, std::pair{0, 40.0}})
+    {
+        (which == 0 ? panel.design.pitchColourRangeMin : panel.design.pitchColourRangeMax) = value;
+        click (reveal ([this, which = which] { return which == 0 ? layout.rangeLow : layout.rangeHigh; }));
+        ASSERT_NE (panel.pitchRangeEditor, nullptr);
+        EXPECT_EQ (panel.pitchRangeEditor->getText (), hertz (value)) << which;
+        roll.commitPitchRangeEditor (which, false);
+    }
+    EXPECT_EQ (hertz (127.0), "12544 Hz");
+}
+
 TEST_F (NoteDesignFixture, GlobalMappingColoursEveryNoteAcrossTheRollsOneRange)
 {
     // Both notes coloured by their pitch through a two-stop gradient.

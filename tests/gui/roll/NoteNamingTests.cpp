@@ -124,3 +124,15 @@ TEST (EdoStepName, WritesUpsLetterAndAccidental)
     for (const auto& c : cases)
         EXPECT_EQ (edoStepName (c.letter, c.accidental, c.ups), c.name);
 }
+
+// From 100 Hz up a frequency label is a whole number of hertz, rounded; below it has one decimal.
+TEST (NoteNaming, FrequencyLabelsFromAHundredHertzUpAreWholeNumbers)
+{
+    RollNaming naming;
+    naming.pitchInHz = true;
+    EXPECT_EQ (naming.pitchLabel (60.0), "262 Hz");  // 261.63
+    EXPECT_EQ (naming.pitchLabel (72.0), "523 Hz");  // 523.25
+    EXPECT_EQ (naming.pitchLabel (84.0), "1047 Hz"); // 1046.50
+    EXPECT_EQ (naming.pitchLabel (45.0), "110 Hz");
+    EXPECT_EQ (naming.pitchLabel (40.0), "82.4 Hz"); // 82.41
+}

@@ -67,6 +67,7 @@ TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
                                      "prep (background, scroll clamp)",
                                      "drawGrid",
                                      "drawScrollApron",
+                                     "loop dim (pre-dimmed grid)",
                                      "drawLinkedGhostNotes",
                                      "drawSpectrogramLayer (under notes)",
                                      "drawBeatNumbers",
@@ -1034,4 +1035,18 @@ TEST (RollRealWindow, APlugInsStopLineShowsOnTheScreenOnlyWhileTheHostPlays)
         EXPECT_EQ (differing (none, column ()), 0) << "and they go when it stops";
     }
     roll.setHost (nullptr);
+}
+
+// The out-of-loop dim has its own stage between the scroll apron and the linked ghosts, even
+// while it has no areas to dim and the loop marker's overlay does the dimming.
+TEST_F (PipelineFixture, TheLoopDimStageComesBetweenTheApronAndTheLinkedGhosts)
+{
+    const auto report = roll.runPaintProbe (10, 10);
+    juce::StringArray seen;
+    for (int i = 1; i < report.size (); ++i)
+        seen.add (labelOf (report[i]));
+    const int dim = seen.indexOf ("loop dim (pre-dimmed grid)");
+    ASSERT_GE (dim, 0) << seen.joinIntoString (", ");
+    EXPECT_GT (dim, seen.indexOf ("drawScrollApron"));
+    EXPECT_LT (dim, seen.indexOf ("drawLinkedGhostNotes"));
 }

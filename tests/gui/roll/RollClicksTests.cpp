@@ -2627,3 +2627,74 @@ TEST_F (ClickFixture, ASegmentClickUnderTuningSnapLandsTheSegmentsPointsOnTheTun
         roll.clearActiveGesture ();
     }
 }
+
+// The held right press opens the menu only of a note that is still there: one taken away while the
+// button was held (an undo typed meanwhile, say) opens nothing.
+TEST_F (ClickFixture, AHeldRightPressOnANoteThatIsGoneOpensNoMenu)
+{
+    settings.rightClickMode = 1;
+    const int id = add (noteOf (60, 2.0, 4.0));
+    roll.setTool (0, 0);
+    const auto where = at (3.0, 60.0);
+    const int before = roll.menus.noteMenuRequests;
+    const auto start = now;
+    press (where, right);
+    sequence.removeNote (id);
+    roll.syncFromModel ();
+    ASSERT_EQ (sequence.getNoteCount (), 0);
+    now = start + 300;
+    roll.openHeldContextMenus ();
+    EXPECT_EQ (roll.menus.noteMenuRequests - before, 0) << "the menu of a note that no longer exists opened";
+    EXPECT_TRUE (shownMenus.empty ());
+    release (where);
+}
+
+// A note drawn on a row whose colour is automatic takes the row's colour, one colour at both ends,
+// whatever gradient the default design gave it a moment before.
+TEST_F (ClickFixture, APencilNoteOnAnAutoColouredRowTakesTheRowsColourOverTheDesignsGradient)
+{
+    auto& design = roll.design.currentNoteDesign;
+    const auto keptDesign = design;
+    design.inUse = design.hasCustomColours = true;
+    design.colA = 0xFFFF0000u;
+    design.colB = 0xFF0000FFu;
+    design.colStops = {{0.0f, 0xFFFF0000u}, {0.5f, 0xFF00FF00u}, {1.0f, 0xFF0000FFu}};
+    roll.rowCard.customNoteSettings[62] = {"Snare", true, 0xFF336699u};
+    roll.updateKeysWidth ();
+    roll.setTool (0, 0);
+    roll.setNoteLength (0.5);
+
+    press (at (2.2, 62.0), left);
+    release (at (2.2, 62.0));
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const auto n = roll.getNotes ().front ();
+    EXPECT_EQ (n.nn, 62);
+    EXPECT_TRUE (n.hasCustomColours);
+    EXPECT_EQ (n.colA, 0xFF336699u);
+    EXPECT_EQ (n.colB, 0xFF336699u);
+    EXPECT_TRUE (n.colStops.empty ()) << "the design's " << (int) n.colStops.size ()
+                                      << " stops are still painted over the row's colour";
+    design = keptDesign;
+    roll.rowCard.customNoteSettings.erase (62);
+    roll.updateKeysWidth ();
+}
+
+// The held right press on a pitch point opens the point's menu where the button went down, not
+// wherever the pointer is when the quarter second is up.
+TEST_F (ClickFixture, AHeldRightPressOpensThePointMenuWhereThePressWas)
+{
+    settings.rightClickPointsMode = 1;
+    add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    roll.setTool (1, 0);
+    const auto where = at (4.0, 60.0); // the middle point
+    const int before = roll.menus.pointMenuRequests;
+    const auto start = now;
+    press (where, right);
+    now = start + 300;
+    roll.openHeldContextMenus ();
+    ASSERT_EQ (roll.menus.pointMenuRequests - before, 1);
+    const auto screen = roll.localPointToGlobal (where.toInt ());
+    EXPECT_EQ (roll.menus.lastTargetScreenArea, juce::Rectangle<int> (screen.x, screen.y, 1, 1))
+        << "opened at " << roll.menus.lastTargetScreenArea.toString ();
+    release (where);
+}

@@ -328,7 +328,7 @@ TEST_F (PadFixture, TheCursorIsPaintedOnlyWhileTheControllerIsInUse)
 TEST_F (PadFixture, AnAnimatedPictureStepsOneFrameAtATimeAtItsFramesPace)
 {
     // Frames of no stated time show for 100 ms: a 30 Hz tick moves ten frames a second, never two
-    // at once, and a stall leaves no backlog.
+    // at once, not even to catch up after a stall.
     juce::uint32 ms = 5000;
     roll.tick.msCounter = [&ms] { return ms; };
     auto& frames = roll.toolState.backgroundFrames;
@@ -353,18 +353,42 @@ TEST_F (PadFixture, AnAnimatedPictureStepsOneFrameAtATimeAtItsFramesPace)
     }
     EXPECT_NEAR (steps, 10, 1);
     EXPECT_EQ (roll.rollView.backgroundImage.getPixelAt (0, 0), frames[(size_t) last].image.getPixelAt (0, 0));
-    ms += 60000; // hidden for a minute
-    roll.advanceOverlayAnimation ();
+    ms += 60000; // no tick for a minute
+    for (int tickIndex = 0; tickIndex < 3; ++tickIndex, ms += 33)
+    {
+        const int before = roll.toolState.overlayFrameIndex;
+        roll.advanceOverlayAnimation ();
+        EXPECT_EQ (roll.toolState.overlayFrameIndex, (before + 1) % 4) << "one frame a tick after a stall";
+    }
     const int after = roll.toolState.overlayFrameIndex;
-    ms += 33;
-    roll.advanceOverlayAnimation ();
-    ms += 33;
-    roll.advanceOverlayAnimation ();
-    EXPECT_EQ (roll.toolState.overlayFrameIndex, after) << "no race through the frames after a stall";
     roll.rollView.backgroundImageShown = false;
     ms += 1000;
     roll.advanceOverlayAnimation ();
     EXPECT_EQ (roll.toolState.overlayFrameIndex, after) << "nothing steps without the picture shown";
+}
+
+// A late tick keeps the time it was late by: the picture catches up one frame a tick until it is
+// back on its frames' pace, so a 350 ms gap over 100 ms frames is made good over the next ticks.
+TEST_F (PadFixture, AnAnimatedPictureCatchesUpALateTickOneFrameATick)
+{
+    juce::uint32 ms = 5000;
+    roll.tick.msCounter = [&ms] { return ms; };
+    auto& frames = roll.toolState.backgroundFrames;
+    for (int i = 0; i < 8; ++i)
+        frames.push_back ({juce::Image (juce::Image::ARGB, 4, 4, true), 100});
+    roll.rollView.backgroundImage = frames[0].image;
+    roll.rollView.backgroundImageShown = true;
+    roll.advanceOverlayAnimation (); // the clock starts
+    const int start = roll.toolState.overlayFrameIndex;
+    ms += 350;
+    roll.advanceOverlayAnimation (); // 350 ms: one frame now, 250 ms still owed
+    for (int i = 0; i < 3; ++i)
+    {
+        ms += 33;
+        roll.advanceOverlayAnimation (); // 283, 216, 149: a frame each
+    }
+    EXPECT_EQ ((roll.toolState.overlayFrameIndex - start + 8) % 8, 4) << "the late time was dropped";
+    roll.rollView.backgroundImageShown = false;
 }
 
 TEST_F (PadFixture, TheStickButtonsReachAnOpenToolsHistoryBeforeTheSketchs)

@@ -2525,3 +2525,43 @@ TEST_F (GestureFixture, AMovedNoteLabelsItsTwoPointsWhileItMoves)
     EXPECT_FALSE (roll.rollView.gestures.noteMoveActive);
     EXPECT_EQ (roll.rollView.gestures.movedNoteId, -1);
 }
+
+// The span's handles stand above the selection's highest pitch, its pitch curve included.
+TEST_F (GestureFixture, TheRepeatSpanHandlesStandAboveTheSelectionsPitchCurve)
+{
+    PitchPoint a, b;
+    b.t = 1.0;
+    b.p = 6.0;
+    const int id = add (noteOf (60, 2.0, 1.0).withPitch ({a, b}));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {id};
+    paintOnce ();
+    const auto handle = roll.painter.painted.repeatLeftHandle;
+    ASSERT_FALSE (handle.isEmpty ());
+    const float yTop = g ().pitchToY (66.0) + 0.15f * g ().pixelsPerRow ();
+    const float yh = std::max (yTop - 17.0f, g ().noteArea ().getY () + 10.5f);
+    EXPECT_NEAR (handle.getCentreY (), yh, 0.5f) << "the curve rises six semitones over the note";
+}
+
+// A selection whose rows lie below the note area (behind the lane strip) shows no span to grab.
+TEST_F (GestureFixture, ASelectionBelowTheNoteAreaShowsNoRepeatSpan)
+{
+    const auto area = g ().noteArea ();
+    int pitch = -1;
+    for (int p = 127; p >= 0; --p)
+        if (g ().pitchToY (p) > area.getBottom () + 1.0f && g ().pitchToY (p) < (float) roll.getHeight () - 4.0f)
+        {
+            pitch = p;
+            break;
+        }
+    ASSERT_GE (pitch, 0) << "a row under the note area, above the roll's bottom";
+    const int id = add (noteOf (pitch, 2.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {id};
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    EXPECT_TRUE (painted.repeatLeftHandle.isEmpty ());
+    EXPECT_TRUE (painted.repeatRightHandle.isEmpty ());
+    EXPECT_TRUE (painted.repeatBadge.isEmpty ())
+        << "badge at y " << painted.repeatBadge.getY () << ", note area ends at " << area.getBottom ();
+}

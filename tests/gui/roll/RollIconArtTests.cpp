@@ -49,11 +49,15 @@ TEST (RollIconArt, EveryToolHasAnIconAndACursorInTheSkinsColours)
     for (int tool = 0; tool < RollIconArt::numTools; ++tool)
     {
         // The icon's strokes are in the skin's text colour: the pencil's body crosses the cell's middle.
-        int inTextColour = 0;
+        // The camera is drawn in its own colours (its own case below).
+        int inTextColour = 0, inWhite = 0;
         for (int y = 0; y < cell; ++y)
             for (int x = tool * cell; x < (tool + 1) * cell; ++x)
+            {
                 inTextColour += sheet.getPixelAt (x, y) == theme.textColour () ? 1 : 0;
-        EXPECT_GT (inTextColour, 10) << tool;
+                inWhite += sheet.getPixelAt (x, y) == juce::Colours::white ? 1 : 0;
+            }
+        EXPECT_GT (tool == RollIconArt::camera ? inWhite : inTextColour, 10) << tool;
 
         const auto cursor = art.cursorImage (tool);
         EXPECT_EQ (cursor.getWidth (), RollIconArt::cursorSize * RollIconArt::cursorImageScale);
@@ -122,4 +126,31 @@ TEST (RollIconArt, ANewSkinsNoteColourRedrawsThePencilOnTheNextTick)
     EXPECT_EQ (roll.cursors.pencilBuilds, 2);
     EXPECT_TRUE (roll.getMouseCursor () == roll.cursors.pencilCursor (theme.currentSkin ().noteColour ()));
     theme.setSkinIndex (kept);
+}
+
+// The camera icon is drawn in code on a 32 x 32 canvas: a white rounded body, a lens disc in the
+// skin's second accent colour ringed in half-white, and a white rounded top.
+TEST (RollIconArt, TheCameraIconHasAWhiteBodyAndALensInTheSecondAccent)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& theme = Theme::get ();
+    theme.setSkinIndex (0);
+    RollIconArt art;
+    art.build (theme);
+    const auto* camera = art.icon (RollIconArt::camera);
+    ASSERT_NE (camera, nullptr);
+    juce::Image image (juce::Image::ARGB, 32, 32, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        camera->drawWithin (g, {0.0f, 0.0f, 32.0f, 32.0f}, juce::RectanglePlacement::centred, 1.0f);
+    }
+    writePng (image, "roll-camera-icon");
+    const auto lens = image.getPixelAt (14, 17); // the middle of the disc (9, 11.5, 11, 11)
+    EXPECT_GT (lens.getAlpha (), 200) << "the lens is a filled disc";
+    const auto accent2 = theme.accent2 ();
+    EXPECT_NEAR (lens.getRed (), accent2.getRed (), 8);
+    EXPECT_NEAR (lens.getGreen (), accent2.getGreen (), 8);
+    EXPECT_NEAR (lens.getBlue (), accent2.getBlue (), 8);
+    const auto body = image.getPixelAt (5, 21); // inside the body (3, 9, 22, 15), left of the lens
+    EXPECT_EQ (body.getARGB (), 0xffffffffu) << "the body is white";
 }

@@ -39,7 +39,7 @@ TEST_F (NoticeFixture, AHoldZeroNoticeFadesOutAfter182Ticks)
     {
         // The card drifts up 0.4 px a tick; its middle stays covered until the end.
         EXPECT_NE (paintOnce ().getPixelAt (500, 300 - (int) (0.4f * (float) ticks)), background) << ticks;
-        roll.ageNotice ();
+        roll.tickNoticeFade ();
         ++ticks;
     }
     EXPECT_EQ (ticks, 182);
@@ -54,7 +54,7 @@ TEST_F (NoticeFixture, AHoldKeepsTheCardStillAndGivesItACloseBox)
     // 120 ticks of full life: the card neither fades nor rises.
     const auto first = paintOnce ();
     for (int i = 0; i < 119; ++i)
-        roll.ageNotice ();
+        roll.tickNoticeFade ();
     const auto still = paintOnce ();
     EXPECT_EQ (first.getPixelAt (500, 300), still.getPixelAt (500, 300));
 
@@ -67,12 +67,23 @@ TEST_F (NoticeFixture, AHoldKeepsTheCardStillAndGivesItACloseBox)
     EXPECT_FALSE (roll.notices.handleClick (box)) << "a hidden notice has no close box";
 }
 
+// The fade that hides a notice takes its close box along, before any paint comes to clear it.
+TEST_F (NoticeFixture, AFadedNoticeLeavesNoCloseBoxBehind)
+{
+    roll.showNotice ("Scan finished", "3 layers", 2.0f);
+    paintOnce ();
+    ASSERT_FALSE (roll.painter.painted.noticeClose.isEmpty ());
+    while (roll.notices.isVisible ())
+        roll.tickNoticeFade ();
+    EXPECT_TRUE (roll.painter.painted.noticeClose.isEmpty ()) << roll.painter.painted.noticeClose.toString ();
+}
+
 TEST_F (NoticeFixture, ANewNoticeReplacesAFadingOneAtFullOpacity)
 {
     roll.showNotice ("One", "", 0.0f);
     const auto fresh = paintOnce ().getPixelAt (500, 300);
     for (int i = 0; i < 150; ++i)
-        roll.ageNotice ();
+        roll.tickNoticeFade ();
     EXPECT_NE (paintOnce ().getPixelAt (500, 300), fresh);
     roll.showNotice ("Two", "", -3.0f);
     EXPECT_EQ (roll.notices.title (), "Two");
@@ -170,7 +181,7 @@ TEST_F (NoticeFixture, TheCardCoversTheDesignModalAndPreferencesCoverTheCard)
             EXPECT_EQ (changed, 0) << "the modal hides the card";
         roll.showNotice ("Gone", "", 0.0f);
         for (int i = 0; i < 400 && roll.notices.isVisible (); ++i)
-            roll.ageNotice ();
+            roll.tickNoticeFade ();
         ASSERT_FALSE (roll.notices.isVisible ());
     }
 }

@@ -16,6 +16,12 @@ namespace quirkstave
 // recorded ahead, its LFO base lines.
 struct RollPaintAccess
 {
+    // Whether the roll holds its display-refresh attachment for the delete pops.
+    static bool deletePopRefreshAttached (const PianoRollEditor& roll)
+    {
+        return roll.frameState.deletePopVBlank != nullptr;
+    }
+
     // The grid pass alone, through its cache, as the roll's paint runs it.
     static void drawGrid (PianoRollEditor& roll, juce::Graphics& g)
     {

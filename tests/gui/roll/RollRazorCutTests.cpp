@@ -223,3 +223,59 @@ TEST_F (RazorFixture, ShowingAnotherPatternTakesTheShapeChipAway)
         EXPECT_TRUE (n.ExprLayer.empty ()) << "nothing of the cut reaches the other pattern";
     roll.showSequence (sequence, 0.0);
 }
+
+// A cut through a vibrato and a pressure tremolo leaves both pieces sounding as the whole did: the
+// split hands the parts over without rendered points and the roll renders each part again.
+TEST_F (RazorFixture, ACutThroughLfosRendersBothPartsAgainAndTheyPlayAsTheWhole)
+{
+    const AutomationCurve wave{{0.0, 0.0}, {0.25, 1.0}, {0.5, 0.0}, {0.75, -1.0}, {1.0, 0.0}};
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* n = edit.findNoteForEdit (plain);
+        ASSERT_NE (n, nullptr);
+        n->PP = {PitchPoint{}, PitchPoint{}};
+        n->PP[1].t = 1.0;
+        n->PressP = {{0.0, 0.5}, {1.0, 0.5}};
+        n->prEd = true;
+        PitchLfo vibrato;
+        vibrato.t0 = 0.2, vibrato.t1 = 0.8, vibrato.cy = 3.3, vibrato.dp = 0.5, vibrato.sa = 1;
+        vibrato.SP = wave;
+        n->LFO = {vibrato};
+        ExpressionLfo tremolo;
+        tremolo.type = 0;
+        tremolo.t0 = 0.1, tremolo.t1 = 0.9, tremolo.cy = 2.6, tremolo.dp = 1.0;
+        tremolo.ESP = wave;
+        n->ExprLFO = {tremolo};
+        edit.publish ();
+    }
+    roll.pitchOps.refreshNoteAfterEdit (plain);
+    roll.pitchOps.rerenderExpressionLfos (plain);
+    NoteData whole;
+    ASSERT_TRUE (sequence.getNote (plain, whole));
+    ASSERT_FALSE (whole.LFO[0].GP.empty ());
+    ASSERT_FALSE (whole.ExprLFO[0].EAP.empty ());
+
+    strokeAtBeat2 ();
+    std::vector<NoteData> pieces;
+    for (const auto& n : notesSorted ())
+        if (n.nn == 57)
+            pieces.push_back (n);
+    ASSERT_EQ (pieces.size (), 2u);
+    for (const auto& piece : pieces)
+    {
+        ASSERT_EQ (piece.LFO.size (), 1u);
+        ASSERT_EQ (piece.ExprLFO.size (), 1u);
+        EXPECT_FALSE (piece.LFO[0].GP.empty ()) << piece.start;
+        EXPECT_FALSE (piece.ExprLFO[0].EAP.empty ()) << piece.start;
+    }
+    const double cut = pieces[1].start;
+    for (int i = 0; i <= 400; ++i)
+    {
+        const double b = 1.0 + 2.0 * i / 400.0;
+        if (std::abs (b - cut) < 1e-6)
+            continue;
+        const auto& piece = b < cut ? pieces[0] : pieces[1];
+        EXPECT_NEAR (piece.pitchOffsetAtBeat (b), whole.pitchOffsetAtBeat (b), 2e-3) << "pitch at " << b;
+        EXPECT_NEAR (piece.pressureAtBeat (b, true), whole.pressureAtBeat (b, true), 2e-3) << "pressure at " << b;
+    }
+}

@@ -294,7 +294,7 @@ TEST_F (ReadoutFixture, AParameterLaneIsMadeOnceAndOpened)
     ASSERT_EQ (lanes.size (), 1u);
     EXPECT_EQ (lanes[0].cc, -1000);
     EXPECT_EQ (lanes[0].name, "Param 1");
-    EXPECT_EQ (lanes[0].ch, 0); // "all channels", as the sketch keeps it
+    EXPECT_EQ (lanes[0].ch, -1) << "a parameter lane is on any channel";
     if (const auto xml = writeCCLanesXml (lanes); xml != nullptr)
     {
         const auto reloaded = readCCLanesXml (*xml);
