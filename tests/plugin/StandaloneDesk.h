@@ -3,6 +3,7 @@
 // The built standalone program as a user has it in front of them: a home folder of the test's
 // own, an X server with a window manager (XScreen), the program started and restarted there and
 // its window found; what is on the screen read back as words.
+#include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/ScreenText.h"
 #include "tests/support/TempHome.h"
@@ -16,6 +17,23 @@
 
 namespace quirkstave::test
 {
+
+/** Whether this machine has the programs a standalone window test needs beside xdotool, ImageMagick
+    and tesseract. Any thread. */
+inline bool standaloneToolsPresent ()
+{
+    return screenToolsPresent ({"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xwininfo", "/usr/bin/xprop"});
+}
+
+/** What a new processor saves: the state a returning user's program left. Message thread, with JUCE
+    initialised. */
+inline juce::MemoryBlock freshProcessorState ()
+{
+    QuirkstaveAudioProcessor writer;
+    juce::MemoryBlock state;
+    writer.getStateInformation (state);
+    return state;
+}
 
 class StandaloneDesk
 {

@@ -14,23 +14,10 @@ namespace
 {
 using namespace quirkstave::test;
 
-bool toolsPresent ()
-{
-    return screenToolsPresent ({"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xwininfo", "/usr/bin/xprop"});
-}
-
-juce::MemoryBlock freshState ()
-{
-    quirkstave::QuirkstaveAudioProcessor writer;
-    juce::MemoryBlock state;
-    writer.getStateInformation (state);
-    return state;
-}
-
 /** A sketch file: a new processor's, with the settings given written over it. */
 bool writeSketch (const juce::File& file, const juce::StringPairArray& settings)
 {
-    const auto state = freshState ();
+    const auto state = freshProcessorState ();
     auto root = quirkstave::readSketchContainer (state.getData (), state.getSize ());
     if (root == nullptr)
         return false;
@@ -81,13 +68,13 @@ class StandaloneTempoWindow : public testing::TestWithParam<int>
 
 TEST_P (StandaloneTempoWindow, TypeBpmTakesTheTypedDigitsAndEscapeLeavesNoFrame)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const int percent = GetParam ();
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("tempo-" + juce::String (percent));
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState (), settingsWith ({{"uiScale", percent}, {"uiScaleChosen", true}}));
+    desk.seedReturningUser (freshProcessorState (), settingsWith ({{"uiScale", percent}, {"uiScaleChosen", true}}));
     ASSERT_TRUE (desk.start ());
     auto& screen = desk.screen ();
     juce::Thread::sleep (2500);
@@ -157,12 +144,12 @@ INSTANTIATE_TEST_SUITE_P (Scales, StandaloneTempoWindow, testing::Values (125, 2
 TEST (StandaloneInstrumentWindow, ASketchPlayingThroughTheSoundFontShowsItsPlayer)
 {
     const juce::File font ("/usr/share/sounds/sf2/TimGM6mb.sf2");
-    if (! toolsPresent () || ! font.existsAsFile ())
+    if (! standaloneToolsPresent () || ! font.existsAsFile ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick, tesseract and TimGM6mb.sf2";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("instrument");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState ());
+    desk.seedReturningUser (freshProcessorState ());
     const auto sketch = desk.homeFolder ().getChildFile ("Music/soundfont.qv");
     juce::StringPairArray settings;
     settings.set ("useBuiltInSynth", "1");
@@ -214,12 +201,12 @@ TEST (StandaloneInstrumentWindow, ASketchPlayingThroughTheSoundFontShowsItsPlaye
 // 125 % it has the size it had before.
 TEST (StandaloneScaleWindow, TwoHundredPercentKeepsTheTitleBarOnTheScreenAndTheWayBackKeepsTheSize)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("scale");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState ());
+    desk.seedReturningUser (freshProcessorState ());
     ASSERT_TRUE (desk.start ());
     auto& screen = desk.screen ();
     juce::Thread::sleep (2500);
@@ -270,12 +257,12 @@ TEST (StandaloneScaleWindow, TwoHundredPercentKeepsTheTitleBarOnTheScreenAndTheW
 // pressed: the status line says what RETUNE did while the panel stays open.
 TEST (StandaloneTuningWindow, RetuneSaysWhatItDidWhileThePanelStaysOpen)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("retune");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState (), settingsWith ({{"showStatusHints", true}}));
+    desk.seedReturningUser (freshProcessorState (), settingsWith ({{"showStatusHints", true}}));
     ASSERT_TRUE (desk.start ());
     auto& screen = desk.screen ();
     juce::Thread::sleep (2500);
@@ -339,7 +326,7 @@ TEST (StandaloneTuningWindow, RetuneSaysWhatItDidWhileThePanelStaysOpen)
 // what to open of it, opens it, and Ctrl+S saves it where it now lies, asking for no name.
 TEST (StandaloneOpenWindow, AFirstStartOffersItsSketchOnceTheOutputModeIsChosen)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("first-start-sketch");
@@ -434,12 +421,12 @@ std::optional<juce::Rectangle<int>> doneButtonIn (const juce::Image& shot, juce:
 // closes it, and the wheel lifts the panel until "Done" shows whole and closes it too.
 TEST (StandaloneRecordingWindow, AtTheDefaultSizeDoneIsReachedAndClosesThePanel)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("recording");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState ());
+    desk.seedReturningUser (freshProcessorState ());
     ASSERT_TRUE (desk.start ());
     auto& screen = desk.screen ();
     juce::Thread::sleep (2500);
@@ -518,7 +505,7 @@ int darkenedNotePixels (const juce::Image& before, const juce::Image& after, juc
 // selected copies; a second paste stacks a third layer the same way, and undo takes both away.
 TEST (StandalonePasteWindow, APasteOntoTheOriginalsShowsTheStackedNotes)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("paste");

@@ -13,19 +13,6 @@ namespace
 {
 using namespace quirkstave::test;
 
-bool toolsPresent ()
-{
-    return screenToolsPresent ({"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xwininfo", "/usr/bin/xprop"});
-}
-
-juce::MemoryBlock freshState ()
-{
-    quirkstave::QuirkstaveAudioProcessor writer;
-    juce::MemoryBlock state;
-    writer.getStateInformation (state);
-    return state;
-}
-
 /** The root of a sketch file, or null. */
 std::unique_ptr<juce::XmlElement> sketchRoot (const juce::File& file)
 {
@@ -66,12 +53,12 @@ juce::Range<int> noteBarIn (const juce::Image& shot, int y, juce::Range<int> col
 // had, and saves the same view again.
 TEST (StandaloneSketchWindow, TheTuningAndTheViewComeBackWithTheSavedSketch)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("sketch-window-tuning");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState ());
+    desk.seedReturningUser (freshProcessorState ());
     ASSERT_TRUE (desk.start ());
     auto w = desk.inside ();
     juce::Thread::sleep (2500); // the window's first paints

@@ -14,19 +14,6 @@ namespace
 {
 using namespace quirkstave::test;
 
-bool toolsPresent ()
-{
-    return screenToolsPresent ({"/usr/bin/Xvfb", "/usr/bin/openbox", "/usr/bin/xwininfo", "/usr/bin/xprop"});
-}
-
-juce::MemoryBlock freshState ()
-{
-    quirkstave::QuirkstaveAudioProcessor writer;
-    juce::MemoryBlock state;
-    writer.getStateInformation (state);
-    return state;
-}
-
 juce::var hintsOn ()
 {
     auto* object = new juce::DynamicObject ();
@@ -151,12 +138,12 @@ std::optional<std::vector<quirkstave::NoteData>> saveWithCtrlS (StandaloneDesk& 
 // hint line that runs under the roll is not written over the shortcuts list.
 TEST (StandaloneTourWindow, TheHelpTellsTheGesturesAndTheHintLineLeavesTheShortcutsAlone)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("tour-help");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState (), hintsOn ());
+    desk.seedReturningUser (freshProcessorState (), hintsOn ());
     ASSERT_TRUE (desk.start ());
     const auto w = settle (desk);
 
@@ -214,12 +201,12 @@ TEST (StandaloneTourWindow, TheHelpTellsTheGesturesAndTheHintLineLeavesTheShortc
 // nothing to export and writes nothing, instead of blaming the folder or the disk.
 TEST (StandaloneTourWindow, AnEmptyRollsExportSaysThereIsNothingToExport)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("tour-empty-export");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState ());
+    desk.seedReturningUser (freshProcessorState ());
     ASSERT_TRUE (desk.start ());
     const auto w = settle (desk);
 
@@ -269,12 +256,12 @@ TEST (StandaloneTourWindow, AnEmptyRollsExportSaysThereIsNothingToExport)
 // point. The same double click with the list closed gives it one, so the gesture is one that counts.
 TEST (StandaloneTourWindow, ADoubleClickOnTheShortcutsListLeavesTheNoteUnderItAlone)
 {
-    if (! toolsPresent ())
+    if (! standaloneToolsPresent ())
         GTEST_SKIP () << "needs Xvfb, openbox, xdotool, xwininfo, xprop, ImageMagick and tesseract";
     const juce::ScopedJuceInitialiser_GUI gui;
     StandaloneDesk desk ("tour-shortcuts-double-click");
     ASSERT_TRUE (desk.ready ()) << desk.missing ();
-    desk.seedReturningUser (freshState ());
+    desk.seedReturningUser (freshProcessorState ());
     ASSERT_TRUE (desk.start ());
     const auto w = settle (desk);
 

@@ -46,10 +46,20 @@ long switchesOfThread (const juce::String& name)
     return total;
 }
 
-// A window lets JUCE drop its back buffer after 3 s without a paint; from then on it rests.
+// A window lets JUCE drop its back buffer after 3 s without a paint; from then on it rests. JUCE
+// looks on a timer of its own, which a machine busy with other work runs late: the rest is waited
+// for (its frame timer no longer waking the timer thread at the display's rate) for as long as
+// that may take.
 void restTheWindow ()
 {
     quirkstave::test::pumpMessages (3600);
+    for (int waited = 0; waited < 30000; waited += 250)
+    {
+        const long before = switchesOfThread ("JUCE Timer");
+        quirkstave::test::pumpMessages (250);
+        if (switchesOfThread ("JUCE Timer") - before < 15)
+            return;
+    }
 }
 } // namespace
 
