@@ -383,8 +383,8 @@ XScreen::XScreen (const juce::File& folder, int width, int height) : server (std
             juce::StringArray{"/usr/bin/Xvfb", ":" + juce::String (n), "-screen", "0",
                               juce::String (width) + "x" + juce::String (height) + "x24", "-nolisten", "tcp"},
             juce::StringArray{}, folder.getChildFile ("xvfb.log"));
-        // Another server may take the same number between the look and the start (xvfb-run -a of
-        // other suites picks from the same range): the display is ours only once its lock names us.
+        // Another test's server (of this suite or another on the machine) may take the same number
+        // between the look and the start: the display is ours only once its lock names our server.
         const auto lock = juce::File ("/tmp/.X" + juce::String (n) + "-lock");
         const auto ours = [&] { return lock.loadFileAsString ().trim ().getIntValue () == x->processId (); };
         for (int waited = 0; x->isRunning () && ! (socket.exists () && ours ()) && waited < 10000; waited += 20)
