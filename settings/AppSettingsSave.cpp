@@ -6,12 +6,9 @@
 #include "settings/ShortcutRegistry.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 
 namespace quirkstave
@@ -27,29 +24,9 @@ class FolderLock
 {
 public:
     FolderLock (const juce::File& folder, int timeoutMs)
+        : fd (lockedWithin (::open (folder.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC),
+                            timeoutMs))
     {
-        const int opened = ::open (folder.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-
-        if (opened < 0)
-            return;
-
-        const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
-
-        for (;;)
-        {
-            if (::flock (opened, LOCK_EX | LOCK_NB) == 0)
-            {
-                fd = opened;
-                return;
-            }
-
-            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now () >= deadline)
-                break;
-
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-
-        ::close (opened);
     }
 
     ~FolderLock ()

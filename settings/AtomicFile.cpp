@@ -475,25 +475,28 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     return writeFileAtomically (target, data.getData (), data.getSize (), options);
 }
 
-TargetLock::TargetLock (const juce::File& target, int timeoutMs)
+int lockedWithin (int opened, int timeoutMs)
 {
-    const auto path = target.getFullPathName () + ".lock";
-    const int opened = ::open (path.toRawUTF8 (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (opened < 0)
-        return;
+        return -1;
     const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (std::max (0, timeoutMs));
     for (;;)
     {
         if (::flock (opened, LOCK_EX | LOCK_NB) == 0)
-        {
-            fd = opened;
-            return;
-        }
+            return opened;
         if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now () >= deadline)
             break;
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
     ::close (opened);
+    return -1;
+}
+
+TargetLock::TargetLock (const juce::File& target, int timeoutMs)
+    : fd (lockedWithin (
+        ::open ((target.getFullPathName () + ".lock").toRawUTF8 (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600),
+        timeoutMs))
+{
 }
 
 TargetLock::~TargetLock ()

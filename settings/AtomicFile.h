@@ -47,6 +47,11 @@ juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& s
     every call writes, whatever the target holds. */
 juce::Result writeFileAtomically (const juce::File& target, const juce::File& finishedSource);
 
+/** Takes an exclusive advisory lock (flock) on a descriptor just opened, trying every millisecond
+    until timeoutMs has passed: the descriptor, now locked, or -1 once another holder kept it that
+    long or the wait failed (the descriptor is then closed). A negative descriptor gives -1. Any thread. */
+int lockedWithin (int opened, int timeoutMs);
+
 /** An advisory lock on a file beside the target (its name + ".lock", made when missing), held from
     construction until destruction, so that a read-modify-write of the target by two processes (or
     two holders in one) never loses either's change. The wait is bounded: after timeoutMs without
