@@ -511,3 +511,18 @@ TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
     pointer.release (cases[3].at);
     EXPECT_EQ (points ().size (), 4u);
 }
+
+TEST_F (CcLaneFixture, ProbeADraggedPointReachesTheModelAtEveryEvent)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{1.0, 0.5}, {8.0, 0.5}});
+    test::PointerDriver pointer (roll);
+    pointer.press (at (1.0, 0.5));
+    pointer.dragTo (at (2.0, 0.5));
+    now += 5;
+    pointer.dragTo (at (3.0, 0.5));
+    // Playback reads the model: the point is where the last event put it, whatever the view's pace.
+    EXPECT_NEAR (points ()[0].t, 3.0, 0.02) << "the second event within 17 ms still edits the lane";
+    now += 5;
+    pointer.release (at (3.0, 0.5));
+}

@@ -2565,3 +2565,37 @@ TEST_F (GestureFixture, ASelectionBelowTheNoteAreaShowsNoRepeatSpan)
     EXPECT_TRUE (painted.repeatBadge.isEmpty ())
         << "badge at y " << painted.repeatBadge.getY () << ", note area ends at " << area.getBottom ();
 }
+
+TEST_F (GestureFixture, ProbeAHeldSegmentDraggedPastTheNextPointPassesIt)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.pitchSnapping = true;
+    const int id = add (
+        noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 2.0), gesturePoint (1.0, 0.0)}));
+    const auto from = bodyOffTheCurve (id, 2.5);
+    pointer.press (from);
+    ASSERT_TRUE (roll.gestures.segmentHold.active);
+    pointer.dragAlong (from + beats (5.0, 0.0), 4);
+    pointer.release ();
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u);
+    // The held pair moved five beats (to beats 7 and 8); the point at beat 4 stays and the note refits.
+    EXPECT_DOUBLE_EQ (n.start, 4.0) << "the unheld point at beat 4 is now the earliest";
+    EXPECT_GT (n.start + n.len, 7.9) << "the pair was carried past the point after it";
+}
+
+TEST_F (GestureFixture, ProbeACtrlPencilDragToARowsCentreSoundsThatRowsPitch)
+{
+    roll.setNoteLength (1.0);
+    pointer.press ({g ().beatToX (2.1), rowCentre (60.0)});
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const int id = roll.primaryNoteId ();
+    pointer.setModifiers (juce::ModifierKeys::commandModifier);
+    pointer.dragTo ({g ().beatToX (2.1), rowCentre (64.0)});
+    const auto n = note (id);
+    pointer.release ();
+    EXPECT_EQ (n.nn, 64);
+    // The row's centre is where a note of that pitch is drawn: the fine pitch there is the row's own.
+    EXPECT_NEAR (n.exactPitch () + n.pitchOffsetAt (0.0), 64.0, 0.05);
+    EXPECT_NEAR (n.exactPitch () + n.pitchOffsetAt (0.5), 64.0, 0.05);
+}
