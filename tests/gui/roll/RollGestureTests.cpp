@@ -2599,3 +2599,73 @@ TEST_F (GestureFixture, ProbeACtrlPencilDragToARowsCentreSoundsThatRowsPitch)
     EXPECT_NEAR (n.exactPitch () + n.pitchOffsetAt (0.0), 64.0, 0.05);
     EXPECT_NEAR (n.exactPitch () + n.pitchOffsetAt (0.5), 64.0, 0.05);
 }
+
+// Probes: the in-canvas panels that the hover reaches only while they are open.
+TEST_F (HoverFixture, TheOpenDesignPanelAndPlaybackSettingsPointAtTheirControls)
+{
+    roll.setBounds (0, 0, 1200, 800);
+    add (noteOf (60, 2.0, 1.0));
+    const auto grid = juce::Point<float> (g ().beatToX (12.0), rowCentre (50.0));
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+
+    roll.designPanel.show ();
+    paintOnce ();
+    const auto close = roll.designPanel.areas.close;
+    ASSERT_FALSE (close.isEmpty ());
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    moveTo (close.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "the Design panel's close box";
+    roll.designPanel.open = false;
+    paintOnce ();
+
+    roll.modals.showLoopNumberEntry ();
+    paintOnce ();
+    const auto cancel = roll.settingsModals.playback.cancel;
+    ASSERT_FALSE (cancel.isEmpty ());
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    moveTo (cancel.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "the playback settings' Cancel";
+    roll.settingsModals.closePlayback ();
+    moveTo (grid);
+}
+
+TEST_F (HoverFixture, TheDragMidiTooltipGoesOnceTheExportOverlayIsOpen)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    const auto button = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    moveTo (button.getCentre ());
+    ASSERT_TRUE (roll.getTooltip ().startsWith ("Drag MIDI into your DAW"));
+    roll.exportOverlay.open ();
+    paintOnce ();
+    moveTo (button.getCentre () + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.getTooltip ().isEmpty ()) << roll.getTooltip ();
+    roll.exportOverlay.close ();
+}
+
+TEST_F (HoverFixture, LeavingTheRollLeavesTheLastHintOnTheStatusLine)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    moveTo (bodyOf (note (id)));
+    const auto hint = status ();
+    ASSERT_TRUE (hint.contains ("Note: Drag to move")) << hint;
+    roll.mouseExit (pointer.event ({-5.0f, -5.0f}, {}, false));
+    EXPECT_EQ (status (), hint);
+}
+
+TEST_F (HoverFixture, ThePencilTrimsTheStartOfASelectedNoteWhileNoSelectionBoxShows)
+{
+    const int id = add (noteOf (60, 2.0, 2.0));
+    paintOnce ();
+    moveTo (startOf (note (id)));
+    ASSERT_EQ (status (), juce::String ("Drag: Trim start  |  Alt+Drag: Unsnapped")) << "unselected";
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    ASSERT_FALSE (roll.rollView.gestures.pencilBoxSelected);
+    paintOnce ();
+    moveTo (startOf (note (id)));
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (status (), juce::String ("Drag: Trim start  |  Alt+Drag: Unsnapped"));
+}

@@ -1287,3 +1287,45 @@ TEST_F (ScanPanelFixture, TheAccentColourMapChosenOnTheSwatchDrawsInTheSkinsAcce
     Theme::get ().setSkinIndex (skinBefore);
     EXPECT_TRUE (found) << "the middle of the accent map is the skin's accent, not white";
 }
+
+// Probes: a colour-strip stop follows the pointer across the strip, and a level-curve point
+// takes its strength from the curve's inner area above the labels.
+TEST_F (ScanPanelFixture, AColourStripStopFollowsThePointerAcrossTheStripOnly)
+{
+    addLayers (1);
+    tab (1);
+    auto& a = *active ().analyzer;
+    const auto strip = state ().hits.strip;
+    ASSERT_FALSE (strip.isEmpty ());
+    click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.5f, 1.0f, 1.0f});
+    paintOnce ();
+    ASSERT_GE (a.gradientStops.size (), 3u);
+    const int inner = 1;
+    const float held = a.gradientStops[(size_t) inner].position;
+    const juce::Point<float> onStop (strip.getX () + held * strip.getWidth (),
+                                     strip.getBottom () - held * strip.getHeight ());
+    // Straight down the strip's length, no sideways movement: the stop stays.
+    pointer.press (onStop);
+    pointer.dragAlong (onStop + juce::Point<float> (0.0f, 12.0f), 3);
+    pointer.release ();
+    EXPECT_FLOAT_EQ (a.gradientStops[(size_t) inner].position, held);
+}
+
+TEST_F (ScanPanelFixture, ALevelCurvePointDraggedOntoTheInnerAreasFloorDrawsNothing)
+{
+    addLayers (1);
+    tab (1);
+    auto& look = active ().analyzer->look;
+    const auto box = state ().hits.curveBox;
+    ASSERT_FALSE (box.isEmpty ());
+    const juce::Point<float> at (box.getX () + box.getWidth () * 0.5f, box.getY () + box.getHeight () * 0.3f);
+    pointer.press (at);
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    // The inner area ends 12 s + 4 s above the box's bottom edge.
+    pointer.dragAlong ({at.x, box.getBottom () - 16.0f * s}, 3);
+    const auto moved = std::find_if (look.curvePoints.begin (), look.curvePoints.end (),
+                                     [] (auto p) { return std::abs (p.x - 0.5f) < 0.02f; });
+    ASSERT_NE (moved, look.curvePoints.end ()) << look.curvePoints.size ();
+    EXPECT_NEAR (moved->y, 0.0f, 1e-4f);
+    pointer.release ();
+}
