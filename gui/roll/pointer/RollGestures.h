@@ -568,7 +568,8 @@ public:
         juce::Point<float> press;
         double firstT = 0.0, secondT = 0.0, firstOffset = 0.0, secondOffset = 0.0;
         double start = 0.0, length = 0.0;
-        PitchCurve points; // at the press
+        PitchCurve points;  // at the press
+        NoteData pressNote; // whole, so every event starts from the press's order and LFO anchors
     } segmentHold;
     /** The hold completed: the note gets back what the hold's drag changed, the move starts from
         where the pointer is. */

@@ -2260,8 +2260,7 @@ TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsT
     roll.syncFromModel ();
     EXPECT_NEAR (note (id).PP[1].p, 2.0, 1e-9);
 
-    // Sideways the pair moves in time and the note refits around its points; the pair never
-    // passes the point after it.
+    // Sideways the pair moves in time and the note refits around its points.
     pointer.gesture (from, from + beats (-1.0, 0.0), {}, 4);
     auto moved = note (id);
     EXPECT_DOUBLE_EQ (moved.start, 1.0);
@@ -2272,8 +2271,10 @@ TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsT
     roll.syncFromModel ();
     pointer.gesture (from, from + beats (5.0, 0.0), {}, 4);
     moved = note (id);
-    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 4.0, 1e-9);
-    EXPECT_NEAR (moved.start + moved.len * moved.PP[0].t, 3.0, 1e-9);
+    ASSERT_EQ (moved.PP.size (), 3u);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[0].t, 4.0, 1e-9) << "the pair passed the point after it";
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 7.0, 1e-9);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[2].t, 8.0, 1e-9);
 }
 
 TEST_F (GestureFixture, ThePointToolMovesTheSegmentUnderAPressOnACurvedNoteAsThePencilDoes)
@@ -2566,7 +2567,7 @@ TEST_F (GestureFixture, ASelectionBelowTheNoteAreaShowsNoRepeatSpan)
         << "badge at y " << painted.repeatBadge.getY () << ", note area ends at " << area.getBottom ();
 }
 
-TEST_F (GestureFixture, ProbeAHeldSegmentDraggedPastTheNextPointPassesIt)
+TEST_F (GestureFixture, AHeldSegmentDraggedPastTheNextPointPassesItAndTheCurveReSorts)
 {
     roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
     roll.pitchSnapping = true;
@@ -2581,10 +2582,17 @@ TEST_F (GestureFixture, ProbeAHeldSegmentDraggedPastTheNextPointPassesIt)
     ASSERT_EQ (n.PP.size (), 3u);
     // The held pair moved five beats (to beats 7 and 8); the point at beat 4 stays and the note refits.
     EXPECT_DOUBLE_EQ (n.start, 4.0) << "the unheld point at beat 4 is now the earliest";
-    EXPECT_GT (n.start + n.len, 7.9) << "the pair was carried past the point after it";
+    EXPECT_DOUBLE_EQ (n.len, 4.0) << "the pair was carried past the point after it";
+    // Sorted by time, each point keeping its own offset: the unheld one first, then the pair.
+    EXPECT_NEAR (n.PP[0].t, 0.0, 1e-9);
+    EXPECT_NEAR (n.PP[0].p, 0.0, 1e-9);
+    EXPECT_NEAR (n.PP[1].t, 0.75, 1e-9);
+    EXPECT_NEAR (n.PP[1].p, 0.0, 1e-9);
+    EXPECT_NEAR (n.PP[2].t, 1.0, 1e-9);
+    EXPECT_NEAR (n.PP[2].p, 2.0, 1e-9);
 }
 
-TEST_F (GestureFixture, ProbeACtrlPencilDragToARowsCentreSoundsThatRowsPitch)
+TEST_F (GestureFixture, ACtrlPencilDragToARowsCentreSoundsThatRowsPitch)
 {
     roll.setNoteLength (1.0);
     pointer.press ({g ().beatToX (2.1), rowCentre (60.0)});
