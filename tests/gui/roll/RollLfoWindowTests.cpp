@@ -819,7 +819,7 @@ TEST_F (LfoWindowFixture, EditingAnLfoShowsItsCurvesAsTheyWereApplied)
     EXPECT_TRUE (curvePointsEqual (window->shapeCanvas.points, shapePoints)) << "one point is a shape too";
 }
 
-TEST_F (LfoWindowFixture, ProbeARunPointDraggedToTheNoteAreasEdgeScrollsTheView)
+TEST_F (LfoWindowFixture, ARunPointDraggedToTheNoteAreasEdgeScrollsTheView)
 {
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
     roll.lfoWindow.showLfoDialog (id, 0, 2);
