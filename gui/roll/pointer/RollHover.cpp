@@ -664,9 +664,9 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
             setHeaderTip (layout.lock, "Lock to notes",
                           "CC points travel with their notes when the notes move. Unlocked, the automation stays put "
                           "in time.",
-                          lanes.ccPointsLocked ? "TIP: Click to unlock." : "TIP: Click to lock.");
-            return pointing (lanes.ccPointsLocked ? "Locked: CC points move with notes  |  Click to unlock"
-                                                  : "Lock CC points to move with notes when dragged");
+                          lanes.ccLockToNotes ? "TIP: Click to unlock." : "TIP: Click to lock.");
+            return pointing (lanes.ccLockToNotes ? "Locked: CC points move with notes  |  Click to unlock"
+                                                 : "Lock CC points to move with notes when dragged");
         }
         if (on (layout.rec))
         {

@@ -271,7 +271,7 @@ TEST_F (NoteLaneFixture, TheHoverOverASelectedPointsHandleTipSaysHowToDragIt)
     EXPECT_NE (roll.gestures.contextHint, handle);
 }
 
-TEST_F (NoteLaneFixture, ProbeSelectedLanePointsMoveByThePointersChangeAlone)
+TEST_F (NoteLaneFixture, SelectedLanePointsMoveByThePointersChangeAlone)
 {
     sequence.setPressurePoints (a, {{0.0, 0.2}, {0.3, 0.4}, {0.6, 0.6}, {1.0, 0.2}});
     roll.syncFromModel ();
