@@ -26,22 +26,6 @@ bool hits (const juce::Rectangle<float>& r, juce::Point<float> p) noexcept
 constexpr float flagReach = 12.0f, graceReach = 13.0f, graceStripHeight = 14.0f, waitingFlagOffset = 16.0f;
 constexpr float cueReach = 20.0f, cueSelectReach = 10.0f;
 
-/** The cue's handles after one of them moved: the end at least a beat after the start, the
-    loop-back inside [start + 1/4, end]. */
-void settleCue (TriggerCueRecord& cue, double contentEnd)
-{
-    cue.beat = juce::jmax (0.0, cue.beat);
-    if (cue.endBeat > 0.0)
-    {
-        cue.endBeat = juce::jmax (cue.beat + 1.0, cue.endBeat);
-        cue.loopDur = cue.endBeat - cue.beat;
-    }
-    if (cue.loopBack >= 0.0)
-    {
-        const double top = cue.endBeat > 0.0 ? cue.endBeat : contentEnd;
-        cue.loopBack = juce::jlimit (cue.beat + 0.25, juce::jmax (cue.beat + 0.25, top), cue.loopBack);
-    }
-}
 } // namespace
 
 //============================================================================== loop
@@ -153,13 +137,24 @@ void RulerClicks::dragCue (float x, bool alt)
     auto& cue = cues[(size_t) selectedCue];
     const double b = ctx.edits.snapBeatToGrid (ctx.view.geometry.xToBeat (x), alt);
     const double contentEnd = loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes);
+    // Only the dragged handle and the end it carries move; a loop-back left outside the cue plays
+    // as a loop of the whole cue.
     if (cueDragMode == 2)
         cue.loopBack = juce::jmin (juce::jmax (cue.beat + 0.25, b), cue.endBeat > 0.0 ? cue.endBeat : contentEnd);
     else if (cueDragMode == 1)
+    {
         cue.endBeat = juce::jmax (cue.beat + 1.0, b);
+        cue.loopDur = cue.endBeat - cue.beat;
+    }
     else
+    {
         cue.beat = juce::jmax (0.0, b);
-    settleCue (cue, contentEnd);
+        if (cue.endBeat > 0.0)
+        {
+            cue.endBeat = juce::jmax (cue.beat + 1.0, cue.endBeat);
+            cue.loopDur = cue.endBeat - cue.beat;
+        }
+    }
     publishCues ();
 }
 
