@@ -1263,25 +1263,15 @@ void RollGestures::exit ()
     // The hover eraser starts afresh where the pointer comes back, not from where it left.
     eraser.lastValid = false;
     clearHoverTip ();
+    // Only hover state goes: the hints and highlights stay until a later move changes them.
+    if (view.repeatSpan.hoveredPart != 0)
+    {
+        view.repeatSpan.hoveredPart = 0;
+        ctx.surface.repaint ();
+    }
     clearHeaderTip ();
-    // Off bare grid a hover look may follow the pointer anywhere (rows, handles, hints, the
-    // panels' highlights), so the roll repaints whole; from bare grid only the Perform marks go.
-    const bool onlyPerformMarks = view.currentTool == 6 && performHover.onBareGrid && hoverHint.isEmpty ()
-                                  && contextHint.isEmpty () && view.repeatSpan.hoveredPart == 0
-                                  && hoveredChevronNoteId < 0 && ! resizeEndHovered && ! ghostPointShown
-                                  && hoverPointNoteId < 0 && view.hoveredSegmentNoteId < 0;
-    hoverHint = contextHint = {};
-    forgetHover ();
-    hoveredChevronNoteId = -1;
-    resizeEndHovered = resizeJunction = false;
-    ghostPointShown = false;
-    view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
-    view.repeatSpan.hoveredPart = 0;
-    peers.stampPalette.pointerMoved ({-1.0f, -1.0f});
     if (view.currentTool == 6)
         clearPerformHover (ctx, performHover);
-    if (! onlyPerformMarks)
-        ctx.surface.repaint ();
 }
 
 bool RollGestures::playheadCrossedNoteEdge (double playheadBeat)

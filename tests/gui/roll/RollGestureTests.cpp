@@ -1498,11 +1498,12 @@ TEST_F (GestureFixture, LeavingBareGridWithThePerformToolRepaintsOnlyItsRowStrip
 
     const auto gear = roll.paintTools.pitchRects.gear;
     ASSERT_FALSE (gear.isEmpty ());
-    EXPECT_TRUE (exitFrom (gear.getCentre ()).whole) << "the REC settings button's highlight goes too";
+    EXPECT_FALSE (exitFrom (gear.getCentre ()).whole)
+        << "the button's highlight stays until a later move: the exit repaints only what it clears";
 
     roll.setTool (0, 0);
     paintOnce ();
-    EXPECT_TRUE (exitFrom (at).whole) << "another tool's hover looks follow the pointer anywhere";
+    EXPECT_FALSE (exitFrom (at).whole) << "nor does another tool's exit, with no read-out or repeat span hovered";
 }
 
 TEST_F (GestureFixture, ThePencilOverThePlayheadLineShowsTheGrabCursorAndNoHint)
