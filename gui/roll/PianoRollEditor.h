@@ -543,6 +543,10 @@ private:
     // Its tick's seam redraws the icon art in the skin's colours.
     friend class RollControllers;
 
+    /** The open modal the hover reaches without a region of its own: the MPE defaults and Stretch
+        modals, the Design panel and the playback settings set their cursors. */
+    void hoverOpenModal (juce::Point<float> p);
+
     NoteSequence* sequence;
     RollHost*& host = hostSlot.host;
     double timeOffset = 0.0;

@@ -862,6 +862,15 @@ bool RollGestures::hoverStatesPanel (juce::Point<float> p)
     return true;
 }
 
+void RollGestures::hoverPreamble (const juce::MouseEvent& e)
+{
+    if (! modTipPoll.isTimerRunning ())
+        modTipPoll.startTimer (33);
+    updateToolHint (e.mods, e.position);
+    trackTimeSelectionHandle (e.position);
+    hoverDragMidiTooltip (e.position);
+}
+
 void RollGestures::hover (const juce::MouseEvent& e)
 {
     auto& view = ctx.view;
@@ -871,12 +880,6 @@ void RollGestures::hover (const juce::MouseEvent& e)
     const int tool = view.currentTool;
     auto setCursor = [this] (const juce::MouseCursor& c) { ctx.surface.setMouseCursor (c); };
     const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
-
-    if (! modTipPoll.isTimerRunning ())
-        modTipPoll.startTimer (33);
-    updateToolHint (e.mods, pos);
-    trackTimeSelectionHandle (pos);
-    hoverDragMidiTooltip (pos);
 
     // The Stamp's ghost and audition follow the pointer; the Perform tool's row and tag too.
     performHover.onBareGrid = false;
@@ -1000,7 +1003,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (hoverLoopFlag (pos))
         return;
 
-    if ((tool == 2 || (tool == 0 && ! view.selectedNoteIds.empty ())) && hit::selectionBoxHandleAt (view, x, y) >= 0)
+    // The Pencil's handles exist only while its box shows, as its press has them.
+    if ((tool == 2 || (tool == 0 && view.gestures.pencilBoxSelected)) && hit::selectionBoxHandleAt (view, x, y) >= 0)
     {
         ctx.surface.repaint ();
         return setCursor (juce::MouseCursor::PointingHandCursor);

@@ -1619,6 +1619,47 @@ TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePix
     }
 }
 
+// Under the real pointer: a pointer that leaves the window keeps the last hint on the status line,
+// and the open Design panel points at its close box.
+TEST (RollGesturesWindow, TheRealPointerLeavesTheHintAndPointsAtTheOpenDesignPanelsClose)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    sequence.addNote (noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    const auto status = [&roll]
+    {
+        juce::String text;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (text, icon);
+        return text;
+    };
+
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> body (g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    ASSERT_TRUE (screen.moveTo (roll, body));
+    const auto hint = status ();
+    ASSERT_TRUE (hint.contains ("Note: Drag to move")) << hint;
+    ASSERT_TRUE (screen.moveTo (roll, {-20.0f, 300.0f}));
+    EXPECT_EQ (status (), hint) << "out of the window the hint stays";
+
+    roll.designPanel.show ();
+    roll.repaint ();
+    ASSERT_TRUE (screen.moveTo (roll, {550.0f, 700.0f}));
+    const auto close = roll.designPanel.areas.close;
+    ASSERT_FALSE (close.isEmpty ());
+    ASSERT_TRUE (screen.moveTo (roll, close.getCentre ()));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
 TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastOne)
 {
     const int a = add (noteOf (60, 2.0, 1.0));
@@ -2609,7 +2650,7 @@ TEST_F (GestureFixture, ACtrlPencilDragToARowsCentreSoundsThatRowsPitch)
     EXPECT_NEAR (n.exactPitch () + n.pitchOffsetAt (0.5), 64.0, 0.05);
 }
 
-// Probes: the in-canvas panels that the hover reaches only while they are open.
+// The in-canvas panels that the hover reaches only while they are open.
 TEST_F (HoverFixture, TheOpenDesignPanelAndPlaybackSettingsPointAtTheirControls)
 {
     roll.setBounds (0, 0, 1200, 800);
@@ -2624,6 +2665,11 @@ TEST_F (HoverFixture, TheOpenDesignPanelAndPlaybackSettingsPointAtTheirControls)
     roll.setMouseCursor (juce::MouseCursor::NormalCursor);
     moveTo (close.getCentre ());
     EXPECT_TRUE (roll.getMouseCursor () == hand) << "the Design panel's close box";
+    roll.design.eyedropperActive = true;
+    moveTo (close.getCentre () + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
+        << "the eyedropper picks";
+    roll.design.eyedropperActive = false;
     roll.designPanel.open = false;
     paintOnce ();
 
@@ -2636,6 +2682,13 @@ TEST_F (HoverFixture, TheOpenDesignPanelAndPlaybackSettingsPointAtTheirControls)
     EXPECT_TRUE (roll.getMouseCursor () == hand) << "the playback settings' Cancel";
     roll.settingsModals.closePlayback ();
     moveTo (grid);
+
+    // The MPE defaults modal shows the normal arrow wherever the pointer is.
+    roll.menus.overlays.mpeDefaults = true;
+    roll.setMouseCursor (hand);
+    moveTo (grid + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    roll.menus.overlays.mpeDefaults = false;
 }
 
 TEST_F (HoverFixture, TheDragMidiTooltipGoesOnceTheExportOverlayIsOpen)
