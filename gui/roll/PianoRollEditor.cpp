@@ -384,11 +384,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     if (scanDialogMouseDrag (pointerContext, scans, e.position) || freeTransformMouseDrag (e)
         || scanPanelDrag (scanPanelParts, e.position) || gestures.dragScanMove (e))
         return;
-    if (link.mouseDrag (e))
-        return;
-    if (detuneTool.detuneMouseDrag (e))
-        return;
-    if (navigatorMouseDrag (e))
+    if (handOverlayDrag (e) || detuneTool.detuneMouseDrag (e))
         return;
     if (designPanel.open)
     {

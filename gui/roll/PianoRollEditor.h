@@ -258,6 +258,9 @@ public:
     bool navigatorMouseDrag (const juce::MouseEvent& e);
     /** Ends any navigator drag; true when one was active. */
     bool navigatorMouseUp ();
+    /** A drag that an overlay over the roll started (the Link panel, the navigator) goes back to
+        it; true when one took it. Message thread. */
+    bool handOverlayDrag (const juce::MouseEvent& e);
 
     //==================================================================== tool windows and panels
     void closeJiRatioDialog ();
