@@ -380,6 +380,9 @@ public:
     int addCCPoint (int laneId, double time, double value);
     /** Removes a lane point: lane LFOs anchored on it go, anchors above it move down. */
     void deleteCCPoint (int laneId, int pointIndex);
+    /** Sets a lane point's time as given (no clamp, no re-sort) and its value clamped to 0..1;
+        the lanes publish. Nothing without the lane or the point. */
+    void moveCCPoint (int laneId, int pointIndex, double time, double value);
 
     //==============================================================================
     // Pitch points, lanes and LFOs of one note (NoteSequencePointEdits.cpp): message thread; each

@@ -141,6 +141,19 @@ void NoteSequence::deleteCCPoint (int laneId, int pointIndex)
     republishCCLanesLocked ();
 }
 
+void NoteSequence::moveCCPoint (int laneId, int pointIndex, double time, double value)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    const auto found =
+        std::find_if (ccLanes->begin (), ccLanes->end (), [laneId] (const auto& l) { return l.id == laneId; });
+    if (found == ccLanes->end () || pointIndex < 0 || pointIndex >= (int) found->CCP.size ())
+        return;
+    auto& point = editLaneById (laneId)->CCP[(size_t) pointIndex];
+    point.t = time;
+    point.v = std::clamp (value, 0.0, 1.0);
+    republishCCLanesLocked ();
+}
+
 std::vector<CCAutomationLane> NoteSequence::getCCLanesCopy () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

@@ -384,11 +384,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     if (scanDialogMouseDrag (pointerContext, scans, e.position) || freeTransformMouseDrag (e)
         || scanPanelDrag (scanPanelParts, e.position) || gestures.dragScanMove (e))
         return;
-    if (link.mouseDrag (e))
-        return;
-    if (detuneTool.detuneMouseDrag (e))
-        return;
-    if (navigatorMouseDrag (e))
+    if (handOverlayDrag (e) || detuneTool.detuneMouseDrag (e))
         return;
     if (designPanel.open)
     {
@@ -487,6 +483,7 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     updatePointerGuides (e.position, true);
+    gestures.hoverPreamble (e);
     // The open export overlay takes every press, so the roll under it shows no hover either.
     if (exportOverlay.isOpen ())
         setMouseCursor (exportOverlayHover ({pointerContext, exportOverlay, dragOut}, e.position));
@@ -509,9 +506,26 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
         else
         {
             gestures.hover (e);
+            hoverOpenModal (e.position);
             if (noteDesignPanel.open && noteDesignPanel.layout.card.contains (e.position))
                 setMouseCursor (noteDesignPanel.cursorAt (e.position));
         }
+    }
+}
+
+void PianoRollEditor::hoverOpenModal (juce::Point<float> p)
+{
+    const auto& open = menus.overlays;
+    if (open.mpeDefaults || open.stretchToBpm)
+        setMouseCursor (juce::MouseCursor::NormalCursor);
+    else if (designPanel.open)
+        setMouseCursor (designPanel.cursorAt (p));
+    else if (panels.playbackSettingsOpen)
+    {
+        const auto& modal = settingsModals.playback;
+        const bool over = modal.closeBox.contains (p) || modal.cancel.contains (p) || modal.apply.contains (p);
+        setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+        repaint (modal.frame.expanded (4.0f).getSmallestIntegerContainer ());
     }
 }
 

@@ -258,6 +258,9 @@ public:
     bool navigatorMouseDrag (const juce::MouseEvent& e);
     /** Ends any navigator drag; true when one was active. */
     bool navigatorMouseUp ();
+    /** A drag that an overlay over the roll started (the Link panel, the navigator) goes back to
+        it; true when one took it. Message thread. */
+    bool handOverlayDrag (const juce::MouseEvent& e);
 
     //==================================================================== tool windows and panels
     void closeJiRatioDialog ();
@@ -542,6 +545,10 @@ private:
     friend struct RollPaintAccess;
     // Its tick's seam redraws the icon art in the skin's colours.
     friend class RollControllers;
+
+    /** The open modal the hover reaches without a region of its own: the MPE defaults and Stretch
+        modals, the Design panel and the playback settings set their cursors. */
+    void hoverOpenModal (juce::Point<float> p);
 
     NoteSequence* sequence;
     RollHost*& host = hostSlot.host;

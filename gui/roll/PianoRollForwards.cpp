@@ -419,6 +419,13 @@ bool PianoRollEditor::navigatorMouseDrag (const juce::MouseEvent& e)
     return navigator.mouseDrag (e);
 }
 
+bool PianoRollEditor::handOverlayDrag (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    // In the order the press offers them the event.
+    return link.mouseDrag (e) || navigatorMouseDrag (e);
+}
+
 bool PianoRollEditor::navigatorMouseUp ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

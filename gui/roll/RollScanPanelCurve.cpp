@@ -23,24 +23,12 @@ using scan::SpectralLook;
 
 namespace
 {
-// The level curve box: x is the level (0 = -90 dB), y the strength drawn.
-juce::Point<float> curveValueAt (juce::Rectangle<float> box, juce::Point<float> p)
-{
-    return {juce::jlimit (0.0f, 1.0f, (p.x - box.getX ()) / juce::jmax (1.0f, box.getWidth ())),
-            juce::jlimit (0.0f, 1.0f, (box.getBottom () - p.y) / juce::jmax (1.0f, box.getHeight ()))};
-}
-
-juce::Point<float> curvePointAt (juce::Rectangle<float> box, juce::Point<float> v)
-{
-    return {box.getX () + v.x * box.getWidth (), box.getBottom () - v.y * box.getHeight ()};
-}
-
-int curvePointNear (const SpectralLook& look, juce::Rectangle<float> box, juce::Point<float> p, float reach)
+int curvePointNear (const SpectralLook& look, juce::Rectangle<float> box, float u, juce::Point<float> p, float reach)
 {
     int best = -1;
     float bestDistance = reach;
     for (int i = 0; i < (int) look.curvePoints.size (); ++i)
-        if (const float d = curvePointAt (box, look.curvePoints[(size_t) i]).getDistanceFrom (p); d <= bestDistance)
+        if (const float d = curvePointAt (box, u, look.curvePoints[(size_t) i]).getDistanceFrom (p); d <= bestDistance)
             best = i, bestDistance = d;
     return best;
 }
@@ -53,20 +41,20 @@ void useCustomCurve (SpectralLook& look)
     look.useCurve = true;
 }
 
-// The colour strip beside the curve: its stops from the bottom (level 0) to the top (level 1).
-float stripLevelAt (juce::Rectangle<float> strip, float y)
+// The colour strip along the curve's level axis: its stops from the left (level 0) to the right.
+float stripLevelAt (juce::Rectangle<float> strip, float x)
 {
-    return juce::jlimit (0.0f, 1.0f, (strip.getBottom () - y) / juce::jmax (1.0f, strip.getHeight ()));
+    return juce::jlimit (0.0f, 1.0f, (x - strip.getX ()) / juce::jmax (1.0f, strip.getWidth ()));
 }
 
-int stopNear (const scan::SpectralAnalyzer& a, juce::Rectangle<float> strip, float y, float reach)
+int stopNear (const scan::SpectralAnalyzer& a, juce::Rectangle<float> strip, float x, float reach)
 {
     int best = -1;
     float bestDistance = reach;
     for (int i = 0; i < (int) a.gradientStops.size (); ++i)
     {
-        const float sy = strip.getBottom () - a.gradientStops[(size_t) i].position * strip.getHeight ();
-        if (const float d = std::abs (sy - y); d <= bestDistance)
+        const float sx = strip.getX () + a.gradientStops[(size_t) i].position * strip.getWidth ();
+        if (const float d = std::abs (sx - x); d <= bestDistance)
             best = i, bestDistance = d;
     }
     return best;
@@ -151,6 +139,19 @@ juce::String colourMapName (int index)
 
 namespace scanpanel
 {
+juce::Point<float> curveValueAt (juce::Rectangle<float> box, float u, juce::Point<float> p)
+{
+    const float floor = box.getBottom () - 16.0f * u, height = juce::jmax (1.0f, box.getHeight () - 18.0f * u);
+    return {juce::jlimit (0.0f, 1.0f, (p.x - box.getX ()) / juce::jmax (1.0f, box.getWidth ())),
+            juce::jlimit (0.0f, 1.0f, (floor - p.y) / height)};
+}
+
+juce::Point<float> curvePointAt (juce::Rectangle<float> box, float u, juce::Point<float> v)
+{
+    const float floor = box.getBottom () - 16.0f * u, height = juce::jmax (1.0f, box.getHeight () - 18.0f * u);
+    return {box.getX () + v.x * box.getWidth (), floor - v.y * height};
+}
+
 bool pressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLayer& layer, juce::Point<float> p)
 {
     auto& a = *layer.analyzer;
@@ -160,9 +161,9 @@ bool pressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLay
     if (! h.strip.isEmpty () && stripArea.contains (p))
     {
         setCustomStrip (s, layer, true);
-        if (const int i = stopNear (a, h.strip, p.y, 4.0f * u); i >= 0)
+        if (const int i = stopNear (a, h.strip, p.x, 4.0f * u); i >= 0)
             s.drag = 5, s.dragIndex = i;
-        else if (const int added = addStripStop (a, stripLevelAt (h.strip, p.y)); added < 0)
+        else if (const int added = addStripStop (a, stripLevelAt (h.strip, p.x)); added < 0)
             parts.ctx.edits.showToast ("Colour strip: 8 stops maximum", 4000);
         else
             s.drag = 5, s.dragIndex = added;
@@ -174,15 +175,15 @@ bool pressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLay
         return false;
     auto& look = a.look;
     useCustomCurve (look);
-    if (const int i = curvePointNear (look, h.curveBox, p, 10.0f * u); i >= 0)
+    if (const int i = curvePointNear (look, h.curveBox, u, p, 10.0f * u); i >= 0)
         s.drag = 4, s.dragIndex = i;
     else if (look.curvePoints.size () <= 15)
     {
-        const auto v = curveValueAt (h.curveBox, p);
+        const auto v = curveValueAt (h.curveBox, u, p);
         look.curvePoints.push_back (v);
         std::stable_sort (look.curvePoints.begin (), look.curvePoints.end (),
                           [] (auto x, auto y) { return x.x < y.x; });
-        s.drag = 4, s.dragIndex = curvePointNear (look, h.curveBox, curvePointAt (h.curveBox, v), 0.5f);
+        s.drag = 4, s.dragIndex = curvePointNear (look, h.curveBox, u, curvePointAt (h.curveBox, u, v), 0.5f);
     }
     relook (layer);
     return true;
@@ -195,10 +196,10 @@ void dragCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLaye
     {
         // A stop stays put, and its click still opens its colour, until the pointer has gone more
         // than 3 px along the strip.
-        if (! s.dragMoved && std::abs (p.y - s.dragFrom.y) <= 3.0f)
+        if (! s.dragMoved && std::abs (p.x - s.dragFrom.x) <= 3.0f)
             return;
         s.dragMoved = true;
-        moveStripStop (a, s.dragIndex, stripLevelAt (s.hits.strip, p.y));
+        moveStripStop (a, s.dragIndex, stripLevelAt (s.hits.strip, p.x));
         return;
     }
     s.dragMoved = true;
@@ -218,7 +219,7 @@ void dragCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, AudioLaye
         return;
     }
     // The ends keep the curve's edges; an inner point stays between its neighbours.
-    auto v = curveValueAt (box, p);
+    auto v = curveValueAt (box, uiScale (parts), p);
     if (k == 0)
         v.x = 0.0f;
     else if (k == last)
@@ -237,7 +238,7 @@ bool rightPressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, Aud
     const float u = uiScale (parts);
     if (! h.strip.isEmpty () && h.strip.expanded (0.0f, 3.0f * u).contains (p))
     {
-        const int i = stopNear (a, h.strip, p.y, 4.0f * u);
+        const int i = stopNear (a, h.strip, p.x, 4.0f * u);
         if (i > 0 && i < (int) a.gradientStops.size () - 1 && a.gradientStops.size () >= 3)
         {
             setCustomStrip (s, layer, true);
@@ -248,7 +249,7 @@ bool rightPressCurveOrStrip (const ScanPanelParts& parts, ScanPanelState& s, Aud
     if (h.curveBox.isEmpty () || ! h.curveBox.contains (p))
         return false;
     juce::PopupMenu menu;
-    const int i = a.look.useCurve ? curvePointNear (a.look, h.curveBox, p, 10.0f * u) : -1;
+    const int i = a.look.useCurve ? curvePointNear (a.look, h.curveBox, u, p, 10.0f * u) : -1;
     if (i >= 0)
     {
         const auto& v = a.look.curvePoints[(size_t) i];

@@ -239,8 +239,9 @@ void paintLayers (ScanPaintCursor& c, const ScanPanelParts& parts, ScanPanelStat
 
 void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::SpectralAnalyzer& a, ScanPanelState& s)
 {
-    const juce::Rectangle<float> box (c.x, c.y, c.width - 22.0f * c.u, 96.0f * c.u);
-    const juce::Rectangle<float> strip (box.getRight () + 8.0f * c.u, c.y, 14.0f * c.u, 96.0f * c.u);
+    // The curve over its box, the colour strip along its level axis under it, the axis labels last.
+    const juce::Rectangle<float> box (c.x, c.y, c.width, 80.0f * c.u);
+    const juce::Rectangle<float> strip (c.x, box.getBottom () + 2.0f * c.u, c.width, 12.0f * c.u);
     s.hits.curveBox = box;
     s.hits.strip = strip;
     c.g.setColour (juce::Colour (0xff0a0f1a));
@@ -252,7 +253,7 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     {
         const float x = (float) i / 64.0f;
         const float v = juce::jlimit (0.0f, 1.0f, scanLookIntensity (a, x));
-        const juce::Point<float> p (box.getX () + x * box.getWidth (), box.getBottom () - v * box.getHeight ());
+        const auto p = scanpanel::curvePointAt (box, c.u, {x, v});
         if (i == 0)
             curve.startNewSubPath (p);
         else
@@ -263,26 +264,25 @@ void paintCurveBox (ScanPaintCursor& c, const SpectralLook& look, const scan::Sp
     if (look.useCurve)
         for (const auto& p : look.curvePoints)
             c.g.fillEllipse (
-                juce::Rectangle<float> (6.0f * c.u, 6.0f * c.u)
-                    .withCentre ({box.getX () + p.x * box.getWidth (), box.getBottom () - p.y * box.getHeight ()}));
-    for (int i = 0; i < (int) strip.getHeight (); ++i)
+                juce::Rectangle<float> (6.0f * c.u, 6.0f * c.u).withCentre (scanpanel::curvePointAt (box, c.u, p)));
+    for (int i = 0; i < (int) strip.getWidth (); ++i)
     {
-        const float t = 1.0f - (float) i / juce::jmax (1.0f, strip.getHeight ());
+        const float t = (float) i / juce::jmax (1.0f, strip.getWidth ());
         c.g.setColour (scanLookColourAt (a, t));
-        c.g.fillRect (strip.getX (), strip.getY () + (float) i, strip.getWidth (), 1.0f);
+        c.g.fillRect (strip.getX () + (float) i, strip.getY (), 1.0f, strip.getHeight ());
     }
     if (a.gradientActive)
         for (const auto& stop : a.gradientStops)
         {
-            const float y = strip.getBottom () - stop.position * strip.getHeight ();
+            const float x = strip.getX () + stop.position * strip.getWidth ();
             c.g.setColour (juce::Colours::white);
-            c.g.drawRect (juce::Rectangle<float> (strip.getX () - 2.0f * c.u, y - 2.0f * c.u,
-                                                  strip.getWidth () + 4.0f * c.u, 4.0f * c.u),
+            c.g.drawRect (juce::Rectangle<float> (x - 2.0f * c.u, strip.getY () - 2.0f * c.u, 4.0f * c.u,
+                                                  strip.getHeight () + 4.0f * c.u),
                           1.0f);
         }
     c.g.setColour (juce::Colour (0xff6b7c94));
     c.g.setFont (appFont (9.0f));
-    const juce::Rectangle<float> under (c.x, box.getBottom () + 1.0f * c.u, box.getWidth (), 10.0f * c.u);
+    const juce::Rectangle<float> under (c.x, strip.getBottom () + 1.0f * c.u, box.getWidth (), 10.0f * c.u);
     c.g.drawFittedText ("-90 dB", under.toNearestInt (), juce::Justification::centredLeft, 1);
     c.g.drawFittedText (look.wholeLayerReference ? "0 = layer's loudest" : "0 = frame peak", under.toNearestInt (),
                         juce::Justification::centredRight, 1);

@@ -31,6 +31,11 @@ void setVisible (const ScanPanelParts& parts, AudioLayer& layer, bool on);
 void setSolo (const ScanPanelParts& parts, AudioLayer& layer, bool on);
 void setOpacity (const ScanPanelParts& parts, AudioLayer& layer, float value);
 
+/** The level curve's point (level, strength) at a position in its box, each 0..1, and back: the
+    strength runs over the box's height less 4 u and 12 u below and 2 u above. */
+juce::Point<float> curveValueAt (juce::Rectangle<float> box, float u, juce::Point<float> p);
+juce::Point<float> curvePointAt (juce::Rectangle<float> box, float u, juce::Point<float> v);
+
 /** Where x lies along a slider's track, 0..1. */
 float sliderFraction (juce::Rectangle<float> track, float x);
 /** Whether a slider sets something of the active layer (false for the trace's own two). */

@@ -103,6 +103,9 @@ public:
     bool wheel (float deltaY);
     /** A typed character or key while the save-theme name entry is open; false when not taken. */
     bool key (const juce::KeyPress& key);
+    /** The pointer's cursor over the open panel: the crosshair while the eyedropper picks, the
+        pointing hand over a control it drew, else the normal arrow. Message thread. */
+    juce::MouseCursor cursorAt (juce::Point<float> p) const;
 
 private:
     RollPointerContext& ctx;

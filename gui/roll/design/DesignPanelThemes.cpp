@@ -575,4 +575,43 @@ bool DesignPanel::key (const juce::KeyPress& key)
     return true;
 }
 
+juce::MouseCursor DesignPanel::cursorAt (juce::Point<float> p) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (noteDesign.eyedropperActive)
+        return juce::MouseCursor::CrosshairCursor;
+    const auto& a = areas;
+    bool over = false;
+    const auto one = [&] (const juce::Rectangle<float>& r) { over = over || r.contains (p); };
+    const auto all = [&] (const auto& rects)
+    {
+        for (const auto& r : rects)
+            one (r);
+    };
+    for (const auto& r :
+         {a.close,           a.saveTheme,    a.saveThemeOk, a.gradientBar,   a.hueBar,         a.saturationBar,
+          a.brightnessBar,   a.hexField,     a.eyedropper,  a.noteThickness, a.pointSize,      a.shadingDepth,
+          a.gridOpacity,     a.gridAdvanced, a.gridReset,   a.cleanUi,       a.flatBackground, a.realisticKeys,
+          a.playheadOpacity, a.playheadSize, a.pictureBox,  a.pictureImage,  a.pictureChoose,  a.pictureRemove,
+          a.pictureSize,     a.pictureTint})
+        one (r);
+    // The saved themes' box is a control only while there is a theme to choose.
+    if (! savedThemeList ().empty ())
+        one (a.savedThemes);
+    for (int i = 0; i < juce::jmin (a.themeCardCount, (int) a.themeCards.size ()); ++i)
+        one (a.themeCards[(size_t) i]);
+    all (a.tabs);
+    all (a.uiScale);
+    all (a.colourRows);
+    all (a.gradientModes);
+    all (a.rollSpans);
+    all (a.gradientStops);
+    all (a.noteShading);
+    all (a.mpeGradient);
+    all (a.mpeShading);
+    all (a.gridParamRects);
+    all (a.shapeTiles);
+    return over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor;
+}
+
 } // namespace quirkstave

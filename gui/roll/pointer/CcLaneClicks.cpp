@@ -10,6 +10,7 @@
 #include "gui/roll/pointer/RollClicks.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "model/NoteSequence.h"
+#include "model/NoteSequenceEdit.h"
 #include "model/ThreadContract.h"
 
 #include <algorithm>
@@ -169,6 +170,8 @@ void CcLaneClicks::movePoint (CCAutomationLane& lane, int index, double beat, do
     auto& point = lane.CCP[(size_t) index];
     point.t = juce::jmax (0.0, beat);
     point.v = juce::jlimit (0.0, 1.0, value);
+    // Playback reads the model, so the point reaches it at every event.
+    ctx.edits.sequence ().moveCCPoint (lane.id, index, point.t, point.v);
     // An LFO span that starts or ends on this point follows it.
     for (auto& lfo : lane.CCLFO)
     {
@@ -184,13 +187,36 @@ void CcLaneClicks::publish (bool force)
 {
     if (! dirty)
         return;
-    const auto now = msCounter ();
-    if (! force && now - lastPublishMs < publishEveryMs)
-        return;
-    lastPublishMs = now;
+    if (const auto* lane = shownLane (); lane != nullptr && lane->id == laneId)
+        writeLane (*lane, true);
+    else
+    {
+        dirty = false;
+        ++publishes;
+        ctx.edits.sequence ().setCCLanes (ctx.view.lanes);
+    }
+    if (force || msCounter () - lastPublishMs >= publishEveryMs)
+        refreshView ();
+}
+
+void CcLaneClicks::writeLane (const CCAutomationLane& lane, bool points)
+{
     dirty = false;
     ++publishes;
-    ctx.edits.sequence ().setCCLanes (ctx.view.lanes);
+    NoteSequence::ScopedEdit edit (ctx.edits.sequence ());
+    auto* edited = edit.editCCLane (lane.id);
+    if (edited == nullptr)
+        return;
+    if (points)
+        *edited = lane;
+    else
+        edited->CCLFO = lane.CCLFO;
+    edit.republishCCLanes ();
+}
+
+void CcLaneClicks::refreshView ()
+{
+    lastPublishMs = msCounter ();
     ctx.edits.syncLanesFromModel ();
 }
 
@@ -438,9 +464,13 @@ bool CcLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
             if (i >= 0 && i < count)
                 movePoint (*lane, i, atPress[(size_t) i].t + dt, atPress[(size_t) i].v + dv);
     }
-    // The lane's drawn LFOs ride on the points that moved.
+    // The lane's drawn LFOs ride on the points that moved; the points themselves are in the model.
     rerenderLaneLfos (*lane);
-    publish (false);
+    if (dirty)
+    {
+        writeLane (*lane, false);
+        refreshView ();
+    }
     ctx.surface.repaint ();
     return true;
 }
@@ -481,10 +511,15 @@ void CcLaneClicks::dragSegment (CCAutomationLane& lane, juce::Point<float> p)
 
 void CcLaneClicks::publishBent (CCAutomationLane& lane, bool force)
 {
-    // The lane's drawn LFOs follow the bent curve under them, as often as the lanes are published.
-    if (dirty && (force || msCounter () - lastPublishMs >= publishEveryMs))
+    // The model takes the bent curve at every event; the drawn LFOs that ride on it, and the
+    // view's copy, follow at the throttle's pace.
+    const bool due = force || msCounter () - lastPublishMs >= publishEveryMs;
+    if (due)
         rerenderLaneLfos (lane);
-    publish (force);
+    if (dirty || due)
+        writeLane (lane, true);
+    if (due)
+        refreshView ();
 }
 
 bool CcLaneClicks::completeHandleHold (int targetId, int index, bool inSide)

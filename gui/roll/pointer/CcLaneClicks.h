@@ -57,7 +57,7 @@ public:
 
     /** The millisecond counter of the publish throttle (replaced in tests). */
     std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
-    /** How many times a drag handed the lanes to the model. */
+    /** How many times a drag handed the lane to the model. */
     int publishes = 0;
 
 private:
@@ -88,6 +88,11 @@ private:
     /** Sets a point, its LFO anchors following. */
     void movePoint (CCAutomationLane& lane, int index, double beat, double value);
     void deletePoint (int index);
+    /** The shown lane to the model in place: whole, or only its LFO spans (the points went
+        there through moveCCPoint). */
+    void writeLane (const CCAutomationLane& lane, bool points);
+    /** The view's copy of the lanes from the model; restarts the throttle. */
+    void refreshView ();
     /** Where a point's handle tip is drawn. */
     juce::Point<float> handleTip (const AutomationPoint& point, bool inSide) const;
     /** The selected point whose handle tip is nearest the press in direction and distance, with
@@ -99,8 +104,11 @@ private:
     int segmentAt (const CCAutomationLane& lane, juce::Point<float> p) const;
     void dragHandle (CCAutomationLane& lane, juce::Point<float> p, const juce::ModifierKeys& mods);
     void dragSegment (CCAutomationLane& lane, juce::Point<float> p);
+    /** A changed lane to the model; the view's copy follows when forced or when the throttle
+        allows. */
     void publish (bool force);
-    /** A handle or segment change published with the lane's LFOs drawn again over it. */
+    /** A handle or segment change to the model at every event, the lane's LFOs drawn again over
+        it at the throttle's pace. */
     void publishBent (CCAutomationLane& lane, bool force);
 
     JUCE_DECLARE_NON_COPYABLE (CcLaneClicks)

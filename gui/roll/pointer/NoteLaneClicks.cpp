@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace quirkstave
 {
@@ -437,6 +438,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
     {
         multiDrag = true;
         atPress = points;
+        selectedAtPress = marks.selected;
+        pressIndex = k;
         anchorT = point.t, anchorV = point.v;
     }
     else
@@ -523,30 +526,30 @@ bool NoteLaneClicks::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
         }
         else if (multiDrag && (int) atPress.size () == count)
         {
-            // The selection moves with the pointer, unquantised. It stops short of its unselected
-            // neighbours: passing one would reorder the lane under the selection's indices and the
-            // lane LFOs' anchors.
-            const double t = u, v = juce::jlimit (0.0, 1.0, value);
-            double dt = t - anchorT;
-            const double dv = v - anchorV;
-            double low = -1.0, high = 1.0;
-            for (int i : marks.selected)
-            {
-                if (i < 0 || i >= count)
-                    continue;
-                if (i > 0 && marks.selected.count (i - 1) == 0)
-                    low = juce::jmax (low, atPress[(size_t) i - 1].t + 0.001 - atPress[(size_t) i].t);
-                if (i + 1 < count && marks.selected.count (i + 1) == 0)
-                    high = juce::jmin (high, atPress[(size_t) i + 1].t - 0.001 - atPress[(size_t) i].t);
-            }
-            if (low <= high)
-                dt = juce::jlimit (low, high, dt);
-            for (int i : marks.selected)
+            // The selection moves with the pointer, unquantised, each point by the pointer's
+            // change from where it was at the press; the lane re-sorts, and the marks follow.
+            const double du = u - anchorT, dv = juce::jlimit (0.0, 1.0, value) - anchorV;
+            auto moved = atPress;
+            for (int i : selectedAtPress)
                 if (i >= 0 && i < count)
                 {
-                    points[(size_t) i].t = juce::jlimit (0.0, 1.0, atPress[(size_t) i].t + dt);
-                    points[(size_t) i].v = juce::jlimit (0.0, 1.0, atPress[(size_t) i].v + dv);
+                    moved[(size_t) i].t = juce::jlimit (0.0, 1.0, atPress[(size_t) i].t + du);
+                    moved[(size_t) i].v = juce::jlimit (0.0, 1.0, atPress[(size_t) i].v + dv);
                 }
+            std::vector<int> order ((size_t) count);
+            std::iota (order.begin (), order.end (), 0);
+            std::stable_sort (order.begin (), order.end (),
+                              [&moved] (int x, int y) { return moved[(size_t) x].t < moved[(size_t) y].t; });
+            marks.selected.clear ();
+            for (int k = 0; k < count; ++k)
+            {
+                const int from = order[(size_t) k];
+                points[(size_t) k] = moved[(size_t) from];
+                if (selectedAtPress.count (from) != 0)
+                    marks.selected.insert (k);
+                if (from == pressIndex)
+                    pointIndex = marks.dragIndex = k;
+            }
         }
         write (note.id, points);
     }
@@ -604,6 +607,7 @@ bool NoteLaneClicks::release ()
     marks.boxShown = marks.boxDragging = false;
     pointDrag = multiDrag = boxActive = handleDrag = segmentBend = false;
     atPress.clear ();
+    selectedAtPress.clear ();
     rerenderLfos (true);
     lastRenderMs = 0;
     laneLinkedPoints.clear ();

@@ -5,6 +5,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,9 @@ private:
     int noteId = -1, pointIndex = -1;
     juce::Point<float> pressAt;
     std::vector<AutomationPoint> atPress;
+    /** The selection and the grabbed point as the press found them, by their indices then. */
+    std::set<int> selectedAtPress;
+    int pressIndex = -1;
     double anchorT = 0.0, anchorV = 0.0;
     /** The points the press gave the other selected notes (note id, index): they follow the
         dragged point. */

@@ -7,6 +7,7 @@
 #include "gui/roll/RollPaintTools.h"
 #include "gui/roll/RollPanels.h"
 #include "gui/roll/RollStates.h"
+#include "gui/roll/RollTick.h"
 #include "gui/roll/RollToolState.h"
 #include "gui/roll/design/NoteDesignPanel.h"
 #include "gui/roll/pointer/GestureCalls.h"
@@ -218,6 +219,8 @@ bool RollGestures::startHoldErase (juce::Point<float> position, const juce::Modi
     if (! mods.isLeftButtonDown () || mods.isRightButtonDown () || ! isErasable (position)
         || ! peers.keyDispatch.isHeldShortcutKeyDown ())
         return false;
+    // The stroke's marks and the held key's state are the tick's to follow while it lasts.
+    peers.tick.restart ();
     const bool hover = AppSettings::instance ().holdEraseHover;
     eraser = {};
     // With the hover eraser on, a stroke after it joins its undo step.

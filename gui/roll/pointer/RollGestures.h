@@ -196,7 +196,11 @@ public:
     juce::Rectangle<int> tipBoundsFor (const juce::String& title, const juce::String& detail) const;
 
     //==================================================================== hover and the status line
-    /** One move of the pointer that is no drag: cursor, hovered things and hints. */
+    /** What every move does first, whatever lies over the roll: the modifier tip's poll and
+        text, the time selection's handle and the DRAG MIDI button's hover and tooltip. */
+    void hoverPreamble (const juce::MouseEvent& e);
+    /** One move of the pointer that is no drag: cursor, hovered things and hints (after the
+        preamble). */
     void hover (const juce::MouseEvent& e);
     /** The pointer left the roll: every hover mark goes. Leaving bare grid with the Perform tool
         repaints only its marks; anywhere else the whole roll. */
@@ -568,7 +572,8 @@ public:
         juce::Point<float> press;
         double firstT = 0.0, secondT = 0.0, firstOffset = 0.0, secondOffset = 0.0;
         double start = 0.0, length = 0.0;
-        PitchCurve points; // at the press
+        PitchCurve points;  // at the press
+        NoteData pressNote; // whole, so every event starts from the press's order and LFO anchors
     } segmentHold;
     /** The hold completed: the note gets back what the hold's drag changed, the move starts from
         where the pointer is. */

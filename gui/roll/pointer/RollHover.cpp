@@ -664,9 +664,9 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
             setHeaderTip (layout.lock, "Lock to notes",
                           "CC points travel with their notes when the notes move. Unlocked, the automation stays put "
                           "in time.",
-                          lanes.ccPointsLocked ? "TIP: Click to unlock." : "TIP: Click to lock.");
-            return pointing (lanes.ccPointsLocked ? "Locked: CC points move with notes  |  Click to unlock"
-                                                  : "Lock CC points to move with notes when dragged");
+                          lanes.ccLockToNotes ? "TIP: Click to unlock." : "TIP: Click to lock.");
+            return pointing (lanes.ccLockToNotes ? "Locked: CC points move with notes  |  Click to unlock"
+                                                 : "Lock CC points to move with notes when dragged");
         }
         if (on (layout.rec))
         {
@@ -862,6 +862,15 @@ bool RollGestures::hoverStatesPanel (juce::Point<float> p)
     return true;
 }
 
+void RollGestures::hoverPreamble (const juce::MouseEvent& e)
+{
+    if (! modTipPoll.isTimerRunning ())
+        modTipPoll.startTimer (33);
+    updateToolHint (e.mods, e.position);
+    trackTimeSelectionHandle (e.position);
+    hoverDragMidiTooltip (e.position);
+}
+
 void RollGestures::hover (const juce::MouseEvent& e)
 {
     auto& view = ctx.view;
@@ -871,12 +880,6 @@ void RollGestures::hover (const juce::MouseEvent& e)
     const int tool = view.currentTool;
     auto setCursor = [this] (const juce::MouseCursor& c) { ctx.surface.setMouseCursor (c); };
     const auto grab = juce::MouseCursor (juce::MouseCursor::DraggingHandCursor);
-
-    if (! modTipPoll.isTimerRunning ())
-        modTipPoll.startTimer (33);
-    updateToolHint (e.mods, pos);
-    trackTimeSelectionHandle (pos);
-    hoverDragMidiTooltip (pos);
 
     // The Stamp's ghost and audition follow the pointer; the Perform tool's row and tag too.
     performHover.onBareGrid = false;
@@ -1000,7 +1003,8 @@ void RollGestures::hover (const juce::MouseEvent& e)
     if (hoverLoopFlag (pos))
         return;
 
-    if ((tool == 2 || (tool == 0 && ! view.selectedNoteIds.empty ())) && hit::selectionBoxHandleAt (view, x, y) >= 0)
+    // The Pencil's handles exist only while its box shows, as its press has them.
+    if ((tool == 2 || (tool == 0 && view.gestures.pencilBoxSelected)) && hit::selectionBoxHandleAt (view, x, y) >= 0)
     {
         ctx.surface.repaint ();
         return setCursor (juce::MouseCursor::PointingHandCursor);
@@ -1263,25 +1267,15 @@ void RollGestures::exit ()
     // The hover eraser starts afresh where the pointer comes back, not from where it left.
     eraser.lastValid = false;
     clearHoverTip ();
+    // Only hover state goes: the hints and highlights stay until a later move changes them.
+    if (view.repeatSpan.hoveredPart != 0)
+    {
+        view.repeatSpan.hoveredPart = 0;
+        ctx.surface.repaint ();
+    }
     clearHeaderTip ();
-    // Off bare grid a hover look may follow the pointer anywhere (rows, handles, hints, the
-    // panels' highlights), so the roll repaints whole; from bare grid only the Perform marks go.
-    const bool onlyPerformMarks = view.currentTool == 6 && performHover.onBareGrid && hoverHint.isEmpty ()
-                                  && contextHint.isEmpty () && view.repeatSpan.hoveredPart == 0
-                                  && hoveredChevronNoteId < 0 && ! resizeEndHovered && ! ghostPointShown
-                                  && hoverPointNoteId < 0 && view.hoveredSegmentNoteId < 0;
-    hoverHint = contextHint = {};
-    forgetHover ();
-    hoveredChevronNoteId = -1;
-    resizeEndHovered = resizeJunction = false;
-    ghostPointShown = false;
-    view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
-    view.repeatSpan.hoveredPart = 0;
-    peers.stampPalette.pointerMoved ({-1.0f, -1.0f});
     if (view.currentTool == 6)
         clearPerformHover (ctx, performHover);
-    if (! onlyPerformMarks)
-        ctx.surface.repaint ();
 }
 
 bool RollGestures::playheadCrossedNoteEdge (double playheadBeat)

@@ -100,6 +100,7 @@ bool RollGestures::dragRangePoint (const juce::MouseEvent& e)
         point.org = false;
         // The window renders its LFO over the curve as it is now and previews it in the note.
         calls.captureLfoDialogBase (true);
+        autoScroll (e.position, false);
         ctx.edits.syncFromModel ();
     }
     ctx.surface.repaint ();

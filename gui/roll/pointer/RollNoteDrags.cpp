@@ -237,7 +237,8 @@ void RollGestures::dragDrawnNote (const juce::MouseEvent& e)
 
     const auto& grid = ctx.view.naming.grid;
     const bool edo = ctx.view.naming.grid.isEdoGrid ();
-    const double continuous = g.yToPitch (pos.y);
+    // A row's centre is its note's own pitch; folded rows carry only their note.
+    const double continuous = g.isFoldedRows () ? (double) g.yToNoteNumber (pos.y) : g.yToPitch (pos.y) + 0.5;
     const double c = ctrl  ? continuous
                      : edo ? grid.snapPitchToDivision (continuous)
                            : (double) calls.snapPitchToScale (g.yToNoteNumber (pos.y));

@@ -47,6 +47,7 @@ void RollGestures::armSegmentHold (const NoteData& note, juce::Point<float> posi
     segmentHold.start = note.start;
     segmentHold.length = note.len;
     segmentHold.points = note.PP;
+    segmentHold.pressNote = note;
 
     // Held still, the press grabs the whole note; the hold's ring and the segment show meanwhile.
     pointSelectHoldArmed = true;
@@ -108,11 +109,6 @@ bool RollGestures::dragSegmentHold (const juce::MouseEvent& e)
     std::vector<double> beats;
     for (int i = 0; i < (int) hold.points.size (); ++i)
         beats.push_back (beatOf (i));
-    // The pair keeps its place among the other points, so no anchor changes hands.
-    if (hold.first > 0)
-        dt = juce::jmax (dt, beats[(size_t) hold.first - 1] - beats[(size_t) hold.first]);
-    if (hold.second + 1 < (int) beats.size ())
-        dt = juce::jmin (dt, beats[(size_t) hold.second + 1] - beats[(size_t) hold.second]);
     for (const int i : {hold.first, hold.second})
         beats[(size_t) i] = juce::jmax (0.0, beats[(size_t) i] + dt);
 
@@ -138,21 +134,44 @@ bool RollGestures::dragSegmentHold (const juce::MouseEvent& e)
     for (const double b : beats)
         lo = juce::jmin (lo, b), hi = juce::jmax (hi, b);
     const double start = juce::jmax (0.0, lo), length = juce::jmax (1.0 / 64.0, hi - start);
-    NoteData edited = *n;
-    edited.start = start;
-    edited.len = length;
-    edited.PP = hold.points;
-    for (int i = 0; i < (int) edited.PP.size (); ++i)
-        edited.PP[(size_t) i].t = juce::jlimit (0.0, 1.0, (beats[(size_t) i] - start) / length);
-    edited.PP[(size_t) hold.first].p = firstOffset;
-    edited.PP[(size_t) hold.second].p = secondOffset;
     takeUndoStep ();
-    ctx.edits.sequence ().replaceNote (hold.noteId, edited);
+    auto& sequence = ctx.edits.sequence ();
+    {
+        // Each event starts from the press, so a pair carried past its neighbours and back leaves
+        // them, and the LFOs anchored on them, as they were.
+        NoteSequence::BatchScope batch (sequence);
+        sequence.replaceNote (hold.noteId, hold.pressNote);
+        sequence.setNoteSpan (hold.noteId, start, length);
+        // where[k]: the current index of the press's point k, as the moves re-sort the curve.
+        std::vector<int> where (hold.points.size ());
+        for (int k = 0; k < (int) where.size (); ++k)
+            where[(size_t) k] = k;
+        for (int k = 0; k < (int) hold.points.size (); ++k)
+        {
+            const double t = length > 0.0 ? juce::jlimit (0.0, 1.0, (beats[(size_t) k] - start) / length) : 0.0;
+            const double p = k == hold.first    ? firstOffset
+                             : k == hold.second ? secondOffset
+                                                : hold.points[(size_t) k].p;
+            const int from = where[(size_t) k];
+            const int to = sequence.movePitchPoint (hold.noteId, from, t, p);
+            if (to < 0)
+                break;
+            for (auto& w : where)
+                if (from < to && w > from && w <= to)
+                    --w;
+                else if (to < from && w >= to && w < from)
+                    ++w;
+            where[(size_t) k] = to;
+        }
+    }
     ctx.edits.syncFromModel ();
+    const auto* edited = ctx.edits.findCachedNote (hold.noteId);
+    if (edited == nullptr)
+        return true;
 
     if (auditionKey >= 0 && ctx.host () != nullptr)
     {
-        const double pitch = edited.exactPitch () + firstOffset;
+        const double pitch = edited->exactPitch () + firstOffset;
         send (juce::MidiMessage::pitchWheel (
             16, juce::jlimit (0, 16383,
                               8192 + (int) std::lround (calls.pitchBendUnitsPerSemitone () * (pitch - auditionKey)))));
@@ -172,13 +191,9 @@ void RollGestures::endSegmentHold (juce::Point<float> position)
     if (! segmentHold.active)
         return;
     const int id = segmentHold.noteId;
-    if (const auto* n = ctx.edits.findCachedNote (id))
+    if (ctx.edits.findCachedNote (id) != nullptr)
     {
-        NoteData before = *n;
-        before.start = segmentHold.start;
-        before.len = segmentHold.length;
-        before.PP = segmentHold.points;
-        ctx.edits.sequence ().replaceNote (id, before);
+        ctx.edits.sequence ().replaceNote (id, segmentHold.pressNote);
         ctx.edits.syncFromModel ();
     }
     segmentHold = {};

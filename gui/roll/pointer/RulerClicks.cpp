@@ -12,6 +12,7 @@
 #include "processor/RollHost.h"
 
 #include <cmath>
+#include <tuple>
 
 namespace quirkstave
 {
@@ -26,10 +27,12 @@ bool hits (const juce::Rectangle<float>& r, juce::Point<float> p) noexcept
 constexpr float flagReach = 12.0f, graceReach = 13.0f, graceStripHeight = 14.0f, waitingFlagOffset = 16.0f;
 constexpr float cueReach = 20.0f, cueSelectReach = 10.0f;
 
-/** The cue's handles after one of them moved: the end at least a beat after the start, the
-    loop-back inside [start + 1/4, end]. */
-void settleCue (TriggerCueRecord& cue, double contentEnd)
+/** The cue's handles once a press or a drag has placed one: the end at least a beat after the
+    start, the loop-back inside [start + 1/4, end]: outside the cue its handle would show a loop
+    that playback never makes. True when a handle moved. */
+bool settleCue (TriggerCueRecord& cue, double contentEnd)
 {
+    const auto before = std::make_tuple (cue.beat, cue.endBeat, cue.loopDur, cue.loopBack);
     cue.beat = juce::jmax (0.0, cue.beat);
     if (cue.endBeat > 0.0)
     {
@@ -41,6 +44,7 @@ void settleCue (TriggerCueRecord& cue, double contentEnd)
         const double top = cue.endBeat > 0.0 ? cue.endBeat : contentEnd;
         cue.loopBack = juce::jlimit (cue.beat + 0.25, juce::jmax (cue.beat + 0.25, top), cue.loopBack);
     }
+    return before != std::make_tuple (cue.beat, cue.endBeat, cue.loopDur, cue.loopBack);
 }
 } // namespace
 
@@ -146,20 +150,33 @@ void RulerClicks::publishCues ()
     ctx.surface.repaint ();
 }
 
-void RulerClicks::dragCue (float x, bool alt)
+void RulerClicks::dragCue (float x, bool alt, bool settle)
 {
     if (selectedCue < 0 || selectedCue >= (int) cues.size ())
         return;
     auto& cue = cues[(size_t) selectedCue];
     const double b = ctx.edits.snapBeatToGrid (ctx.view.geometry.xToBeat (x), alt);
     const double contentEnd = loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes);
+    // While the drag lasts only the dragged handle and the end it carries move; the press and the
+    // release settle the others.
     if (cueDragMode == 2)
         cue.loopBack = juce::jmin (juce::jmax (cue.beat + 0.25, b), cue.endBeat > 0.0 ? cue.endBeat : contentEnd);
     else if (cueDragMode == 1)
+    {
         cue.endBeat = juce::jmax (cue.beat + 1.0, b);
+        cue.loopDur = cue.endBeat - cue.beat;
+    }
     else
+    {
         cue.beat = juce::jmax (0.0, b);
-    settleCue (cue, contentEnd);
+        if (cue.endBeat > 0.0)
+        {
+            cue.endBeat = juce::jmax (cue.beat + 1.0, cue.endBeat);
+            cue.loopDur = cue.endBeat - cue.beat;
+        }
+    }
+    if (settle)
+        settleCue (cue, contentEnd);
     publishCues ();
 }
 
@@ -183,7 +200,7 @@ bool RulerClicks::cuePress (float x, bool alt, bool nearCue)
                 nearest = 2;
         cueDragMode = nearest;
         cueDragActive = true;
-        dragCue (x, alt);
+        dragCue (x, alt, true);
         ctx.edits.setActiveGesture ((int) GestureKind::loopMarker);
         return true;
     }
@@ -374,7 +391,7 @@ bool RulerClicks::drag (juce::Point<float> p, bool alt)
     }
     if (cueDragActive)
     {
-        dragCue (p.x, alt);
+        dragCue (p.x, alt, false);
         return true;
     }
     if (loopStartDrag || loopEndDrag)
@@ -412,6 +429,10 @@ bool RulerClicks::releaseLoop ()
     {
         cueDragActive = false;
         cueDragMode = 0;
+        if (selectedCue >= 0 && selectedCue < (int) cues.size ()
+            && settleCue (cues[(size_t) selectedCue],
+                          loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes)))
+            publishCues ();
         ctx.edits.clearActiveGesture ();
         ctx.surface.repaint ();
         return true;

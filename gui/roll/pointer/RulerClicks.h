@@ -106,7 +106,8 @@ private:
     bool nearSelectedCue (float x) const;
     bool loopPresses (juce::Point<float> p, const juce::ModifierKeys& mods, bool flagZone, bool nearCue);
     bool cuePress (float x, bool alt, bool nearCue);
-    void dragCue (float x, bool alt);
+    /** Moves the dragged handle to x; settled, the others keep the cue whole. */
+    void dragCue (float x, bool alt, bool settle);
     void publishCues ();
     bool releaseLoop ();
 

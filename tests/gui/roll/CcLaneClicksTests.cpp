@@ -78,14 +78,15 @@ TEST_F (CcLaneFixture, APressAddsASnappedPointThatTheDragCarries)
     EXPECT_NEAR (points ()[0].v / step, std::round (points ()[0].v / step), 1e-6) << "SNAP rounds the value";
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
 
-    // The drag carries it; the model hears of it at most every 17 ms, and at the release.
+    // The drag carries it; the model hears of every event, however close they come.
     pointer.dragTo (at (4.1, 0.9));
+    EXPECT_DOUBLE_EQ (points ()[0].t, roll.snapBeatToGrid (4.1, false));
     now += 5;
     pointer.dragTo (at (5.1, 0.9));
-    EXPECT_EQ (roll.ccLane.publishes, 1) << "the second event came within 17 ms";
+    EXPECT_EQ (roll.ccLane.publishes, 2) << "the second event came within 17 ms";
+    EXPECT_DOUBLE_EQ (points ()[0].t, roll.snapBeatToGrid (5.1, false));
     now += 5;
     pointer.release (at (5.1, 0.9));
-    EXPECT_EQ (roll.ccLane.publishes, 2);
     EXPECT_DOUBLE_EQ (points ()[0].t, roll.snapBeatToGrid (5.1, false));
     EXPECT_NEAR (points ()[0].v, juce::jmin (1.0, std::round (0.9 / step) * step), 0.5 * step);
     EXPECT_NEAR (points ()[0].v / step, std::round (points ()[0].v / step), 1e-6);
@@ -510,4 +511,19 @@ TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
     pointer.press (cases[3].at);
     pointer.release (cases[3].at);
     EXPECT_EQ (points ().size (), 4u);
+}
+
+TEST_F (CcLaneFixture, ADraggedPointReachesTheModelAtEveryEvent)
+{
+    roll.lanePanel.state ().snapPoints = false;
+    setPoints ({{1.0, 0.5}, {8.0, 0.5}});
+    test::PointerDriver pointer (roll);
+    pointer.press (at (1.0, 0.5));
+    pointer.dragTo (at (2.0, 0.5));
+    now += 5;
+    pointer.dragTo (at (3.0, 0.5));
+    // Playback reads the model: the point is where the last event put it, whatever the view's pace.
+    EXPECT_NEAR (points ()[0].t, 3.0, 0.02) << "the second event within 17 ms still edits the lane";
+    now += 5;
+    pointer.release (at (3.0, 0.5));
 }

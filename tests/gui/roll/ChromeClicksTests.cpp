@@ -674,11 +674,21 @@ TEST_F (ChromeFixture, TriggerCuesAreSelectedOnTheRulerAndTheirHandlesDragged)
     EXPECT_LE (host.cues[0].loopBack, 3.0);
     EXPECT_GT (host.cuePublishes, 0);
 
-    // The start handle dragged right carries the end a beat after it.
-    drag ({g.beatToX (2.0), y}, {g.beatToX (5.0), y});
+    // The start handle dragged right carries the end a beat after it and leaves the loop-back
+    // where it was while the drag lasts; the release brings it inside the cue.
+    const double loopBack = host.cues[0].loopBack;
+    roll.mouseDown (event ({g.beatToX (2.0), y}, left));
+    for (int i = 1; i <= 8; ++i)
+        roll.mouseDrag (event ({g.beatToX (2.0 + 3.0 * i / 8.0), y}, left));
+    EXPECT_DOUBLE_EQ (host.cues[0].beat, 5.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].endBeat, 6.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].loopDur, 1.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].loopBack, loopBack) << "only the dragged handle and the end it carries move";
+    roll.mouseUp (event ({g.beatToX (5.0), y}, {}));
     EXPECT_DOUBLE_EQ (host.cues[0].beat, 5.0);
     EXPECT_DOUBLE_EQ (host.cues[0].endBeat, 6.0);
     EXPECT_GE (host.cues[0].loopBack, 5.25);
+    EXPECT_LE (host.cues[0].loopBack, 6.0);
 
     // Far from every cue: neither a cue nor the playhead changes.
     const int publishes = host.cuePublishes;

@@ -185,7 +185,7 @@ TEST_F (LanePanelFixture, HeaderButtonsFollowTheTabAndTabsSwitchTheLane)
     click (layout ().snap);
     EXPECT_FALSE (roll.lanePanel.state ().snapPoints);
     click (layout ().lock);
-    EXPECT_TRUE (roll.lanePanel.state ().ccPointsLocked);
+    EXPECT_TRUE (roll.lanePanel.state ().ccLockToNotes);
 
     // The lane goes: the next paint falls back to Velocity.
     sequence.setCCLanes ({});

@@ -270,3 +270,21 @@ TEST_F (NoteLaneFixture, TheHoverOverASelectedPointsHandleTipSaysHowToDragIt)
     roll.mouseMove (pointer.event (moved, {}, false));
     EXPECT_NE (roll.gestures.contextHint, handle);
 }
+
+TEST_F (NoteLaneFixture, SelectedLanePointsMoveByThePointersChangeAlone)
+{
+    sequence.setPressurePoints (a, {{0.0, 0.2}, {0.3, 0.4}, {0.6, 0.6}, {1.0, 0.2}});
+    roll.syncFromModel ();
+    auto& marks = roll.lanePanel.state ().expressionMarks;
+    marks.selectedOwner = a;
+    marks.selected = {1, 2};
+    pointer.gesture (at (a, 0.3, 0.4), at (a, 0.9, 0.4));
+    // Each selected point moves by the change, held only to the note's 0..1.
+    bool found = false;
+    for (const auto& point : pressure (a))
+        found = found || (std::abs (point.t - 0.9) < 2e-3 && std::abs (point.v - 0.4) < 2e-3);
+    juce::String shown;
+    for (const auto& point : pressure (a))
+        shown << point.t << "/" << point.v << " ";
+    EXPECT_TRUE (found) << "the point pressed at 0.3 lands under the pointer at 0.9: " << shown;
+}

@@ -1498,11 +1498,12 @@ TEST_F (GestureFixture, LeavingBareGridWithThePerformToolRepaintsOnlyItsRowStrip
 
     const auto gear = roll.paintTools.pitchRects.gear;
     ASSERT_FALSE (gear.isEmpty ());
-    EXPECT_TRUE (exitFrom (gear.getCentre ()).whole) << "the REC settings button's highlight goes too";
+    EXPECT_FALSE (exitFrom (gear.getCentre ()).whole)
+        << "the button's highlight stays until a later move: the exit repaints only what it clears";
 
     roll.setTool (0, 0);
     paintOnce ();
-    EXPECT_TRUE (exitFrom (at).whole) << "another tool's hover looks follow the pointer anywhere";
+    EXPECT_FALSE (exitFrom (at).whole) << "nor does another tool's exit, with no read-out or repeat span hovered";
 }
 
 TEST_F (GestureFixture, ThePencilOverThePlayheadLineShowsTheGrabCursorAndNoHint)
@@ -1616,6 +1617,47 @@ TEST (RollGesturesWindow, XdotoolClickOrDragOnTheEndChevronAtThreeFourAndFivePix
         EXPECT_EQ (sequence.getNoteCount (), c.notesAfter) << c.px << " px";
         EXPECT_EQ (sequence.getUndoPushCount () - pushes, c.undoSteps) << c.px << " px";
     }
+}
+
+// Under the real pointer: a pointer that leaves the window keeps the last hint on the status line,
+// and the open Design panel points at its close box.
+TEST (RollGesturesWindow, TheRealPointerLeavesTheHintAndPointsAtTheOpenDesignPanelsClose)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    sequence.addNote (noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    const auto status = [&roll]
+    {
+        juce::String text;
+        const juce::Drawable* icon = nullptr;
+        roll.updateEraserHint (text, icon);
+        return text;
+    };
+
+    const auto& g = roll.getGeometry ();
+    const juce::Point<float> body (g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    ASSERT_TRUE (screen.moveTo (roll, body));
+    const auto hint = status ();
+    ASSERT_TRUE (hint.contains ("Note: Drag to move")) << hint;
+    ASSERT_TRUE (screen.moveTo (roll, {-20.0f, 300.0f}));
+    EXPECT_EQ (status (), hint) << "out of the window the hint stays";
+
+    roll.designPanel.show ();
+    roll.repaint ();
+    ASSERT_TRUE (screen.moveTo (roll, {550.0f, 700.0f}));
+    const auto close = roll.designPanel.areas.close;
+    ASSERT_FALSE (close.isEmpty ());
+    ASSERT_TRUE (screen.moveTo (roll, close.getCentre ()));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
 TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastOne)
@@ -2188,7 +2230,7 @@ TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
     sequence.undo ();
     roll.syncFromModel ();
 
-    roll.lanePanel.state ().ccPointsLocked = true; // the CC lane header's LOCK
+    roll.lanePanel.state ().ccLockToNotes = true; // the CC lane header's LOCK
     pointer.gesture (from, from + beats (1.0, 0.0));
     EXPECT_EQ (note (a).start, 3.0);
     EXPECT_EQ (times (), (std::vector<double>{3.0, 3.5, 4.0, 6.0}));
@@ -2207,7 +2249,7 @@ TEST_F (GestureFixture, ASelectToolCopyTakesCopiesOfTheLockedCcPointsUnderTheNot
     sequence.appendCCLanePoints (lane, {{1.0, 0.05}, {2.0, 0.1}, {3.0, 0.3}, {6.0, 0.6}});
     roll.syncFromModel ();
     roll.lanePanel.showCcLane (lane);
-    roll.lanePanel.state ().ccPointsLocked = true;
+    roll.lanePanel.state ().ccLockToNotes = true;
     roll.setTool (2, 0);
     roll.rollView.selectedNoteIds = {a, b};
     const auto undos = sequence.getUndoPushCount ();
@@ -2260,8 +2302,7 @@ TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsT
     roll.syncFromModel ();
     EXPECT_NEAR (note (id).PP[1].p, 2.0, 1e-9);
 
-    // Sideways the pair moves in time and the note refits around its points; the pair never
-    // passes the point after it.
+    // Sideways the pair moves in time and the note refits around its points.
     pointer.gesture (from, from + beats (-1.0, 0.0), {}, 4);
     auto moved = note (id);
     EXPECT_DOUBLE_EQ (moved.start, 1.0);
@@ -2272,8 +2313,10 @@ TEST_F (GestureFixture, ADragOnACurvedNoteMovesTheSegmentUnderThePressAndRefitsT
     roll.syncFromModel ();
     pointer.gesture (from, from + beats (5.0, 0.0), {}, 4);
     moved = note (id);
-    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 4.0, 1e-9);
-    EXPECT_NEAR (moved.start + moved.len * moved.PP[0].t, 3.0, 1e-9);
+    ASSERT_EQ (moved.PP.size (), 3u);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[0].t, 4.0, 1e-9) << "the pair passed the point after it";
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[1].t, 7.0, 1e-9);
+    EXPECT_NEAR (moved.start + moved.len * moved.PP[2].t, 8.0, 1e-9);
 }
 
 TEST_F (GestureFixture, ThePointToolMovesTheSegmentUnderAPressOnACurvedNoteAsThePencilDoes)
@@ -2564,4 +2607,127 @@ TEST_F (GestureFixture, ASelectionBelowTheNoteAreaShowsNoRepeatSpan)
     EXPECT_TRUE (painted.repeatRightHandle.isEmpty ());
     EXPECT_TRUE (painted.repeatBadge.isEmpty ())
         << "badge at y " << painted.repeatBadge.getY () << ", note area ends at " << area.getBottom ();
+}
+
+TEST_F (GestureFixture, AHeldSegmentDraggedPastTheNextPointPassesItAndTheCurveReSorts)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.pitchSnapping = true;
+    const int id = add (
+        noteOf (60, 2.0, 2.0).withPitch ({gesturePoint (0.0, 0.0), gesturePoint (0.5, 2.0), gesturePoint (1.0, 0.0)}));
+    const auto from = bodyOffTheCurve (id, 2.5);
+    pointer.press (from);
+    ASSERT_TRUE (roll.gestures.segmentHold.active);
+    pointer.dragAlong (from + beats (5.0, 0.0), 4);
+    pointer.release ();
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u);
+    // The held pair moved five beats (to beats 7 and 8); the point at beat 4 stays and the note refits.
+    EXPECT_DOUBLE_EQ (n.start, 4.0) << "the unheld point at beat 4 is now the earliest";
+    EXPECT_DOUBLE_EQ (n.len, 4.0) << "the pair was carried past the point after it";
+    // Sorted by time, each point keeping its own offset: the unheld one first, then the pair.
+    EXPECT_NEAR (n.PP[0].t, 0.0, 1e-9);
+    EXPECT_NEAR (n.PP[0].p, 0.0, 1e-9);
+    EXPECT_NEAR (n.PP[1].t, 0.75, 1e-9);
+    EXPECT_NEAR (n.PP[1].p, 0.0, 1e-9);
+    EXPECT_NEAR (n.PP[2].t, 1.0, 1e-9);
+    EXPECT_NEAR (n.PP[2].p, 2.0, 1e-9);
+}
+
+TEST_F (GestureFixture, ACtrlPencilDragToARowsCentreSoundsThatRowsPitch)
+{
+    roll.setNoteLength (1.0);
+    pointer.press ({g ().beatToX (2.1), rowCentre (60.0)});
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const int id = roll.primaryNoteId ();
+    pointer.setModifiers (juce::ModifierKeys::commandModifier);
+    pointer.dragTo ({g ().beatToX (2.1), rowCentre (64.0)});
+    const auto n = note (id);
+    pointer.release ();
+    EXPECT_EQ (n.nn, 64);
+    // The row's centre is where a note of that pitch is drawn: the fine pitch there is the row's own.
+    EXPECT_NEAR (n.exactPitch () + n.pitchOffsetAt (0.0), 64.0, 0.05);
+    EXPECT_NEAR (n.exactPitch () + n.pitchOffsetAt (0.5), 64.0, 0.05);
+}
+
+// The in-canvas panels that the hover reaches only while they are open.
+TEST_F (HoverFixture, TheOpenDesignPanelAndPlaybackSettingsPointAtTheirControls)
+{
+    roll.setBounds (0, 0, 1200, 800);
+    add (noteOf (60, 2.0, 1.0));
+    const auto grid = juce::Point<float> (g ().beatToX (12.0), rowCentre (50.0));
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+
+    roll.designPanel.show ();
+    paintOnce ();
+    const auto close = roll.designPanel.areas.close;
+    ASSERT_FALSE (close.isEmpty ());
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    moveTo (close.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "the Design panel's close box";
+    roll.design.eyedropperActive = true;
+    moveTo (close.getCentre () + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::CrosshairCursor))
+        << "the eyedropper picks";
+    roll.design.eyedropperActive = false;
+    roll.designPanel.open = false;
+    paintOnce ();
+
+    roll.modals.showLoopNumberEntry ();
+    paintOnce ();
+    const auto cancel = roll.settingsModals.playback.cancel;
+    ASSERT_FALSE (cancel.isEmpty ());
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    moveTo (cancel.getCentre ());
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "the playback settings' Cancel";
+    roll.settingsModals.closePlayback ();
+    moveTo (grid);
+
+    // The MPE defaults modal shows the normal arrow wherever the pointer is.
+    roll.menus.overlays.mpeDefaults = true;
+    roll.setMouseCursor (hand);
+    moveTo (grid + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    roll.menus.overlays.mpeDefaults = false;
+}
+
+TEST_F (HoverFixture, TheDragMidiTooltipGoesOnceTheExportOverlayIsOpen)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    const auto button = roll.painter.painted.exportButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    moveTo (button.getCentre ());
+    ASSERT_TRUE (roll.getTooltip ().startsWith ("Drag MIDI into your DAW"));
+    roll.exportOverlay.open ();
+    paintOnce ();
+    moveTo (button.getCentre () + juce::Point<float> (1.0f, 0.0f));
+    EXPECT_TRUE (roll.getTooltip ().isEmpty ()) << roll.getTooltip ();
+    roll.exportOverlay.close ();
+}
+
+TEST_F (HoverFixture, LeavingTheRollLeavesTheLastHintOnTheStatusLine)
+{
+    const int id = add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    moveTo (bodyOf (note (id)));
+    const auto hint = status ();
+    ASSERT_TRUE (hint.contains ("Note: Drag to move")) << hint;
+    roll.mouseExit (pointer.event ({-5.0f, -5.0f}, {}, false));
+    EXPECT_EQ (status (), hint);
+}
+
+TEST_F (HoverFixture, ThePencilTrimsTheStartOfASelectedNoteWhileNoSelectionBoxShows)
+{
+    const int id = add (noteOf (60, 2.0, 2.0));
+    paintOnce ();
+    moveTo (startOf (note (id)));
+    ASSERT_EQ (status (), juce::String ("Drag: Trim start  |  Alt+Drag: Unsnapped")) << "unselected";
+    roll.rollView.selectedNoteIds = {id};
+    roll.rollView.focusedNoteId = id;
+    ASSERT_FALSE (roll.rollView.gestures.pencilBoxSelected);
+    paintOnce ();
+    moveTo (startOf (note (id)));
+    EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (status (), juce::String ("Drag: Trim start  |  Alt+Drag: Unsnapped"));
 }

@@ -488,7 +488,9 @@ TEST_F (KeysFixture, HoldingTheEraseKeyTurnsPressesIntoEraserStrokesAndHoverEras
     // A press and drag across the row erases every note on the path, one undo step, whatever
     // the tool.
     const auto undos = sequence.getUndoPushCount ();
+    roll.stopTimer (); // as the roll's tick stops itself at rest
     roll.mouseDown (mouse ({g.beatToX (0.5), y}, left));
+    EXPECT_TRUE (roll.isTimerRunning ()) << "the stroke's press wakes the roll's animation timer";
     roll.mouseDrag (mouse ({g.beatToX (3.4), y}, left));
     roll.mouseUp (mouse ({g.beatToX (3.4), y}, {}));
     EXPECT_TRUE (model ().empty ());

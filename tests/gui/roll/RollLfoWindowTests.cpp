@@ -818,3 +818,24 @@ TEST_F (LfoWindowFixture, EditingAnLfoShowsItsCurvesAsTheyWereApplied)
     EXPECT_TRUE (curvePointsEqual (window->depthCanvas.points, depth)) << "not clamped to 0..1, not re-sorted";
     EXPECT_TRUE (curvePointsEqual (window->shapeCanvas.points, shapePoints)) << "one point is a shape too";
 }
+
+TEST_F (LfoWindowFixture, ARunPointDraggedToTheNoteAreasEdgeScrollsTheView)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto rowCentre = [&g] (double pitch) { return g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f; };
+    const juce::Point<float> at{g.beatToX (1.0), rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 1.0)};
+    ASSERT_EQ (roll.gestures.rangePointAt (at.x, at.y), 1);
+    test::PointerDriver pointer (roll);
+    pointer.press (at);
+    const float scrollBefore = g.scrollY;
+    // Within 60 px of the note area's top edge, as every point drag of the roll scrolls.
+    const juce::Point<float> nearTop{at.x, g.noteArea ().getY () + 5.0f};
+    pointer.dragAlong (nearTop, 4);
+    const float scrollAfter = g.scrollY;
+    pointer.release ();
+    EXPECT_NE (scrollAfter, scrollBefore) << "the view scrolls while the run's point is dragged at its edge";
+}

@@ -871,8 +871,15 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     auto& look = a.look;
     const auto box = state ().hits.curveBox;
     ASSERT_FALSE (box.isEmpty ());
+    // The curve's strength runs over the box less 4 s and 12 s below and 2 s above.
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const auto pointAt = [&] (float level, float strength)
+    {
+        return juce::Point<float> (box.getX () + level * box.getWidth (),
+                                   box.getBottom () - 16.0f * s - strength * (box.getHeight () - 18.0f * s));
+    };
     // A press away from every point turns the custom curve on and adds one there.
-    pointer.press ({box.getX () + box.getWidth () * 0.3f, box.getY () + box.getHeight () * 0.2f});
+    pointer.press (pointAt (0.3f, 0.8f));
     EXPECT_TRUE (look.useCurve);
     const auto seeded = look.curvePoints.size ();
     pointer.release ();
@@ -882,7 +889,7 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
                       [] (auto p) { return std::abs (p.x - 0.3f) < 0.02f && std::abs (p.y - 0.8f) < 0.02f; });
     ASSERT_NE (added, look.curvePoints.end ());
     // Dragged out of the box, it goes.
-    const juce::Point<float> at (box.getX () + box.getWidth () * 0.3f, box.getY () + box.getHeight () * 0.2f);
+    const auto at = pointAt (0.3f, 0.8f);
     pointer.press (at);
     pointer.dragAlong ({at.x, box.getBottom () + 80.0f}, 4);
     pointer.release ();
@@ -890,8 +897,7 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     EXPECT_EQ (roll.notices.toastText (), "Point removed");
     // The first point is never dragged off: it stays, on the curve's left edge.
     const auto count = look.curvePoints.size ();
-    const juce::Point<float> first (box.getX () + look.curvePoints.front ().x * box.getWidth (),
-                                    box.getBottom () - look.curvePoints.front ().y * box.getHeight ());
+    const auto first = pointAt (look.curvePoints.front ().x, look.curvePoints.front ().y);
     pointer.press (first);
     pointer.dragAlong ({first.x + 40.0f, box.getBottom () + 80.0f}, 4);
     pointer.release ();
@@ -904,14 +910,20 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     click ({box.getX () + box.getWidth () * 0.9f, box.getY () + 2.0f, 1.0f, 1.0f});
     EXPECT_EQ (look.curvePoints.size (), 16u);
 
-    // The strip: the first press makes the gradient the layer's colouring.
+    // The strip lies along the curve's level axis, under it: the first press makes the gradient the
+    // layer's colouring.
     const auto strip = state ().hits.strip;
     ASSERT_FALSE (strip.isEmpty ());
+    EXPECT_GT (strip.getWidth (), strip.getHeight ());
+    EXPECT_EQ (strip.getX (), box.getX ());
+    EXPECT_EQ (strip.getWidth (), box.getWidth ());
     EXPECT_FALSE (a.gradientActive);
+    const auto xOf = [&] (float position) { return strip.getX () + position * strip.getWidth (); };
     const auto stops = a.gradientStops.size ();
-    click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.25f, 1.0f, 1.0f});
+    click ({xOf (0.25f), strip.getCentreY (), 1.0f, 1.0f});
     EXPECT_TRUE (a.gradientActive);
     ASSERT_EQ (a.gradientStops.size (), stops + 1) << "a stop where the press was";
+    EXPECT_NEAR (a.gradientStops[1].position, 0.25f, 0.01f);
     while (a.gradientStops.size () < 8)
     {
         a.gradientStops.push_back ({0.1f * (float) a.gradientStops.size (), 0xff000000});
@@ -919,11 +931,11 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
                    [] (auto x, auto y) { return x.position < y.position; });
     }
     paintOnce ();
-    click ({strip.getCentreX (), strip.getY () + strip.getHeight () * 0.97f, 1.0f, 1.0f});
+    click ({xOf (0.97f), strip.getCentreY (), 1.0f, 1.0f});
     EXPECT_EQ (a.gradientStops.size (), 8u);
     // A click on a stop, without a drag, opens the picker on it.
     a.gradientStops[4].argb = 0xff445566;
-    click ({strip.getCentreX (), strip.getBottom () - a.gradientStops[4].position * strip.getHeight (), 1.0f, 1.0f});
+    click ({xOf (a.gradientStops[4].position), strip.getCentreY (), 1.0f, 1.0f});
     auto* picker = dynamic_cast<juce::ColourSelector*> (opened.get ());
     ASSERT_NE (picker, nullptr);
     EXPECT_EQ (picker->getCurrentColour (), juce::Colour (0xff445566));
@@ -931,34 +943,32 @@ TEST_F (ScanPanelFixture, TheLevelCurveAndTheColourStripTakePointsAndStops)
     // colour opens; past 3 px the stop follows.
     opened.reset ();
     const float held = a.gradientStops[4].position;
-    const juce::Point<float> onStop (strip.getCentreX (), strip.getBottom () - held * strip.getHeight ());
+    const juce::Point<float> onStop (xOf (held), strip.getCentreY ());
     pointer.press (onStop);
-    pointer.dragTo (onStop + juce::Point<float> (1.0f, -3.0f));
+    pointer.dragTo (onStop + juce::Point<float> (3.0f, 1.0f));
     pointer.release ();
     EXPECT_FLOAT_EQ (a.gradientStops[4].position, held);
     EXPECT_NE (dynamic_cast<juce::ColourSelector*> (opened.get ()), nullptr);
     opened.reset ();
     pointer.press (onStop);
-    pointer.dragTo (onStop + juce::Point<float> (0.0f, -4.0f));
+    pointer.dragTo (onStop + juce::Point<float> (4.0f, 0.0f));
     pointer.release ();
     EXPECT_GT (a.gradientStops[4].position, held);
     EXPECT_EQ (opened, nullptr);
     paintOnce ();
     // A right press on an inner stop removes it.
-    const float y = strip.getBottom () - a.gradientStops[3].position * strip.getHeight ();
-    pointer.press ({strip.getCentreX (), y}, juce::ModifierKeys::rightButtonModifier);
-    pointer.release ({strip.getCentreX (), y});
+    const float x = xOf (a.gradientStops[3].position);
+    pointer.press ({x, strip.getCentreY ()}, juce::ModifierKeys::rightButtonModifier);
+    pointer.release ({x, strip.getCentreY ()});
     EXPECT_EQ (a.gradientStops.size (), 7u);
     // A dragged inner stop stops 0.01 short of its neighbour; the first stop stays at 0.
     paintOnce ();
-    const auto yOf = [&] (int i)
-    { return strip.getBottom () - a.gradientStops[(size_t) i].position * strip.getHeight (); };
     const float above = a.gradientStops[3].position;
-    pointer.press ({strip.getCentreX (), yOf (2)});
-    pointer.dragAlong ({strip.getCentreX (), strip.getY () + 1.0f}, 4);
+    pointer.press ({xOf (a.gradientStops[2].position), strip.getCentreY ()});
+    pointer.dragAlong ({strip.getRight () - 1.0f, strip.getCentreY ()}, 4);
     pointer.release ();
     EXPECT_NEAR (a.gradientStops[2].position, above - 0.01f, 1e-5f);
-    pointer.press ({strip.getCentreX (), yOf (0)});
+    pointer.press ({xOf (a.gradientStops[0].position), strip.getCentreY ()});
     pointer.dragAlong ({strip.getCentreX (), strip.getCentreY ()}, 4);
     pointer.release ();
     EXPECT_EQ (a.gradientStops[0].position, 0.0f);
@@ -973,20 +983,21 @@ TEST_F (ScanPanelFixture, AColourStripScrolledOutOfTheBodyTakesNoPressThere)
     tab (1);
     auto& a = *active ().analyzer;
     const float below = state ().hits.strip.getY () - state ().body.getY ();
-    ASSERT_GE (state ().maxScroll, below + 40.0f) << "the LOOK tab scrolls far enough";
-    state ().scroll = below + 40.0f;
+    ASSERT_GE (state ().maxScroll, below + 5.0f) << "the LOOK tab scrolls far enough";
+    state ().scroll = below + 5.0f;
     paintOnce ();
     const auto strip = state ().hits.strip, body = state ().body;
-    ASSERT_LT (strip.getY (), body.getY () - 10.0f);
-    ASSERT_GT (strip.getBottom (), body.getY () + 40.0f);
+    ASSERT_LT (strip.getY (), body.getY () - 3.0f);
+    ASSERT_GT (strip.getBottom (), body.getY () + 5.0f);
     const auto stops = a.gradientStops.size ();
+    const float x = strip.getX () + strip.getWidth () * 0.3f; // away from the map's stops
 
-    click ({strip.getCentreX (), body.getY () - 4.0f, 1.0f, 1.0f});
+    click ({x, body.getY () - 2.0f, 1.0f, 1.0f});
     EXPECT_FALSE (a.gradientActive);
     EXPECT_EQ (a.gradientStops.size (), stops);
     EXPECT_EQ (AppSettings::instance ().scanPanelTab, 1);
 
-    click ({strip.getCentreX (), body.getY () + 27.0f, 1.0f, 1.0f}); // away from the map's stops
+    click ({x, body.getY () + 3.0f, 1.0f, 1.0f});
     EXPECT_TRUE (a.gradientActive) << "inside the body the strip answers";
     EXPECT_EQ (a.gradientStops.size (), stops + 1);
 }
@@ -1286,4 +1297,50 @@ TEST_F (ScanPanelFixture, TheAccentColourMapChosenOnTheSwatchDrawsInTheSkinsAcce
     Theme::get ().setCustomSkin (customBefore);
     Theme::get ().setSkinIndex (skinBefore);
     EXPECT_TRUE (found) << "the middle of the accent map is the skin's accent, not white";
+}
+
+// A colour-strip stop follows the pointer along the strip, and a level-curve point takes its
+// strength from the curve's inner area.
+TEST_F (ScanPanelFixture, AColourStripStopFollowsThePointerAlongTheStripOnly)
+{
+    addLayers (1);
+    tab (1);
+    auto& a = *active ().analyzer;
+    const auto strip = state ().hits.strip;
+    ASSERT_FALSE (strip.isEmpty ());
+    click ({strip.getX () + strip.getWidth () * 0.3f, strip.getCentreY (), 1.0f, 1.0f});
+    paintOnce ();
+    ASSERT_GE (a.gradientStops.size (), 3u);
+    const int inner = 1;
+    const float held = a.gradientStops[(size_t) inner].position;
+    const juce::Point<float> onStop (strip.getX () + held * strip.getWidth (), strip.getCentreY ());
+    // Across the strip, no movement along it: the stop stays.
+    pointer.press (onStop);
+    pointer.dragAlong (onStop + juce::Point<float> (0.0f, 12.0f), 3);
+    pointer.release ();
+    EXPECT_FLOAT_EQ (a.gradientStops[(size_t) inner].position, held);
+    // Along it, the stop goes where the pointer is.
+    pointer.press (onStop);
+    pointer.dragAlong (onStop + juce::Point<float> (12.0f, 0.0f), 3);
+    pointer.release ();
+    EXPECT_NEAR (a.gradientStops[(size_t) inner].position, held + 12.0f / strip.getWidth (), 1e-4f);
+}
+
+TEST_F (ScanPanelFixture, ALevelCurvePointDraggedOntoTheInnerAreasFloorDrawsNothing)
+{
+    addLayers (1);
+    tab (1);
+    auto& look = active ().analyzer->look;
+    const auto box = state ().hits.curveBox;
+    ASSERT_FALSE (box.isEmpty ());
+    const juce::Point<float> at (box.getX () + box.getWidth () * 0.5f, box.getY () + box.getHeight () * 0.3f);
+    pointer.press (at);
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    // The inner area ends 12 s + 4 s above the box's bottom edge.
+    pointer.dragAlong ({at.x, box.getBottom () - 16.0f * s}, 3);
+    const auto moved = std::find_if (look.curvePoints.begin (), look.curvePoints.end (),
+                                     [] (auto p) { return std::abs (p.x - 0.5f) < 0.02f; });
+    ASSERT_NE (moved, look.curvePoints.end ()) << look.curvePoints.size ();
+    EXPECT_NEAR (moved->y, 0.0f, 1e-4f);
+    pointer.release ();
 }
