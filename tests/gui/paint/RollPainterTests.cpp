@@ -313,3 +313,33 @@ TEST_F (PainterFixture, AStillFrameCopiesItsRowsUnderTheNotesAndItsSideControlsA
     EXPECT_EQ (differingPixels (edited.getClippedImage (area), paintWith (fresh, view, 2.0f).getClippedImage (area)),
                0);
 }
+
+TEST_F (PainterFixture, AnAnyKeyCuesLabelInTheFloatingMapIsAsWideAsItsStarAndMargin)
+{
+    view.geometry.navBarShown = true;
+    view.geometry.navBarPoppedOut = true;
+    view.navDock.popupBounds = {200.0f, 100.0f, 360.0f, 240.0f};
+    view.timeline.triggerPlayback = true;
+    TriggerCueMark cue;
+    cue.beat = 32.0;
+    cue.anyKey = true;
+    view.timeline.cues = {cue};
+    const auto image = paint ();
+    test::writePng (image, "probe-nav-popup-cue");
+    const auto M = painter.painted.navPopupMapBounds;
+    ASSERT_FALSE (M.isEmpty ());
+    const float x = M.getX () + 32.0f * M.getWidth () / (float) view.geometry.timelineBeats;
+    const int y = (int) (M.getY () + 1.0f + 5.5f);
+    // The box's fill across the row through its middle (the star in it is dark).
+    auto cyan = [&] (int px)
+    { return image.getPixelAt (px, y).getGreen () > 100 && image.getPixelAt (px, y).getBlue () > 100; };
+    int left = (int) x + 40, right = (int) x - 40;
+    for (int px = (int) x - 40; px <= (int) x + 40; ++px)
+        if (cyan (px))
+            left = std::min (left, px), right = std::max (right, px);
+    const auto font = RollFonts::installed (1.0f).get (RollFonts::appBold, 8.0f);
+    const float star = font.getStringWidthFloat (juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")));
+    const float wanted = star + 6.0f;
+    EXPECT_NEAR ((float) (right - left + 1), wanted, 1.5f)
+        << "box " << left << ".." << right << ", star " << star << ", font height " << font.getHeight ();
+}
