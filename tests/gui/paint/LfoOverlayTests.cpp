@@ -343,3 +343,25 @@ TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
         c.set (false);
     }
 }
+
+TEST_F (LfoFixture, TheRibbonsBandTopsAreForgottenPastFourThousandAndNinetySixPlaces)
+{
+    // 4,200 bent notes with an LFO each, all in view: the places are forgotten once more than
+    // 4,096 are held, whatever the frame shows.
+    geometry ().zoomX = 0.25f;
+    geometry ().zoomY = 1.0f;
+    geometry ().scrollY = 0.0f;
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 4200; ++i)
+    {
+        auto n = wobblingNote (100 + i);
+        n.start = 0.5 * (i % 120);
+        n.len = 0.4;
+        n.nn = 20 + i / 120;
+        n.PP = {{0.0, 0.0}, {1.0, 0.0}};
+        notes.push_back (n);
+    }
+    setNotes (notes);
+    paint ();
+    EXPECT_LE (painter.lfoBandTops.size (), 4096u);
+}
