@@ -576,7 +576,7 @@ private:
     TopEdgeShadowPass topEdgeShadow{view, frame};
     // Under and over the notes, the deleted notes' pictures, the repeat span, the expression panel.
     NotesUnderlayPass notesUnderlay{view, frame};
-    NotesOverlayPass notesOverlay{view, frame, shapes, equationPreviewNotes};
+    NotesOverlays notesOverlays{view, shapes, equationPreviewNotes};
     DeletePopsPass deletePops{view, frame};
     RepeatSpanPass repeatSpan{view, frame, *this};
     ExpressionPanelPass expressionPanel{view, frame};

@@ -343,3 +343,40 @@ TEST_F (PainterFixture, AnAnyKeyCuesLabelInTheFloatingMapIsAsWideAsItsStarAndMar
     EXPECT_NEAR ((float) (right - left + 1), wanted, 1.5f)
         << "box " << left << ".." << right << ", star " << star << ", font height " << font.getHeight ();
 }
+
+TEST_F (PainterFixture, InRevealModeAPlayheadLeftOfTheNoteAreaHidesEveryNote)
+{
+    setNotes ({noteOf (60, 4.0, 2.0).withId (1)});
+    const auto at = centreOf (view.notes[0]);
+    setNotes ({});
+    const auto empty = paint ().getPixelAt (at.x, at.y);
+    setNotes ({noteOf (60, 4.0, 2.0).withId (1)});
+    const auto shown = paint ().getPixelAt (at.x, at.y);
+    ASSERT_GT (channelDistance (shown, empty), 40) << "the note shows while stopped";
+
+    // Playing in Reveal mode with the displayed beat scrolled off to the left of the note area.
+    view.revealMode = true;
+    view.isPlaying = true;
+    view.geometry.scrollX = 2.0f;
+    view.displayPlayheadBeat = 1.0;
+    ASSERT_LT (view.geometry.beatToX (1.0), view.geometry.noteArea ().getX ());
+    const auto at2 = centreOf (view.notes[0]);
+    setNotes ({});
+    const auto emptyScrolled = paint ().getPixelAt (at2.x, at2.y);
+    setNotes ({noteOf (60, 4.0, 2.0).withId (1)});
+    const auto revealed = paint ().getPixelAt (at2.x, at2.y);
+    EXPECT_LE (channelDistance (revealed, emptyScrolled), 4)
+        << "nothing is revealed yet: " << revealed.toString () << " over " << emptyScrolled.toString ();
+}
+
+TEST_F (PainterFixture, TheEquationPreviewLiesUnderTheSoloedNotes)
+{
+    setNotes ({noteOf (60, 1.0, 2.0).withId (1), noteOf (62, 4.0, 2.0).withId (2).soloed ()});
+    view.soloInForce = true;
+    const auto at = centreOf (view.notes[1]);
+    const auto soloed = paint ().getPixelAt (at.x, at.y);
+    painter.equationPreviewNotes = {view.notes[1]};
+    const auto previewed = paint ().getPixelAt (at.x, at.y);
+    EXPECT_LE (channelDistance (previewed, soloed), 4)
+        << "the soloed note is drawn over the preview: " << previewed.toString () << " vs " << soloed.toString ();
+}
