@@ -11,12 +11,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace quirkstave;
 
 namespace
 {
 using Mods = juce::ModifierKeys;
+
+/** A pitch LFO over the last of three pitch points, rendered, with the given depth curve. */
+PitchLfo lastSegmentLfo (AutomationCurve depth)
+{
+    PitchLfo l;
+    l.t0 = 0.5, l.t1 = 1.0, l.ai0 = 1, l.ai1 = 2, l.cy = 4.0, l.dp = 1.0;
+    l.DP = std::move (depth);
+    l.EP = {{0.0, 1.0}, {1.0, 1.0}};
+    l.SP = sineShapePoints ();
+    l.GP = renderPitchLfo (l);
+    return l;
+}
 
 /** A roll showing one bent note (three pitch points) with a pitch LFO over its last segment. */
 struct LfoGestureFixture : test::RollNotesFixture
@@ -33,13 +46,7 @@ struct LfoGestureFixture : test::RollNotesFixture
                    {0.5, 0.0, 0, 0, 0, 0, false, false},
                    {1.0, 0.0, 0, 0, 0, 0, false, false}});
         roll.setView (0.0f, (float) (g.rowCount () - 72), juce::jmax (1.0f, 48.0f / g.pixelsPerBeat ()), 3.5f);
-        PitchLfo l;
-        l.t0 = 0.5, l.t1 = 1.0, l.ai0 = 1, l.ai1 = 2, l.cy = 4.0, l.dp = 1.0;
-        l.DP = {{0.0, 1.0}, {1.0, 1.0}};
-        l.EP = {{0.0, 1.0}, {1.0, 1.0}};
-        l.SP = sineShapePoints ();
-        l.GP = renderPitchLfo (l);
-        sequence.addPitchLfo (id, l);
+        sequence.addPitchLfo (id, lastSegmentLfo ({{0.0, 1.0}, {1.0, 1.0}}));
         roll.syncFromModel ();
         paintOnce ();
     }
@@ -462,13 +469,7 @@ TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
     sequence.setPitchPoints (id, {{0.0, 0.0, 0, 0, 0, 0, false, false},
                                   {0.5, 0.0, 0, 0, 0, 0, false, false},
                                   {1.0, 0.0, 0, 0, 0, 0, false, false}});
-    PitchLfo l;
-    l.t0 = 0.5, l.t1 = 1.0, l.ai0 = 1, l.ai1 = 2, l.cy = 4.0, l.dp = 1.0;
-    l.DP = {{0.0, 1.0}, {1.0, 0.5}};
-    l.EP = {{0.0, 1.0}, {1.0, 1.0}};
-    l.SP = sineShapePoints ();
-    l.GP = renderPitchLfo (l);
-    sequence.addPitchLfo (id, l);
+    sequence.addPitchLfo (id, lastSegmentLfo ({{0.0, 1.0}, {1.0, 0.5}}));
     roll.syncFromModel ();
     const auto shown = screen.show (roll, {40, 40, 1100, 800});
     const auto& g = roll.getGeometry ();
