@@ -58,7 +58,8 @@ double lfoDepthFactor (const AutomationCurve& depth, double u) noexcept
 {
     if (depth.empty ())
         return 1.0;
-    // Past its ends the curve holds its end values.
+    // Past its ends the curve holds its end values, as the LFO sounds: ramping from 0 before the
+    // first point would narrow the band to nothing where the LFO plays at full depth.
     const double v =
         depth.curveValueAt (juce::jlimit (depth.front ().t, juce::jmax (depth.front ().t, depth.back ().t), u));
     return juce::jlimit (0.0, 1.0, v);

@@ -124,15 +124,16 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
     const auto mouse = view.mouse;
     settleBackground ();
 
+    // The band and the depth edge follow the base curve: the LFO Generator's preview while it
+    // edits this note, else the note's own points.
+    const auto& base = view.lfoDialogShown && view.lfoDialogNoteId == note.id && ! lfo.generatorBaseCurve.empty ()
+                           ? lfo.generatorBaseCurve
+                           : note.PP;
     bool banded = false;
     float bandTop = gy;
     if (grabbed || active)
     {
         banded = true;
-        // The band: the base curve (the LFO Generator's preview while it edits this note) +- depth.
-        const auto& base = view.lfoDialogShown && view.lfoDialogNoteId == note.id && ! lfo.generatorBaseCurve.empty ()
-                               ? lfo.generatorBaseCurve
-                               : note.PP;
         juce::Path band;
         std::array<juce::Point<float>, 49> lower;
         bandTop = std::numeric_limits<float>::max ();
@@ -280,7 +281,7 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
                 {
                     const double t = l.t0 + (l.t1 - l.t0) * i / 48.0;
                     edge[(size_t) i] =
-                        geo.curveY (note, evaluatePitchCurve (note.PP, t) + lfoDepthFactor (l.DP, i / 48.0) * l.dp);
+                        geo.curveY (note, evaluatePitchCurve (base, t) + lfoDepthFactor (l.DP, i / 48.0) * l.dp);
                     highest = juce::jmin (highest, edge[(size_t) i]);
                 }
                 const float shift = juce::jmin (handleY - highest, 0.0f);
@@ -296,18 +297,20 @@ void LfoOverlayPass::drawLfoControls (juce::Graphics& g, const NoteData& note, i
             }
             else
             {
+                // A path holding only its start point still counts as empty, so the points are counted.
                 juce::Path path;
+                int points = 0;
                 for (int i = 0; i <= 48; ++i)
                 {
                     const float x = sx0 + (sx1 - sx0) * (float) i / 48.0f;
                     if (x < left || x > right)
                         continue;
-                    if (path.isEmpty ())
+                    if (points++ == 0)
                         path.startNewSubPath (x, edge[(size_t) i]);
                     else
                         path.lineTo (x, edge[(size_t) i]);
                 }
-                if (! path.isEmpty ())
+                if (points > 0)
                 {
                     if (hot)
                     {

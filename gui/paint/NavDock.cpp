@@ -412,15 +412,15 @@ void NavDockPass::paintPopup (juce::Graphics& g)
             const auto colour = juce::Colour (cuePalette[paletteIndex (cue.colorIndex)]);
             g.setColour (withAlphaByte (colour, 0x80));
             g.fillRect (juce::Rectangle<float> ((float) (int) x, M.getY (), 1.0f, M.getHeight ()));
-            const auto label = cue.anyKey ? juce::String () : naming.rowLabel (cue.note);
-            const float w = (cue.anyKey ? labelFont.getHeight () : labelFont.getStringWidthFloat (label)) + 6.0f * s;
+            const auto label =
+                cue.anyKey ? juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) : naming.rowLabel (cue.note);
+            const float w = labelFont.getStringWidthFloat (label) + 6.0f * s;
             const juce::Rectangle<float> box (x - w / 2.0f, M.getY () + s, w, 11.0f * s);
             g.setColour (withAlphaByte (colour, 0xb2));
             g.fillRoundedRectangle (box, 2.5f * s);
             g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 0xcc));
             g.setFont (labelFont);
-            g.drawText (cue.anyKey ? juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")) : label,
-                        box.toNearestInt (), juce::Justification::centred, ! cue.anyKey);
+            g.drawText (label, box.toNearestInt (), juce::Justification::centred, true);
         }
     }
     drawNavViewport (g, M, 0.0, (double) B, low, high);

@@ -216,7 +216,7 @@ void RollPainter::paintNoteThroughSprite (juce::Graphics& g, const NoteData& not
     }
     else
         for (const auto& [k, top] : sprite->bandTops)
-            lfoBandTops[{note.id, k}] = ng.pitchY + top;
+            recordBandTop (note.id, k, ng.pitchY + top);
     const_cast<NoteSprites::NoteSprite*> (sprite)->lastUse = sprites.noteSpriteUse;
     g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
     const float x = std::round ((ng.x - sprite->offsetX) * scale) / scale;

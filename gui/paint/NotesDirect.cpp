@@ -341,6 +341,15 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
             drawingOverNotes ();
             g.endTransparencyLayer ();
             ribbonCanvas = std::exchange (soloCanvas, nullptr);
+        }
+        const bool overlays = notesOverlays.draws ();
+        if (overlays)
+        {
+            drawingOverNotes ();
+            notesOverlays.drawEquationPreview (g);
+        }
+        if (solo)
+        {
             for (auto* n : visibleSolo)
             {
                 const auto ng = noteGeometry (*n);
@@ -368,6 +377,8 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
                 drawingOverNotes ();
             pitchPointMarks.writePointStamps ();
         }
+        if (overlays)
+            notesOverlays.drawPointHoldRing (g);
 
         if (focusedNoteId >= 0)
             for (const auto& n : notes)
@@ -379,6 +390,11 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
                     drawingOverNotes ();
                     noteMarks.drawEndHandle (g, n);
                 }
+        if (overlays)
+        {
+            notesOverlays.drawOriginGhosts (g);
+            notesOverlays.drawLiveTakes (g);
+        }
     }
 
     if (noChopMarks)

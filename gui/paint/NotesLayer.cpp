@@ -29,9 +29,11 @@ void RollPainter::drawNotes (juce::Graphics& g)
     const float pixelScale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
 
     // Repaints that leave the notes as they were (the playhead, chips, panels) reuse the layer
-    // drawn last time. Reveal mode changes with the playhead, so it always draws afresh.
+    // drawn last time. Reveal mode changes with the playhead, and the marks drawn among the
+    // notes' own (a hold's ring, live takes, the equation's preview) move on their own, so those
+    // always draw afresh.
     const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled
-                           && view.lfoPreviewLfos.empty ();
+                           && view.lfoPreviewLfos.empty () && ! notesOverlays.draws ();
     if (! cacheable)
     {
         notesLayerCache = {};

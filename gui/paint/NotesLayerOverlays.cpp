@@ -440,7 +440,7 @@ bool RollPainter::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool
     return true;
 }
 
-void NotesOverlayPass::drawEquationPreview (juce::Graphics& g)
+void NotesOverlays::drawEquationPreview (juce::Graphics& g)
 {
     // The notes the open equation panel would place: a green wash with a dashed rim, under the
     // roll's own notes.
@@ -504,17 +504,23 @@ void NotesUnderlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         g.endTransparencyLayer ();
 }
 
-void NotesOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
+bool NotesOverlays::draws () const
 {
-    const auto area = view.noteAreaToBottom ();
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area.getSmallestIntegerContainer ());
-    clipToRevealedBeats (g);
+    return ! equationPreviewNotes.empty () || view.hold.action == HoldRing::pitchPointHandle
+           || originSnapshot () != nullptr
+           || (view.liveTakesShown
+               && std::any_of (std::begin (view.liveTakes), std::end (view.liveTakes),
+                               [] (const auto& take)
+                               { return take.active && take.currentBeat - take.startBeat >= 0.01; }));
+}
 
-    drawEquationPreview (g);
-    drawPointHoldRing (g);
-    drawOriginGhosts (g);
-    drawLiveTakes (g);
+const std::vector<NoteData>* NotesOverlays::originSnapshot () const
+{
+    if (view.adjustTimingOpen && view.adjustTimingMode == 0 && ! view.adjustTimingSnapshot.empty ())
+        return &view.adjustTimingSnapshot;
+    if (view.quantizeDialogOpen && ! view.quantizeSnapshot.empty ())
+        return &view.quantizeSnapshot;
+    return nullptr;
 }
 
 // One stacked mark as the notes give it: a hidden note's hatching, or a covering note's outline.
@@ -763,7 +769,7 @@ void RollPainter::queueStackMarks ()
     flushFills ();
 }
 
-void NotesOverlayPass::drawPointHoldRing (juce::Graphics& g)
+void NotesOverlays::drawPointHoldRing (juce::Graphics& g)
 {
     // The lanes of the bottom panel place their own rings (LanePanelPainter).
     if (view.hold.action != HoldRing::pitchPointHandle)
@@ -784,13 +790,9 @@ void NotesOverlayPass::drawPointHoldRing (juce::Graphics& g)
     drawHoldProgressRing (g, view.hold, at, 5.2f, fonts.uiScale);
 }
 
-void NotesOverlayPass::drawOriginGhosts (juce::Graphics& g)
+void NotesOverlays::drawOriginGhosts (juce::Graphics& g)
 {
-    const std::vector<NoteData>* snapshot = nullptr;
-    if (view.adjustTimingOpen && view.adjustTimingMode == 0 && ! view.adjustTimingSnapshot.empty ())
-        snapshot = &view.adjustTimingSnapshot;
-    else if (view.quantizeDialogOpen && ! view.quantizeSnapshot.empty ())
-        snapshot = &view.quantizeSnapshot;
+    const auto* snapshot = originSnapshot ();
     if (snapshot == nullptr)
         return;
     const float rowH = geometry.pixelsPerRow ();
@@ -807,7 +809,7 @@ void NotesOverlayPass::drawOriginGhosts (juce::Graphics& g)
     }
 }
 
-void NotesOverlayPass::drawLiveTakes (juce::Graphics& g)
+void NotesOverlays::drawLiveTakes (juce::Graphics& g)
 {
     if (! view.liveTakesShown)
         return;

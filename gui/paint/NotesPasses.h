@@ -29,27 +29,29 @@ public:
     bool draws () const;
 };
 
-/** Over the notes, in the note area: the open equation panel's preview notes, the press-and-hold
-    ring of a pitch point's handle, where Adjust Timing and Quantize found the notes they move, and
-    the live takes being recorded. */
-class NotesOverlayPass final : public ViewPass
+/** What the notes layer draws over its notes, each at its place among the layer's marks: the open
+    equation panel's preview notes (under the soloed notes), the press-and-hold ring of a pitch
+    point's handle, where Adjust Timing and Quantize found the notes they move, and the live takes
+    being recorded. Message thread (paint). */
+class NotesOverlays final : protected RollViewReader
 {
 public:
     /** previewNotes: the equation panel's preview notes (empty while no panel is open). */
-    NotesOverlayPass (const RollView& v, RollFrame& f, const NoteShapes& s,
-                      const std::vector<NoteData>& previewNotes) noexcept
-        : ViewPass (v, f), shapes (s), equationPreviewNotes (previewNotes)
+    NotesOverlays (const RollView& v, const NoteShapes& s, const std::vector<NoteData>& previewNotes) noexcept
+        : RollViewReader (v), shapes (s), equationPreviewNotes (previewNotes)
     {
     }
-    void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
-
-private:
-    const NoteShapes& shapes;
-    const std::vector<NoteData>& equationPreviewNotes;
+    /** Whether any of them draws now (the layer is then drawn afresh, not from its picture). */
+    bool draws () const;
     void drawEquationPreview (juce::Graphics& g);
     void drawPointHoldRing (juce::Graphics& g);
     void drawOriginGhosts (juce::Graphics& g);
     void drawLiveTakes (juce::Graphics& g);
+
+private:
+    const NoteShapes& shapes;
+    const std::vector<NoteData>& equationPreviewNotes;
+    const std::vector<NoteData>* originSnapshot () const;
 };
 
 /** The pictures of deleted notes fading out. */

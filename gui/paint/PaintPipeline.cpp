@@ -122,7 +122,6 @@ void RollPainter::paintStages (juce::Graphics& g)
     runPass (g, notesUnderlay);
     drawNotes (g);
     frame.settleBackground (); // written with the notes' blend, if there was one
-    runPass (g, notesOverlay);
     lastPaintPixelScale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
     markPaintStage ("drawNotes");
     runPass (g, deletePops);

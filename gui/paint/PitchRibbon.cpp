@@ -558,24 +558,13 @@ bool RollPainter::surveyPrebuilt (int entry, const NoteData& note)
 
 void RollPainter::writePendingBandTops () noexcept
 {
-    // The places are forgotten past a bound, so notes scrolled by do not pile up; the bound is
-    // at least twice what one frame shows, or a view of many LFOs would forget and make anew
-    // every place every frame (an allocation each on this thread).
-    size_t shown = 0;
-    for (const int entry : bandTopsPending)
-        shown += prebuiltEnvelopes[(size_t) entry].bandTops.size ();
-    const size_t bound = lfoBandTopsBound = std::max<size_t> (4096, 2 * shown);
     try
     {
         for (const int entry : bandTopsPending)
         {
             const auto& e = prebuiltEnvelopes[(size_t) entry];
             for (const auto& [k, topY] : e.bandTops)
-            {
-                lfoBandTops[{e.id, k}] = topY;
-                if (lfoBandTops.size () > bound)
-                    lfoBandTops.clear ();
-            }
+                recordBandTop (e.id, k, topY);
         }
     }
     catch (const std::bad_alloc&)
@@ -1172,11 +1161,7 @@ void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool sel
         thread_local std::vector<std::pair<int, float>> bandTops;
         shapes.ribbonBandTops (note, plan, bandTops);
         for (const auto& [k, topY] : bandTops)
-        {
-            lfoBandTops[{note.id, k}] = topY;
-            if (lfoBandTops.size () > lfoBandTopsBound)
-                lfoBandTops.clear ();
-        }
+            recordBandTop (note.id, k, topY);
     }
     // Only the column ribbons written into the canvas tell the survey what they cover.
     if (surveyingCover && (! columns || note.exprCol != 0 || ribbonCanvas == nullptr))

@@ -179,9 +179,16 @@ public:
     }
     /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
     std::map<std::pair<int, int>, float> lfoBandTops;
-    /** Past this many places lfoBandTops forgets them all (notes scrolled by do not pile up);
-        at least twice what the last frame showed. Written and read where lfoBandTops is. */
-    size_t lfoBandTopsBound = 4096;
+    /** Past this many places lfoBandTops forgets them all, so notes scrolled by do not pile up. */
+    static constexpr size_t lfoBandTopsBound = 4096;
+    /** The ribbon's record of one LFO's band top; forgets every place once more than the bound are
+        held. Message thread (paint). */
+    void recordBandTop (int noteId, int lfo, float top)
+    {
+        lfoBandTops[{noteId, lfo}] = top;
+        if (lfoBandTops.size () > lfoBandTopsBound)
+            lfoBandTops.clear ();
+    }
     /** Where the LFO controls sit at the current view (the pointer hits them there). Message thread. */
     LfoGeometry lfoGeometry () const { return lfoOverlay.lfoGeometry (); }
     /** Notes under another note that sounds the same, and the notes over them. */
@@ -569,7 +576,7 @@ private:
     TopEdgeShadowPass topEdgeShadow{view, frame};
     // Under and over the notes, the deleted notes' pictures, the repeat span, the expression panel.
     NotesUnderlayPass notesUnderlay{view, frame};
-    NotesOverlayPass notesOverlay{view, frame, shapes, equationPreviewNotes};
+    NotesOverlays notesOverlays{view, shapes, equationPreviewNotes};
     DeletePopsPass deletePops{view, frame};
     RepeatSpanPass repeatSpan{view, frame, *this};
     ExpressionPanelPass expressionPanel{view, frame};

@@ -58,10 +58,9 @@ bool RollViewReader::clipToRevealedBeats (juce::Graphics& g) const
     const auto area = geometry.noteArea ();
     const int left = juce::roundToInt (area.getX ());
     const int width = (int) (geometry.beatToX (b) - (float) left);
-    if (width <= 0)
-        return false;
     const int top = (int) juce::jmin ((float) getHeight (), area.getY ());
-    g.reduceClipRegion (left, top, width, getHeight () - top);
+    // A playhead at or left of the view's left edge has revealed nothing of it yet.
+    g.reduceClipRegion (left, top, juce::jmax (0, width), getHeight () - top);
     return true;
 }
 

@@ -63,7 +63,8 @@ protected:
     float rowCentreOf (double pitch) const noexcept;
     /** The note area from the keys to the roll's right edge, the header to the note area's bottom. */
     juce::Rectangle<float> visibleNoteArea () const noexcept;
-    /** In Reveal mode while playing, clips to the beats left of the playhead; false otherwise. */
+    /** In Reveal mode while playing, clips to the beats left of the playhead (to nothing while the
+        playhead is left of the note area); false otherwise. */
     bool clipToRevealedBeats (juce::Graphics& g) const;
     /** The y of a curve offset (semitones) from a note's row centre. Any thread that may read the view. */
     float offsetY (const NoteGeometry& ng, double offset) const noexcept;

@@ -55,7 +55,7 @@ int fixedRoot (const RollPointerContext& roll)
 const TuningPreset* namingTuning (const RollPointerContext& roll, const RollTuningSnap& tuningSnap)
 {
     const auto& preset = tuningSnap.loadedPreset;
-    if (! tuneSnap (roll).on || ! preset.has_value () || ! hasRatioNames (*preset))
+    if (! tuneSnap (roll).on || ! preset.has_value () || ! preset->hasRatioNames ())
         return nullptr;
     return &*preset;
 }

@@ -33,6 +33,8 @@ struct TuningPreset
     juce::String filePath;          // the tuning file it was read from; not stored
 
     bool hasKeyTable () const noexcept { return keyPitches.size () == 128; }
+    /** Whether the tuning names pitches by its degree names or just ratios (TuningRatioNames.h). */
+    bool hasRatioNames () const;
 
     /** The whole-tuning shift in semitones: the map's shift, else the reference's distance from
         440 Hz, else 0 (a key table carries its own). */

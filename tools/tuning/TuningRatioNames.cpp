@@ -50,6 +50,11 @@ bool hasRatioNames (const TuningPreset& tuning)
     return false;
 }
 
+bool TuningPreset::hasRatioNames () const
+{
+    return quirkstave::hasRatioNames (*this);
+}
+
 juce::String tuningRatioName (const TuningPreset& tuning, double p, int root, double referenceHz, double tolerance)
 {
     if (tuning.hasKeyTable () || ! hasRatioNames (tuning))

@@ -343,3 +343,85 @@ TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
         c.set (false);
     }
 }
+
+TEST_F (LfoFixture, TheRibbonsBandTopsAreForgottenPastFourThousandAndNinetySixPlaces)
+{
+    // 4,200 bent notes with an LFO each, all in view: the places are forgotten once more than
+    // 4,096 are held, whatever the frame shows.
+    geometry ().zoomX = 0.25f;
+    geometry ().zoomY = 1.0f;
+    geometry ().scrollY = 0.0f;
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 4200; ++i)
+    {
+        auto n = wobblingNote (100 + i);
+        n.start = 0.5 * (i % 120);
+        n.len = 0.4;
+        n.nn = 20 + i / 120;
+        n.PP = {{0.0, 0.0}, {1.0, 0.0}};
+        notes.push_back (n);
+    }
+    setNotes (notes);
+    paint ();
+    EXPECT_LE (painter.lfoBandTops.size (), 4096u);
+}
+
+TEST_F (LfoFixture, ADepthCurvesEdgeIsDrawnBetweenItsPoints)
+{
+    geometry ().zoomX = 16.0f;
+    geometry ().scrollX = 4.0f;
+    auto notes = view.notes;
+    notes[0].LFO[0].DP = {{0.0, 1.0}, {1.0, 0.5}};
+    setNotes (notes);
+    activate ();
+    const auto image = paint ();
+    test::writePng (image, "probe-lfo-depth-curve-edge");
+    // A column a third into the span, clear of the rate handle and the end stems: the edge
+    // passes there in amber.
+    float x0, x1, handle;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (note (), 0, x0, x1, handle));
+    const float x = x0 + (x1 - x0) / 3.0f;
+    const float y = geo ().lfoEnvelopeY (note (), 0, x);
+    int amber = 0;
+    for (int dy = -3; dy <= 3; ++dy)
+    {
+        const auto c = image.getPixelAt ((int) x, (int) y + dy);
+        amber += c.getRed () > 90 && c.getRed () > c.getBlue () + 40 && c.getRed () + 10 >= c.getGreen () ? 1 : 0;
+    }
+    EXPECT_GT (amber, 0) << "no amber edge near y " << y << " at x " << x;
+}
+
+TEST_F (LfoFixture, WhileTheGeneratorPreviewsTheDepthEdgeFollowsTheBandsUpperPoints)
+{
+    // The generator edits the note from its captured curve (rising two semitones over the note);
+    // the note's own points are flat meanwhile. The band, and the depth edge with it, follow the
+    // captured curve.
+    geometry ().zoomX = 16.0f;
+    geometry ().scrollX = 4.0f;
+    auto notes = view.notes;
+    notes[0].PP = {{0.0, 0.0}, {1.0, 0.0}};
+    notes[0].LFO[0].DP = {{0.0, 1.0}, {1.0, 1.0}};
+    setNotes (notes);
+    activate ();
+    view.lfoDialogShown = true;
+    view.lfoDialogNoteId = 7;
+    view.lfo.generatorBaseCurve = {{0.0, 0.0}, {1.0, 2.0}};
+    const auto image = paint ();
+    test::writePng (image, "probe-lfo-generator-edge");
+    auto edgeAt = [&] (double t)
+    {
+        const int x = (int) geo ().xAt (note (), t);
+        for (int y = geometry ().headerHeight; y < image.getHeight (); ++y)
+        {
+            const auto c = image.getPixelAt (x, y);
+            if (c.getRed () > 90 && c.getRed () > c.getBlue () + 40 && c.getRed () + 10 >= c.getGreen ())
+                return y;
+        }
+        return -1;
+    };
+    const int early = edgeAt (0.3), late = edgeAt (0.7);
+    ASSERT_GE (early, 0);
+    ASSERT_GE (late, 0);
+    const float rise = 0.4f * 2.0f * geometry ().pixelsPerRow ();
+    EXPECT_NEAR ((float) (early - late), rise, 3.0f) << "edge at " << early << " and " << late;
+}

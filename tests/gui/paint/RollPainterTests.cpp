@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 // This program links the painters alone: no roll component, no processor, no editor. What a
 // frame shows comes from the view the test fills.
@@ -312,4 +313,135 @@ TEST_F (PainterFixture, AStillFrameCopiesItsRowsUnderTheNotesAndItsSideControlsA
     const auto area = (view.geometry.noteArea () * 2.0f).getSmallestIntegerContainer ();
     EXPECT_EQ (differingPixels (edited.getClippedImage (area), paintWith (fresh, view, 2.0f).getClippedImage (area)),
                0);
+}
+
+TEST_F (PainterFixture, AnAnyKeyCuesLabelInTheFloatingMapIsAsWideAsItsStarAndMargin)
+{
+    view.geometry.navBarShown = true;
+    view.geometry.navBarPoppedOut = true;
+    view.navDock.popupBounds = {200.0f, 100.0f, 360.0f, 240.0f};
+    view.timeline.triggerPlayback = true;
+    TriggerCueMark cue;
+    cue.beat = 32.0;
+    cue.anyKey = true;
+    view.timeline.cues = {cue};
+    const auto image = paint ();
+    test::writePng (image, "probe-nav-popup-cue");
+    const auto M = painter.painted.navPopupMapBounds;
+    ASSERT_FALSE (M.isEmpty ());
+    const float x = M.getX () + 32.0f * M.getWidth () / (float) view.geometry.timelineBeats;
+    const int y = (int) (M.getY () + 1.0f + 5.5f);
+    // The box's fill across the row through its middle (the star in it is dark).
+    auto cyan = [&] (int px)
+    { return image.getPixelAt (px, y).getGreen () > 100 && image.getPixelAt (px, y).getBlue () > 100; };
+    int left = (int) x + 40, right = (int) x - 40;
+    for (int px = (int) x - 40; px <= (int) x + 40; ++px)
+        if (cyan (px))
+            left = std::min (left, px), right = std::max (right, px);
+    const auto font = RollFonts::installed (1.0f).get (RollFonts::appBold, 8.0f);
+    const float star = font.getStringWidthFloat (juce::String (juce::CharPointer_UTF8 ("\xe2\x98\x85")));
+    const float wanted = star + 6.0f;
+    EXPECT_NEAR ((float) (right - left + 1), wanted, 1.5f)
+        << "box " << left << ".." << right << ", star " << star << ", font height " << font.getHeight ();
+}
+
+TEST_F (PainterFixture, InRevealModeAPlayheadLeftOfTheNoteAreaHidesEveryNote)
+{
+    setNotes ({noteOf (60, 4.0, 2.0).withId (1)});
+    const auto at = centreOf (view.notes[0]);
+    setNotes ({});
+    const auto empty = paint ().getPixelAt (at.x, at.y);
+    setNotes ({noteOf (60, 4.0, 2.0).withId (1)});
+    const auto shown = paint ().getPixelAt (at.x, at.y);
+    ASSERT_GT (channelDistance (shown, empty), 40) << "the note shows while stopped";
+
+    // Playing in Reveal mode with the displayed beat scrolled off to the left of the note area.
+    view.revealMode = true;
+    view.isPlaying = true;
+    view.geometry.scrollX = 2.0f;
+    view.displayPlayheadBeat = 1.0;
+    ASSERT_LT (view.geometry.beatToX (1.0), view.geometry.noteArea ().getX ());
+    const auto at2 = centreOf (view.notes[0]);
+    setNotes ({});
+    const auto emptyScrolled = paint ().getPixelAt (at2.x, at2.y);
+    setNotes ({noteOf (60, 4.0, 2.0).withId (1)});
+    const auto revealed = paint ().getPixelAt (at2.x, at2.y);
+    EXPECT_LE (channelDistance (revealed, emptyScrolled), 4)
+        << "nothing is revealed yet: " << revealed.toString () << " over " << emptyScrolled.toString ();
+}
+
+TEST_F (PainterFixture, TheEquationPreviewLiesUnderTheSoloedNotes)
+{
+    setNotes ({noteOf (60, 1.0, 2.0).withId (1), noteOf (62, 4.0, 2.0).withId (2).soloed ()});
+    view.soloInForce = true;
+    const auto at = centreOf (view.notes[1]);
+    const auto soloed = paint ().getPixelAt (at.x, at.y);
+    painter.equationPreviewNotes = {view.notes[1]};
+    const auto previewed = paint ().getPixelAt (at.x, at.y);
+    EXPECT_LE (channelDistance (previewed, soloed), 4)
+        << "the soloed note is drawn over the preview: " << previewed.toString () << " vs " << soloed.toString ();
+}
+
+TEST_F (PainterFixture, TheChopMarksLieOverALiveTake)
+{
+    // A chopped flat note with a live take recorded over its row. Along the row's middle the
+    // chop marks' dashes alternate with gaps over the same note: a gap shows what lies under the
+    // marks, a dash what they add, and the order of the two marks shows in what the dash adds
+    // once the take is there.
+    auto chopped = noteOf (60, 2.0, 4.0).withId (1).withPitch ({{0.0, 0.0}, {1.0, 0.0}}).build ();
+    chopped.hasChop = true;
+    chopped.Chop.slices = 1;
+    chopped.Chop.gap = 0.0;
+    setNotes ({chopped});
+    const auto alone = paint ();
+    auto& take = view.liveTakes[0];
+    take.active = true;
+    take.note = 60;
+    take.startBeat = 2.0;
+    take.currentBeat = 6.0;
+    view.liveTakesShown = true;
+    const auto taken = paint ();
+
+    // The dash pixel that differs most from the gap beside it, within the note's middle half.
+    const auto& geo = view.geometry;
+    const int rowCentre = (int) (geo.noteNumberToY (60) + geo.pixelsPerRow () / 2.0f);
+    int dashX = -1, dashY = -1, gapX = -1, most = 0;
+    for (int y = rowCentre - 2; y <= rowCentre + 2; ++y)
+        for (int x = (int) geo.beatToX (3.0); x < (int) geo.beatToX (5.0); ++x)
+            for (int dx : {-3, 3})
+            {
+                const int d = channelDistance (alone.getPixelAt (x, y), alone.getPixelAt (x + dx, y));
+                if (d > most)
+                    most = d, dashX = x, dashY = y, gapX = x + dx;
+            }
+    ASSERT_GT (most, 20) << "the dashes show over the note";
+    const juce::Colour mark (0xFFFBBF24u);
+    if (channelDistance (alone.getPixelAt (gapX, dashY), mark)
+        < channelDistance (alone.getPixelAt (dashX, dashY), mark))
+        std::swap (dashX, gapX);
+    const auto under = alone.getPixelAt (gapX, dashY), marked = alone.getPixelAt (dashX, dashY);
+    const auto takeOver = taken.getPixelAt (gapX, dashY), both = taken.getPixelAt (dashX, dashY);
+    ASSERT_GT (channelDistance (takeOver, under), 8) << "the take shows over the note";
+    // How much of the mark a dash pixel takes, read on its strongest channel.
+    auto channel = [] (juce::Colour c, int k) {
+        return (float) (k == 0 ? c.getRed () : k == 1 ? c.getGreen () : c.getBlue ());
+    };
+    int k = 0;
+    for (int j = 1; j < 3; ++j)
+        if (std::abs (channel (marked, j) - channel (under, j)) > std::abs (channel (marked, k) - channel (under, k)))
+            k = j;
+    const float share = (channel (marked, k) - channel (under, k)) / (channel (mark, k) - channel (under, k));
+    float marksOver = 0.0f, takeOverMarks = 0.0f;
+    for (int j = 0; j < 3; ++j)
+    {
+        const float wantOver = channel (takeOver, j) + share * (channel (mark, j) - channel (takeOver, j));
+        // The take's fill lets 55 % of what lies under it through.
+        const float wantUnder = channel (takeOver, j) + 0.55f * (channel (marked, j) - channel (under, j));
+        marksOver += std::abs (channel (both, j) - wantOver);
+        takeOverMarks += std::abs (channel (both, j) - wantUnder);
+    }
+    EXPECT_LE (marksOver, 6.0f) << marksOver << " / " << takeOverMarks << " under " << under.toString () << " marked "
+                                << marked.toString () << " dash " << both.toString () << " over the take "
+                                << takeOver.toString ();
+    EXPECT_GT (takeOverMarks, marksOver + 6.0f) << "the take would have covered the dash";
 }

@@ -1050,3 +1050,51 @@ TEST_F (PipelineFixture, TheLoopDimStageComesBetweenTheApronAndTheLinkedGhosts)
     EXPECT_GT (dim, seen.indexOf ("drawScrollApron"));
     EXPECT_LT (dim, seen.indexOf ("drawLinkedGhostNotes"));
 }
+
+// Reveal mode switched on from the keys in the real window, while playing with the playhead
+// scrolled off to the left of the note area: nothing is revealed yet, so no note shows.
+TEST (RollRealWindow, RevealWithThePlayheadLeftOfTheViewShowsNoNoteOnTheScreen)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const int id = sequence.addNoteAt (60, 4.0, 2.0);
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    const auto& g = roll.getGeometry ();
+    roll.setView (2.0f, (float) (g.rowCount () - 72), juce::jmax (1.0f, 48.0f / g.pixelsPerBeat ()), 3.5f);
+    ASSERT_TRUE (screen.focus (roll));
+    ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010))); // out of the way of the note
+    ASSERT_TRUE (screen.key ("w"));
+    ASSERT_TRUE (roll.rollView.revealMode) << "the key switches Reveal on";
+
+    const juce::Point<float> centre (g.beatToX (5.0), g.pitchToY (60.0) + g.pixelsPerRow () / 2.0f);
+    const auto pixel = [&]
+    {
+        roll.repaint ();
+        screen.turn (250);
+        return screen.pixel (test::XScreen::screenPixel (roll, centre));
+    };
+    const auto stopped = pixel ();
+    roll.setPlaying (true);
+    roll.rollView.displayPlayheadBeat = 1.0;
+    ASSERT_LT (g.beatToX (1.0), g.noteArea ().getX ());
+    const auto playing = pixel ();
+    sequence.removeNote (id);
+    roll.syncFromModel ();
+    const auto empty = pixel ();
+    roll.setPlaying (false);
+    ASSERT_TRUE (stopped && playing && empty);
+    const auto distance = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+               + std::abs (a.getBlue () - b.getBlue ());
+    };
+    EXPECT_GT (distance (*stopped, *empty), 40) << "stopped, Reveal shows every note";
+    EXPECT_LE (distance (*playing, *empty), 4)
+        << "playing, nothing is revealed yet: " << playing->toString () << " over " << empty->toString ();
+}

@@ -90,11 +90,10 @@ TEST (PaintThreads, AFreshNotesLayerAllocatesNothingOnThemOnceWarm)
     std::tie (settings.bentGradient, settings.bentNoteShading) = saved;
 }
 
-TEST (PaintThreads, AViewOfManyLfosKeepsTheirPlacesFromFrameToFrame)
+TEST (PaintThreads, AViewOfManyLfosForgetsTheirPlacesPastFourThousandAndNinetySix)
 {
-    // 5,000 LFO bands in view, past the places kept for notes scrolled by: each fresh frame must
-    // find them kept, not forget them all and make each anew (an allocation each, on the
-    // painting threads).
+    // 5,000 LFO bands in view, painted by several strips: the places are held up to 4,096 and
+    // forgotten past that on every frame, with the bands painted since still placed.
     juce::ScopedJuceInitialiser_GUI juce;
     Theme::get ().setSkinIndex (0);
     std::vector<NoteData> notes;
@@ -119,6 +118,7 @@ TEST (PaintThreads, AViewOfManyLfosKeepsTheirPlacesFromFrameToFrame)
     {
         roll.setView (0.0f, 52.0f, k % 2 == 0 ? 2.0f : 2.05f, 5.12f);
         test::paintRoll (roll, 1.0f);
-        EXPECT_EQ (roll.painter.lfoBandTops.size (), 5000u) << "frame " << k;
+        EXPECT_LE (roll.painter.lfoBandTops.size (), 4096u) << "frame " << k;
+        EXPECT_FALSE (roll.painter.lfoBandTops.empty ()) << "frame " << k;
     }
 }

@@ -11,12 +11,25 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace quirkstave;
 
 namespace
 {
 using Mods = juce::ModifierKeys;
+
+/** A pitch LFO over the last of three pitch points, rendered, with the given depth curve. */
+PitchLfo lastSegmentLfo (AutomationCurve depth)
+{
+    PitchLfo l;
+    l.t0 = 0.5, l.t1 = 1.0, l.ai0 = 1, l.ai1 = 2, l.cy = 4.0, l.dp = 1.0;
+    l.DP = std::move (depth);
+    l.EP = {{0.0, 1.0}, {1.0, 1.0}};
+    l.SP = sineShapePoints ();
+    l.GP = renderPitchLfo (l);
+    return l;
+}
 
 /** A roll showing one bent note (three pitch points) with a pitch LFO over its last segment. */
 struct LfoGestureFixture : test::RollNotesFixture
@@ -33,13 +46,7 @@ struct LfoGestureFixture : test::RollNotesFixture
                    {0.5, 0.0, 0, 0, 0, 0, false, false},
                    {1.0, 0.0, 0, 0, 0, 0, false, false}});
         roll.setView (0.0f, (float) (g.rowCount () - 72), juce::jmax (1.0f, 48.0f / g.pixelsPerBeat ()), 3.5f);
-        PitchLfo l;
-        l.t0 = 0.5, l.t1 = 1.0, l.ai0 = 1, l.ai1 = 2, l.cy = 4.0, l.dp = 1.0;
-        l.DP = {{0.0, 1.0}, {1.0, 1.0}};
-        l.EP = {{0.0, 1.0}, {1.0, 1.0}};
-        l.SP = sineShapePoints ();
-        l.GP = renderPitchLfo (l);
-        sequence.addPitchLfo (id, l);
+        sequence.addPitchLfo (id, lastSegmentLfo ({{0.0, 1.0}, {1.0, 1.0}}));
         roll.syncFromModel ();
         paintOnce ();
     }
@@ -444,4 +451,59 @@ TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
     sequence.undo ();
     roll.syncFromModel ();
     EXPECT_EQ (notesXml (), before) << "one step takes it all back";
+}
+
+// The real pointer picks the note and taps its LFO's rate handle: the depth curve's edge shows on
+// the screen between its points.
+TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    const int id = sequence.addNoteAt (60, 2.0, 4.0);
+    sequence.setPitchPoints (id, {{0.0, 0.0, 0, 0, 0, 0, false, false},
+                                  {0.5, 0.0, 0, 0, 0, 0, false, false},
+                                  {1.0, 0.0, 0, 0, 0, 0, false, false}});
+    sequence.addPitchLfo (id, lastSegmentLfo ({{0.0, 1.0}, {1.0, 0.5}}));
+    roll.syncFromModel ();
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    const auto& g = roll.getGeometry ();
+    roll.setView (0.0f, (float) (g.rowCount () - 72), juce::jmax (1.0f, 96.0f / g.pixelsPerBeat ()), 3.5f);
+    screen.turn (200);
+    const auto* note = roll.findCachedNote (id);
+    ASSERT_NE (note, nullptr);
+
+    // The note, then its rate handle.
+    const auto geo = [&] { return roll.painter.lfoGeometry (); };
+    ASSERT_TRUE (screen.click (roll, {g.beatToX (2.5), g.pitchToY (60.0) + g.pixelsPerRow () / 2.0f}));
+    screen.turn (200);
+    ASSERT_EQ (roll.rollView.focusedNoteId, id) << "the click picks the note";
+    float hx, top, bottom;
+    ASSERT_TRUE (geo ().lfoHandlePosition (*roll.findCachedNote (id), 0, hx, top, bottom));
+    ASSERT_TRUE (screen.click (roll, {hx, (top + bottom) / 2.0f}));
+    screen.turn (300);
+    ASSERT_EQ (roll.rollView.lfo.activeNoteId, id) << "the tap edits the LFO on its note";
+
+    ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010))); // out of the way of the edge
+    roll.repaint ();
+    screen.turn (300);
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (*roll.findCachedNote (id), 0, x0, x1, handleY));
+    const float x = x0 + (x1 - x0) / 3.0f;
+    const float y = geo ().lfoEnvelopeY (*roll.findCachedNote (id), 0, x);
+    const auto from = test::XScreen::screenPixel (roll, {x, y - 4.0f});
+    const auto shot = screen.screenshot ("lfo-depth-curve-edge", {from.x, from.y, 1, 9});
+    ASSERT_TRUE (shot.image.isValid ());
+    int amber = 0;
+    for (int dy = 0; dy < shot.image.getHeight (); ++dy)
+    {
+        const auto c = shot.image.getPixelAt (0, dy);
+        amber += c.getRed () > 90 && c.getRed () > c.getBlue () + 40 && c.getRed () + 10 >= c.getGreen () ? 1 : 0;
+    }
+    EXPECT_GT (amber, 0) << "no amber edge near y " << y << " at x " << x;
 }

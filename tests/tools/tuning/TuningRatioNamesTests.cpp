@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace quirkstave
 {
@@ -44,7 +46,10 @@ TEST (TuningRatioNames, WhichTuningsCanNameTheirPitches)
         {"a scale of one degree", makeScalePreset ("S", "Custom", {0.0}, 1200.0, true), false},
     };
     for (const auto& [what, tuning, expected] : cases)
+    {
         EXPECT_EQ (hasRatioNames (tuning), expected) << what;
+        EXPECT_EQ (tuning.hasRatioNames (), expected) << what;
+    }
     EXPECT_EQ (tuningRatioName (keyTable, 64.0 + (third - 400.0) / 100.0, 0, 440.0, 0.01), "")
         << "a key table never names a pitch";
 }
@@ -89,6 +94,21 @@ TEST (TuningRatioNames, EqualDivisionNamesAndRootDegrees)
     mapped.kbmMiddleNote = 62;
     EXPECT_EQ (edoRatioName (mapped, twelve, 66.0 + (third - 400.0) / 100.0, 0, 440.0, 0.01), "5/4")
         << "the map's note is degree 0 whatever root is asked for";
+}
+
+// Whether the tuning answers the question itself.
+template <typename T, typename = void>
+struct AnswersRatioNames : std::false_type
+{
+};
+template <typename T>
+struct AnswersRatioNames<T, std::void_t<decltype (std::declval<const T&> ().hasRatioNames ())>> : std::true_type
+{
+};
+
+TEST (TuningRatioNames, TheTuningItselfSaysWhetherItNamesRatios)
+{
+    EXPECT_TRUE (AnswersRatioNames<TuningPreset>::value);
 }
 
 } // namespace
