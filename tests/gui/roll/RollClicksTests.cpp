@@ -2698,3 +2698,31 @@ TEST_F (ClickFixture, AHeldRightPressOpensThePointMenuWhereThePressWas)
         << "opened at " << roll.menus.lastTargetScreenArea.toString ();
     release (where);
 }
+
+// Once the hold has acted, its candidate stays with its fired mark (the ring shown closed) until
+// the pointer has gone 4 px from the press; from then on drags are no longer swallowed.
+TEST_F (ClickFixture, ProbeAFiredHoldKeepsItsCandidateUntilThePointerLeavesByFourPixels)
+{
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.5, 2.0};
+    curve[2] = {1.0, 0.0};
+    curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+    const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 1}};
+    const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, false);
+    now += 1000;
+    const auto start = now;
+    press (tip, left);
+    ASSERT_NE (roll.rollView.hold.action, HoldRing::none) << "a plain press on a handle arms the hold";
+    tickAt (start + 450);
+    EXPECT_TRUE (roll.findCachedNote (id)->PP[1].broken) << "the hold acted";
+    EXPECT_NE (roll.rollView.hold.action, HoldRing::none) << "the fired candidate is kept";
+    EXPECT_TRUE (roll.rollView.hold.armed) << "with its fired mark";
+    drag (tip.translated (2.0f, 0.0f), left);
+    EXPECT_NE (roll.rollView.hold.action, HoldRing::none) << "2 px keeps it";
+    drag (tip.translated (4.0f, 0.0f), left);
+    EXPECT_EQ (roll.rollView.hold.action, HoldRing::none) << "4 px clears it";
+    release (tip.translated (4.0f, 0.0f));
+}

@@ -818,3 +818,62 @@ TEST_F (LfoWindowFixture, EditingAnLfoShowsItsCurvesAsTheyWereApplied)
     EXPECT_TRUE (curvePointsEqual (window->depthCanvas.points, depth)) << "not clamped to 0..1, not re-sorted";
     EXPECT_TRUE (curvePointsEqual (window->shapeCanvas.points, shapePoints)) << "one point is a shape too";
 }
+
+// Alt on the run's curve starts the bend at once and, as on any curve, arms the add-point
+// candidate on the run's note at the press: a click there that never moves adds a point.
+TEST_F (LfoWindowFixture, ProbeAltOnTheRunsCurveArmsTheAddPointCandidate)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    auto& gestures = roll.gestures;
+    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto rowCentre = g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f;
+    const juce::Point<float> on{
+        g.beatToX (1.5), rowCentre + g.pitchOffsetToDeltaY (60.0, evaluatePitchCurve (session.originalPoints, 0.75))};
+    int segment = -1;
+    bool onCurve = false;
+    ASSERT_TRUE (gestures.rangeCurveAt (on.x, on.y, segment, onCurve));
+    ASSERT_TRUE (onCurve);
+    test::PointerDriver pointer (roll);
+    pointer.press (on, juce::ModifierKeys::altModifier);
+    EXPECT_TRUE (gestures.rangeBend.active);
+    EXPECT_EQ (roll.clicks.records.addPointNoteId, id) << "the add-point candidate is armed on the run's note";
+    EXPECT_FLOAT_EQ (roll.clicks.records.addPointX, on.x);
+    pointer.release (on);
+    roll.lfoWindow.dialog ()->cancel ();
+}
+
+// An Alt point off the curves whose snapped time would fall on the run's first point keeps the
+// pointer's own time: the snap is taken only inside the run.
+TEST_F (LfoWindowFixture, ProbeAnAltPointWhoseSnapLeavesTheRunKeepsThePointersTime)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    EditorViewState::Grid grid;
+    grid.fixed = 3;
+    roll.setGrid (grid);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    auto& gestures = roll.gestures;
+    const auto& session = roll.lfoWindow.pitchSession ();
+    const float x = g.beatToX (0.1); // t = 0.05; the grid snaps the beat back to 0, the run's start
+    ASSERT_NEAR (roll.snapBeatToGrid (0.1, false), 0.0, 1e-9);
+    juce::Point<float> off;
+    int segment = -1;
+    bool onCurve = true, found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+        if (gestures.rangeCurveAt (x, y, segment, onCurve) && ! onCurve)
+            off = {x, y}, found = true;
+    ASSERT_TRUE (found) << "a place on the note off the curves";
+    const auto before = session.originalPoints.size ();
+    test::PointerDriver pointer (roll);
+    pointer.press (off, juce::ModifierKeys::altModifier);
+    pointer.release (off);
+    ASSERT_EQ (session.originalPoints.size (), before + 1) << "the point is set";
+    EXPECT_NEAR (session.originalPoints[1].t, 0.05, 1e-6) << "at the pointer's time";
+    roll.lfoWindow.dialog ()->cancel ();
+}
