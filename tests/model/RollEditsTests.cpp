@@ -244,3 +244,53 @@ TEST (RollEdits, DesignSettersClampTheWidthRangeKeepAClearedPointColourAndIgnore
     s.clearNotePointColour (id + 99);
     EXPECT_EQ (s.getVersion (), version) << "an id no note has publishes nothing";
 }
+
+TEST (RollEdits, TrimmingANoteByItsEndPointKeepsTheChopSlicesWhereTheyLieInTheChopRange)
+{
+    // Slice boundaries are shares of the chop range, not of the note: the trim that remaps the
+    // note's times leaves them alone, so the chop still plays its slices.
+    NoteSequence s;
+    NoteData n = noteOf (60, 0.0, 2.0);
+    n.PP = {pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0), pitchPoint (1.0, 0.0)};
+    n.hasChop = true;
+    n.Chop.rs = 0.0, n.Chop.re = 0.5;
+    n.Chop.CSlice = {0.0, 0.5, 1.0};
+    const int id = s.addNote (n);
+    s.deletePitchPoint (id, 2); // the end point: the note ends at its new last point
+    const auto trimmed = noteById (s, id);
+    ASSERT_NEAR (trimmed.len, 1.0, 1e-9);
+    ASSERT_TRUE (trimmed.hasChop);
+    ASSERT_EQ (trimmed.Chop.CSlice.size (), 3u);
+    EXPECT_DOUBLE_EQ (trimmed.Chop.CSlice[1], 0.5) << "the middle boundary of the chop range moved";
+}
+
+TEST (RollEdits, DuplicatedCcPointsAreAppendedAtTheEndOfTheLane)
+{
+    NoteSequence s;
+    const int lane = s.addCCLane (1, "Mod", 0);
+    for (double t : {1.0, 2.0, 3.0, 4.0})
+        s.addCCPoint (lane, t, 0.5);
+    const auto copies = s.duplicateCCPointsInRange (lane, {{1.0, 3.0}});
+    ASSERT_EQ (copies.size (), 3u);
+    const auto points = s.getCCLanesCopy ().front ().CCP;
+    ASSERT_EQ (points.size (), 7u);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (copies[(size_t) k].first, 4 + k) << "copy " << k << " is not at the end of the list";
+        EXPECT_NEAR (points[(size_t) (4 + k)].t, 1.0 + k + (k + 1) * 1e-7, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ (points[3].t, 4.0) << "the originals keep their places";
+}
+
+TEST (RollEdits, SplittingAnExpressionLfoLeavesBothPartsToBeRenderedAgain)
+{
+    ExpressionLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0;
+    lfo.EAP = {lanePoint (0.0, 0.5), lanePoint (0.25, 1.0), lanePoint (0.5, 0.5), lanePoint (0.75, 0.0),
+               lanePoint (1.0, 0.5)};
+    const auto [left, right] = lfo.splitAt (0.4, 2.5, 1.0 / 0.6);
+    EXPECT_TRUE (left.EAP.empty ()) << "the left part kept " << left.EAP.size () << " rendered points";
+    EXPECT_TRUE (right.EAP.empty ()) << "the right part kept " << right.EAP.size () << " rendered points";
+    EXPECT_NEAR (left.cy, 1.6, 1e-9);
+    EXPECT_NEAR (right.cy, 2.4, 1e-9);
+}

@@ -20,6 +20,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h" // lenient X errors: the chooser's window meets atoms the test display lacks
+#include "tools/expression/ExpressionPresets.h"
 #include "tools/harmony/Stamps.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -2725,4 +2726,42 @@ TEST_F (ClickFixture, ProbeAFiredHoldKeepsItsCandidateUntilThePointerLeavesByFou
     drag (tip.translated (4.0f, 0.0f), left);
     EXPECT_EQ (roll.rollView.hold.action, HoldRing::none) << "4 px clears it";
     release (tip.translated (4.0f, 0.0f));
+}
+
+TEST_F (ClickFixture, APressOnTheRollSettlesTheCutChip)
+{
+    NoteData n = noteOf (60, 0.0, 2.0);
+    auto spec = defaultExpressionToolSpec (0);
+    spec.sp = 0;
+    n.ExprLayer.push_back (makeExpressionLayer (0, spec, 0.0, 1.0, 2.0, 0.0, 1.0));
+    const auto [leftPiece, rightPiece] = sequence.splitNote (sequence.addNote (n), 1.0);
+    roll.syncFromModel ();
+    roll.expression.showCutShapeChip ({{leftPiece, rightPiece}}, {300.0f, 300.0f});
+    ASSERT_NE (roll.expression.exprCutChip, nullptr);
+    roll.rollView.currentTool = 2; // Select: the press edits nothing
+    click (at (20.0, 66.0), left);
+    EXPECT_EQ (roll.expression.exprCutChip, nullptr) << "the chip is still shown after a press on the roll";
+    EXPECT_TRUE (roll.expression.exprCutPieces.empty ());
+}
+
+TEST_F (ClickFixture, AHighlightRightPressWhileAnLfoIsEditedGoesToTheLfoEditNotToAPointBox)
+{
+    const int id = add (noteOf (60, 0.0, 4.0));
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.5;
+    sequence.addPitchLfo (id, lfo);
+    roll.syncFromModel ();
+    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    const auto p = at (24.0, 68.0); // far from the note and its LFO
+    press (p, right.withFlags (Mods::ctrlModifier));
+    EXPECT_NE (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "a point box started";
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "a press off the LFO's controls ends its edit";
+    release (p);
+    roll.clearActiveGesture ();
+
+    // The same press without the modifier is the LFO edit's: it ends the edit.
+    roll.rollView.currentTool = 2;
+    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    click (p, right);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
 }
