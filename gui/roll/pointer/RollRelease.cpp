@@ -54,7 +54,18 @@ bool RollGestures::pressAndHoldDragCheck (juce::Point<float> position)
     const auto& hold = ctx.view.hold;
     if (hold.action == HoldRing::none)
         return false;
-    if (position.getDistanceFrom ({hold.mouseX, hold.mouseY}) <= 3.0f)
+    const float d = position.getDistanceFrom ({hold.mouseX, hold.mouseY});
+    if (hold.armed)
+    {
+        // A fired hold no longer swallows the drag; its closed ring goes once the pointer leaves.
+        if (d >= 4.0f)
+        {
+            clearPressAndHold ();
+            ctx.surface.repaint ();
+        }
+        return false;
+    }
+    if (d <= 3.0f)
         return true;
     clearPressAndHold ();
     ctx.surface.repaint ();

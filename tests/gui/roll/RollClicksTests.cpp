@@ -1587,7 +1587,8 @@ TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
         tickAt (now + 150);
         const auto held = roll.findCachedNote (id)->PP[1];
         EXPECT_EQ (held.broken, ! c.brokenBefore) << c.name;
-        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": the hold is used up";
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::pitchPointHandle) << c.name << ": kept, fired";
+        EXPECT_TRUE (roll.rollView.hold.armed) << c.name << ": the hold is used up";
         if (c.brokenBefore)
         {
             EXPECT_EQ (roll.notices.toastText (), "Handles linked") << c.name;
@@ -1606,6 +1607,7 @@ TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
         // Past the hold the drag goes on from the handle, and the release ends the candidate.
         drag (tip.translated (-30.0f, -20.0f), left);
         EXPECT_NE (roll.findCachedNote (id)->PP[1].hiy, held.hiy) << c.name;
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": gone once the pointer left";
         release (tip.translated (-30.0f, -20.0f));
         EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name;
         EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << c.name << ": grab, hold and drag are one step";
@@ -2702,7 +2704,7 @@ TEST_F (ClickFixture, AHeldRightPressOpensThePointMenuWhereThePressWas)
 
 // Once the hold has acted, its candidate stays with its fired mark (the ring shown closed) until
 // the pointer has gone 4 px from the press; from then on drags are no longer swallowed.
-TEST_F (ClickFixture, ProbeAFiredHoldKeepsItsCandidateUntilThePointerLeavesByFourPixels)
+TEST_F (ClickFixture, AFiredHoldKeepsItsCandidateUntilThePointerLeavesByFourPixels)
 {
     PitchCurve curve (3);
     curve[0] = {0.0, 0.0};
