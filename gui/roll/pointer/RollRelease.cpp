@@ -237,6 +237,13 @@ void RollGestures::addCandidatePoint (juce::ModifierKeys mods, bool selectAfter)
 {
     auto& records = peers.clicks.records;
     const int id = std::exchange (records.addPointNoteId, -1);
+    if (std::exchange (records.addPointForLfoTool, false))
+    {
+        setRangePointAt ({records.addPointX, records.addPointY}, mods);
+        if (selectAfter && ! mods.isShiftDown ())
+            ctx.view.selectedPoints.clear (), ctx.view.selectedSegments.clear ();
+        return;
+    }
     const auto* n = ctx.edits.findCachedNote (id);
     if (n == nullptr)
         return;
@@ -307,6 +314,8 @@ void RollGestures::release (const juce::MouseEvent& e)
 
     if (rangePointDragIndex >= 0 || rangeBend.pending || rangeBend.active)
     {
+        if (peers.clicks.records.addPointNoteId >= 0)
+            addCandidatePoint (e.mods, true);
         rangePointDragIndex = -1;
         rangeBend = {};
         clearActiveGesture ();

@@ -448,7 +448,7 @@ TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
 
 // The wobble band mirrors its depth line around the curve the note sounds at that x (the LFO's
 // wave), so at a crest of a deep wave the flat base line below it lies outside the band.
-TEST_F (LfoGestureFixture, ProbeTheBandMirrorsItsDepthLineAroundTheSoundingCurve)
+TEST_F (LfoGestureFixture, TheBandMirrorsItsDepthLineAroundTheSoundingCurve)
 {
     {
         NoteSequence::ScopedEdit edit (sequence);
@@ -477,7 +477,7 @@ TEST_F (LfoGestureFixture, ProbeTheBandMirrorsItsDepthLineAroundTheSoundingCurve
 }
 
 // The selected LFO's button (drawn over its rate handle) counts as its handle, 3 px around it.
-TEST_F (LfoGestureFixture, ProbeTheSelectedLfosButtonCountsAsItsHandle)
+TEST_F (LfoGestureFixture, TheSelectedLfosButtonCountsAsItsHandle)
 {
     edit ();
     const auto button = roll.painter.painted.lfoShapeButtonRect;
