@@ -488,7 +488,7 @@ TEST_F (LfoGestureFixture, TheSelectedLfosButtonCountsAsItsHandle)
 
 // A double-click on the handle of an LFO whose anchors name no points opens the LFO Generator over
 // the whole curve on that very LFO: the window edits it (loaded), it does not lay a new one.
-TEST_F (LfoGestureFixture, ProbeADoubleClickOpensTheGeneratorOnAnLfoWithoutAnchors)
+TEST_F (LfoGestureFixture, ADoubleClickOpensTheGeneratorOnAnLfoWithoutAnchors)
 {
     {
         NoteSequence::ScopedEdit edit (sequence);
