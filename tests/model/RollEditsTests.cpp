@@ -282,6 +282,34 @@ TEST (RollEdits, DuplicatedCcPointsAreAppendedAtTheEndOfTheLane)
     EXPECT_DOUBLE_EQ (points[3].t, 4.0) << "the originals keep their places";
 }
 
+// The drag that carries the copies puts the lane back in time order; an LFO anchored on a point
+// after the copies stays on that point.
+TEST (RollEdits, CarriedCcCopiesSortInWithoutMovingTheLanesLfoAnchors)
+{
+    NoteSequence s;
+    const int lane = s.addCCLane (1, "Mod", 0);
+    for (double t : {1.0, 2.0, 3.0, 5.0, 6.0})
+        s.addCCPoint (lane, t, 0.5);
+    auto lanes = s.getCCLanesCopy ();
+    LaneLfo lfo;
+    lfo.t0 = 5.0, lfo.t1 = 6.0, lfo.ai0 = 3, lfo.ai1 = 4;
+    lanes.front ().CCLFO = {lfo};
+    s.setCCLanes (lanes);
+    const auto copies = s.duplicateCCPointsInRange (lane, {{1.0, 3.0}});
+    ASSERT_EQ (copies.size (), 3u);
+    std::vector<std::pair<int, double>> carried;
+    for (const auto& [index, time] : copies)
+        carried.emplace_back (index, time);
+    s.shiftCcPoints (lane, carried, 0.0, 0.5);
+    const auto after = s.getCCLanesCopy ().front ();
+    ASSERT_EQ (after.CCP.size (), 8u);
+    for (size_t i = 1; i < after.CCP.size (); ++i)
+        EXPECT_LE (after.CCP[i - 1].t, after.CCP[i].t) << "the lane is in time order again";
+    ASSERT_EQ (after.CCLFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (after.CCP[(size_t) after.CCLFO[0].ai0].t, 5.0);
+    EXPECT_DOUBLE_EQ (after.CCP[(size_t) after.CCLFO[0].ai1].t, 6.0);
+}
+
 TEST (RollEdits, SplittingAnExpressionLfoLeavesBothPartsToBeRenderedAgain)
 {
     ExpressionLfo lfo;
