@@ -43,6 +43,11 @@ private:
 };
 } // namespace
 
+void RollControllers::ClickSeams::settleCutShapeChip ()
+{
+    roll.expression.settleCutShapeChip ();
+}
+
 bool RollControllers::ClickSeams::scanDialogPress (juce::Point<float> p)
 {
     return scanDialogMouseDown (roll.pointerContext, roll.scans, p);

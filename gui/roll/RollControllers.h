@@ -234,6 +234,7 @@ private:
     {
     public:
         explicit ClickSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        void settleCutShapeChip () override;
         bool scanDialogPress (juce::Point<float> p) override;
         bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         BoxPress playbackBoxPress (juce::Point<float> p) override;

@@ -23,6 +23,8 @@ class ClickCalls
 public:
     virtual ~ClickCalls () = default;
 
+    /** A press anywhere settles a cut's shape chip as it stands. */
+    virtual void settleCutShapeChip () = 0;
     /** The open Scan Audio dialog takes every press (true). */
     virtual bool scanDialogPress (juce::Point<float> p) = 0;
     /** A press on the Scan panel or its grip (true when taken). */

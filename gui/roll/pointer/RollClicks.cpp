@@ -238,7 +238,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
 
         // Box selection of pitch points: the Highlight Select modifier with the right button.
-        if (press.right () && modifierHeld (0, press.mods) && pencilSubMode == 0 && inGrid (press.p))
+        if (press.right () && modifierHeld (0, press.mods) && ctx.view.lfo.activeNoteId < 0 && pencilSubMode == 0
+            && inGrid (press.p))
         {
             if (! press.mods.isShiftDown ())
                 ctx.view.selectedPoints.clear ();
@@ -436,6 +437,7 @@ void RollClicks::recordPendingSegmentClick (const Press& press)
 
 bool RollClicks::prologue (const Press& press)
 {
+    rollCalls.settleCutShapeChip ();
     parts.dragOut.overlayDragStarted = false;
     if (parts.notices.handleClick (press.p))
         return true;
