@@ -2767,3 +2767,50 @@ TEST_F (ClickFixture, AHighlightRightPressWhileAnLfoIsEditedGoesToTheLfoEditNotT
     click (p, right);
     EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
 }
+
+// A real window, the handle tip held by xdotool: once the hold has acted its ring stays, closed,
+// while the pointer keeps within 4 px of the press, and goes once the pointer has left by 4 px.
+TEST (RollClicksWindow, AFiredHoldShowsItsClosedRingUntilThePointerLeavesByFourPixels)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.5, 2.0};
+    curve[2] = {1.0, 0.0};
+    curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+    const int id = sequence.addNote (noteOf (60, 2.0, 8.0).withPitch (curve));
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 1}};
+    roll.repaint ();
+    const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, false).roundToInt ().toFloat ();
+    const float radius = 6.0f * roll.getGeometry ().uiScale + 5.2f;
+    const auto orangeAt = [&] (juce::Point<float> centre)
+    {
+        const auto c = screen.pixel (roll, centre.translated (radius, 0.0f));
+        return c.has_value () && c->getRed () > 200 && c->getBlue () < 120;
+    };
+    // A first click on the keys column brings the window to the pointer.
+    ASSERT_TRUE (screen.click (roll, {20.0f, tip.y}));
+    ASSERT_TRUE (screen.at (roll, tip, test::Steps ().press (1).wait (700)));
+    EXPECT_TRUE (roll.findCachedNote (id)->PP[1].broken) << "the hold acted";
+    EXPECT_TRUE (roll.rollView.hold.armed);
+    screen.turn (100);
+    EXPECT_TRUE (orangeAt (tip)) << "the closed ring shows once the hold has acted";
+    ASSERT_TRUE (screen.run (test::Steps ().by (2, 0).wait (100)));
+    screen.turn (100);
+    EXPECT_NE (roll.rollView.hold.action, HoldRing::none) << "2 px keep it";
+    EXPECT_TRUE (orangeAt (tip.translated (2.0f, 0.0f))) << "around the handle the drag carries";
+    ASSERT_TRUE (screen.run (test::Steps ().by (3, 0).wait (100).release (1)));
+    screen.turn (100);
+    EXPECT_EQ (roll.rollView.hold.action, HoldRing::none) << "5 px let it go";
+    EXPECT_FALSE (orangeAt (tip.translated (5.0f, 0.0f)));
+}
