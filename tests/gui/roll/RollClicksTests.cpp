@@ -1314,9 +1314,9 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     settings.rightClickMode = keptMode;
 }
 
-// A real window with a real pop-up menu open: the press outside the menu that closes it places no
-// note (JUCE hands that press on to the window beneath), and the next press draws as always.
-TEST (RollClicksWindow, ThePressThatClosesAMenuPlacesNoNote)
+// A real window with a real pop-up menu open: the press outside the menu that closes it is a press
+// like any other (JUCE hands it on to the window beneath), so the Pencil draws there.
+TEST (RollClicksWindow, ThePressThatClosesAMenuGoesOnToTheRoll)
 {
     test::XScreen screen;
     if (! screen.ready ())
@@ -1355,10 +1355,10 @@ TEST (RollClicksWindow, ThePressThatClosesAMenuPlacesNoNote)
     screen.turn (200);
     ASSERT_TRUE (screen.click (roll, place (4.0)));
     EXPECT_EQ (result, 0) << "the press closed the menu";
-    EXPECT_EQ (sequence.getNoteCount (), 0) << "and placed nothing";
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "and drew a note where it landed";
 
     ASSERT_TRUE (screen.click (roll, place (8.0)));
-    EXPECT_EQ (sequence.getNoteCount (), 1) << "the next press draws a note";
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "the next press draws a note";
 }
 
 // A real window with the User Preferences open, its tabs clicked in turn by xdotool: the panel keeps
