@@ -301,7 +301,6 @@ private:
         void retunePointAt (int noteId, double time) override;
         void retunePitchPoints (const std::set<std::pair<int, int>>& points) override;
         bool scanDialogDoubleClick (juce::Point<float> p) override;
-        bool scanPanelContains (juce::Point<float> p) override;
         bool scanPanelHover (juce::Point<float> p) override;
         bool dragScanTrace (juce::Point<float> p) override;
         bool finishScanTrace () override;

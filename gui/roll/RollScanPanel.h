@@ -148,8 +148,6 @@ bool scanPanelWheel (const ScanPanelParts& parts, juce::Point<float> p, float de
     offset to the typed beats (a text that is no number reads 0; an endless one is refused) and
     scans it again; anything else, a roll without that layer, changes nothing. Message thread. */
 void applyAudioOffsetResult (const ScanPanelParts& parts, int result, const juce::String& typedBeats, int layerId);
-/** The panel covers this point (the roll's other gestures keep off it). Message thread. */
-bool scanPanelContains (const ScanPanelParts& parts, juce::Point<float> p);
 /** The pointer over the shown panel: the control under it names itself in the status line and in
     a header tip under the panel; true while the pointer is inside (the move ends there). Message
     thread. */

@@ -28,11 +28,6 @@ namespace quirkstave
 using namespace scanpanel;
 using scan::SpectralCurve;
 
-bool scanPanelContains (const ScanPanelParts& parts, juce::Point<float> p)
-{
-    return parts.scans.panel != nullptr && parts.scans.panel->bounds.contains (p);
-}
-
 bool scanPanelHover (const ScanPanelParts& parts, juce::Point<float> p)
 {
     if (parts.scans.panel == nullptr)
