@@ -237,6 +237,7 @@ private:
         void settleCutShapeChip () override;
         bool scanDialogPress (juce::Point<float> p) override;
         bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
+        bool scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         BoxPress playbackBoxPress (juce::Point<float> p) override;
         bool playbackBoxHolds (juce::Point<float> p) const override;
         bool scanTraceActive () override;

@@ -196,8 +196,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (prologue (press))
         return;
 
-    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
-    // Scan panel and the scan grip. An open modal takes every press before the panels under it.
+    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform and the
+    // Scan panel. An open modal takes every press before the panels under it.
     if (rollCalls.scanDialogPress (e.position))
         return;
     auto& menus = parts.menus;
@@ -234,6 +234,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         // segment selection.
         recordPendingSegmentClick (press);
 
+        if (rollCalls.scanGripPress (e.position, e.mods))
+            return;
         if (altClickJoin (press))
             return;
 
