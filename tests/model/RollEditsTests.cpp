@@ -322,3 +322,27 @@ TEST (RollEdits, SplittingAnExpressionLfoLeavesBothPartsToBeRenderedAgain)
     EXPECT_NEAR (left.cy, 1.6, 1e-9);
     EXPECT_NEAR (right.cy, 2.4, 1e-9);
 }
+
+TEST (RollEdits, APointInsertedIntoALaneMovesOnlyThatLanesLfoAnchorsAtOrAboveIt)
+{
+    NoteSequence s;
+    NoteData note = noteOf (60, 0.0, 4.0);
+    note.PressP = {lanePoint (0.0, 0.1), lanePoint (0.5, 0.2), lanePoint (0.6, 0.3), lanePoint (1.0, 0.4)};
+    ExpressionLfo pressure, below, slide;
+    pressure.type = 0, pressure.ai0 = 1, pressure.ai1 = 3;
+    below.type = 0, below.ai0 = 0, below.ai1 = 1;
+    slide.type = 1, slide.ai0 = 1, slide.ai1 = 3;
+    note.ExprLFO = {pressure, below, slide};
+    const int id = s.addNote (note);
+
+    const auto version = s.getVersion ();
+    s.shiftExpressionLfoAnchors (id, 0, 4);
+    EXPECT_EQ (s.getVersion (), version) << "no anchor at or above the index: nothing published";
+    s.shiftExpressionLfoAnchors (id, 0, 1);
+    EXPECT_EQ (s.getVersion (), version + 1);
+    const auto lfos = noteById (s, id).ExprLFO;
+    ASSERT_EQ (lfos.size (), 3u);
+    EXPECT_EQ (std::make_pair (lfos[0].ai0, lfos[0].ai1), std::make_pair (2, 4));
+    EXPECT_EQ (std::make_pair (lfos[1].ai0, lfos[1].ai1), std::make_pair (0, 2)) << "the anchor below stays";
+    EXPECT_EQ (std::make_pair (lfos[2].ai0, lfos[2].ai1), std::make_pair (1, 3)) << "another lane's LFO stays";
+}
