@@ -417,9 +417,13 @@ public:
     void setSlidePoints (int id, const std::vector<AutomationPoint>& points);
     void setPanPoints (int id, const std::vector<AutomationPoint>& points);
     /** Replaces the pressure (0), slide (1) or pan (2) lane, sorted and marked edited; the lane's
-        expression LFOs follow a point inserted at index `inserted` (anchors at or above it move up)
-        or one deleted at `deleted` (LFOs anchored on it go, anchors above move down); -1 neither. */
-    void setExpressionLane (int id, int lane, const std::vector<AutomationPoint>& points, int inserted, int deleted);
+        expression LFOs follow a point deleted at `deleted` (LFOs anchored on it go, anchors above
+        move down); -1 none. Message thread. */
+    void setExpressionLane (int id, int lane, const std::vector<AutomationPoint>& points, int deleted);
+    /** After a point was inserted at index `firstIndex` of the pressure (0), slide (1) or pan (2)
+        lane: that lane's expression LFO anchors at or above it move up by one. Publishes only when
+        an anchor moved. Message thread. */
+    void shiftExpressionLfoAnchors (int id, int lane, int firstIndex);
     /** Moves one pressure, slide or pan point: its time kept 0.001 inside its neighbours (the
         order never changes), its value 0..1; the lane counts as edited. */
     void movePressurePoint (int id, int pointIndex, double time, double value);

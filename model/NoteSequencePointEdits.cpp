@@ -197,8 +197,7 @@ void NoteSequence::setPressurePoints (int id, const std::vector<AutomationPoint>
     }
 }
 
-void NoteSequence::setExpressionLane (int id, int lane, const std::vector<AutomationPoint>& points, int inserted,
-                                      int deleted)
+void NoteSequence::setExpressionLane (int id, int lane, const std::vector<AutomationPoint>& points, int deleted)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     auto* note = editNoteById (id);
@@ -220,14 +219,26 @@ void NoteSequence::setExpressionLane (int id, int lane, const std::vector<Automa
             continue;
         }
         for (int* anchor : {&l.ai0, &l.ai1})
-        {
-            if (inserted >= 0 && *anchor >= inserted)
-                ++*anchor;
             if (deleted >= 0 && *anchor > deleted)
                 --*anchor;
-        }
     }
     publishLocked ();
+}
+
+void NoteSequence::shiftExpressionLfoAnchors (int id, int lane, int firstIndex)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr || lane < 0 || lane > 2 || firstIndex < 0)
+        return;
+    bool moved = false;
+    for (auto& l : note->ExprLFO)
+        if (expressionLfoLane (l.type) == lane)
+            for (int* anchor : {&l.ai0, &l.ai1})
+                if (*anchor >= firstIndex)
+                    ++*anchor, moved = true;
+    if (moved)
+        publishLocked ();
 }
 
 namespace

@@ -303,8 +303,6 @@ void NoteSequence::shiftCcPoints (int laneId, const std::vector<std::pair<int, d
         moved[(std::size_t) index] = true;
     }
 
-    sortPointsByTime (points);
-
     if (std::abs (delta) > 1e-12)
     {
         auto isListed = [&] (int index)
@@ -332,6 +330,26 @@ void NoteSequence::shiftCcPoints (int laneId, const std::vector<std::pair<int, d
         }
     }
 
+    // Back into time order; the lane's LFO anchors stay on their own points (copies appended at
+    // the end sort in among them).
+    std::vector<int> order (points.size ());
+    std::iota (order.begin (), order.end (), 0);
+    std::stable_sort (order.begin (), order.end (),
+                      [&points] (int a, int b) { return points[(std::size_t) a].t < points[(std::size_t) b].t; });
+    std::vector<int> placeOf (points.size ());
+    std::vector<AutomationPoint> sorted;
+    sorted.reserve (points.size ());
+    for (int k = 0; k < (int) order.size (); ++k)
+    {
+        placeOf[(std::size_t) order[(std::size_t) k]] = k;
+        sorted.push_back (points[(std::size_t) order[(std::size_t) k]]);
+    }
+    std::copy (sorted.begin (), sorted.end (), points.begin ());
+    for (auto& lfo : lane->CCLFO)
+        for (int* anchor : {&lfo.ai0, &lfo.ai1})
+            if (*anchor >= 0 && *anchor < (int) placeOf.size ())
+                *anchor = placeOf[(std::size_t) *anchor];
+
     republishCCLanesLocked ();
 }
 
@@ -348,24 +366,17 @@ NoteSequence::duplicateCCPointsInRange (int laneId, const std::vector<std::pair<
                             [t] (const auto& s) { return s.first <= t && t <= s.second; });
     };
     auto& points = lane->CCP;
-    int made = 0;
-    for (int i = 0; i < (int) points.size (); ++i)
+    // Only the points there when the call began; the copies go at the end, out of time order,
+    // and the drag that moves them puts the lane back in order.
+    const int present = (int) points.size ();
+    for (int i = 0; i < present; ++i)
     {
         if (! inSpan (points[(std::size_t) i].t))
             continue;
         auto copy = points[(std::size_t) i];
-        copy.t += 1.0e-7 * ++made;
-        const int at = i + 1;
-        points.insert (points.begin () + at, copy);
-        for (auto& lfo : lane->CCLFO)
-            for (int* anchor : {&lfo.ai0, &lfo.ai1})
-                if (*anchor >= at)
-                    ++*anchor;
-        for (auto& c : copies)
-            if (c.first >= at)
-                ++c.first;
-        copies.emplace_back (at, copy.t);
-        ++i; // past the copy
+        copy.t += 1.0e-7 * (double) (copies.size () + 1);
+        points.push_back (copy);
+        copies.emplace_back ((int) points.size () - 1, copy.t);
     }
     if (! copies.empty ())
         republishCCLanesLocked ();

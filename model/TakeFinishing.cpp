@@ -161,6 +161,8 @@ void NoteData::simplifyRecordedTake (bool fine, int mode, double gridStep, doubl
 
 void NoteData::remapCurveTimes (double offset, double scale)
 {
+    if (std::abs (scale - 1.0) < 1e-12 && std::abs (offset) < 1e-12)
+        return;
     auto map = [offset, scale] (double t) { return std::clamp ((t - offset) * scale, 0.0, 1.0); };
     auto points = [&] (auto& list)
     {
@@ -175,30 +177,31 @@ void NoteData::remapCurveTimes (double offset, double scale)
     points (PressP);
     points (SlideP);
     points (PanP);
+    // The slices are shares of the chop range, so only the range itself moves, and only while no
+    // point anchors it.
+    if (hasChop && Chop.ra0 < 0 && Chop.ra1 < 0)
+    {
+        Chop.rs = map (Chop.rs);
+        Chop.re = map (Chop.re);
+    }
+    // An anchored end takes its (already moved) point's time.
+    auto span = [&] (auto& lfo, const auto& anchors)
+    {
+        const auto n = (int) anchors.size ();
+        lfo.t0 = lfo.ai0 >= 0 && lfo.ai0 < n ? anchors[(size_t) lfo.ai0].t : map (lfo.t0);
+        lfo.t1 = lfo.ai1 >= 0 && lfo.ai1 < n ? anchors[(size_t) lfo.ai1].t : map (lfo.t1);
+    };
     for (auto& lfo : LFO)
     {
-        lfo.t0 = map (lfo.t0);
-        lfo.t1 = map (lfo.t1);
+        span (lfo, PP);
         points (lfo.GP);
     }
     for (auto& lfo : ExprLFO)
     {
-        lfo.t0 = map (lfo.t0);
-        lfo.t1 = map (lfo.t1);
+        span (lfo, lfo.type == 0 ? PressP : lfo.type == 1 ? SlideP : PanP);
         points (lfo.EAP);
     }
-    if (hasChop)
-    {
-        Chop.rs = map (Chop.rs);
-        Chop.re = map (Chop.re);
-        for (auto& slice : Chop.CSlice)
-            slice = map (slice);
-        for (auto& range : Chop.CRG)
-        {
-            range.s = map (range.s);
-            range.e = map (range.e);
-        }
-    }
+    followAnchors ();
 }
 
 } // namespace quirkstave

@@ -25,6 +25,8 @@ struct LfoGeometry
     float defaultLineWidth = 0.35f;
     /** The open speed panel, which the rate handle stays below (empty when none). */
     juce::Rectangle<float> speedPanel;
+    /** The selected LFO's button as last painted (empty when none); it counts as that LFO's handle. */
+    juce::Rectangle<float> selectedButton;
 
     /** x of a note position (0..1) of the note. */
     float xAt (const NoteData& note, double t) const noexcept;

@@ -33,7 +33,7 @@ void LfoOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 
 LfoGeometry LfoOverlayPass::lfoGeometry () const
 {
-    return {geometry, lfoBandTops, view.curveThickness, painted.speedPanelRect};
+    return {geometry, lfoBandTops, view.curveThickness, painted.speedPanelRect, painted.lfoShapeButtonRect};
 }
 
 namespace

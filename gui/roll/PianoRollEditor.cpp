@@ -1,7 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
-#include "gui/kit/MenuClosingPress.h"
 #include "gui/paint/TextRaster.h"
 #include "gui/roll/RollFreeTransform.h"
 #include "gui/roll/RollScanDialog.h"
@@ -343,10 +342,6 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseDown");
     const ShowChangedCursor shownCursor (*this);
-    // The press that closes a menu only closes it: it must not place or pick anything beneath.
-    menuClosingPress = pressJustClosedAMenu ();
-    if (menuClosingPress)
-        return;
     // A press after the edited LFO's note went is a press with no LFO edited.
     lfoGestures.dropStaleEdit ();
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
@@ -356,8 +351,6 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 void PianoRollEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (menuClosingPress)
-        return;
     gestures.clearPressAndHold ();
     gestures.doubleClick (e);
 }
@@ -367,8 +360,6 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseDrag");
     const ShowChangedCursor shownCursor (*this);
-    if (menuClosingPress)
-        return;
     // Whichever handler takes the event, the linked notes follow what it did.
     struct FollowLinks
     {
@@ -405,8 +396,6 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseUp");
-    if (std::exchange (menuClosingPress, false))
-        return;
     if (clicks.releaseScrub ())
     {
         mouseMove (e);

@@ -182,9 +182,6 @@ public:
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void mouseMagnify (const juce::MouseEvent& e, float scaleFactor) override;
-    /** Set from the press that closed a pop-up menu until its release: its drags and release do
-        nothing either. Message thread. */
-    bool menuClosingPress = false;
     /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children. */
     struct FoldReleaseWatcher : juce::MouseListener
     {

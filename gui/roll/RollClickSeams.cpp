@@ -43,6 +43,11 @@ private:
 };
 } // namespace
 
+void RollControllers::ClickSeams::settleCutShapeChip ()
+{
+    roll.expression.settleCutShapeChip ();
+}
+
 bool RollControllers::ClickSeams::scanDialogPress (juce::Point<float> p)
 {
     return scanDialogMouseDown (roll.pointerContext, roll.scans, p);
@@ -51,6 +56,11 @@ bool RollControllers::ClickSeams::scanDialogPress (juce::Point<float> p)
 bool RollControllers::ClickSeams::scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     return quirkstave::scanPanelPress (roll.scanPanelParts, p, mods);
+}
+
+bool RollControllers::ClickSeams::scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    return quirkstave::scanGripPress (roll.scanPanelParts, p, mods);
 }
 
 BoxPress RollControllers::ClickSeams::playbackBoxPress (juce::Point<float> p)

@@ -234,8 +234,10 @@ private:
     {
     public:
         explicit ClickSeams (PianoRollEditor& r) noexcept : roll (r) {}
+        void settleCutShapeChip () override;
         bool scanDialogPress (juce::Point<float> p) override;
         bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
+        bool scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         BoxPress playbackBoxPress (juce::Point<float> p) override;
         bool playbackBoxHolds (juce::Point<float> p) const override;
         bool scanTraceActive () override;
@@ -300,7 +302,6 @@ private:
         void retunePointAt (int noteId, double time) override;
         void retunePitchPoints (const std::set<std::pair<int, int>>& points) override;
         bool scanDialogDoubleClick (juce::Point<float> p) override;
-        bool scanPanelContains (juce::Point<float> p) override;
         bool scanPanelHover (juce::Point<float> p) override;
         bool dragScanTrace (juce::Point<float> p) override;
         bool finishScanTrace () override;

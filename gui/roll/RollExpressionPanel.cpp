@@ -910,6 +910,18 @@ void RollExpressionPanel::showCutShapeChip (const std::vector<std::pair<int, int
     exprCutChip = std::move (chip);
 }
 
+bool RollExpressionPanel::settleCutShapeChip ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (exprCutChip == nullptr)
+        return false;
+    ctx.surface.removeChildComponent (exprCutChip.get ());
+    exprCutChip.reset ();
+    exprCutPieces.clear ();
+    ctx.surface.repaint ();
+    return true;
+}
+
 void RollExpressionPanel::applyCutShapeMode (int mode)
 {
     auto& sequence = ctx.edits.sequence ();

@@ -119,6 +119,9 @@ public:
     //==================================================================== chips and the group menu
     void updateExpressionAddChip ();
     void showCutShapeChip (const std::vector<std::pair<int, int>>& pieces, juce::Point<float> at);
+    /** The cut stays as the chip shows it: the chip goes and its saved pieces are dropped. True
+        when a chip was shown. Message thread. */
+    bool settleCutShapeChip ();
     void applyCutShapeMode (int mode);
     void showJoinGroupMenu (juce::Component* anchor);
     /** The group menu's entries as it would show them: (group id, title, lane, replace). */

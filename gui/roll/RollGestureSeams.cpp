@@ -146,11 +146,6 @@ bool RollControllers::GestureSeams::scanDialogDoubleClick (juce::Point<float> p)
     return quirkstave::scanDialogDoubleClick (roll.pointerContext, roll.scans, p);
 }
 
-bool RollControllers::GestureSeams::scanPanelContains (juce::Point<float> p)
-{
-    return quirkstave::scanPanelContains (roll.scanPanelParts, p);
-}
-
 bool RollControllers::GestureSeams::scanPanelHover (juce::Point<float> p)
 {
     return quirkstave::scanPanelHover (roll.scanPanelParts, p);

@@ -345,15 +345,9 @@ bool RollKeys::escapeAndEnter (const juce::KeyPress& key)
         }
     }
     auto& expression = parts.expression;
-    if (is (key, juce::KeyPress::returnKey) && expression.exprCutChip != nullptr)
-    {
-        // Enter settles the cut as the chip shows it.
-        ctx.surface.removeChildComponent (expression.exprCutChip.get ());
-        expression.exprCutChip.reset ();
-        expression.exprCutPieces.clear ();
-        ctx.surface.repaint ();
+    // Enter settles the cut as the chip shows it.
+    if (is (key, juce::KeyPress::returnKey) && expression.settleCutShapeChip ())
         return true;
-    }
     if (codeIs (key, juce::KeyPress::returnKey) && panelCalls.isExpressionPanelVisible () && parts.expression.isOpen ())
     {
         if (auto& apply = parts.expression.exprPanel->onApply)

@@ -108,7 +108,8 @@ void RollLfoWindow::refresh ()
     ctx.surface.repaint ();
 }
 
-void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<std::pair<int, int>> extraRuns)
+void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<std::pair<int, int>> extraRuns,
+                                   int lfoIndex)
 {
     if (toolWindows.blockIfExpressionOpen ("LFO"))
         return;
@@ -130,7 +131,7 @@ void RollLfoWindow::showLfoDialog (int noteId, int first, int last, std::vector<
 
     auto& window = createWindow (true);
     auto& session = pitchSession ();
-    if (! session.open (noteId, first, last, others, extraRuns))
+    if (! session.open (noteId, first, last, others, extraRuns, lfoIndex))
     {
         close ();
         return;

@@ -28,8 +28,10 @@ public:
 
     /** The pitch LFO over points first..last of a note; nothing while the Expression panel is
         open, for a note the roll does not show, a negative first or a last past the curve.
-        extraRuns: further runs of the same note that get the LFO too. */
-    void showLfoDialog (int noteId, int first, int last, std::vector<std::pair<int, int>> extraRuns = {});
+        extraRuns: further runs of the same note that get the LFO too. lfoIndex: the note's LFO the
+        window loads and edits in place (-1: the one lying on the run, if any). */
+    void showLfoDialog (int noteId, int first, int last, std::vector<std::pair<int, int>> extraRuns = {},
+                        int lfoIndex = -1);
     /** The window for the open lane edit: its span (or the LFO an Edit took off) loaded. */
     void showLaneDialog (const PitchLfo& load, bool editing);
 

@@ -137,10 +137,11 @@ ScanPanelState& scanPanelState (RollScanLayers& scans);
 /** The panel's paint stage: nothing (and no hit areas) without an active layer. Message thread. */
 void paintScanPanel (const ScanPanelParts& parts, juce::Graphics& g);
 
-/** The panel's share of the roll's pointer handling, and the active layer's grip tab, which drags
-    the layer in time (snapped to the grid while "Snap anchor" is on); true when the event was
-    theirs. Message thread. */
+/** The panel's share of the roll's pointer handling; true when the event was its. Message thread. */
 bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods);
+/** A left press on the active layer's grip tab outside the panel starts dragging the layer in time
+    (snapped to the grid while "Snap anchor" is on); true when it did. Message thread. */
+bool scanGripPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods);
 bool scanPanelDrag (const ScanPanelParts& parts, juce::Point<float> p);
 bool scanPanelRelease (const ScanPanelParts& parts);
 bool scanPanelWheel (const ScanPanelParts& parts, juce::Point<float> p, float deltaY);
@@ -148,8 +149,6 @@ bool scanPanelWheel (const ScanPanelParts& parts, juce::Point<float> p, float de
     offset to the typed beats (a text that is no number reads 0; an endless one is refused) and
     scans it again; anything else, a roll without that layer, changes nothing. Message thread. */
 void applyAudioOffsetResult (const ScanPanelParts& parts, int result, const juce::String& typedBeats, int layerId);
-/** The panel covers this point (the roll's other gestures keep off it). Message thread. */
-bool scanPanelContains (const ScanPanelParts& parts, juce::Point<float> p);
 /** The pointer over the shown panel: the control under it names itself in the status line and in
     a header tip under the panel; true while the pointer is inside (the move ends there). Message
     thread. */

@@ -28,11 +28,6 @@ namespace quirkstave
 using namespace scanpanel;
 using scan::SpectralCurve;
 
-bool scanPanelContains (const ScanPanelParts& parts, juce::Point<float> p)
-{
-    return parts.scans.panel != nullptr && parts.scans.panel->bounds.contains (p);
-}
-
 bool scanPanelHover (const ScanPanelParts& parts, juce::Point<float> p)
 {
     if (parts.scans.panel == nullptr)
@@ -661,12 +656,7 @@ bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const ju
     if (layer == nullptr)
         return false;
     if (! s.bounds.contains (p))
-    {
-        if (! mods.isLeftButtonDown () || mods.isRightButtonDown () || ! parts.painter.painted.scanGripTab.contains (p))
-            return false;
-        parts.gestures.armScanMove (p, s.anchorSnap);
-        return true;
-    }
+        return false;
     if (mods.isPopupMenu ())
     {
         if (s.locked || ! (rightPressColourChip (parts, s, p) || rightPressCurveOrStrip (parts, s, *layer, p)))
@@ -679,6 +669,20 @@ bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const ju
     pressLeft (parts, s, *layer, p);
     s.pressTaken = true;
     parts.ctx.surface.repaint ();
+    return true;
+}
+
+bool scanGripPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (activeLayer (parts) == nullptr || ! mods.isLeftButtonDown () || mods.isRightButtonDown ())
+        return false;
+    // Only the tab moves the layer: the rest of the picture stays the tools' (the Pencil draws and
+    // points are dragged over a scan).
+    auto& s = scanPanelState (parts.scans);
+    if (s.bounds.contains (p) || ! parts.painter.painted.scanGripTab.contains (p))
+        return false;
+    parts.gestures.armScanMove (p, s.anchorSnap);
     return true;
 }
 

@@ -244,3 +244,105 @@ TEST (RollEdits, DesignSettersClampTheWidthRangeKeepAClearedPointColourAndIgnore
     s.clearNotePointColour (id + 99);
     EXPECT_EQ (s.getVersion (), version) << "an id no note has publishes nothing";
 }
+
+TEST (RollEdits, TrimmingANoteByItsEndPointKeepsTheChopSlicesWhereTheyLieInTheChopRange)
+{
+    // Slice boundaries are shares of the chop range, not of the note: the trim that remaps the
+    // note's times leaves them alone, so the chop still plays its slices.
+    NoteSequence s;
+    NoteData n = noteOf (60, 0.0, 2.0);
+    n.PP = {pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0), pitchPoint (1.0, 0.0)};
+    n.hasChop = true;
+    n.Chop.rs = 0.0, n.Chop.re = 0.5;
+    n.Chop.CSlice = {0.0, 0.5, 1.0};
+    const int id = s.addNote (n);
+    s.deletePitchPoint (id, 2); // the end point: the note ends at its new last point
+    const auto trimmed = noteById (s, id);
+    ASSERT_NEAR (trimmed.len, 1.0, 1e-9);
+    ASSERT_TRUE (trimmed.hasChop);
+    ASSERT_EQ (trimmed.Chop.CSlice.size (), 3u);
+    EXPECT_DOUBLE_EQ (trimmed.Chop.CSlice[1], 0.5) << "the middle boundary of the chop range moved";
+}
+
+TEST (RollEdits, DuplicatedCcPointsAreAppendedAtTheEndOfTheLane)
+{
+    NoteSequence s;
+    const int lane = s.addCCLane (1, "Mod", 0);
+    for (double t : {1.0, 2.0, 3.0, 4.0})
+        s.addCCPoint (lane, t, 0.5);
+    const auto copies = s.duplicateCCPointsInRange (lane, {{1.0, 3.0}});
+    ASSERT_EQ (copies.size (), 3u);
+    const auto points = s.getCCLanesCopy ().front ().CCP;
+    ASSERT_EQ (points.size (), 7u);
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_EQ (copies[(size_t) k].first, 4 + k) << "copy " << k << " is not at the end of the list";
+        EXPECT_NEAR (points[(size_t) (4 + k)].t, 1.0 + k + (k + 1) * 1e-7, 1e-12);
+    }
+    EXPECT_DOUBLE_EQ (points[3].t, 4.0) << "the originals keep their places";
+}
+
+// The drag that carries the copies puts the lane back in time order; an LFO anchored on a point
+// after the copies stays on that point.
+TEST (RollEdits, CarriedCcCopiesSortInWithoutMovingTheLanesLfoAnchors)
+{
+    NoteSequence s;
+    const int lane = s.addCCLane (1, "Mod", 0);
+    for (double t : {1.0, 2.0, 3.0, 5.0, 6.0})
+        s.addCCPoint (lane, t, 0.5);
+    auto lanes = s.getCCLanesCopy ();
+    LaneLfo lfo;
+    lfo.t0 = 5.0, lfo.t1 = 6.0, lfo.ai0 = 3, lfo.ai1 = 4;
+    lanes.front ().CCLFO = {lfo};
+    s.setCCLanes (lanes);
+    const auto copies = s.duplicateCCPointsInRange (lane, {{1.0, 3.0}});
+    ASSERT_EQ (copies.size (), 3u);
+    std::vector<std::pair<int, double>> carried;
+    for (const auto& [index, time] : copies)
+        carried.emplace_back (index, time);
+    s.shiftCcPoints (lane, carried, 0.0, 0.5);
+    const auto after = s.getCCLanesCopy ().front ();
+    ASSERT_EQ (after.CCP.size (), 8u);
+    for (size_t i = 1; i < after.CCP.size (); ++i)
+        EXPECT_LE (after.CCP[i - 1].t, after.CCP[i].t) << "the lane is in time order again";
+    ASSERT_EQ (after.CCLFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (after.CCP[(size_t) after.CCLFO[0].ai0].t, 5.0);
+    EXPECT_DOUBLE_EQ (after.CCP[(size_t) after.CCLFO[0].ai1].t, 6.0);
+}
+
+TEST (RollEdits, SplittingAnExpressionLfoLeavesBothPartsToBeRenderedAgain)
+{
+    ExpressionLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0;
+    lfo.EAP = {lanePoint (0.0, 0.5), lanePoint (0.25, 1.0), lanePoint (0.5, 0.5), lanePoint (0.75, 0.0),
+               lanePoint (1.0, 0.5)};
+    const auto [left, right] = lfo.splitAt (0.4, 2.5, 1.0 / 0.6);
+    EXPECT_TRUE (left.EAP.empty ()) << "the left part kept " << left.EAP.size () << " rendered points";
+    EXPECT_TRUE (right.EAP.empty ()) << "the right part kept " << right.EAP.size () << " rendered points";
+    EXPECT_NEAR (left.cy, 1.6, 1e-9);
+    EXPECT_NEAR (right.cy, 2.4, 1e-9);
+}
+
+TEST (RollEdits, APointInsertedIntoALaneMovesOnlyThatLanesLfoAnchorsAtOrAboveIt)
+{
+    NoteSequence s;
+    NoteData note = noteOf (60, 0.0, 4.0);
+    note.PressP = {lanePoint (0.0, 0.1), lanePoint (0.5, 0.2), lanePoint (0.6, 0.3), lanePoint (1.0, 0.4)};
+    ExpressionLfo pressure, below, slide;
+    pressure.type = 0, pressure.ai0 = 1, pressure.ai1 = 3;
+    below.type = 0, below.ai0 = 0, below.ai1 = 1;
+    slide.type = 1, slide.ai0 = 1, slide.ai1 = 3;
+    note.ExprLFO = {pressure, below, slide};
+    const int id = s.addNote (note);
+
+    const auto version = s.getVersion ();
+    s.shiftExpressionLfoAnchors (id, 0, 4);
+    EXPECT_EQ (s.getVersion (), version) << "no anchor at or above the index: nothing published";
+    s.shiftExpressionLfoAnchors (id, 0, 1);
+    EXPECT_EQ (s.getVersion (), version + 1);
+    const auto lfos = noteById (s, id).ExprLFO;
+    ASSERT_EQ (lfos.size (), 3u);
+    EXPECT_EQ (std::make_pair (lfos[0].ai0, lfos[0].ai1), std::make_pair (2, 4));
+    EXPECT_EQ (std::make_pair (lfos[1].ai0, lfos[1].ai1), std::make_pair (0, 2)) << "the anchor below stays";
+    EXPECT_EQ (std::make_pair (lfos[2].ai0, lfos[2].ai1), std::make_pair (1, 3)) << "another lane's LFO stays";
+}

@@ -84,7 +84,7 @@ std::vector<PitchLfo> buildLfosForNote (const NoteData& note, const PitchLfo& te
 }
 
 bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& otherNotes,
-                            const std::vector<std::pair<int, int>>& runs)
+                            const std::vector<std::pair<int, int>>& runs, int lfoIndex)
 {
     if (isOpen ())
         cancel ();
@@ -105,7 +105,9 @@ bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& 
     spanEndTime = note.PP[(size_t) end].t;
     spanStartValue = note.PP[(size_t) start].p;
     spanEndValue = note.PP[(size_t) end].p;
-    for (int i = 0; i < (int) note.LFO.size (); ++i)
+    if (lfoIndex >= 0 && lfoIndex < (int) note.LFO.size ())
+        editIndex = lfoIndex;
+    for (int i = 0; i < (int) note.LFO.size () && editIndex < 0; ++i)
         if (std::abs (note.LFO[(size_t) i].t0 - spanStartTime) <= 0.005
             && std::abs (note.LFO[(size_t) i].t1 - spanEndTime) <= 0.005)
         {

@@ -59,9 +59,10 @@ public:
     /** Opens an edit; an edit already open is cancelled first, so its preview never stays behind.
         False (nothing opened) for an unknown note, a start index below 0, an end index not below
         the point count or a start not before the end. otherNotes get the LFO too unless an LFO of
-        the note is edited in place (one within 0.005 of both anchors). */
+        the note is edited in place: lfoIndex when it names one of the note's LFOs, else one within
+        0.005 of both anchors. Message thread. */
     bool open (int noteId, int startIndex, int endIndex, const std::vector<int>& otherNotes = {},
-               const std::vector<std::pair<int, int>>& extraRuns = {});
+               const std::vector<std::pair<int, int>>& extraRuns = {}, int lfoIndex = -1);
     bool isOpen () const noexcept { return noteId >= 0; }
 
     /** Writes the dialog's rendering into the note (tied: between the anchors, which take its end

@@ -23,10 +23,14 @@ class ClickCalls
 public:
     virtual ~ClickCalls () = default;
 
+    /** A press anywhere settles a cut's shape chip as it stands. */
+    virtual void settleCutShapeChip () = 0;
     /** The open Scan Audio dialog takes every press (true). */
     virtual bool scanDialogPress (juce::Point<float> p) = 0;
-    /** A press on the Scan panel or its grip (true when taken). */
+    /** A press on the Scan panel (true when taken). */
     virtual bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
+    /** A press on the active scan layer's grip tab starts moving the layer (true when it did). */
+    virtual bool scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
     /** The playback box's own controls, the rest of the open box, or neither. */
     virtual BoxPress playbackBoxPress (juce::Point<float> p) = 0;
     /** The open playback box lies under p and keeps the press from the grid. */

@@ -32,8 +32,7 @@ public:
 
     /** The open Scan Audio dialog's double click; true when it took it. */
     virtual bool scanDialogDoubleClick (juce::Point<float> p) = 0;
-    /** The Scan panel covers the point; its hover (true while inside). */
-    virtual bool scanPanelContains (juce::Point<float> p) = 0;
+    /** The Scan panel's hover (true while inside). */
     virtual bool scanPanelHover (juce::Point<float> p) = 0;
     /** The Brush trace's drag and release; false when no trace is under way. */
     virtual bool dragScanTrace (juce::Point<float> p) = 0;

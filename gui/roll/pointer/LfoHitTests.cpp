@@ -97,10 +97,12 @@ std::pair<int, int> hit::lfoHandleAt (const RollView& view, const LfoGeometry& g
                && y <= bottom + 5.0f;
     };
     const auto& lfo = view.lfo;
+    const auto onButton = [&] ()
+    { return ! geo.selectedButton.isEmpty () && geo.selectedButton.expanded (3.0f).contains (x, y); };
     if (lfo.activeNoteId >= 0)
         for (const auto& note : view.notes)
             if (note.id == lfo.activeNoteId && ! note.ghosted && lfo.activeIndex >= 0
-                && lfo.activeIndex < (int) note.LFO.size () && onHandle (note, lfo.activeIndex))
+                && lfo.activeIndex < (int) note.LFO.size () && (onButton () || onHandle (note, lfo.activeIndex)))
                 return {note.id, lfo.activeIndex};
     for (const auto& note : view.notes)
     {
@@ -126,9 +128,8 @@ std::pair<int, int> hit::lfoBandAt (const RollView& view, const LfoGeometry& geo
             float x0, x1, handleY;
             if (! geo.lfoSegmentSpan (note, i, x0, x1, handleY) || x < x0 || x > x1)
                 continue;
-            const float nx = geo.xAt (note, 0.0), nw = geo.xAt (note, 1.0) - nx;
-            const double t = juce::jlimit (0.0, 1.0, (double) ((x - nx) / juce::jmax (1.0f, nw)));
-            const float curve = geo.curveY (note, evaluatePitchCurve (note.PP, t));
+            // Mirrored around what the note sounds there: inside the span that is the wave itself.
+            const float curve = geo.curveY (note, note.pitchOffsetAtBeat (geo.geometry.xToBeat (x)));
             const float c = geo.lfoEnvelopeY (note, i, x), g = 2.0f * curve - c;
             if (y >= juce::jmin (g, c) - 6.0f && y <= juce::jmax (g, c) + 6.0f)
                 return {note.id, i};

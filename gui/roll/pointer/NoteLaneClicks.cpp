@@ -168,7 +168,7 @@ void NoteLaneClicks::moveLinkedPoints (double t, double v)
                 auto& q = points[(size_t) index];
                 q.t = timeBetweenNeighbours (points, index, t);
                 q.v = v;
-                sequence.setExpressionLane (id, shownLane (), points, -1, -1);
+                sequence.setExpressionLane (id, shownLane (), points, -1);
             }
 }
 
@@ -186,7 +186,7 @@ void NoteLaneClicks::rerenderLfos (bool force)
 
 void NoteLaneClicks::write (int id, const AutomationCurve& points)
 {
-    ctx.edits.sequence ().setExpressionLane (id, shownLane (), points, -1, -1);
+    ctx.edits.sequence ().setExpressionLane (id, shownLane (), points, -1);
     ctx.edits.syncFromModel ();
 }
 
@@ -350,7 +350,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 if (existing >= 0)
                 {
                     lanePoints[(size_t) existing].v = nv;
-                    sequence.setExpressionLane (n.id, lane, lanePoints, -1, -1);
+                    sequence.setExpressionLane (n.id, lane, lanePoints, -1);
                     laneLinkedPoints.emplace_back (n.id, existing);
                     continue;
                 }
@@ -361,7 +361,8 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                     added = at;
                 else
                     laneLinkedPoints.emplace_back (n.id, at);
-                sequence.setExpressionLane (n.id, lane, lanePoints, at, -1);
+                sequence.setExpressionLane (n.id, lane, lanePoints, -1);
+                sequence.shiftExpressionLfoAnchors (n.id, lane, at);
             }
         }
         ctx.edits.syncFromModel ();
@@ -392,7 +393,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             sequence.pushUndoSnapshot ();
             auto left = points;
             left.erase (left.begin () + k);
-            sequence.setExpressionLane (hitNote, lane, left, -1, k);
+            sequence.setExpressionLane (hitNote, lane, left, k);
             marks.selected.clear (), marks.selectedOwner = -1;
             ctx.edits.syncFromModel ();
             ctx.surface.repaint ();

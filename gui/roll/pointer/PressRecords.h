@@ -73,6 +73,8 @@ struct PressRecords
     /** Where a press on a note would add a pitch point at the release (no move beyond 4 px). */
     int addPointNoteId = -1;
     float addPointX = 0.0f, addPointY = 0.0f;
+    /** The press was on the LFO Generator's run: its point goes to the run, not to the note. */
+    bool addPointForLfoTool = false;
 
     /** The alt + right scrub audition and the pointer's x in the note area (-1 when none). */
     bool auditionScrubActive = false;

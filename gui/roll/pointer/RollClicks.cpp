@@ -196,8 +196,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (prologue (press))
         return;
 
-    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform, the
-    // Scan panel and the scan grip. An open modal takes every press before the panels under it.
+    // The Scan Audio dialog is modal (every press is its own); then a running Free Transform and the
+    // Scan panel. An open modal takes every press before the panels under it.
     if (rollCalls.scanDialogPress (e.position))
         return;
     auto& menus = parts.menus;
@@ -234,11 +234,14 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         // segment selection.
         recordPendingSegmentClick (press);
 
+        if (rollCalls.scanGripPress (e.position, e.mods))
+            return;
         if (altClickJoin (press))
             return;
 
         // Box selection of pitch points: the Highlight Select modifier with the right button.
-        if (press.right () && modifierHeld (0, press.mods) && pencilSubMode == 0 && inGrid (press.p))
+        if (press.right () && modifierHeld (0, press.mods) && ctx.view.lfo.activeNoteId < 0 && pencilSubMode == 0
+            && inGrid (press.p))
         {
             if (! press.mods.isShiftDown ())
                 ctx.view.selectedPoints.clear ();
@@ -436,6 +439,7 @@ void RollClicks::recordPendingSegmentClick (const Press& press)
 
 bool RollClicks::prologue (const Press& press)
 {
+    rollCalls.settleCutShapeChip ();
     parts.dragOut.overlayDragStarted = false;
     if (parts.notices.handleClick (press.p))
         return true;

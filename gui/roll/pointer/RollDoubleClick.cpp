@@ -57,8 +57,8 @@ void RollGestures::doubleClick (const juce::MouseEvent& e)
 {
     if (peers.keyDispatch.holdEraseActive && peers.keyDispatch.isHeldShortcutKeyDown ())
         return;
-    // The Scan Audio dialog is modal; over the Scan panel a double click is the panel's.
-    if (tools.scanDialogDoubleClick (e.position) || tools.scanPanelContains (e.position))
+    // The Scan Audio dialog is modal.
+    if (tools.scanDialogDoubleClick (e.position))
         return;
     // The shortcuts overlay covers the notes: a double click on its list edits nothing beneath.
     if (calls.anyOverlayOpen () || ctx.panels.shortcutsOverlayOpen)

@@ -49,6 +49,7 @@ void RollGestures::beginPress (juce::Point<float> position, juce::ModifierKeys m
     undoTaken = false;
     resetNoteGestures ();
     peers.clicks.records.addPointNoteId = -1;
+    peers.clicks.records.addPointForLfoTool = false;
     clearHoverTip ();
 }
 
@@ -174,6 +175,10 @@ void RollGestures::drag (const juce::MouseEvent& e)
         return;
     if (brush.active)
         return dragBrushStroke (e);
+    if (auto& records = peers.clicks.records;
+        records.addPointForLfoTool
+        && (std::abs (e.position.x - records.addPointX) > 4.0f || std::abs (e.position.y - records.addPointY) > 4.0f))
+        records.addPointNoteId = -1, records.addPointForLfoTool = false;
     if (dragRangePoint (e) || dragRangeBend (e))
         return;
     if (noteMenuHoldArmed && e.getDistanceFromDragStart () > 3)

@@ -77,11 +77,11 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
         ctx.surface.repaint ();
     if (hold.action != HoldRing::none && ! hold.armed && nowMsCounter - hold.startMs > 399)
     {
-        // The hold is used up; the drag goes on from the handle.
+        // The hold is used up; the candidate stays, marked fired (the ring shows closed), until the
+        // pointer leaves the press by 4 px.
         const int kind = hold.action, id = hold.targetId, index = hold.pointIndex;
         const bool inSide = hold.handleSide != 0;
-        hold.action = HoldRing::none;
-        hold.armed = false;
+        hold.armed = true;
         if (kind == HoldRing::pitchPointHandle && handleDragActive && handleDragNoteId == id
             && handleDragPointIndex == index)
         {

@@ -177,7 +177,12 @@ void RollClicks::lanePress (const Press& press)
     const auto at = points.insert (std::upper_bound (points.begin (), points.end (), u,
                                                      [] (double t, const AutomationPoint& q) { return t < q.t; }),
                                    point);
-    sequence.setExpressionLane (noteId, mode == 1 ? 2 : mode == 2 ? 0 : 1, points, (int) (at - points.begin ()), -1);
+    {
+        const NoteSequence::BatchScope once (sequence);
+        const int lane = mode == 1 ? 2 : mode == 2 ? 0 : 1;
+        sequence.setExpressionLane (noteId, lane, points, -1);
+        sequence.shiftExpressionLfoAnchors (noteId, lane, (int) (at - points.begin ()));
+    }
     ctx.edits.syncFromModel ();
     if (const auto* added = ctx.edits.findCachedNote (noteId))
     {

@@ -458,7 +458,7 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
         }
         const bool anchored = l.ai0 >= 0 && l.ai1 > l.ai0 && l.ai1 < (int) note.PP.size ();
         lfoWindow.showLfoDialog (note.id, anchored ? l.ai0 : 0,
-                                 anchored ? l.ai1 : juce::jmax (0, (int) note.PP.size () - 1));
+                                 anchored ? l.ai1 : juce::jmax (0, (int) note.PP.size () - 1), {}, index);
         return true;
     }
     if (! right && ! middle && painted.lfoFlipButtonRect.expanded (3.0f).contains (p)
@@ -1015,7 +1015,7 @@ bool RollLfoGestures::doubleClick (const juce::MouseEvent& e)
     auto& view = ctx.view.lfo;
     view.activeNoteId = note->id, view.activeIndex = target.second;
     lfoWindow.showLfoDialog (note->id, anchored ? l.ai0 : 0,
-                             anchored ? l.ai1 : juce::jmax (0, (int) note->PP.size () - 1));
+                             anchored ? l.ai1 : juce::jmax (0, (int) note->PP.size () - 1), {}, target.second);
     ctx.surface.repaint ();
     return true;
 }

@@ -3,6 +3,7 @@
 #include "gui/roles/RollViewSettings.h"
 #include "gui/roll/RollLfoWindow.h"
 #include "gui/roll/pointer/GestureCalls.h"
+#include "gui/roll/pointer/RollClicks.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollHitTests.h"
 #include "gui/roll/pointer/RollPointerContext.h"
@@ -180,6 +181,11 @@ bool RollGestures::rangeCurvePress (juce::Point<float> position, juce::ModifierK
         {
             rangeBend.active = true;
             setActiveGesture ((int) GestureKind::curveHandle);
+            // A click that stays put adds a point to the run there.
+            auto& records = peers.clicks.records;
+            records.addPointNoteId = view.focusedNoteId;
+            records.addPointX = position.x, records.addPointY = position.y;
+            records.addPointForLfoTool = true;
         }
         else
             rangeBend.pending = true;
@@ -201,7 +207,16 @@ void RollGestures::setRangePointAt (juce::Point<float> position, juce::ModifierK
     const auto bounds = hit::noteBox (g, *n);
     double t = juce::jlimit (0.0, 1.0, (double) (position.x - bounds.x) / juce::jmax (1.0f, bounds.w));
     if (! mods.isShiftDown ())
-        t = juce::jlimit (0.0, 1.0, (ctx.edits.snapBeatToGrid (n->start + n->len * t, false) - n->start) / n->len);
+    {
+        // The grid wins only inside the run; a snap onto or past its ends keeps the pointer's time.
+        const auto& session = peers.lfoWindow.pitchSession ();
+        const auto& range = session.originalPoints;
+        const double snapped =
+            juce::jlimit (0.0, 1.0, (ctx.edits.snapBeatToGrid (n->start + n->len * t, false) - n->start) / n->len);
+        if (snapped > range[(size_t) session.startIndex].t + 0.0001
+            && snapped < range[(size_t) session.endIndex].t - 0.0001)
+            t = snapped;
+    }
     const bool ctrl = mods.isCommandDown ();
     const double exact = n->exactPitch ();
     double v = g.deltaYToPitchOffset (exact, position.y - (bounds.rowY + bounds.rowH * 0.5f));

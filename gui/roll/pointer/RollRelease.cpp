@@ -54,7 +54,18 @@ bool RollGestures::pressAndHoldDragCheck (juce::Point<float> position)
     const auto& hold = ctx.view.hold;
     if (hold.action == HoldRing::none)
         return false;
-    if (position.getDistanceFrom ({hold.mouseX, hold.mouseY}) <= 3.0f)
+    const float d = position.getDistanceFrom ({hold.mouseX, hold.mouseY});
+    if (hold.armed)
+    {
+        // A fired hold no longer swallows the drag; its closed ring goes once the pointer leaves.
+        if (d >= 4.0f)
+        {
+            clearPressAndHold ();
+            ctx.surface.repaint ();
+        }
+        return false;
+    }
+    if (d <= 3.0f)
         return true;
     clearPressAndHold ();
     ctx.surface.repaint ();
@@ -226,6 +237,13 @@ void RollGestures::addCandidatePoint (juce::ModifierKeys mods, bool selectAfter)
 {
     auto& records = peers.clicks.records;
     const int id = std::exchange (records.addPointNoteId, -1);
+    if (std::exchange (records.addPointForLfoTool, false))
+    {
+        setRangePointAt ({records.addPointX, records.addPointY}, mods);
+        if (selectAfter && ! mods.isShiftDown ())
+            ctx.view.selectedPoints.clear (), ctx.view.selectedSegments.clear ();
+        return;
+    }
     const auto* n = ctx.edits.findCachedNote (id);
     if (n == nullptr)
         return;
@@ -296,6 +314,8 @@ void RollGestures::release (const juce::MouseEvent& e)
 
     if (rangePointDragIndex >= 0 || rangeBend.pending || rangeBend.active)
     {
+        if (peers.clicks.records.addPointNoteId >= 0)
+            addCandidatePoint (e.mods, true);
         rangePointDragIndex = -1;
         rangeBend = {};
         clearActiveGesture ();

@@ -366,7 +366,8 @@ TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTh
             EXPECT_EQ (std::tie (held.hix, held.hiy, held.hox, held.hoy),
                        std::tie (before.hix, before.hiy, before.hox, before.hoy))
                 << c.name;
-        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": used up";
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::ccLanePoint) << c.name << ": kept, fired";
+        EXPECT_TRUE (roll.rollView.hold.armed) << c.name << ": used up";
 
         pointer.release (tip.translated (1.0f, 2.0f));
         EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name;

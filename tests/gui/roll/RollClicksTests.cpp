@@ -20,6 +20,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XScreen.h" // lenient X errors: the chooser's window meets atoms the test display lacks
+#include "tools/expression/ExpressionPresets.h"
 #include "tools/harmony/Stamps.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -1313,9 +1314,9 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     settings.rightClickMode = keptMode;
 }
 
-// A real window with a real pop-up menu open: the press outside the menu that closes it places no
-// note (JUCE hands that press on to the window beneath), and the next press draws as always.
-TEST (RollClicksWindow, ThePressThatClosesAMenuPlacesNoNote)
+// A real window with a real pop-up menu open: the press outside the menu that closes it is a press
+// like any other (JUCE hands it on to the window beneath), so the Pencil draws there.
+TEST (RollClicksWindow, ThePressThatClosesAMenuGoesOnToTheRoll)
 {
     test::XScreen screen;
     if (! screen.ready ())
@@ -1354,10 +1355,10 @@ TEST (RollClicksWindow, ThePressThatClosesAMenuPlacesNoNote)
     screen.turn (200);
     ASSERT_TRUE (screen.click (roll, place (4.0)));
     EXPECT_EQ (result, 0) << "the press closed the menu";
-    EXPECT_EQ (sequence.getNoteCount (), 0) << "and placed nothing";
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "and drew a note where it landed";
 
     ASSERT_TRUE (screen.click (roll, place (8.0)));
-    EXPECT_EQ (sequence.getNoteCount (), 1) << "the next press draws a note";
+    EXPECT_EQ (sequence.getNoteCount (), 2) << "the next press draws a note";
 }
 
 // A real window with the User Preferences open, its tabs clicked in turn by xdotool: the panel keeps
@@ -1586,7 +1587,8 @@ TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
         tickAt (now + 150);
         const auto held = roll.findCachedNote (id)->PP[1];
         EXPECT_EQ (held.broken, ! c.brokenBefore) << c.name;
-        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": the hold is used up";
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::pitchPointHandle) << c.name << ": kept, fired";
+        EXPECT_TRUE (roll.rollView.hold.armed) << c.name << ": the hold is used up";
         if (c.brokenBefore)
         {
             EXPECT_EQ (roll.notices.toastText (), "Handles linked") << c.name;
@@ -1605,6 +1607,7 @@ TEST_F (ClickFixture, HoldingAHandleTipLinksBrokenHandlesAndBreaksLinkedOnes)
         // Past the hold the drag goes on from the handle, and the release ends the candidate.
         drag (tip.translated (-30.0f, -20.0f), left);
         EXPECT_NE (roll.findCachedNote (id)->PP[1].hiy, held.hiy) << c.name;
+        EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name << ": gone once the pointer left";
         release (tip.translated (-30.0f, -20.0f));
         EXPECT_EQ (roll.rollView.hold.action, (int) HoldRing::none) << c.name;
         EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << c.name << ": grab, hold and drag are one step";
@@ -2697,4 +2700,117 @@ TEST_F (ClickFixture, AHeldRightPressOpensThePointMenuWhereThePressWas)
     EXPECT_EQ (roll.menus.lastTargetScreenArea, juce::Rectangle<int> (screen.x, screen.y, 1, 1))
         << "opened at " << roll.menus.lastTargetScreenArea.toString ();
     release (where);
+}
+
+// Once the hold has acted, its candidate stays with its fired mark (the ring shown closed) until
+// the pointer has gone 4 px from the press; from then on drags are no longer swallowed.
+TEST_F (ClickFixture, AFiredHoldKeepsItsCandidateUntilThePointerLeavesByFourPixels)
+{
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.5, 2.0};
+    curve[2] = {1.0, 0.0};
+    curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+    const int id = add (noteOf (60, 2.0, 8.0).withPitch (curve));
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 1}};
+    const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, false);
+    now += 1000;
+    const auto start = now;
+    press (tip, left);
+    ASSERT_NE (roll.rollView.hold.action, HoldRing::none) << "a plain press on a handle arms the hold";
+    tickAt (start + 450);
+    EXPECT_TRUE (roll.findCachedNote (id)->PP[1].broken) << "the hold acted";
+    EXPECT_NE (roll.rollView.hold.action, HoldRing::none) << "the fired candidate is kept";
+    EXPECT_TRUE (roll.rollView.hold.armed) << "with its fired mark";
+    drag (tip.translated (2.0f, 0.0f), left);
+    EXPECT_NE (roll.rollView.hold.action, HoldRing::none) << "2 px keeps it";
+    drag (tip.translated (4.0f, 0.0f), left);
+    EXPECT_EQ (roll.rollView.hold.action, HoldRing::none) << "4 px clears it";
+    release (tip.translated (4.0f, 0.0f));
+}
+
+TEST_F (ClickFixture, APressOnTheRollSettlesTheCutChip)
+{
+    NoteData n = noteOf (60, 0.0, 2.0);
+    auto spec = defaultExpressionToolSpec (0);
+    spec.sp = 0;
+    n.ExprLayer.push_back (makeExpressionLayer (0, spec, 0.0, 1.0, 2.0, 0.0, 1.0));
+    const auto [leftPiece, rightPiece] = sequence.splitNote (sequence.addNote (n), 1.0);
+    roll.syncFromModel ();
+    roll.expression.showCutShapeChip ({{leftPiece, rightPiece}}, {300.0f, 300.0f});
+    ASSERT_NE (roll.expression.exprCutChip, nullptr);
+    roll.rollView.currentTool = 2; // Select: the press edits nothing
+    click (at (20.0, 66.0), left);
+    EXPECT_EQ (roll.expression.exprCutChip, nullptr) << "the chip is still shown after a press on the roll";
+    EXPECT_TRUE (roll.expression.exprCutPieces.empty ());
+}
+
+TEST_F (ClickFixture, AHighlightRightPressWhileAnLfoIsEditedGoesToTheLfoEditNotToAPointBox)
+{
+    const int id = add (noteOf (60, 0.0, 4.0));
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.5;
+    sequence.addPitchLfo (id, lfo);
+    roll.syncFromModel ();
+    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    const auto p = at (24.0, 68.0); // far from the note and its LFO
+    press (p, right.withFlags (Mods::ctrlModifier));
+    EXPECT_NE (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "a point box started";
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "a press off the LFO's controls ends its edit";
+    release (p);
+    roll.clearActiveGesture ();
+
+    // The same press without the modifier is the LFO edit's: it ends the edit.
+    roll.rollView.currentTool = 2;
+    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    click (p, right);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+}
+
+// A real window, the handle tip held by xdotool: once the hold has acted its ring stays, closed,
+// while the pointer keeps within 4 px of the press, and goes once the pointer has left by 4 px.
+TEST (RollClicksWindow, AFiredHoldShowsItsClosedRingUntilThePointerLeavesByFourPixels)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    PitchCurve curve (3);
+    curve[0] = {0.0, 0.0};
+    curve[1] = {0.5, 2.0};
+    curve[2] = {1.0, 0.0};
+    curve[1].hix = -0.1, curve[1].hiy = 0.5, curve[1].hox = 0.2, curve[1].hoy = 1.0;
+    const int id = sequence.addNote (noteOf (60, 2.0, 8.0).withPitch (curve));
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedPoints = {{id, 1}};
+    roll.repaint ();
+    const auto tip = handleTip (roll, *roll.findCachedNote (id), 1, false).roundToInt ().toFloat ();
+    const float radius = 6.0f * roll.getGeometry ().uiScale + 5.2f;
+    const auto orangeAt = [&] (juce::Point<float> centre)
+    {
+        const auto c = screen.pixel (roll, centre.translated (radius, 0.0f));
+        return c.has_value () && c->getRed () > 200 && c->getBlue () < 120;
+    };
+    // A first click on the keys column brings the window to the pointer.
+    ASSERT_TRUE (screen.click (roll, {20.0f, tip.y}));
+    ASSERT_TRUE (screen.at (roll, tip, test::Steps ().press (1).wait (700)));
+    EXPECT_TRUE (roll.findCachedNote (id)->PP[1].broken) << "the hold acted";
+    EXPECT_TRUE (roll.rollView.hold.armed);
+    screen.turn (100);
+    EXPECT_TRUE (orangeAt (tip)) << "the closed ring shows once the hold has acted";
+    ASSERT_TRUE (screen.run (test::Steps ().by (2, 0).wait (100)));
+    screen.turn (100);
+    EXPECT_NE (roll.rollView.hold.action, HoldRing::none) << "2 px keep it";
+    EXPECT_TRUE (orangeAt (tip.translated (2.0f, 0.0f))) << "around the handle the drag carries";
+    ASSERT_TRUE (screen.run (test::Steps ().by (3, 0).wait (100).release (1)));
+    screen.turn (100);
+    EXPECT_EQ (roll.rollView.hold.action, HoldRing::none) << "5 px let it go";
+    EXPECT_FALSE (orangeAt (tip.translated (5.0f, 0.0f)));
 }

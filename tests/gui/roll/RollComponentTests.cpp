@@ -177,10 +177,15 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     EXPECT_DOUBLE_EQ (n.PP[0].hix, -0.1);
     EXPECT_DOUBLE_EQ (n.PP[0].hiy, -0.5);
     EXPECT_EQ (roll.notices.toastText (), "Handles linked");
-    EXPECT_EQ (roll.rollView.hold.action, 0);
+    EXPECT_EQ (roll.rollView.hold.action, 1) << "the fired candidate stays until the pointer leaves";
+    EXPECT_TRUE (roll.rollView.hold.armed);
+    tick ();
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_FALSE (n.PP[0].broken) << "a fired hold acts once";
 
     // Held again: the handles part.
     roll.rollView.hold.action = 1;
+    roll.rollView.hold.armed = false;
     roll.rollView.hold.startMs = juce::Time::getMillisecondCounter () - 450;
     tick ();
     ASSERT_TRUE (sequence.getNote (id, n));

@@ -507,3 +507,71 @@ TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
     }
     EXPECT_GT (amber, 0) << "no amber edge near y " << y << " at x " << x;
 }
+
+// The wobble band mirrors its depth line around the curve the note sounds at that x (the LFO's
+// wave), so at a crest of a deep wave the flat base line below it lies outside the band.
+TEST_F (LfoGestureFixture, TheBandMirrorsItsDepthLineAroundTheSoundingCurve)
+{
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* n = edit.findNoteForEdit (id);
+        ASSERT_NE (n, nullptr);
+        auto& l = n->LFO.at (0);
+        l.dp = 4.0;
+        l.GP = renderPitchLfo (l);
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    paintOnce ();
+    const auto& n = cached ();
+    const auto& l = n.LFO.at (0);
+    const auto crest = std::max_element (l.GP.begin (), l.GP.end (),
+                                         [] (const PitchPoint& a, const PitchPoint& b) { return a.p < b.p; });
+    ASSERT_GT (crest->p, 3.0);
+    const float x = geo ().xAt (n, crest->t);
+    const float c = geo ().lfoEnvelopeY (n, 0, x);
+    const float sounding = geo ().curveY (n, n.pitchOffsetAtBeat (roll.getGeometry ().xToBeat (x)));
+    const float g = 2.0f * sounding - c;
+    const float base = geo ().curveY (n, 0.0); // the flat pitch curve under the wave
+    ASSERT_GT (base, std::max (g, c) + 6.0f) << "the base line lies below the band the wave gives";
+    EXPECT_EQ (hit::lfoBandAt (roll.rollView, geo (), x, base).first, -1)
+        << "the base line under a crest is no part of the wobble band";
+}
+
+// The selected LFO's button (drawn over its rate handle) counts as its handle, 3 px around it.
+TEST_F (LfoGestureFixture, TheSelectedLfosButtonCountsAsItsHandle)
+{
+    edit ();
+    const auto button = roll.painter.painted.lfoShapeButtonRect;
+    ASSERT_FALSE (button.isEmpty ());
+    const juce::Point<float> at (button.getX () - 2.0f, button.getY () - 2.0f);
+    EXPECT_EQ (hit::lfoHandleAt (roll.rollView, geo (), at.x, at.y), std::make_pair (id, 0));
+}
+
+// A double-click on the handle of an LFO whose anchors name no points opens the LFO Generator over
+// the whole curve on that very LFO: the window edits it (loaded), it does not lay a new one.
+TEST_F (LfoGestureFixture, ADoubleClickOpensTheGeneratorOnAnLfoWithoutAnchors)
+{
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* n = edit.findNoteForEdit (id);
+        ASSERT_NE (n, nullptr);
+        auto& l = n->LFO.at (0);
+        l.ai0 = l.ai1 = -1;
+        l.t0 = 0.55, l.t1 = 0.95;
+        l.cy = 3.0;
+        l.GP = renderPitchLfo (l);
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto h = rateHandle ();
+    ASSERT_EQ (hit::lfoHandleAt (roll.rollView, geo (), h.x, h.y), std::make_pair (id, 0));
+    roll.mouseDoubleClick (pointer.event (h, Mods (Mods::leftButtonModifier), false, 2));
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "the window opens";
+    EXPECT_EQ (roll.lfoWindow.editedLfoIndex (), 0) << "it edits the double-clicked LFO";
+    EXPECT_DOUBLE_EQ (window->cyclesSlider.getValue (), 3.0) << "loaded from the LFO";
+    window->cancel ();
+}

@@ -839,3 +839,71 @@ TEST_F (LfoWindowFixture, ARunPointDraggedToTheNoteAreasEdgeScrollsTheView)
     pointer.release ();
     EXPECT_NE (scrollAfter, scrollBefore) << "the view scrolls while the run's point is dragged at its edge";
 }
+
+// Alt on the run's curve starts the bend at once and, as on any curve, arms the add-point
+// candidate on the run's note at the press: a click there that never moves adds a point.
+TEST_F (LfoWindowFixture, AnAltClickOnTheRunsCurveAddsAPointToTheRun)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    auto& gestures = roll.gestures;
+    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto rowCentre = g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f;
+    const juce::Point<float> on{
+        g.beatToX (1.5), rowCentre + g.pitchOffsetToDeltaY (60.0, evaluatePitchCurve (session.originalPoints, 0.75))};
+    int segment = -1;
+    bool onCurve = false;
+    ASSERT_TRUE (gestures.rangeCurveAt (on.x, on.y, segment, onCurve));
+    ASSERT_TRUE (onCurve);
+    test::PointerDriver pointer (roll);
+    // Shift keeps the time off the grid, which would move it onto the run's middle point.
+    pointer.press (on, juce::ModifierKeys (juce::ModifierKeys::altModifier | juce::ModifierKeys::shiftModifier));
+    EXPECT_TRUE (gestures.rangeBend.active);
+    EXPECT_EQ (roll.clicks.records.addPointNoteId, id) << "the add-point candidate is armed on the run's note";
+    EXPECT_NEAR (roll.clicks.records.addPointX, on.x, 0.5f) << "at the press (a whole pixel)";
+    const auto before = session.originalPoints.size ();
+    pointer.release (on);
+    ASSERT_EQ (session.originalPoints.size (), before + 1) << "the click adds a point to the run there";
+    EXPECT_NEAR (session.originalPoints[2].t, 0.75, 0.01);
+    EXPECT_EQ (roll.clicks.records.addPointNoteId, -1);
+    roll.lfoWindow.dialog ()->cancel ();
+}
+
+// An Alt point off the curves whose snapped time would fall on the run's first point keeps the
+// pointer's own time: the snap is taken only inside the run.
+TEST_F (LfoWindowFixture, AnAltPointWhoseSnapLeavesTheRunKeepsThePointersTime)
+{
+    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+    EditorViewState::Grid grid;
+    grid.fixed = 3;
+    roll.setGrid (grid);
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    auto& gestures = roll.gestures;
+    const auto& session = roll.lfoWindow.pitchSession ();
+    // About t = 0.05, on a whole pixel as presses come; the grid snaps the beat back to 0, the run's start.
+    const float x = std::round (g.beatToX (0.1));
+    const auto* note = roll.findCachedNote (id);
+    ASSERT_NE (note, nullptr);
+    const double pointerT = (g.xToBeat (x) - note->start) / note->len;
+    ASSERT_NEAR (roll.snapBeatToGrid (g.xToBeat (x), false), 0.0, 1e-9);
+    juce::Point<float> off;
+    int segment = -1;
+    bool onCurve = true, found = false;
+    for (float y = 0.0f; y < (float) roll.getHeight () && ! found; y += 1.0f)
+        if (gestures.rangeCurveAt (x, y, segment, onCurve) && ! onCurve)
+            off = {x, y}, found = true;
+    ASSERT_TRUE (found) << "a place on the note off the curves";
+    const auto before = session.originalPoints.size ();
+    test::PointerDriver pointer (roll);
+    pointer.press (off, juce::ModifierKeys::altModifier);
+    pointer.release (off);
+    ASSERT_EQ (session.originalPoints.size (), before + 1) << "the point is set";
+    EXPECT_NEAR (session.originalPoints[1].t, pointerT, 1e-6) << "at the pointer's time";
+    roll.lfoWindow.dialog ()->cancel ();
+}

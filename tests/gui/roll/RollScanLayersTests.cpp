@@ -13,6 +13,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <set>
 #include <thread>
 
 using namespace quirkstave;
@@ -541,6 +542,48 @@ TEST_F (ScanFixture, TheGripTabMovesTheLayerInTimeFreeOrWithItsStartOnTheGrid)
     pointer.release (roll.painter.painted.scanGripTab.getCentre ());
     EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), kept);
     EXPECT_FALSE (roll.notices.toastText ().startsWith ("Scan offset"));
+}
+
+TEST_F (ScanFixture, TheGripTabYieldsToTheHoldEraserAndTheRestOfThePictureStaysTheTools)
+{
+    ASSERT_TRUE (add (tone ("grip.wav", 220.0f)));
+    auto& layer = last ();
+    ASSERT_TRUE (analysed (layer));
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.setTool (0, 0);
+    paintOnce ();
+    test::PointerDriver pointer (roll);
+    const auto tab = roll.painter.painted.scanGripTab;
+    ASSERT_FALSE (tab.isEmpty ());
+    const double offset = layer.analyzer->offsetBeats.load ();
+
+    // The picture under the sound, away from the tab, is the Pencil's.
+    const auto& geo = roll.getGeometry ();
+    const juce::Point<float> onPicture{tab.getCentreX () + geo.pixelsPerBeat () * 0.5f, tab.getBottom () + 40.0f};
+    pointer.press (onPicture);
+    EXPECT_NE (roll.gestures.activeGesture, (int) GestureKind::scanMove);
+    pointer.release (onPicture);
+    EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), offset);
+
+    // With the erase key held, a press on the tab is an eraser stroke: that stroke is tested first.
+    std::set<int> down;
+    roll.keyDispatch.keyHeld = [&down] (int key) { return down.count (key) > 0; };
+    down.insert ('X');
+    ASSERT_TRUE (roll.keyPressed (juce::KeyPress ('X', {}, 'x')));
+    ASSERT_TRUE (roll.keyDispatch.holdEraseActive);
+    paintOnce ();
+    pointer.press (roll.painter.painted.scanGripTab.getCentre ());
+    EXPECT_TRUE (roll.gestures.holdEraseStrokeActive);
+    EXPECT_NE (roll.gestures.activeGesture, (int) GestureKind::scanMove);
+    pointer.release (roll.painter.painted.scanGripTab.getCentre ());
+    down.clear ();
+    roll.keyStateChanged (false);
+    roll.keyDispatch.keyHeld = [] (int) { return false; };
+
+    paintOnce ();
+    pointer.press (roll.painter.painted.scanGripTab.getCentre ());
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::scanMove) << "the key let go, the tab is the layer's";
+    pointer.release (roll.painter.painted.scanGripTab.getCentre ());
 }
 
 TEST_F (ScanFixture, TheOffsetDialogsAnswerSetsTheTypedBeatsOnOkOnly)

@@ -1344,3 +1344,23 @@ TEST_F (ScanPanelFixture, ALevelCurvePointDraggedOntoTheInnerAreasFloorDrawsNoth
     EXPECT_NEAR (moved->y, 0.0f, 1e-4f);
     pointer.release ();
 }
+
+// A double click over the Scan panel is the roll's like any other: on the selected note under it, it
+// adds a pitch point there.
+TEST_F (ScanPanelFixture, ADoubleClickOverThePanelReachesTheNoteUnderIt)
+{
+    addLayers (1);
+    paintOnce ();
+    const auto panel = state ().bounds;
+    ASSERT_FALSE (panel.isEmpty ());
+    const auto& g = roll.getGeometry ();
+    const auto p = panel.getCentre ();
+    ASSERT_TRUE (g.noteArea ().contains (p));
+    const int id = sequence.addNoteAt (g.yToNoteNumber (p.y), g.xToBeat (p.x) - 1.0, 2.0);
+    roll.syncFromModel ();
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    const auto before = roll.findCachedNote (id)->PP.size ();
+    roll.mouseDoubleClick (pointer.event (p, juce::ModifierKeys::leftButtonModifier, false, 2));
+    EXPECT_GT (roll.findCachedNote (id)->PP.size (), before) << "a pitch point is added under the panel";
+}
