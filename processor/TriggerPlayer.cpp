@@ -531,6 +531,22 @@ bool TriggerPlayer::hasActiveSlot () const noexcept
 void TriggerPlayer::buildWindows (const Block& block, double blockStart, double blockEnd,
                                   TriggerMergedNotes& merged) noexcept
 {
+    struct Direct final : TriggerMergedNotes::Emitter
+    {
+        TriggerMergedNotes& list;
+        explicit Direct (TriggerMergedNotes& l) : list (l) {}
+        bool emitTriggerCue (const TriggerMergedNotes::NoteContext& c, int k, double b, double passStart,
+                             double passEnd) noexcept override
+        {
+            return list.emitTriggerCue (c, k, b, passStart, passEnd);
+        }
+    } direct (merged);
+    buildWindows (block, blockStart, blockEnd, merged, direct);
+}
+
+void TriggerPlayer::buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged,
+                                  TriggerMergedNotes::Emitter& emit) noexcept
+{
     merged.clear ();
     auto& log = engineDebugLogStream ();
     for (int si = 0; si < numSlots; ++si)
@@ -601,7 +617,7 @@ void TriggerPlayer::buildWindows (const Block& block, double blockStart, double 
             c.tieEnd = &tieEnd;
 
             const double firstEnd = s.origin + L;
-            merged.emitTriggerCue (c, 0, 0.0, s.origin, firstEnd);
+            emit.emitTriggerCue (c, 0, 0.0, s.origin, firstEnd);
             if (! block.loopWhileHeld || P <= 1e-6)
                 continue;
             int kStart = 1, kEnd = 0;
@@ -616,7 +632,7 @@ void TriggerPlayer::buildWindows (const Block& block, double blockStart, double 
                                     si, kStart, kEnd, firstEnd, P, B, blockStart, blockEnd,
                                     kEnd == kStart + 4 ? "  <<< PASS CAP HIT" : "");
             for (int k = kStart; k <= kEnd; ++k)
-                merged.emitTriggerCue (c, k, B, firstEnd + (k - 1) * P, firstEnd + k * P);
+                emit.emitTriggerCue (c, k, B, firstEnd + (k - 1) * P, firstEnd + k * P);
         }
     }
 }

@@ -25,6 +25,20 @@ using TriggerCue = TriggerCueRecord;
     distinct. The slot (0..7) stays readable as bits 20..22. Any thread. */
 int packTriggerNoteId (int k, int slot, int id) noexcept;
 
+/** What a cue note needs for its passes (see emitTriggerCue). Times are beats: note times relative to
+    the cue's beat, the rest on the play timeline. */
+struct TriggerNoteContext
+{
+    const NoteData* note = nullptr;
+    double noteStart = 0.0, noteEnd = 0.0, headClip = 0.0;
+    double regionLength = 0.0, loopPeriod = 0.0, loopBack = 0.0;
+    double slotStart = 0.0, blockStart = 0.0, blockEnd = 0.0;
+    int slot = 0;
+    bool tieMode = false;
+    const std::array<bool, 128>* heldAcrossEnd = nullptr; // in tie mode
+    const std::array<double, 128>* tieEnd = nullptr;      // in tie mode; -1 none
+};
+
 /** The notes trigger playback plays in one block, and what the block prepares for each cue note
     before asking for its passes. Audio thread only; the list holds copies in storage kept from
     block to block, so once every entry has grown to the notes it holds nothing allocates. */
@@ -34,18 +48,14 @@ public:
     /** The most notes one block plays; further copies are dropped and counted. */
     static constexpr int capacity = 4096;
 
-    /** What a cue note needs for its passes (see emitTriggerCue). Times are beats: note times relative to
-        the cue's beat, the rest on the play timeline. */
-    struct NoteContext
+    using NoteContext = TriggerNoteContext;
+
+    /** Who a pass of a cue note is asked of: the processor that owns the list, or the list itself. */
+    struct Emitter
     {
-        const NoteData* note = nullptr;
-        double noteStart = 0.0, noteEnd = 0.0, headClip = 0.0;
-        double regionLength = 0.0, loopPeriod = 0.0, loopBack = 0.0;
-        double slotStart = 0.0, blockStart = 0.0, blockEnd = 0.0;
-        int slot = 0;
-        bool tieMode = false;
-        const std::array<bool, 128>* heldAcrossEnd = nullptr; // in tie mode
-        const std::array<double, 128>* tieEnd = nullptr;      // in tie mode; -1 none
+        virtual ~Emitter () = default;
+        virtual bool emitTriggerCue (const NoteContext& context, int k, double b, double passStart,
+                                     double passEnd) noexcept = 0; // audio thread
     };
 
     TriggerMergedNotes ();
@@ -166,6 +176,9 @@ public:
 
     /** Poly windows and passes of [blockStart, blockEnd) into merged (cleared first). */
     void buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged) noexcept;
+    /** As above, each pass asked of emit, which appends to merged. */
+    void buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged,
+                       TriggerMergedNotes::Emitter& emit) noexcept;
 
     /** Mono: the notes of the current cue's region into merged (cleared first), unchanged. */
     void collectMonoRegion (const Block& block, TriggerMergedNotes& merged) noexcept;
