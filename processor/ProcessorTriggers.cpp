@@ -111,6 +111,7 @@ void ProcessorCore::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noex
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
     block.songKeys = owner.songPlaybackActive () && owner.songHasTriggerNotes ();
+    block.routeLearn = &observation->inputRecord;
     OwnTransport own (ownTransport);
     triggerPart->player.keyPass (midi, triggerPart->passThrough, block, own, engine->midiEngine,
                                  blockState->engineBuffer);

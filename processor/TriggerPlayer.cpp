@@ -1,4 +1,5 @@
 #include "processor/TriggerPlayer.h"
+#include "processor/MidiInputRecord.h"
 
 #include "engine/EngineDebugLog.h"
 #include "model/CurveMath.h"
@@ -401,17 +402,20 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
             const int value = bend ? (d[1] & 0x7f) | ((d[2] & 0x7f) << 7) : (n >= 2 ? d[n - 1] & 0x7f : 0);
             const int number = controller ? d[1] & 0x7f : -1;
 
+            int learned = 0, learnedController = 1; // the route source this message would be
             if (channel == lastTriggerChannel)
             {
                 if (bend)
                 {
                     global.bend = value;
                     consumed = routeWithSource (block, 1, -1);
+                    learned = 1;
                 }
                 else if (pressure)
                 {
                     global.pressure = value;
                     consumed = routeWithSource (block, 2, -1);
+                    learned = 2;
                 }
                 else if (controller)
                 {
@@ -419,13 +423,19 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
                     if (number == 74)
                         global.cc74 = value;
                     consumed = number == 74 ? routeWithSource (block, 3, 74) : routeWithSource (block, 5, number);
+                    learned = number == 74 ? 3 : 5;
+                    learnedController = number;
                 }
             }
             if (bend && channel == 1 && routeWithSource (block, 4, -1))
             {
                 global.channelOneBend = value;
                 consumed = true;
+                learned = 4;
+                learnedController = 1;
             }
+            if (learned != 0 && block.routeLearn != nullptr)
+                block.routeLearn->offerLearnedSource (learned, learnedController);
             for (auto& s : slots)
             {
                 if (! s.active || s.keyChannel != channel)

@@ -15,6 +15,7 @@
 
 namespace quirkstave
 {
+class MidiInputRecord;
 
 /** One trigger cue as the editors and the sketch keep it. */
 using TriggerCue = TriggerCueRecord;
@@ -142,7 +143,8 @@ public:
         bool hostPlaying = false, hostHasPosition = false;
         double hostPosition = 0.0;
         double beatsPerBar = 4.0;
-        bool songKeys = false; // the song's trigger clips play keys on channel 14
+        bool songKeys = false;                 // the song's trigger clips play keys on channel 14
+        MidiInputRecord* routeLearn = nullptr; // where an armed route learn takes its control
     };
 
     // Settings of the sketch (any thread).
