@@ -106,6 +106,7 @@ public:
 
     class QuirkstavePlayHead; // what hosted plug-ins see as the host
     //============================================================================== state switching
+    class StateSwitchAsync; // hands a state switch the block asked for to the message thread
     class StateSwitchPoll;
     static int stateNumberFromParameter (float value) noexcept; // any thread
     void clearRequestedStateNotes () noexcept;                  // any thread
