@@ -492,6 +492,9 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
     owner.core->instruments->soundFontPlayer.releaseRetiredFonts ();
+    // Full-size curve room reaches a long take ahead of need with no editor open too.
+    if (auto& recorder = owner.core->recording->recorder; recorder.isPrepared ())
+        recorder.topUp ();
     // The blocks' trace lines reach the file with no editor open too.
     if (auto& trace = engineDebugLogStream (); trace.isEnabled ())
         trace.drain ();
