@@ -63,11 +63,6 @@ QuirkstaveAudioProcessor::StateSwitchAsync::~StateSwitchAsync ()
 #endif
 }
 
-bool QuirkstaveAudioProcessor::StateSwitchAsync::isHeardByTheEventLoop () const noexcept
-{
-    return wake->registered;
-}
-
 void QuirkstaveAudioProcessor::StateSwitchAsync::triggerAsyncUpdate () noexcept
 {
     if (pending.exchange (true, std::memory_order_acq_rel))

@@ -32,9 +32,6 @@ public:
         state the host asked for. */
     void handleAsyncUpdate ();
 
-    /** Message thread: true while the event loop hears the trigger (false before the loop exists). */
-    bool isHeardByTheEventLoop () const noexcept;
-
 private:
     struct Wake; // the descriptor and what its callback may still reach, shared with that callback
 
