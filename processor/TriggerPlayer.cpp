@@ -538,22 +538,6 @@ bool TriggerPlayer::hasActiveSlot () const noexcept
     return false;
 }
 
-void TriggerPlayer::buildWindows (const Block& block, double blockStart, double blockEnd,
-                                  TriggerMergedNotes& merged) noexcept
-{
-    struct Direct final : TriggerMergedNotes::Emitter
-    {
-        TriggerMergedNotes& list;
-        explicit Direct (TriggerMergedNotes& l) : list (l) {}
-        bool emitTriggerCue (const TriggerMergedNotes::NoteContext& c, int k, double b, double passStart,
-                             double passEnd) noexcept override
-        {
-            return list.emitTriggerCue (c, k, b, passStart, passEnd);
-        }
-    } direct (merged);
-    buildWindows (block, blockStart, blockEnd, merged, direct);
-}
-
 void TriggerPlayer::buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged,
                                   TriggerMergedNotes::Emitter& emit) noexcept
 {

@@ -40,10 +40,18 @@ struct TriggerNoteContext
     const std::array<double, 128>* tieEnd = nullptr;      // in tie mode; -1 none
 };
 
+/** Who a pass of a cue note is asked of: the processor that owns the merged list, or the list itself. */
+struct TriggerCueEmitter
+{
+    virtual ~TriggerCueEmitter () = default;
+    virtual bool emitTriggerCue (const TriggerNoteContext& context, int k, double b, double passStart,
+                                 double passEnd) noexcept = 0; // audio thread
+};
+
 /** The notes trigger playback plays in one block, and what the block prepares for each cue note
     before asking for its passes. Audio thread only; the list holds copies in storage kept from
     block to block, so once every entry has grown to the notes it holds nothing allocates. */
-class TriggerMergedNotes
+class TriggerMergedNotes final : public TriggerCueEmitter
 {
 public:
     /** The most notes one block plays; further copies are dropped and counted. */
@@ -51,13 +59,7 @@ public:
 
     using NoteContext = TriggerNoteContext;
 
-    /** Who a pass of a cue note is asked of: the processor that owns the list, or the list itself. */
-    struct Emitter
-    {
-        virtual ~Emitter () = default;
-        virtual bool emitTriggerCue (const NoteContext& context, int k, double b, double passStart,
-                                     double passEnd) noexcept = 0; // audio thread
-    };
+    using Emitter = TriggerCueEmitter;
 
     TriggerMergedNotes ();
 
@@ -69,7 +71,8 @@ public:
     /** Audio thread: one pass of the prepared note, k = 0 first, b the offset inside the region at
         which the pass starts (0 first, the loop-back offset for repeats), over [passStart, passEnd)
         of the timeline. Appends at most one copy; true when it did. */
-    bool emitTriggerCue (const NoteContext& context, int k, double b, double passStart, double passEnd) noexcept;
+    bool emitTriggerCue (const NoteContext& context, int k, double b, double passStart,
+                         double passEnd) noexcept override;
 
     /** Audio thread: a copy placed as it is (a slot without a region), id packed with the slot. */
     bool appendPlaced (const NoteData& note, double start, int slot) noexcept;
@@ -176,9 +179,8 @@ public:
     void addPendingShift (double beats) noexcept { pendingShift += beats; }
     void applyPendingShift () noexcept;
 
-    /** Poly windows and passes of [blockStart, blockEnd) into merged (cleared first). */
-    void buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged) noexcept;
-    /** As above, each pass asked of emit, which appends to merged. */
+    /** Poly windows and passes of [blockStart, blockEnd) into merged (cleared first), each pass
+        asked of emit, which appends to merged. */
     void buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged,
                        TriggerMergedNotes::Emitter& emit) noexcept;
 
