@@ -511,3 +511,15 @@ TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
     pointer.release (cases[3].at);
     EXPECT_EQ (points ().size (), 4u);
 }
+
+// A middle press off every point is no left press: it adds nothing to the lane.
+TEST_F (CcLaneFixture, AMiddlePressOffThePointsAddsNoPoint)
+{
+    setPoints ({{1.0, 0.2}, {6.0, 0.8}});
+    test::PointerDriver pointer (roll);
+    const auto undos = sequence.getUndoPushCount ();
+    pointer.press (at (3.0, 0.9), Mods (Mods::middleButtonModifier));
+    pointer.release (at (3.0, 0.9));
+    EXPECT_EQ (points ().size (), 2u);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+}

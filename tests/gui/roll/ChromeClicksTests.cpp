@@ -1650,3 +1650,13 @@ TEST_F (ChromeFixture, ALanePointDragsInTimeBetweenItsNeighboursAndARightSweepEr
     EXPECT_EQ (sequence.getUndoPushCount (), before + 1);
     clicks.pencilSubMode = 0;
 }
+
+// The ghost sweep's undo step is taken by its press, over notes or not.
+TEST_F (ChromeFixture, ARightDoublePressOnEmptyGridTakesTheSweepsUndoStep)
+{
+    roll.setTool (0, 0);
+    const auto& g = roll.getGeometry ();
+    const auto undos = sequence.getUndoPushCount ();
+    drag ({g.beatToX (8.0), 400.0f}, {g.beatToX (12.0), 400.0f}, Mods (Mods::rightButtonModifier), 2);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+}

@@ -270,3 +270,14 @@ TEST_F (NoteLaneFixture, TheHoverOverASelectedPointsHandleTipSaysHowToDragIt)
     roll.mouseMove (pointer.event (moved, {}, false));
     EXPECT_NE (roll.gestures.contextHint, handle);
 }
+
+// A middle press beside the points of the current note's lane is no left press: nothing is added.
+TEST_F (NoteLaneFixture, AMiddlePressOffThePointsAddsNoLanePoint)
+{
+    const auto before = pressure (a).size ();
+    const auto undos = sequence.getUndoPushCount ();
+    pointer.press (at (a, 0.25, 0.95), Mods (Mods::middleButtonModifier));
+    pointer.release (at (a, 0.25, 0.95));
+    EXPECT_EQ (pressure (a).size (), before);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+}
