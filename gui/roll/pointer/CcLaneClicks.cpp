@@ -275,6 +275,12 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
 
     if (k < 0)
     {
+        // Off the points only a left press edits; a middle press counts on a point alone.
+        if (mods.isMiddleButtonDown ())
+        {
+            ctx.surface.repaint ();
+            return true;
+        }
         if (RollClicks::modifierHeld (0, mods))
         {
             if (! mods.isShiftDown ())
