@@ -308,6 +308,12 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             ctx.surface.repaint ();
             return true;
         }
+        // Only a left press adds; a middle press counts on a point alone.
+        if (mods.isMiddleButtonDown ())
+        {
+            ctx.surface.repaint ();
+            return true;
+        }
         // c. A new point on the current note (over the press) and on every other selected note.
         if (view.selectedNoteIds.size () > 1 && ! inside)
             for (int id : view.selectedNoteIds)
