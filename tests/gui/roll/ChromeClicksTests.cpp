@@ -824,10 +824,12 @@ TEST_F (ChromeFixture, ARightDoublePressSweepGhostsWhatItPassesOrUnghostsFromAGh
     };
     const Mods rightDouble (Mods::rightButtonModifier);
 
-    // Over empty space: nothing changes, no undo step.
+    // Over empty space: no note changes; the press still takes the sweep's one undo step.
     auto undos = sequence.getUndoPushCount ();
     drag ({g.beatToX (8.0), y}, {g.beatToX (12.0), y}, rightDouble, 2);
-    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    for (int id : ids)
+        EXPECT_FALSE (ghosted (id));
 
     // The sweep shows the arrow with the ghost badge while it lasts.
     roll.mouseDown (event ({g.beatToX (8.0), y}, rightDouble, 2));
@@ -836,6 +838,7 @@ TEST_F (ChromeFixture, ARightDoublePressSweepGhostsWhatItPassesOrUnghostsFromAGh
     roll.mouseUp (event ({g.beatToX (8.0), y}, {}));
 
     // From a plain note: every note passed and the stacked copy become ghosts, in one undo step.
+    undos = sequence.getUndoPushCount ();
     drag ({g.beatToX (1.5), y}, {g.beatToX (5.5), y}, rightDouble, 2);
     for (int id : ids)
         EXPECT_TRUE (ghosted (id));
