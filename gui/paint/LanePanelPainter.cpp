@@ -237,9 +237,9 @@ void LanePanelPainter::paintOpen ()
     drawHeaderPill (layout.rec, "REC", state.isArmed (tab, state.activeCcLaneId), juce::Colour (0xFFEF4444), pillFont,
                     true);
     if (! layout.lock.isEmpty ())
-        drawHeaderPill (layout.lock, "LOCK", state.ccPointsLocked, juce::Colour (0xFFF59E0B), pillFont, false);
+        drawHeaderPill (layout.lock, "LOCK", state.ccLockToNotes, juce::Colour (0xFFF59E0B), pillFont, false);
     if (! layout.snap.isEmpty ())
-        drawHeaderPill (layout.snap, "SNAP", state.snapPoints, theme.playColour (), pillFont, false);
+        drawHeaderPill (layout.snap, "SNAP", state.laneSnap, theme.playColour (), pillFont, false);
 
     // Tabs.
     std::array<juce::String, 4> labels;
@@ -504,7 +504,7 @@ void LanePanelPainter::paintHeader ()
     if (const auto* note = findNote (view, view.focusedNoteId))
     {
         const float a = geo.beatToX (note->start), b = geo.beatToX (note->endBeat ());
-        const bool amber = state.ccPointsLocked && state.activeLaneTab == ccTab;
+        const bool amber = state.ccLockToNotes && state.activeLaneTab == ccTab;
         drawRange (a, b, juce::Colour (amber ? 0x20F59E0Bu : 0x1852A0FFu),
                    juce::Colour (amber ? 0x88F59E0Bu : 0x6652A0FFu));
         const auto& ruler = state.noteRuler;

@@ -68,7 +68,7 @@ void RollLanePanel::showCcLane (int laneId)
 int RollLanePanel::lockedCcLane () const noexcept
 {
     const auto& s = state ();
-    return s.ccPointsLocked && isOpen () && s.activeLaneTab == ccTab ? s.activeCcLaneId : -1;
+    return s.ccLockToNotes && isOpen () && s.activeLaneTab == ccTab ? s.activeCcLaneId : -1;
 }
 
 void RollLanePanel::tick ()
@@ -214,12 +214,12 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         }
         if (layout.snap.contains (p))
         {
-            s.snapPoints = ! s.snapPoints;
+            s.laneSnap = ! s.laneSnap;
             return true;
         }
         if (layout.lock.contains (p))
         {
-            s.ccPointsLocked = ! s.ccPointsLocked;
+            s.ccLockToNotes = ! s.ccLockToNotes;
             return true;
         }
         if (layout.rec.contains (p))

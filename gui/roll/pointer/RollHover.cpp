@@ -655,8 +655,8 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
         if (on (layout.snap))
         {
             setHeaderTip (layout.snap, "Snap", "Expression points land on the beat grid as you draw and drag them.",
-                          lanes.snapPoints ? "TIP: Click to draw freely, off the grid."
-                                           : "TIP: Click to snap points to the grid.");
+                          lanes.laneSnap ? "TIP: Click to draw freely, off the grid."
+                                         : "TIP: Click to snap points to the grid.");
             return pointing ("Snap expression points to beat grid");
         }
         if (on (layout.lock))
@@ -664,9 +664,9 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
             setHeaderTip (layout.lock, "Lock to notes",
                           "CC points travel with their notes when the notes move. Unlocked, the automation stays put "
                           "in time.",
-                          lanes.ccPointsLocked ? "TIP: Click to unlock." : "TIP: Click to lock.");
-            return pointing (lanes.ccPointsLocked ? "Locked: CC points move with notes  |  Click to unlock"
-                                                  : "Lock CC points to move with notes when dragged");
+                          lanes.ccLockToNotes ? "TIP: Click to unlock." : "TIP: Click to lock.");
+            return pointing (lanes.ccLockToNotes ? "Locked: CC points move with notes  |  Click to unlock"
+                                                 : "Lock CC points to move with notes when dragged");
         }
         if (on (layout.rec))
         {

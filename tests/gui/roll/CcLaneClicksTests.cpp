@@ -91,7 +91,7 @@ TEST_F (CcLaneFixture, APressAddsASnappedPointThatTheDragCarries)
     EXPECT_NEAR (points ()[0].v / step, std::round (points ()[0].v / step), 1e-6);
 
     // With Alt the value is the pointer's as it is.
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     pointer.press (at (8.0, 0.37), Mods (Mods::leftButtonModifier | Mods::altModifier));
     pointer.release (at (8.0, 0.37));
     ASSERT_EQ (points ().size (), 2u);
@@ -100,7 +100,7 @@ TEST_F (CcLaneFixture, APressAddsASnappedPointThatTheDragCarries)
 
 TEST_F (CcLaneFixture, APointStopsAtItsNeighboursAndASelectionMovesTogether)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}, {6.0, 0.8}});
     test::PointerDriver pointer (roll);
 
@@ -124,7 +124,7 @@ TEST_F (CcLaneFixture, APointStopsAtItsNeighboursAndASelectionMovesTogether)
 
 TEST_F (CcLaneFixture, RightAndDoublePressesDeleteButNeverTheLastPointAndABoxSelects)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}});
     test::PointerDriver pointer (roll);
     pointer.press (at (2.0, 0.4), Mods (Mods::rightButtonModifier));
@@ -146,7 +146,7 @@ TEST_F (CcLaneFixture, RightAndDoublePressesDeleteButNeverTheLastPointAndABoxSel
 
 TEST_F (CcLaneFixture, AltPullsHandlesOutOfAPointBendsASegmentAndTakesHandlesOff)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{2.0, 0.2}, {6.0, 0.6}});
     test::PointerDriver pointer (roll);
     const auto altDown = Mods (Mods::leftButtonModifier | Mods::altModifier);
@@ -191,7 +191,7 @@ TEST_F (CcLaneFixture, AltPullsHandlesOutOfAPointBendsASegmentAndTakesHandlesOff
 
 TEST_F (CcLaneFixture, AHandlePulledFarPastTheLaneKeepsBothTipsInsideTheValueRange)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{2.0, 0.2}, {6.0, 0.6}});
     test::PointerDriver pointer (roll);
     const auto point = at (6.0, 0.6);
@@ -208,7 +208,7 @@ TEST_F (CcLaneFixture, AHandlePulledFarPastTheLaneKeepsBothTipsInsideTheValueRan
 
 TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{1.0, 0.5}, {3.0, 0.5}, {6.0, 0.5}});
     auto lanes = sequence.getCCLanesCopy ();
     for (auto& lane : lanes)
@@ -249,7 +249,7 @@ TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
 // about the bent curve while the drag goes on, not only at the next point drag.
 TEST_F (CcLaneFixture, BendingTheCurveUnderAnLfoDrawsTheLfoAgainOverIt)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     test::PointerDriver pointer (roll);
     const auto altDown = Mods (Mods::leftButtonModifier | Mods::altModifier);
     struct Case
@@ -302,7 +302,7 @@ TEST_F (CcLaneFixture, BendingTheCurveUnderAnLfoDrawsTheLfoAgainOverIt)
 
 TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTheRing)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     roll.clicks.msCounter = roll.tick.msCounter = [this] { return now; };
     struct Case
     {
@@ -375,7 +375,7 @@ TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTh
 
 TEST_F (CcLaneFixture, DeletedAndAddedPointsLeaveEveryLaneLfoOnItsOwnPoints)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     test::PointerDriver pointer (roll);
     auto withLfos = [this]
     {
@@ -443,7 +443,7 @@ TEST_F (CcLaneFixture, DeletedAndAddedPointsLeaveEveryLaneLfoOnItsOwnPoints)
 // handle tip, then a point within 10 px, then the curve within 12 px; elsewhere the lane's hint.
 TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{2.0, 0.2}, {6.0, 0.6}, {10.0, 0.3}});
     auto lanes = sequence.getCCLanesCopy ();
     for (auto& lane : lanes)
@@ -510,4 +510,16 @@ TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
     pointer.press (cases[3].at);
     pointer.release (cases[3].at);
     EXPECT_EQ (points ().size (), 4u);
+}
+
+// A middle press off every point is no left press: it adds nothing to the lane.
+TEST_F (CcLaneFixture, AMiddlePressOffThePointsAddsNoPoint)
+{
+    setPoints ({{1.0, 0.2}, {6.0, 0.8}});
+    test::PointerDriver pointer (roll);
+    const auto undos = sequence.getUndoPushCount ();
+    pointer.press (at (3.0, 0.9), Mods (Mods::middleButtonModifier));
+    pointer.release (at (3.0, 0.9));
+    EXPECT_EQ (points ().size (), 2u);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
 }

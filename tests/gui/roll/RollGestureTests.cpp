@@ -2188,7 +2188,7 @@ TEST_F (GestureFixture, LockedCcPointsUnderAMovedNoteMoveWithIt)
     sequence.undo ();
     roll.syncFromModel ();
 
-    roll.lanePanel.state ().ccPointsLocked = true; // the CC lane header's LOCK
+    roll.lanePanel.state ().ccLockToNotes = true; // the CC lane header's LOCK
     pointer.gesture (from, from + beats (1.0, 0.0));
     EXPECT_EQ (note (a).start, 3.0);
     EXPECT_EQ (times (), (std::vector<double>{3.0, 3.5, 4.0, 6.0}));
@@ -2207,7 +2207,7 @@ TEST_F (GestureFixture, ASelectToolCopyTakesCopiesOfTheLockedCcPointsUnderTheNot
     sequence.appendCCLanePoints (lane, {{1.0, 0.05}, {2.0, 0.1}, {3.0, 0.3}, {6.0, 0.6}});
     roll.syncFromModel ();
     roll.lanePanel.showCcLane (lane);
-    roll.lanePanel.state ().ccPointsLocked = true;
+    roll.lanePanel.state ().ccLockToNotes = true;
     roll.setTool (2, 0);
     roll.rollView.selectedNoteIds = {a, b};
     const auto undos = sequence.getUndoPushCount ();
