@@ -53,6 +53,11 @@ bool RollControllers::ClickSeams::scanPanelPress (juce::Point<float> p, const ju
     return quirkstave::scanPanelPress (roll.scanPanelParts, p, mods);
 }
 
+bool RollControllers::ClickSeams::scanCancelPress (juce::Point<float> p)
+{
+    return roll.scans.cancelPress (roll.painter.painted.scanCancelRect, p);
+}
+
 BoxPress RollControllers::ClickSeams::playbackBoxPress (juce::Point<float> p)
 {
     return quirkstave::playbackBoxPress (roll.pointerContext, p);

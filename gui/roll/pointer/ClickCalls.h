@@ -27,6 +27,8 @@ public:
     virtual bool scanDialogPress (juce::Point<float> p) = 0;
     /** A press on the Scan panel or its grip (true when taken). */
     virtual bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
+    /** The cross of the analysing box stops the current layer's running scan (true when taken). */
+    virtual bool scanCancelPress (juce::Point<float> p) = 0;
     /** The playback box's own controls, the rest of the open box, or neither. */
     virtual BoxPress playbackBoxPress (juce::Point<float> p) = 0;
     /** The open playback box lies under p and keeps the press from the grid. */

@@ -297,6 +297,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (! overlay && parts.chromeClicks.bannerPress (press.p))
         return;
+    if (rollCalls.scanCancelPress (press.p))
+        return;
     if (parts.imagePanel.press (press.p))
         return;
     if (parts.noteDesignPanel.press (press.p, press.mods))
