@@ -536,12 +536,12 @@ TEST_F (NoteDesignFixture, ShapeTabWritesTheNotesAtOnce)
     click (layout.widthFixed);
     EXPECT_EQ (note (other).wSrc, 0);
 
-    // A note without a source takes the target's.
+    // A note without a source takes velocity, whatever the target follows.
     editNote (target, [] (NoteData& n) { n.wSrc = 6; });
     paintOnce ();
     click (layout.widthByExpression);
     EXPECT_EQ (note (target).wSrc, 6);
-    EXPECT_EQ (note (other).wSrc, 6) << "Pan, as the target";
+    EXPECT_EQ (note (other).wSrc, 1) << "velocity, not the target's Pan";
 }
 
 TEST_F (NoteDesignFixture, TheLineThicknessReadsAsTheDesignPanelsThicknessSliderDoes)
@@ -669,9 +669,11 @@ TEST_F (NoteDesignFixture, ALaneChosenForWidthMakesEveryNoteFollowThatLane)
     {
         EXPECT_EQ (note (id).wSrc, 7);
         EXPECT_EQ (note (id).wCC, lane);
-        EXPECT_EQ (note (id).wRng, 2) << "the target's amount";
-        EXPECT_TRUE (note (id).wInv) << "and its invert";
     }
+    EXPECT_EQ (note (target).wRng, 2) << "each keeps its own amount";
+    EXPECT_TRUE (note (target).wInv) << "and its own invert";
+    EXPECT_EQ (note (other).wRng, 0);
+    EXPECT_FALSE (note (other).wInv);
     paintOnce ();
     EXPECT_FALSE (layout.widthLaneButton.isEmpty ()) << "a CC source shows its lane button";
     panel.chooseLane (false, lane);
@@ -1204,4 +1206,18 @@ TEST_F (NoteDesignFixture, ColourByExpressionKeepsEachNotesOwnPresetIndex)
     EXPECT_EQ (note (other).exprCol, 1);
     EXPECT_EQ (note (target).exprGrad, 2);
     EXPECT_EQ (note (other).exprGrad, 3) << "its own preset index";
+}
+
+TEST_F (NoteDesignFixture, ACcWidthWithoutALaneTakesTheSketchsFirstLaneNotTheTargets)
+{
+    const int first = sequence.addCCLane (74, "Brightness", 0);
+    const int second = sequence.addCCLane (1, "Mod", 0); // not yet in the roll's copy of the lanes
+    editNote (target, [second] (NoteData& n) { n.wSrc = 7, n.wCC = second; });
+    openOnTarget ();
+    click (layout.tabs[1]);
+    ASSERT_FALSE (layout.widthSources[5].isEmpty ());
+    click (layout.widthSources[5]);
+    EXPECT_EQ (note (target).wCC, second) << "a lane of its own stays";
+    EXPECT_EQ (note (other).wSrc, 7);
+    EXPECT_EQ (note (other).wCC, first);
 }
