@@ -78,6 +78,7 @@ double MidiEngine::setMpeBendRange (int semitones) noexcept
     if (range != mpeBendRange)
     {
         mpeBendRange = range;
+        publishedBendRange.store (range, std::memory_order_relaxed);
         setupSent = false;
     }
 

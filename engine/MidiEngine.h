@@ -150,6 +150,7 @@ public:
     //==============================================================================
     // Readers on the message thread.
     int getActiveVoiceCount () const noexcept { return activeVoiceCount.load (std::memory_order_relaxed); }
+    double getPitchBendRange () const noexcept { return publishedBendRange.load (std::memory_order_relaxed); }
 
     /** round-half-even (semitones / MPE range * 8192) + 8192, clamped 0..16383. */
     int bendFromSemitones (double semitones) const noexcept;
@@ -193,6 +194,7 @@ private:
     // Configuration
     OutputMode outputMode = OutputMode::mpe;
     double mpeBendRange = 48.0, masterBendRange = 2.0, monoBendRange = 12.0;
+    std::atomic<double> publishedBendRange{48.0}; // mpeBendRange for the message thread
     bool masterRangeEnabled = false;
     bool polyAftertouch = false;
     double sampleRate = 44100.0;

@@ -5,7 +5,7 @@
 namespace quirkstave
 {
 
-void MidiInputRecord::learn (int source, int cc) noexcept
+void MidiInputRecord::offerLearnedSource (int source, int cc) noexcept
 {
     // Only the first qualifying message of an armed learn counts: the disarm decides who wins.
     bool armed = true;
@@ -21,7 +21,6 @@ void MidiInputRecord::take (const juce::uint8* d, int size, juce::uint32 nowMs) 
         return;
     const int status = d[0] & 0xf0, channel = (d[0] & 0x0f) + 1;
     auto& in = liveModInputs;
-    const bool armed = modSourceLearnArmed.load (std::memory_order_acquire);
     switch (status)
     {
         case 0x90:
@@ -42,8 +41,6 @@ void MidiInputRecord::take (const juce::uint8* d, int size, juce::uint32 nowMs) 
             if (size < 2)
                 return;
             in.pressure.store (d[1] & 0x7f, std::memory_order_relaxed);
-            if (armed)
-                learn (pressure, 1);
             return;
         case 0xb0:
         {
@@ -53,8 +50,6 @@ void MidiInputRecord::take (const juce::uint8* d, int size, juce::uint32 nowMs) 
             in.controllers[(size_t) number].store (v, std::memory_order_relaxed);
             if (number == 74)
                 in.slide.store (v, std::memory_order_relaxed);
-            if (armed)
-                number == 74 ? learn (slide, 74) : learn (controller, number);
             return;
         }
         case 0xe0:
@@ -67,11 +62,6 @@ void MidiInputRecord::take (const juce::uint8* d, int size, juce::uint32 nowMs) 
                 in.noteBend.store (v, std::memory_order_relaxed);
             if (channel == 1)
                 in.pitchWheel.store (v, std::memory_order_relaxed);
-            // The trigger note's own channel bends that note; channel 1 otherwise is the wheel.
-            if (armed && onTriggerChannel)
-                learn (noteBend, 1);
-            else if (armed && channel == 1)
-                learn (pitchWheel, 1);
             return;
         }
         default:

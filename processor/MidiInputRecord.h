@@ -10,8 +10,9 @@ namespace quirkstave
 
 /** What the MIDI input last said, for the interface: the live values the trigger modulation routes
     take as their sources, the source a route learns from the next control the player moves, and
-    when a note last came in. The audio thread writes it from each block's incoming MIDI; the
-    interface reads and resets it lock-free. Nothing allocates and nothing waits. */
+    when a note last came in. The audio thread writes it from each block's incoming MIDI (the learn
+    only from the trigger key pass's controls); the interface reads and resets it lock-free. Nothing allocates and
+   nothing waits. */
 class MidiInputRecord
 {
 public:
@@ -63,9 +64,11 @@ public:
     std::atomic<bool> modSourceLearnArmed{false};
     std::atomic<int> learnedModSource{-1}, learnedModSourceCC{1};
 
-private:
-    void learn (int source, int cc) noexcept;
+    /** Audio thread (the trigger key pass): a control that may be learned; while armed, the first
+        one is stored and disarms. */
+    void offerLearnedSource (int source, int cc) noexcept;
 
+private:
     std::atomic<juce::uint32> noteMs{0};
 };
 

@@ -35,6 +35,7 @@
 #include "processor/ProcessorServices.h"
 #include "processor/SavedStateWatch.h"
 #include "processor/SongPlayback.h"
+#include "processor/StateSwitchAsync.h"
 #include "processor/StateSwitchPoll.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -53,9 +54,9 @@ ProcessorCore::ProcessorCore (QuirkstaveAudioProcessor& o)
       fxChain (std::make_unique<FxChain> ()), instruments (std::make_unique<InstrumentPart> ()),
       audioLayers (std::make_unique<AudioLayerSet> ()), hardwareInput (std::make_unique<HardwareMidiInput> ()),
       midiBridge (std::make_unique<MidiBridgeOut> ()), triggerPart (std::make_unique<TriggerPart> (o)),
-      recording (std::make_unique<RecordingPart> (o)), stateSwitch (std::make_unique<StateSwitchPoll> (o)),
-      link (std::make_unique<InstanceLink> (o)), rollHost (std::make_unique<ProcessorRollHost> (o)),
-      blockState (std::make_unique<BlockState> ()),
+      recording (std::make_unique<RecordingPart> (o)), stateSwitchAsync (std::make_unique<StateSwitchAsync> (o)),
+      stateSwitch (std::make_unique<StateSwitchPoll> (o)), link (std::make_unique<InstanceLink> (o)),
+      rollHost (std::make_unique<ProcessorRollHost> (o)), blockState (std::make_unique<BlockState> ()),
       songPlayback (std::make_unique<SongPlayback> (
           SongPlayback::Targets{arrangement, sketchDocument.arrangementLock, mainSequence, songSequence,
                                 triggerClipSequence, sketchDocument.editedPatternId}))

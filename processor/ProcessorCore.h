@@ -43,6 +43,7 @@ struct ProcessorCore
 {
     using Edition = QuirkstaveAudioProcessor::Edition;
     using StateSwitchPoll = QuirkstaveAudioProcessor::StateSwitchPoll;
+    using StateSwitchAsync = QuirkstaveAudioProcessor::StateSwitchAsync;
     using QuirkstavePlayHead = QuirkstaveAudioProcessor::QuirkstavePlayHead;
 
     explicit ProcessorCore (QuirkstaveAudioProcessor& owner); // message thread
@@ -168,8 +169,8 @@ struct ProcessorCore
 
     std::unique_ptr<PluginScanner> pluginScanner;
 
-    std::atomic<bool> stateSwitchWanted{false};         // set by the block, taken by the poll
-    const std::unique_ptr<StateSwitchPoll> stateSwitch; // made by the constructor
+    const std::unique_ptr<StateSwitchAsync> stateSwitchAsync; // made by the constructor; the block triggers it
+    const std::unique_ptr<StateSwitchPoll> stateSwitch;       // the message-thread timer, made by the constructor
     std::atomic<int> pendingStateNumber{0};
     std::atomic<bool> commitPending{false}, statePlaying{false};
     int lastStateParameter = -1;

@@ -4,6 +4,7 @@
 #include "processor/InstrumentPart.h"
 #include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/StateSwitchAsync.h"
 
 namespace quirkstave
 {
@@ -151,7 +152,7 @@ void ProcessorCore::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard)
     {
         commitPending = true;
         owner.stateSwitchLanded = true;
-        stateSwitchWanted = true;
+        stateSwitchAsync->triggerAsyncUpdate ();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "processor/ProcessorRollHost.h"
 #include "processor/RecordingPart.h"
 #include "processor/SongPlayback.h"
+#include "processor/StateSwitchAsync.h"
 #include "processor/StateSwitchPoll.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
@@ -121,6 +122,12 @@ QuirkstaveAudioProcessor::StateSwitchPoll& ProcessorParts::getStateSwitchPoll ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return *core.stateSwitch;
+}
+
+QuirkstaveAudioProcessor::StateSwitchAsync& ProcessorParts::getStateSwitchAsync () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return *core.stateSwitchAsync;
 }
 
 Metronome& ProcessorParts::getMetronome () noexcept

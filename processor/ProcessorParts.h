@@ -60,8 +60,9 @@ public:
     const TriggerMergedNotes& getTriggerMergedNotes () const noexcept; // audio thread
     HardwareMidiInput& getHardwareInput () noexcept;
     QuirkstaveAudioProcessor::MidiBridgeOut& getMidiBridge () noexcept;
-    QuirkstaveAudioProcessor::QuirkstavePlayHead& getOwnPlayHead () noexcept;  // what hosted plug-ins see
-    QuirkstaveAudioProcessor::StateSwitchPoll& getStateSwitchPoll () noexcept; // message thread
+    QuirkstaveAudioProcessor::QuirkstavePlayHead& getOwnPlayHead () noexcept;    // what hosted plug-ins see
+    QuirkstaveAudioProcessor::StateSwitchPoll& getStateSwitchPoll () noexcept;   // message thread
+    QuirkstaveAudioProcessor::StateSwitchAsync& getStateSwitchAsync () noexcept; // message thread
     Metronome& getMetronome () noexcept;
     BeatRing& getMetronomeTicks () noexcept;                     // read by the editor
     RecordedNoteRing& getRecordedNotes () noexcept;              // the audio thread pushes, the message thread pops

@@ -6,6 +6,7 @@
 #include "processor/InstrumentPart.h"
 #include "processor/ProcessorCore.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/StateSwitchAsync.h"
 #include "processor/TriggerPart.h"
 #include "processor/VoicePart.h"
 #include "scan/AudioLayerSet.h"
@@ -42,7 +43,7 @@ void ProcessorCore::readHostParameters ()
         if (stateNumber > 0)
         {
             pendingStateNumber = stateNumber;
-            stateSwitchWanted = true;
+            stateSwitchAsync->triggerAsyncUpdate ();
         }
     }
 }

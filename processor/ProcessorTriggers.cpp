@@ -1,4 +1,5 @@
 #include "engine/EngineDebugLog.h"
+#include "model/ThreadContract.h"
 #include "processor/BlockObservation.h"
 #include "processor/BlockState.h"
 #include "processor/EnginePart.h"
@@ -110,9 +111,17 @@ void ProcessorCore::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noex
     block.hostHasPosition = host.hasPosition;
     block.hostPosition = host.position;
     block.songKeys = owner.songPlaybackActive () && owner.songHasTriggerNotes ();
+    block.routeLearn = &observation->inputRecord;
     OwnTransport own (ownTransport);
     triggerPart->player.keyPass (midi, triggerPart->passThrough, block, own, engine->midiEngine,
                                  blockState->engineBuffer);
+}
+
+bool QuirkstaveAudioProcessor::emitTriggerCue (const TriggerNoteContext& note, int k, double b, double passStart,
+                                               double passEnd) noexcept
+{
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+    return core->triggerPart->merged.emitTriggerCue (note, k, b, passStart, passEnd);
 }
 
 void ProcessorCore::runTriggerWindows (const BlockRange& range) noexcept
@@ -136,7 +145,20 @@ void ProcessorCore::runTriggerWindows (const BlockRange& range) noexcept
         ScopedPeakTimer timer (observation->sectionPeakMs[3],
                                observation->performanceTrace.load (std::memory_order_relaxed));
         if (block.poly)
-            triggerPart->player.buildWindows (block, range.start, range.start + range.length, triggerPart->merged);
+        {
+            struct ThroughProcessor final : TriggerMergedNotes::Emitter
+            {
+                QuirkstaveAudioProcessor& processor;
+                explicit ThroughProcessor (QuirkstaveAudioProcessor& p) : processor (p) {}
+                bool emitTriggerCue (const TriggerMergedNotes::NoteContext& c, int k, double b, double passStart,
+                                     double passEnd) noexcept override
+                {
+                    return processor.emitTriggerCue (c, k, b, passStart, passEnd);
+                }
+            } emit (owner);
+            triggerPart->player.buildWindows (block, range.start, range.start + range.length, triggerPart->merged,
+                                              emit);
+        }
         else
             triggerPart->player.collectMonoRegion (block, triggerPart->merged);
     }

@@ -38,6 +38,7 @@
 #include "processor/ProcessorServices.h"
 #include "processor/SavedStateWatch.h"
 #include "processor/SongPlayback.h"
+#include "processor/StateSwitchAsync.h"
 #include "processor/StateSwitchPoll.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -246,6 +247,7 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     core->metronome.releaseSounds ();
 
     core->stateSwitch->stopTimer ();
+    core->stateSwitchAsync->cancelPendingUpdate ();
 
     if (core->pluginScanner != nullptr)
     {
@@ -490,12 +492,15 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
     owner.core->instruments->soundFontPlayer.releaseRetiredFonts ();
+    // Full-size curve room reaches a long take ahead of need with no editor open too.
+    if (auto& recorder = owner.core->recording->recorder; recorder.isPrepared ())
+        recorder.topUp ();
     // The blocks' trace lines reach the file with no editor open too.
     if (auto& trace = engineDebugLogStream (); trace.isEnabled ())
         trace.drain ();
-    const bool wanted = owner.core->stateSwitchWanted.exchange (false);
-    if (wanted)
-        handle ();
+    // A switch the event loop has not run yet (an instance made before the loop existed).
+    const bool wanted = owner.core->stateSwitchAsync->isUpdatePending ();
+    owner.core->stateSwitchAsync->handleUpdateNowIfNeeded ();
     const auto now = juce::Time::getMillisecondCounter ();
     if (wanted || version != seenVersion || owner.core->ownTransport.isPlaying ()
         || owner.core->observation->hostPlayingView.load ())
@@ -504,39 +509,6 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
     owner.checkSavedStateChanged ();
     if (const int next = now - lastBusyMs < 1000 ? busyMs : idleMs; next != getTimerInterval ())
         startTimer (next);
-}
-
-void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    auto& p = owner;
-    if (p.core->commitPending.exchange (false))
-    {
-        bool noEditor;
-        {
-            const juce::ScopedLock sl (p.getCallbackLock ());
-            noEditor = p.getActiveEditor () == nullptr;
-        }
-        if (noEditor && p.core->statePlaying.exchange (false))
-            p.core->mainSequence.commitPlayingState ();
-    }
-
-    const int n = p.core->pendingStateNumber.exchange (0);
-    // The song arrangement plays its own patterns: a state of the live one has nothing to land on.
-    // An open window answers whether a modal of its own blocks the switch.
-    const auto& editorBusy = p.getParts ().getEditorHandOver ().modalQuery;
-    if (n <= 0 || p.recordArmed.load () || (editorBusy && editorBusy ()) || p.isPreviewPlaying ()
-        || p.songPlaybackActive ())
-        return;
-    const auto states = p.core->mainSequence.getStates ();
-    if (states == nullptr || n > (int) states->size ())
-        return;
-    const auto& s = (*states)[(size_t) (n - 1)];
-    if (s.id == p.core->mainSequence.getCurrentStateId () && p.core->mainSequence.getPlayingStateId () == 0)
-        return;
-    p.core->requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get ());
-    p.core->savedStateWatch->noteParameterMove ();
-    p.core->mainSequence.playStateNotes (s.id);
 }
 
 //============================================================================== host capabilities, UI scale

@@ -29,6 +29,7 @@ struct RenderOptions;
 struct CCEventRecord;
 struct PublishedTriggerCues;
 struct PublishedTriggerModRoutes;
+struct TriggerNoteContext;
 struct SketchDocumentState;
 template <typename Snapshot>
 class PublishedGuard;
@@ -105,6 +106,7 @@ public:
 
     class QuirkstavePlayHead; // what hosted plug-ins see as the host
     //============================================================================== state switching
+    class StateSwitchAsync; // hands a state switch the block asked for to the message thread
     class StateSwitchPoll;
     static int stateNumberFromParameter (float value) noexcept; // any thread
     void clearRequestedStateNotes () noexcept;                  // any thread
@@ -131,9 +133,13 @@ public:
     int getSoloCount () const noexcept;                              // any thread
     //============================================================================== trigger learn
     bool postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept; // audio thread
-    bool takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept;             // message thread
-    bool applyPendingTriggerLearn (quirkstave::NoteData& out);             // message thread (the editor tick)
-    std::atomic<int> ccLearnCc{0}, ccLearnMidiChannel{1}, ccLearnCount{0}; // the audio thread, count last
+    /** One pass k of a playing cue's note, re-entering its region at b, over [passStart, passEnd):
+        at most one copy into the block's merged notes. Audio thread (the trigger windows). */
+    bool emitTriggerCue (const quirkstave::TriggerNoteContext& note, int k, double b, double passStart,
+                         double passEnd) noexcept;
+    bool takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept; // message thread
+    bool applyPendingTriggerLearn (quirkstave::NoteData& out);                 // message thread (the editor tick)
+    std::atomic<int> ccLearnCc{0}, ccLearnMidiChannel{1}, ccLearnCount{0};     // the audio thread, count last
     //============================================================================== processing lock, buses, latency
     juce::CriticalSection& getProcessingLock () noexcept; // any thread but the audio thread
     void setVoiceBus (int index);                         // any thread but the audio thread (suspends processing)

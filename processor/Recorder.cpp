@@ -156,6 +156,7 @@ void Recorder::copyCurvesToNote (LiveVoice& v, NoteData& note, double length, bo
 void Recorder::prepare ()
 {
     topUp ();
+    prepared = true;
 }
 
 namespace
@@ -188,9 +189,13 @@ void Recorder::topUp ()
     AutomationCurve a;
     while (spentValue.pop (a))
         a = {};
-    fill<PitchCurve> (fullPitchPool, fullPitchCurves, (std::size_t) curveCapacity, (decltype (&spentPitch)) nullptr);
-    fill<AutomationCurve> (fullValuePool, fullValueCurves, (std::size_t) curveCapacity,
-                           (decltype (&spentValue)) nullptr);
+    // Full-size room: a few curves always, and one more for each curve that asked for it.
+    const int pitchWanted = fullPitchCurves + pitchCurvesNearingRoom.load (std::memory_order_relaxed);
+    const int valueWanted = fullValueCurves + valueCurvesNearingRoom.load (std::memory_order_relaxed);
+    fill<PitchCurve> (fullPitchPool, std::min (pitchWanted, fullPitchPool.capacity ()), (std::size_t) curveCapacity,
+                      (decltype (&spentPitch)) nullptr);
+    fill<AutomationCurve> (fullValuePool, std::min (valueWanted, fullValuePool.capacity ()),
+                           (std::size_t) curveCapacity, (decltype (&spentValue)) nullptr);
 }
 
 template <typename Curve, typename Full, typename Spent>
@@ -519,6 +524,31 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
 }
 
 void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& sink) noexcept
+{
+    processMessages (hostMidi, b, sink);
+    countCurvesNearingTheirRoom ();
+}
+
+void Recorder::countCurvesNearingTheirRoom () noexcept
+{
+    // A curve half way through its starting room asks for full-size room now, so the message
+    // thread has it ready in the pool before the curve fills what it has.
+    const auto nearing = [] (const auto& c)
+    { return c.capacity () >= 2 && c.capacity () < (std::size_t) curveCapacity && (int) c.size () >= askAtPoints; };
+    int pitchCurves = 0, valueCurves = 0;
+    for (const auto& v : voices)
+    {
+        if (! v.active)
+            continue;
+        pitchCurves += nearing (v.pitch) ? 1 : 0;
+        for (const auto* c : {&v.pressure, &v.slide, &v.pan})
+            valueCurves += nearing (*c) ? 1 : 0;
+    }
+    pitchCurvesNearingRoom.store (pitchCurves, std::memory_order_relaxed);
+    valueCurvesNearingRoom.store (valueCurves, std::memory_order_relaxed);
+}
+
+void Recorder::processMessages (const juce::MidiBuffer& hostMidi, const Block& b, Sink& sink) noexcept
 {
     // Held keys.
     if (b.armed && ! wasArmed)

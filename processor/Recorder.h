@@ -19,10 +19,12 @@ namespace quirkstave
 
     The block (audio thread, inside the processing lock) runs process(); it never allocates. Every
     curve a voice records into was reserved on the message thread and handed over through a pool:
-    room for startPoints when the voice starts, and a curve that fills it moves into one of a few
-    curves reserved to the point cap (a curve that finds none left halves at the room it has, and
-    is counted). A finished note takes its curves with it, and the message thread tops the pools up
-    again (topUp). A voice that finds no starting room is not recorded and is counted. */
+    room for startPoints when the voice starts, and a curve that fills it moves into a curve
+    reserved to the point cap, which the message thread prepares while the curve is still half way
+    through its room (a curve that finds none left halves at the room it has, and is counted). A
+    finished note takes its curves with it, and the message thread tops the pools up again (topUp:
+    the editor tick and the processor's own timer). A voice that finds no starting room is not recorded and is counted.
+ */
 class Recorder
 {
 public:
@@ -33,8 +35,11 @@ public:
     /** The room a curve has when its voice starts. */
     static constexpr int startPoints = 2048;
     static constexpr int startCapacity = startPoints + 2;
-    /** Curves reserved to the cap, for the curves that outgrow their start: pitch and value. */
+    /** Curves reserved to the cap at all times, for the curves that outgrow their start: pitch and
+        value. Beyond them, each curve that has filled askAtPoints of its starting room asks for
+        one, which the message thread's topUp prepares before the curve needs it. */
     static constexpr int fullPitchCurves = 8, fullValueCurves = 24;
+    static constexpr int askAtPoints = startPoints / 2;
 
     /** One note being recorded with its curves; point times are beats until the note is built. */
     struct LiveVoice
@@ -124,6 +129,10 @@ public:
     void prepare ();
     /** Replaces what finished notes took from the pool. */
     void topUp ();
+    bool isPrepared () const noexcept { return prepared; } // message thread
+    /** Curves of the voices in progress that have asked for full-size room (as the last block saw them). */
+    int getPitchCurvesNearingRoom () const noexcept { return pitchCurvesNearingRoom.load (std::memory_order_relaxed); }
+    int getValueCurvesNearingRoom () const noexcept { return valueCurvesNearingRoom.load (std::memory_order_relaxed); }
 
     //============================================================================== counters (any thread)
     int getRecordedBlocks () const noexcept { return recordedBlocks.load (std::memory_order_relaxed); }
@@ -199,10 +208,14 @@ private:
     SpscRing<PitchCurve, 128> pitchPool;
     SpscRing<AutomationCurve, 256> valuePool;
     // Full-size curves (message thread to block), and the starting room they replaced (back).
-    SpscRing<PitchCurve, 16> fullPitchPool;
-    SpscRing<AutomationCurve, 32> fullValuePool;
+    SpscRing<PitchCurve, 64> fullPitchPool;       // holds every voice's curve and the standing few
+    SpscRing<AutomationCurve, 128> fullValuePool; // the same for the three value curves of each voice
+    std::atomic<int> pitchCurvesNearingRoom{0}, valueCurvesNearingRoom{0};
+    bool prepared = false; // message thread: the pools exist, so topping them up costs only what was used
+    void processMessages (const juce::MidiBuffer& hostMidi, const Block& block, Sink& sink) noexcept;
+    void countCurvesNearingTheirRoom () noexcept;
     SpscRing<PitchCurve, 64> spentPitch;
-    SpscRing<AutomationCurve, 64> spentValue;
+    SpscRing<AutomationCurve, 128> spentValue;
     template <typename Curve, typename Full, typename Spent>
     void append (Curve& curve, Full& full, Spent& spent, double beat, double value, double minSpacing, double minChange,
                  int limit) noexcept;

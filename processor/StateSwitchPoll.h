@@ -7,10 +7,10 @@
 namespace quirkstave
 {
 
-/** Takes up what the audio thread asks of the message thread (a state switch: the block only
-    raises a flag, since posting a message from the audio thread could allocate or lock): every
-    busyMs while something plays, changes or was asked for in the last second, else every idleMs,
-    so an idle instance rarely wakes. */
+/** The processor's message-thread timer: frees retired fonts, drains the engine log, watches the
+    saved state, and runs a state switch the event loop could not hear (an instance made before the
+    loop existed): every busyMs while something plays, changes or was asked for in the last second,
+    else every idleMs, so an idle instance rarely wakes. */
 class QuirkstaveAudioProcessor::StateSwitchPoll : public juce::Timer
 {
 public:
@@ -20,7 +20,6 @@ public:
     }
     ~StateSwitchPoll () override { stopTimer (); }
     void timerCallback () override; // message thread
-    void handle ();                 // message thread
     static constexpr int busyMs = 20, idleMs = 250;
 
 private:

@@ -1,4 +1,5 @@
 #include "processor/TriggerPlayer.h"
+#include "processor/MidiInputRecord.h"
 
 #include "engine/EngineDebugLog.h"
 #include "model/CurveMath.h"
@@ -401,17 +402,20 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
             const int value = bend ? (d[1] & 0x7f) | ((d[2] & 0x7f) << 7) : (n >= 2 ? d[n - 1] & 0x7f : 0);
             const int number = controller ? d[1] & 0x7f : -1;
 
+            int learned = 0, learnedController = 1; // the route source this message would be
             if (channel == lastTriggerChannel)
             {
                 if (bend)
                 {
                     global.bend = value;
                     consumed = routeWithSource (block, 1, -1);
+                    learned = 1;
                 }
                 else if (pressure)
                 {
                     global.pressure = value;
                     consumed = routeWithSource (block, 2, -1);
+                    learned = 2;
                 }
                 else if (controller)
                 {
@@ -419,13 +423,19 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
                     if (number == 74)
                         global.cc74 = value;
                     consumed = number == 74 ? routeWithSource (block, 3, 74) : routeWithSource (block, 5, number);
+                    learned = number == 74 ? 3 : 5;
+                    learnedController = number;
                 }
             }
             if (bend && channel == 1 && routeWithSource (block, 4, -1))
             {
                 global.channelOneBend = value;
                 consumed = true;
+                learned = 4;
+                learnedController = 1;
             }
+            if (learned != 0 && block.routeLearn != nullptr)
+                block.routeLearn->offerLearnedSource (learned, learnedController);
             for (auto& s : slots)
             {
                 if (! s.active || s.keyChannel != channel)
@@ -528,8 +538,8 @@ bool TriggerPlayer::hasActiveSlot () const noexcept
     return false;
 }
 
-void TriggerPlayer::buildWindows (const Block& block, double blockStart, double blockEnd,
-                                  TriggerMergedNotes& merged) noexcept
+void TriggerPlayer::buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged,
+                                  TriggerMergedNotes::Emitter& emit) noexcept
 {
     merged.clear ();
     auto& log = engineDebugLogStream ();
@@ -601,7 +611,7 @@ void TriggerPlayer::buildWindows (const Block& block, double blockStart, double 
             c.tieEnd = &tieEnd;
 
             const double firstEnd = s.origin + L;
-            merged.emitTriggerCue (c, 0, 0.0, s.origin, firstEnd);
+            emit.emitTriggerCue (c, 0, 0.0, s.origin, firstEnd);
             if (! block.loopWhileHeld || P <= 1e-6)
                 continue;
             int kStart = 1, kEnd = 0;
@@ -616,7 +626,7 @@ void TriggerPlayer::buildWindows (const Block& block, double blockStart, double 
                                     si, kStart, kEnd, firstEnd, P, B, blockStart, blockEnd,
                                     kEnd == kStart + 4 ? "  <<< PASS CAP HIT" : "");
             for (int k = kStart; k <= kEnd; ++k)
-                merged.emitTriggerCue (c, k, B, firstEnd + (k - 1) * P, firstEnd + k * P);
+                emit.emitTriggerCue (c, k, B, firstEnd + (k - 1) * P, firstEnd + k * P);
         }
     }
 }

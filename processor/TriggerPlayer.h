@@ -15,6 +15,7 @@
 
 namespace quirkstave
 {
+class MidiInputRecord;
 
 /** One trigger cue as the editors and the sketch keep it. */
 using TriggerCue = TriggerCueRecord;
@@ -25,28 +26,40 @@ using TriggerCue = TriggerCueRecord;
     distinct. The slot (0..7) stays readable as bits 20..22. Any thread. */
 int packTriggerNoteId (int k, int slot, int id) noexcept;
 
+/** What a cue note needs for its passes (see emitTriggerCue). Times are beats: note times relative to
+    the cue's beat, the rest on the play timeline. */
+struct TriggerNoteContext
+{
+    const NoteData* note = nullptr;
+    double noteStart = 0.0, noteEnd = 0.0, headClip = 0.0;
+    double regionLength = 0.0, loopPeriod = 0.0, loopBack = 0.0;
+    double slotStart = 0.0, blockStart = 0.0, blockEnd = 0.0;
+    int slot = 0;
+    bool tieMode = false;
+    const std::array<bool, 128>* heldAcrossEnd = nullptr; // in tie mode
+    const std::array<double, 128>* tieEnd = nullptr;      // in tie mode; -1 none
+};
+
+/** Who a pass of a cue note is asked of: the processor that owns the merged list, or the list itself. */
+struct TriggerCueEmitter
+{
+    virtual ~TriggerCueEmitter () = default;
+    virtual bool emitTriggerCue (const TriggerNoteContext& context, int k, double b, double passStart,
+                                 double passEnd) noexcept = 0; // audio thread
+};
+
 /** The notes trigger playback plays in one block, and what the block prepares for each cue note
     before asking for its passes. Audio thread only; the list holds copies in storage kept from
     block to block, so once every entry has grown to the notes it holds nothing allocates. */
-class TriggerMergedNotes
+class TriggerMergedNotes final : public TriggerCueEmitter
 {
 public:
     /** The most notes one block plays; further copies are dropped and counted. */
     static constexpr int capacity = 4096;
 
-    /** What a cue note needs for its passes (see emitTriggerCue). Times are beats: note times relative to
-        the cue's beat, the rest on the play timeline. */
-    struct NoteContext
-    {
-        const NoteData* note = nullptr;
-        double noteStart = 0.0, noteEnd = 0.0, headClip = 0.0;
-        double regionLength = 0.0, loopPeriod = 0.0, loopBack = 0.0;
-        double slotStart = 0.0, blockStart = 0.0, blockEnd = 0.0;
-        int slot = 0;
-        bool tieMode = false;
-        const std::array<bool, 128>* heldAcrossEnd = nullptr; // in tie mode
-        const std::array<double, 128>* tieEnd = nullptr;      // in tie mode; -1 none
-    };
+    using NoteContext = TriggerNoteContext;
+
+    using Emitter = TriggerCueEmitter;
 
     TriggerMergedNotes ();
 
@@ -58,7 +71,8 @@ public:
     /** Audio thread: one pass of the prepared note, k = 0 first, b the offset inside the region at
         which the pass starts (0 first, the loop-back offset for repeats), over [passStart, passEnd)
         of the timeline. Appends at most one copy; true when it did. */
-    bool emitTriggerCue (const NoteContext& context, int k, double b, double passStart, double passEnd) noexcept;
+    bool emitTriggerCue (const NoteContext& context, int k, double b, double passStart,
+                         double passEnd) noexcept override;
 
     /** Audio thread: a copy placed as it is (a slot without a region), id packed with the slot. */
     bool appendPlaced (const NoteData& note, double start, int slot) noexcept;
@@ -132,7 +146,8 @@ public:
         bool hostPlaying = false, hostHasPosition = false;
         double hostPosition = 0.0;
         double beatsPerBar = 4.0;
-        bool songKeys = false; // the song's trigger clips play keys on channel 14
+        bool songKeys = false;                 // the song's trigger clips play keys on channel 14
+        MidiInputRecord* routeLearn = nullptr; // where an armed route learn takes its control
     };
 
     // Settings of the sketch (any thread).
@@ -164,8 +179,10 @@ public:
     void addPendingShift (double beats) noexcept { pendingShift += beats; }
     void applyPendingShift () noexcept;
 
-    /** Poly windows and passes of [blockStart, blockEnd) into merged (cleared first). */
-    void buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged) noexcept;
+    /** Poly windows and passes of [blockStart, blockEnd) into merged (cleared first), each pass
+        asked of emit, which appends to merged. */
+    void buildWindows (const Block& block, double blockStart, double blockEnd, TriggerMergedNotes& merged,
+                       TriggerMergedNotes::Emitter& emit) noexcept;
 
     /** Mono: the notes of the current cue's region into merged (cleared first), unchanged. */
     void collectMonoRegion (const Block& block, TriggerMergedNotes& merged) noexcept;

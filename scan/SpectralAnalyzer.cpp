@@ -314,6 +314,15 @@ void SpectralAnalyzer::stop ()
     s.images->stop ();
 }
 
+bool SpectralAnalyzer::requestCancel ()
+{
+    auto& s = *shared;
+    if (! s.loading.load ())
+        return false;
+    std::lock_guard<std::mutex> g (s.analysisLock);
+    return s.cancel->exchange (true);
+}
+
 bool SpectralAnalyzer::isLoading () const noexcept
 {
     return shared->loading.load ();

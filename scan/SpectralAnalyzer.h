@@ -110,6 +110,10 @@ public:
     /** Cancels the running scan and picture: nothing of them is published after this returns. The
         analyzer stays usable. Message thread. */
     void stop ();
+    /** Asks a running scan to stop: while loading, raises its cancel flag and returns what the
+        flag was; otherwise false. The scan publishes nothing once it sees the flag. Message
+        thread. */
+    bool requestCancel ();
 
     // Any thread.
     bool isLoading () const noexcept;

@@ -239,7 +239,7 @@ void LanePanelPainter::paintOpen ()
     if (! layout.lock.isEmpty ())
         drawHeaderPill (layout.lock, "LOCK", state.ccLockToNotes, juce::Colour (0xFFF59E0B), pillFont, false);
     if (! layout.snap.isEmpty ())
-        drawHeaderPill (layout.snap, "SNAP", state.snapPoints, theme.playColour (), pillFont, false);
+        drawHeaderPill (layout.snap, "SNAP", state.laneSnap, theme.playColour (), pillFont, false);
 
     // Tabs.
     std::array<juce::String, 4> labels;

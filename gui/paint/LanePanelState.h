@@ -93,7 +93,7 @@ struct LanePanelView
     bool resizing = false;
     float resizeStartY = 0.0f;
     int resizeStartHeight = 120;
-    bool snapPoints = true, ccLockToNotes = false;
+    bool laneSnap = true, ccLockToNotes = false;
     std::array<bool, 4> laneRecordArmed{false, true, true, false}; // by tab 0..3
     std::map<int, bool> ccLaneRecordArmed;                         // by lane id; missing reads false
     int ccLearnLaneId = -1;

@@ -280,13 +280,29 @@ void RollCcLanes::addLaneFromChoice (int value)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& seq = ctx.edits.sequence ();
+    const bool parameter = value <= CCAutomationLane::firstParameter;
+    if (parameter)
+    {
+        // A parameter drives one lane: choosing it again goes back to that lane.
+        ctx.edits.syncLanesFromModel ();
+        for (const auto& l : ctx.view.lanes)
+            if (l.cc == value)
+            {
+                selectLane (l.id);
+                ctx.surface.repaint ();
+                return;
+            }
+    }
     const int count = (int) seq.getCCLanesCopy ().size ();
     juce::String name = value == learnChoice ? juce::String ("Learning...") : ccControllerName (value);
-    if (value <= CCAutomationLane::firstParameter)
+    if (parameter)
+    {
+        const int index = CCAutomationLane::firstParameter - value;
+        name = "Param " + juce::String (index + 1);
         if (const RollSketchHost* host = ctx.host ())
-            if (const auto label = host->parameterLaneName (CCAutomationLane::firstParameter - value);
-                label.isNotEmpty ())
+            if (const auto label = host->parameterLaneName (index); label.isNotEmpty ())
                 name = label;
+    }
     const int id = seq.addCCLane (value == learnChoice ? 1 : value, name, count);
     ctx.edits.syncLanesFromModel ();
     selectLane (id);

@@ -63,6 +63,11 @@ bool RollControllers::ClickSeams::scanGripPress (juce::Point<float> p, const juc
     return quirkstave::scanGripPress (roll.scanPanelParts, p, mods);
 }
 
+bool RollControllers::ClickSeams::scanCancelPress (juce::Point<float> p)
+{
+    return roll.scans.cancelPress (roll.painter.painted.scanCancelRect, p);
+}
+
 BoxPress RollControllers::ClickSeams::playbackBoxPress (juce::Point<float> p)
 {
     return quirkstave::playbackBoxPress (roll.pointerContext, p);

@@ -238,6 +238,7 @@ private:
         bool scanDialogPress (juce::Point<float> p) override;
         bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         bool scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
+        bool scanCancelPress (juce::Point<float> p) override;
         BoxPress playbackBoxPress (juce::Point<float> p) override;
         bool playbackBoxHolds (juce::Point<float> p) const override;
         bool scanTraceActive () override;

@@ -172,7 +172,7 @@ void RollEditCommands::copyNotes (const std::set<int>& ids, double origin)
 {
     auto& sequence = ctx.edits.sequence ();
     noteClipboard.clear ();
-    noteClipboardState = sequence.getCurrentStateId ();
+    noteClipboardPattern = sequence.getInstanceSerial ();
     for (const auto& n : ctx.view.notes)
         if (ids.count (n.id) > 0)
         {
@@ -234,7 +234,8 @@ void RollEditCommands::pasteNotesAtPlayhead (bool linked)
     view.selectedNoteIds.clear ();
     view.focusedNoteId = -1;
     NoteIdRemapper remapper (sequence);
-    remapper.remapJustIntonation = sequence.getCurrentStateId () != noteClipboardState;
+    // Ratio keys belong to their pattern: in another one they would tie onto its own links.
+    remapper.remapJustIntonation = sequence.getInstanceSerial () != noteClipboardPattern;
     const double at = playheadBeat ();
     std::vector<int> ids;
     ids.reserve (noteClipboard.size ());

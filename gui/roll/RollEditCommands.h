@@ -66,7 +66,8 @@ public:
     std::pair<int, double> stepPitchOnGrid (const NoteData& note, int n) const;
 
     std::vector<NoteData> noteClipboard;
-    int noteClipboardState = 0;
+    /** The pattern the clipboard was copied from (its sequence's instance serial). */
+    int noteClipboardPattern = 0;
     std::set<int> lastDuplicateIds;
     juce::uint32 lastDuplicateTime = 0;
     /** The millisecond counter (replaced in tests). */

@@ -214,7 +214,7 @@ bool RollLanePanel::pressStrip (juce::Point<float> p, const juce::ModifierKeys& 
         }
         if (layout.snap.contains (p))
         {
-            s.snapPoints = ! s.snapPoints;
+            s.laneSnap = ! s.laneSnap;
             return true;
         }
         if (layout.lock.contains (p))

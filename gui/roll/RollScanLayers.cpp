@@ -230,6 +230,17 @@ void RollScanLayers::clearActiveScan ()
     ctx.surface.repaint ();
 }
 
+bool RollScanLayers::cancelPress (juce::Rectangle<float> cross, juce::Point<float> p)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* layer = currentLayer ();
+    if (layer == nullptr || ! layer->analyzer->isLoading () || ! cross.contains (p))
+        return false;
+    layer->analyzer->requestCancel ();
+    ctx.surface.repaint ();
+    return true;
+}
+
 void RollScanLayers::wireLayerRepaints ()
 {
     auto* set = layerSet ();

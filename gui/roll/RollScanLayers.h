@@ -54,6 +54,9 @@ public:
     void refreshActiveScanLayer ();
     /** Removes every layer (the Scan panel's CLEAR). */
     void clearActiveScan ();
+    /** The analysing box's cross: while the current layer still loads, a press inside `cross`
+        asks its scan to stop (true: the press is taken). */
+    bool cancelPress (juce::Rectangle<float> cross, juce::Point<float> p);
     /** Gives every analyser an image-ready callback that repaints the roll, if it still exists. */
     void wireLayerRepaints ();
     void openScanDialogForFile (const juce::String& path);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace quirkstave;
 
 using namespace enginetest;
@@ -76,6 +79,30 @@ TEST_F (MpeEngine, BendFromSemitonesRoundsHalvesToEvenAndClamps)
 
     EXPECT_EQ (engine.setMpeBendRange (0), 1.0);
     EXPECT_EQ (engine.setMpeBendRange (200), 96.0);
+}
+
+TEST_F (MpeEngine, MessageThreadReadsTheRangeWhileTheAudioThreadSetsIt)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> strange{0};
+    std::thread reader (
+        [&]
+        {
+            while (! stop.load ())
+            {
+                const double range = engine.getPitchBendRange ();
+                strange += range != 24.0 && range != 48.0 ? 1 : 0;
+            }
+        });
+
+    for (int i = 0; i < 20000; ++i)
+        engine.setMpeBendRange (i % 2 == 0 ? 24 : 48);
+
+    stop.store (true);
+    reader.join ();
+    engine.setMpeBendRange (12);
+    EXPECT_EQ (strange.load (), 0);
+    EXPECT_EQ (engine.getPitchBendRange (), 12.0);
 }
 
 TEST_F (MpeEngine, BentNoteGetsItsExpressionOneSampleBeforeItsNoteOn)

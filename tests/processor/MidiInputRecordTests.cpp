@@ -1,6 +1,8 @@
 #include "processor/BlockObservation.h"
 #include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
+#include "processor/SketchLists.h"
 #include "processor/SketchRecords.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -24,23 +26,28 @@ juce::MidiBuffer blockOf (std::initializer_list<juce::MidiMessage> messages)
 using Msg = juce::MidiMessage;
 } // namespace
 
-// The learn takes the first qualifying message of the input, whatever the playback mode; the
-// trigger note (the last note-on) played on channel 3 decides which bends are its note bend.
-TEST (MidiInputRecord, ALearnTakesTheFirstQualifyingControlInEitherPlaybackMode)
+// A route learns from the trigger keys' controls: in trigger playback, the first control on the
+// channel of the last trigger key (channel 3 here), or the channel-1 wheel while a route takes it.
+// Outside trigger playback, and on other channels, nothing is learned.
+TEST (MidiInputRecord, ARouteLearnTakesTheFirstControlOfTheTriggerKeys)
 {
     struct Case
     {
         const char* what;
         std::vector<Msg> moved;
         int source, cc; // -1: nothing learned, the learn stays armed
+        bool wheelRoute = false;
     };
     const std::vector<Case> cases{
-        {"channel pressure", {Msg::channelPressureChange (5, 40)}, 2, 1},
+        {"channel pressure", {Msg::channelPressureChange (3, 40)}, 2, 1},
+        {"pressure on another channel", {Msg::channelPressureChange (5, 40)}, -1, 0},
         {"slide", {Msg::controllerEvent (3, 74, 90)}, 3, 1},
-        {"another controller", {Msg::controllerEvent (9, 7, 90)}, 5, 7},
-        {"the first of two controllers", {Msg::controllerEvent (2, 11, 1), Msg::controllerEvent (2, 1, 5)}, 5, 11},
-        {"a bend on the trigger note's channel", {Msg::pitchWheel (3, 9000)}, 1, 1},
-        {"the wheel on channel 1", {Msg::pitchWheel (1, 9000)}, 4, 1},
+        {"another controller", {Msg::controllerEvent (3, 7, 90)}, 5, 7},
+        {"a controller on another channel", {Msg::controllerEvent (9, 7, 90)}, -1, 0},
+        {"the first of two controllers", {Msg::controllerEvent (3, 11, 1), Msg::controllerEvent (3, 1, 5)}, 5, 11},
+        {"a bend on the trigger key's channel", {Msg::pitchWheel (3, 9000)}, 1, 1},
+        {"the wheel on channel 1 while a route takes it", {Msg::pitchWheel (1, 9000)}, 4, 1, true},
+        {"the wheel on channel 1 with no route for it", {Msg::pitchWheel (1, 9000)}, -1, 0},
         {"a bend on a third channel is neither", {Msg::pitchWheel (6, 9000)}, -1, 0},
         {"notes and polyphonic pressure are no source",
          {Msg::noteOn (4, 70, (juce::uint8) 60), Msg::aftertouchChange (3, 60, 50)},
@@ -52,8 +59,19 @@ TEST (MidiInputRecord, ALearnTakesTheFirstQualifyingControlInEitherPlaybackMode)
         {
             ProcessorRig rig;
             auto& p = rig.processor;
+            if (c.wheelRoute)
+            {
+                TriggerModRoute wheel;
+                wheel.source = 4;
+                wheel.target = 1;
+                {
+                    const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+                    p.getParts ().getSketchLists ().triggerModRoutes = {wheel};
+                }
+                p.publishTriggerCues ();
+            }
             p.getParts ().getSketchSettings ().playbackMode = mode;
-            rig.run (blockOf ({Msg::noteOn (3, 60, (juce::uint8) 100)}));
+            rig.run (blockOf ({Msg::noteOn (3, 60, (juce::uint8) 100)})); // with no cues any key is a trigger key
             p.getParts ().getRollHost ().setModSourceLearnArmed (true);
             EXPECT_TRUE (p.getParts ().getRollHost ().isModSourceLearnArmed ());
             juce::MidiBuffer moved;
@@ -62,9 +80,10 @@ TEST (MidiInputRecord, ALearnTakesTheFirstQualifyingControlInEitherPlaybackMode)
             rig.run (moved);
             int source = -1, cc = 0;
             const bool learned = p.getParts ().getRollHost ().takeLearnedModSource (source, cc);
-            const auto what = juce::String (c.what) + (mode == 1 ? " (trigger playback)" : "");
-            EXPECT_EQ (learned, c.source >= 0) << what;
-            EXPECT_EQ (p.getParts ().getRollHost ().isModSourceLearnArmed (), c.source < 0) << what;
+            const auto what = juce::String (c.what) + (mode == 1 ? " (trigger playback)" : " (pattern playback)");
+            const int expected = mode == 1 ? c.source : -1;
+            EXPECT_EQ (learned, expected >= 0) << what;
+            EXPECT_EQ (p.getParts ().getRollHost ().isModSourceLearnArmed (), expected < 0) << what;
             if (learned)
             {
                 EXPECT_EQ (source, c.source) << what;
@@ -78,6 +97,8 @@ TEST (MidiInputRecord, CancellingOrRearmingForgetsWhatWasLearned)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
+    p.getParts ().getSketchSettings ().playbackMode = 1;
+    rig.run (blockOf ({Msg::noteOn (1, 60, (juce::uint8) 100)})); // channel 1 holds the trigger key
     p.getParts ().getRollHost ().setModSourceLearnArmed (true);
     rig.run (blockOf ({Msg::controllerEvent (1, 20, 3)}));
     p.getParts ().getRollHost ().setModSourceLearnArmed (true); // armed again before the window took it
@@ -148,6 +169,7 @@ TEST (MidiInputRecord, ArmedBlocksFullOfControlsDoNotAllocate)
 {
     ProcessorRig rig;
     auto& p = rig.processor;
+    p.getParts ().getSketchSettings ().playbackMode = 1; // where the controls are learned
     juce::MidiBuffer midi;
     std::size_t allocations = 0;
     for (int block = 0; block < 400; ++block)

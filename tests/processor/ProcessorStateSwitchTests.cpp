@@ -2,12 +2,15 @@
 #include "processor/ProcessorParts.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
+#include "processor/StateSwitchAsync.h"
 #include "processor/StateSwitchPoll.h"
 #include "processor/TransportAndPreview.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/Waits.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 using namespace quirkstave;
@@ -49,19 +52,19 @@ TEST (ProcessorBlock, StateSelectRequestsAStoredStateAndIgnoresOnesBeyondTheList
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (5 * 0.125f);
     rig.run ();
     EXPECT_EQ (rig.processor.getPendingStateNumber (), 5);
-    rig.processor.getParts ().getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
     EXPECT_EQ (seq.getPlayingStateId (), 0) << "state 5 of three does nothing";
 
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run ();
-    rig.processor.getParts ().getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
     EXPECT_EQ (seq.getPlayingStateId (), 2);
     EXPECT_NE (rig.processor.getRequestedStateNotes (), 0);
 
     rig.processor.recordArmed = true;
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (3 * 0.125f);
     rig.run (); // plays state 2, which the update then commits, as no editor is open
-    rig.processor.getParts ().getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
     EXPECT_EQ (seq.getPlayingStateId (), 0);
     EXPECT_EQ (seq.getCurrentStateId (), 2) << "a record-armed sketch does not switch to 3";
 }
@@ -100,7 +103,7 @@ TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
 
         rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
         rig.run ();
-        rig.processor.getParts ().getStateSwitchPoll ().handle ();
+        rig.processor.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
         double firstOn = -1.0;
         for (int b = 0; b < 500 && firstOn < 0.0; ++b)
         {
@@ -123,7 +126,7 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
 
     select->setValueNotifyingHost (0.125f); // state 1 is current and nothing else plays
     rig.run ();
-    rig.processor.getParts ().getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
     EXPECT_EQ (seq.getPlayingStateId (), 0);
 
     ASSERT_TRUE (seq.playStateNotes (2)); // another state plays
@@ -132,12 +135,12 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
     select->setValueNotifyingHost (0.125f);
     rig.run ();
     // Without an editor the update first commits the state that played, then switches back.
-    rig.processor.getParts ().getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
     EXPECT_EQ (seq.getCurrentStateId (), 2);
     EXPECT_EQ (seq.getPlayingStateId (), 1);
 }
 
-TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
+TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThread)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     ProcessorRig rig;
@@ -147,6 +150,21 @@ TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
     rig.run (); // the block only raises the flag
     EXPECT_EQ (seq.getPlayingStateId (), 0);
     test::pumpUntil ([&] { return seq.getPlayingStateId () != 0; });
+    EXPECT_EQ (seq.getPlayingStateId (), 2);
+}
+
+TEST (ProcessorBlock, AStateChosenByTheHostIsTakenUpBeforeWhatIsPostedAfterItsBlock)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ProcessorRig rig;
+    auto& seq = rig.processor.getParts ().getMainSequence ();
+    installStates (seq, 2, NotesPerState::asItsId);
+    rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
+    rig.run ();
+    // The block hands the switch to the message thread at once: a message posted after it comes later.
+    const auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    test::pumpUntil ([&] { return delivered->load (); });
     EXPECT_EQ (seq.getPlayingStateId (), 2);
 }
 
@@ -161,14 +179,16 @@ TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (seq.playStateNotes (2));
         rig.run ();
-        rig.processor.getParts ().getStateSwitchPoll ().handle (); // the editor is open: nothing is committed
+        rig.processor.getParts ()
+            .getStateSwitchAsync ()
+            .handleAsyncUpdate (); // the editor is open: nothing is committed
         EXPECT_EQ (seq.getCurrentStateId (), 1);
         seq.stopPlayingState ();
         rig.run ();
     }
     ASSERT_TRUE (seq.playStateNotes (3));
     rig.run ();
-    rig.processor.getParts ().getStateSwitchPoll ().handle ();
+    rig.processor.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
     EXPECT_EQ (seq.getCurrentStateId (), 3);
 }
 
@@ -256,7 +276,7 @@ TEST (ProcessorBlock, AHostStateRequestIsDroppedWhileRecordingABusyEditAPreviewO
         }
         p.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
         rig.run ();
-        p.getParts ().getStateSwitchPoll ().handle ();
+        p.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
         EXPECT_EQ (seq.getPlayingStateId (), why == Why::none ? 2 : 0) << (int) why;
     }
 }
@@ -271,7 +291,7 @@ TEST (ProcessorBlock, AToolDialogsHearDoesNotHoldBackAHostStateRequest)
     ASSERT_FALSE (p.isPreviewPlaying ()) << "only chord auditions and an extension's Hear count as a preview playing";
     p.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run ();
-    p.getParts ().getStateSwitchPoll ().handle ();
+    p.getParts ().getStateSwitchAsync ().handleAsyncUpdate ();
     EXPECT_EQ (seq.getPlayingStateId (), 2);
 }
 

@@ -326,7 +326,7 @@ TEST (RecorderTakes, ThirtyTwoVoicesOfExpressionAllocateNothingAndKeepTheirCap)
     EXPECT_GT (longest, (std::size_t) Recorder::curveCap / 2) << "the curves were halved at the cap";
 }
 
-TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomAndThePoolsStaySmall)
+TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomPreparedAheadOfNeedAndThePoolsStaySmall)
 {
     const auto heap = []
     {
@@ -339,8 +339,10 @@ TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomAndThePoolsStaySmall)
     t->sink.logOn = false; // the test's log keeps its lines in a vector
     EXPECT_LT (reserved, (std::size_t) 100 << 20) << "room to start every voice, and a few curves to the cap";
 
-    // Nine voices, each bent once a block for 3,000 blocks: more points than a voice starts with.
-    constexpr int voices = Recorder::fullPitchCurves + 1, blocks = 3000;
+    // More voices than there are full-size curves kept at all times, each bent once a block for
+    // 3,000 blocks: more points than a voice starts with. The processor's timer tops the pools up
+    // meanwhile, as a curve half way through its starting room asks.
+    constexpr int voices = 2 * Recorder::fullPitchCurves + 1, blocks = 3000;
     t->run (0.0, {});
     juce::MidiBuffer midi;
     for (int v = 0; v < voices; ++v)
@@ -351,10 +353,18 @@ TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomAndThePoolsStaySmall)
         for (int v = 0; v < voices; ++v)
             midi.addEvent (juce::MidiMessage::pitchWheel (2 + v, 8192 + (b % 2 == 0 ? 1000 : -1000)), 1);
         t->block.start = b * t->block.length;
-        AllocationScope scope;
-        t->recorder.process (midi, t->block, t->sink);
-        allocations += scope.count ();
+        {
+            AllocationScope scope;
+            t->recorder.process (midi, t->block, t->sink);
+            allocations += scope.count ();
+        }
         midi.clear ();
+        if (b % 100 == 0)
+            t->recorder.topUp ();
+        if (b == Recorder::askAtPoints + 50)
+        {
+            EXPECT_EQ (t->recorder.getPitchCurvesNearingRoom (), voices) << "every long curve has asked";
+        }
     }
     for (int v = 0; v < voices; ++v)
         midi.addEvent (juce::MidiMessage::noteOff (2 + v, 60), 0);
@@ -367,8 +377,10 @@ TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomAndThePoolsStaySmall)
     int full = 0;
     for (const auto& n : notes)
         full += n.PP.size () > (std::size_t) Recorder::startCapacity;
-    EXPECT_EQ (full, Recorder::fullPitchCurves) << "every full-size curve was used, each once";
-    EXPECT_GE (t->recorder.getCurvesHalvedEarly (), 1u) << "the ninth halved at its starting room";
+    EXPECT_EQ (full, voices) << "every long curve moved into full-size room";
+    EXPECT_EQ (t->recorder.getCurvesHalvedEarly (), 0u) << "none halved at its starting room";
+    for (const auto& n : notes)
+        EXPECT_GE ((int) n.PP.size (), blocks) << "note on channel " << (int) n.och << " kept every point";
 
     // The editor tick puts full-size room back for the next long take.
     t->recorder.topUp ();

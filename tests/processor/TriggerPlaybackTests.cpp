@@ -282,7 +282,7 @@ TEST (TriggerWindows, PassesStopAtTheCapOfFiveAndTheLogSaysSo)
     const auto file = juce::File::createTempFile (".log");
     engineDebugLogStream ().open (file);
     TriggerMergedNotes merged;
-    rig.player.buildWindows (rig.block, 1.0, 1.05, merged);
+    rig.player.buildWindows (rig.block, 1.0, 1.05, merged, merged);
     engineDebugLogStream ().close ();
 
     EXPECT_EQ (merged.size (), 5) << "the first pass lies before the block; five repeats";

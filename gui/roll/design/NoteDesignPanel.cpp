@@ -802,10 +802,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
     if (layout.fillByExpression.contains (p))
     {
         editing ();
-        const auto* target = targetNote ();
-        const int preset = target != nullptr ? target->exprGrad : 0;
-        editNotes (true,
-                   [preset] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionColour (n.id, 1, preset); });
+        editNotes (true, [] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionColour (n.id, 1, n.exprGrad); });
         return done ();
     }
     if (layout.contentViewport.contains (p) && pressContent (p, mods))

@@ -660,13 +660,10 @@ void NoteDesignPanel::chooseLane (bool forWidth, int laneId)
 {
     if (! open)
         return;
-    const auto* t = targetNote ();
-    const int amount = t != nullptr ? juce::jlimit (0, 2, t->wRng) : 0;
-    const bool invert = t != nullptr && t->wInv;
     leaveDefaultDesign ();
     if (forWidth)
         editNotes (true, [=] (NoteSequence& s, const NoteData& n)
-                   { s.setNoteExpressionWidth (n.id, 7, laneId, amount, invert); });
+                   { s.setNoteExpressionWidth (n.id, 7, laneId, juce::jlimit (0, 2, n.wRng), n.wInv); });
     else
         editNotes (true, [=] (NoteSequence& s, const NoteData& n) { s.setNoteExpressionCcLane (n.id, laneId); });
     calls.previewNoteDesign ();
@@ -718,13 +715,15 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
             const auto& d = noteDesign.savedDesigns[i];
             design.designColourA = d.colourA;
             design.designColourB = d.colourB;
-            design.designInnerStops.clear ();
-            design.selectedStop = -1;
             if (! design.forBrush)
             {
+                design.designInnerStops.clear ();
+                design.selectedStop = -1;
                 if (d.stops.size () > 2)
                     design.designInnerStops.assign (d.stops.begin () + 1, d.stops.end () - 1);
-                design.gradient = d.gradient;
+                // A solid design leaves the switch alone; only a gradient turns it on.
+                if (d.gradient)
+                    design.gradient = true;
             }
             design.setPickerColour (juce::Colour (design.editingEnd ? design.designColourB : design.designColourA));
             return true;
@@ -769,18 +768,18 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         }
 
     // Width by expression.
-    const int laneFallback = ctx.view.lanes.empty () ? -1 : ctx.view.lanes.front ().id;
     auto widthEdit = [&] (std::function<void (NoteData&)> change)
     {
         editing ();
-        const int targetLane = note.wCC >= 0 ? note.wCC : laneFallback;
+        ctx.edits.syncLanesFromModel ();
+        const int firstLane = ctx.view.lanes.empty () ? -1 : ctx.view.lanes.front ().id;
         editNotes (true,
-                   [change, targetLane] (NoteSequence& s, const NoteData& n)
+                   [change, firstLane] (NoteSequence& s, const NoteData& n)
                    {
                        auto w = n;
                        change (w);
                        if (w.wSrc == 7 && w.wCC < 0)
-                           w.wCC = targetLane;
+                           w.wCC = firstLane;
                        s.setNoteExpressionWidth (n.id, w.wSrc, w.wCC, w.wRng, w.wInv);
                    });
         return true;
@@ -788,16 +787,12 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     if (hit (layout.widthFixed))
         return widthEdit ([] (NoteData& n) { n.wSrc = 0; });
     if (hit (layout.widthByExpression))
-    {
-        // A note without a source follows the target's, or velocity when the target has none.
-        const int source = note.wSrc != 0 ? note.wSrc : 1;
         return widthEdit (
-            [source] (NoteData& n)
+            [] (NoteData& n)
             {
                 if (n.wSrc == 0)
-                    n.wSrc = source;
+                    n.wSrc = 1;
             });
-    }
     if (hit (layout.widthInvert))
     {
         const bool invert = ! note.wInv;
@@ -824,9 +819,9 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
         if (hit (layout.exprSources[(size_t) i]))
         {
             editing ();
-            const int kind = sourceKinds[i], preset = note.exprGrad;
-            editNotes (true, [kind, preset] (NoteSequence& s, const NoteData& n)
-                       { s.setNoteExpressionColour (n.id, kind, preset); });
+            const int kind = sourceKinds[i];
+            editNotes (true, [kind] (NoteSequence& s, const NoteData& n)
+                       { s.setNoteExpressionColour (n.id, kind, n.exprGrad); });
             return true;
         }
     if (hit (layout.pitchRelative) || hit (layout.pitchGlobal))

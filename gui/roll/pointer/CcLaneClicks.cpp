@@ -133,7 +133,7 @@ int CcLaneClicks::pointNear (const CCAutomationLane& lane, juce::Point<float> p,
 
 double CcLaneClicks::snapBeat (double beat, bool alt) const
 {
-    if (alt || ! lanePanel.state ().snapPoints)
+    if (alt || ! lanePanel.state ().laneSnap)
         return beat;
     return ctx.edits.snapBeatToGrid (beat, false);
 }
@@ -141,7 +141,7 @@ double CcLaneClicks::snapBeat (double beat, bool alt) const
 double CcLaneClicks::snapValue (double value, bool alt) const
 {
     value = juce::jlimit (0.0, 1.0, value);
-    if (alt || ! lanePanel.state ().snapPoints)
+    if (alt || ! lanePanel.state ().laneSnap)
         return value;
     const float h = laneArea ().getHeight ();
     const double step = h >= 300.0f ? 0.05 : h >= 180.0f ? 0.1 : 0.25;
@@ -301,6 +301,12 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
 
     if (k < 0)
     {
+        // Off the points only a left press edits; a middle press counts on a point alone.
+        if (mods.isMiddleButtonDown ())
+        {
+            ctx.surface.repaint ();
+            return true;
+        }
         if (RollClicks::modifierHeld (0, mods))
         {
             if (! mods.isShiftDown ())

@@ -31,6 +31,8 @@ public:
     virtual bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
     /** A press on the active scan layer's grip tab starts moving the layer (true when it did). */
     virtual bool scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
+    /** The cross of the analysing box stops the current layer's running scan (true when taken). */
+    virtual bool scanCancelPress (juce::Point<float> p) = 0;
     /** The playback box's own controls, the rest of the open box, or neither. */
     virtual BoxPress playbackBoxPress (juce::Point<float> p) = 0;
     /** The open playback box lies under p and keeps the press from the grid. */

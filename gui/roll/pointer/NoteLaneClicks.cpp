@@ -126,7 +126,7 @@ juce::Point<float> NoteLaneClicks::handleTip (const NoteData& note, const Automa
 
 double NoteLaneClicks::snapT (const NoteData& note, double t, bool alt) const
 {
-    if (! alt && lanePanel.state ().snapPoints && note.len > 1.0e-9)
+    if (! alt && lanePanel.state ().laneSnap && note.len > 1.0e-9)
         t = (ctx.edits.snapBeatToGrid (note.start + t * note.len, false) - note.start) / note.len;
     return juce::jlimit (0.0, 1.0, t);
 }
@@ -134,7 +134,7 @@ double NoteLaneClicks::snapT (const NoteData& note, double t, bool alt) const
 double NoteLaneClicks::snapV (double v, bool alt) const
 {
     v = juce::jlimit (0.0, 1.0, v);
-    if (alt || ! lanePanel.state ().snapPoints)
+    if (alt || ! lanePanel.state ().laneSnap)
         return v;
     const float h = laneArea ().getHeight ();
     const double step = h >= 300.0f ? 0.05 : h >= 180.0f ? 0.1 : 0.25;
@@ -306,6 +306,12 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             }
             if (! marks.selected.empty ())
                 marks.selected.clear (), marks.selectedOwner = -1;
+            ctx.surface.repaint ();
+            return true;
+        }
+        // Only a left press adds; a middle press counts on a point alone.
+        if (mods.isMiddleButtonDown ())
+        {
             ctx.surface.repaint ();
             return true;
         }

@@ -86,12 +86,11 @@ struct PressRecords
     /** A handle drag that pulls new handles out of a point (the middle button) and its side. */
     bool handleDragFresh = false, handleDragInSide = false;
     /** The right double press's ghost sweep: whether the first note it met made it ghost (or
-        unghost) what it passes, the notes it has changed, the last point walked from, and whether
-        it has taken its undo step. */
+        unghost) what it passes, the notes it has changed and the last point walked from. */
     bool ghostSweepActive = false, ghostSweepDecided = false, ghostSweepMakesGhosts = true;
     std::set<int> ghostSweepDone;
     juce::Point<float> ghostLast;
-    bool ghostLastValid = false, ghostUndoTaken = false;
+    bool ghostLastValid = false;
 
     /** A press on a curve segment (milliseconds of the roll's counter): a second one of the
         same kind soon after and near it straightens the segment. */

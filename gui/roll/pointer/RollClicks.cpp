@@ -300,6 +300,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (! overlay && parts.chromeClicks.bannerPress (press.p))
         return;
+    if (rollCalls.scanCancelPress (press.p))
+        return;
     if (parts.imagePanel.press (press.p))
         return;
     if (parts.noteDesignPanel.press (press.p, press.mods))
@@ -340,10 +342,12 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         && press.p.x >= (float) g.keysWidth)
     {
         records.ghostSweepActive = true;
-        records.ghostSweepDecided = records.ghostLastValid = records.ghostUndoTaken = false;
+        records.ghostSweepDecided = records.ghostLastValid = false;
         records.ghostSweepDone.clear ();
         records.pendingNote = {};
         ctx.edits.setActiveGesture ((int) GestureKind::ghostSweep);
+        // The sweep is one undo step from its press, whatever it then passes.
+        ctx.edits.sequence ().pushUndoSnapshot ();
         sweepGhostsTo (press.p);
         ctx.surface.setMouseCursor (parts.cursors.ghostBadgeCursor ());
         ctx.surface.repaint ();

@@ -54,11 +54,6 @@ void RollClicks::ghostSweepHit (int noteId)
                 const auto* n = ctx.edits.findCachedNote (id);
                 if (n == nullptr || n->ghosted == records.ghostSweepMakesGhosts)
                     continue;
-                if (! records.ghostUndoTaken)
-                {
-                    sequence.pushUndoSnapshot ();
-                    records.ghostUndoTaken = true;
-                }
                 sequence.setNoteGhost (id, records.ghostSweepMakesGhosts);
                 changed = true;
             }

@@ -655,8 +655,8 @@ bool RollGestures::hoverExpressionPanel (juce::Point<float> p)
         if (on (layout.snap))
         {
             setHeaderTip (layout.snap, "Snap", "Expression points land on the beat grid as you draw and drag them.",
-                          lanes.snapPoints ? "TIP: Click to draw freely, off the grid."
-                                           : "TIP: Click to snap points to the grid.");
+                          lanes.laneSnap ? "TIP: Click to draw freely, off the grid."
+                                         : "TIP: Click to snap points to the grid.");
             return pointing ("Snap expression points to beat grid");
         }
         if (on (layout.lock))

@@ -50,6 +50,8 @@ bool RollGestures::rangePointPress (juce::Point<float> position)
         return false;
     rangePointDragIndex = index;
     ctx.view.focusedNoteId = peers.lfoWindow.editedNoteId ();
+    // The dragged range point is the one lit; a pitch point hovered before would stay lit too.
+    hoverPointNoteId = hoverPointIndex = -1;
     setActiveGesture ((int) GestureKind::pointEdit);
     ctx.surface.setMouseCursor (juce::MouseCursor::UpDownLeftRightResizeCursor);
     ctx.surface.repaint ();

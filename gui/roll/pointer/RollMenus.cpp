@@ -575,8 +575,8 @@ bool RollMenus::applySetPitchText (const juce::String& text)
     auto parsed = parseNoteName (text);
     if (const double edo = parseEdoPitchName (parts.pointEditing.nameGrid (), text); edo >= 0.0)
         parsed = edo;
-    // A target must be a MIDI pitch: above 127 no note could sound it.
-    if (! parsed || *parsed < 0.0 || *parsed > 127.0)
+    // A target must be a MIDI pitch: the top key with its micro-offset reaches 127.99, no higher.
+    if (! parsed || ! std::isfinite (*parsed) || *parsed < lowestTargetPitch || *parsed > highestTargetPitch)
         return false;
     const double target = *parsed;
     const auto ids = selectedIdsInOrder ();

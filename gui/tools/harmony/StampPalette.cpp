@@ -980,9 +980,13 @@ void StampPalette::mouseDown (const juce::MouseEvent& e)
     const auto L = layOut ();
     const bool folded = collapsed ();
 
-    if (e.mods.isPopupMenu () && ! folded && tab == 0 && state.chordFamilyIndex == customChordFamily)
-        if (const int i = firstHit (L.chords, at); i >= 0)
-            return openCustomChordMenu (i);
+    // With the Custom family up, a right press belongs to its chord menu alone, even where no pill lies.
+    if (e.mods.isPopupMenu () && tab == 0 && state.chordFamilyIndex == customChordFamily)
+    {
+        if (const int i = folded ? -1 : firstHit (L.chords, at); i >= 0)
+            openCustomChordMenu (i);
+        return;
+    }
 
     if (L.collapseButton.contains (at))
     {

@@ -315,6 +315,16 @@ TEST (EditorScreen, AtTwiceTheScaleTheQuickBarLeavesTheCornerButtonsTheirClicks)
         EXPECT_LE (r.getBottom (), lowestCorner) << "quick bar button " << r.toString ();
     EXPECT_LE (painted.quickBarChevronRect.getBottom (), lowestCorner);
 
+    // The first window opens the help by itself a moment after it shows, and the open help hides the
+    // corner; a slow machine reaches the click after that, so the help is closed by its cross first.
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.quickStartPending; }, 5000));
+    test::pumpMessagesFor (100);
+    if (roll.panels.helpBarOpen)
+    {
+        ASSERT_TRUE (shown.screen.click (roll, painted.helpBar.close.getCentre ()));
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.panels.helpBarOpen; })) << "the cross closed the help";
+        test::pumpMessagesFor (100);
+    }
     ASSERT_TRUE (shown.screen.click (roll, painted.statesButtonRect.getCentre ()));
     EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.statesPanelOpen; })) << "STATES took its click";
 }

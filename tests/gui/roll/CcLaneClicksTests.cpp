@@ -92,7 +92,7 @@ TEST_F (CcLaneFixture, APressAddsASnappedPointThatTheDragCarries)
     EXPECT_NEAR (points ()[0].v / step, std::round (points ()[0].v / step), 1e-6);
 
     // With Alt the value is the pointer's as it is.
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     pointer.press (at (8.0, 0.37), Mods (Mods::leftButtonModifier | Mods::altModifier));
     pointer.release (at (8.0, 0.37));
     ASSERT_EQ (points ().size (), 2u);
@@ -101,7 +101,7 @@ TEST_F (CcLaneFixture, APressAddsASnappedPointThatTheDragCarries)
 
 TEST_F (CcLaneFixture, APointStopsAtItsNeighboursAndASelectionMovesTogether)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}, {6.0, 0.8}});
     test::PointerDriver pointer (roll);
 
@@ -125,7 +125,7 @@ TEST_F (CcLaneFixture, APointStopsAtItsNeighboursAndASelectionMovesTogether)
 
 TEST_F (CcLaneFixture, RightAndDoublePressesDeleteButNeverTheLastPointAndABoxSelects)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{1.0, 0.2}, {2.0, 0.4}, {3.0, 0.6}});
     test::PointerDriver pointer (roll);
     pointer.press (at (2.0, 0.4), Mods (Mods::rightButtonModifier));
@@ -147,7 +147,7 @@ TEST_F (CcLaneFixture, RightAndDoublePressesDeleteButNeverTheLastPointAndABoxSel
 
 TEST_F (CcLaneFixture, AltPullsHandlesOutOfAPointBendsASegmentAndTakesHandlesOff)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{2.0, 0.2}, {6.0, 0.6}});
     test::PointerDriver pointer (roll);
     const auto altDown = Mods (Mods::leftButtonModifier | Mods::altModifier);
@@ -192,7 +192,7 @@ TEST_F (CcLaneFixture, AltPullsHandlesOutOfAPointBendsASegmentAndTakesHandlesOff
 
 TEST_F (CcLaneFixture, AHandlePulledFarPastTheLaneKeepsBothTipsInsideTheValueRange)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{2.0, 0.2}, {6.0, 0.6}});
     test::PointerDriver pointer (roll);
     const auto point = at (6.0, 0.6);
@@ -209,7 +209,7 @@ TEST_F (CcLaneFixture, AHandlePulledFarPastTheLaneKeepsBothTipsInsideTheValueRan
 
 TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{1.0, 0.5}, {3.0, 0.5}, {6.0, 0.5}});
     auto lanes = sequence.getCCLanesCopy ();
     for (auto& lane : lanes)
@@ -250,7 +250,7 @@ TEST_F (CcLaneFixture, DraggingAnLfosAnchorRendersItAgainOverItsNewSpan)
 // about the bent curve while the drag goes on, not only at the next point drag.
 TEST_F (CcLaneFixture, BendingTheCurveUnderAnLfoDrawsTheLfoAgainOverIt)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     test::PointerDriver pointer (roll);
     const auto altDown = Mods (Mods::leftButtonModifier | Mods::altModifier);
     struct Case
@@ -303,7 +303,7 @@ TEST_F (CcLaneFixture, BendingTheCurveUnderAnLfoDrawsTheLfoAgainOverIt)
 
 TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTheRing)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     roll.clicks.msCounter = roll.tick.msCounter = [this] { return now; };
     struct Case
     {
@@ -377,7 +377,7 @@ TEST_F (CcLaneFixture, HoldingAHandleTipRelinksOrBreaksItsPointAndTheLaneShowsTh
 
 TEST_F (CcLaneFixture, DeletedAndAddedPointsLeaveEveryLaneLfoOnItsOwnPoints)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     test::PointerDriver pointer (roll);
     auto withLfos = [this]
     {
@@ -445,7 +445,7 @@ TEST_F (CcLaneFixture, DeletedAndAddedPointsLeaveEveryLaneLfoOnItsOwnPoints)
 // handle tip, then a point within 10 px, then the curve within 12 px; elsewhere the lane's hint.
 TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{2.0, 0.2}, {6.0, 0.6}, {10.0, 0.3}});
     auto lanes = sequence.getCCLanesCopy ();
     for (auto& lane : lanes)
@@ -516,7 +516,7 @@ TEST_F (CcLaneFixture, TheHoverNamesTheHandleTipPointOrCurveThatAPressTakes)
 
 TEST_F (CcLaneFixture, ADraggedPointReachesTheModelAtEveryEvent)
 {
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     setPoints ({{1.0, 0.5}, {8.0, 0.5}});
     test::PointerDriver pointer (roll);
     pointer.press (at (1.0, 0.5));
@@ -527,4 +527,16 @@ TEST_F (CcLaneFixture, ADraggedPointReachesTheModelAtEveryEvent)
     EXPECT_NEAR (points ()[0].t, 3.0, 0.02) << "the second event within 17 ms still edits the lane";
     now += 5;
     pointer.release (at (3.0, 0.5));
+}
+
+// A middle press off every point is no left press: it adds nothing to the lane.
+TEST_F (CcLaneFixture, AMiddlePressOffThePointsAddsNoPoint)
+{
+    setPoints ({{1.0, 0.2}, {6.0, 0.8}});
+    test::PointerDriver pointer (roll);
+    const auto undos = sequence.getUndoPushCount ();
+    pointer.press (at (3.0, 0.9), Mods (Mods::middleButtonModifier));
+    pointer.release (at (3.0, 0.9));
+    EXPECT_EQ (points ().size (), 2u);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
 }

@@ -834,10 +834,12 @@ TEST_F (ChromeFixture, ARightDoublePressSweepGhostsWhatItPassesOrUnghostsFromAGh
     };
     const Mods rightDouble (Mods::rightButtonModifier);
 
-    // Over empty space: nothing changes, no undo step.
+    // Over empty space: no note changes; the press still takes the sweep's one undo step.
     auto undos = sequence.getUndoPushCount ();
     drag ({g.beatToX (8.0), y}, {g.beatToX (12.0), y}, rightDouble, 2);
-    EXPECT_EQ (sequence.getUndoPushCount (), undos);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    for (int id : ids)
+        EXPECT_FALSE (ghosted (id));
 
     // The sweep shows the arrow with the ghost badge while it lasts.
     roll.mouseDown (event ({g.beatToX (8.0), y}, rightDouble, 2));
@@ -846,6 +848,7 @@ TEST_F (ChromeFixture, ARightDoublePressSweepGhostsWhatItPassesOrUnghostsFromAGh
     roll.mouseUp (event ({g.beatToX (8.0), y}, {}));
 
     // From a plain note: every note passed and the stacked copy become ghosts, in one undo step.
+    undos = sequence.getUndoPushCount ();
     drag ({g.beatToX (1.5), y}, {g.beatToX (5.5), y}, rightDouble, 2);
     for (int id : ids)
         EXPECT_TRUE (ghosted (id));
@@ -1659,4 +1662,14 @@ TEST_F (ChromeFixture, ALanePointDragsInTimeBetweenItsNeighboursAndARightSweepEr
     EXPECT_EQ (lane ().size (), 2u) << "the first point stays";
     EXPECT_EQ (sequence.getUndoPushCount (), before + 1);
     clicks.pencilSubMode = 0;
+}
+
+// The ghost sweep's undo step is taken by its press, over notes or not.
+TEST_F (ChromeFixture, ARightDoublePressOnEmptyGridTakesTheSweepsUndoStep)
+{
+    roll.setTool (0, 0);
+    const auto& g = roll.getGeometry ();
+    const auto undos = sequence.getUndoPushCount ();
+    drag ({g.beatToX (8.0), 400.0f}, {g.beatToX (12.0), 400.0f}, Mods (Mods::rightButtonModifier), 2);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
 }

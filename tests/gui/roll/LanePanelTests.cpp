@@ -183,7 +183,7 @@ TEST_F (LanePanelFixture, HeaderButtonsFollowTheTabAndTabsSwitchTheLane)
     click (layout ().rec);
     EXPECT_NE (roll.lanePanel.state ().isArmed (ccTab, roll.getLanes ()[0].id), armed);
     click (layout ().snap);
-    EXPECT_FALSE (roll.lanePanel.state ().snapPoints);
+    EXPECT_FALSE (roll.lanePanel.state ().laneSnap);
     click (layout ().lock);
     EXPECT_TRUE (roll.lanePanel.state ().ccLockToNotes);
 

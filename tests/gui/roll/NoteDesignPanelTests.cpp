@@ -541,12 +541,12 @@ TEST_F (NoteDesignFixture, ShapeTabWritesTheNotesAtOnce)
     click (layout.widthFixed);
     EXPECT_EQ (note (other).wSrc, 0);
 
-    // A note without a source takes the target's.
+    // A note without a source takes velocity, whatever the target follows.
     editNote (target, [] (NoteData& n) { n.wSrc = 6; });
     paintOnce ();
     click (layout.widthByExpression);
     EXPECT_EQ (note (target).wSrc, 6);
-    EXPECT_EQ (note (other).wSrc, 6) << "Pan, as the target";
+    EXPECT_EQ (note (other).wSrc, 1) << "velocity, not the target's Pan";
 }
 
 TEST_F (NoteDesignFixture, TheLineThicknessReadsAsTheDesignPanelsThicknessSliderDoes)
@@ -674,9 +674,11 @@ TEST_F (NoteDesignFixture, ALaneChosenForWidthMakesEveryNoteFollowThatLane)
     {
         EXPECT_EQ (note (id).wSrc, 7);
         EXPECT_EQ (note (id).wCC, lane);
-        EXPECT_EQ (note (id).wRng, 2) << "the target's amount";
-        EXPECT_TRUE (note (id).wInv) << "and its invert";
     }
+    EXPECT_EQ (note (target).wRng, 2) << "each keeps its own amount";
+    EXPECT_TRUE (note (target).wInv) << "and its own invert";
+    EXPECT_EQ (note (other).wRng, 0);
+    EXPECT_FALSE (note (other).wInv);
     paintOnce ();
     EXPECT_FALSE (layout.widthLaneButton.isEmpty ()) << "a CC source shows its lane button";
     panel.chooseLane (false, lane);
@@ -1180,4 +1182,75 @@ TEST_F (NoteDesignFixture, ThePointerOverTheCardShowsWhatAPressThereDoes)
     EXPECT_FALSE (panel.isOnDesignPanelControl ({-10.0f, -10.0f}));
     roll.closeNoteDesignPanel ();
     EXPECT_FALSE (panel.isOnDesignPanelControl (layout.applyButton.getCentre ())) << "a closed card has none";
+}
+
+TEST_F (NoteDesignFixture, WidthByExpressionGivesVelocityToANoteWithoutASourceWhateverTheTargetFollows)
+{
+    editNote (target, [] (NoteData& n) { n.wSrc = 6; });
+    openOnTarget ();
+    click (layout.tabs[1]);
+    ASSERT_FALSE (layout.widthByExpression.isEmpty ());
+    click (layout.widthByExpression);
+    EXPECT_EQ (note (target).wSrc, 6) << "a source of its own stays";
+    EXPECT_EQ (note (other).wSrc, 1) << "a note without one takes velocity";
+}
+
+TEST_F (NoteDesignFixture, ALaneChosenForWidthKeepsEachNotesOwnRangeAndInvert)
+{
+    const int lane = sequence.addCCLane (74, "Brightness", 0);
+    roll.syncLanesFromModel ();
+    editNote (target, [] (NoteData& n) { n.wSrc = 1, n.wRng = 2, n.wInv = true; });
+    editNote (other, [] (NoteData& n) { n.wSrc = 4, n.wRng = 1, n.wInv = false; });
+    openOnTarget ();
+    click (layout.tabs[1]);
+    panel.chooseLane (true, lane); // the lane menu's answer
+    EXPECT_EQ (note (other).wSrc, 7);
+    EXPECT_EQ (note (other).wCC, lane);
+    EXPECT_EQ (note (other).wRng, 1) << "its own range";
+    EXPECT_FALSE (note (other).wInv) << "its own invert flag";
+    EXPECT_EQ (note (target).wRng, 2);
+    EXPECT_TRUE (note (target).wInv);
+}
+
+TEST_F (NoteDesignFixture, LoadingASolidSavedDesignLeavesTheGradientSwitchAsItIs)
+{
+    openOnTarget ();
+    click (layout.fillSolid);
+    click (reveal ([this] { return layout.saveDesignButton; }));
+    click (reveal ([this] { return layout.saveDesignOk; }));
+    ASSERT_EQ (roll.design.savedDesigns.size (), 1u);
+    ASSERT_FALSE (roll.design.savedDesigns[0].gradient);
+    panel.design.scroll = 0.0f;
+    paintOnce ();
+    click (layout.fillGradient);
+    ASSERT_TRUE (panel.design.gradient);
+    click (reveal (
+        [this] { return layout.savedDesignRows.empty () ? juce::Rectangle<float> () : layout.savedDesignRows[0]; }));
+    EXPECT_TRUE (panel.design.gradient) << "only a design saved as a gradient sets the switch";
+}
+
+TEST_F (NoteDesignFixture, ColourByExpressionKeepsEachNotesOwnPresetIndex)
+{
+    editNote (target, [] (NoteData& n) { n.exprGrad = 2; });
+    editNote (other, [] (NoteData& n) { n.exprGrad = 3; });
+    openOnTarget ();
+    click (layout.fillByExpression);
+    EXPECT_EQ (note (target).exprCol, 1);
+    EXPECT_EQ (note (other).exprCol, 1);
+    EXPECT_EQ (note (target).exprGrad, 2);
+    EXPECT_EQ (note (other).exprGrad, 3) << "its own preset index";
+}
+
+TEST_F (NoteDesignFixture, ACcWidthWithoutALaneTakesTheSketchsFirstLaneNotTheTargets)
+{
+    const int first = sequence.addCCLane (74, "Brightness", 0);
+    const int second = sequence.addCCLane (1, "Mod", 0); // not yet in the roll's copy of the lanes
+    editNote (target, [second] (NoteData& n) { n.wSrc = 7, n.wCC = second; });
+    openOnTarget ();
+    click (layout.tabs[1]);
+    ASSERT_FALSE (layout.widthSources[5].isEmpty ());
+    click (layout.widthSources[5]);
+    EXPECT_EQ (note (target).wCC, second) << "a lane of its own stays";
+    EXPECT_EQ (note (other).wSrc, 7);
+    EXPECT_EQ (note (other).wCC, first);
 }

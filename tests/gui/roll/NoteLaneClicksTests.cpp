@@ -28,7 +28,7 @@ struct NoteLaneFixture : test::RollNotesFixture
         roll.syncFromModel ();
         roll.setExpressionPanelOpen (true);
         roll.lanePanel.state ().activeLaneTab = pressureTab;
-        roll.lanePanel.state ().snapPoints = false;
+        roll.lanePanel.state ().laneSnap = false;
         roll.rollView.focusedNoteId = a;
         roll.rollView.selectedNoteIds = {a};
         roll.menus.menuShownOverride = [this] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>)
@@ -195,7 +195,7 @@ TEST_F (NoteLaneFixture, SelectedPointsMoveUnsnappedWhileAPointAloneSnapsAndTheF
 {
     sequence.setPressurePoints (a, {{0.0, 0.2}, {0.3, 0.4}, {0.6, 0.6}, {1.0, 0.2}});
     roll.syncFromModel ();
-    roll.lanePanel.state ().snapPoints = true;
+    roll.lanePanel.state ().laneSnap = true;
     auto& marks = roll.lanePanel.state ().expressionMarks;
     marks.selectedOwner = a;
     marks.selected = {1, 2};
@@ -211,7 +211,7 @@ TEST_F (NoteLaneFixture, SelectedPointsMoveUnsnappedWhileAPointAloneSnapsAndTheF
     // Alone, a point still lands on the grid; the first one leaves time 0 when dragged.
     marks.selected.clear ();
     marks.selectedOwner = -1;
-    roll.lanePanel.state ().snapPoints = false;
+    roll.lanePanel.state ().laneSnap = false;
     pointer.gesture (at (a, 0.0, 0.2), at (a, 0.1, 0.2));
     EXPECT_NEAR (pressure (a)[0].t, 0.1, 1e-3);
 }
@@ -287,4 +287,15 @@ TEST_F (NoteLaneFixture, SelectedLanePointsMoveByThePointersChangeAlone)
     for (const auto& point : pressure (a))
         shown << point.t << "/" << point.v << " ";
     EXPECT_TRUE (found) << "the point pressed at 0.3 lands under the pointer at 0.9: " << shown;
+}
+
+// A middle press beside the points of the current note's lane is no left press: nothing is added.
+TEST_F (NoteLaneFixture, AMiddlePressOffThePointsAddsNoLanePoint)
+{
+    const auto before = pressure (a).size ();
+    const auto undos = sequence.getUndoPushCount ();
+    pointer.press (at (a, 0.25, 0.95), Mods (Mods::middleButtonModifier));
+    pointer.release (at (a, 0.25, 0.95));
+    EXPECT_EQ (pressure (a).size (), before);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos);
 }

@@ -189,3 +189,41 @@ TEST_F (CcFixture, ThePressureMenuFollowsTheOutputModeAndAddsOneChannelPressureL
     EXPECT_EQ (pressureLanes, 1) << "the second time selects the same lane";
     EXPECT_EQ (roll.lanePanel.state ().activeCcLaneId, roll.getLanes ().back ().id);
 }
+
+// Choosing a mapped parameter that already has a lane selects that lane instead of adding another.
+TEST_F (CcFixture, ChoosingAParameterTwiceFromThePlusTabKeepsOneLaneForIt)
+{
+    host.parameterNames[3] = "Cutoff";
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    const auto before = roll.getLanes ().size ();
+    const auto press = [this] (juce::Point<float> at)
+    {
+        roll.mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at,
+                                          juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &roll, &roll, juce::Time::getCurrentTime (), at,
+                                          juce::Time::getCurrentTime (), 1, false));
+        roll.mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f, 0.0f,
+                                        0.0f, 0.0f, &roll, &roll, juce::Time::getCurrentTime (), at,
+                                        juce::Time::getCurrentTime (), 1, false));
+        paintOnce ();
+    };
+    for (int i = 0; i < 2; ++i)
+    {
+        // Each new lane's tab moves the plus tab along.
+        const auto plus = roll.lanePanel.state ().layout.plusTab;
+        ASSERT_FALSE (plus.isEmpty ());
+        done = nullptr;
+        press (plus.getCentre ());
+        ASSERT_TRUE (done != nullptr) << "the plus tab opens the chooser";
+        done (5003);
+        paintOnce ();
+        EXPECT_EQ (roll.lanePanel.state ().activeCcLaneId, roll.getLanes ().back ().id) << "the chosen lane shows";
+        // Away to the Volume lane's tab, so the second choice has to come back.
+        ASSERT_FALSE (roll.lanePanel.state ().layout.ccTabs.empty ());
+        press (roll.lanePanel.state ().layout.ccTabs.front ().getCentre ());
+        EXPECT_EQ (roll.lanePanel.state ().activeCcLaneId, laneId);
+    }
+    EXPECT_EQ (roll.getLanes ().size (), before + 1);
+    EXPECT_EQ (roll.getLanes ().back ().name, "Cutoff");
+}

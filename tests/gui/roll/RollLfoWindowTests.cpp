@@ -344,6 +344,43 @@ TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
     }
 }
 
+// Grabbing a point of the run lights that point alone: a pitch point hovered on the way is let go.
+TEST_F (LfoWindowFixture, GrabbingAPointOfTheRunLetsGoOfTheHoveredPitchPoint)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    NoteData other;
+    other.nn = 64;
+    other.start = 4.0;
+    other.len = 2.0;
+    for (const double t : {0.0, 0.5, 1.0})
+    {
+        PitchPoint p;
+        p.t = t;
+        other.PP.push_back (p);
+    }
+    const int otherId = sequence.addNote (other);
+    roll.syncFromModel ();
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto rowCentre = [&g] (double pitch) { return g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f; };
+
+    test::PointerDriver pointer (roll);
+    const juce::Point<float> over{g.beatToX (5.0), rowCentre (64.0)};
+    ASSERT_EQ (hit::pitchPointAt (roll.rollView, over.x, over.y).first, otherId);
+    roll.mouseMove (pointer.event (over, {}, false));
+    ASSERT_EQ (roll.gestures.hoverPointNoteId, otherId) << "the other note's point is lit under the pointer";
+    ASSERT_EQ (roll.gestures.hoverPointIndex, 1);
+
+    const juce::Point<float> at{g.beatToX (1.0), rowCentre (60.0) + g.pitchOffsetToDeltaY (60.0, 1.0)};
+    pointer.press (at);
+    EXPECT_EQ (roll.gestures.rangePointDragIndex, 1);
+    EXPECT_EQ (roll.gestures.hoverPointNoteId, -1);
+    EXPECT_EQ (roll.gestures.hoverPointIndex, -1);
+    pointer.release ();
+}
+
 TEST_F (LfoWindowFixture, ThePointUnderTheRunDragsInTheRollAndTheWindowPreviewsOverIt)
 {
     roll.setView (0.0f, 55.0f, 2.0f, 5.12f);

@@ -303,6 +303,62 @@ TEST_F (MenuFixture, SetPitchFromTheSelectionMenuAsksInTheRollsOwnPrompt)
     }
 }
 
+// Keys of just-ratio links belong to their pattern: the copies laid into another one take fresh
+// keys, so they do not tie onto that pattern's own links.
+TEST_F (MenuFixture, PastingIntoAnotherPatternGivesTheCopiesFreshRatioKeys)
+{
+    NoteSequence other;
+    NoteData own = noteOf (48, 0.0, 1.0);
+    own.jik = 1;
+    other.addNote (own);
+
+    NoteData from = noteOf (60, 0.0, 1.0), tuned = noteOf (67, 1.0, 1.0);
+    from.jik = 1;
+    tuned.jif = 1;
+    const int a = add (from), b = add (tuned);
+    select ({a, b});
+    roll.menus.handleNoteMenuResult (14, a); // Copy
+    roll.setSequence (other, 0.0);
+    roll.syncFromModel ();
+    roll.menus.handleNoteMenuResult (16, -1); // Paste
+
+    int pastedKey = -1, pastedFrom = -1;
+    for (const auto& n : other.getNotesCopy ())
+    {
+        if (n.nn == 60)
+            pastedKey = n.jik;
+        else if (n.nn == 67)
+            pastedFrom = n.jif;
+    }
+    ASSERT_NE (pastedKey, -1) << "the copies were laid";
+    EXPECT_NE (pastedKey, 1) << "the other pattern's own note keeps key 1 to itself";
+    EXPECT_EQ (pastedFrom, pastedKey) << "the pasted pair stays linked to each other";
+    roll.setSequence (sequence, 0.0);
+}
+
+// A target up to 127.99 is a pitch the top key can sound with its micro-offset.
+TEST_F (MenuFixture, SetPitchFromTheSelectionMenuTakesATargetAboveTheTopKeysCentre)
+{
+    const int a = add (noteOf (50, 0.0, 1.0)), b = add (noteOf (52, 1.0, 1.0));
+    select ({a, b});
+    roll.menus.handleNoteMenuResult (9, a);
+    auto* dialog = dynamic_cast<ConfirmDialog*> (roll.toolWindows.confirmDialog.get ());
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_NE (dialog->getTextField (), nullptr);
+    dialog->getTextField ()->setText ("G10 +50");
+    const auto p = dialog->getConfirmBounds ().getCentre ();
+    const auto time = juce::Time::getCurrentTime ();
+    dialog->mouseDown (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p,
+                                         juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                         juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, dialog,
+                                         dialog, time, p, time, 1, false));
+    for (const int id : {a, b})
+    {
+        EXPECT_EQ (note (id).nn, 127) << id;
+        EXPECT_NEAR (note (id).mp, 0.5, 1e-9) << id;
+    }
+}
+
 // On an equal division the prompt offers the grid's own name of the pitch; confirming it sets it.
 TEST_F (MenuFixture, SetPitchOnAnEqualDivisionTakesTheGridsOwnNames)
 {

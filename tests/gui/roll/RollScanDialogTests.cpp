@@ -367,6 +367,42 @@ TEST (ScanDialogWindow, ThePointerAndKeysChooseWhatTheScanAdds)
     folder.deleteRecursively ();
 }
 
+// A real window: the cross of the analysing box, clicked with the real pointer while a long scan
+// runs, stops the scan, and the Pencil under it draws nothing.
+TEST (ScanDialogWindow, TheAnalysingBoxsCrossStopsTheScan)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qs-scan-cancel-" + juce::Uuid ().toString ());
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("long.wav");
+    ASSERT_TRUE (sox ("-n -r 44100 -c 1 -b 16", file, "synth 300 sine 440"));
+
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    auto shown = std::make_optional (screen.show (roll, {40, 40, 1100, 800}));
+    ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 0.0, 0.0, {}, 0, false, false, 0.0, 0, 4));
+    auto& analyzer = *host.layers.getLayers ().back ()->analyzer;
+    test::pumpUntil ([&] { return ! roll.painter.painted.scanCancelRect.isEmpty (); });
+    const auto cross = roll.painter.painted.scanCancelRect;
+    ASSERT_FALSE (cross.isEmpty ()) << "the box and its cross show while the scan runs";
+    ASSERT_TRUE (analyzer.isLoading ());
+    ASSERT_TRUE (screen.click (roll, cross.getCentre ()));
+    test::pumpUntil ([&] { return ! analyzer.isLoading (); });
+    EXPECT_FALSE (analyzer.isLoading ()) << "the scan stopped";
+    EXPECT_FALSE (analyzer.isAnalysisComplete ()) << "and published nothing";
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the click drew no note";
+    roll.scans.clearActiveScan ();
+    roll.setHost (nullptr);
+    shown.reset ();
+    folder.deleteRecursively ();
+}
+
 // The tempo field is drawn in the theme's panel colour with the theme's text, light skins too.
 TEST_F (ScanDialogFixture, TheTempoFieldShowsTheThemesPanelAndText)
 {

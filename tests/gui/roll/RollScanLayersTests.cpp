@@ -315,6 +315,39 @@ TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
     EXPECT_FALSE (roll.rollView.overlays.scanOutOfMemory) << "a scan that ended well reports no failure";
 }
 
+TEST_F (ScanFixture, TheAnalysingBoxCrossStopsTheScanAndDrawsNoNote)
+{
+    // Five minutes of sound: the scan is still at work when the cross is pressed, and for a while after.
+    const auto file = folder.getChildFile ("long.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 44100 * 300);
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
+            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * i / 44100.0f));
+        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
+    }
+    ASSERT_TRUE (add (file));
+    auto& layer = last ();
+    ASSERT_TRUE (tickScans (0.0, 0.0));
+    paintOnce ();
+    const auto cross = roll.painter.painted.scanCancelRect;
+    ASSERT_FALSE (cross.isEmpty ()) << "the box and its cross are shown while the scan runs";
+    ASSERT_TRUE (layer.analyzer->isLoading ());
+    const int notes = sequence.getNoteCount ();
+    test::PointerDriver pointer (roll);
+    pointer.press (cross.getCentre ());
+    pointer.release (cross.getCentre ());
+    EXPECT_EQ (sequence.getNoteCount (), notes) << "a press on the cross draws no note";
+    // The scan may take a moment to see the request; it stops long before it could finish.
+    const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (500);
+    while (layer.analyzer->isLoading () && std::chrono::steady_clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_FALSE (layer.analyzer->isLoading ()) << "the cross asks the scan to stop";
+    EXPECT_FALSE (layer.analyzer->isAnalysisComplete ()) << "the stopped scan publishes no analysis";
+}
+
 TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
 {
     ASSERT_TRUE (add (tone ("loop.wav", 220.0f)));

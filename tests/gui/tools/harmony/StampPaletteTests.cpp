@@ -300,6 +300,20 @@ TEST_F (Palette, CreateAndTheCustomChordsMenu)
     answer (1);
     EXPECT_EQ (edited, 1);
 
+    // Anywhere else in the palette a right press ends there: no menu, no fold, no other family, no editor.
+    items.clear ();
+    edited = -2;
+    const auto layout = palette.layOut ();
+    for (const auto& r : {layout.collapseButton, layout.families[2], layout.createPill})
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        pressWith (r.getCentre (), juce::ModifierKeys::rightButtonModifier);
+    }
+    EXPECT_TRUE (items.isEmpty ());
+    EXPECT_FALSE (AppSettings::instance ().stampPanelCollapsed) << "the collapse button stays as it was";
+    EXPECT_EQ (palette.state.chordFamilyIndex, customChordFamily);
+    EXPECT_EQ (edited, -2);
+
     // A built-in family's chords have no menu: a right click picks like a left one.
     items.clear ();
     palette.state.chordFamilyIndex = 2;
