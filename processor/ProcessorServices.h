@@ -19,7 +19,7 @@ struct ProcessorPreferences
     bool highSampleCapture = false;
 };
 
-ProcessorPreferences processorPreferences (); // message thread
+ProcessorPreferences processorPreferences (); // message thread, or the host's thread that prepares
 void installModelHooks ();
 void raiseProcessPriorityOnce ();
 

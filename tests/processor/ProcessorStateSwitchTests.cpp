@@ -153,7 +153,7 @@ TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThread)
     EXPECT_EQ (seq.getPlayingStateId (), 2);
 }
 
-TEST (ProcessorBlock, AStateChosenByTheHostIsTakenUpBeforeWhatIsPostedAfterItsBlock)
+TEST (ProcessorBlock, AStateChosenByTheHostIsTakenUpByTheTurnThatDeliversAMessagePostedAfterItsBlock)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     ProcessorRig rig;
@@ -161,7 +161,8 @@ TEST (ProcessorBlock, AStateChosenByTheHostIsTakenUpBeforeWhatIsPostedAfterItsBl
     installStates (seq, 2, NotesPerState::asItsId);
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run ();
-    // The block hands the switch to the message thread at once: a message posted after it comes later.
+    // The block hands the switch to the message thread at once: the loop's turn that delivers a message
+    // posted after the block has taken it up (within that turn JUCE's queue may run first).
     const auto delivered = std::make_shared<std::atomic<bool>> (false);
     juce::MessageManager::callAsync ([delivered] { *delivered = true; });
     test::pumpUntil ([&] { return delivered->load (); });
