@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanDialog.h"
+#include "gui/tools/harmony/StampPalette.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/PointerDriver.h"
@@ -1049,4 +1050,57 @@ TEST_F (PipelineFixture, TheLoopDimStageComesBetweenTheApronAndTheLinkedGhosts)
     ASSERT_GE (dim, 0) << seen.joinIntoString (", ");
     EXPECT_GT (dim, seen.indexOf ("drawScrollApron"));
     EXPECT_LT (dim, seen.indexOf ("drawLinkedGhostNotes"));
+}
+
+namespace
+{
+float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    float most = 0.0f;
+    for (int y = area.getY (); y < area.getBottom (); ++y)
+        for (int x = area.getX (); x < area.getRight (); ++x)
+            most = juce::jmax (most, image.getPixelAt (x, y).getBrightness ());
+    return most;
+}
+} // namespace
+
+// The Stamp's palette is painted in its place among the stages, so the banner of a bypassed
+// plug-in, drawn later over the whole note area, dims it like everything else under it.
+TEST_F (PipelineFixture, TheStampPaletteLiesUnderTheBypassBannerDrawnAfterIt)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    roll.setTool (5, 0);
+    paintOnce (); // the palette follows the tool
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_TRUE (palette->isVisible ());
+    const auto area = palette->getBoundsInParent ()
+                          .getIntersection (roll.getGeometry ().noteArea ().getSmallestIntegerContainer ())
+                          .reduced (4);
+    ASSERT_FALSE (area.isEmpty ());
+    const auto open = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+    const float before = brightestIn (open, area);
+    ASSERT_GT (before, 0.6f);
+
+    host.bypassed = true;
+    const auto covered = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+    // The palette's lightest text under the banner's 0xCC0A0A14 keeps about a fifth of its light.
+    const float after = brightestIn (covered, area);
+    EXPECT_LT (after, 0.35f) << "the palette's lightest pixel under the banner is " << after << ", without it "
+                             << before;
+    roll.setHost (nullptr);
+}
+
+// The benchmark's own paint into its image counts as a paint, but neither as a full frame nor in
+// the full frames' average: one whole-roll paint is one full frame.
+TEST_F (PipelineFixture, TheBenchmarksOwnPaintAddsNoFullFrame)
+{
+    roll.benchSnapshot.on = true;
+    roll.benchSnapshot.image =
+        juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    paintOnce ();
+    roll.benchSnapshot.on = false;
+    EXPECT_EQ (roll.profile.paintCount, 2) << "the benchmark's paint is counted";
+    EXPECT_EQ (roll.profile.fullFrameCount, 1);
 }

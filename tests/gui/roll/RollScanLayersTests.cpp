@@ -314,6 +314,64 @@ TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
     EXPECT_FALSE (roll.rollView.overlays.scanOutOfMemory) << "a scan that ended well reports no failure";
 }
 
+// The analysing box is the active layer's: while another layer is still analysed in the
+// background and the active one is done, no box covers the notes.
+TEST_F (ScanFixture, OnlyTheActiveLayersAnalysisShowsTheBox)
+{
+    ASSERT_TRUE (add (tone ("first.wav", 440.0f)));
+    auto& first = last ();
+    ASSERT_TRUE (analysed (first));
+    // A longer source, so that it is still being analysed below.
+    const auto file = folder.getChildFile ("long.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 44100 * 60);
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
+            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 330.0f * i / 44100.0f));
+        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
+    }
+    ASSERT_TRUE (add (file));
+    auto& second = last ();
+    ASSERT_TRUE (host.layers.selectLayer (first.id));
+    ASSERT_TRUE (second.analyzer->isLoading ());
+    tickScans (0.0, 0.0);
+    const bool stillLoading = second.analyzer->isLoading ();
+    EXPECT_FALSE (roll.rollView.overlays.scanAnalysing) << "the box shows for a layer that is not the active one";
+    EXPECT_TRUE (stillLoading);
+    ASSERT_TRUE (analysed (second));
+}
+
+// While a layer is being analysed the roll's tick keeps running and repaints on every tick, so
+// the analysing box's percentage and bar move on.
+TEST_F (ScanFixture, TheTickRunsWhileALayerIsAnalysed)
+{
+    const auto file = folder.getChildFile ("long.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 44100 * 60);
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
+            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 330.0f * i / 44100.0f));
+        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
+    }
+    ASSERT_TRUE (add (file));
+    auto& layer = last ();
+    double now = 1000.0;
+    roll.tick.hiResMs = [&now] { return now; };
+    roll.tick.step (); // the first ticks after the start, the host's tempo taken in and settled
+    now += 1000.0;
+    roll.tick.step ();
+    now += 1000.0;
+    ASSERT_TRUE (layer.analyzer->isLoading ());
+    const bool keepsRunning = roll.tick.step ();
+    const bool stillLoading = layer.analyzer->isLoading ();
+    EXPECT_TRUE (! stillLoading || keepsRunning) << "the tick stops while the layer is still analysed";
+    ASSERT_TRUE (analysed (layer));
+}
+
 TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
 {
     ASSERT_TRUE (add (tone ("loop.wav", 220.0f)));
