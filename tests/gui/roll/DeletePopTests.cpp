@@ -311,3 +311,20 @@ TEST_F (PopFixture, TheRefreshAttachmentStaysOnceThePopsAreDone)
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
     EXPECT_TRUE (RollPaintAccess::deletePopRefreshAttached (roll));
 }
+
+// The rim is the picture's outline: opaque pixels with a clear (or outside) neighbour within
+// round(scale) pixels; the note's inside is left clear.
+TEST_F (PopFixture, ProbeTheRimMaskHoldsOnlyTheOutline)
+{
+    const auto ids = addNotes (1, 4.0);
+    roll.spawnDeletePop (ids);
+    ASSERT_EQ (roll.rollView.deletePops.size (), 1u);
+    const auto& pop = roll.rollView.deletePops.front ();
+    const auto box = deletePopArea (pop, roll.getGeometry ());
+    const auto noteCentre = juce::Point<float> (box.getCentreX (), roll.getGeometry ().pitchToY (pop.pitch)
+                                                                       + roll.getGeometry ().pixelsPerRow () * 0.5f);
+    const auto inPicture = (noteCentre - box.getPosition ()) * ((float) pop.snapshot.getWidth () / box.getWidth ());
+    ASSERT_GE (pop.snapshot.getPixelAt ((int) inPicture.x, (int) inPicture.y).getAlpha (), 250);
+    EXPECT_EQ (pop.glow.getPixelAt ((int) inPicture.x, (int) inPicture.y).getAlpha (), 0)
+        << "the middle of the note is no outline pixel";
+}

@@ -587,3 +587,15 @@ qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
         lowestPressure = std::min (lowestPressure, (double) p.v);
     EXPECT_GT (lowestPressure, 0.5) << "and it wobbles around it";
 }
+
+// The first expanded paint lays out nine buttons and turns the Extensions button on; the
+// paints after it have ten.
+TEST_F (RollExtensionsTest, ProbeTheFirstExpandedPaintHasNineButtonsAndTheNextTen)
+{
+    roll.quickBarCollapsed = false;
+    paintOnce ();
+    EXPECT_TRUE (roll.chrome.extensionsChecked);
+    EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "nine buttons at the first paint";
+    paintOnce ();
+    EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "ten from the next paint on";
+}
