@@ -145,8 +145,9 @@ bool RollPerform::step ()
     const bool rounded = keys.isRightButtonDown () || keys.isShiftDown ();
     if (! stroke.empty () && p < stroke.back ().beat - 0.5)
     {
-        // The playhead jumped back: what was painted becomes a note. Only a looping timeline has
-        // an end to carry the stroke to.
+        // The playhead jumped back: what was painted becomes a note, carried on to the timeline's
+        // end (the loop range's, while the marker is live). An unbounded timeline is no end to
+        // carry it to: the note would run a million beats.
         if (view.loopRangeOn && view.loopRangeEnd > stroke.back ().beat)
             stroke.push_back ({view.loopRangeEnd, stroke.back ().pitch, stroke.back ().exprLevel});
         makeNote (false);

@@ -202,19 +202,34 @@ TEST_F (StrikeFixture, ALabelRisesOver220MsThenDrifts)
     EXPECT_NEAR (a, 0.75f, 1e-6) << "1 - (275 / 550)^2";
 }
 
-// A stroke painted up to the loop markers' end, where the transport wraps back, becomes a note
-// that reaches that end: the wrap carries the last pitch on to the timeline's length.
+// A stroke cut by the wrap becomes a note that reaches the timeline's end, the loop's end while
+// the marker is live; with the marker ghosted the timeline is unbounded and the note ends where
+// the stroke did (not a million beats on).
 TEST_F (PerformFixture, AStrokeCutByTheWrapReachesTheTimelinesEnd)
 {
-    roll.rollView.loopEndBeat = 4.0; // the loop markers' end: the timeline is four beats long
-    roll.perform.strokeStartRequest = true;
-    at (1.0);
-    pointAt (63.0);
-    at (2.0);
-    at (3.9);
-    at (0.0); // the wrap at the loop end
-    const auto notes = sequence.getNotesCopy ();
-    ASSERT_EQ (notes.size (), 1u);
-    EXPECT_DOUBLE_EQ (notes[0].start, 1.0);
-    EXPECT_NEAR (notes[0].len, 3.0, 1e-9) << "from the stroke's start to the timeline's end";
+    struct Case
+    {
+        bool loopOn;
+        double expectedLength;
+    };
+    for (const auto c : {Case{true, 3.0}, Case{false, 2.9}})
+    {
+        SCOPED_TRACE (c.loopOn ? "loop on" : "marker ghosted");
+        sequence.clear ();
+        roll.rollView.loopEndBeat = 4.0;
+        roll.rollView.loopRangeOn = c.loopOn;
+        roll.rollView.loopRangeStart = 0.0;
+        roll.rollView.loopRangeEnd = c.loopOn ? 4.0 : 0.0; // the editor's timeline length while bounded
+        roll.perform.strokeStartRequest = true;
+        at (1.0);
+        pointAt (63.0);
+        at (2.0);
+        at (3.9);
+        at (0.0); // the wrap at the loop end
+        roll.perform.endStroke ();
+        const auto notes = sequence.getNotesCopy ();
+        ASSERT_EQ (notes.size (), 1u);
+        EXPECT_DOUBLE_EQ (notes[0].start, 1.0);
+        EXPECT_NEAR (notes[0].len, c.expectedLength, 1e-9);
+    }
 }

@@ -48,14 +48,14 @@ struct ScanFixture : test::RollFixture
         f.replaceWithText ("RIFF"); // no audio: its analysis fails, which these tests do not wait for
         return f;
     }
-    // One second of a sine at hz, as a 44.1 kHz WAV.
-    juce::File tone (const juce::String& name, float hz)
+    // Seconds of a sine at hz (one unless asked), as a 44.1 kHz WAV.
+    juce::File tone (const juce::String& name, float hz, int seconds = 1)
     {
         const auto file = folder.getChildFile (name);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> w (
             wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> buffer (1, 44100);
+        juce::AudioBuffer<float> buffer (1, 44100 * seconds);
         for (int i = 0; i < buffer.getNumSamples (); ++i)
             buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * hz * i / 44100.0f));
         w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
@@ -298,7 +298,8 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
 
 TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
 {
-    ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
+    // Long enough that the analysis is still at work at the first tick.
+    ASSERT_TRUE (add (tone ("tone.wav", 440.0f, 20)));
     auto& layer = last ();
     ASSERT_TRUE (tickScans (0.0, 0.0));
     const float shown = roll.rollView.overlays.scanProgress;
@@ -322,16 +323,7 @@ TEST_F (ScanFixture, OnlyTheActiveLayersAnalysisShowsTheBox)
     auto& first = last ();
     ASSERT_TRUE (analysed (first));
     // A longer source, so that it is still being analysed below.
-    const auto file = folder.getChildFile ("long.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (
-            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> buffer (1, 44100 * 60);
-        for (int i = 0; i < buffer.getNumSamples (); ++i)
-            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 330.0f * i / 44100.0f));
-        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
-    }
+    const auto file = tone ("long.wav", 330.0f, 60);
     ASSERT_TRUE (add (file));
     auto& second = last ();
     ASSERT_TRUE (host.layers.selectLayer (first.id));
@@ -347,16 +339,7 @@ TEST_F (ScanFixture, OnlyTheActiveLayersAnalysisShowsTheBox)
 // the analysing box's percentage and bar move on.
 TEST_F (ScanFixture, TheTickRunsWhileALayerIsAnalysed)
 {
-    const auto file = folder.getChildFile ("long.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (
-            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> buffer (1, 44100 * 60);
-        for (int i = 0; i < buffer.getNumSamples (); ++i)
-            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 330.0f * i / 44100.0f));
-        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
-    }
+    const auto file = tone ("long.wav", 330.0f, 60);
     ASSERT_TRUE (add (file));
     auto& layer = last ();
     double now = 1000.0;
