@@ -1104,3 +1104,49 @@ TEST_F (PipelineFixture, TheBenchmarksOwnPaintAddsNoFullFrame)
     EXPECT_EQ (roll.profile.paintCount, 2) << "the benchmark's paint is counted";
     EXPECT_EQ (roll.profile.fullFrameCount, 1);
 }
+
+// On the screen too: the Stamp's palette is bright while the plug-in plays and dims under the
+// bypass banner like the notes around it.
+TEST (RollRealWindow, TheStampPaletteDimsUnderTheBypassBannerOnTheScreen)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    {
+        const auto shown = screen.show (roll, {40, 40, 1100, 800});
+        ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010)));
+        roll.setTool (5, 0);
+        roll.repaint ();
+        screen.turn (250);
+        auto* palette = roll.stampPalette.get ();
+        ASSERT_NE (palette, nullptr);
+        ASSERT_TRUE (palette->isVisible ());
+        const auto local = palette->getBoundsInParent ()
+                               .getIntersection (roll.getGeometry ().noteArea ().getSmallestIntegerContainer ())
+                               .reduced (4);
+        ASSERT_FALSE (local.isEmpty ());
+        // The palette's upper part: the banner's own bright text stands in the middle of the roll.
+        const auto topLeft = test::XScreen::screenPixel (roll, local.getTopLeft ().toFloat ());
+        const juce::Rectangle<int> area (topLeft.x, topLeft.y, local.getWidth (), local.getHeight () / 3);
+        const auto bright = [&] (const juce::String& name)
+        {
+            roll.repaint ();
+            screen.turn (250);
+            const auto shot = screen.screenshot (name, area);
+            return shot.image.isValid () ? brightestIn (shot.image, shot.image.getBounds ()) : -1.0f;
+        };
+        const float before = bright ("stamp-palette-playing");
+        ASSERT_GT (before, 0.6f) << "the palette was read from the screen";
+        host.bypassed = true;
+        const float after = bright ("stamp-palette-bypassed");
+        EXPECT_LT (after, 0.35f) << "the palette's lightest pixel on the screen under the banner";
+        host.bypassed = false;
+    }
+    roll.setHost (nullptr);
+}
