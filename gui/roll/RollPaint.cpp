@@ -93,7 +93,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
         juce::Rectangle<int> ((int) noteAreaNow.getX (), rollTop, (int) noteAreaNow.getWidth (), getHeight () - rollTop)
             .expanded (1)
             .getIntersection (getLocalBounds ());
-    const bool fullFrame = clip.contains (rollArea);
+    // The benchmark's own paint is no frame of the screen: it counts as a paint only.
+    const bool fullFrame = ! benchSnapshot.painting && clip.contains (rollArea);
     if (fullFrame)
         ++profile.fullFrameCount;
     const double fullFrameStart = juce::Time::getMillisecondCounterHiRes ();
