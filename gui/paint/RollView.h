@@ -189,6 +189,8 @@ struct RollView
     std::map<int, std::vector<PitchLfo>> lfoPreviewLfos;
     bool lfoDialogShown = false;
     int lfoDialogNoteId = -1;
+    /** The pitch LFO of lfoDialogNoteId the Generator edits; -1 while it makes a new one. */
+    int lfoDialogLfoIndex = -1;
     /** The notes as they were before Quantize or ADJUST TIMING moved them. */
     std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
     bool quantizeDialogOpen = false, adjustTimingOpen = false;

@@ -634,6 +634,7 @@ void PianoRollEditor::refreshView ()
 
     const auto& windows = toolWindows;
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
+    v.lfoDialogLfoIndex = lfoWindow.editedLfoIndex ();
     lfoWindow.fillView (v.lfo);
     v.lfo.chopDialogOpen = windows.chopDialog != nullptr;
     scans.fillView (v);

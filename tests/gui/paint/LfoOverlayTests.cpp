@@ -352,9 +352,11 @@ TEST_F (LfoFixture, TheLfoTheGeneratorEditsGetsNoBaseCurve)
     const auto closed = paint ();
     view.lfoDialogShown = true;
     view.lfoDialogNoteId = 7;
+    view.lfoDialogLfoIndex = 0;
     const auto editing = paint ();
     view.lfoDialogShown = false;
     view.lfoDialogNoteId = -1;
+    view.lfoDialogLfoIndex = -1;
     const auto& g = geometry ();
     const int y = (int) std::floor (g.pitchToY (64.0) + g.pixelsPerRow () / 2.0f);
     int shownClosed = 0, differing = 0;
