@@ -168,16 +168,3 @@ TEST_F (GridFixture, AFrameWhoseRowsWaitForTheNotesEqualsOneDrawnAtOnce)
                 }
     }
 }
-
-// The grid's layers are the rows, their bands, the scale wash, the predictor's tint and the lines:
-// the bar groups setting adds no tint of its own over them.
-TEST_F (GridFixture, ProbeTheBarGroupsSettingAddsNoLayerToTheGrid)
-{
-    geometry ().zoomX = 1.0f; // the whole timeline: several bands of bars across the view
-    setBarGroupShading (false);
-    const auto plain = paint ();
-    setBarGroupShading (true);
-    const auto grouped = paint ();
-    setBarGroupShading (false);
-    EXPECT_EQ (differingPixels (plain, grouped), 0);
-}

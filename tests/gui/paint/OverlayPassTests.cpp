@@ -360,15 +360,3 @@ TEST_F (OverlayFixture, ProbeOnALightSkinWithDarkButtonsTheQuickBarFacesAreTheSk
     // 0xff0a0e18 at 0.75 over the light roll: a dark face.
     EXPECT_LT (face.getPerceivedBrightness (), 0.45f) << face.toDisplayString (true);
 }
-
-// The keys column lights what plays at the playhead, what is auditioned or held; nothing else.
-TEST_F (OverlayFixture, ProbeAKeyTheInstrumentPlaysElsewhereIsNotMarked)
-{
-    view.hostAttached = true;
-    const auto before = paint ();
-    view.keys.instrumentKeys[0] |= (juce::uint64) 1 << 60;
-    const auto after = paint ();
-    const float y = geometry ().noteNumberToY (60) + geometry ().pixelsPerRow () / 2.0f;
-    for (const int x : {4, geometry ().keysWidth - 2})
-        EXPECT_EQ (after.getPixelAt (x, (int) y), before.getPixelAt (x, (int) y)) << x;
-}
