@@ -74,11 +74,11 @@ struct NoticeCard
     float life = 0.0f, rise = 0.0f;
 };
 
-/** A deleted note's picture that swells, fades and glows for 240 ms; the glow's alpha is the
-    note's silhouette. */
+/** A deleted note's picture that swells, fades and flashes a rim for 240 ms; the rim mask is
+    opaque white on the picture's outline, clear elsewhere. */
 struct DeletePop
 {
-    juce::Image snapshot, glow;
+    juce::Image snapshot, rimMask;
     double startBeat = 0.0, pitch = 0.0;
     float offsetX = 0.0f, offsetY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
     float captureBeatWidth = 1.0f, captureRowHeight = 1.0f;
@@ -89,6 +89,9 @@ struct DeletePop
 
 /** Where a pop is drawn at the geometry: its captured box, scaled with the zoom since. Any thread. */
 juce::Rectangle<float> deletePopArea (const DeletePop& pop, const RollGeometry& geometry) noexcept;
+/** A picture's rim mask: opaque white where a pixel of alpha 128 or more has, within reach
+    pixels left, right, up or down, one that is clearer or outside the picture. Any thread. */
+juce::Image deletePopRimMask (const juce::Image& snapshot, int reach);
 /** A pop's box grown by what its swell and glow reach past it (7 % of each side and 2 px), in
     whole pixels: what its frames draw into. Any thread. */
 juce::Rectangle<int> deletePopReach (juce::Rectangle<float> box) noexcept;
