@@ -605,15 +605,16 @@ void PianoRollEditor::refreshView ()
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);
     }
-    // The first expanded bar looks at the extensions once: from then on it has the Extensions button.
-    if (! quickBarCollapsed && ! chrome.extensionsChecked)
-        markExtensionsChanged ();
     auto& bar = v.quickBar;
     bar.collapsed = quickBarCollapsed;
     bar.flipMode = quickBar.lastFlip;
     bar.helpBarTop = panels.helpBarOpen && ! menus.helpBarArea.isEmpty () ? menus.helpBarArea.getY () : -1.0f;
     bar.extensionsChecked = chrome.extensionsChecked;
     bar.extensionsButtonShown = chrome.extensionsButtonShown;
+    // The first expanded bar looks at the extensions once: this frame lays out nine buttons, and
+    // the repaint it asks for has the Extensions button.
+    if (! quickBarCollapsed && ! chrome.extensionsChecked)
+        markExtensionsChanged ();
     bar.expressionPanelActive = isExpressionPanelVisible ();
     bar.extensionPanelOpen = toolWindows.extState != nullptr && toolWindows.extState->toolPanel != nullptr;
     // The keys column's resize strip leaves the lane panel's title button, where it last painted, to it.

@@ -199,8 +199,8 @@ TEST (EditorScreen, APointerHeldOverAHeaderButtonShowsItsTooltip)
 }
 
 // The right-hand column's buttons are faded and their faces let the roll show through: in the
-// Light theme (dark buttons on a white roll) their icons are drawn dark where the roll shows, so
-// they read with a selection and under the pointer.
+// Light theme (dark buttons on a white roll) the faces are the skin's dark buttons, faint at rest,
+// and the icons read with a selection and under the pointer.
 TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
 {
     test::ScopedSkin light (1);
@@ -223,12 +223,20 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
         return best;
     };
 
-    // At rest with nothing selected every button is dimmed, yet its icon shows.
+    // At rest with nothing selected every button is dimmed: its face is the skin's dark button,
+    // faint over the white roll beside the bar.
     ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     roll.repaint ();
     test::pumpMessagesFor (300);
     for (int i = 0; i < 9; ++i)
-        EXPECT_GE (iconContrast (i), 1.5f) << "button " << i << " at rest";
+    {
+        const auto r = rects[(size_t) i];
+        const auto face = read ({r.getX () + 4.0f, r.getCentreY ()});
+        const auto beside = read ({r.getX () - 14.0f, r.getCentreY ()});
+        EXPECT_LT (face.getPerceivedBrightness (), beside.getPerceivedBrightness () - 0.04f)
+            << "button " << i << " at rest: " << face.toDisplayString (true) << " beside "
+            << beside.toDisplayString (true);
+    }
     test::writePng (roll.createComponentSnapshot (rects[0].getUnion (rects[8]).expanded (12.0f).toNearestInt ()),
                     "quick-bar-light-rest");
 

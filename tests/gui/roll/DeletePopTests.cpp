@@ -327,6 +327,7 @@ TEST_F (PopFixture, TheRimRingsTheNoteInTheAccentBrightenedOnlyWhenDark)
 TEST_F (PopFixture, AFadedPopDrawsNothing)
 {
     const auto ids = addNotes (1, 4.0);
+    test::paintRoll (roll); // the first frame lays the quick bar out before its Extensions button
     const auto empty = test::paintRoll (roll);
     roll.spawnDeletePop (ids);
     // f = 0.15 leaves opacity 0.0034 but a glow alpha of 0.02.

@@ -407,6 +407,7 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
     notes.push_back (notes.back ());
     sequence.setNotes (notes);
     roll.painter.noteSpritesEnabled = false;
+    test::paintRoll (roll); // the first frame lays the quick bar out before its Extensions button
     for (const float scale : {1.0f, 2.0f})
         for (const auto& view : {std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f)})
         {

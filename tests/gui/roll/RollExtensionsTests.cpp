@@ -181,8 +181,8 @@ TEST_F (RollExtensionsTest, TheFirstLoadWritesTheLibraryStateOnceAndStarsWhatItF
     EXPECT_EQ (starredNow (), juce::StringArray ("later"));
 }
 
-// The quick bar's first expanded frame looks at the extensions once and from then on has ten
-// buttons; a collapsed bar looks at nothing.
+// The quick bar's first expanded frame looks at the extensions once and lays out nine buttons;
+// from the next frame on it has ten. A collapsed bar looks at nothing.
 TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
 {
     roll.quickBarCollapsed = true;
@@ -192,8 +192,11 @@ TEST_F (RollExtensionsTest, TheFirstExpandedQuickBarGetsTheExtensionsButton)
     roll.quickBarCollapsed = false;
     paintOnce ();
     EXPECT_TRUE (roll.chrome.extensionsChecked);
-    EXPECT_TRUE (roll.rollView.quickBar.extensionsButtonShown);
-    EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "the tenth button is drawn";
+    EXPECT_TRUE (roll.chrome.extensionsButtonShown);
+    EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "nine buttons at the first paint";
+    EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[8].isEmpty ());
+    paintOnce ();
+    EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "the tenth button from the next paint on";
 }
 
 namespace
@@ -586,16 +589,4 @@ qvz.command({id: 'lift', title: 'Lift and chop', run: function (ctx) {
     for (const auto& p : note.ExprLFO[0].EAP)
         lowestPressure = std::min (lowestPressure, (double) p.v);
     EXPECT_GT (lowestPressure, 0.5) << "and it wobbles around it";
-}
-
-// The first expanded paint lays out nine buttons and turns the Extensions button on; the
-// paints after it have ten.
-TEST_F (RollExtensionsTest, ProbeTheFirstExpandedPaintHasNineButtonsAndTheNextTen)
-{
-    roll.quickBarCollapsed = false;
-    paintOnce ();
-    EXPECT_TRUE (roll.chrome.extensionsChecked);
-    EXPECT_TRUE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "nine buttons at the first paint";
-    paintOnce ();
-    EXPECT_FALSE (roll.painter.painted.quickBarButtonRects[9].isEmpty ()) << "ten from the next paint on";
 }
