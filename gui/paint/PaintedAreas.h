@@ -96,6 +96,8 @@ struct PaintedAreas
     juce::Rectangle<int> hoverTipBounds;
     // A pass that animates asks for another frame.
     bool repaintAgain = false;
+    // The cursor's old strip, when a frame left the cursor out.
+    juce::Rectangle<int> playheadStripAgain;
 };
 
 /** A small mark on the ruler: the beat numbers collect them, the timeline bar draws them over

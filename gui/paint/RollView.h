@@ -265,6 +265,12 @@ struct RollView
     double scanLayerDragBeats = 0.0;
     bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
 
+    /** This frame's place: the list of children over the playhead waits to be rebuilt (only a
+        frame the roll did not start itself sees it so), the frame renders the benchmark's image,
+        and the cursor's strip reaches this far each side of it. */
+    bool occludersDirty = false, paintingBenchSnapshot = false;
+    int playheadHalfWidth = 8;
+
     //==================================================================== the host and the settings
     bool soloInForce = false, monoBendOutput = false;
     /** The takes being recorded, while the host is armed. */

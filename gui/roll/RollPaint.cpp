@@ -73,6 +73,10 @@ void PianoRollEditor::paint (juce::Graphics& g)
             benchSnapshot.playheadXs.push_back (geometry.beatToXInt (rollView.playheadBeat.load ()));
     }
 
+    rollView.occludersDirty = handOver.occludersDirty;
+    rollView.paintingBenchSnapshot = benchSnapshot.painting;
+    rollView.playheadHalfWidth = playheadHalfWidth ();
+
     // The profile's scopes open before anything is drawn.
     const bool timed = tick.timingOn ();
     const double paintStart = juce::Time::getMillisecondCounterHiRes ();
@@ -157,6 +161,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
         chrome.navPopupBounds = painter.painted.navPopupBounds;
     if (std::exchange (painter.painted.repaintAgain, false))
         repaint ();
+    if (const auto strip = std::exchange (painter.painted.playheadStripAgain, {}); ! strip.isEmpty ())
+        repaint (strip);
     if (std::exchange (painter.painted.repaintAreaAgain, false))
         repaint (painter.quickActionBar.quickBarRepaintBounds ());
 

@@ -161,7 +161,7 @@ TEST (PictureSlot, LargeBitmapsAreDownsizedIntoTwoAlternatingRenderings)
 
 // A rendering keeps the picture's aspect: an aspect-2 drawing drawn 28 x 14 is rendered once at
 // twice the larger side, 56 x 28 pixels.
-TEST (PictureSlot, ProbeARenderingKeepsThePicturesAspect)
+TEST (PictureSlot, ARenderingKeepsThePicturesAspect)
 {
     const char* const wide = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 48 24" width="48" height="24">)"
                              R"(<path d="M0 0h48v24H0z" fill="currentColor"/></svg>)";
