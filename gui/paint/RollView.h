@@ -240,6 +240,10 @@ struct RollView
         governs playback (the loop's "HOST" chip). */
     bool loopSectionDiffers = false, hostLoopInCharge = false;
     double loopSectionStart = 0.0, loopSectionEnd = 0.0;
+    /** The timeline's length in beats: the loop range's end as the editor pushes it while the loop
+        marker is live, unboundedTimelineBeats while it is ghosted. Message thread. */
+    double timelineLengthBeats () const noexcept;
+    static constexpr double unboundedTimelineBeats = 999999.0;
     juce::uint32 playheadColour = 0xFFFBBF24u;
     float playheadWidth = 2.0f; // px
     int gridDivision = -1;      // -1 Auto, 0 "Bar", 1.. fixed divisions (the grid menu writes them)
