@@ -236,16 +236,14 @@ void QuickActionBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const double now = nowMs ();
     const int n = q.extensionsButtonShown ? 10 : 9;
 
-    // The bar shrinks to fit a short roll, down to 0.55 of the interface scale. Above 100 % the
-    // floor is 0.55 of the design size: a floor scaled up too ran the last buttons and the
-    // collapse chevron under the Export, STATES and help buttons, whose presses it then took.
+    // The bar shrinks to fit a short roll, down to 0.55 of the interface scale; below that it
+    // overflows (at a large scale under the corner buttons, which keep their presses).
     float avail = juce::jmin (cornerButtonsTop () - 4.0f, area.getBottom ());
     if (q.helpBarTop >= 0.0f)
         avail = juce::jmin (avail, q.helpBarTop);
     avail -= area.getY () + 8.0f * s + 6.0f;
     const float need = ((float) (n + 1) * 33.0f + (float) n * 5.0f + 4.0f + 18.0f) * s;
-    const float floor = 0.55f * juce::jmin (s, 1.0f);
-    const float k = avail > 120.0f && need > avail ? juce::jmax (avail / need * s, floor) : s;
+    const float k = avail > 120.0f && need > avail ? juce::jmax (avail / need, 0.55f) * s : s;
     markPaintStage ("  qab: after fit rule");
 
     const float bw = 36.0f * k, bh = 33.0f * k, x = width - 40.0f * k, y0 = area.getY () + 8.0f * k;

@@ -305,26 +305,52 @@ bool inside (juce::Component& outer, juce::Component& inner)
 }
 } // namespace
 
-// At 200 % in the smallest window the quick bar stops above the Export, STATES and help buttons, so
-// the STATES button takes its click.
+// At 200 % in the smallest window the quick bar shrinks no further than 0.55 of the scale and runs
+// on under the Export, STATES and help buttons drawn over it: the pointer there is the buttons', and
+// so are the clicks.
 TEST (EditorScreen, AtTwiceTheScaleTheQuickBarLeavesTheCornerButtonsTheirClicks)
 {
     test::ScopedSkin dark (0);
     ScopedStandaloneScale scale (200);
     ShownEditor shown (1200, 800);
     auto& roll = shown.editor->getPianoRoll ();
+    // The first window of the program opens the help by itself, over the corner: it goes first.
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.quickStartPending; }, 5000));
+    roll.panels.helpBarOpen = false;
     roll.repaint ();
     test::pumpMessagesFor (300);
     const auto& painted = roll.painter.painted;
     ASSERT_TRUE (test::pumpUntil ([&] { return ! painted.statesButtonRect.isEmpty (); }));
-    const auto lowestCorner =
-        painted.exportButtonRect.isEmpty () ? painted.statesButtonRect.getY () : painted.exportButtonRect.getY ();
-    for (const auto& r : painted.quickBarButtonRects)
-        EXPECT_LE (r.getBottom (), lowestCorner) << "quick bar button " << r.toString ();
-    EXPECT_LE (painted.quickBarChevronRect.getBottom (), lowestCorner);
+    EXPECT_NEAR (painted.quickBarButtonRects[0].getHeight (), 33.0f * 0.55f * 2.0f, 0.01f);
+    // A spot of a corner button with a part of the bar under it.
+    const auto spotOver = [&] (juce::Rectangle<float> corner)
+    {
+        std::vector<juce::Rectangle<float>> bar (painted.quickBarButtonRects.begin (),
+                                                 painted.quickBarButtonRects.end ());
+        bar.push_back (painted.flipButtonRect);
+        bar.push_back (painted.quickBarChevronRect);
+        for (const auto& r : bar)
+            if (const auto both = r.getIntersection (corner); ! both.isEmpty ())
+                return std::optional<juce::Point<float>> (both.getCentre ());
+        return std::optional<juce::Point<float>> ();
+    };
+    const auto& q = roll.rollView.quickBar;
+    for (const auto corner : {painted.exportButtonRect, painted.statesButtonRect, painted.helpButtonRect})
+    {
+        const auto spot = spotOver (corner);
+        ASSERT_TRUE (spot.has_value ()) << "the case: the bar runs under " << corner.toString ();
+        ASSERT_TRUE (shown.screen.moveTo (roll, *spot));
+        test::pumpMessagesFor (200);
+        EXPECT_EQ (q.hoveredButton, -1) << corner.toString ();
+        EXPECT_FALSE (q.chevronHovered) << corner.toString ();
+        EXPECT_FALSE (q.flipPairOpen) << corner.toString ();
+    }
 
-    ASSERT_TRUE (shown.screen.click (roll, painted.statesButtonRect.getCentre ()));
-    EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.statesPanelOpen; })) << "STATES took its click";
+    ASSERT_TRUE (shown.screen.click (roll, *spotOver (painted.statesButtonRect)));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.statesPanelOpen; }, 5000)) << "STATES took its click";
+    ASSERT_TRUE (shown.screen.click (roll, *spotOver (painted.helpButtonRect)));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.helpBarOpen; }, 5000)) << "help took its click";
+    EXPECT_FALSE (roll.quickBarCollapsed) << "the chevron under it was not pressed";
 }
 
 // The open help bar lies over the quick bar; at 200 % the bar reaches under the help's cross, and

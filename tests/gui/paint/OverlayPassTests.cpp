@@ -307,6 +307,38 @@ TEST_F (OverlayFixture, TheQuickBarsBoundsHoldItsButtonsWithinTheNoteColumns)
     EXPECT_TRUE (painter.quickActionBar.quickActionBarBounds ().isEmpty ()) << "no button, no bounds";
 }
 
+// A short roll shrinks the bar to fit, never below 0.55 of the interface scale: at 200 % the
+// buttons stay at least 1.1 times their design size.
+TEST_F (OverlayFixture, TheQuickBarShrinksNoFurtherThanFiftyFiveHundredthsOfTheScale)
+{
+    for (const float s : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (s);
+        geometry ().uiScale = s;
+        const auto availNow = [&]
+        {
+            const auto area = geometry ().noteArea ();
+            return juce::jmin (RollViewReader (view).cornerButtonsTop () - 4.0f, area.getBottom ())
+                   - (area.getY () + 8.0f * s) - 6.0f;
+        };
+        // Just enough room above 120 px, far less than the bar needs.
+        for (int h = 200; h < 2000; ++h)
+        {
+            geometry ().height = h;
+            if (availNow () > 125.0f)
+                break;
+        }
+        paint ();
+        paint ();
+        const float avail = availNow ();
+        const int n = view.quickBar.extensionsButtonShown ? 10 : 9;
+        const float need = ((float) (n + 1) * 33.0f + (float) n * 5.0f + 4.0f + 18.0f) * s;
+        ASSERT_GT (avail, 120.0f);
+        ASSERT_LT (avail / need, 0.55f);
+        EXPECT_NEAR (painter.painted.quickBarButtonRects[0].getHeight (), 33.0f * 0.55f * s, 0.01f);
+    }
+}
+
 // On a light skin whose buttons are dark the bar's faces are the skin's buttons.
 TEST_F (OverlayFixture, OnALightSkinWithDarkButtonsTheQuickBarFacesAreTheSkinsButtons)
 {
