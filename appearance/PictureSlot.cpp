@@ -105,30 +105,34 @@ void PictureSlot::draw (juce::Graphics& g, juce::Rectangle<float> area, bool tin
         return;
     const int side = juce::jlimit (8, 512, (int) std::ceil (juce::jmax (area.getWidth (), area.getHeight ()) * 2.0f));
 
-    juce::Image picture = image;
-    const bool render = drawable != nullptr || image.getWidth () > side || image.getHeight () > side;
-    if (render)
+    Rendering* found = nullptr;
+    for (auto& r : renderCache)
+        if (r.size == side && r.image.isValid ())
+            found = &r;
+    if (found == nullptr)
     {
-        Rendering* found = nullptr;
-        for (auto& r : renderCache)
-            if (r.size == side)
-                found = &r;
-        if (found == nullptr)
+        found = &renderCache[(size_t) (nextCacheEntry & 1)];
+        nextCacheEntry = (nextCacheEntry + 1) & 1;
+        // Rendered at the picture's own aspect: a square would hold pixels the draw squeezes away.
+        const float a = aspect;
+        const int w = juce::jmax (1, (int) std::lround (a >= 1.0f ? (float) side : (float) side * a));
+        const int h = juce::jmax (1, (int) std::lround (a >= 1.0f ? (float) side / a : (float) side));
+        juce::Image rendered;
+        if (drawable != nullptr)
         {
-            found = &renderCache[(size_t) (nextCacheEntry & 1)];
-            nextCacheEntry = (nextCacheEntry + 1) & 1;
-            juce::Image rendered (juce::Image::ARGB, side, side, true);
+            rendered = juce::Image (juce::Image::ARGB, w, h, true);
             juce::Graphics rg (rendered);
-            rg.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            if (drawable != nullptr)
-                drawable->drawWithin (rg, {0.0f, 0.0f, (float) side, (float) side},
-                                      juce::RectanglePlacement::stretchToFit, 1.0f);
-            else
-                rg.drawImage (image, {0.0f, 0.0f, (float) side, (float) side});
-            *found = {side, rendered};
+            drawable->drawWithin (rg, {0.0f, 0.0f, (float) w, (float) h}, juce::RectanglePlacement::stretchToFit, 1.0f);
         }
-        picture = found->image;
+        else if (w < image.getWidth ())
+            rendered = image.rescaled (w, h, juce::Graphics::highResamplingQuality);
+        else
+            rendered = image;
+        *found = {side, rendered};
     }
+    if (! found->image.isValid ())
+        return;
+    const juce::Image picture = found->image;
 
     const juce::Graphics::ScopedSaveState state (g);
     // A tinted picture is drawn through an alpha mask that the renderer builds over the whole clip:

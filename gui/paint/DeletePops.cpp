@@ -18,6 +18,37 @@ float deletePopCaptureScale (int batchSize, float boxWidth, float boxHeight, flo
     return (float) juce::jmin (std::sqrt (budget / pixels), (double) scaleCap);
 }
 
+juce::Image deletePopRimMask (const juce::Image& snapshot, int reach)
+{
+    const int w = snapshot.getWidth (), h = snapshot.getHeight ();
+    juce::Image mask (juce::Image::ARGB, juce::jmax (1, w), juce::jmax (1, h), true, juce::SoftwareImageType ());
+    if (w < 1 || h < 1)
+        return mask;
+    std::vector<bool> solid ((size_t) w * (size_t) h);
+    {
+        const juce::Image::BitmapData src (snapshot, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                solid[(size_t) y * (size_t) w + (size_t) x] = src.getPixelColour (x, y).getAlpha () >= 128;
+    }
+    const auto clearAt = [&] (int x, int y)
+    { return x < 0 || y < 0 || x >= w || y >= h || ! solid[(size_t) y * (size_t) w + (size_t) x]; };
+    juce::Image::BitmapData dst (mask, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            if (clearAt (x, y))
+                continue;
+            for (int d = 1; d <= reach; ++d)
+                if (clearAt (x - d, y) || clearAt (x + d, y) || clearAt (x, y - d) || clearAt (x, y + d))
+                {
+                    dst.setPixelColour (x, y, juce::Colours::white);
+                    break;
+                }
+        }
+    return mask;
+}
+
 std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& noteIds, double now)
 {
     std::vector<DeletePop> pops;
@@ -87,15 +118,7 @@ std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& n
                 paintPitchPoints (g, *note, notePaintGeometry (geometry), solo); // as the notes layer marks it
         }
 
-        pop.glow = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
-        {
-            const juce::Image::BitmapData src (pop.snapshot, juce::Image::BitmapData::readOnly);
-            juce::Image::BitmapData dst (pop.glow, juce::Image::BitmapData::writeOnly);
-            for (int y = 0; y < ih; ++y)
-                for (int x = 0; x < iw; ++x)
-                    if (src.getPixelColour (x, y).getAlpha () >= 128)
-                        dst.setPixelColour (x, y, juce::Colours::white);
-        }
+        pop.rimMask = deletePopRimMask (pop.snapshot, juce::jmax (1, juce::roundToInt (s)));
 
         pop.startBeat = note->start;
         pop.pitch = ng.exact;
@@ -158,7 +181,7 @@ void DeletePopsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
         g.setOpacity (opacity);
         g.drawImageTransformed (pop.snapshot, zoomed (1.0f + 0.05f * H));
         g.setColour (glow.withAlpha (0.9f * pop.alpha * I * I));
-        g.drawImageTransformed (pop.glow, zoomed (1.02f + 0.1f * (1.0f - I * I)), true);
+        g.drawImageTransformed (pop.rimMask, zoomed (1.02f + 0.1f * (1.0f - I * I)), true);
     }
 }
 

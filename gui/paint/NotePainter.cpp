@@ -555,10 +555,12 @@ juce::Colour NoteShapes::lfoBaseColour (const NoteData& note)
 }
 
 void RollPainter::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,
-                                     juce::Colour colour)
+                                     juce::Colour colour, int skippedLfo)
 {
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
+        if ((int) k == skippedLfo)
+            continue;
         size_t found = e.lfoLines.size ();
         for (size_t index = 0; index < e.lfoLines.size (); ++index)
             if (e.lfoLines[index].k == (int) k)
@@ -596,10 +598,14 @@ void RollPainter::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
         if (e.lfoReady && e.id == note.id && e.start == note.start && e.len == note.len)
             prebuilt = &e;
     }
+    // The LFO the open Generator edits shows its own wave; its base line would only clutter it.
+    const int edited = view.lfoDialogShown && view.lfoDialogNoteId == note.id ? view.lfoDialogLfoIndex : -1;
     if (ribbonCanvas != nullptr && prebuilt != nullptr)
-        return writeLfoLineFills (*ribbonCanvas, note, *prebuilt, colour);
+        return writeLfoLineFills (*ribbonCanvas, note, *prebuilt, colour, edited);
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
+        if ((int) k == edited)
+            continue;
         if (ribbonCanvas != nullptr)
         {
             thread_local std::vector<float> xs, tops, bottoms;

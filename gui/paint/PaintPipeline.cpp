@@ -171,10 +171,11 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawBrushPreview");
     paintOwnerPass (g, OwnerSlot::tracePreview);
     markPaintStage ("drawTracePreview");
-    // The Stamp's hover target, chord and pattern ghosts are drawn by the palette's ghost layer, a
-    // child component over the note area (gui/roll/RollStampGhosts.h), as is the palette itself.
+    // The Stamp's hover target is followed by the pointer handlers, so this stage draws nothing.
     markPaintStage ("drawStampPreview");
+    paintOwnerPass (g, OwnerSlot::stampGhosts);
     markPaintStage ("drawCustomStampGhost");
+    paintOwnerPass (g, OwnerSlot::stampPanel);
     markPaintStage ("drawStampPanel");
     paintOwnerPass (g, OwnerSlot::brushPanel);
     markPaintStage ("drawBrushPanel");

@@ -40,6 +40,15 @@ struct PaintedAreas
     HelpBar helpBar;
     // The corner buttons, banners, dialog and chips of the dialogs group.
     juce::Rectangle<float> statesButtonRect, linkButtonRect, helpButtonRect;
+    /** Whether p lies on the Export button or a corner button. They are drawn over the quick bar,
+        which a short roll at a large scale runs under them, so the pointer there is theirs. */
+    bool cornerButtonAt (juce::Point<float> p) const noexcept
+    {
+        for (const auto* r : {&exportButtonRect, &statesButtonRect, &linkButtonRect, &helpButtonRect})
+            if (r->contains (p))
+                return true;
+        return false;
+    }
     juce::Rectangle<float> keyboardBannerRect, keyboardBannerCloseRect;
     juce::Rectangle<float> synthSwapDialogRect, synthSwapConfirmRect, synthSwapCancelRect;
     juce::Rectangle<float> recArmChipBounds;
@@ -96,6 +105,8 @@ struct PaintedAreas
     juce::Rectangle<int> hoverTipBounds;
     // A pass that animates asks for another frame.
     bool repaintAgain = false;
+    // The cursor's old strip, when a frame left the cursor out.
+    juce::Rectangle<int> playheadStripAgain;
 };
 
 /** A small mark on the ruler: the beat numbers collect them, the timeline bar draws them over

@@ -99,8 +99,21 @@ void PlaybackCursorPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
             return;
     }
 
+    // Children over the playhead not yet known (a frame the roll did not start, the bench's):
+    // the cursor is left out and its old strip painted again.
+    if (view.occludersDirty)
+    {
+        if (lastPlayheadX >= 0)
+        {
+            const int hw = view.playheadHalfWidth;
+            painted.playheadStripAgain = {lastPlayheadX - hw, 0, 2 * hw, getHeight ()};
+            lastPlayheadX = -1;
+        }
+        return;
+    }
     const float x = geo.beatToX (m);
-    lastPlayheadX = (int) x;
+    if (! view.paintingBenchSnapshot)
+        lastPlayheadX = (int) x;
     g.setColour (atAlpha (colour, 0.15f * opacity));
     g.fillRect (juce::Rectangle<float> (x - 1.5f * o, top, 3.0f * o, height - top));
     g.setColour (atAlpha (colour, 0.9f * opacity));

@@ -236,32 +236,23 @@ void QuickActionBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     const double now = nowMs ();
     const int n = q.extensionsButtonShown ? 10 : 9;
 
-    // The bar shrinks to fit a short roll, down to 0.55 of the interface scale. Above 100 % the
-    // floor is 0.55 of the design size: a floor scaled up too ran the last buttons and the
-    // collapse chevron under the Export, STATES and help buttons, whose presses it then took.
+    // The bar shrinks to fit a short roll, down to 0.55 of the interface scale; below that it
+    // overflows (at a large scale under the corner buttons, which keep their presses).
     float avail = juce::jmin (cornerButtonsTop () - 4.0f, area.getBottom ());
     if (q.helpBarTop >= 0.0f)
         avail = juce::jmin (avail, q.helpBarTop);
     avail -= area.getY () + 8.0f * s + 6.0f;
     const float need = ((float) (n + 1) * 33.0f + (float) n * 5.0f + 4.0f + 18.0f) * s;
-    const float floor = 0.55f * juce::jmin (s, 1.0f);
-    const float k = avail > 120.0f && need > avail ? juce::jmax (avail / need * s, floor) : s;
+    const float k = avail > 120.0f && need > avail ? juce::jmax (avail / need, 0.55f) * s : s;
     markPaintStage ("  qab: after fit rule");
 
     const float bw = 36.0f * k, bh = 33.0f * k, x = width - 40.0f * k, y0 = area.getY () + 8.0f * k;
     const bool hasSelection = ! selectedNoteIds.empty () || focusedNoteId >= 0;
     const bool light = theme.isLight ();
-    // The faded faces show the roll through them: a theme with dark buttons on a light roll (Light)
-    // would give mid-grey faces on which no icon reads, so there the bar keeps the light buttons.
-    const bool lightFaces = light && perceivedBrightness (theme.currentSkin ().buttonBackground ()) < 0.5f;
-    const auto face = lightFaces ? juce::Colour (0xffe2e8f0u)
-                                 : theme.buttonColour (juce::Colour (light ? 0xffe2e8f0u : 0xff0a0e18u), false);
-    const auto edge = lightFaces ? juce::Colour (0xffcbd5e1u)
-                                 : theme.buttonBorderColour (juce::Colour (light ? 0xffcbd5e1u : 0xff050810u));
-    const auto sheen = lightFaces ? juce::Colour (0x10000000u)
-                                  : theme.buttonOverlayColour (juce::Colour (light ? 0x10000000u : 0x15ffffffu));
-    const auto outline = lightFaces ? juce::Colour (0xff94a3b8u)
-                                    : theme.buttonHoverColour (juce::Colour (light ? 0xff94a3b8u : 0xff475569u));
+    const auto face = theme.buttonColour (juce::Colour (light ? 0xffe2e8f0u : 0xff0a0e18u), false);
+    const auto edge = theme.buttonBorderColour (juce::Colour (light ? 0xffcbd5e1u : 0xff050810u));
+    const auto sheen = theme.buttonOverlayColour (juce::Colour (light ? 0x10000000u : 0x15ffffffu));
+    const auto outline = theme.buttonHoverColour (juce::Colour (light ? 0xff94a3b8u : 0xff475569u));
     const auto play = theme.playColour ();
     auto normalFace = [&] (juce::Rectangle<float> r, float fade, bool withSheen)
     {
@@ -283,7 +274,7 @@ void QuickActionBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
     if (! q.collapsed)
     {
         const auto clip = g.getClipBounds ();
-        const auto buttonBackground = lightFaces ? face : theme.currentSkin ().buttonBackground ();
+        const auto buttonBackground = theme.currentSkin ().buttonBackground ();
         for (int i = 0; i < n; ++i)
         {
             const juce::Rectangle<float> r (x, y0 + 38.0f * k * (float) i, bw, bh);
@@ -297,7 +288,10 @@ void QuickActionBarPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
                                * (hasSelection || active || i == 9 || gearHere ? 1.0f : 0.35f);
             juce::Path shape;
             shape.addRoundedRectangle (r, 5.0f * k);
-            drawBarShadow (g, shape, fade);
+            juce::DropShadow (
+                juce::Colours::black.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (96.0f * fade))),
+                4, {0, 3})
+                .drawForRectangle (g, r.getSmallestIntegerContainer ());
             const bool accentFace = highlighted && (hasSelection || active);
             if (accentFace)
                 fillButtonGradient (g, shape, scaledRgb (play, 0.8f));

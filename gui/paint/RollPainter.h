@@ -128,6 +128,8 @@ public:
         brushStroke,
         pitchPaint,
         tracePreview,
+        stampGhosts,
+        stampPanel,
         voiceTrace,
         statesPanel,
         statesButton,
@@ -536,7 +538,7 @@ private:
     // The fills of the LFO base lines the painting threads built for a note into canvas. Any
     // thread while the message thread paints.
     static void writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,
-                                   juce::Colour colour);
+                                   juce::Colour colour, int skippedLfo);
     // Set while the notes are drawn into an image of the roll's own; null draws through paths.
     const RibbonCanvas* ribbonCanvas = nullptr;
     void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);

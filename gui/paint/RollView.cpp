@@ -30,6 +30,11 @@ double RollView::displayedPlayheadBeat () const noexcept
     return displayPlayheadBeat >= 0.0 ? displayPlayheadBeat : ledPlayheadBeat (playheadBeat.load ());
 }
 
+double RollView::timelineLengthBeats () const noexcept
+{
+    return loopRangeOn && loopRangeEnd > 0.0 ? loopRangeEnd : unboundedTimelineBeats;
+}
+
 juce::Rectangle<float> RollView::noteAreaToBottom () const noexcept
 {
     const auto area = geometry.noteArea ();

@@ -74,11 +74,11 @@ struct NoticeCard
     float life = 0.0f, rise = 0.0f;
 };
 
-/** A deleted note's picture that swells, fades and glows for 240 ms; the glow's alpha is the
-    note's silhouette. */
+/** A deleted note's picture that swells, fades and flashes a rim for 240 ms; the rim mask is
+    opaque white on the picture's outline, clear elsewhere. */
 struct DeletePop
 {
-    juce::Image snapshot, glow;
+    juce::Image snapshot, rimMask;
     double startBeat = 0.0, pitch = 0.0;
     float offsetX = 0.0f, offsetY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
     float captureBeatWidth = 1.0f, captureRowHeight = 1.0f;
@@ -89,6 +89,9 @@ struct DeletePop
 
 /** Where a pop is drawn at the geometry: its captured box, scaled with the zoom since. Any thread. */
 juce::Rectangle<float> deletePopArea (const DeletePop& pop, const RollGeometry& geometry) noexcept;
+/** A picture's rim mask: opaque white where a pixel of alpha 128 or more has, within reach
+    pixels left, right, up or down, one that is clearer or outside the picture. Any thread. */
+juce::Image deletePopRimMask (const juce::Image& snapshot, int reach);
 /** A pop's box grown by what its swell and glow reach past it (7 % of each side and 2 px), in
     whole pixels: what its frames draw into. Any thread. */
 juce::Rectangle<int> deletePopReach (juce::Rectangle<float> box) noexcept;
@@ -189,6 +192,8 @@ struct RollView
     std::map<int, std::vector<PitchLfo>> lfoPreviewLfos;
     bool lfoDialogShown = false;
     int lfoDialogNoteId = -1;
+    /** The pitch LFO of lfoDialogNoteId the Generator edits; -1 while it makes a new one. */
+    int lfoDialogLfoIndex = -1;
     /** The notes as they were before Quantize or ADJUST TIMING moved them. */
     std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
     bool quantizeDialogOpen = false, adjustTimingOpen = false;
@@ -235,6 +240,10 @@ struct RollView
         governs playback (the loop's "HOST" chip). */
     bool loopSectionDiffers = false, hostLoopInCharge = false;
     double loopSectionStart = 0.0, loopSectionEnd = 0.0;
+    /** The timeline's length in beats: the loop range's end as the editor pushes it while the loop
+        marker is live, unboundedTimelineBeats while it is ghosted. Message thread. */
+    double timelineLengthBeats () const noexcept;
+    static constexpr double unboundedTimelineBeats = 999999.0;
     juce::uint32 playheadColour = 0xFFFBBF24u;
     float playheadWidth = 2.0f; // px
     int gridDivision = -1;      // -1 Auto, 0 "Bar", 1.. fixed divisions (the grid menu writes them)
@@ -259,6 +268,12 @@ struct RollView
     bool scanLayerDragging = false;
     double scanLayerDragBeats = 0.0;
     bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
+
+    /** This frame's place: the list of children over the playhead waits to be rebuilt (only a
+        frame the roll did not start itself sees it so), the frame renders the benchmark's image,
+        and the cursor's strip reaches this far each side of it. */
+    bool occludersDirty = false, paintingBenchSnapshot = false;
+    int playheadHalfWidth = 8;
 
     //==================================================================== the host and the settings
     bool soloInForce = false, monoBendOutput = false;

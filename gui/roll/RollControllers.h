@@ -605,6 +605,7 @@ public:
     /** The Stamp tool's Chords and Patterns palette. */
     RollStampPalette stampPalette{
         pointerContext,
+        painter,
         {chordPaletteState, stampSound, toolWindows, gestures, toolState, saveAsPattern, audition},
         toolPanelSeams};
     /** The shortcut editor's presses. */

@@ -73,6 +73,10 @@ void PianoRollEditor::paint (juce::Graphics& g)
             benchSnapshot.playheadXs.push_back (geometry.beatToXInt (rollView.playheadBeat.load ()));
     }
 
+    rollView.occludersDirty = handOver.occludersDirty;
+    rollView.paintingBenchSnapshot = benchSnapshot.painting;
+    rollView.playheadHalfWidth = playheadHalfWidth ();
+
     // The profile's scopes open before anything is drawn.
     const bool timed = tick.timingOn ();
     const double paintStart = juce::Time::getMillisecondCounterHiRes ();
@@ -93,7 +97,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
         juce::Rectangle<int> ((int) noteAreaNow.getX (), rollTop, (int) noteAreaNow.getWidth (), getHeight () - rollTop)
             .expanded (1)
             .getIntersection (getLocalBounds ());
-    const bool fullFrame = clip.contains (rollArea);
+    // The benchmark's own paint is no frame of the screen: it counts as a paint only.
+    const bool fullFrame = ! benchSnapshot.painting && clip.contains (rollArea);
     if (fullFrame)
         ++profile.fullFrameCount;
     const double fullFrameStart = juce::Time::getMillisecondCounterHiRes ();
@@ -156,6 +161,8 @@ void PianoRollEditor::paint (juce::Graphics& g)
         chrome.navPopupBounds = painter.painted.navPopupBounds;
     if (std::exchange (painter.painted.repaintAgain, false))
         repaint ();
+    if (const auto strip = std::exchange (painter.painted.playheadStripAgain, {}); ! strip.isEmpty ())
+        repaint (strip);
     if (std::exchange (painter.painted.repaintAreaAgain, false))
         repaint (painter.quickActionBar.quickBarRepaintBounds ());
 
@@ -604,15 +611,16 @@ void PianoRollEditor::refreshView ()
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);
     }
-    // The first expanded bar looks at the extensions once: from then on it has the Extensions button.
-    if (! quickBarCollapsed && ! chrome.extensionsChecked)
-        markExtensionsChanged ();
     auto& bar = v.quickBar;
     bar.collapsed = quickBarCollapsed;
     bar.flipMode = quickBar.lastFlip;
     bar.helpBarTop = panels.helpBarOpen && ! menus.helpBarArea.isEmpty () ? menus.helpBarArea.getY () : -1.0f;
     bar.extensionsChecked = chrome.extensionsChecked;
     bar.extensionsButtonShown = chrome.extensionsButtonShown;
+    // The first expanded bar looks at the extensions once: this frame lays out nine buttons, and
+    // the repaint it asks for has the Extensions button.
+    if (! quickBarCollapsed && ! chrome.extensionsChecked)
+        markExtensionsChanged ();
     bar.expressionPanelActive = isExpressionPanelVisible ();
     bar.extensionPanelOpen = toolWindows.extState != nullptr && toolWindows.extState->toolPanel != nullptr;
     // The keys column's resize strip leaves the lane panel's title button, where it last painted, to it.
@@ -633,6 +641,7 @@ void PianoRollEditor::refreshView ()
 
     const auto& windows = toolWindows;
     v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
+    v.lfoDialogLfoIndex = lfoWindow.editedLfoIndex ();
     lfoWindow.fillView (v.lfo);
     v.lfo.chopDialogOpen = windows.chopDialog != nullptr;
     scans.fillView (v);

@@ -15,6 +15,17 @@
 namespace quirkstave
 {
 
+namespace
+{
+/** Where a stroke cut by the wrap is carried to; 0 (no end) while the timeline is unbounded, which
+    would stretch the note to a million beats. */
+double boundedTimelineEnd (const RollView& view) noexcept
+{
+    const double end = view.timelineLengthBeats ();
+    return end < RollView::unboundedTimelineBeats ? end : 0.0;
+}
+} // namespace
+
 RollPerform::RollPerform (const RollPointerContext& c, RollSoundCalls& s) : ctx (c), soundCalls (s)
 {
     pointer = [this] { return ctx.surface.getMouseXYRelative ().toFloat (); };
@@ -34,8 +45,8 @@ void RollPerform::finishStroke ()
         const double p = view.playheadBeat.load ();
         // The take ends where the playhead is, even where it stopped or moved back.
         stroke.push_back ({p, rawPitchAtY (pointer ().y), expressionValue});
-        if (p < stroke.front ().beat - 0.5 && view.loopRangeOn && view.loopRangeEnd > stroke.front ().beat)
-            stroke.back ().beat = view.loopRangeEnd; // the playback wrapped
+        if (const double end = boundedTimelineEnd (view); p < stroke.front ().beat - 0.5 && end > stroke.front ().beat)
+            stroke.back ().beat = end; // the playback wrapped
         makeNote (true);
     }
     stroke.clear ();
@@ -145,10 +156,9 @@ bool RollPerform::step ()
     const bool rounded = keys.isRightButtonDown () || keys.isShiftDown ();
     if (! stroke.empty () && p < stroke.back ().beat - 0.5)
     {
-        // The playhead jumped back: what was painted becomes a note. Only a looping timeline has
-        // an end to carry the stroke to.
-        if (view.loopRangeOn && view.loopRangeEnd > stroke.back ().beat)
-            stroke.push_back ({view.loopRangeEnd, stroke.back ().pitch, stroke.back ().exprLevel});
+        // The playhead jumped back: what was painted becomes a note, carried on to the timeline's end.
+        if (const double end = boundedTimelineEnd (view); end > stroke.back ().beat)
+            stroke.push_back ({end, stroke.back ().pitch, stroke.back ().exprLevel});
         makeNote (false);
         stroke.clear ();
         stroke.push_back ({p, pitchAtY (mouse.y, false), expressionValue});

@@ -494,30 +494,34 @@ bool RollScanLayers::finishScans ()
     // may hold minutes of audio) goes once the block has let go of it.
     set->compactRetired ();
 
-    bool analysing = false;
+    // The box is the active layer's: a layer analysed in the background keeps the tick running
+    // but covers no notes. Each layer's state is read once, so the box and the tick agree.
+    const auto* active = set->activeLayer ();
+    bool analysing = false, shown = false, failed = false;
     float progress = 0.0f;
     for (const auto& layer : set->getLayers ())
-        if (layer->analyzer->isLoading () && ! std::exchange (analysing, true))
-            progress = layer->analyzer->loadProgress ();
-    auto& overlays = ctx.view.overlays;
-    bool failed = false;
-    if (const auto* active = set->activeLayer ())
     {
-        // The box follows the active layer while it is at work, else the first layer that is.
-        if (active->analyzer->isLoading ())
-            progress = active->analyzer->loadProgress ();
+        const bool loading = layer->analyzer->isLoading ();
+        analysing = analysing || loading;
+        if (layer.get () != active)
+            continue;
+        shown = loading;
+        if (loading)
+            progress = layer->analyzer->loadProgress ();
         else
-            failed = active->analyzer->loadFailed ();
+            failed = layer->analyzer->loadFailed ();
     }
-    bool changed = std::exchange (overlays.scanAnalysing, analysing) != analysing;
+    auto& overlays = ctx.view.overlays;
+    bool changed = std::exchange (overlays.scanAnalysing, shown) != shown;
     changed = std::exchange (overlays.scanProgress, progress) != progress || changed;
     changed = std::exchange (overlays.scanOutOfMemory, failed) != failed || changed;
-    if (changed)
+    // While anything analyses every tick repaints, so the bar and its shimmer move on.
+    if (changed || analysing)
         ctx.surface.repaint ();
-    if (auto* layer = set->activeLayer ())
+    if (active != nullptr)
     {
-        const auto& a = *layer->analyzer;
-        if (a.isLoading ())
+        const auto& a = *active->analyzer;
+        if (shown)
             wasRunning = true;
         else if (std::exchange (wasRunning, false))
         {

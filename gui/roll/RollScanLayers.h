@@ -72,7 +72,7 @@ public:
     void followTempo (double tempoBpm, double nowHiResMs);
     /** The roll tick's scan step: when the current layer's analysis ends, a capped source says so
         and the view centres on the pitch it found (once asked to); the progress box follows the
-        layers. True while any layer still analyses. */
+        active layer, and every tick repaints while any layer analyses. True while one does. */
     bool finishScans ();
     /** Where the view scrolls to centre a pitch (rows as the geometry has them). Any thread. */
     static float centredScrollFor (const RollGeometry& geometry, double pitch) noexcept;

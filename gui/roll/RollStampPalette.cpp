@@ -1,6 +1,7 @@
 #include "gui/roll/RollStampPalette.h"
 #include "settings/FolderLookup.h"
 
+#include "gui/paint/RollPainter.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roll/RollAudition.h"
@@ -65,12 +66,46 @@ juce::KeyPress defaultAuditionKey ()
 }
 } // namespace
 
-RollStampPalette::RollStampPalette (RollPointerContext& context, Parts p, StampPaletteCalls& c) noexcept
-    : ctx (context), parts (p), calls (c)
+RollStampPalette::RollStampPalette (RollPointerContext& context, RollPainter& rollPainter, Parts p,
+                                    StampPaletteCalls& c) noexcept
+    : ctx (context), parts (p), calls (c), painter (rollPainter)
 {
+    painter.registerPass (RollPainter::OwnerSlot::stampGhosts, ghostsPass);
+    painter.registerPass (RollPainter::OwnerSlot::stampPanel, panelPass);
 }
 
-RollStampPalette::~RollStampPalette () = default;
+RollStampPalette::~RollStampPalette ()
+{
+    painter.unregisterPass (RollPainter::OwnerSlot::stampGhosts, ghostsPass);
+    painter.unregisterPass (RollPainter::OwnerSlot::stampPanel, panelPass);
+}
+
+namespace
+{
+// A child the roll paints among its stages: its own turn after the roll's paint draws nothing
+// (alpha 0), so nothing it shows lies over what the later stages draw.
+void paintChildInPlace (juce::Component* child, juce::Graphics& g)
+{
+    if (child == nullptr || ! child->isVisible () || ! g.clipRegionIntersects (child->getBounds ()))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOrigin (child->getPosition ());
+    if (g.reduceClipRegion (child->getLocalBounds ()))
+        child->paintEntireComponent (g, true);
+}
+} // namespace
+
+void RollStampPalette::paintGhosts (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintChildInPlace (ghosts.get (), g);
+}
+
+void RollStampPalette::paintPanel (juce::Graphics& g)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    paintChildInPlace (palette.get (), g);
+}
 
 juce::KeyPress RollStampPalette::auditionKeyPress ()
 {
@@ -155,6 +190,7 @@ void RollStampPalette::sync ()
             parts.gestures.hoverHint = hint;
             ctx.surface.repaint ();
         };
+        palette->setAlpha (0.0f);
         ctx.surface.addChildComponent (*palette);
     }
 
@@ -181,6 +217,7 @@ void RollStampPalette::sync ()
     if (ghosts == nullptr)
     {
         ghosts = std::make_unique<GhostLayer> (*this, parts.sound, calls);
+        ghosts->setAlpha (0.0f);
         // Under the palette: the ghosts never cover it.
         ctx.surface.addChildComponent (*ghosts, ctx.surface.getIndexOfChildComponent (palette.get ()));
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/paint/RollPass.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -9,6 +11,7 @@ namespace quirkstave
 
 class RollAudition;
 class RollGestures;
+class RollPainter;
 class RollToolWindows;
 class SaveAsPatternPanel;
 class StampPalette;
@@ -39,7 +42,9 @@ public:
         RollAudition& audition;
     };
 
-    RollStampPalette (RollPointerContext& context, Parts parts, StampPaletteCalls& calls) noexcept;
+    /** Puts the ghosts and the palette at their stages of the roll's frame. */
+    RollStampPalette (RollPointerContext& context, RollPainter& painter, Parts parts,
+                      StampPaletteCalls& calls) noexcept;
     ~RollStampPalette ();
 
     /** Shows or hides the palette for the current tool and places it; the roll's tick calls it. */
@@ -107,6 +112,11 @@ public:
     static juce::String auditionKeyText (const juce::KeyPress& key);
 
 private:
+    // The frame's stages: the components take the pointer and keys, the roll paints them in
+    // their place so that later stages (banners, notices, modals) lie over them.
+    void paintGhosts (juce::Graphics& g);
+    void paintPanel (juce::Graphics& g);
+
     void takeChord ();
     void takePattern ();
     void saveChord (const CustomChord& chord, int index);
@@ -129,6 +139,9 @@ private:
     int patternShift = 0;
     double ghostBeat = 0.0;
     int heldIndex = -1;
+    RollPainter& painter;
+    OwnerPass<RollStampPalette, &RollStampPalette::paintGhosts> ghostsPass{*this};
+    OwnerPass<RollStampPalette, &RollStampPalette::paintPanel> panelPass{*this};
 
     JUCE_DECLARE_NON_COPYABLE (RollStampPalette)
 };

@@ -288,12 +288,11 @@ bool RollTick::step ()
         }
     }
 
-    // Scan layers: the end of an analysis (each analyser's new picture restarts the tick, so a
-    // finished one is seen).
-    parts.scans.finishScans ();
+    // Scan layers: the end of an analysis, and the tick keeps running while any layer analyses.
+    const bool analysing = parts.scans.finishScans ();
 
     // Idle: nothing moves, so the tick stops until something starts it again.
-    return parts.ctx.view.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
+    return analysing || parts.ctx.view.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
            || gestures.holdPending () || parts.clicks.timedPressPending () || parts.stampSound.keepsTickRunning ()
            || linkMessageAlpha > 0.0f || ! calls.bottomPanelSettled () || parts.toolWindows.isExpressionPanelVisible ()
            || headerTipWaiting || parts.scans.tempoChangedAt > 0.0 || parts.perform.strokeStartRequest

@@ -158,3 +158,20 @@ TEST (PictureSlot, LargeBitmapsAreDownsizedIntoTwoAlternatingRenderings)
     EXPECT_FALSE (slot.hasPicture ());
     EXPECT_EQ (slot.renderCache[0].size, 0);
 }
+
+// A rendering keeps the picture's aspect: an aspect-2 drawing drawn 28 x 14 is rendered once at
+// twice the larger side, 56 x 28 pixels.
+TEST (PictureSlot, ARenderingKeepsThePicturesAspect)
+{
+    const char* const wide = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 48 24" width="48" height="24">)"
+                             R"(<path d="M0 0h48v24H0z" fill="currentColor"/></svg>)";
+    PictureSlot slot;
+    ASSERT_TRUE (slot.loadSvgText (wide));
+    ASSERT_NEAR (slot.aspect, 2.0f, 1e-3);
+    juce::Image canvas (juce::Image::ARGB, 60, 30, true);
+    juce::Graphics g (canvas);
+    slot.draw (g, {0.0f, 0.0f, 28.0f, 14.0f}, true, juce::Colour (0xfffbbf24), 1.0f);
+    EXPECT_EQ (slot.renderCache[0].size, 56);
+    EXPECT_EQ (slot.renderCache[0].image.getWidth (), 56);
+    EXPECT_EQ (slot.renderCache[0].image.getHeight (), 28);
+}

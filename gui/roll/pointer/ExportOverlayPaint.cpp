@@ -19,8 +19,6 @@ namespace quirkstave
 
 namespace
 {
-constexpr double unboundedTimeline = 999999.0;
-
 enum Shape
 {
     allRound,
@@ -594,7 +592,7 @@ ExportRangeFacts exportRangeFacts (const ExportOverlayParts& parts)
     ExportRangeFacts facts;
     // The timeline's length: the loop's end (its markers' own, else bounded by the content) while
     // the loop is on, and no end while it is off, whatever end the markers keep.
-    facts.timelineLengthBeats = view.loopRangeOn && view.loopRangeEnd > 0.0 ? view.loopRangeEnd : unboundedTimeline;
+    facts.timelineLengthBeats = view.timelineLengthBeats ();
     facts.loopStartBeat = view.loopRangeOn ? view.loopRangeStart : 0.0;
     if (! view.selectedNoteIds.empty ())
     {

@@ -232,8 +232,11 @@ bool QuickBarClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 return false;
     if (panels.linkPanelShown () && panels.linkPanelRect.contains (p))
         return false;
-
     const auto& painted = ctx.painted;
+    // So do the corner buttons drawn over it: a press there would run a hidden quick action.
+    if (painted.cornerButtonAt (p))
+        return false;
+
     const bool inHelpBarStrip = panels.helpBarOpen && menus.helpBarArea.contains (p);
     if (! inHelpBarStrip && ! painted.quickBarChevronRect.isEmpty () && painted.quickBarChevronRect.contains (p))
     {

@@ -352,6 +352,9 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
                 underPanel = underPanel || r.contains (p);
         underPanel = underPanel || (panels.linkPanelShown () && panels.linkPanelRect.contains (p));
     }
+    // The corner buttons are drawn over the bar where it runs under them: the pointer there is theirs.
+    const bool onCorner = painted.cornerButtonAt (p);
+    underPanel = underPanel || onCorner;
     int hovered = -1;
     if (! underPanel)
         for (int i = 0; i < (int) painted.quickBarButtonRects.size () && hovered < 0; ++i)
@@ -384,7 +387,8 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
     }
 
     // The flip pair unfolds while the pointer is on either part and folds a moment after it left.
-    const bool onMain = painted.flipButtonRect.contains (p), onSide = painted.flipPairRect.contains (p);
+    const bool onMain = ! onCorner && painted.flipButtonRect.contains (p),
+               onSide = ! onCorner && painted.flipPairRect.contains (p);
     if (onMain || onSide)
     {
         if (! q.flipPairOpen || q.flipPairClosePending)
@@ -409,7 +413,7 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
         repaintBar ();
     }
 
-    if (painted.gearFlyoutRect.contains (p))
+    if (! onCorner && painted.gearFlyoutRect.contains (p))
     {
         q.gearFlyoutClosePending = false;
         hoverHint = juce::String (gearTargetNames[juce::jlimit (0, 7, q.gearFlyoutButton)]) + " settings";
@@ -423,7 +427,7 @@ bool RollGestures::hoverQuickBar (juce::Point<float> p)
         repaintBar ();
     }
 
-    const bool onToggle = painted.quickBarChevronRect.contains (p);
+    const bool onToggle = ! onCorner && painted.quickBarChevronRect.contains (p);
     if (onToggle != q.chevronHovered)
     {
         q.chevronHovered = onToggle;

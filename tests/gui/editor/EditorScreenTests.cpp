@@ -199,8 +199,8 @@ TEST (EditorScreen, APointerHeldOverAHeaderButtonShowsItsTooltip)
 }
 
 // The right-hand column's buttons are faded and their faces let the roll show through: in the
-// Light theme (dark buttons on a white roll) their icons are drawn dark where the roll shows, so
-// they read with a selection and under the pointer.
+// Light theme (dark buttons on a white roll) the faces are the skin's dark buttons, faint at rest,
+// and the icons read with a selection and under the pointer.
 TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
 {
     test::ScopedSkin light (1);
@@ -223,12 +223,20 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
         return best;
     };
 
-    // At rest with nothing selected every button is dimmed, yet its icon shows.
+    // At rest with nothing selected every button is dimmed: its face is the skin's dark button,
+    // faint over the white roll beside the bar.
     ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
     roll.repaint ();
     test::pumpMessagesFor (300);
     for (int i = 0; i < 9; ++i)
-        EXPECT_GE (iconContrast (i), 1.5f) << "button " << i << " at rest";
+    {
+        const auto r = rects[(size_t) i];
+        const auto face = read ({r.getX () + 4.0f, r.getCentreY ()});
+        const auto beside = read ({r.getX () - 14.0f, r.getCentreY ()});
+        EXPECT_LT (face.getPerceivedBrightness (), beside.getPerceivedBrightness () - 0.04f)
+            << "button " << i << " at rest: " << face.toDisplayString (true) << " beside "
+            << beside.toDisplayString (true);
+    }
     test::writePng (roll.createComponentSnapshot (rects[0].getUnion (rects[8]).expanded (12.0f).toNearestInt ()),
                     "quick-bar-light-rest");
 
@@ -297,36 +305,52 @@ bool inside (juce::Component& outer, juce::Component& inner)
 }
 } // namespace
 
-// At 200 % in the smallest window the quick bar stops above the Export, STATES and help buttons, so
-// the STATES button takes its click.
+// At 200 % in the smallest window the quick bar shrinks no further than 0.55 of the scale and runs
+// on under the Export, STATES and help buttons drawn over it: the pointer there is the buttons', and
+// so are the clicks.
 TEST (EditorScreen, AtTwiceTheScaleTheQuickBarLeavesTheCornerButtonsTheirClicks)
 {
     test::ScopedSkin dark (0);
     ScopedStandaloneScale scale (200);
     ShownEditor shown (1200, 800);
     auto& roll = shown.editor->getPianoRoll ();
+    // The first window of the program opens the help by itself, over the corner: it goes first.
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.quickStartPending; }, 5000));
+    roll.panels.helpBarOpen = false;
     roll.repaint ();
     test::pumpMessagesFor (300);
     const auto& painted = roll.painter.painted;
     ASSERT_TRUE (test::pumpUntil ([&] { return ! painted.statesButtonRect.isEmpty (); }));
-    const auto lowestCorner =
-        painted.exportButtonRect.isEmpty () ? painted.statesButtonRect.getY () : painted.exportButtonRect.getY ();
-    for (const auto& r : painted.quickBarButtonRects)
-        EXPECT_LE (r.getBottom (), lowestCorner) << "quick bar button " << r.toString ();
-    EXPECT_LE (painted.quickBarChevronRect.getBottom (), lowestCorner);
-
-    // The first window opens the help by itself a moment after it shows, and the open help hides the
-    // corner; a slow machine reaches the click after that, so the help is closed by its cross first.
-    ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.quickStartPending; }, 5000));
-    test::pumpMessagesFor (100);
-    if (roll.panels.helpBarOpen)
+    EXPECT_NEAR (painted.quickBarButtonRects[0].getHeight (), 33.0f * 0.55f * 2.0f, 0.01f);
+    // A spot of a corner button with a part of the bar under it.
+    const auto spotOver = [&] (juce::Rectangle<float> corner)
     {
-        ASSERT_TRUE (shown.screen.click (roll, painted.helpBar.close.getCentre ()));
-        ASSERT_TRUE (test::pumpUntil ([&] { return ! roll.panels.helpBarOpen; })) << "the cross closed the help";
-        test::pumpMessagesFor (100);
+        std::vector<juce::Rectangle<float>> bar (painted.quickBarButtonRects.begin (),
+                                                 painted.quickBarButtonRects.end ());
+        bar.push_back (painted.flipButtonRect);
+        bar.push_back (painted.quickBarChevronRect);
+        for (const auto& r : bar)
+            if (const auto both = r.getIntersection (corner); ! both.isEmpty ())
+                return std::optional<juce::Point<float>> (both.getCentre ());
+        return std::optional<juce::Point<float>> ();
+    };
+    const auto& q = roll.rollView.quickBar;
+    for (const auto corner : {painted.exportButtonRect, painted.statesButtonRect, painted.helpButtonRect})
+    {
+        const auto spot = spotOver (corner);
+        ASSERT_TRUE (spot.has_value ()) << "the case: the bar runs under " << corner.toString ();
+        ASSERT_TRUE (shown.screen.moveTo (roll, *spot));
+        test::pumpMessagesFor (200);
+        EXPECT_EQ (q.hoveredButton, -1) << corner.toString ();
+        EXPECT_FALSE (q.chevronHovered) << corner.toString ();
+        EXPECT_FALSE (q.flipPairOpen) << corner.toString ();
     }
-    ASSERT_TRUE (shown.screen.click (roll, painted.statesButtonRect.getCentre ()));
-    EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.statesPanelOpen; })) << "STATES took its click";
+
+    ASSERT_TRUE (shown.screen.click (roll, *spotOver (painted.statesButtonRect)));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.statesPanelOpen; }, 5000)) << "STATES took its click";
+    ASSERT_TRUE (shown.screen.click (roll, *spotOver (painted.helpButtonRect)));
+    EXPECT_TRUE (test::pumpUntil ([&] { return roll.panels.helpBarOpen; }, 5000)) << "help took its click";
+    EXPECT_FALSE (roll.quickBarCollapsed) << "the chevron under it was not pressed";
 }
 
 // The open help bar lies over the quick bar; at 200 % the bar reaches under the help's cross, and

@@ -344,6 +344,33 @@ TEST_F (LfoFixture, PointHandlesGiveWayToTheNotesLfoAndToTheirDraggedSegment)
     }
 }
 
+// While the LFO Generator edits a note's LFO, that LFO's base curve (the note's own curve under
+// it, drawn faint) is left out: where the wave is far from the base, the base line shows with the
+// Generator closed and not while it edits the LFO.
+TEST_F (LfoFixture, TheLfoTheGeneratorEditsGetsNoBaseCurve)
+{
+    const auto closed = paint ();
+    view.lfoDialogShown = true;
+    view.lfoDialogNoteId = 7;
+    view.lfoDialogLfoIndex = 0;
+    const auto editing = paint ();
+    view.lfoDialogShown = false;
+    view.lfoDialogNoteId = -1;
+    view.lfoDialogLfoIndex = -1;
+    const auto& g = geometry ();
+    const int y = (int) std::floor (g.pitchToY (64.0) + g.pixelsPerRow () / 2.0f);
+    int shownClosed = 0, differing = 0;
+    // The wave's peaks and troughs, half a semitone (8 px) off the base line.
+    for (const double beat : {5.125, 5.375, 5.625, 5.875, 6.125, 6.375, 6.625, 6.875})
+    {
+        const int x = (int) g.beatToX (beat);
+        shownClosed += closed.getPixelAt (x, y) != closed.getPixelAt (x, y - 4) ? 1 : 0;
+        differing += closed.getPixelAt (x, y) != editing.getPixelAt (x, y) ? 1 : 0;
+    }
+    ASSERT_GE (shownClosed, 6) << "the base line shows under the wave";
+    EXPECT_GE (differing, 6) << "the edited LFO's base line is still drawn";
+}
+
 TEST_F (LfoFixture, TheRibbonsBandTopsAreForgottenPastFourThousandAndNinetySixPlaces)
 {
     // 4,200 bent notes with an LFO each, all in view: the places are forgotten once more than

@@ -1,4 +1,5 @@
 #include "gui/paint/RollQueries.h"
+#include "gui/paint/RollViewReader.h"
 #include "tests/gui/paint/PassFixture.h"
 
 using namespace quirkstave;
@@ -304,4 +305,58 @@ TEST_F (OverlayFixture, TheQuickBarsBoundsHoldItsButtonsWithinTheNoteColumns)
     view.quickBar.collapsed = true;
     paint ();
     EXPECT_TRUE (painter.quickActionBar.quickActionBarBounds ().isEmpty ()) << "no button, no bounds";
+}
+
+// A short roll shrinks the bar to fit, never below 0.55 of the interface scale: at 200 % the
+// buttons stay at least 1.1 times their design size.
+TEST_F (OverlayFixture, TheQuickBarShrinksNoFurtherThanFiftyFiveHundredthsOfTheScale)
+{
+    for (const float s : {1.0f, 2.0f})
+    {
+        SCOPED_TRACE (s);
+        geometry ().uiScale = s;
+        const auto availNow = [&]
+        {
+            const auto area = geometry ().noteArea ();
+            return juce::jmin (RollViewReader (view).cornerButtonsTop () - 4.0f, area.getBottom ())
+                   - (area.getY () + 8.0f * s) - 6.0f;
+        };
+        // Just enough room above 120 px, far less than the bar needs.
+        for (int h = 200; h < 2000; ++h)
+        {
+            geometry ().height = h;
+            if (availNow () > 125.0f)
+                break;
+        }
+        paint ();
+        paint ();
+        const float avail = availNow ();
+        const int n = view.quickBar.extensionsButtonShown ? 10 : 9;
+        const float need = ((float) (n + 1) * 33.0f + (float) n * 5.0f + 4.0f + 18.0f) * s;
+        ASSERT_GT (avail, 120.0f);
+        ASSERT_LT (avail / need, 0.55f);
+        EXPECT_NEAR (painter.painted.quickBarButtonRects[0].getHeight (), 33.0f * 0.55f * s, 0.01f);
+    }
+}
+
+// On a light skin whose buttons are dark the bar's faces are the skin's buttons.
+TEST_F (OverlayFixture, OnALightSkinWithDarkButtonsTheQuickBarFacesAreTheSkinsButtons)
+{
+    auto& theme = Theme::get ();
+    int verdant = -1;
+    for (int i = 0; i < (int) theme.skins ().size (); ++i)
+        if (theme.skins ()[(size_t) i].name == juce::String ("Verdant"))
+            verdant = i;
+    ASSERT_GE (verdant, 0);
+    theme.setSkinIndex (verdant);
+    ASSERT_TRUE (theme.isLight ());
+    view.focusedNoteId = 1; // a selection: the faces at 0.75 of full opacity
+    view.quickBar.opacity = 1.0f;
+    paint ();
+    const auto frame = paint ();
+    const auto r = painter.painted.quickBarButtonRects[0];
+    ASSERT_FALSE (r.isEmpty ());
+    const auto face = frame.getPixelAt ((int) r.getX () + 5, (int) r.getY () + 6);
+    // 0xff0a0e18 at 0.75 over the light roll: a dark face.
+    EXPECT_LT (face.getPerceivedBrightness (), 0.45f) << face.toDisplayString (true);
 }

@@ -164,7 +164,7 @@ TEST_F (PopFixture, ACraftedSelectionStaysInsideThePixelBudgets)
     {
         const double pixels = (double) pop.snapshot.getWidth () * pop.snapshot.getHeight ();
         EXPECT_LE (pixels, deletePopNotePixels * 1.01);
-        EXPECT_EQ (pop.glow.getBounds (), pop.snapshot.getBounds ());
+        EXPECT_EQ (pop.rimMask.getBounds (), pop.snapshot.getBounds ());
         total += pixels;
     }
     EXPECT_LE (total, deletePopBatchPixels * 1.01);
@@ -238,9 +238,9 @@ TEST_F (PopFixture, TheUndoAndRedoKeysEndThePopsOfTheNotesTheyBringBack)
     }
 }
 
-// The glow covers the note's whole silhouette, in the accent brightened by 0.5 when it is dark
-// and as it is when it is light.
-TEST_F (PopFixture, TheGlowCoversTheWholeNoteInTheAccentBrightenedOnlyWhenDark)
+// The rim is a ring on the note's outline, not its whole body, in the accent brightened by 0.5
+// when it is dark and as it is when it is light.
+TEST_F (PopFixture, TheRimRingsTheNoteInTheAccentBrightenedOnlyWhenDark)
 {
     auto& theme = Theme::get ();
     const int skinBefore = theme.skinIndex ();
@@ -248,7 +248,7 @@ TEST_F (PopFixture, TheGlowCoversTheWholeNoteInTheAccentBrightenedOnlyWhenDark)
     theme.setSkinIndex (Theme::customSkinIndex ());
     struct Case
     {
-        juce::uint32 accent, glow;
+        juce::uint32 accent, rim;
     };
     // 0xff203040: each channel 255 - (255 - c) / 1.5, truncated.
     for (const auto& c : {Case{0xff203040u, 0xff6a757fu}, Case{0xfffbbf24u, 0xfffbbf24u}})
@@ -258,24 +258,65 @@ TEST_F (PopFixture, TheGlowCoversTheWholeNoteInTheAccentBrightenedOnlyWhenDark)
         const auto ids = addNotes (1, 4.0);
         roll.spawnDeletePop (ids);
         ASSERT_EQ (roll.rollView.deletePops.size (), 1u);
-        const auto pop = roll.rollView.deletePops.front ();
         sequence.setNotes ({});
         roll.syncFromModel ();
 
-        // At its start the glow is at 0.9 over the note, 1.02 times its size about its centre.
-        const auto frame = test::paintRoll (roll);
+        // At its start the rim is at 0.9 over the picture: what it adds is the frame with it less
+        // the frame without it.
+        const auto withRim = test::paintRoll (roll);
+        auto& pop = roll.rollView.deletePops.front ();
+        const auto mask = pop.rimMask;
+        pop.rimMask = juce::Image (juce::Image::ARGB, mask.getWidth (), mask.getHeight (), true);
+        const auto withoutRim = test::paintRoll (roll);
+        pop.rimMask = mask;
+
         const auto box = deletePopArea (pop, roll.getGeometry ());
         const auto noteCentre =
             juce::Point<float> (box.getCentreX (), (float) roll.getGeometry ().pitchToY (pop.pitch)
                                                        + roll.getGeometry ().pixelsPerRow () * 0.5f);
         const auto inPicture = (noteCentre - box.getPosition ()) * ((float) pop.snapshot.getWidth () / box.getWidth ());
-        const auto body = pop.snapshot.getPixelAt ((int) inPicture.x, (int) inPicture.y);
-        ASSERT_GE (body.getAlpha (), 250) << "the probe lies on the note's body";
-        const auto expected = body.interpolatedWith (juce::Colour (c.glow), 0.9f);
-        const auto seen = frame.getPixelAt ((int) noteCentre.x, (int) noteCentre.y);
-        EXPECT_NEAR (seen.getRed (), expected.getRed (), 6);
-        EXPECT_NEAR (seen.getGreen (), expected.getGreen (), 6);
-        EXPECT_NEAR (seen.getBlue (), expected.getBlue (), 6);
+        ASSERT_GE (pop.snapshot.getPixelAt ((int) inPicture.x, (int) inPicture.y).getAlpha (), 250)
+            << "the probe lies on the note's body";
+        EXPECT_EQ (withRim.getPixelAt ((int) noteCentre.x, (int) noteCentre.y),
+                   withoutRim.getPixelAt ((int) noteCentre.x, (int) noteCentre.y))
+            << "the middle of the note gets no rim";
+
+        // The rim touches far fewer pixels than the note covers; where it touches most, it moves
+        // the pixel towards its colour in every channel alike.
+        int ringed = 0, body = 0, most = 0;
+        juce::Point<int> strongest;
+        const auto area = box.getSmallestIntegerContainer ().expanded (2);
+        const auto rim = juce::Colour (c.rim);
+        for (int y = area.getY (); y < area.getBottom (); ++y)
+            for (int x = area.getX (); x < area.getRight (); ++x)
+            {
+                const auto a = withRim.getPixelAt (x, y), b = withoutRim.getPixelAt (x, y);
+                const int change = std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+                                   + std::abs (a.getBlue () - b.getBlue ());
+                ringed += change > 6 ? 1 : 0;
+                if (change > most)
+                    most = change, strongest = {x, y};
+            }
+        for (int y = 0; y < pop.snapshot.getHeight (); ++y)
+            for (int x = 0; x < pop.snapshot.getWidth (); ++x)
+                body += pop.snapshot.getPixelAt (x, y).getAlpha () >= 128 ? 1 : 0;
+        ASSERT_GT (ringed, 0) << "the rim shows";
+        EXPECT_LT (ringed, body / 2) << "a ring, not the whole note";
+        const auto a = withRim.getPixelAt (strongest.x, strongest.y);
+        const auto b = withoutRim.getPixelAt (strongest.x, strongest.y);
+        const int channels[3][3] = {{a.getRed (), b.getRed (), rim.getRed ()},
+                                    {a.getGreen (), b.getGreen (), rim.getGreen ()},
+                                    {a.getBlue (), b.getBlue (), rim.getBlue ()}};
+        int widest = 0;
+        for (int k = 1; k < 3; ++k)
+            if (std::abs (channels[k][2] - channels[k][1]) > std::abs (channels[widest][2] - channels[widest][1]))
+                widest = k;
+        const float share =
+            (float) (channels[widest][0] - channels[widest][1]) / (float) (channels[widest][2] - channels[widest][1]);
+        EXPECT_GT (share, 0.3f) << "the rim's colour reaches the pixel";
+        for (const auto& ch : channels)
+            EXPECT_NEAR ((float) ch[0], (float) ch[1] + share * (float) (ch[2] - ch[1]), 6.0f)
+                << "towards the rim's colour";
         roll.clearDeletePops ();
     }
     theme.setCustomColour (2, accentBefore);
@@ -286,6 +327,7 @@ TEST_F (PopFixture, TheGlowCoversTheWholeNoteInTheAccentBrightenedOnlyWhenDark)
 TEST_F (PopFixture, AFadedPopDrawsNothing)
 {
     const auto ids = addNotes (1, 4.0);
+    test::paintRoll (roll); // the first frame lays the quick bar out before its Extensions button
     const auto empty = test::paintRoll (roll);
     roll.spawnDeletePop (ids);
     // f = 0.15 leaves opacity 0.0034 but a glow alpha of 0.02.
@@ -310,4 +352,54 @@ TEST_F (PopFixture, TheRefreshAttachmentStaysOnceThePopsAreDone)
     EXPECT_TRUE (roll.rollView.deletePops.empty ());
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (30);
     EXPECT_TRUE (RollPaintAccess::deletePopRefreshAttached (roll));
+}
+
+// The rim is the picture's outline: opaque pixels with a clear (or outside) neighbour within
+// round(scale) pixels; the note's inside is left clear.
+TEST_F (PopFixture, TheRimMaskHoldsOnlyTheOutline)
+{
+    const auto ids = addNotes (1, 4.0);
+    roll.spawnDeletePop (ids);
+    ASSERT_EQ (roll.rollView.deletePops.size (), 1u);
+    const auto& pop = roll.rollView.deletePops.front ();
+    const auto box = deletePopArea (pop, roll.getGeometry ());
+    const auto noteCentre = juce::Point<float> (box.getCentreX (), roll.getGeometry ().pitchToY (pop.pitch)
+                                                                       + roll.getGeometry ().pixelsPerRow () * 0.5f);
+    const auto inPicture = (noteCentre - box.getPosition ()) * ((float) pop.snapshot.getWidth () / box.getWidth ());
+    ASSERT_GE (pop.snapshot.getPixelAt ((int) inPicture.x, (int) inPicture.y).getAlpha (), 250);
+    EXPECT_EQ (pop.rimMask.getPixelAt ((int) inPicture.x, (int) inPicture.y).getAlpha (), 0)
+        << "the middle of the note is no outline pixel";
+    // Up the picture's middle column: the first solid pixel from the top is outline, white.
+    const int x = (int) inPicture.x;
+    int top = 0;
+    while (top < pop.snapshot.getHeight () && pop.snapshot.getPixelAt (x, top).getAlpha () < 128)
+        ++top;
+    ASSERT_LT (top, (int) inPicture.y);
+    EXPECT_EQ (pop.rimMask.getPixelAt (x, top), juce::Colours::white);
+    EXPECT_EQ (pop.rimMask.getPixelAt (x, juce::jmax (0, top - 1)).getAlpha (), 0) << "nothing outside the note";
+}
+
+// The mask's rule on a small picture: a solid 5 x 5 square, reach 1 and 2.
+TEST (DeletePopRim, TheOutlineReachesRoundScalePixelsIn)
+{
+    juce::Image square (juce::Image::ARGB, 7, 7, true);
+    for (int y = 1; y < 6; ++y)
+        for (int x = 1; x < 6; ++x)
+            square.setPixelAt (x, y, juce::Colours::red);
+    struct Case
+    {
+        int reach, ringPixels;
+    };
+    for (const auto c : {Case{1, 16}, Case{2, 24}})
+    {
+        SCOPED_TRACE (c.reach);
+        const auto mask = deletePopRimMask (square, c.reach);
+        int ring = 0;
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 7; ++x)
+                ring += mask.getPixelAt (x, y).getAlpha () == 255 ? 1 : 0;
+        EXPECT_EQ (ring, c.ringPixels);
+        EXPECT_EQ (mask.getPixelAt (0, 0).getAlpha (), 0) << "outside the square";
+        EXPECT_EQ (mask.getPixelAt (3, 3).getAlpha (), 0) << "its middle";
+    }
 }

@@ -89,6 +89,7 @@ TEST (ExportOverlayPaint, AClosedOverlayDrawsNothingAndAnOpenOneDimsTheRollAroun
     auto& image = t.image;
     const auto at = [&t] (juce::Point<float> p) { return t.at (p); };
     const auto show = [&t] { t.show (); };
+    show (); // the first frame lays the quick bar out before its Extensions button
     show ();
     const auto closed = image;
     overlay.open ();

@@ -51,6 +51,7 @@ struct ImagePanelFixture : test::RollFixture
 
 TEST_F (ImagePanelFixture, AClosedPanelOrNoPictureDrawsNothing)
 {
+    paintOnce (); // the first frame lays the quick bar out before its Extensions button
     const auto without = paintOnce ();
     roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red));
     view.imagePanelOpen = false;

@@ -131,6 +131,7 @@ TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteShowsTheThemesColoursAndApply
                       n.colStops.clear ();
                   });
         roll.rollView.selectedNoteIds.clear ();
+        paintOnce (); // the first frame lays the quick bar out before its Extensions button
         const auto before = paintOnce ();
 
         roll.rollView.selectedNoteIds = {target};

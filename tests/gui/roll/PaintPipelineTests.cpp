@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollScanDialog.h"
+#include "gui/tools/harmony/StampPalette.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/PointerDriver.h"
@@ -406,6 +407,7 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
     notes.push_back (notes.back ());
     sequence.setNotes (notes);
     roll.painter.noteSpritesEnabled = false;
+    test::paintRoll (roll); // the first frame lays the quick bar out before its Extensions button
     for (const float scale : {1.0f, 2.0f})
         for (const auto& view : {std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f)})
         {
@@ -1049,6 +1051,105 @@ TEST_F (PipelineFixture, TheLoopDimStageComesBetweenTheApronAndTheLinkedGhosts)
     ASSERT_GE (dim, 0) << seen.joinIntoString (", ");
     EXPECT_GT (dim, seen.indexOf ("drawScrollApron"));
     EXPECT_LT (dim, seen.indexOf ("drawLinkedGhostNotes"));
+}
+
+namespace
+{
+float brightestIn (const juce::Image& image, juce::Rectangle<int> area)
+{
+    float most = 0.0f;
+    for (int y = area.getY (); y < area.getBottom (); ++y)
+        for (int x = area.getX (); x < area.getRight (); ++x)
+            most = juce::jmax (most, image.getPixelAt (x, y).getBrightness ());
+    return most;
+}
+} // namespace
+
+// The Stamp's palette is painted in its place among the stages, so the banner of a bypassed
+// plug-in, drawn later over the whole note area, dims it like everything else under it.
+TEST_F (PipelineFixture, TheStampPaletteLiesUnderTheBypassBannerDrawnAfterIt)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    roll.setTool (5, 0);
+    paintOnce (); // the palette follows the tool
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_TRUE (palette->isVisible ());
+    const auto area = palette->getBoundsInParent ()
+                          .getIntersection (roll.getGeometry ().noteArea ().getSmallestIntegerContainer ())
+                          .reduced (4);
+    ASSERT_FALSE (area.isEmpty ());
+    const auto open = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+    const float before = brightestIn (open, area);
+    ASSERT_GT (before, 0.6f);
+
+    host.bypassed = true;
+    const auto covered = roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f);
+    // The palette's lightest text under the banner's 0xCC0A0A14 keeps about a fifth of its light.
+    const float after = brightestIn (covered, area);
+    EXPECT_LT (after, 0.35f) << "the palette's lightest pixel under the banner is " << after << ", without it "
+                             << before;
+    roll.setHost (nullptr);
+}
+
+// The benchmark's own paint into its image counts as a paint, but neither as a full frame nor in
+// the full frames' average: one whole-roll paint is one full frame.
+TEST_F (PipelineFixture, TheBenchmarksOwnPaintAddsNoFullFrame)
+{
+    roll.benchSnapshot.on = true;
+    roll.benchSnapshot.image =
+        juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    paintOnce ();
+    roll.benchSnapshot.on = false;
+    EXPECT_EQ (roll.profile.paintCount, 2) << "the benchmark's paint is counted";
+    EXPECT_EQ (roll.profile.fullFrameCount, 1);
+}
+
+// On the screen too: the Stamp's palette is bright while the plug-in plays and dims under the
+// bypass banner like the notes around it.
+TEST (RollRealWindow, TheStampPaletteDimsUnderTheBypassBannerOnTheScreen)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const test::FreshTheme theme;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    {
+        const auto shown = screen.show (roll, {40, 40, 1100, 800});
+        ASSERT_TRUE (screen.moveTo (juce::Point<int> (1270, 1010)));
+        roll.setTool (5, 0);
+        roll.repaint ();
+        screen.turn (250);
+        auto* palette = roll.stampPalette.get ();
+        ASSERT_NE (palette, nullptr);
+        ASSERT_TRUE (palette->isVisible ());
+        const auto local = palette->getBoundsInParent ()
+                               .getIntersection (roll.getGeometry ().noteArea ().getSmallestIntegerContainer ())
+                               .reduced (4);
+        ASSERT_FALSE (local.isEmpty ());
+        // The palette's upper part: the banner's own bright text stands in the middle of the roll.
+        const auto topLeft = test::XScreen::screenPixel (roll, local.getTopLeft ().toFloat ());
+        const juce::Rectangle<int> area (topLeft.x, topLeft.y, local.getWidth (), local.getHeight () / 3);
+        const auto bright = [&] (const juce::String& name)
+        {
+            roll.repaint ();
+            screen.turn (250);
+            const auto shot = screen.screenshot (name, area);
+            return shot.image.isValid () ? brightestIn (shot.image, shot.image.getBounds ()) : -1.0f;
+        };
+        const float before = bright ("stamp-palette-playing");
+        ASSERT_GT (before, 0.6f) << "the palette was read from the screen";
+        host.bypassed = true;
+        const float after = bright ("stamp-palette-bypassed");
+        EXPECT_LT (after, 0.35f) << "the palette's lightest pixel on the screen under the banner";
+        host.bypassed = false;
+    }
+    roll.setHost (nullptr);
 }
 
 // Reveal mode switched on from the keys in the real window, while playing with the playhead

@@ -161,3 +161,31 @@ TEST_F (BenchFixture, ATileThatDiffersThreeChecksInARowIsRecordedOnceWithItsPict
     EXPECT_FALSE (folder.getChildFile ("stale-16.png").exists ());
     folder.deleteRecursively ();
 }
+
+// The bench's reference picture is taken without rebuilding the children over the playhead: while
+// that list waits, the picture holds no cursor and the cursor's last strip is painted again;
+// with the list known the picture holds the cursor and the screen's cursor keeps its place.
+TEST_F (BenchFixture, TheBenchPictureLeavesTheCursorOutWhileTheOccludersWait)
+{
+    roll.setBounds (0, 0, 800, 400);
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 4.0;
+    paintOnce ();
+    auto& cursor = roll.painter.playbackCursor;
+    const int x = cursor.lastPlayheadX;
+    ASSERT_GE (x, 0) << "the screen's frame drew the cursor";
+    const int y = (int) roll.getGeometry ().noteArea ().getCentreY ();
+
+    auto& bench = roll.benchSteps;
+    bench.writeBenchSnapshot ();
+    const auto withCursor = roll.benchSnapshot.image.getPixelAt (x, y);
+    EXPECT_EQ (cursor.lastPlayheadX, x) << "the bench's frame leaves the screen cursor's place alone";
+
+    roll.handOver.occludersDirty = true;
+    roll.benchSnapshot.image = {};
+    bench.writeBenchSnapshot ();
+    EXPECT_NE (roll.benchSnapshot.image.getPixelAt (x, y), withCursor) << "no cursor in the picture";
+    EXPECT_EQ (cursor.lastPlayheadX, -1) << "its strip is painted again";
+    roll.handOver.occludersDirty = false;
+    roll.rollView.isPlaying = false;
+}

@@ -64,6 +64,7 @@ TEST_F (ToolPanelTest, TheExtensionsButtonIsLitWhileItsToolPanelIsOpen)
         return sum / juce::jmax (1, r.getWidth () * r.getHeight ());
     };
     roll.quickBarCollapsed = false;
+    test::paintRoll (roll); // the first frame lays the quick bar out before its Extensions button
     const double closed = buttonLight ();
     open ();
     const double opened = buttonLight ();

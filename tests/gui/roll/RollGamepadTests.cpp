@@ -301,6 +301,7 @@ TEST_F (PadFixture, TheLeftTriggerSelectsABoxAndOpensTheMenuOnRelease)
 
 TEST_F (PadFixture, TheCursorIsPaintedOnlyWhileTheControllerIsInUse)
 {
+    paintOnce (); // the first frame lays the quick bar out before its Extensions button
     const auto before = paintOnce ();
     placeCursor (4.0, 60);
     cursor ().pulsePhase = 0.25f; // full strength

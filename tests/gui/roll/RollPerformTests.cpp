@@ -201,3 +201,62 @@ TEST_F (StrikeFixture, ALabelRisesOver220MsThenDrifts)
     strikeLabelBounds (l, 495.0, g, a);
     EXPECT_NEAR (a, 0.75f, 1e-6) << "1 - (275 / 550)^2";
 }
+
+// A stroke cut by the wrap becomes a note that reaches the timeline's end, whether the playhead
+// comes back while painting or the button is let go after it came back; the timeline is the
+// loop's end (pinned or following the notes) while the marker is live. With the marker ghosted the
+// timeline is unbounded: the note ends where the stroke did, not a million beats on, and a release
+// after the wrap leaves nothing.
+TEST_F (PerformFixture, AStrokeCutByTheWrapReachesTheTimelinesEnd)
+{
+    struct Case
+    {
+        const char* what;
+        bool loopOn;
+        double timelineEnd, pinnedEnd;
+        bool releasedAfterWrap;
+        double expectedLength; // 0: no note
+    };
+    const Case cases[] = {
+        {"pinned end, wrap while painting", true, 4.0, 4.0, false, 3.0},
+        {"end following the notes", true, 8.0, -1.0, false, 7.0},
+        {"pinned end, released after the wrap", true, 4.0, 4.0, true, 3.0},
+        {"marker ghosted", false, 0.0, 4.0, false, 2.9},
+        {"marker ghosted, released after the wrap", false, 0.0, 4.0, true, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        sequence.clear ();
+        auto& view = roll.rollView;
+        view.loopEndBeat = c.pinnedEnd;
+        view.loopRangeOn = c.loopOn;
+        view.loopRangeStart = 0.0;
+        view.loopRangeEnd = c.timelineEnd; // what the editor pushes: its timeline length, the start while ghosted
+        roll.perform.strokeStartRequest = true;
+        at (1.0);
+        pointAt (63.0);
+        at (2.0);
+        at (3.9);
+        if (c.releasedAfterWrap)
+        {
+            view.playheadBeat = 0.2;
+            roll.perform.finishStroke ();
+        }
+        else
+        {
+            at (0.0); // the wrap at the loop end
+            roll.perform.endStroke ();
+        }
+        const auto notes = sequence.getNotesCopy ();
+        if (c.expectedLength == 0.0)
+        {
+            EXPECT_TRUE (notes.empty ());
+            continue;
+        }
+        ASSERT_EQ (notes.size (), 1u);
+        EXPECT_DOUBLE_EQ (notes[0].start, 1.0);
+        EXPECT_NEAR (notes[0].len, c.expectedLength, 1e-9);
+        EXPECT_NEAR (notes[0].exactPitch () + notes[0].pitchOffsetAt (1.0), 63.0, 0.05) << "the last pitch carried on";
+    }
+}

@@ -49,14 +49,14 @@ struct ScanFixture : test::RollFixture
         f.replaceWithText ("RIFF"); // no audio: its analysis fails, which these tests do not wait for
         return f;
     }
-    // One second of a sine at hz, as a 44.1 kHz WAV.
-    juce::File tone (const juce::String& name, float hz)
+    // Seconds of a sine at hz (one unless asked), as a 44.1 kHz WAV.
+    juce::File tone (const juce::String& name, float hz, int seconds = 1)
     {
         const auto file = folder.getChildFile (name);
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatWriter> w (
             wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> buffer (1, 44100);
+        juce::AudioBuffer<float> buffer (1, 44100 * seconds);
         for (int i = 0; i < buffer.getNumSamples (); ++i)
             buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * hz * i / 44100.0f));
         w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
@@ -299,7 +299,8 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
 
 TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
 {
-    ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
+    // Long enough that the analysis is still at work at the first tick.
+    ASSERT_TRUE (add (tone ("tone.wav", 440.0f, 20)));
     auto& layer = last ();
     ASSERT_TRUE (tickScans (0.0, 0.0));
     const float shown = roll.rollView.overlays.scanProgress;
@@ -315,37 +316,44 @@ TEST_F (ScanFixture, TheAnalysingBoxShowsHowFarTheScanHasGot)
     EXPECT_FALSE (roll.rollView.overlays.scanOutOfMemory) << "a scan that ended well reports no failure";
 }
 
-TEST_F (ScanFixture, TheAnalysingBoxCrossStopsTheScanAndDrawsNoNote)
+// The analysing box is the active layer's: while another layer is still analysed in the
+// background and the active one is done, no box covers the notes.
+TEST_F (ScanFixture, OnlyTheActiveLayersAnalysisShowsTheBox)
 {
-    // Five minutes of sound: the scan is still at work when the cross is pressed, and for a while after.
-    const auto file = folder.getChildFile ("long.wav");
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> w (
-            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
-        juce::AudioBuffer<float> buffer (1, 44100 * 300);
-        for (int i = 0; i < buffer.getNumSamples (); ++i)
-            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * i / 44100.0f));
-        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
-    }
+    ASSERT_TRUE (add (tone ("first.wav", 440.0f)));
+    auto& first = last ();
+    ASSERT_TRUE (analysed (first));
+    // A longer source, so that it is still being analysed below.
+    const auto file = tone ("long.wav", 330.0f, 60);
+    ASSERT_TRUE (add (file));
+    auto& second = last ();
+    ASSERT_TRUE (host.layers.selectLayer (first.id));
+    ASSERT_TRUE (second.analyzer->isLoading ());
+    tickScans (0.0, 0.0);
+    const bool stillLoading = second.analyzer->isLoading ();
+    EXPECT_FALSE (roll.rollView.overlays.scanAnalysing) << "the box shows for a layer that is not the active one";
+    EXPECT_TRUE (stillLoading);
+    ASSERT_TRUE (analysed (second));
+}
+
+// While a layer is being analysed the roll's tick keeps running and repaints on every tick, so
+// the analysing box's percentage and bar move on.
+TEST_F (ScanFixture, TheTickRunsWhileALayerIsAnalysed)
+{
+    const auto file = tone ("long.wav", 330.0f, 60);
     ASSERT_TRUE (add (file));
     auto& layer = last ();
-    ASSERT_TRUE (tickScans (0.0, 0.0));
-    paintOnce ();
-    const auto cross = roll.painter.painted.scanCancelRect;
-    ASSERT_FALSE (cross.isEmpty ()) << "the box and its cross are shown while the scan runs";
+    double now = 1000.0;
+    roll.tick.hiResMs = [&now] { return now; };
+    roll.tick.step (); // the first ticks after the start, the host's tempo taken in and settled
+    now += 1000.0;
+    roll.tick.step ();
+    now += 1000.0;
     ASSERT_TRUE (layer.analyzer->isLoading ());
-    const int notes = sequence.getNoteCount ();
-    test::PointerDriver pointer (roll);
-    pointer.press (cross.getCentre ());
-    pointer.release (cross.getCentre ());
-    EXPECT_EQ (sequence.getNoteCount (), notes) << "a press on the cross draws no note";
-    // The scan may take a moment to see the request; it stops long before it could finish.
-    const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (500);
-    while (layer.analyzer->isLoading () && std::chrono::steady_clock::now () < until)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    EXPECT_FALSE (layer.analyzer->isLoading ()) << "the cross asks the scan to stop";
-    EXPECT_FALSE (layer.analyzer->isAnalysisComplete ()) << "the stopped scan publishes no analysis";
+    const bool keepsRunning = roll.tick.step ();
+    const bool stillLoading = layer.analyzer->isLoading ();
+    EXPECT_TRUE (! stillLoading || keepsRunning) << "the tick stops while the layer is still analysed";
+    ASSERT_TRUE (analysed (layer));
 }
 
 TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
@@ -577,6 +585,80 @@ TEST_F (ScanFixture, TheGripTabMovesTheLayerInTimeFreeOrWithItsStartOnTheGrid)
     EXPECT_FALSE (roll.notices.toastText ().startsWith ("Scan offset"));
 }
 
+TEST_F (ScanFixture, TheOffsetDialogsAnswerSetsTheTypedBeatsOnOkOnly)
+{
+    ASSERT_TRUE (add (audio ("offset.wav")));
+    auto& layer = last ();
+    layer.analyzer->offsetBeats = 1.5;
+    struct Case
+    {
+        int result;
+        const char* typed;
+        double offset;
+    };
+    const Case cases[] = {{0, "4", 1.5},   {1, " 2.25 ", 2.25}, {1, "soon", 0.0},
+                          {1, "-3", -3.0}, {1, "inf", -3.0},    {1, "1e400", -3.0}};
+    for (const auto& c : cases)
+    {
+        applyAudioOffsetResult (roll.scanPanelParts, c.result, c.typed, layer.id);
+        EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), c.offset) << c.result << " '" << c.typed << "'";
+    }
+    applyAudioOffsetResult (roll.scanPanelParts, 1, "7", layer.id + 100);
+    EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), -3.0) << "another layer's answer changes nothing";
+}
+
+TEST (RollTopLevel, FullScreenIsTheResizableWindowsOwnFlagOffTheDesktop)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setSize (400, 300);
+    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll)) << "no window";
+    juce::Component plain;
+    plain.addAndMakeVisible (roll);
+    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll)) << "a top level that is no resizable window";
+    plain.removeChildComponent (&roll);
+    juce::ResizableWindow window ("roll", false);
+    window.setContentNonOwned (&roll, true);
+    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll));
+    window.setFullScreen (true);
+    EXPECT_TRUE (PianoRollEditor::isTopLevelFullScreen (roll));
+    window.clearContentComponent ();
+}
+
+TEST_F (ScanFixture, TheAnalysingBoxCrossStopsTheScanAndDrawsNoNote)
+{
+    // Five minutes of sound: the scan is still at work when the cross is pressed, and for a while after.
+    const auto file = folder.getChildFile ("long.wav");
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> w (
+            wav.createWriterFor (file.createOutputStream ().release (), 44100.0, 1, 16, {}, 0));
+        juce::AudioBuffer<float> buffer (1, 44100 * 300);
+        for (int i = 0; i < buffer.getNumSamples (); ++i)
+            buffer.setSample (0, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * i / 44100.0f));
+        w->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples ());
+    }
+    ASSERT_TRUE (add (file));
+    auto& layer = last ();
+    ASSERT_TRUE (tickScans (0.0, 0.0));
+    paintOnce ();
+    const auto cross = roll.painter.painted.scanCancelRect;
+    ASSERT_FALSE (cross.isEmpty ()) << "the box and its cross are shown while the scan runs";
+    ASSERT_TRUE (layer.analyzer->isLoading ());
+    const int notes = sequence.getNoteCount ();
+    test::PointerDriver pointer (roll);
+    pointer.press (cross.getCentre ());
+    pointer.release (cross.getCentre ());
+    EXPECT_EQ (sequence.getNoteCount (), notes) << "a press on the cross draws no note";
+    // The scan may take a moment to see the request; it stops long before it could finish.
+    const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (500);
+    while (layer.analyzer->isLoading () && std::chrono::steady_clock::now () < until)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    EXPECT_FALSE (layer.analyzer->isLoading ()) << "the cross asks the scan to stop";
+    EXPECT_FALSE (layer.analyzer->isAnalysisComplete ()) << "the stopped scan publishes no analysis";
+}
+
 TEST_F (ScanFixture, TheGripTabYieldsToTheHoldEraserAndTheRestOfThePictureStaysTheTools)
 {
     ASSERT_TRUE (add (tone ("grip.wav", 220.0f)));
@@ -617,45 +699,4 @@ TEST_F (ScanFixture, TheGripTabYieldsToTheHoldEraserAndTheRestOfThePictureStaysT
     pointer.press (roll.painter.painted.scanGripTab.getCentre ());
     EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::scanMove) << "the key let go, the tab is the layer's";
     pointer.release (roll.painter.painted.scanGripTab.getCentre ());
-}
-
-TEST_F (ScanFixture, TheOffsetDialogsAnswerSetsTheTypedBeatsOnOkOnly)
-{
-    ASSERT_TRUE (add (audio ("offset.wav")));
-    auto& layer = last ();
-    layer.analyzer->offsetBeats = 1.5;
-    struct Case
-    {
-        int result;
-        const char* typed;
-        double offset;
-    };
-    const Case cases[] = {{0, "4", 1.5},   {1, " 2.25 ", 2.25}, {1, "soon", 0.0},
-                          {1, "-3", -3.0}, {1, "inf", -3.0},    {1, "1e400", -3.0}};
-    for (const auto& c : cases)
-    {
-        applyAudioOffsetResult (roll.scanPanelParts, c.result, c.typed, layer.id);
-        EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), c.offset) << c.result << " '" << c.typed << "'";
-    }
-    applyAudioOffsetResult (roll.scanPanelParts, 1, "7", layer.id + 100);
-    EXPECT_DOUBLE_EQ (layer.analyzer->offsetBeats.load (), -3.0) << "another layer's answer changes nothing";
-}
-
-TEST (RollTopLevel, FullScreenIsTheResizableWindowsOwnFlagOffTheDesktop)
-{
-    juce::ScopedJuceInitialiser_GUI gui;
-    NoteSequence sequence;
-    PianoRollEditor roll (sequence);
-    roll.setSize (400, 300);
-    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll)) << "no window";
-    juce::Component plain;
-    plain.addAndMakeVisible (roll);
-    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll)) << "a top level that is no resizable window";
-    plain.removeChildComponent (&roll);
-    juce::ResizableWindow window ("roll", false);
-    window.setContentNonOwned (&roll, true);
-    EXPECT_FALSE (PianoRollEditor::isTopLevelFullScreen (roll));
-    window.setFullScreen (true);
-    EXPECT_TRUE (PianoRollEditor::isTopLevelFullScreen (roll));
-    window.clearContentComponent ();
 }

@@ -44,7 +44,7 @@ struct GhostFixture : test::RollFixture
         juce::Image image (juce::Image::ARGB, std::max (1, layer->getWidth ()), std::max (1, layer->getHeight ()),
                            true);
         juce::Graphics g (image);
-        layer->paintEntireComponent (g, false);
+        layer->paintEntireComponent (g, true);
         return image;
     }
     /** A pixel of the painted ghosts at a point of the roll. */

@@ -479,7 +479,7 @@ juce::Image paintGhosts (PianoRollEditor& roll)
     auto* layer = roll.stampPalette.ghostLayer ();
     juce::Image image (juce::Image::ARGB, std::max (1, layer->getWidth ()), std::max (1, layer->getHeight ()), true);
     juce::Graphics g (image);
-    layer->paintEntireComponent (g, false);
+    layer->paintEntireComponent (g, true);
     return image;
 }
 } // namespace
