@@ -243,7 +243,6 @@ void EngineDebugLog::writeDirectLocked (const char* text, size_t length)
     stream->write (stamp, (size_t) stampLength);
     stream->write (text, length);
     stream->writeByte ('\n');
-    stream->flush ();
 }
 
 void EngineDebugLog::drainLocked ()
@@ -261,9 +260,6 @@ void EngineDebugLog::drainLocked ()
                 stream->write (text, (size_t) length);
         });
 
-    // What reached the file stays there if the process crashes later.
-    if (writable)
-        stream->flush ();
 }
 
 void EngineDebugLog::drain ()
@@ -291,7 +287,9 @@ void EngineDebugLog::open (const juce::File& logFile)
     logFile.getParentDirectory ().createDirectory ();
     logFile.deleteFile ();
 
-    stream = std::make_unique<juce::FileOutputStream> (logFile);
+    // Unbuffered: every line reaches the file as it is written, so it stays there if the process
+    // crashes later, without a sync to the disk for each line (JUCE's flush syncs).
+    stream = std::make_unique<juce::FileOutputStream> (logFile, 0);
     startNanos.store (steadyNanos (), std::memory_order_relaxed);
     enabled.store (true, std::memory_order_release);
     writeDirectLocked (started, std::strlen (started));

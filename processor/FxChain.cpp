@@ -305,6 +305,12 @@ void FxChain::land (std::shared_ptr<Landing> p)
         s.mix = restore != nullptr ? restore->mix : 1.0f;
         s.gain = restore != nullptr ? restore->gain : 1.0f;
         lock.exit ();
+        // A learn armed over the previous instance listens to it no more: it is about to go.
+        if (auto* attached = learnAttached[(size_t) p->slot]; attached != nullptr && attached == p->instance.get ())
+        {
+            attached->removeListener (&learnListeners[(size_t) p->slot]);
+            learnAttached[(size_t) p->slot] = nullptr;
+        }
         p->instance.reset (); // the previous instance: lent to nobody, deleted after the lock
         ++version;
         if (p->callback)

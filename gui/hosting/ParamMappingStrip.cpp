@@ -76,6 +76,9 @@ ParamMappingStrip::ParamMappingStrip ()
 ParamMappingStrip::~ParamMappingStrip ()
 {
     stopTimer ();
+    // A learn left running would keep listening to effects the chain later replaces or drops.
+    if (isLearning () && processor != nullptr)
+        processor->getParts ().getFxChain ().disarmLearn ();
 }
 
 std::array<juce::TextButton*, 6> ParamMappingStrip::buttons () noexcept

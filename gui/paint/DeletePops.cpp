@@ -139,6 +139,11 @@ std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& n
 
 void DeletePopsPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
+    drawDeletePops (g);
+}
+
+void DeletePopsPass::drawDeletePops (juce::Graphics& g)
+{
     const auto& deletePops = view.deletePops;
     if (deletePops.empty ())
         return;

@@ -60,6 +60,8 @@ class DeletePopsPass final : public ViewPass
 public:
     using ViewPass::ViewPass;
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
+    /** Each pop's picture, swollen and fading with its age, with its glow. Message thread. */
+    void drawDeletePops (juce::Graphics& g);
 };
 
 /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
@@ -71,6 +73,8 @@ public:
     RepeatSpanPass (const RollView& v, RollFrame& f, NoteDrawer& d) noexcept : ViewPass (v, f), drawer (d) {}
     void paint (juce::Graphics& g, const RollView&, RollFrame&) override;
     const char* stage () const noexcept override { return "drawRepeatSpan"; }
+    /** Paints the span and records its hit rectangles. Message thread. */
+    void drawRepeatSpan (juce::Graphics& g);
 
 private:
     NoteDrawer& drawer;

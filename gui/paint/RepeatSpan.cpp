@@ -23,6 +23,11 @@ juce::Colour scaled (juce::Colour c, float f) noexcept
 
 void RepeatSpanPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
+    drawRepeatSpan (g);
+}
+
+void RepeatSpanPass::drawRepeatSpan (juce::Graphics& g)
+{
     painted.repeatLeftHandle = painted.repeatRightHandle = painted.repeatBadge = {};
     const auto& span = view.repeatSpan;
     if (! span.shown || span.noteIds.empty () || ! (span.start < span.end)

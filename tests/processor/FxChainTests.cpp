@@ -1,4 +1,5 @@
 #include "processor/FxChain.h"
+#include "tests/support/FakePluginInstance.h"
 #include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -145,4 +146,62 @@ TEST (FxChainTest, AFileTheUserChoosesIsLookedIntoWhereverItLies)
     ASSERT_EQ (errors.size (), 2u);
     EXPECT_EQ (errors[0], juce::String ("No plugin found in Chosen.vst3"));
     EXPECT_EQ (errors[1], juce::String ("No plugin found in Chosen.vst3"));
+}
+
+namespace
+{
+// A format whose every ".fake" file holds one effect, made at once.
+struct OneEffectFormat final : juce::AudioPluginFormat
+{
+    juce::String getName () const override { return "OneEffect"; }
+    void findAllTypesForFile (juce::OwnedArray<juce::PluginDescription>& out, const juce::String& file) override
+    {
+        auto* d = out.add (new juce::PluginDescription ());
+        d->name = "Replacement";
+        d->pluginFormatName = getName ();
+        d->fileOrIdentifier = file;
+    }
+    bool fileMightContainThisPluginType (const juce::String& file) override { return file.endsWith (".fake"); }
+    juce::String getNameOfPluginFromIdentifier (const juce::String& file) override { return file; }
+    bool pluginNeedsRescanning (const juce::PluginDescription&) override { return false; }
+    bool doesPluginStillExist (const juce::PluginDescription&) override { return true; }
+    bool canScanForPlugins () const override { return false; }
+    bool isTrivialToScan () const override { return true; }
+    juce::StringArray searchPathsForPlugins (const juce::FileSearchPath&, bool, bool) override { return {}; }
+    juce::FileSearchPath getDefaultLocationsToSearch () override { return {}; }
+    bool requiresUnblockedMessageThreadDuringCreation (const juce::PluginDescription&) const override { return false; }
+    void createPluginInstance (const juce::PluginDescription&, double, int, PluginCreationCallback done) override
+    {
+        done (std::make_unique<quirkstave::test::FakePluginInstance> (4, "Replacement"), {});
+    }
+};
+
+// An effect that, as it goes, still tells whoever listens that a knob was touched.
+struct TouchedAsItGoes final : quirkstave::test::FakePluginInstance
+{
+    TouchedAsItGoes () : FakePluginInstance (4, "Old") {}
+    ~TouchedAsItGoes () override
+    {
+        getParameters ()[1]->beginChangeGesture ();
+        getParameters ()[1]->endChangeGesture ();
+    }
+};
+} // namespace
+
+// Learn armed, and the user loads another effect into a slot: the effect it replaces is deleted,
+// and nothing of the chain may stay attached to it (the chain's own teardown would reach into it).
+TEST (FxChainTest, AnEffectReplacedWhileLearnIsArmedLeavesNoListenerBehind)
+{
+    FxChain chain;
+    chain.slots[0].instance = std::make_unique<TouchedAsItGoes> ();
+    chain.armLearn ();
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new OneEffectFormat ());
+    bool landed = false;
+    chain.loadSlotPlugin (0, "/home/user/Other.fake", formats, [&] (bool ok, const juce::String&) { landed = ok; });
+    for (int i = 0; i < 100 && ! landed; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (landed);
+    EXPECT_EQ (chain.learnTarget.load (), -1) << "the learn listener was still attached to the deleted effect";
+    chain.disarmLearn ();
 }

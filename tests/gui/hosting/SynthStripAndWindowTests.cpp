@@ -90,6 +90,27 @@ TEST (ParamMappingStrip, LearnRecordsTheFirstEffectKnobTouched)
     chain.slots[2].instance.reset ();
 }
 
+// A strip that goes while it learns (its window closed within the learn) leaves the chain
+// listening to nothing: a knob touched afterwards is not recorded.
+TEST (ParamMappingStrip, AStripClosedWhileItLearnsDisarmsTheChain)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& chain = processor.getParts ().getFxChain ();
+    auto* slot0 = new test::FakePluginInstance (20, "Effect A");
+    chain.slots[0].instance.reset (slot0);
+    {
+        ParamMappingStrip strip;
+        strip.setProcessor (&processor);
+        ASSERT_TRUE (strip.startLearn ());
+    }
+    auto* parameter = slot0->getParameters ()[3];
+    parameter->beginChangeGesture ();
+    parameter->setValueNotifyingHost (0.4f);
+    parameter->endChangeGesture ();
+    EXPECT_EQ (chain.learnTarget.load (), -1);
+    chain.slots[0].instance.reset ();
+}
+
 TEST (FloatContentHost, ShowsItsContentBelowTheBarWithoutOwningIt)
 {
     auto content = std::make_unique<juce::Component> ();
