@@ -1,6 +1,6 @@
+#include "model/LayerBaking.h"
 #include "tools/edits/JoinNotes.h"
 #include "tools/edits/JoinPoints.h"
-#include "model/LayerBaking.h"
 
 #include <gtest/gtest.h>
 
