@@ -290,3 +290,26 @@ TEST_F (PitchOpsFixture, AlignMovesWholeSemitonesIntoTheNoteNumber)
     EXPECT_EQ (aligned.nn, 62);
     EXPECT_NEAR (aligned.PP.front ().p, 0.0, 1e-9);
 }
+
+// A fit that misses tells its error and the allowance in cents as they are, to six figures.
+TEST_F (PitchOpsFixture, AVibratoFitThatMissesTellsItsCentsToSixFigures)
+{
+    PitchCurve wave;
+    for (int i = 0; i <= 400; ++i)
+        wave.push_back ({i / 400.0, 1.5 * std::sin (juce::MathConstants<double>::twoPi * 19.81 * i / 400.0)});
+    const int id = add (60, 0.0, 4.0, wave);
+    auto copy = note (id);
+    LFODetect::Report report;
+    ASSERT_EQ (LFODetect::run (copy, LFODetect::Settings::standard (), &report), 0);
+    ASSERT_GT (report.bestFitError, 0.0);
+    const auto general = [] (double v)
+    {
+        char text[64];
+        std::snprintf (text, sizeof (text), "%g", v);
+        return juce::String (text);
+    };
+
+    runMenu (id, 48);
+    EXPECT_EQ (roll.notices.toastText (), "No capture: fit off by " + general (report.bestFitError * 100.0)
+                                              + " cents (allowed " + general (report.allowedError * 100.0) + ")");
+}
