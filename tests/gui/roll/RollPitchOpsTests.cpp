@@ -313,3 +313,18 @@ TEST_F (PitchOpsFixture, AVibratoFitThatMissesTellsItsCentsToSixFigures)
     EXPECT_EQ (roll.notices.toastText (), "No capture: fit off by " + general (report.bestFitError * 100.0)
                                               + " cents (allowed " + general (report.allowedError * 100.0) + ")");
 }
+
+// The count of notes follows the toast only when more than one note was looked at: a selected id
+// that is gone is not one of them.
+TEST_F (PitchOpsFixture, AVibratoCaptureOnOneNoteLeftOfTheSelectionNamesNoNoteCount)
+{
+    PitchCurve wave;
+    for (int i = 0; i <= 40; ++i)
+        wave.push_back ({i / 40.0, (i % 2 == 0 ? 0.5 : -0.5)});
+    const int id = add (60, 0.0, 4.0, wave);
+    roll.rollView.selectedNoteIds = {id, id + 1000};
+    runMenu (id, 48);
+    const auto text = roll.notices.toastText ();
+    ASSERT_TRUE (text.contains ("captured")) << text;
+    EXPECT_TRUE (text.endsWith ("captured")) << text;
+}
