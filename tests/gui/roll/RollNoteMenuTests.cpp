@@ -2203,3 +2203,17 @@ TEST_F (NoteMenuFixture, ChangeDesignOnADefaultNoteOpensOnTheSkinColourAndItsDar
     EXPECT_TRUE (design.designInnerStops.empty ());
     theme.setSkinIndex (kept);
 }
+
+// A join of a selection that holds fewer than two notes that still exist takes its undo step and
+// changes nothing more: the selection and the primary note stay as they were.
+TEST_F (NoteMenuFixture, AJoinOfOneExistingNoteLeavesTheSelectionAlone)
+{
+    const int a = add (60, 0, 1);
+    view.selectedNoteIds = {a, 9999};
+    view.focusedNoteId = a;
+    const auto before = notesXml (sequence);
+    roll.launchers.joinSelection ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, 9999}));
+    EXPECT_EQ (view.focusedNoteId, a);
+}
