@@ -698,7 +698,7 @@ TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCounts
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 Visualizer  (O)"));
     editor.getMenus ().handleFileMenuResult (17);
     ASSERT_EQ (windows.size (), 1u);
-    EXPECT_TRUE (windows[0]->open);
+    EXPECT_TRUE (windows[0]->active);
     EXPECT_TRUE (windows[0]->isTimerRunning ());
     EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 New Visualizer  (O)  -  1 open"));
