@@ -321,7 +321,7 @@ TEST (EditorMenus, ALaneTheRecPanelAddsAndArmsIsRecorded)
     ASSERT_EQ (lanes.size (), 1u);
     const int lane = lanes.front ().id;
     EXPECT_EQ (lanes.front ().cc, 74);
-    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1) << "added and armed in one step";
+    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps) << "added and armed without an undo step";
     EXPECT_TRUE (roll.recordArm.isLaneArmed (lane));
     EXPECT_TRUE (editor.getTick ().getRecording ().armedLanes.at (lane));
 
