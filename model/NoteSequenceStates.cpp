@@ -230,7 +230,7 @@ void NoteSequence::setStates (StateList given, int currentId, int nextId)
 
     states = std::make_shared<const StateList> (std::move (given));
     currentStateId = findState (*states, currentId) != nullptr ? currentId : 0;
-    nextStateId = std::max ({nextId, largest + 1, nextStateId});
+    nextStateId = std::max (nextId, largest + 1);
     playingStateNotes.reset ();
     playingStateId = 0;
 }

@@ -88,16 +88,13 @@ std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vec
         if (curves.count (id) == 0 && sequence.getNote (id, note))
             curves[id] = note.PP;
     }
-    // The undo step waits for a point that is still there.
-    bool stepTaken = false;
+    sequence.pushUndoSnapshot ();
 
     for (const auto& [id, index] : points)
     {
         const auto found = curves.find (id);
         if (found == curves.end () || index < 0 || index >= (int) found->second.size ())
             continue;
-        if (! std::exchange (stepTaken, true))
-            sequence.pushUndoSnapshot ();
         const auto& curve = found->second;
         auto& out = edited.emplace (id, curve).first->second;
         auto& point = out[(size_t) index];

@@ -813,7 +813,7 @@ void RollNoteMenu::runNoteMenuCommand (const NoteMenuContext& context, int resul
             parts.pitchOps.alignNoteOn (targets (clicked));
             break;
         case standardMidiId:
-            parts.pitchOps.convertToStandardMidi (targets (clicked));
+            parts.pitchOps.convertToStandardMidi (targets (clicked), false);
             break;
         case vibratoToLfoId:
             parts.pitchOps.convertVibratoToLfo (noteMenuTargets (clicked), clicked);

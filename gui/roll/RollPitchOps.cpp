@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace quirkstave
@@ -25,6 +26,14 @@ namespace
 juce::String plural (int n, const char* one, const char* many)
 {
     return juce::String (n) + (n == 1 ? one : many);
+}
+
+// The C library's general format: up to six significant digits, no trailing zeros.
+juce::String sixFigures (double value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%g", value);
+    return text;
 }
 
 /** The span an LFO rides on now: its anchors' times, else the points nearest its own ends (within
@@ -115,7 +124,7 @@ void RollPitchOps::pastePitch (const std::vector<int>& ids)
 }
 
 //============================================================================== Standard MIDI
-void RollPitchOps::convertToStandardMidi (const std::vector<int>& ids)
+void RollPitchOps::convertToStandardMidi (const std::vector<int>& ids, bool keepDesignFollow)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& sequence = ctx.edits.sequence ();
@@ -168,7 +177,8 @@ void RollPitchOps::convertToStandardMidi (const std::vector<int>& ids)
                 plain.och = source.och;
                 plain.colB = source.colB;
                 plain.colStops = source.colStops;
-                plain.desDef = source.desDef; // a design that follows the theme keeps following it
+                if (keepDesignFollow)
+                    plain.desDef = source.desDef;
                 const int id = sequence.addNote (plain);
                 view.selectedNoteIds.insert (id);
                 if (view.focusedNoteId < 0)
@@ -254,13 +264,12 @@ void RollPitchOps::convertVibratoToLfo (const std::vector<int>& ids, int clicked
     {
         ctx.edits.syncFromModel ();
         auto text = juce::String (lfos) + (lfos == 1 ? " LFO captured" : " LFOs captured");
-        if (ids.size () > 1)
+        if (processed > 1)
             text << " on " << notesCaptured << " of " << (int) ids.size () << " notes";
         ctx.edits.showToast (text, 4000);
     }
     else
     {
-        juce::ignoreUnused (processed);
         const auto& r = clickedReport;
         juce::String text;
         if (ids.size () > 1)
@@ -268,10 +277,9 @@ void RollPitchOps::convertVibratoToLfo (const std::vector<int>& ids, int clicked
         else if (r.swings < 7)
             text = "No capture: only " + juce::String (r.swings) + " swings detected";
         else if (r.candidates > 0)
-            text = r.bestFitError >= 0.0
-                       ? "No capture: fit off by " + juce::String (juce::roundToInt (r.bestFitError * 100.0))
-                             + " cents (allowed " + juce::String (juce::roundToInt (r.allowedError * 100.0)) + ")"
-                       : juce::String ("No capture: no steady vibrato found");
+            text = r.bestFitError >= 0.0 ? "No capture: fit off by " + sixFigures (r.bestFitError * 100.0)
+                                               + " cents (allowed " + sixFigures (r.allowedError * 100.0) + ")"
+                                         : juce::String ("No capture: no steady vibrato found");
         else if (r.irregularRuns > 0)
             text = "No capture: wobble too irregular (period spread)";
         else

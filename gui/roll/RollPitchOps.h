@@ -34,8 +34,10 @@ public:
     void pastePitch (const std::vector<int>& ids);
 
     /** Replaces each target with pitch points by plain notes, one per run of equal rounded pitch
-        (sampled every 0.05 beat); the new notes become the selection. */
-    void convertToStandardMidi (const std::vector<int>& ids);
+        (sampled every 0.05 beat); the new notes become the selection. They take the source's
+        channel and colours, and with keepDesignFollow also whether it follows the default design
+        (the selection menu's form). */
+    void convertToStandardMidi (const std::vector<int>& ids, bool keepDesignFollow);
     /** Polish Take on each note, one undo step; tells how many were polished. */
     void polishNotes (const std::vector<int>& ids);
     /** Turns a steady vibrato of each note into pitch LFOs; tells what it found, or why nothing

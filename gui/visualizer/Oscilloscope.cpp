@@ -26,7 +26,7 @@ public:
     void componentPeerChanged () override { componentVisibilityChanged (); }
     void componentVisibilityChanged () override
     {
-        if (window.open && window.isShowing () && ! window.isTimerRunning ())
+        if (window.active && window.isShowing () && ! window.isTimerRunning ())
             window.startTimer (16);
     }
 
@@ -117,7 +117,7 @@ void Oscilloscope::tick (double nowMs)
     {
         s.lastGrooveBeat = -1.0;
         // Off screen nothing ticks: the watcher starts the timer again when the window shows.
-        if (open)
+        if (active)
             stopTimer ();
         return;
     }

@@ -73,7 +73,7 @@ public:
     std::function<float ()> levelNow;
 
     /** Set by the roll while the window is listed; cleared when it removes it. */
-    bool open = false;
+    bool active = false;
     double bpm = 120.0, sampleRate = 44100.0;
 
     void setFeed (ScopeFeed feed);

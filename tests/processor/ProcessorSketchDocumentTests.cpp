@@ -697,3 +697,19 @@ TEST (SketchLoad, ARouteCurveOfOnePointIsReadAsStored)
     ASSERT_EQ (routes[0].curve.size (), 1u) << "only an empty curve takes the default";
     EXPECT_EQ (routes[0].curve[0].v, 0.25);
 }
+
+TEST (SketchLoad, TheNextStateIdIsTheDocumentsWhateverTheSketchBeforeIt)
+{
+    // next = the larger of the stored next and the highest State id plus one.
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave><Notes/><States current=\"0\" next=\"10\"><State id=\"9\" name=\"A\"><Notes/>"
+                         "</State></States></Quirkstave>"));
+    ASSERT_EQ (p.getParts ().getMainSequence ().getNextStateId (), 10);
+    load (p, sketchWith ("<Quirkstave><Notes/><States current=\"1\" next=\"2\"><State id=\"1\" name=\"B\"><Notes/>"
+                         "</State></States></Quirkstave>"));
+    EXPECT_EQ (p.getParts ().getMainSequence ().getNextStateId (), 2);
+    const auto written = xmlOf (p);
+    auto* states = written->getChildByName ("States");
+    ASSERT_NE (states, nullptr);
+    EXPECT_EQ (states->getIntAttribute ("next"), 2);
+}

@@ -1,4 +1,4 @@
-#include "model/CurveMath.h"
+#include "model/LayerBaking.h"
 #include "model/LayerRendering.h"
 #include "model/NoteQueries.h"
 #include "tools/edits/JoinNotes.h"
@@ -20,43 +20,13 @@ bool& editedFlagOf (NoteData& note, int lane) noexcept
     return lane == 0 ? note.prEd : (lane == 1 ? note.slEd : note.paEd);
 }
 
-double neutralValue (int lane) noexcept
-{
-    return lane == 0 ? 1.0 : 0.5;
-}
-
-// The layer's curve combined onto the lane: sampled where either has a point, so neither's shape
-// is lost.
+// Baked as the Expression tool bakes a layer: the lane's own LFOs go into its points first, so
+// the joined note keeps what it sounded.
 void bakeLayerIntoLane (NoteData& note, const ExpressionLayer& layer)
 {
+    note.bakeLaneExpressionLfos (layer.ln);
     auto& lane = laneOf (note, layer.ln);
-
-    if (lane.empty ())
-        lane = {{0.0, neutralValue (layer.ln)}, {1.0, neutralValue (layer.ln)}};
-
-    std::vector<double> times;
-    times.reserve (lane.size () + layer.XG.size () + 2);
-    times.push_back (0.0);
-    times.push_back (1.0);
-
-    for (const auto& p : lane)
-        times.push_back (std::clamp (p.t, 0.0, 1.0));
-
-    for (const auto& p : layer.XG)
-        times.push_back (std::clamp (p.t, 0.0, 1.0));
-
-    std::sort (times.begin (), times.end ());
-    times.erase (std::unique (times.begin (), times.end (), [] (double a, double b) { return b - a < 1e-9; }),
-                 times.end ());
-
-    const int mode = std::clamp (layer.cb, 0, 2);
-    AutomationCurve baked;
-    baked.reserve (times.size ());
-
-    for (const double t : times)
-        baked.push_back ({t, combineModulation (mode, evaluateUnitCurve (lane, t), evaluatePitchCurve (layer.XG, t))});
-
-    lane = std::move (baked);
+    lane = renderLayerIntoLane (lane, layer.ln, std::clamp (layer.cb, 0, 2), layer.XG);
     editedFlagOf (note, layer.ln) = true;
 }
 } // namespace
@@ -166,7 +136,7 @@ std::vector<ExpressionLayer> mergeJoinLayers (std::vector<NoteData>& notes, doub
                 auto& points = laneOf (note, lane);
 
                 if (points.empty ())
-                    points = {{0.0, neutralValue (lane)}, {1.0, neutralValue (lane)}};
+                    points = {{0.0, defaultLaneValue (lane)}, {1.0, defaultLaneValue (lane)}};
 
                 editedFlagOf (note, lane) = true;
             }

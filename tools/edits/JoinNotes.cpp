@@ -521,7 +521,10 @@ JoinSelectionOutcome joinSelectedNotes (NoteSequence& sequence, const std::set<i
     sortByStartThenPitch (picked);
 
     if (picked.size () < 2)
+    {
+        outcome.tooFew = true;
         return outcome;
+    }
 
     auto joinOne = [&] (std::vector<NoteData> voice, std::uint32_t voiceSeed)
     {

@@ -47,6 +47,7 @@ struct JoinSelectionOutcome
     std::vector<int> withLfos;     // joined notes that carry pitch LFOs
     std::vector<int> sourceIds;    // the notes that were joined away
     std::map<int, int> joinedInto; // each of those and the note it went into
+    bool tooFew = false;           // fewer than two selected notes exist: nothing was looked at
 };
 
 /** Joins the selected notes: all into one, or one note per voice with smart voices. Records no

@@ -3,7 +3,6 @@
 
 #include "appearance/Theme.h"
 #include "gui/kit/UiFonts.h"
-#include "gui/paint/RollTheme.h"
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
 #include "gui/roles/RollViewSettings.h"
@@ -100,25 +99,27 @@ void NoteDesignPanel::openForNote (int noteId)
     loadPitchColourRange ();
     NoteData note;
     const bool found = ctx.edits.sequence ().getNote (noteId, note);
-    const bool custom = found && note.hasCustomColours;
-    if (custom)
+    if (found)
     {
-        design.designColourA = note.colA;
-        design.designColourB = note.colB;
+        const bool custom = note.hasCustomColours;
+        if (custom)
+        {
+            design.designColourA = note.colA;
+            design.designColourB = note.colB;
+        }
+        else
+        {
+            // A note of the default design starts from the skin's note colour and its darker twin.
+            const juce::Colour skin (Theme::get ().currentSkin ().noteDefault);
+            const auto darker = [] (juce::uint8 c) { return (juce::uint8) (c * 10 / 13); };
+            design.designColourA = skin.getARGB ();
+            design.designColourB = juce::Colour (darker (skin.getRed ()), darker (skin.getGreen ()),
+                                                 darker (skin.getBlue ()), skin.getAlpha ())
+                                       .getARGB ();
+        }
+        design.gradient = custom && (design.designColourB != design.designColourA || note.colStops.size () >= 3);
         design.loadDesignStops (note);
     }
-    else
-    {
-        // The theme's own colours and stops, so that Apply without an edit keeps the note's look.
-        const auto& skin = Theme::get ().currentSkin ();
-        design.designColourA = skin.noteBaseColour ().getARGB ();
-        design.designColourB = skin.noteDefault;
-        const auto& stops = RollTheme::gradientForNotes (ctx.view.editingTriggerPattern);
-        design.designInnerStops.clear ();
-        if (stops.size () >= 3)
-            design.designInnerStops.assign (stops.begin () + 1, stops.end () - 1);
-    }
-    design.gradient = design.designColourA != design.designColourB || ! design.designInnerStops.empty ();
     design.selectedStop = -1;
     design.selectedExprStop = -1;
     design.useDefault = found ? note.desDef : true;

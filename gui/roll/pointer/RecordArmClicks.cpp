@@ -55,10 +55,7 @@ void RecordArmClicks::addAndArmLane (int controller)
     const auto name = controller == CCAutomationLane::pitchBend         ? juce::String ("Pitch Bend")
                       : controller == CCAutomationLane::channelPressure ? juce::String ("Aftertouch")
                                                                         : ccControllerName (controller);
-    // Adding and arming the lane is one step to undo.
-    auto& sequence = ctx.edits.sequence ();
-    sequence.pushUndoSnapshot ();
-    const int laneId = sequence.addCCLane (controller, name, -1);
+    const int laneId = ctx.edits.sequence ().addCCLane (controller, name, -1);
     ctx.edits.syncLanesFromModel ();
     armedCcLanes[laneId] = true;
     if (mirror)

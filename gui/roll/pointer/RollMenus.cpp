@@ -451,7 +451,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             parts.pitchOps.deleteLfosOfNotes (ids);
             break;
         case 27:
-            parts.pitchOps.convertToStandardMidi (ids);
+            parts.pitchOps.convertToStandardMidi (ids, true);
             break;
         case 13:
             launch ("Strum");

@@ -56,6 +56,10 @@ void RollLaunchers::joinSelection ()
 
     const auto outcome = joinSelectedNotes (sequence, view.selectedNoteIds, joinSettingsOf (viewSettings ()), joinSeed);
 
+    // The selection and the primary note stay as they were.
+    if (outcome.tooFew)
+        return;
+
     if (outcome.baked && ! joinPreviewRunning)
         ctx.edits.showNotice ("Expression baked into the joined note", "The notes had different expression groups.",
                               0.0f);

@@ -118,7 +118,7 @@ void RollLaunchers::showOscilloscope ()
             scope->setLockedNote (n->id, n->nn);
 
     ctx.surface.addAndMakeVisible (*scope);
-    scope->open = true;
+    scope->active = true;
     windows.setScopeCapture (true);
     scope->startTimer (16);
     scope->toFront (false);
@@ -133,7 +133,7 @@ void RollLaunchers::closeAllOscilloscopes ()
     for (auto& scope : windows.oscilloscopes)
     {
         scope->stopTimer ();
-        scope->open = false;
+        scope->active = false;
         scope->setVisible (false);
         ctx.surface.removeChildComponent (scope.get ());
     }

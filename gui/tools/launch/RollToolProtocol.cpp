@@ -257,7 +257,7 @@ void RollToolWindows::closeOscilloscopeAsync (Oscilloscope* window)
             if (found != list.end ())
             {
                 (*found)->stopTimer ();
-                (*found)->open = false;
+                (*found)->active = false;
                 (*found)->setVisible (false);
                 safeRoll->removeChildComponent (found->get ());
                 list.erase (found);

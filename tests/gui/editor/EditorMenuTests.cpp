@@ -321,7 +321,7 @@ TEST (EditorMenus, ALaneTheRecPanelAddsAndArmsIsRecorded)
     ASSERT_EQ (lanes.size (), 1u);
     const int lane = lanes.front ().id;
     EXPECT_EQ (lanes.front ().cc, 74);
-    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1) << "added and armed in one step";
+    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps) << "added and armed without an undo step";
     EXPECT_TRUE (roll.recordArm.isLaneArmed (lane));
     EXPECT_TRUE (editor.getTick ().getRecording ().armedLanes.at (lane));
 
@@ -698,7 +698,7 @@ TEST (EditorMenus, TheVisualizerEntryOpensWindowsOnTheProcessorsCaptureAndCounts
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 Visualizer  (O)"));
     editor.getMenus ().handleFileMenuResult (17);
     ASSERT_EQ (windows.size (), 1u);
-    EXPECT_TRUE (windows[0]->open);
+    EXPECT_TRUE (windows[0]->active);
     EXPECT_TRUE (windows[0]->isTimerRunning ());
     EXPECT_TRUE (processor.getParts ().getObservation ().scope.active.load ());
     EXPECT_TRUE (walk (editor.getMenus ().buildFileMenu ()).contains ("17 New Visualizer  (O)  -  1 open"));

@@ -96,7 +96,7 @@ struct NoteDesignFixture : test::RollFixture
 };
 } // namespace
 
-TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteShowsTheThemesColoursAndApplyKeepsItsLook)
+TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteOpensOnTheSkinColourAndApplyGivesItThoseColours)
 {
     auto& theme = Theme::get ();
     const test::ThemeGuard keptTheme; // the cases write the Custom skin's note colours and stops
@@ -128,37 +128,27 @@ TEST_F (NoteDesignFixture, ChangeDesignOnAThemeNoteShowsTheThemesColoursAndApply
                   [] (NoteData& n)
                   {
                       n.hasCustomColours = n.desDef = false;
-                      n.colStops.clear ();
+                      n.colStops = {{0.0f, 0xff112233}, {0.5f, 0xffaa0000}, {1.0f, 0xff112233}};
                   });
-        roll.rollView.selectedNoteIds.clear ();
-        paintOnce (); // the first frame lays the quick bar out before its Extensions button
-        const auto before = paintOnce ();
-
         roll.rollView.selectedNoteIds = {target};
         roll.menus.handleNoteMenuResult (7, target); // Change Design
         ASSERT_TRUE (panel.open);
-        const auto& skin = theme.currentSkin ();
-        EXPECT_EQ (panel.design.designColourA, skin.noteBaseColour ().getARGB ());
-        EXPECT_EQ (panel.design.designColourB, skin.noteDefault);
-        const auto& drawn = skin.drawnNoteStops ();
-        ASSERT_EQ (panel.design.designInnerStops.size (), drawn.size () >= 3 ? drawn.size () - 2 : 0u);
-        for (size_t i = 0; i < panel.design.designInnerStops.size (); ++i)
-            EXPECT_EQ (panel.design.designInnerStops[i].colour, drawn[i + 1].colour);
-        EXPECT_EQ (panel.design.gradient,
-                   panel.design.designColourA != panel.design.designColourB || drawn.size () >= 3);
+        const juce::Colour skin (theme.currentSkin ().noteDefault);
+        const auto darker = [] (juce::uint8 v) { return (juce::uint8) (v * 10 / 13); };
+        const juce::Colour twin (darker (skin.getRed ()), darker (skin.getGreen ()), darker (skin.getBlue ()),
+                                 skin.getAlpha ());
+        EXPECT_EQ (panel.design.designColourA, skin.getARGB ());
+        EXPECT_EQ (panel.design.designColourB, twin.getARGB ());
+        EXPECT_FALSE (panel.design.gradient) << "a note of the default design has no gradient of its own";
+        EXPECT_TRUE (panel.design.designInnerStops.empty ()) << "stops left on it are not its design";
         EXPECT_EQ (panel.design.useDefault, note (target).desDef);
 
         paintOnce ();
         click (layout.applyButton);
         EXPECT_FALSE (panel.open);
-        EXPECT_TRUE (note (target).hasCustomColours) << "Apply gives the note its own colours";
-        roll.rollView.selectedNoteIds.clear ();
-        // In the grid: the navigation strip above it draws a note of its own colours in its colour
-        // A, as it should, once its picture is made again (at most four times a second).
-        const auto grid = juce::Rectangle<int> (0, roll.getGeometry ().headerHeight, before.getWidth (),
-                                                before.getHeight () - roll.getGeometry ().headerHeight);
-        EXPECT_EQ (test::differingPixels (before.getClippedImage (grid), paintOnce ().getClippedImage (grid)), 0)
-            << "and the note looks as it did";
+        const auto applied = note (target);
+        EXPECT_TRUE (applied.hasCustomColours) << "Apply gives the note its own colours";
+        EXPECT_EQ (applied.colA, skin.getARGB ());
     }
 }
 
@@ -182,7 +172,7 @@ TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
     // Stops left on a note that went back to the theme's colours are not its design.
     editNote (target, [] (NoteData& n) { n.hasCustomColours = false; });
     roll.noteDesignPanel.openForNote (target);
-    EXPECT_EQ (panel.design.designColourA, Theme::get ().currentSkin ().noteBaseColour ().getARGB ());
+    EXPECT_EQ (panel.design.designColourA, Theme::get ().currentSkin ().noteDefault);
     for (const auto& stop : panel.design.designInnerStops)
         EXPECT_NE (stop.colour, 0xffaa0000u);
     roll.closeNoteDesignPanel ();

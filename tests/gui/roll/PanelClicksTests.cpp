@@ -1205,7 +1205,7 @@ TEST_F (PanelFixture, TheRecordArmPanelFlipsStreamsAndAddsArmedLanes)
     EXPECT_EQ (lanes[2].name, ccControllerName (74));
     for (const auto& lane : lanes)
         EXPECT_TRUE (arm.isLaneArmed (lane.id)) << lane.name;
-    EXPECT_EQ (sequence.getUndoPushCount (), undos + 3) << "one undo step per added lane";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos) << "an added lane takes no undo step";
     EXPECT_EQ (roll.lanePanel.state ().activeCcLaneId, lanes[2].id);
     EXPECT_EQ (roll.lanePanel.state ().activeLaneTab, 4);
     EXPECT_TRUE (roll.exprPanelOpen) << "the expression panel shows the new lane";

@@ -2139,3 +2139,81 @@ TEST (RollRealWindow, TheUnisonWindowAddsVoicesOnlyAfterARealChange)
     EXPECT_EQ (sequence.getNoteCount (), voices) << "and kept the voices";
     EXPECT_EQ (roll.rollView.selectedNoteIds.size (), (size_t) voices);
 }
+
+// The note menu's clipboard remembers which pattern it came from: pasted into another pattern the
+// notes take fresh ratio keys (a link to a note left behind finds nothing there), pasted into
+// their own pattern they keep them.
+TEST_F (NoteMenuFixture, PasteIntoAnotherPatternGivesFreshRatioKeys)
+{
+    const int source = add (60, 4.0, 1.0);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (source)->jik = 5;
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    view.selectedNoteIds = {source};
+    menu.runNoteMenuCommand (contextFor (source), 16); // Copy
+
+    NoteSequence other;
+    const int resident = other.addNoteAt (67, 0.0, 1.0);
+    {
+        NoteSequence::ScopedEdit edit (other);
+        edit.findNoteForEdit (resident)->jik = 5;
+        edit.publish ();
+    }
+    roll.setSequence (other, 0.0);
+    roll.syncFromModel ();
+    view.selectedNoteIds.clear ();
+    menu.runNoteMenuCommand (contextFor (resident), 18); // Paste
+    ASSERT_EQ (other.getNoteCount (), 2);
+    for (const auto& n : other.getNotesCopy ())
+    {
+        if (n.id != resident)
+        {
+            EXPECT_NE (n.jik, 5) << "the pasted note shares a ratio key with a note of the other pattern";
+        }
+    }
+
+    roll.setSequence (sequence, 0.0);
+    roll.syncFromModel ();
+    menu.runNoteMenuCommand (contextFor (source), 18);
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    for (const auto& n : sequence.getNotesCopy ())
+        EXPECT_EQ (n.jik, 5) << "pasted into its own pattern a note keeps its key";
+}
+
+// Change Design on a note of the default design opens on the skin's note colour, the second
+// colour that colour darkened to 10/13 in each channel, and no gradient of its own.
+TEST_F (NoteMenuFixture, ChangeDesignOnADefaultNoteOpensOnTheSkinColourAndItsDarkerTwin)
+{
+    auto& theme = Theme::get ();
+    const int kept = theme.skinIndex ();
+    theme.setSkinIndex (0);
+    const int id = add (62, 1.0, 2.0);
+    menu.runNoteMenuCommand (contextFor (id), 6);
+    const auto& design = roll.noteDesignPanel.design;
+    const juce::Colour skin (theme.currentSkin ().noteDefault);
+    const auto darker = [] (juce::uint8 c) { return (juce::uint8) (c * 10 / 13); };
+    const juce::Colour expectedB (darker (skin.getRed ()), darker (skin.getGreen ()), darker (skin.getBlue ()),
+                                  skin.getAlpha ());
+    EXPECT_EQ (juce::Colour (design.designColourA), skin);
+    EXPECT_EQ (juce::Colour (design.designColourB), expectedB);
+    EXPECT_FALSE (design.gradient);
+    EXPECT_TRUE (design.designInnerStops.empty ());
+    theme.setSkinIndex (kept);
+}
+
+// A join of a selection that holds fewer than two notes that still exist takes its undo step and
+// changes nothing more: the selection and the primary note stay as they were.
+TEST_F (NoteMenuFixture, AJoinOfOneExistingNoteLeavesTheSelectionAlone)
+{
+    const int a = add (60, 0, 1);
+    view.selectedNoteIds = {a, 9999};
+    view.focusedNoteId = a;
+    const auto before = notesXml (sequence);
+    roll.launchers.joinSelection ();
+    EXPECT_EQ (notesXml (sequence), before);
+    EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, 9999}));
+    EXPECT_EQ (view.focusedNoteId, a);
+}

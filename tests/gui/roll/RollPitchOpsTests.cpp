@@ -93,7 +93,7 @@ TEST_F (PitchOpsFixture, StandardMidiSplitsTheCurveIntoRunsOfEqualPitch)
 }
 
 // Both note menus convert through one operation: the note menu (the clicked note and the
-// selection) and the selection menu give the same notes, with the source's channel and look.
+// selection) and the selection menu give the same notes, with the source's channel and colours.
 TEST_F (PitchOpsFixture, StandardMidiFromEitherMenuKeepsTheChannelTheLookAndTheWholeLength)
 {
     struct Case
@@ -148,7 +148,9 @@ TEST_F (PitchOpsFixture, StandardMidiFromEitherMenuKeepsTheChannelTheLookAndTheW
                 EXPECT_TRUE (n.PP.empty ()) << label;
                 EXPECT_EQ (n.vel, 1) << label;
                 EXPECT_EQ (n.och, 5) << label << ": the note still plays on its channel";
-                EXPECT_TRUE (n.hasCustomColours && n.desDef) << label;
+                EXPECT_TRUE (n.hasCustomColours) << label;
+                EXPECT_EQ (n.desDef, selectionMenu)
+                    << label << ": only the selection menu keeps the design's follow flag";
                 EXPECT_EQ (n.colA, 0xFF123456u) << label;
                 EXPECT_EQ (n.colB, 0xFF654321u) << label;
                 ASSERT_EQ (n.colStops.size (), 1u) << label;
@@ -208,6 +210,16 @@ TEST_F (PitchOpsFixture, SmoothSetsHandlesFromTheNeighboursAndSharpClearsThem)
     }
 }
 
+// Smoothing takes its one undo step also when no listed point is left.
+TEST_F (PitchOpsFixture, SmoothingTakesItsUndoStepEvenWithNoPointLeft)
+{
+    const int id = add (60, 0.0, 1.0, curve ({{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}}));
+    const auto depth = undoDepth ();
+    ops.smoothPointHandles ({{id + 1000, 0}, {id, 9}}, false);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_FALSE (ops.pointHasHandles (id, 1));
+}
+
 TEST_F (PitchOpsFixture, PolishCountsTheNotesItPolished)
 {
     // Two flat curves count as polished; two points that are not flat cannot be.
@@ -240,26 +252,6 @@ TEST_F (PitchOpsFixture, VibratoCaptureExplainsAMissWithTheClickedNotesSearch)
     EXPECT_EQ (roll.notices.toastText (), "No capture: no steady vibrato found on the selected notes");
 }
 
-// A fit that misses is told in whole cents.
-TEST_F (PitchOpsFixture, AVibratoFitThatMissesIsToldInWholeCents)
-{
-    PitchCurve wave;
-    for (int i = 0; i <= 400; ++i)
-        wave.push_back ({i / 400.0, 1.5 * std::sin (juce::MathConstants<double>::twoPi * 19.81 * i / 400.0)});
-    const int id = add (60, 0.0, 4.0, wave);
-    auto copy = note (id);
-    LFODetect::Report report;
-    report.bestFitError = -1.0;
-    ASSERT_EQ (LFODetect::run (copy, LFODetect::Settings::standard (), &report), 0);
-    ASSERT_GT (report.bestFitError, 0.0);
-    ASSERT_NE (report.bestFitError * 100.0, std::round (report.bestFitError * 100.0));
-
-    runMenu (id, 48);
-    EXPECT_EQ (roll.notices.toastText (),
-               "No capture: fit off by " + juce::String (juce::roundToInt (report.bestFitError * 100.0))
-                   + " cents (allowed " + juce::String (juce::roundToInt (report.allowedError * 100.0)) + ")");
-}
-
 TEST_F (PitchOpsFixture, VibratoOfSteadySwingsBecomesAnLfoAndAnEditRerendersIt)
 {
     // Twenty steady swings of +-0.5 semitones over four beats.
@@ -289,4 +281,43 @@ TEST_F (PitchOpsFixture, AlignMovesWholeSemitonesIntoTheNoteNumber)
     const auto aligned = note (id);
     EXPECT_EQ (aligned.nn, 62);
     EXPECT_NEAR (aligned.PP.front ().p, 0.0, 1e-9);
+}
+
+// A fit that misses tells its error and the allowance in cents as they are, to six figures.
+TEST_F (PitchOpsFixture, AVibratoFitThatMissesTellsItsCentsToSixFigures)
+{
+    PitchCurve wave;
+    for (int i = 0; i <= 400; ++i)
+        wave.push_back ({i / 400.0, 1.5 * std::sin (juce::MathConstants<double>::twoPi * 19.81 * i / 400.0)});
+    const int id = add (60, 0.0, 4.0, wave);
+    auto copy = note (id);
+    LFODetect::Report report;
+    ASSERT_EQ (LFODetect::run (copy, LFODetect::Settings::standard (), &report), 0);
+    ASSERT_GT (report.bestFitError, 0.0);
+    ASSERT_NE (report.bestFitError * 100.0, std::round (report.bestFitError * 100.0)) << "a fit off by whole cents";
+    const auto general = [] (double v)
+    {
+        char text[64];
+        std::snprintf (text, sizeof (text), "%g", v);
+        return juce::String (text);
+    };
+
+    runMenu (id, 48);
+    EXPECT_EQ (roll.notices.toastText (), "No capture: fit off by " + general (report.bestFitError * 100.0)
+                                              + " cents (allowed " + general (report.allowedError * 100.0) + ")");
+}
+
+// The count of notes follows the toast only when more than one note was looked at: a selected id
+// that is gone is not one of them.
+TEST_F (PitchOpsFixture, AVibratoCaptureOnOneNoteLeftOfTheSelectionNamesNoNoteCount)
+{
+    PitchCurve wave;
+    for (int i = 0; i <= 40; ++i)
+        wave.push_back ({i / 40.0, (i % 2 == 0 ? 0.5 : -0.5)});
+    const int id = add (60, 0.0, 4.0, wave);
+    roll.rollView.selectedNoteIds = {id, id + 1000};
+    runMenu (id, 48);
+    const auto text = roll.notices.toastText ();
+    ASSERT_TRUE (text.contains ("captured")) << text;
+    EXPECT_TRUE (text.endsWith ("captured")) << text;
 }

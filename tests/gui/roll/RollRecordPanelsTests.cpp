@@ -350,3 +350,23 @@ TEST_F (RecordPanelFixture, WithoutTheEditorsFactsThePanelsReadTheHost)
     EXPECT_TRUE (roll.recordPanels.currentFacts ().mpeOutput);
     host.armed = false;
 }
+
+// Adding a lane from the "ADD + ARM A LANE" chips adds, arms and shows the lane; it takes no
+// undo step of its own.
+TEST_F (RecordPanelFixture, AddingALaneFromTheArmPanelTakesNoUndoStep)
+{
+    host.armed = true;
+    roll.panels.recArmPanelOpen = true;
+    paintOnce ();
+    paintOnce ();
+    auto undoSteps = [this]
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        return edit.getUndoStepCount ();
+    };
+    const auto depth = undoSteps ();
+    ASSERT_FALSE (rowsOfKind (4).empty ());
+    click (rowsOfKind (4).front ()->area);
+    ASSERT_EQ (roll.getLanes ().size (), 1u);
+    EXPECT_EQ (undoSteps (), depth);
+}

@@ -181,14 +181,14 @@ TEST (VisualizerWindow, ItKeepsAGripInsideTheRollAndRestsWhenIdle)
 
     // Hidden with its roll, the open window's timer stops at its next tick and starts again when
     // the roll shows.
-    scope.open = true;
+    scope.active = true;
     scope.startTimer (16);
     roll.setVisible (false);
     scope.timerCallback ();
     EXPECT_FALSE (scope.isTimerRunning ());
     roll.setVisible (true);
     EXPECT_TRUE (scope.isTimerRunning ());
-    scope.open = false;
+    scope.active = false;
     scope.stopTimer ();
     roll.removeFromDesktop ();
 }

@@ -1,3 +1,4 @@
+#include "model/LayerBaking.h"
 #include "tools/edits/JoinNotes.h"
 #include "tools/edits/JoinPoints.h"
 
@@ -406,5 +407,58 @@ TEST (JoinPoints, BridgeMergeOrJoinAsNotes)
         const auto [a, b] = twoNotes (seq, false);
         EXPECT_EQ (joinSelectedPoints (seq, {{a, 0}, {a, 1}, {b, 1}}, false).path, PointJoinOutcome::Path::joinNotes);
         EXPECT_EQ (joinSelectedPoints (seq, {{a, 0}}, false).path, PointJoinOutcome::Path::nothing);
+    }
+}
+
+// Layers that cannot merge are baked the way the Expression tool bakes one: the lane's own LFOs
+// go into its points first, then the layer's curve is combined with the lane, handles and all.
+TEST (JoinLayers, ABakedLayerMeetsTheLaneAsTheExpressionToolBakesIt)
+{
+    auto withLayer = [] (int group, double start)
+    {
+        auto n = placed (60, start, 1);
+        n.PressP = {{0.0, 0.6}, {0.5, 0.9}, {1.0, 0.4}};
+        ExpressionLayer layer;
+        layer.g = group;
+        layer.ln = 0;
+        layer.cb = 0;
+        PitchPoint a{0.0, -0.2}, b{0.5, 0.3}, c{1.0, -0.1};
+        a.hox = 0.15, a.hoy = 0.4;
+        b.hix = -0.15, b.hiy = -0.2, b.hox = 0.15, b.hoy = 0.2;
+        c.hix = -0.15, c.hiy = 0.3;
+        layer.XG = {a, b, c};
+        n.ExprLayer.push_back (layer);
+        return n;
+    };
+    std::vector<NoteData> notes{withLayer (1, 0.0), withLayer (2, 1.0)};
+    ExpressionLfo wobble;
+    wobble.type = 0;
+    wobble.t0 = 0.2, wobble.t1 = 0.4;
+    wobble.EAP = {{0.2, 0.5}, {0.3, 1.0}, {0.4, 0.5}};
+    notes[0].ExprLFO.push_back (wobble);
+
+    std::vector<NoteData> expected = notes;
+    for (auto& n : expected)
+    {
+        const auto layer = n.ExprLayer.front ();
+        n.bakeLaneExpressionLfos (0);
+        n.PressP = renderLayerIntoLane (n.PressP, 0, layer.cb, layer.XG);
+    }
+
+    bool baked = false;
+    mergeJoinLayers (notes, 2.0, baked);
+    ASSERT_TRUE (baked);
+    for (std::size_t k = 0; k < notes.size (); ++k)
+    {
+        EXPECT_TRUE (notes[k].ExprLFO.empty ()) << "note " << k << ": its pressure LFO is baked into the lane";
+        const auto& got = notes[k].PressP;
+        const auto& want = expected[k].PressP;
+        ASSERT_EQ (got.size (), want.size ()) << "note " << k;
+        for (std::size_t i = 0; i < got.size (); ++i)
+        {
+            EXPECT_NEAR (got[i].t, want[i].t, 1e-9) << "note " << k << " point " << i;
+            EXPECT_NEAR (got[i].v, want[i].v, 1e-9) << "note " << k << " point " << i;
+            EXPECT_NEAR (got[i].hoy, want[i].hoy, 1e-9) << "note " << k << " point " << i;
+        }
     }
 }
