@@ -467,6 +467,8 @@ void EditorMenus::newWorkspace ()
         identity.createdAt.clear ();
         p.sketchDoc.pending = {};
     }
+    // The host's copy of the document would otherwise still call the empty sketch unsaved.
+    p.markNotesSaved ();
     window.getFileCommands ().lastSavedNoteVersion = live.getVersion ();
     roll.syncFromModel ();
     roll.repaint ();
