@@ -224,6 +224,7 @@ void EditorMenus::handleFileMenuResult (int id)
         case 14:
             showRollView ();
             roll.panels.helpBarOpen = true;
+            roll.tick.restart (); // the roll's tick sleeps at rest: opened help wakes it
             roll.repaint ();
             break;
         case 16:

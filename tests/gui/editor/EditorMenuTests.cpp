@@ -916,3 +916,15 @@ TEST (EditorMenus, NewWorkspaceLeavesNothingUnsavedInTheDocumentTheHostSaves)
     ASSERT_NE (root, nullptr);
     EXPECT_EQ (root->getStringAttribute ("dirty"), "0");
 }
+
+TEST (EditorMenus, HelpFromTheFileMenuWakesTheRollsAnimationTimer)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    roll.stopTimer (); // the roll's tick sleeps while nothing in it moves
+    editor.getMenus ().handleFileMenuResult (14);
+    EXPECT_TRUE (roll.panels.helpBarOpen);
+    EXPECT_TRUE (roll.isTimerRunning ());
+    EXPECT_EQ (roll.getTimerInterval (), 33);
+}
