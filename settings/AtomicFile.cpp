@@ -217,10 +217,11 @@ namespace
 {
 // Everything after the bytes are known to be wanted: temporary, write, flush, size, rename.
 // write fills the stream and returns an error text (empty when it went well) and the byte count.
-// syncContents puts the bytes on the disk before the rename.
+// syncContents puts the bytes on the disk before the rename; sweep first removes the orphaned
+// temporaries beside the target.
 template <typename Write>
 juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteOptions& options, bool syncContents,
-                                    Write&& write)
+                                    bool sweep, Write&& write)
 {
     // A link stays a link: the file it names is replaced, beside itself.
     juce::File destination;
@@ -245,7 +246,8 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
     if (::lstat (path.toRawUTF8 (), &kind) == 0 && ! S_ISREG (kind.st_mode))
         return juce::Result::fail ("Could not write " + quoted (target) + ": it is not a regular file");
 
-    atomic_file_detail::sweepStaleTemporaries (destination);
+    if (sweep)
+        atomic_file_detail::sweepStaleTemporaries (destination);
 
     // Keep the permissions of the file being replaced.
     mode_t mode = 0644;
@@ -367,7 +369,7 @@ juce::Result writeFileAtomically (const juce::File& target, const void* data, si
     if (options.skipIfUnchanged && holdsSameBytes (target, bytes, numBytes))
         return juce::Result::ok ();
 
-    return writeThroughTemporary (target, options, false,
+    return writeThroughTemporary (target, options, false, true,
                                   [&] (juce::FileOutputStream& out, juce::int64& written)
                                   {
                                       constexpr size_t chunk = 1 << 20;
@@ -390,10 +392,10 @@ juce::Result writeFileAtomically (const juce::File& target, const void* data, si
 namespace
 {
 juce::Result copyThroughTemporary (const juce::File& target, juce::InputStream& source,
-                                   const AtomicWriteOptions& options, bool syncContents)
+                                   const AtomicWriteOptions& options, bool syncContents, bool sweep)
 {
     return writeThroughTemporary (
-        target, options, syncContents,
+        target, options, syncContents, sweep,
         [&] (juce::FileOutputStream& out, juce::int64& written)
         {
             constexpr int chunk = 65536;
@@ -438,7 +440,7 @@ juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& s
     if (const auto checked = checkTarget (target); checked.failed ())
         return checked;
 
-    return copyThroughTemporary (target, source, options, false);
+    return copyThroughTemporary (target, source, options, false, true);
 }
 
 juce::Result writeFileAtomically (const juce::File& target, const juce::File& finishedSource)
@@ -461,7 +463,8 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::File& fi
         return juce::Result::fail ("Could not write " + quoted (target) + ": " + quoted (finishedSource) + " "
                                    + describeRefusal (refusal));
 
-    return copyThroughTemporary (target, *source, AtomicWriteOptions{false}, true);
+    // An export into a folder of the user's own files touches only the render and its target.
+    return copyThroughTemporary (target, *source, AtomicWriteOptions{false}, true, false);
 }
 
 juce::Result writeFileAtomically (const juce::File& target, const juce::String& text, const AtomicWriteOptions& options)

@@ -44,7 +44,8 @@ juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& s
 
 /** A finished file (a render) copied to the target the same way: only a regular file is a source,
     the target's folder is made when missing, the copy reaches the disk before the rename, and
-    every call writes, whatever the target holds. */
+    every call writes, whatever the target holds. It touches only the source and the target: no
+    other file's temporaries are swept. */
 juce::Result writeFileAtomically (const juce::File& target, const juce::File& finishedSource);
 
 /** Takes an exclusive advisory lock (flock) on a descriptor just opened, trying every millisecond

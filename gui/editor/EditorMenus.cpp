@@ -224,6 +224,7 @@ void EditorMenus::handleFileMenuResult (int id)
         case 14:
             showRollView ();
             roll.panels.helpBarOpen = true;
+            roll.tick.restart (); // the roll's tick sleeps at rest: opened help wakes it
             roll.repaint ();
             break;
         case 16:
@@ -467,6 +468,8 @@ void EditorMenus::newWorkspace ()
         identity.createdAt.clear ();
         p.sketchDoc.pending = {};
     }
+    // The host's copy of the document would otherwise still call the empty sketch unsaved.
+    p.markNotesSaved ();
     window.getFileCommands ().lastSavedNoteVersion = live.getVersion ();
     roll.syncFromModel ();
     roll.repaint ();

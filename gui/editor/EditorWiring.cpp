@@ -2,6 +2,7 @@
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWindowFit.h"
+#include "gui/editor/FileWriting.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/SynthQuickStartCard.h"
 #include "gui/kit/UiFonts.h"
@@ -464,6 +465,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     hostedView.onCheckMpe = [this] { runMpeCheck (); };
     hostedView.onMappingChanged = [this] { mappingStrip.refreshParameters (); };
     hostedView.onMappingValue = [this] (bool floating) { applyMappingValue (floating); };
+    hostedView.onBreadcrumb = [] (const juce::String& line) { appendHostBreadcrumb (line); };
 
     // The scanner may change its list on its own threads: the synth view hears of it later, on
     // the message thread, while it still exists.

@@ -110,6 +110,7 @@ void HostedPluginEditor::setPluginEditor (std::unique_ptr<juce::Component> edito
     if (pluginEditor != nullptr)
     {
         pluginEditorSize = {pluginEditor->getWidth (), pluginEditor->getHeight ()};
+        leaveBreadcrumb ("docking");
         addAndMakeVisible (*pluginEditor);
         hostededitors::registerHostedEditorWindow (pluginEditor.get ());
     }
@@ -284,6 +285,7 @@ void HostedPluginEditor::dockPluginEditor ()
 {
     if (pluginEditor == nullptr || pluginEditor->getParentComponent () == this)
         return;
+    leaveBreadcrumb ("re-docking");
     if (auto* parent = pluginEditor->getParentComponent ())
         parent->removeChildComponent (pluginEditor.get ());
     // Floating, the plug-in may have settled on another size of its own: that is the one to dock.
@@ -291,6 +293,12 @@ void HostedPluginEditor::dockPluginEditor ()
     addAndMakeVisible (*pluginEditor);
     resized ();
     repaint ();
+}
+
+void HostedPluginEditor::leaveBreadcrumb (const juce::String& step) const
+{
+    if (onBreadcrumb)
+        onBreadcrumb ("synth view: " + step + " the editor of " + pluginEditorName.quoted ());
 }
 
 void HostedPluginEditor::detachEditor (bool shouldFloat)
@@ -337,6 +345,7 @@ void HostedPluginEditor::detachEditor (bool shouldFloat)
         hostPtr->setKeepOnTop (settings.detachedSynthOnTop);
     };
     host->setKeepOnTop (AppSettings::instance ().detachedSynthOnTop);
+    leaveBreadcrumb ("floating");
     removeChildComponent (pluginEditor.get ());
     // The editor's own size, not the docked one the view may have squeezed it to.
     pluginEditor->setSize (std::max (1, pluginEditorSize.x), std::max (1, pluginEditorSize.y));

@@ -115,11 +115,15 @@ public:
     std::function<std::unique_ptr<juce::Component> ()> onCreateEditor;
     /** The plug-in editor floated (true) or docked again (false). */
     std::function<void (bool floating)> onMappingValue;
+    /** One line just before the plug-in's editor docks, floats or docks again, so a crash inside
+        it can be traced from the host's log. Message thread. */
+    std::function<void (const juce::String& line)> onBreadcrumb;
 
 private:
     void timerCallback () override;
     void restackFloatingWindow (juce::Component& mainWindow, bool behind);
     void dockPluginEditor ();
+    void leaveBreadcrumb (const juce::String& step) const;
     std::unique_ptr<juce::Component> floatingWindow, pluginEditor;
     juce::String pluginEditorName;
     juce::Point<int> pluginEditorSize;

@@ -615,3 +615,20 @@ TEST (AtomicFile, ALockHeldElsewhereIsRefusedAfterABoundedWait)
     held.reset ();
     EXPECT_TRUE (TargetLock (target, 0).isHeld ());
 }
+
+// Putting a finished render at its place touches only the render and the target.
+TEST (AtomicFile, AFinishedFileCopyTouchesOnlyItsSourceAndItsTarget)
+{
+    TempHome home;
+    const auto folder = home.path ().getChildFile ("Out");
+    folder.createDirectory ();
+    const auto source = home.path ().getChildFile ("render.flac");
+    source.replaceWithText ("rendered");
+    const auto other = folder.getChildFile ("take.flac.tmp-0123456789abcdef0123456789abcdef");
+    other.replaceWithText ("someone else's");
+    age (other, 3600);
+
+    ASSERT_TRUE (writeFileAtomically (folder.getChildFile ("song.flac"), source).wasOk ());
+    EXPECT_EQ (folder.getChildFile ("song.flac").loadFileAsString (), "rendered");
+    EXPECT_TRUE (other.existsAsFile ()) << "a file beside the target that the call did not name stays";
+}

@@ -900,3 +900,31 @@ TEST (EditorMenus, TheLanePanelsRecArmsWhatATakeRecords)
     EXPECT_TRUE (roll.recordArm.isLaneArmed (laneId));
     EXPECT_TRUE (state.isArmed (ccTab, laneId));
 }
+
+TEST (EditorMenus, NewWorkspaceLeavesNothingUnsavedInTheDocumentTheHostSaves)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    processor.getParts ().getMainSequence ().addNoteAt (60, 0.0, 1.0);
+    ASSERT_TRUE (processor.hasUnsavedNotes ());
+
+    editor.resetWorkspace (true);
+    EXPECT_FALSE (processor.hasUnsavedNotes ()) << "the new workspace has no unsaved changes";
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    const auto root = readSketchContainer (state.getData (), state.getSize ());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getStringAttribute ("dirty"), "0");
+}
+
+TEST (EditorMenus, HelpFromTheFileMenuWakesTheRollsAnimationTimer)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    roll.stopTimer (); // the roll's tick sleeps while nothing in it moves
+    editor.getMenus ().handleFileMenuResult (14);
+    EXPECT_TRUE (roll.panels.helpBarOpen);
+    EXPECT_TRUE (roll.isTimerRunning ());
+    EXPECT_EQ (roll.getTimerInterval (), 33);
+}

@@ -1,5 +1,6 @@
 #include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWindowFit.h"
+#include "gui/editor/FileWriting.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/VoiceSettingsWindow.h"
 #include "gui/hosting/HostedEditorWindows.h"
@@ -18,6 +19,7 @@
 #include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
+#include "tests/support/Waits.h"
 
 #include <gtest/gtest.h>
 
@@ -553,4 +555,43 @@ TEST (EditorSynthView, TheSfLoaderPageIsTheSoundFontPanelOfTheProcessorsPlayer)
     panel->onSelectInstrument (1);
     EXPECT_EQ (shell.getCurrentTab (), 1);
     EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Sampler");
+}
+
+// Docking, floating and re-docking a plug-in's editor each leave a line in the host breadcrumbs.
+TEST (EditorSynthView, DockingFloatingAndRedockingLeaveHostBreadcrumbs)
+{
+    const auto log = hostBreadcrumbFile ();
+    log.getParentDirectory ().createDirectory ();
+    log.deleteFile ();
+    QuirkstaveAudioProcessor processor;
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+    auto& view = editor->getSynthView ();
+    auto lines = [&] { return juce::StringArray::fromLines (log.loadFileAsString ().trim ()); };
+    auto plugin = std::make_unique<juce::Component> ();
+    plugin->setSize (400, 300);
+    view.setPluginEditor (std::move (plugin), "Docked");
+    const auto docked = log.existsAsFile () ? lines ().size () : 0;
+    EXPECT_GE (docked, 1) << "docking writes a breadcrumb";
+    view.detachEditor (true);
+    test::pumpMessages (20);
+    ASSERT_TRUE (view.isFloating ());
+    const auto floated = log.existsAsFile () ? lines ().size () : 0;
+    EXPECT_GT (floated, docked) << "floating writes a breadcrumb";
+    view.detachEditor (false);
+    test::pumpMessages (20);
+    EXPECT_FALSE (view.isFloating ());
+    EXPECT_GT (log.existsAsFile () ? lines ().size () : 0, floated) << "re-docking writes a breadcrumb";
+    if (log.existsAsFile ())
+    {
+        for (const auto& line : lines ())
+        {
+            EXPECT_TRUE (line.contains ("  [host] ")) << line;
+        }
+    }
+    view.destroyFloatingWindow ();
+    view.clearPluginEditor ();
+    editor.reset ();
+    log.deleteFile ();
 }
