@@ -259,7 +259,6 @@ void EngineDebugLog::drainLocked ()
             if (writable && lineSession == current)
                 stream->write (text, (size_t) length);
         });
-
 }
 
 void EngineDebugLog::drain ()
