@@ -2139,3 +2139,73 @@ TEST (RollRealWindow, TheUnisonWindowAddsVoicesOnlyAfterARealChange)
     EXPECT_EQ (sequence.getNoteCount (), voices) << "and kept the voices";
     EXPECT_EQ (roll.rollView.selectedNoteIds.size (), (size_t) voices);
 }
+
+// An end point selected with the first point of a note that lies wholly before it spans no
+// time: the join leaves both notes and the point selection as they were.
+TEST_F (NoteMenuFixture, AJoinOfPointsOverNoSpanKeepsThePointSelection)
+{
+    auto join = roll.getJoin ();
+    join.smart = false;
+    roll.setJoin (join);
+    const int later = add (60, 4, 1);
+    const int earlier = add (62, 0, 1);
+    for (const int id : {later, earlier})
+        sequence.setPitchPoints (id, {{0.0, 0.0}, {1.0, 0.0}});
+    roll.syncFromModel ();
+    const std::set<std::pair<int, int>> points{{later, 1}, {earlier, 0}};
+    view.selectedPoints = points;
+    roll.launchers.quickJoin ();
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (view.selectedPoints, points);
+}
+
+// The Arp window takes the chord out at once; the arpeggio shows only after a change in the
+// window, so an Apply that touched nothing leaves the chord removed and nothing selected.
+TEST_F (NoteMenuFixture, AnArpWindowLeftAloneAddsNoArpeggio)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    view.selectedNoteIds = {a, b, c};
+    const auto depth = undoDepth ();
+    roll.launchers.showArpDialog ();
+    auto* dialog = shown<ArpDialog> (roll.toolWindows.arpDialog);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "no arpeggio before the first change";
+    dialog->apply ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+}
+
+// The last applied Ramp is what the window's view state keeps, and a kept one is what the quick
+// ramp repeats.
+TEST_F (NoteMenuFixture, TheRampTheSketchKeepsIsTheOneTheQuickRampRepeats)
+{
+    const int a = add (60, 0, 2);
+    view.selectedNoteIds = {a};
+    roll.launchers.showRampDialog ();
+    auto* dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
+    ASSERT_NE (dialog, nullptr);
+    dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
+    dialog->apply ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_DOUBLE_EQ (roll.getRamp ().d, 5.0) << "saved with the sketch as uiRampD";
+
+    auto kept = roll.getRamp ();
+    kept.d = 3.0;
+    roll.setRamp (kept); // as a sketch load hands it over
+    const int b = add (60, 4, 2);
+    view.selectedNoteIds = {b};
+    roll.launchers.quickRamp ();
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (b, note));
+    double lowest = 0.0;
+    for (const auto& p : note.PP)
+        lowest = std::min (lowest, p.p);
+    EXPECT_NEAR (lowest, -1.5, 1e-9) << "half the kept depth below";
+}
