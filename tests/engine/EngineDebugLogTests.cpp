@@ -290,3 +290,15 @@ TEST_F (EngineDebugLogFixture, ALongLineIsWrittenWhole)
     ASSERT_EQ (all.size (), 3);
     EXPECT_TRUE (all[1].endsWith ("ms  " + longText));
 }
+
+TEST_F (EngineDebugLogFixture, ProbeTheStartAndStopLinesAreWrittenAsTheyRead)
+{
+    desktop.getChildFile ("MPE_RECORD_LOG").create ();
+    pollDebugLogTriggers (desktop, appData);
+    ASSERT_TRUE (log.isEnabled ());
+    desktop.getChildFile ("MPE_RECORD_STOP").create ();
+    pollDebugLogTriggers (desktop, appData);
+    const auto text = appData.getChildFile ("mpe_record.log").loadFileAsString ();
+    EXPECT_TRUE (text.startsWith ("=== MPE Record Log Started ===\n")) << text;
+    EXPECT_TRUE (text.endsWith ("=== STOPPED ===\n")) << text;
+}

@@ -900,3 +900,15 @@ TEST (EditorMenus, TheLanePanelsRecArmsWhatATakeRecords)
     EXPECT_TRUE (roll.recordArm.isLaneArmed (laneId));
     EXPECT_TRUE (state.isArmed (ccTab, laneId));
 }
+
+TEST (EditorMenusProbe, TheSynthMenuListsTheThreeBuiltInInstrumentsAndNoKit)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    processor.getPluginScanner ().setEntries ({});
+    std::vector<juce::String> files;
+    const auto items = walk (editor.getMenus ().buildSynthMenu (files));
+    EXPECT_FALSE (items.joinIntoString ("|").contains ("Quirkstave Kit"));
+    ASSERT_GE (items.size (), 4);
+    EXPECT_EQ (items[3], "-") << "the separator follows the three built-in instruments";
+}

@@ -2287,3 +2287,58 @@ TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLoopin
     EXPECT_NE (blockThenTick (), daw);
     processor.setPlayHead (nullptr);
 }
+
+TEST (RollRestoreViewProbe, AStoredScrollPastTheTimelineStopsWhereTheTimelineEnds)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    const float base = (float) juce::jmax (1, roll.timelineViewBeats ());
+    roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollX, juce::jmax (base - base / 2.0f, 0.0f))
+        << "the upper limit is the base beats less the beats one view shows";
+}
+
+TEST (RollRestoreViewProbe, AStoredRowZoomComesBackAsStored)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    for (const float zoomY : {0.25f, 60.0f})
+    {
+        roll.restoreView (0.0f, 40.0f, 1.0f, zoomY);
+        EXPECT_FLOAT_EQ (roll.getView ().zoomY, zoomY);
+    }
+}
+
+TEST (RollTimerProbe, PlayingRunsTheRollsTimerAtSixteenMillisecondsAndStoppingAtThirtyThree)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    roll.setPlaying (true);
+    EXPECT_TRUE (roll.isTimerRunning ());
+    EXPECT_EQ (roll.getTimerInterval (), 16);
+    roll.setPlaying (false);
+    EXPECT_EQ (roll.getTimerInterval (), 33);
+}
+
+TEST (EditorStretchProbe, TheStretchActsOnThePatternTheRollEdits)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& arrangement = processor.getParts ().getArrangement ();
+    auto& b = arrangement.addPattern ("B", 16.0);
+    b.getSequence ().addNoteAt (60, 4.0, 1.0);
+    editor.openPatternInRoll (b.id, 0.0);
+    ASSERT_EQ (&roll.getSequence (), &b.getSequence ());
+    ASSERT_NE (&roll.getSequence (), &processor.getParts ().getMainSequence ());
+    const auto undo = b.getSequence ().getUndoPushCount ();
+    editor.stretchMidiToTempo (120.0, 60.0, false);
+    const auto notes = b.getSequence ().getNotesWithoutPreview ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_DOUBLE_EQ (notes[0].start, 2.0) << "the edited pattern's note moves";
+    EXPECT_DOUBLE_EQ (notes[0].len, 0.5);
+    EXPECT_EQ (b.getSequence ().getUndoPushCount (), undo + 1) << "one undo step on the edited pattern";
+}
