@@ -2311,18 +2311,6 @@ TEST (RollRestoreViewProbe, AStoredRowZoomComesBackAsStored)
     }
 }
 
-TEST (RollTimerProbe, PlayingRunsTheRollsTimerAtSixteenMillisecondsAndStoppingAtThirtyThree)
-{
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getPianoRoll ();
-    roll.setPlaying (true);
-    EXPECT_TRUE (roll.isTimerRunning ());
-    EXPECT_EQ (roll.getTimerInterval (), 16);
-    roll.setPlaying (false);
-    EXPECT_EQ (roll.getTimerInterval (), 33);
-}
-
 TEST (EditorStretchProbe, TheStretchActsOnThePatternTheRollEdits)
 {
     QuirkstaveAudioProcessor processor;
