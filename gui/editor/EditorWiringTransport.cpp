@@ -77,9 +77,9 @@ void QuirkstaveAudioProcessorEditor::stretchMidiToTempo (double from, double to,
     if (! std::isfinite (ratio) || std::abs (ratio - 1.0) < 1e-9)
         return;
     auto& p = *processorPtr;
-    auto& live = p.getParts ().getMainSequence ();
-    live.pushUndoSnapshot ();
-    live.scaleTime (0.0, ratio);
+    auto& edited = roll.getSequence (); // the pattern open in the roll, not the hidden main one
+    edited.pushUndoSnapshot ();
+    edited.scaleTime (0.0, ratio);
 
     {
         const juce::ScopedLock sl (p.sketchDoc.triggerLock);

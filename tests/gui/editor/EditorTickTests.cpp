@@ -2288,7 +2288,7 @@ TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLoopin
     processor.setPlayHead (nullptr);
 }
 
-TEST (RollRestoreViewProbe, AStoredScrollPastTheTimelineStopsWhereTheTimelineEnds)
+TEST (RollRestoreView, AStoredScrollPastTheTimelineStopsWhereTheTimelineEnds)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
@@ -2299,7 +2299,7 @@ TEST (RollRestoreViewProbe, AStoredScrollPastTheTimelineStopsWhereTheTimelineEnd
         << "the upper limit is the base beats less the beats one view shows";
 }
 
-TEST (RollRestoreViewProbe, AStoredRowZoomComesBackAsStored)
+TEST (RollRestoreView, AStoredRowZoomComesBackAsStored)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
@@ -2311,7 +2311,7 @@ TEST (RollRestoreViewProbe, AStoredRowZoomComesBackAsStored)
     }
 }
 
-TEST (EditorStretchProbe, TheStretchActsOnThePatternTheRollEdits)
+TEST (EditorStretch, TheStretchActsOnThePatternTheRollEdits)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
