@@ -198,13 +198,18 @@ void EditorSynthLoads::returnToBuiltInSynth ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     window.noteRequest ("returnToBuiltInSynth");
     unloadHostedSynth ();
-    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin)
-        processor.setInstrumentMode (InstrumentMode::synth);
+    processor.setInstrumentMode (InstrumentMode::synth); // a sampler or kit chosen before goes too
+    hostedView.setVisible (false);
+    mappingStrip.setVisible (false);
+    synthShell.showSynthTab ();
+    synthShell.setBounds (hostedView.getBounds ());
+    synthShell.setVisible (! roll.isVisible ()); // the synth view's page is the built-in one now
+    window.placeSynthControls ();
     processor.resetParamMappings ();
     mappingStrip.refreshParameters ();
+    window.getHeader ().synthTabButton.setText ("Piano Roll"); // and repaints it
     mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
-    synthShell.showTab (0);
-    window.setActiveTab (window.getActiveTab ()); // the synth view now shows the built-in page
+    window.repaint ();
 }
 
 void EditorSynthLoads::handlePluginCrash (const juce::String& pluginName)

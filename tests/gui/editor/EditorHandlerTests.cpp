@@ -465,8 +465,8 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
         // The browser lists them (the guide table knows both as MPE synths), and a click on one
         // loads its file.
         auto& mpe = view.browser.getColumn (0);
-        ASSERT_EQ (mpe.getEntries ().size (), 2u);
-        EXPECT_EQ (mpe.getEntries ()[1].name, "Vital");
+        ASSERT_EQ (mpe.getEntries ().size (), 3u); // after the own synth
+        EXPECT_EQ (mpe.getEntries ()[2].name, "Vital");
         PluginScanner::PluginEntry pick;
         pick.name = "Omega";
         pick.file = "/tmp/no-such-folder/Omega.vst3";
