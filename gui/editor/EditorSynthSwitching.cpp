@@ -241,24 +241,26 @@ void EditorSynthLoads::confirmSwitchSynth ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
-    window.showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
-                        [safe] (bool yes)
-                        {
-                            auto* e = safe.getComponent ();
-                            if (! yes || e == nullptr)
-                                return;
-                            // A new synth is chosen from the browser: nothing plays until then.
-                            auto& loads = e->getSynthLoads ();
-                            loads.unloadHostedSynth ();
-                            loads.processor.setInstrumentMode (InstrumentMode::hostedPlugin);
-                            e->showHostedSynthView ();
-                            e->placeSynthControls ();
-                            loads.hostedView.setVisible (! loads.roll.isVisible ());
-                            loads.mappingStrip.setSynthInfo ({}, {}, 0);
-                            e->updateSynthTabLabel ("Synth");
-                            e->resized ();
-                            e->repaint ();
-                        });
+    window.showConfirm (
+        "Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
+        [safe] (bool yes)
+        {
+            auto* e = safe.getComponent ();
+            if (! yes || e == nullptr)
+                return;
+            // A new synth is chosen from the browser: nothing plays until then.
+            auto& loads = e->getSynthLoads ();
+            loads.unloadHostedSynth ();
+            loads.processor.setInstrumentMode (InstrumentMode::hostedPlugin);
+            e->showHostedSynthView ();
+            e->placeSynthControls ();
+            loads.hostedView.setVisible (! loads.roll.isVisible ());
+            loads.mappingStrip.setSynthInfo ({}, {}, 0);
+            e->updateSynthTabLabel ("Synth");
+            e->resized ();
+            e->repaint ();
+        },
+        true); // the plug-in's window comes back if the answer is no
 }
 
 //============================================================================================ synth menu

@@ -825,6 +825,32 @@ TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClos
     test::pumpMessages (30); // its deletion runs later
 }
 
+TEST (EditorHandlers, OnlyTheNewWorkspaceQuestionHidesTheFloatingPlugin)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = editor.getSynthView ();
+    auto floating = std::make_unique<juce::Component> ();
+    floating->setVisible (true);
+    view.openFloatingWindow (std::move (floating));
+    const struct
+    {
+        int fileMenuId;
+        const char* title;
+        bool hides;
+    } cases[] = {{8, "Clear all scan layers?", false}, {16, "New Workspace?", true}};
+    for (const auto& c : cases)
+    {
+        editor.getMenus ().handleFileMenuResult (c.fileMenuId);
+        auto* dialog = editor.getConfirmDialog ();
+        ASSERT_NE (dialog, nullptr) << c.title;
+        EXPECT_EQ (view.floatingHidden, c.hides) << c.title;
+        dialog->onResult (false);
+        EXPECT_FALSE (view.floatingHidden) << c.title;
+        test::pumpMessages (30); // its deletion runs later
+    }
+}
+
 TEST (EditorHandlers, ClosedMidiSettingsGiveTheFloatingPluginBackOnlyOverTheSynthView)
 {
     auto& settings = AppSettings::instance ();
