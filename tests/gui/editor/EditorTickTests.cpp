@@ -1130,7 +1130,8 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
         float wantZoomX, wantZoomY;
     };
     for (const auto c : {Case{0.0f, 40.0f, 0.5f, 2.0f, 1.0f, 2.0f}, Case{0.0f, 40.0f, 500.0f, 2.0f, maxZoomX, 2.0f},
-                         Case{0.0f, 40.0f, 3.0f, 0.0f, 3.0f, 0.5f}, Case{0.0f, 40.0f, 3.0f, 1.0e9f, 3.0f, 42.0f}})
+                         Case{0.0f, 40.0f, 3.0f, 0.0f, 3.0f, 5.12f}, Case{0.0f, 40.0f, 3.0f, -2.0f, 3.0f, 5.12f},
+                         Case{0.0f, 40.0f, 3.0f, 1.0e9f, 3.0f, 1.0e9f}})
     {
         roll.restoreView (c.scrollX, c.scrollY, c.zoomX, c.zoomY);
         EXPECT_FLOAT_EQ (roll.getView ().zoomX, c.wantZoomX) << c.zoomX;
@@ -1145,10 +1146,15 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     EXPECT_FLOAT_EQ (roll.getView ().scrollY, 54.0f);
     roll.restoreView (0.0f, 56.0f, 1.0f, 5.12f);
     EXPECT_FLOAT_EQ (roll.getView ().scrollY, 56.0f);
+}
+
+TEST (RollRestoreView, AStoredScrollStaysInsideTheTimeline)
+{
     // Never scrolled past the end or before the start, but for the margin of a quarter of the
-    // visible beats that "View Before Bar 1" allows. The zoom is of the sketch's own timeline
-    // (64 beats for an empty one), whatever this window grew its timeline to before; a view past
-    // it is kept as far as the timeline can reach, 1024 bars.
+    // visible beats that "View Before Bar 1" allows (64 beats for an empty sketch in a new window).
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
     const float base = 64.0f;
     auto& settings = AppSettings::instance ();
     const bool kept = settings.viewBeforeBarOne;
@@ -1161,7 +1167,7 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     }
     settings.viewBeforeBarOne = kept;
     roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
-    EXPECT_FLOAT_EQ (roll.getView ().scrollX, 4096.0f - base / 2.0f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollX, base - base / 2.0f) << "a view past the end stops where it ends";
 }
 
 TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMadeOn)
