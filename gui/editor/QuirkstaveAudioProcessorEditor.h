@@ -165,7 +165,7 @@ public:
     void beginWindowResize (juce::Point<int> screenPointer);
     void dragWindowResize (int dx, int dy);
     void applyPendingWindowSize ();
-    /** The grip's names for the same press, drag and apply. */
+    /** The grip's press, drag and apply: the same as the three above. Message thread. */
     void beginGripResize (juce::Point<int> screenPointer);
     void gripResizeBy (juce::Point<int> offset);
     void flushGripResize ();
