@@ -1506,13 +1506,14 @@ TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
-    // Left open, the window's knobs deliver their first values as changes, and the arpeggio follows.
+    // Left open, the arpeggio follows the window's first change.
     roll.syncFromModel ();
     view.selectedNoteIds = {a, b, c};
     menu.runNoteMenuCommand (contextFor (a), 2);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
     EXPECT_EQ (sequence.getNoteCount (), 0);
-    for (int i = 0; i < 200 && sequence.getNoteCount () == 0; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    auto& gate = shown<ArpDialog> (roll.toolWindows.arpDialog)->knobs[1];
+    gate.setValue (gate.getValue () - 10.0, juce::sendNotificationSync);
     EXPECT_GT (sequence.getNoteCount (), 0);
     EXPECT_EQ (view.selectedNoteIds.size (), (size_t) sequence.getNoteCount ());
     shown<ArpDialog> (roll.toolWindows.arpDialog)->cancel ();
@@ -2208,4 +2209,31 @@ TEST_F (NoteMenuFixture, TheRampTheSketchKeepsIsTheOneTheQuickRampRepeats)
     for (const auto& p : note.PP)
         lowest = std::min (lowest, p.p);
     EXPECT_NEAR (lowest, -1.5, 1e-9) << "half the kept depth below";
+}
+
+// The last applied Strum is what the sketch keeps, and a kept one is what the repeat strums with.
+TEST_F (NoteMenuFixture, TheStrumTheSketchKeepsIsTheOneTheRepeatUses)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    view.selectedNoteIds = {a, b, c};
+    roll.launchers.showStrumDialog ();
+    auto* dialog = shown<StrumDialog> (roll.toolWindows.strumDialog);
+    ASSERT_NE (dialog, nullptr);
+    dialog->amountBeats = 0.2;
+    dialog->preview ();
+    dialog->apply ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_DOUBLE_EQ (roll.getStrum ().amount, 0.2) << "saved with the sketch as uiStrumAmt";
+    sequence.undo ();
+    roll.syncFromModel ();
+
+    auto kept = roll.getStrum ();
+    kept.amount = 0.4;
+    roll.setStrum (kept); // as a sketch load hands it over
+    roll.launchers.repeatLastStrum ();
+    NoteData high;
+    ASSERT_TRUE (sequence.getNote (c, high));
+    EXPECT_NEAR (high.start, 0.4, 1e-12) << "the kept amount";
 }
