@@ -277,7 +277,6 @@ juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFil
     menu.addItem (50, ticked (kind == InstrumentMode::synth && ! hosted, "Quirkstave Synth"));
     menu.addItem (51, ticked (kind == InstrumentMode::sampler, "Quirkstave Sampler"));
     menu.addItem (52, ticked (kind == InstrumentMode::soundFont, "Quirkstave SF Loader"));
-    menu.addItem (53, ticked (kind == InstrumentMode::kit, "Quirkstave Kit"));
     menu.addSeparator ();
     menu.addItem (1, "Browse for VST3...");
     // Each entry's file is taken now: a scan may rebuild the list before the menu answers.
@@ -306,7 +305,7 @@ juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFil
 void EditorMenus::handleSynthMenuResult (int id, const std::vector<juce::String>& entryFiles)
 {
     auto& w = window;
-    if (id >= 50 && id <= 53)
+    if (id >= 50 && id <= 52)
         w.selectBuiltInInstrument (id - 50, true);
     else if (id == 1)
         choosePluginFile ();

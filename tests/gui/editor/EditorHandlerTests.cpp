@@ -337,10 +337,9 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     editor.getSynthShell ().getPanels ()[2]->onSelectInstrument (2);
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::soundFont);
 
-    // The synth menu's kit item shows the kit panel, bound to the processor's kit; its SAMPLER
-    // segment switches on.
-    std::vector<juce::String> files;
-    editor.getMenus ().handleSynthMenuResult (53, files);
+    // A panel's kit choice shows the kit panel, bound to the processor's kit; its SAMPLER segment
+    // switches on.
+    editor.getSynthShell ().getPanels ()[0]->onSelectInstrument (3);
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::kit);
     EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 3);
     auto* kit = dynamic_cast<BuiltInKitPanel*> (editor.getSynthShell ().getPanels ()[3]);

@@ -587,11 +587,10 @@ TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
 
     std::vector<juce::String> files;
     const auto menu = editor.getMenus ().buildSynthMenu (files);
-    EXPECT_EQ (
-        walk (menu).joinIntoString ("|"),
-        juce::String::fromUTF8 ("50 Quirkstave Synth|51 \xe2\x9c\x93 Quirkstave Sampler|52 Quirkstave SF "
-                                "Loader|53 Quirkstave Kit|-|1 Browse for VST3...|-|# Detected Synths|100 Alpha|101 "
-                                "Beta|-|3 Scan for all VSTs..."));
+    EXPECT_EQ (walk (menu).joinIntoString ("|"),
+               juce::String::fromUTF8 ("50 Quirkstave Synth|51 \xe2\x9c\x93 Quirkstave Sampler|52 Quirkstave SF "
+                                       "Loader|-|1 Browse for VST3...|-|# Detected Synths|100 Alpha|101 "
+                                       "Beta|-|3 Scan for all VSTs..."));
     ASSERT_EQ (files.size (), 2u);
 
     // The list changes before the answer: the answer still names the plug-in that was shown.
@@ -901,7 +900,7 @@ TEST (EditorMenus, TheLanePanelsRecArmsWhatATakeRecords)
     EXPECT_TRUE (state.isArmed (ccTab, laneId));
 }
 
-TEST (EditorMenusProbe, TheSynthMenuListsTheThreeBuiltInInstrumentsAndNoKit)
+TEST (EditorMenus, TheSynthMenuListsTheThreeBuiltInInstrumentsAndNoKit)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
