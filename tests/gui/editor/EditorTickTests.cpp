@@ -296,7 +296,7 @@ TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
 }
 
-TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
+TEST (EditorStretch, EqualNonFiniteOrNonPositiveTemposChangeNothing)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
@@ -305,7 +305,7 @@ TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
     const auto undo = live.getUndoPushCount ();
     const double nan = std::numeric_limits<double>::quiet_NaN (), inf = std::numeric_limits<double>::infinity ();
     for (const auto& [from, to] : std::vector<std::pair<double, double>>{
-             {100.0, 100.0}, {nan, 120.0}, {120.0, inf}, {0.5, 120.0}, {120.0, 0.0}, {-60.0, 120.0}})
+             {100.0, 100.0}, {nan, 120.0}, {120.0, inf}, {0.0, 120.0}, {120.0, 0.0}, {-60.0, 120.0}})
     {
         editor.stretchMidiToTempo (from, to, true);
         EXPECT_EQ (live.getUndoPushCount (), undo) << from << " -> " << to;
@@ -322,6 +322,9 @@ TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
     live.addNoteAt (60, 0.0, 0.01);
     editor.stretchMidiToTempo (120.0, 30.0, false);
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 1.0 / 64.0);
+    // A slow tempo is a tempo: from half a beat a minute to one doubles every beat.
+    editor.stretchMidiToTempo (0.5, 1.0, false);
+    EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 2.0 / 64.0);
 }
 
 TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
