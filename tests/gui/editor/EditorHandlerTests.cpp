@@ -799,14 +799,24 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
     settings.save ();
 }
 
-TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClosed)
+namespace
 {
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
+/** The synth view with a plug-in's window floating and shown. */
+HostedPluginEditor& withFloatingPlugin (QuirkstaveAudioProcessorEditor& editor)
+{
     auto& view = editor.getSynthView ();
     auto floating = std::make_unique<juce::Component> ();
     floating->setVisible (true);
     view.openFloatingWindow (std::move (floating));
+    return view;
+}
+} // namespace
+
+TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClosed)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = withFloatingPlugin (editor);
 
     editor.getMappingStrip ().onAutomationHelp ();
     auto* guide = editor.getModals ().getGuide ();
@@ -828,10 +838,7 @@ TEST (EditorHandlers, OnlyTheNewWorkspaceQuestionHidesTheFloatingPlugin)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    auto& view = editor.getSynthView ();
-    auto floating = std::make_unique<juce::Component> ();
-    floating->setVisible (true);
-    view.openFloatingWindow (std::move (floating));
+    auto& view = withFloatingPlugin (editor);
     const struct
     {
         int fileMenuId;

@@ -824,6 +824,13 @@ TEST (EditorScreen, AtTwiceTheScaleTheSynthTabReadsPianoRollWhole)
 
 TEST (EditorScreen, TheSynthBrowsersFirstEntryBringsBackTheOwnSynth)
 {
+    // The quick-start card would cover the browser at the synth view's first showing.
+    struct QuickStartOff
+    {
+        bool was = AppSettings::instance ().showSynthQuickStart;
+        QuickStartOff () { AppSettings::instance ().showSynthQuickStart = false; }
+        ~QuickStartOff () { AppSettings::instance ().showSynthQuickStart = was; }
+    } quickStartOff;
     ShownEditor shown (1200, 800);
     auto& editor = *shown.editor;
     auto& processor = shown.processor;

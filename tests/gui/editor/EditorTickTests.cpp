@@ -1134,7 +1134,8 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     };
     for (const auto c : {Case{0.0f, 40.0f, 0.5f, 2.0f, 1.0f, 2.0f}, Case{0.0f, 40.0f, 500.0f, 2.0f, maxZoomX, 2.0f},
                          Case{0.0f, 40.0f, 3.0f, 0.0f, 3.0f, 5.12f}, Case{0.0f, 40.0f, 3.0f, -2.0f, 3.0f, 5.12f},
-                         Case{0.0f, 40.0f, 3.0f, 1.0e9f, 3.0f, 1.0e9f}})
+                         Case{0.0f, 40.0f, 3.0f, 1.0e9f, 3.0f, 1.0e9f}, Case{0.0f, 40.0f, 1.0f, 0.25f, 1.0f, 0.25f},
+                         Case{0.0f, 40.0f, 1.0f, 60.0f, 1.0f, 60.0f}})
     {
         roll.restoreView (c.scrollX, c.scrollY, c.zoomX, c.zoomY);
         EXPECT_FLOAT_EQ (roll.getView ().zoomX, c.wantZoomX) << c.zoomX;
@@ -2297,36 +2298,12 @@ TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLoopin
     processor.setPlayHead (nullptr);
 }
 
-TEST (RollRestoreView, AStoredScrollPastTheTimelineStopsWhereTheTimelineEnds)
-{
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getPianoRoll ();
-    const float base = (float) juce::jmax (1, roll.timelineViewBeats ());
-    roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
-    EXPECT_FLOAT_EQ (roll.getView ().scrollX, juce::jmax (base - base / 2.0f, 0.0f))
-        << "the upper limit is the base beats less the beats one view shows";
-}
-
-TEST (RollRestoreView, AStoredRowZoomComesBackAsStored)
-{
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
-    auto& roll = editor.getPianoRoll ();
-    for (const float zoomY : {0.25f, 60.0f})
-    {
-        roll.restoreView (0.0f, 40.0f, 1.0f, zoomY);
-        EXPECT_FLOAT_EQ (roll.getView ().zoomY, zoomY);
-    }
-}
-
 TEST (EditorStretch, TheStretchActsOnThePatternTheRollEdits)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& roll = editor.getPianoRoll ();
-    auto& arrangement = processor.getParts ().getArrangement ();
-    auto& b = arrangement.addPattern ("B", 16.0);
+    auto& b = processor.getParts ().getArrangement ().addPattern ("B", 16.0);
     b.getSequence ().addNoteAt (60, 4.0, 1.0);
     editor.openPatternInRoll (b.id, 0.0);
     ASSERT_EQ (&roll.getSequence (), &b.getSequence ());

@@ -196,8 +196,8 @@ TEST (SynthBrowser, SortsByTierWithEachColumnsRowHeightAndLoadsTheClickedRow)
         const auto at = mpe.getRowBounds (row).getCentre ();
         const auto now = juce::Time::getCurrentTime ();
         const auto mods = right ? juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys ();
-        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), at, mods, 1.0f, 0.0f, 0.0f,
-                                  0.0f, 0.0f, &mpe, &mpe, now, at, now, 1, false);
+        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), at, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &mpe, &mpe, now, at, now, 1, false);
         mpe.mouseDown (e);
         mpe.mouseUp (e);
     };

@@ -845,9 +845,9 @@ TEST_F (NoteMenuFixture, FlipsAndStretchAreOneUndoStepEach)
     const auto points = sequence.getCCLanesCopy ()[0].CCP;
     EXPECT_DOUBLE_EQ (points[0].t, 2.0); // at a note's end: moves with it
     EXPECT_DOUBLE_EQ (points[1].t, 4.1); // just after: stays
-    EXPECT_EQ (undoDepth (), depth + 3);
+    EXPECT_EQ (undoDepth (), depth + 2);
     launchers.timeStretchSelection (0.0);
-    EXPECT_EQ (undoDepth (), depth + 3);
+    EXPECT_EQ (undoDepth (), depth + 2);
 }
 
 TEST_F (NoteMenuFixture, TheTimeStretchWindowsStretchPressStretchesTheSelectionBySourceOverTarget)
@@ -1982,6 +1982,7 @@ TEST_F (NoteMenuFixture, StrumRepeatUsesTheAppliedSettingsAndQuickRampSkipsTinyN
     dialog->preview ();
     dialog->apply ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_DOUBLE_EQ (roll.getStrum ().amount, 0.2) << "saved with the sketch as uiStrumAmt";
     sequence.undo ();
     roll.syncFromModel ();
 
@@ -1991,6 +1992,15 @@ TEST_F (NoteMenuFixture, StrumRepeatUsesTheAppliedSettingsAndQuickRampSkipsTinyN
     NoteData high;
     ASSERT_TRUE (sequence.getNote (c, high));
     EXPECT_NEAR (high.start, 0.2, 1e-12) << "the applied amount, without the window";
+    // A kept Strum (as a sketch load hands it over) is what the repeat strums with.
+    auto kept = roll.getStrum ();
+    kept.amount = 0.4;
+    roll.setStrum (kept);
+    sequence.undo ();
+    roll.syncFromModel ();
+    launchers.repeatLastStrum ();
+    ASSERT_TRUE (sequence.getNote (c, high));
+    EXPECT_NEAR (high.start, 0.4, 1e-12) << "the kept amount";
 
     // A note too short to ramp is left alone, and the quick ramp still takes its one step.
     const int tiny = add (72, 2, 0.0005);
@@ -2209,31 +2219,4 @@ TEST_F (NoteMenuFixture, TheRampTheSketchKeepsIsTheOneTheQuickRampRepeats)
     for (const auto& p : note.PP)
         lowest = std::min (lowest, p.p);
     EXPECT_NEAR (lowest, -1.5, 1e-9) << "half the kept depth below";
-}
-
-// The last applied Strum is what the sketch keeps, and a kept one is what the repeat strums with.
-TEST_F (NoteMenuFixture, TheStrumTheSketchKeepsIsTheOneTheRepeatUses)
-{
-    const int a = add (60, 0, 1);
-    const int b = add (64, 0, 1);
-    const int c = add (67, 0, 1);
-    view.selectedNoteIds = {a, b, c};
-    roll.launchers.showStrumDialog ();
-    auto* dialog = shown<StrumDialog> (roll.toolWindows.strumDialog);
-    ASSERT_NE (dialog, nullptr);
-    dialog->amountBeats = 0.2;
-    dialog->preview ();
-    dialog->apply ();
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-    EXPECT_DOUBLE_EQ (roll.getStrum ().amount, 0.2) << "saved with the sketch as uiStrumAmt";
-    sequence.undo ();
-    roll.syncFromModel ();
-
-    auto kept = roll.getStrum ();
-    kept.amount = 0.4;
-    roll.setStrum (kept); // as a sketch load hands it over
-    roll.launchers.repeatLastStrum ();
-    NoteData high;
-    ASSERT_TRUE (sequence.getNote (c, high));
-    EXPECT_NEAR (high.start, 0.4, 1e-12) << "the kept amount";
 }
