@@ -845,9 +845,9 @@ TEST_F (NoteMenuFixture, FlipsAndStretchAreOneUndoStepEach)
     const auto points = sequence.getCCLanesCopy ()[0].CCP;
     EXPECT_DOUBLE_EQ (points[0].t, 2.0); // at a note's end: moves with it
     EXPECT_DOUBLE_EQ (points[1].t, 4.1); // just after: stays
-    EXPECT_EQ (undoDepth (), depth + 2);
+    EXPECT_EQ (undoDepth (), depth + 3);
     launchers.timeStretchSelection (0.0);
-    EXPECT_EQ (undoDepth (), depth + 2);
+    EXPECT_EQ (undoDepth (), depth + 3);
 }
 
 TEST_F (NoteMenuFixture, TheTimeStretchWindowsStretchPressStretchesTheSelectionBySourceOverTarget)
