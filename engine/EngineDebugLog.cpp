@@ -245,6 +245,15 @@ void EngineDebugLog::writeDirectLocked (const char* text, size_t length)
     stream->writeByte ('\n');
 }
 
+void EngineDebugLog::writeMarkerLocked (const char* text)
+{
+    if (stream == nullptr || stream->failedToOpen ())
+        return;
+    stream->write (text, std::strlen (text));
+    stream->writeByte ('\n');
+    stream->flush ();
+}
+
 void EngineDebugLog::drainLocked ()
 {
     if (queueStorage == nullptr)
@@ -291,7 +300,7 @@ void EngineDebugLog::open (const juce::File& logFile)
     stream = std::make_unique<juce::FileOutputStream> (logFile, 0);
     startNanos.store (steadyNanos (), std::memory_order_relaxed);
     enabled.store (true, std::memory_order_release);
-    writeDirectLocked (started, std::strlen (started));
+    writeMarkerLocked (started);
 }
 
 void EngineDebugLog::close ()
@@ -300,7 +309,7 @@ void EngineDebugLog::close ()
 
     const std::lock_guard<std::mutex> lock (mutex);
     drainLocked ();
-    writeDirectLocked (stopped, std::strlen (stopped));
+    writeMarkerLocked (stopped);
     stream.reset ();
     session.fetch_add (1, std::memory_order_acq_rel);
 }

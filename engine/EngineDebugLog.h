@@ -89,6 +89,8 @@ private:
     std::unique_ptr<juce::FileOutputStream> stream;
 
     void writeDirectLocked (const char* text, size_t length);
+    /** The start and stop lines: as they read, without a time stamp. */
+    void writeMarkerLocked (const char* text);
     void writeDirect (const char* text, size_t length);
     template <typename Fill>
     void queueLine (size_t textLength, Fill&& fill) noexcept;

@@ -271,10 +271,12 @@ void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& title, const juce::String& message,
                                                             const juce::String& confirmText, bool destructive,
                                                             const juce::String& cancelText,
-                                                            std::function<void (bool)> onAnswer)
+                                                            std::function<void (bool)> onAnswer,
+                                                            bool hidesFloatingWindow)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return modals.showConfirm (title, message, confirmText, destructive, cancelText, std::move (onAnswer));
+    return modals.showConfirm (title, message, confirmText, destructive, cancelText, std::move (onAnswer),
+                               hidesFloatingWindow);
 }
 
 void QuirkstaveAudioProcessorEditor::resetWorkspace (bool confirmed)

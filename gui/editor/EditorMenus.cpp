@@ -228,16 +228,17 @@ void EditorMenus::handleFileMenuResult (int id)
             roll.repaint ();
             break;
         case 16:
-            window.getSynthView ().hideFloatingWindow ();
-            window.showConfirm ("New Workspace?",
-                                "Clears all notes, curves, expression lanes and trigger cues, and unloads the hosted "
-                                "synth. Cannot be undone.",
-                                "New Workspace", true, "Cancel",
-                                [safe] (bool yes)
-                                {
-                                    if (auto* e = safe.getComponent ())
-                                        e->resetWorkspace (yes);
-                                });
+            window.showConfirm (
+                "New Workspace?",
+                "Clears all notes, curves, expression lanes and trigger cues, and unloads the hosted "
+                "synth. Cannot be undone.",
+                "New Workspace", true, "Cancel",
+                [safe] (bool yes)
+                {
+                    if (auto* e = safe.getComponent ())
+                        e->resetWorkspace (yes);
+                },
+                true);
             break;
         case 17:
             window.openNoteVisualiser ();

@@ -13,20 +13,23 @@ EditorModals::EditorModals (QuirkstaveAudioProcessorEditor& w) : window (w) {}
 
 ConfirmDialog& EditorModals::showConfirm (const juce::String& title, const juce::String& message,
                                           const juce::String& confirmText, bool destructive,
-                                          const juce::String& cancelText, std::function<void (bool)> onAnswer)
+                                          const juce::String& cancelText, std::function<void (bool)> onAnswer,
+                                          bool hidesFloatingWindow)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     removeChildAndDeleteLater (window, confirmDialog); // a question still open is answered "cancel"
-    window.getSynthView ().hideFloatingWindow ();
+    if (hidesFloatingWindow)
+        window.getSynthView ().hideFloatingWindow ();
 
     confirmDialog = std::make_unique<ConfirmDialog> (title, message, confirmText, destructive ? 1 : 0, cancelText);
     auto* dialog = confirmDialog.get ();
-    dialog->onResult = [this, dialog, answer = std::move (onAnswer)] (bool result)
+    dialog->onResult = [this, dialog, hidesFloatingWindow, answer = std::move (onAnswer)] (bool result)
     {
         const auto act = answer; // the dialog (and this function) lives on until its deletion runs
         if (confirmDialog.get () == dialog)
             removeChildAndDeleteLater (window, confirmDialog);
-        window.getSynthView ().restoreFloatingWindow ();
+        if (hidesFloatingWindow)
+            window.getSynthView ().restoreFloatingWindow ();
         if (act)
             act (result);
         window.repaint ();

@@ -22,9 +22,12 @@ public:
     explicit EditorModals (QuirkstaveAudioProcessorEditor& window);
 
     /** Opens a confirmation over the whole window, replacing one still open (which is answered
-        "cancel"); the answer arrives once, after which the dialog is removed and deleted later. */
+        "cancel"); the answer arrives once, after which the dialog is removed and deleted later.
+        hidesFloatingWindow: the floating plug-in window hides while it is open and comes back with
+        the answer. Message thread. */
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
-                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
+                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer,
+                                bool hidesFloatingWindow = false);
     ConfirmDialog* getConfirmDialog () const noexcept { return confirmDialog.get (); }
 
     /** Shows a guide card over the whole window, replacing one still open; the floating plug-in

@@ -198,13 +198,18 @@ void EditorSynthLoads::returnToBuiltInSynth ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     window.noteRequest ("returnToBuiltInSynth");
     unloadHostedSynth ();
-    if (processor.getInstrumentMode () == InstrumentMode::hostedPlugin)
-        processor.setInstrumentMode (InstrumentMode::synth);
+    processor.setInstrumentMode (InstrumentMode::synth); // a sampler or kit chosen before goes too
+    hostedView.setVisible (false);
+    mappingStrip.setVisible (false);
+    synthShell.showSynthTab ();
+    synthShell.setBounds (hostedView.getBounds ());
+    synthShell.setVisible (! roll.isVisible ()); // the synth view's page is the built-in one now
+    window.placeSynthControls ();
     processor.resetParamMappings ();
     mappingStrip.refreshParameters ();
+    window.getHeader ().synthTabButton.setText ("Piano Roll"); // and repaints it
     mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
-    synthShell.showTab (0);
-    window.setActiveTab (window.getActiveTab ()); // the synth view now shows the built-in page
+    window.repaint ();
 }
 
 void EditorSynthLoads::handlePluginCrash (const juce::String& pluginName)
@@ -236,24 +241,26 @@ void EditorSynthLoads::confirmSwitchSynth ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
-    window.showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
-                        [safe] (bool yes)
-                        {
-                            auto* e = safe.getComponent ();
-                            if (! yes || e == nullptr)
-                                return;
-                            // A new synth is chosen from the browser: nothing plays until then.
-                            auto& loads = e->getSynthLoads ();
-                            loads.unloadHostedSynth ();
-                            loads.processor.setInstrumentMode (InstrumentMode::hostedPlugin);
-                            e->showHostedSynthView ();
-                            e->placeSynthControls ();
-                            loads.hostedView.setVisible (! loads.roll.isVisible ());
-                            loads.mappingStrip.setSynthInfo ({}, {}, 0);
-                            e->updateSynthTabLabel ("Synth");
-                            e->resized ();
-                            e->repaint ();
-                        });
+    window.showConfirm (
+        "Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
+        [safe] (bool yes)
+        {
+            auto* e = safe.getComponent ();
+            if (! yes || e == nullptr)
+                return;
+            // A new synth is chosen from the browser: nothing plays until then.
+            auto& loads = e->getSynthLoads ();
+            loads.unloadHostedSynth ();
+            loads.processor.setInstrumentMode (InstrumentMode::hostedPlugin);
+            e->showHostedSynthView ();
+            e->placeSynthControls ();
+            loads.hostedView.setVisible (! loads.roll.isVisible ());
+            loads.mappingStrip.setSynthInfo ({}, {}, 0);
+            e->updateSynthTabLabel ("Synth");
+            e->resized ();
+            e->repaint ();
+        },
+        true); // the plug-in's window comes back if the answer is no
 }
 
 //============================================================================================ synth menu
@@ -270,7 +277,6 @@ juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFil
     menu.addItem (50, ticked (kind == InstrumentMode::synth && ! hosted, "Quirkstave Synth"));
     menu.addItem (51, ticked (kind == InstrumentMode::sampler, "Quirkstave Sampler"));
     menu.addItem (52, ticked (kind == InstrumentMode::soundFont, "Quirkstave SF Loader"));
-    menu.addItem (53, ticked (kind == InstrumentMode::kit, "Quirkstave Kit"));
     menu.addSeparator ();
     menu.addItem (1, "Browse for VST3...");
     // Each entry's file is taken now: a scan may rebuild the list before the menu answers.
@@ -299,7 +305,7 @@ juce::PopupMenu EditorMenus::buildSynthMenu (std::vector<juce::String>& entryFil
 void EditorMenus::handleSynthMenuResult (int id, const std::vector<juce::String>& entryFiles)
 {
     auto& w = window;
-    if (id >= 50 && id <= 53)
+    if (id >= 50 && id <= 52)
         w.selectBuiltInInstrument (id - 50, true);
     else if (id == 1)
         choosePluginFile ();

@@ -303,7 +303,7 @@ void EditorTick::runFrameStep (double now)
         return;
     }
     if (lastFrame.raisedBeat >= 0.0)
-        view.playheadBeat.exchange (lastFrame.raisedBeat);
+        roll.setPlayheadBeat (lastFrame.raisedBeat);
     // The follow view's lead and wrap, and the beat it shows next (kept between its repaints).
     view.playheadWrapStartBeat = lastFrame.wrapStart;
     view.playheadLeadBeats = lastFrame.followLead;
@@ -388,7 +388,7 @@ bool EditorTick::followPlayhead ()
         anchor = {-1.0, now, 0.0, -1.0, anchor.tag + 1};
         const auto at = songPatternBeat (position);
         if (at)
-            view.playheadBeat.exchange (*at);
+            roll.setPlayheadBeat (*at);
         roll.setPlaying (at.has_value ());
         roll.songCursors = songCursorsAt (position);
         if (w.playlistView.isVisible ())
@@ -406,7 +406,7 @@ bool EditorTick::followPlayhead ()
                                : loop.end > 0.0                                      ? loop.end
                                                                                      : -1.0;
         const double shown = smoother.next (position, now, rate, view.playheadBeat.load ());
-        view.playheadBeat.exchange (shown);
+        roll.setPlayheadBeat (shown);
         roll.setPlaying (true);
         if (smoother.resyncs != anchorResyncs)
         {
@@ -439,7 +439,7 @@ bool EditorTick::followPlayhead ()
         lastPlayheadX = -1;
         if (stopped)
         {
-            view.playheadBeat.exchange (0.0);
+            roll.setPlayheadBeat (0.0);
             roll.repaint ();
         }
     }

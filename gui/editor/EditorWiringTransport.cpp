@@ -70,16 +70,17 @@ void QuirkstaveAudioProcessorEditor::openStretchPanel ()
 void QuirkstaveAudioProcessorEditor::stretchMidiToTempo (double from, double to, bool setTempo)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // Tempos the entry should have refused change nothing, without an undo step.
-    if (! std::isfinite (from) || ! std::isfinite (to) || from < 1.0 || to < 1.0)
+    // A tempo of none, 0 or below would scale by nothing or set the sketch to no tempo: nothing
+    // changes, and no undo step is taken.
+    if (! std::isfinite (from) || ! std::isfinite (to) || from <= 0.0 || to <= 0.0)
         return;
     const double ratio = to / from;
     if (! std::isfinite (ratio) || std::abs (ratio - 1.0) < 1e-9)
         return;
     auto& p = *processorPtr;
-    auto& live = p.getParts ().getMainSequence ();
-    live.pushUndoSnapshot ();
-    live.scaleTime (0.0, ratio);
+    auto& edited = roll.getSequence (); // the pattern open in the roll, not the hidden main one
+    edited.pushUndoSnapshot ();
+    edited.scaleTime (0.0, ratio);
 
     {
         const juce::ScopedLock sl (p.sketchDoc.triggerLock);

@@ -165,7 +165,7 @@ public:
     void beginWindowResize (juce::Point<int> screenPointer);
     void dragWindowResize (int dx, int dy);
     void applyPendingWindowSize ();
-    /** The grip's names for the same press, drag and apply. */
+    /** The grip's press, drag and apply: the same as the three above. Message thread. */
     void beginGripResize (juce::Point<int> screenPointer);
     void gripResizeBy (juce::Point<int> offset);
     void flushGripResize ();
@@ -378,8 +378,10 @@ public:
 
     //==================================================================== modals (gui/editor/EditorModals.h)
     EditorModals& getModals () noexcept { return modals; }
+    /** Message thread. */
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
-                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
+                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer,
+                                bool hidesFloatingWindow = false);
     ConfirmDialog* getConfirmDialog () const noexcept { return modals.getConfirmDialog (); }
     /** The "New Workspace?" answer (gui/editor/EditorMenus.h). Message thread. */
     void resetWorkspace (bool confirmed);

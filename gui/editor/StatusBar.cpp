@@ -67,8 +67,6 @@ void StatusBar::clearStatus ()
 void StatusBar::tick ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // Repainted on change only: a hint that stays costs nothing per tick.
-    const float fadeBefore = fade, easeBefore = hoverEase;
     const float target = hovered ? 1.0f : 0.0f;
     if (hoverEase != target)
     {
@@ -87,8 +85,8 @@ void StatusBar::tick ()
             shownMessage.clear ();
         }
     }
-    if (fade != fadeBefore || hoverEase != easeBefore)
-        repaint ();
+    // Every tick: a message that stays still follows the scale, the accent and the centre.
+    repaint ();
 }
 
 float StatusBar::cardOpacity () const noexcept

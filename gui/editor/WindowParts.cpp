@@ -26,13 +26,13 @@ void WindowGrip::paint (juce::Graphics& g)
 
 void WindowGrip::mouseDown (const juce::MouseEvent& e)
 {
-    editor.beginWindowResize (e.getScreenPosition ());
+    editor.beginGripResize (e.getScreenPosition ());
 }
 
 void WindowGrip::mouseDrag (const juce::MouseEvent& e)
 {
     const auto offset = e.getScreenPosition () - editor.windowDragFlush.pressedAt ();
-    editor.dragWindowResize (offset.x, offset.y);
+    editor.gripResizeBy (offset);
 }
 
 void WindowGrip::mouseUp (const juce::MouseEvent&)
@@ -81,13 +81,13 @@ void WindowDragFlush::resizeBy (juce::Point<int> d)
         }
     }
     stopTimer ();
-    editor.applyPendingWindowSize ();
+    editor.flushGripResize ();
 }
 
 void WindowDragFlush::end ()
 {
     stopTimer ();
-    editor.applyPendingWindowSize ();
+    editor.flushGripResize ();
     dragging = false;
 }
 
@@ -104,7 +104,7 @@ void WindowDragFlush::flush ()
 void WindowDragFlush::timerCallback ()
 {
     stopTimer ();
-    editor.applyPendingWindowSize ();
+    editor.flushGripResize ();
 }
 
 std::vector<OutputModePill::Piece> OutputModePill::pieces (const OutputPillState& p, bool shortLabel)

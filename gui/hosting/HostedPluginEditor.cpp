@@ -84,6 +84,11 @@ HostedPluginEditor::HostedPluginEditor ()
         if (onSynthColumnMenu)
             onSynthColumnMenu (e.name);
     };
+    browser.onChooseOwnSynth = [this]
+    {
+        if (onUnload)
+            onUnload ();
+    };
     browser.onChoose = [this] (const PluginScanner::PluginEntry& e)
     {
         if (onLoadFile && e.file.isNotEmpty ())

@@ -115,6 +115,21 @@ const char* SynthBrowser::columnHeading (int column) noexcept
     return headings[juce::jlimit (0, columns - 1, column)];
 }
 
+PluginScanner::PluginEntry SynthBrowser::ownSynthEntry ()
+{
+    PluginScanner::PluginEntry e;
+    e.name = "Quirkstave Synth";
+    e.note = "Fully MPE compatible out of the box";
+    e.format = "Quirkstave";
+    e.tier = PluginScanner::mpeCompatible;
+    return e;
+}
+
+bool SynthBrowser::isOwnSynth (const PluginScanner::PluginEntry& e)
+{
+    return e.file.isEmpty () && e.format == "Quirkstave";
+}
+
 SynthBrowser::SynthBrowser ()
 {
     static const float heights[] = {44.0f, 40.0f, 34.0f, 34.0f};
@@ -124,12 +139,17 @@ SynthBrowser::SynthBrowser ()
         list.rowHeight = heights[c];
         list.onChoose = [this] (const PluginScanner::PluginEntry& e)
         {
-            if (onChoose)
+            if (isOwnSynth (e))
+            {
+                if (onChooseOwnSynth)
+                    onChooseOwnSynth ();
+            }
+            else if (onChoose)
                 onChoose (e);
         };
         list.onColumnMenu = [this] (const PluginScanner::PluginEntry& e)
         {
-            if (onColumnMenu)
+            if (onColumnMenu && ! isOwnSynth (e)) // it has no column to move to
                 onColumnMenu (e);
         };
         auto& vp = viewports[(size_t) c];
@@ -137,11 +157,13 @@ SynthBrowser::SynthBrowser ()
         vp.setScrollBarsShown (true, false);
         addAndMakeVisible (vp);
     }
+    setEntries ({});
 }
 
 void SynthBrowser::setEntries (const std::vector<PluginScanner::PluginEntry>& all)
 {
     std::array<std::vector<PluginScanner::PluginEntry>, columns> split;
+    split[0].push_back (ownSynthEntry ());
     for (const auto& e : all)
     {
         const int column = e.tier == PluginScanner::mpeCompatible   ? 0

@@ -47,7 +47,8 @@ private:
 };
 
 /** The synth browser's four columns by what the scanner found: "MPE COMPATIBLE", "BASIC MIDI
-    ONLY", "UNKNOWN" and "NOT COMPATIBLE / EFFECTS". Message thread. */
+    ONLY", "UNKNOWN" and "NOT COMPATIBLE / EFFECTS". The program's own synth is always the first
+    entry, at the top of the first column. Message thread. */
 class SynthBrowser : public juce::Component
 {
 public:
@@ -58,8 +59,13 @@ public:
     void setEntries (const std::vector<PluginScanner::PluginEntry>& all);
     SynthListBox& getColumn (int column) noexcept { return lists[(size_t) juce::jlimit (0, columns - 1, column)]; }
     static const char* columnHeading (int column) noexcept;
+    /** The row that stands for the program's own synth (no plug-in file). */
+    static PluginScanner::PluginEntry ownSynthEntry ();
+    static bool isOwnSynth (const PluginScanner::PluginEntry& e);
 
     std::function<void (const PluginScanner::PluginEntry&)> onChoose, onColumnMenu;
+    /** The own synth's row was clicked. */
+    std::function<void ()> onChooseOwnSynth;
 
     void paint (juce::Graphics&) override;
     void resized () override;

@@ -6,11 +6,8 @@ namespace quirkstave
 
 juce::Typeface::Ptr SafeFontLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
-    juce::Typeface::Ptr face;
-    if (font.getTypefaceName () == juce::Font::getDefaultSansSerifFontName ())
-        face = font.isBold () ? uiTypeface (UiFace::juraBold) : appTypeface ();
-    else
-        face = juce::LookAndFeel_V4::getTypefaceForFont (font);
+    // JUCE's own rule: the default typeface when one is set, else the machine's face.
+    const auto face = juce::LookAndFeel_V4::getTypefaceForFont (font);
     // A machine without the asked-for face must still draw text.
     return face != nullptr ? face : appTypeface ();
 }

@@ -348,6 +348,9 @@ public:
     void setLiveVoiceReadout (float playedPitch, float sungPitch);
     /** Whether the transport plays, as the roll draws it (the playhead, the playing notes). Message thread. */
     void setPlaying (bool playing) noexcept;
+    /** The playhead position the roll draws, in beats (an exchange: the tick and the display
+        refresh both write it). Any thread. */
+    void setPlayheadBeat (double beat) noexcept;
     /** Opens the Note Design card on the Brush colour. Message thread. */
     void openBrushColourPicker ();
     /** The card's working design shown live on the notes it edits, and those notes put back. Message thread. */

@@ -653,6 +653,11 @@ void PianoRollEditor::setPlaying (bool playing) noexcept
     rollView.isPlaying.exchange (playing);
 }
 
+void PianoRollEditor::setPlayheadBeat (double beat) noexcept
+{
+    rollView.playheadBeat.exchange (beat);
+}
+
 void PianoRollEditor::openBrushColourPicker ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

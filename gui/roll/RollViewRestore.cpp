@@ -20,37 +20,27 @@ void PianoRollEditor::restoreView (float scrollX, float scrollY, float zoomX, fl
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     syncFromModel ();
     auto& g = geometry;
-    auto in = timelineInputs ();
-    // The stored zoom is of the notes' timeline: a timeline this window grew to before, by
-    // scrolling, playing or for another sketch, must not change the beats the stored view shows.
-    const int content = notesTimelineBeats ();
-    const float base = (float) content;
-    g.timelineBeats = content;
-    frameState.baseBeats = content;
+    const int base = juce::jmax (1, timelineViewBeats ());
+    const float beats = (float) base;
+    g.timelineBeats = base;
     // A stored zoom below 1 (or none at all) opens the whole timeline.
-    g.zoomX = zoomX >= 1.0f ? juce::jmin (zoomX, juce::jmax (base, 128.0f)) : 1.0f;
-    const float visible = base / g.zoomX;
+    g.zoomX = zoomX >= 1.0f ? juce::jmin (zoomX, juce::jmax (beats, 128.0f)) : 1.0f;
+    const float visible = beats / g.zoomX;
     frameState.restoredZoomX = g.zoomX;
-    frameState.restoredVisibleBeats = (double) base / (double) g.zoomX;
-    frameState.restoredContentBeats = content;
-    // A damaged zoom of 0 would make the visible rows and their limits infinite.
-    g.zoomY = std::isfinite (zoomY) ? juce::jlimit (RollGeometry::minZoomY, RollGeometry::maxZoomY, zoomY) : 5.12f;
+    frameState.restoredVisibleBeats = (double) beats / (double) g.zoomX;
+    frameState.restoredContentBeats = notesTimelineBeats ();
+    // A damaged zoom of 0 or less, or none at all, would make the visible rows and their limits
+    // infinite.
+    g.zoomY = std::isfinite (zoomY) && zoomY > 0.0f ? zoomY : 5.12f;
 
     const float rows = 128.0f / g.zoomY;
     if (scrollY == defaultScrollRows && rows > 1.0f)
         scrollY = (float) g.pitchToRowPosition (centredPitch) - rows / 2.0f + 0.5f;
     g.scrollY = g.clampScrollY (std::isfinite (scrollY) ? scrollY : defaultScrollRows);
 
-    // A view past the content's end is kept: the first paint grows the timeline to reach it, as
-    // scrolling there did, the visible beats kept.
-    in.timelineBeats = content;
-    in.zoomX = g.zoomX;
-    in.scrollX = std::isfinite (scrollX) ? scrollX : 0.0f;
-    int grown = 0;
-    const float reach = (float) juce::jmax (content, quirkstave::timelineViewBeats (in, grown));
     const float lo = g.viewBeforeBarOne ? -(visible / 4.0f) : 0.0f;
-    const float hi = juce::jmax (reach - visible, lo);
-    g.scrollX = juce::jlimit (lo, hi, in.scrollX);
+    const float hi = juce::jmax (beats - visible, lo);
+    g.scrollX = juce::jlimit (lo, hi, std::isfinite (scrollX) ? scrollX : 0.0f);
 }
 
 int PianoRollEditor::notesTimelineBeats () const

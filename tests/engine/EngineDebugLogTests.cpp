@@ -82,9 +82,9 @@ TEST_F (EngineDebugLogFixture, MarkerFilesSwitchTheLogOnAndOff)
 
     const auto written = lines ();
     ASSERT_EQ (written.size (), 3);
-    EXPECT_TRUE (written[0].endsWith ("ms  === MPE Record Log Started ==="));
+    EXPECT_EQ (written[0], "=== MPE Record Log Started ===");
     EXPECT_TRUE (written[1].endsWith ("ms  ENG hello"));
-    EXPECT_TRUE (written[2].endsWith ("ms  === STOPPED ==="));
+    EXPECT_EQ (written[2], "=== STOPPED ===");
     EXPECT_TRUE (written[1].upToFirstOccurrenceOf ("ms", false, false).containsOnly ("0123456789"));
 
     // Opening again starts a new file.
@@ -289,4 +289,16 @@ TEST_F (EngineDebugLogFixture, ALongLineIsWrittenWhole)
     const auto all = lines ();
     ASSERT_EQ (all.size (), 3);
     EXPECT_TRUE (all[1].endsWith ("ms  " + longText));
+}
+
+TEST_F (EngineDebugLogFixture, TheStartAndStopLinesAreWrittenAsTheyRead)
+{
+    desktop.getChildFile ("MPE_RECORD_LOG").create ();
+    pollDebugLogTriggers (desktop, appData);
+    ASSERT_TRUE (log.isEnabled ());
+    desktop.getChildFile ("MPE_RECORD_STOP").create ();
+    pollDebugLogTriggers (desktop, appData);
+    const auto text = appData.getChildFile ("mpe_record.log").loadFileAsString ();
+    EXPECT_TRUE (text.startsWith ("=== MPE Record Log Started ===\n")) << text;
+    EXPECT_TRUE (text.endsWith ("=== STOPPED ===\n")) << text;
 }

@@ -96,7 +96,9 @@ ArpDialog::ArpDialog () : ToolDialog ("Arp")
         knob.setLookAndFeel (&knobLookAndFeel);
         knob.setRange (ranges[i][0], ranges[i][1], 1.0);
         knob.onValueChange = [this] { updatePreview (); };
-        knob.setValue (ranges[i][2], juce::sendNotificationAsync);
+        // Set quietly: the roll adds no arpeggio before the user's first change, so an untouched
+        // Apply keeps the chord removed (an announced first value would preview by itself).
+        knob.setValue (ranges[i][2], juce::dontSendNotification);
         addAndMakeVisible (knob);
 
         auto& name = knobNames[(size_t) i];

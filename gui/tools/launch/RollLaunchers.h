@@ -185,7 +185,10 @@ public:
         double start = 0.0, length = 1.0;
     };
     std::vector<RampOriginal> rampOriginals;
-    /** What the quick ramp repeats: the last Ramp applied, or 7 semitones over a quarter beat. */
+    /** What the quick ramp repeats: the last Ramp applied, or 7 semitones over a quarter beat. Its
+        depth, time and switches are the ones the sketch keeps (the view settings' ramp); the shape
+        and the random depth stay here. Message thread. */
+    RampSettings keptRamp () const;
     RampSettings lastRamp = []
     {
         RampSettings s;

@@ -62,7 +62,7 @@ void RollLaunchers::showArpDialog ()
     dialog->updatePreview ();
     dialog->sourceNotes = arpSourceNotes;
     // Both previews run before the callbacks are wired: the pattern shows no arpeggio until the
-    // window's first change (its knobs' own first values arrive a moment later as changes).
+    // window's first change.
     dialog->updatePreview ();
     dialog->onPreviewNotes = [this] (const std::vector<NoteData>& notes) { arpPreview (notes); };
     dialog->onPreview = [this]

@@ -87,6 +87,15 @@ void RollLaunchers::quickJoin ()
 
     const auto outcome =
         joinSelectedPoints (ctx.edits.sequence (), view.selectedPoints, viewSettings ().getJoin ().smart);
+
+    if (outcome.path == PointJoinOutcome::Path::bridge && outcome.joinedId < 0)
+    {
+        // A bridge over no span left the notes as they were: their points stay selected.
+        ctx.edits.syncFromModel ();
+        ctx.surface.repaint ();
+        return;
+    }
+
     // Segment indices name points of the notes as they were.
     view.selectedSegments.clear ();
 

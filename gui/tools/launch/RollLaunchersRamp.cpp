@@ -1,5 +1,6 @@
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/tools/generators/RampDialog.h"
 #include "gui/tools/launch/LaunchSelection.h"
 #include "gui/tools/launch/RollLaunchContext.h"
@@ -126,6 +127,7 @@ void RollLaunchers::applyRamp ()
     const auto settings = dialog->getSettings ();
     lastRamp = settings;
     lastRamp.seed = 0;
+    viewSettings ().setRamp ({settings.depth, settings.time, settings.extend, settings.atEnd}); // saved with the sketch
     auto& sequence = ctx.edits.sequence ();
     restoreRampOriginals ();
     sequence.pushUndoSnapshot ();
@@ -154,14 +156,25 @@ void RollLaunchers::cancelRamp ()
     ctx.surface.repaint ();
 }
 
+RampSettings RollLaunchers::keptRamp () const
+{
+    auto settings = lastRamp;
+    const auto& kept = viewSettings ().getRamp ();
+    settings.depth = kept.d;
+    settings.time = kept.t;
+    settings.extend = kept.ext;
+    settings.atEnd = kept.end;
+    settings.seed = 0;
+    return settings;
+}
+
 void RollLaunchers::quickRamp ()
 {
     if (ctx.view.selectedNoteIds.empty ())
         return;
 
     ctx.edits.syncFromModel ();
-    auto settings = lastRamp;
-    settings.seed = 0;
+    const auto settings = keptRamp ();
     auto& sequence = ctx.edits.sequence ();
     sequence.pushUndoSnapshot ();
     sequence.beginBatch ();

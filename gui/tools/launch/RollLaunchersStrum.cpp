@@ -1,5 +1,6 @@
 #include "gui/paint/RollView.h"
 #include "gui/roles/RollEditSink.h"
+#include "gui/roles/RollViewSettings.h"
 #include "gui/tools/generators/StrumDialog.h"
 #include "gui/tools/launch/LaunchSelection.h"
 #include "gui/tools/launch/RollLaunchContext.h"
@@ -96,6 +97,7 @@ void RollLaunchers::applyStrumDialog ()
     lastStrum = {dialog->amountBeats,  dialog->direction >= 0 && dialog->direction <= 1 ? dialog->direction : 2,
                  dialog->endMode == 0, dialog->curveAsPitchPoints (),
                  dialog->seed,         true};
+    viewSettings ().setStrum ({lastStrum.amount, lastStrum.direction, lastStrum.maintainEnd}); // saved with the sketch
     auto& sequence = ctx.edits.sequence ();
     restoreSaved (strumOriginals);
     sequence.pushUndoSnapshot ();
@@ -127,6 +129,11 @@ void RollLaunchers::repeatLastStrum ()
     if (ctx.view.selectedNoteIds.empty ())
         return;
 
+    // The amount, direction and end the sketch keeps, with this session's curve.
+    const auto& kept = viewSettings ().getStrum ();
+    lastStrum.amount = kept.amount;
+    lastStrum.direction = juce::jlimit (0, 2, kept.direction);
+    lastStrum.maintainEnd = kept.keep;
     auto& sequence = ctx.edits.sequence ();
     ctx.edits.syncFromModel ();
     sequence.pushUndoSnapshot ();

@@ -337,10 +337,9 @@ TEST (EditorHandlers, TheBuiltInPanelsEditTheProcessorsInstrumentsAndSwitchBetwe
     editor.getSynthShell ().getPanels ()[2]->onSelectInstrument (2);
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::soundFont);
 
-    // The synth menu's kit item shows the kit panel, bound to the processor's kit; its SAMPLER
-    // segment switches on.
-    std::vector<juce::String> files;
-    editor.getMenus ().handleSynthMenuResult (53, files);
+    // A panel's kit choice shows the kit panel, bound to the processor's kit; its SAMPLER segment
+    // switches on.
+    editor.getSynthShell ().getPanels ()[0]->onSelectInstrument (3);
     EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::kit);
     EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 3);
     auto* kit = dynamic_cast<BuiltInKitPanel*> (editor.getSynthShell ().getPanels ()[3]);
@@ -465,8 +464,8 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
         // The browser lists them (the guide table knows both as MPE synths), and a click on one
         // loads its file.
         auto& mpe = view.browser.getColumn (0);
-        ASSERT_EQ (mpe.getEntries ().size (), 2u);
-        EXPECT_EQ (mpe.getEntries ()[1].name, "Vital");
+        ASSERT_EQ (mpe.getEntries ().size (), 3u); // after the own synth
+        EXPECT_EQ (mpe.getEntries ()[2].name, "Vital");
         PluginScanner::PluginEntry pick;
         pick.name = "Omega";
         pick.file = "/tmp/no-such-folder/Omega.vst3";
@@ -800,14 +799,24 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
     settings.save ();
 }
 
-TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClosed)
+namespace
 {
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
+/** The synth view with a plug-in's window floating and shown. */
+HostedPluginEditor& withFloatingPlugin (QuirkstaveAudioProcessorEditor& editor)
+{
     auto& view = editor.getSynthView ();
     auto floating = std::make_unique<juce::Component> ();
     floating->setVisible (true);
     view.openFloatingWindow (std::move (floating));
+    return view;
+}
+} // namespace
+
+TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClosed)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = withFloatingPlugin (editor);
 
     editor.getMappingStrip ().onAutomationHelp ();
     auto* guide = editor.getModals ().getGuide ();
@@ -823,6 +832,29 @@ TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClos
     EXPECT_FALSE (view.floatingHidden);
     EXPECT_FALSE (editor.isModalOverlayShowing ());
     test::pumpMessages (30); // its deletion runs later
+}
+
+TEST (EditorHandlers, OnlyTheNewWorkspaceQuestionHidesTheFloatingPlugin)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = withFloatingPlugin (editor);
+    const struct
+    {
+        int fileMenuId;
+        const char* title;
+        bool hides;
+    } cases[] = {{8, "Clear all scan layers?", false}, {16, "New Workspace?", true}};
+    for (const auto& c : cases)
+    {
+        editor.getMenus ().handleFileMenuResult (c.fileMenuId);
+        auto* dialog = editor.getConfirmDialog ();
+        ASSERT_NE (dialog, nullptr) << c.title;
+        EXPECT_EQ (view.floatingHidden, c.hides) << c.title;
+        dialog->onResult (false);
+        EXPECT_FALSE (view.floatingHidden) << c.title;
+        test::pumpMessages (30); // its deletion runs later
+    }
 }
 
 TEST (EditorHandlers, ClosedMidiSettingsGiveTheFloatingPluginBackOnlyOverTheSynthView)

@@ -587,11 +587,10 @@ TEST (EditorMenus, TheSynthMenuCapturesEachDetectedPluginsFileWhenItIsBuilt)
 
     std::vector<juce::String> files;
     const auto menu = editor.getMenus ().buildSynthMenu (files);
-    EXPECT_EQ (
-        walk (menu).joinIntoString ("|"),
-        juce::String::fromUTF8 ("50 Quirkstave Synth|51 \xe2\x9c\x93 Quirkstave Sampler|52 Quirkstave SF "
-                                "Loader|53 Quirkstave Kit|-|1 Browse for VST3...|-|# Detected Synths|100 Alpha|101 "
-                                "Beta|-|3 Scan for all VSTs..."));
+    EXPECT_EQ (walk (menu).joinIntoString ("|"),
+               juce::String::fromUTF8 ("50 Quirkstave Synth|51 \xe2\x9c\x93 Quirkstave Sampler|52 Quirkstave SF "
+                                       "Loader|-|1 Browse for VST3...|-|# Detected Synths|100 Alpha|101 "
+                                       "Beta|-|3 Scan for all VSTs..."));
     ASSERT_EQ (files.size (), 2u);
 
     // The list changes before the answer: the answer still names the plug-in that was shown.
@@ -927,4 +926,16 @@ TEST (EditorMenus, HelpFromTheFileMenuWakesTheRollsAnimationTimer)
     EXPECT_TRUE (roll.panels.helpBarOpen);
     EXPECT_TRUE (roll.isTimerRunning ());
     EXPECT_EQ (roll.getTimerInterval (), 33);
+}
+
+TEST (EditorMenus, TheSynthMenuListsTheThreeBuiltInInstrumentsAndNoKit)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    processor.getPluginScanner ().setEntries ({});
+    std::vector<juce::String> files;
+    const auto items = walk (editor.getMenus ().buildSynthMenu (files));
+    EXPECT_FALSE (items.joinIntoString ("|").contains ("Quirkstave Kit"));
+    ASSERT_GE (items.size (), 4);
+    EXPECT_EQ (items[3], "-") << "the separator follows the three built-in instruments";
 }

@@ -821,3 +821,37 @@ TEST (EditorScreen, AtTwiceTheScaleTheSynthTabReadsPianoRollWhole)
     EXPECT_GE (columnBottom - columnTop, (bottom - top) / 2) << "the text ends in dots: an ellipsis";
     EXPECT_GE (rightmost - 8, tab.getWidth () / 2) << "the text spans the tab";
 }
+
+TEST (EditorScreen, TheSynthBrowsersFirstEntryBringsBackTheOwnSynth)
+{
+    // The quick-start card would cover the browser at the synth view's first showing.
+    struct QuickStartOff
+    {
+        bool was = AppSettings::instance ().showSynthQuickStart;
+        QuickStartOff () { AppSettings::instance ().showSynthQuickStart = false; }
+        ~QuickStartOff () { AppSettings::instance ().showSynthQuickStart = was; }
+    } quickStartOff;
+    ShownEditor shown (1200, 800);
+    auto& editor = *shown.editor;
+    auto& processor = shown.processor;
+    processor.setInstrumentMode (InstrumentMode::sampler); // what played before the browser showed
+    processor.setInstrumentMode (InstrumentMode::hostedPlugin);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    test::pumpMessagesFor (200);
+    auto& view = editor.getSynthView ();
+    ASSERT_TRUE (view.isShowing ());
+    auto& mpe = view.browser.getColumn (0);
+    ASSERT_TRUE (mpe.isShowing ());
+    ASSERT_FALSE (mpe.getEntries ().empty ());
+    EXPECT_EQ (mpe.getEntries ()[0].name, "Quirkstave Synth") << "the first entry, with no scanned synth";
+
+    ASSERT_TRUE (shown.screen.click (mpe, mpe.getRowBounds (0).getCentre ()));
+    ASSERT_TRUE (test::pumpUntil ([&] { return editor.getSynthShell ().isShowing (); }, 3000));
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+    EXPECT_FALSE (view.isVisible ());
+    EXPECT_FALSE (editor.getMappingStrip ().isVisible ());
+    EXPECT_EQ (editor.getSynthShell ().getCurrentTab (), 0);
+    EXPECT_EQ (editor.getHeader ().synthTabButton.label, "Piano Roll");
+    EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
+}

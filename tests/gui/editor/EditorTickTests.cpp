@@ -296,7 +296,7 @@ TEST (EditorStretch, StretchingScalesNotesLanesCuesAndTheLoopAsOneUndoStep)
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].start, 2.0);
 }
 
-TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
+TEST (EditorStretch, EqualNonFiniteOrNonPositiveTemposChangeNothing)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
@@ -305,7 +305,7 @@ TEST (EditorStretch, EqualNonFiniteOrTooLowTemposChangeNothing)
     const auto undo = live.getUndoPushCount ();
     const double nan = std::numeric_limits<double>::quiet_NaN (), inf = std::numeric_limits<double>::infinity ();
     for (const auto& [from, to] : std::vector<std::pair<double, double>>{
-             {100.0, 100.0}, {nan, 120.0}, {120.0, inf}, {0.5, 120.0}, {120.0, 0.0}, {-60.0, 120.0}})
+             {100.0, 100.0}, {nan, 120.0}, {120.0, inf}, {0.0, 120.0}, {120.0, 0.0}, {-60.0, 120.0}})
     {
         editor.stretchMidiToTempo (from, to, true);
         EXPECT_EQ (live.getUndoPushCount (), undo) << from << " -> " << to;
@@ -322,6 +322,9 @@ TEST (EditorStretch, ShortNotesKeepASixtyFourthOfABeat)
     live.addNoteAt (60, 0.0, 0.01);
     editor.stretchMidiToTempo (120.0, 30.0, false);
     EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 1.0 / 64.0);
+    // A slow tempo is a tempo: from half a beat a minute to one doubles every beat.
+    editor.stretchMidiToTempo (0.5, 1.0, false);
+    EXPECT_DOUBLE_EQ (live.getNotesWithoutPreview ()[0].len, 2.0 / 64.0);
 }
 
 TEST (EditorTransport, PlayFromStartsAtTheBeatAndAClickWhilePlayingStops)
@@ -1130,7 +1133,9 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
         float wantZoomX, wantZoomY;
     };
     for (const auto c : {Case{0.0f, 40.0f, 0.5f, 2.0f, 1.0f, 2.0f}, Case{0.0f, 40.0f, 500.0f, 2.0f, maxZoomX, 2.0f},
-                         Case{0.0f, 40.0f, 3.0f, 0.0f, 3.0f, 0.5f}, Case{0.0f, 40.0f, 3.0f, 1.0e9f, 3.0f, 42.0f}})
+                         Case{0.0f, 40.0f, 3.0f, 0.0f, 3.0f, 5.12f}, Case{0.0f, 40.0f, 3.0f, -2.0f, 3.0f, 5.12f},
+                         Case{0.0f, 40.0f, 3.0f, 1.0e9f, 3.0f, 1.0e9f}, Case{0.0f, 40.0f, 1.0f, 0.25f, 1.0f, 0.25f},
+                         Case{0.0f, 40.0f, 1.0f, 60.0f, 1.0f, 60.0f}})
     {
         roll.restoreView (c.scrollX, c.scrollY, c.zoomX, c.zoomY);
         EXPECT_FLOAT_EQ (roll.getView ().zoomX, c.wantZoomX) << c.zoomX;
@@ -1145,10 +1150,15 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     EXPECT_FLOAT_EQ (roll.getView ().scrollY, 54.0f);
     roll.restoreView (0.0f, 56.0f, 1.0f, 5.12f);
     EXPECT_FLOAT_EQ (roll.getView ().scrollY, 56.0f);
+}
+
+TEST (RollRestoreView, AStoredScrollStaysInsideTheTimeline)
+{
     // Never scrolled past the end or before the start, but for the margin of a quarter of the
-    // visible beats that "View Before Bar 1" allows. The zoom is of the sketch's own timeline
-    // (64 beats for an empty one), whatever this window grew its timeline to before; a view past
-    // it is kept as far as the timeline can reach, 1024 bars.
+    // visible beats that "View Before Bar 1" allows (64 beats for an empty sketch in a new window).
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
     const float base = 64.0f;
     auto& settings = AppSettings::instance ();
     const bool kept = settings.viewBeforeBarOne;
@@ -1161,7 +1171,7 @@ TEST (RollRestoreView, StoredZoomsAndScrollsComeBackInsideTheirLimits)
     }
     settings.viewBeforeBarOne = kept;
     roll.restoreView (1.0e6f, 56.0f, 2.0f, 5.12f);
-    EXPECT_FLOAT_EQ (roll.getView ().scrollX, 4096.0f - base / 2.0f);
+    EXPECT_FLOAT_EQ (roll.getView ().scrollX, base - base / 2.0f) << "a view past the end stops where it ends";
 }
 
 TEST (EditorPatterns, SwitchingPatternsPutsAToolsPreviewBackOnThePatternItWasMadeOn)
@@ -2286,4 +2296,23 @@ TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLoopin
     head.info.setIsPlaying (false);
     EXPECT_NE (blockThenTick (), daw);
     processor.setPlayHead (nullptr);
+}
+
+TEST (EditorStretch, TheStretchActsOnThePatternTheRollEdits)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getPianoRoll ();
+    auto& b = processor.getParts ().getArrangement ().addPattern ("B", 16.0);
+    b.getSequence ().addNoteAt (60, 4.0, 1.0);
+    editor.openPatternInRoll (b.id, 0.0);
+    ASSERT_EQ (&roll.getSequence (), &b.getSequence ());
+    ASSERT_NE (&roll.getSequence (), &processor.getParts ().getMainSequence ());
+    const auto undo = b.getSequence ().getUndoPushCount ();
+    editor.stretchMidiToTempo (120.0, 60.0, false);
+    const auto notes = b.getSequence ().getNotesWithoutPreview ();
+    ASSERT_EQ (notes.size (), 1u);
+    EXPECT_DOUBLE_EQ (notes[0].start, 2.0) << "the edited pattern's note moves";
+    EXPECT_DOUBLE_EQ (notes[0].len, 0.5);
+    EXPECT_EQ (b.getSequence ().getUndoPushCount (), undo + 1) << "one undo step on the edited pattern";
 }

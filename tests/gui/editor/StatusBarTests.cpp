@@ -144,3 +144,42 @@ TEST (OutputModePill, PiecesSpellTheModeAndDimTheMasterRange)
     EXPECT_EQ (joined (OutputModePill::pieces (multi, false)), "MULTI 2-9: 48st");
     EXPECT_EQ (joined (OutputModePill::pieces (multi, true)), "48st");
 }
+
+namespace
+{
+/** Counts the bar's repaint requests: a cached image hears every one. */
+struct RepaintCounter : juce::CachedComponentImage
+{
+    int requests = 0;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll () override
+    {
+        ++requests;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
+    void releaseResources () override {}
+};
+} // namespace
+
+// Each 30 Hz step repaints the bar, also while a message stays as it is.
+TEST (StatusBar, EveryTickRepaints)
+{
+    StatusBar bar;
+    bar.setBounds (0, 0, 400, 40);
+    bar.setVisible (true);
+    auto* counter = new RepaintCounter ();
+    bar.setCachedComponentImage (counter); // the bar owns it from here
+    bar.setStatus ({}, "Draw notes");
+    ASSERT_GT (counter->requests, 0) << "a new message repaints";
+    for (int i = 0; i < 3; ++i)
+        bar.tick (); // fades up to full
+    const int before = counter->requests;
+    for (int i = 0; i < 5; ++i)
+        bar.tick ();
+    EXPECT_EQ (counter->requests - before, 5);
+}

@@ -188,7 +188,7 @@ TEST (SynthBrowser, SortsByTierWithEachColumnsRowHeightAndLoadsTheClickedRow)
         float rowHeight;
         size_t rows;
         const char* heading;
-    } columns[] = {{0, 44.0f, 2, "MPE COMPATIBLE"},
+    } columns[] = {{0, 44.0f, 3, "MPE COMPATIBLE"}, // the own synth first
                    {1, 40.0f, 1, "BASIC MIDI ONLY"},
                    {2, 34.0f, 1, "UNKNOWN"},
                    {3, 34.0f, 1, "NOT COMPATIBLE / EFFECTS"}};
@@ -208,12 +208,33 @@ TEST (SynthBrowser, SortsByTierWithEachColumnsRowHeightAndLoadsTheClickedRow)
     EXPECT_EQ (mpe.rowAt ({10.0f, 2.0f + h + 3.0f}), 1);
 
     juce::String chosen;
+    int ownChosen = 0, menus = 0;
     browser.onChoose = [&] (const PluginScanner::PluginEntry& e) { chosen = e.file; };
-    const auto at = mpe.getRowBounds (1).getCentre ();
-    const auto now = juce::Time::getCurrentTime ();
-    mpe.mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, {}, 1.0f, 0.0f, 0.0f, 0.0f,
-                                   0.0f, &mpe, &mpe, now, at, now, 1, false));
+    browser.onChooseOwnSynth = [&] { ++ownChosen; };
+    browser.onColumnMenu = [&] (const PluginScanner::PluginEntry&) { ++menus; };
+    const auto clickRow = [&] (int row, bool right)
+    {
+        const auto at = mpe.getRowBounds (row).getCentre ();
+        const auto now = juce::Time::getCurrentTime ();
+        const auto mods = right ? juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier) : juce::ModifierKeys ();
+        const juce::MouseEvent e (juce::Desktop::getInstance ().getMainMouseSource (), at, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                                  0.0f, &mpe, &mpe, now, at, now, 1, false);
+        mpe.mouseDown (e);
+        mpe.mouseUp (e);
+    };
+    EXPECT_EQ (mpe.getEntries ()[0].name, "Quirkstave Synth");
+    EXPECT_EQ (mpe.getEntries ()[0].note, "Fully MPE compatible out of the box");
+    clickRow (2, false);
     EXPECT_EQ (chosen, "/plugins/Omega.vst3");
+    EXPECT_EQ (ownChosen, 0);
+    chosen.clear ();
+    clickRow (0, false);
+    EXPECT_EQ (ownChosen, 1) << "the own synth's row chooses it, not a file";
+    EXPECT_TRUE (chosen.isEmpty ());
+    clickRow (0, true);
+    EXPECT_EQ (menus, 0) << "the own synth has no column to move to";
+    clickRow (1, true);
+    EXPECT_EQ (menus, 1);
     juce::Image image (juce::Image::ARGB, 1000, 500, true);
     juce::Graphics g (image);
     browser.paintEntireComponent (g, false);

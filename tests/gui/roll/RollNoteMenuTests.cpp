@@ -1506,13 +1506,14 @@ TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
-    // Left open, the window's knobs deliver their first values as changes, and the arpeggio follows.
+    // Left open, the arpeggio follows the window's first change.
     roll.syncFromModel ();
     view.selectedNoteIds = {a, b, c};
     menu.runNoteMenuCommand (contextFor (a), 2);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (100);
     EXPECT_EQ (sequence.getNoteCount (), 0);
-    for (int i = 0; i < 200 && sequence.getNoteCount () == 0; ++i)
-        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    auto& gate = shown<ArpDialog> (roll.toolWindows.arpDialog)->knobs[1];
+    gate.setValue (gate.getValue () - 10.0, juce::sendNotificationSync);
     EXPECT_GT (sequence.getNoteCount (), 0);
     EXPECT_EQ (view.selectedNoteIds.size (), (size_t) sequence.getNoteCount ());
     shown<ArpDialog> (roll.toolWindows.arpDialog)->cancel ();
@@ -1981,6 +1982,7 @@ TEST_F (NoteMenuFixture, StrumRepeatUsesTheAppliedSettingsAndQuickRampSkipsTinyN
     dialog->preview ();
     dialog->apply ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_DOUBLE_EQ (roll.getStrum ().amount, 0.2) << "saved with the sketch as uiStrumAmt";
     sequence.undo ();
     roll.syncFromModel ();
 
@@ -1990,6 +1992,15 @@ TEST_F (NoteMenuFixture, StrumRepeatUsesTheAppliedSettingsAndQuickRampSkipsTinyN
     NoteData high;
     ASSERT_TRUE (sequence.getNote (c, high));
     EXPECT_NEAR (high.start, 0.2, 1e-12) << "the applied amount, without the window";
+    // A kept Strum (as a sketch load hands it over) is what the repeat strums with.
+    auto kept = roll.getStrum ();
+    kept.amount = 0.4;
+    roll.setStrum (kept);
+    sequence.undo ();
+    roll.syncFromModel ();
+    launchers.repeatLastStrum ();
+    ASSERT_TRUE (sequence.getNote (c, high));
+    EXPECT_NEAR (high.start, 0.4, 1e-12) << "the kept amount";
 
     // A note too short to ramp is left alone, and the quick ramp still takes its one step.
     const int tiny = add (72, 2, 0.0005);
@@ -2216,4 +2227,74 @@ TEST_F (NoteMenuFixture, AJoinOfOneExistingNoteLeavesTheSelectionAlone)
     EXPECT_EQ (notesXml (sequence), before);
     EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, 9999}));
     EXPECT_EQ (view.focusedNoteId, a);
+}
+
+// An end point selected with the first point of a note that lies wholly before it spans no
+// time: the join leaves both notes and the point selection as they were.
+TEST_F (NoteMenuFixture, AJoinOfPointsOverNoSpanKeepsThePointSelection)
+{
+    auto join = roll.getJoin ();
+    join.smart = false;
+    roll.setJoin (join);
+    const int later = add (60, 4, 1);
+    const int earlier = add (62, 0, 1);
+    for (const int id : {later, earlier})
+        sequence.setPitchPoints (id, {{0.0, 0.0}, {1.0, 0.0}});
+    roll.syncFromModel ();
+    const std::set<std::pair<int, int>> points{{later, 1}, {earlier, 0}};
+    view.selectedPoints = points;
+    roll.launchers.quickJoin ();
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_EQ (view.selectedPoints, points);
+}
+
+// The Arp window takes the chord out at once; the arpeggio shows only after a change in the
+// window, so an Apply that touched nothing leaves the chord removed and nothing selected.
+TEST_F (NoteMenuFixture, AnArpWindowLeftAloneAddsNoArpeggio)
+{
+    const int a = add (60, 0, 1);
+    const int b = add (64, 0, 1);
+    const int c = add (67, 0, 1);
+    view.selectedNoteIds = {a, b, c};
+    const auto depth = undoDepth ();
+    roll.launchers.showArpDialog ();
+    auto* dialog = shown<ArpDialog> (roll.toolWindows.arpDialog);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (undoDepth (), depth + 1);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (300);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "no arpeggio before the first change";
+    dialog->apply ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_TRUE (view.selectedNoteIds.empty ());
+    sequence.undo ();
+    EXPECT_EQ (sequence.getNoteCount (), 3);
+}
+
+// The last applied Ramp is what the window's view state keeps, and a kept one is what the quick
+// ramp repeats.
+TEST_F (NoteMenuFixture, TheRampTheSketchKeepsIsTheOneTheQuickRampRepeats)
+{
+    const int a = add (60, 0, 2);
+    view.selectedNoteIds = {a};
+    roll.launchers.showRampDialog ();
+    auto* dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
+    ASSERT_NE (dialog, nullptr);
+    dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
+    dialog->apply ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_DOUBLE_EQ (roll.getRamp ().d, 5.0) << "saved with the sketch as uiRampD";
+
+    auto kept = roll.getRamp ();
+    kept.d = 3.0;
+    roll.setRamp (kept); // as a sketch load hands it over
+    const int b = add (60, 4, 2);
+    view.selectedNoteIds = {b};
+    roll.launchers.quickRamp ();
+    NoteData note;
+    ASSERT_TRUE (sequence.getNote (b, note));
+    double lowest = 0.0;
+    for (const auto& p : note.PP)
+        lowest = std::min (lowest, p.p);
+    EXPECT_NEAR (lowest, -1.5, 1e-9) << "half the kept depth below";
 }
