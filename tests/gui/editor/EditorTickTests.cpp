@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "engine/EngineDebugLog.h"
 #include "engine/MidiEngine.h"
+#include "gui/app/RoutingDialog.h"
 #include "gui/editor/HeaderLayout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/RenderEstimate.h"
@@ -178,6 +179,50 @@ TEST (EditorTick, TheStatusLineStepsAsideWhileAToolWindowFloatsOverTheRoll)
         EXPECT_TRUE (editor.statusBar.isVisible ()) << "a hidden window no longer counts";
     }
     settings.showStatusHints = hintsBefore;
+}
+
+// The status line stays under a modal of the window, a toast of the roll or not.
+TEST (EditorTick, TheStatusLineStaysUnderAModalWhileAToastLasts)
+{
+    auto& settings = AppSettings::instance ();
+    const bool hintsBefore = settings.showStatusHints;
+    settings.showStatusHints = true;
+    {
+        test::ScopedUiScale scale (100);
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        auto& tick = editor.getTick ();
+        auto& roll = editor.getPianoRoll ();
+        roll.setStatusBarArea ({200, 300, 400, 40});
+        tick.run ();
+        ASSERT_TRUE (editor.statusBar.isVisible ());
+        editor.showGuide ("Guide", "Some steps");
+        ASSERT_TRUE (editor.isModalOverlayShowing ());
+        tick.run ();
+        ASSERT_FALSE (editor.statusBar.isVisible ());
+        roll.showToast ("Retuned 2 notes", 4000);
+        tick.run ();
+        EXPECT_FALSE (editor.statusBar.isVisible ()) << "the line came up over the guide";
+    }
+    settings.showStatusHints = hintsBefore;
+}
+
+// The window's full-window overlays count as modals for the tick and take the whole window when
+// it is resized: the MIDI settings, the sketch-open question, the export cards.
+TEST (EditorTick, TheMidiSettingsDialogIsAModalOverlayThatTakesTheWholeWindow)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.getTick ().run ();
+    editor.showMidiSettingsDialog (0);
+    auto* dialog = test::findInTree<RoutingDialog> (&editor);
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->isVisible ());
+    EXPECT_TRUE (editor.isModalOverlayShowing ()) << "the tick does not see the MIDI settings as a modal";
+    editor.setSize (1000, 700);
+    EXPECT_EQ (dialog->getBounds (), juce::Rectangle<int> (0, 0, 1000, 700)) << "the dialog kept its old size";
 }
 
 // Voices that sound while a trigger key is held are the key's, not stuck notes: the watch starts

@@ -1149,3 +1149,58 @@ TEST (VoiceTakes, PolishPrintedNotesFinishesEveryNoteOfATake)
     EXPECT_EQ (polished.nn, raw.nn);
     EXPECT_FALSE (polished.LFO.empty ()) << "the steady vibrato became an LFO";
 }
+
+// The roll's voice trace belongs to the phrase being sung: once the take has closed, none of it stays.
+TEST (VoiceTakes, AClosedTakeLeavesNoVoiceTraceOnTheRoll)
+{
+    ScopedStandaloneDevice standalone;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        auto& takes = editor.getVoiceTakes ();
+        takes.recordingsFolder = [folder] { return folder; };
+        auto& recorder = processor->getParts ().getInputRecorder ();
+        auto& tick = editor.getTick ();
+        editor.checkVoiceInput (true, false);
+        editor.setRecordTakesOnPlay (true);
+        tick.run ();
+        tick.run ();
+        processor->getTransportAndPreview ().start (0.0);
+        tick.run ();
+        ASSERT_TRUE (recorder.isRecordingTake ());
+        auto& device = standalone.audio.device ();
+        sing (device, recorder, 0.3, 220.0, 0.0f, tick);
+        sing (device, recorder, 1.2, 220.0, 0.5f, tick);
+        sing (device, recorder, 0.5, 220.0, 0.0f, tick);
+        waitForFrames (recorder);
+        auto& roll = editor.getPianoRoll ();
+        ASSERT_FALSE (roll.voiceTrace.samples ().empty ()) << "the take traced what it heard";
+        processor->getTransportAndPreview ().stop ();
+        tick.run ();
+        ASSERT_FALSE (recorder.isRecordingTake ());
+        ASSERT_GE (editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ().size (), 1u);
+        EXPECT_TRUE (roll.voiceTrace.samples ().empty ()) << "the closed take's trace stays on the roll";
+    }
+    folder.deleteRecursively ();
+}
+
+// A take sung while the selection loop plays wraps where the transport wraps: in that loop.
+TEST (VoiceTakes, ATakeUnderTheSelectionLoopWrapsInThatLoop)
+{
+    ScopedStandaloneDevice standalone;
+    auto processor = makeStandaloneProcessor ();
+    QuirkstaveAudioProcessorEditor editor (*processor);
+    editor.getTick ().run ();
+    editor.loop.sectionOn = true;
+    editor.loop.sectionStart = 4.0;
+    editor.loop.sectionEnd = 8.0;
+    processor->setLoopSection (true, 4.0, 8.0);
+    auto& takes = editor.getVoiceTakes ();
+    takes.resetTakeState ();
+    const auto& loop = takes.getLoop ();
+    EXPECT_TRUE (loop.takeLoopActive);
+    EXPECT_DOUBLE_EQ (loop.takeLoopStart, 4.0);
+    EXPECT_DOUBLE_EQ (loop.takeLoopEnd, 8.0);
+}
