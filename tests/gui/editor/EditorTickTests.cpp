@@ -186,12 +186,27 @@ TEST (EditorTick, TheStatusLineStepsAsideWhileAToolWindowFloatsOverTheRoll)
     settings.showStatusHints = hintsBefore;
 }
 
-// The status line stays under a modal of the window, a toast of the roll or not.
+// The status line stays under a modal of the window and under a panel open over the roll, a
+// toast of the roll or not; a toast still lasting when it closes shows then.
 TEST (EditorTick, TheStatusLineStaysUnderAModalWhileAToastLasts)
 {
     auto& settings = AppSettings::instance ();
     const bool hintsBefore = settings.showStatusHints;
     settings.showStatusHints = true;
+    struct Case
+    {
+        const char* name;
+        std::function<void (QuirkstaveAudioProcessorEditor&)> open, close;
+    };
+    const std::vector<Case> cases{
+        {"the guide", [] (QuirkstaveAudioProcessorEditor& e) { e.showGuide ("Guide", "Some steps"); },
+         [] (QuirkstaveAudioProcessorEditor& e) { e.getModals ().getGuide ()->onClose (); }},
+        {"the keyboard MIDI panel",
+         [] (QuirkstaveAudioProcessorEditor& e) { e.getPianoRoll ().launchers.showKeyboardMidiDialog (); },
+         [] (QuirkstaveAudioProcessorEditor& e)
+         { e.getPianoRoll ().toolWindows.keyboardMidiDialog->setVisible (false); }},
+    };
+    for (const auto& c : cases)
     {
         test::ScopedUiScale scale (100);
         QuirkstaveAudioProcessor processor;
@@ -201,40 +216,18 @@ TEST (EditorTick, TheStatusLineStaysUnderAModalWhileAToastLasts)
         auto& roll = editor.getPianoRoll ();
         roll.setStatusBarArea ({200, 300, 400, 40});
         tick.run ();
-        ASSERT_TRUE (editor.statusBar.isVisible ());
-        editor.showGuide ("Guide", "Some steps");
-        ASSERT_TRUE (editor.isModalOverlayShowing ());
+        ASSERT_TRUE (editor.statusBar.isVisible ()) << c.name;
+        c.open (editor);
+        ASSERT_TRUE (editor.isModalOverlayShowing () || roll.hasOpenOverlay ()) << c.name;
         tick.run ();
-        ASSERT_FALSE (editor.statusBar.isVisible ());
+        ASSERT_FALSE (editor.statusBar.isVisible ()) << c.name;
         roll.showToast ("Retuned 2 notes", 4000);
         tick.run ();
-        EXPECT_FALSE (editor.statusBar.isVisible ()) << "the line came up over the guide";
-    }
-    settings.showStatusHints = hintsBefore;
-}
-
-// A toast waits under a panel open over the roll too, and shows once the panel has closed.
-TEST (EditorTick, AToastShowsOnTheStatusLineOnceThePanelOverTheRollCloses)
-{
-    auto& settings = AppSettings::instance ();
-    const bool hintsBefore = settings.showStatusHints;
-    settings.showStatusHints = true;
-    {
-        test::ScopedUiScale scale (100);
-        QuirkstaveAudioProcessor processor;
-        QuirkstaveAudioProcessorEditor editor (processor);
-        editor.setSize (1200, 800);
-        auto& tick = editor.getTick ();
-        auto& roll = editor.getPianoRoll ();
-        roll.setStatusBarArea ({200, 300, 400, 40});
-        roll.launchers.showKeyboardMidiDialog ();
-        ASSERT_TRUE (roll.hasOpenOverlay ());
-        roll.showToast ("Retuned 2 notes", 4000);
+        EXPECT_FALSE (editor.statusBar.isVisible ()) << "the line came up over " << c.name;
+        c.close (editor);
+        test::pumpMessages (20);
         tick.run ();
-        EXPECT_FALSE (editor.statusBar.isVisible ()) << "the line came up over the open panel";
-        roll.toolWindows.keyboardMidiDialog->setVisible (false);
-        tick.run ();
-        EXPECT_TRUE (editor.statusBar.isVisible ());
+        EXPECT_TRUE (editor.statusBar.isVisible ()) << c.name;
         EXPECT_EQ (editor.statusBar.getWantedMessage (), "Retuned 2 notes") << "the toast still lasting shows";
     }
     settings.showStatusHints = hintsBefore;
