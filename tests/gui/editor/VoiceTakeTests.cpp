@@ -140,10 +140,14 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         waitForFrames (recorder);
         ASSERT_GT (recorder.getCapturedFrameCount (), 300);
         EXPECT_EQ (recorder.droppedSinceStart.load (), 0);
+        auto& trace = editor.getPianoRoll ().voiceTrace;
+        ASSERT_FALSE (trace.samples ().empty ()) << "the take traced what it heard";
 
         processor->getTransportAndPreview ().stop ();
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ()) << "stopping closes the take";
+        // What was sung is on the roll as notes now: none of its trace stays.
+        EXPECT_TRUE (trace.samples ().empty ()) << "the closed take's trace stays on the roll";
         // The live preview was never switched on: the closed take leaves it off and the mic is not drawn red.
         EXPECT_FALSE (editor.isVoicePreviewOn ());
         EXPECT_FALSE (editor.getHeader ().micButton.monitoring);
@@ -1148,42 +1152,6 @@ TEST (VoiceTakes, PolishPrintedNotesFinishesEveryNoteOfATake)
     EXPECT_GT (raw.PP.size (), 8u);
     EXPECT_EQ (polished.nn, raw.nn);
     EXPECT_FALSE (polished.LFO.empty ()) << "the steady vibrato became an LFO";
-}
-
-// The roll's voice trace belongs to the phrase being sung: once the take has closed, none of it stays.
-TEST (VoiceTakes, AClosedTakeLeavesNoVoiceTraceOnTheRoll)
-{
-    ScopedStandaloneDevice standalone;
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getChildFile ("quirkstave-takes-" + juce::String (juce::Random ().nextInt64 ()));
-    auto processor = makeStandaloneProcessor ();
-    {
-        QuirkstaveAudioProcessorEditor editor (*processor);
-        auto& takes = editor.getVoiceTakes ();
-        takes.recordingsFolder = [folder] { return folder; };
-        auto& recorder = processor->getParts ().getInputRecorder ();
-        auto& tick = editor.getTick ();
-        editor.checkVoiceInput (true, false);
-        editor.setRecordTakesOnPlay (true);
-        tick.run ();
-        tick.run ();
-        processor->getTransportAndPreview ().start (0.0);
-        tick.run ();
-        ASSERT_TRUE (recorder.isRecordingTake ());
-        auto& device = standalone.audio.device ();
-        sing (device, recorder, 0.3, 220.0, 0.0f, tick);
-        sing (device, recorder, 1.2, 220.0, 0.5f, tick);
-        sing (device, recorder, 0.5, 220.0, 0.0f, tick);
-        waitForFrames (recorder);
-        auto& roll = editor.getPianoRoll ();
-        ASSERT_FALSE (roll.voiceTrace.samples ().empty ()) << "the take traced what it heard";
-        processor->getTransportAndPreview ().stop ();
-        tick.run ();
-        ASSERT_FALSE (recorder.isRecordingTake ());
-        ASSERT_GE (editor.getPianoRoll ().getSequence ().getNotesWithoutPreview ().size (), 1u);
-        EXPECT_TRUE (roll.voiceTrace.samples ().empty ()) << "the closed take's trace stays on the roll";
-    }
-    folder.deleteRecursively ();
 }
 
 // A take sung while the selection loop plays wraps where the transport wraps: in that loop.
