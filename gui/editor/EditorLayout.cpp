@@ -1,6 +1,10 @@
+#include "gui/app/RoutingDialog.h"
+#include "gui/editor/EditorFileCommands.h"
+#include "gui/editor/EditorMidiSettings.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/OutputModeCallout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "gui/editor/SketchOpenDialog.h"
 #include "gui/editor/SynthQuickStartCard.h"
 #include "gui/editor/WindowPlacement.h"
 #include "gui/kit/UiFonts.h"
@@ -15,6 +19,23 @@
 
 namespace quirkstave
 {
+std::array<juce::Component*, 5> QuirkstaveAudioProcessorEditor::heldWindowOverlays () const noexcept
+{
+    return {midiSettings->getDialog (), files->getSketchOpenDialog (), audioExport.renderProgressModal.get (),
+            audioExport.renderResultModal.get (), audioExport.scanEntryModal.get ()};
+}
+
+bool QuirkstaveAudioProcessorEditor::isModalOverlayShowing () const noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (modals.isShowing () || whatsNewDialog != nullptr)
+        return true;
+    for (const auto* overlay : heldWindowOverlays ())
+        if (overlay != nullptr && overlay->isVisible ())
+            return true;
+    return false;
+}
+
 void QuirkstaveAudioProcessorEditor::resized ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -24,6 +45,9 @@ void QuirkstaveAudioProcessorEditor::resized ()
 
     modals.fitToWindow ();
     quickStart->fitToWindow ();
+    for (auto* overlay : heldWindowOverlays ())
+        if (overlay != nullptr)
+            overlay->setBounds (getLocalBounds ());
 
     const bool fullScreen =
         windowFit->isFullscreen () || (isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ());

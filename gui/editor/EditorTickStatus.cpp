@@ -101,11 +101,9 @@ bool EditorTick::followStatusBar ()
         bar.hovered = false;
     bar.tick ();
 
-    // A toast is the answer of a control, also of one inside a panel that stays open (Tuning
-    // Snap's RETUNE): it shows over the panel while it lasts.
-    const bool toast = roll.notices.currentToast ().isNotEmpty ();
-    const bool visible = settings.showStatusHints
-                         && (toast || (! roll.hasOpenOverlay () && ! w.isModalOverlayShowing ())) && inRoll
+    // The line stays under an open panel or modal, a toast or not: a toast still lasting when it
+    // closes shows then.
+    const bool visible = settings.showStatusHints && ! roll.hasOpenOverlay () && ! w.isModalOverlayShowing () && inRoll
                          && ! w.statusAnchor.isEmpty ();
     if (bar.isVisible () != visible)
         bar.setVisible (visible);

@@ -28,7 +28,8 @@ bool EditorTick::followHostedSynth ()
     const bool loaded = host.isPluginLoaded ();
     const auto generation = host.generation.load ();
     auto& view = w.getSynthView ();
-    const auto showEditor = [&]
+    // Only a load seen while the window is up floats the editor: one the window opened over stays docked.
+    const auto showEditor = [&] (bool floatIt)
     {
         const auto name = host.getPluginName ();
         w.updateSynthTabLabel (name);
@@ -40,7 +41,8 @@ bool EditorTick::followHostedSynth ()
             if (auto editor = view.onCreateEditor ())
             {
                 view.setPluginEditor (std::move (editor), name);
-                view.scheduleDeferredFloat (name);
+                if (floatIt)
+                    view.scheduleDeferredFloat (name);
             }
         view.repaint ();
     };
@@ -49,7 +51,7 @@ bool EditorTick::followHostedSynth ()
     {
         if (loaded && view.getPluginEditor () == nullptr)
         {
-            showEditor ();
+            showEditor (false);
             changed = true;
         }
     }
@@ -63,7 +65,7 @@ bool EditorTick::followHostedSynth ()
     else if (loaded && (! hostedSeen.loaded || generation != hostedSeen.generation))
     {
         // A load that did not come through this window: a host restoring its state, another window.
-        showEditor ();
+        showEditor (true);
         changed = true;
     }
     hostedSeen = {true, loaded, generation};

@@ -181,8 +181,9 @@ public:
     void syncPlaylistPanel ();
     /** The saved "playlistOpen". Message thread. */
     bool isPlaylistOpen () const noexcept;
-    /** An in-window modal is up (the house modals or What's New): hints and callouts hide under it. */
-    bool isModalOverlayShowing () const noexcept { return modals.isShowing () || whatsNewDialog != nullptr; }
+    /** An in-window modal is up (the house modals, What's New, the MIDI settings, the sketch-open
+        question, the export and scan cards): hints, notices and callouts hide under it. Message thread. */
+    bool isModalOverlayShowing () const noexcept;
     /** The output-mode chooser or What's New is open: nothing else offers itself at start-up. */
     bool isStartupOverlayShowing () const noexcept { return whatsNewDialog != nullptr || getModeChooser () != nullptr; }
     /** Brings the piano roll to the front when another tab hides it. Message thread. */
@@ -461,6 +462,8 @@ private:
         if (const int next = tick.run (); std::abs (next - getTimerInterval ()) > 5)
             startTimer (next);
     }
+    /** The full-window overlays held outside the house modals (each null when absent). */
+    std::array<juce::Component*, 5> heldWindowOverlays () const noexcept;
     void restoreViewStateGroupA ();
     void restoreViewStateGroupB ();
     /** Hands the view state to the processor unless a load came after the given load count

@@ -218,6 +218,15 @@ void VoiceTakes::resetTakeState ()
     takeNotesPlaced = 0;
     placedOnce = false;
     loop = {};
+    // The selection loop is where the transport wraps while it is on.
+    if (const auto section = w.getProcessor ().getTransport ().readCurrent ();
+        section.sectionOn && section.sectionStart < section.sectionEnd)
+    {
+        loop.takeLoopActive = true;
+        loop.takeLoopStart = section.sectionStart;
+        loop.takeLoopEnd = section.sectionEnd;
+        return;
+    }
     const auto& l = w.loop;
     const double length = loops::timelineLengthBeats (l, w.getTransport ().facts ());
     if (! l.markerGhosted && length > 0.0 && length < loops::unboundedBeats)
@@ -502,7 +511,18 @@ void VoiceTakes::placePhrase (std::int64_t first, std::int64_t last)
         voicetakes::pitchUnpitchedPhrase (records, frames, first);
     for (const auto& run : voicetakes::splitAtWraps (records, loop))
         placeRun (run);
+    clearVoiceTrace ();
     w.getPianoRoll ().repaint ();
+}
+
+void VoiceTakes::clearVoiceTrace ()
+{
+    // What was sung is on the roll as notes now: its trace goes with it.
+    auto& roll = window.getPianoRoll ();
+    if (roll.voiceTrace.samples ().empty ())
+        return;
+    roll.resetVoiceTrail ();
+    roll.repaint ();
 }
 
 void VoiceTakes::placeRun (const std::vector<VoiceFrameIn>& run)
@@ -568,6 +588,7 @@ void VoiceTakes::finishVoiceTake ()
     w.setVoiceInputActive (w.isVoicePreviewOn ());
     if (result.file == juce::File () || result.file.isDirectory ())
     {
+        clearVoiceTrace ();
         roll.repaint ();
         return;
     }
@@ -641,6 +662,7 @@ void VoiceTakes::finishVoiceTake ()
                 tell (takeNotesPlaced < 1 ? juce::String ("Recorded without notes")
                                           : juce::String (takeNotesPlaced) + " trigger hits placed",
                       "The RECORD matrix in OUTPUT chooses what a take prints.");
+                clearVoiceTrace ();
                 roll.syncFromModel ();
                 roll.tick.restart ();
                 return;
@@ -657,6 +679,7 @@ void VoiceTakes::finishVoiceTake ()
     }
     tell (voicetakes::takeNoticeTitle (takeNotesPlaced, name, result.length),
           "Analyzing spectrogram at beat " + juce::String (result.startBeat, 2) + "...");
+    clearVoiceTrace ();
     roll.syncFromModel ();
     roll.tick.restart ();
 }

@@ -125,6 +125,7 @@ private:
     juce::uint32 watchMs = 0; // when watchBeat last moved (0: not known)
     void placePhrase (std::int64_t first, std::int64_t last);
     void placeRun (const std::vector<VoiceFrameIn>& run);
+    void clearVoiceTrace ();
     void applyScaleAndGate ();
 
     QuirkstaveAudioProcessorEditor& window;

@@ -595,3 +595,35 @@ TEST (EditorSynthView, DockingFloatingAndRedockingLeaveHostBreadcrumbs)
     editor.reset ();
     log.deleteFile ();
 }
+
+// A window opened over a synth that is already loaded shows its editor docked; only a load seen
+// later asks for the floating window the synth's choice names.
+TEST (EditorSynthView, AWindowOpenedOverALoadedSynthShowsItsEditorDocked)
+{
+    auto& settings = AppSettings::instance ();
+    const bool floatsBefore = settings.synthOpensDetached;
+    settings.synthOpensDetached = true;
+    QuirkstaveAudioProcessor processor;
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (
+        std::make_unique<test::FakePluginInstance> (4, "Docked Synth")));
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        auto& view = editor.getSynthView ();
+        view.onCreateEditor = []
+        {
+            auto c = std::make_unique<juce::Component> ();
+            c->setSize (400, 300);
+            return c;
+        };
+        editor.getTick ().run ();
+        ASSERT_NE (view.getPluginEditor (), nullptr);
+        const auto until = juce::Time::getMillisecondCounter () + 900;
+        while (juce::Time::getMillisecondCounter () < until)
+            juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+        EXPECT_FALSE (view.isFloating ()) << "the first tick floated the editor it found";
+    }
+    settings.synthOpensDetached = floatsBefore;
+}

@@ -1,10 +1,16 @@
 #include "appearance/Theme.h"
 #include "engine/EngineDebugLog.h"
 #include "engine/MidiEngine.h"
+#include "gui/app/RoutingDialog.h"
+#include "gui/editor/AudioExportCard.h"
+#include "gui/editor/EditorFileCommands.h"
 #include "gui/editor/HeaderLayout.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/editor/RenderEstimate.h"
+#include "gui/editor/ScanEntryCard.h"
+#include "gui/editor/SketchOpenDialog.h"
 #include "gui/editor/StandaloneHolder.h"
+#include "gui/kit/HouseModal.h"
 #include "gui/kit/UiFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/dialogs/KeyboardMidiDialog.h"
@@ -178,6 +184,188 @@ TEST (EditorTick, TheStatusLineStepsAsideWhileAToolWindowFloatsOverTheRoll)
         EXPECT_TRUE (editor.statusBar.isVisible ()) << "a hidden window no longer counts";
     }
     settings.showStatusHints = hintsBefore;
+}
+
+// The status line stays under a modal of the window and under a panel open over the roll, a
+// toast of the roll or not; a toast still lasting when it closes shows then.
+TEST (EditorTick, TheStatusLineStaysUnderAModalWhileAToastLasts)
+{
+    auto& settings = AppSettings::instance ();
+    const bool hintsBefore = settings.showStatusHints;
+    settings.showStatusHints = true;
+    struct Case
+    {
+        const char* name;
+        std::function<void (QuirkstaveAudioProcessorEditor&)> open, close;
+    };
+    const std::vector<Case> cases{
+        {"the guide", [] (QuirkstaveAudioProcessorEditor& e) { e.showGuide ("Guide", "Some steps"); },
+         [] (QuirkstaveAudioProcessorEditor& e) { e.getModals ().getGuide ()->onClose (); }},
+        {"the keyboard MIDI panel",
+         [] (QuirkstaveAudioProcessorEditor& e) { e.getPianoRoll ().launchers.showKeyboardMidiDialog (); },
+         [] (QuirkstaveAudioProcessorEditor& e)
+         { e.getPianoRoll ().toolWindows.keyboardMidiDialog->setVisible (false); }},
+    };
+    for (const auto& c : cases)
+    {
+        test::ScopedUiScale scale (100);
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        auto& tick = editor.getTick ();
+        auto& roll = editor.getPianoRoll ();
+        roll.setStatusBarArea ({200, 300, 400, 40});
+        tick.run ();
+        ASSERT_TRUE (editor.statusBar.isVisible ()) << c.name;
+        c.open (editor);
+        ASSERT_TRUE (editor.isModalOverlayShowing () || roll.hasOpenOverlay ()) << c.name;
+        tick.run ();
+        ASSERT_FALSE (editor.statusBar.isVisible ()) << c.name;
+        roll.showToast ("Retuned 2 notes", 4000);
+        tick.run ();
+        EXPECT_FALSE (editor.statusBar.isVisible ()) << "the line came up over " << c.name;
+        c.close (editor);
+        test::pumpMessages (20);
+        tick.run ();
+        EXPECT_TRUE (editor.statusBar.isVisible ()) << c.name;
+        EXPECT_EQ (editor.statusBar.getWantedMessage (), "Retuned 2 notes") << "the toast still lasting shows";
+    }
+    settings.showStatusHints = hintsBefore;
+}
+
+// The window's full-window overlays count as modals for the tick and take the whole window when
+// it is resized: the MIDI settings, the sketch-open question, the export cards.
+TEST (EditorTick, TheMidiSettingsDialogIsAModalOverlayThatTakesTheWholeWindow)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.getTick ().run ();
+    editor.showMidiSettingsDialog (0);
+    auto* dialog = test::findInTree<RoutingDialog> (&editor);
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (dialog->isVisible ());
+    EXPECT_TRUE (editor.isModalOverlayShowing ()) << "the tick does not see the MIDI settings as a modal";
+    editor.setSize (1000, 700);
+    EXPECT_EQ (dialog->getBounds (), juce::Rectangle<int> (0, 0, 1000, 700)) << "the dialog kept its old size";
+}
+
+// The other full-window overlays are modals too, and follow the window's size while they are up.
+TEST (EditorTick, EveryFullWindowOverlayIsAModalThatFollowsTheWindowsSize)
+{
+    const auto sketch = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("quirkstave-overlay-" + juce::String (juce::Random ().nextInt64 ()) + ".qv");
+    {
+        QuirkstaveAudioProcessor writer;
+        QuirkstaveAudioProcessorEditor editor (writer);
+        editor.getFileCommands ().saveSketchAs (sketch);
+    }
+    ASSERT_TRUE (sketch.existsAsFile ());
+    struct Case
+    {
+        const char* name;
+        std::function<juce::Component*(QuirkstaveAudioProcessorEditor&)> open;
+    };
+    const std::vector<Case> cases{
+        {"the sketch-open question",
+         [&sketch] (QuirkstaveAudioProcessorEditor& e) -> juce::Component*
+         {
+             e.getFileCommands ().openSketchFile (sketch);
+             return e.getFileCommands ().getSketchOpenDialog ();
+         }},
+        {"the scan card",
+         [] (QuirkstaveAudioProcessorEditor& e) -> juce::Component*
+         {
+             showScanAudioDialog (e);
+             return e.getAudioExportState ().scanEntryModal.get ();
+         }},
+        {"the export progress card",
+         [] (QuirkstaveAudioProcessorEditor& e) -> juce::Component*
+         {
+             e.getPianoRoll ().onExportAudio ();
+             return e.getAudioExportState ().renderProgressModal.get ();
+         }},
+        {"the export result card",
+         [] (QuirkstaveAudioProcessorEditor& e) -> juce::Component*
+         {
+             e.getPianoRoll ().onExportAudio ();
+             auto& state = e.getAudioExportState ();
+             test::pumpUntil ([&] { return ! e.isRenderRunning () && state.renderResultModal != nullptr; }, 20000);
+             return state.renderResultModal.get ();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor processor;
+        processor.setRateAndBufferSizeDetails (48000.0, 512);
+        processor.prepareToPlay (48000.0, 512);
+        processor.setInstrumentMode (InstrumentMode::synth);
+        processor.getParts ().getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        editor.getTick ().run ();
+        ASSERT_FALSE (editor.isModalOverlayShowing ()) << c.name;
+        auto* overlay = c.open (editor);
+        ASSERT_NE (overlay, nullptr) << c.name;
+        ASSERT_TRUE (overlay->isVisible ()) << c.name;
+        EXPECT_TRUE (editor.isModalOverlayShowing ()) << c.name << " is not seen as a modal";
+        editor.setSize (1000, 700);
+        EXPECT_EQ (overlay->getBounds (), juce::Rectangle<int> (0, 0, 1000, 700)) << c.name << " kept its old size";
+        editor.setSize (1300, 900);
+        EXPECT_EQ (overlay->getBounds (), juce::Rectangle<int> (0, 0, 1300, 900)) << c.name << " kept its old size";
+        test::pumpUntil ([&] { return ! editor.isRenderRunning (); }, 20000);
+        test::pumpMessages (50);
+    }
+    sketch.deleteFile ();
+}
+
+// Growing the real window through X while the MIDI settings are up: the dialog takes the new
+// area too, where the bare roll showed before.
+TEST (EditorOverlayWindow, TheMidiSettingsFollowTheWindowThatXResizes)
+{
+    test::XScreen screen (test::XScreen::lookOnly);
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    QuirkstaveAudioProcessor processor;
+    processor.getParts ().getEditorHandOver ().outputModeChosen = true;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (900, 600);
+    const auto shown =
+        screen.show (editor, juce::Rectangle<int> (20, 20, 900, 600), juce::ComponentPeer::windowIsResizable);
+    test::pumpMessages (300);
+    const auto window = juce::String ((juce::int64) test::XScreen::windowOf (editor));
+    ASSERT_NE (window, "0");
+    const auto resize = [&] (int w, int h)
+    {
+        screen.tool ({"xdotool", "windowsize", window, juce::String (w), juce::String (h)});
+        return test::pumpUntil ([&] { return editor.getWidth () == w && editor.getHeight () == h; }, 5000);
+    };
+    test::pumpMessages (1800); // the start-up sizing, notices and help bar come and settle first
+    ASSERT_TRUE (resize (900, 600)) << "the window took the size X gave it";
+    test::pumpMessages (300);
+    editor.showMidiSettingsDialog (0);
+    auto* dialog = test::findInTree<RoutingDialog> (&editor);
+    ASSERT_NE (dialog, nullptr);
+    ASSERT_TRUE (resize (1100, 760));
+    test::pumpMessages (400);
+    EXPECT_EQ (dialog->getBounds (), editor.getLocalBounds ()) << "the dialog kept its old size";
+    // The grown corner, under the dialog and then bare once it closed.
+    const juce::Point<float> corner (1050.0f, 300.0f);
+    const auto covered = screen.pixel (editor, corner);
+    dialog->onClose ();
+    test::pumpMessages (400);
+    const auto bare = screen.pixel (editor, corner);
+    ASSERT_TRUE (bare.has_value () && covered.has_value ());
+    // The dialog dims what lies under it to a fifth.
+    const auto dimmed = [] (juce::Colour under, juce::Colour over)
+    {
+        return over.getRed () <= under.getRed () / 4 + 3 && over.getGreen () <= under.getGreen () / 4 + 3
+               && over.getBlue () <= under.getBlue () / 4 + 3;
+    };
+    EXPECT_TRUE (bare->getPerceivedBrightness () > 0.05f && dimmed (*bare, *covered))
+        << "the grown corner showed the roll bare beside the dialog: " << covered->toDisplayString (false) << " over "
+        << bare->toDisplayString (false);
+    test::pumpMessages (50);
 }
 
 // Voices that sound while a trigger key is held are the key's, not stuck notes: the watch starts

@@ -140,10 +140,14 @@ TEST (VoiceTakes, ASungTakeClosesIntoNotesWhenPlaybackStops)
         waitForFrames (recorder);
         ASSERT_GT (recorder.getCapturedFrameCount (), 300);
         EXPECT_EQ (recorder.droppedSinceStart.load (), 0);
+        auto& trace = editor.getPianoRoll ().voiceTrace;
+        ASSERT_FALSE (trace.samples ().empty ()) << "the take traced what it heard";
 
         processor->getTransportAndPreview ().stop ();
         tick.run ();
         EXPECT_FALSE (recorder.isRecordingTake ()) << "stopping closes the take";
+        // What was sung is on the roll as notes now: none of its trace stays.
+        EXPECT_TRUE (trace.samples ().empty ()) << "the closed take's trace stays on the roll";
         // The live preview was never switched on: the closed take leaves it off and the mic is not drawn red.
         EXPECT_FALSE (editor.isVoicePreviewOn ());
         EXPECT_FALSE (editor.getHeader ().micButton.monitoring);
@@ -1148,4 +1152,23 @@ TEST (VoiceTakes, PolishPrintedNotesFinishesEveryNoteOfATake)
     EXPECT_GT (raw.PP.size (), 8u);
     EXPECT_EQ (polished.nn, raw.nn);
     EXPECT_FALSE (polished.LFO.empty ()) << "the steady vibrato became an LFO";
+}
+
+// A take sung while the selection loop plays wraps where the transport wraps: in that loop.
+TEST (VoiceTakes, ATakeUnderTheSelectionLoopWrapsInThatLoop)
+{
+    ScopedStandaloneDevice standalone;
+    auto processor = makeStandaloneProcessor ();
+    QuirkstaveAudioProcessorEditor editor (*processor);
+    editor.getTick ().run ();
+    editor.loop.sectionOn = true;
+    editor.loop.sectionStart = 4.0;
+    editor.loop.sectionEnd = 8.0;
+    processor->setLoopSection (true, 4.0, 8.0);
+    auto& takes = editor.getVoiceTakes ();
+    takes.resetTakeState ();
+    const auto& loop = takes.getLoop ();
+    EXPECT_TRUE (loop.takeLoopActive);
+    EXPECT_DOUBLE_EQ (loop.takeLoopStart, 4.0);
+    EXPECT_DOUBLE_EQ (loop.takeLoopEnd, 8.0);
 }
