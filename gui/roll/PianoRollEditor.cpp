@@ -485,7 +485,8 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     else if (! linkHover && detuneTool.detuneMouseMove (e))
     {
     }
-    else if (! linkHover && ! navigatorMouseMove (e))
+    // An open overlay takes the hover before the navigation bar beside it, as it takes its presses.
+    else if (! linkHover && (anyOverlayOpen () || ! navigatorMouseMove (e)))
     {
         noteDesignPanel.hover (e.position);
         // A colour range guide away from the card drags up and down.

@@ -58,6 +58,11 @@ bool RollControllers::ClickSeams::scanPanelPress (juce::Point<float> p, const ju
     return quirkstave::scanPanelPress (roll.scanPanelParts, p, mods);
 }
 
+bool RollControllers::ClickSeams::scanPanelHolds (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    return quirkstave::scanPanelHolds (roll.scanPanelParts, p, mods);
+}
+
 bool RollControllers::ClickSeams::scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     return quirkstave::scanGripPress (roll.scanPanelParts, p, mods);

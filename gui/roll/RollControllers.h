@@ -237,6 +237,7 @@ private:
         void settleCutShapeChip () override;
         bool scanDialogPress (juce::Point<float> p) override;
         bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
+        bool scanPanelHolds (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         bool scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         bool scanCancelPress (juce::Point<float> p) override;
         BoxPress playbackBoxPress (juce::Point<float> p) override;

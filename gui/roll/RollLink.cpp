@@ -292,6 +292,14 @@ bool RollLink::mouseDown (const juce::MouseEvent& e)
     return pressTaken;
 }
 
+bool RollLink::panelHolds (juce::Point<float> p) const
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto& panels = ctx.panels;
+    return host () != nullptr && ! panels.synthSwapDialogOpen && panels.linkPanelShown () && ! overlayOver (panels)
+           && panelBounds.contains (p);
+}
+
 bool RollLink::press (const juce::MouseEvent& e)
 {
     auto& panels = ctx.panels;
@@ -312,7 +320,7 @@ bool RollLink::press (const juce::MouseEvent& e)
         }
         return true;
     }
-    if (! panels.linkPanelShown () || overlayOver (panels) || ! panelBounds.contains (p))
+    if (! panelHolds (p))
         return false;
     if (closeBounds.contains (p))
     {

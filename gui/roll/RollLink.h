@@ -99,6 +99,8 @@ public:
     bool mouseUp (const juce::MouseEvent& e);
     bool mouseMove (const juce::MouseEvent& e);
     bool doubleClick (const juce::MouseEvent& e);
+    /** Whether the open panel (not its conflict prompt) lies under p and would take a press there. */
+    bool panelHolds (juce::Point<float> p) const;
 
     //==================================================================== painting
     void paintGhosts (juce::Graphics& g);

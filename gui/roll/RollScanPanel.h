@@ -139,6 +139,9 @@ void paintScanPanel (const ScanPanelParts& parts, juce::Graphics& g);
 
 /** The panel's share of the roll's pointer handling; true when the event was its. Message thread. */
 bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods);
+/** Whether the panel would take this press: a right press anywhere on it, a left one unless it is
+    locked (a locked panel's controls ignore presses: they reach the roll). Message thread. */
+bool scanPanelHolds (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods);
 /** A left press on the active layer's grip tab outside the panel starts dragging the layer in time
     (snapped to the grid while "Snap anchor" is on); true when it did. Message thread. */
 bool scanGripPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods);

@@ -648,15 +648,22 @@ void showScanRangeDialog (const ScanPanelParts& parts)
                              true);
 }
 
+bool scanPanelHolds (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (activeLayer (parts) == nullptr)
+        return false;
+    const auto& s = scanPanelState (parts.scans);
+    return s.bounds.contains (p) && (mods.isPopupMenu () || ! s.locked);
+}
+
 bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (! scanPanelHolds (parts, p, mods))
+        return false;
     auto& s = scanPanelState (parts.scans);
     auto* layer = activeLayer (parts);
-    if (layer == nullptr)
-        return false;
-    if (! s.bounds.contains (p))
-        return false;
     if (mods.isPopupMenu ())
     {
         if (s.locked || ! (rightPressColourChip (parts, s, p) || rightPressCurveOrStrip (parts, s, *layer, p)))
@@ -664,8 +671,6 @@ bool scanPanelPress (const ScanPanelParts& parts, juce::Point<float> p, const ju
         s.pressTaken = true;
         return true;
     }
-    if (s.locked)
-        return false; // a locked panel's controls ignore presses: they reach the roll
     pressLeft (parts, s, *layer, p);
     s.pressTaken = true;
     parts.ctx.surface.repaint ();

@@ -1257,8 +1257,11 @@ void NoteDesignPanel::toggleUseDefault ()
     }
     ctx.edits.syncFromModel ();
     const auto& d = noteDesign.currentNoteDesign;
-    design.designColourA = d.colA;
-    design.designColourB = d.colB;
+    // The card shows what the target now wears: with no default saved that is the theme's look,
+    // which "Save as Default" would then store.
+    const auto* target = targetNote ();
+    design.designColourA = target != nullptr ? target->colA : d.colA;
+    design.designColourB = target != nullptr ? target->colB : d.colB;
     design.designInnerStops.clear ();
     design.selectedStop = -1;
     if (d.colStops.size () > 2)

@@ -860,12 +860,12 @@ bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKe
     if (hit (layout.exprReset))
     {
         editing ();
-        const int kind = note.exprCol;
+        // Each note keeps the source it is coloured by.
         editNotes (true,
-                   [kind] (NoteSequence& s, const NoteData& n)
+                   [] (NoteSequence& s, const NoteData& n)
                    {
                        s.setNoteDesignVector (n.id, {});
-                       s.setNoteExpressionColour (n.id, kind, 0);
+                       s.setNoteExpressionColour (n.id, n.exprCol, 0);
                    });
         design.selectedExprStop = -1;
         return true;

@@ -29,6 +29,8 @@ public:
     virtual bool scanDialogPress (juce::Point<float> p) = 0;
     /** A press on the Scan panel (true when taken). */
     virtual bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
+    /** Whether the Scan panel would take this press. */
+    virtual bool scanPanelHolds (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
     /** A press on the active scan layer's grip tab starts moving the layer (true when it did). */
     virtual bool scanGripPress (juce::Point<float> p, const juce::ModifierKeys& mods) = 0;
     /** The cross of the analysing box stops the current layer's running scan (true when taken). */

@@ -207,7 +207,18 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     const bool inHelpBar = ctx.panels.helpBarOpen && menus.helpBarArea.contains (press.p);
     if (! overlay)
     {
-        if (! inHelpBar && (rollCalls.freeTransformMouseDown (e) || rollCalls.scanPanelPress (e.position, e.mods)))
+        if (! inHelpBar && rollCalls.freeTransformMouseDown (e))
+            return;
+        // The panels lie over the roll, so the stages that act under them wait; but ending an LFO
+        // edit acts on nothing hidden, and that is all the first press off the LFO does.
+        if (! inHelpBar && inGrid (press.p) && parts.lfoGestures.editOpen ()
+            && (rollCalls.scanPanelHolds (press.p, press.mods) || parts.link.panelHolds (press.p)))
+        {
+            parts.lfoGestures.endEdit ();
+            ctx.surface.repaint ();
+            return;
+        }
+        if (! inHelpBar && rollCalls.scanPanelPress (e.position, e.mods))
             return;
         if (parts.link.mouseDown (e) || rollCalls.navigatorMouseDown (e))
             return;

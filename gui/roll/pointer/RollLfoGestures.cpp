@@ -71,6 +71,12 @@ void RollLfoGestures::endEdit ()
     lfo.speedPanelNoteId = lfo.speedPanelIndex = -1;
 }
 
+bool RollLfoGestures::editOpen () const
+{
+    int index;
+    return editedNote (index) != nullptr;
+}
+
 void RollLfoGestures::dropStaleEdit ()
 {
     int index;

@@ -60,6 +60,8 @@ public:
     void endEdit ();
     /** Forgets an edit whose note is gone. */
     void dropStaleEdit ();
+    /** Whether an LFO of a note that still exists is being edited. */
+    bool editOpen () const;
     /** Flips the start lock (endLock false) or the end lock of the edited LFO, one undo step. */
     void toggleSpeedLock (bool endLock);
 

@@ -60,9 +60,6 @@ constexpr Division divisions[] = {
     {44, 24, "24-EDO (Quarter-tone)"}, {45, 31, "31-EDO"}, {46, 41, "41-EDO"}, {47, 53, "53-EDO"}};
 constexpr int customDivisionId = 49;
 
-// The bend range point offsets are kept within (no processor range reaches the roll yet).
-constexpr double pointOffsetRange = 48.0;
-
 juce::String keyOf (int action)
 {
     return ShortcutRegistry::instance ().bindingKeyText (action);
@@ -591,7 +588,8 @@ bool RollMenus::applySetPitchText (const juce::String& text)
                 continue;
             if (! note->PP.empty ())
             {
-                const double value = juce::jlimit (-pointOffsetRange, pointOffsetRange, target - note->nn - note->mp);
+                // However far the target lies, the curve reaches it.
+                const double value = target - note->nn - note->mp;
                 for (auto& point : note->PP)
                     point.p = value;
             }

@@ -27,9 +27,10 @@ bool hits (const juce::Rectangle<float>& r, juce::Point<float> p) noexcept
 constexpr float flagReach = 12.0f, graceReach = 13.0f, graceStripHeight = 14.0f, waitingFlagOffset = 16.0f;
 constexpr float cueReach = 20.0f, cueSelectReach = 10.0f;
 
-/** The cue's handles once a press or a drag has placed one: the end at least a beat after the
-    start, the loop-back inside [start + 1/4, end]: outside the cue its handle would show a loop
-    that playback never makes. True when a handle moved. */
+/** The cue's handles once a press has placed one: the end at least a beat after the start, the
+    loop-back inside [start + 1/4, end]: outside the cue its handle would show a loop that playback
+    never makes. The release leaves them as the drag put them: a loop-back the start passed plays
+    the whole cue. True when a handle moved. */
 bool settleCue (TriggerCueRecord& cue, double contentEnd)
 {
     const auto before = std::make_tuple (cue.beat, cue.endBeat, cue.loopDur, cue.loopBack);
@@ -429,10 +430,6 @@ bool RulerClicks::releaseLoop ()
     {
         cueDragActive = false;
         cueDragMode = 0;
-        if (selectedCue >= 0 && selectedCue < (int) cues.size ()
-            && settleCue (cues[(size_t) selectedCue],
-                          loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes)))
-            publishCues ();
         ctx.edits.clearActiveGesture ();
         ctx.surface.repaint ();
         return true;

@@ -675,7 +675,7 @@ TEST_F (ChromeFixture, TriggerCuesAreSelectedOnTheRulerAndTheirHandlesDragged)
     EXPECT_GT (host.cuePublishes, 0);
 
     // The start handle dragged right carries the end a beat after it and leaves the loop-back
-    // where it was while the drag lasts; the release brings it inside the cue.
+    // where it was, through the release too.
     const double loopBack = host.cues[0].loopBack;
     roll.mouseDown (event ({g.beatToX (2.0), y}, left));
     for (int i = 1; i <= 8; ++i)
@@ -684,11 +684,12 @@ TEST_F (ChromeFixture, TriggerCuesAreSelectedOnTheRulerAndTheirHandlesDragged)
     EXPECT_DOUBLE_EQ (host.cues[0].endBeat, 6.0);
     EXPECT_DOUBLE_EQ (host.cues[0].loopDur, 1.0);
     EXPECT_DOUBLE_EQ (host.cues[0].loopBack, loopBack) << "only the dragged handle and the end it carries move";
+    const int dragPublishes = host.cuePublishes;
     roll.mouseUp (event ({g.beatToX (5.0), y}, {}));
     EXPECT_DOUBLE_EQ (host.cues[0].beat, 5.0);
     EXPECT_DOUBLE_EQ (host.cues[0].endBeat, 6.0);
-    EXPECT_GE (host.cues[0].loopBack, 5.25);
-    EXPECT_LE (host.cues[0].loopBack, 6.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].loopBack, loopBack) << "the release moves no handle";
+    EXPECT_EQ (host.cuePublishes, dragPublishes) << "and publishes nothing new";
 
     // Far from every cue: neither a cue nor the playhead changes.
     const int publishes = host.cuePublishes;
@@ -1672,4 +1673,35 @@ TEST_F (ChromeFixture, ARightDoublePressOnEmptyGridTakesTheSweepsUndoStep)
     const auto undos = sequence.getUndoPushCount ();
     drag ({g.beatToX (8.0), 400.0f}, {g.beatToX (12.0), 400.0f}, Mods (Mods::rightButtonModifier), 2);
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+}
+
+// A cue's start dragged past its loop-back leaves the loop-back where it was, through the release
+// too: the cue then loops whole, as the player reads a loop-back at or before the start.
+TEST_F (ChromeFixture, ACueStartDraggedPastItsLoopBackKeepsItThroughTheRelease)
+{
+    test::FakeRollHost host;
+    host.playback = PlaybackMode::trigger;
+    TriggerCueRecord cue;
+    cue.beat = 2.0;
+    cue.endBeat = 3.0;
+    cue.loopDur = 1.0;
+    cue.loopBack = 2.5;
+    host.cues = {cue};
+    roll.setHost (&host);
+    roll.setTool (0, 0);
+    roll.ruler.setLoop (60.0, 64.0, true); // its flags out of the way
+    const auto& g = roll.getGeometry ();
+    const float y = rulerY ();
+    click (juce::Point<float> (g.beatToX (2.0) + 6.0f, y));
+    ASSERT_EQ (roll.ruler.selectedCue, 0);
+
+    roll.mouseDown (event ({g.beatToX (2.0), y}, left));
+    for (int i = 1; i <= 8; ++i)
+        roll.mouseDrag (event ({g.beatToX (2.0 + 3.0 * i / 8.0), y}, left));
+    roll.mouseUp (event ({g.beatToX (5.0), y}, {}));
+    ASSERT_EQ (host.cues.size (), 1u);
+    EXPECT_DOUBLE_EQ (host.cues[0].beat, 5.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].endBeat, 6.0);
+    EXPECT_DOUBLE_EQ (host.cues[0].loopBack, 2.5) << "the release moved the loop-back into the cue";
+    roll.setHost (nullptr);
 }

@@ -1245,3 +1245,30 @@ TEST_F (NoteDesignFixture, ACcWidthWithoutALaneTakesTheSketchsFirstLaneNotTheTar
     EXPECT_EQ (note (other).wSrc, 7);
     EXPECT_EQ (note (other).wCC, first);
 }
+
+// Reset empties the expression gradient and sets the preset index to 0; each note keeps the source it
+// is coloured by.
+TEST_F (NoteDesignFixture, ResetKeepsEachNotesOwnColourSource)
+{
+    editNote (target, [] (NoteData& n) { n.exprCol = 1, n.exprGrad = 2; });
+    editNote (other, [] (NoteData& n) { n.exprCol = 6, n.exprGrad = 3; });
+    openOnTarget ();
+    click (reveal ([this] { return layout.exprReset; }));
+    EXPECT_EQ (note (target).exprGrad, 0);
+    EXPECT_EQ (note (other).exprGrad, 0);
+    EXPECT_EQ (note (target).exprCol, 1);
+    EXPECT_EQ (note (other).exprCol, 6) << "Pan, its own source";
+}
+
+// Turned on with no default saved, the notes take the theme's look and the card shows the colours
+// the target now has.
+TEST_F (NoteDesignFixture, UseTheDefaultDesignWithNoneSavedShowsTheTargetsNewColours)
+{
+    ASSERT_FALSE (roll.design.currentNoteDesign.inUse);
+    openOnTarget ();
+    ASSERT_FALSE (panel.design.useDefault);
+    click (layout.useDefaultRow);
+    ASSERT_TRUE (panel.design.useDefault);
+    EXPECT_EQ (panel.design.designColourA, note (target).colA) << "the target's first colour";
+    EXPECT_EQ (panel.design.designColourB, note (target).colB) << "and its second";
+}

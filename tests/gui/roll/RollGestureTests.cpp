@@ -1658,6 +1658,13 @@ TEST (RollGesturesWindow, TheRealPointerLeavesTheHintAndPointsAtTheOpenDesignPan
     ASSERT_FALSE (close.isEmpty ());
     ASSERT_TRUE (screen.moveTo (roll, close.getCentre ()));
     EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    // The navigation bar beside the open panel shows no dragging hand of its own.
+    const auto bar = roll.painter.painted.navViewportBounds;
+    ASSERT_FALSE (bar.isEmpty ());
+    ASSERT_FALSE (roll.designPanel.areas.bounds.contains (bar.getCentre ()));
+    ASSERT_TRUE (screen.moveTo (roll, bar.getCentre ()));
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
 }
 
 TEST_F (GestureFixture, TheDuplicateHandleAppendsCopiesAndTheSpanFollowsTheLastOne)
@@ -2730,4 +2737,24 @@ TEST_F (HoverFixture, ThePencilTrimsTheStartOfASelectedNoteWhileNoSelectionBoxSh
     moveTo (startOf (note (id)));
     EXPECT_FALSE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
     EXPECT_EQ (status (), juce::String ("Drag: Trim start  |  Alt+Drag: Unsnapped"));
+}
+
+// With the Design panel open nothing under it hovers: the navigation bar beside the panel shows no
+// hand of its own.
+TEST_F (HoverFixture, TheOpenDesignPanelLeavesTheNavigationBarWithoutAHand)
+{
+    roll.setBounds (0, 0, 1200, 800);
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    const auto bar = roll.painter.painted.navViewportBounds;
+    ASSERT_FALSE (bar.isEmpty ());
+    roll.designPanel.show ();
+    paintOnce ();
+    const auto at = bar.getCentre ();
+    ASSERT_FALSE (roll.designPanel.areas.bounds.contains (at)) << "beside the panel, not under it";
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    moveTo (at);
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor))
+        << "the bar's dragging hand shows through the open panel";
+    roll.designPanel.open = false;
 }

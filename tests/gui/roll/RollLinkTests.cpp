@@ -344,6 +344,24 @@ TEST_F (LinkFixture, WhileAModalIsOpenAPressOnThePanelUnderItReachesOnlyTheModal
     EXPECT_EQ (host.calls.joinIntoString ("|"), "edit Bass") << "with the modal gone the panel answers";
 }
 
+// While an LFO is edited, the first press on the panel ends the edit and nothing else; the next
+// one is the panel's.
+TEST_F (LinkFixture, WhileAnLfoIsEditedThePanelsFirstPressOnlyEndsTheEdit)
+{
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    test::addEditedLfoNote (sequence, roll);
+    openPanel ();
+    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    const auto edit = roll.link.rowHits[0].edit.getCentre ();
+    ASSERT_TRUE (roll.getGeometry ().noteArea ().contains (edit));
+    click (edit);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_TRUE (host.calls.isEmpty ()) << "and goes no further";
+    paintOnce ();
+    click (edit);
+    EXPECT_EQ (host.calls.joinIntoString ("|"), "edit Bass") << "the next press is the row's";
+}
+
 TEST_F (LinkFixture, TheNoticesCloseBoxAndThePaintProbeComeBeforeThePanelUnderThem)
 {
     addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});

@@ -547,3 +547,17 @@ TEST_F (MenuFixture, PolishTakeAndTheKeyboardBannerReachTheirTools)
     EXPECT_NE (roll.toolWindows.keyboardMidiDialog, nullptr) << "the banner opens the Keyboard MIDI dialog";
     roll.toolWindows.closeToolDialog (roll.toolWindows.keyboardMidiDialog);
 }
+
+// Set Pitch puts every point where it sounds the target, however far that lies from the note.
+TEST_F (MenuFixture, SetPitchSetsEveryPointToSoundTheTargetHoweverFarFromTheNote)
+{
+    const int low = add (noteOf (10, 0.0, 1.0).withPitch ({{0.0, 0.0}, {1.0, 2.0}}));
+    const int high = add (noteOf (120, 1.0, 1.0).withPitch ({{0.0, 0.0}, {1.0, -2.0}}));
+    select ({low, high});
+    ASSERT_TRUE (roll.menus.applySetPitchText ("C10")); // 120
+    for (const auto& p : note (low).PP)
+        EXPECT_NEAR (p.p, 110.0, 1e-9) << "note 10 reaches 120";
+    ASSERT_TRUE (roll.menus.applySetPitchText ("C0")); // 0
+    for (const auto& p : note (high).PP)
+        EXPECT_NEAR (p.p, -120.0, 1e-9) << "note 120 reaches 0";
+}

@@ -55,6 +55,19 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b)
     return n;
 }
 
+/** A note at key 60 over beats 0 to 4 with a pitch LFO over its first beat, that LFO edited in the
+    roll; the note's id. */
+inline int addEditedLfoNote (NoteSequence& sequence, PianoRollEditor& roll)
+{
+    const int id = sequence.addNoteAt (60, 0.0, 4.0);
+    PitchLfo lfo;
+    lfo.t0 = 0.0, lfo.t1 = 1.0, lfo.cy = 4.0, lfo.dp = 0.5;
+    sequence.addPitchLfo (id, lfo);
+    roll.syncFromModel ();
+    roll.rollView.lfo.activeNoteId = id, roll.rollView.lfo.activeIndex = 0;
+    return id;
+}
+
 /** A roll of its own 1200 x 700 on an empty sequence, in the first skin of a fresh theme. */
 struct RollFixture : ::testing::Test
 {

@@ -1364,3 +1364,63 @@ TEST_F (ScanPanelFixture, ADoubleClickOverThePanelReachesTheNoteUnderIt)
     roll.mouseDoubleClick (pointer.event (p, juce::ModifierKeys::leftButtonModifier, false, 2));
     EXPECT_GT (roll.findCachedNote (id)->PP.size (), before) << "a pitch point is added under the panel";
 }
+
+// While an LFO is edited, a press that misses the LFO's own controls ends the edit and nothing else,
+// wherever it lands; the Scan panel's own presses come only after that.
+TEST_F (ScanPanelFixture, WhileAnLfoIsEditedAPressOnAPanelTabOnlyEndsTheEdit)
+{
+    addLayers (1);
+    tab (0);
+    test::addEditedLfoNote (sequence, roll);
+    paintOnce ();
+    const auto target = state ().hits.tabs[2];
+    ASSERT_FALSE (target.isEmpty ());
+    ASSERT_TRUE (roll.getGeometry ().noteArea ().contains (target.getCentre ()));
+    click (target);
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_EQ (AppSettings::instance ().scanPanelTab, 0) << "and goes no further: the tab stays";
+}
+
+// Under the real pointer: with an LFO edited, a click on a panel tab ends the edit and leaves the
+// tab; the next click changes the tab.
+TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnTheScanPanelOnlyEndsTheEdit)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qs-scan-panel-window-" + juce::Uuid ().toString ());
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("layer.wav");
+    file.replaceWithText ("RIFF"); // the panel needs no decoded audio
+    const int tabBefore = AppSettings::instance ().scanPanelTab;
+    {
+        test::FakeRollHost host; // outlives the roll
+        NoteSequence sequence;
+        PianoRollEditor roll (sequence);
+        roll.setHost (&host);
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        auto shown = std::make_optional (screen.show (roll, {40, 40, 1100, 800}));
+        ASSERT_TRUE (roll.scans.addScanLayer (file.getFullPathName (), 120.0, 0.0, {}, 0, false, false, 0.0, 0, 4));
+        ASSERT_TRUE (screen.click (roll, {20.0f, 400.0f})); // brings the window to the pointer
+        AppSettings::instance ().scanPanelTab = 0;
+        test::addEditedLfoNote (sequence, roll);
+        roll.repaint ();
+        screen.turn (200);
+        const auto target = scanPanelState (roll.scans).hits.tabs[2];
+        ASSERT_FALSE (target.isEmpty ());
+        ASSERT_TRUE (roll.getGeometry ().noteArea ().contains (target.getCentre ()));
+        ASSERT_TRUE (screen.click (roll, target.getCentre ()));
+        EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the click ends the LFO edit";
+        EXPECT_EQ (AppSettings::instance ().scanPanelTab, 0) << "and goes no further";
+        screen.turn (200);
+        ASSERT_TRUE (screen.click (roll, target.getCentre ()));
+        EXPECT_EQ (AppSettings::instance ().scanPanelTab, 2) << "the next click is the tab's";
+        shown.reset ();
+        roll.scans.clearActiveScan ();
+        roll.setHost (nullptr);
+    }
+    AppSettings::instance ().scanPanelTab = tabBefore;
+    folder.deleteRecursively ();
+}

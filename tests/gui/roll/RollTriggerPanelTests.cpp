@@ -163,3 +163,41 @@ TEST_F (TriggerPanelFixture, ACueMadeFromTheRulerMenuReachesTheOpenWindow)
     EXPECT_TRUE (w.state.triggerEnabled);
     EXPECT_EQ (w.state.selectedRow, 0);
 }
+
+// Under the real pointer: a cue's start dragged past its loop-back leaves the loop-back where it
+// was when the button comes up, so the cue loops whole.
+TEST (RollClicksWindow, ACueStartDraggedPastItsLoopBackKeepsItWhenTheButtonComesUp)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::FakeRollHost host; // outlives the roll
+    host.playback = PlaybackMode::trigger;
+    TriggerCueRecord cue;
+    cue.beat = 2.0, cue.endBeat = 3.0, cue.loopDur = 1.0, cue.loopBack = 2.5;
+    host.cues = {cue};
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setHost (&host);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.setTool (0, 0);
+    roll.ruler.setLoop (60.0, 64.0, true); // its flags out of the way
+    const auto shown = screen.show (roll, {40, 40, 1100, 800});
+    ASSERT_TRUE (screen.click (roll, {20.0f, 400.0f})); // brings the window to the pointer
+    const auto& g = roll.getGeometry ();
+    const float y = (float) g.headerHeight - 6.0f;
+    ASSERT_TRUE (screen.click (roll, {g.beatToX (2.0) + 6.0f, y}));
+    ASSERT_EQ (roll.ruler.selectedCue, 0);
+    screen.turn (500); // no double click
+    // Press, moves and release in runs of their own, the loop turning between them.
+    ASSERT_TRUE (screen.at (roll, {g.beatToX (2.0), y}, test::Steps ().press (1)));
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_TRUE (screen.at (roll, {g.beatToX (2.0 + i), y}, test::Steps ()));
+    ASSERT_TRUE (screen.at (roll, {g.beatToX (5.0), y}, test::Steps ().release (1)));
+    ASSERT_EQ (host.cues.size (), 1u);
+    EXPECT_NEAR (host.cues[0].beat, 5.0, 0.05);
+    EXPECT_NEAR (host.cues[0].endBeat, host.cues[0].beat + 1.0, 1e-9);
+    EXPECT_DOUBLE_EQ (host.cues[0].loopBack, 2.5) << "the release moved the loop-back into the cue";
+    roll.setHost (nullptr);
+}
