@@ -554,3 +554,30 @@ TEST (EditorSynthView, TheSfLoaderPageIsTheSoundFontPanelOfTheProcessorsPlayer)
     EXPECT_EQ (shell.getCurrentTab (), 1);
     EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Sampler");
 }
+
+TEST (EditorSynthView, AFreshEditorOpensTheSynthViewOnTheBrowserWhileTheBuiltInSynthPlays)
+{
+    // A new instance plays the built-in synth; no built-in page was asked for in this window, so
+    // the synth view offers the plug-in browser.
+    QuirkstaveAudioProcessor processor;
+    ASSERT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_TRUE (editor.getSynthView ().isVisible ());
+    EXPECT_FALSE (editor.getSynthShell ().isVisible ());
+}
+
+TEST (EditorSynthView, AReopenedEditorWithAPluginLoadedShowsItsMpeVerdictOnTheSynthView)
+{
+    QuirkstaveAudioProcessor processor;
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (
+        std::make_unique<test::FakePluginInstance> (4, "Nobody Knows Synth")));
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.getTick ().run ();
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Nobody Knows Synth");
+    EXPECT_TRUE (editor.getMappingStrip ().getVerdict ().contains ("may or may not be MPE compatible"))
+        << editor.getMappingStrip ().getVerdict ();
+}

@@ -2287,3 +2287,23 @@ TEST (EditorTick, TheLoopButtonSaysTheHostsLoopIsInChargeWhileTheHostPlaysLoopin
     EXPECT_NE (blockThenTick (), daw);
     processor.setPlayHead (nullptr);
 }
+
+TEST (EditorTransport, TheStandalonesOwnTransportShowsItsPositionWithoutRunningAhead)
+{
+    // The standalone's host never plays: its own transport counts as playing alone, and the roll's
+    // playhead shows the position as it is instead of predicting it at the tempo.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuirkstaveAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& view = editor.getPianoRoll ().rollView;
+    tick.run ();
+    processor.getTransportAndPreview ().start (2.0);
+    tick.run ();
+    // Less than a quarter beat at 120 bpm: a prediction would still be taken.
+    juce::Thread::sleep (50);
+    tick.run ();
+    EXPECT_NEAR (view.playheadBeat.load (), 2.0, 1e-6);
+    processor.getTransportAndPreview ().stop ();
+}

@@ -93,3 +93,12 @@ TEST (MidiInputs, TheEngineLogListsEachInputsStateAndTheOutput)
     EXPECT_EQ (midiDeviceLogLines (inputs), juce::StringArray ({"MIDI-OUT Synth Out"}));
     EXPECT_TRUE (enabledMidiInputs (inputs).isEmpty ());
 }
+
+TEST (MidiInputs, TheFirstRunKeepsTheNamesOfTheInputsItOpened)
+{
+    // The sketch's list names the devices; the device manager is asked by identifier.
+    FakeInputs inputs;
+    inputs.ports = {{"Keys", "k1"}, {"Pads", "p1"}};
+    const auto r = enableMidiInputs (inputs, {}, false);
+    EXPECT_EQ (r.enabled, juce::StringArray ({"Keys", "Pads"}));
+}
