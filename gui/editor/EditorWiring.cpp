@@ -414,6 +414,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     auto browse = [this]
     {
         showHostedSynthView ();
+        builtInPageShowing = false;
         placeSynthControls ();
         hostedView.setVisible (true);
         mappingStrip.setVisible (false);
