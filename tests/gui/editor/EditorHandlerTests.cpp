@@ -1237,7 +1237,11 @@ TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    editor.selectBuiltInInstrument (3, false);
+    // The browser's synth menu puts the kit's page where the browser was.
+    std::vector<juce::String> files;
+    editor.getMenus ().handleSynthMenuResult (53, files);
+    EXPECT_TRUE (editor.getSynthShell ().isVisible ());
+    EXPECT_FALSE (editor.getSynthView ().isVisible ());
     auto& strip = editor.getMappingStrip ();
     EXPECT_EQ (strip.getSynthName (), "Quirkstave Kit");
     EXPECT_EQ (strip.getVerdict (), "Fully MPE compatible out of the box");
