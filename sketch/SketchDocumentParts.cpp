@@ -352,7 +352,9 @@ void writeTriggerRoutes (const std::vector<TriggerRouteRecord>& routes, juce::Xm
         root.setAttribute (routeName (i, "Bind"), r.bind);
         root.setAttribute (routeName (i, "BndCue"), r.boundCue);
 
-        if (r.curve.size () <= 1)
+        // A curve of one point is written too: the reader keeps it as stored, and leaving it out
+        // would bring the default back in its place.
+        if (r.curve.empty ())
             continue;
 
         auto& curve = children.create (routeName (i, "Curve"));

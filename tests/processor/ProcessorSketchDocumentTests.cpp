@@ -698,6 +698,22 @@ TEST (SketchLoad, ARouteCurveOfOnePointIsReadAsStored)
     EXPECT_EQ (routes[0].curve[0].v, 0.25);
 }
 
+// Saved and read again, a curve of one point is still that point, not the default it would take if
+// the save left it out.
+TEST (SketchLoad, ARouteCurveOfOnePointComesBackFromItsOwnSave)
+{
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave triggerModRouteCount=\"1\">"
+                         "<triggerModRoute0Curve><Pt t=\"0.5\" p=\"0.25\"/></triggerModRoute0Curve></Quirkstave>"));
+    QuirkstaveAudioProcessor again;
+    load (again, stateOf (p));
+    const juce::ScopedLock sl (again.sketchDoc.triggerLock);
+    const auto& routes = again.getParts ().getSketchLists ().triggerModRoutes;
+    ASSERT_EQ (routes.size (), 1u);
+    ASSERT_EQ (routes[0].curve.size (), 1u);
+    EXPECT_EQ (routes[0].curve[0].v, 0.25);
+}
+
 TEST (SketchLoad, TheNextStateIdIsTheDocumentsWhateverTheSketchBeforeIt)
 {
     // next = the larger of the stored next and the highest State id plus one.
