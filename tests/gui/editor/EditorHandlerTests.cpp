@@ -1237,9 +1237,9 @@ TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
-    // The browser's synth menu puts the kit's page where the browser was.
-    std::vector<juce::String> files;
-    editor.getMenus ().handleSynthMenuResult (53, files);
+    // The kit chosen from the built-in panels: its page takes the browser's place on the synth view.
+    editor.selectBuiltInInstrument (3, false);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     EXPECT_TRUE (editor.getSynthShell ().isVisible ());
     EXPECT_FALSE (editor.getSynthView ().isVisible ());
     auto& strip = editor.getMappingStrip ();
