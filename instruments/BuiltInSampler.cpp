@@ -23,7 +23,10 @@ float softClip (float x) noexcept
 
 float gainForDb (double dB) noexcept
 {
-    return dB <= -59.0 ? 0.0f : (float) std::pow (10.0, dB / 20.0);
+    // Past about +770 dB a float gain is infinite, and silence times it NaN: the largest float
+    // sounds the same.
+    return dB <= -59.0 ? 0.0f
+                       : (float) std::min (std::pow (10.0, dB / 20.0), (double) std::numeric_limits<float>::max ());
 }
 
 double finiteOr (double v, double fallback) noexcept
@@ -32,7 +35,8 @@ double finiteOr (double v, double fallback) noexcept
 }
 } // namespace
 
-DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64 maxBytes, double maxSeconds)
+DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64 maxBytes, double maxSeconds,
+                              int maxChannels)
 {
     DecodedSound out;
     const auto name = file.getFileName ();
@@ -55,7 +59,7 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64
         out.error = "\"" + name + "\" has a sample rate that can't be played.";
         return out;
     }
-    const int channels = (int) reader->numChannels;
+    const int channels = std::min ((int) reader->numChannels, std::max (1, maxChannels));
     juce::int64 frames = std::min<juce::int64> (reader->lengthInSamples, std::max (0, maxFrames));
     if (maxSeconds * rate < (double) frames)
         frames = (juce::int64) std::max (0.0, maxSeconds * rate);
@@ -65,7 +69,7 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64
         return out;
     }
     frames = std::max<juce::int64> (0, frames);
-    out.bytes = frames * std::min (channels, 2) * (juce::int64) sizeof (float);
+    out.bytes = frames * channels * (juce::int64) sizeof (float);
     if (out.bytes > maxBytes)
     {
         out.tooLarge = true;
@@ -74,7 +78,7 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64
     }
     try
     {
-        out.audio = std::make_shared<juce::AudioBuffer<float>> (std::min (channels, 2), (int) frames);
+        out.audio = std::make_shared<juce::AudioBuffer<float>> (channels, (int) frames);
     }
     catch (const std::bad_alloc&)
     {
@@ -212,8 +216,9 @@ bool BuiltInSampler::loadSample (const juce::String& path)
         lastLoadError = path.isEmpty () ? "No sound file was given." : "\"" + path + "\" is not a sound file.";
         return false;
     }
+    // Every channel is kept with the sound, though only the first two play.
     auto decoded = decodeSoundFile (file, std::numeric_limits<int>::max (), maxDecodedBytes,
-                                    std::numeric_limits<double>::infinity ());
+                                    std::numeric_limits<double>::infinity (), std::numeric_limits<int>::max ());
     if (decoded.audio == nullptr)
     {
         const juce::ScopedLock sl (stateLock);
@@ -360,8 +365,8 @@ void BuiltInSampler::storeSound (const Sound& s)
 QUIRKSTAVE_SOUND_SETTER (setOctave, int, octave, std::clamp (value, -maxOctave, maxOctave))
 QUIRKSTAVE_SOUND_SETTER (setSemitone, int, semitone, std::clamp (value, -maxSemitone, maxSemitone))
 QUIRKSTAVE_SOUND_SETTER (setInterpolation, int, interpolation, value)
-// An endless or huge level would turn silence into NaN after the gain: keep it finite and sane.
-QUIRKSTAVE_SOUND_SETTER (setLevel, double, levelDb, std::min (finiteOr (value, 0.0), 24.0))
+// An endless level would turn silence into NaN after the gain; any finite one is kept as written.
+QUIRKSTAVE_SOUND_SETTER (setLevel, double, levelDb, finiteOr (value, 0.0))
 QUIRKSTAVE_SOUND_SETTER (setAttack, double, attack, finiteOr (value, 0.005))
 QUIRKSTAVE_SOUND_SETTER (setHold, double, hold, finiteOr (value, 0.0))
 QUIRKSTAVE_SOUND_SETTER (setDecay, double, decay, finiteOr (value, 0.1))

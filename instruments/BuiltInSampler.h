@@ -213,10 +213,11 @@ private:
     JUCE_DECLARE_NON_COPYABLE (BuiltInSampler)
 };
 
-/** Decoded audio of a sound file: at most two channels, at most `maxSeconds` at the file's rate
-    and `maxFrames` frames, and never more frames than an uncompressed file's bytes can hold. Only
-    a regular file is opened (a named pipe would block). A sound whose decoded audio would take
-    more than `maxBytes` is refused before anything is allocated (`tooLarge`). Message thread. */
+/** Decoded audio of a sound file: at most `maxChannels` channels (the first ones), at most
+    `maxSeconds` at the file's rate and `maxFrames` frames, and never more frames than an
+    uncompressed file's bytes can hold. Only a regular file is opened (a named pipe would block). A
+    sound whose decoded audio would take more than `maxBytes` is refused before anything is
+    allocated (`tooLarge`). Message thread. */
 struct DecodedSound
 {
     std::shared_ptr<juce::AudioBuffer<float>> audio;
@@ -228,7 +229,7 @@ struct DecodedSound
 constexpr int maxSoundFrames = 1 << 25; // about 11.6 minutes at 48 kHz
 DecodedSound decodeSoundFile (const juce::File& file, int maxFrames = maxSoundFrames,
                               juce::int64 maxBytes = std::numeric_limits<juce::int64>::max (),
-                              double maxSeconds = 600.0);
+                              double maxSeconds = 600.0, int maxChannels = 2);
 
 /** The MIDI root found by autocorrelation over at most 4096 frames of the left channel; 60
     without a clear pitch. Any thread. */

@@ -1,7 +1,5 @@
 #include "instruments/Wavetable.h"
 
-#include <juce_dsp/juce_dsp.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -14,15 +12,11 @@ namespace quirkstave
 namespace
 {
 constexpr int N = Wavetable::frameSize;
-constexpr int frameOrder = 11;
-static_assert ((1 << frameOrder) == N);
-
-using FloatBin = juce::dsp::Complex<float>;
 constexpr double twoPi = 6.283185307179586476925286766559;
 
 int harmonicLimit (int levelIndex) noexcept
 {
-    return levelIndex < 8 ? 256 >> levelIndex : 1;
+    return 256 >> levelIndex;
 }
 
 const std::array<double, N>& sineOfIndex ()
@@ -66,6 +60,57 @@ float Wavetable::readCubic (double phase, int levelIndex) const noexcept
     return readCubicLevel (level (0, std::clamp (levelIndex, 0, numLevels - 1)), phase);
 }
 
+void fftInPlace (std::vector<std::complex<double>>& bins, bool inverse) noexcept
+{
+    const size_t n = bins.size ();
+    if (n < 2 || (n & (n - 1)) != 0)
+        return;
+
+    for (size_t i = 1, j = 0; i < n; ++i)
+    {
+        size_t bit = n >> 1;
+        for (; (j & bit) != 0; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap (bins[i], bins[j]);
+    }
+
+    // Every block of a span turns by the same twiddles, so each is rotated once and used across
+    // the blocks. Complex products written out: std::complex's operator* checks for infinities.
+    auto* data = reinterpret_cast<double*> (bins.data ());
+    for (size_t span = 2; span <= n; span <<= 1)
+    {
+        const double angle = (inverse ? twoPi : -twoPi) / (double) span;
+        const double stepRe = std::cos (angle), stepIm = std::sin (angle);
+        const size_t half = span / 2;
+        double wRe = 1.0, wIm = 0.0;
+        for (size_t k = 0; k < half; ++k)
+        {
+            for (size_t start = 0; start < n; start += span)
+            {
+                double* a = data + 2 * (start + k);
+                double* b = data + 2 * (start + k + half);
+                const double bRe = b[0] * wRe - b[1] * wIm, bIm = b[0] * wIm + b[1] * wRe;
+                b[0] = a[0] - bRe;
+                b[1] = a[1] - bIm;
+                a[0] += bRe;
+                a[1] += bIm;
+            }
+            const double nextRe = wRe * stepRe - wIm * stepIm;
+            wIm = wRe * stepIm + wIm * stepRe;
+            wRe = nextRe;
+        }
+    }
+
+    if (inverse)
+    {
+        const double scale = 1.0 / (double) n;
+        for (size_t i = 0; i < 2 * n; ++i)
+            data[i] *= scale;
+    }
+}
+
 Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spectra, const std::string& name)
 {
     const int frames = std::clamp ((int) spectra.size (), 1, Wavetable::maxFrames);
@@ -73,8 +118,7 @@ Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spect
     table.name = name;
     table.sourceFrames.assign ((size_t) frames * N, 0.0f);
 
-    const juce::dsp::FFT fft (frameOrder);
-    std::vector<FloatBin> buffer ((size_t) N), samples ((size_t) N);
+    WavetableSpectrum buffer ((size_t) N);
     for (int f = 0; f < frames && f < (int) spectra.size (); ++f)
     {
         const auto& spectrum = spectra[(size_t) f];
@@ -83,18 +127,16 @@ Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spect
         for (int target = -1; target < Wavetable::numLevels; ++target)
         {
             const int limit = target < 0 ? N / 2 - 1 : harmonicLimit (target);
-            std::fill (buffer.begin (), buffer.end (), FloatBin{});
+            std::fill (buffer.begin (), buffer.end (), std::complex<double>{});
             for (int k = 1; k <= limit; ++k)
             {
-                const auto& up = spectrum[(size_t) k];
-                const auto& down = spectrum[(size_t) (N - k)];
-                buffer[(size_t) k] = {(float) up.real (), (float) up.imag ()};
-                buffer[(size_t) (N - k)] = {(float) down.real (), (float) down.imag ()};
+                buffer[(size_t) k] = spectrum[(size_t) k];
+                buffer[(size_t) (N - k)] = spectrum[(size_t) (N - k)];
             }
-            fft.perform (buffer.data (), samples.data (), true);
+            fftInPlace (buffer, true);
             float* out = target < 0 ? table.sourceFrames.data () + (size_t) f * N : table.level (f, target);
             for (int n = 0; n < N; ++n)
-                out[n] = samples[(size_t) n].real ();
+                out[n] = (float) buffer[(size_t) n].real ();
         }
     }
 
@@ -125,21 +167,17 @@ Wavetable buildWavetableFromFrames (const std::vector<float>& samples, const std
 {
     const int frames = std::clamp ((int) (samples.size () / (size_t) N), 1, Wavetable::maxFrames);
     std::vector<WavetableSpectrum> spectra ((size_t) frames);
-    const juce::dsp::FFT fft (frameOrder);
-    std::vector<FloatBin> frame ((size_t) N), bins ((size_t) N);
     for (int f = 0; f < frames; ++f)
     {
+        auto& bins = spectra[(size_t) f];
+        bins.assign ((size_t) N, {});
         for (int n = 0; n < N; ++n)
         {
             const size_t index = (size_t) f * N + (size_t) n;
             const float v = index < samples.size () ? samples[index] : 0.0f;
-            frame[(size_t) n] = {std::isfinite (v) ? v : 0.0f, 0.0f};
+            bins[(size_t) n] = {std::isfinite (v) ? (double) v : 0.0, 0.0};
         }
-        fft.perform (frame.data (), bins.data (), false);
-        auto& spectrum = spectra[(size_t) f];
-        spectrum.resize ((size_t) N);
-        for (int k = 0; k < N; ++k)
-            spectrum[(size_t) k] = {(double) bins[(size_t) k].real (), (double) bins[(size_t) k].imag ()};
+        fftInPlace (bins, false);
     }
     return buildWavetableFromSpectra (spectra, name);
 }
@@ -152,7 +190,7 @@ int chooseMipLevel (double increment) noexcept
     for (int m = 0; m < 7; ++m)
         if (h >= (double) harmonicLimit (m))
             return m;
-    return h >= 2.0 ? 7 : 8;
+    return 7;
 }
 
 namespace
@@ -176,9 +214,9 @@ Wavetable makeAdditiveTable (Amplitude amplitudeAndPhase, Naive naive)
                 sum[(size_t) n] += a * (sinA * c + cosA * s);
             }
         }
-        if ((i & (i - 1)) == 0)
+        if (i >= 2 && (i & (i - 1)) == 0)
         {
-            const int m = 8 - (int) std::lround (std::log2 ((double) i)); // i = 256 >> m, or 1 for level 8
+            const int m = 8 - (int) std::lround (std::log2 ((double) i)); // i = 256 >> m
             float* out = table.level (0, m);
             for (int n = 0; n < N; ++n)
                 out[n] = (float) sum[(size_t) n];

@@ -16,9 +16,8 @@ class Wavetable
 {
 public:
     static constexpr int frameSize = 2048;
-    /** Levels 0..7 hold harmonics 1 .. 256 >> m; level 8 the fundamental alone, for pitches
-        whose second harmonic would pass Nyquist. */
-    static constexpr int numLevels = 9;
+    /** Level m holds harmonics 1 .. 256 >> m. */
+    static constexpr int numLevels = 8;
     static constexpr int maxFrames = 256;
     /** Each level sits between copies of its own wrapped ends, so that the four neighbours of any
         index 0..2047 are four consecutive floats: level[-8..-1] repeat its last 8 samples and
@@ -50,7 +49,7 @@ public:
     /** Read with frame morphing: phase in [0, 1), position 0..1 across the frames. Any thread. */
     inline float readAt (double phase, int levelIndex, double position) const noexcept;
 
-    /** Allocates frames × 9 levels (32-byte aligned, zeroed). Message thread. */
+    /** Allocates frames × 8 levels (32-byte aligned, zeroed). Message thread. */
     explicit Wavetable (int numFramesToHold = 1);
     Wavetable (Wavetable&&) noexcept;
     Wavetable (const Wavetable&) = delete;
@@ -106,13 +105,17 @@ inline float Wavetable::readAt (double phase, int levelIndex, double position) c
 
 using WavetableSpectrum = std::vector<std::complex<double>>; // 2048 bins
 
+/** In-place radix-2 transform of a power-of-two sequence (others are left alone); only the
+    inverse divides by N. Any thread (allocates nothing). */
+void fftInPlace (std::vector<std::complex<double>>& bins, bool inverse) noexcept;
+
 /** One 2048-bin spectrum per frame (at least one; frames beyond 256 ignored). Message thread. */
 Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spectra, const std::string& name);
 /** Whole 2048-sample frames (1..256; fewer than 2048 samples make one zero-padded frame). */
 Wavetable buildWavetableFromFrames (const std::vector<float>& samples, const std::string& name);
 
-/** The level whose harmonics all lie below Nyquist at this phase increment: 0..7 by the
-    harmonic count, 8 (the fundamental alone) above an increment of 1/4. Any thread. */
+/** The level whose harmonics all lie below Nyquist at this phase increment, 0..7 by the harmonic
+    count; level 7 (harmonics 1 and 2) also serves increments above 1/4. Any thread. */
 int chooseMipLevel (double increment) noexcept;
 
 Wavetable makeSineTable ();

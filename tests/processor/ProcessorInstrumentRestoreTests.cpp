@@ -248,7 +248,7 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
         double level;
     };
     const SoundCase sounds[] = {
-        {"bisSmpLevel=\"1e300\" bisSmpOct=\"1\" bisSmpSemi=\"1\"", 1, 1, 24.0},
+        {"bisSmpLevel=\"1e300\" bisSmpOct=\"1\" bisSmpSemi=\"1\"", 1, 1, 1e300},
         {"bisSmpLevel=\"-3\" bisSmpOct=\"99\" bisSmpSemi=\"-1e9\"", 3, -24, -3.0},
         {"bisSmpLevel=\"nan\" bisSmpOct=\"-2\" bisSmpSemi=\"7\"", -2, 7, 0.0},
         {"bisSmpOct=\"5\" bisSmpSemi=\"5\"", -2, 7, 0.0}, // no level: an older sketch keeps the current ones

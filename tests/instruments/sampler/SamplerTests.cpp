@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 using namespace quirkstave;
@@ -218,6 +219,9 @@ TEST (BuiltInSampler, LengthAndChannelsAreCapped)
     const auto surround = decodeSoundFile (six);
     ASSERT_NE (surround.audio, nullptr) << surround.error;
     EXPECT_EQ (surround.audio->getNumChannels (), 2);
+    EXPECT_EQ (decodeSoundFile (six, maxSoundFrames, std::numeric_limits<juce::int64>::max (), 600.0, 99)
+                   .audio->getNumChannels (),
+               6);
 
     for (const char* name : {"a.aiff", "a.ogg", "a.flac"})
     {
@@ -226,6 +230,41 @@ TEST (BuiltInSampler, LengthAndChannelsAreCapped)
         ASSERT_NE (d.audio, nullptr) << name << ": " << d.error;
         EXPECT_NEAR (d.audio->getNumSamples (), 8820, 1200) << name;
     }
+}
+
+// The sampler keeps every channel of its sound, each the file's own, and plays the first two: six
+// channels sound as the stereo file of their first two (32-bit files: no dither tells them apart).
+TEST (BuiltInSampler, EveryChannelIsDecodedAndTheFirstTwoPlay)
+{
+    test::ScratchFolder scratch;
+    const juce::StringArray tones{"0.5",  "sine", "300",  "sine", "500",  "sine", "700",
+                                  "sine", "1100", "sine", "1300", "sine", "1700"};
+    BuiltInSampler six;
+    ASSERT_TRUE (six.loadSample (test::soxSound (scratch.path (), "six.wav", 48000.0, 6, tones, 32)));
+    const auto* data = six.displaySample ();
+    ASSERT_NE (data, nullptr);
+    EXPECT_EQ (data->numChannels, 6);
+    ASSERT_EQ (data->audio->getNumChannels (), 6);
+    for (int c = 0; c < 6; ++c)
+    {
+        const double hz = tones[2 + 2 * c].getDoubleValue ();
+        const float* x = data->audio->getReadPointer (c);
+        double worst = 0.0;
+        for (int n = 0; n < data->numSamples; ++n)
+            worst =
+                std::max (worst, std::abs (x[n] - std::sin (2.0 * juce::MathConstants<double>::pi * hz * n / 48000.0)));
+        EXPECT_LT (worst, 1e-3) << "channel " << c << " holds its " << hz << " Hz";
+    }
+
+    BuiltInSampler two;
+    ASSERT_TRUE (two.loadSample (
+        test::soxSound (scratch.path (), "two.wav", 48000.0, 2, {"0.5", "sine", "300", "sine", "500"}, 32)));
+    for (auto* s : {&six, &two})
+    {
+        s->setRootNote (60);
+        s->prepareToPlay (outputRate);
+    }
+    EXPECT_EQ (render (six, 40, noteOn (2, 64)), render (two, 40, noteOn (2, 64)));
 }
 
 // A compressed header's length is a claim the data must keep: a file that cannot give the
@@ -566,4 +605,36 @@ TEST (BuiltInSampler, InitialisingTheSoundKeepsTheSampleAndItsSettings)
     for (size_t i = out.size () / 2; i < out.size (); ++i)
         peak = std::max (peak, std::abs (out[i]));
     EXPECT_GT (peak, 0.5f);
+}
+
+// A level the panel's knob cannot reach (a sketch's) is kept as written: +30 dB lifts a quiet
+// sound 31.6 times, and reads back as 30.
+TEST (BuiltInSampler, ALevelAbove24DbIsKeptAsWritten)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (
+        s.loadSample (test::soxSound (scratch.path (), "q.wav", 48000.0, 1, {"1", "sine", "440", "vol", "0.01"}, 32)));
+    s.setLoopMode (1);
+    s.setLevel (30.0);
+    EXPECT_EQ (s.getSound ().levelDb, 30.0);
+    s.prepareToPlay (outputRate);
+    const auto tail = render (s, 200, noteOn (2, 60));
+    float peak = 0.0f;
+    for (size_t i = tail.size () / 2; i < tail.size (); ++i)
+        peak = std::max (peak, std::abs (tail[i]));
+    EXPECT_NEAR (peak, 0.01f * (100.0f / 127.0f) * std::pow (10.0f, 30.0f / 20.0f), 0.02f) << "a gain of 31.6";
+
+    // Past what a float gain holds it plays as loud as the clip lets it, never NaN.
+    s.setLevel (1e300);
+    EXPECT_EQ (s.getSound ().levelDb, 1e300);
+    const auto loudest = render (s, 200);
+    peak = 0.0f;
+    for (float v : loudest)
+    {
+        ASSERT_TRUE (std::isfinite (v));
+        peak = std::max (peak, std::abs (v));
+    }
+    EXPECT_LE (peak, 1.0f);
+    EXPECT_GT (peak, 0.99f);
 }

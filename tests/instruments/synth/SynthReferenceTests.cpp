@@ -100,9 +100,11 @@ TEST (SynthReference, NotesFollowTheirBend)
     EXPECT_LT (std::abs (1200.0 * std::log2 (out.getDoubleValue () / 440.0)), 1.0) << out;
 }
 
-TEST (SynthReference, SawsStayBandLimitedUpToKey127)
+TEST (SynthReference, SawsStayBandLimitedUpToAQuarterOfTheRateAndKey127KeepsTwoHarmonics)
 {
-    // Every rendered partial that is not a harmonic of the note below Nyquist is an alias.
+    // Every rendered partial that is not a harmonic of the note below Nyquist is an alias. Above a
+    // quarter of the rate the highest level still holds the second harmonic, which folds back to
+    // rate - 2 f0 at half the fundamental; it is measured apart and nothing else may alias.
     const char* const aliasScript = R"(
 import sys, numpy as np
 rate = float(sys.argv[1])
@@ -117,8 +119,13 @@ for arg in sys.argv[2:]:
     near = np.zeros(len(spectrum), dtype=bool)
     for h in harmonics: near |= np.abs(freqs - h) < 40
     near |= freqs < 40
+    folded = 0.0
+    if 2 * f0 > rate / 2:
+        at = np.abs(freqs - (rate - 2 * f0)) < 40
+        folded = spectrum[at].max()
+        near |= at
     worst = spectrum[~near].max() if (~near).any() else 0.0
-    print(20 * np.log10(worst / fundamental + 1e-300))
+    print(20 * np.log10(worst / fundamental + 1e-300), 20 * np.log10(folded / fundamental + 1e-300))
 )";
     for (double rate : {44100.0, 48000.0})
     {
@@ -126,6 +133,8 @@ for arg in sys.argv[2:]:
         std::vector<int> keys;
         for (int key = 60; key <= 127; key += 7)
             keys.push_back (key);
+        const int topBelowAQuarter = (int) std::floor (69.0 + 12.0 * std::log2 (rate / 4.0 / 440.0));
+        keys.push_back (topBelowAQuarter);
         keys.push_back (127);
         for (int key : keys)
         {
@@ -143,6 +152,14 @@ for arg in sys.argv[2:]:
         const auto lines = juce::StringArray::fromLines (runPython (aliasScript, arguments).trim ());
         ASSERT_EQ (lines.size (), (int) keys.size ());
         for (size_t i = 0; i < keys.size (); ++i)
-            EXPECT_LT (lines[(int) i].getDoubleValue (), -90.0) << "key " << keys[i] << " at " << rate << " Hz";
+        {
+            const auto fields = juce::StringArray::fromTokens (lines[(int) i], " ", "");
+            ASSERT_EQ (fields.size (), 2) << lines[(int) i];
+            EXPECT_LT (fields[0].getDoubleValue (), -90.0) << "key " << keys[i] << " at " << rate << " Hz";
+            if (keys[i] > topBelowAQuarter)
+            {
+                EXPECT_NEAR (fields[1].getDoubleValue (), -6.02, 0.5) << "key 127's second harmonic at " << rate;
+            }
+        }
     }
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 using namespace quirkstave;
@@ -39,7 +41,7 @@ TEST (Wavetable, MipLevelFollowsTheHarmonicsBelowNyquist)
         double increment;
         int level;
     } cases[] = {{0.0, 0},      {-1.0, 0}, {1.0 / 512, 0}, {1.0 / 600, 0}, {1.0 / 500, 1},
-                 {1.0 / 16, 5}, {0.2, 7},  {0.25, 7},      {0.3, 8}};
+                 {1.0 / 16, 5}, {0.2, 7},  {0.25, 7},      {0.3, 7}};
     for (const auto& c : cases)
         EXPECT_EQ (chooseMipLevel (c.increment), c.level) << c.increment;
 }
@@ -49,12 +51,11 @@ TEST (Wavetable, EveryLevelHoldsOnlyItsHarmonics)
     const auto saw = makeSawTable ();
     for (int m = 0; m < Wavetable::numLevels; ++m)
     {
-        const int limit = m < 8 ? 256 >> m : 1;
-        EXPECT_LT (strongestHarmonicAbove (saw.level (0, m), limit), 1e-6) << "level " << m;
+        EXPECT_LT (strongestHarmonicAbove (saw.level (0, m), 256 >> m), 1e-6) << "level " << m;
     }
     const auto built = buildFactoryWavetable (3);
     for (int m = 0; m < Wavetable::numLevels; ++m)
-        EXPECT_LT (strongestHarmonicAbove (built.level (40, m), m < 8 ? 256 >> m : 1), 1e-5) << "level " << m;
+        EXPECT_LT (strongestHarmonicAbove (built.level (40, m), 256 >> m), 1e-5) << "level " << m;
 }
 
 TEST (Wavetable, EveryFactoryAndBasicTablePeaksAtExactlyOne)
@@ -225,7 +226,7 @@ TEST (Wavetable, BlendedFramesReadAsTheTwoFrameReadAndStayBounded)
     const double u = position * (table.numFrames () - 1);
     const int low = (int) u;
     const float g = (float) (u - low);
-    for (int level : {0, 3, 8})
+    for (int level : {0, 3, Wavetable::numLevels - 1})
     {
         const float* blended = cache->find (table, low, g, level);
         ASSERT_NE (blended, nullptr);
@@ -249,4 +250,69 @@ TEST (Wavetable, BlendedFramesReadAsTheTwoFrameReadAndStayBounded)
     const float* fresh = cache->find (other, low, g, 0);
     ASSERT_NE (fresh, nullptr);
     EXPECT_EQ (readCubicLevel (fresh, 0.3), other.readAt (0.3, 0, position));
+}
+
+// The levels are built from double-precision spectra: every sample is the exact sum of its
+// harmonics rounded once to a float (then divided by the table's peak), within two units in the
+// last place, not the drift of a single-precision transform.
+TEST (Wavetable, SpectraBuildInDoublePrecisionToWithinAFloatsRounding)
+{
+    constexpr int N = Wavetable::frameSize;
+    WavetableSpectrum spectrum ((size_t) N);
+    std::vector<double> amplitude (N / 2, 0.0);
+    for (int j = 1; j < N / 2; ++j)
+    {
+        amplitude[(size_t) j] = (j % 2 == 1 ? 1.0 : -1.0) / j;
+        spectrum[(size_t) j] = {0.0, -(N / 2.0) * amplitude[(size_t) j]};
+        spectrum[(size_t) (N - j)] = std::conj (spectrum[(size_t) j]);
+    }
+    const auto table = buildWavetableFromSpectra ({spectrum}, "saw");
+
+    const auto exactSum = [&] (int limit)
+    {
+        std::vector<float> out ((size_t) N, 0.0f);
+        for (int n = 0; n < N; ++n)
+        {
+            long double sum = 0.0L;
+            for (int j = 1; j <= limit; ++j)
+                sum += (long double) amplitude[(size_t) j]
+                       * std::sin (2.0L * 3.14159265358979323846264338327950288L * (long double) ((j * n) % N) / N);
+            out[(size_t) n] = (float) sum;
+        }
+        return out;
+    };
+    const auto level0 = exactSum (256);
+    const auto source = exactSum (N / 2 - 1);
+    float peak = 0.0f;
+    for (float v : level0)
+        peak = std::max (peak, std::abs (v));
+
+    // How many float spacings of the expected value apart two samples lie.
+    const auto ulps = [] (float got, float expected)
+    {
+        const float spacing = std::nextafter (std::abs (expected), 2.0f) - std::abs (expected);
+        return std::abs ((double) got - (double) expected) / std::max ((double) spacing, 1.0e-9);
+    };
+    double worstLevel = 0.0, worstSource = 0.0;
+    for (int n = 0; n < N; ++n)
+    {
+        worstLevel = std::max (worstLevel, ulps (table.level (0, 0)[n], level0[(size_t) n] / peak));
+        worstSource = std::max (worstSource, ulps (table.sourceFrames[(size_t) n], source[(size_t) n] / peak));
+    }
+    EXPECT_LE (worstLevel, 2.0) << "level 0, units in the last place";
+    EXPECT_LE (worstSource, 2.0) << "source frame, units in the last place";
+}
+
+// Eight levels: an increment above 1/4 still reads level 7 (harmonics 1 and 2), and a read of a
+// level past 7 reads level 7.
+TEST (Wavetable, EightLevelsAndTheHighestServesEveryIncrementAboveAQuarter)
+{
+    EXPECT_EQ (chooseMipLevel (0.3), 7);
+    EXPECT_EQ (chooseMipLevel (0.49), 7);
+    const auto saw = makeSawTable ();
+    for (double phase : {0.1, 0.37, 0.8})
+    {
+        EXPECT_EQ (saw.readAt (phase, 8, 0.0), saw.readAt (phase, 7, 0.0)) << phase;
+        EXPECT_EQ (saw.readCubic (phase, 8), saw.readCubic (phase, 7)) << phase;
+    }
 }
