@@ -379,8 +379,17 @@ TEST (SketchDocument, TriggerRouteAndCueForms)
         sketchxml::ChildListBuilder children (written);
         parts::writeTriggerRoutes ({onePoint}, written, children);
     }
-    EXPECT_EQ (written.getNumChildElements (), 0) << "a one-point curve writes no child";
-    EXPECT_EQ (readTriggerRoutes (written)[0].curve.size (), 2u) << "and reads as the default curve";
+    EXPECT_EQ (written.getNumChildElements (), 1) << "a one-point curve is written too";
+    EXPECT_EQ (readTriggerRoutes (written)[0].curve.size (), 1u) << "and reads back as that one point";
+    TriggerRouteRecord none;
+    none.curve.clear ();
+    juce::XmlElement bare ("Quirkstave");
+    {
+        sketchxml::ChildListBuilder children (bare);
+        parts::writeTriggerRoutes ({none}, bare, children);
+    }
+    EXPECT_EQ (bare.getNumChildElements (), 0) << "an empty curve writes no child";
+    EXPECT_EQ (readTriggerRoutes (bare)[0].curve.size (), 2u) << "and reads as the default curve";
     const auto stored = readTriggerRoutes (*xml ("<Quirkstave triggerModRouteCount=\"1\"><triggerModRoute0Curve>"
                                                  "<Pt t=\"0.5\" p=\"0.5\"/></triggerModRoute0Curve></Quirkstave>"));
     EXPECT_EQ (stored[0].curve.size (), 1u) << "a stored one-point curve reads as stored; only an empty one is filled";
