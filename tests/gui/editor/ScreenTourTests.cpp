@@ -380,6 +380,9 @@ std::vector<Screen> screens ()
                          {
                              juce::PopupMenu::dismissAllActiveMenus ();
                              rollKey (t, escape);
+                             // As the roll closes its tools: each preview gives its notes back first
+                             // (the Arp window holds the chord it took until its first change).
+                             t.roll ().launchers.cancelAllPreviews ();
                              t.roll ().toolWindows.closeFloatingTools ();
                          }});
     // The synth view and each built-in instrument's page.
