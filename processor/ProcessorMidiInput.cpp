@@ -75,10 +75,10 @@ void QuirkstaveAudioProcessor::handleIncomingMidiMessage (juce::MidiInput* sourc
     core->hardwareInput->receive (source, message);
 }
 
-void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& names)
+void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& ids)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    core->hardwareInput->setEnabledIds (names);
+    core->hardwareInput->setEnabledIds (ids);
 }
 
 juce::StringArray QuirkstaveAudioProcessor::getOpenMidiInputs () const

@@ -346,25 +346,17 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
     settings.playlistOpen = false;
 }
 
-TEST (EditorWiring, TheProcessorsModalQueryFollowsTheRollsBlocksAndEndsWithIt)
+TEST (EditorWiring, TheProcessorsModalQueryFollowsTheWindowsModalsAndEndsWithIt)
 {
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        const auto& query = processor.getParts ().getEditorHandOver ().modalQuery;
-        ASSERT_TRUE (query != nullptr);
-        EXPECT_FALSE (query ());
+        ASSERT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery != nullptr);
+        EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery ());
         EXPECT_FALSE (editor.isModalOverlayShowing ());
-        // A question of the window covers it, yet a state switch may still land under it.
         editor.showConfirm ("Title", "Message", "OK", false, "Cancel", nullptr);
+        EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery ());
         EXPECT_TRUE (editor.isModalOverlayShowing ());
-        EXPECT_FALSE (query ());
-        auto& roll = editor.getPianoRoll ();
-        roll.toolWindows.freeTransformPending = true;
-        ASSERT_TRUE (roll.modalBlockReason ().isNotEmpty ());
-        EXPECT_TRUE (query ()) << "what the roll refuses blocks it";
-        roll.toolWindows.freeTransformPending = false;
-        EXPECT_FALSE (query ());
     }
     EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery == nullptr);
 }

@@ -391,9 +391,8 @@ std::vector<Screen> screens ()
         list.push_back ({pages[page],
                          [page] (Tour& t)
                          {
-                             // Chosen first: the synth view shows the page asked for.
-                             t.editor->selectBuiltInInstrument (page, false);
                              t.editor->setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+                             t.editor->selectBuiltInInstrument (page, false);
                          },
                          [] (Tour& t)
                          { return t.editor->getActiveTab () == QuirkstaveAudioProcessorEditor::synthView; },
