@@ -208,7 +208,7 @@ private:
     SpscRing<PitchCurve, 128> pitchPool;
     SpscRing<AutomationCurve, 256> valuePool;
     // Full-size curves (message thread to block), and the starting room they replaced (back).
-    SpscRing<PitchCurve, 64> fullPitchPool;       // holds every voice's curve and the standing few
+    SpscRing<PitchCurve, 64> fullPitchPool;       // holds every voice's curve and a few kept ready
     SpscRing<AutomationCurve, 128> fullValuePool; // the same for the three value curves of each voice
     std::atomic<int> pitchCurvesNearingRoom{0}, valueCurvesNearingRoom{0};
     bool prepared = false; // message thread: the pools exist, so topping them up costs only what was used

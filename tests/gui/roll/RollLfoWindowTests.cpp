@@ -20,6 +20,21 @@ struct LfoWindowFixture : test::RollFixture
 {
     int id = 0;
 
+    /** Tall rows (a press can miss the note's curves), a fixed grid of thirds, and the LFO window
+        open on the note's run of points 0..2, painted once. */
+    bool openRunOnAFixedGrid ()
+    {
+        roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
+        EditorViewState::Grid grid;
+        grid.fixed = 3;
+        roll.setGrid (grid);
+        roll.lfoWindow.showLfoDialog (id, 0, 2);
+        if (roll.lfoWindow.dialog () == nullptr)
+            return false;
+        paintOnce ();
+        return true;
+    }
+
     LfoWindowFixture ()
     {
         NoteData n;
@@ -489,13 +504,7 @@ TEST_F (LfoWindowFixture, ADoubleClickTakesAnInnerPointOffTheRunButNeverItsEnds)
 
 TEST_F (LfoWindowFixture, AltOnTheRunSetsAPointOffItsCurveAndBendsItsSegmentOnIt)
 {
-    roll.setView (0.0f, 60.0f, 2.0f, 10.24f); // rows tall enough to press the note off its curve
-    EditorViewState::Grid grid;
-    grid.fixed = 3;
-    roll.setGrid (grid);
-    roll.lfoWindow.showLfoDialog (id, 0, 2);
-    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
-    paintOnce ();
+    ASSERT_TRUE (openRunOnAFixedGrid ());
     const auto& g = roll.getGeometry ();
     auto& gestures = roll.gestures;
     const auto& session = roll.lfoWindow.pitchSession ();
@@ -913,13 +922,7 @@ TEST_F (LfoWindowFixture, AnAltClickOnTheRunsCurveAddsAPointToTheRun)
 // pointer's own time: the snap is taken only inside the run.
 TEST_F (LfoWindowFixture, AnAltPointWhoseSnapLeavesTheRunKeepsThePointersTime)
 {
-    roll.setView (0.0f, 60.0f, 2.0f, 10.24f);
-    EditorViewState::Grid grid;
-    grid.fixed = 3;
-    roll.setGrid (grid);
-    roll.lfoWindow.showLfoDialog (id, 0, 2);
-    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
-    paintOnce ();
+    ASSERT_TRUE (openRunOnAFixedGrid ());
     const auto& g = roll.getGeometry ();
     auto& gestures = roll.gestures;
     const auto& session = roll.lfoWindow.pitchSession ();
