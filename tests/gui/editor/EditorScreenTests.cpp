@@ -223,6 +223,10 @@ TEST (EditorScreen, LightThemeQuickBarIconsReadOnTheirFadedButtons)
         return best;
     };
 
+    // The Quick Start help opens by itself soon after the window shows and narrows the bar: the
+    // faces are read once it has, or they are read where the buttons were.
+    ASSERT_TRUE (test::pumpUntil ([&] { return roll.panels.helpBarOpen; }, 4000));
+
     // At rest with nothing selected every button is dimmed: its face is the skin's dark button,
     // faint over the white roll beside the bar.
     ASSERT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
