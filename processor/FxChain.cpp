@@ -4,6 +4,7 @@
 #include "model/ThreadContract.h"
 
 #include <cmath>
+#include <utility>
 
 namespace quirkstave
 {
@@ -45,8 +46,7 @@ FxChain::~FxChain ()
     alive->store (false);
     generator.alive->store (false);
     for (int i = 0; i < numSlots; ++i)
-        if (auto* p = learnAttached[(size_t) i])
-            p->removeListener (&learnListeners[(size_t) i]);
+        detachLearn (i);
 }
 
 void FxChain::armLearn ()
@@ -306,11 +306,8 @@ void FxChain::land (std::shared_ptr<Landing> p)
         s.gain = restore != nullptr ? restore->gain : 1.0f;
         lock.exit ();
         // A learn armed over the previous instance listens to it no more: it is about to go.
-        if (auto* attached = learnAttached[(size_t) p->slot]; attached != nullptr && attached == p->instance.get ())
-        {
-            attached->removeListener (&learnListeners[(size_t) p->slot]);
-            learnAttached[(size_t) p->slot] = nullptr;
-        }
+        if (learnAttached[(size_t) p->slot] == p->instance.get ())
+            detachLearn (p->slot);
         p->instance.reset (); // the previous instance: lent to nobody, deleted after the lock
         ++version;
         if (p->callback)
@@ -462,11 +459,7 @@ void FxChain::emptySlot (int slot)
 {
     ++loadGeneration[(size_t) slot]; // a load on its way no longer lands here
     auto& s = slots[(size_t) slot];
-    if (auto* p = learnAttached[(size_t) slot])
-    {
-        p->removeListener (&learnListeners[(size_t) slot]);
-        learnAttached[(size_t) slot] = nullptr;
-    }
+    detachLearn (slot);
     if (onSlotWillChange)
         onSlotWillChange (slot);
     std::unique_ptr<juce::AudioPluginInstance> old;
@@ -486,6 +479,12 @@ void FxChain::emptySlot (int slot)
     if (stillLent)
         retireLater ();
     ++version;
+}
+
+void FxChain::detachLearn (int slot)
+{
+    if (auto* p = std::exchange (learnAttached[(size_t) slot], nullptr))
+        p->removeListener (&learnListeners[(size_t) slot]);
 }
 
 void FxChain::retireLater ()

@@ -180,6 +180,8 @@ private:
     void landGenerator (std::shared_ptr<GeneratorLanding>);
     void emptySlot (int slot);
     void retireLater ();
+    /** A learn listener on a slot's instance comes off it; nothing when none is on. Message thread. */
+    void detachLearn (int slot);
     void collectRetired ();
     /** The slot as the sketch describes it: a placeholder, or a slot whose plug-in is on its way. */
     void describeSlot (int slot, const StoredSlot&, bool placeholder, const juce::String& notice);
