@@ -217,6 +217,7 @@ void RollLfoWindow::finishPitch (int how)
 {
     auto* window = dialog ();
     auto& session = pitchSession ();
+    int cancelled = -1;
     if (window != nullptr && session.isOpen ())
     {
         const auto values = valuesOf (*window);
@@ -236,9 +237,15 @@ void RollLfoWindow::finishPitch (int how)
         else if (how == 2)
             session.remove ();
         else
+        {
+            const int id = session.noteId;
             session.cancel ();
+            cancelled = id;
+        }
     }
     close ();
+    if (cancelled >= 0 && refreshNoteAfterEdit)
+        refreshNoteAfterEdit (cancelled);
     refresh ();
 }
 

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -57,6 +58,10 @@ public:
     /** The note got a new last point (a resize's end point): the copy gets it too, so the points
         after the span still pair up with the note's. */
     void appendToEditRange (int noteId, const PitchPoint& point);
+
+    /** Re-renders a note's LFOs against its points, once a cancelled edit has put them back.
+        Message thread. */
+    std::function<void (int noteId)> refreshNoteAfterEdit;
 
     /** Cancels whatever the window edits and closes it. */
     void cancel ();

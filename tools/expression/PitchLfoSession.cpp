@@ -350,7 +350,17 @@ void PitchLfoSession::cancel ()
     if (! isOpen ())
         return;
     sequence.beginBatch ();
-    restoreOriginal ();
+    sequence.setPitchPoints (noteId, originalPoints);
+    NoteData note;
+    if (editIndex >= 0 && sequence.getNote (noteId, note) && editIndex < (int) note.LFO.size ())
+    {
+        // The settings go back; the span stays where the note's points now put its anchors.
+        const auto& live = note.LFO[(size_t) editIndex];
+        auto lfo = heldLfo;
+        lfo.t0 = live.t0, lfo.t1 = live.t1, lfo.p0 = live.p0, lfo.p1 = live.p1;
+        lfo.ai0 = live.ai0, lfo.ai1 = live.ai1;
+        replaceEditedLfo (lfo);
+    }
     sequence.endBatch ();
     close ();
 }

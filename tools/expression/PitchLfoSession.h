@@ -83,6 +83,8 @@ public:
     void apply (const LfoDialogValues& values, double matchRate = 0.0);
     void bake (const LfoDialogValues& values, double matchRate = 0.0);
     void remove ();
+    /** No undo step: the note's points go back (an LFO's anchors follow them) and an LFO edited in
+        place gets its settings and rendered points back; the roll re-renders the note after. */
     void cancel ();
 
     /** Keeps the span at its beats when the note under edit is resized. */
