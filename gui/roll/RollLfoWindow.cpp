@@ -204,10 +204,7 @@ void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
     session.otherNoteSpans = selectionSpans (session.otherNoteIds);
     // The other selected notes show what Apply would lay on them; only the edited note is written.
     const auto values = valuesOf (*window);
-    if (session.editIndex >= 0)
-        session.previewInPlace (rendered, values);
-    else
-        session.preview (rendered, window->shapeCanvas.tiedEndpoints);
+    session.preview (rendered, window->shapeCanvas.tiedEndpoints);
     ctx.view.lfoPreviewLfos =
         previewLfoOnOtherNotes (session, ctx.view.notes, values, matchedRate (*window, session, values));
     refresh ();

@@ -216,14 +216,6 @@ void PitchLfoSession::replaceEditedLfo (const PitchLfo& lfo)
     sequence.replaceNote (noteId, note);
 }
 
-void PitchLfoSession::previewInPlace (const PitchCurve& rendered, const LfoDialogValues& values)
-{
-    if (! isOpen () || editIndex < 0)
-        return;
-    previewPoints = rendered;
-    replaceEditedLfo (currentLfo (values));
-}
-
 void PitchLfoSession::close ()
 {
     noteId = -1;
@@ -351,16 +343,8 @@ void PitchLfoSession::cancel ()
         return;
     sequence.beginBatch ();
     sequence.setPitchPoints (noteId, originalPoints);
-    NoteData note;
-    if (editIndex >= 0 && sequence.getNote (noteId, note) && editIndex < (int) note.LFO.size ())
-    {
-        // The settings go back; the span stays where the note's points now put its anchors.
-        const auto& live = note.LFO[(size_t) editIndex];
-        auto lfo = heldLfo;
-        lfo.t0 = live.t0, lfo.t1 = live.t1, lfo.p0 = live.p0, lfo.p1 = live.p1;
-        lfo.ai0 = live.ai0, lfo.ai1 = live.ai1;
-        replaceEditedLfo (lfo);
-    }
+    if (editIndex >= 0 && ! heldLfo.GP.empty ())
+        sequence.setPitchLfoRenderedPoints (noteId, editIndex, heldLfo.GP);
     sequence.endBatch ();
     close ();
 }

@@ -398,10 +398,10 @@ TEST_F (LfoGestureFixture, ZoomedOutNoLfoItemIsHit)
     EXPECT_EQ (hit::lfoBandAt (roll.rollView, geo (), h.x, h.y).first, -1);
 }
 
-// The LFO Generator opened on the LFO by a double-click on its depth line: the line stays in the
-// roll, and a depth drag of it sets the window's depth and deepens what the note plays; Apply
-// keeps it and one undo step takes the edit back.
-TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
+// The LFO Generator opened on the LFO by a double-click on its depth line previews it through the
+// note's points, the LFO holding no rendering of its own meanwhile; the window's depth deepens
+// what the note plays, Apply keeps it and one undo step takes the edit back.
+TEST_F (LfoGestureFixture, TheWindowOnAnLfoPreviewsItThroughTheNotesPoints)
 {
     const auto lineAt = [this] (float f)
     {
@@ -432,19 +432,16 @@ TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
     };
     EXPECT_NEAR (swing (), 1.0, 0.05) << "the window previews the LFO as the note plays it";
 
-    paintOnce ();
-    const auto line = lineAt (0.3f);
-    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0))
-        << "the edited LFO's depth line is there to grab";
-    const float rise = roll.getGeometry ().pitchOffsetToDeltaY (60.0, 1.0);
-    pointer.gesture (line, line + juce::Point<float> (0.0f, rise));
+    EXPECT_TRUE (lfo ().GP.empty ()) << "the note's points carry the preview, not the LFO";
+    EXPECT_GT (note (id).PP.size (), 3u);
+
+    window->depthSlider.setValue (2.0, juce::sendNotificationSync);
     ASSERT_EQ (roll.lfoWindow.dialog (), window);
-    EXPECT_DOUBLE_EQ (window->depthSlider.getValue (), 2.0) << "the window's depth follows the drag";
-    EXPECT_NEAR (swing (), 2.0, 0.1) << "and so does what the note plays";
-    EXPECT_EQ (undoDepth (), undos) << "the window's own history holds the drag";
+    EXPECT_NEAR (swing (), 2.0, 0.1) << "what the note plays follows the window's depth";
+    EXPECT_EQ (undoDepth (), undos) << "a preview takes no undo step";
 
     window->apply ();
-    EXPECT_DOUBLE_EQ (lfo ().dp, 2.0) << "Apply keeps the dragged depth";
+    EXPECT_DOUBLE_EQ (lfo ().dp, 2.0) << "Apply keeps the window's depth";
     EXPECT_EQ (lfo ().ai0, 1);
     EXPECT_EQ (lfo ().ai1, 2);
     EXPECT_EQ (undoDepth (), undos + 1);
