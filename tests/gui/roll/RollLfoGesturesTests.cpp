@@ -572,3 +572,102 @@ TEST_F (LfoGestureFixture, ADoubleClickOpensTheGeneratorOnAnLfoWithoutAnchors)
     EXPECT_DOUBLE_EQ (window->cyclesSlider.getValue (), 3.0) << "loaded from the LFO";
     window->cancel ();
 }
+
+// A right press on the edited LFO's band opens that LFO's own menu at the press; its Edit opens
+// the window on that LFO from the first point at its start to the last at its end, its Bake and
+// Delete take one undo step each.
+TEST_F (LfoGestureFixture, ARightPressOnTheBandOpensTheLfosMenu)
+{
+    edit ();
+    const auto& n = cached ();
+    juce::Point<float> band;
+    bool found = false;
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (n, 0, x0, x1, handleY));
+    for (float x = x0 + 4.0f; x < x1 - 4.0f && ! found; x += 1.0f)
+    {
+        const float y = geo ().curveY (n, n.pitchOffsetAtBeat (roll.getGeometry ().xToBeat (x)));
+        bool nearPoint = false;
+        for (int k = 0; k < (int) n.LFO[0].DP.size (); ++k)
+            nearPoint = nearPoint || depthPoint (k).getDistanceFrom ({x, y}) < 24.0f;
+        if (! nearPoint && hit::lfoBandAt (roll.rollView, geo (), x, y) == std::make_pair (id, 0)
+            && hit::lfoEnvelopeAt (roll.rollView, geo (), x, y).first < 0
+            && hit::lfoHandleAt (roll.rollView, geo (), x, y).first < 0)
+            band = {x, y}, found = true;
+    }
+    ASSERT_TRUE (found) << "a place on the band away from its other controls";
+
+    struct Shown
+    {
+        RollMenus::Kind kind{};
+        juce::StringArray items;
+        std::vector<int> ids;
+        std::function<void (int)> result;
+    } shown;
+    roll.menus.menuShownOverride =
+        [&shown] (const juce::PopupMenu& menu, RollMenus::Kind kind, std::function<void (int)> r)
+    {
+        shown = {kind, {}, {}, std::move (r)};
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+            if (! it.getItem ().isSeparator)
+                shown.items.add (it.getItem ().text), shown.ids.push_back (it.getItem ().itemID);
+    };
+    const auto open = [&]
+    {
+        shown = {};
+        edit ();
+        pointer.press (band, Mods (Mods::rightButtonModifier));
+        pointer.release (band);
+        return shown.result != nullptr;
+    };
+    ASSERT_TRUE (open ());
+    EXPECT_EQ (shown.kind, RollMenus::Kind::pitchLfo);
+    EXPECT_EQ (shown.items.joinIntoString ("|"), "Edit LFO|Bake LFO to Points|Delete LFO");
+    EXPECT_EQ (shown.ids, (std::vector<int>{1, 2, 3}));
+    const auto screen = roll.localPointToGlobal (band).roundToInt ();
+    EXPECT_EQ (roll.menus.lastTargetScreenArea, juce::Rectangle<int> (screen.x, screen.y, 1, 1));
+
+    // Edit: this LFO in place, its anchors found 0.001 around its ends.
+    const auto editsItOverPointsOneToTwo = [&]
+    {
+        shown.result (1);
+        ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+        EXPECT_EQ (roll.lfoWindow.editedLfoIndex (), 0);
+        EXPECT_EQ (roll.lfoWindow.pitchSession ().startIndex, 1);
+        EXPECT_EQ (roll.lfoWindow.pitchSession ().endIndex, 2);
+        roll.lfoWindow.cancel ();
+        roll.syncFromModel ();
+        ASSERT_EQ (note (id).LFO.size (), 1u);
+    };
+    editsItOverPointsOneToTwo ();
+
+    // An LFO starting off its points is still the one edited, from the first point after its start.
+    {
+        auto moved = note (id);
+        moved.LFO[0].t0 = 0.45, moved.LFO[0].ai0 = moved.LFO[0].ai1 = -1;
+        sequence.replaceNote (id, moved);
+        roll.syncFromModel ();
+        ASSERT_DOUBLE_EQ (note (id).LFO.at (0).t0, 0.45);
+        ASSERT_TRUE (open ());
+        editsItOverPointsOneToTwo ();
+    }
+
+    for (const int item : {2, 3})
+    {
+        const auto before = notesXml ();
+        const auto undos = undoDepth ();
+        ASSERT_TRUE (open ()) << item;
+        shown.result (0);
+        EXPECT_EQ (notesXml (), before) << "a dismissed menu changes nothing";
+        shown.result (item);
+        EXPECT_TRUE (note (id).LFO.empty ()) << item;
+        EXPECT_EQ (undoDepth (), undos + 1) << item;
+        if (item == 2)
+            EXPECT_GT (note (id).PP.size (), 3u) << "the wave stays as points";
+        else
+            EXPECT_EQ (note (id).PP.size (), 3u) << "the note's own curve shows again";
+        sequence.undo ();
+        roll.syncFromModel ();
+        EXPECT_EQ (notesXml (), before) << item;
+    }
+}
