@@ -24,7 +24,7 @@ namespace
 {
 /** Cycles per beat every span takes when the window matches their speed, else 0 (each keeps the
     window's cycles). The window's own cycles: each span renders them through its speed curve again. */
-double matchedRate (const LFODialog& window, const PitchLfoSession& session, const LfoDialogValues& values)
+double lfoMatchSpeedRate (const LFODialog& window, const PitchLfoSession& session, const LfoDialogValues& values)
 {
     const double beats = (session.spanEndTime - session.spanStartTime) * session.noteLength;
     if (! window.sameSpeedActive () || ! (beats > 1e-6))
@@ -206,7 +206,7 @@ void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
     const auto values = valuesOf (*window);
     session.preview (rendered, window->shapeCanvas.tiedEndpoints);
     ctx.view.lfoPreviewLfos =
-        previewLfoOnOtherNotes (session, ctx.view.notes, values, matchedRate (*window, session, values));
+        previewLfoOnOtherNotes (session, ctx.view.notes, values, lfoMatchSpeedRate (*window, session, values));
     refresh ();
 }
 
@@ -218,7 +218,7 @@ void RollLfoWindow::finishPitch (int how)
     if (window != nullptr && session.isOpen ())
     {
         const auto values = valuesOf (*window);
-        const double matchRate = matchedRate (*window, session, values);
+        const double matchRate = lfoMatchSpeedRate (*window, session, values);
         session.otherNoteSpans = selectionSpans (session.otherNoteIds);
         if (how == 0 || how == 1)
         {
@@ -418,7 +418,7 @@ void RollLfoWindow::refreshLfoDialogFromNote ()
         handBaseToWindow ();
 }
 
-void RollLfoWindow::rescaleLfoEditRange (int noteId, double newLength)
+void RollLfoWindow::adaptLfoSessionToNoteLength (int noteId, double newLength)
 {
     if (editedNoteId () != noteId || ! (newLength > 0.0))
         return;

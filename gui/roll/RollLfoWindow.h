@@ -54,7 +54,7 @@ public:
     /** A resize that keeps the note's points in time gave it a new length: the window's copy of
         the curve scales as the note's points did (times and handle x by old / new length, kept
         inside the note) and the window renders over it. Nothing unless the window edits that note. */
-    void rescaleLfoEditRange (int noteId, double newLength);
+    void adaptLfoSessionToNoteLength (int noteId, double newLength);
     /** The note got a new last point (a resize's end point): the copy gets it too, so the points
         after the span still pair up with the note's. */
     void appendToEditRange (int noteId, const PitchPoint& point);

@@ -27,7 +27,7 @@ struct LastLfoMemory
     bool valid = false;
 
     /** Rate from the LFO's cycles over its span (0.05..64), its shape when it has one, its perp. */
-    void remember (const PitchLfo& lfo, double noteLengthBeats);
+    void rememberLastLfo (const PitchLfo& lfo, double noteLengthBeats);
     static LastLfoMemory& process ();
 };
 
@@ -47,6 +47,11 @@ double lfoCyclesForSpan (double spanBeats, double rate, int speedAnchor) noexcep
     cycles. The model is untouched. */
 std::vector<PitchLfo> buildLfosForNote (const NoteData& note, const PitchLfo& templateLfo, double rate,
                                         const std::vector<std::pair<int, int>>& runs);
+
+/** Adds the LFOs of buildLfosForNote to the note in the sequence (each through addPitchLfo);
+    returns how many. Message thread. */
+int applyLfoToNote (NoteSequence& sequence, const NoteData& note, const PitchLfo& templateLfo, double rate,
+                    const std::vector<std::pair<int, int>>& runs);
 
 /** One open pitch LFO edit over a run of a note's points: the live preview written into the model
     without an undo step, and what Apply, Bake, Delete and Cancel leave behind. The roll drives it

@@ -1005,7 +1005,7 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
                 view.speedPanelIndex = open ? -1 : grabbed.index;
             }
             else if (grabbed.mode == 2)
-                LastLfoMemory::process ().remember (l, note.len);
+                LastLfoMemory::process ().rememberLastLfo (l, note.len);
             ctx.edits.syncFromModel ();
         }
     }
