@@ -44,6 +44,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : RollControllers (*this, *th
     tick.hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     restorePlayheadImage ();
     setWantsKeyboardFocus (true);
+    lfoWindow.refreshNoteAfterEdit = [this] (int id) { pitchOps.refreshNoteAfterEdit (id); };
     addMouseListener (&foldReleaseWatcher, true);
     scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel

@@ -519,7 +519,7 @@ void PianoRollEditor::removeDetunePreviewVoices ()
 void PianoRollEditor::rescaleLfoEditRange (int noteId, double newLength)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    lfoWindow.rescaleLfoEditRange (noteId, newLength);
+    lfoWindow.adaptLfoSessionToNoteLength (noteId, newLength);
 }
 
 void PianoRollEditor::showMpeRecordModal ()

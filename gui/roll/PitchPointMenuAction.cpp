@@ -187,8 +187,8 @@ void PitchPointMenuAction::pastePitch (PitchPointMenuHost& h) const
         NoteData note;
         if (! sequence.getNote (id, note) || index < 0 || index >= (int) note.PP.size ())
             continue;
-        note.PP[(size_t) index].p = clipboard - note.nn;
-        sequence.setPitchPoints (id, note.PP);
+        // Moved the way a drag moves it, so an end marker stays pinned to the last ordinary point.
+        sequence.movePitchPoint (id, index, note.PP[(size_t) index].t, clipboard - note.nn);
     }
     h.syncFromModel ();
     h.repaintRoll ();

@@ -635,7 +635,7 @@ public:
     /** The point presses and drags of the CC lane the expression panel shows. */
     CcLaneClicks ccLane{pointerContext, clicks, gestures, laneLfos, laneMenus, lanePanel};
     /** The presses, drags and double clicks on the notes' pitch LFOs. */
-    RollLfoGestures lfoGestures{pointerContext, gestures, lfoWindow, painter, pitchOps};
+    RollLfoGestures lfoGestures{pointerContext, gestures, lfoWindow, painter, pitchOps, menus};
     /** The point presses and drags of the note lane the expression panel shows. */
     NoteLaneClicks noteLane{pointerContext, clicks, design, gestures, laneLfos, laneMenus, lanePanel, pitchOps};
     /** The point menus of the expression and CC lanes. */

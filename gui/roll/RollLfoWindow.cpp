@@ -24,7 +24,7 @@ namespace
 {
 /** Cycles per beat every span takes when the window matches their speed, else 0 (each keeps the
     window's cycles). The window's own cycles: each span renders them through its speed curve again. */
-double matchedRate (const LFODialog& window, const PitchLfoSession& session, const LfoDialogValues& values)
+double lfoMatchSpeedRate (const LFODialog& window, const PitchLfoSession& session, const LfoDialogValues& values)
 {
     const double beats = (session.spanEndTime - session.spanStartTime) * session.noteLength;
     if (! window.sameSpeedActive () || ! (beats > 1e-6))
@@ -204,12 +204,9 @@ void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
     session.otherNoteSpans = selectionSpans (session.otherNoteIds);
     // The other selected notes show what Apply would lay on them; only the edited note is written.
     const auto values = valuesOf (*window);
-    if (session.editIndex >= 0)
-        session.previewInPlace (rendered, values);
-    else
-        session.preview (rendered, window->shapeCanvas.tiedEndpoints);
+    session.preview (rendered, window->shapeCanvas.tiedEndpoints);
     ctx.view.lfoPreviewLfos =
-        previewLfoOnOtherNotes (session, ctx.view.notes, values, matchedRate (*window, session, values));
+        previewLfoOnOtherNotes (session, ctx.view.notes, values, lfoMatchSpeedRate (*window, session, values));
     refresh ();
 }
 
@@ -217,10 +214,11 @@ void RollLfoWindow::finishPitch (int how)
 {
     auto* window = dialog ();
     auto& session = pitchSession ();
+    int cancelled = -1;
     if (window != nullptr && session.isOpen ())
     {
         const auto values = valuesOf (*window);
-        const double matchRate = matchedRate (*window, session, values);
+        const double matchRate = lfoMatchSpeedRate (*window, session, values);
         session.otherNoteSpans = selectionSpans (session.otherNoteIds);
         if (how == 0 || how == 1)
         {
@@ -236,9 +234,15 @@ void RollLfoWindow::finishPitch (int how)
         else if (how == 2)
             session.remove ();
         else
+        {
+            const int id = session.noteId;
             session.cancel ();
+            cancelled = id;
+        }
     }
     close ();
+    if (cancelled >= 0 && refreshNoteAfterEdit)
+        refreshNoteAfterEdit (cancelled);
     refresh ();
 }
 
@@ -414,7 +418,7 @@ void RollLfoWindow::refreshLfoDialogFromNote ()
         handBaseToWindow ();
 }
 
-void RollLfoWindow::rescaleLfoEditRange (int noteId, double newLength)
+void RollLfoWindow::adaptLfoSessionToNoteLength (int noteId, double newLength)
 {
     if (editedNoteId () != noteId || ! (newLength > 0.0))
         return;

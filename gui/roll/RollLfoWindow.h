@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -53,10 +54,14 @@ public:
     /** A resize that keeps the note's points in time gave it a new length: the window's copy of
         the curve scales as the note's points did (times and handle x by old / new length, kept
         inside the note) and the window renders over it. Nothing unless the window edits that note. */
-    void rescaleLfoEditRange (int noteId, double newLength);
+    void adaptLfoSessionToNoteLength (int noteId, double newLength);
     /** The note got a new last point (a resize's end point): the copy gets it too, so the points
         after the span still pair up with the note's. */
     void appendToEditRange (int noteId, const PitchPoint& point);
+
+    /** Re-renders a note's LFOs against its points, once a cancelled edit has put them back.
+        Message thread. */
+    std::function<void (int noteId)> refreshNoteAfterEdit;
 
     /** Cancels whatever the window edits and closes it. */
     void cancel ();

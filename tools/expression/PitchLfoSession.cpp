@@ -9,7 +9,7 @@
 namespace quirkstave
 {
 
-void LastLfoMemory::remember (const PitchLfo& lfo, double noteLengthBeats)
+void LastLfoMemory::rememberLastLfo (const PitchLfo& lfo, double noteLengthBeats)
 {
     const double span = (lfo.t1 - lfo.t0) * noteLengthBeats;
     if (span > 1e-6 && lfo.cy > 0.0)
@@ -216,14 +216,6 @@ void PitchLfoSession::replaceEditedLfo (const PitchLfo& lfo)
     sequence.replaceNote (noteId, note);
 }
 
-void PitchLfoSession::previewInPlace (const PitchCurve& rendered, const LfoDialogValues& values)
-{
-    if (! isOpen () || editIndex < 0)
-        return;
-    previewPoints = rendered;
-    replaceEditedLfo (currentLfo (values));
-}
-
 void PitchLfoSession::close ()
 {
     noteId = -1;
@@ -233,6 +225,15 @@ void PitchLfoSession::close ()
     otherNoteIds.clear ();
     otherNoteSpans.clear ();
     extraRuns.clear ();
+}
+
+int applyLfoToNote (NoteSequence& sequence, const NoteData& note, const PitchLfo& templateLfo, double rate,
+                    const std::vector<std::pair<int, int>>& runs)
+{
+    const auto built = buildLfosForNote (note, templateLfo, rate, runs);
+    for (const auto& lfo : built)
+        sequence.addPitchLfo (note.id, lfo);
+    return (int) built.size ();
 }
 
 void PitchLfoSession::layOnOtherNotes (const PitchLfo& lfo, double rate, bool bakeThem)
@@ -246,8 +247,7 @@ void PitchLfoSession::layOnOtherNotes (const PitchLfo& lfo, double rate, bool ba
         if (! sequence.getNote (id, note))
             continue;
         const int before = (int) note.LFO.size ();
-        for (const auto& built : buildLfosForNote (note, lfo, rate, spansOf (otherNoteSpans, id)))
-            sequence.addPitchLfo (id, built);
+        applyLfoToNote (sequence, note, lfo, rate, spansOf (otherNoteSpans, id));
         if (bakeThem && sequence.getNote (id, note))
             for (int i = (int) note.LFO.size () - 1; i >= before; --i)
                 sequence.bakePitchLfoIntoPoints (id, i);
@@ -261,7 +261,7 @@ void PitchLfoSession::apply (const LfoDialogValues& values, double rate)
         return;
     const auto main = currentLfo (values);
     if (! main.SP.empty ())
-        LastLfoMemory::process ().remember (main, noteLength);
+        LastLfoMemory::process ().rememberLastLfo (main, noteLength);
     const int id = noteId;
 
     std::vector<PitchLfo> extra;
@@ -310,7 +310,7 @@ void PitchLfoSession::bake (const LfoDialogValues& values, double rate)
         return;
     const auto main = currentLfo (values);
     if (! main.SP.empty ())
-        LastLfoMemory::process ().remember (main, noteLength);
+        LastLfoMemory::process ().rememberLastLfo (main, noteLength);
     const int id = noteId;
 
     sequence.beginBatch ();
@@ -350,7 +350,9 @@ void PitchLfoSession::cancel ()
     if (! isOpen ())
         return;
     sequence.beginBatch ();
-    restoreOriginal ();
+    sequence.setPitchPoints (noteId, originalPoints);
+    if (editIndex >= 0 && ! heldLfo.GP.empty ())
+        sequence.setPitchLfoRenderedPoints (noteId, editIndex, heldLfo.GP);
     sequence.endBatch ();
     close ();
 }
@@ -389,8 +391,7 @@ void repeatLastLfo (NoteSequence& sequence, const PitchLfoSession& session, cons
     lfo.cy = std::max (1.0, std::round (lfo.cy));
     for (const int id : noteIds)
         if (sequence.getNote (id, note))
-            for (const auto& built : buildLfosForNote (note, lfo, session.lastAppliedRate, spansOf (spans, id)))
-                sequence.addPitchLfo (id, built);
+            applyLfoToNote (sequence, note, lfo, session.lastAppliedRate, spansOf (spans, id));
     auto sorted = noteIds;
     std::sort (sorted.begin (), sorted.end ());
     for (const int id : sorted)

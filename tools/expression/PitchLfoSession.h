@@ -27,7 +27,7 @@ struct LastLfoMemory
     bool valid = false;
 
     /** Rate from the LFO's cycles over its span (0.05..64), its shape when it has one, its perp. */
-    void remember (const PitchLfo& lfo, double noteLengthBeats);
+    void rememberLastLfo (const PitchLfo& lfo, double noteLengthBeats);
     static LastLfoMemory& process ();
 };
 
@@ -48,6 +48,11 @@ double lfoCyclesForSpan (double spanBeats, double rate, int speedAnchor) noexcep
 std::vector<PitchLfo> buildLfosForNote (const NoteData& note, const PitchLfo& templateLfo, double rate,
                                         const std::vector<std::pair<int, int>>& runs);
 
+/** Adds the LFOs of buildLfosForNote to the note in the sequence (each through addPitchLfo);
+    returns how many. Message thread. */
+int applyLfoToNote (NoteSequence& sequence, const NoteData& note, const PitchLfo& templateLfo, double rate,
+                    const std::vector<std::pair<int, int>>& runs);
+
 /** One open pitch LFO edit over a run of a note's points: the live preview written into the model
     without an undo step, and what Apply, Bake, Delete and Cancel leave behind. The roll drives it
     from the dialog's callbacks. Message thread. */
@@ -66,23 +71,20 @@ public:
     bool isOpen () const noexcept { return noteId >= 0; }
 
     /** Writes the dialog's rendering into the note (tied: between the anchors, which take its end
-        handles; untied: in their place). No undo step. */
+        handles; untied: in their place), also for an LFO edited in place, whose own rendered points
+        stay empty meanwhile. No undo step. */
     void preview (const PitchCurve& rendered, bool tied);
 
     /** The LFO the dialog's values make over the edit's span with the last preview's points. */
     PitchLfo currentLfo (const LfoDialogValues& values) const;
-    /** An LFO edited in place previews as itself: it takes the dialog's values and rendering, and
-        the note keeps the points it began from, as Apply would leave them; the roll then draws
-        and grabs it as any LFO. The edit's end puts it back as it was before its undo step. No
-        undo step. */
-    void previewInPlace (const PitchCurve& rendered, const LfoDialogValues& values);
-
     /** One undo step each, taken once the note's own points are back and the edited LFO holds its
         rendered points again; every one closes the edit. matchRate is cycles per beat (0: each span
         keeps the dialog's cycles). */
     void apply (const LfoDialogValues& values, double matchRate = 0.0);
     void bake (const LfoDialogValues& values, double matchRate = 0.0);
     void remove ();
+    /** No undo step: the note's points go back (an LFO's anchors follow them) and an LFO edited in
+        place gets its rendered points back; the roll re-renders the note after. */
     void cancel ();
 
     /** Keeps the span at its beats when the note under edit is resized. */

@@ -128,7 +128,14 @@ void RollClicks::handleMouseUp (const juce::MouseEvent& e)
         menus.showNoteContextMenu ();
     }
     else if (records.pendingPoint.armed)
-        menus.showPitchPointMenu (records.pendingPoint.noteId, records.pendingPoint.pointIndex);
+    {
+        // At the press, not where the pointer drifted to before the release.
+        const auto screen =
+            ctx.surface.localPointToGlobal (juce::Point<float> (records.pendingPoint.x, records.pendingPoint.y))
+                .roundToInt ();
+        menus.showPitchPointMenu (records.pendingPoint.noteId, records.pendingPoint.pointIndex,
+                                  juce::Rectangle<int> (screen.x, screen.y, 1, 1));
+    }
     records.clearRightPresses ();
 
     records.drawArmed = false;

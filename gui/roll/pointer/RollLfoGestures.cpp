@@ -9,6 +9,7 @@
 #include "gui/roll/pointer/LfoHitTests.h"
 #include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollHitTests.h"
+#include "gui/roll/pointer/RollMenus.h"
 #include "gui/tools/generators/LFODialog.h"
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
@@ -112,6 +113,58 @@ void RollLfoGestures::followInWindow (int noteId, int index)
     // Its preview writes the settings back to the LFO.
     window->loadFromLfo (note.LFO[(size_t) index]);
     window->updateCycleLabels ();
+}
+
+void RollLfoGestures::showPitchLfoMenu (int noteId, int lfoIndex, juce::Point<int> screen)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    juce::PopupMenu menu;
+    menu.addItem (1, "Edit LFO");
+    menu.addItem (2, "Bake LFO to Points");
+    menu.addSeparator ();
+    menu.addItem (3, "Delete LFO");
+    menus.showMenu (menu, RollMenus::Kind::pitchLfo,
+                    [this, noteId, lfoIndex] (int result) { pitchLfoMenuResult (result, noteId, lfoIndex); },
+                    {screen.x, screen.y, 1, 1});
+}
+
+void RollLfoGestures::pitchLfoMenuResult (int result, int noteId, int lfoIndex)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& sequence = ctx.edits.sequence ();
+    if (result == 1)
+    {
+        ctx.edits.syncFromModel ();
+        const auto* note = ctx.edits.findCachedNote (noteId);
+        if (note == nullptr || lfoIndex < 0 || lfoIndex >= (int) note->LFO.size ())
+            return;
+        const auto& l = note->LFO[(size_t) lfoIndex];
+        const int count = (int) note->PP.size ();
+        int start = 0, end = count - 1;
+        for (int i = 0; i < count; ++i)
+            if (note->PP[(size_t) i].t >= l.t0 - 0.001)
+            {
+                start = i;
+                break;
+            }
+        for (int i = count - 1; i >= 0; --i)
+            if (note->PP[(size_t) i].t <= l.t1 + 0.001)
+            {
+                end = i;
+                break;
+            }
+        lfoWindow.showLfoDialog (noteId, start, end, {}, lfoIndex);
+        return;
+    }
+    if (result != 2 && result != 3)
+        return;
+    sequence.pushUndoSnapshot ();
+    if (result == 2)
+        sequence.bakePitchLfoIntoPoints (noteId, lfoIndex);
+    else
+        sequence.removePitchLfo (noteId, lfoIndex);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 void RollLfoGestures::refresh (int noteId)
@@ -483,10 +536,15 @@ bool RollLfoGestures::editPress (juce::Point<float> p, juce::ModifierKeys mods, 
     if (pressSpeedPanel (note, index, p, mods))
         return true;
 
-    // 10. The LFO's band: Alt or the middle button adds a depth-curve point there, else it grabs
-    // the LFO.
-    if (! right && hit::lfoBandAt (ctx.view, geo, p.x, p.y) == std::pair<int, int> (note.id, index))
+    // 10. The LFO's band: the right button opens its menu, Alt or the middle button adds a
+    // depth-curve point there, else it grabs the LFO.
+    if (hit::lfoBandAt (ctx.view, geo, p.x, p.y) == std::pair<int, int> (note.id, index))
     {
+        if (right)
+        {
+            showPitchLfoMenu (note.id, index, ctx.surface.localPointToGlobal (p).roundToInt ());
+            return true;
+        }
         if (alt || middle)
         {
             double t = note.len > 0.0 ? (ctx.view.geometry.xToBeat (p.x) - note.start) / note.len : 0.0;
@@ -947,7 +1005,7 @@ bool RollLfoGestures::release (const juce::MouseEvent& e)
                 view.speedPanelIndex = open ? -1 : grabbed.index;
             }
             else if (grabbed.mode == 2)
-                LastLfoMemory::process ().remember (l, note.len);
+                LastLfoMemory::process ().rememberLastLfo (l, note.len);
             ctx.edits.syncFromModel ();
         }
     }

@@ -11,6 +11,7 @@ namespace quirkstave
 
 class RollGestures;
 class RollLfoWindow;
+class RollMenus;
 class RollPainter;
 class RollPitchOps;
 
@@ -24,10 +25,17 @@ class RollLfoGestures
 {
 public:
     RollLfoGestures (const RollPointerContext& c, RollGestures& gestures_, RollLfoWindow& lfoWindow_,
-                     RollPainter& painter_, RollPitchOps& pitchOps_) noexcept
-        : ctx (c), gestures (gestures_), lfoWindow (lfoWindow_), painter (painter_), pitchOps (pitchOps_)
+                     RollPainter& painter_, RollPitchOps& pitchOps_, RollMenus& menus_) noexcept
+        : ctx (c), gestures (gestures_), lfoWindow (lfoWindow_), painter (painter_), pitchOps (pitchOps_),
+          menus (menus_)
     {
     }
+
+    /** The menu of one pitch LFO of a note at a screen point: "Edit LFO" (1), "Bake LFO to Points"
+        (2), "Delete LFO" (3). Message thread. */
+    void showPitchLfoMenu (int noteId, int lfoIndex, juce::Point<int> screen);
+    /** What a chosen item does (0: nothing). Message thread. */
+    void pitchLfoMenuResult (int result, int noteId, int lfoIndex);
 
     /** The press stage of the edited LFO: true when one of its controls took the press, or when
         the press missed them all and fell on nothing an LFO press goes on to (the edit ends). */
@@ -107,6 +115,7 @@ private:
     RollLfoWindow& lfoWindow;
     RollPainter& painter;
     RollPitchOps& pitchOps;
+    RollMenus& menus;
     JUCE_DECLARE_NON_COPYABLE (RollLfoGestures)
 };
 

@@ -102,7 +102,8 @@ public:
         expressionGroup,
         extensions,
         scanPanel,
-        savedThemes
+        savedThemes,
+        pitchLfo
     };
     /** Shows a menu at the pointer and hands its result to the function later, while the roll
         still exists. Tests replace the showing: called with the menu and its kind instead. */

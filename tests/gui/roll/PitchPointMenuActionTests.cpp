@@ -178,6 +178,26 @@ TEST_F (PointMenu, CopyAndPasteAbsolutePitches)
     EXPECT_DOUBLE_EQ (note (b62).PP[1].p, 2.5);
 }
 
+// A pasted pitch moves each point the way a drag would: an end marker follows the last ordinary
+// point again and never holds a value of its own.
+TEST_F (PointMenu, PastingOntoAnEndMarkerLeavesItOnTheLastOrdinaryPoint)
+{
+    const int id = addNote (60, 1.0, {{0.0, 0.0}, {0.5, 1.0}, {1.0, 1.0}});
+    {
+        auto n = note (id);
+        n.PP[2].org = true;
+        host->sequence.setPitchPoints (id, n.PP);
+        host->syncFromModel ();
+    }
+    host->clipboard = 64.0;
+    auto paste = action (id, 2, {{id, 2}});
+    paste (paste.pasteId);
+    const auto n = note (id);
+    ASSERT_EQ (n.PP.size (), 3u);
+    EXPECT_TRUE (n.PP[2].org);
+    EXPECT_DOUBLE_EQ (n.PP[2].p, 1.0) << "the end marker carries the last ordinary point's value";
+}
+
 TEST_F (PointMenu, ToolsOpenAndNothingHappensAfterTheRollIsGone)
 {
     const int id = addNote (60, 1.0, {{0.0, 0.0}, {1.0, 0.0}});

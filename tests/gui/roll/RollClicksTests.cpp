@@ -2702,6 +2702,25 @@ TEST_F (ClickFixture, AHeldRightPressOpensThePointMenuWhereThePressWas)
     release (where);
 }
 
+// A right click on a pitch point opens its menu at the press, even when the pointer drifted a few
+// pixels before the button came up.
+TEST_F (ClickFixture, ARightClickOpensThePointMenuWhereThePressWas)
+{
+    settings.rightClickPointsMode = 0;
+    add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    roll.setTool (1, 0);
+    const auto where = at (4.0, 60.0); // the middle point
+    const auto drifted = where + juce::Point<float> (3.0f, 2.0f);
+    const int before = roll.menus.pointMenuRequests;
+    press (where, right);
+    drag (drifted, right);
+    release (drifted);
+    ASSERT_EQ (roll.menus.pointMenuRequests - before, 1);
+    const auto screen = roll.localPointToGlobal (where.toInt ());
+    EXPECT_EQ (roll.menus.lastTargetScreenArea, juce::Rectangle<int> (screen.x, screen.y, 1, 1))
+        << "opened at " << roll.menus.lastTargetScreenArea.toString ();
+}
+
 // Once the hold has acted, its candidate stays with its fired mark (the ring shown closed) until
 // the pointer has gone 4 px from the press; from then on drags are no longer swallowed.
 TEST_F (ClickFixture, AFiredHoldKeepsItsCandidateUntilThePointerLeavesByFourPixels)

@@ -398,10 +398,10 @@ TEST_F (LfoGestureFixture, ZoomedOutNoLfoItemIsHit)
     EXPECT_EQ (hit::lfoBandAt (roll.rollView, geo (), h.x, h.y).first, -1);
 }
 
-// The LFO Generator opened on the LFO by a double-click on its depth line: the line stays in the
-// roll, and a depth drag of it sets the window's depth and deepens what the note plays; Apply
-// keeps it and one undo step takes the edit back.
-TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
+// The LFO Generator opened on the LFO by a double-click on its depth line previews it through the
+// note's points, the LFO holding no rendering of its own meanwhile; the window's depth deepens
+// what the note plays, Apply keeps it and one undo step takes the edit back.
+TEST_F (LfoGestureFixture, TheWindowOnAnLfoPreviewsItThroughTheNotesPoints)
 {
     const auto lineAt = [this] (float f)
     {
@@ -432,19 +432,16 @@ TEST_F (LfoGestureFixture, ADepthDragReachesTheLfoTheOpenWindowEdits)
     };
     EXPECT_NEAR (swing (), 1.0, 0.05) << "the window previews the LFO as the note plays it";
 
-    paintOnce ();
-    const auto line = lineAt (0.3f);
-    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0))
-        << "the edited LFO's depth line is there to grab";
-    const float rise = roll.getGeometry ().pitchOffsetToDeltaY (60.0, 1.0);
-    pointer.gesture (line, line + juce::Point<float> (0.0f, rise));
+    EXPECT_TRUE (lfo ().GP.empty ()) << "the note's points carry the preview, not the LFO";
+    EXPECT_GT (note (id).PP.size (), 3u);
+
+    window->depthSlider.setValue (2.0, juce::sendNotificationSync);
     ASSERT_EQ (roll.lfoWindow.dialog (), window);
-    EXPECT_DOUBLE_EQ (window->depthSlider.getValue (), 2.0) << "the window's depth follows the drag";
-    EXPECT_NEAR (swing (), 2.0, 0.1) << "and so does what the note plays";
-    EXPECT_EQ (undoDepth (), undos) << "the window's own history holds the drag";
+    EXPECT_NEAR (swing (), 2.0, 0.1) << "what the note plays follows the window's depth";
+    EXPECT_EQ (undoDepth (), undos) << "a preview takes no undo step";
 
     window->apply ();
-    EXPECT_DOUBLE_EQ (lfo ().dp, 2.0) << "Apply keeps the dragged depth";
+    EXPECT_DOUBLE_EQ (lfo ().dp, 2.0) << "Apply keeps the window's depth";
     EXPECT_EQ (lfo ().ai0, 1);
     EXPECT_EQ (lfo ().ai1, 2);
     EXPECT_EQ (undoDepth (), undos + 1);
@@ -574,4 +571,103 @@ TEST_F (LfoGestureFixture, ADoubleClickOpensTheGeneratorOnAnLfoWithoutAnchors)
     EXPECT_EQ (roll.lfoWindow.editedLfoIndex (), 0) << "it edits the double-clicked LFO";
     EXPECT_DOUBLE_EQ (window->cyclesSlider.getValue (), 3.0) << "loaded from the LFO";
     window->cancel ();
+}
+
+// A right press on the edited LFO's band opens that LFO's own menu at the press; its Edit opens
+// the window on that LFO from the first point at its start to the last at its end, its Bake and
+// Delete take one undo step each.
+TEST_F (LfoGestureFixture, ARightPressOnTheBandOpensTheLfosMenu)
+{
+    edit ();
+    const auto& n = cached ();
+    juce::Point<float> band;
+    bool found = false;
+    float x0, x1, handleY;
+    ASSERT_TRUE (geo ().lfoSegmentSpan (n, 0, x0, x1, handleY));
+    for (float x = x0 + 4.0f; x < x1 - 4.0f && ! found; x += 1.0f)
+    {
+        const float y = geo ().curveY (n, n.pitchOffsetAtBeat (roll.getGeometry ().xToBeat (x)));
+        bool nearPoint = false;
+        for (int k = 0; k < (int) n.LFO[0].DP.size (); ++k)
+            nearPoint = nearPoint || depthPoint (k).getDistanceFrom ({x, y}) < 24.0f;
+        if (! nearPoint && hit::lfoBandAt (roll.rollView, geo (), x, y) == std::make_pair (id, 0)
+            && hit::lfoEnvelopeAt (roll.rollView, geo (), x, y).first < 0
+            && hit::lfoHandleAt (roll.rollView, geo (), x, y).first < 0)
+            band = {x, y}, found = true;
+    }
+    ASSERT_TRUE (found) << "a place on the band away from its other controls";
+
+    struct Shown
+    {
+        RollMenus::Kind kind{};
+        juce::StringArray items;
+        std::vector<int> ids;
+        std::function<void (int)> result;
+    } shown;
+    roll.menus.menuShownOverride =
+        [&shown] (const juce::PopupMenu& menu, RollMenus::Kind kind, std::function<void (int)> r)
+    {
+        shown = {kind, {}, {}, std::move (r)};
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next ();)
+            if (! it.getItem ().isSeparator)
+                shown.items.add (it.getItem ().text), shown.ids.push_back (it.getItem ().itemID);
+    };
+    const auto open = [&]
+    {
+        shown = {};
+        edit ();
+        pointer.press (band, Mods (Mods::rightButtonModifier));
+        pointer.release (band);
+        return shown.result != nullptr;
+    };
+    ASSERT_TRUE (open ());
+    EXPECT_EQ (shown.kind, RollMenus::Kind::pitchLfo);
+    EXPECT_EQ (shown.items.joinIntoString ("|"), "Edit LFO|Bake LFO to Points|Delete LFO");
+    EXPECT_EQ (shown.ids, (std::vector<int>{1, 2, 3}));
+    const auto screen = roll.localPointToGlobal (band).roundToInt ();
+    EXPECT_EQ (roll.menus.lastTargetScreenArea, juce::Rectangle<int> (screen.x, screen.y, 1, 1));
+
+    // Edit: this LFO in place, its anchors found 0.001 around its ends.
+    const auto editsItOverPointsOneToTwo = [&]
+    {
+        shown.result (1);
+        ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+        EXPECT_EQ (roll.lfoWindow.editedLfoIndex (), 0);
+        EXPECT_EQ (roll.lfoWindow.pitchSession ().startIndex, 1);
+        EXPECT_EQ (roll.lfoWindow.pitchSession ().endIndex, 2);
+        roll.lfoWindow.cancel ();
+        roll.syncFromModel ();
+        ASSERT_EQ (note (id).LFO.size (), 1u);
+    };
+    editsItOverPointsOneToTwo ();
+
+    // An LFO starting off its points is still the one edited, from the first point after its start.
+    {
+        auto moved = note (id);
+        moved.LFO[0].t0 = 0.45, moved.LFO[0].ai0 = moved.LFO[0].ai1 = -1;
+        sequence.replaceNote (id, moved);
+        roll.syncFromModel ();
+        ASSERT_DOUBLE_EQ (note (id).LFO.at (0).t0, 0.45);
+        ASSERT_TRUE (open ());
+        editsItOverPointsOneToTwo ();
+    }
+
+    for (const int item : {2, 3})
+    {
+        const auto before = notesXml ();
+        const auto undos = undoDepth ();
+        ASSERT_TRUE (open ()) << item;
+        shown.result (0);
+        EXPECT_EQ (notesXml (), before) << "a dismissed menu changes nothing";
+        shown.result (item);
+        EXPECT_TRUE (note (id).LFO.empty ()) << item;
+        EXPECT_EQ (undoDepth (), undos + 1) << item;
+        if (item == 2)
+            EXPECT_GT (note (id).PP.size (), 3u) << "the wave stays as points";
+        else
+            EXPECT_EQ (note (id).PP.size (), 3u) << "the note's own curve shows again";
+        sequence.undo ();
+        roll.syncFromModel ();
+        EXPECT_EQ (notesXml (), before) << item;
+    }
 }

@@ -359,6 +359,38 @@ TEST_F (LfoWindowFixture, EditsOutsideTheSpanSurviveTheNextPreview)
     }
 }
 
+// An LFO edited in its window follows its anchor point when the user moves that point meanwhile:
+// Cancel gives the LFO its points back rendered over the note as it now stands.
+TEST_F (LfoWindowFixture, CancellingAnEditedLfoKeepsItOnAnAnchorMovedMeanwhile)
+{
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    roll.lfoWindow.dialog ()->apply ();
+    roll.syncFromModel ();
+    ASSERT_EQ (note ().LFO.size (), 1u);
+
+    auto context = contextFor ();
+    context.lfoIndex = 0;
+    roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->depthSlider.setValue (4.0, juce::sendNotificationSync);
+
+    // The user drags the LFO's start anchor up while the window is open.
+    auto live = note ().PP;
+    live.front ().p = 2.0;
+    sequence.setPitchPoints (id, live);
+    roll.pitchOps.refreshNoteAfterEdit (id);
+    window->cancel ();
+    roll.syncFromModel ();
+
+    const auto n = note ();
+    ASSERT_EQ (n.LFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (n.PP.front ().p, 2.0) << "the user's edit stays";
+    EXPECT_DOUBLE_EQ (n.LFO[0].p0, 2.0) << "the LFO starts on its anchor";
+    ASSERT_FALSE (n.LFO[0].GP.empty ());
+    EXPECT_NEAR (n.LFO[0].GP.front ().p, 2.0, 1e-6) << "its rendering starts there too";
+}
+
 // Grabbing a point of the run lights that point alone: a pitch point hovered on the way is let go.
 TEST_F (LfoWindowFixture, GrabbingAPointOfTheRunLetsGoOfTheHoveredPitchPoint)
 {

@@ -163,13 +163,13 @@ TEST_F (Session, CyclesRatesAndTheRepeat)
     lfo.t0 = 0.0;
     lfo.t1 = 0.5;
     lfo.cy = 200.0;
-    memory.remember (lfo, 2.0);
+    memory.rememberLastLfo (lfo, 2.0);
     EXPECT_DOUBLE_EQ (memory.rate, 64.0);
     lfo.cy = 0.01;
-    memory.remember (lfo, 2.0);
+    memory.rememberLastLfo (lfo, 2.0);
     EXPECT_DOUBLE_EQ (memory.rate, 0.05);
     lfo.cy = 0.0;
-    memory.remember (lfo, 2.0);
+    memory.rememberLastLfo (lfo, 2.0);
     EXPECT_DOUBLE_EQ (memory.rate, 0.05) << "no cycles keep the old rate";
 
     const auto undo = seq.getUndoPushCount ();
