@@ -966,6 +966,23 @@ TEST (LfoWindowScreen, XdotoolOpensTheGalleryOverTheCanvasAndPicksACard)
     folder.getFile ().deleteRecursively ();
 }
 
+// A shape is listed with every point it was saved with, however many: the file's size is bound
+// already, so nothing of a long curve is cut away unseen.
+TEST_F (LfoWindow, ALongSavedShapeIsListedWithEveryPoint)
+{
+    const auto shapes = dialog.shapeFolder;
+    shapes.createDirectory ();
+    juce::StringArray objects;
+    for (int i = 0; i < 4100; ++i)
+        objects.add ("{\"t\": " + juce::String (i / 4099.0) + ", \"v\": " + juce::String ((i % 2) * 0.5) + "}");
+    const auto file = shapes.getChildFile ("Long.qshape");
+    file.replaceWithText ("{\"points\": [" + objects.joinIntoString (", ") + "], \"range01\": true}");
+    ASSERT_LT (file.getSize (), 1024 * 1024);
+    const auto entries = listSavedShapes (shapes);
+    ASSERT_EQ (entries.size (), 1u);
+    EXPECT_EQ (entries[0].points.size (), 4100u) << "the saved curve comes back whole";
+}
+
 // The real pointer in the Saved menu: a row's cross removes that shape and the menu opens again
 // without it; a press on the other row's name puts its curve on the active tab.
 TEST (LfoWindowScreen, XdotoolRemovesASavedShapeByItsCrossAndAppliesAnotherByItsRow)
