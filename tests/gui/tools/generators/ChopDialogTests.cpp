@@ -249,6 +249,18 @@ TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClampedWithTheirCurvesAsWr
 }
 } // namespace
 
+// A preset's curve loads with every point it was written with, however many.
+TEST_F (ChopWindow, ALongPresetCurveLoadsWhole)
+{
+    juce::StringArray objects;
+    for (int i = 0; i < 4100; ++i)
+        objects.add ("{\"t\": " + juce::String (i / 4099.0) + ", \"v\": " + juce::String ((i % 2) * 0.5) + "}");
+    const auto file = dialog.presetFolder.getChildFile ("Long.qvchop");
+    file.replaceWithText ("{\"speedEnv\": [" + objects.joinIntoString (", ") + "]}");
+    ASSERT_TRUE (dialog.loadPreset (file));
+    EXPECT_EQ (dialog.speedCanvas.points.size (), 4100u) << "the speed curve as written";
+}
+
 // The real pointer on the presets bar: the menu lists the folder's presets, ticks the one loaded
 // and loads the one chosen.
 TEST (ChopWindowScreen, XdotoolOpensThePresetsMenuFromItsBarAndLoadsTheChosenOne)
