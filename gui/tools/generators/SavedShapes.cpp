@@ -10,6 +10,7 @@
 #include "tools/generators/CurveJson.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quirkstave
 {
@@ -64,8 +65,10 @@ std::vector<SavedShapeEntry> listSavedShapes (const juce::File& folder)
             continue;
         SavedShapeEntry entry;
         entry.range01 = (bool) root.getProperty ("range01", false);
-        // As saved: applying it converts and clamps; only points that are not finite stay out.
-        entry.points = finiteCurvePoints (curvePointsFromJson (root.getProperty ("points", {})));
+        // As saved, every point (the file's size bounds the count): applying it converts and
+        // clamps; only points that are not finite stay out.
+        entry.points = finiteCurvePoints (curvePointsFromJson (root.getProperty ("points", {})),
+                                          std::numeric_limits<size_t>::max ());
         if (entry.points.size () < 2)
             continue;
         entry.file = file;
