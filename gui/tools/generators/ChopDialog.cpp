@@ -623,7 +623,7 @@ void ChopDialog::onPresetsMenuResult (juce::Component::SafePointer<ChopDialog> s
 juce::Result ChopDialog::writeChopPreset (juce::Component::SafePointer<ChopDialog> window, const juce::String& text,
                                           const juce::File& target)
 {
-    const auto result = writeFileAtomically (target, text.replace ("\r\n", "\n").replace ("\n", "\r\n"));
+    const auto result = writeCrlfTextAtomically (target, text);
 
     if (result.wasOk ())
     {

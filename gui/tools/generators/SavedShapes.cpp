@@ -46,8 +46,7 @@ juce::Result writeSavedShape (const juce::File& file, const std::vector<Automati
     auto* o = new juce::DynamicObject ();
     o->setProperty ("points", curvePointsToJson (points));
     o->setProperty ("range01", range01);
-    const auto text = toJsonText (juce::var (o), false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
-    return writeFileAtomically (file, text);
+    return writeCrlfTextAtomically (file, toJsonText (juce::var (o), false, 15));
 }
 
 std::vector<SavedShapeEntry> listSavedShapes (const juce::File& folder)
