@@ -148,8 +148,8 @@ void UnisonDialog::updatePreview ()
     auto depth = depthCanvas.points;
     auto voices = buildUnisonVoices (sourceNote, voiceCount (), detuneSemitones (), depth);
 
-    if (onPreviewVoices)
-        onPreviewVoices (std::move (voices));
+    if (onPreview)
+        onPreview (std::move (voices));
 
     repaint ();
 }
@@ -235,6 +235,12 @@ bool UnisonDialog::stepHistory (bool redo)
 {
     ToolDialog::stepHistory (redo);
     return redo ? history.redo () : history.undo ();
+}
+
+void UnisonDialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onPreview);
 }
 
 void UnisonDialog::mouseDown (const juce::MouseEvent& e)

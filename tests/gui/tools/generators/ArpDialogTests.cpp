@@ -29,7 +29,7 @@ struct ArpWindow : ::testing::Test
         dialog.history.anyMouseButtonDown = [] { return false; };
         dialog.setSize (460, 420);
         dialog.sourceNotes = {noteAt (60, 0, 2), noteAt (64, 0, 2), noteAt (67, 0, 2), noteAt (71, 0, 2)};
-        dialog.onPreviewNotes = [this] (std::vector<NoteData> notes)
+        dialog.onPreview = [this] (std::vector<NoteData> notes)
         {
             arpeggio = std::move (notes);
             ++previews;
@@ -60,6 +60,16 @@ TEST_F (ArpWindow, OpensOnAnUpArpeggioInEighthsAndSettlesAtItsHeight)
     dialog.knobs[ArpDialog::rateKnob].setValue (0.0, juce::sendNotificationSync);
     EXPECT_EQ (dialog.currentSettings ().stepBeats, 3.0) << "one bar of 3/4";
     EXPECT_EQ (dialog.knobValues[0].getText (), "1 Bar");
+}
+
+// A window its owner has let go still answers a press, but hands its notes to no one.
+TEST_F (ArpWindow, AWindowLetGoHandsItsNotesToNoOne)
+{
+    dialog.detachFromOwner ();
+    previews = 0;
+    press (ArpDialog::patternGroup, 1);
+    EXPECT_EQ (previews, 0);
+    EXPECT_EQ (dialog.pattern, 1);
 }
 
 TEST_F (ArpWindow, SegmentsPreviewOnceEachAndRandReseedsEveryPress)
@@ -119,7 +129,7 @@ TEST (ArpWindowScreen, XdotoolPressesSegmentsAndAKnobDragIsOneUndoStep)
     window.sourceNotes = {noteAt (60, 0, 2), noteAt (64, 0, 2), noteAt (67, 0, 2)};
     int previews = 0;
     std::vector<NoteData> arpeggio;
-    window.onPreviewNotes = [&] (std::vector<NoteData> notes)
+    window.onPreview = [&] (std::vector<NoteData> notes)
     {
         arpeggio = std::move (notes);
         ++previews;

@@ -19,7 +19,7 @@ struct UnisonWindow : ::testing::Test
     {
         dialog.history.anyMouseButtonDown = [] { return false; };
         dialog.setSize (420, 352);
-        dialog.onPreviewVoices = [this] (std::vector<NoteData> v)
+        dialog.onPreview = [this] (std::vector<NoteData> v)
         {
             voices = std::move (v);
             ++previews;
@@ -38,6 +38,16 @@ TEST_F (UnisonWindow, TheFirstVoicesComeWithTheFirstChangeAndTheHeightSnaps)
     dialog.voicesSlider.setValue (4.0, juce::sendNotificationSync);
     EXPECT_EQ (previews, 1);
     EXPECT_EQ (voices.size (), 4u);
+}
+
+// A window its owner has let go still answers a pending change, but hands its voices to no one.
+TEST_F (UnisonWindow, AWindowLetGoHandsItsVoicesToNoOne)
+{
+    dialog.detachFromOwner ();
+    previews = 0;
+    dialog.voicesSlider.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_EQ (previews, 0);
+    EXPECT_EQ (dialog.voiceCount (), 5);
 }
 
 TEST_F (UnisonWindow, UnitsConvertAndTypedValuesAreChecked)
