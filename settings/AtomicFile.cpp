@@ -478,6 +478,17 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBl
     return writeFileAtomically (target, data.getData (), data.getSize (), options);
 }
 
+juce::Result writeCrlfTextAtomically (const juce::File& target, const juce::String& text,
+                                      const AtomicWriteOptions& options)
+{
+    juce::MemoryOutputStream converted ((size_t) text.getNumBytesAsUTF8 () + 4096);
+
+    if (! converted.writeText (text, false, false, "\r\n"))
+        return juce::Result::fail ("Could not write " + quoted (target) + ": out of memory");
+
+    return writeFileAtomically (target, converted.getData (), converted.getDataSize (), options);
+}
+
 int lockedWithin (int opened, int timeoutMs)
 {
     if (opened < 0)

@@ -37,6 +37,12 @@ juce::Result writeFileAtomically (const juce::File& target, const juce::String& 
 juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
                                   const AtomicWriteOptions& options = {});
 
+/** UTF-8 text with every line ending in CRLF: a "\n" alone becomes "\r\n", a "\r\n" or a "\r"
+    alone stays. The line ends are converted as the text is copied, in one pass (the way
+    juce::File::replaceWithText does it), then written as writeFileAtomically does. Any thread. */
+juce::Result writeCrlfTextAtomically (const juce::File& target, const juce::String& text,
+                                      const AtomicWriteOptions& options = {});
+
 /** The rest of a stream, copied the same way; a stream that knows its length must give all of
     it. skipIfUnchanged does not apply. */
 juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <thread>
@@ -76,6 +77,33 @@ TEST (AtomicFile, SameBytesAreNotRewrittenUnlessAsked)
     };
     ::stat (target.getFullPathName ().toRawUTF8 (), &rewritten);
     EXPECT_NE (rewritten.st_ino, before.st_ino) << "asked to rewrite: a new file replaced it";
+}
+
+TEST (AtomicFile, CrlfTextEndsEveryLineInCrlfOnce)
+{
+    TempHome home;
+    const auto target = home.path ().getChildFile ("doc.json");
+    const struct
+    {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"a\nb\n", "a\r\nb\r\n"},
+        {"a\r\nb", "a\r\nb"},
+        {"a\rb", "a\rb"},
+        {"\n\n", "\r\n\r\n"},
+        {"\r\r\n\n", "\r\r\n\r\n"},
+        {"", ""},
+        {"\xc3\xa9\n\xe2\x82\xac", "\xc3\xa9\r\n\xe2\x82\xac"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (writeCrlfTextAtomically (target, juce::String::fromUTF8 (c.text)).wasOk ());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (target.loadFileAsData (bytes));
+        EXPECT_EQ (std::string (static_cast<const char*> (bytes.getData ()), bytes.getSize ()), c.written)
+            << juce::String::fromUTF8 (c.text).replace ("\r", "\\r").replace ("\n", "\\n");
+    }
 }
 
 TEST (AtomicFile, RefusesWhatCannotBeATarget)

@@ -87,8 +87,7 @@ juce::Result writeWaveformFile (const juce::File& file, const std::vector<Automa
     auto* root = new juce::DynamicObject ();
     root->setProperty ("points", curvePointsToJson (points));
     root->setProperty ("version", 1);
-    const auto text = toJsonText (juce::var (root), false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
-    return writeFileAtomically (file, text);
+    return writeCrlfTextAtomically (file, toJsonText (juce::var (root), false, 15));
 }
 
 std::vector<AutomationPoint> readWaveformFile (const juce::File& file)

@@ -181,8 +181,8 @@ void ArpDialog::updatePreview ()
 
     auto notes = buildArpeggio (sourceNotes, currentSettings ());
 
-    if (onPreviewNotes)
-        onPreviewNotes (std::move (notes));
+    if (onPreview)
+        onPreview (std::move (notes));
 }
 
 void ArpDialog::restore (const HistSnap& snap)
@@ -206,6 +206,12 @@ bool ArpDialog::stepHistory (bool redo)
 {
     ToolDialog::stepHistory (redo);
     return redo ? history.redo () : history.undo ();
+}
+
+void ArpDialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onPreview);
 }
 
 int ArpDialog::selectedOf (int group) const

@@ -11,7 +11,7 @@ namespace quirkstave
 {
 
 /** The "Arpeggiate" window: rate, gate, glide and swing knobs and five segmented choices over the
-    notes the roll took out. Every change rebuilds the arpeggio and hands it to onPreviewNotes.
+    notes the roll took out. Every change rebuilds the arpeggio and hands it to onPreview.
     Message thread. */
 class ArpDialog : public ToolDialog
 {
@@ -21,7 +21,9 @@ public:
 
     double barBeats = 4.0;
     std::vector<NoteData> sourceNotes;
-    std::function<void (std::vector<NoteData>)> onPreviewNotes;
+    /** Every newly built arpeggio. It hides the base's onPreview, which carries nothing: this
+        window's preview is its notes. */
+    std::function<void (std::vector<NoteData>)> onPreview;
 
     int noteType = 0, pattern = 0, velocityMode = 0, exprMode = 1, octaves = 1, seed = 42;
 
@@ -55,6 +57,7 @@ public:
     ArpSettings currentSettings () const;
     void updatePreview ();
     bool stepHistory (bool redo) override;
+    void detachFromOwner () override;
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -14,6 +14,7 @@
 #include "tools/generators/CurveShapes.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -559,8 +560,9 @@ bool ChopDialog::loadPreset (const juce::File& file)
 
 void ChopDialog::loadCurveFromJson (WaveformCanvas& canvas, const juce::var& curve)
 {
-    // Kept as written (order and values): only points that are not finite go, and the count is capped.
-    auto points = finiteCurvePoints (curvePointsFromJson (curve));
+    // Kept as written (order, values and every point: the file's size bounds the count); only
+    // points that are not finite go.
+    auto points = finiteCurvePoints (curvePointsFromJson (curve), std::numeric_limits<size_t>::max ());
     canvas.setPoints (points.size () >= 2 ? points : unityShapePoints ());
 }
 
@@ -621,7 +623,7 @@ void ChopDialog::onPresetsMenuResult (juce::Component::SafePointer<ChopDialog> s
 juce::Result ChopDialog::writeChopPreset (juce::Component::SafePointer<ChopDialog> window, const juce::String& text,
                                           const juce::File& target)
 {
-    const auto result = writeFileAtomically (target, text.replace ("\r\n", "\n").replace ("\n", "\r\n"));
+    const auto result = writeCrlfTextAtomically (target, text);
 
     if (result.wasOk ())
     {

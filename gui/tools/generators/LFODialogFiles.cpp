@@ -28,15 +28,6 @@ double presetNumber (const juce::var& object, const char* key, double fallback, 
 
 } // namespace lfodialog
 
-namespace
-{
-juce::String crlf (const juce::String& text)
-{
-    return text.replace ("\r\n", "\n").replace ("\n", "\r\n");
-}
-
-} // namespace
-
 //============================================================================== presets
 juce::File LFODialog::presetsFolder () const
 {
@@ -124,7 +115,7 @@ juce::var LFODialog::presetJson () const
 juce::Result LFODialog::savePresetTo (const juce::File& chosen)
 {
     const auto target = chosen.withFileExtension (".qvlfop");
-    const auto result = writeFileAtomically (target, crlf (toJsonText (presetJson (), false, 15)));
+    const auto result = writeCrlfTextAtomically (target, toJsonText (presetJson (), false, 15));
     if (result.failed ())
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Couldn't save preset",
                                                 "Quirkstave couldn't write " + target.getFullPathName ()

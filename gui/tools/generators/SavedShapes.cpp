@@ -10,6 +10,7 @@
 #include "tools/generators/CurveJson.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace quirkstave
 {
@@ -45,8 +46,7 @@ juce::Result writeSavedShape (const juce::File& file, const std::vector<Automati
     auto* o = new juce::DynamicObject ();
     o->setProperty ("points", curvePointsToJson (points));
     o->setProperty ("range01", range01);
-    const auto text = toJsonText (juce::var (o), false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
-    return writeFileAtomically (file, text);
+    return writeCrlfTextAtomically (file, toJsonText (juce::var (o), false, 15));
 }
 
 std::vector<SavedShapeEntry> listSavedShapes (const juce::File& folder)
@@ -64,8 +64,10 @@ std::vector<SavedShapeEntry> listSavedShapes (const juce::File& folder)
             continue;
         SavedShapeEntry entry;
         entry.range01 = (bool) root.getProperty ("range01", false);
-        // As saved: applying it converts and clamps; only points that are not finite stay out.
-        entry.points = finiteCurvePoints (curvePointsFromJson (root.getProperty ("points", {})));
+        // As saved, every point (the file's size bounds the count): applying it converts and
+        // clamps; only points that are not finite stay out.
+        entry.points = finiteCurvePoints (curvePointsFromJson (root.getProperty ("points", {})),
+                                          std::numeric_limits<size_t>::max ());
         if (entry.points.size () < 2)
             continue;
         entry.file = file;

@@ -148,8 +148,8 @@ void UnisonDialog::updatePreview ()
     auto depth = depthCanvas.points;
     auto voices = buildUnisonVoices (sourceNote, voiceCount (), detuneSemitones (), depth);
 
-    if (onPreviewVoices)
-        onPreviewVoices (std::move (voices));
+    if (onPreview)
+        onPreview (std::move (voices));
 
     repaint ();
 }
@@ -235,6 +235,12 @@ bool UnisonDialog::stepHistory (bool redo)
 {
     ToolDialog::stepHistory (redo);
     return redo ? history.redo () : history.undo ();
+}
+
+void UnisonDialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onPreview);
 }
 
 void UnisonDialog::mouseDown (const juce::MouseEvent& e)
@@ -455,9 +461,11 @@ void UnisonDialog::paintSpread (juce::Graphics& g, float s)
 
         if (centre || allLabelsDrawn || i == 0 || i + 1 == shown.size ())
         {
-            const auto text =
-                (o >= 0.0 ? "+" : "")
-                + (centsMode ? juce::String (juce::roundToInt (o * 100.0)) + "c" : juce::String (o, 2) + "st");
+            // At no detune the outer offsets come out as -0.0, which would print "+-0.00".
+            const double offset = o == 0.0 ? 0.0 : o;
+            const auto text = (offset >= 0.0 ? "+" : "")
+                              + (centsMode ? juce::String (juce::roundToInt (offset * 100.0)) + "c"
+                                           : juce::String (offset, 2) + "st");
             g.setFont (labelFont);
             g.setColour ((centre ? juce::Colours::white : c).withAlpha ((juce::uint8) 0xd9));
             g.drawText (text, juce::Rectangle<float> (x - sc (30), baseline + sc (5), sc (60), sc (12)),

@@ -10,14 +10,16 @@ namespace quirkstave
 
 /** The "Detuned Unison" window: voices, the detune of the outermost voices (semitones or cents)
     and a depth envelope over one note. Every change builds the voices and hands them to
-    onPreviewVoices; the roll writes them. Message thread. */
+    onPreview; the roll writes them. Message thread. */
 class UnisonDialog : public ToolDialog
 {
 public:
     UnisonDialog ();
     ~UnisonDialog () override;
 
-    std::function<void (std::vector<NoteData>)> onPreviewVoices;
+    /** Every newly built list of voices. It hides the base's onPreview, which carries nothing:
+        this window's preview is its voices. */
+    std::function<void (std::vector<NoteData>)> onPreview;
     NoteData sourceNote;
     bool centsMode = false;
 
@@ -55,6 +57,7 @@ public:
     static std::optional<double> parseDetune (const juce::String& text);
 
     bool stepHistory (bool redo) override;
+    void detachFromOwner () override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;

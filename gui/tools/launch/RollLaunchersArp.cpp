@@ -64,12 +64,7 @@ void RollLaunchers::showArpDialog ()
     // Both previews run before the callbacks are wired: the pattern shows no arpeggio until the
     // window's first change.
     dialog->updatePreview ();
-    dialog->onPreviewNotes = [this] (const std::vector<NoteData>& notes) { arpPreview (notes); };
-    dialog->onPreview = [this]
-    {
-        if (auto* open = dynamic_cast<ArpDialog*> (parts.toolWindows.arpDialog.get ()))
-            open->updatePreview ();
-    };
+    dialog->onPreview = [this] (const std::vector<NoteData>& notes) { arpPreview (notes); };
     dialog->onApply = [this] { arpApply (); };
     dialog->onCancel = [this] { arpCancel (); };
 

@@ -58,12 +58,7 @@ void RollLaunchers::showUnisonDialog ()
     // The first preview runs before the callbacks are wired: the pattern holds no voices until the
     // window's first change (its sliders' own first values arrive a moment later as changes).
     dialog->updatePreview ();
-    dialog->onPreviewVoices = [this] (const std::vector<NoteData>& voices) { unisonPreview (voices); };
-    dialog->onPreview = [this]
-    {
-        if (auto* open = dynamic_cast<UnisonDialog*> (parts.toolWindows.unisonDialog.get ()))
-            open->updatePreview ();
-    };
+    dialog->onPreview = [this] (const std::vector<NoteData>& voices) { unisonPreview (voices); };
     dialog->onApply = [this] { unisonApply (); };
     dialog->onCancel = [this] { unisonCancel (); };
     auto* shown = dialog.get ();

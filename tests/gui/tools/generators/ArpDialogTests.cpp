@@ -1,5 +1,6 @@
 #include "gui/tools/generators/ArpDialog.h"
 #include "tests/gui/tools/generators/WindowTestSupport.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ struct ArpWindow : ::testing::Test
         dialog.history.anyMouseButtonDown = [] { return false; };
         dialog.setSize (460, 420);
         dialog.sourceNotes = {noteAt (60, 0, 2), noteAt (64, 0, 2), noteAt (67, 0, 2), noteAt (71, 0, 2)};
-        dialog.onPreviewNotes = [this] (std::vector<NoteData> notes)
+        dialog.onPreview = [this] (std::vector<NoteData> notes)
         {
             arpeggio = std::move (notes);
             ++previews;
@@ -59,6 +60,16 @@ TEST_F (ArpWindow, OpensOnAnUpArpeggioInEighthsAndSettlesAtItsHeight)
     dialog.knobs[ArpDialog::rateKnob].setValue (0.0, juce::sendNotificationSync);
     EXPECT_EQ (dialog.currentSettings ().stepBeats, 3.0) << "one bar of 3/4";
     EXPECT_EQ (dialog.knobValues[0].getText (), "1 Bar");
+}
+
+// A window its owner has let go still answers a press, but hands its notes to no one.
+TEST_F (ArpWindow, AWindowLetGoHandsItsNotesToNoOne)
+{
+    dialog.detachFromOwner ();
+    previews = 0;
+    press (ArpDialog::patternGroup, 1);
+    EXPECT_EQ (previews, 0);
+    EXPECT_EQ (dialog.pattern, 1);
 }
 
 TEST_F (ArpWindow, SegmentsPreviewOnceEachAndRandReseedsEveryPress)
@@ -106,5 +117,60 @@ TEST_F (ArpWindow, PaintsAtBothScales)
                    image.getPixelAt (down.getX () + 4, down.getCentreY ()).getBrightness () + 0.2f);
     }
 }
+// The real pointer on the Arp window: each segment press previews once, and a whole knob drag,
+// with the button really held, becomes one step of the window's history after the release.
+TEST (ArpWindowScreen, XdotoolPressesSegmentsAndAKnobDragIsOneUndoStep)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale scale{100};
+    ArpDialog window;
+    window.sourceNotes = {noteAt (60, 0, 2), noteAt (64, 0, 2), noteAt (67, 0, 2)};
+    int previews = 0;
+    std::vector<NoteData> arpeggio;
+    window.onPreview = [&] (std::vector<NoteData> notes)
+    {
+        arpeggio = std::move (notes);
+        ++previews;
+    };
+    auto shownWindow = std::make_optional (screen.show (window, {80, 80, 460, 420}));
+    ASSERT_TRUE (screen.moveTo (window, {230.0f, 20.0f}));
+    screen.turn (300); // the history's first tick takes the opening settings
+    ASSERT_TRUE (window.history.started);
+
+    const auto segment = [&] (int group, int index)
+    { return window.segments[(size_t) group][(size_t) index].getCentre ().toFloat (); };
+    previews = 0;
+    ASSERT_TRUE (screen.click (window, segment (ArpDialog::patternGroup, 1)));
+    EXPECT_EQ (window.pattern, 1);
+    EXPECT_EQ (previews, 1) << "a press on Down previews once";
+    ASSERT_FALSE (arpeggio.empty ());
+    EXPECT_EQ (arpeggio.front ().nn, 67) << "Down starts at the top";
+    screen.turn (300);
+    const auto before = window.history.undoStack.size ();
+
+    const auto knob = window.knobs[ArpDialog::gateKnob].getBounds ().getCentre ().toFloat ();
+    const double gate = window.knobs[ArpDialog::gateKnob].getValue ();
+    ASSERT_TRUE (screen.at (window, knob,
+                            test::Steps ()
+                                .press (1)
+                                .wait (150)
+                                .by (0, -10)
+                                .wait (250)
+                                .by (0, -10)
+                                .wait (250)
+                                .by (0, -10)
+                                .wait (250)
+                                .release (1)));
+    screen.turn (300);
+    EXPECT_GT (window.knobs[ArpDialog::gateKnob].getValue (), gate) << "the drag turned the Gate knob";
+    EXPECT_EQ (window.history.undoStack.size (), before + 1) << "the whole drag is one step";
+    ASSERT_TRUE (window.stepHistory (false));
+    EXPECT_EQ (window.knobs[ArpDialog::gateKnob].getValue (), gate) << "one undo puts the gate back";
+    EXPECT_EQ (window.pattern, 1) << "and keeps the pattern";
+    shownWindow.reset ();
+}
+
 } // namespace
 } // namespace quirkstave

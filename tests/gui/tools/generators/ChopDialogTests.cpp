@@ -1,6 +1,7 @@
 #include "gui/tools/generators/ChopDialog.h"
 #include "settings/SafeJson.h"
 #include "tests/gui/tools/generators/WindowTestSupport.h"
+#include "tests/support/XScreen.h"
 #include "tools/edits/RhythmFile.h"
 #include "tools/generators/ChopRhythms.h"
 
@@ -247,5 +248,55 @@ TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClampedWithTheirCurvesAsWr
     EXPECT_EQ (files[0].getFileName (), "Broken.qvchop");
 }
 } // namespace
+
+// A preset's curve loads with every point it was written with, however many.
+TEST_F (ChopWindow, ALongPresetCurveLoadsWhole)
+{
+    juce::StringArray objects;
+    for (int i = 0; i < 4100; ++i)
+        objects.add ("{\"t\": " + juce::String (i / 4099.0) + ", \"v\": " + juce::String ((i % 2) * 0.5) + "}");
+    const auto file = dialog.presetFolder.getChildFile ("Long.qvchop");
+    file.replaceWithText ("{\"speedEnv\": [" + objects.joinIntoString (", ") + "]}");
+    ASSERT_TRUE (dialog.loadPreset (file));
+    EXPECT_EQ (dialog.speedCanvas.points.size (), 4100u) << "the speed curve as written";
+}
+
+// The real pointer on the presets bar: the menu lists the folder's presets, ticks the one loaded
+// and loads the one chosen.
+TEST (ChopWindowScreen, XdotoolOpensThePresetsMenuFromItsBarAndLoadsTheChosenOne)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale scale{100};
+    juce::TemporaryFile folder;
+    folder.getFile ().createDirectory ();
+    ChopDialog window;
+    window.userRhythmFolder = folder.getFile ().getChildFile ("Rhythms");
+    window.presetFolder = folder.getFile ().getChildFile ("Chop Presets");
+    window.presetFolder.createDirectory ();
+    window.loadRhythms ();
+    window.history.anyMouseButtonDown = [] { return false; };
+    window.presetFolder.getChildFile ("Fast.qvchop").replaceWithText (R"({"slices": 12, "gap": 0.5})");
+    auto shownWindow = std::make_optional (screen.show (window, {80, 60, 520, 734}));
+    ASSERT_TRUE (screen.moveTo (window, {260.0f, 40.0f})); // brings the window to the pointer
+    screen.turn (200);
+    ASSERT_FALSE (window.presetsBar.isEmpty ()) << window.getBounds ().toString ();
+
+    ASSERT_TRUE (screen.click (window, window.presetsBar.getCentre ().toFloat ()));
+    screen.turn (300);
+    EXPECT_TRUE (window.presetMenuOpen) << "the bar shows the menu open";
+    ASSERT_TRUE (screen.key ("Down"));
+    ASSERT_TRUE (screen.key ("Return"));
+    screen.turn (300);
+    EXPECT_FALSE (window.presetMenuOpen);
+    EXPECT_EQ (window.currentPresetName, "Fast");
+    EXPECT_EQ (window.slices (), 12);
+    EXPECT_NEAR (window.gap (), 0.5, 1e-9);
+    juce::PopupMenu::dismissAllActiveMenus ();
+    screen.turn (100);
+    shownWindow.reset ();
+    folder.getFile ().deleteRecursively ();
+}
 
 } // namespace quirkstave

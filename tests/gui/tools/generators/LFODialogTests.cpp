@@ -966,4 +966,84 @@ TEST (LfoWindowScreen, XdotoolOpensTheGalleryOverTheCanvasAndPicksACard)
     folder.getFile ().deleteRecursively ();
 }
 
+// A shape is listed with every point it was saved with, however many: the file's size is bound
+// already, so nothing of a long curve is cut away unseen.
+TEST_F (LfoWindow, ALongSavedShapeIsListedWithEveryPoint)
+{
+    const auto shapes = dialog.shapeFolder;
+    shapes.createDirectory ();
+    juce::StringArray objects;
+    for (int i = 0; i < 4100; ++i)
+        objects.add ("{\"t\": " + juce::String (i / 4099.0) + ", \"v\": " + juce::String ((i % 2) * 0.5) + "}");
+    const auto file = shapes.getChildFile ("Long.qshape");
+    file.replaceWithText ("{\"points\": [" + objects.joinIntoString (", ") + "], \"range01\": true}");
+    ASSERT_LT (file.getSize (), 1024 * 1024);
+    const auto entries = listSavedShapes (shapes);
+    ASSERT_EQ (entries.size (), 1u);
+    EXPECT_EQ (entries[0].points.size (), 4100u) << "the saved curve comes back whole";
+}
+
+// The real pointer in the Saved menu: a row's cross removes that shape and the menu opens again
+// without it; a press on the other row's name puts its curve on the active tab.
+TEST (LfoWindowScreen, XdotoolRemovesASavedShapeByItsCrossAndAppliesAnotherByItsRow)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale scale{100};
+    juce::TemporaryFile folder;
+    LFODialog window;
+    window.shapeFolder = folder.getFile ().getChildFile ("Shapes");
+    window.shapeFolder.createDirectory ();
+    const std::vector<AutomationPoint> a{point (0, -1), point (1, 1)}, b{point (0, 1), point (0.5, -1), point (1, 1)};
+    writeSavedShape (window.shapeFolder.getChildFile ("A.qshape"), a, false);
+    writeSavedShape (window.shapeFolder.getChildFile ("B.qshape"), b, false);
+    window.anyMouseButtonDown = [] { return false; };
+    auto shownWindow = std::make_optional (screen.show (window, {80, 80, 480, 430}));
+    ASSERT_TRUE (screen.click (window, {240.0f, 415.0f}, 3)); // brings the window to the pointer
+
+    const auto rows = []
+    {
+        std::vector<SavedShapeRow*> found;
+        std::function<void (juce::Component&)> walk = [&] (juce::Component& c)
+        {
+            if (auto* row = dynamic_cast<SavedShapeRow*> (&c))
+                found.push_back (row);
+            for (auto* child : c.getChildren ())
+                walk (*child);
+        };
+        for (int i = 0; i < juce::Desktop::getInstance ().getNumComponents (); ++i)
+            walk (*juce::Desktop::getInstance ().getComponent (i));
+        std::sort (found.begin (), found.end (),
+                   [] (auto* x, auto* y) { return x->shapeName.compare (y->shapeName) < 0; });
+        return found;
+    };
+    const auto waitForRows = [&] (size_t count)
+    {
+        for (int i = 0; i < 40 && (rows ().size () != count || ! rows ().front ()->isShowing ()); ++i)
+            screen.turn (50);
+        return rows ();
+    };
+
+    ASSERT_TRUE (screen.click (window.savedButton, window.savedButton.getLocalBounds ().getCentre ().toFloat ()));
+    auto listed = waitForRows (2);
+    ASSERT_EQ (listed.size (), 2u) << "the Saved button lists both shapes";
+    const auto kept = window.shapeCanvas.points;
+    auto* first = listed.front ();
+    ASSERT_TRUE (screen.click (*first, {(float) first->getWidth () - 13.0f, first->getHeight () / 2.0f}));
+    screen.turn (300);
+    EXPECT_FALSE (window.shapeFolder.getChildFile ("A.qshape").exists ()) << "the cross removes the file";
+    EXPECT_TRUE (curvePointsEqual (window.shapeCanvas.points, kept)) << "the cross applies nothing";
+    listed = waitForRows (1);
+    ASSERT_EQ (listed.size (), 1u) << "the menu opens again without the removed row";
+    EXPECT_EQ (listed.front ()->shapeName, "B");
+    ASSERT_TRUE (screen.click (*listed.front (), {100.0f, listed.front ()->getHeight () / 2.0f}));
+    screen.turn (300);
+    EXPECT_TRUE (curvePointsEqual (window.shapeCanvas.points, b)) << "the row's shape is on the SHAPE tab";
+    juce::PopupMenu::dismissAllActiveMenus ();
+    screen.turn (100);
+    shownWindow.reset ();
+    folder.getFile ().deleteRecursively ();
+}
+
 } // namespace quirkstave

@@ -1,3 +1,4 @@
+#include "gui/kit/UiFonts.h"
 #include "gui/tools/generators/UnisonDialog.h"
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 
@@ -18,7 +19,7 @@ struct UnisonWindow : ::testing::Test
     {
         dialog.history.anyMouseButtonDown = [] { return false; };
         dialog.setSize (420, 352);
-        dialog.onPreviewVoices = [this] (std::vector<NoteData> v)
+        dialog.onPreview = [this] (std::vector<NoteData> v)
         {
             voices = std::move (v);
             ++previews;
@@ -37,6 +38,16 @@ TEST_F (UnisonWindow, TheFirstVoicesComeWithTheFirstChangeAndTheHeightSnaps)
     dialog.voicesSlider.setValue (4.0, juce::sendNotificationSync);
     EXPECT_EQ (previews, 1);
     EXPECT_EQ (voices.size (), 4u);
+}
+
+// A window its owner has let go still answers a pending change, but hands its voices to no one.
+TEST_F (UnisonWindow, AWindowLetGoHandsItsVoicesToNoOne)
+{
+    dialog.detachFromOwner ();
+    previews = 0;
+    dialog.voicesSlider.setValue (5.0, juce::sendNotificationSync);
+    EXPECT_EQ (previews, 0);
+    EXPECT_EQ (dialog.voiceCount (), 5);
 }
 
 TEST_F (UnisonWindow, UnitsConvertAndTypedValuesAreChecked)
@@ -165,5 +176,30 @@ TEST_F (UnisonWindow, TheSpreadsBarsGrowWithTheScale)
         EXPECT_NEAR (baseline - (float) top, barHeight + 2.4f * s, 2.0f * s) << percent << " %";
     }
 }
+
+// At no detune every voice stands at 0 and each is labelled "+0.00st": a voice below the centre
+// by nothing is no negative number, so no label under the centre is wider than that text.
+TEST_F (UnisonWindow, AtNoDetuneEveryVoiceIsLabelledPlusZero)
+{
+    dialog.setSize (420, 352);
+    dialog.resized ();
+    dialog.voicesSlider.setValue (3.0, juce::dontSendNotification);
+    dialog.detuneSlider.setValue (0.0, juce::dontSendNotification);
+    const auto painted = test::paintWindow (dialog, "unison-no-detune-labels.png");
+
+    const float P = 12.0f, Wp = (float) dialog.getWidth () - 24.0f;
+    const float cx = P + Wp / 2.0f, baseline = (float) (dialog.spreadTop + dialog.spreadHeight) - 20.0f;
+    const auto label = juce::Rectangle<float> (cx - 30.0f, baseline + 5.0f, 60.0f, 12.0f).toNearestInt ();
+    int left = label.getRight (), right = label.getX () - 1;
+    for (int y = label.getY (); y < label.getBottom (); ++y)
+        for (int x = label.getX (); x < label.getRight (); ++x)
+            if (painted.getPixelAt (x, y).getBrightness () > 0.3f)
+                left = std::min (left, x), right = std::max (right, x);
+    const float inked = (float) (right - left + 1);
+    const auto font = appBoldFont (9.0f);
+    EXPECT_LE (inked, font.getStringWidthFloat ("+0.00st") + 1.0f)
+        << "the labels are " << inked << " px wide; \"+-0.00st\" would be " << font.getStringWidthFloat ("+-0.00st");
+}
+
 } // namespace
 } // namespace quirkstave
