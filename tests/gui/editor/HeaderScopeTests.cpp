@@ -217,3 +217,19 @@ TEST (HeaderScope, TheStateLabelTakesItsSuffixOnlyWhenTheSongIsNotThePattern)
             << c.what << ": " << editor.getHeader ().headerScope.label;
     }
 }
+
+// While shown, the scope follows the capture ring on its 16 ms timer, whether or not the ring
+// moves; only hiding it stops the timer.
+TEST (HeaderScope, FollowsTheRingEvery16MsWhileShownEvenWhileItStandsStill)
+{
+    test::ScopedUiScale scale (100);
+    AppSettings::instance ().headerScopeShown = true;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& scope = editor.getHeader ().headerScope;
+    ASSERT_TRUE (scope.isFollowingRing ());
+    test::pumpMessages (1200);
+    EXPECT_TRUE (scope.isFollowingRing ()) << "the shown scope stopped its timer while the ring stood still";
+    EXPECT_EQ (scope.getTimerIntervalMs (), 16);
+}

@@ -1,4 +1,5 @@
 #include "gui/editor/HeaderWidgets.h"
+#include "gui/kit/UiFonts.h"
 #include "gui/kit/VoiceStyle.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
@@ -1188,4 +1189,76 @@ TEST (WindowGripDrag, DraggingTheCornerGripResizesTheWindowAndItsReleaseAppliesW
     EXPECT_EQ (editor.getWidth (), 970);
     EXPECT_EQ (editor.getHeight (), 640);
     flush.throttles = nullptr;
+}
+
+// A synth name too long for the tab is shortened with an ellipsis in the tab's own font, with
+// the two spaces and the triangle as part of the text the ellipsis may cut.
+TEST (HeaderButtons, ALongSynthNameEndsInAnEllipsisWithinItsFullText)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    // The tab as its name, two spaces and the triangle, centred and shortened with an ellipsis.
+    const auto differingPixels = [] (const juce::String& name)
+    {
+        SynthTabButton tab;
+        tab.setSize (96, 28);
+        tab.setText (name);
+        const auto painted = paintAt (tab);
+        juce::Image expected (juce::Image::ARGB, 96, 28, true);
+        {
+            juce::Graphics g (expected);
+            const auto accent = Theme::get ().accent ();
+            const auto shape = paintHeaderChrome (g, 96, 28, false);
+            strokeHeaderChrome (g, shape, accent.withAlpha ((juce::uint8) 178), 1.0f);
+            g.setColour (accent);
+            g.setFont (displayFont (15.0f));
+            g.drawText (name + juce::String::fromUTF8 ("  \xe2\x96\xbe"), juce::Rectangle<int> (6, 0, 84, 28),
+                        juce::Justification::centred, true);
+        }
+        int differing = 0;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 96; ++x)
+                differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+    ASSERT_EQ (differingPixels ("SYNTH"), 0) << "a name that fits";
+    EXPECT_EQ (differingPixels ("Surge XT Synthesizer Deluxe"), 0)
+        << "the tab's text is not its name and arrow shortened with an ellipsis";
+}
+
+// The MIDI note section's "Note" and "Ch" labels and its two explanation lines are in the muted
+// text colour, as its heading is.
+TEST (MetronomePopup, TheNoteRowLabelsAndExplanationLinesAreInTheMutedColour)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    const auto brightest = [] (const juce::Image& image)
+    {
+        float best = 0.0f;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getAlpha () > 100)
+                    best = juce::jmax (best, p.getBrightness ());
+        return best;
+    };
+    const float muted = VoiceStyle::textMutedColour ().getBrightness ();
+    for (bool fx : {false, true})
+    {
+        MetronomeVolumePopup popup (1.0f, 0, {10, 37}, fx);
+        const auto image = paintAt (popup);
+        const int top = juce::roundToInt (popup.audioSectionHeight ()) + 45;
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top, image.getWidth (), 22})), muted, 0.05f) << fx;
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top - 22, 30, 18})), muted, 0.05f)
+            << fx << " the Note label";
+    }
+}
+
+// The tempo display's text field is its child for its whole life, hidden until a tempo is typed.
+TEST (TempoDisplay, ItsTextFieldIsAHiddenChildFromTheStart)
+{
+    BpmDisplay display;
+    ASSERT_EQ (display.getNumChildComponents (), 1) << "no text field until a tempo is typed";
+    auto* field = dynamic_cast<juce::TextEditor*> (display.getChildComponent (0));
+    ASSERT_NE (field, nullptr);
+    EXPECT_FALSE (field->isVisible ());
 }

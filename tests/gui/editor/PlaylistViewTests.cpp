@@ -307,3 +307,15 @@ TEST (PlaylistView, PreviewsRepeatByTheLoopCountAndReadNotesOncePerVersion)
         test::writePng (paintView (v), skinIndex == 0 ? "playlist-dark" : "playlist-light");
     }
 }
+
+// Delete in a pattern's menu destroys the pattern with its sequence at once; nothing of it is
+// kept for a later purge.
+TEST (PlaylistView, DeletingAPatternFromItsMenuDestroysItAtOnce)
+{
+    Fixture f;
+    const int id = f.arrangement.addPattern ("Spare", 4.0).id;
+    paintView (f.view);
+    f.view.handlePatternResult (id, 3);
+    EXPECT_EQ (f.arrangement.findPattern (id), nullptr);
+    EXPECT_EQ (f.arrangement.getRetiredPatternCount (), 0u) << "the deleted pattern is still alive, retired";
+}

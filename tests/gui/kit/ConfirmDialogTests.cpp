@@ -174,3 +174,18 @@ TEST (ConfirmDialog, ClosingTheParentCancelsOnce)
         ASSERT_EQ (a.given, std::vector<bool> ({false}));
     }
 }
+
+// Only its buttons, Return, Escape and a click outside the card answer: an owner that takes the
+// question away (a newer one replaces it) hears nothing from it, and it still answers once later.
+TEST (ConfirmDialog, ADialogItsOwnerTakesAwayGivesNoAnswerOfItsOwn)
+{
+    juce::Component parent;
+    auto d = dialog ();
+    Answers a;
+    a.attach (*d);
+    parent.addAndMakeVisible (*d);
+    parent.removeChildComponent (d.get ());
+    EXPECT_TRUE (a.given.empty ()) << "taking the dialog away answered it";
+    d->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (a.given, std::vector<bool> ({true}));
+}
