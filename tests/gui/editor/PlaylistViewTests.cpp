@@ -209,12 +209,12 @@ TEST (PlaylistView, MenusEnableOnlyWhatIsSafe)
     f.a->bindSequence (live);
     EXPECT_FALSE (enabled (v.buildPatternMenu (f.a->id), 3)) << "the live pattern";
 
-    // Delete retires the pattern; a result for a pattern gone meanwhile does nothing.
+    // Delete destroys the pattern; a result for a pattern gone meanwhile does nothing.
     auto& spare = f.arrangement.addPattern ("Spare", 4.0);
     const int spareId = spare.id;
     v.handlePatternResult (spareId, 3);
     EXPECT_EQ (f.arrangement.findPattern (spareId), nullptr);
-    EXPECT_EQ (f.arrangement.getRetiredPatternCount (), 1u);
+    EXPECT_EQ (f.arrangement.getRetiredPatternCount (), 0u);
     const int reports = f.patternChanges;
     v.handlePatternResult (spareId, 2);
     EXPECT_EQ (f.patternChanges, reports);
