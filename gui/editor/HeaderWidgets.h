@@ -344,8 +344,6 @@ public:
 
     /** Raises the processor's capture flag, forgets the ring position and starts the timer. */
     void startCapture ();
-    /** Follows the ring again when it moved while the scope rested. */
-    void wakeIfRingMoved ();
     /** Stops the timer; the capture flag drops unless the note visualiser still wants audio. */
     void stopCapture ();
     bool isFollowingRing () const noexcept { return isTimerRunning (); }
@@ -409,7 +407,6 @@ private:
     void askRepaint ();
     void lockedStep (const Feed&, double f, double sr);
     QuirkstaveAudioProcessor* processor = nullptr;
-    int stillTicks = 0; // steps since the ring last moved
     std::vector<double> cachedPitches;
     double cachedFrequency = 0.0;
     int cachedFactor = 1;
