@@ -727,7 +727,9 @@ TEST (MetronomePopup, PaintsMutedNoAudioAndTheHundredPercentMark)
     }
 }
 
-TEST (MetronomePopup, MidiNoteSectionTextIsReadableOnTheDarkCallOut)
+// The MIDI note section's "Note" and "Ch" labels and its two explanation lines are in the muted
+// text colour, as its heading is.
+TEST (MetronomePopup, TheNoteRowLabelsAndExplanationLinesAreInTheMutedColour)
 {
     test::ScopedUiScale scale (100);
     test::ScopedSkin skin (0);
@@ -741,8 +743,8 @@ TEST (MetronomePopup, MidiNoteSectionTextIsReadableOnTheDarkCallOut)
                     best = juce::jmax (best, p.getBrightness ());
         return best;
     };
-    const float faint = VoiceStyle::textMutedColour ().getBrightness ();
-    const float readable = VoiceStyle::textSecondaryColour ().getBrightness ();
+    const float muted = VoiceStyle::textMutedColour ().getBrightness ();
+    ASSERT_GT (VoiceStyle::textSecondaryColour ().getBrightness () - muted, 0.25f) << "the two colours tell apart";
     for (bool fx : {false, true})
     {
         MetronomeVolumePopup popup (1.0f, 0, {10, 37}, fx);
@@ -750,10 +752,9 @@ TEST (MetronomePopup, MidiNoteSectionTextIsReadableOnTheDarkCallOut)
         test::writePng (image, fx ? "metronome-popup-lines-fx" : "metronome-popup-lines");
         // The two explanation lines sit 45 px below the section's top, 22 px tall; the labels 22 px above them.
         const int top = juce::roundToInt (popup.audioSectionHeight ()) + 45;
-        EXPECT_NEAR (brightest (image.getClippedImage ({0, top, image.getWidth (), 22})), readable, 0.05f) << fx;
-        EXPECT_NEAR (brightest (image.getClippedImage ({0, top - 22, 30, 18})), readable, 0.05f)
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top, image.getWidth (), 22})), muted, 0.05f) << fx;
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top - 22, 30, 18})), muted, 0.05f)
             << fx << " the Note label";
-        EXPECT_GT (readable - faint, 0.25f);
     }
 }
 
@@ -1224,33 +1225,6 @@ TEST (HeaderButtons, ALongSynthNameEndsInAnEllipsisWithinItsFullText)
     ASSERT_EQ (differingPixels ("SYNTH"), 0) << "a name that fits";
     EXPECT_EQ (differingPixels ("Surge XT Synthesizer Deluxe"), 0)
         << "the tab's text is not its name and arrow shortened with an ellipsis";
-}
-
-// The MIDI note section's "Note" and "Ch" labels and its two explanation lines are in the muted
-// text colour, as its heading is.
-TEST (MetronomePopup, TheNoteRowLabelsAndExplanationLinesAreInTheMutedColour)
-{
-    test::ScopedUiScale scale (100);
-    test::ScopedSkin skin (0);
-    const auto brightest = [] (const juce::Image& image)
-    {
-        float best = 0.0f;
-        for (int y = 0; y < image.getHeight (); ++y)
-            for (int x = 0; x < image.getWidth (); ++x)
-                if (const auto p = image.getPixelAt (x, y); p.getAlpha () > 100)
-                    best = juce::jmax (best, p.getBrightness ());
-        return best;
-    };
-    const float muted = VoiceStyle::textMutedColour ().getBrightness ();
-    for (bool fx : {false, true})
-    {
-        MetronomeVolumePopup popup (1.0f, 0, {10, 37}, fx);
-        const auto image = paintAt (popup);
-        const int top = juce::roundToInt (popup.audioSectionHeight ()) + 45;
-        EXPECT_NEAR (brightest (image.getClippedImage ({0, top, image.getWidth (), 22})), muted, 0.05f) << fx;
-        EXPECT_NEAR (brightest (image.getClippedImage ({0, top - 22, 30, 18})), muted, 0.05f)
-            << fx << " the Note label";
-    }
 }
 
 // The tempo display's text field is its child for its whole life, hidden until a tempo is typed.
