@@ -543,24 +543,28 @@ TEST (TempoDisplay, TypingAcceptsOnlyTempos)
     EXPECT_EQ (changes, 1);
 }
 
-TEST (TempoDisplay, ItsTextFieldLivesOnlyWhileATempoIsTyped)
+// The one text field serves every typed tempo: hidden between them, shown again for the next.
+TEST (TempoDisplay, ItsTextFieldIsShownForEachTypedTempoAndHiddenBetween)
 {
     test::ScopedUiScale scale (100);
     BpmDisplay display;
     display.setSize (120, 30);
     display.followsProcessor = false;
-    EXPECT_EQ (display.getNumChildComponents (), 0) << "an idle display keeps no text editor, which polls the mouse";
+    auto* field = &display.getTextField ();
     display.startEditing ();
     ASSERT_TRUE (display.isEditing ());
-    EXPECT_EQ (display.getNumChildComponents (), 1);
+    EXPECT_TRUE (field->isVisible ());
     display.getTextField ().setText ("90", false);
     display.finishEditing (true);
     EXPECT_EQ (display.ownBpm, 90.0);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-    EXPECT_EQ (display.getNumChildComponents (), 0) << "the field goes with the typing";
+    EXPECT_EQ (display.getNumChildComponents (), 1);
+    EXPECT_EQ (display.getChildComponent (0), field) << "the same field, kept";
+    EXPECT_FALSE (field->isVisible ());
     display.startEditing ();
-    EXPECT_EQ (display.getTextField ().getText (), "90") << "a new field for the next tempo";
+    EXPECT_EQ (display.getTextField ().getText (), "90") << "the next tempo starts from the shown one";
     display.finishEditing (false);
+    EXPECT_FALSE (display.isEditing ());
 }
 
 TEST (TempoDisplay, TappingAveragesTheLastNineTapsAndRestartsAfterAPause)
