@@ -167,17 +167,14 @@ void Arrangement::purgeRetiredPatterns ()
     retiredPatterns.clear ();
 }
 
-bool Arrangement::retirePattern (int id)
+bool Arrangement::removePattern (int id)
 {
     const auto it = std::find_if (patterns.begin (), patterns.end (), [id] (const auto& p) { return p->id == id; });
     if (it == patterns.end ())
         return false;
-    retiredPatterns.push_back (std::move (*it));
     patterns.erase (it);
     if (armed == id)
         armed = 0;
-    if (retiredPatterns.size () > keptRetiredPatterns)
-        retiredPatterns.erase (retiredPatterns.begin ());
     songDirty = true;
     return true;
 }

@@ -156,9 +156,10 @@ public:
     ArrangementClip& placeClip (ArrangementTrack& track, int patternId, double start, double length);
     /** Destroys the retired patterns with their sequences. Message thread. */
     void purgeRetiredPatterns ();
-    /** Moves one pattern to the retired list (its sequence stays alive there); false when there
-        is none of that id. Message thread. */
-    bool retirePattern (int id);
+    /** Destroys one pattern with its sequence (the armed id goes to 0 when it was the armed one);
+        false when there is none of that id. Only for a pattern that nothing plays or shows.
+        Message thread. */
+    bool removePattern (int id);
 
     /** Moves every pattern to the retired list, where the newest 64 stay alive (with their
         sequences and the snapshots the audio thread may still be reading). */

@@ -17,7 +17,12 @@ ConfirmDialog& EditorModals::showConfirm (const juce::String& title, const juce:
                                           bool hidesFloatingWindow)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    removeChildAndDeleteLater (window, confirmDialog); // a question still open is answered "cancel"
+    // A question still open is dropped unanswered; the plug-in's window comes back if that question
+    // hid it, as its cancel would have brought it, before a new question that hides it hides it again.
+    if (confirmDialog != nullptr && confirmHidesFloatingWindow)
+        window.getSynthView ().restoreFloatingWindow ();
+    removeChildAndDeleteLater (window, confirmDialog);
+    confirmHidesFloatingWindow = hidesFloatingWindow;
     if (hidesFloatingWindow)
         window.getSynthView ().hideFloatingWindow ();
 

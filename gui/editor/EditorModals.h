@@ -21,8 +21,8 @@ class EditorModals
 public:
     explicit EditorModals (QuirkstaveAudioProcessorEditor& window);
 
-    /** Opens a confirmation over the whole window, replacing one still open (which is answered
-        "cancel"); the answer arrives once, after which the dialog is removed and deleted later.
+    /** Opens a confirmation over the whole window, replacing one still open (which goes
+        unanswered); the answer arrives once, after which the dialog is removed and deleted later.
         hidesFloatingWindow: the floating plug-in window hides while it is open and comes back with
         the answer. Message thread. */
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
@@ -53,6 +53,7 @@ private:
 
     QuirkstaveAudioProcessorEditor& window;
     std::unique_ptr<ConfirmDialog> confirmDialog;
+    bool confirmHidesFloatingWindow = false; // the open confirmation hid the plug-in's window
     std::unique_ptr<ModeOnboardingDialog> modeChooser;
     std::unique_ptr<MpeGuideDialog> guideDialog;
 };

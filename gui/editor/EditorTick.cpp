@@ -216,8 +216,6 @@ void EditorTick::tick ()
     recording.tick (juce::Time::getMillisecondCounter ());
     // A lane learning its controller takes the last one that arrived since learning started.
     roll.ccLaneMenus.completeLearn ();
-    // The header's scope rests while its ring stands still; it follows again once audio comes.
-    w.getHeader ().headerScope.wakeIfRingMoved ();
 }
 
 void EditorTick::checkFeedbackLoop ()

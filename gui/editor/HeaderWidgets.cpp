@@ -173,14 +173,11 @@ void SynthTabButton::paint (juce::Graphics& g)
     const auto accent = Theme::get ().accent ();
     strokeHeaderChrome (g, shape, withAlphaByte (accent, 178), 1.0f);
     g.setColour (accent);
-    const auto font = displayFont (15.0f);
-    g.setFont (font);
-    const juce::Rectangle<int> area (6, 0, juce::jmax (getWidth () - 12, 0), getHeight ());
-    // A tab narrowed below its text (a large scale in a small window) gives up the arrow first,
-    // then narrows its letters, and only then ends in an ellipsis: the view it names stays readable.
-    const auto withArrow = label + juce::String::fromUTF8 ("  \xe2\x96\xbe");
-    const bool arrowFits = font.getStringWidthFloat (withArrow) <= (float) area.getWidth ();
-    g.drawFittedText (arrowFits ? withArrow : label, area, juce::Justification::centred, 1, 0.7f);
+    g.setFont (displayFont (15.0f));
+    // Too long for the tab, the name ends in an ellipsis, which may take the arrow with it.
+    g.drawText (label + juce::String::fromUTF8 ("  \xe2\x96\xbe"),
+                juce::Rectangle<int> (6, 0, juce::jmax (getWidth () - 12, 0), getHeight ()),
+                juce::Justification::centred, true);
 }
 
 FileButton::FileButton () : HeaderButtonBase ("FILE", "File menu", pressButton) {}

@@ -266,13 +266,9 @@ public:
     double shownBpm () const noexcept { return followsProcessor ? followedBpm : ownBpm; }
     /** The number as painted: four decimals at most, trailing zeros and point dropped. */
     static juce::String numberText (double bpm);
-    bool isEditing () const noexcept { return field != nullptr && field->isVisible (); }
-    /** The field while a tempo is typed (only then). */
-    juce::TextEditor& getTextField () noexcept
-    {
-        jassert (field != nullptr);
-        return *field;
-    }
+    bool isEditing () const noexcept { return field->isVisible (); }
+    /** The text field, a hidden child until a tempo is typed. */
+    juce::TextEditor& getTextField () noexcept { return *field; }
 
     /** The tap pad its menu opens in a call-out box. */
     class TapTempoComp : public juce::Component
@@ -310,7 +306,7 @@ private:
     void timerCallback () override;
     void step (double delta);
     void applyOwn (double bpm);
-    std::unique_ptr<juce::TextEditor> field;
+    const std::unique_ptr<juce::TextEditor> field;
     // The field opened while the window had not the system's focus, or before it has taken it
     // back from a menu: the window then gives the focus to what had it, and the field takes it
     // from there, unless a click chose where it goes (a press after the field opened).
@@ -344,8 +340,6 @@ public:
 
     /** Raises the processor's capture flag, forgets the ring position and starts the timer. */
     void startCapture ();
-    /** Follows the ring again when it moved while the scope rested. */
-    void wakeIfRingMoved ();
     /** Stops the timer; the capture flag drops unless the note visualiser still wants audio. */
     void stopCapture ();
     bool isFollowingRing () const noexcept { return isTimerRunning (); }
@@ -409,7 +403,6 @@ private:
     void askRepaint ();
     void lockedStep (const Feed&, double f, double sr);
     QuirkstaveAudioProcessor* processor = nullptr;
-    int stillTicks = 0; // steps since the ring last moved
     std::vector<double> cachedPitches;
     double cachedFrequency = 0.0;
     int cachedFactor = 1;

@@ -213,9 +213,7 @@ void MetronomeVolumePopup::paint (juce::Graphics& g)
     g.setColour (VoiceStyle::textMutedColour ());
     g.drawText (midiEffectEdition ? "METRONOME: MIDI NOTE" : (mode == 2 ? "MIDI NOTE" : "MIDI NOTE  (pick MIDI above)"),
                 heading, juce::Justification::centredLeft, false);
-    // Muted grey on the near-black call-out is too faint to read at 9 px and below.
     g.setFont (appFont (9.0f));
-    g.setColour (VoiceStyle::textSecondaryColour ());
     g.drawText ("Note", noteLabel, juce::Justification::centredLeft, false);
     g.drawText ("Ch", channelLabel, juce::Justification::centredLeft, false);
     const bool clickInUse = midiEffectEdition || mode == 2;
@@ -236,7 +234,7 @@ void MetronomeVolumePopup::paint (juce::Graphics& g)
     valueBox (noteBox, noteMinus, notePlus, noteName (midiClick.note));
     valueBox (channelBox, channelMinus, channelPlus, juce::String (midiClick.channel));
     g.setFont (appFont (8.5f));
-    g.setColour (VoiceStyle::textSecondaryColour ());
+    g.setColour (VoiceStyle::textMutedColour ());
     g.drawText ("Beat 1 plays a fifth higher, louder", line1, juce::Justification::centredLeft, false);
     g.drawText (midiEffectEdition ? "MIDI FX has no audio: this is its click"
                                   : "Plays through your synth, like your notes",

@@ -39,21 +39,7 @@ void HeaderScope::startCapture ()
     processor->getParts ().getObservation ().scope.active = true;
     lastRingIndex = -1;
     trigger = -1.0;
-    stillTicks = 0;
     startTimer (16);
-}
-
-void HeaderScope::wakeIfRingMoved ()
-{
-    if (! shown || processor == nullptr || isTimerRunning ())
-        return;
-    if ((juce::int64) (processor->getParts ().getObservation ().scope.writeIndex.load (std::memory_order_acquire)
-                       & ringMask)
-        != lastRingIndex)
-    {
-        stillTicks = 0;
-        startTimer (16);
-    }
 }
 
 void HeaderScope::stopCapture ()
@@ -79,12 +65,7 @@ void HeaderScope::timerCallback ()
     feed.beatRingIndex = s.lastBeatRingIndex.load ();
     feed.playing = s.playing.load ();
     s.active = true;
-    const bool moved = (juce::int64) (feed.writeIndex & ringMask) != lastRingIndex;
     step (feed, juce::Time::getMillisecondCounterHiRes ());
-    // A ring that stands still (nothing plays) leaves nothing to follow; held notes still fade.
-    stillTicks = moved || heldFrequency > 0.0f ? 0 : stillTicks + 1;
-    if (stillTicks > 30)
-        stopTimer (); // the window's tick wakes it when the ring moves again
 }
 
 void HeaderScope::askRepaint ()

@@ -26,10 +26,33 @@ float zoneWidth () noexcept
 }
 } // namespace
 
-BpmDisplay::BpmDisplay ()
+BpmDisplay::BpmDisplay () : field (std::make_unique<juce::TextEditor> ())
 {
     setTooltip ("Tempo - click the number to type one");
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    auto& editor = *field;
+    editor.setMultiLine (false, false);
+    editor.setReturnKeyStartsNewLine (false);
+    editor.setJustification (juce::Justification::centred);
+    editor.setBorder ({0, 0, 0, 0});
+    editor.setIndents (0, 0);
+    editor.setSelectAllWhenFocused (true);
+    editor.setInputRestrictions (8, "0123456789.");
+    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0d1117));
+    editor.setColour (juce::TextEditor::outlineColourId, amber);
+    editor.setColour (juce::TextEditor::focusedOutlineColourId, amber);
+    editor.setColour (juce::TextEditor::textColourId, amber);
+    editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x66f59e0b));
+    editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
+    editor.onReturnKey = [this] { finishEditing (true); };
+    editor.onEscapeKey = [this] { finishEditing (false); };
+    editor.onFocusLost = [this]
+    {
+        // The field hears of a loss after the fact: it may have the focus again by then.
+        if (! focusComingBack && ! field->hasKeyboardFocus (true))
+            finishEditing (true);
+    };
+    addChildComponent (editor);
 }
 
 BpmDisplay::~BpmDisplay ()
@@ -212,35 +235,6 @@ juce::String BpmDisplay::numberText (double bpm)
 
 void BpmDisplay::startEditing ()
 {
-    // The field exists only while a tempo is typed: every live text editor makes JUCE poll the
-    // mouse ten times a second, which would keep an idle window awake.
-    if (field == nullptr)
-    {
-        field = std::make_unique<juce::TextEditor> ();
-        auto& editor = *field;
-        editor.setMultiLine (false, false);
-        editor.setReturnKeyStartsNewLine (false);
-        editor.setJustification (juce::Justification::centred);
-        editor.setBorder ({0, 0, 0, 0});
-        editor.setIndents (0, 0);
-        editor.setSelectAllWhenFocused (true);
-        editor.setInputRestrictions (8, "0123456789.");
-        editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0d1117));
-        editor.setColour (juce::TextEditor::outlineColourId, amber);
-        editor.setColour (juce::TextEditor::focusedOutlineColourId, amber);
-        editor.setColour (juce::TextEditor::textColourId, amber);
-        editor.setColour (juce::TextEditor::highlightColourId, juce::Colour (0x66f59e0b));
-        editor.setColour (juce::TextEditor::highlightedTextColourId, juce::Colours::white);
-        editor.onReturnKey = [this] { finishEditing (true); };
-        editor.onEscapeKey = [this] { finishEditing (false); };
-        editor.onFocusLost = [this]
-        {
-            // The field hears of a loss after the fact: it may have the focus again by then.
-            if (! focusComingBack && field != nullptr && ! field->hasKeyboardFocus (true))
-                finishEditing (true);
-        };
-        addChildComponent (editor);
-    }
     auto& editor = *field;
     auto area =
         numberArea.withTrimmedLeft (-16).withTrimmedRight (-16).expanded (0, 1).getIntersection (getLocalBounds ());
@@ -282,14 +276,6 @@ void BpmDisplay::finishEditing (bool commit)
         juce::Desktop::getInstance ().removeFocusChangeListener (this);
     const auto text = field->getText ();
     field->setVisible (false);
-    // Called from the field's own key and focus callbacks: it goes once they have returned, unless
-    // typing began again meanwhile. The display owns it throughout.
-    juce::MessageManager::callAsync (
-        [display = juce::Component::SafePointer<BpmDisplay> (this)]
-        {
-            if (display != nullptr && ! display->isEditing ())
-                display->field.reset ();
-        });
     if (commit)
     {
         const double v = text.getDoubleValue ();

@@ -486,9 +486,9 @@ void PlaylistView::handlePatternResult (int id, int result)
     {
         if (! canDeletePattern (id))
             return;
-        // Retired, not destroyed: a snapshot of its notes may still be playing.
+        // Playback only ever holds copies of a pattern's notes, so nothing still reads it here.
         noteCache.erase (id);
-        arrangement->retirePattern (id);
+        arrangement->removePattern (id);
         changed ();
     }
     else

@@ -15,35 +15,6 @@ ConfirmDialog::ConfirmDialog (juce::String t, juce::String m, juce::String c, in
     setWantsKeyboardFocus (true);
 }
 
-ConfirmDialog::~ConfirmDialog ()
-{
-    if (watchedParent != nullptr)
-        watchedParent->removeComponentListener (this);
-}
-
-void ConfirmDialog::parentHierarchyChanged ()
-{
-    auto* parent = getParentComponent ();
-    if (parent == watchedParent)
-        return;
-    if (watchedParent != nullptr)
-        watchedParent->removeComponentListener (this);
-    watchedParent = parent;
-    if (watchedParent != nullptr)
-        watchedParent->addComponentListener (this);
-    else
-        answer (false); // dropped by its view: the question is cancelled
-}
-
-void ConfirmDialog::componentBeingDeleted (juce::Component& c)
-{
-    if (&c != watchedParent)
-        return;
-    c.removeComponentListener (this);
-    watchedParent = nullptr;
-    answer (false);
-}
-
 void ConfirmDialog::addTextField (const juce::String& initialText, const juce::String& labelText)
 {
     if (field != nullptr)

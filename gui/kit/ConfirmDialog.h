@@ -10,15 +10,15 @@ namespace quirkstave
 
 /** The in-window confirmation modal: it darkens the parent view and shows a card with a title, a
     wrapped message, an optional one-line text field and a cancel and a confirm button. It answers
-    exactly once through onResult (true confirm: button or Return; false cancel: button, Escape, or
-    a click outside the card, or the parent closing or dropping it) and swallows every key while it has focus. It never
-   removes or deletes itself: the owner does that, asynchronously, from onResult. Message thread. */
-class ConfirmDialog : public juce::Component, private juce::ComponentListener
+    at most once through onResult (true confirm: button or Return; false cancel: button, Escape or
+    a click outside the card) and swallows every key while it has focus. Taken away unanswered, it
+    says nothing: the owner that drops it knows. It never removes or deletes itself: the owner does
+    that, asynchronously, from onResult. Message thread. */
+class ConfirmDialog : public juce::Component
 {
 public:
     ConfirmDialog (juce::String title, juce::String message, juce::String confirmText, int destructive,
                    juce::String cancelText);
-    ~ConfirmDialog () override;
 
     /** Adds (or replaces) the text field with its label. */
     void addTextField (const juce::String& initialText, const juce::String& labelText);
@@ -43,10 +43,8 @@ public:
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized () override;
-    void parentHierarchyChanged () override;
 
 private:
-    void componentBeingDeleted (juce::Component&) override;
     void answer (bool value);
     float messageExtra () const;
 
@@ -56,7 +54,6 @@ private:
     juce::String fieldLabel;
     int hover = 0; // 0 none, 1 cancel, 2 confirm
     bool resolved = false;
-    juce::Component* watchedParent = nullptr;
 };
 
 } // namespace quirkstave

@@ -270,18 +270,20 @@ TEST (ArrangementHelpers, PatternPositionFollowsTheSongsRepetitionsOfAClip)
     }
 }
 
-TEST (ArrangementHelpers, ARetiredPatternLeavesTheListButLivesOnUntilPurged)
+TEST (ArrangementHelpers, ARemovedPatternIsDestroyedAtOnceAndDisarmed)
 {
     Arrangement a;
     a.addPattern ("A", 4.0);
     auto& b = a.addPattern ("B", 4.0);
     const int id = b.id;
     a.armed = id;
-    EXPECT_TRUE (a.retirePattern (id));
+    a.songDirty = false;
+    EXPECT_TRUE (a.removePattern (id));
     EXPECT_EQ (a.findPattern (id), nullptr);
     EXPECT_EQ (a.armed, 0);
-    EXPECT_EQ (a.getRetiredPatternCount (), 1u);
-    EXPECT_FALSE (a.retirePattern (id));
-    a.purgeRetiredPatterns ();
-    EXPECT_EQ (a.getRetiredPatternCount (), 0u);
+    EXPECT_TRUE (a.songDirty);
+    EXPECT_EQ (a.getRetiredPatternCount (), 0u) << "nothing of it is kept for a later purge";
+    EXPECT_FALSE (a.removePattern (id));
+    ASSERT_EQ (a.getPatterns ().size (), 1u);
+    EXPECT_EQ (a.getPatterns ()[0]->name, "A");
 }

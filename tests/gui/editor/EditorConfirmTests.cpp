@@ -14,25 +14,43 @@ TEST (ConfirmDialog, TheEditorsSlotAnswersOnceAndDeletesLater)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1000, 700);
-    int answers = 0;
+    auto& view = editor.getSynthView ();
+    auto floating = std::make_unique<juce::Component> ();
+    floating->setVisible (true);
+    view.openFloatingWindow (std::move (floating));
+    int firstAnswers = 0, answers = 0;
     bool last = false;
-    auto& first = editor.showConfirm ("Switch synth?", "The current one is unloaded.", "Switch", false, "Cancel",
-                                      [&] (bool v) { ++answers, last = v; });
+    auto& first = editor.showConfirm (
+        "Switch synth?", "The current one is unloaded.", "Switch", false, "Cancel", [&] (bool) { ++firstAnswers; },
+        true);
     EXPECT_EQ (first.getBounds (), editor.getLocalBounds ());
     EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery ()) << "the processor sees a modal";
+    EXPECT_TRUE (view.floatingHidden);
 
-    // Opening a second one replaces the first, which is answered "cancel".
+    // Opening a second one replaces the first, which goes unanswered; the plug-in's window stays
+    // out of the way until the second is answered.
     juce::Component::SafePointer<ConfirmDialog> firstAlive (&first);
-    auto& second = editor.showConfirm ("Rescan?", "", "Scan", false, "Cancel", [&] (bool v) { ++answers, last = v; });
+    auto& second = editor.showConfirm (
+        "Rescan?", "", "Scan", false, "Cancel", [&] (bool v) { ++answers, last = v; }, true);
     EXPECT_EQ (first.getParentComponent (), nullptr);
+    EXPECT_EQ (firstAnswers, 0) << "the dropped question answers nothing";
+    EXPECT_TRUE (view.floatingHidden);
+    second.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    second.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
     EXPECT_EQ (answers, 1);
-    EXPECT_FALSE (last);
-    second.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    second.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (answers, 2);
     EXPECT_TRUE (last);
+    EXPECT_FALSE (view.floatingHidden) << "the plug-in's window comes back";
     EXPECT_EQ (editor.getConfirmDialog (), nullptr);
     EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery ());
     test::pumpMessages (30);
     EXPECT_EQ (firstAlive.getComponent (), nullptr) << "deleted asynchronously";
+    EXPECT_EQ (firstAnswers, 0);
+
+    // A question that leaves the plug-in's window alone, replacing one that hid it, brings it back.
+    editor.showConfirm (
+        "Switch synth?", "", "Switch", false, "Cancel", [&] (bool) { ++firstAnswers; }, true);
+    EXPECT_TRUE (view.floatingHidden);
+    editor.showConfirm ("Rescan?", "", "Scan", false, "Cancel", nullptr);
+    EXPECT_FALSE (view.floatingHidden);
+    EXPECT_EQ (firstAnswers, 0);
 }

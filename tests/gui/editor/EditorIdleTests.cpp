@@ -1,6 +1,7 @@
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -53,23 +54,42 @@ double wakeUpsPerSecondWhileShown (juce::Component& window)
 // quieter count kept, as other programs on a busy machine only ever add wake-ups.
 TEST (EditorIdle, TheOpenWindowAtRestWakesNoMoreThanAnEmptyWindow)
 {
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
-    juce::Component empty;
-    empty.setSize (editor.getWidth (), editor.getHeight ());
-
-    double emptyRate = 1.0e9, editorRate = 1.0e9;
-    for (int round = 0; round < 2; ++round)
-    {
-        emptyRate = std::min (emptyRate, wakeUpsPerSecondWhileShown (empty));
-        editorRate = std::min (editorRate, wakeUpsPerSecondWhileShown (editor));
-    }
-    EXPECT_FALSE (editor.getPianoRoll ().isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
-    ::testing::Test::RecordProperty ("editorWakeUpsPerSecond", juce::String (editorRate, 1).toStdString ());
-    ::testing::Test::RecordProperty ("emptyWindowWakeUpsPerSecond", juce::String (emptyRate, 1).toStdString ());
-    std::cout << "wake-ups a second at rest: editor " << editorRate << ", empty window " << emptyRate << "\n";
     // At rest the editor, its 30 Hz tick included, adds about 10 (16 with the machine busy); one
-    // more 10 Hz timer adds about 20.
-    EXPECT_LT (editorRate - emptyRate, 20.0)
-        << "a timer, animation or worker keeps running at rest: " << editorRate << " against " << emptyRate;
+    // more 10 Hz timer adds about 20. The shown header scope steps every 16 ms for as long as it
+    // is shown, in both measurements alike; what its window adds on the screen beside it is held
+    // to our idle budget of 100 wake-ups a second.
+    struct Case
+    {
+        bool scopeShown;
+        double allowed;
+    };
+    const bool kept = AppSettings::instance ().headerScopeShown;
+    for (const auto& c : {Case{false, 20.0}, Case{true, 100.0}})
+    {
+        AppSettings::instance ().headerScopeShown = c.scopeShown;
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        ASSERT_EQ (editor.getHeader ().getLayout ().showScope, c.scopeShown);
+        juce::Component empty;
+        empty.setSize (editor.getWidth (), editor.getHeight ());
+
+        double emptyRate = 1.0e9, editorRate = 1.0e9;
+        for (int round = 0; round < 2; ++round)
+        {
+            emptyRate = std::min (emptyRate, wakeUpsPerSecondWhileShown (empty));
+            editorRate = std::min (editorRate, wakeUpsPerSecondWhileShown (editor));
+        }
+        EXPECT_FALSE (editor.getPianoRoll ().isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
+        const std::string suffix = c.scopeShown ? "WithScope" : "";
+        ::testing::Test::RecordProperty ("editorWakeUpsPerSecond" + suffix,
+                                         juce::String (editorRate, 1).toStdString ());
+        ::testing::Test::RecordProperty ("emptyWindowWakeUpsPerSecond" + suffix,
+                                         juce::String (emptyRate, 1).toStdString ());
+        std::cout << "wake-ups a second at rest" << (c.scopeShown ? " with the scope shown" : "") << ": editor "
+                  << editorRate << ", empty window " << emptyRate << "\n";
+        EXPECT_LT (editorRate - emptyRate, c.allowed)
+            << "a timer, animation or worker keeps running at rest: " << editorRate << " against " << emptyRate
+            << (c.scopeShown ? " with the scope shown" : "");
+    }
+    AppSettings::instance ().headerScopeShown = kept;
 }

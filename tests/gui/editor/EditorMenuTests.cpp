@@ -525,9 +525,9 @@ TEST (EditorMenus, NewWorkspaceStartsTheLoopTimelineInstrumentAndSketchDataAfres
         processor.sketchDoc.keptHostedPlugin = std::make_shared<const juce::XmlElement> ("HostedPlugin");
     }
     auto& arrangement = processor.getParts ().getArrangement ();
-    const int extra = arrangement.addPattern ("Extra", 8.0).id;
-    arrangement.retirePattern (extra);
-    ASSERT_EQ (arrangement.getRetiredPatternCount (), 1u);
+    arrangement.addPattern ("Extra", 8.0);
+    arrangement.retirePatterns (); // as a load does
+    ASSERT_GE (arrangement.getRetiredPatternCount (), 2u);
     roll.ruler.selection = {true, 2.0, 6.0};
     editor.getTransport ().playStartLength = 640.0; // a take that started with the far note
 

@@ -784,9 +784,9 @@ TEST (EditorScreen, AtTwiceTheScaleInAShortWindowTheOutputModeButtonsShowAndChoo
     EXPECT_TRUE (test::pumpUntil ([&] { return editor.getModeChooser () == nullptr; }, 2000)) << "the click chose";
 }
 
-// At 200 % in the smallest window the synth tab is narrower than "Piano Roll" and its arrow: it
-// still reads "Piano Roll" whole, its last letter a full stroke where an ellipsis would be dots.
-TEST (EditorScreen, AtTwiceTheScaleTheSynthTabReadsPianoRollWhole)
+// At 200 % in the smallest window the synth tab is narrower than "Piano Roll" and its arrow: the
+// text, arrow included, is shortened with an ellipsis in the tab's own letters, never narrowed.
+TEST (EditorScreen, AtTwiceTheScaleTheSynthTabShortensPianoRollWithAnEllipsis)
 {
     test::ScopedSkin dark (0);
     ScopedStandaloneScale scale (200);
@@ -822,8 +822,25 @@ TEST (EditorScreen, AtTwiceTheScaleTheSynthTabReadsPianoRollWhole)
         for (int y = 4; y < picture.getHeight () - 4; ++y)
             if (ink (x, y))
                 columnTop = std::min (columnTop, y), columnBottom = std::max (columnBottom, y);
-    EXPECT_GE (columnBottom - columnTop, (bottom - top) / 2) << "the text ends in dots: an ellipsis";
+    EXPECT_LT (columnBottom - columnTop, (bottom - top) / 2) << "the text ends in a full letter, not an ellipsis";
     EXPECT_GE (rightmost - 8, tab.getWidth () / 2) << "the text spans the tab";
+
+    // Pixel for pixel the chrome and the text with the arrow, centred and cut with an ellipsis.
+    juce::Image expected (juce::Image::ARGB, tab.getWidth (), tab.getHeight (), true);
+    {
+        juce::Graphics g (expected);
+        const auto shape = paintHeaderChrome (g, tab.getWidth (), tab.getHeight (), false);
+        strokeHeaderChrome (g, shape, accent.withAlpha ((juce::uint8) 178), 1.0f);
+        g.setColour (accent);
+        g.setFont (displayFont (15.0f));
+        g.drawText (withArrow, juce::Rectangle<int> (6, 0, tab.getWidth () - 12, tab.getHeight ()),
+                    juce::Justification::centred, true);
+    }
+    int differing = 0;
+    for (int y = 0; y < tab.getHeight (); ++y)
+        for (int x = 0; x < tab.getWidth (); ++x)
+            differing += picture.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_EQ (differing, 0) << "the tab's letters keep their width";
 }
 
 TEST (EditorScreen, TheSynthBrowsersFirstEntryBringsBackTheOwnSynth)

@@ -90,29 +90,15 @@ TEST (MixerPanel, IsPlacedFromTheSavedPositionOnEveryLayout)
 }
 
 // The tick keeps 30 Hz whatever moves or rests (60 Hz while the roll plays), so what starts
-// elsewhere (a host's transport, incoming MIDI, a notice) reaches the screen within a frame; the
-// header's scope rests on its own while its ring stands still.
-TEST (EditorTick, RunsAt30HzAtRestAnd60WhilePlayingAndTheScopeRestsWhileItsRingStandsStill)
+// elsewhere (a host's transport, incoming MIDI, a notice) reaches the screen within a frame.
+TEST (EditorTick, RunsAt30HzAtRestAnd60WhilePlaying)
 {
-    test::ScopedUiScale scale (100);
-    AppSettings::instance ().headerScopeShown = true;
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    editor.setSize (1400, 850);
-    auto& scope = editor.getHeader ().headerScope;
-    ASSERT_TRUE (scope.isFollowingRing ());
     auto interval = [&] { return test::PrivateAccess::timerIntervalOf (editor); };
     EXPECT_EQ (interval (), EditorTick::normalMs);
-    test::pumpUntil ([&] { return ! scope.isFollowingRing (); });
     test::pumpMessages (1200);
     EXPECT_EQ (interval (), EditorTick::normalMs) << "more than a second with nothing moving";
-    EXPECT_FALSE (scope.isFollowingRing ()) << "the scope rests while its ring stands still";
-
-    // Audio comes: the scope follows it again.
-    processor.getParts ().getObservation ().scope.writeIndex = 4096;
-    test::pumpUntil ([&] { return scope.lastRingIndex == 4096; });
-    EXPECT_EQ (scope.lastRingIndex, 4096);
-    EXPECT_TRUE (scope.isFollowingRing ());
 
     // The transport plays: 60 Hz within a tick, 30 Hz again once it stops.
     processor.getTransportAndPreview ().start (0.0);
@@ -216,4 +202,25 @@ TEST (HeaderScope, TheStateLabelTakesItsSuffixOnlyWhenTheSongIsNotThePattern)
         EXPECT_EQ (editor.getHeader ().headerScope.label.endsWith (" ROLL"), c.suffix)
             << c.what << ": " << editor.getHeader ().headerScope.label;
     }
+}
+
+// While shown, the scope follows the capture ring on its 16 ms timer, whether or not the ring
+// moves; only hiding it stops the timer.
+TEST (HeaderScope, FollowsTheRingEvery16MsWhileShownEvenWhileItStandsStill)
+{
+    test::ScopedUiScale scale (100);
+    AppSettings::instance ().headerScopeShown = true;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& scope = editor.getHeader ().headerScope;
+    ASSERT_TRUE (scope.isFollowingRing ());
+    test::pumpMessages (1200);
+    EXPECT_TRUE (scope.isFollowingRing ()) << "the shown scope stopped its timer while the ring stood still";
+    EXPECT_EQ (scope.getTimerIntervalMs (), 16);
+
+    // Audio comes after the long still ring: the scope's next step takes it.
+    processor.getParts ().getObservation ().scope.writeIndex = 4096;
+    test::pumpUntil ([&] { return scope.lastRingIndex == 4096; });
+    EXPECT_EQ (scope.lastRingIndex, 4096);
 }

@@ -1,4 +1,5 @@
 #include "gui/editor/HeaderWidgets.h"
+#include "gui/kit/UiFonts.h"
 #include "gui/kit/VoiceStyle.h"
 #include "processor/EditorHandOver.h"
 #include "processor/Metronome.h"
@@ -542,24 +543,28 @@ TEST (TempoDisplay, TypingAcceptsOnlyTempos)
     EXPECT_EQ (changes, 1);
 }
 
-TEST (TempoDisplay, ItsTextFieldLivesOnlyWhileATempoIsTyped)
+// The one text field serves every typed tempo: hidden between them, shown again for the next.
+TEST (TempoDisplay, ItsTextFieldIsShownForEachTypedTempoAndHiddenBetween)
 {
     test::ScopedUiScale scale (100);
     BpmDisplay display;
     display.setSize (120, 30);
     display.followsProcessor = false;
-    EXPECT_EQ (display.getNumChildComponents (), 0) << "an idle display keeps no text editor, which polls the mouse";
+    auto* field = &display.getTextField ();
     display.startEditing ();
     ASSERT_TRUE (display.isEditing ());
-    EXPECT_EQ (display.getNumChildComponents (), 1);
+    EXPECT_TRUE (field->isVisible ());
     display.getTextField ().setText ("90", false);
     display.finishEditing (true);
     EXPECT_EQ (display.ownBpm, 90.0);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
-    EXPECT_EQ (display.getNumChildComponents (), 0) << "the field goes with the typing";
+    EXPECT_EQ (display.getNumChildComponents (), 1);
+    EXPECT_EQ (display.getChildComponent (0), field) << "the same field, kept";
+    EXPECT_FALSE (field->isVisible ());
     display.startEditing ();
-    EXPECT_EQ (display.getTextField ().getText (), "90") << "a new field for the next tempo";
+    EXPECT_EQ (display.getTextField ().getText (), "90") << "the next tempo starts from the shown one";
     display.finishEditing (false);
+    EXPECT_FALSE (display.isEditing ());
 }
 
 TEST (TempoDisplay, TappingAveragesTheLastNineTapsAndRestartsAfterAPause)
@@ -726,7 +731,9 @@ TEST (MetronomePopup, PaintsMutedNoAudioAndTheHundredPercentMark)
     }
 }
 
-TEST (MetronomePopup, MidiNoteSectionTextIsReadableOnTheDarkCallOut)
+// The MIDI note section's "Note" and "Ch" labels and its two explanation lines are in the muted
+// text colour, as its heading is.
+TEST (MetronomePopup, TheNoteRowLabelsAndExplanationLinesAreInTheMutedColour)
 {
     test::ScopedUiScale scale (100);
     test::ScopedSkin skin (0);
@@ -740,8 +747,8 @@ TEST (MetronomePopup, MidiNoteSectionTextIsReadableOnTheDarkCallOut)
                     best = juce::jmax (best, p.getBrightness ());
         return best;
     };
-    const float faint = VoiceStyle::textMutedColour ().getBrightness ();
-    const float readable = VoiceStyle::textSecondaryColour ().getBrightness ();
+    const float muted = VoiceStyle::textMutedColour ().getBrightness ();
+    ASSERT_GT (VoiceStyle::textSecondaryColour ().getBrightness () - muted, 0.25f) << "the two colours tell apart";
     for (bool fx : {false, true})
     {
         MetronomeVolumePopup popup (1.0f, 0, {10, 37}, fx);
@@ -749,10 +756,9 @@ TEST (MetronomePopup, MidiNoteSectionTextIsReadableOnTheDarkCallOut)
         test::writePng (image, fx ? "metronome-popup-lines-fx" : "metronome-popup-lines");
         // The two explanation lines sit 45 px below the section's top, 22 px tall; the labels 22 px above them.
         const int top = juce::roundToInt (popup.audioSectionHeight ()) + 45;
-        EXPECT_NEAR (brightest (image.getClippedImage ({0, top, image.getWidth (), 22})), readable, 0.05f) << fx;
-        EXPECT_NEAR (brightest (image.getClippedImage ({0, top - 22, 30, 18})), readable, 0.05f)
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top, image.getWidth (), 22})), muted, 0.05f) << fx;
+        EXPECT_NEAR (brightest (image.getClippedImage ({0, top - 22, 30, 18})), muted, 0.05f)
             << fx << " the Note label";
-        EXPECT_GT (readable - faint, 0.25f);
     }
 }
 
@@ -1188,4 +1194,49 @@ TEST (WindowGripDrag, DraggingTheCornerGripResizesTheWindowAndItsReleaseAppliesW
     EXPECT_EQ (editor.getWidth (), 970);
     EXPECT_EQ (editor.getHeight (), 640);
     flush.throttles = nullptr;
+}
+
+// A synth name too long for the tab is shortened with an ellipsis in the tab's own font, with
+// the two spaces and the triangle as part of the text the ellipsis may cut.
+TEST (HeaderButtons, ALongSynthNameEndsInAnEllipsisWithinItsFullText)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    // The tab as its name, two spaces and the triangle, centred and shortened with an ellipsis.
+    const auto differingPixels = [] (const juce::String& name)
+    {
+        SynthTabButton tab;
+        tab.setSize (96, 28);
+        tab.setText (name);
+        const auto painted = paintAt (tab);
+        juce::Image expected (juce::Image::ARGB, 96, 28, true);
+        {
+            juce::Graphics g (expected);
+            const auto accent = Theme::get ().accent ();
+            const auto shape = paintHeaderChrome (g, 96, 28, false);
+            strokeHeaderChrome (g, shape, accent.withAlpha ((juce::uint8) 178), 1.0f);
+            g.setColour (accent);
+            g.setFont (displayFont (15.0f));
+            g.drawText (name + juce::String::fromUTF8 ("  \xe2\x96\xbe"), juce::Rectangle<int> (6, 0, 84, 28),
+                        juce::Justification::centred, true);
+        }
+        int differing = 0;
+        for (int y = 0; y < 28; ++y)
+            for (int x = 0; x < 96; ++x)
+                differing += painted.getPixelAt (x, y) != expected.getPixelAt (x, y) ? 1 : 0;
+        return differing;
+    };
+    ASSERT_EQ (differingPixels ("SYNTH"), 0) << "a name that fits";
+    EXPECT_EQ (differingPixels ("Surge XT Synthesizer Deluxe"), 0)
+        << "the tab's text is not its name and arrow shortened with an ellipsis";
+}
+
+// The tempo display's text field is its child for its whole life, hidden until a tempo is typed.
+TEST (TempoDisplay, ItsTextFieldIsAHiddenChildFromTheStart)
+{
+    BpmDisplay display;
+    ASSERT_EQ (display.getNumChildComponents (), 1) << "no text field until a tempo is typed";
+    auto* field = dynamic_cast<juce::TextEditor*> (display.getChildComponent (0));
+    ASSERT_NE (field, nullptr);
+    EXPECT_FALSE (field->isVisible ());
 }

@@ -209,12 +209,12 @@ TEST (PlaylistView, MenusEnableOnlyWhatIsSafe)
     f.a->bindSequence (live);
     EXPECT_FALSE (enabled (v.buildPatternMenu (f.a->id), 3)) << "the live pattern";
 
-    // Delete retires the pattern; a result for a pattern gone meanwhile does nothing.
+    // Delete destroys the pattern; a result for a pattern gone meanwhile does nothing.
     auto& spare = f.arrangement.addPattern ("Spare", 4.0);
     const int spareId = spare.id;
     v.handlePatternResult (spareId, 3);
     EXPECT_EQ (f.arrangement.findPattern (spareId), nullptr);
-    EXPECT_EQ (f.arrangement.getRetiredPatternCount (), 1u);
+    EXPECT_EQ (f.arrangement.getRetiredPatternCount (), 0u);
     const int reports = f.patternChanges;
     v.handlePatternResult (spareId, 2);
     EXPECT_EQ (f.patternChanges, reports);
@@ -306,4 +306,16 @@ TEST (PlaylistView, PreviewsRepeatByTheLoopCountAndReadNotesOncePerVersion)
         v.getOpenPatternId = [&f] { return f.a->id; };
         test::writePng (paintView (v), skinIndex == 0 ? "playlist-dark" : "playlist-light");
     }
+}
+
+// Delete in a pattern's menu destroys the pattern with its sequence at once; nothing of it is
+// kept for a later purge.
+TEST (PlaylistView, DeletingAPatternFromItsMenuDestroysItAtOnce)
+{
+    Fixture f;
+    const int id = f.arrangement.addPattern ("Spare", 4.0).id;
+    paintView (f.view);
+    f.view.handlePatternResult (id, 3);
+    EXPECT_EQ (f.arrangement.findPattern (id), nullptr);
+    EXPECT_EQ (f.arrangement.getRetiredPatternCount (), 0u) << "the deleted pattern is still alive, retired";
 }

@@ -150,27 +150,35 @@ TEST (ConfirmDialog, PaintsTitleAndDestructiveButtonOnBothSkins)
     }
 }
 
-TEST (ConfirmDialog, ClosingTheParentCancelsOnce)
+// A parent that closes under an open question does not answer it: the dialog still answers once,
+// by its own keys, for as long as its owner keeps it.
+TEST (ConfirmDialog, ClosingTheParentGivesNoAnswer)
 {
-    {
-        auto parent = std::make_unique<juce::Component> ();
-        auto d = dialog ();
-        Answers a;
-        a.attach (*d);
-        parent->addAndMakeVisible (*d);
-        parent.reset ();
-        d->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-        ASSERT_EQ (a.given, std::vector<bool> ({false}));
-    }
-    {
-        juce::Component parent;
-        auto d = dialog ();
-        Answers a;
-        a.attach (*d);
-        parent.addAndMakeVisible (*d);
-        parent.removeChildComponent (d.get ());
-        parent.addAndMakeVisible (*d);
-        parent.removeChildComponent (d.get ());
-        ASSERT_EQ (a.given, std::vector<bool> ({false}));
-    }
+    auto parent = std::make_unique<juce::Component> ();
+    auto d = dialog ();
+    Answers a;
+    a.attach (*d);
+    parent->addAndMakeVisible (*d);
+    parent.reset ();
+    EXPECT_TRUE (a.given.empty ()) << "the parent's closing answered it";
+    d->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    d->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_EQ (a.given, std::vector<bool> ({false}));
+}
+
+// Only its buttons, Return, Escape and a click outside the card answer: an owner that takes the
+// question away (a newer one replaces it) hears nothing from it, and it still answers once later.
+TEST (ConfirmDialog, ADialogItsOwnerTakesAwayGivesNoAnswerOfItsOwn)
+{
+    juce::Component parent;
+    auto d = dialog ();
+    Answers a;
+    a.attach (*d);
+    parent.addAndMakeVisible (*d);
+    parent.removeChildComponent (d.get ());
+    parent.addAndMakeVisible (*d);
+    parent.removeChildComponent (d.get ());
+    EXPECT_TRUE (a.given.empty ()) << "taking the dialog away answered it";
+    d->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_EQ (a.given, std::vector<bool> ({true}));
 }
