@@ -1093,6 +1093,35 @@ TEST_F (PipelineFixture, TheStampPaletteLiesUnderTheBypassBannerDrawnAfterIt)
     roll.setHost (nullptr);
 }
 
+// A modal opened and closed over the Stamp tool leaves the palette painted in its place: the
+// bypass banner drawn after it still dims it.
+TEST_F (PipelineFixture, AfterAModalClosesTheStampPaletteStillLiesUnderTheBypassBanner)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    roll.setTool (5, 0);
+    paintOnce ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_TRUE (palette->isVisible ());
+    roll.panels.preferencesOpen = true;
+    paintOnce ();
+    roll.panels.preferencesOpen = false;
+    paintOnce ();
+    ASSERT_TRUE (palette->isVisible ());
+    EXPECT_EQ (palette->getAlpha (), 0.0f) << "the roll's stage paints it, not its own turn as a child";
+    const auto area = palette->getBoundsInParent ()
+                          .getIntersection (roll.getGeometry ().noteArea ().getSmallestIntegerContainer ())
+                          .reduced (4);
+    ASSERT_FALSE (area.isEmpty ());
+    const float before = brightestIn (roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f), area);
+    ASSERT_GT (before, 0.6f);
+    host.bypassed = true;
+    const float after = brightestIn (roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f), area);
+    EXPECT_LT (after, 0.35f) << "the palette's lightest pixel under the banner after a modal closed is " << after;
+    roll.setHost (nullptr);
+}
+
 // The benchmark's own paint into its image counts as a paint, but neither as a full frame nor in
 // the full frames' average: one whole-roll paint is one full frame.
 TEST_F (PipelineFixture, TheBenchmarksOwnPaintAddsNoFullFrame)
