@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace
@@ -153,4 +155,23 @@ TEST (RollIconArt, TheCameraIconHasAWhiteBodyAndALensInTheSecondAccent)
     EXPECT_NEAR (lens.getBlue (), accent2.getBlue (), 8);
     const auto body = image.getPixelAt (5, 21); // inside the body (3, 9, 22, 15), left of the lens
     EXPECT_EQ (body.getARGB (), 0xffffffffu) << "the body is white";
+}
+
+// The picture cursors of the tools other than the Pencil and the Brush point from one of the
+// picture cursors' own hotspots: (4, 4), (3, 0), (2, 4), the 49 x 55 picture's (12, 3), or (10, 8).
+TEST (RollIconArt, EveryPictureCursorPointsFromOneOfThePictureHotspots)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& theme = Theme::get ();
+    theme.setSkinIndex (0);
+    RollIconArt art;
+    art.build (theme);
+    const juce::Point<int> given[] = {{4, 4}, {3, 0}, {2, 4}, {12, 3}, {10, 8}};
+    for (const int tool :
+         {RollIconArt::point, RollIconArt::select, RollIconArt::cut, RollIconArt::stamp, RollIconArt::perform})
+    {
+        const auto spot = art.cursorHotSpot (tool);
+        EXPECT_NE (std::find (std::begin (given), std::end (given), spot), std::end (given))
+            << "tool " << tool << " points from " << spot.toString ();
+    }
 }
