@@ -13,10 +13,12 @@
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "tools/expression/LfoOtherPreviews.h"
 
 #include <limits>
+#include <utility>
 
 namespace quirkstave
 {
@@ -309,6 +311,22 @@ int RollLfoWindow::editedNoteId () const noexcept
 int RollLfoWindow::editedLfoIndex () const noexcept
 {
     return editedNoteId () >= 0 ? sessionPtr->editIndex : -1;
+}
+
+void RollLfoWindow::keepDraggedLfo (int noteId, int lfoIndex)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* window = dialog ();
+    NoteData note;
+    if (window == nullptr || noteId < 0 || editedNoteId () != noteId || editedLfoIndex () != lfoIndex
+        || ! ctx.edits.sequence ().getNote (noteId, note) || lfoIndex >= (int) note.LFO.size ())
+        return;
+    const auto& lfo = note.LFO[(size_t) lfoIndex];
+    // Loading the settings renders a preview, which would replace the points the drag stored.
+    auto preview = std::exchange (window->onPreview, nullptr);
+    window->loadFromLfo (lfo);
+    window->onPreview = std::move (preview);
+    sessionPtr->previewPoints = lfo.GP;
 }
 
 bool RollLfoWindow::mapLiveOntoBase (PitchCurve& base, bool& changed, double tolerance) const

@@ -58,6 +58,11 @@ public:
         after the span still pair up with the note's. */
     void appendToEditRange (int noteId, const PitchPoint& point);
 
+    /** A depth drag in the roll stored the edited LFO's depth and points itself: the window shows
+        the LFO's settings and keeps those points as its preview, rendering nothing. Nothing unless
+        the window edits that LFO of that note. */
+    void keepDraggedLfo (int noteId, int lfoIndex);
+
     /** Cancels whatever the window edits and closes it. */
     void cancel ();
 

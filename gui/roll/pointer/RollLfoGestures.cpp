@@ -884,8 +884,26 @@ void RollLfoGestures::dragBody (const NoteData& note, juce::Point<float> p, juce
     double k = juce::jlimit (0.02, 8.0, (dy + e) / e);
     if (depth > 1.0e-6)
         k = juce::jlimit (0.02, 8.0, pullToWholeSemitone (depth * k) / depth);
-    sequence.setPitchLfoDepth (note.id, body.index, juce::jmax (0.01, k * depth));
-    refresh (note.id);
+    const double deeper = juce::jmax (0.01, k * depth);
+    if (! editedInWindow (note.id, body.index))
+    {
+        sequence.setPitchLfoDepth (note.id, body.index, deeper);
+        refresh (note.id);
+        return;
+    }
+    // The open window previews this LFO: the points it showed at the press move away from its
+    // base by the same factor, and it keeps them rather than rendering its own.
+    LfoBaseFunction base = lfoWindow.dialog ()->basePitchAt;
+    if (! base)
+        base = [points = body.points] (double t) { return evaluatePitchCurve (points, t); };
+    {
+        NoteSequence::BatchScope batch (sequence);
+        sequence.setPitchLfoDepth (note.id, body.index, deeper);
+        sequence.setPitchLfoRenderedPoints (note.id, body.index, scaledAwayFromBase (body.lfo.GP, base, k));
+    }
+    lfoWindow.keepDraggedLfo (note.id, body.index);
+    ctx.edits.syncFromModel ();
+    ctx.surface.repaint ();
 }
 
 //============================================================================== release
