@@ -1177,6 +1177,20 @@ TEST (RollRealWindow, TheStampPaletteDimsUnderTheBypassBannerOnTheScreen)
         const float after = bright ("stamp-palette-bypassed");
         EXPECT_LT (after, 0.35f) << "the palette's lightest pixel on the screen under the banner";
         host.bypassed = false;
+
+        // Once a modal has been open over it (the shortcuts overlay, from its key), the same.
+        ASSERT_TRUE (screen.focus (roll));
+        ASSERT_TRUE (screen.key ("slash"));
+        screen.turn (250);
+        ASSERT_TRUE (roll.panels.shortcutsOverlayOpen) << "the key opens the overlay";
+        ASSERT_TRUE (screen.key ("Escape"));
+        screen.turn (250);
+        ASSERT_FALSE (roll.panels.shortcutsOverlayOpen) << "Escape closes it";
+        ASSERT_GT (bright ("stamp-palette-after-modal"), 0.6f) << "the palette shows again";
+        host.bypassed = true;
+        const float afterModal = bright ("stamp-palette-bypassed-after-modal");
+        EXPECT_LT (afterModal, 0.35f) << "under the banner after a modal closed";
+        host.bypassed = false;
     }
     roll.setHost (nullptr);
 }
