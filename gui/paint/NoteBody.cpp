@@ -648,7 +648,8 @@ void RollPainter::paintNoteBody (juce::Graphics& g, const NoteData& note, juce::
             juce::ColourGradient grad (at (c1, u), b.getX (), b.getY (), at (c2, u), b.getX (),
                                        b.getY () + b.getHeight (), false);
             addThemeGradientStops (
-                grad, note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern), u);
+                grad, note.hasCustomColours ? note.colStops : RollTheme::themeGradientForNotes (editingTriggerPattern),
+                u);
             g.setGradientFill (grad);
         }
         g.fillRoundedRectangle (b, bodyCorner);
@@ -769,7 +770,8 @@ void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& n
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::themeNoteBottomColour ();
-    const auto& stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    const auto& stops =
+        note.hasCustomColours ? note.colStops : RollTheme::themeGradientForNotes (editingTriggerPattern);
     bool opaque = inside && ! selected && ! solidCustom && u >= 0.999f && c1.isOpaque () && c2.isOpaque ();
     for (const auto& stop : stops)
         opaque = opaque && juce::Colour (stop.colour).isOpaque ();

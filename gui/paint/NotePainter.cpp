@@ -224,7 +224,7 @@ void RollPainter::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juc
     juce::ColourGradient grad (c1.withMultipliedAlpha (u), box.getX (), box.getY (), c2.withMultipliedAlpha (u),
                                box.getX (), juce::jmax (box.getBottom (), box.getY () + 1.0f), false);
     addThemeGradientStops (
-        grad, note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern), u);
+        grad, note.hasCustomColours ? note.colStops : RollTheme::themeGradientForNotes (editingTriggerPattern), u);
     g.setGradientFill (grad);
     g.fillPath (shape);
 }

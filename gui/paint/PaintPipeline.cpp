@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "gui/paint/DimmingGraphicsContext.h"
 #include "gui/paint/RollPainter.h"
+#include "gui/paint/RollTheme.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ void RollPainter::paintLoopDim (juce::Graphics& g)
         for (const auto& area : loopDimAreas)
             areas.add (area);
         g.reduceClipRegion (areas);
-        const auto background = Theme::get ().background ();
+        const auto background = RollTheme::themeBackgroundColour ();
         DimmingGraphicsContext dimming (g.getInternalContext (), DimmingGraphicsContext::loopDimFactor);
         {
             juce::Graphics dimmed (dimming);

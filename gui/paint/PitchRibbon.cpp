@@ -27,7 +27,7 @@ namespace
 // every frame, on the painting threads too.
 const std::vector<ColourStop>& stopsFor (const NoteData& note, bool triggerPattern)
 {
-    return note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (triggerPattern);
+    return note.hasCustomColours ? note.colStops : RollTheme::themeGradientForNotes (triggerPattern);
 }
 } // namespace
 
@@ -719,7 +719,7 @@ void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselected
                     {
                         e.reach = NoteShapes::ribbonReach (shape, canvas.scale);
                         if (s.defaultStopsRun != run && ! n.hasCustomColours)
-                            s.defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern),
+                            s.defaultStops = RollTheme::themeGradientForNotes (roll.editingTriggerPattern),
                             s.defaultStopsRun = run;
                         const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : s.defaultStops;
                         if (roll.shapes.ribbonBodyOpaque (n, selected, roll.shapes.noteAlpha (n), plan.thick,

@@ -22,16 +22,26 @@ juce::Colour RollTheme::themeNoteBottomColour ()
     return skinNoteColour ();
 }
 
+juce::Colour RollTheme::themeNoteHighlightColour ()
+{
+    return brighterBy (skinNoteColour (), 0.5f).withAlpha (0.95f);
+}
+
 juce::Colour RollTheme::selectedNoteColour (const NoteData& note)
 {
     return note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
-                                 : brighterBy (skinNoteColour (), 0.5f).withAlpha (0.95f);
+                                 : themeNoteHighlightColour ();
 }
 
-const std::vector<ColourStop>& RollTheme::gradientForNotes (bool triggerPattern)
+const std::vector<ColourStop>& RollTheme::themeGradientForNotes (bool triggerPattern)
 {
     static const std::vector<ColourStop> none;
     return triggerPattern ? none : Theme::get ().currentSkin ().drawnNoteStops ();
+}
+
+juce::Colour RollTheme::themeBackgroundColour ()
+{
+    return Theme::get ().background ();
 }
 
 void addThemeGradientStops (juce::ColourGradient& gradient, const std::vector<ColourStop>& stops, float opacity)

@@ -21,13 +21,18 @@ struct RollTheme
     static juce::Colour skinNoteColour ();
     /** The second colour of theme note gradients: the skin's note colour. */
     static juce::Colour themeNoteBottomColour ();
-    /** A selected note's fill before its alpha: its own colour towards white, else the skin's
-        note colour brightened by 0.5 at alpha 0.95. */
+    /** The highlight tone of notes without their own colour: the skin's note colour brightened by
+        0.5 at alpha 0.95. */
+    static juce::Colour themeNoteHighlightColour ();
+    /** A selected note's fill before its alpha: its own colour towards white, else the theme's
+        highlight tone. */
     static juce::Colour selectedNoteColour (const NoteData& note);
     /** The skin's note gradient when it has three stops or more, else (and while a trigger
         pattern is open) an empty list. A reference into the current skin, valid until the theme
         next changes, so that painting a note allocates nothing. */
-    static const std::vector<ColourStop>& gradientForNotes (bool triggerPattern);
+    static const std::vector<ColourStop>& themeGradientForNotes (bool triggerPattern);
+    /** What the roll is filled with before anything is drawn: the skin's background. */
+    static juce::Colour themeBackgroundColour ();
 };
 
 /** Adds every stop but the first and last, positions clamped to 0.001..0.999, alpha multiplied by

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "gui/kit/VoiceStyle.h"
 #include "gui/paint/GridShades.h"
+#include "gui/paint/RollTheme.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/RollEdgeControls.h"
 #include "gui/roll/RollPointRatios.h"
@@ -709,7 +710,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     geometry.clampZoomX ();
     refreshView ();
 
-    painter.fillBackground (g, Theme::get ().background ());
+    painter.fillBackground (g, RollTheme::themeBackgroundColour ());
     painter.markPaintStage ("prep: fillAll(background)");
 
     // Follow camera.

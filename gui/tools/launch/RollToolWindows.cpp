@@ -102,7 +102,7 @@ void RollToolWindows::keepUnderModals (bool modalOpen)
         for (auto& veiled : veiledUnderModal)
             if (veiled.panel != nullptr)
             {
-                veiled.panel->setAlpha (1.0f);
+                veiled.panel->setAlpha (veiled.alpha);
                 veiled.panel->setInterceptsMouseClicks (veiled.clicks, veiled.childClicks);
             }
         veiledUnderModal.clear ();
@@ -130,7 +130,9 @@ void RollToolWindows::keepUnderModals (bool modalOpen)
         if (std::none_of (veiledUnderModal.begin (), veiledUnderModal.end (),
                           [child] (const Veiled& v) { return v.panel == child; }))
         {
-            Veiled veiled{child};
+            // The roll paints some of them among its stages, see-through in their own turn: they
+            // come back as they were, not opaque.
+            Veiled veiled{child, child->getAlpha ()};
             child->getInterceptsMouseClicks (veiled.clicks, veiled.childClicks);
             veiledUnderModal.push_back (std::move (veiled));
         }

@@ -202,10 +202,11 @@ private:
     // The tool windows a modal hid; one closed meanwhile has left the roll and stays hidden.
     std::vector<juce::Component::SafePointer<juce::Component>> hiddenUnderModal;
     /** A panel that closes by hiding, made see-through and deaf to the pointer under a modal, with
-        the pointer flags it had. */
+        the opacity and pointer flags it had. */
     struct Veiled
     {
         juce::Component::SafePointer<juce::Component> panel;
+        float alpha = 1.0f;
         bool clicks = true, childClicks = true;
     };
     std::vector<Veiled> veiledUnderModal;

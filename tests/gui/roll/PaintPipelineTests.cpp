@@ -1093,6 +1093,35 @@ TEST_F (PipelineFixture, TheStampPaletteLiesUnderTheBypassBannerDrawnAfterIt)
     roll.setHost (nullptr);
 }
 
+// A modal opened and closed over the Stamp tool leaves the palette painted in its place: the
+// bypass banner drawn after it still dims it.
+TEST_F (PipelineFixture, AfterAModalClosesTheStampPaletteStillLiesUnderTheBypassBanner)
+{
+    test::FakeRollHost host;
+    roll.setHost (&host);
+    roll.setTool (5, 0);
+    paintOnce ();
+    auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    ASSERT_TRUE (palette->isVisible ());
+    roll.panels.preferencesOpen = true;
+    paintOnce ();
+    roll.panels.preferencesOpen = false;
+    paintOnce ();
+    ASSERT_TRUE (palette->isVisible ());
+    EXPECT_EQ (palette->getAlpha (), 0.0f) << "the roll's stage paints it, not its own turn as a child";
+    const auto area = palette->getBoundsInParent ()
+                          .getIntersection (roll.getGeometry ().noteArea ().getSmallestIntegerContainer ())
+                          .reduced (4);
+    ASSERT_FALSE (area.isEmpty ());
+    const float before = brightestIn (roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f), area);
+    ASSERT_GT (before, 0.6f);
+    host.bypassed = true;
+    const float after = brightestIn (roll.createComponentSnapshot (roll.getLocalBounds (), true, 1.0f), area);
+    EXPECT_LT (after, 0.35f) << "the palette's lightest pixel under the banner after a modal closed is " << after;
+    roll.setHost (nullptr);
+}
+
 // The benchmark's own paint into its image counts as a paint, but neither as a full frame nor in
 // the full frames' average: one whole-roll paint is one full frame.
 TEST_F (PipelineFixture, TheBenchmarksOwnPaintAddsNoFullFrame)
@@ -1147,6 +1176,20 @@ TEST (RollRealWindow, TheStampPaletteDimsUnderTheBypassBannerOnTheScreen)
         host.bypassed = true;
         const float after = bright ("stamp-palette-bypassed");
         EXPECT_LT (after, 0.35f) << "the palette's lightest pixel on the screen under the banner";
+        host.bypassed = false;
+
+        // Once a modal has been open over it (the shortcuts overlay, from its key), the same.
+        ASSERT_TRUE (screen.focus (roll));
+        ASSERT_TRUE (screen.key ("slash"));
+        screen.turn (250);
+        ASSERT_TRUE (roll.panels.shortcutsOverlayOpen) << "the key opens the overlay";
+        ASSERT_TRUE (screen.key ("Escape"));
+        screen.turn (250);
+        ASSERT_FALSE (roll.panels.shortcutsOverlayOpen) << "Escape closes it";
+        ASSERT_GT (bright ("stamp-palette-after-modal"), 0.6f) << "the palette shows again";
+        host.bypassed = true;
+        const float afterModal = bright ("stamp-palette-bypassed-after-modal");
+        EXPECT_LT (afterModal, 0.35f) << "under the banner after a modal closed";
         host.bypassed = false;
     }
     roll.setHost (nullptr);

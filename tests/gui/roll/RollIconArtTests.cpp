@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 
 namespace
@@ -153,4 +155,59 @@ TEST (RollIconArt, TheCameraIconHasAWhiteBodyAndALensInTheSecondAccent)
     EXPECT_NEAR (lens.getBlue (), accent2.getBlue (), 8);
     const auto body = image.getPixelAt (5, 21); // inside the body (3, 9, 22, 15), left of the lens
     EXPECT_EQ (body.getARGB (), 0xffffffffu) << "the body is white";
+}
+
+// The picture cursors of the tools other than the Pencil and the Brush point from one of the
+// picture cursors' own hotspots: (4, 4), (3, 0), (2, 4), the 49 x 55 picture's (12, 3), or (10, 8).
+TEST (RollIconArt, EveryPictureCursorPointsFromOneOfThePictureHotspots)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& theme = Theme::get ();
+    theme.setSkinIndex (0);
+    RollIconArt art;
+    art.build (theme);
+    const juce::Point<int> given[] = {{4, 4}, {3, 0}, {2, 4}, {12, 3}, {10, 8}};
+    for (const int tool :
+         {RollIconArt::point, RollIconArt::select, RollIconArt::cut, RollIconArt::stamp, RollIconArt::perform})
+    {
+        const auto spot = art.cursorHotSpot (tool);
+        EXPECT_NE (std::find (std::begin (given), std::end (given), spot), std::end (given))
+            << "tool " << tool << " points from " << spot.toString ();
+    }
+}
+
+// Each of those pictures has its tip on the hot spot: the picture covers the hot spot's pixel and
+// reaches no further than its dark rim beyond it in the way it points.
+TEST (RollIconArt, EveryPictureCursorsTipSitsOnItsHotSpot)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& theme = Theme::get ();
+    theme.setSkinIndex (0);
+    RollIconArt art;
+    art.build (theme);
+    constexpr float rim = 5.0f; // the rim's half width, 2.25 units at 2 pixels a unit, and a little
+    const juce::Point<float> ways[] = {
+        {0, -1},           {-1, 0}, {1, 0}, {0, 1}, {-0.7071f, -0.7071f}, {0.7071f, -0.7071f}, {-0.7071f, 0.7071f},
+        {0.7071f, 0.7071f}};
+    for (const int tool :
+         {RollIconArt::point, RollIconArt::select, RollIconArt::cut, RollIconArt::stamp, RollIconArt::perform})
+    {
+        const auto picture = art.cursorImage (tool);
+        writePng (picture, "roll-tool-cursor-" + juce::String (tool));
+        const auto hot = art.cursorHotSpot (tool) * RollIconArt::cursorImageScale;
+        const juce::Point<int> pixel (std::min (hot.x, picture.getWidth () - 1),
+                                      std::min (hot.y, picture.getHeight () - 1));
+        EXPECT_GT (picture.getPixelAt (pixel.x, pixel.y).getAlpha (), 128) << "tool " << tool << " at its hot spot";
+        bool tip = false;
+        for (const auto way : ways)
+        {
+            float furthest = -1.0e9f;
+            for (int y = 0; y < picture.getHeight (); ++y)
+                for (int x = 0; x < picture.getWidth (); ++x)
+                    if (picture.getPixelAt (x, y).getAlpha () > 128)
+                        furthest = std::max (furthest, way.getDotProduct ({x + 0.5f, y + 0.5f}));
+            tip |= furthest - way.getDotProduct (hot.toFloat ()) <= rim;
+        }
+        EXPECT_TRUE (tip) << "tool " << tool << ": the picture reaches beyond " << hot.toString () << " every way";
+    }
 }

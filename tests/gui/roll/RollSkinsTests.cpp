@@ -42,6 +42,13 @@ TEST_F (RollSkins, EverySkinPaintsItsBackgroundAndNoteColours)
         EXPECT_EQ (image.getPixelAt ((int) g.beatToX (1.25), y), rowShade (0, base, skin.isLight ())) << skin.name;
         EXPECT_EQ (RollTheme::noteColour (false), skin.noteBaseColour ()) << skin.name;
         EXPECT_EQ (RollTheme::themeNoteBottomColour (), juce::Colour (skin.noteDefault)) << skin.name;
+        // The highlight tone: each channel 255 - (255 - c) x 0.6666667, truncated, at alpha 242.
+        const auto note = skin.noteColour ();
+        const auto lift = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (255.0f - (float) c) * 0.6666667f); };
+        EXPECT_EQ (RollTheme::themeNoteHighlightColour (), juce::Colour (lift (note.getRed ()), lift (note.getGreen ()),
+                                                                         lift (note.getBlue ()), (juce::uint8) 242))
+            << skin.name;
+        EXPECT_EQ (RollTheme::themeBackgroundColour (), juce::Colour (skin.background)) << skin.name;
     }
 }
 
@@ -75,10 +82,10 @@ TEST_F (RollSkins, ACustomNoteGradientReachesThePainterWithoutCopies)
     const auto saved = theme.toXml ();
     theme.setCustomNoteStops ({{0.0f, 0xffff0000}, {0.5f, 0xff00ff00}, {1.0f, 0xff0000ff}});
     theme.setSkinIndex (12);
-    const auto& stops = RollTheme::gradientForNotes (false);
+    const auto& stops = RollTheme::themeGradientForNotes (false);
     EXPECT_EQ (stops.size (), 3u);
     EXPECT_EQ (&stops, &theme.customSkin ().noteStops);
-    EXPECT_TRUE (RollTheme::gradientForNotes (true).empty ()) << "none while a trigger pattern is open";
+    EXPECT_TRUE (RollTheme::themeGradientForNotes (true).empty ()) << "none while a trigger pattern is open";
     EXPECT_EQ (RollTheme::noteColour (false), juce::Colour (0xffff0000));
     theme.fromXml (*saved);
 }
