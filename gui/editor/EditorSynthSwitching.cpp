@@ -209,6 +209,8 @@ void EditorSynthLoads::returnToBuiltInSynth ()
     mappingStrip.refreshParameters ();
     window.getHeader ().synthTabButton.setText ("Piano Roll"); // and repaints it
     mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
+    window.builtInPageShowing = true;
+    window.setActiveTab (window.getActiveTab ()); // the synth view now shows the built-in page
     window.repaint ();
 }
 
@@ -226,6 +228,7 @@ void EditorSynthLoads::handlePluginCrash (const juce::String& pluginName)
         // The synth view showed the crashed plug-in: the built-in synth's page takes its place.
         hostedView.setVisible (false);
         synthShell.showSynthTab ();
+        window.builtInPageShowing = true;
         synthShell.setBounds (hostedView.getBounds ());
         synthShell.setVisible (true);
         window.placeSynthControls ();
@@ -253,6 +256,7 @@ void EditorSynthLoads::confirmSwitchSynth ()
             loads.unloadHostedSynth ();
             loads.processor.setInstrumentMode (InstrumentMode::hostedPlugin);
             e->showHostedSynthView ();
+            e->builtInPageShowing = false;
             e->placeSynthControls ();
             loads.hostedView.setVisible (! loads.roll.isVisible ());
             loads.mappingStrip.setSynthInfo ({}, {}, 0);

@@ -19,7 +19,7 @@ TEST (ConfirmDialog, TheEditorsSlotAnswersOnceAndDeletesLater)
     auto& first = editor.showConfirm ("Switch synth?", "The current one is unloaded.", "Switch", false, "Cancel",
                                       [&] (bool v) { ++answers, last = v; });
     EXPECT_EQ (first.getBounds (), editor.getLocalBounds ());
-    EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery ()) << "the processor sees a modal";
+    EXPECT_TRUE (editor.isModalOverlayShowing ()) << "the window knows a modal shows";
 
     // Opening a second one replaces the first, which is answered "cancel".
     juce::Component::SafePointer<ConfirmDialog> firstAlive (&first);
@@ -32,7 +32,7 @@ TEST (ConfirmDialog, TheEditorsSlotAnswersOnceAndDeletesLater)
     EXPECT_EQ (answers, 2);
     EXPECT_TRUE (last);
     EXPECT_EQ (editor.getConfirmDialog (), nullptr);
-    EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery ());
+    EXPECT_FALSE (editor.isModalOverlayShowing ());
     test::pumpMessages (30);
     EXPECT_EQ (firstAlive.getComponent (), nullptr) << "deleted asynchronously";
 }
