@@ -684,6 +684,38 @@ TEST (EditorSynthView, TheBuiltInPageShowsOnceAskedForUntilTheBrowserIsAskedFor)
     }
 }
 
+// The built-in synth keeps sounding while a plug-in file loads, from the browser or from its own
+// page; the synth view shows the load meanwhile, and a failed load leaves the synth and its page.
+TEST (EditorSynthView, TheBuiltInSynthPlaysOnWhileAPluginFileLoads)
+{
+    for (const bool fromItsPage : {false, true})
+    {
+        SCOPED_TRACE (fromItsPage ? "from the synth's page" : "from the browser");
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        ASSERT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+        std::vector<juce::String> files;
+        if (fromItsPage)
+            editor.getMenus ().handleSynthMenuResult (50, files);
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+        ASSERT_EQ (editor.getSynthShell ().isVisible (), fromItsPage);
+
+        editor.getSynthLoads ().loadPluginFile (juce::File ("/nonexistent/folder/Cool Synth.vst3"));
+        EXPECT_EQ (editor.getSynthLoads ().getLoadingName (), "Cool Synth");
+        EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the load has not finished";
+        EXPECT_TRUE (processor.usesBuiltInInstrument ());
+        EXPECT_TRUE (editor.getSynthView ().isVisible ()) << "the synth view shows the load";
+        EXPECT_FALSE (editor.getSynthShell ().isVisible ());
+        EXPECT_EQ (editor.getSynthView ().pendingText, "Loading Cool Synth...");
+
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! editor.getSynthLoads ().isLoading (); }, 10000));
+        EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "no plug-in came: the synth plays on";
+        EXPECT_EQ (editor.getSynthShell ().isVisible (), fromItsPage) << "the page shown before the load";
+        EXPECT_NE (editor.getSynthView ().isVisible (), editor.getSynthShell ().isVisible ());
+    }
+}
+
 TEST (EditorSynthView, AReopenedEditorWithAPluginLoadedShowsItsMpeVerdictOnTheSynthView)
 {
     QuirkstaveAudioProcessor processor;
