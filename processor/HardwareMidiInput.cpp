@@ -64,6 +64,18 @@ bool HardwareMidiInput::isPresent (const juce::String& identifier)
     return false;
 }
 
+juce::String HardwareMidiInput::presentIdentifier (const juce::String& nameOrIdentifier)
+{
+    const auto devices = juce::MidiInput::getAvailableDevices ();
+    for (const auto& d : devices)
+        if (d.identifier == nameOrIdentifier)
+            return d.identifier;
+    for (const auto& d : devices)
+        if (d.name == nameOrIdentifier)
+            return d.identifier;
+    return {};
+}
+
 bool HardwareMidiInput::setEnabled (const juce::String& identifier, bool enable, juce::MidiInputCallback& callback)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;

@@ -35,13 +35,16 @@ public:
     /** Opens or closes one device with the callback as its receiver; true when the device is in
         the asked state afterwards (an absent device cannot be opened). Message thread. */
     bool setEnabled (const juce::String& identifier, bool enable, juce::MidiInputCallback& callback);
-    /** The standalone's list, kept without opening anything (its device manager opens them).
-        Message thread. */
+    /** The standalone's list (the devices' names), kept without opening anything: its device
+        manager opens them. Message thread. */
     void setEnabledIds (const juce::StringArray& ids);
     juce::StringArray getEnabledIds () const { return enabled; } // message thread
     void closeAll ();                                            // message thread
 
     static bool isPresent (const juce::String& identifier); // any thread
+    /** The identifier of a present device named so, or given by its identifier (a sketch keeps
+        names; older ones kept identifiers); empty when none is present. Any thread. */
+    static juce::String presentIdentifier (const juce::String& nameOrIdentifier);
 
     /** Milliseconds since the device's last message (or channel message), -1 if none. Any thread. */
     int millisecondsSince (const juce::String& identifier, bool channelMessagesOnly) const;

@@ -75,10 +75,10 @@ void QuirkstaveAudioProcessor::handleIncomingMidiMessage (juce::MidiInput* sourc
     core->hardwareInput->receive (source, message);
 }
 
-void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& ids)
+void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& names)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    core->hardwareInput->setEnabledIds (ids);
+    core->hardwareInput->setEnabledIds (names);
 }
 
 juce::StringArray QuirkstaveAudioProcessor::getOpenMidiInputs () const

@@ -54,8 +54,9 @@ void RestorePart::applyRestoreSteps (const RestoreSteps& steps, int token)
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         processor.setEnabledMidiInputIds (steps.midiInputs);
     else
-        for (const auto& id : steps.midiInputs)
-            processor.setMidiInputEnabled (id, true); // a device that is not present stays closed
+        for (const auto& kept : steps.midiInputs)
+            if (const auto id = HardwareMidiInput::presentIdentifier (kept); id.isNotEmpty ())
+                processor.setMidiInputEnabled (id, true); // a device that is not present stays closed
     processor.core->sketch.midiOutDev = steps.midiOutput;
     if (steps.midiOutput.isNotEmpty () && steps.midiOutput != processor.core->midiBridge->currentOutputId ())
         processor.core->midiBridge->openOutput (steps.midiOutput);
@@ -85,8 +86,8 @@ juce::StringArray RestorePart::midiInputsAfter (const RestoreSteps& steps) const
     if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
         return steps.midiInputs;
     auto ids = processor.core->hardwareInput->getEnabledIds ();
-    for (const auto& id : steps.midiInputs)
-        if (HardwareMidiInput::isPresent (id))
+    for (const auto& kept : steps.midiInputs)
+        if (const auto id = HardwareMidiInput::presentIdentifier (kept); id.isNotEmpty ())
             ids.addIfNotAlreadyThere (id);
     return ids;
 }

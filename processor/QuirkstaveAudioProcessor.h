@@ -163,8 +163,9 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source,
                                     const juce::MidiMessage& message) override; // device thread
     bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
-    void setEnabledMidiInputIds (const juce::StringArray& ids);                 // message thread
-    juce::StringArray getOpenMidiInputs () const;                               // message thread
+    /** The standalone's inputs, by the names the sketch keeps; its device manager opens them. */
+    void setEnabledMidiInputIds (const juce::StringArray& names); // message thread
+    juce::StringArray getOpenMidiInputs () const;                 // message thread
     int millisecondsSinceMidiInput (const juce::String& identifier,
                                     bool channelMessagesOnly = false) const;              // any thread
     int getDroppedInputCount () const noexcept;                                           // any thread

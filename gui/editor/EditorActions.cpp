@@ -191,10 +191,12 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool un
         &BuiltInSynthShell::showSynthTab, &BuiltInSynthShell::showSamplerTab, &BuiltInSynthShell::showSoundFontTab,
         &BuiltInSynthShell::showKitTab};
     (synthShell.*showKind[kind]) ();
+    builtInPageShowing = true;
     if (unloadHosted)
     {
         synthShell.setBounds (hostedView.getBounds ());
         hostedView.setVisible (false);
+        synthShell.setVisible (activeTab == synthView); // the chosen page takes the hosted view's place
         mappingStrip.setVisible (false);
         header.synthTabButton.setText ("Piano Roll");
     }

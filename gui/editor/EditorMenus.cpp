@@ -446,7 +446,10 @@ void EditorMenus::newWorkspace ()
     window.getMappingStrip ().setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
     window.getSynthShell ().showSynthTab ();
     if (! roll.isVisible ())
+    {
+        window.builtInPageShowing = true;
         window.setActiveTab (QuirkstaveAudioProcessorEditor::synthView); // the built-in page now
+    }
 
     p.setSketchPath ({});
     {

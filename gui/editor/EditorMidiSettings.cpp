@@ -186,25 +186,29 @@ void EditorMidiSettings::refreshMidiSettingsDialog ()
     d.echoBlocked = echoes != lastEchoBlockedCount || (d.echoBlocked && echoes > 0);
     lastEchoBlockedCount = echoes;
 
-    juce::StringArray openIds;
+    // The standalone's device manager opens the inputs and the sketch keeps their names; a plug-in
+    // opens its own, by identifier.
+    juce::StringArray open;
+    bool byName = false;
     if (auto* holder = window.isStandaloneWrapper () ? StandaloneHolder::get () : nullptr;
         holder != nullptr && holder->deviceManager != nullptr)
     {
         for (const auto& in : inputs)
             if (holder->deviceManager->isMidiInputDeviceEnabled (in.identifier))
-                openIds.add (in.identifier);
-        p.setEnabledMidiInputIds (openIds);
+                open.add (in.name);
+        p.setEnabledMidiInputIds (open);
+        byName = true;
     }
     else
     {
-        openIds = p.getOpenMidiInputs ();
+        open = p.getOpenMidiInputs ();
     }
     d.enabledInputs.clear ();
     d.channelMessageAgeMs.clearQuick ();
     d.anyMessageAgeMs.clearQuick ();
     for (const auto& in : inputs)
     {
-        if (openIds.contains (in.identifier))
+        if (open.contains (byName ? in.name : in.identifier))
             d.enabledInputs.add (in.name);
         d.channelMessageAgeMs.add (p.millisecondsSinceMidiInput (in.identifier, true));
         d.anyMessageAgeMs.add (p.millisecondsSinceMidiInput (in.identifier, false));

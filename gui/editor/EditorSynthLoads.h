@@ -17,9 +17,8 @@ class QuirkstaveAudioProcessorEditor;
 /** The window's hosted-synth loads: a plug-in file loading in the synth view until the host
     answers, the unloads (back to the built-in synth, to the roll, to the browser, after a crash),
     the browser's per-synth column choice, the MPE verdict on the mapping strip and the
-    once-per-instance Vital offer. It keeps the pending load's name and the instrument that played
-    before it. The window reaches it through getSynthLoads() and its own named forwards. Message
-    thread. */
+    once-per-instance Vital offer. It keeps the pending load's name. The window reaches it through getSynthLoads() and
+   its own named forwards. Message thread. */
 class EditorSynthLoads
 {
 public:
@@ -28,8 +27,9 @@ public:
                       EditorTick& tick, PianoRollEditor& roll);
 
     /** Loads a plug-in file as the hosted synth: the synth view shows it loading (its name is
-        the file's without the extension) until the host's answer; a failure is explained and the
-        instrument that played before plays on. */
+        the file's without the extension) until the host's answer, while the instrument that
+        played before plays on; a finished load hands the sound over to the plug-in, a failure is
+        explained. */
     void loadPluginFile (const juce::File& file);
     /** The host's answer to the load. */
     void finishPluginLoad (int result, const juce::String& message);
@@ -74,7 +74,6 @@ private:
 
     bool loading = false;
     juce::String loadingName;
-    InstrumentMode modeBeforeLoad = InstrumentMode::synth;
     juce::uint32 vitalCheckedGeneration = 0;
 };
 

@@ -41,14 +41,18 @@ void EditorSynthLoads::loadPluginFile (const juce::File& file)
     hostedView.clearPluginEditor ();
     loadingName = pluginLoadingName (file.getFullPathName ());
     loading = true;
-    // The synth view shows the hosted page while the plug-in loads; a failed load gives the
-    // instrument back.
-    modeBeforeLoad = processor.getInstrumentMode ();
-    processor.setInstrumentMode (InstrumentMode::hostedPlugin);
+    // What plays keeps playing until the plug-in is there: the load may take seconds.
     hostedView.pendingText = "Loading " + loadingName + "...";
     hostedView.setBrowserVisible (false);
     hostedView.repaint ();
     window.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    if (synthShell.isVisible ())
+    {
+        // Asked from a built-in page: the load shows in the synth view all the same.
+        window.showHostedSynthView ();
+        hostedView.setVisible (true);
+        window.placeSynthControls ();
+    }
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (&window);
     processor.getParts ().getSynthHost ().loadPluginFromFile (file.getFullPathName (),
                                                               [safe] (int result, const juce::String& message)
@@ -71,8 +75,6 @@ void EditorSynthLoads::finishPluginLoad (int result, const juce::String& message
         return; // a later load or an unload took over
     if (result != SynthHost::loaded)
     {
-        if (! processor.getParts ().getSynthHost ().isPluginLoaded ())
-            processor.setInstrumentMode (modeBeforeLoad);
         // The roll says why; while the synth view shows, it says so once the roll is back.
         if (window.getActiveTab () == QuirkstaveAudioProcessorEditor::pianoRoll)
             roll.showNotice ("Could not load " + name, message, 0.0f);
@@ -81,6 +83,7 @@ void EditorSynthLoads::finishPluginLoad (int result, const juce::String& message
         window.setActiveTab (window.getActiveTab ());
         return;
     }
+    processor.setInstrumentMode (InstrumentMode::hostedPlugin); // the built-in instrument hands over now
     hostedView.hasPluginEditor = true;
     if (hostedView.onCreateEditor)
         if (auto editor = hostedView.onCreateEditor ())
@@ -88,6 +91,8 @@ void EditorSynthLoads::finishPluginLoad (int result, const juce::String& message
             hostedView.setPluginEditor (std::move (editor), message);
             hostedView.scheduleDeferredFloat (message);
         }
+    if (synthShell.isVisible ())
+        window.setActiveTab (window.getActiveTab ()); // a built-in page shown meanwhile gives way to the plug-in
     window.updateSynthTabLabel (message);
     tick.noteHostedSynthShown ();
     window.updateSynthMpeVerdict ();
@@ -209,6 +214,8 @@ void EditorSynthLoads::returnToBuiltInSynth ()
     mappingStrip.refreshParameters ();
     window.getHeader ().synthTabButton.setText ("Piano Roll"); // and repaints it
     mappingStrip.setSynthInfo ("Quirkstave Synth", "Fully MPE compatible out of the box", 0);
+    window.builtInPageShowing = true;
+    window.setActiveTab (window.getActiveTab ()); // the synth view now shows the built-in page
     window.repaint ();
 }
 
@@ -226,6 +233,7 @@ void EditorSynthLoads::handlePluginCrash (const juce::String& pluginName)
         // The synth view showed the crashed plug-in: the built-in synth's page takes its place.
         hostedView.setVisible (false);
         synthShell.showSynthTab ();
+        window.builtInPageShowing = true;
         synthShell.setBounds (hostedView.getBounds ());
         synthShell.setVisible (true);
         window.placeSynthControls ();
@@ -253,6 +261,7 @@ void EditorSynthLoads::confirmSwitchSynth ()
             loads.unloadHostedSynth ();
             loads.processor.setInstrumentMode (InstrumentMode::hostedPlugin);
             e->showHostedSynthView ();
+            e->builtInPageShowing = false;
             e->placeSynthControls ();
             loads.hostedView.setVisible (! loads.roll.isVisible ());
             loads.mappingStrip.setSynthInfo ({}, {}, 0);

@@ -148,7 +148,9 @@ void EditorTick::tick ()
     auto& w = window;
     auto& p = w.getProcessor ();
     auto& roll = w.getPianoRoll ();
-    followViewState ();
+    // The window opened on the sketch's view state: the mirror starts with the second tick.
+    if (! firstTick)
+        followViewState ();
     // A video follows the playhead at the tick's full rate while its window exists.
     videoTick (w);
     if (w.pulsing)

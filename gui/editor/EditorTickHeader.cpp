@@ -91,7 +91,7 @@ bool EditorTick::followHeader ()
                hostPlaying = p.getParts ().getRollHost ().isHostPlaying ();
     if (assignIfChanged (playingSeen, std::pair{ownPlaying, hostPlaying}))
     {
-        w.repaint (0, 0, w.getWidth (), juce::roundToInt (uiScaled (48.0f)));
+        w.repaint (0, 0, w.getWidth (), (int) uiScaled (48.0f));
         changed = true;
     }
 

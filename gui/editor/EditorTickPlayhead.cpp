@@ -396,10 +396,10 @@ bool EditorTick::followPlayhead ()
     }
     else if (playing)
     {
-        // A plug-in's blocks may stop with the host: a playhead run on at the tempo would run
-        // ahead of a transport that does not move. The standalone's device never stops. Cues
-        // start and stop at the player's will: their playhead is not run on either.
-        const double rate = triggers || (who.ownWhileHostStopped && ! w.isStandaloneWrapper ())
+        // The own transport playing alone moves with the blocks that come, which a host may stop:
+        // the playhead shows where it is rather than running on at the tempo. Cues start and stop
+        // at the player's will: their playhead is not run on either.
+        const double rate = triggers || who.ownWhileHostStopped
                                 ? 0.0
                                 : std::clamp (p.getParts ().getSketchSettings ().tempoBpm.load (), 1.0, 1000.0) / 60.0;
         smoother.loopEndHint = loop.sectionOn && loop.sectionEnd > loop.sectionStart ? loop.sectionEnd

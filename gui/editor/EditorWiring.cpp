@@ -133,11 +133,12 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     automationPanel.onLayoutRequest = [this] { resized (); };
 
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    // Only what the roll would refuse blocks a state switch: an open question of the window asks
+    // about something else, and a host's state step refused under it would be lost.
     p.getParts ().getEditorHandOver ().modalQuery = [safe]
     {
         auto* e = safe.getComponent ();
-        return e != nullptr
-               && (e->roll.modalBlockReason ().isNotEmpty () || e->getModals ().getConfirmDialog () != nullptr);
+        return e != nullptr && e->roll.modalBlockReason ().isNotEmpty ();
     };
 
     roll.onPlayFrom = [this] (double beat) { playFrom (beat); };
@@ -415,6 +416,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     auto browse = [this]
     {
         showHostedSynthView ();
+        builtInPageShowing = false;
         placeSynthControls ();
         hostedView.setVisible (true);
         mappingStrip.setVisible (false);

@@ -50,7 +50,7 @@ juce::StringArray enabledMidiInputs (MidiInputAccess& inputs)
     juce::StringArray on;
     for (const auto& d : inputs.availableInputs ())
         if (inputs.isEnabled (d.identifier))
-            on.add (d.identifier);
+            on.add (d.name);
     return on;
 }
 
@@ -65,26 +65,22 @@ MidiFirstRun enableMidiInputs (MidiInputAccess& inputs, const juce::StringArray&
             {
                 inputs.enable (d.identifier);
                 if (inputs.isEnabled (d.identifier))
-                    r.enabled.add (d.identifier);
+                    r.enabled.add (d.name);
             }
         return r;
     }
     if (chosenBefore)
         return r;
-    juce::StringArray names;
     for (const auto& d : available)
     {
         inputs.enable (d.identifier);
         if (inputs.isEnabled (d.identifier))
-        {
-            r.enabled.add (d.identifier);
-            names.add (d.name);
-        }
+            r.enabled.add (d.name);
     }
     if (! r.enabled.isEmpty ())
     {
-        r.title = names.size () == 1 ? "MIDI input enabled: " + names[0]
-                                     : juce::String (names.size ()) + " MIDI inputs enabled";
+        r.title = r.enabled.size () == 1 ? "MIDI input enabled: " + r.enabled[0]
+                                         : juce::String (r.enabled.size ()) + " MIDI inputs enabled";
         r.detail = "First run - your controllers are switched on. Change this any time in MIDI Settings.";
     }
     else if (! available.isEmpty ())

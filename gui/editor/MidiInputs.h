@@ -24,8 +24,8 @@ public:
     static std::unique_ptr<MidiInputAccess> of (juce::AudioDeviceManager& devices);
 };
 
-/** What the first run did: the inputs it switched on (identifiers) and the notice to show (empty
-    title: none). */
+/** What the first run did: the inputs it switched on (names, as the sketch keeps them) and the
+    notice to show (empty title: none). */
 struct MidiFirstRun
 {
     juce::StringArray enabled;
@@ -33,7 +33,8 @@ struct MidiFirstRun
 };
 
 /** With no saved inputs and none ever chosen, switches every input on and says what happened;
-    with saved inputs, switches on those that are connected (by identifier or name), silently.
+    with saved inputs, switches on those that are connected (by name, or by the identifier an
+    older sketch kept), silently.
     Message thread. */
 MidiFirstRun enableMidiInputs (MidiInputAccess& inputs, const juce::StringArray& saved, bool chosenBefore);
 
@@ -41,7 +42,7 @@ MidiFirstRun enableMidiInputs (MidiInputAccess& inputs, const juce::StringArray&
     "MIDI-OUT name" or "MIDI-OUT (none)". Message thread. */
 juce::StringArray midiDeviceLogLines (MidiInputAccess& inputs);
 
-/** The identifiers of the inputs that are on. Message thread. */
+/** The names of the inputs that are on. Message thread. */
 juce::StringArray enabledMidiInputs (MidiInputAccess& inputs);
 
 } // namespace quirkstave

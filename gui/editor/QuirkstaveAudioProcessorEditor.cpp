@@ -675,6 +675,49 @@ void QuirkstaveAudioProcessorEditor::showPlayingInstrument ()
     updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (mode));
 }
 
+void QuirkstaveAudioProcessorEditor::showSynthViewPage ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto showPage = [this] (bool hosted)
+    {
+        // A floating built-in panel comes home before the hosted view takes the page.
+        if (hosted && builtInFloatWindow != nullptr)
+            redockBuiltInShell ();
+        hostedView.setVisible (hosted);
+        synthShell.setVisible (! hosted);
+    };
+    const bool pluginLoaded = processorPtr->getParts ().getSynthHost ().isPluginLoaded ();
+    if (builtInPageShowing && ! pluginLoaded)
+        return showPage (false);
+    if (pluginLoaded)
+    {
+        showPage (true);
+        // A plug-in the host restored, or one still loaded when the window reopens, is named and
+        // judged here: no load of this window did it.
+        if (mappingStrip.getSynthName ().isEmpty ())
+            updateSynthMpeVerdict ();
+        return;
+    }
+    // The built-in synth plays on the browser until its page is asked for; the other built-in
+    // instruments have only their page to show.
+    switch (processorPtr->getInstrumentMode ())
+    {
+        case InstrumentMode::sampler:
+            synthShell.showSamplerTab ();
+            return showPage (false);
+        case InstrumentMode::soundFont:
+            synthShell.showSoundFontTab ();
+            return showPage (false);
+        case InstrumentMode::kit:
+            synthShell.showKitTab ();
+            return showPage (false);
+        case InstrumentMode::synth:
+        case InstrumentMode::hostedPlugin:
+            break;
+    }
+    showPage (true);
+}
+
 void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -709,9 +752,14 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
             hostedView.restoreFloatingWindow ();
     }
     roll.setVisible (tab == pianoRoll);
-    const bool builtIn = processorPtr->usesBuiltInInstrument ();
-    hostedView.setVisible (tab == synthView && ! builtIn);
-    synthShell.setVisible (tab == synthView && builtIn);
+    if (tab == synthView)
+        showSynthViewPage ();
+    else
+    {
+        hostedView.setVisible (false);
+        synthShell.setVisible (false);
+    }
+    mappingStrip.setVisible (false);
     mixerPanel.setVisible (mixerOpen);
     if (tab == pianoRoll)
         mixerPanel.toFront (false);

@@ -449,6 +449,10 @@ public:
     // Editor-side copies of the view state (the rest lives in the roll).
     EditorViewState::Loop loop;
     int playbackMode = 0, triggerNote = 36;
+    /** The synth view shows the built-in shell's page instead of the plug-in browser: set when a
+        built-in instrument is chosen in this window, cleared when the browser is asked for.
+        Message thread. */
+    bool builtInPageShowing = false;
     bool spaceBarDAW = false;
     bool linkPanelOpen = false;
 
@@ -568,6 +572,9 @@ private:
     EditorModals modals{*this};
 
     Tab activeTab = pianoRoll;
+    /** The synth view's page: the built-in page asked for, the loaded plug-in, the page of a
+        built-in instrument other than the synth, else the browser. */
+    void showSynthViewPage ();
     bool firstEditorOfProcessor = false;
     bool songMode = false;
     juce::uint32 constructedAtMs = 0;

@@ -42,10 +42,11 @@ void placeANote (XScreen& screen, juce::Rectangle<int> editor, Count notices, Sa
     EXPECT_EQ (placed->notes, before->notes + 1) << "the saved project holds the note";
 }
 
-/** In an open project's editor at `editor` on the screen, showing the roll: the synth page opened
-    with the view switch's hint, and its LEVEL knob turned down with the pointer. The host hears of
-    the turned knob once, and the project it saves holds the new level. The screen's pictures are
-    named from `pictures`; the rest as for placeANote. */
+/** In an open project's editor at `editor` on the screen, showing the roll: the synth view opened
+    with the view switch's hint, the program's own synth chosen at the head of its plug-in browser,
+    and its page's LEVEL knob turned down with the pointer. The host hears of the turned knob once,
+    and the project it saves holds the new level. The screen's pictures are named from `pictures`;
+    the rest as for placeANote. */
 template <typename Count, typename Saved, typename Pump>
 void turnTheSynthLevel (XScreen& screen, juce::Rectangle<int> editor, const juce::String& pictures, Count notices,
                         Saved saved, Pump pump)
@@ -63,6 +64,20 @@ void turnTheSynthLevel (XScreen& screen, juce::Rectangle<int> editor, const juce
                 readAreaWords (roll, editor.withTrimmedTop (top).withHeight (30), 3, [&pump] { pump (5); }), "switch");
     ASSERT_TRUE (hint.has_value ()) << "the view switch's hint is on screen";
     ASSERT_TRUE (screen.click (hint->getCentre ()));
+
+    // A fresh window offers the plug-in browser even while the built-in synth plays: its first
+    // entry, in the left column under the view's buttons, is the synth's page. The program's name
+    // in its face reads as anything ("Quiresteve"); "Synth" is the band's only such word.
+    const auto browserBand = editor.withTrimmedTop (60).withHeight (180).withWidth (editor.getWidth () / 2);
+    std::optional<juce::Rectangle<int>> ownSynth;
+    for (int look = 0; look < 20 && ! ownSynth.has_value (); ++look)
+    {
+        ownSynth = findWord (readAreaWords (shot ("browser"), browserBand, 3, [&pump] { pump (5); }), "Synth");
+        if (! ownSynth.has_value ())
+            pump (500);
+    }
+    ASSERT_TRUE (ownSynth.has_value ()) << "the synth view's browser offers the program's own synth";
+    ASSERT_TRUE (screen.click (ownSynth->getCentre ()));
 
     // The oscillator's captions: small light text that only an enlarged reading sees.
     const auto captionBand = editor.withTrimmedTop (150).withHeight (350);

@@ -24,7 +24,7 @@ TEST (ConfirmDialog, TheEditorsSlotAnswersOnceAndDeletesLater)
         "Switch synth?", "The current one is unloaded.", "Switch", false, "Cancel", [&] (bool) { ++firstAnswers; },
         true);
     EXPECT_EQ (first.getBounds (), editor.getLocalBounds ());
-    EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery ()) << "the processor sees a modal";
+    EXPECT_TRUE (editor.isModalOverlayShowing ()) << "the window knows a modal shows";
     EXPECT_TRUE (view.floatingHidden);
 
     // Opening a second one replaces the first, which goes unanswered; the plug-in's window stays
@@ -41,7 +41,7 @@ TEST (ConfirmDialog, TheEditorsSlotAnswersOnceAndDeletesLater)
     EXPECT_TRUE (last);
     EXPECT_FALSE (view.floatingHidden) << "the plug-in's window comes back";
     EXPECT_EQ (editor.getConfirmDialog (), nullptr);
-    EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery ());
+    EXPECT_FALSE (editor.isModalOverlayShowing ());
     test::pumpMessages (30);
     EXPECT_EQ (firstAlive.getComponent (), nullptr) << "deleted asynchronously";
     EXPECT_EQ (firstAnswers, 0);

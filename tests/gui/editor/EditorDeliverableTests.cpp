@@ -1,3 +1,8 @@
+#include "gui/editor/EditorSynthLoads.h"
+#include "gui/editor/QuirkstaveAudioProcessorEditor.h"
+#include "hosting/SynthHost.h"
+#include "processor/ProcessorParts.h"
+#include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/Waits.h"
@@ -122,4 +127,57 @@ TEST (EditorDeliverables, TheVst3EditorSurvivesTwentyRoundsInAHost)
         host.process ({});
         EXPECT_EQ (plugin->getActiveEditor (), nullptr) << round;
     }
+}
+
+// Our own built instrument loaded from its file in the synth view: the built-in synth answers the
+// host's notes for as long as the load takes, and hands over once the plug-in is there.
+TEST (EditorDeliverables, ThePluginFileLoadingLeavesTheBuiltInSynthSoundingUntilItIsThere)
+{
+    test::makeXErrorsLenient ();
+    struct DockedEditors
+    {
+        bool was = AppSettings::instance ().synthOpensDetached;
+        DockedEditors () { AppSettings::instance ().synthOpensDetached = false; }
+        ~DockedEditors () { AppSettings::instance ().synthOpensDetached = was; }
+    } docked;
+    constexpr int block = 256;
+    QuirkstaveAudioProcessor processor;
+    processor.setRateAndBufferSizeDetails (48000.0, block);
+    processor.prepareToPlay (48000.0, block);
+    auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+    juce::AudioBuffer<float> audio (2, block);
+    const auto loudestOfANote = [&]
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        float loudest = 0.0f;
+        for (int b = 0; b < 16; ++b)
+        {
+            audio.clear ();
+            processor.processBlock (audio, midi);
+            midi.clear ();
+            loudest = std::max (loudest, audio.getMagnitude (0, 0, block));
+        }
+        midi.addEvent (juce::MidiMessage::noteOff (1, 60), 0);
+        processor.processBlock (audio, midi);
+        return loudest;
+    };
+    ASSERT_GT (loudestOfANote (), 1.0e-3f) << "the built-in synth plays before the load";
+
+    auto& loads = editor->getSynthLoads ();
+    loads.loadPluginFile (test::builtInstrumentBundle ());
+    ASSERT_TRUE (loads.isLoading ());
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+    EXPECT_GT (loudestOfANote (), 1.0e-3f) << "and while the plug-in loads";
+
+    ASSERT_TRUE (test::pumpUntil ([&] { return ! loads.isLoading (); }, 60000));
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().isPluginLoaded ());
+    EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::hostedPlugin) << "the finished load hands over";
+    EXPECT_FALSE (processor.usesBuiltInInstrument ());
+    EXPECT_TRUE (editor->getSynthView ().isVisible ());
+
+    editor.reset ();
+    test::pumpMessagesFor (150);
+    processor.getParts ().getSynthHost ().unloadPlugin ();
+    processor.releaseResources ();
 }

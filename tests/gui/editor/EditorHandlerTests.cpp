@@ -1237,7 +1237,11 @@ TEST (EditorHandlers, TheBuiltInPanelFloatsInItsOwnWindowAndComesBack)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    // The kit chosen from the built-in panels: its page takes the browser's place on the synth view.
     editor.selectBuiltInInstrument (3, false);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_TRUE (editor.getSynthShell ().isVisible ());
+    EXPECT_FALSE (editor.getSynthView ().isVisible ());
     auto& strip = editor.getMappingStrip ();
     EXPECT_EQ (strip.getSynthName (), "Quirkstave Kit");
     EXPECT_EQ (strip.getVerdict (), "Fully MPE compatible out of the box");

@@ -840,6 +840,7 @@ TEST (EditorMenus, PlaybackSettingsFractionsArePlayedSavedAndReloaded)
         pointer.release (cancel);
         ASSERT_FALSE (roll.panels.playbackSettingsOpen);
     }
+    editor.getTick ().run (); // the running window's first tick, before the sketch comes
     QuirkstaveAudioProcessor other;
     other.getParts ().getSketchSettings ().loopStartBar = 3.0;
     other.getParts ().getSketchSettings ().loopCount = 4.0;

@@ -876,3 +876,55 @@ TEST (EditorScreen, TheSynthBrowsersFirstEntryBringsBackTheOwnSynth)
     EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Quirkstave Synth");
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
 }
+
+// A new window plays the built-in synth and offers the plug-in browser on the synth view; once the
+// synth's page is chosen it comes back on every visit, until the page's browse leaves it.
+TEST (EditorScreen, TheSynthTabOpensTheBrowserUntilABuiltInPageIsChosen)
+{
+    ShownEditor shown (1200, 800);
+    auto& editor = *shown.editor;
+    auto& tab = editor.getHeader ().synthTabButton;
+    auto& browser = editor.getSynthView ();
+    auto& shell = editor.getSynthShell ();
+    ASSERT_TRUE (tab.isShowing ());
+    const auto clickTab = [&] (QuirkstaveAudioProcessorEditor::Tab wanted)
+    {
+        EXPECT_TRUE (shown.screen.click (tab, tab.getLocalBounds ().getCentre ().toFloat ()));
+        return test::pumpUntil ([&] { return editor.getActiveTab () == wanted; }, 3000);
+    };
+    const auto page = [&]
+    {
+        EXPECT_TRUE (shown.screen.run (test::Steps ().to (offTheWindows)));
+        test::pumpMessagesFor (200);
+        const auto area = (browser.isShowing () ? browser.getScreenBounds () : shell.getScreenBounds ());
+        return shown.screen.grab (area.reduced (40));
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int n = 0;
+        for (int y = 0; y < std::min (a.getHeight (), b.getHeight ()); y += 4)
+            for (int x = 0; x < std::min (a.getWidth (), b.getWidth ()); x += 4)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+
+    ASSERT_TRUE (clickTab (QuirkstaveAudioProcessorEditor::synthView));
+    EXPECT_TRUE (browser.isShowing ()) << "the browser";
+    EXPECT_FALSE (shell.isShowing ());
+    const auto browserPicture = page ();
+
+    std::vector<juce::String> files;
+    editor.getMenus ().handleSynthMenuResult (50, files); // the synth menu's "Quirkstave Synth"
+    EXPECT_TRUE (shell.isShowing ()) << "the synth's page in the browser's place";
+    ASSERT_TRUE (clickTab (QuirkstaveAudioProcessorEditor::pianoRoll));
+    ASSERT_TRUE (clickTab (QuirkstaveAudioProcessorEditor::synthView));
+    EXPECT_TRUE (shell.isShowing ()) << "the page comes back";
+    EXPECT_FALSE (browser.isShowing ());
+    EXPECT_GT (differing (browserPicture, page ()), 100) << "the screen shows another page";
+
+    shell.onBrowse ();
+    ASSERT_TRUE (clickTab (QuirkstaveAudioProcessorEditor::pianoRoll));
+    ASSERT_TRUE (clickTab (QuirkstaveAudioProcessorEditor::synthView));
+    EXPECT_TRUE (browser.isShowing ()) << "the browser once more";
+    EXPECT_FALSE (shell.isShowing ());
+}

@@ -1,3 +1,4 @@
+#include "gui/editor/EditorMenus.h"
 #include "gui/editor/EditorSynthLoads.h"
 #include "gui/editor/EditorWindowFit.h"
 #include "gui/editor/FileWriting.h"
@@ -626,4 +627,105 @@ TEST (EditorSynthView, AWindowOpenedOverALoadedSynthShowsItsEditorDocked)
         EXPECT_FALSE (view.isFloating ()) << "the first tick floated the editor it found";
     }
     settings.synthOpensDetached = floatsBefore;
+}
+
+TEST (EditorSynthView, AFreshEditorOpensTheSynthViewOnTheBrowserWhileTheBuiltInSynthPlays)
+{
+    // A new instance plays the built-in synth; no built-in page was asked for in this window, so
+    // the synth view offers the plug-in browser.
+    QuirkstaveAudioProcessor processor;
+    ASSERT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_TRUE (editor.getSynthView ().isVisible ());
+    EXPECT_FALSE (editor.getSynthShell ().isVisible ());
+}
+
+TEST (EditorSynthView, TheBuiltInPageShowsOnceAskedForUntilTheBrowserIsAskedFor)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& shell = editor.getSynthShell ();
+    const auto revisit = [&]
+    {
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+        EXPECT_NE (editor.getSynthView ().isVisible (), shell.isVisible ()) << "one page at a time";
+        return shell.isVisible ();
+    };
+    std::vector<juce::String> files;
+    struct Step
+    {
+        std::function<void ()> act;
+        bool builtInPage;
+        int shellTab;
+        const char* what;
+    };
+    const std::vector<Step> steps{
+        {[] {}, false, -1, "the built-in synth plays: the browser"},
+        {[&] { editor.getMenus ().handleSynthMenuResult (50, files); }, true, 0, "the synth chosen: its page"},
+        {[&] { shell.onBrowse (); }, false, -1, "the shell's browse: the browser again"},
+        {[&] { processor.setInstrumentMode (InstrumentMode::sampler); }, true, 1, "a sampler plays: its page"},
+        {[&] { processor.setInstrumentMode (InstrumentMode::soundFont); }, true, 2, "the SoundFont player's page"},
+        {[&] { processor.setInstrumentMode (InstrumentMode::kit); }, true, 3, "the kit's page"},
+        {[&] { processor.setInstrumentMode (InstrumentMode::hostedPlugin); }, false, -1, "nothing chosen: browser"},
+        {[&] { editor.selectBuiltInInstrument (0, false); }, true, 0, "a panel's choice asks for the page"},
+    };
+    for (const auto& step : steps)
+    {
+        step.act ();
+        EXPECT_EQ (revisit (), step.builtInPage) << step.what;
+        if (step.shellTab >= 0)
+        {
+            EXPECT_EQ (shell.getCurrentTab (), step.shellTab) << step.what;
+        }
+    }
+}
+
+// The built-in synth keeps sounding while a plug-in file loads, from the browser or from its own
+// page; the synth view shows the load meanwhile, and a failed load leaves the synth and its page.
+TEST (EditorSynthView, TheBuiltInSynthPlaysOnWhileAPluginFileLoads)
+{
+    for (const bool fromItsPage : {false, true})
+    {
+        SCOPED_TRACE (fromItsPage ? "from the synth's page" : "from the browser");
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        ASSERT_EQ (processor.getInstrumentMode (), InstrumentMode::synth);
+        std::vector<juce::String> files;
+        if (fromItsPage)
+            editor.getMenus ().handleSynthMenuResult (50, files);
+        editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+        ASSERT_EQ (editor.getSynthShell ().isVisible (), fromItsPage);
+
+        editor.getSynthLoads ().loadPluginFile (juce::File ("/nonexistent/folder/Cool Synth.vst3"));
+        EXPECT_EQ (editor.getSynthLoads ().getLoadingName (), "Cool Synth");
+        EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the load has not finished";
+        EXPECT_TRUE (processor.usesBuiltInInstrument ());
+        EXPECT_TRUE (editor.getSynthView ().isVisible ()) << "the synth view shows the load";
+        EXPECT_FALSE (editor.getSynthShell ().isVisible ());
+        EXPECT_EQ (editor.getSynthView ().pendingText, "Loading Cool Synth...");
+
+        ASSERT_TRUE (test::pumpUntil ([&] { return ! editor.getSynthLoads ().isLoading (); }, 10000));
+        EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "no plug-in came: the synth plays on";
+        EXPECT_EQ (editor.getSynthShell ().isVisible (), fromItsPage) << "the page shown before the load";
+        EXPECT_NE (editor.getSynthView ().isVisible (), editor.getSynthShell ().isVisible ());
+    }
+}
+
+TEST (EditorSynthView, AReopenedEditorWithAPluginLoadedShowsItsMpeVerdictOnTheSynthView)
+{
+    QuirkstaveAudioProcessor processor;
+    ASSERT_TRUE (processor.getParts ().getSynthHost ().adoptInstance (
+        std::make_unique<test::FakePluginInstance> (4, "Nobody Knows Synth")));
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    editor.getTick ().run ();
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_EQ (editor.getMappingStrip ().getSynthName (), "Nobody Knows Synth");
+    EXPECT_TRUE (editor.getMappingStrip ().getVerdict ().contains ("may or may not be MPE compatible"))
+        << editor.getMappingStrip ().getVerdict ();
 }

@@ -80,6 +80,63 @@ TEST (EditorTick, PlayingOnTheRollTicksAt60HzAndEverythingElseAt30)
     EXPECT_EQ (tick.run (), EditorTick::normalMs) << "stopped";
 }
 
+TEST (EditorTick, TheFirstTickLeavesTheSketchsViewStateAloneTheSecondMirrorsIt)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    const auto section = [&]
+    {
+        const auto v = processor.getTransport ().readCurrent ();
+        return std::make_tuple (v.sectionOn, v.sectionStart, v.sectionEnd);
+    };
+    const auto before = section ();
+    // A section set and a sketch loaded before the window's first tick.
+    editor.loop.sectionOn = true, editor.loop.sectionStart = 2.0, editor.loop.sectionEnd = 6.0;
+    const auto loads = processor.getParts ().getEditorHandOver ().sketchStateLoads.load ();
+    QuirkstaveAudioProcessor other;
+    other.getParts ().getSketchSettings ().loopStartBar = 3.0;
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    processor.setStateInformation (state.getData (), (int) state.getSize ());
+    ASSERT_NE (processor.getParts ().getEditorHandOver ().sketchStateLoads.load (), loads);
+    const double barsBefore = editor.getPianoRoll ().firstBarNumber;
+    ASSERT_NE (barsBefore, 3.0);
+
+    tick.run ();
+    EXPECT_EQ (section (), before) << "the first tick pushes nothing";
+    EXPECT_EQ (editor.getPianoRoll ().firstBarNumber, barsBefore) << "nor restores the loaded sketch";
+    tick.run ();
+    EXPECT_EQ (editor.getPianoRoll ().firstBarNumber, 3.0) << "the second restores it";
+    editor.loop.sectionOn = true, editor.loop.sectionStart = 2.0, editor.loop.sectionEnd = 6.0;
+    tick.run ();
+    EXPECT_EQ (section (), std::make_tuple (true, 2.0, 6.0)) << "and the views reach the processor";
+}
+
+TEST (EditorTick, TransportStartsRepaintTheHeaderStripOfTheTruncatedScaledHeight)
+{
+    for (const int percent : {100, 110, 125, 175})
+    {
+        test::ScopedUiScale scale (percent);
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        editor.setVisible (true);
+        auto& tick = editor.getTick ();
+        tick.run ();
+        test::SeenRepaints seen;
+        editor.setCachedComponentImage (new test::RepaintRecorder (seen));
+        seen = {};
+        processor.getTransportAndPreview ().start (0.0);
+        tick.run ();
+        processor.getTransportAndPreview ().stop ();
+        editor.setCachedComponentImage (nullptr);
+        const juce::Rectangle<int> strip (0, 0, 1200, (int) (48.0f * (float) percent / 100.0f));
+        EXPECT_NE (std::find (seen.areas.begin (), seen.areas.end (), strip), seen.areas.end ())
+            << percent << " %: " << strip.toString ();
+    }
+}
+
 TEST (EditorTick, TheUndoAndRedoButtonsFollowTheSequence)
 {
     QuirkstaveAudioProcessor processor;
@@ -916,6 +973,7 @@ TEST (EditorTransport, TheLoopSectionWaitsWhileARangeIsDraggedOnTheRulerAndPlays
         const auto v = processor.getTransport ().readCurrent ();
         return std::make_tuple (v.sectionOn, v.sectionStart, v.sectionEnd);
     };
+    tick.run (); // the window's first tick mirrors nothing yet
     editor.loop.sectionOn = true, editor.loop.sectionStart = 2.0, editor.loop.sectionEnd = 6.0;
     tick.run ();
     ASSERT_EQ (playing (), std::make_tuple (true, 2.0, 6.0));
@@ -2503,4 +2561,24 @@ TEST (EditorStretch, TheStretchActsOnThePatternTheRollEdits)
     EXPECT_DOUBLE_EQ (notes[0].start, 2.0) << "the edited pattern's note moves";
     EXPECT_DOUBLE_EQ (notes[0].len, 0.5);
     EXPECT_EQ (b.getSequence ().getUndoPushCount (), undo + 1) << "one undo step on the edited pattern";
+}
+
+TEST (EditorTransport, TheStandalonesOwnTransportShowsItsPositionWithoutRunningAhead)
+{
+    // The standalone's host never plays: its own transport counts as playing alone, and the roll's
+    // playhead shows the position as it is instead of predicting it at the tempo.
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuirkstaveAudioProcessor processor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& view = editor.getPianoRoll ().rollView;
+    tick.run ();
+    processor.getTransportAndPreview ().start (2.0);
+    tick.run ();
+    // Less than a quarter beat at 120 bpm: a prediction would still be taken.
+    juce::Thread::sleep (50);
+    tick.run ();
+    EXPECT_NEAR (view.playheadBeat.load (), 2.0, 1e-6);
+    processor.getTransportAndPreview ().stop ();
 }

@@ -346,17 +346,25 @@ TEST (EditorWiring, ThePlaylistSyncTakesTheSongModeTheProcessorKeepsNotItsTrigge
     settings.playlistOpen = false;
 }
 
-TEST (EditorWiring, TheProcessorsModalQueryFollowsTheWindowsModalsAndEndsWithIt)
+TEST (EditorWiring, TheProcessorsModalQueryFollowsTheRollsBlocksAndEndsWithIt)
 {
     QuirkstaveAudioProcessor processor;
     {
         QuirkstaveAudioProcessorEditor editor (processor);
-        ASSERT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery != nullptr);
-        EXPECT_FALSE (processor.getParts ().getEditorHandOver ().modalQuery ());
+        const auto& query = processor.getParts ().getEditorHandOver ().modalQuery;
+        ASSERT_TRUE (query != nullptr);
+        EXPECT_FALSE (query ());
         EXPECT_FALSE (editor.isModalOverlayShowing ());
+        // A question of the window covers it, yet a state switch may still land under it.
         editor.showConfirm ("Title", "Message", "OK", false, "Cancel", nullptr);
-        EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery ());
         EXPECT_TRUE (editor.isModalOverlayShowing ());
+        EXPECT_FALSE (query ());
+        auto& roll = editor.getPianoRoll ();
+        roll.toolWindows.freeTransformPending = true;
+        ASSERT_TRUE (roll.modalBlockReason ().isNotEmpty ());
+        EXPECT_TRUE (query ()) << "what the roll refuses blocks it";
+        roll.toolWindows.freeTransformPending = false;
+        EXPECT_FALSE (query ());
     }
     EXPECT_TRUE (processor.getParts ().getEditorHandOver ().modalQuery == nullptr);
 }

@@ -49,13 +49,13 @@ TEST (MidiInputs, TheFirstRunSwitchesEveryControllerOnAndSaysSo)
         std::vector<FakeInputs::Port> ports;
         juce::StringArray saved;
         bool chosen;
-        juce::StringArray wantEnabled;
+        juce::StringArray wantEnabled; // names
         juce::String wantTitle, detailStart;
     };
     const juce::String firstRun = "First run - your controllers are switched on.";
     const std::vector<Case> table{
-        {{{"Keys", "k1"}, {"Pads", "p1"}}, {}, false, {"k1", "p1"}, "2 MIDI inputs enabled", firstRun},
-        {{{"Keys", "k1"}}, {}, false, {"k1"}, "MIDI input enabled: Keys", firstRun},
+        {{{"Keys", "k1"}, {"Pads", "p1"}}, {}, false, {"Keys", "Pads"}, "2 MIDI inputs enabled", firstRun},
+        {{{"Keys", "k1"}}, {}, false, {"Keys"}, "MIDI input enabled: Keys", firstRun},
         {{{"Keys", "k1", true}},
          {},
          false,
@@ -63,10 +63,11 @@ TEST (MidiInputs, TheFirstRunSwitchesEveryControllerOnAndSaysSo)
          "MIDI ports are in use by another program",
          "1 port(s) found but none could be opened - close the DAW or standalone holding them, then enable them in "
          "MIDI Settings."},
-        {{}, {}, false, {}, {}, {}},                                               // nothing connected: no notice
-        {{{"Keys", "k1"}}, {}, true, {}, {}, {}},                                  // chosen before: left alone
-        {{{"Keys", "k1"}, {"Pads", "p1"}}, {"p1", "Gone"}, false, {"p1"}, {}, {}}, // saved: silently
-        {{{"Keys", "k1"}, {"Pads", "p1"}}, {"Keys"}, true, {"k1"}, {}, {}},        // saved by name
+        {{}, {}, false, {}, {}, {}},                                                   // nothing connected: no notice
+        {{{"Keys", "k1"}}, {}, true, {}, {}, {}},                                      // chosen before: left alone
+        {{{"Keys", "k1"}, {"Pads", "p1"}}, {"Pads", "Gone"}, false, {"Pads"}, {}, {}}, // saved: silently
+        {{{"Keys", "k1"}, {"Pads", "p1"}}, {"p1"}, true, {"Pads"}, {}, {}},            // an older sketch's identifier
+        {{{"Keys", "k2"}}, {"Keys"}, true, {"Keys"}, {}, {}},                          // plugged in again: a new id
     };
     for (const auto& c : table)
     {
@@ -77,7 +78,7 @@ TEST (MidiInputs, TheFirstRunSwitchesEveryControllerOnAndSaysSo)
         EXPECT_EQ (r.title, c.wantTitle);
         EXPECT_TRUE (r.detail.startsWith (c.detailStart)) << r.detail;
         for (const auto& p : inputs.ports)
-            EXPECT_EQ (p.on, c.wantEnabled.contains (p.id)) << p.name;
+            EXPECT_EQ (p.on, c.wantEnabled.contains (p.name)) << p.name;
     }
 }
 
@@ -87,9 +88,18 @@ TEST (MidiInputs, TheEngineLogListsEachInputsStateAndTheOutput)
     inputs.ports = {{"Keys", "k1", false, true}, {"Pads", "p1", false, false}};
     EXPECT_EQ (midiDeviceLogLines (inputs),
                juce::StringArray ({"MIDI-IN [ON ] Keys", "MIDI-IN [off] Pads", "MIDI-OUT (none)"}));
-    EXPECT_EQ (enabledMidiInputs (inputs), juce::StringArray ({"k1"}));
+    EXPECT_EQ (enabledMidiInputs (inputs), juce::StringArray ({"Keys"}));
     inputs.ports.clear ();
     inputs.output = "Synth Out";
     EXPECT_EQ (midiDeviceLogLines (inputs), juce::StringArray ({"MIDI-OUT Synth Out"}));
     EXPECT_TRUE (enabledMidiInputs (inputs).isEmpty ());
+}
+
+TEST (MidiInputs, TheFirstRunKeepsTheNamesOfTheInputsItOpened)
+{
+    // The sketch's list names the devices; the device manager is asked by identifier.
+    FakeInputs inputs;
+    inputs.ports = {{"Keys", "k1"}, {"Pads", "p1"}};
+    const auto r = enableMidiInputs (inputs, {}, false);
+    EXPECT_EQ (r.enabled, juce::StringArray ({"Keys", "Pads"}));
 }

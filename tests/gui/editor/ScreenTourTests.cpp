@@ -391,8 +391,9 @@ std::vector<Screen> screens ()
         list.push_back ({pages[page],
                          [page] (Tour& t)
                          {
-                             t.editor->setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+                             // Chosen first: the synth view shows the page asked for.
                              t.editor->selectBuiltInInstrument (page, false);
+                             t.editor->setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
                          },
                          [] (Tour& t)
                          { return t.editor->getActiveTab () == QuirkstaveAudioProcessorEditor::synthView; },

@@ -524,7 +524,7 @@ TEST (MidiFirstRun, TheFirstStandaloneTickSwitchesTheControllersOnOnce)
         editor.getTick ().setMidiInputs (std::move (access));
         editor.getTick ().run ();
         EXPECT_EQ (controllers->on, juce::StringArray ({"k1", "p1"}));
-        EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"k1", "p1"}));
+        EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"Keys", "Pads"})) << "by name";
         EXPECT_TRUE (settings.midiInputsChosen);
         EXPECT_EQ (editor.getPianoRoll ().notices.title (), "2 MIDI inputs enabled");
         controllers->on.clear ();
@@ -560,7 +560,7 @@ TEST (MidiFirstRun, TheEngineLogGetsTheDevicesAndTheMpeRecordWindowTheInputsSwit
         editor.getPianoRoll ().panels.mpeRecordModalOpen = true;
         controllers->on = {"p1"};
         editor.getTick ().run ();
-        EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"p1"}));
+        EXPECT_EQ (processor->getOpenMidiInputs (), juce::StringArray ({"Pads"}));
         editor.getPianoRoll ().panels.mpeRecordModalOpen = false;
     }
     file.deleteFile ();

@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace quirkstave::test
 {
 
@@ -43,5 +45,29 @@ bool answerSaveChooser (const juce::File& folder, const juce::String& name);
 /** Names a file in the open non-native open chooser and presses its Open button; false when no
     such chooser is open. */
 bool answerOpenChooser (const juce::File& file);
+
+/** A component's repaint requests while the recorder is installed: a whole repaint, or the areas
+    asked for. */
+struct SeenRepaints
+{
+    bool whole = false;
+    std::vector<juce::Rectangle<int>> areas;
+};
+
+/** Installed as a component's cached image (`c.setCachedComponentImage (new RepaintRecorder (seen))`),
+    it paints nothing and notes each repaint asked of the component. Message thread. */
+struct RepaintRecorder : juce::CachedComponentImage
+{
+    explicit RepaintRecorder (SeenRepaints& s) : seen (s) {}
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll () override { return seen.whole = true; }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        seen.areas.push_back (area);
+        return true;
+    }
+    void releaseResources () override {}
+    SeenRepaints& seen;
+};
 
 } // namespace quirkstave::test

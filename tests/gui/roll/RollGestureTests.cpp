@@ -4,6 +4,7 @@
 #include "gui/roll/pointer/PerformHover.h"
 #include "gui/roll/pointer/RollHitTests.h"
 #include "settings/AppSettings.h"
+#include "tests/gui/kit/UiTestSupport.h"
 #include "tests/gui/roll/FakeRollHost.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
@@ -1447,29 +1448,8 @@ TEST_F (GestureFixture, ThePerformToolsHoverFollowsTheRowAndTheExitClearsIt)
     EXPECT_EQ (roll.gestures.performHover.label, juce::Point<int> (none, none));
 }
 
-namespace
-{
-/** The roll's repaint requests while it is installed: a whole repaint, or the areas asked for. */
-struct SeenRepaints
-{
-    bool whole = false;
-    std::vector<juce::Rectangle<int>> areas;
-};
-
-struct RepaintRecorder : juce::CachedComponentImage
-{
-    explicit RepaintRecorder (SeenRepaints& s) : seen (s) {}
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll () override { return seen.whole = true; }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        seen.areas.push_back (area);
-        return true;
-    }
-    void releaseResources () override {}
-    SeenRepaints& seen;
-};
-} // namespace
+using test::RepaintRecorder;
+using test::SeenRepaints;
 
 TEST_F (GestureFixture, LeavingBareGridWithThePerformToolRepaintsOnlyItsRowStripAndPitchTag)
 {
