@@ -2,6 +2,7 @@
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -408,10 +409,11 @@ TEST_F (LanePanelFixture, TheHeaderEdgeResizesTheLanesWithinTheirLimits)
     pointer.release ();
     EXPECT_FALSE (roll.isPointerDragActive ());
 
-    // The edge reaches 2 px either side, from the strip above as from the header below.
+    // The edge reaches 3 px either side, from the strip above as from the header below.
     paintOnce ();
     const float moved = expressionHeaderBounds (roll.rollView).getY ();
-    for (const auto& [offset, resizes] : {std::pair{-2.0f, true}, {2.0f, true}, {-3.0f, false}, {3.0f, false}})
+    for (const auto& [offset, resizes] :
+         {std::pair{-3.0f, true}, {3.0f, true}, {-2.0f, true}, {-3.5f, false}, {3.5f, false}, {-4.0f, false}})
     {
         pointer.press ({600.0f, moved + offset});
         EXPECT_EQ (roll.gestures.activeGesture == (int) GestureKind::panelResize, resizes) << offset;
@@ -501,4 +503,28 @@ TEST_F (LanePanelFixture, AClosedStripLeavesItsFreePartToTheRoll)
     ASSERT_FALSE (free.isEmpty ());
     EXPECT_FALSE (roll.lanePanel.press (free.getCentre (), juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE (roll.isExpressionPanelOpen ());
+}
+
+// Under the real pointer the header's top edge takes a press 3 px above it (in the strip) and 3 px
+// below it (in the header), and the drag from there resizes the lanes.
+TEST (RollRealWindow, TheLanesHeaderEdgeTakesTheRealPointerThreePixelsEitherSide)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setExpressionPanelOpen (true);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    for (const int offset : {-3, 3})
+    {
+        const float edge = std::round (expressionHeaderBounds (roll.rollView).getY ());
+        const int before = roll.getGeometry ().expressionLaneHeight;
+        ASSERT_TRUE (screen.at (roll, {600.0f, edge + (float) offset}, test::Steps ().press (1)));
+        ASSERT_TRUE (screen.at (roll, {600.0f, edge + (float) offset - 30.0f}, test::Steps ().release (1)));
+        EXPECT_EQ (roll.getGeometry ().expressionLaneHeight, before + 30) << offset;
+    }
 }
