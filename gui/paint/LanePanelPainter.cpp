@@ -1341,7 +1341,7 @@ void LanePanelPainter::drawLaneTab (juce::Rectangle<float> r, const juce::String
     }
     else
     {
-        fillInactiveGradient (fill, {r.getX (), tabTop, r.getWidth (), bottom - tabTop}, false);
+        fillInactiveGradient (fill, {r.getX (), tabTop, r.getWidth (), bottom - tabTop}, hover);
         g.setColour (colour.withAlpha (hover ? 0.3f : 0.18f));
         g.fillPath (fill);
         g.setColour (colour.withAlpha (hover ? 0.8f : 0.5f));

@@ -1,3 +1,4 @@
+#include "gui/paint/LanePanelPainter.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/PointerDriver.h"
@@ -527,4 +528,58 @@ TEST (RollRealWindow, TheLanesHeaderEdgeTakesTheRealPointerThreePixelsEitherSide
         ASSERT_TRUE (screen.at (roll, {600.0f, edge + (float) offset - 30.0f}, test::Steps ().release (1)));
         EXPECT_EQ (roll.getGeometry ().expressionLaneHeight, before + 30) << offset;
     }
+}
+
+namespace
+{
+// The blue of a hovered, unselected Pressure tab a few pixels under its top: the hovered inactive
+// gradient (0xFF141C28 down to 0xFF05080E) under the tab colour 0xFFF97316 at alpha 0.3.
+double hoveredPressureTabBlue (const RollView& view, juce::Rectangle<float> tab, int py)
+{
+    const float s = view.geometry.uiScale;
+    const float tabTop = tab.getY () + 2.0f * s;
+    const float bottom = view.geometry.noteArea ().getBottom () + (float) view.geometry.expressionTabStripHeight + 0.5f;
+    const double f = ((double) py + 0.5 - tabTop) / (bottom - tabTop);
+    return (0x28 + (0x0E - 0x28) * f) * 0.7 + 0x16 * 0.3;
+}
+} // namespace
+
+TEST_F (LanePanelFixture, AHoveredLaneTabUsesTheHoveredInactiveGradient)
+{
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    const auto tab = layout ().tabs[pressureTab]; // not the active tab
+    ASSERT_FALSE (tab.isEmpty ());
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        roll.rollView.mouse = tab.getCentre ();
+        LanePanelPainter (roll.rollView, g).paint ();
+    }
+    const int px = (int) (tab.getX () + 6.0f), py = (int) (tab.getY () + 2.0f * roll.rollView.geometry.uiScale + 4.0f);
+    EXPECT_NEAR ((double) image.getPixelAt (px, py).getBlue (), hoveredPressureTabBlue (roll.rollView, tab, py), 3.0);
+}
+
+// The real pointer over an unselected lane tab lights its gradient on the screen.
+TEST (RollRealWindow, TheRealPointerOverALaneTabLightsItsGradient)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setExpressionPanelOpen (true);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    const auto tab = roll.lanePanel.state ().layout.tabs[pressureTab];
+    ASSERT_FALSE (tab.isEmpty ());
+    ASSERT_NE (roll.lanePanel.state ().activeLaneTab, pressureTab);
+    const int py = (int) (tab.getY () + 2.0f * roll.rollView.geometry.uiScale + 4.0f);
+    const juce::Point<float> probe (std::floor (tab.getX () + 6.0f) + 0.5f, (float) py + 0.5f);
+    ASSERT_TRUE (screen.moveTo (roll, tab.getCentre ()));
+    const auto lit = screen.pixel (roll, probe);
+    ASSERT_TRUE (lit.has_value ());
+    EXPECT_NEAR ((double) lit->getBlue (), hoveredPressureTabBlue (roll.rollView, tab, py), 3.0);
 }
