@@ -142,7 +142,7 @@ juce::Colour LanePanelPainter::surfaceColour () const
     return hsbBrightness (candidate) < 0.5f ? candidate : juce::Colour (0xFF0A0E18);
 }
 
-void LanePanelPainter::paint ()
+void LanePanelPainter::drawExpressionPanel ()
 {
     state.layout = {};
     state.layout.toggle = {0.0f, top, T, H};
@@ -1391,6 +1391,6 @@ namespace quirkstave
 {
 void ExpressionPanelPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
-    LanePanelPainter (view, g).paint ();
+    LanePanelPainter (view, g).drawExpressionPanel ();
 }
 } // namespace quirkstave

@@ -554,7 +554,7 @@ TEST_F (LanePanelFixture, AHoveredLaneTabUsesTheHoveredInactiveGradient)
     {
         juce::Graphics g (image);
         roll.rollView.mouse = tab.getCentre ();
-        LanePanelPainter (roll.rollView, g).paint ();
+        LanePanelPainter (roll.rollView, g).drawExpressionPanel ();
     }
     const int px = (int) (tab.getX () + 6.0f), py = (int) (tab.getY () + 2.0f * roll.rollView.geometry.uiScale + 4.0f);
     EXPECT_NEAR ((double) image.getPixelAt (px, py).getBlue (), hoveredPressureTabBlue (roll.rollView, tab, py), 3.0);
