@@ -583,3 +583,107 @@ TEST (RollRealWindow, TheRealPointerOverALaneTabLightsItsGradient)
     ASSERT_TRUE (lit.has_value ());
     EXPECT_NEAR ((double) lit->getBlue (), hoveredPressureTabBlue (roll.rollView, tab, py), 3.0);
 }
+
+namespace
+{
+// How many pixels of a 5 x 5 square around a point differ between two pictures.
+int changedAround (const juce::Image& a, const juce::Image& b, juce::Point<float> at)
+{
+    int changed = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            changed +=
+                a.getPixelAt ((int) at.x + dx, (int) at.y + dy) != b.getPixelAt ((int) at.x + dx, (int) at.y + dy);
+    return changed;
+}
+} // namespace
+
+TEST_F (LanePanelFixture, APointDragShowsTheHandlesOfItsNeighboursToo)
+{
+    NoteData n;
+    n.start = 1.0;
+    n.len = 8.0;
+    AutomationPoint a{0.1, 0.5}, b{0.5, 0.5}, c{0.9, 0.5};
+    a.hox = 0.08; // the first point's out-handle reaches up to the right
+    a.hoy = 0.35;
+    b.hox = 0.02;
+    b.hoy = 0.01;
+    c.hix = -0.08; // the last point's in-handle reaches up to the left
+    c.hiy = 0.35;
+    n.PressP = {a, b, c};
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    roll.setExpressionPanelOpen (true);
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    const auto before = paintOnce ();
+    const auto r = lane ();
+    const auto& g = roll.getGeometry ();
+    const float x0 = g.beatToX (1.0), wn = g.beatToX (9.0) - x0;
+    auto at = [&] (const AutomationPoint& p)
+    { return juce::Point<float> (x0 + wn * (float) p.t, expressionYFromValue (p.v, r)); };
+    const auto tipOfA = at (a) + juce::Point<float> (wn * (float) a.hox, -r.getHeight () * (float) a.hoy / 1.1f);
+    const auto tipOfC = at (c) + juce::Point<float> (wn * (float) c.hix, -r.getHeight () * (float) c.hiy / 1.1f);
+
+    // A press on the middle point drags it and marks it with its two neighbours: their handle
+    // stars show at the tips, their dots keep the lane colour, and the selection is the point alone.
+    test::PointerDriver pointer (roll);
+    pointer.press (at (b));
+    pointer.dragTo (at (b) + juce::Point<float> (0.0f, -2.0f));
+    ASSERT_EQ (roll.gestures.activeGesture, (int) GestureKind::laneValue);
+    const auto during = paintOnce ();
+    for (const auto& tip : {tipOfA, tipOfC})
+        EXPECT_GT (changedAround (before, during, tip), 3) << tip.x << "," << tip.y;
+    EXPECT_EQ (during.getPixelAt ((int) at (a).x, (int) at (a).y), before.getPixelAt ((int) at (a).x, (int) at (a).y));
+    EXPECT_EQ (roll.lanePanel.state ().expressionMarks.selected, std::set<int> ({1}));
+    pointer.release ();
+    EXPECT_EQ (changedAround (before, paintOnce (), tipOfA), 0) << "the marks go with the release";
+}
+
+// Under the real pointer: while a lane point is held and dragged, its neighbours' handles show on the screen.
+TEST (RollRealWindow, ALanePointHeldByTheRealPointerShowsItsNeighboursHandles)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    NoteData n;
+    n.start = 1.0;
+    n.len = 8.0;
+    AutomationPoint a{0.1, 0.5}, b{0.5, 0.5}, c{0.9, 0.5};
+    a.hox = 0.08;
+    a.hoy = 0.35;
+    n.PressP = {a, b, c};
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    roll.setExpressionPanelOpen (true);
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    const auto r = expressionLaneBounds (roll.rollView);
+    const auto& g = roll.getGeometry ();
+    const float x0 = g.beatToX (1.0), wn = g.beatToX (9.0) - x0;
+    const juce::Point<float> pointB (x0 + wn * 0.5f, expressionYFromValue (0.5, r));
+    const juce::Rectangle<float> tip (x0 + wn * (float) (a.t + a.hox) - 3.0f,
+                                      expressionYFromValue (a.v, r) - r.getHeight () * (float) a.hoy / 1.1f - 3.0f,
+                                      6.0f, 6.0f);
+    const auto area = tip.getSmallestIntegerContainer () + roll.getScreenPosition ();
+    const auto idle = screen.grab (area);
+    ASSERT_TRUE (idle.isValid ());
+    ASSERT_TRUE (screen.at (roll, pointB, test::Steps ().press (1)));
+    ASSERT_TRUE (screen.run (test::Steps ().by (0, -3)));
+    const auto held = screen.grab (area);
+    ASSERT_TRUE (screen.run (test::Steps ().release (1)));
+    ASSERT_TRUE (held.isValid ());
+    int changed = 0;
+    for (int y = 0; y < held.getHeight (); ++y)
+        for (int x = 0; x < held.getWidth (); ++x)
+            changed += held.getPixelAt (x, y) != idle.getPixelAt (x, y);
+    EXPECT_GT (changed, 3) << "the first point's handle star shows while the middle one is held";
+}
