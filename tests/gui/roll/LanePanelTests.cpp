@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace quirkstave;
 
 //============================================================================== headless rules
@@ -506,20 +508,38 @@ TEST_F (LanePanelFixture, AClosedStripLeavesItsFreePartToTheRoll)
     EXPECT_FALSE (roll.isExpressionPanelOpen ());
 }
 
+namespace
+{
+// A roll with its expression panel open, shown on the screen in front of the pointer.
+struct PanelOnScreen
+{
+    test::XScreen screen;
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    std::optional<test::ShownWindow> shown;
+
+    bool show ()
+    {
+        roll.setBounds (40, 40, 1100, 800);
+        roll.setExpressionPanelOpen (true);
+        shown.emplace (screen.show (roll, roll.getBounds ()));
+        // A first click on the keys column brings the window to the pointer.
+        return screen.click (roll, {20.0f, 300.0f});
+    }
+};
+} // namespace
+
 // Under the real pointer the header's top edge takes a press 3 px above it (in the strip) and 3 px
 // below it (in the header), and the drag from there resizes the lanes.
 TEST (RollRealWindow, TheLanesHeaderEdgeTakesTheRealPointerThreePixelsEitherSide)
 {
-    test::XScreen screen;
-    if (! screen.ready ())
-        GTEST_SKIP () << screen.missing ();
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.setExpressionPanelOpen (true);
-    const auto shown = screen.show (roll, roll.getBounds ());
-    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    PanelOnScreen on;
+    if (! on.screen.ready ())
+        GTEST_SKIP () << on.screen.missing ();
+    auto& roll = on.roll;
+    auto& screen = on.screen;
+    ASSERT_TRUE (on.show ());
     for (const int offset : {-3, 3})
     {
         const float edge = std::round (expressionHeaderBounds (roll.rollView).getY ());
@@ -563,16 +583,12 @@ TEST_F (LanePanelFixture, AHoveredLaneTabUsesTheHoveredInactiveGradient)
 // The real pointer over an unselected lane tab lights its gradient on the screen.
 TEST (RollRealWindow, TheRealPointerOverALaneTabLightsItsGradient)
 {
-    test::XScreen screen;
-    if (! screen.ready ())
-        GTEST_SKIP () << screen.missing ();
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 1100, 800);
-    roll.setExpressionPanelOpen (true);
-    const auto shown = screen.show (roll, roll.getBounds ());
-    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    PanelOnScreen on;
+    if (! on.screen.ready ())
+        GTEST_SKIP () << on.screen.missing ();
+    auto& roll = on.roll;
+    auto& screen = on.screen;
+    ASSERT_TRUE (on.show ());
     const auto tab = roll.lanePanel.state ().layout.tabs[pressureTab];
     ASSERT_FALSE (tab.isEmpty ());
     ASSERT_NE (roll.lanePanel.state ().activeLaneTab, pressureTab);
@@ -644,13 +660,12 @@ TEST_F (LanePanelFixture, APointDragShowsTheHandlesOfItsNeighboursToo)
 // Under the real pointer: while a lane point is held and dragged, its neighbours' handles show on the screen.
 TEST (RollRealWindow, ALanePointHeldByTheRealPointerShowsItsNeighboursHandles)
 {
-    test::XScreen screen;
-    if (! screen.ready ())
-        GTEST_SKIP () << screen.missing ();
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    PianoRollEditor roll (sequence);
-    roll.setBounds (40, 40, 1100, 800);
+    PanelOnScreen on;
+    if (! on.screen.ready ())
+        GTEST_SKIP () << on.screen.missing ();
+    auto& roll = on.roll;
+    auto& screen = on.screen;
+    auto& sequence = on.sequence;
     NoteData n;
     n.start = 1.0;
     n.len = 8.0;
@@ -660,12 +675,10 @@ TEST (RollRealWindow, ALanePointHeldByTheRealPointerShowsItsNeighboursHandles)
     n.PressP = {a, b, c};
     const int id = sequence.addNote (n);
     roll.syncFromModel ();
-    roll.setExpressionPanelOpen (true);
     roll.lanePanel.state ().activeLaneTab = pressureTab;
     roll.rollView.focusedNoteId = id;
     roll.rollView.selectedNoteIds = {id};
-    const auto shown = screen.show (roll, roll.getBounds ());
-    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    ASSERT_TRUE (on.show ());
     const auto r = expressionLaneBounds (roll.rollView);
     const auto& g = roll.getGeometry ();
     const float x0 = g.beatToX (1.0), wn = g.beatToX (9.0) - x0;
