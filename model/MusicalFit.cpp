@@ -158,23 +158,23 @@ private:
     void stretchToEnds ()
     {
         const double window = std::max (2.5 * s.minAnchorSpacingBeats, 0.05);
-        // A curve that already starts (ends) on a level has nothing to stretch.
-        if (! hasLevel (0))
-            for (size_t k = 1; k < n; ++k)
-                if (levelEnd[k])
-                {
-                    if (hasLevel (k) && beats (0, k) <= window && allNear (0, k, level[k]))
-                        absorb (1, k, k, 0);
-                    break;
-                }
-        if (! hasLevel (n - 1))
-            for (size_t k = n - 1; k-- > 0;)
-                if (levelEnd[k])
-                {
-                    if (hasLevel (k) && beats (k, n - 1) <= window && allNear (k, n - 1, level[k]))
-                        absorb (k, n - 2, k, n - 1);
-                    break;
-                }
+        // An endpoint of the level that already holds the curve's start (end) is left alone: stretching it
+        // would unmark that level's far end and the level would lose its flat pair.
+        const auto ownLevel = [this] (size_t end, size_t k) { return hasLevel (end) && levelId[k] == levelId[end]; };
+        for (size_t k = 1; k < n; ++k)
+            if (levelEnd[k])
+            {
+                if (hasLevel (k) && ! ownLevel (0, k) && beats (0, k) <= window && allNear (0, k, level[k]))
+                    absorb (1, k, k, 0);
+                break;
+            }
+        for (size_t k = n - 1; k-- > 0;)
+            if (levelEnd[k])
+            {
+                if (hasLevel (k) && ! ownLevel (n - 1, k) && beats (k, n - 1) <= window && allNear (k, n - 1, level[k]))
+                    absorb (k, n - 2, k, n - 1);
+                break;
+            }
     }
 
     void markTurningPoints ()

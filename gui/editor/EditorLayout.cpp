@@ -166,7 +166,7 @@ void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& settings = AppSettings::instance ();
-    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
+    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.preferredHeight (),
                                             settings.mixerPanelX, settings.mixerPanelY, currentUiScale ()));
 }
 

@@ -326,7 +326,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     mixerPanel.setSynthView (&hostedView);
     addChildComponent (mixerPanel);
     mixerPanel.setBounds (mixerPanel.getX (), mixerPanel.getY (), (int) (330 * percent / 100),
-                          mixerPanel.getPreferredHeight ());
+                          mixerPanel.preferredHeight ());
 
     header.addNavigationButtons (fx);
     p.ensurePatternExists ();

@@ -361,7 +361,7 @@ int FxMixerPanel::visibleSlotRows () const
     return visibleSlotRows (loaded);
 }
 
-int FxMixerPanel::getPreferredHeight () const
+int FxMixerPanel::preferredHeight () const
 {
     return (int) ((float) (44 * visibleSlotRows () + 247) * currentUiScale ()) + 30 * extraRows;
 }
@@ -559,7 +559,7 @@ void FxMixerPanel::timerCallback ()
         master.setValue (processor->getParts ().getFxChain ().masterGain.load (), juce::dontSendNotification);
         followSlotValues ();
         // A slot loaded or emptied shows or hides its rows.
-        if (const int h = getPreferredHeight (); h != getHeight ())
+        if (const int h = preferredHeight (); h != getHeight ())
             setSize (getWidth (), h);
         resized ();
         repaint ();

@@ -40,7 +40,7 @@ public:
     static int visibleSlotRows (const std::array<bool, 4>& loaded) noexcept;
     int visibleSlotRows () const;
     /** (44 x rows + 247) x the UI scale, plus 30 per extra row. */
-    int getPreferredHeight () const;
+    int preferredHeight () const;
     int extraRows = 0;
     void setSynthView (HostedPluginEditor* v) noexcept { synthView = v; }
     std::function<float ()> pulseLevel;

@@ -142,7 +142,7 @@ juce::Colour LanePanelPainter::surfaceColour () const
     return hsbBrightness (candidate) < 0.5f ? candidate : juce::Colour (0xFF0A0E18);
 }
 
-void LanePanelPainter::paint ()
+void LanePanelPainter::drawExpressionPanel ()
 {
     state.layout = {};
     state.layout.toggle = {0.0f, top, T, H};
@@ -968,7 +968,7 @@ void LanePanelPainter::drawExpressionLane (juce::Rectangle<float> r)
                 const auto& p = points[(size_t) j];
                 const juce::Point<float> at (x0 + Wn * (float) p.t, expressionYFromValue (p.v, r));
                 const bool dragged = marks.isDragged (n.id, j), selected = marks.isSelected (n.id, j);
-                if (hasHandles (p) && (dragged || selected))
+                if (hasHandles (p) && (dragged || selected || marks.isMarked (n.id, j)))
                     drawPointHandles (at, p, Wn, h, c, false);
                 const float rad = dragged ? 3.0f : 2.25f;
                 const juce::Rectangle<float> dot (at.x - rad, at.y - rad, 2.0f * rad, 2.0f * rad);
@@ -1158,7 +1158,7 @@ void LanePanelPainter::drawCcLane (juce::Rectangle<float> r)
         const juce::Point<float> at (geo.beatToX (p.t), expressionYFromValue (p.v, r));
         const float rad = dragged ? 3.0f : 2.25f;
         const juce::Rectangle<float> dot (at.x - rad, at.y - rad, 2.0f * rad, 2.0f * rad);
-        if (hasHandles (p) && ! dragged && ! selected)
+        if (hasHandles (p) && ! dragged && ! selected && ! marks.isMarked (lane->id, j))
         {
             g.setColour (c.withAlpha (230.0f / 255.0f));
             g.fillEllipse (dot);
@@ -1177,7 +1177,8 @@ void LanePanelPainter::drawCcLane (juce::Rectangle<float> r)
         g.drawEllipse (dot, selected ? 2.0f : 1.0f);
     };
     for (int j = first; j <= last; ++j)
-        if ((j - first) % stride == 0 || marks.isDragged (lane->id, j) || marks.isSelected (lane->id, j))
+        if ((j - first) % stride == 0 || marks.isDragged (lane->id, j) || marks.isSelected (lane->id, j)
+            || marks.isMarked (lane->id, j))
             drawPoint (j);
     if (marks.boxShown)
     {
@@ -1341,7 +1342,7 @@ void LanePanelPainter::drawLaneTab (juce::Rectangle<float> r, const juce::String
     }
     else
     {
-        fillInactiveGradient (fill, {r.getX (), tabTop, r.getWidth (), bottom - tabTop}, false);
+        fillInactiveGradient (fill, {r.getX (), tabTop, r.getWidth (), bottom - tabTop}, hover);
         g.setColour (colour.withAlpha (hover ? 0.3f : 0.18f));
         g.fillPath (fill);
         g.setColour (colour.withAlpha (hover ? 0.8f : 0.5f));
@@ -1391,6 +1392,6 @@ namespace quirkstave
 {
 void ExpressionPanelPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 {
-    LanePanelPainter (view, g).paint ();
+    LanePanelPainter (view, g).drawExpressionPanel ();
 }
 } // namespace quirkstave

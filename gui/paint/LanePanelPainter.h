@@ -17,7 +17,8 @@ class LanePanelPainter
 {
 public:
     LanePanelPainter (const RollView& view, juce::Graphics& g);
-    void paint ();
+    /** The roll paint pipeline's expression panel stage, once per paint after the note grid. Message thread. */
+    void drawExpressionPanel ();
 
     /** The panel's colour: the skin's lane colour, else the shaded background. */
     static juce::Colour panelColour ();

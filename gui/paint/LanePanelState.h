@@ -60,8 +60,8 @@ struct RulerSelection
 };
 
 /** What the lane point drags show on a lane: the point dragged, the selected points (a handle
-    drag or a segment bend selects the points whose handles it moves) and the box selection.
-    The owner is a note id on the note lanes, a lane id on the CC lane. */
+    drag or a segment bend selects the points whose handles it moves), the two handle marks and the
+    box selection. The owner is a note id on the note lanes, a lane id on the CC lane. */
 struct LanePointMarks
 {
     bool dragging = false;
@@ -70,11 +70,31 @@ struct LanePointMarks
     std::set<int> selected;
     bool boxShown = false, boxDragging = false;
     juce::Point<float> boxStart, boxEnd;
+    // Until the release: a point drag shows the handles of the point and its two neighbours (they
+    // move with it), a segment bend those of the segment's two points, selected or not.
+    bool pointMark = false, segmentMark = false;
+    int pointMarkOwner = -1, pointMarkIndex = -1, segmentMarkOwner = -1, segmentMarkIndex = -1;
 
     bool isSelected (int owner, int index) const { return selectedOwner == owner && selected.count (index) > 0; }
     bool isDragged (int owner, int index) const noexcept
     {
         return dragging && dragOwner == owner && dragIndex == index;
+    }
+    bool isMarked (int owner, int index) const noexcept
+    {
+        return (pointMark && pointMarkOwner == owner && index > pointMarkIndex - 2 && index < pointMarkIndex + 2)
+               || (segmentMark && segmentMarkOwner == owner
+                   && (index == segmentMarkIndex || index == segmentMarkIndex + 1));
+    }
+    void markPoint (int owner, int index) noexcept { pointMark = true, pointMarkOwner = owner, pointMarkIndex = index; }
+    void markSegment (int owner, int first) noexcept
+    {
+        segmentMark = true, segmentMarkOwner = owner, segmentMarkIndex = first;
+    }
+    void clearHandleMarks () noexcept
+    {
+        pointMark = segmentMark = false;
+        pointMarkOwner = pointMarkIndex = segmentMarkOwner = segmentMarkIndex = -1;
     }
 };
 

@@ -121,7 +121,7 @@ bool RollLanePanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
     // The resize edge straddles the strip's last pixels and the header's first: it comes first.
     const auto header = expressionHeaderBounds (ctx.view);
     auto& s = state ();
-    if (isOpen () && std::abs (p.y - header.getY ()) < 3.0f)
+    if (isOpen () && std::abs (p.y - header.getY ()) <= 3.0f)
     {
         s.resizing = true;
         s.resizeStartY = p.y;

@@ -273,3 +273,39 @@ TEST (CurveSimplify, HandleRefinementRailsAndShortPlateaus)
     auto two = unitCurve ({{0, 0.5}, {1, 0.5}});
     EXPECT_FALSE (refineCurveHandles (two, s));
 }
+
+TEST (CurveSimplify, HandleRefinementSpanLimitHoldsForPlateausAndSegments)
+{
+    // A long flat stretch then a long gentle ramp, one point every 0.05 beat over four beats.
+    Pairs in;
+    for (int i = 0; i <= 80; ++i)
+    {
+        const double beat = i * 0.05;
+        in.emplace_back (beat / 4.0, beat < 2.0 ? 0.5 : 0.5 + (beat - 2.0) * 0.1);
+    }
+    HandleRefineSettings s;
+    s.beatsPerUnit = 4.0;
+    s.maxSpanBeats = 0.75;
+    auto points = unitCurve (in);
+    refineCurveHandles (points, s);
+    ASSERT_GE (points.size (), 2u);
+    for (size_t i = 0; i + 1 < points.size (); ++i)
+        EXPECT_LE ((points[i + 1].t - points[i].t) * 4.0, 0.75 + 1e-9) << i;
+    EXPECT_LT (points.size (), in.size ()) << "it still reduces";
+}
+
+TEST (CurveSimplify, ALevelNextToTheStartStretchesOverAShortLevelBeforeIt)
+{
+    // A short hold at 0 (0.12 beat), a long one near 0.1 sharing its last sample, then a glide up.
+    Pairs in;
+    for (int i = 0; i <= 50; ++i)
+        in.emplace_back (i * 0.02, i < 6 ? 0.0 : i == 6 ? 0.06 : i <= 30 ? 0.1 : 0.1 + (i - 30) * 0.1);
+    auto settings = pitchFit (1.0);
+    settings.minAnchorSpacingBeats = 0.06; // a stretch window of 0.15 beat
+    const auto fitted = fitMusicalCurve (pitchCurve (in), settings);
+    const double secondMean = (0.06 + 24 * 0.1) / 25.0;
+    ASSERT_GE (fitted.size (), 2u);
+    EXPECT_DOUBLE_EQ (fitted.front ().t, 0.0);
+    EXPECT_NEAR (fitted.front ().p, secondMean, 1e-9)
+        << "the first sample starts the level whose end lies in the window";
+}

@@ -62,7 +62,7 @@ void paintPanel (benchmark::State& state, int tab)
     for (auto _ : state)
     {
         juce::Graphics g (image);
-        LanePanelPainter (view, g).paint ();
+        LanePanelPainter (view, g).drawExpressionPanel ();
     }
 }
 

@@ -327,6 +327,7 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
                 pointIndex = i;
                 marks.selected = {i, i + 1};
                 marks.selectedOwner = laneId;
+                marks.markSegment (laneId, i);
                 ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
                 ctx.surface.repaint ();
                 return true;
@@ -344,6 +345,7 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
             pointIndex = added;
             pointDrag = true;
             marks.dragging = true, marks.dragOwner = laneId, marks.dragIndex = added;
+            marks.markPoint (laneId, added);
             ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
         }
         ctx.surface.repaint ();
@@ -393,6 +395,7 @@ bool CcLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods, 
     }
     pointIndex = k;
     marks.dragging = true, marks.dragOwner = laneId, marks.dragIndex = k;
+    marks.markPoint (laneId, k);
     ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
     ctx.surface.repaint ();
     return true;
@@ -557,6 +560,7 @@ bool CcLaneClicks::release ()
         publish (true);
     marks.dragging = false;
     marks.dragOwner = marks.dragIndex = -1;
+    marks.clearHandleMarks ();
     marks.boxShown = marks.boxDragging = false;
     pointDrag = multiDrag = boxActive = handleDrag = segmentBend = false;
     atPress.clear ();

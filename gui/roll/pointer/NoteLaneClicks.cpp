@@ -266,6 +266,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
                 noteId = current->id, pointIndex = i;
                 marks.selectedOwner = current->id;
                 marks.selected = {i, i + 1};
+                marks.markSegment (current->id, i);
                 ctx.edits.setActiveGesture ((int) GestureKind::curveHandle);
                 ctx.surface.repaint ();
                 return true;
@@ -379,6 +380,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
             noteId = target, pointIndex = added;
             pointDrag = true;
             marks.dragging = true, marks.dragOwner = target, marks.dragIndex = added;
+            marks.markPoint (target, added);
             ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
         }
         ctx.surface.repaint ();
@@ -458,6 +460,7 @@ bool NoteLaneClicks::press (juce::Point<float> p, const juce::ModifierKeys& mods
         pointDrag = true;
     }
     marks.dragging = true, marks.dragOwner = hitNote, marks.dragIndex = k;
+    marks.markPoint (hitNote, k);
     ctx.edits.setActiveGesture ((int) GestureKind::laneValue);
     ctx.surface.repaint ();
     return true;
@@ -611,6 +614,7 @@ bool NoteLaneClicks::release ()
     auto& marks = lanePanel.state ().expressionMarks;
     marks.dragging = false;
     marks.dragOwner = marks.dragIndex = -1;
+    marks.clearHandleMarks ();
     marks.boxShown = marks.boxDragging = false;
     pointDrag = multiDrag = boxActive = handleDrag = segmentBend = false;
     atPress.clear ();

@@ -44,7 +44,7 @@ std::vector<AutomationPoint> quickShape (int k)
     switch (k)
     {
         case 1:
-            return triangleWavePoints ();
+            return triangleWaveShapePoints ();
         case 2:
             return sawShapePoints ();
         case 3:

@@ -19,8 +19,8 @@ namespace lfodialog
 {
 double presetNumber (const juce::var& object, const char* key, double fallback, double lo, double hi)
 {
-    const auto v = object.getProperty (key, fallback);
-    double d = v.isDouble () || v.isInt () || v.isInt64 () || v.isBool () ? (double) v : fallback;
+    // Any value converts as a var does (text by its leading number); only a missing key takes the fallback.
+    double d = (double) object.getProperty (key, fallback);
     if (! std::isfinite (d))
         d = fallback;
     return juce::jlimit (lo, hi, d);
@@ -115,11 +115,8 @@ juce::var LFODialog::presetJson () const
 juce::Result LFODialog::savePresetTo (const juce::File& chosen)
 {
     const auto target = chosen.withFileExtension (".qvlfop");
+    // A write that fails shows nothing: the chooser, listed again, shows what the folder holds.
     const auto result = writeCrlfTextAtomically (target, toJsonText (presetJson (), false, 15));
-    if (result.failed ())
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Couldn't save preset",
-                                                "Quirkstave couldn't write " + target.getFullPathName ()
-                                                    + ". Check the folder isn't read-only.");
     refreshPresetList ();
     return result;
 }

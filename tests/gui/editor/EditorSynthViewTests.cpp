@@ -99,9 +99,9 @@ TEST (EditorSynthView, TheMixerShowsItsSlotsUpToOneEmptyRowAfterTheLastLoaded)
     QuirkstaveAudioProcessor processor;
     FxMixerPanel panel (processor);
     EXPECT_EQ (panel.visibleSlotRows (), 1);
-    EXPECT_EQ (panel.getPreferredHeight (), (int) ((44 + 247) * currentUiScale ()));
+    EXPECT_EQ (panel.preferredHeight (), (int) ((44 + 247) * currentUiScale ()));
     panel.extraRows = 2;
-    EXPECT_EQ (panel.getPreferredHeight (), (int) ((44 + 247) * currentUiScale ()) + 60) << "extra rows unscaled";
+    EXPECT_EQ (panel.preferredHeight (), (int) ((44 + 247) * currentUiScale ()) + 60) << "extra rows unscaled";
 }
 
 TEST (EditorSynthView, AutomatingASlotsMixMapsOneParameterAndOpensItsLane)

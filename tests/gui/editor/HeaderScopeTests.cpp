@@ -81,12 +81,12 @@ TEST (MixerPanel, IsPlacedFromTheSavedPositionOnEveryLayout)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1400, 850);
     const auto& panel = editor.getMixerPanel ();
-    EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1400 - 330, 40, 330, panel.getPreferredHeight ()));
+    EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1400 - 330, 40, 330, panel.preferredHeight ()));
     editor.setSize (1000, 850);
     EXPECT_EQ (panel.getRight (), 1000) << "a narrower window pulls the panel back in";
     settings.mixerPanelX = settings.mixerPanelY = -1;
     editor.setSize (1200, 850);
-    EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1200 - 330 - 56, 100, 330, panel.getPreferredHeight ()));
+    EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1200 - 330 - 56, 100, 330, panel.preferredHeight ()));
 }
 
 // The tick keeps 30 Hz whatever moves or rests (60 Hz while the roll plays), so what starts

@@ -19,7 +19,7 @@ TEST (FxMixerPanel, RowsEditTheEffectChain)
 {
     QuirkstaveAudioProcessor processor;
     FxMixerPanel panel (processor);
-    panel.setSize (330, panel.getPreferredHeight ());
+    panel.setSize (330, panel.preferredHeight ());
     auto& chain = processor.getParts ().getFxChain ();
     for (int r = 0; r < FxMixerPanel::numRows; ++r)
         EXPECT_EQ (panel.rowName (r), "Empty") << r;
@@ -56,7 +56,7 @@ TEST (FxMixerPanel, RowsEditTheEffectChain)
     EXPECT_EQ (panel.rowName (2), "Empty");
     notAPlugin.deleteFile ();
 
-    juce::Image image (juce::Image::ARGB, 330, panel.getPreferredHeight (), true);
+    juce::Image image (juce::Image::ARGB, 330, panel.preferredHeight (), true);
     juce::Graphics g (image);
     panel.paintEntireComponent (g, false);
 }
@@ -67,7 +67,7 @@ TEST (FxMixerPanel, NothingUnderThePanelShowsThroughIt)
 {
     QuirkstaveAudioProcessor processor;
     FxMixerPanel panel (processor);
-    panel.setSize (330, panel.getPreferredHeight ());
+    panel.setSize (330, panel.preferredHeight ());
     const auto paintOver = [&panel] (juce::Colour under)
     {
         juce::Image image (juce::Image::ARGB, panel.getWidth (), panel.getHeight (), true);
@@ -98,7 +98,7 @@ TEST (FxMixerPanel, AGeneratorThatFailsToLoadSaysSoAndTheLatestStatusTimeMovesBa
 
     QuirkstaveAudioProcessor processor;
     FxMixerPanel panel (processor);
-    panel.setSize (330, panel.getPreferredHeight ());
+    panel.setSize (330, panel.preferredHeight ());
     const auto notAPlugin = juce::File::createTempFile (".clap");
     notAPlugin.replaceWithText ("not a plug-in");
     const auto before = juce::Time::getMillisecondCounter ();
@@ -117,13 +117,13 @@ TEST (FxMixerPanel, AHiddenMixerRestsUntilItPaintsAndKeepsItsPollWhileAMessageSh
 {
     QuirkstaveAudioProcessor processor;
     FxMixerPanel panel (processor); // never on screen
-    panel.setSize (330, panel.getPreferredHeight ());
+    panel.setSize (330, panel.preferredHeight ());
     auto polls = [&panel] { return ((juce::Timer&) panel).isTimerRunning (); };
     ASSERT_TRUE (polls ());
     test::pumpUntil ([&] { return ! polls (); });
     EXPECT_FALSE (polls ()) << "nothing shown, nothing polled";
 
-    juce::Image image (juce::Image::ARGB, 330, panel.getPreferredHeight (), true);
+    juce::Image image (juce::Image::ARGB, 330, panel.preferredHeight (), true);
     juce::Graphics g (image);
     panel.paintEntireComponent (g, false);
     EXPECT_TRUE (polls ()) << "a paint means it shows again";

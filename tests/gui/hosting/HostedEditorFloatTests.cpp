@@ -287,7 +287,7 @@ TEST_F (HostedEditorFloat, MixerSlotsHaveMixGainAndTheirPluginsEditor)
     QuirkstaveAudioProcessor processor;
     processor.prepareToPlay (48000.0, 256);
     FxMixerPanel panel (processor);
-    panel.setSize (330, panel.getPreferredHeight ());
+    panel.setSize (330, panel.preferredHeight ());
     panel.addToDesktop (0);
     panel.setVisible (true);
     auto& chain = processor.getParts ().getFxChain ();

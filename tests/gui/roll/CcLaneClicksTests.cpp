@@ -540,3 +540,46 @@ TEST_F (CcLaneFixture, AMiddlePressOffThePointsAddsNoPoint)
     EXPECT_EQ (points ().size (), 2u);
     EXPECT_EQ (sequence.getUndoPushCount (), undos);
 }
+
+// A dense lane thins its dots, but a dragged point's neighbours are marked with it: they are drawn
+// with their handles.
+TEST_F (CcLaneFixture, ADenseLanesDraggedPointShowsItsNeighboursHandles)
+{
+    // 500 points 2 px apart: about twice what the lane's width keeps, so every other dot is left out.
+    const auto& g = roll.getGeometry ();
+    const double ppb = g.pixelsPerBeat (), origin = g.xToBeat (area ().getX () + 20.0f), step = 2.0 / ppb;
+    std::vector<std::pair<double, double>> tv;
+    for (int j = 0; j < 500; ++j)
+        tv.emplace_back (origin + j * step, 0.3);
+    setPoints (tv);
+    ASSERT_GT (ccDotStride (500, area ().getWidth ()), 1);
+    auto lanes = sequence.getCCLanesCopy ();
+    for (auto& lane : lanes)
+        if (lane.id == laneId)
+        {
+            lane.CCP[249].hix = -1.0, lane.CCP[249].hiy = 0.5; // up to the left
+            lane.CCP[251].hox = 1.0, lane.CCP[251].hoy = 0.5;  // up to the right
+        }
+    sequence.setCCLanes (lanes);
+    roll.syncLanesFromModel ();
+    const auto before = paintOnce ();
+    const auto up = juce::Point<float> (0.0f, -area ().getHeight () * 0.5f / 1.1f);
+    const juce::Point<float> tips[] = {at (tv[249].first, 0.3) + juce::Point<float> ((float) -ppb, 0.0f) + up,
+                                       at (tv[251].first, 0.3) + juce::Point<float> ((float) ppb, 0.0f) + up};
+
+    test::PointerDriver pointer (roll);
+    pointer.press (at (tv[250].first, 0.3));
+    pointer.dragTo (at (tv[250].first, 0.3) + juce::Point<float> (0.0f, -2.0f));
+    ASSERT_TRUE (marks ().isDragged (laneId, 250));
+    const auto during = paintOnce ();
+    pointer.release ();
+    for (const auto& tip : tips)
+    {
+        int changed = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                changed += before.getPixelAt ((int) tip.x + dx, (int) tip.y + dy)
+                           != during.getPixelAt ((int) tip.x + dx, (int) tip.y + dy);
+        EXPECT_GT (changed, 3) << tip.x << "," << tip.y;
+    }
+}

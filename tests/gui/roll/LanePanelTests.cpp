@@ -1,9 +1,13 @@
+#include "gui/paint/LanePanelPainter.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace quirkstave;
 
@@ -408,10 +412,11 @@ TEST_F (LanePanelFixture, TheHeaderEdgeResizesTheLanesWithinTheirLimits)
     pointer.release ();
     EXPECT_FALSE (roll.isPointerDragActive ());
 
-    // The edge reaches 2 px either side, from the strip above as from the header below.
+    // The edge reaches 3 px either side, from the strip above as from the header below.
     paintOnce ();
     const float moved = expressionHeaderBounds (roll.rollView).getY ();
-    for (const auto& [offset, resizes] : {std::pair{-2.0f, true}, {2.0f, true}, {-3.0f, false}, {3.0f, false}})
+    for (const auto& [offset, resizes] :
+         {std::pair{-3.0f, true}, {3.0f, true}, {-2.0f, true}, {-3.5f, false}, {3.5f, false}, {-4.0f, false}})
     {
         pointer.press ({600.0f, moved + offset});
         EXPECT_EQ (roll.gestures.activeGesture == (int) GestureKind::panelResize, resizes) << offset;
@@ -501,4 +506,197 @@ TEST_F (LanePanelFixture, AClosedStripLeavesItsFreePartToTheRoll)
     ASSERT_FALSE (free.isEmpty ());
     EXPECT_FALSE (roll.lanePanel.press (free.getCentre (), juce::ModifierKeys::leftButtonModifier));
     EXPECT_FALSE (roll.isExpressionPanelOpen ());
+}
+
+namespace
+{
+// A roll with its expression panel open, shown on the screen in front of the pointer.
+struct PanelOnScreen
+{
+    test::XScreen screen;
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    std::optional<test::ShownWindow> shown;
+
+    bool show ()
+    {
+        roll.setBounds (40, 40, 1100, 800);
+        roll.setExpressionPanelOpen (true);
+        shown.emplace (screen.show (roll, roll.getBounds ()));
+        // A first click on the keys column brings the window to the pointer.
+        return screen.click (roll, {20.0f, 300.0f});
+    }
+};
+} // namespace
+
+// Under the real pointer the header's top edge takes a press 3 px above it (in the strip) and 3 px
+// below it (in the header), and the drag from there resizes the lanes.
+TEST (RollRealWindow, TheLanesHeaderEdgeTakesTheRealPointerThreePixelsEitherSide)
+{
+    PanelOnScreen on;
+    if (! on.screen.ready ())
+        GTEST_SKIP () << on.screen.missing ();
+    auto& roll = on.roll;
+    auto& screen = on.screen;
+    ASSERT_TRUE (on.show ());
+    for (const int offset : {-3, 3})
+    {
+        const float edge = std::round (expressionHeaderBounds (roll.rollView).getY ());
+        const int before = roll.getGeometry ().expressionLaneHeight;
+        ASSERT_TRUE (screen.at (roll, {600.0f, edge + (float) offset}, test::Steps ().press (1)));
+        ASSERT_TRUE (screen.at (roll, {600.0f, edge + (float) offset - 30.0f}, test::Steps ().release (1)));
+        EXPECT_EQ (roll.getGeometry ().expressionLaneHeight, before + 30) << offset;
+    }
+}
+
+namespace
+{
+// The blue of a hovered, unselected Pressure tab a few pixels under its top: the hovered inactive
+// gradient (0xFF141C28 down to 0xFF05080E) under the tab colour 0xFFF97316 at alpha 0.3.
+double hoveredPressureTabBlue (const RollView& view, juce::Rectangle<float> tab, int py)
+{
+    const float s = view.geometry.uiScale;
+    const float tabTop = tab.getY () + 2.0f * s;
+    const float bottom = view.geometry.noteArea ().getBottom () + (float) view.geometry.expressionTabStripHeight + 0.5f;
+    const double f = ((double) py + 0.5 - tabTop) / (bottom - tabTop);
+    return (0x28 + (0x0E - 0x28) * f) * 0.7 + 0x16 * 0.3;
+}
+} // namespace
+
+TEST_F (LanePanelFixture, AHoveredLaneTabUsesTheHoveredInactiveGradient)
+{
+    roll.setExpressionPanelOpen (true);
+    paintOnce ();
+    const auto tab = layout ().tabs[pressureTab]; // not the active tab
+    ASSERT_FALSE (tab.isEmpty ());
+    juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        roll.rollView.mouse = tab.getCentre ();
+        LanePanelPainter (roll.rollView, g).drawExpressionPanel ();
+    }
+    const int px = (int) (tab.getX () + 6.0f), py = (int) (tab.getY () + 2.0f * roll.rollView.geometry.uiScale + 4.0f);
+    EXPECT_NEAR ((double) image.getPixelAt (px, py).getBlue (), hoveredPressureTabBlue (roll.rollView, tab, py), 3.0);
+}
+
+// The real pointer over an unselected lane tab lights its gradient on the screen.
+TEST (RollRealWindow, TheRealPointerOverALaneTabLightsItsGradient)
+{
+    PanelOnScreen on;
+    if (! on.screen.ready ())
+        GTEST_SKIP () << on.screen.missing ();
+    auto& roll = on.roll;
+    auto& screen = on.screen;
+    ASSERT_TRUE (on.show ());
+    const auto tab = roll.lanePanel.state ().layout.tabs[pressureTab];
+    ASSERT_FALSE (tab.isEmpty ());
+    ASSERT_NE (roll.lanePanel.state ().activeLaneTab, pressureTab);
+    const int py = (int) (tab.getY () + 2.0f * roll.rollView.geometry.uiScale + 4.0f);
+    const juce::Point<float> probe (std::floor (tab.getX () + 6.0f) + 0.5f, (float) py + 0.5f);
+    ASSERT_TRUE (screen.moveTo (roll, tab.getCentre ()));
+    const auto lit = screen.pixel (roll, probe);
+    ASSERT_TRUE (lit.has_value ());
+    EXPECT_NEAR ((double) lit->getBlue (), hoveredPressureTabBlue (roll.rollView, tab, py), 3.0);
+}
+
+namespace
+{
+// How many pixels of a 5 x 5 square around a point differ between two pictures.
+int changedAround (const juce::Image& a, const juce::Image& b, juce::Point<float> at)
+{
+    int changed = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            changed +=
+                a.getPixelAt ((int) at.x + dx, (int) at.y + dy) != b.getPixelAt ((int) at.x + dx, (int) at.y + dy);
+    return changed;
+}
+} // namespace
+
+TEST_F (LanePanelFixture, APointDragShowsTheHandlesOfItsNeighboursToo)
+{
+    NoteData n;
+    n.start = 1.0;
+    n.len = 8.0;
+    AutomationPoint a{0.1, 0.5}, b{0.5, 0.5}, c{0.9, 0.5};
+    a.hox = 0.08; // the first point's out-handle reaches up to the right
+    a.hoy = 0.35;
+    b.hox = 0.02;
+    b.hoy = 0.01;
+    c.hix = -0.08; // the last point's in-handle reaches up to the left
+    c.hiy = 0.35;
+    n.PressP = {a, b, c};
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    roll.setExpressionPanelOpen (true);
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    const auto before = paintOnce ();
+    const auto r = lane ();
+    const auto& g = roll.getGeometry ();
+    const float x0 = g.beatToX (1.0), wn = g.beatToX (9.0) - x0;
+    auto at = [&] (const AutomationPoint& p)
+    { return juce::Point<float> (x0 + wn * (float) p.t, expressionYFromValue (p.v, r)); };
+    const auto tipOfA = at (a) + juce::Point<float> (wn * (float) a.hox, -r.getHeight () * (float) a.hoy / 1.1f);
+    const auto tipOfC = at (c) + juce::Point<float> (wn * (float) c.hix, -r.getHeight () * (float) c.hiy / 1.1f);
+
+    // A press on the middle point drags it and marks it with its two neighbours: their handle
+    // stars show at the tips, their dots keep the lane colour, and the selection is the point alone.
+    test::PointerDriver pointer (roll);
+    pointer.press (at (b));
+    pointer.dragTo (at (b) + juce::Point<float> (0.0f, -2.0f));
+    ASSERT_EQ (roll.gestures.activeGesture, (int) GestureKind::laneValue);
+    const auto during = paintOnce ();
+    for (const auto& tip : {tipOfA, tipOfC})
+        EXPECT_GT (changedAround (before, during, tip), 3) << tip.x << "," << tip.y;
+    EXPECT_EQ (during.getPixelAt ((int) at (a).x, (int) at (a).y), before.getPixelAt ((int) at (a).x, (int) at (a).y));
+    EXPECT_EQ (roll.lanePanel.state ().expressionMarks.selected, std::set<int> ({1}));
+    pointer.release ();
+    EXPECT_EQ (changedAround (before, paintOnce (), tipOfA), 0) << "the marks go with the release";
+}
+
+// Under the real pointer: while a lane point is held and dragged, its neighbours' handles show on the screen.
+TEST (RollRealWindow, ALanePointHeldByTheRealPointerShowsItsNeighboursHandles)
+{
+    PanelOnScreen on;
+    if (! on.screen.ready ())
+        GTEST_SKIP () << on.screen.missing ();
+    auto& roll = on.roll;
+    auto& screen = on.screen;
+    auto& sequence = on.sequence;
+    NoteData n;
+    n.start = 1.0;
+    n.len = 8.0;
+    AutomationPoint a{0.1, 0.5}, b{0.5, 0.5}, c{0.9, 0.5};
+    a.hox = 0.08;
+    a.hoy = 0.35;
+    n.PressP = {a, b, c};
+    const int id = sequence.addNote (n);
+    roll.syncFromModel ();
+    roll.lanePanel.state ().activeLaneTab = pressureTab;
+    roll.rollView.focusedNoteId = id;
+    roll.rollView.selectedNoteIds = {id};
+    ASSERT_TRUE (on.show ());
+    const auto r = expressionLaneBounds (roll.rollView);
+    const auto& g = roll.getGeometry ();
+    const float x0 = g.beatToX (1.0), wn = g.beatToX (9.0) - x0;
+    const juce::Point<float> pointB (x0 + wn * 0.5f, expressionYFromValue (0.5, r));
+    const juce::Rectangle<float> tip (x0 + wn * (float) (a.t + a.hox) - 3.0f,
+                                      expressionYFromValue (a.v, r) - r.getHeight () * (float) a.hoy / 1.1f - 3.0f,
+                                      6.0f, 6.0f);
+    const auto area = tip.getSmallestIntegerContainer () + roll.getScreenPosition ();
+    const auto idle = screen.grab (area);
+    ASSERT_TRUE (idle.isValid ());
+    ASSERT_TRUE (screen.at (roll, pointB, test::Steps ().press (1)));
+    ASSERT_TRUE (screen.run (test::Steps ().by (0, -3)));
+    const auto held = screen.grab (area);
+    ASSERT_TRUE (screen.run (test::Steps ().release (1)));
+    ASSERT_TRUE (held.isValid ());
+    int changed = 0;
+    for (int y = 0; y < held.getHeight (); ++y)
+        for (int x = 0; x < held.getWidth (); ++x)
+            changed += held.getPixelAt (x, y) != idle.getPixelAt (x, y);
+    EXPECT_GT (changed, 3) << "the first point's handle star shows while the middle one is held";
 }

@@ -344,6 +344,10 @@ TEST_F (LfoWindow, PresetsSaveInOrderAndLoadBackWithinTheSliders)
         {R"({"cycles": 5000, "speedAnchor": 7})", 1000.0, 2},
         {R"({"cycles": 1e300, "speedAnchor": -3})", 1000.0, 0},
         {R"({"cycles": -1e300, "speedAnchor": 1e300})", 0.1, 2},
+        // Numbers written as text, by another tool say, read as a var converts them.
+        {R"({"cycles": "6", "speedAnchor": "2"})", 6.0, 2},
+        {R"({"cycles": " 6.5 cycles", "speedAnchor": "1.9"})", 6.5, 1},
+        {R"({"cycles": "many", "speedAnchor": true})", 0.1, 1},
     };
     for (const auto& c : hostile)
     {
@@ -352,6 +356,10 @@ TEST_F (LfoWindow, PresetsSaveInOrderAndLoadBackWithinTheSliders)
         EXPECT_EQ (dialog.cyclesSlider.getValue (), c.cycles) << c.json;
         EXPECT_EQ (dialog.speedAnchor, c.anchor) << c.json;
     }
+
+    presetFile ("texty", R"({"depth": "3.5"})");
+    dialog.applyQuickPreset (idOf ("texty"));
+    EXPECT_EQ (dialog.depthSlider.getValue (), 3.5);
 
     dialog.depthCanvas.setPoints ({point (0, 0.3), point (1, 0.3)});
     const auto shapeBefore = dialog.shapeCanvas.points;
@@ -377,6 +385,31 @@ TEST_F (LfoWindow, PresetsSaveInOrderAndLoadBackWithinTheSliders)
     ASSERT_GT (idOf (".qvlfop"), 0) << "the whole name is listed";
     dialog.applyQuickPreset (idOf (".qvlfop"));
     EXPECT_EQ (dialog.cyclesSlider.getValue (), cycles) << "it names no file of its own";
+}
+
+// A save that cannot be written shows nothing and still lists the folder again.
+TEST_F (LfoWindow, AFailedSaveShowsNothingAndStillListsThePresetsAgain)
+{
+    test::makeXErrorsLenient ();
+    // Written behind the chooser's back: only a new listing shows it.
+    ASSERT_TRUE (dialog.presetFolder.getChildFile ("kept.qvlfop").replaceWithText (R"({"cycles": 5})"));
+    ASSERT_EQ (idOf ("kept"), 0);
+    // A plain file where a folder should be: no write can succeed there, whoever runs the test.
+    const auto notAFolder = dialog.presetFolder.getChildFile ("plain");
+    ASSERT_TRUE (notAFolder.replaceWithText ("x"));
+    ASSERT_TRUE (dialog.savePresetTo (notAFolder.getChildFile ("blocked")).failed ());
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    int alerts = 0;
+    for (int i = juce::Desktop::getInstance ().getNumComponents (); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (juce::Desktop::getInstance ().getComponent (i)))
+        {
+            ++alerts;
+            alert->exitModalState (0);
+        }
+    EXPECT_EQ (alerts, 0) << "a message box showed";
+    EXPECT_EQ (juce::ModalComponentManager::getInstance ()->getNumModalComponents (), 0);
+    EXPECT_GT (idOf ("kept"), 0);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
 }
 
 TEST_F (LfoWindow, HistoryRecordsOneStepPerChangeAndKeepsTwoHundred)
