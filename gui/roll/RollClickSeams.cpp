@@ -43,11 +43,6 @@ private:
 };
 } // namespace
 
-void RollControllers::ClickSeams::settleCutShapeChip ()
-{
-    roll.expression.settleCutShapeChip ();
-}
-
 bool RollControllers::ClickSeams::scanDialogPress (juce::Point<float> p)
 {
     return scanDialogMouseDown (roll.pointerContext, roll.scans, p);

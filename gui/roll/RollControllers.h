@@ -234,7 +234,6 @@ private:
     {
     public:
         explicit ClickSeams (PianoRollEditor& r) noexcept : roll (r) {}
-        void settleCutShapeChip () override;
         bool scanDialogPress (juce::Point<float> p) override;
         bool scanPanelPress (juce::Point<float> p, const juce::ModifierKeys& mods) override;
         bool scanPanelHolds (juce::Point<float> p, const juce::ModifierKeys& mods) override;

@@ -23,8 +23,6 @@ class ClickCalls
 public:
     virtual ~ClickCalls () = default;
 
-    /** A press anywhere settles a cut's shape chip as it stands. */
-    virtual void settleCutShapeChip () = 0;
     /** The open Scan Audio dialog takes every press (true). */
     virtual bool scanDialogPress (juce::Point<float> p) = 0;
     /** A press on the Scan panel (true when taken). */

@@ -454,7 +454,6 @@ void RollClicks::recordPendingSegmentClick (const Press& press)
 
 bool RollClicks::prologue (const Press& press)
 {
-    rollCalls.settleCutShapeChip ();
     parts.dragOut.overlayDragStarted = false;
     if (parts.notices.handleClick (press.p))
         return true;

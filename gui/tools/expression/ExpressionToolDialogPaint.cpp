@@ -42,6 +42,11 @@ float textWidth (const juce::Font& f, const juce::String& t)
     return f.getStringWidthFloat (t);
 }
 
+juce::String advancedToggleText (bool open)
+{
+    return juce::String::fromUTF8 (open ? "\xe2\x96\xbe  Advanced" : "\xe2\x96\xb8  Advanced");
+}
+
 const char* const spanTitles[3] = {"Each note", "Across the phrase", "Across pitch"};
 const char* const spanSubtitles[3] = {"on every note", "one shape over time", "lowest to highest note"};
 } // namespace
@@ -52,22 +57,27 @@ void ExpressionToolDialog::resized ()
     const float s = currentUiScale ();
     auto S = [s] (float v) { return v * s; };
     auto rect = [&] (float x, float y, float w, float h) { return R (S (x), S (y), S (w), S (h)); };
+    // Components sit on whole pixels: each scaled size is cut down to its integer, never rounded up.
+    auto whole = [&] (float x, float y, float w, float h)
+    { return juce::Rectangle<int> ((int) S (x), (int) S (y), (int) S (w), (int) S (h)); };
+    // The fonts come scaled; the layout is reckoned at the design size and scaled once.
+    auto designWidth = [s] (const juce::Font& f, const char* t) { return textWidth (f, t) / s; };
     const float W = (float) getWidth () / s;
     const float m = 12.0f, c = W - 2.0f * m, r = 24.0f;
-    const float L = std::ceil (textWidth (appBoldFont (11.0f), "DIRECTION") + 10.0f);
+    const float L = std::ceil (designWidth (appBoldFont (11.0f), "DIRECTION") + 10.0f);
     const float x0 = m + L, cw = c - L, hf = cw / 2.0f;
     auto& lo = layout;
     lo = Layout ();
 
-    const float th = appBoldFont (18.0f).getHeight ();
+    const float th = appBoldFont (18.0f).getHeight () / s;
     lo.title = rect (m, 9.0f, c, th);
-    lo.laneChip = rect (m + textWidth (appBoldFont (18.0f), "Expression") + 10.0f, 9.0f + (th - 18.0f) / 2.0f,
-                        textWidth (appBoldFont (11.0f), "VELOCITY") + 38.0f, 18.0f);
+    lo.laneChip = rect (m + designWidth (appBoldFont (18.0f), "Expression") + 10.0f, 9.0f + (th - 18.0f) / 2.0f,
+                        designWidth (appBoldFont (11.0f), "VELOCITY") + 38.0f, 18.0f);
     lo.headerHeight = S (9.0f + th + 4.0f);
 
     const float y0 = std::ceil (9.0f + th + 8.0f);
     lo.groupStrip = rect (m, y0, c, 26.0f);
-    const auto groupButton = rect (m + c - 3.0f - 96.0f, y0 + 3.0f, 96.0f, 20.0f).toNearestInt ();
+    const auto groupButton = whole (m + c - 3.0f - 96.0f, y0 + 3.0f, 96.0f, 20.0f);
     unlinkButton.setBounds (groupButton);
     joinButton.setBounds (groupButton);
 
@@ -86,28 +96,28 @@ void ExpressionToolDialog::resized ()
     const float y3 = y2 + 28.0f;
     const float bw = (c - 24.0f) / 9.0f;
     for (int i = 0; i < 9; ++i)
-        shapePresets[(size_t) i].setBounds (rect (m + (float) i * (bw + 3.0f), y3, bw, 22.0f).toNearestInt ());
+        shapePresets[(size_t) i].setBounds (whole (m + (float) i * (bw + 3.0f), y3, bw, 22.0f));
     const float p = std::trunc (0.48f * c);
     const float pw = (p - 12.0f) / 5.0f;
     for (int i = 0; i < 5; ++i)
-        curvePresets[(size_t) i].setBounds (rect (m + (float) i * (pw + 3.0f), y3, pw, 22.0f).toNearestInt ());
+        curvePresets[(size_t) i].setBounds (whole (m + (float) i * (pw + 3.0f), y3, pw, 22.0f));
     if (curveTab != 0)
         equalSegments (lo.curveSpan, rect (m + p + 8.0f, y3, c - p - 8.0f, 22.0f), 3);
 
     for (auto* editor : {&shapeEditor, &depthEditor, &speedEditor})
-        editor->setBounds (rect (m, y3 + 26.0f, c, 124.0f).toNearestInt ());
+        editor->setBounds (whole (m, y3 + 26.0f, c, 124.0f));
 
     const float y5 = y3 + 154.0f;
     const float fitX = m + c - 30.0f;
-    fitButton.setBounds (rect (fitX, y5, 30.0f, 20.0f).toNearestInt ());
+    fitButton.setBounds (whole (fitX, y5, 30.0f, 20.0f));
     const float vx = fitX - 6.0f - 20.0f, hx = vx - 2.0f - 20.0f, flipX = hx - 30.0f;
     const float rx = flipX - 6.0f - 20.0f, lx = rx - 2.0f - 20.0f, nudgeX = lx - 44.0f;
-    flipVerticalButton.setBounds (rect (vx, y5, 20.0f, 20.0f).toNearestInt ());
-    flipHorizontalButton.setBounds (rect (hx, y5, 20.0f, 20.0f).toNearestInt ());
-    flipLabel.setBounds (rect (flipX, y5, 28.0f, 20.0f).toNearestInt ());
-    nudgeRightButton.setBounds (rect (rx, y5, 20.0f, 20.0f).toNearestInt ());
-    nudgeLeftButton.setBounds (rect (lx, y5, 20.0f, 20.0f).toNearestInt ());
-    nudgeLabel.setBounds (rect (nudgeX, y5, 42.0f, 20.0f).toNearestInt ());
+    flipVerticalButton.setBounds (whole (vx, y5, 20.0f, 20.0f));
+    flipHorizontalButton.setBounds (whole (hx, y5, 20.0f, 20.0f));
+    flipLabel.setBounds (whole (flipX, y5, 28.0f, 20.0f));
+    nudgeRightButton.setBounds (whole (rx, y5, 20.0f, 20.0f));
+    nudgeLeftButton.setBounds (whole (lx, y5, 20.0f, 20.0f));
+    nudgeLabel.setBounds (whole (nudgeX, y5, 42.0f, 20.0f));
 
     const float y6 = y5 + 22.0f;
     float timesY = y6 + 6.0f;
@@ -123,13 +133,13 @@ void ExpressionToolDialog::resized ()
     else
         equalSegments (lo.times, rect (x0, timesY, cw, r), 5);
     const float sliderY = timesY + 30.0f;
-    timesSlider.setBounds (rect (x0, sliderY, c - 6.0f - 72.0f - L, r).toNearestInt ());
+    timesSlider.setBounds (whole (x0, sliderY, c - 6.0f - 72.0f - L, r));
     everySlider.setBounds (timesSlider.getBounds ());
-    repeatField.setBounds (rect (m + c - 72.0f, sliderY, 72.0f, r).toNearestInt ());
+    repeatField.setBounds (whole (m + c - 72.0f, sliderY, 72.0f, r));
     const float depthY = sliderY + 30.0f;
     lo.depthLabel = rect (m, depthY, L, r);
-    depthSlider.setBounds (rect (x0, depthY, c - 6.0f - 54.0f - L, r).toNearestInt ());
-    depthField.setBounds (rect (m + c - 54.0f, depthY, 54.0f, r).toNearestInt ());
+    depthSlider.setBounds (whole (x0, depthY, c - 6.0f - 54.0f - L, r));
+    depthField.setBounds (whole (m + c - 54.0f, depthY, 54.0f, r));
 
     const float ya = depthY + 32.0f;
     lo.advancedToggle = rect (m, ya, c, 22.0f);
@@ -175,10 +185,10 @@ void ExpressionToolDialog::resized ()
 
     const float buttonsY = yB + 4.0f;
     const float applyX = m + c - 64.0f, bakeX = applyX - 70.0f, cancelX = bakeX - 70.0f;
-    applyButton.setBounds (rect (applyX, buttonsY, 64.0f, 28.0f).toNearestInt ());
-    bakeButton.setBounds (rect (bakeX, buttonsY, 64.0f, 28.0f).toNearestInt ());
-    cancelButton.setBounds (rect (cancelX, buttonsY, 64.0f, 28.0f).toNearestInt ());
-    removeGroupButton.setBounds (rect (m, buttonsY, 100.0f, 28.0f).toNearestInt ());
+    applyButton.setBounds (whole (applyX, buttonsY, 64.0f, 28.0f));
+    bakeButton.setBounds (whole (bakeX, buttonsY, 64.0f, 28.0f));
+    cancelButton.setBounds (whole (cancelX, buttonsY, 64.0f, 28.0f));
+    removeGroupButton.setBounds (whole (m, buttonsY, 100.0f, 28.0f));
 
     const int height = (int) S (yB + 42.0f);
     if (height != getHeight ())
@@ -226,7 +236,7 @@ void ExpressionToolDialog::paintSegments (juce::Graphics& g, const R* rects, int
         if (i != last)
         {
             g.setColour (juce::Colours::black.withAlpha (0.5f));
-            g.fillRect (r.getRight () - 1.0f, r.getY () + 2.0f * s, 1.0f, r.getHeight () - 4.0f * s);
+            g.fillRect (r.getRight () - s, r.getY () + 2.0f * s, s, r.getHeight () - 4.0f * s);
         }
         g.setFont (appBoldFont (fontHeight).withExtraKerningFactor (0.01f));
         g.setColour (i == selected ? juce::Colours::white : juce::Colour (0xFF94A3B8));
@@ -287,11 +297,11 @@ void ExpressionToolDialog::paintBigRow (juce::Graphics& g, const R* rects, int c
             if (i != last)
             {
                 g.setColour (juce::Colours::black.withAlpha (0.5f));
-                g.fillRect (r.getRight () - 0.5f, r.getY () + 2.0f * s, 1.0f, r.getHeight () - 4.0f * s);
+                g.fillRect (r.getRight () - 0.5f * s, r.getY () + 2.0f * s, s, r.getHeight () - 4.0f * s);
             }
             g.setFont (i == selected ? appBoldFont (11.0f) : appFont (11.0f));
             g.setColour (juce::Colours::black.withAlpha (0.35f));
-            g.drawText (tabNames[i], r.translated (0.0f, 1.0f), juce::Justification::centred, false);
+            g.drawText (tabNames[i], r.translated (0.0f, s), juce::Justification::centred, false);
             g.setColour (i == selected ? juce::Colours::white : juce::Colour (0xFF94A3B8));
             g.drawText (tabNames[i], r, juce::Justification::centred, false);
         }
@@ -343,9 +353,9 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
 
     g.setGradientFill (
         {juce::Colour (0xF20E1220), 0.0f, 0.0f, juce::Colour (0xF2060A12), 0.0f, bounds.getBottom (), false});
-    g.fillRoundedRectangle (bounds, 5.0f);
+    g.fillRoundedRectangle (bounds, 5.0f * s);
     g.setColour (juce::Colour (0xFF334155));
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 5.0f, 1.0f);
+    g.drawRoundedRectangle (bounds.reduced (0.5f * s), 5.0f * s, s);
 
     g.setFont (appBoldFont (18.0f));
     g.setColour (juce::Colours::white);
@@ -354,10 +364,10 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     // Lane chip.
     const auto chip = layout.laneChip;
     g.setColour (laneColour.withAlpha (0.18f));
-    g.fillRoundedRectangle (chip, 2.5f);
+    g.fillRoundedRectangle (chip, 2.5f * s);
     g.setColour (laneColour);
-    g.drawRoundedRectangle (chip, 2.5f, 1.0f);
-    g.fillEllipse (chip.getX () + 7.0f * s - 3.5f * s, chip.getCentreY () - 3.5f * s, 7.0f * s, 7.0f * s);
+    g.drawRoundedRectangle (chip, 2.5f * s, s);
+    g.fillEllipse (chip.getX () + 7.0f * s, chip.getCentreY () - 3.5f * s, 7.0f * s, 7.0f * s);
     g.setFont (appBoldFont (11.0f));
     g.setColour (juce::Colours::white);
     g.drawText (juce::String (expressionLaneName (spec.ln)).toUpperCase (),
@@ -375,16 +385,15 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0x40FFFFFF));
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 2; ++j)
-            g.fillEllipse ((float) getWidth () - 34.0f * s + 8.0f * s * (float) i - 1.75f * s,
-                           layout.title.getCentreY () - 6.0f * s + 8.0f * s * (float) j - 1.75f * s, 3.5f * s,
-                           3.5f * s);
+            g.fillEllipse ((float) getWidth () - 34.0f * s + 8.0f * s * (float) i,
+                           layout.title.getCentreY () - 6.0f * s + 8.0f * s * (float) j, 3.5f * s, 3.5f * s);
 
     // Group strip.
     const auto strip = layout.groupStrip;
     g.setColour (juce::Colour (0xFF0A0E18));
-    g.fillRoundedRectangle (strip, 3.0f);
+    g.fillRoundedRectangle (strip, 3.0f * s);
     g.setColour (juce::Colour (0xFF1E293B));
-    g.drawRoundedRectangle (strip, 3.0f, 1.0f);
+    g.drawRoundedRectangle (strip, 3.0f * s, s);
     const juce::String first = inGroup ? "Group " + juce::String (groupNumber) : juce::String ("New layer");
     const auto firstFont = appBoldFont (12.0f);
     g.setFont (firstFont);
@@ -445,24 +454,13 @@ void ExpressionToolDialog::paint (juce::Graphics& g)
     // Advanced toggle and its summary.
     const auto toggle = layout.advancedToggle;
     g.setColour (juce::Colour (0xFF1E293B));
-    g.fillRect (toggle.getX (), toggle.getY (), toggle.getWidth (), 1.0f);
-    // The app font has no triangles: the toggle's arrow is drawn, then "  Advanced".
+    g.fillRect (toggle.getX (), toggle.getY (), toggle.getWidth (), s);
     const auto toggleFont = appBoldFont (11.0f);
-    g.setColour (juce::Colour (0xFFCBD5E1));
-    {
-        const float ax = toggle.getX () + 4.0f * s, ay = toggle.getCentreY (), h = 3.0f * s;
-        juce::Path arrow;
-        if (advancedOpen)
-            arrow.addTriangle (ax - h, ay - h * 0.6f, ax + h, ay - h * 0.6f, ax, ay + h * 0.8f);
-        else
-            arrow.addTriangle (ax - h * 0.6f, ay - h, ax - h * 0.6f, ay + h, ax + h * 0.8f, ay);
-        g.fillPath (arrow);
-    }
-    const juce::String toggleText ("Advanced");
-    const float toggleTextX = toggle.getX () + 12.0f * s;
+    const auto toggleText = advancedToggleText (advancedOpen);
     g.setFont (toggleFont);
-    g.drawText (toggleText, toggle.withLeft (toggleTextX), juce::Justification::centredLeft, false);
-    const float summaryX = toggleTextX + toggleFont.getStringWidthFloat (toggleText) + 10.0f * s;
+    g.setColour (juce::Colour (0xFFCBD5E1));
+    g.drawText (toggleText, toggle, juce::Justification::centredLeft, false);
+    const float summaryX = toggle.getX () + toggleFont.getStringWidthFloat (toggleText) + 10.0f * s;
     const R summaryArea (summaryX, toggle.getY (), toggle.getRight () - summaryX, toggle.getHeight ());
     juce::String summary = advancedSummary ();
     juce::Colour summaryColour (0xFF64748B);

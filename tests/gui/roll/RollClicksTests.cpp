@@ -160,6 +160,27 @@ struct ClickFixture : test::RollFixture
         return count;
     }
 };
+
+/** A roll of its own with a host, for the cases that show it on a real window. */
+struct HostedRoll
+{
+    const test::TempHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    test::FakeRollHost host;
+    PianoRollEditor roll{sequence};
+    HostedRoll () { roll.setHost (&host); }
+};
+
+/** A note whose one expression layer spans each note, so a cut through it offers the shape chip. */
+NoteData shapedOnEachNote (double start, double length)
+{
+    NoteData n = noteOf (60, start, length);
+    auto spec = defaultExpressionToolSpec (0);
+    spec.sp = 0;
+    n.ExprLayer.push_back (makeExpressionLayer (0, spec, 0.0, 1.0, length, 0.0, 1.0));
+    return n;
+}
 } // namespace
 
 //============================================================================== stage order
@@ -2517,12 +2538,9 @@ TEST (RollClicksWindow, AFloatingPanelStepsAsideWhileTheRollsModalIsOpen)
     test::XScreen screen;
     if (! screen.ready ())
         GTEST_SKIP () << screen.missing ();
-    const test::TempHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    test::FakeRollHost host;
-    PianoRollEditor roll (sequence);
-    roll.setHost (&host);
+    HostedRoll hosted;
+    auto& sequence = hosted.sequence;
+    auto& roll = hosted.roll;
     const auto shown = screen.show (roll, {40, 40, 1100, 800});
     auto& header = roll.playbackHeader;
     ASSERT_TRUE (test::pumpUntil ([&] { return ! header.iconRects[3].isEmpty () && ! header.cogRect.isEmpty (); }));
@@ -2749,20 +2767,78 @@ TEST_F (ClickFixture, AFiredHoldKeepsItsCandidateUntilThePointerLeavesByFourPixe
     release (tip.translated (4.0f, 0.0f));
 }
 
-TEST_F (ClickFixture, APressOnTheRollSettlesTheCutChip)
+// The cut's shape chip goes only by its tick box, its timer or the next cut: presses elsewhere on
+// the roll leave it, and its pieces, for the choice the user may still make.
+TEST_F (ClickFixture, APressElsewhereOnTheRollLeavesTheCutChipToItsTimer)
 {
-    NoteData n = noteOf (60, 0.0, 2.0);
-    auto spec = defaultExpressionToolSpec (0);
-    spec.sp = 0;
-    n.ExprLayer.push_back (makeExpressionLayer (0, spec, 0.0, 1.0, 2.0, 0.0, 1.0));
-    const auto [leftPiece, rightPiece] = sequence.splitNote (sequence.addNote (n), 1.0);
+    const auto [leftPiece, rightPiece] = sequence.splitNote (sequence.addNote (shapedOnEachNote (0.0, 2.0)), 1.0);
     roll.syncFromModel ();
+    RollExpressionPanel::lastCutMode () = 0;
     roll.expression.showCutShapeChip ({{leftPiece, rightPiece}}, {300.0f, 300.0f});
     ASSERT_NE (roll.expression.exprCutChip, nullptr);
-    roll.rollView.currentTool = 2; // Select: the press edits nothing
-    click (at (20.0, 66.0), left);
-    EXPECT_EQ (roll.expression.exprCutChip, nullptr) << "the chip is still shown after a press on the roll";
-    EXPECT_TRUE (roll.expression.exprCutPieces.empty ());
+    // Each press edits nothing: the empty grid with Select, the same with Cut and no drag, a key.
+    const std::pair<int, juce::Point<float>> presses[] = {
+        {2, at (20.0, 66.0)}, {3, at (24.0, 62.0)}, {2, {20.0f, at (0.0, 64.0).y}}};
+    for (const auto& [tool, p] : presses)
+    {
+        roll.rollView.currentTool = tool;
+        click (p, left);
+        ASSERT_NE (roll.expression.exprCutChip, nullptr)
+            << "a press on the roll took the chip away (tool " << tool << ")";
+        EXPECT_EQ (roll.expression.exprCutPieces.size (), 2u);
+    }
+    roll.expression.exprCutChip->onModeChosen (1); // Split still reaches the pieces
+    EXPECT_EQ (RollExpressionPanel::lastCutMode (), 1);
+    NoteData piece;
+    ASSERT_TRUE (sequence.getNote (leftPiece, piece));
+    EXPECT_NEAR (piece.ExprLayer[0].p1, 0.5, 1e-9) << "the left piece keeps its half of the shape";
+    RollExpressionPanel::lastCutMode () = 0;
+}
+
+// A real window: the Cut tool dragged through a note shaped on each note shows the shape chip; a
+// press elsewhere on the roll leaves it there, and a click on its Split button still gives each
+// piece its own slice of the shape.
+TEST (RollClicksWindow, ACutsShapeChipOutlivesAPressElsewhereAndItsSplitStillActs)
+{
+    HostedRoll hosted;
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    auto& roll = hosted.roll;
+    auto& sequence = hosted.sequence;
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    RollExpressionPanel::lastCutMode () = 0;
+    sequence.addNote (shapedOnEachNote (2.0, 4.0));
+    roll.syncFromModel ();
+    const auto& g = roll.getGeometry ();
+    const float row = g.pixelsPerRow ();
+    const juce::Point<float> aboveTheCut (g.beatToX (4.0), g.pitchToY (60.0) - 2.0f * row);
+    // A first click on the keys column brings the window to the pointer.
+    ASSERT_TRUE (screen.click (roll, {20.0f, aboveTheCut.y}));
+    roll.rollView.currentTool = 3;
+    ASSERT_TRUE (screen.at (roll, aboveTheCut, test::Steps ().dragBy (0, (int) (5.0f * row))));
+    ASSERT_TRUE (test::pumpUntil ([&] { return roll.expression.exprCutChip != nullptr; })) << "the cut showed no chip";
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    auto* chip = roll.expression.exprCutChip.get ();
+
+    ASSERT_TRUE (screen.click (roll, {g.beatToX (20.0), g.pitchToY (66.0) + row * 0.5f}));
+    screen.turn (200);
+    ASSERT_EQ (roll.expression.exprCutChip.get (), chip) << "the press on the roll took the chip away";
+    EXPECT_EQ (roll.expression.exprCutPieces.size (), 2u);
+
+    ASSERT_TRUE (screen.click (*chip, chip->buttonArea (1).getCentre ()));
+    EXPECT_EQ (RollExpressionPanel::lastCutMode (), 1) << "the Split button took the click";
+    const auto notes = sequence.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 2u);
+    for (const auto& piece : notes)
+    {
+        const bool leftPiece = piece.start < 3.0;
+        EXPECT_NEAR (piece.ExprLayer[0].p0, leftPiece ? 0.0 : 0.5, 1e-9);
+        EXPECT_NEAR (piece.ExprLayer[0].p1, leftPiece ? 0.5 : 1.0, 1e-9);
+    }
+    RollExpressionPanel::lastCutMode () = 0;
 }
 
 TEST_F (ClickFixture, AHighlightRightPressWhileAnLfoIsEditedGoesToTheLfoEditNotToAPointBox)

@@ -3,7 +3,10 @@
 #include "tests/gui/tools/generators/WindowTestSupport.h"
 #include "tools/expression/ExpressionPresets.h"
 
+#include "gui/kit/UiFonts.h"
 #include "tests/support/InkRows.h"
+#include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,65 @@
 
 namespace quirkstave
 {
+namespace test
+{
+namespace
+{
+/** The Advanced toggle's text, open or closed. */
+juce::String advancedToggleText (bool open)
+{
+    return juce::String::fromUTF8 (open ? "\xe2\x96\xbe  Advanced" : "\xe2\x96\xb8  Advanced");
+}
+
+/** How far the picture's toggle row is from the text drawn alone over the row's own body colour
+    (sampled left of the toggle: the body's gradient runs top to bottom), in the toggle's bold 11
+    and colour: the largest channel difference over the text, below the row's top line. */
+int toggleRowDifference (const juce::Image& picture, juce::Rectangle<float> toggle, const juce::String& text)
+{
+    const auto font = appBoldFont (11.0f);
+    const auto area =
+        juce::Rectangle<int> ((int) toggle.getX (), (int) toggle.getY () + 2,
+                              (int) std::ceil (font.getStringWidthFloat (text)) + 4, (int) toggle.getHeight () - 2);
+    juce::Image reference (juce::Image::RGB, area.getWidth (), area.getHeight (), true);
+    {
+        juce::Graphics g (reference);
+        for (int y = 0; y < area.getHeight (); ++y)
+        {
+            g.setColour (picture.getPixelAt ((int) toggle.getX () - 6, area.getY () + y));
+            g.fillRect (0, y, area.getWidth (), 1);
+        }
+        g.setOrigin (-area.getPosition ());
+        g.setFont (font);
+        g.setColour (juce::Colour (0xFFCBD5E1));
+        g.drawText (text, toggle, juce::Justification::centredLeft, false);
+    }
+    int worst = 0;
+    for (int y = 0; y < area.getHeight (); ++y)
+        for (int x = 0; x < area.getWidth (); ++x)
+        {
+            const auto a = picture.getPixelAt (area.getX () + x, area.getY () + y);
+            const auto b = reference.getPixelAt (x, y);
+            worst = std::max ({worst, std::abs ((int) a.getRed () - (int) b.getRed ()),
+                               std::abs ((int) a.getGreen () - (int) b.getGreen ()),
+                               std::abs ((int) a.getBlue () - (int) b.getBlue ())});
+        }
+    return worst;
+}
+
+/** The bright pixels in the toggle's first glyph cell: the arrow's ink. */
+int arrowInk (const juce::Image& picture, juce::Rectangle<float> toggle)
+{
+    const int right =
+        (int) (toggle.getX () + appBoldFont (11.0f).getStringWidthFloat (advancedToggleText (true).substring (0, 1)));
+    int ink = 0;
+    for (int y = (int) toggle.getY () + 2; y < (int) toggle.getBottom (); ++y)
+        for (int x = (int) toggle.getX (); x <= right; ++x)
+            ink += picture.getPixelAt (x, y).getBrightness () > 0.5f ? 1 : 0;
+    return ink;
+}
+} // namespace
+} // namespace test
+
 namespace
 {
 struct ExpressionWindow : ::testing::Test
@@ -251,6 +313,141 @@ TEST_F (ExpressionWindow, PaintsAtScaleOneAndTwo)
         EXPECT_GT (edge.getBlue (), edge.getGreen ()) << percent;
         EXPECT_FALSE (window.layout.combine[2].isEmpty ());
     }
+}
+
+// Whole-pixel bounds take the scaled size cut down to its integer, never rounded up: nine SHAPE
+// presets over 336 - 24 px are 34.67 px wide, the second at 12 + 37.67; five DEPTH presets over
+// trunc (0.48 x 336) - 12 = 149 px are 29.8 wide, the second at 12 + 32.8.
+TEST_F (ExpressionWindow, WholePixelBoundsCutTheScaledSizesDown)
+{
+    const std::pair<const char*, std::pair<int, int>> cases[] = {
+        {"first SHAPE preset's width", {dialog.shapePresets[0].getWidth (), 34}},
+        {"second SHAPE preset's x", {dialog.shapePresets[1].getX (), 49}},
+        {"third SHAPE preset's x", {dialog.shapePresets[2].getX (), 87}},
+        {"first DEPTH preset's width", {dialog.curvePresets[0].getWidth (), 29}},
+        {"second DEPTH preset's x", {dialog.curvePresets[1].getX (), 44}},
+    };
+    for (const auto& [name, values] : cases)
+        EXPECT_EQ (values.first, values.second) << name;
+}
+
+// At twice the scale the body's corner is twice as round (10 px): the pixel at (1, 1) lies wholly outside
+// it, where the plain 5 px corner still covers part of it.
+TEST (ExpressionWindowScale, TheBodysCornerGrowsWithTheScale)
+{
+    test::ScopedUiScale scaled (200);
+    ExpressionToolDialog window;
+    window.setSize (720, 960);
+    window.resized ();
+    const auto image = test::paintWindow (window, "expression-window-corner-200.png");
+    EXPECT_EQ (image.getPixelAt (1, 1).getAlpha (), 0) << "the corner is still 5 px round";
+    EXPECT_GT (image.getPixelAt (20, 20).getAlpha (), 0);
+}
+
+// The fonts come scaled already, so the sizes measured from texts (the title's height, the label
+// column, the lane chip) scale once: at twice the scale the whole layout is its 100 % self doubled.
+TEST (ExpressionWindowScale, AtTwiceTheScaleTheLayoutIsItsDesignDoubled)
+{
+    struct Laid
+    {
+        std::vector<std::pair<const char*, juce::Rectangle<float>>> rects;
+        int height = 0;
+    };
+    const auto lay = [] (int percent)
+    {
+        test::ScopedUiScale scaled (percent);
+        ExpressionToolDialog window;
+        window.advancedOpen = true;
+        window.setSize (360 * percent / 100, 480 * percent / 100);
+        window.layoutKey = -1;
+        window.syncControls ();
+        window.resized ();
+        const auto& lo = window.layout;
+        return Laid{{{"title", lo.title},
+                     {"lane chip", lo.laneChip},
+                     {"group strip", lo.groupStrip},
+                     {"TIMES label", lo.timesLabel},
+                     {"first TIMES segment", lo.times[0]},
+                     {"Advanced toggle", lo.advancedToggle},
+                     {"Apply", window.applyButton.getBounds ().toFloat ()}},
+                    window.getHeight ()};
+    };
+    const auto one = lay (100), two = lay (200);
+    for (size_t i = 0; i < one.rects.size (); ++i)
+    {
+        const auto [name, r1] = one.rects[i];
+        const auto r2 = two.rects[i].second;
+        EXPECT_NEAR (r2.getX (), 2.0f * r1.getX (), 1.0f) << name;
+        EXPECT_NEAR (r2.getY (), 2.0f * r1.getY (), 1.0f) << name;
+        EXPECT_NEAR (r2.getWidth (), 2.0f * r1.getWidth (), 1.0f) << name;
+        EXPECT_NEAR (r2.getHeight (), 2.0f * r1.getHeight (), 1.0f) << name;
+    }
+    EXPECT_NEAR (two.height, 2 * one.height, 1);
+}
+
+// The Advanced toggle reads its arrow, two spaces and "Advanced" in one text, and its summary starts
+// 10 after that whole text.
+TEST_F (ExpressionWindow, TheAdvancedToggleReadsItsArrowTwoSpacesAndAdvanced)
+{
+    for (const bool open : {false, true})
+    {
+        dialog.advancedOpen = open;
+        dialog.resized ();
+        const auto picture = test::paintWindow (dialog, open ? "expression-toggle-open.png" : "expression-toggle.png");
+        const auto text = test::advancedToggleText (open);
+        EXPECT_LE (test::toggleRowDifference (picture, dialog.layout.advancedToggle, text), 8) << text;
+        EXPECT_GT (test::toggleRowDifference (picture, dialog.layout.advancedToggle, test::advancedToggleText (! open)),
+                   40)
+            << "the other arrow reads apart";
+        EXPECT_GT (test::arrowInk (picture, dialog.layout.advancedToggle), 4) << "the face draws the arrow";
+        const auto toggle = dialog.layout.advancedToggle;
+        const float summaryX = toggle.getX () + appBoldFont (11.0f).getStringWidthFloat (text) + 10.0f;
+        int firstInk = -1;
+        for (int x = (int) summaryX - 6; x < (int) summaryX + 6 && firstInk < 0; ++x)
+            for (int y = (int) toggle.getY () + 2; y < (int) toggle.getBottom (); ++y)
+                if (picture.getPixelAt (x, y).getBrightness () > 0.35f)
+                {
+                    firstInk = x;
+                    break;
+                }
+        EXPECT_NEAR (firstInk, summaryX, 2.0f) << "the summary starts 10 after the toggle's text";
+    }
+}
+
+// A real window: xdotool clicks the Advanced toggle open and closed, and the screen shows the
+// toggle's own text each time.
+TEST (ExpressionWindowScreen, XdotoolOpensAndClosesAdvancedAndTheScreenReadsItsArrow)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    test::ScopedUiScale scale{100};
+    ExpressionToolDialog::lastAdvancedOpen () = false;
+    ExpressionToolDialog window;
+    window.history.anyMouseButtonDown = [] { return false; };
+    window.setSize (360, 480);
+    window.resized ();
+    const auto shown = screen.show (window, {80, 60, 360, window.getHeight ()});
+    const auto onScreen = [&]
+    {
+        screen.turn (200);
+        return screen.grab (window.getLocalBounds ().withPosition (test::XScreen::screenPixel (window, {})));
+    };
+    // A press on the title band brings the window to the pointer and changes nothing.
+    ASSERT_TRUE (screen.click (window, window.layout.title.getCentre ().translated (60.0f, 0.0f)));
+    auto picture = onScreen ();
+    EXPECT_LE (test::toggleRowDifference (picture, window.layout.advancedToggle, test::advancedToggleText (false)), 8);
+    for (const bool open : {true, false})
+    {
+        ASSERT_TRUE (screen.click (window, window.layout.advancedToggle.getCentre ().translated (-120.0f, 0.0f)));
+        ASSERT_TRUE (test::pumpUntil ([&] { return window.advancedOpen == open; })) << "the click toggled it";
+        picture = onScreen ();
+        EXPECT_LE (test::toggleRowDifference (picture, window.layout.advancedToggle, test::advancedToggleText (open)),
+                   8)
+            << (open ? "open" : "closed");
+        EXPECT_GT (test::arrowInk (picture, window.layout.advancedToggle), 4);
+    }
+    ExpressionToolDialog::lastAdvancedOpen () = false;
 }
 
 TEST (ExpressionChips, TheAddChipSizesToItsLabelAndTheCutChipSplitsItsRow)
