@@ -378,3 +378,15 @@ TEST_F (GoingRollFixture, AReleasedWindowsPendingChangeNoLongerReachesTheRoll)
         roll->rollView.selectedNoteIds = {id};
     }
 }
+
+// Strum does nothing while another tool window is open: only one tool window shows at a time.
+TEST_F (GoingRollFixture, StrumWaitsWhileAnotherToolWindowIsOpen)
+{
+    roll->launchers.showRampDialog ();
+    ASSERT_NE (roll->toolWindows.rampDialog, nullptr);
+    roll->launchers.showStrumDialog ();
+    EXPECT_EQ (roll->toolWindows.strumDialog, nullptr) << "a second tool window opened beside the Ramp window";
+    EXPECT_EQ (roll->notices.title (), "Strum waits while Ramp is open");
+    roll->toolWindows.rampDialog->cancel ();
+    settle ();
+}
