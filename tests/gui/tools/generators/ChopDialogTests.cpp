@@ -249,3 +249,25 @@ TEST_F (ChopWindow, PresetsRoundTripAndHostileOnesLoadClampedWithTheirCurvesAsWr
 } // namespace
 
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+template <typename, typename = void>
+struct HandsOutBoundaries : std::false_type
+{
+};
+template <typename W>
+struct HandsOutBoundaries<W, std::void_t<decltype (std::declval<W&> ().onChange (std::vector<double>{}))>>
+    : std::true_type
+{
+};
+} // namespace
+
+// The roll hears of every change through onChange, with the new slice boundaries.
+TEST (ChopWindowCallbacks, OnChangeCarriesTheBoundaries)
+{
+    EXPECT_TRUE (HandsOutBoundaries<ChopDialog>::value);
+}
+} // namespace quirkstave

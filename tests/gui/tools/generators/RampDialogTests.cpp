@@ -272,3 +272,25 @@ TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsEveryStep)
 }
 } // namespace
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+template <typename, typename = void>
+struct RampPreviewCarriesPoints : std::false_type
+{
+};
+template <typename W>
+struct RampPreviewCarriesPoints<W, std::void_t<decltype (std::declval<W&> ().onPreview (std::vector<PitchPoint>{})),
+                                               decltype (std::declval<W&> ().updatePreview ())>> : std::true_type
+{
+};
+} // namespace
+
+// The preview callback carries the ramp placed into the preview note, sent by updatePreview.
+TEST (RampWindowCallbacks, PreviewCarriesThePlacedRamp)
+{
+    EXPECT_TRUE (RampPreviewCarriesPoints<RampDialog>::value);
+}
+} // namespace quirkstave

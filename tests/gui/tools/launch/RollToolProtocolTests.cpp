@@ -390,3 +390,17 @@ TEST_F (GoingRollFixture, StrumWaitsWhileAnotherToolWindowIsOpen)
     roll->toolWindows.rampDialog->cancel ();
     settle ();
 }
+
+// The Chop window opens 20 pixels from the roll's right edge and 70 from its bottom, at the
+// height it gives itself.
+TEST_F (GoingRollFixture, ChopOpensAtTheLowerRightOfTheRoll)
+{
+    roll->launchers.showChopDialog (-1, -1);
+    auto* chop = roll->toolWindows.chopDialog.get ();
+    ASSERT_NE (chop, nullptr);
+    EXPECT_EQ (chop->getRight (), roll->getWidth () - 20);
+    EXPECT_EQ (chop->getBottom (), roll->getHeight () - 70) << "the window's top is at y " << chop->getY ()
+                                                             << ", its height " << chop->getHeight ();
+    chop->cancel ();
+    settle ();
+}
