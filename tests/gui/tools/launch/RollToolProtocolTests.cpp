@@ -399,8 +399,8 @@ TEST_F (GoingRollFixture, ChopOpensAtTheLowerRightOfTheRoll)
     auto* chop = roll->toolWindows.chopDialog.get ();
     ASSERT_NE (chop, nullptr);
     EXPECT_EQ (chop->getRight (), roll->getWidth () - 20);
-    EXPECT_EQ (chop->getBottom (), roll->getHeight () - 70) << "the window's top is at y " << chop->getY ()
-                                                             << ", its height " << chop->getHeight ();
+    EXPECT_EQ (chop->getBottom (), roll->getHeight () - 70)
+        << "the window's top is at y " << chop->getY () << ", its height " << chop->getHeight ();
     chop->cancel ();
     settle ();
 }
