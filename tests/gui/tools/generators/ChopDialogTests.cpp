@@ -271,3 +271,34 @@ TEST (ChopWindowCallbacks, OnChangeCarriesTheBoundaries)
     EXPECT_TRUE (HandsOutBoundaries<ChopDialog>::value);
 }
 } // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+template <typename, typename = void>
+struct CountsForAChip : std::false_type
+{
+};
+template <typename W>
+struct CountsForAChip<W, std::void_t<decltype (std::declval<const W&> ().sliceCountForDivision (0))>> : std::true_type
+{
+};
+template <typename, typename = void>
+struct AddsANamedRhythm : std::false_type
+{
+};
+template <typename W>
+struct AddsANamedRhythm<W, std::void_t<decltype (std::declval<W&> ().addRhythm (std::string{}, ChopRhythm{}))>>
+    : std::true_type
+{
+};
+} // namespace
+
+// The window answers for its chips and takes a rhythm with its name.
+TEST (ChopWindowCallbacks, ChipCountsAndNamedRhythmsAreTheWindows)
+{
+    EXPECT_TRUE (CountsForAChip<ChopDialog>::value);
+    EXPECT_TRUE (AddsANamedRhythm<ChopDialog>::value);
+}
+} // namespace quirkstave
