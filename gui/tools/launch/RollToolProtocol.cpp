@@ -52,7 +52,7 @@ bool RollToolWindows::isToolWindowShowing (const juce::Component* window) noexce
     return window != nullptr && window->isVisible ();
 }
 
-bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool)
+bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool, const juce::Component* own)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const std::pair<const juce::Component*, const char*> order[] = {
@@ -74,7 +74,7 @@ bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool)
     const char* open = nullptr;
 
     for (const auto& [window, label] : order)
-        if (isToolWindowShowing (window))
+        if (window != own && isToolWindowShowing (window))
         {
             open = label;
             break;
