@@ -105,14 +105,15 @@ TEST (Ramp, PlacementGuardAndTheFourCases)
     EXPECT_DOUBLE_EQ (moved->hox, 0.1);
     EXPECT_DOUBLE_EQ (moved->hoy, 1.0);
 
-    // A ramp longer than the note at its end: one point at 0, the ramp's own.
+    // A ramp longer than the note at its end: the point put at 0 stays beside the ramp's own, and
+    // the glide leaves from the ramp's.
     s.extend = false;
     s.atEnd = true;
     s.time = 4.0;
     out = applyRampToPitchCurve (flat, s, 1.0);
     EXPECT_EQ (std::count_if (out.points.begin (), out.points.end (), [] (const PitchPoint& p) { return p.t == 0.0; }),
-               1);
-    EXPECT_EQ (out.points.front ().p, -6.0);
+               2);
+    EXPECT_NEAR (evaluatePitchCurve (out.points, 1e-6), -6.0, 1e-3);
 
     // Depth factor 0: flat at the junction.
     s.time = 0.5;
