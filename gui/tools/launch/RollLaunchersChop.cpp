@@ -132,7 +132,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     dialog->bpm = std::max (1.0, ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0);
     auto* shown = dialog.get ();
     windows.chopDialog = std::move (dialog);
-    placeDialog (*shown, 520, 734);
+    placeDialog (*shown, 520);
     previewChop (saved.size () > 1);
 }
 
