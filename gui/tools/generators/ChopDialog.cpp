@@ -232,6 +232,14 @@ ChopDialog::ChopDialog () : ToolDialog ("Chop")
     updateModeVisibility ();
 }
 
+void ChopDialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onChange);
+    retire (onSave);
+    retire (onBake);
+}
+
 ChopDialog::~ChopDialog ()
 {
     for (auto* s : {&slicesSlider, &gapSlider, &rateSlider})
@@ -314,7 +322,9 @@ void ChopDialog::refreshChop ()
     history.markChanged ();
     lastBoundaries = sliceBoundaries ();
     repaint ();
-    preview ();
+
+    if (onChange)
+        onChange (lastBoundaries);
 }
 
 void ChopDialog::restore (const HistSnap& snap)

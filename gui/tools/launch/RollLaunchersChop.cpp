@@ -124,7 +124,8 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
             chopRange = {chop.rs, chop.re, chop.ra0, chop.ra1};
     }
 
-    dialog->onPreview = [this] { previewChop (false); };
+    // The roll reads the boundaries from the window along with the rest of the chop.
+    dialog->onChange = [this] (std::vector<double>) { previewChop (false); };
     dialog->onSave = [this] { saveChop (); };
     dialog->onBake = [this] { bakeChop (); };
     dialog->onCancel = [this] { cancelChop (); };

@@ -593,7 +593,7 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     ASSERT_TRUE (sequence.getNote (b, out));
     EXPECT_EQ (out.Chop.slices, 3); // the first preview leaves an existing chop alone
     dialog->setSlices (8);
-    dialog->preview ();
+    dialog->refreshChop ();
     ASSERT_TRUE (sequence.getNote (b, out));
     EXPECT_EQ (out.Chop.slices, 8);
     dialog->cancel ();
@@ -606,7 +606,7 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
     dialog->setSlices (4);
     dialog->setGap (0.0);
-    dialog->preview ();
+    dialog->refreshChop ();
     dialog->onBake ();
     EXPECT_EQ (view.selectedNoteIds.size (), 4u);
     EXPECT_TRUE (launchers.hasLastChop);
@@ -698,7 +698,7 @@ TEST_F (NoteMenuFixture, ChopPreviewReachesTheSmartLinkMatesAndCancelTakesItBack
     auto* dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
     ASSERT_NE (dialog, nullptr);
     dialog->setSlices (8);
-    dialog->preview ();
+    dialog->refreshChop ();
     NoteData out;
 
     for (const int mate : {aMate, bMate})
@@ -2072,7 +2072,7 @@ TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack
              auto* dialog = dynamic_cast<ChopDialog*> (r.toolWindows.chopDialog.get ());
              ASSERT_NE (dialog, nullptr);
              dialog->setSlices (8);
-             dialog->preview ();
+             dialog->refreshChop ();
          }},
         {"Ramp",
          [] (PianoRollEditor& r)

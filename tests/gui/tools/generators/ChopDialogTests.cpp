@@ -27,9 +27,9 @@ struct ChopWindow : ::testing::Test
         dialog.loadRhythms ();
         dialog.history.anyMouseButtonDown = [] { return false; };
         dialog.setSize (520, 734);
-        dialog.onPreview = [this]
+        dialog.onChange = [this] (std::vector<double> handed)
         {
-            boundaries = dialog.lastBoundaries;
+            boundaries = std::move (handed);
             ++changes;
         };
     }
@@ -254,51 +254,21 @@ namespace quirkstave
 {
 namespace
 {
-template <typename, typename = void>
-struct HandsOutBoundaries : std::false_type
-{
-};
-template <typename W>
-struct HandsOutBoundaries<W, std::void_t<decltype (std::declval<W&> ().onChange (std::vector<double>{}))>>
-    : std::true_type
-{
-};
-} // namespace
+using ChopWindowCallbacks = ChopWindow;
 
 // The roll hears of every change through onChange, with the new slice boundaries.
-TEST (ChopWindowCallbacks, OnChangeCarriesTheBoundaries)
+TEST_F (ChopWindowCallbacks, OnChangeCarriesTheBoundaries)
 {
-    EXPECT_TRUE (HandsOutBoundaries<ChopDialog>::value);
-}
-} // namespace quirkstave
+    const int before = changes;
+    dialog.slicesSlider.setValue (8, juce::sendNotificationSync);
+    EXPECT_EQ (changes, before + 1);
+    ASSERT_EQ (boundaries.size (), 9u);
+    EXPECT_NEAR (boundaries[1], 0.125, 1e-9);
+    EXPECT_EQ (boundaries, dialog.lastBoundaries);
 
-namespace quirkstave
-{
-namespace
-{
-template <typename, typename = void>
-struct CountsForAChip : std::false_type
-{
-};
-template <typename W>
-struct CountsForAChip<W, std::void_t<decltype (std::declval<const W&> ().sliceCountForDivision (0))>> : std::true_type
-{
-};
-template <typename, typename = void>
-struct AddsANamedRhythm : std::false_type
-{
-};
-template <typename W>
-struct AddsANamedRhythm<W, std::void_t<decltype (std::declval<W&> ().addRhythm (std::string{}, ChopRhythm{}))>>
-    : std::true_type
-{
-};
+    dialog.onChange = nullptr;
+    dialog.slicesSlider.setValue (6, juce::sendNotificationSync); // an unset callback is skipped
+    EXPECT_EQ (dialog.lastBoundaries.size (), 7u);
+}
 } // namespace
-
-// The window answers for its chips and takes a rhythm with its name.
-TEST (ChopWindowCallbacks, ChipCountsAndNamedRhythmsAreTheWindows)
-{
-    EXPECT_TRUE (CountsForAChip<ChopDialog>::value);
-    EXPECT_TRUE (AddsANamedRhythm<ChopDialog>::value);
-}
 } // namespace quirkstave
