@@ -1570,7 +1570,7 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
     auto* dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
     ASSERT_NE (dialog, nullptr);
     dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
-    dialog->preview ();
+    dialog->updatePreview ();
     const auto ramped = notesXml (sequence);
     EXPECT_NE (ramped, before);
 
@@ -1583,7 +1583,7 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
     launchers.showRampDialog ();
     dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
     dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
-    dialog->preview ();
+    dialog->updatePreview ();
     dialog->apply ();
     EXPECT_EQ (notesXml (sequence), ramped);
     EXPECT_EQ (undoDepth (), depth + 1);
@@ -2081,7 +2081,7 @@ TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack
              auto* dialog = dynamic_cast<RampDialog*> (r.toolWindows.rampDialog.get ());
              ASSERT_NE (dialog, nullptr);
              dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
-             dialog->preview ();
+             dialog->updatePreview ();
          }},
         {"Arp", [] (PianoRollEditor& r) { r.launchers.showArpDialog (); }},
         {"Unison", [] (PianoRollEditor& r) { r.launchers.showUnisonDialog (); }},
