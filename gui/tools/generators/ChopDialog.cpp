@@ -354,7 +354,10 @@ void ChopDialog::loadRhythms ()
 {
     rhythms.clear ();
     for (auto& rhythm : builtInChopRhythms ())
-        addRhythm (std::move (rhythm));
+    {
+        const auto name = rhythm.name; // read before the rhythm moves
+        addRhythm (name, std::move (rhythm));
+    }
     builtInCount = (int) rhythms.size ();
     loadUserRhythms ();
     layoutRhythmList ();
@@ -365,11 +368,15 @@ void ChopDialog::loadUserRhythms ()
     rhythms.resize ((size_t) builtInCount);
 
     for (auto& rhythm : readUserRhythms (userRhythmFolder))
-        addRhythm (std::move (rhythm));
+    {
+        const auto name = rhythm.name; // read before the rhythm moves
+        addRhythm (name, std::move (rhythm));
+    }
 }
 
-void ChopDialog::addRhythm (ChopRhythm rhythm)
+void ChopDialog::addRhythm (const juce::String& name, ChopRhythm rhythm)
 {
+    rhythm.name = name;
     rhythms.push_back (std::move (rhythm));
 }
 

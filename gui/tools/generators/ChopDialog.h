@@ -98,8 +98,8 @@ public:
 
     void loadRhythms ();
     void loadUserRhythms ();
-    /** Appends one rhythm, its name with it, to the list. */
-    void addRhythm (ChopRhythm rhythm);
+    /** Appends one rhythm to the list under the name given. */
+    void addRhythm (const juce::String& name, ChopRhythm rhythm);
     /** After a rhythm was saved: the list read again, the selection kept by name. */
     void reloadUserRhythms ();
     void layoutRhythmList ();

@@ -270,5 +270,18 @@ TEST_F (ChopWindowCallbacks, OnChangeCarriesTheBoundaries)
     dialog.slicesSlider.setValue (6, juce::sendNotificationSync); // an unset callback is skipped
     EXPECT_EQ (dialog.lastBoundaries.size (), 7u);
 }
+
+// The window takes a rhythm with the name it is listed under.
+TEST_F (ChopWindowCallbacks, AddsARhythmUnderTheNameGiven)
+{
+    ChopRhythm rhythm;
+    rhythm.name = "Stale";
+    rhythm.hits = {{0.0, 0.5}};
+    const auto count = dialog.rhythms.size ();
+    dialog.addRhythm (std::string ("Mine"), rhythm);
+    ASSERT_EQ (dialog.rhythms.size (), count + 1);
+    EXPECT_EQ (dialog.rhythms.back ().name, "Mine");
+    EXPECT_EQ (dialog.findRhythmByName ("Mine"), (int) count);
+}
 } // namespace
 } // namespace quirkstave
