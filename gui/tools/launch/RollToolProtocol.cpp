@@ -195,6 +195,10 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
 
 void RollToolWindows::closeChopDialogAsync ()
 {
+    // Hidden at once, it no longer counts as the open tool window while its deletion waits.
+    if (chopDialog != nullptr)
+        chopDialog->setVisible (false);
+
     juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
     juce::MessageManager::callAsync (
         [safeRoll, this]
