@@ -118,16 +118,10 @@ PitchCurveSpan applyRampToPitchCurve (const PitchCurveSpan& in, const RampSettin
         out.start = in.start;
         out.length = in.length;
     }
-    // One point a time, the later of a pair (the ramp's own over the point put at the edge), in a
-    // defined order.
+    // Every point stays, also where two share a time (the curve's evaluation takes the later of
+    // them from there on); equal times keep the order they were placed in.
     std::stable_sort (list.begin (), list.end (), [] (const PitchPoint& a, const PitchPoint& b) { return a.t < b.t; });
-    for (const auto& pt : list)
-    {
-        if (! out.points.empty () && out.points.back ().t == pt.t)
-            out.points.back () = pt;
-        else
-            out.points.push_back (pt);
-    }
+    out.points = std::move (list);
     return out;
 }
 

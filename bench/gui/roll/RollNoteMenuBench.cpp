@@ -138,7 +138,7 @@ void previewRamp (benchmark::State& state)
              [dialog] (int step)
              {
                  dialog->depthSlider.setValue (2.0 + (step % 20) * 0.2, juce::dontSendNotification);
-                 dialog->preview ();
+                 dialog->updatePreview ();
              });
     dialog->cancel ();
 }

@@ -233,6 +233,14 @@ ChopDialog::ChopDialog () : ToolDialog ("Chop")
     updateModeVisibility ();
 }
 
+void ChopDialog::detachFromOwner ()
+{
+    ToolDialog::detachFromOwner ();
+    retire (onChange);
+    retire (onSave);
+    retire (onBake);
+}
+
 ChopDialog::~ChopDialog ()
 {
     for (auto* s : {&slicesSlider, &gapSlider, &rateSlider})
@@ -315,7 +323,9 @@ void ChopDialog::refreshChop ()
     history.markChanged ();
     lastBoundaries = sliceBoundaries ();
     repaint ();
-    preview ();
+
+    if (onChange)
+        onChange (lastBoundaries);
 }
 
 void ChopDialog::restore (const HistSnap& snap)
@@ -345,7 +355,10 @@ void ChopDialog::loadRhythms ()
 {
     rhythms.clear ();
     for (auto& rhythm : builtInChopRhythms ())
-        addRhythm (std::move (rhythm));
+    {
+        const auto name = rhythm.name; // read before the rhythm moves
+        addRhythm (name, std::move (rhythm));
+    }
     builtInCount = (int) rhythms.size ();
     loadUserRhythms ();
     layoutRhythmList ();
@@ -356,11 +369,15 @@ void ChopDialog::loadUserRhythms ()
     rhythms.resize ((size_t) builtInCount);
 
     for (auto& rhythm : readUserRhythms (userRhythmFolder))
-        addRhythm (std::move (rhythm));
+    {
+        const auto name = rhythm.name; // read before the rhythm moves
+        addRhythm (name, std::move (rhythm));
+    }
 }
 
-void ChopDialog::addRhythm (ChopRhythm rhythm)
+void ChopDialog::addRhythm (const juce::String& name, ChopRhythm rhythm)
 {
+    rhythm.name = name;
     rhythms.push_back (std::move (rhythm));
 }
 

@@ -14,14 +14,18 @@ namespace quirkstave
 /** The "Chop Generator" window: Slices (a count spaced by a speed curve) or Rhythm (a rhythm of
     the library repeated at a rate), gap, Follow Curve, SHAPE and the speed, gap and velocity
     curves, with presets and a rhythm list. Every change keeps the slice boundaries in
-    lastBoundaries and calls onPreview; the roll re-applies the chop to its notes. Message thread. */
+    lastBoundaries and hands them to onChange; the roll re-applies the chop to its notes. Message
+    thread. */
 class ChopDialog : public ToolDialog
 {
 public:
     ChopDialog ();
     ~ChopDialog () override;
 
+    /** Called after every change with the new slice boundaries. */
+    std::function<void (std::vector<double>)> onChange;
     std::function<void ()> onSave, onBake;
+    void detachFromOwner () override;
 
     int mode = 0; // 0 Slices, 1 Rhythm
     bool followCurve = true;
@@ -94,8 +98,8 @@ public:
 
     void loadRhythms ();
     void loadUserRhythms ();
-    /** Appends one rhythm, its name with it, to the list. */
-    void addRhythm (ChopRhythm rhythm);
+    /** Appends one rhythm to the list under the name given. */
+    void addRhythm (const juce::String& name, ChopRhythm rhythm);
     /** After a rhythm was saved: the list read again, the selection kept by name. */
     void reloadUserRhythms ();
     void layoutRhythmList ();

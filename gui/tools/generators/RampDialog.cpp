@@ -87,7 +87,7 @@ RampDialog::RampDialog () : ToolDialog ("Ramp")
     canvas.gridRows = 4;
     canvas.tiedEndpoints = false;
     canvas.setPoints (shapeCurve (0));
-    canvas.onChange = [this] { notifyPreview (); };
+    canvas.onChange = [this] { updatePreview (); };
     addAndMakeVisible (canvas);
 
     for (int i = 0; i < 5; ++i)
@@ -146,7 +146,7 @@ RampDialog::RampDialog () : ToolDialog ("Ramp")
         freeTime = true;
         time = timeSlider.getValue ();
         updateTimeReadout ();
-        notifyPreview ();
+        updatePreview ();
     };
 
     applyButton.setText ("Apply");
@@ -162,7 +162,7 @@ RampDialog::RampDialog () : ToolDialog ("Ramp")
 void RampDialog::detachFromOwner ()
 {
     ToolDialog::detachFromOwner ();
-    retire (onPreviewPoints);
+    retire (onPreview);
 }
 
 RampDialog::~RampDialog ()
@@ -185,22 +185,20 @@ RampSettings RampDialog::getSettings () const
     return s;
 }
 
-void RampDialog::notifyPreview ()
+void RampDialog::updatePreview ()
 {
     historyPending = true;
 
-    if (onPreviewPoints)
-    {
-        const double d = std::min (time, previewLength);
+    if (! onPreview)
+        return;
 
-        if (d < 0.001 || previewLength < 0.001 || canvas.points.empty ())
-            onPreviewPoints ({});
-        else
-            onPreviewPoints (
-                placeRampShape (canvas.points, d / previewLength, atEnd, depthSlider.getValue () * 0.5, previewOffset));
-    }
+    const double d = std::min (time, previewLength);
 
-    preview ();
+    if (d < 0.001 || previewLength < 0.001 || canvas.points.empty ())
+        onPreview ({});
+    else
+        onPreview (
+            placeRampShape (canvas.points, d / previewLength, atEnd, depthSlider.getValue () * 0.5, previewOffset));
 }
 
 void RampDialog::updateTimeReadout ()
@@ -224,7 +222,7 @@ void RampDialog::chooseShape (int index)
         shapeButtons[(size_t) i].repaint ();
     }
 
-    notifyPreview ();
+    updatePreview ();
 }
 
 void RampDialog::depthChanged ()
@@ -235,7 +233,7 @@ void RampDialog::depthChanged ()
     canvas.repaint ();
     depthReadout.setText (juce::String (juce::CharPointer_UTF8 ("\xc2\xb1")) + juce::String (depth / 2.0, 1),
                           juce::dontSendNotification);
-    notifyPreview ();
+    updatePreview ();
 }
 
 void RampDialog::typedDepth ()
@@ -273,7 +271,7 @@ RampDialog::HistSnap RampDialog::makeSnapshot () const
 
 void RampDialog::recordHistory ()
 {
-    // An idle tick copies nothing: every change of a setting passes through notifyPreview.
+    // An idle tick copies nothing: every change of a setting passes through updatePreview.
     if (anyMouseButtonDown () || (baselineValid && ! historyPending))
         return;
 
@@ -345,7 +343,7 @@ void RampDialog::restoreSnapshot (const HistSnap& s)
     updateTimeReadout ();
     refreshShapeIcons ();
     canvas.setPoints (s.points);
-    notifyPreview ();
+    updatePreview ();
     resized ();
     repaint ();
 }
@@ -354,7 +352,7 @@ void RampDialog::timeControlsChanged ()
 {
     timeSlider.setValue (time, juce::dontSendNotification);
     updateTimeReadout ();
-    notifyPreview ();
+    updatePreview ();
     repaint ();
 }
 
@@ -391,7 +389,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
     if (extendRow.contains (at))
     {
         extend = ! extend;
-        notifyPreview ();
+        updatePreview ();
         repaint ();
         return;
     }
@@ -400,7 +398,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
     {
         randomDepth = ! randomDepth;
         resized ();
-        notifyPreview ();
+        updatePreview ();
         repaint ();
         return;
     }
@@ -408,7 +406,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
     if (randomDepth && ! reseedRect.isEmpty () && reseedRect.contains (at))
     {
         seed = (std::uint32_t) threadRandom ().nextInt ();
-        notifyPreview ();
+        updatePreview ();
         repaint ();
         return;
     }
@@ -418,7 +416,7 @@ void RampDialog::mouseDown (const juce::MouseEvent& e)
         atEnd = ! atEnd;
         canvas.reverseTime ();
         refreshShapeIcons ();
-        notifyPreview ();
+        updatePreview ();
         repaint ();
     }
 }

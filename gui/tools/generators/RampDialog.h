@@ -12,8 +12,8 @@ namespace quirkstave
 {
 
 /** The "Ramp Generator" window: a shape drawn or picked, depth, time, Start or End, Extend MIDI
-    and random depth. Every change calls onPreview (and onPreviewPoints with the ramp placed into
-    the preview note); the roll re-applies getSettings to its copies of the notes. Its own history
+    and random depth. Every change calls onPreview with the ramp placed into the preview note;
+    the roll re-applies getSettings to its copies of the notes. Its own history
     records a step at most every 100 ms, never while a button is held. Message thread. */
 class RampDialog : public ToolDialog, private juce::Timer
 {
@@ -21,7 +21,8 @@ public:
     RampDialog ();
     ~RampDialog () override;
 
-    std::function<void (std::vector<PitchPoint>)> onPreviewPoints;
+    // This window's preview carries the placed ramp; it hides the tool protocol's nullary one.
+    std::function<void (std::vector<PitchPoint>)> onPreview;
     void detachFromOwner () override;
     double previewLength = 4.0; // beats
     double previewOffset = 0.0; // semitones
@@ -50,7 +51,8 @@ public:
     GlowButton applyButton, cancelButton;
 
     RampSettings getSettings () const;
-    void notifyPreview ();
+    /** The ramp placed into the preview note, handed to onPreview (nothing when it is unset). */
+    void updatePreview ();
     void updateTimeReadout ();
     /** One step from one stack onto the other; false when there is none. */
     bool stepHistory (std::vector<HistSnap>& from, std::vector<HistSnap>& to);

@@ -104,12 +104,29 @@ void RollLaunchers::restoreSaved (const std::vector<NoteData>& saved)
     edit.publish ();
 }
 
+namespace
+{
+// 20 px from the roll's right and 70 from its bottom; 10 and 30 when the window does not fit.
+juce::Point<int> lowerRightOf (const juce::Component& surface, int w, int h)
+{
+    return {std::max (10, surface.getWidth () - w - 20), std::max (30, surface.getHeight () - h - 70)};
+}
+} // namespace
+
 void RollLaunchers::placeDialog (juce::Component& dialog, int width, int height)
 {
     const float s = currentUiScale ();
     const int w = (int) ((float) width * s), h = (int) ((float) height * s);
-    dialog.setBounds (std::max (10, ctx.surface.getWidth () - w - 20), std::max (30, ctx.surface.getHeight () - h - 70),
-                      w, h);
+    dialog.setBounds (juce::Rectangle<int> (w, h) + lowerRightOf (ctx.surface, w, h));
+    ctx.surface.addAndMakeVisible (dialog);
+    dialog.toFront (true);
+}
+
+void RollLaunchers::placeDialog (juce::Component& dialog, int width)
+{
+    const int w = (int) ((float) width * currentUiScale ());
+    dialog.setSize (w, dialog.getHeight ()); // its layout gives it its height
+    dialog.setTopLeftPosition (lowerRightOf (ctx.surface, w, dialog.getHeight ()));
     ctx.surface.addAndMakeVisible (dialog);
     dialog.toFront (true);
 }

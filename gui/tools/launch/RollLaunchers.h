@@ -277,6 +277,8 @@ private:
 
     void restoreSaved (const std::vector<NoteData>& saved);
     void placeDialog (juce::Component& dialog, int width, int height);
+    /** Places a window that gives itself its height once it has its width, by that height. */
+    void placeDialog (juce::Component& dialog, int width);
     void rememberChop ();
     void takeJoinDialogValues ();
     void closeQuantize ();

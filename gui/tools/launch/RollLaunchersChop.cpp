@@ -124,7 +124,8 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
             chopRange = {chop.rs, chop.re, chop.ra0, chop.ra1};
     }
 
-    dialog->onPreview = [this] { previewChop (false); };
+    // The roll reads the boundaries from the window along with the rest of the chop.
+    dialog->onChange = [this] (std::vector<double>) { previewChop (false); };
     dialog->onSave = [this] { saveChop (); };
     dialog->onBake = [this] { bakeChop (); };
     dialog->onCancel = [this] { cancelChop (); };
@@ -132,7 +133,7 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     dialog->bpm = std::max (1.0, ctx.host () != nullptr ? ctx.host ()->tempoBpm () : 120.0);
     auto* shown = dialog.get ();
     windows.chopDialog = std::move (dialog);
-    placeDialog (*shown, 520, 734);
+    placeDialog (*shown, 520);
     previewChop (saved.size () > 1);
 }
 

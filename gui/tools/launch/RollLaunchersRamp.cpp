@@ -79,7 +79,7 @@ void RollLaunchers::showRampDialog ()
 
     dialog->timeSlider.setValue (dialog->time, juce::dontSendNotification);
     dialog->updateTimeReadout ();
-    dialog->notifyPreview ();
+    dialog->updatePreview ();
 
     if (RollTransportHost* host = ctx.host ())
     {
@@ -87,7 +87,8 @@ void RollLaunchers::showRampDialog ()
         dialog->updateTimeReadout ();
     }
 
-    dialog->onPreview = [this] { previewRamp (); };
+    // The placed ramp is the window's own preview; the roll ramps its saved notes itself.
+    dialog->onPreview = [this] (std::vector<PitchPoint>) { previewRamp (); };
     dialog->onApply = [this] { applyRamp (); };
     dialog->onCancel = [this] { cancelRamp (); };
     auto* shown = dialog.get ();

@@ -32,7 +32,10 @@ void RollLaunchers::showStrumDialog ()
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& windows = parts.toolWindows;
 
-    if (windows.blockIfExpressionOpen ("Strum") || ctx.view.selectedNoteIds.empty ())
+    // One tool window at a time; Join Settings, which the common list leaves out, previews on the
+    // selection too.
+    if (windows.blockIfToolWindowOpen ("Strum", windows.strumDialog.get ()) || windows.blockIfExpressionOpen ("Strum")
+        || ctx.view.selectedNoteIds.empty ())
         return;
 
     // A window still open gives its notes back first: saving its preview as the original would

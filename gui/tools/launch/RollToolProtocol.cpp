@@ -52,7 +52,7 @@ bool RollToolWindows::isToolWindowShowing (const juce::Component* window) noexce
     return window != nullptr && window->isVisible ();
 }
 
-bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool)
+bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool, const juce::Component* own)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const std::pair<const juce::Component*, const char*> order[] = {
@@ -74,7 +74,7 @@ bool RollToolWindows::blockIfToolWindowOpen (const juce::String& tool)
     const char* open = nullptr;
 
     for (const auto& [window, label] : order)
-        if (isToolWindowShowing (window))
+        if (window != own && isToolWindowShowing (window))
         {
             open = label;
             break;
@@ -195,6 +195,10 @@ void RollToolWindows::showConfirmDialog (const juce::String& title, const juce::
 
 void RollToolWindows::closeChopDialogAsync ()
 {
+    // Hidden at once, it no longer counts as the open tool window while its deletion waits.
+    if (chopDialog != nullptr)
+        chopDialog->setVisible (false);
+
     juce::Component::SafePointer<juce::Component> safeRoll (&ctx.surface);
     juce::MessageManager::callAsync (
         [safeRoll, this]

@@ -127,8 +127,8 @@ public:
         counts. */
     static bool isToolWindowShowing (const juce::Component* window) noexcept;
     /** Refuses a tool (with a notice naming the first open window) while any counted tool window
-        is open. */
-    bool blockIfToolWindowOpen (const juce::String& tool);
+        is open. The tool's own window (`own`) does not count: its launcher replaces it. */
+    bool blockIfToolWindowOpen (const juce::String& tool, const juce::Component* own = nullptr);
     /** Refuses a tool (with a notice) while the Expression panel or Join Settings previews. */
     bool blockIfExpressionOpen (const juce::String& tool);
     /** Undo or redo for the open tool windows first; false when the note model's own undo is to

@@ -1,4 +1,5 @@
 #include "gui/roll/PianoRollEditor.h"
+#include "gui/tools/generators/ChopDialog.h"
 #include "gui/tools/tuning/TuneDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -7,6 +8,7 @@
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XScreen.h"
 #include "tools/expression/ExpressionPresets.h"
 
@@ -971,6 +973,46 @@ TEST (RollKeysWindow, TheHoldEraseKeyErasesWhereThePointerRestsWhenTheHoverErase
         ASSERT_TRUE (screen.run (test::Steps ().keyUp ("x")));
     }
     settings.holdEraseHover = keptHover;
+}
+
+// Ctrl+K typed on the X server opens the Chop window 20 px from the roll's right and 70 from its
+// bottom, by the height the window gives itself; Strum's Ctrl+G then waits while it is open.
+TEST (RollKeysWindow, ChopOpensAtTheLowerRightAndStrumWaitsWhileItIsOpen)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    ShortcutRegistry::instance ().resetToDefaults ();
+    NoteSequence sequence;
+    const int a = sequence.addNote (test::noteOf (60, 1.0, 1.0));
+    const int b = sequence.addNote (test::noteOf (64, 1.0, 1.0));
+    PianoRollEditor roll (sequence);
+    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    const auto shown = screen.show (roll, {40, 40, 900, 700});
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b};
+    ASSERT_TRUE (screen.focus (roll));
+
+    ASSERT_TRUE (screen.key ("ctrl+k", true));
+    auto& windows = roll.toolWindows;
+    ASSERT_TRUE (test::pumpUntil ([&] { return windows.chopDialog != nullptr && windows.chopDialog->isShowing (); }));
+    test::pumpMessagesFor (100);
+    const auto chop = windows.chopDialog->getScreenBounds (), area = roll.getScreenBounds ();
+    EXPECT_EQ (chop.getHeight (), 438) << "Slices mode at 100 %";
+    EXPECT_EQ (chop.getRight (), area.getRight () - 20);
+    EXPECT_EQ (chop.getBottom (), area.getBottom () - 70) << chop.toString () << " in " << area.toString ();
+
+    // The window took the keyboard; a click on the keys column gives it back to the roll.
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    ASSERT_TRUE (roll.hasKeyboardFocus (true));
+    ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 2u);
+    ASSERT_TRUE (screen.key ("ctrl+g", true));
+    test::pumpMessagesFor (200);
+    EXPECT_EQ (windows.strumDialog, nullptr) << "no second tool window beside Chop";
+    EXPECT_EQ (roll.notices.title (), "Strum waits while Chop is open");
+    windows.chopDialog->cancel ();
+    test::pumpMessagesFor (100);
 }
 
 //==================================================================== the order of the claimants

@@ -593,7 +593,7 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     ASSERT_TRUE (sequence.getNote (b, out));
     EXPECT_EQ (out.Chop.slices, 3); // the first preview leaves an existing chop alone
     dialog->setSlices (8);
-    dialog->preview ();
+    dialog->refreshChop ();
     ASSERT_TRUE (sequence.getNote (b, out));
     EXPECT_EQ (out.Chop.slices, 8);
     dialog->cancel ();
@@ -606,7 +606,7 @@ TEST_F (NoteMenuFixture, ChopPreviewCancelAndBake)
     dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
     dialog->setSlices (4);
     dialog->setGap (0.0);
-    dialog->preview ();
+    dialog->refreshChop ();
     dialog->onBake ();
     EXPECT_EQ (view.selectedNoteIds.size (), 4u);
     EXPECT_TRUE (launchers.hasLastChop);
@@ -698,7 +698,7 @@ TEST_F (NoteMenuFixture, ChopPreviewReachesTheSmartLinkMatesAndCancelTakesItBack
     auto* dialog = shown<ChopDialog> (roll.toolWindows.chopDialog);
     ASSERT_NE (dialog, nullptr);
     dialog->setSlices (8);
-    dialog->preview ();
+    dialog->refreshChop ();
     NoteData out;
 
     for (const int mate : {aMate, bMate})
@@ -1570,7 +1570,7 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
     auto* dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
     ASSERT_NE (dialog, nullptr);
     dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
-    dialog->preview ();
+    dialog->updatePreview ();
     const auto ramped = notesXml (sequence);
     EXPECT_NE (ramped, before);
 
@@ -1583,7 +1583,7 @@ TEST_F (NoteMenuFixture, RampPreviewRelaunchCancelAndApply)
     launchers.showRampDialog ();
     dialog = shown<RampDialog> (roll.toolWindows.rampDialog);
     dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
-    dialog->preview ();
+    dialog->updatePreview ();
     dialog->apply ();
     EXPECT_EQ (notesXml (sequence), ramped);
     EXPECT_EQ (undoDepth (), depth + 1);
@@ -2072,7 +2072,7 @@ TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack
              auto* dialog = dynamic_cast<ChopDialog*> (r.toolWindows.chopDialog.get ());
              ASSERT_NE (dialog, nullptr);
              dialog->setSlices (8);
-             dialog->preview ();
+             dialog->refreshChop ();
          }},
         {"Ramp",
          [] (PianoRollEditor& r)
@@ -2081,7 +2081,7 @@ TEST (RollTeardown, ClosingTheRollWhileAToolPreviewsPutsTheNotesAndTheGrooveBack
              auto* dialog = dynamic_cast<RampDialog*> (r.toolWindows.rampDialog.get ());
              ASSERT_NE (dialog, nullptr);
              dialog->depthSlider.setValue (5.0, juce::dontSendNotification);
-             dialog->preview ();
+             dialog->updatePreview ();
          }},
         {"Arp", [] (PianoRollEditor& r) { r.launchers.showArpDialog (); }},
         {"Unison", [] (PianoRollEditor& r) { r.launchers.showUnisonDialog (); }},

@@ -105,17 +105,55 @@ TEST (Ramp, PlacementGuardAndTheFourCases)
     EXPECT_DOUBLE_EQ (moved->hox, 0.1);
     EXPECT_DOUBLE_EQ (moved->hoy, 1.0);
 
-    // A ramp longer than the note at its end: one point at 0, the ramp's own.
+    // A ramp longer than the note at its end: the point put at 0 stays beside the ramp's own, and
+    // the glide leaves from the ramp's.
     s.extend = false;
     s.atEnd = true;
     s.time = 4.0;
     out = applyRampToPitchCurve (flat, s, 1.0);
     EXPECT_EQ (std::count_if (out.points.begin (), out.points.end (), [] (const PitchPoint& p) { return p.t == 0.0; }),
-               1);
-    EXPECT_EQ (out.points.front ().p, -6.0);
+               2);
+    EXPECT_NEAR (evaluatePitchCurve (out.points, 1e-6), -6.0, 1e-3);
 
     // Depth factor 0: flat at the junction.
     s.time = 0.5;
     for (const auto& pt : applyRampToPitchCurve (flat, s, 0.0).points)
         EXPECT_EQ (pt.p, 0.0);
+}
+
+TEST (Ramp, EveryPlacedAndKeptPointStaysEvenWhereTwoShareATime)
+{
+    // A ramp longer than the note at its end: the point put at 0 and the ramp's own first point
+    // both lie at t 0.
+    PitchCurveSpan flat;
+    flat.length = 1.0;
+    RampSettings s;
+    s.atEnd = true;
+    s.time = 4.0;
+    auto out = applyRampToPitchCurve (flat, s, 1.0);
+    EXPECT_EQ (out.points.size (), 3u);
+    EXPECT_EQ (std::count_if (out.points.begin (), out.points.end (), [] (const PitchPoint& p) { return p.t == 0.0; }),
+               2);
+
+    // Extended past the end of a flat note: the old body holds its pitch up to the junction, and
+    // the ramp starts from there.
+    PitchCurveSpan held;
+    held.length = 1.0;
+    held.points = {{0.0, 0.0}};
+    s.extend = true;
+    s.time = 0.25;
+    out = applyRampToPitchCurve (held, s, 1.0);
+    EXPECT_EQ (out.points.size (), 4u) << "the old point, the junction and the two ramp points";
+    EXPECT_NEAR (evaluatePitchCurve (out.points, 0.4), 0.0, 1e-9) << "the body stays at its pitch";
+
+    // Extended before the note: the ramp's last point keeps its in-handle beside the old first point.
+    RampSettings before;
+    before.extend = true;
+    before.time = 1.0;
+    before.shape = {{0.0, -1.0, 0.0, 0.0, 0.3, 0.0}, {1.0, 0.0, -0.3, 0.0, 0.0, 0.0}};
+    out = applyRampToPitchCurve (held, before, 1.0);
+    EXPECT_EQ (out.points.size (), 3u);
+    EXPECT_TRUE (std::any_of (out.points.begin (), out.points.end (),
+                              [] (const PitchPoint& p) { return std::abs (p.hix + 0.15) < 1e-9; }))
+        << "the S-curve's closing handle is kept";
 }

@@ -28,9 +28,9 @@ struct ChopWindow : ::testing::Test
         dialog.loadRhythms ();
         dialog.history.anyMouseButtonDown = [] { return false; };
         dialog.setSize (520, 734);
-        dialog.onPreview = [this]
+        dialog.onChange = [this] (std::vector<double> handed)
         {
-            boundaries = dialog.lastBoundaries;
+            boundaries = std::move (handed);
             ++changes;
         };
     }
@@ -299,4 +299,40 @@ TEST (ChopWindowScreen, XdotoolOpensThePresetsMenuFromItsBarAndLoadsTheChosenOne
     folder.getFile ().deleteRecursively ();
 }
 
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+using ChopWindowCallbacks = ChopWindow;
+
+// The roll hears of every change through onChange, with the new slice boundaries.
+TEST_F (ChopWindowCallbacks, OnChangeCarriesTheBoundaries)
+{
+    const int before = changes;
+    dialog.slicesSlider.setValue (8, juce::sendNotificationSync);
+    EXPECT_EQ (changes, before + 1);
+    ASSERT_EQ (boundaries.size (), 9u);
+    EXPECT_NEAR (boundaries[1], 0.125, 1e-9);
+    EXPECT_EQ (boundaries, dialog.lastBoundaries);
+
+    dialog.onChange = nullptr;
+    dialog.slicesSlider.setValue (6, juce::sendNotificationSync); // an unset callback is skipped
+    EXPECT_EQ (dialog.lastBoundaries.size (), 7u);
+}
+
+// The window takes a rhythm with the name it is listed under.
+TEST_F (ChopWindowCallbacks, AddsARhythmUnderTheNameGiven)
+{
+    ChopRhythm rhythm;
+    rhythm.name = "Stale";
+    rhythm.hits = {{0.0, 0.5}};
+    const auto count = dialog.rhythms.size ();
+    dialog.addRhythm (std::string ("Mine"), rhythm);
+    ASSERT_EQ (dialog.rhythms.size (), count + 1);
+    EXPECT_EQ (dialog.rhythms.back ().name, "Mine");
+    EXPECT_EQ (dialog.findRhythmByName ("Mine"), (int) count);
+}
+} // namespace
 } // namespace quirkstave

@@ -22,7 +22,7 @@ struct RampWindow : ::testing::Test
     {
         dialog.anyMouseButtonDown = [this] { return buttonHeld; };
         dialog.setSize (448, 450);
-        dialog.onPreview = [this] { ++previews; };
+        dialog.onPreview = [this] (std::vector<PitchPoint>) { ++previews; };
     }
     void press (juce::Rectangle<float> r) { dialog.mouseDown (test::pressAt (dialog, r.getCentre ().roundToInt ())); }
 };
@@ -216,24 +216,25 @@ TEST_F (RampWindow, EndMirrorsTheShapesAndStartMirrorsThemBack)
 TEST_F (RampWindow, PreviewPointsFollowTheSettings)
 {
     std::vector<PitchPoint> last;
-    int calls = 0;
-    dialog.onPreviewPoints = [&] (std::vector<PitchPoint> pts)
+    dialog.onPreview = [&] (std::vector<PitchPoint> pts)
     {
         last = std::move (pts);
-        ++calls;
+        ++previews;
     };
     dialog.previewLength = 1.0;
     dialog.previewOffset = 2.0;
     dialog.time = 0.25;
     dialog.depthSlider.setValue (12.0, juce::dontSendNotification);
-    dialog.notifyPreview ();
+    dialog.updatePreview ();
     ASSERT_EQ (last.size (), 2u);
     EXPECT_EQ (last[0].p, -6.0 + 2.0);
     EXPECT_EQ (last[1].t, 0.25);
     dialog.previewLength = 0.0005;
-    dialog.notifyPreview ();
+    dialog.updatePreview ();
     EXPECT_TRUE (last.empty ());
-    EXPECT_EQ (previews, calls) << "the roll hears every preview too";
+    EXPECT_EQ (previews, 2) << "the roll hears every preview";
+    dialog.onPreview = nullptr;
+    dialog.updatePreview (); // an unset callback is skipped
 }
 
 TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsEveryStep)
@@ -262,7 +263,7 @@ TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsEveryStep)
     for (int i = 0; i < 500; ++i)
     {
         dialog.time = 0.0625 * (1 + i % 2);
-        dialog.notifyPreview (); // as every control does
+        dialog.updatePreview (); // as every control does
         dialog.recordHistory ();
     }
     int undos = 0;
@@ -271,4 +272,26 @@ TEST_F (RampWindow, ADragIsOneStepAndTheHistoryKeepsEveryStep)
     EXPECT_EQ (undos, 1 + 500) << "the Extend press and every change after it: no step falls off the end";
 }
 } // namespace
+} // namespace quirkstave
+
+namespace quirkstave
+{
+namespace
+{
+template <typename, typename = void>
+struct RampPreviewCarriesPoints : std::false_type
+{
+};
+template <typename W>
+struct RampPreviewCarriesPoints<W, std::void_t<decltype (std::declval<W&> ().onPreview (std::vector<PitchPoint>{})),
+                                               decltype (std::declval<W&> ().updatePreview ())>> : std::true_type
+{
+};
+} // namespace
+
+// The preview callback carries the ramp placed into the preview note, sent by updatePreview.
+TEST (RampWindowCallbacks, PreviewCarriesThePlacedRamp)
+{
+    EXPECT_TRUE (RampPreviewCarriesPoints<RampDialog>::value);
+}
 } // namespace quirkstave

@@ -378,3 +378,29 @@ TEST_F (GoingRollFixture, AReleasedWindowsPendingChangeNoLongerReachesTheRoll)
         roll->rollView.selectedNoteIds = {id};
     }
 }
+
+// Strum does nothing while another tool window is open: only one tool window shows at a time.
+TEST_F (GoingRollFixture, StrumWaitsWhileAnotherToolWindowIsOpen)
+{
+    roll->launchers.showRampDialog ();
+    ASSERT_NE (roll->toolWindows.rampDialog, nullptr);
+    roll->launchers.showStrumDialog ();
+    EXPECT_EQ (roll->toolWindows.strumDialog, nullptr) << "a second tool window opened beside the Ramp window";
+    EXPECT_EQ (roll->notices.title (), "Strum waits while Ramp is open");
+    roll->toolWindows.rampDialog->cancel ();
+    settle ();
+}
+
+// The Chop window opens 20 pixels from the roll's right edge and 70 from its bottom, at the
+// height it gives itself.
+TEST_F (GoingRollFixture, ChopOpensAtTheLowerRightOfTheRoll)
+{
+    roll->launchers.showChopDialog (-1, -1);
+    auto* chop = roll->toolWindows.chopDialog.get ();
+    ASSERT_NE (chop, nullptr);
+    EXPECT_EQ (chop->getRight (), roll->getWidth () - 20);
+    EXPECT_EQ (chop->getBottom (), roll->getHeight () - 70)
+        << "the window's top is at y " << chop->getY () << ", its height " << chop->getHeight ();
+    chop->cancel ();
+    settle ();
+}
