@@ -191,7 +191,10 @@ bool RollScanLayers::addScanLayer (const juce::String& path, double audioBpm, do
     a.startDecode (path, audioBpm > 0.0 ? audioBpm : 120.0, startBeat);
     rollTick.restart ();
     ctx.surface.repaint ();
-    centrePending = true; // the view moves to what the analysis finds
+    // The view moves to what the analysis finds, and the end is handled even when the analysis
+    // is done before a tick ever saw it at work.
+    centrePending = true;
+    wasRunning = true;
     return true;
 }
 

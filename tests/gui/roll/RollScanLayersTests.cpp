@@ -234,6 +234,21 @@ TEST_F (ScanFixture, TheDesignPanelsFlatBackgroundReachesTheGrid)
     EXPECT_EQ (rowColour (flat, black), rowColour (flat, white)) << "Uniform row colors";
 }
 
+// A short sound may be analysed before the roll's tick first looks: its end still moves the view
+// to the pitch it found.
+TEST_F (ScanFixture, AnAnalysisDoneBeforeTheFirstTickStillCentresTheView)
+{
+    ASSERT_TRUE (add (tone ("quick.wav", 440.0f)));
+    auto& layer = last ();
+    roll.rollView.geometry.scrollY = 0.0f;
+    ASSERT_TRUE (analysed (layer));
+    EXPECT_FALSE (tickScans (0.0, 0.0));
+    const auto pitch = layer.analyzer->centrePitch ();
+    ASSERT_GT (pitch, 0.0);
+    EXPECT_NEAR (roll.rollView.geometry.scrollY, RollScanLayers::centredScrollFor (roll.rollView.geometry, pitch),
+                 1e-3);
+}
+
 TEST (ScanEndNotice, ASourceCutShortSaysHowMuchWasScanned)
 {
     struct Case
@@ -252,7 +267,9 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
     ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
     auto& layer = last ();
     EXPECT_EQ (host.layers.activeLayerId (), layer.id);
-    EXPECT_TRUE (tickScans (0.0, 0.0)) << "the tick follows the processor's analyser at work";
+    // A second of sound may be analysed before the first tick: then the tick may stop at once.
+    const bool ticking = tickScans (0.0, 0.0);
+    EXPECT_TRUE (ticking || ! layer.analyzer->isLoading ()) << "the tick follows the processor's analyser at work";
     roll.rollView.geometry.scrollY = 0.0f;
     ASSERT_TRUE (analysed (layer));
     // Its end: the view centres on the pitch it found (A4), and the tick may stop.
@@ -361,6 +378,7 @@ TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
     ASSERT_TRUE (add (tone ("loop.wav", 220.0f)));
     auto& a = *last ().analyzer;
     ASSERT_TRUE (analysed (last ()));
+    const int scansBefore = a.generation ();
     tickScans (120.0, 0.0);
     a.ownBpm = 120.0; // the audio's own tempo, which it follows
     a.useOwnBpm = true;
@@ -370,7 +388,8 @@ TEST_F (ScanFixture, TheTickRetimesALayerThatFollowsTheTempoOnceItSettles)
     tickScans (130.005, 601.0); // within 0.01: the same tempo
     tickScans (130.0, 601.5);
     EXPECT_DOUBLE_EQ (a.scanBpm (), 130.0);
-    EXPECT_TRUE (a.isLoading ()) << "rescanned at the new tempo";
+    // The second of sound may already be analysed again.
+    EXPECT_TRUE (a.isLoading () || a.generation () > scansBefore) << "rescanned at the new tempo";
 }
 
 TEST_F (ScanFixture, ATempoChangeReachesTheLayersWhileAPerformStrokeIsPainted)
