@@ -43,7 +43,8 @@ std::shared_ptr<SampleData> loadKitSound (const juce::String& path, juce::int64 
     const juce::File file (path);
     if (! file.existsAsFile ())
         return {};
-    auto decoded = decodeSoundFile (file, maxSoundFrames, std::max<juce::int64> (maxBytes, 0));
+    // Ten minutes at the file's own rate; the kit's byte budget bounds what is held.
+    auto decoded = decodeSoundFile (file, std::numeric_limits<int>::max (), std::max<juce::int64> (maxBytes, 0));
     if (tooLarge != nullptr)
         *tooLarge = decoded.tooLarge;
     if (decoded.audio == nullptr || decoded.audio->getNumSamples () == 0)

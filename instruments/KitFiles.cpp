@@ -76,15 +76,17 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
         return "That kit package is empty or damaged.";
     const auto kits = getKitsFolder ();
     if (kits == juce::File ())
-        return "There is no usable home folder to keep the kit in.";
+        return "Couldn't create a folder for the kit."; // nothing is kept under "/"
     const auto folder = kits.getNonexistentChildFile (package.getFileNameWithoutExtension (), {}, false);
     if (! folder.createDirectory ())
         return "Couldn't create a folder for the kit.";
 
-    // The folder is ours, made just now: a refused package takes all of it away again.
-    const auto refuse = [&folder]
+    // What was unpacked before a failing entry stays, an ordinary kit folder; only a package past
+    // the unpack cap takes its folder (ours, made just now) away again, so it leaves no gigabytes.
+    const auto refuse = [&folder] (bool overCap = false)
     {
-        folder.deleteRecursively ();
+        if (overCap)
+            folder.deleteRecursively ();
         return juce::String ("Couldn't unpack the kit.");
     };
     juce::int64 written = 0;
@@ -101,7 +103,9 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
             continue;
         }
         written += entry->uncompressedSize;
-        if (written > maxUnpackedBytes || ! target.getParentDirectory ().createDirectory ())
+        if (written > maxUnpackedBytes)
+            return refuse (true);
+        if (! target.getParentDirectory ().createDirectory ())
             return refuse ();
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr || writeFileAtomically (target, *in, {}).failed ())

@@ -755,39 +755,8 @@ void BuiltInSamplerPanel::timerCallback ()
         return stopTimer (); // a hidden panel rests: its next paint starts the poll again
     if (sampler == nullptr)
         return;
-    // A sketch load or the file chooser changes the sampler without telling the panel; a repaint
-    // follows only when something it shows has changed, so an idle panel costs nothing.
-    const auto st = sampler->getSettings ();
-    const auto so = sampler->getSound ();
-    const std::array<double, 24> now{(double) sampler->getLoadCount (),
-                                     (double) sampler->getLoadNotice ().hashCode (),
-                                     (double) st.rootNote,
-                                     (double) st.loopStart,
-                                     (double) st.loopEnd,
-                                     (double) st.playStart,
-                                     (double) st.playEnd,
-                                     (double) st.loopMode,
-                                     (double) st.loopCrossfade,
-                                     so.levelDb,
-                                     (double) so.octave,
-                                     (double) so.semitone,
-                                     (double) so.interpolation,
-                                     so.attack,
-                                     so.hold,
-                                     so.decay,
-                                     so.sustain,
-                                     so.release,
-                                     so.filterEnabled ? 1.0 : 0.0,
-                                     (double) so.filterType,
-                                     so.filterCutoff,
-                                     so.filterResonance,
-                                     so.filterDrive,
-                                     so.filterMix};
-    if (now != shownState)
-    {
-        shownState = now;
-        repaint ();
-    }
+    // A sketch load, the file chooser or the skin changes what the panel shows without telling it.
+    repaint ();
 }
 
 } // namespace quirkstave

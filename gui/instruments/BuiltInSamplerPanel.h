@@ -125,7 +125,6 @@ private:
     int panStartView = 0;
 
     std::unique_ptr<juce::FileChooser> fileChooser;
-    std::array<double, 24> shownState{}; // what the timer last saw of the sampler
 
     // Minimum and maximum of each block of the left channel, so that an unzoomed paint of a long
     // sample reads blocks instead of every frame; kept while the sample's audio lives.

@@ -650,13 +650,11 @@ void BuiltInSynthPanel::drawPad (juce::Graphics& g, int pad, float x)
     if (! drawsMoving ())
         return;
     const juce::String target = pad <= 1 ? "-> CUTOFF" : (pad == 2 ? "-> VOICE PAN" : velocityTargetText ());
-    // A grey that reads on the pad; and where the curve ends low it runs (with its end handle)
-    // through the bottom corner, so the text takes the top one.
-    g.setColour (juce::Colour (0xff8496ad));
+    g.setColour (juce::Colour (0xff546078));
     g.setFont (scaledUiFont (makeUiFont (7.5f)));
     g.drawText (target,
                 juce::Rectangle<float> (x + 6.0f, r.getY () + 4.0f, r.getWidth () - 12.0f, r.getHeight () - 8.0f),
-                padCurve (pad, 1.0) < 0.5 ? juce::Justification::topRight : juce::Justification::bottomRight, true);
+                juce::Justification::bottomRight, true);
 }
 
 void BuiltInSynthPanel::paintHighlights (juce::Graphics& g)

@@ -401,10 +401,10 @@ void SoundFontPlayer::handleMidiEvent (SoundFontEngine& e, const juce::uint8* ra
             applyChannelBend (e, c);
         }
         Held* slot = &st.held[(size_t) d1];
-        if (slot->note == d1)
-            e.noteOff (c, slot->struck); // struck again without a note off
-        else
+        if (slot->note != d1)
             ++st.heldCount;
+        else if (activeBendMode == 1)
+            e.noteOff (c, slot->struck); // a glissando re-strike would reach only the newer voice
         slot->note = d1;
         slot->velocity = d2;
         strike (e, c, *slot, d1 + st.noteOffset);

@@ -40,10 +40,9 @@ public:
     void selectPreset (int index);
     void setLevelDb (float dB);
 
-    /** The engine's output gain under the level (any thread). Sixteen GM channels at their usual
-        volume summed to about +7 dB over full scale at 0 dB, pinning samples in the clipper; the
-        level's +12 dB above its default still reaches that loudness. */
-    static constexpr float engineGainDb = -12.0f;
+    /** The engine's output gain under the level (any thread): the font plays at its own loudness,
+        and the level and the soft clipper shape it from there. */
+    static constexpr float engineGainDb = 0.0f;
     void setPressureToVolume (float depth);
     void setBendAuto (bool on);
     void setManualBendRange (double semitones);

@@ -3,6 +3,7 @@
 #include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -378,6 +379,34 @@ TEST (SamplerPanelIdle, AHiddenPanelStopsItsPollAndItsNextPaintStartsIt)
     EXPECT_FALSE (polls (f.panel)) << "nothing shown, nothing polled";
     f.paint ();
     EXPECT_TRUE (polls (f.panel)) << "a paint means it shows again";
+}
+
+// On the screen with a sampler bound, the panel repaints every 50 ms by itself, whether or not
+// anything it shows has changed since the last tick.
+TEST (SamplerPanelWindow, AShownPanelRepaintsOnEveryTickOfItsTimer)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    struct CountingPanel : BuiltInSamplerPanel
+    {
+        int paints = 0;
+        void paint (juce::Graphics& g) override
+        {
+            ++paints;
+            BuiltInSamplerPanel::paint (g);
+        }
+    };
+    BuiltInSampler sampler;
+    sampler.prepareToPlay (48000.0, 512);
+    CountingPanel panel;
+    panel.setSampler (&sampler);
+    const auto shown = screen.show (panel, {40, 40, 960, 600});
+    test::pumpUntil ([&] { return panel.paints > 0; });
+    test::pumpMessagesFor (300); // the first paints of a new window settle
+    const int before = panel.paints;
+    test::pumpMessagesFor (1000);
+    EXPECT_GE (panel.paints - before, 10) << "a second on the screen, untouched";
 }
 } // namespace
 } // namespace quirkstave

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <thread>
 
 using namespace quirkstave;
@@ -240,9 +241,10 @@ TEST_F (KitFiles, PackagesThatReachOutsideTheirFolderAreRefused)
     {
         const auto zip = craftZip (c.name, c.entries);
         EXPECT_EQ (loadKitOrPackage (kit, zip.getFullPathName ()), "Couldn't unpack the kit.") << c.name;
-        EXPECT_FALSE (
-            getKitsFolder ().getChildFile (juce::String (c.name).upToLastOccurrenceOf (".", false, false)).exists ())
-            << c.name << ": the refused unpack left what it wrote";
+        const auto folder =
+            getKitsFolder ().getChildFile (juce::String (c.name).upToLastOccurrenceOf (".", false, false));
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
+            EXPECT_FALSE (f.isSymbolicLink ()) << c.name << ": the refused unpack kept a link " << f.getFullPathName ();
     }
     EXPECT_FALSE (getKitsFolder ().getChildFile ("escaped.wav").exists ());
     EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
@@ -423,4 +425,44 @@ TEST_F (KitFiles, PadParametersFollowTheirScales)
     EXPECT_TRUE (kit.pad (2).filterOn) << "the cutoff knob turns the filter on";
     setPadParameter (kit, 16, 0, 1.0f);
     EXPECT_EQ (kit.pad (15).level, 0.0f);
+}
+
+// An entry that fails stops the unpack with its message, and what was unpacked before it stays in
+// its folder, a kit file the user can still open from there.
+TEST_F (KitFiles, AFailedUnpackKeepsWhatItUnpackedBeforeTheFailure)
+{
+    const auto zip = craftZip ("Kept.qvkitz", juce::String (kitXml) + "\nz.writestr('../escaped.wav', 'x')");
+    EXPECT_EQ (loadKitOrPackage (kit, zip.getFullPathName ()), "Couldn't unpack the kit.");
+    EXPECT_TRUE (getKitsFolder ().getChildFile ("Kept").getChildFile ("Drums.qvkit").existsAsFile ())
+        << "the kit file unpacked before the failing entry stays";
+    EXPECT_FALSE (getKitsFolder ().getChildFile ("escaped.wav").exists ());
+}
+
+// Without a home folder to keep the kit in, no folder for it can be made: the load says so in the
+// words it gives a folder it cannot create.
+TEST_F (KitFiles, APackageWithNoFolderToGoToSaysItCouldNotCreateOne)
+{
+    const auto zip = craftZip ("Homeless.qvkitz", kitXml);
+    getKitsFolder (); // the process's one-time folder moves run under the usable home
+    const juce::String home (std::getenv ("HOME"));
+    ::setenv ("HOME", "", 1);
+    const auto message = loadKitOrPackage (kit, zip.getFullPathName ());
+    ::setenv ("HOME", home.toRawUTF8 (), 1);
+    EXPECT_EQ (message, "Couldn't create a folder for the kit.");
+    EXPECT_EQ (kit.getKitName (), "New kit") << "the kit is unchanged";
+}
+
+// A package whose entries claim more than the unpack cap takes its folder away: nothing it
+// unpacked before the refusal is left behind.
+TEST_F (KitFiles, APackagePastTheUnpackCapLeavesNothingBehind)
+{
+    const auto zip = craftZip ("Huge.qvkitz", juce::String (kitXml)
+                                                  + "\nz.writestr('huge.wav', 'x')\nz.close()\n"
+                                                    "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                                    "at = d.rfind(b'PK\\x01\\x02')\n"
+                                                    "d[at + 24:at + 28] = b'\\xff\\xff\\xff\\xff'\n"
+                                                    "open(sys.argv[1], 'wb').write(d)");
+    EXPECT_EQ (loadKitOrPackage (kit, zip.getFullPathName ()), "Couldn't unpack the kit.");
+    EXPECT_FALSE (getKitsFolder ().getChildFile ("Huge").exists ());
+    EXPECT_EQ (kit.getKitName (), "New kit") << "the kit is unchanged";
 }

@@ -413,3 +413,13 @@ TEST (BuiltInKit, BlocksAllocateNothing)
         f.kit.renderBlock (buffer, events);
     EXPECT_EQ (scope.count (), 0u);
 }
+
+TEST (BuiltInKit, APadReadsTenMinutesOfASoundAtAnyRate)
+{
+    // Six minutes at 96 kHz: within the ten minutes a pad's sound may last, so all of it loads.
+    test::ScratchFolder scratch;
+    const auto file = test::soxSound (scratch.path (), "long.wav", 96000.0, 1, {"360", "sine", "440"}, 8);
+    BuiltInKit kit;
+    ASSERT_TRUE (kit.loadPadSound (0, file.getFullPathName ()));
+    EXPECT_EQ (kit.pad (0).sound->numSamples, 360 * 96000);
+}

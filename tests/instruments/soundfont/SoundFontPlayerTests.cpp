@@ -263,3 +263,47 @@ TEST (SoundFontPlayer, CrossfadeModeSwitchesToTheNearestRootOnlyWhenItIsHalfASem
         EXPECT_EQ (most > 1, c.switches) << "bend " << c.bend;
     }
 }
+
+TEST (SoundFontPlayer, ALevelOfZeroPlaysTheFontAtTheEnginesOwnLoudness)
+{
+    // The player hands its engine a global gain of 0 dB: at level 0 a note leaves as loud as the
+    // engine alone renders it.
+    const auto font = sineFont ();
+    LoadedPlayer p (font);
+    const auto played = p.render (9600, {{0, juce::MidiMessage::noteOn (2, 69, (juce::uint8) 64)}});
+
+    const auto bytes = font.bytes ();
+    SoundFontMemorySource source (bytes.data (), bytes.size ());
+    auto e = SoundFontEngine::load (source);
+    ASSERT_NE (e, nullptr);
+    e->setVoicePoolSize (256);
+    e->setOutput (48000.0, 0.0f);
+    for (int c = 0; c < 16; ++c)
+        e->channel (c)->pitchRange = 48.0f;
+    e->setNextNoteChannel (1);
+    e->noteOn (0, 69, 64);
+    std::vector<float> out (256), direct;
+    for (int done = 0; done < 9600; done += 128)
+    {
+        e->render (out.data (), 128);
+        direct.insert (direct.end (), out.begin (), out.begin () + 128);
+    }
+    const double ratioDb = 20.0 * std::log10 (test::rms (played, 4800, 9600) / test::rms (direct, 4800, 9600));
+    EXPECT_NEAR (ratioDb, 0.0, 0.5);
+}
+
+TEST (SoundFontPlayer, AKeyStruckTwiceWithoutANoteOffSoundsUntilItsTwoNoteOffs)
+{
+    // Two note ons of one key on one channel are two notes: each note off releases the older one.
+    LoadedPlayer p (sineFont ());
+    p.render (256, {{0, juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100)},
+                    {128, juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100)}});
+    p.render (4800);
+    EXPECT_EQ (p.player.getActiveVoiceCount (), 2) << "the first note still sounds";
+    p.render (128, {{0, juce::MidiMessage::noteOff (2, 69)}});
+    p.render (4800);
+    EXPECT_EQ (p.player.getActiveVoiceCount (), 1) << "the first note off releases the older note";
+    p.render (128, {{0, juce::MidiMessage::noteOff (2, 69)}});
+    p.render (4800);
+    EXPECT_EQ (p.player.getActiveVoiceCount (), 0);
+}
