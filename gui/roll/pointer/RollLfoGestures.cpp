@@ -158,6 +158,10 @@ void RollLfoGestures::pitchLfoMenuResult (int result, int noteId, int lfoIndex)
     }
     if (result != 2 && result != 3)
         return;
+    // The window editing this LFO gives its edit back first: until then the note's points are
+    // its preview and the LFO holds none of its own to bake.
+    if (editedInWindow (noteId, lfoIndex))
+        lfoWindow.cancel ();
     sequence.pushUndoSnapshot ();
     if (result == 2)
         sequence.bakePitchLfoIntoPoints (noteId, lfoIndex);

@@ -537,6 +537,72 @@ TEST_F (LfoGestureFixture, UnderTheOpenWindowADepthDragScalesThePreviewedPointsA
     EXPECT_EQ (undoDepth (), undos + 1);
 }
 
+// Under the window open on the LFO, its band's menu bakes what the LFO renders and deletes it as
+// without the window: the window's edit goes back first, so neither its preview nor an empty
+// rendering is what stays.
+TEST_F (LfoGestureFixture, UnderTheOpenWindowTheBandsMenuBakesAndDeletesTheLfoItself)
+{
+    struct Case
+    {
+        int item;
+        const char* what;
+    };
+    for (const auto& c : {Case{2, "bake"}, Case{3, "delete"}})
+    {
+        const auto rendered = lfo ().GP;
+        const auto ownPoints = note (id).PP;
+        roll.lfoWindow.showLfoDialog (id, 1, 2, {}, 0);
+        ASSERT_NE (roll.lfoWindow.dialog (), nullptr) << c.what;
+        edit ();
+        ASSERT_TRUE (lfo ().GP.empty ()) << c.what;
+        std::function<void (int)> result;
+        roll.menus.menuShownOverride = [&result] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> r)
+        { result = std::move (r); };
+        const auto& n = cached ();
+        float x0, x1, handleY;
+        ASSERT_TRUE (geo ().lfoSegmentSpan (n, 0, x0, x1, handleY)) << c.what << ": the band shows";
+        for (float x = x0 + 4.0f; x < x1 - 4.0f && result == nullptr; x += 1.0f)
+        {
+            const float y = geo ().curveY (n, n.pitchOffsetAtBeat (roll.getGeometry ().xToBeat (x)));
+            if (hit::lfoBandAt (roll.rollView, geo (), x, y) != std::make_pair (id, 0)
+                || hit::lfoEnvelopeAt (roll.rollView, geo (), x, y).first >= 0
+                || hit::lfoHandleAt (roll.rollView, geo (), x, y).first >= 0)
+                continue;
+            bool nearPoint = false;
+            for (int k = 0; k < (int) n.LFO[0].DP.size (); ++k)
+                nearPoint = nearPoint || depthPoint (k).getDistanceFrom ({x, y}) < 24.0f;
+            if (nearPoint)
+                continue;
+            pointer.press ({x, y}, Mods (Mods::rightButtonModifier));
+            pointer.release ({x, y});
+        }
+        ASSERT_NE (result, nullptr) << c.what << ": the band's menu opens under the window";
+        const auto undos = undoDepth ();
+        result (c.item);
+        EXPECT_EQ (roll.lfoWindow.dialog (), nullptr) << c.what;
+        EXPECT_TRUE (note (id).LFO.empty ()) << c.what;
+        EXPECT_EQ (undoDepth (), undos + 1) << c.what;
+        PitchCurve expected;
+        if (c.item == 2)
+        {
+            expected.assign (ownPoints.begin (), ownPoints.begin () + 1);
+            expected.insert (expected.end (), rendered.begin (), rendered.end ());
+        }
+        else
+            expected = ownPoints;
+        const auto now = note (id).PP;
+        ASSERT_EQ (now.size (), expected.size ()) << c.what;
+        for (size_t i = 0; i < now.size (); ++i)
+            EXPECT_NEAR (now[i].p, expected[i].p, 1e-9) << c.what << " " << i;
+        sequence.undo ();
+        roll.syncFromModel ();
+        ASSERT_EQ (note (id).LFO.size (), 1u) << c.what;
+        ASSERT_FALSE (lfo ().GP.empty ()) << c.what << ": the step takes back the LFO as it rendered";
+        roll.menus.menuShownOverride = nullptr;
+        paintOnce ();
+    }
+}
+
 // The real pointer picks the note and taps its LFO's rate handle: the depth curve's edge shows on
 // the screen between its points.
 TEST (RollRealWindow, ATappedLfosDepthCurveShowsItsEdgeOnTheScreen)
