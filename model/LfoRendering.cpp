@@ -307,4 +307,19 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
     return result;
 }
 
+PitchCurve scaledAwayFromBase (const PitchCurve& points, const LfoBaseFunction& base, double k)
+{
+    const auto at = [&base] (double t) { return base ? base (t) : 0.0; };
+    const auto away = [k] (double value, double b) { return b + k * (value - b); };
+    PitchCurve result (points);
+    for (auto& q : result)
+    {
+        const double p = away (q.p, at (q.t));
+        q.hiy = away (q.p + q.hiy, at (q.t + q.hix)) - p;
+        q.hoy = away (q.p + q.hoy, at (q.t + q.hox)) - p;
+        q.p = p;
+    }
+    return result;
+}
+
 } // namespace quirkstave

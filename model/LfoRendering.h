@@ -35,4 +35,9 @@ LfoTiming computeLfoTiming (double cycles, int speedAnchor, const std::vector<Au
     allocates its result. */
 PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& base = {});
 
+/** Rendered points moved away from the base by the factor k: each value to b + k (p - b), b the
+    base at the point's time, and each handle's end the same way at its own time (an empty base
+    counts as 0). Any thread: allocates its result. */
+PitchCurve scaledAwayFromBase (const PitchCurve& points, const LfoBaseFunction& base, double k);
+
 } // namespace quirkstave

@@ -21,14 +21,24 @@ float LfoGeometry::curveY (const NoteData& note, double offset) const noexcept
 
 bool LfoGeometry::lfoSegmentGeometry (const NoteData& note, int i, float& x, float& y, double& t) const noexcept
 {
-    if (i < 0 || i >= (int) note.LFO.size () || note.LFO[(size_t) i].GP.empty ())
+    if (i < 0 || i >= (int) note.LFO.size ())
         return false;
     const auto& lfo = note.LFO[(size_t) i];
     float best = std::numeric_limits<float>::max ();
     double bestT = 0.0;
-    for (const auto& p : lfo.GP)
+    const auto topmost = [&] (const PitchPoint& p)
+    {
         if (const float py = curveY (note, p.p); py < best)
             best = py, bestT = p.t;
+    };
+    for (const auto& p : lfo.GP)
+        topmost (p);
+    if (lfo.GP.empty () && inWindow (note, i))
+        for (const auto& p : note.PP)
+            if (p.t >= lfo.t0 && p.t <= lfo.t1)
+                topmost (p);
+    if (best == std::numeric_limits<float>::max ())
+        return false;
     x = xAt (note, bestT);
     y = best - 18.0f;
     t = bestT;
@@ -68,7 +78,10 @@ double lfoDepthFactor (const AutomationCurve& depth, double u) noexcept
 float LfoGeometry::depthEdgeAtU (const NoteData& note, const PitchLfo& lfo, double u) const noexcept
 {
     const double t = lfo.t0 + (lfo.t1 - lfo.t0) * u;
-    return curveY (note, evaluatePitchCurve (note.PP, t) + lfoDepthFactor (lfo.DP, u) * lfo.dp);
+    const auto index = (int) (&lfo - note.LFO.data ());
+    const auto& base =
+        inWindow (note, index) && windowBase != nullptr && ! windowBase->empty () ? *windowBase : note.PP;
+    return curveY (note, evaluatePitchCurve (base, t) + lfoDepthFactor (lfo.DP, u) * lfo.dp);
 }
 
 float LfoGeometry::depthEdgeLift (const NoteData& note, const PitchLfo& lfo, float handleY) const noexcept

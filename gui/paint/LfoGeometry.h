@@ -27,14 +27,20 @@ struct LfoGeometry
     juce::Rectangle<float> speedPanel;
     /** The selected LFO's button as last painted (empty when none); it counts as that LFO's handle. */
     juce::Rectangle<float> selectedButton;
+    /** The LFO the open Generator window edits in place (-1 none): it holds no rendered points
+        meanwhile, the note's points over its span carrying the window's preview, and its depth
+        edge follows the window's base curve (when not empty). */
+    int windowNoteId = -1, windowLfoIndex = -1;
+    const PitchCurve* windowBase = nullptr;
 
     /** x of a note position (0..1) of the note. */
     float xAt (const NoteData& note, double t) const noexcept;
     /** y of the note's curve line at a pitch offset (semitones). */
     float curveY (const NoteData& note, double offset) const noexcept;
 
-    /** The topmost rendered point of LFO i, 18 px above it: false for a bad index or an LFO
-        without rendered points. x is held at the keys edge + 16 while the span runs on past it. */
+    /** The topmost rendered point of LFO i (of the preview over its span for the window's LFO),
+        18 px above it: false for a bad index or an LFO without rendered points. x is held at the keys edge + 16 while
+       the span runs on past it. */
     bool lfoSegmentGeometry (const NoteData& note, int i, float& x, float& y, double& t) const noexcept;
     /** The span's x range and its handle height; false where lfoSegmentGeometry fails. */
     bool lfoSegmentSpan (const NoteData& note, int i, float& x0, float& x1, float& handleY) const noexcept;
@@ -49,6 +55,10 @@ struct LfoGeometry
     bool lfoHandlePosition (const NoteData& note, int i, float& x, float& top, float& bottom) const noexcept;
 
 private:
+    bool inWindow (const NoteData& note, int i) const noexcept
+    {
+        return note.id == windowNoteId && i == windowLfoIndex;
+    }
     float depthEdgeLift (const NoteData& note, const PitchLfo& lfo, float handleY) const noexcept;
     float depthEdgeAtU (const NoteData& note, const PitchLfo& lfo, double u) const noexcept;
 };

@@ -33,7 +33,14 @@ void LfoOverlayPass::paint (juce::Graphics& g, const RollView&, RollFrame&)
 
 LfoGeometry LfoOverlayPass::lfoGeometry () const
 {
-    return {geometry, lfoBandTops, view.curveThickness, painted.speedPanelRect, painted.lfoShapeButtonRect};
+    LfoGeometry geo{geometry, lfoBandTops, view.curveThickness, painted.speedPanelRect, painted.lfoShapeButtonRect};
+    if (view.lfoDialogShown && view.lfoDialogLfoIndex >= 0)
+    {
+        geo.windowNoteId = view.lfoDialogNoteId;
+        geo.windowLfoIndex = view.lfoDialogLfoIndex;
+        geo.windowBase = &view.lfo.generatorBaseCurve;
+    }
+    return geo;
 }
 
 namespace

@@ -13,10 +13,12 @@
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "model/NoteSequence.h"
+#include "model/ThreadContract.h"
 #include "processor/RollHost.h"
 #include "tools/expression/LfoOtherPreviews.h"
 
 #include <limits>
+#include <utility>
 
 namespace quirkstave
 {
@@ -313,6 +315,30 @@ int RollLfoWindow::editedNoteId () const noexcept
 int RollLfoWindow::editedLfoIndex () const noexcept
 {
     return editedNoteId () >= 0 ? sessionPtr->editIndex : -1;
+}
+
+bool RollLfoWindow::previewDraggedDepth (int noteId, int lfoIndex, double depth, const PitchCurve& points)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto* window = dialog ();
+    if (window == nullptr || noteId < 0 || editedNoteId () != noteId || editedLfoIndex () != lfoIndex)
+        return false;
+    auto& sequence = ctx.edits.sequence ();
+    NoteData note;
+    {
+        NoteSequence::BatchScope batch (sequence);
+        sequence.setPitchLfoDepth (noteId, lfoIndex, depth);
+        sessionPtr->preview (points, window->shapeCanvas.tiedEndpoints);
+    }
+    if (sequence.getNote (noteId, note) && lfoIndex < (int) note.LFO.size ())
+    {
+        // Loading the settings renders a preview of its own, which would replace the drag's points.
+        auto preview = std::exchange (window->onPreview, nullptr);
+        window->loadFromLfo (note.LFO[(size_t) lfoIndex]);
+        window->onPreview = std::move (preview);
+    }
+    refresh ();
+    return true;
 }
 
 bool RollLfoWindow::mapLiveOntoBase (PitchCurve& base, bool& changed, double tolerance) const

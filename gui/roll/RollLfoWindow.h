@@ -63,6 +63,12 @@ public:
         Message thread. */
     std::function<void (int noteId)> refreshNoteAfterEdit;
 
+    /** A depth drag in the roll on the LFO the window edits: in one step the LFO takes the depth
+        and the window's preview becomes points (the drag's own, rendered nothing anew), which the
+        window then shows with that depth and Apply keeps. False, nothing changed, unless the
+        window edits that LFO of that note. Message thread. */
+    bool previewDraggedDepth (int noteId, int lfoIndex, double depth, const PitchCurve& points);
+
     /** Cancels whatever the window edits and closes it. */
     void cancel ();
 

@@ -158,6 +158,10 @@ void RollLfoGestures::pitchLfoMenuResult (int result, int noteId, int lfoIndex)
     }
     if (result != 2 && result != 3)
         return;
+    // The window editing this LFO gives its edit back first: until then the note's points are
+    // its preview and the LFO holds none of its own to bake.
+    if (editedInWindow (noteId, lfoIndex))
+        lfoWindow.cancel ();
     sequence.pushUndoSnapshot ();
     if (result == 2)
         sequence.bakePitchLfoIntoPoints (noteId, lfoIndex);
@@ -195,6 +199,14 @@ void RollLfoGestures::startBody (const NoteData& note, int index, juce::Point<fl
     body.press = p;
     body.lfo = note.LFO[(size_t) index];
     body.points = note.PP;
+    if (editedInWindow (note.id, index))
+    {
+        // The window previews this LFO through the note's points: its rendering stands for the
+        // LFO's own points, over the curve it renders against.
+        const auto& session = lfoWindow.pitchSession ();
+        body.lfo.GP = session.previewPoints;
+        body.points = session.originalPoints;
+    }
     auto& lfo = ctx.view.lfo;
     lfo.grabbedNoteId = note.id, lfo.grabbedIndex = index, lfo.grabMode = mode;
     gestures.setActiveGesture ((int) GestureKind::pointEdit);
@@ -942,7 +954,18 @@ void RollLfoGestures::dragBody (const NoteData& note, juce::Point<float> p, juce
     double k = juce::jlimit (0.02, 8.0, (dy + e) / e);
     if (depth > 1.0e-6)
         k = juce::jlimit (0.02, 8.0, pullToWholeSemitone (depth * k) / depth);
-    sequence.setPitchLfoDepth (note.id, body.index, juce::jmax (0.01, k * depth));
+    const double deeper = juce::jmax (0.01, k * depth);
+    if (editedInWindow (note.id, body.index))
+    {
+        // The points the window showed at the press move away from its base by the same factor;
+        // a fresh rendering would differ from them (a wave turned across a slope turns further).
+        LfoBaseFunction base = lfoWindow.dialog ()->basePitchAt;
+        if (! base)
+            base = [points = body.points] (double t) { return evaluatePitchCurve (points, t); };
+        if (lfoWindow.previewDraggedDepth (note.id, body.index, deeper, scaledAwayFromBase (body.lfo.GP, base, k)))
+            return;
+    }
+    sequence.setPitchLfoDepth (note.id, body.index, deeper);
     refresh (note.id);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/roll/pointer/LfoHitTests.h"
 #include "gui/roll/pointer/RollHitTests.h"
 #include "gui/tools/generators/LFODialog.h"
+#include "model/CurveMath.h"
 #include "model/LfoRendering.h"
 #include "tests/gui/roll/PointerDriver.h"
 #include "tests/gui/roll/RollNotesFixture.h"
@@ -448,6 +449,158 @@ TEST_F (LfoGestureFixture, TheWindowOnAnLfoPreviewsItThroughTheNotesPoints)
     sequence.undo ();
     roll.syncFromModel ();
     EXPECT_EQ (notesXml (), before) << "one step takes it all back";
+}
+
+// With the LFO Generator open on the LFO, a depth drag on its line moves the points the window
+// previews at the press away from the window's base by the drag's factor: on a rising segment with
+// the wave turned across it they keep their times (a new rendering would turn them further) and
+// their handles keep to the base's rise. The note plays them with the LFO's new depth, which the
+// window shows, so Apply keeps both.
+TEST_F (LfoGestureFixture, UnderTheOpenWindowADepthDragScalesThePreviewedPointsAwayFromItsBase)
+{
+    const PitchCurve rising{{0.0, 0.0, 0, 0, 0, 0, false, false},
+                            {0.5, 0.0, 0, 0, 0, 0, false, false},
+                            {1.0, 2.0, 0, 0, 0, 0, false, false}};
+    auto bent = note (id);
+    bent.PP = rising;
+    auto& across = bent.LFO.at (0);
+    across.perp = true;
+    across.p1 = 2.0;
+    across.GP = renderPitchLfo (across, [rising] (double t) { return evaluatePitchCurve (rising, t); });
+    sequence.replaceNote (id, bent);
+    roll.syncFromModel ();
+    paintOnce ();
+
+    const auto lineAt = [this] (float f)
+    {
+        float x0, x1, handleY;
+        EXPECT_TRUE (geo ().lfoSegmentSpan (cached (), 0, x0, x1, handleY));
+        const float x = x0 + (x1 - x0) * f;
+        return juce::Point<float> (x, geo ().lfoEnvelopeY (cached (), 0, x));
+    };
+    roll.lfoWindow.showLfoDialog (id, 1, 2, {}, 0);
+    edit ();
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr) << "the window opens on the LFO";
+    ASSERT_EQ (roll.lfoWindow.editedLfoIndex (), 0);
+    ASSERT_TRUE (window->perpMode);
+    ASSERT_TRUE (window->basePitchAt);
+    const auto base = window->basePitchAt;
+    const auto& session = roll.lfoWindow.pitchSession ();
+    const auto shown = session.previewPoints;
+    ASSERT_GT (shown.size (), 8u);
+    ASSERT_TRUE (lfo ().GP.empty ()) << "the window previews through the note's points";
+    const auto undos = undoDepth ();
+
+    paintOnce ();
+    const auto line = lineAt (0.3f);
+    ASSERT_EQ (hit::lfoEnvelopeAt (roll.rollView, geo (), line.x, line.y), std::make_pair (id, 0))
+        << "the line can be pressed under the open window";
+    const float rise = roll.getGeometry ().pitchOffsetToDeltaY (60.0, 1.0);
+    pointer.gesture (line, line + juce::Point<float> (0.0f, rise));
+    ASSERT_EQ (roll.lfoWindow.dialog (), window);
+    // The factor is the new depth over the old (1): the drag rose past the wave's own top.
+    const double k = lfo ().dp;
+    ASSERT_GT (k, 1.2);
+    EXPECT_NEAR (window->depthSlider.getValue (), k, 0.05) << "the window shows the dragged depth (in its steps)";
+    EXPECT_EQ (undoDepth (), undos) << "the window's own history holds the step";
+
+    const auto moved = session.previewPoints;
+    ASSERT_EQ (moved.size (), shown.size ());
+    const auto away = [&base, k] (double value, double t) { return base (t) + k * (value - base (t)); };
+    for (size_t i = 0; i < shown.size (); ++i)
+    {
+        const auto &was = shown[i], &now = moved[i];
+        EXPECT_DOUBLE_EQ (now.t, was.t) << i;
+        EXPECT_NEAR (now.p, away (was.p, was.t), 1e-9) << i;
+        EXPECT_NEAR (now.p + now.hoy, away (was.p + was.hoy, was.t + was.hox), 1e-9) << i;
+        EXPECT_NEAR (now.p + now.hiy, away (was.p + was.hiy, was.t + was.hix), 1e-9) << i;
+    }
+    EXPECT_TRUE (lfo ().GP.empty ()) << "the LFO still holds no rendering of its own";
+    const auto played = note (id).PP;
+    for (const auto& q : moved)
+    {
+        if (q.t <= 0.501 || q.t >= 0.999)
+            continue;
+        const bool kept =
+            std::any_of (played.begin (), played.end (),
+                         [&q] (const PitchPoint& n) { return n.t == q.t && std::abs (n.p - q.p) < 1e-12; });
+        EXPECT_TRUE (kept) << "the note plays the scaled point at " << q.t;
+    }
+
+    window->apply ();
+    EXPECT_NEAR (lfo ().dp, k, 0.05) << "Apply keeps the dragged depth";
+    const auto kept = lfo ().GP;
+    ASSERT_EQ (kept.size (), moved.size ()) << "Apply keeps the scaled points";
+    for (size_t i = 0; i < kept.size (); ++i)
+        EXPECT_NEAR (kept[i].p, moved[i].p, 1e-12) << i;
+    EXPECT_EQ (undoDepth (), undos + 1);
+}
+
+// Under the window open on the LFO, its band's menu bakes what the LFO renders and deletes it as
+// without the window: the window's edit goes back first, so neither its preview nor an empty
+// rendering is what stays.
+TEST_F (LfoGestureFixture, UnderTheOpenWindowTheBandsMenuBakesAndDeletesTheLfoItself)
+{
+    struct Case
+    {
+        int item;
+        const char* what;
+    };
+    for (const auto& c : {Case{2, "bake"}, Case{3, "delete"}})
+    {
+        const auto rendered = lfo ().GP;
+        const auto ownPoints = note (id).PP;
+        roll.lfoWindow.showLfoDialog (id, 1, 2, {}, 0);
+        ASSERT_NE (roll.lfoWindow.dialog (), nullptr) << c.what;
+        edit ();
+        ASSERT_TRUE (lfo ().GP.empty ()) << c.what;
+        std::function<void (int)> result;
+        roll.menus.menuShownOverride = [&result] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> r)
+        { result = std::move (r); };
+        const auto& n = cached ();
+        float x0, x1, handleY;
+        ASSERT_TRUE (geo ().lfoSegmentSpan (n, 0, x0, x1, handleY)) << c.what << ": the band shows";
+        for (float x = x0 + 4.0f; x < x1 - 4.0f && result == nullptr; x += 1.0f)
+        {
+            const float y = geo ().curveY (n, n.pitchOffsetAtBeat (roll.getGeometry ().xToBeat (x)));
+            if (hit::lfoBandAt (roll.rollView, geo (), x, y) != std::make_pair (id, 0)
+                || hit::lfoEnvelopeAt (roll.rollView, geo (), x, y).first >= 0
+                || hit::lfoHandleAt (roll.rollView, geo (), x, y).first >= 0)
+                continue;
+            bool nearPoint = false;
+            for (int k = 0; k < (int) n.LFO[0].DP.size (); ++k)
+                nearPoint = nearPoint || depthPoint (k).getDistanceFrom ({x, y}) < 24.0f;
+            if (nearPoint)
+                continue;
+            pointer.press ({x, y}, Mods (Mods::rightButtonModifier));
+            pointer.release ({x, y});
+        }
+        ASSERT_NE (result, nullptr) << c.what << ": the band's menu opens under the window";
+        const auto undos = undoDepth ();
+        result (c.item);
+        EXPECT_EQ (roll.lfoWindow.dialog (), nullptr) << c.what;
+        EXPECT_TRUE (note (id).LFO.empty ()) << c.what;
+        EXPECT_EQ (undoDepth (), undos + 1) << c.what;
+        PitchCurve expected;
+        if (c.item == 2)
+        {
+            expected.assign (ownPoints.begin (), ownPoints.begin () + 1);
+            expected.insert (expected.end (), rendered.begin (), rendered.end ());
+        }
+        else
+            expected = ownPoints;
+        const auto now = note (id).PP;
+        ASSERT_EQ (now.size (), expected.size ()) << c.what;
+        for (size_t i = 0; i < now.size (); ++i)
+            EXPECT_NEAR (now[i].p, expected[i].p, 1e-9) << c.what << " " << i;
+        sequence.undo ();
+        roll.syncFromModel ();
+        ASSERT_EQ (note (id).LFO.size (), 1u) << c.what;
+        ASSERT_FALSE (lfo ().GP.empty ()) << c.what << ": the step takes back the LFO as it rendered";
+        roll.menus.menuShownOverride = nullptr;
+        paintOnce ();
+    }
 }
 
 // The real pointer picks the note and taps its LFO's rate handle: the depth curve's edge shows on
