@@ -158,8 +158,8 @@ void RulerClicks::dragCue (float x, bool alt, bool settle)
     auto& cue = cues[(size_t) selectedCue];
     const double b = ctx.edits.snapBeatToGrid (ctx.view.geometry.xToBeat (x), alt);
     const double contentEnd = loopOrContentLengthBeats (ctx.view.loopEndBeat, ctx.calls.beatsPerBar (), ctx.view.notes);
-    // While the drag lasts only the dragged handle and the end it carries move; the press and the
-    // release settle the others.
+    // While the drag lasts only the dragged handle and the end it carries move; the press settled
+    // the others, and the release leaves them as they are.
     if (cueDragMode == 2)
         cue.loopBack = juce::jmin (juce::jmax (cue.beat + 0.25, b), cue.endBeat > 0.0 ? cue.endBeat : contentEnd);
     else if (cueDragMode == 1)
