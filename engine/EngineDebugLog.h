@@ -66,7 +66,7 @@ public:
         closes the file. */
     void close ();
 
-    /** Any thread but an audio thread: appends the queued lines to the file and flushes it. */
+    /** Any thread but an audio thread: appends the queued lines to the file (unbuffered, so they are there at once). */
     void drain ();
 
     /** Lines dropped because the queue was full, since the process started. Any thread. */
