@@ -20,7 +20,6 @@
 #include "sketch/SketchDocument.h"
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
 namespace quirkstave
@@ -575,11 +574,7 @@ void EditorFileCommands::exportMidiFile (const juce::File& chosen)
     const auto rendered = dragOut.startMidiDragOut (0);
     bool written = false;
     if (rendered != juce::File () && rendered.existsAsFile ())
-    {
-        juce::MemoryBlock bytes;
-        written = loadRegularFile (rendered, std::numeric_limits<juce::int64>::max (), bytes)
-                  && writeFileAtomically (target, bytes).wasOk ();
-    }
+        written = writeFileAtomically (target, rendered).wasOk ();
     if (! written)
         warn ("Export MIDI", "Quirkstave could not save the MIDI file. Check the folder permissions and free space.");
 }

@@ -1438,3 +1438,21 @@ TEST (SketchFiles, DragOutFilesStayForTheirWeekAfterTheNextDragAndTheWindowClosi
     for (const auto& f : dragged)
         f.deleteFile ();
 }
+
+// A MIDI export puts its file in place touching only the render and the target: another file's
+// leftover temporary beside the target, however old, stays.
+TEST (SketchFiles, ExportMidiTouchesOnlyItsTargetInTheFolder)
+{
+    Rig rig;
+    ScopedFolder place ("export-beside");
+    rig.notes ().addNoteAt (64, 1.0, 2.0);
+    rig.editor->getPianoRoll ().syncFromModel ();
+    const auto other = place.folder.getChildFile ("take.flac.tmp-0123456789abcdef0123456789abcdef");
+    ASSERT_TRUE (other.replaceWithText ("someone else's"));
+    ASSERT_TRUE (other.setLastModificationTime (juce::Time::getCurrentTime () - juce::RelativeTime::hours (1.0)));
+
+    rig.files ().exportMidiFile (place.folder.getChildFile ("song.mid"));
+    ASSERT_TRUE (place.folder.getChildFile ("song.mid").existsAsFile ())
+        << namesIn (place.folder).joinIntoString (", ");
+    EXPECT_TRUE (other.existsAsFile ()) << "a file beside the target that the export did not name stays";
+}
