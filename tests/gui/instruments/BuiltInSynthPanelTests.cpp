@@ -4,6 +4,7 @@
 #include "tests/support/Contrast.h"
 #include "tests/support/Snapshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/XScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +453,50 @@ TEST (SynthPanelModulation, PadTargetTextSitsBottomRightInItsDimGrey)
     for (int y = bottom.getY (); y < bottom.getBottom (); ++y)
         for (int x = bottom.getX (); x < bottom.getRight (); ++x)
             brightest = std::max (brightest, (int) image.getPixelAt (x, y).getBlue ());
+    EXPECT_GT (brightest, 0x30) << "the text is there";
+    EXPECT_LE (brightest, 0x78) << "in its grey 0xff546078";
+}
+
+// On the screen: the PRESSURE pad's "-> CUTOFF" sits in the pad's bottom-right corner in its dim
+// grey, under a flat curve and under a full one.
+TEST (SynthPanelModulationWindow, PadTargetTextSitsBottomRightInItsDimGreyOnTheScreen)
+{
+    test::XScreen screen (test::XScreen::lookOnly);
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    PanelFixture f;
+    const auto shown = screen.show (f.panel, {40, 40, 960, 756});
+    const auto pad = f.panel.getPadRect (0);
+    const float right = pad.getRight () - 6.0f;
+    const auto corner = [&] (bool top)
+    {
+        const auto from =
+            test::XScreen::screenPixel (f.panel, {right - 46.0f, top ? pad.getY () + 4.0f : pad.getBottom () - 14.0f});
+        return juce::Rectangle<int> (from.x, from.y, 46, 10);
+    };
+    const auto look = [&] (double depth)
+    {
+        f.synth.setPressureToCutoff (depth);
+        f.panel.repaint ();
+        test::pumpMessagesFor (300);
+    };
+
+    look (0.0);
+    const auto top = screen.grab (corner (true));
+    ASSERT_TRUE (top.isValid ());
+    int inkOnTop = 0;
+    for (int y = 0; y < top.getHeight (); ++y)
+        for (int x = 0; x < top.getWidth (); ++x)
+            inkOnTop += top.getPixelAt (x, y).getBlue () > 0x30;
+    EXPECT_EQ (inkOnTop, 0) << "a flat curve leaves the text in the bottom corner";
+
+    look (1.0);
+    const auto bottom = screen.grab (corner (false));
+    ASSERT_TRUE (bottom.isValid ());
+    int brightest = 0;
+    for (int y = 0; y < bottom.getHeight (); ++y)
+        for (int x = 0; x < bottom.getWidth (); ++x)
+            brightest = std::max (brightest, (int) bottom.getPixelAt (x, y).getBlue ());
     EXPECT_GT (brightest, 0x30) << "the text is there";
     EXPECT_LE (brightest, 0x78) << "in its grey 0xff546078";
 }
