@@ -24,7 +24,9 @@ void RollLaunchers::showChopDialog (int firstPoint, int lastPoint)
     auto& windows = parts.toolWindows;
     auto& view = ctx.view;
 
-    if (windows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
+    // One tool window at a time: another one open makes Chop wait (its own is replaced below).
+    if (windows.blockIfToolWindowOpen ("Chop", windows.chopDialog.get ()) || windows.blockIfExpressionOpen ("Chop")
+        || view.selectedNoteIds.empty ())
         return;
 
     calls.hideHelpBar (); // the window takes its place
@@ -289,7 +291,9 @@ void RollLaunchers::quickChop ()
 {
     auto& view = ctx.view;
 
-    if (parts.toolWindows.blockIfExpressionOpen ("Chop") || view.selectedNoteIds.empty ())
+    auto& windows = parts.toolWindows;
+    if (windows.blockIfToolWindowOpen ("Chop", windows.chopDialog.get ()) || windows.blockIfExpressionOpen ("Chop")
+        || view.selectedNoteIds.empty ())
         return;
 
     if (! hasLastChop)

@@ -391,6 +391,20 @@ TEST_F (GoingRollFixture, StrumWaitsWhileAnotherToolWindowIsOpen)
     settle ();
 }
 
+// Chop does not open beside another open tool window either: only one tool window shows at a time.
+TEST_F (GoingRollFixture, ChopWaitsWhileAnotherToolWindowIsOpen)
+{
+    roll->launchers.showStrumDialog ();
+    ASSERT_NE (roll->toolWindows.strumDialog, nullptr);
+    roll->launchers.showChopDialog (-1, -1);
+    EXPECT_EQ (roll->toolWindows.chopDialog, nullptr) << "a second tool window opened beside the Strum window";
+    if (roll->toolWindows.chopDialog != nullptr)
+        roll->toolWindows.chopDialog->cancel ();
+    settle ();
+    roll->toolWindows.strumDialog->cancel ();
+    settle ();
+}
+
 // The Chop window opens 20 pixels from the roll's right edge and 70 from its bottom, at the
 // height it gives itself.
 TEST_F (GoingRollFixture, ChopOpensAtTheLowerRightOfTheRoll)
