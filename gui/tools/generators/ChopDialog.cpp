@@ -38,11 +38,11 @@ juce::Path sidedRectangle (juce::Rectangle<float> r, float corner, bool roundLef
     return p;
 }
 
-// A number from a preset, clamped as a double before any cut to int.
+// A number from a preset, clamped as a double before any cut to int. Any value converts as a var
+// does (text by its leading number); only a missing key takes the fallback.
 double clampedNumber (const juce::var& object, const char* key, double fallback, double lo, double hi)
 {
-    const auto v = object.getProperty (key, fallback);
-    double d = v.isDouble () || v.isInt () || v.isInt64 () || v.isBool () ? (double) v : fallback;
+    double d = (double) object.getProperty (key, fallback);
 
     if (! std::isfinite (d))
         d = fallback;

@@ -261,6 +261,19 @@ TEST_F (ChopWindow, ALongPresetCurveLoadsWhole)
     EXPECT_EQ (dialog.speedCanvas.points.size (), 4100u) << "the speed curve as written";
 }
 
+// Numbers written as text, by another tool say, read as a var converts them; only a missing key
+// takes its default.
+TEST_F (ChopWindow, NumbersWrittenAsTextLoadAsTheyRead)
+{
+    const auto file = dialog.presetFolder.getChildFile ("Text.qvchop");
+    ASSERT_TRUE (file.replaceWithText (R"({"mode": "1", "slices": "12", "gap": "0.5", "rate": "2"})"));
+    ASSERT_TRUE (dialog.loadPreset (file));
+    EXPECT_EQ (dialog.mode, 1);
+    EXPECT_EQ (dialog.slices (), 12);
+    EXPECT_NEAR (dialog.gap (), 0.5, 1e-9);
+    EXPECT_NEAR (dialog.rate, 2.0, 1e-9);
+}
+
 // The real pointer on the presets bar: the menu lists the folder's presets, ticks the one loaded
 // and loads the one chosen.
 TEST (ChopWindowScreen, XdotoolOpensThePresetsMenuFromItsBarAndLoadsTheChosenOne)
