@@ -205,3 +205,16 @@ TEST (FxChainTest, AnEffectReplacedWhileLearnIsArmedLeavesNoListenerBehind)
     EXPECT_EQ (chain.learnTarget.load (), -1) << "the learn listener was still attached to the deleted effect";
     chain.disarmLearn ();
 }
+
+// A stored chain level above the cap comes back as stored.
+TEST (FxChainTest, AStoredLevelAboveSixteenComesBackAsStored)
+{
+    FxChain chain;
+    juce::AudioPluginFormatManager formats;
+    juce::XmlElement e ("FxChain");
+    e.setAttribute ("masterGain", 20.0);
+    e.setAttribute ("generatorGain", 32.0);
+    chain.readXml (e, formats, {});
+    EXPECT_FLOAT_EQ (chain.masterGain.load (), 20.0f);
+    EXPECT_FLOAT_EQ (chain.generatorGain.load (), 32.0f);
+}
