@@ -4,6 +4,7 @@
 #include "model/ThreadContract.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace quirkstave
@@ -11,8 +12,6 @@ namespace quirkstave
 
 namespace
 {
-constexpr float maxGain = 16.0f; // +24 dB, far beyond what the mixer offers
-
 juce::String fileNameOf (const juce::String& path)
 {
     return path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
@@ -82,9 +81,11 @@ void FxChain::disarmLearn ()
 
 float FxChain::sanitiseGain (double value) noexcept
 {
-    if (! std::isfinite (value))
+    // A level louder than the mixer offers is still the sketch's own; only one no float holds,
+    // or a negative one, is refused.
+    if (! std::isfinite (value) || value < 0.0 || value > (double) std::numeric_limits<float>::max ())
         return 1.0f;
-    return (float) juce::jlimit (0.0, (double) maxGain, value);
+    return (float) value;
 }
 
 float FxChain::sanitiseMix (double value) noexcept

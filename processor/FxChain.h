@@ -113,11 +113,12 @@ public:
     void readXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void ()> onRestored);
     void readGeneratorXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void ()> onRestored);
 
-    /** Sketch values are clamped to what the mixer can set; anything not finite is the default. */
     /** Decodes a plug-in state stored as "size.base64"; false (and an empty block) when the size
         prefix does not fit the text, so a damaged sketch cannot make us reserve memory. */
     static bool decodeStoredState (const juce::String& text, juce::MemoryBlock& block);
+    /** A stored level as it is stored; the default 1 for a negative one or one no float holds. Any thread. */
     static float sanitiseGain (double value) noexcept;
+    /** A stored mix clamped to 0..1; the default 1 when not finite. Any thread. */
     static float sanitiseMix (double value) noexcept;
 
     std::atomic<float> masterGain{1.0f}, generatorGain{1.0f};

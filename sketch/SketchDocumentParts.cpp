@@ -352,9 +352,9 @@ void writeTriggerRoutes (const std::vector<TriggerRouteRecord>& routes, juce::Xm
         root.setAttribute (routeName (i, "Bind"), r.bind);
         root.setAttribute (routeName (i, "BndCue"), r.boundCue);
 
-        // A curve of one point is written too: the reader keeps it as stored, and leaving it out
-        // would bring the default back in its place.
-        if (r.curve.empty ())
+        // One point is no curve: left out, the route reads back with the default one. The curve
+        // editor never leaves fewer than its two end points.
+        if (r.curve.size () < 2)
             continue;
 
         auto& curve = children.create (routeName (i, "Curve"));

@@ -78,10 +78,13 @@ double lfoDepthFactor (const AutomationCurve& depth, double u) noexcept
 float LfoGeometry::depthEdgeAtU (const NoteData& note, const PitchLfo& lfo, double u) const noexcept
 {
     const double t = lfo.t0 + (lfo.t1 - lfo.t0) * u;
-    const auto index = (int) (&lfo - note.LFO.data ());
-    const auto& base =
-        inWindow (note, index) && windowBase != nullptr && ! windowBase->empty () ? *windowBase : note.PP;
+    const auto& base = depthBase (note, (int) (&lfo - note.LFO.data ()));
     return curveY (note, evaluatePitchCurve (base, t) + lfoDepthFactor (lfo.DP, u) * lfo.dp);
+}
+
+const PitchCurve& LfoGeometry::depthBase (const NoteData& note, int i) const noexcept
+{
+    return inWindow (note, i) && windowBase != nullptr && ! windowBase->empty () ? *windowBase : note.PP;
 }
 
 float LfoGeometry::depthEdgeLift (const NoteData& note, const PitchLfo& lfo, float handleY) const noexcept
@@ -114,7 +117,7 @@ bool LfoGeometry::lfoPointPosition (const NoteData& note, int i, int k, float& x
     const auto& point = lfo.DP[(size_t) k];
     const double t = lfo.t0 + (lfo.t1 - lfo.t0) * juce::jlimit (0.0, 1.0, point.t);
     x = xAt (note, t);
-    y = curveY (note, evaluatePitchCurve (note.PP, t) + juce::jlimit (0.0, 1.0, point.v) * lfo.dp);
+    y = curveY (note, evaluatePitchCurve (depthBase (note, i), t) + juce::jlimit (0.0, 1.0, point.v) * lfo.dp);
     float x0, x1, handleY;
     if (lfoSegmentSpan (note, i, x0, x1, handleY))
         y += depthEdgeLift (note, lfo, handleY);

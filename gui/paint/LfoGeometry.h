@@ -48,6 +48,9 @@ struct LfoGeometry
         when its top would lie below the handle height; the handle height without a depth curve;
         0 without a span. */
     float lfoEnvelopeY (const NoteData& note, int i, float x) const noexcept;
+    /** The curve LFO i's depth edge and its points ride on: the window's base curve for the
+        window's LFO (when not empty), else the note's own points. */
+    const PitchCurve& depthBase (const NoteData& note, int i) const noexcept;
     /** A depth-curve point on the depth edge; false for a bad index. */
     bool lfoPointPosition (const NoteData& note, int i, int k, float& x, float& y) const noexcept;
     /** The rate handle: x at the span's centre kept 16 px inside the note area, the stem from top

@@ -28,6 +28,8 @@ namespace quirkstave
 {
 namespace
 {
+juce::uint32 lastAnimationStamp = 0; // message thread, every roll's
+
 int lowestNote (const std::vector<NoteData>& notes)
 {
     int lowest = 127;
@@ -327,6 +329,12 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
     ctx.surface.repaint ();
 }
 
+juce::uint32 RollFileDrops::lastAnimationMs () noexcept
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    return lastAnimationStamp;
+}
+
 void RollFileDrops::advanceOverlayAnimation ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -335,6 +343,9 @@ void RollFileDrops::advanceOverlayAnimation ()
     if (frames.size () < 2 || ! ctx.view.backgroundImageShown)
         return;
     const juce::uint32 now = tick.msCounter ();
+    // A stamp far ahead of now is a counter that wrapped round: it starts again from now.
+    if (now > lastAnimationStamp || lastAnimationStamp - now > 1000u)
+        lastAnimationStamp = now;
     if (t.overlayLastTick != 0)
         t.overlayFrameElapsed += (double) (juce::uint32) (now - t.overlayLastTick); // wraps with the counter
     t.overlayLastTick = now == 0 ? 1 : now;

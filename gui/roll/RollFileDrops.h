@@ -77,6 +77,9 @@ public:
     /** One step of an animated picture behind the notes (the editor's tick calls it): the next
         frame once the shown one has had its time, at most one frame a step. */
     void advanceOverlayAnimation ();
+    /** The millisecond counter when any roll last stepped an animated picture (0 before the first
+        step), one stamp for every roll of the process. Message thread. */
+    static juce::uint32 lastAnimationMs () noexcept;
 
 private:
     const RollPointerContext& ctx;

@@ -64,9 +64,10 @@ TEST (FxChainTest, SanitisedSketchValues)
         float mix;
     };
     const Case cases[] = {
-        {1.0, 1.0f, 1.0f},    {1e300, 16.0f, 1.0f},
-        {-2.0, 0.0f, 0.0f},   {std::numeric_limits<double>::quiet_NaN (), 1.0f, 1.0f},
-        {0.25, 0.25f, 0.25f},
+        {1.0, 1.0f, 1.0f},    {1e300, 1.0f, 1.0f}, // no float holds it: the default
+        {-2.0, 1.0f, 0.0f},   {std::numeric_limits<double>::quiet_NaN (), 1.0f, 1.0f},
+        {0.25, 0.25f, 0.25f}, {20.0, 20.0f, 1.0f}, // louder than the mixer offers, kept
+        {0.0, 0.0f, 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -204,4 +205,36 @@ TEST (FxChainTest, AnEffectReplacedWhileLearnIsArmedLeavesNoListenerBehind)
     ASSERT_TRUE (landed);
     EXPECT_EQ (chain.learnTarget.load (), -1) << "the learn listener was still attached to the deleted effect";
     chain.disarmLearn ();
+}
+
+// Levels louder than the mixer offers are the sketch's own: read, saved and played as stored.
+TEST (FxChainTest, AStoredLevelAboveSixteenComesBackAsStored)
+{
+    FxChain chain;
+    juce::AudioPluginFormatManager formats;
+    juce::XmlElement e ("FxChain");
+    e.setAttribute ("masterGain", 20.0);
+    e.setAttribute ("generatorGain", 32.0);
+    auto* slot = e.createNewChildElement ("Slot");
+    slot->setAttribute ("index", 2);
+    slot->setAttribute ("file", "/nowhere/Loud.vst3");
+    slot->setAttribute ("gain", 24.0);
+    chain.readXml (e, formats, {});
+    EXPECT_FLOAT_EQ (chain.masterGain.load (), 20.0f);
+    EXPECT_FLOAT_EQ (chain.generatorGain.load (), 32.0f);
+    EXPECT_FLOAT_EQ (chain.slots[2].gain.load (), 24.0f) << "a placeholder keeps its stored level";
+
+    const auto saved = chain.writeXml ();
+    EXPECT_EQ (saved->getDoubleAttribute ("masterGain"), 20.0);
+    EXPECT_EQ (saved->getDoubleAttribute ("generatorGain"), 32.0);
+    ASSERT_NE (saved->getChildByName ("Slot"), nullptr);
+    EXPECT_EQ (saved->getChildByName ("Slot")->getDoubleAttribute ("gain"), 24.0);
+
+    chain.prepareToPlay (48000.0, 64);
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear ();
+    block.setSample (0, 3, 0.5f);
+    chain.processBlock (block, nullptr, nullptr);
+    EXPECT_FLOAT_EQ (block.getSample (0, 3), 0.5f * 32.0f * 20.0f) << "the block gets both levels in full";
+    EXPECT_EQ (block.getSample (1, 3), 0.0f);
 }

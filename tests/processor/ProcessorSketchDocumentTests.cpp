@@ -698,20 +698,32 @@ TEST (SketchLoad, ARouteCurveOfOnePointIsReadAsStored)
     EXPECT_EQ (routes[0].curve[0].v, 0.25);
 }
 
-// Saved and read again, a curve of one point is still that point, not the default it would take if
-// the save left it out.
-TEST (SketchLoad, ARouteCurveOfOnePointComesBackFromItsOwnSave)
+// A curve of one point is saved without its curve child and so reads back as the default line;
+// two points or more are saved as they are.
+TEST (SketchLoad, ARouteCurveOfOnePointIsSavedWithoutItsCurveAndComesBackAsTheDefault)
 {
     QuirkstaveAudioProcessor p;
-    load (p, sketchWith ("<Quirkstave triggerModRouteCount=\"1\">"
-                         "<triggerModRoute0Curve><Pt t=\"0.5\" p=\"0.25\"/></triggerModRoute0Curve></Quirkstave>"));
+    load (p, sketchWith ("<Quirkstave triggerModRouteCount=\"2\">"
+                         "<triggerModRoute0Curve><Pt t=\"0.5\" p=\"0.25\"/></triggerModRoute0Curve>"
+                         "<triggerModRoute1Curve><Pt t=\"0.0\" p=\"1.0\"/><Pt t=\"1.0\" p=\"0.0\"/>"
+                         "</triggerModRoute1Curve></Quirkstave>"));
+    const auto saved = xmlOf (p);
+    EXPECT_EQ (saved->getChildByName ("triggerModRoute0Curve"), nullptr);
+    ASSERT_NE (saved->getChildByName ("triggerModRoute1Curve"), nullptr);
+    EXPECT_EQ (saved->getChildByName ("triggerModRoute1Curve")->getNumChildElements (), 2);
     QuirkstaveAudioProcessor again;
     load (again, stateOf (p));
     const juce::ScopedLock sl (again.sketchDoc.triggerLock);
     const auto& routes = again.getParts ().getSketchLists ().triggerModRoutes;
-    ASSERT_EQ (routes.size (), 1u);
-    ASSERT_EQ (routes[0].curve.size (), 1u);
-    EXPECT_EQ (routes[0].curve[0].v, 0.25);
+    ASSERT_EQ (routes.size (), 2u);
+    ASSERT_EQ (routes[0].curve.size (), 2u) << "the default line";
+    EXPECT_EQ (routes[0].curve[0].t, 0.0);
+    EXPECT_EQ (routes[0].curve[0].v, 0.0);
+    EXPECT_EQ (routes[0].curve[1].t, 1.0);
+    EXPECT_EQ (routes[0].curve[1].v, 1.0);
+    ASSERT_EQ (routes[1].curve.size (), 2u);
+    EXPECT_EQ (routes[1].curve[0].v, 1.0);
+    EXPECT_EQ (routes[1].curve[1].v, 0.0);
 }
 
 TEST (SketchLoad, TheNextStateIdIsTheDocumentsWhateverTheSketchBeforeIt)

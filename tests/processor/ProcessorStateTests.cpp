@@ -129,11 +129,11 @@ TEST (ProcessorState, FxChainValuesFromASketchAreSane)
     { missingName = juce::String (slot) + ":" + name; };
     p.setStateInformation (b.getData (), (int) b.getSize ());
     auto& fx = p.getParts ().getFxChain ();
-    EXPECT_EQ (fx.masterGain.load (), 16.0f);
+    EXPECT_EQ (fx.masterGain.load (), 1.0f) << "no float holds it";
     EXPECT_EQ (fx.generatorGain.load (), 1.0f);
     EXPECT_TRUE (fx.slots[1].missing);
     EXPECT_EQ (fx.slots[1].mix.load (), 1.0f);
-    EXPECT_EQ (fx.slots[1].gain.load (), 0.0f);
+    EXPECT_EQ (fx.slots[1].gain.load (), 1.0f) << "a negative level is refused";
     EXPECT_EQ (fx.slots[1].savedState, "12.abc");
     EXPECT_EQ (missingName, "1:Gone");
     EXPECT_FALSE (fx.slots[0].missing);

@@ -379,8 +379,8 @@ TEST (SketchDocument, TriggerRouteAndCueForms)
         sketchxml::ChildListBuilder children (written);
         parts::writeTriggerRoutes ({onePoint}, written, children);
     }
-    EXPECT_EQ (written.getNumChildElements (), 1) << "a one-point curve is written too";
-    EXPECT_EQ (readTriggerRoutes (written)[0].curve.size (), 1u) << "and reads back as that one point";
+    EXPECT_EQ (written.getNumChildElements (), 0) << "a one-point curve writes no child";
+    EXPECT_EQ (readTriggerRoutes (written)[0].curve.size (), 2u) << "and reads back as the default curve";
     TriggerRouteRecord none;
     none.curve.clear ();
     juce::XmlElement bare ("Quirkstave");

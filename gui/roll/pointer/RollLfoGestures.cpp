@@ -900,7 +900,8 @@ void RollLfoGestures::dragDepthPoint (const NoteData& note, juce::Point<float> p
     else
         point.t = juce::jlimit (curve[(size_t) k - 1].t + 0.01, curve[(size_t) k + 1].t - 0.01,
                                 juce::jlimit (0.0, 1.0, (f - l.t0) / juce::jmax (1.0e-9, l.t1 - l.t0)));
-    const double base = evaluatePitchCurve (note.PP, l.t0 + point.t * (l.t1 - l.t0));
+    const auto geo = geometry ();
+    const double base = evaluatePitchCurve (geo.depthBase (note, index), l.t0 + point.t * (l.t1 - l.t0));
     const double centre = g.pitchToY (note.exactPitch ()) + g.pixelsPerRow () / 2.0f;
     const double pointer = g.deltaYToPitchOffset (note.exactPitch (), (float) (p.y - centre));
     const double v = (pointer - base) / l.dp;
@@ -1051,10 +1052,11 @@ bool RollLfoGestures::bandDoubleClick (const juce::MouseEvent& e)
         if (nw > 1.0f)
         {
             const auto geo = geometry ();
+            const auto& base = geo.depthBase (note, index);
             float top = std::numeric_limits<float>::max (), bottom = std::numeric_limits<float>::lowest ();
             for (int i = 0; i <= 16; ++i)
             {
-                const double t = l.t0 + (l.t1 - l.t0) * i / 16.0, b = evaluatePitchCurve (note.PP, t);
+                const double t = l.t0 + (l.t1 - l.t0) * i / 16.0, b = evaluatePitchCurve (base, t);
                 top = juce::jmin (top, geo.curveY (note, b + l.dp));
                 bottom = juce::jmax (bottom, geo.curveY (note, b - l.dp));
             }

@@ -392,6 +392,43 @@ TEST_F (PadFixture, AnAnimatedPictureCatchesUpALateTickOneFrameATick)
     roll.rollView.backgroundImageShown = false;
 }
 
+// Every step of an animated picture, in any roll, stamps the one last-animation time the rolls
+// share: it moves on with the clock, holds against a tick less than a second behind it, and starts
+// again after the counter wraps round.
+TEST_F (PadFixture, EveryRollsAnimatedPictureStampsOneSharedLastAnimationTime)
+{
+    NoteSequence otherSequence;
+    PianoRollEditor other{otherSequence};
+    juce::uint32 ms = 0;
+    for (auto* r : {&roll, &other})
+    {
+        r->tick.msCounter = [&ms] { return ms; };
+        auto& frames = r->toolState.backgroundFrames;
+        for (int i = 0; i < 2; ++i)
+            frames.push_back ({juce::Image (juce::Image::ARGB, 4, 4, true), 100});
+        r->rollView.backgroundImage = frames[0].image;
+        r->rollView.backgroundImageShown = true;
+    }
+    ms = 0xfffff000u;
+    roll.advanceOverlayAnimation ();
+    EXPECT_EQ (RollFileDrops::lastAnimationMs (), ms);
+    ms += 40;
+    other.advanceOverlayAnimation ();
+    EXPECT_EQ (RollFileDrops::lastAnimationMs (), ms) << "the other roll stamps the same time";
+    const juce::uint32 stamped = ms;
+    ms -= 500;
+    roll.advanceOverlayAnimation ();
+    EXPECT_EQ (RollFileDrops::lastAnimationMs (), stamped) << "an earlier tick within a second leaves it";
+    ms = 200; // the counter wrapped round
+    roll.advanceOverlayAnimation ();
+    EXPECT_EQ (RollFileDrops::lastAnimationMs (), 200u);
+    other.rollView.backgroundImageShown = false;
+    ms = 900;
+    other.advanceOverlayAnimation ();
+    EXPECT_EQ (RollFileDrops::lastAnimationMs (), 200u) << "a roll without its picture shown stamps nothing";
+    roll.rollView.backgroundImageShown = false;
+}
+
 TEST_F (PadFixture, TheStickButtonsReachAnOpenToolsHistoryBeforeTheSketchs)
 {
     sequence.pushUndoSnapshot ();

@@ -824,3 +824,45 @@ TEST_F (LfoGestureFixture, ARightPressOnTheBandOpensTheLfosMenu)
         EXPECT_EQ (notesXml (), before) << item;
     }
 }
+
+// With the LFO Generator open on the edited LFO, the depth-curve points sit on the depth line, and
+// one dragged to half a semitone above the curve the LFO replaces takes the value 0.5 of a depth
+// of 1: both measure from the curve under the LFO, not from the window's preview that now runs
+// through the note's points.
+TEST_F (LfoGestureFixture, UnderTheOpenWindowADepthPointDragMeasuresFromTheCurveUnderTheLfo)
+{
+    sequence.setPitchLfoDepthCurve (id, 0, {{0.0, 1.0}, {0.3125, 1.0}, {1.0, 1.0}});
+    roll.syncFromModel ();
+    paintOnce ();
+    roll.lfoWindow.showLfoDialog (id, 1, 2, {}, 0);
+    edit ();
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    const double t = 0.5 + 0.3125 * 0.5;
+    ASSERT_GT (std::abs (evaluatePitchCurve (note (id).PP, t)), 0.3)
+        << "the window's preview runs through the note's points there";
+
+    const auto shot = paintOnce ();
+    for (int k = 0; k < 3; ++k)
+    {
+        const auto point = depthPoint (k);
+        const float line = geo ().lfoEnvelopeY (cached (), 0, point.x);
+        EXPECT_NEAR (point.y, line, 0.5f) << "point " << k << " sits on the depth line";
+        if (k != 1)
+            continue;
+        // The white centre of the drawn point lies where the line runs.
+        const auto c = shot.getPixelAt (juce::roundToInt (point.x), juce::roundToInt (line));
+        EXPECT_TRUE (c.getRed () > 230 && c.getGreen () > 230 && c.getBlue () > 230)
+            << "the point is drawn on the line at y " << line << ", found " << c.toDisplayString (true);
+    }
+
+    const auto at = depthPoint (1);
+    const auto& g = roll.getGeometry ();
+    const float centre = g.pitchToY (cached ().exactPitch ()) + g.pixelsPerRow () / 2.0f;
+    const juce::Point<float> to (at.x, centre + g.pitchOffsetToDeltaY (60.0, 0.5));
+    pointer.press (at);
+    pointer.setModifiers (Mods (Mods::commandModifier | Mods::altModifier));
+    pointer.dragAlong (to, 4);
+    pointer.release (to);
+    ASSERT_EQ (lfo ().DP.size (), 3u);
+    EXPECT_NEAR (lfo ().DP[1].v, 0.5, 0.03) << "half a semitone above the curve under the LFO, at a depth of 1";
+}
