@@ -2582,3 +2582,42 @@ TEST (EditorTransport, TheStandalonesOwnTransportShowsItsPositionWithoutRunningA
     EXPECT_NEAR (view.playheadBeat.load (), 2.0, 1e-6);
     processor.getTransportAndPreview ().stop ();
 }
+
+// Probe: a stopped transport has a rate of 0, and with no rate the roll's playhead is the
+// transport's position on every tick: where the own transport stopped, not beat 0.
+TEST (EditorTransportProbe, AStoppedTransportLeavesTheRollsPlayheadWhereItStopped)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& view = editor.getPianoRoll ().rollView;
+    tick.run ();
+    processor.getTransportAndPreview ().start (6.0);
+    tick.run ();
+    processor.getTransportAndPreview ().stop ();
+    ASSERT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 6.0);
+    tick.run ();
+    tick.run ();
+    EXPECT_NEAR (view.playheadBeat.load (), 6.0, 1e-6) << "the stopped playhead went back to the start";
+}
+
+// Probe: the first tick hands over the hosted synth and goes straight to its end; the playlist's
+// visibility, like the rest of the later steps, follows from the second tick.
+TEST (EditorTickProbe, TheFirstTickLeavesThePlaylistToTheSecond)
+{
+    auto& settings = AppSettings::instance ();
+    const bool before = settings.playlistOpen;
+    settings.playlistOpen = false;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        ASSERT_FALSE (editor.playlistView.isVisible ());
+        settings.playlistOpen = true; // another window of the process opened it
+        editor.getTick ().run ();
+        EXPECT_FALSE (editor.playlistView.isVisible ()) << "the first tick ran the playlist step";
+        editor.getTick ().run ();
+        EXPECT_TRUE (editor.playlistView.isVisible ());
+    }
+    settings.playlistOpen = before;
+}
