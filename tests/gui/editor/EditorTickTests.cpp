@@ -2583,9 +2583,9 @@ TEST (EditorTransport, TheStandalonesOwnTransportShowsItsPositionWithoutRunningA
     processor.getTransportAndPreview ().stop ();
 }
 
-// Probe: a stopped transport has a rate of 0, and with no rate the roll's playhead is the
-// transport's position on every tick: where the own transport stopped, not beat 0.
-TEST (EditorTransportProbe, AStoppedTransportLeavesTheRollsPlayheadWhereItStopped)
+// A stopped transport runs nothing on: the roll's playhead is the transport's position on every
+// tick, where the own transport stopped, not beat 0.
+TEST (EditorTransport, AStoppedTransportLeavesTheRollsPlayheadWhereItStopped)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
