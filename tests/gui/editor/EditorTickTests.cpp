@@ -2601,9 +2601,9 @@ TEST (EditorTransport, AStoppedTransportLeavesTheRollsPlayheadWhereItStopped)
     EXPECT_NEAR (view.playheadBeat.load (), 6.0, 1e-6) << "the stopped playhead went back to the start";
 }
 
-// Probe: the first tick hands over the hosted synth and goes straight to its end; the playlist's
+// The first tick hands over the hosted synth and goes straight to its end; the playlist's
 // visibility, like the rest of the later steps, follows from the second tick.
-TEST (EditorTickProbe, TheFirstTickLeavesThePlaylistToTheSecond)
+TEST (EditorTick, TheFirstTickLeavesThePlaylistToTheSecond)
 {
     auto& settings = AppSettings::instance ();
     const bool before = settings.playlistOpen;
@@ -2614,10 +2614,17 @@ TEST (EditorTickProbe, TheFirstTickLeavesThePlaylistToTheSecond)
         editor.setSize (1200, 800);
         ASSERT_FALSE (editor.playlistView.isVisible ());
         settings.playlistOpen = true; // another window of the process opened it
+        processor.requestRollRepaint ();
+        std::vector<juce::Rectangle<int>> rollRepaints;
+        editor.getTick ().rollRepaintProbe = [&rollRepaints] (juce::Rectangle<int> r) { rollRepaints.push_back (r); };
+        const auto whole = editor.getPianoRoll ().getLocalBounds ();
+        const auto wholeRollRepainted = [&] { return std::count (rollRepaints.begin (), rollRepaints.end (), whole); };
         editor.getTick ().run ();
         EXPECT_FALSE (editor.playlistView.isVisible ()) << "the first tick ran the playlist step";
+        EXPECT_EQ (wholeRollRepainted (), 0) << "the first tick followed another thread's repaint";
         editor.getTick ().run ();
         EXPECT_TRUE (editor.playlistView.isVisible ());
+        EXPECT_EQ (wholeRollRepainted (), 1);
     }
     settings.playlistOpen = before;
 }
