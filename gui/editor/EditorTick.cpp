@@ -69,8 +69,10 @@ int EditorTick::run ()
         window.perfTraceTick ();
     const double workStart = juce::Time::getMillisecondCounterHiRes ();
     const auto now = juce::Time::getMillisecondCounter ();
+    const bool first = firstTick;
     tick ();
-    const int next = targetInterval ();
+    // The first tick keeps the rate the window started its timer at.
+    const int next = first ? normalMs : targetInterval ();
     const double workEnd = juce::Time::getMillisecondCounterHiRes ();
     tickMs = juce::jmax (tickMs * 0.995f, (float) (workEnd - workStart));
     if (! tracing)
@@ -148,10 +150,14 @@ void EditorTick::tick ()
     auto& w = window;
     auto& p = w.getProcessor ();
     auto& roll = w.getPianoRoll ();
-    // The window opened on the sketch's view state: the mirror starts with the second tick.
-    if (! firstTick)
+    // The first tick only brings the window up to date and hands it the hosted synth: what
+    // follows the playhead, the view state and the playlist starts with the second (the window
+    // opened on the sketch's view state).
+    const bool later = ! firstTick;
+    if (later)
         followViewState ();
-    // A video follows the playhead at the tick's full rate while its window exists.
+    // A video follows the playhead at the tick's full rate while its window exists; with none up
+    // yet, the first tick notes where the host's cursor was when the window opened.
     videoTick (w);
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
@@ -167,8 +173,15 @@ void EditorTick::tick ()
         w.updateViewSwitchTip ();
     }
     useNativeTitleBarOnce ();
+    if (++feedbackTicks >= feedbackCheckTicks)
+    {
+        feedbackTicks = 0;
+        checkFeedbackLoop ();
+    }
     releaseLostKeyboardNotes ();
     followInputMarks ();
+    if (later)
+        followRollRepaints ();
     p.flushGuiMidi ();
     wakeRollTick ();
     followOtherInstances ();
@@ -179,6 +192,8 @@ void EditorTick::tick ()
     w.getQuickStart ().advanceAppear ();
     followMidiInputs ();
     followMidiDevices (juce::Time::getMillisecondCounter ());
+    if (later)
+        watchMpeRecordInputs (juce::Time::getMillisecondCounter ());
     followHostedSynth ();
     w.checkVitalSetup ();
     {
@@ -186,11 +201,15 @@ void EditorTick::tick ()
         auto& strip = w.getMappingStrip ();
         w.getSynthView ().setStripShown (strip.isVisible () && strip.getStatus ().isEmpty ());
     }
-    handOverSpace ();
-    w.getWindowFit ().keepFullscreenBounds ();
-    w.syncPlaylistPanel ();
+    if (later)
+    {
+        handOverSpace ();
+        w.getWindowFit ().keepFullscreenBounds ();
+        w.syncPlaylistPanel ();
+    }
     raiseDueNotices (juce::Time::getMillisecondCounter ());
     followVoices ();
+    w.takes.pollVoiceTake ();
     followVoiceInput (juce::Time::getMillisecondCounter ());
     w.pollRestoredVoiceRoutes ();
     // The host delays the other tracks by what it is told: a hosted synth or an effect loaded,
@@ -204,17 +223,9 @@ void EditorTick::tick ()
     w.tickOnlineServices ();
     pollDeviceLatency (w.getStandaloneDevices (), latencyPollTicks);
     pollBeatFlash (p, w.getHeader ().metronomeButton, w.getHeader ().bpmDisplay);
-    // The first tick only brings the window up to date; recording and the playhead follow from
-    // the second.
     if (std::exchange (firstTick, false))
         return;
     followPlayhead ();
-    w.takes.pollVoiceTake ();
-    if (++feedbackTicks >= feedbackCheckTicks)
-    {
-        feedbackTicks = 0;
-        checkFeedbackLoop ();
-    }
     recording.tick (juce::Time::getMillisecondCounter ());
     // A lane learning its controller takes the last one that arrived since learning started.
     roll.ccLaneMenus.completeLearn ();

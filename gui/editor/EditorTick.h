@@ -30,7 +30,8 @@ public:
     explicit EditorTick (QuirkstaveAudioProcessorEditor& window);
 
     /** One tick; while the performance trace is on it also times itself and repaints the overlay
-        at most every 200 ms. Returns the interval the tick wants next (targetInterval). */
+        at most every 200 ms. Returns the interval the tick wants next (targetInterval; the first
+        tick keeps normalMs, the rate the window starts at). */
     int run ();
     /** The "files moved" notice, shown by the first tick at or after the given time while nothing
         covers the roll; a modal or the help bar within 8 s after it showed brings it back after. */
@@ -133,9 +134,11 @@ private:
     /** The clips of the shown pattern that play at the song position, each with its repetition's
         start, for the roll's cursors (at most 8, in the arrangement's order). */
     SongPlayback songCursorsAt (double songBeat);
-    /** The key column's marks of the input, of the built-in instrument and a repaint another
-        thread asked for (gui/editor/EditorTickMarks.cpp); whether keys are held or playing. */
+    /** The key column's marks of the input and of the built-in instrument
+        (gui/editor/EditorTickMarks.cpp); whether keys are held or playing. */
     bool followInputMarks ();
+    /** The whole roll repainted once another thread asked for it. */
+    void followRollRepaints ();
     /** The key column's playhead marks, each clip's or cue voice's playhead and the host's
         cursor, repainted where they moved. */
     void repaintPlayingMarks (bool playing, bool triggers);
@@ -162,9 +165,12 @@ private:
     void followMidiInputs ();
     /** The standalone's MIDI inputs (null in plug-ins and the MIDI-effect edition). */
     MidiInputAccess* standaloneMidiInputs ();
-    /** Once a second: the devices into the engine log when it was switched on; while the MPE
-        record window is open, the inputs that are on into the processor (gui/editor/MidiInputs.cpp). */
+    /** Once a second: the devices into the engine log when it was switched on
+        (gui/editor/MidiInputs.cpp). */
     void followMidiDevices (juce::uint32 nowMs);
+    /** Once a second while the MPE record window is open: the inputs that are on into the
+        processor, and the roll repainted. */
+    void watchMpeRecordInputs (juce::uint32 nowMs);
     juce::uint32 lastMidiLogMs = 0, lastMpeWatchMs = 0;
     bool midiLogWasOn = false;
     int feedbackCooldown = 0, feedbackTicks = 0;

@@ -53,14 +53,17 @@ bool EditorTick::followInputMarks ()
         instrumentKeysSeen = played;
         repaintRollArea (keyColumnStrip (4));
     }
+    return input.lo != 0 || input.hi != 0 || played[0] != 0 || played[1] != 0;
+}
 
+void EditorTick::followRollRepaints ()
+{
     // Another thread asked for the roll to be drawn again.
-    if (const auto count = p.getRollRepaintCount (); count != rollRepaintsSeen)
+    if (const auto count = window.getProcessor ().getRollRepaintCount (); count != rollRepaintsSeen)
     {
         rollRepaintsSeen = count;
         repaintRollArea (window.getPianoRoll ().getLocalBounds ());
     }
-    return input.lo != 0 || input.hi != 0 || played[0] != 0 || played[1] != 0;
 }
 
 void EditorTick::repaintPlayingMarks (bool playing, bool triggers)

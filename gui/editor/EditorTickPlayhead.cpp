@@ -437,11 +437,15 @@ bool EditorTick::followPlayhead ()
         anchor = {-1.0, now, 0.0, -1.0, anchor.tag + 1};
         roll.setPlaying (false);
         lastPlayheadX = -1;
+        // What reads the playhead while nothing plays (the lane paste, the equation tool, the
+        // overview's line) finds it where the transport stands, a stop included. In the song,
+        // the roll's pattern at the song position, when a clip of it is there.
+        if (! song)
+            roll.setPlayheadBeat (position);
+        else if (const auto at = songPatternBeat (position))
+            roll.setPlayheadBeat (*at);
         if (stopped)
-        {
-            roll.setPlayheadBeat (0.0);
             roll.repaint ();
-        }
     }
 
     attachFrameStep (playing && ! song);

@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -242,12 +243,13 @@ namespace
     devices asks the system, and the record panels paint on every pointer move. */
 struct InputNames
 {
-    juce::StringArray ids, names;
+    juce::StringArray ids, names, identifiers;
     juce::uint32 readAt = 0;
     bool read = false;
 };
 
-RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cache)
+RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cache,
+                                   const std::function<juce::Array<juce::MidiDeviceInfo> ()>& devices)
 {
     RecordPanelFacts f;
     f.hasProcessor = true;
@@ -266,9 +268,15 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
     {
         cache.ids = ids;
         cache.names.clear ();
-        for (const auto& device : juce::MidiInput::getAvailableDevices ())
-            if (ids.contains (device.identifier))
+        cache.identifiers.clear ();
+        // A plug-in opens its inputs by identifier; the standalone's device manager opens them and
+        // the sketch keeps their names (an older sketch, their identifiers).
+        for (const auto& device : devices ? devices () : juce::MidiInput::getAvailableDevices ())
+            if (ids.contains (device.identifier) || (! f.isPlugin && ids.contains (device.name)))
+            {
                 cache.names.add (device.name);
+                cache.identifiers.add (device.identifier);
+            }
         cache.readAt = now;
         cache.read = true;
     }
@@ -281,7 +289,7 @@ RecordPanelFacts recordPanelFacts (QuirkstaveAudioProcessor& p, InputNames& cach
         if (ms >= 0.0 && (since < 0.0 || ms < since))
             since = ms;
     };
-    for (const auto& id : ids)
+    for (const auto& id : cache.identifiers)
         younger ((double) input.millisecondsSince (id, true));
     if (const auto host = p.getParts ().getObservation ().lastHostNoteMs.load (); host != 0)
         younger ((double) (now - host));
@@ -350,7 +358,8 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
         window.sampleRate = feed.sampleRate ();
         window.setFeed (std::move (feed));
     };
-    roll.recordPanels.facts = [&p, names = std::make_shared<InputNames> ()] { return recordPanelFacts (p, *names); };
+    roll.recordPanels.facts = [this, &p, names = std::make_shared<InputNames> ()]
+    { return recordPanelFacts (p, *names, midiInputDevicesForTest); };
     roll.settingsModals.outside.recordBendRange = [&p] (int range)
     { p.getParts ().getObservation ().recordBendRange = range; };
     // The next take records as the panel says, not only after the device restarts.

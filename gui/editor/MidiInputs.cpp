@@ -106,7 +106,6 @@ MidiInputAccess* EditorTick::standaloneMidiInputs ()
 
 void EditorTick::followMidiDevices (juce::uint32 nowMs)
 {
-    auto& w = window;
     if (lastMidiLogMs == 0 || nowMs - lastMidiLogMs >= 1000)
     {
         lastMidiLogMs = juce::jmax ((juce::uint32) 1, nowMs);
@@ -119,6 +118,11 @@ void EditorTick::followMidiDevices (juce::uint32 nowMs)
                         log.log (line);
         midiLogWasOn = on;
     }
+}
+
+void EditorTick::watchMpeRecordInputs (juce::uint32 nowMs)
+{
+    auto& w = window;
     // While the MPE record window asks for a controller, the inputs switched on meanwhile count.
     if (w.getPianoRoll ().panels.mpeRecordModalOpen && nowMs - lastMpeWatchMs > 1000)
     {

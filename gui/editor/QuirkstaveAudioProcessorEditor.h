@@ -147,6 +147,9 @@ public:
     EditorVideoState& videoState ();
     /** Tests answer the "Import Video" chooser here instead of a dialog. */
     std::function<void (std::function<void (const juce::File&)>)> chooseVideoForTest;
+    /** Tests list the MIDI inputs the recording panel names here; null asks the system. Message
+        thread. */
+    std::function<juce::Array<juce::MidiDeviceInfo> ()> midiInputDevicesForTest;
     /** Keeps an object the window made on demand; it is destroyed first when the window closes. */
     void keepOnDemandObject (std::unique_ptr<juce::Component> object);
     /** The roll's vertical-blank attachment of the playhead display; dropped first at close. */

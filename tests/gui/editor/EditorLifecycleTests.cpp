@@ -665,6 +665,40 @@ TEST (EditorLifecycle, TheRecordModalShowsAndSetsTheProcessorsMidiFacts)
     EXPECT_EQ (processor.getParts ().getObservation ().recordBendRange.load (), 96);
 }
 
+// The standalone keeps its inputs by name (an older sketch, by identifier); a plug-in opens its
+// own by identifier. Either way the record card names the inputs that are on.
+TEST (EditorLifecycle, TheRecordModalNamesTheEnabledInputsAsTheirListKeepsThem)
+{
+    juce::Array<juce::MidiDeviceInfo> devices;
+    devices.add (juce::MidiDeviceInfo ("Keys", "hw-keys-1"), juce::MidiDeviceInfo ("Pads", "hw-pads-2"),
+                 juce::MidiDeviceInfo ("Foot", "hw-foot-3"));
+    const struct
+    {
+        bool standalone;
+        juce::StringArray kept, shown;
+    } cases[] = {
+        {true, {"Keys", "Pads"}, {"Keys", "Pads"}},
+        {true, {"hw-pads-2"}, {"Pads"}},
+        {true, {"Gone"}, {}},
+        {false, {"hw-foot-3", "hw-keys-1"}, {"Keys", "Foot"}},
+        {false, {"Keys"}, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.kept.joinIntoString (",") + (c.standalone ? " standalone" : " plug-in"));
+        if (c.standalone)
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        QuirkstaveAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.midiInputDevicesForTest = [&devices] { return devices; };
+        processor.setEnabledMidiInputIds (c.kept);
+        const auto f = editor.getPianoRoll ().recordPanels.currentFacts ();
+        EXPECT_EQ (f.isPlugin, ! c.standalone);
+        EXPECT_EQ (f.directInputNames, c.shown);
+    }
+}
+
 TEST (EditorLifecycle, TheHeldPreviewsRestartsGoToTheBreadcrumbLog)
 {
     test::TempHome home;

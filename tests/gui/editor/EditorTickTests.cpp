@@ -2582,3 +2582,49 @@ TEST (EditorTransport, TheStandalonesOwnTransportShowsItsPositionWithoutRunningA
     EXPECT_NEAR (view.playheadBeat.load (), 2.0, 1e-6);
     processor.getTransportAndPreview ().stop ();
 }
+
+// A stopped transport runs nothing on: the roll's playhead is the transport's position on every
+// tick, where the own transport stopped, not beat 0.
+TEST (EditorTransport, AStoppedTransportLeavesTheRollsPlayheadWhereItStopped)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& tick = editor.getTick ();
+    auto& view = editor.getPianoRoll ().rollView;
+    tick.run ();
+    processor.getTransportAndPreview ().start (6.0);
+    tick.run ();
+    processor.getTransportAndPreview ().stop ();
+    ASSERT_DOUBLE_EQ (processor.getTransportAndPreview ().getPosition (), 6.0);
+    tick.run ();
+    tick.run ();
+    EXPECT_NEAR (view.playheadBeat.load (), 6.0, 1e-6) << "the stopped playhead went back to the start";
+}
+
+// The first tick hands over the hosted synth and goes straight to its end; the playlist's
+// visibility, like the rest of the later steps, follows from the second tick.
+TEST (EditorTick, TheFirstTickLeavesThePlaylistToTheSecond)
+{
+    auto& settings = AppSettings::instance ();
+    const bool before = settings.playlistOpen;
+    settings.playlistOpen = false;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1200, 800);
+        ASSERT_FALSE (editor.playlistView.isVisible ());
+        settings.playlistOpen = true; // another window of the process opened it
+        processor.requestRollRepaint ();
+        std::vector<juce::Rectangle<int>> rollRepaints;
+        editor.getTick ().rollRepaintProbe = [&rollRepaints] (juce::Rectangle<int> r) { rollRepaints.push_back (r); };
+        const auto whole = editor.getPianoRoll ().getLocalBounds ();
+        const auto wholeRollRepainted = [&] { return std::count (rollRepaints.begin (), rollRepaints.end (), whole); };
+        editor.getTick ().run ();
+        EXPECT_FALSE (editor.playlistView.isVisible ()) << "the first tick ran the playlist step";
+        EXPECT_EQ (wholeRollRepainted (), 0) << "the first tick followed another thread's repaint";
+        editor.getTick ().run ();
+        EXPECT_TRUE (editor.playlistView.isVisible ());
+        EXPECT_EQ (wholeRollRepainted (), 1);
+    }
+    settings.playlistOpen = before;
+}
