@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <limits>
 #include <vector>
 
 namespace quirkstave
@@ -15,8 +16,10 @@ juce::var curvePointsToJson (const std::vector<AutomationPoint>& points);
 std::vector<AutomationPoint> curvePointsFromJson (const juce::var& json);
 
 /** A curve read from a file kept as it was written, only made safe to hold: points that are not
-    finite dropped and at most maxPoints kept, in their order, nothing clamped. */
-std::vector<AutomationPoint> finiteCurvePoints (std::vector<AutomationPoint> points, size_t maxPoints = 4096);
+    finite dropped and at most maxPoints kept (by default every one: the file's size already bounds
+    the count), in their order, nothing clamped. Any thread. */
+std::vector<AutomationPoint> finiteCurvePoints (std::vector<AutomationPoint> points,
+                                                size_t maxPoints = std::numeric_limits<size_t>::max ());
 
 /** A curve read from a file made fit for a canvas: finiteCurvePoints, then t clamped to 0..1 and
     v to the canvas's range, stably sorted by t; empty unless two are left. */

@@ -20,7 +20,10 @@ void RollLaunchers::showUnisonDialog ()
     auto& windows = parts.toolWindows;
     auto& view = ctx.view;
 
-    if (windows.blockIfExpressionOpen ("Unison"))
+    // One tool window at a time (its own is brought to the front below); Join Settings, which the
+    // common list leaves out, previews on the selection too.
+    if (windows.blockIfToolWindowOpen ("Unison", windows.unisonDialog.get ())
+        || windows.blockIfExpressionOpen ("Unison"))
         return;
 
     int sourceId = view.focusedNoteId;

@@ -1,5 +1,6 @@
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/tools/generators/ChopDialog.h"
+#include "gui/tools/generators/RampDialog.h"
 #include "gui/tools/tuning/TuneDialog.h"
 #include "settings/AppSettings.h"
 #include "settings/ShortcutRegistry.h"
@@ -1012,6 +1013,42 @@ TEST (RollKeysWindow, ChopOpensAtTheLowerRightAndStrumWaitsWhileItIsOpen)
     EXPECT_EQ (windows.strumDialog, nullptr) << "no second tool window beside Chop";
     EXPECT_EQ (roll.notices.title (), "Strum waits while Chop is open");
     windows.chopDialog->cancel ();
+    test::pumpMessagesFor (100);
+}
+
+// Ctrl+R typed on the X server opens the Ramp window; the Unison key then waits while it is open,
+// with its notice, and leaves the note in the pattern.
+TEST (RollKeysWindow, UnisonsKeyWaitsWhileTheRampWindowIsOpen)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    ShortcutRegistry::instance ().resetToDefaults ();
+    NoteSequence sequence;
+    const int a = sequence.addNote (test::noteOf (60, 1.0, 1.0));
+    PianoRollEditor roll (sequence);
+    roll.menus.menuShownOverride = [] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)>) {};
+    const auto shown = screen.show (roll, {40, 40, 900, 700});
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a};
+    ASSERT_TRUE (screen.focus (roll));
+
+    ASSERT_TRUE (screen.key ("ctrl+r", true));
+    auto& windows = roll.toolWindows;
+    ASSERT_TRUE (test::pumpUntil ([&] { return windows.rampDialog != nullptr && windows.rampDialog->isShowing (); }));
+
+    // The window took the keyboard; a click on the keys column gives it back to the roll.
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    ASSERT_TRUE (roll.hasKeyboardFocus (true));
+    ASSERT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
+    ASSERT_TRUE (screen.key ("u", true));
+    test::pumpMessagesFor (200);
+    EXPECT_EQ (windows.unisonDialog, nullptr) << "no second tool window beside Ramp";
+    EXPECT_EQ (roll.notices.title (), "Unison waits while Ramp is open");
+    NoteData kept;
+    EXPECT_TRUE (sequence.getNote (a, kept)) << "the note stays in the pattern";
+    windows.rampDialog->cancel ();
     test::pumpMessagesFor (100);
 }
 

@@ -1520,32 +1520,32 @@ TEST_F (NoteMenuFixture, ArpApplyUntouchedAndCancelAcrossAnotherTool)
     EXPECT_EQ (notesXml (sequence), before);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
 
-    // A Unison step pushed on top while the Arp window is open survives the Arp's Cancel.
+    // A step another tool pushes on top while the Arp window is open (a Ramp applied to another
+    // note: the Ramp waits only for Expression) survives the Arp's Cancel.
     roll.syncFromModel ();
     const int lone = add (72, 8, 1);
     view.selectedNoteIds = {a, b, c};
     launchers.showArpDialog ();
     view.selectedNoteIds = {lone};
     view.focusedNoteId = lone;
-    launchers.showUnisonDialog ();
+    launchers.showRampDialog ();
+    shown<RampDialog> (roll.toolWindows.rampDialog)->apply ();
+    NoteData out, ramped;
+    ASSERT_TRUE (sequence.getNote (lone, ramped));
+    ASSERT_FALSE (ramped.PP.empty ()) << "the ramp is on the note";
     const auto steps = undoDepth ();
     shown<ArpDialog> (roll.toolWindows.arpDialog)->cancel ();
     EXPECT_EQ (undoDepth (), steps);
-    NoteData out;
 
     for (const int id : {a, b, c})
         EXPECT_TRUE (sequence.getNote (id, out)) << id;
 
     EXPECT_EQ (view.selectedNoteIds, (std::set<int>{a, b, c}));
-    shown<UnisonDialog> (roll.toolWindows.unisonDialog)->cancel ();
-    EXPECT_TRUE (sequence.getNote (lone, out));
+    ASSERT_TRUE (sequence.getNote (lone, out));
+    EXPECT_EQ (out.PP.size (), ramped.PP.size ()) << "the Ramp's work stays";
     EXPECT_EQ (sequence.getNoteCount (), 4);
-    // The Arp's launch step could not go while the Unison's lay on top; it stays, and undoing it
-    // changes nothing.
-    EXPECT_EQ (undoDepth (), depth + 1);
-    const auto now = notesXml (sequence);
-    sequence.undo ();
-    EXPECT_EQ (notesXml (sequence), now);
+    // The Arp's launch step could not go while the Ramp's lay on top; it stays.
+    EXPECT_EQ (undoDepth (), depth + 2);
 }
 
 TEST (RampDepth, FactorsOfTheJoinHash)

@@ -1016,6 +1016,58 @@ TEST_F (LfoWindow, ALongSavedShapeIsListedWithEveryPoint)
     EXPECT_EQ (entries[0].points.size (), 4100u) << "the saved curve comes back whole";
 }
 
+// A long curve of the window's own (a preset's three curves, a waveform file's, an LFO record's)
+// comes back with every point, written to a real file and read back: the file's size is bound
+// already, so nothing of it is cut away unseen.
+TEST_F (LfoWindow, ALongCurveComesBackWithEveryPointFromThePresetsFilesAndRecords)
+{
+    // Dyadic times and values: the file's 15 decimals write them exactly.
+    const auto longCurve = [] (double low)
+    {
+        std::vector<AutomationPoint> curve;
+        for (int i = 0; i < 4500; ++i)
+            curve.push_back (point (i / 8192.0, low + (i % 17) / 16.0 * (1.0 - low)));
+        return curve;
+    };
+    const auto shape = longCurve (-1.0), envelope = longCurve (0.0);
+    const auto unity = unityShapePoints ();
+
+    dialog.shapeCanvas.setPoints (shape);
+    dialog.depthCanvas.setPoints (envelope);
+    dialog.speedCanvas.setPoints (envelope);
+    ASSERT_TRUE (dialog.savePresetTo (dialog.presetFolder.getChildFile ("long")).wasOk ());
+    const auto preset = dialog.presetFolder.getChildFile ("long.qvlfop");
+    ASSERT_LT (preset.getSize (), 4 * 1024 * 1024) << "within the file cap";
+    dialog.shapeCanvas.setPoints (sineShapePoints ());
+    dialog.depthCanvas.setPoints (unity);
+    dialog.speedCanvas.setPoints (unity);
+    dialog.applyQuickPreset (idOf ("long"));
+    EXPECT_EQ (dialog.shapeCanvas.points.size (), shape.size ()) << "the preset's shape";
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, shape));
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, envelope)) << "the preset's depth curve";
+    EXPECT_TRUE (curvePointsEqual (dialog.speedCanvas.points, envelope)) << "the preset's speed curve";
+
+    dialog.setTab (1);
+    ASSERT_TRUE (dialog.exportWaveform (folder.getFile ().getChildFile ("long")).wasOk ());
+    dialog.depthCanvas.setPoints (unity);
+    ASSERT_TRUE (dialog.importWaveform (folder.getFile ().getChildFile ("long.qvwav")));
+    EXPECT_EQ (dialog.depthCanvas.points.size (), envelope.size ()) << "the waveform file's curve";
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, envelope));
+
+    PitchLfo lfo;
+    lfo.SP = shape;
+    lfo.DP = envelope;
+    lfo.EP = envelope;
+    dialog.shapeCanvas.setPoints (sineShapePoints ());
+    dialog.depthCanvas.setPoints (unity);
+    dialog.speedCanvas.setPoints (unity);
+    dialog.loadFromLfo (lfo);
+    EXPECT_EQ (dialog.shapeCanvas.points.size (), shape.size ()) << "the record's shape";
+    EXPECT_TRUE (curvePointsEqual (dialog.shapeCanvas.points, shape));
+    EXPECT_TRUE (curvePointsEqual (dialog.depthCanvas.points, envelope)) << "the record's depth curve";
+    EXPECT_TRUE (curvePointsEqual (dialog.speedCanvas.points, envelope)) << "the record's speed curve";
+}
+
 // The real pointer in the Saved menu: a row's cross removes that shape and the menu opens again
 // without it; a press on the other row's name puts its curve on the active tab.
 TEST (LfoWindowScreen, XdotoolRemovesASavedShapeByItsCrossAndAppliesAnotherByItsRow)

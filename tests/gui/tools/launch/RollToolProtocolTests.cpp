@@ -405,6 +405,34 @@ TEST_F (GoingRollFixture, ChopWaitsWhileAnotherToolWindowIsOpen)
     settle ();
 }
 
+// Unison waits while another tool window is open, and takes nothing out of the pattern meanwhile;
+// with its own window open the launcher brings that one forward, as it always did.
+TEST_F (GoingRollFixture, UnisonWaitsWhileAnotherToolWindowIsOpen)
+{
+    auto& windows = roll->toolWindows;
+    roll->launchers.showRampDialog ();
+    ASSERT_NE (windows.rampDialog, nullptr);
+    const auto undos = sequence.getUndoPushCount ();
+    roll->launchers.showUnisonDialog ();
+    EXPECT_EQ (windows.unisonDialog, nullptr) << "a second tool window opened beside the Ramp window";
+    EXPECT_EQ (roll->notices.title (), "Unison waits while Ramp is open");
+    NoteData kept;
+    EXPECT_TRUE (sequence.getNote (id, kept)) << "the note stays in the pattern";
+    EXPECT_EQ (sequence.getUndoPushCount (), undos) << "and no undo step was taken";
+    windows.rampDialog->cancel ();
+    settle ();
+
+    roll->notices.show ("before", {}, 0.0f);
+    roll->launchers.showUnisonDialog ();
+    auto* unison = windows.unisonDialog.get ();
+    ASSERT_NE (unison, nullptr) << "with the Ramp window gone Unison opens";
+    roll->launchers.showUnisonDialog ();
+    EXPECT_EQ (windows.unisonDialog.get (), unison) << "its own window is the one brought forward";
+    EXPECT_EQ (roll->notices.title (), "before") << "its own window is no reason to wait";
+    unison->cancel ();
+    settle ();
+}
+
 // The Chop window opens 20 pixels from the roll's right edge and 70 from its bottom, at the
 // height it gives itself.
 TEST_F (GoingRollFixture, ChopOpensAtTheLowerRightOfTheRoll)
