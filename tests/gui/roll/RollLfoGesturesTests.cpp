@@ -66,6 +66,15 @@ struct LfoGestureFixture : test::RollNotesFixture
         EXPECT_TRUE (geo ().lfoHandlePosition (cached (), 0, x, top, bottom));
         return {x, (top + bottom) / 2.0f};
     }
+    /** The LFO Generator open on the edited LFO, whose depth curve has three points at full depth. */
+    void openTheWindowOverThreeDepthPoints ()
+    {
+        sequence.setPitchLfoDepthCurve (id, 0, {{0.0, 1.0}, {0.3125, 1.0}, {1.0, 1.0}});
+        roll.syncFromModel ();
+        paintOnce ();
+        roll.lfoWindow.showLfoDialog (id, 1, 2, {}, 0);
+        edit ();
+    }
     juce::Point<float> depthPoint (int k)
     {
         float x, y;
@@ -831,11 +840,7 @@ TEST_F (LfoGestureFixture, ARightPressOnTheBandOpensTheLfosMenu)
 // through the note's points.
 TEST_F (LfoGestureFixture, UnderTheOpenWindowADepthPointDragMeasuresFromTheCurveUnderTheLfo)
 {
-    sequence.setPitchLfoDepthCurve (id, 0, {{0.0, 1.0}, {0.3125, 1.0}, {1.0, 1.0}});
-    roll.syncFromModel ();
-    paintOnce ();
-    roll.lfoWindow.showLfoDialog (id, 1, 2, {}, 0);
-    edit ();
+    openTheWindowOverThreeDepthPoints ();
     ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
     const double t = 0.5 + 0.3125 * 0.5;
     ASSERT_GT (std::abs (evaluatePitchCurve (note (id).PP, t)), 0.3)
@@ -865,4 +870,32 @@ TEST_F (LfoGestureFixture, UnderTheOpenWindowADepthPointDragMeasuresFromTheCurve
     pointer.release (to);
     ASSERT_EQ (lfo ().DP.size (), 3u);
     EXPECT_NEAR (lfo ().DP[1].v, 0.5, 0.03) << "half a semitone above the curve under the LFO, at a depth of 1";
+}
+
+// Under the open LFO Generator the preview runs through the note's points and is redrawn at every
+// step of a depth-point drag, so only a drag that measures from the curve under the LFO lands where
+// the pointer is, whatever the number of moves.
+TEST_F (LfoGestureFixture, UnderTheOpenWindowEveryMoveOfADepthPointDragMeasuresFromTheCurveUnderTheLfo)
+{
+    openTheWindowOverThreeDepthPoints ();
+    ASSERT_NE (roll.lfoWindow.dialog (), nullptr);
+    const auto& g = roll.getGeometry ();
+    struct Move
+    {
+        double semitones;
+        int steps;
+    };
+    for (const Move m : {Move{0.5, 1}, Move{0.25, 3}, Move{0.75, 2}})
+    {
+        paintOnce ();
+        const auto at = depthPoint (1);
+        const float centre = g.pitchToY (cached ().exactPitch ()) + g.pixelsPerRow () / 2.0f;
+        const juce::Point<float> to (at.x, centre + g.pitchOffsetToDeltaY (60.0, m.semitones));
+        pointer.press (at);
+        pointer.setModifiers (Mods (Mods::commandModifier | Mods::altModifier));
+        pointer.dragAlong (to, m.steps);
+        pointer.release (to);
+        ASSERT_EQ (lfo ().DP.size (), 3u);
+        EXPECT_NEAR (lfo ().DP[1].v, m.semitones, 0.03) << m.semitones << " st in " << m.steps << " moves";
+    }
 }
