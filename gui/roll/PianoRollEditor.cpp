@@ -199,6 +199,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     }
     sequence = &s;
     rollView.sequence = sequence;
+    lfoGestures.noteListChanged ();
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
     frameState.lanesSynced = false;
@@ -258,6 +259,8 @@ void PianoRollEditor::syncFromModel ()
     if (counted)
         for (size_t i = fresh.size (); i < copies; ++i)
             use.remove (notes[i]);
+    if (fresh.size () != copies)
+        lfoGestures.noteListChanged ();
     notes.resize (fresh.size ());
     rollView.noteStamps.resize (fresh.size ());
 
@@ -343,8 +346,9 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseDown");
     const ShowChangedCursor shownCursor (*this);
-    // A press after the edited LFO's note went is a press with no LFO edited.
-    lfoGestures.dropStaleEdit ();
+    // A press after the edited LFO's note went, or after the roll's notes changed under the edit,
+    // is a press with no LFO edited.
+    lfoGestures.dropStaleEdit (true);
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }

@@ -2738,3 +2738,73 @@ TEST_F (HoverFixture, TheOpenDesignPanelLeavesTheNavigationBarWithoutAHand)
         << "the bar's dragging hand shows through the open panel";
     roll.designPanel.open = false;
 }
+
+//============================================================================== hands, edges and the LFO edit
+// With an LFO edited, a press on a tool icon only ends the edit.
+TEST_F (GestureFixture, WhileAnLfoIsEditedAToolIconPressOnlyEndsTheEdit)
+{
+    test::addEditedLfoNote (sequence, roll);
+    paintOnce ();
+    roll.rollView.currentTool = 0;
+    const auto icon = roll.toolIconLayout ().button (2).getCentre ();
+    pointer.press (icon);
+    pointer.release ();
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
+}
+
+// A press that a stage after the Scan Audio dialog takes wakes the roll's animation timer first.
+TEST_F (GestureFixture, APointBoxPressWakesTheAnimationTimer)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    roll.stopTimer ();
+    const juce::Point<float> at{g ().beatToX (8.0), rowCentre (50.0)};
+    pointer.press (at, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (roll.gestures.activeGesture, 12) << "the point box starts";
+    EXPECT_TRUE (roll.isTimerRunning ()) << "the press wakes the timer";
+    pointer.release ();
+}
+
+// An LFO edit whose roll gained a note since is no edit at the next press: the Pencil draws.
+TEST_F (GestureFixture, AfterTheNoteCountChangedAPressIsAsIfNoLfoWereEdited)
+{
+    test::addEditedLfoNote (sequence, roll);
+    sequence.addNoteAt (72, 8.0, 1.0);
+    roll.syncFromModel ();
+    paintOnce ();
+    roll.rollView.currentTool = 0;
+    const auto count = sequence.getNoteCount ();
+    const juce::Point<float> at{g ().beatToX (12.0), rowCentre (50.0)};
+    pointer.press (at);
+    pointer.release ();
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (sequence.getNoteCount (), count + 1) << "the press draws a note";
+}
+
+// Under the real pointer: with an LFO edited, a click on a tool icon only ends the edit; the next
+// click picks the tool.
+TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnAToolIconOnlyEndsTheEdit)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto shown = screen.show (roll, roll.getBounds ());
+    ASSERT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    roll.setTool (0, 0);
+    test::addEditedLfoNote (sequence, roll);
+    roll.repaint ();
+    screen.turn (200);
+    const auto select = roll.toolIconLayout ().button (2).getCentre ();
+    ASSERT_TRUE (screen.click (roll, select));
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the click ends the LFO edit";
+    EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
+    screen.turn (200);
+    ASSERT_TRUE (screen.click (roll, select));
+    EXPECT_EQ (roll.rollView.currentTool, 2) << "the next click is the icon's";
+}
