@@ -636,20 +636,13 @@ ToolButtonLayout RollClicks::toolButtons () const
 
 bool RollClicks::toolIconPress (const Press& press)
 {
-    const auto layout = toolButtons ();
-    for (int i = 0; i < ToolButtonLayout::count; ++i)
-    {
-        const float x0 = layout.left + (layout.width + ToolButtonLayout::gap) * (float) i;
-        if (press.p.x >= x0 && press.p.x <= x0 + layout.width && press.p.y >= layout.top
-            && press.p.y <= layout.top + layout.height)
-        {
-            rollCalls.setTool (i, ctx.calls.viewSettings ().getSecondaryTool ());
-            parts.gestures.restoreToolCursor ();
-            ctx.surface.repaint ();
-            return true;
-        }
-    }
-    return false;
+    const int i = toolButtons ().buttonAt (press.p);
+    if (i < 0)
+        return false;
+    rollCalls.setTool (i, ctx.calls.viewSettings ().getSecondaryTool ());
+    parts.gestures.restoreToolCursor ();
+    ctx.surface.repaint ();
+    return true;
 }
 
 } // namespace quirkstave
