@@ -5,8 +5,10 @@ namespace quirkstave
 
 int ToolButtonLayout::buttonAt (juce::Point<float> p) const noexcept
 {
+    // All four edges are inside: a pointer on an icon's right or bottom edge is on that icon.
     for (int i = 0; i < count; ++i)
-        if (button (i).contains (p))
+        if (const auto b = button (i);
+            p.x >= b.getX () && p.x <= b.getRight () && p.y >= b.getY () && p.y <= b.getBottom ())
             return i;
     return -1;
 }

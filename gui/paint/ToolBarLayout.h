@@ -14,7 +14,7 @@ struct ToolButtonLayout
     float width = 26.0f, height = 24.0f, left = 0.0f, top = 0.0f;
 
     juce::Rectangle<float> button (int i) const noexcept { return {left + i * (width + gap), top, width, height}; }
-    /** The button under a point, or -1. */
+    /** The button under a point (its edges inside), or -1. Any thread. */
     int buttonAt (juce::Point<float> p) const noexcept;
 };
 

@@ -199,6 +199,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     }
     sequence = &s;
     rollView.sequence = sequence;
+    lfoGestures.noteListChanged ();
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
     frameState.lanesSynced = false;
@@ -258,6 +259,8 @@ void PianoRollEditor::syncFromModel ()
     if (counted)
         for (size_t i = fresh.size (); i < copies; ++i)
             use.remove (notes[i]);
+    if (fresh.size () != copies)
+        lfoGestures.noteListChanged ();
     notes.resize (fresh.size ());
     rollView.noteStamps.resize (fresh.size ());
 
@@ -343,8 +346,9 @@ void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (tick, profile, "input: mouseDown");
     const ShowChangedCursor shownCursor (*this);
-    // A press after the edited LFO's note went is a press with no LFO edited.
-    lfoGestures.dropStaleEdit ();
+    // A press after the edited LFO's note went, or after the roll's notes changed under the edit,
+    // is a press with no LFO edited.
+    lfoGestures.dropStaleEdit (true);
     gestures.beginPress (e.position, e.mods, e.getNumberOfClicks ());
     clicks.handleMouseDown (e);
 }
@@ -476,18 +480,21 @@ void PianoRollEditor::handleMouseMove (const juce::MouseEvent& e)
     gestures.hoverPreamble (e);
     // The open export overlay takes every press, so the roll under it shows no hover either.
     if (exportOverlay.isOpen ())
-        setMouseCursor (exportOverlayHover ({pointerContext, exportOverlay, dragOut}, e.position));
+        if (const auto shown = exportOverlayHover ({pointerContext, exportOverlay, dragOut}, e.position))
+            setMouseCursor (*shown);
     // The Scan Audio dialog, a running Free Transform, the Link panel or the synth card under the
     // pointer sets the cursor itself.
+    // A pending mesh and the Detune panel under an open overlay take no hover, as they take no press.
+    const bool overlay = anyOverlayOpen ();
     const bool linkHover = exportOverlay.isOpen () || scanDialogHover (pointerContext, scans, e.position)
-                           || freeTransformMouseMove (e) || link.mouseMove (e);
+                           || (! overlay && freeTransformMouseMove (e)) || link.mouseMove (e);
     if (! linkHover && panels.tuningSnapModalOpen)
         tuningSnap.mouseMove (e.position);
-    else if (! linkHover && detuneTool.detuneMouseMove (e))
+    else if (! linkHover && ! overlay && detuneTool.detuneMouseMove (e))
     {
     }
     // An open overlay takes the hover before the navigation bar beside it, as it takes its presses.
-    else if (! linkHover && (anyOverlayOpen () || ! navigatorMouseMove (e)))
+    else if (! linkHover && (overlay || ! navigatorMouseMove (e)))
     {
         noteDesignPanel.hover (e.position);
         // A colour range guide away from the card drags up and down.

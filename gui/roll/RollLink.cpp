@@ -465,16 +465,15 @@ bool RollLink::mouseMove (const juce::MouseEvent& e)
     }
     if (! panels.linkPanelShown () || overlayOver (panels) || ! panelBounds.contains (p))
         return false;
-    auto cursor = juce::MouseCursor::NormalCursor;
-    if (closeBounds.contains (p))
-        cursor = juce::MouseCursor::PointingHandCursor;
+    // The whole card points; only a "+ MERGE" button, which drags, shows the dragging hand.
+    auto cursor = juce::MouseCursor::PointingHandCursor;
     float rowY = panelBounds.getY () + 80.0f;
     const float left = panelBounds.getX ();
     for (const auto& hit : rowHits)
     {
-        if (hit.synth.contains (p) || juce::Rectangle<float> (left + 20.0f, rowY + 20.0f, 20.0f, 16.0f).contains (p))
-            cursor = juce::MouseCursor::PointingHandCursor;
-        else if (juce::Rectangle<float> (left + 208.0f, rowY + 6.0f, 68.0f, 44.0f).contains (p))
+        if (! hit.edit.contains (p) && ! hit.synth.contains (p)
+            && ! juce::Rectangle<float> (left + 20.0f, rowY + 20.0f, 20.0f, 16.0f).contains (p)
+            && juce::Rectangle<float> (left + 208.0f, rowY + 6.0f, 68.0f, 44.0f).contains (p))
             cursor = juce::MouseCursor::DraggingHandCursor;
         rowY += 60.0f;
     }

@@ -649,13 +649,17 @@ juce::String exportDragSummary (const ExportOverlayParts& parts, const juce::Fon
     return font.getStringWidthFloat (short1) <= width ? short1 : modeWord;
 }
 
-juce::MouseCursor::StandardCursorType exportOverlayHover (const ExportOverlayParts& parts, juce::Point<float> pointer)
+std::optional<juce::MouseCursor::StandardCursorType> exportOverlayHover (const ExportOverlayParts& parts,
+                                                                         juce::Point<float> pointer)
 {
     const auto& overlay = parts.overlay;
     const auto l = overlay.layout ();
-    parts.ctx.surface.repaint (l.frame.getSmallestIntegerContainer ().expanded (2));
+    parts.ctx.surface.repaint (l.frame.getSmallestIntegerContainer ().expanded (4));
+    // Outside the frame the MIDI tab leaves the cursor as it was; the other tabs show the arrow.
     if (! l.frame.contains (pointer))
-        return juce::MouseCursor::NormalCursor;
+        return overlay.tab == ExportOverlay::midi
+                   ? std::nullopt
+                   : std::optional<juce::MouseCursor::StandardCursorType> (juce::MouseCursor::NormalCursor);
     const int mode = exportOverlayChannelMode (parts);
     std::vector<juce::Rectangle<float>> controls{l.closeBox, l.tabs[0], l.tabs[1], l.tabs[2]};
     if (overlay.tab == ExportOverlay::midi)

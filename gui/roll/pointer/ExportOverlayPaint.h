@@ -5,6 +5,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
+
 namespace quirkstave
 {
 
@@ -77,7 +79,9 @@ void paintDragToDawCard (const ExportOverlayParts& parts, juce::Graphics& g, juc
 void paintExportOverlay (const ExportOverlayParts& parts, juce::Graphics& g, juce::Point<float> pointer);
 
 /** The pointer moved over the open overlay: repaints it so the hover looks follow and returns the
-    cursor (a dragging hand over the drag card, a pointing hand over a control). Message thread. */
-juce::MouseCursor::StandardCursorType exportOverlayHover (const ExportOverlayParts& parts, juce::Point<float> pointer);
+    cursor (a dragging hand over the drag card, a pointing hand over a control), or none when the
+    cursor stays as it was (outside the frame on the MIDI tab). Message thread. */
+std::optional<juce::MouseCursor::StandardCursorType> exportOverlayHover (const ExportOverlayParts& parts,
+                                                                         juce::Point<float> pointer);
 
 } // namespace quirkstave

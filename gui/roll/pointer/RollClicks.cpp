@@ -211,7 +211,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
         // The panels lie over the roll, so the stages that act under them wait; but ending an LFO
         // edit acts on nothing hidden, and that is all the first press off the LFO does.
-        if (! inHelpBar && inGrid (press.p) && parts.lfoGestures.editOpen ()
+        if (! inHelpBar && parts.lfoGestures.editOpen ()
             && (rollCalls.scanPanelHolds (press.p, press.mods) || parts.link.panelHolds (press.p)))
         {
             parts.lfoGestures.endEdit ();
@@ -238,6 +238,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         // The repeat handles beside the selection, double presses included.
         if (parts.gestures.repeatSpanPress (press.p, press.mods))
             return;
+        // Every press the later stages take wakes the roll first.
+        const bool belowHeader = press.p.y >= (float) ctx.view.geometry.headerHeight;
+        takeFocus (belowHeader ? hit::noteAt (ctx.view, press.p.x, press.p.y, false, false) : -1);
         if (parts.recordArm.press (press.p, press.mods))
             return;
 
@@ -274,8 +277,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
                     && parts.gestures.rangeCurvePress (press.p, press.mods))))
             return;
 
-        // The edited LFO's own controls; a press that misses them ends the edit.
-        if (inGrid (press.p) && parts.lfoGestures.editPress (press.p, press.mods, press.clicks))
+        // The edited LFO's own controls; a press that misses them, wherever it lands, ends the edit.
+        if (parts.lfoGestures.editPress (press.p, press.mods, press.clicks))
             return;
     }
 
@@ -294,12 +297,6 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
         if (parts.helpBar.press (press.p))
             return;
-    }
-
-    if (! overlay && ! inHelpBar)
-    {
-        const bool belowHeader = press.p.y >= (float) ctx.view.geometry.headerHeight;
-        takeFocus (belowHeader ? hit::noteAt (ctx.view, press.p.x, press.p.y, false, false) : -1);
     }
 
     if (modalStages (press))
@@ -639,20 +636,13 @@ ToolButtonLayout RollClicks::toolButtons () const
 
 bool RollClicks::toolIconPress (const Press& press)
 {
-    const auto layout = toolButtons ();
-    for (int i = 0; i < ToolButtonLayout::count; ++i)
-    {
-        const float x0 = layout.left + (layout.width + ToolButtonLayout::gap) * (float) i;
-        if (press.p.x >= x0 && press.p.x <= x0 + layout.width && press.p.y >= layout.top
-            && press.p.y <= layout.top + layout.height)
-        {
-            rollCalls.setTool (i, ctx.calls.viewSettings ().getSecondaryTool ());
-            parts.gestures.restoreToolCursor ();
-            ctx.surface.repaint ();
-            return true;
-        }
-    }
-    return false;
+    const int i = toolButtons ().buttonAt (press.p);
+    if (i < 0)
+        return false;
+    rollCalls.setTool (i, ctx.calls.viewSettings ().getSecondaryTool ());
+    parts.gestures.restoreToolCursor ();
+    ctx.surface.repaint ();
+    return true;
 }
 
 } // namespace quirkstave

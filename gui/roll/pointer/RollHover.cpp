@@ -998,14 +998,30 @@ void RollGestures::hover (const juce::MouseEvent& e)
     }
     if (edges.boxStrip.contains (pos) || edges.boxModes[0].contains (pos) || edges.boxModes[1].contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
-    if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverTriggerCue (pos) || hoverDragMidi (pos)
-        || hoverStatesPanel (pos))
+    if (hoverHeaderWidgets (pos) || hoverTimeSelection (pos) || hoverTriggerCue (pos) || hoverDragMidi (pos))
+        return;
+    // The STATES, Link and help buttons are hidden under the open help bar.
+    if (const auto& painted = ctx.painted;
+        ! ctx.panels.helpBarOpen
+        && (painted.statesButtonRect.contains (pos) || painted.linkButtonRect.contains (pos)
+            || painted.helpButtonRect.contains (pos)))
+        return setCursor (juce::MouseCursor::PointingHandCursor);
+    if (hoverStatesPanel (pos))
         return;
     if (const auto& customize = ctx.painted.shortcutCustomizeButtonRect;
         ctx.panels.shortcutsOverlayOpen && ! ctx.panels.shortcutCustomizeMode && customize.contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);
+    // The banner is drawn only while the computer keyboard plays; the whole of it is a button.
+    if (const auto& banner = ctx.painted.keyboardBannerRect; banner.contains (pos))
+    {
+        ctx.surface.repaint (banner.expanded (2.0f).getSmallestIntegerContainer ());
+        return setCursor (juce::MouseCursor::PointingHandCursor);
+    }
     if (hoverLoopFlag (pos))
         return;
+    // The warp hint beside the selection box starts Free Transform; its close box dismisses it.
+    if (ctx.painted.warpHintRect.contains (pos))
+        return setCursor (juce::MouseCursor::PointingHandCursor);
 
     // The Pencil's handles exist only while its box shows, as its press has them.
     if ((tool == 2 || (tool == 0 && view.gestures.pencilBoxSelected)) && hit::selectionBoxHandleAt (view, x, y) >= 0)

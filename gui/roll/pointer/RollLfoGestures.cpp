@@ -78,11 +78,20 @@ bool RollLfoGestures::editOpen () const
     return editedNote (index) != nullptr;
 }
 
-void RollLfoGestures::dropStaleEdit ()
+void RollLfoGestures::dropStaleEdit (bool ofChangedRoll)
 {
     int index;
-    if (ctx.view.lfo.activeNoteId >= 0 && editedNote (index) == nullptr)
+    const int id = ctx.view.lfo.activeNoteId;
+    if (id >= 0 && (editedNote (index) == nullptr || (ofChangedRoll && id == staleEditNoteId)))
         endEdit ();
+    if (ofChangedRoll)
+        staleEditNoteId = -1;
+}
+
+void RollLfoGestures::noteListChanged () noexcept
+{
+    if (ctx.view.lfo.activeNoteId >= 0)
+        staleEditNoteId = ctx.view.lfo.activeNoteId;
 }
 
 void RollLfoGestures::takeUndo (int noteId, int index)

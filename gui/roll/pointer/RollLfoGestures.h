@@ -66,8 +66,12 @@ public:
     bool gestureUnderway () const noexcept;
     /** The edit ends: no LFO is active and its speed panel closes. */
     void endEdit ();
-    /** Forgets an edit whose note is gone. */
-    void dropStaleEdit ();
+    /** Forgets an edit whose note is gone; with ofChangedRoll, also one left open while the roll's
+        notes were replaced or their count changed (what a press does). Message thread. */
+    void dropStaleEdit (bool ofChangedRoll = false);
+    /** The roll's notes were replaced or their count changed: the edit open now is stale for the next
+        press. Message thread. */
+    void noteListChanged () noexcept;
     /** Whether an LFO of a note that still exists is being edited. */
     bool editOpen () const;
     /** Flips the start lock (endLock false) or the end lock of the edited LFO, one undo step. */
@@ -91,6 +95,8 @@ public:
     int ratePointIndex = -1;
 
 private:
+    // The edit that was open when the roll's notes changed under it (-1: none).
+    int staleEditNoteId = -1;
     const NoteData* editedNote (int& index) const;
     LfoGeometry geometry () const;
     void startBody (const NoteData& note, int index, juce::Point<float> p, int mode);

@@ -543,9 +543,12 @@ TEST (ExportOverlayWindow, TheRealPointerLightsTheControlItIsOverAndSetsItsCurso
     const auto cursorIs = [&] (juce::MouseCursor::StandardCursorType type)
     { return roll.getMouseCursor () == juce::MouseCursor (type); };
 
-    // Outside the panel: the arrow, and the roll underneath shows no hover.
+    // Outside the panel the MIDI tab leaves the cursor as it was, and the roll underneath shows no
+    // hover.
+    moveTo (l.formats[0].getCentre ());
+    ASSERT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor)) << "a format row";
     moveTo ({l.frame.getX () - 30.0f, l.frame.getCentreY ()});
-    EXPECT_TRUE (cursorIs (juce::MouseCursor::NormalCursor));
+    EXPECT_TRUE (cursorIs (juce::MouseCursor::PointingHandCursor)) << "outside, the cursor stays";
     const auto away = shot ();
     test::writePng (away, "export-overlay-window-away");
 

@@ -517,3 +517,18 @@ TEST_F (FreeTransformFixture, TheRulerStripKeepsItsPlayheadWhileTheMeshIsUp)
     ASSERT_EQ (ft.mesh.nodes.size (), nodes.size ());
     EXPECT_EQ (ft.mesh.nodes[0].x, nodes[0].x);
 }
+
+// With an overlay open the mesh under it does not hover: the roll's hover skips to the overlay.
+TEST_F (FreeTransformFixture, AnOpenOverlayKeepsTheMeshFromHovering)
+{
+    selected (60, 2.0, 4.0);
+    selected (64, 2.0, 4.0);
+    ft.start ();
+    const auto a = nodeOnScreen (0, 0), b = nodeOnScreen (1, 0);
+    const juce::Point<float> above{a.x + (b.x - a.x) * 0.75f, a.y - 3.0f};
+    roll.menus.overlays.mpeDefaults = true;
+    roll.mouseMove (pointer.event (above, juce::ModifierKeys::altModifier, false));
+    EXPECT_EQ (ft.slicePreview, 0) << "the mesh under the open modal previews a slice";
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::NormalCursor));
+    roll.menus.overlays.mpeDefaults = false;
+}

@@ -2738,3 +2738,177 @@ TEST_F (HoverFixture, TheOpenDesignPanelLeavesTheNavigationBarWithoutAHand)
         << "the bar's dragging hand shows through the open panel";
     roll.designPanel.open = false;
 }
+
+//============================================================================== hands, edges and the LFO edit
+// The STATES and help buttons in the note area's corner point at their click.
+TEST_F (HoverFixture, TheCornerButtonsPointAtTheirClick)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    const auto& painted = roll.painter.painted;
+    for (const auto button : {painted.statesButtonRect, painted.helpButtonRect})
+    {
+        ASSERT_FALSE (button.isEmpty ());
+        roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+        moveTo (button.getCentre ());
+        EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+            << button.toString ();
+    }
+}
+
+// The computer keyboard's banner and the warp hint's button point at their click.
+TEST_F (HoverFixture, TheKeyboardBannerAndTheWarpHintPointAtTheirClick)
+{
+    auto& painted = roll.painter.painted;
+    roll.keyboardNotes.computerKeyboardMidiOn = true;
+    painted.keyboardBannerRect = {400.0f, 600.0f, 320.0f, 26.0f};
+    painted.keyboardBannerCloseRect = {694.0f, 600.0f, 26.0f, 26.0f};
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    moveTo ({500.0f, 610.0f});
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor)) << "banner";
+    roll.keyboardNotes.computerKeyboardMidiOn = false;
+    painted.keyboardBannerRect = painted.keyboardBannerCloseRect = {};
+
+    painted.warpHintRect = {300.0f, 300.0f, 120.0f, 24.0f};
+    painted.warpHintCloseRect = {400.0f, 300.0f, 20.0f, 24.0f};
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    moveTo ({340.0f, 310.0f});
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+        << "warp hint button";
+}
+
+// The tool icons count their right and bottom edges as inside.
+TEST_F (HoverFixture, AToolIconsRightEdgeIsInside)
+{
+    roll.rollView.currentTool = 2;
+    paintOnce ();
+    const auto layout = roll.toolIconLayout ();
+    moveTo ({layout.left + layout.width * 0.5f, layout.top + layout.height * 0.5f});
+    ASSERT_TRUE (status ().contains ("LClick: Draw")) << status ();
+    moveTo ({layout.left + layout.width * 0.5f, layout.top + layout.height});
+    EXPECT_TRUE (status ().contains ("LClick: Draw")) << "bottom edge: " << status ();
+    moveTo ({layout.left + layout.width, layout.top + layout.height * 0.5f});
+    EXPECT_TRUE (status ().contains ("LClick: Draw")) << "right edge: " << status ();
+}
+
+// With an LFO edited, a press on a tool icon only ends the edit.
+TEST_F (GestureFixture, WhileAnLfoIsEditedAToolIconPressOnlyEndsTheEdit)
+{
+    test::addEditedLfoNote (sequence, roll);
+    paintOnce ();
+    roll.rollView.currentTool = 0;
+    const auto icon = roll.toolIconLayout ().button (2).getCentre ();
+    pointer.press (icon);
+    pointer.release ();
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the press ends the LFO edit";
+    EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
+}
+
+// A press that a stage after the Scan Audio dialog takes wakes the roll's animation timer first.
+TEST_F (GestureFixture, APointBoxPressWakesTheAnimationTimer)
+{
+    add (noteOf (60, 2.0, 1.0));
+    paintOnce ();
+    roll.stopTimer ();
+    const juce::Point<float> at{g ().beatToX (8.0), rowCentre (50.0)};
+    pointer.press (at, juce::ModifierKeys (juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (roll.gestures.activeGesture, 12) << "the point box starts";
+    EXPECT_TRUE (roll.isTimerRunning ()) << "the press wakes the timer";
+    pointer.release ();
+}
+
+// An LFO edit whose roll gained a note since is no edit at the next press: the Pencil draws.
+TEST_F (GestureFixture, AfterTheNoteCountChangedAPressIsAsIfNoLfoWereEdited)
+{
+    test::addEditedLfoNote (sequence, roll);
+    sequence.addNoteAt (72, 8.0, 1.0);
+    roll.syncFromModel ();
+    paintOnce ();
+    roll.rollView.currentTool = 0;
+    const auto count = sequence.getNoteCount ();
+    const juce::Point<float> at{g ().beatToX (12.0), rowCentre (50.0)};
+    pointer.press (at);
+    pointer.release ();
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1);
+    EXPECT_EQ (sequence.getNoteCount (), count + 1) << "the press draws a note";
+}
+
+// On the export overlay's MIDI tab a move outside the overlay leaves the cursor as it was.
+TEST_F (HoverFixture, OutsideTheExportOverlaysMidiTabTheCursorStaysAsItWas)
+{
+    add (noteOf (60, 2.0, 1.0));
+    roll.exportOverlay.open ();
+    paintOnce ();
+    const auto frame = roll.exportOverlay.layout ().frame;
+    ASSERT_FALSE (frame.isEmpty ());
+    roll.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    moveTo ({frame.getX () - 20.0f, frame.getCentreY ()});
+    EXPECT_TRUE (roll.getMouseCursor () == juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    roll.exportOverlay.close ();
+}
+
+namespace
+{
+/** The roll in a real window at 40, 40 (1100 x 800) in the usual view, the window brought to the
+    pointer. */
+[[nodiscard]] test::ShownWindow showRoll (test::XScreen& screen, PianoRollEditor& roll)
+{
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    auto shown = screen.show (roll, {40, 40, 1100, 800});
+    EXPECT_TRUE (screen.click (roll, {20.0f, 300.0f}));
+    screen.turn (200);
+    return shown;
+}
+} // namespace
+
+// Under the real pointer: the STATES and help buttons in the note area's corner show the pointing
+// hand, and the tool icons' right edge still gives the tool's hint.
+TEST (RollGesturesWindow, TheRealPointerPointsAtTheCornerButtonsAndAToolIconsRightEdge)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    sequence.addNote (noteOf (60, 2.0, 1.0));
+    roll.syncFromModel ();
+    const auto shown = showRoll (screen, roll);
+    const auto& painted = roll.painter.painted;
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    for (const auto button : {painted.statesButtonRect, painted.helpButtonRect})
+    {
+        ASSERT_FALSE (button.isEmpty ());
+        ASSERT_TRUE (screen.moveTo (roll, {550.0f, 400.0f}));
+        ASSERT_FALSE (roll.getMouseCursor () == hand) << "the grid shows the tool's cursor";
+        ASSERT_TRUE (screen.moveTo (roll, button.getCentre ()));
+        EXPECT_TRUE (roll.getMouseCursor () == hand) << button.toString ();
+    }
+    const auto icon = roll.toolIconLayout ().button (0);
+    ASSERT_TRUE (screen.moveTo (roll, {icon.getRight (), icon.getCentreY ()}));
+    EXPECT_TRUE (roll.getMouseCursor () == hand) << "the icon's right edge is the icon's";
+}
+
+// Under the real pointer: with an LFO edited, a click on a tool icon only ends the edit; the next
+// click picks the tool.
+TEST (RollClicksWindow, WhileAnLfoIsEditedTheFirstClickOnAToolIconOnlyEndsTheEdit)
+{
+    test::XScreen screen;
+    if (! screen.ready ())
+        GTEST_SKIP () << screen.missing ();
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    const auto shown = showRoll (screen, roll);
+    roll.setTool (0, 0);
+    test::addEditedLfoNote (sequence, roll);
+    roll.repaint ();
+    screen.turn (200);
+    const auto select = roll.toolIconLayout ().button (2).getCentre ();
+    ASSERT_TRUE (screen.click (roll, select));
+    EXPECT_EQ (roll.rollView.lfo.activeNoteId, -1) << "the click ends the LFO edit";
+    EXPECT_EQ (roll.rollView.currentTool, 0) << "and goes no further";
+    screen.turn (200);
+    ASSERT_TRUE (screen.click (roll, select));
+    EXPECT_EQ (roll.rollView.currentTool, 2) << "the next click is the icon's";
+}

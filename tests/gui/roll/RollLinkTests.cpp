@@ -588,3 +588,21 @@ TEST (RollRealWindow, TheSwapCardOnTheScreenShadesCornerToCornerWithCutCornerBut
     }
     roll.setHost (nullptr);
 }
+
+// A row's EDIT and SYNTH buttons point at their click, and so does the rest of the card.
+TEST_F (LinkFixture, ARowsEditAndSynthButtonsPointAtTheirClick)
+{
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    openPanel ();
+    ASSERT_EQ (roll.link.rowHits.size (), 1u);
+    const juce::MouseCursor hand (juce::MouseCursor::PointingHandCursor);
+    const auto card = roll.link.panelBounds;
+    const juce::Rectangle<float> cardCorner (card.getX () + 2.0f, card.getY () + 2.0f, 4.0f, 4.0f);
+    for (const auto button : {roll.link.rowHits[0].edit, roll.link.rowHits[0].synth, cardCorner})
+    {
+        ASSERT_FALSE (button.isEmpty ());
+        roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+        roll.mouseMove (event (button.getCentre (), {}));
+        EXPECT_TRUE (roll.getMouseCursor () == hand) << button.toString ();
+    }
+}
