@@ -20,6 +20,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/Recorder.h"
 #include "processor/RollHost.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/TransportAndPreview.h"
 #include "settings/AppSettings.h"
 
@@ -588,7 +589,8 @@ void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
     s.playlistOpen = open;
     s.save ();
     processorPtr->ensurePatternExists ();
-    playlistView.setArrangement (&processorPtr->getParts ().getArrangement ());
+    playlistView.setArrangement (&processorPtr->getParts ().getArrangement (),
+                                 &processorPtr->sketchDoc.arrangementLock);
     playlistView.setVisible (open);
     if (open && playlistView.isVisible ())
         playlistView.toFront (false);
@@ -612,7 +614,8 @@ void QuirkstaveAudioProcessorEditor::syncPlaylistPanel ()
     if (const bool open = isPlaylistOpen (); playlistView.isVisible () != open)
     {
         if (open)
-            playlistView.setArrangement (&processorPtr->getParts ().getArrangement ());
+            playlistView.setArrangement (&processorPtr->getParts ().getArrangement (),
+                                         &processorPtr->sketchDoc.arrangementLock);
         playlistView.setVisible (open);
         if (open)
             playlistView.toFront (false);

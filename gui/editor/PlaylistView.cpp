@@ -78,6 +78,7 @@ bool PlaylistView::canDeletePattern (int id) const
 
 void PlaylistView::changed ()
 {
+    const juce::ScopedLock sl (*arrangementLock);
     if (arrangement != nullptr)
         arrangement->songDirty = true;
 }
@@ -180,7 +181,10 @@ void PlaylistView::mouseDown (const juce::MouseEvent& e)
         for (const auto& arm : armButtons)
             if (arm.bounds.contains (p))
             {
-                arrangement->armed = arrangement->armed == arm.id ? 0 : arm.id;
+                {
+                    const juce::ScopedLock sl (*arrangementLock);
+                    arrangement->armed = arrangement->armed == arm.id ? 0 : arm.id;
+                }
                 repaint ();
                 return;
             }
@@ -237,15 +241,17 @@ void PlaylistView::mouseDown (const juce::MouseEvent& e)
         if (e.mods.isShiftDown ())
         {
             const auto source = *clip;
-            auto& copy = arrangement->placeClip (arrangement->tracks ()[(size_t) trackIndex], source.pat, source.start,
-                                                 source.len);
-            copy.patOff = source.patOff;
-            copy.loop = source.loop;
-            copy.col = source.col;
-            copy.kind = source.kind;
-            copy.name = source.name;
-            selectedClip = copy.id;
-            clip = &copy;
+            {
+                const juce::ScopedLock sl (*arrangementLock);
+                auto& copy = arrangement->placeClip (arrangement->tracks ()[(size_t) trackIndex], source.pat,
+                                                     source.start, source.len);
+                copy.patOff = source.patOff;
+                copy.loop = source.loop;
+                copy.col = source.col;
+                copy.kind = source.kind;
+                copy.name = source.name;
+                selectedClip = copy.id;
+            }
             changed ();
             if (onArrangementChanged)
                 onArrangementChanged ();
@@ -298,6 +304,7 @@ void PlaylistView::mouseDrag (const juce::MouseEvent& e)
     auto snap = [free] (double b) { return free ? b : std::round (b); };
     const double d = xToBeat (p.x) - anchorBeat;
     auto* pattern = arrangement->findPattern (clip->pat);
+    const juce::ScopedLock sl (*arrangementLock);
     if (mode == moveClip)
         clip->start = std::max (snap (anchorStart + d), 0.0);
     else if (mode == trimEnd)
@@ -318,7 +325,7 @@ void PlaylistView::mouseDrag (const juce::MouseEvent& e)
         clip->patOff = anchorOffset + s;
         clip->len = anchorStart + anchorLength - clip->start;
     }
-    changed ();
+    arrangement->songDirty = true;
     repaint ();
 }
 
@@ -334,10 +341,13 @@ void PlaylistView::mouseUp (const juce::MouseEvent&)
     {
         if (ghostShown && arrangement != nullptr && ! arrangement->tracks ().empty ())
         {
-            auto* pattern = arrangement->findPattern (draggedPattern);
-            auto& clip = arrangement->placeClip (arrangement->tracks ().front (), draggedPattern, dropBeat,
-                                                 pattern != nullptr ? pattern->lengthRoundedTo (4.0) : 4.0);
-            selectedClip = clip.id;
+            {
+                const juce::ScopedLock sl (*arrangementLock);
+                auto* pattern = arrangement->findPattern (draggedPattern);
+                auto& clip = arrangement->placeClip (arrangement->tracks ().front (), draggedPattern, dropBeat,
+                                                     pattern != nullptr ? pattern->lengthRoundedTo (4.0) : 4.0);
+                selectedClip = clip.id;
+            }
             changed ();
             if (onArrangementChanged)
                 onArrangementChanged ();
@@ -351,8 +361,11 @@ void PlaylistView::mouseUp (const juce::MouseEvent&)
     }
     if ((mode == moveClip || mode == trimStart || mode == trimEnd || mode == rulerScrub) && arrangement != nullptr)
     {
-        for (auto& t : arrangement->tracks ())
-            t.sortClips ();
+        {
+            const juce::ScopedLock sl (*arrangementLock);
+            for (auto& t : arrangement->tracks ())
+                t.sortClips ();
+        }
         changed ();
         if (onArrangementChanged)
             onArrangementChanged ();
@@ -435,12 +448,17 @@ void PlaylistView::handleNewPatternResult (int result)
 {
     if (arrangement == nullptr || (result != 1 && result != 2))
         return;
-    auto& p = arrangement->addPattern (result == 1 ? juce::String () : juce::String ("Triggers"), 4.0);
-    if (result == 2)
-        p.trig = true;
+    int id = -1;
+    {
+        const juce::ScopedLock sl (*arrangementLock);
+        auto& p = arrangement->addPattern (result == 1 ? juce::String () : juce::String ("Triggers"), 4.0);
+        if (result == 2)
+            p.trig = true;
+        id = p.id;
+    }
     changed ();
     if (onPatternClicked)
-        onPatternClicked (p.id);
+        onPatternClicked (id);
     if (onPatternsChanged)
         onPatternsChanged ();
     repaint ();
@@ -448,6 +466,7 @@ void PlaylistView::handleNewPatternResult (int result)
 
 int PlaylistView::copyPattern (const ArrangementPattern& source, bool withColourAndLanes)
 {
+    const juce::ScopedLock sl (*arrangementLock);
     auto& copy = arrangement->addPattern (source.name + " copy", source.len);
     auto& from = source.getSequence ();
     auto& to = copy.getSequence ();
@@ -488,7 +507,10 @@ void PlaylistView::handlePatternResult (int id, int result)
             return;
         // Playback only ever holds copies of a pattern's notes, so nothing still reads it here.
         noteCache.erase (id);
-        arrangement->removePattern (id);
+        {
+            const juce::ScopedLock sl (*arrangementLock);
+            arrangement->removePattern (id);
+        }
         changed ();
     }
     else
@@ -515,6 +537,7 @@ void PlaylistView::handleClipResult (int clipId, int result)
             break;
         case 2:
         {
+            const juce::ScopedLock sl (*arrangementLock);
             const auto source = *clip;
             auto& copy = arrangement->placeClip (track, source.pat, source.start + source.len, source.len);
             copy.patOff = source.patOff;
@@ -530,19 +553,28 @@ void PlaylistView::handleClipResult (int clipId, int result)
                 return;
             const int copy = copyPattern (*pattern, true);
             clip = findClip (clipId); // the pattern list grew; the clip did not move
-            clip->pat = copy;
+            {
+                const juce::ScopedLock sl (*arrangementLock);
+                clip->pat = copy;
+            }
             changed ();
             if (onPatternClicked)
                 onPatternClicked (copy);
             break;
         }
         case 4:
+        {
+            const juce::ScopedLock sl (*arrangementLock);
             clip->muted = ! clip->muted;
             break;
+        }
         case 5:
+        {
+            const juce::ScopedLock sl (*arrangementLock);
             track.clips.erase (track.clips.begin () + (clip - track.clips.data ()));
             selectedClip = -1;
             break;
+        }
         case 6:
             return startRename (-1, clipId);
         default:
@@ -632,7 +664,10 @@ void PlaylistView::finishRename (bool commit)
         {
             if (auto* clip = findClip (clipId); clip != nullptr && clip->name != text)
             {
-                clip->name = text;
+                {
+                    const juce::ScopedLock sl (*arrangementLock);
+                    clip->name = text;
+                }
                 changed ();
                 if (onArrangementChanged)
                     onArrangementChanged ();
@@ -640,12 +675,15 @@ void PlaylistView::finishRename (bool commit)
         }
         else if (auto* pattern = arrangement->findPattern (patternId); pattern != nullptr && pattern->name != text)
         {
-            const auto previous = pattern->name;
-            pattern->name = text;
-            for (auto& t : arrangement->tracks ())
-                for (auto& c : t.clips)
-                    if (c.pat == patternId && (c.name.isEmpty () || c.name == previous))
-                        c.name = text;
+            {
+                const juce::ScopedLock sl (*arrangementLock);
+                const auto previous = pattern->name;
+                pattern->name = text;
+                for (auto& t : arrangement->tracks ())
+                    for (auto& c : t.clips)
+                        if (c.pat == patternId && (c.name.isEmpty () || c.name == previous))
+                            c.name = text;
+            }
             changed ();
             if (onPatternsChanged)
                 onPatternsChanged ();

@@ -38,7 +38,13 @@ public:
     void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
     void paint (juce::Graphics&) override;
 
-    void setArrangement (Arrangement* a) noexcept { arrangement = a; }
+    /** The arrangement edited and the lock a host thread's save reads it under; every edit of
+        its structure holds that lock (without one the view keeps a lock of its own). */
+    void setArrangement (Arrangement* a, juce::CriticalSection* lock = nullptr) noexcept
+    {
+        arrangement = a;
+        arrangementLock = lock != nullptr ? lock : &unsharedLock;
+    }
     Arrangement* getArrangement () const noexcept { return arrangement; }
     int getTrackCount () const;
 
@@ -123,6 +129,8 @@ private:
     int copyPattern (const ArrangementPattern& source, bool withColourAndLanes);
 
     Arrangement* arrangement = nullptr;
+    juce::CriticalSection unsharedLock;
+    juce::CriticalSection* arrangementLock = &unsharedLock;
     float panAnchorX = 0.0f;
     double panAnchorScroll = 0.0;
     double anchorBeat = 0.0, anchorStart = 0.0, anchorLength = 0.0, anchorOffset = 0.0;

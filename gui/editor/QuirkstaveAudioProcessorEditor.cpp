@@ -330,7 +330,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     header.addNavigationButtons (fx);
     p.ensurePatternExists ();
-    playlistView.setArrangement (&p.getParts ().getArrangement ());
+    playlistView.setArrangement (&p.getParts ().getArrangement (), &p.sketchDoc.arrangementLock);
     addChildComponent (playlistView);
     playlistView.setVisible (settings.playlistOpen);
     {

@@ -88,6 +88,16 @@ std::vector<int> smoothPitchPointHandles (NoteSequence& sequence, const std::vec
         if (curves.count (id) == 0 && sequence.getNote (id, note))
             curves[id] = note.PP;
     }
+    // A point whose note or index went while the menu was open leaves the history as it was.
+    const bool anyTarget =
+        std::any_of (points.begin (), points.end (),
+                     [&curves] (const std::pair<int, int>& p)
+                     {
+                         const auto found = curves.find (p.first);
+                         return found != curves.end () && p.second >= 0 && p.second < (int) found->second.size ();
+                     });
+    if (! anyTarget)
+        return {};
     sequence.pushUndoSnapshot ();
 
     for (const auto& [id, index] : points)

@@ -203,6 +203,9 @@ void RollLfoWindow::previewPitch (std::vector<PitchPoint> rendered)
     auto& session = pitchSession ();
     if (window == nullptr || ! session.isOpen ())
         return;
+    // An edit of the note not yet carried into the window's copy would be written over.
+    ctx.edits.syncFromModel ();
+    captureLfoDialogBase (false);
     session.otherNoteSpans = selectionSpans (session.otherNoteIds);
     // The other selected notes show what Apply would lay on them; only the edited note is written.
     const auto values = valuesOf (*window);

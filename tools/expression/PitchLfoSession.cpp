@@ -105,8 +105,6 @@ bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& 
     spanEndTime = note.PP[(size_t) end].t;
     spanStartValue = note.PP[(size_t) start].p;
     spanEndValue = note.PP[(size_t) end].p;
-    if (lfoIndex >= 0 && lfoIndex < (int) note.LFO.size ())
-        editIndex = lfoIndex;
     for (int i = 0; i < (int) note.LFO.size () && editIndex < 0; ++i)
         if (std::abs (note.LFO[(size_t) i].t0 - spanStartTime) <= 0.005
             && std::abs (note.LFO[(size_t) i].t1 - spanEndTime) <= 0.005)
@@ -120,6 +118,10 @@ bool PitchLfoSession::open (int id, int start, int end, const std::vector<int>& 
             if (other != id)
                 otherNoteIds.push_back (other);
     std::sort (otherNoteIds.begin (), otherNoteIds.end ());
+    // An LFO named by the caller is the one edited, even off the run's ends; the other notes come
+    // along by the reuse rule alone.
+    if (lfoIndex >= 0 && lfoIndex < (int) note.LFO.size ())
+        editIndex = lfoIndex;
     extraRuns = runs;
     if (editIndex >= 0)
     {
@@ -202,18 +204,26 @@ PitchLfo PitchLfoSession::currentLfo (const LfoDialogValues& v) const
 void PitchLfoSession::restoreOriginal ()
 {
     sequence.setPitchPoints (noteId, originalPoints);
-    // The undo step must hold the edited LFO as it was, rendered points included.
+    // The undo step holds the edited LFO with its rendered points again.
     if (editIndex >= 0)
-        replaceEditedLfo (heldLfo);
+        restoreHeldRendering ();
 }
 
-void PitchLfoSession::replaceEditedLfo (const PitchLfo& lfo)
+void PitchLfoSession::restoreHeldRendering ()
 {
     NoteData note;
-    if (! sequence.getNote (noteId, note) || editIndex >= (int) note.LFO.size ())
+    if (heldLfo.GP.empty () || ! sequence.getNote (noteId, note) || editIndex >= (int) note.LFO.size ())
         return;
-    note.LFO[(size_t) editIndex] = lfo;
-    sequence.replaceNote (noteId, note);
+    // The held points were rendered between the anchors as they stood at the opening; they move
+    // with the anchors to where the LFO has followed them since.
+    auto& lfo = note.LFO[(size_t) editIndex];
+    lfo.t0 = heldLfo.t0;
+    lfo.t1 = heldLfo.t1;
+    lfo.p0 = heldLfo.p0;
+    lfo.p1 = heldLfo.p1;
+    lfo.GP = heldLfo.GP;
+    note.followAnchors ();
+    sequence.setPitchLfoRenderedPoints (noteId, editIndex, note.LFO[(size_t) editIndex].GP);
 }
 
 void PitchLfoSession::close ()
@@ -350,9 +360,7 @@ void PitchLfoSession::cancel ()
     if (! isOpen ())
         return;
     sequence.beginBatch ();
-    sequence.setPitchPoints (noteId, originalPoints);
-    if (editIndex >= 0 && ! heldLfo.GP.empty ())
-        sequence.setPitchLfoRenderedPoints (noteId, editIndex, heldLfo.GP);
+    restoreOriginal ();
     sequence.endBatch ();
     close ();
 }

@@ -64,8 +64,8 @@ public:
     /** Opens an edit; an edit already open is cancelled first, so its preview never stays behind.
         False (nothing opened) for an unknown note, a start index below 0, an end index not below
         the point count or a start not before the end. otherNotes get the LFO too unless an LFO of
-        the note is edited in place: lfoIndex when it names one of the note's LFOs, else one within
-        0.005 of both anchors. Message thread. */
+        the note lies within 0.005 of both anchors; that one is edited in place, or lfoIndex when it
+        names one of the note's LFOs. Message thread. */
     bool open (int noteId, int startIndex, int endIndex, const std::vector<int>& otherNotes = {},
                const std::vector<std::pair<int, int>>& extraRuns = {}, int lfoIndex = -1);
     bool isOpen () const noexcept { return noteId >= 0; }
@@ -114,7 +114,7 @@ private:
     NoteSequence& sequence;
 
     void restoreOriginal ();
-    void replaceEditedLfo (const PitchLfo& lfo);
+    void restoreHeldRendering ();
     void close ();
     void layOnOtherNotes (const PitchLfo& lfo, double rate, bool bakeThem);
 };

@@ -1,15 +1,20 @@
+#include "gui/editor/PlaylistView.h"
 #include "gui/editor/QuirkstaveAudioProcessorEditor.h"
 #include "gui/roll/PianoRollEditor.h"
+#include "model/Arrangement.h"
 #include "model/ThreadContract.h"
 #include "processor/EditorViewState.h"
 #include "processor/ProcessorParts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchLists.h"
 #include "tests/gui/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace quirkstave;
@@ -25,6 +30,41 @@ std::vector<juce::String> designNamesIn (const juce::MemoryBlock& state)
     for (const auto& d : reader.getParts ().getSketchLists ().savedDesigns)
         names.push_back (d.name);
     return names;
+}
+
+/** The playlist's edits of the song a host's save reads: a pattern added, one duplicated, the
+    added one deleted and a clip placed by dragging the first pattern onto the first track. */
+struct PlaylistEdits
+{
+    PlaylistView& view;
+    Arrangement& arrangement;
+
+    int lastPatternId () const { return arrangement.getPatterns ().back ()->id; }
+    void add () { view.handleNewPatternResult (1); }
+    void duplicate () { view.handlePatternResult (lastPatternId (), 2); }
+    void deleteBeforeLast ()
+    {
+        const auto& patterns = arrangement.getPatterns ();
+        view.handlePatternResult (patterns[patterns.size () - 2]->id, 3);
+    }
+    void place (double beat)
+    {
+        view.mode = PlaylistView::patternDrag;
+        view.draggedPattern = arrangement.getPatterns ().front ()->id;
+        view.ghostShown = true;
+        view.dropBeat = beat;
+        view.mouseUp (juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), {}, {},
+                                        juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &view, &view,
+                                        juce::Time::getCurrentTime (), {}, juce::Time::getCurrentTime (), 1, false));
+    }
+};
+
+size_t shapeOf (const Arrangement& arrangement)
+{
+    size_t clips = 0;
+    for (const auto& t : arrangement.tracks ())
+        clips += t.clips.size ();
+    return arrangement.getPatterns ().size () * 100000 + clips;
 }
 } // namespace
 
@@ -82,4 +122,84 @@ TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
     EXPECT_EQ (names.front (), "Round 49");
     EXPECT_EQ (processor.copyEditorViewState ().view, lastView);
     EXPECT_EQ (threads::messageThreadBreaches ().load (), breaches) << "the window's work stayed on its thread";
+}
+
+// A host thread's save walks the song's patterns and clips under the arrangement's lock; the
+// playlist's edits wait for it, or a save would read a pattern that a Delete just freed.
+TEST (EditorThreads, ThePlaylistsEditsWaitForAHostsSaveOfTheSong)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& arrangement = processor.getParts ().getArrangement ();
+    auto& lock = processor.sketchDoc.arrangementLock;
+    {
+        const juce::ScopedLock sl (lock);
+        if (arrangement.tracks ().empty ())
+            arrangement.addTrack ("Track 1");
+    }
+    PlaylistEdits edits{editor.getPlaylistView (), arrangement};
+    edits.add ();
+
+    // Each edit, made while a save holds the lock, lands only after the save let go of it.
+    const std::vector<std::pair<const char*, std::function<void ()>>> cases{
+        {"add", [&] { edits.add (); }},
+        {"duplicate", [&] { edits.duplicate (); }},
+        {"delete", [&] { edits.deleteBeforeLast (); }},
+        {"place a clip", [&] { edits.place (8.0); }},
+    };
+    for (const auto& [name, edit] : cases)
+    {
+        std::atomic<bool> held{false};
+        size_t atStart = 0, atEnd = 0;
+        std::thread save (
+            [&]
+            {
+                const juce::ScopedLock sl (lock);
+                atStart = shapeOf (arrangement);
+                held = true;
+                std::this_thread::sleep_for (std::chrono::milliseconds (150));
+                atEnd = shapeOf (arrangement);
+            });
+        while (! held.load ())
+            std::this_thread::yield ();
+        const auto before = shapeOf (arrangement);
+        edit ();
+        save.join ();
+        EXPECT_EQ (atStart, atEnd) << name << " changed the song while a save read it";
+        EXPECT_NE (shapeOf (arrangement), before) << name << " still lands";
+    }
+
+    // And the real thing: a host saving in a loop while the playlist edits.
+    const int breaches = threads::messageThreadBreaches ().load ();
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0}, emptySaves{0};
+    std::thread host (
+        [&]
+        {
+            juce::MemoryBlock state;
+            while (! done.load ())
+            {
+                state.reset ();
+                processor.getStateInformation (state);
+                emptySaves += state.getSize () == 0 ? 1 : 0;
+                ++saves;
+            }
+        });
+    const auto deadline = juce::Time::getMillisecondCounter () + 5000;
+    while (saves.load () == 0 && juce::Time::getMillisecondCounter () < deadline)
+        std::this_thread::yield ();
+    for (int round = 0; round < 40; ++round)
+    {
+        edits.add ();
+        edits.duplicate ();
+        edits.deleteBeforeLast ();
+        edits.place (16.0 + round * 4.0);
+        test::pumpMessages (2);
+    }
+    done = true;
+    host.join ();
+
+    EXPECT_GT (saves.load (), 0);
+    EXPECT_EQ (emptySaves.load (), 0);
+    EXPECT_EQ (threads::messageThreadBreaches ().load (), breaches);
 }

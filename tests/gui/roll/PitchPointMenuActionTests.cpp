@@ -222,3 +222,16 @@ TEST_F (PointMenu, ToolsOpenAndNothingHappensAfterTheRollIsGone)
     EXPECT_TRUE (host->calls.empty ());
     EXPECT_EQ (note (id).PP.size (), 2u);
 }
+
+// Smooth takes its undo step only once it has found a point to smooth: a point whose note went
+// while the menu was open leaves the history as it was.
+TEST_F (PointMenu, SmoothingAPointWhoseNoteIsGoneTakesNoUndoStep)
+{
+    const int id = addNote (60, 1.0, {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}});
+    auto a = action (id, 1);
+    host->sequence.removeNote (id);
+    host->syncFromModel ();
+    const auto pushes = host->sequence.getUndoPushCount ();
+    a (a.smoothId);
+    EXPECT_EQ (host->sequence.getUndoPushCount (), pushes) << "nothing was smoothed";
+}

@@ -391,6 +391,102 @@ TEST_F (LfoWindowFixture, CancellingAnEditedLfoKeepsItOnAnAnchorMovedMeanwhile)
     EXPECT_NEAR (n.LFO[0].GP.front ().p, 2.0, 1e-6) << "its rendering starts there too";
 }
 
+// The undo step an Apply takes holds the note as the Apply found it: an LFO edited in its window
+// whose anchor the user moved meanwhile sits on that anchor when the Apply is undone.
+TEST_F (LfoWindowFixture, UndoingAnApplyKeepsTheEditedLfoOnAnAnchorMovedMeanwhile)
+{
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    roll.lfoWindow.dialog ()->apply ();
+    roll.syncFromModel ();
+    ASSERT_EQ (note ().LFO.size (), 1u);
+
+    auto context = contextFor ();
+    context.lfoIndex = 0;
+    roll.noteMenu.runNoteMenuCommand (context, 11); // Edit LFO...
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    window->depthSlider.setValue (4.0, juce::sendNotificationSync);
+
+    auto live = note ().PP;
+    live.front ().p = 2.0;
+    sequence.setPitchPoints (id, live);
+    roll.pitchOps.refreshNoteAfterEdit (id);
+    window->apply ();
+    roll.syncFromModel ();
+    EXPECT_DOUBLE_EQ (note ().LFO[0].p0, 2.0) << "the applied LFO starts on its anchor";
+
+    const auto steps = undoSteps ();
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0))); // Ctrl+Z
+    ASSERT_EQ (undoSteps (), steps - 1) << "the Apply is undone";
+    const auto n = note ();
+    ASSERT_EQ (n.LFO.size (), 1u);
+    EXPECT_DOUBLE_EQ (n.PP.front ().p, 2.0) << "the user's edit was made before the Apply";
+    EXPECT_DOUBLE_EQ (n.LFO[0].p0, 2.0) << "the LFO of the undone state starts on its anchor";
+    if (! n.LFO[0].GP.empty ())
+    {
+        EXPECT_NEAR (n.LFO[0].GP.front ().p, 2.0, 1e-6) << "and so does its rendering";
+    }
+}
+
+// Each preview first carries the user's edits of the note into the window's copy of its points:
+// a point moved while the window is open stays moved when the window previews again.
+TEST_F (LfoWindowFixture, APreviewKeepsAPointTheUserMovedSinceTheLastOne)
+{
+    roll.lfoWindow.showLfoDialog (id, 0, 2);
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+
+    auto live = note ().PP;
+    live.front ().p = 2.0;
+    sequence.setPitchPoints (id, live);
+    window->depthSlider.setValue (4.0, juce::sendNotificationSync); // the next preview
+    EXPECT_DOUBLE_EQ (note ().PP.front ().p, 2.0) << "the preview keeps the moved anchor";
+    window->cancel ();
+    EXPECT_DOUBLE_EQ (note ().PP.front ().p, 2.0) << "and so does Cancel";
+}
+
+// "Edit LFO" from an LFO's own menu opens the window over the points nearest its span; when those
+// points are not the LFO's own ends, the window works as for a new LFO and lays it on the other
+// selected notes too.
+TEST_F (LfoWindowFixture, EditingAnLfoOffItsPointsFromItsMenuTakesTheOtherSelectedNotesAlong)
+{
+    PitchLfo lfo;
+    lfo.t0 = 0.25;
+    lfo.t1 = 1.0;
+    lfo.GP = {PitchPoint{}, PitchPoint{}};
+    lfo.GP[0].t = 0.25;
+    lfo.GP[1].t = 1.0;
+    sequence.addPitchLfo (id, lfo);
+    NoteData other;
+    other.nn = 64;
+    other.start = 4.0;
+    other.len = 2.0;
+    for (const double t : {0.0, 1.0})
+    {
+        PitchPoint p;
+        p.t = t;
+        other.PP.push_back (p);
+    }
+    const int otherId = sequence.addNote (other);
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {id, otherId};
+
+    std::function<void (int)> result;
+    roll.menus.menuShownOverride = [&result] (const juce::PopupMenu&, RollMenus::Kind, std::function<void (int)> r)
+    { result = std::move (r); };
+    roll.lfoGestures.showPitchLfoMenu (id, 0, {100, 100});
+    ASSERT_NE (result, nullptr);
+    result (1); // Edit LFO
+    auto* window = roll.lfoWindow.dialog ();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->noteCount, 2) << "the other selected note is in the edit";
+    window->apply ();
+
+    NoteData laid;
+    ASSERT_TRUE (sequence.getNote (otherId, laid));
+    EXPECT_EQ (laid.LFO.size (), 1u) << "Apply lays the LFO on the other selected note";
+}
+
 // Grabbing a point of the run lights that point alone: a pitch point hovered on the way is let go.
 TEST_F (LfoWindowFixture, GrabbingAPointOfTheRunLetsGoOfTheHoveredPitchPoint)
 {

@@ -211,13 +211,18 @@ TEST_F (PitchOpsFixture, SmoothSetsHandlesFromTheNeighboursAndSharpClearsThem)
 }
 
 // Smoothing takes its one undo step also when no listed point is left.
-TEST_F (PitchOpsFixture, SmoothingTakesItsUndoStepEvenWithNoPointLeft)
+TEST_F (PitchOpsFixture, SmoothingTakesItsUndoStepOnlyWithAPointLeft)
 {
     const int id = add (60, 0.0, 1.0, curve ({{0.0, 0.0}, {0.5, 2.0}, {1.0, 0.0}}));
-    const auto depth = undoDepth ();
+    auto depth = undoDepth ();
     ops.smoothPointHandles ({{id + 1000, 0}, {id, 9}}, false);
-    EXPECT_EQ (undoDepth (), depth + 1);
+    EXPECT_EQ (undoDepth (), depth) << "a gone note and a gone point leave the history as it was";
     EXPECT_FALSE (ops.pointHasHandles (id, 1));
+
+    depth = undoDepth ();
+    ops.smoothPointHandles ({{id + 1000, 0}, {id, 1}}, false);
+    EXPECT_EQ (undoDepth (), depth + 1) << "one point left is one step";
+    EXPECT_TRUE (ops.pointHasHandles (id, 1));
 }
 
 TEST_F (PitchOpsFixture, PolishCountsTheNotesItPolished)
