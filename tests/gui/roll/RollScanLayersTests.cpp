@@ -267,10 +267,11 @@ TEST_F (ScanFixture, ARealFileIsAnalysedPlayedAndDrawnWithItsGripTabAboveTheSoun
     ASSERT_TRUE (add (tone ("tone.wav", 440.0f)));
     auto& layer = last ();
     EXPECT_EQ (host.layers.activeLayerId (), layer.id);
-    // A second of sound may be analysed before the first tick: then the tick may stop at once.
+    // Set before the first tick: a second of sound may be analysed by then, and that tick centres the view.
+    roll.rollView.geometry.scrollY = 0.0f;
+    // Then the tick may stop at once.
     const bool ticking = tickScans (0.0, 0.0);
     EXPECT_TRUE (ticking || ! layer.analyzer->isLoading ()) << "the tick follows the processor's analyser at work";
-    roll.rollView.geometry.scrollY = 0.0f;
     ASSERT_TRUE (analysed (layer));
     // Its end: the view centres on the pitch it found (A4), and the tick may stop.
     EXPECT_FALSE (tickScans (0.0, 10.0));
