@@ -88,7 +88,7 @@ void RepeatSpanPass::drawRepeatSpan (juce::Graphics& g)
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 89));
         g.drawRoundedRectangle (box, 3.0f, 0.8f);
         g.setColour (glyphColour);
-        g.setFont (fonts.get (RollFonts::display, 12.0f));
+        g.setFont (fonts.get (RollFonts::ui, 12.0f));
         g.drawText (part == 1 ? "[" : "]", juce::Rectangle<float> (x - 6.5f, yh - 8.0f, 13.0f, 15.0f),
                     juce::Justification::centred, false);
     }
@@ -145,7 +145,7 @@ void RepeatSpanPass::drawRepeatSpan (juce::Graphics& g)
                                       ? juce::String ("drag left / right")
                                       : (span.count < 0 ? "before " : "") + juce::String::fromUTF8 ("\xc3\x97")
                                             + juce::String (std::abs (span.count));
-        const auto font = fonts.get (RollFonts::display, 11.5f);
+        const auto font = fonts.get (RollFonts::ui, 11.5f);
         const juce::Rectangle<float> caption (box.getX () + 36.0f, cy - 10.0f, font.getStringWidthFloat (text) + 12.0f,
                                               20.0f);
         g.setColour (juce::Colour (0xEA0F1523u));

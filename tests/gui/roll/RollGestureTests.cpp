@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "gui/paint/LanePanelState.h"
+#include "gui/paint/RollFonts.h"
 #include "gui/roll/PianoRollEditor.h"
 #include "gui/roll/pointer/PerformHover.h"
 #include "gui/roll/pointer/RollHitTests.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <tuple>
@@ -2594,6 +2596,60 @@ TEST_F (GestureFixture, ASelectionBelowTheNoteAreaShowsNoRepeatSpan)
     EXPECT_TRUE (painted.repeatRightHandle.isEmpty ());
     EXPECT_TRUE (painted.repeatBadge.isEmpty ())
         << "badge at y " << painted.repeatBadge.getY () << ", note area ends at " << area.getBottom ();
+}
+
+namespace
+{
+// The heights the roll asked each face for since the last reset.
+std::array<std::vector<float>, RollFonts::numFaces> askedHeights;
+template <RollFonts::Face face>
+juce::Font loggedFace (float height)
+{
+    askedHeights[(size_t) face].push_back (height);
+    return juce::Font (height);
+}
+int askedFor (RollFonts::Face face, float height)
+{
+    const auto& heights = askedHeights[(size_t) face];
+    return (int) std::count (heights.begin (), heights.end (), height);
+}
+} // namespace
+
+// The handles' brackets and the dragged badge's caption are set in the UI face (the condensed
+// semibold one), at 12 and 11.5.
+TEST_F (GestureFixture, TheRepeatSpansBracketsAndCaptionAreSetInTheUiFace)
+{
+    const auto before = RollFonts::installed (1.0f).providers;
+    RollFonts::install (RollFonts::ui, &loggedFace<RollFonts::ui>);
+    RollFonts::install (RollFonts::display, &loggedFace<RollFonts::display>);
+    const int id = add (noteOf (60, 2.0, 1.0));
+    roll.setTool (2, 0);
+
+    const auto countsOfOnePaint = [this, id] (bool selected, bool dragged)
+    {
+        roll.rollView.selectedNoteIds.clear ();
+        if (selected)
+            roll.rollView.selectedNoteIds.insert (id);
+        roll.rollView.repeatSpan.activePart = dragged ? 3 : 0;
+        roll.rollView.repeatSpan.count = 0;
+        for (auto& heights : askedHeights)
+            heights.clear ();
+        paintOnce ();
+        return std::array<int, 4>{askedFor (RollFonts::ui, 12.0f), askedFor (RollFonts::display, 12.0f),
+                                  askedFor (RollFonts::ui, 11.5f), askedFor (RollFonts::display, 11.5f)};
+    };
+    const auto none = countsOfOnePaint (false, false);
+    const auto shown = countsOfOnePaint (true, false);
+    ASSERT_FALSE (roll.painter.painted.repeatLeftHandle.isEmpty ());
+    const auto dragged = countsOfOnePaint (true, true);
+    for (int face = 0; face < RollFonts::numFaces; ++face)
+        RollFonts::install ((RollFonts::Face) face, before[(size_t) face]);
+    roll.rollView.repeatSpan.activePart = 0;
+
+    EXPECT_GE (shown[0] - none[0], 2) << "\"[\" and \"]\" in the UI face at 12";
+    EXPECT_EQ (shown[1] - none[1], 0) << "no bracket in the display face";
+    EXPECT_GE (dragged[2] - shown[2], 1) << "the caption in the UI face at 11.5";
+    EXPECT_EQ (dragged[3] - shown[3], 0) << "no caption in the display face";
 }
 
 TEST_F (GestureFixture, AHeldSegmentDraggedPastTheNextPointPassesItAndTheCurveReSorts)
