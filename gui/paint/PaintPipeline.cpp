@@ -265,7 +265,9 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.linkPanelShown)
     {
         markPaintStage ("drawLinkPanel");
-        headerTip.paint (g, view, frame); // over the Link panel too, under its own stage
+        // A tip that meets the card is drawn again over it, under the tip's own stage.
+        if (painted.headerTipVisible && painted.headerTipRect.intersects (painted.linkPanel))
+            headerTip.paint (g, view, frame);
     }
     runPass (g, synthSwapDialog);
     paintOwnerPass (g, OwnerSlot::linkDragPreview); // settles the background itself when it draws

@@ -94,6 +94,7 @@ struct PaintedAreas
         repaint leaves what a whole one found). */
     bool headerTipVisible = false;
     juce::Rectangle<float> headerTipRect;
+    juce::Rectangle<float> linkPanel; // the Link card while it shows
     enum class TipPaint
     {
         notPainted,

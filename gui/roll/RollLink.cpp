@@ -648,7 +648,7 @@ void RollLink::paintPanel (juce::Graphics& g)
     if (! panels.linkPanelShown () || h == nullptr)
     {
         panelBounds = closeBounds = ownRowBounds = originalToggleBounds = {};
-        panels.linkPanelRect = {};
+        panels.linkPanelRect = painter.painted.linkPanel = {};
         return;
     }
     painter.settleHeldBackground ();
@@ -664,7 +664,7 @@ void RollLink::paintPanel (juce::Graphics& g)
             ++others;
     const auto card = placeCard (others);
     panelBounds = card;
-    panels.linkPanelRect = card;
+    panels.linkPanelRect = painter.painted.linkPanel = card;
     const float x = card.getX (), y = card.getY (), ch = card.getHeight ();
     const auto editing = h->linkEditTarget (), synthSource = h->linkSynthSource ();
 

@@ -606,3 +606,50 @@ TEST_F (LinkFixture, ARowsEditAndSynthButtonsPointAtTheirClick)
         EXPECT_TRUE (roll.getMouseCursor () == hand) << button.toString ();
     }
 }
+
+// The header tip goes over the Link panel a second time only where the two meet: a tip clear of
+// the panel is drawn once, as it is with the panel closed.
+TEST_F (LinkFixture, AHeaderTipClearOfTheLinkPanelIsDrawnOnlyOnce)
+{
+    double clock = 10000.0;
+    roll.tick.hiResClock = [&clock] { return clock; };
+    addOther ("Bass", 0xffec4899, {test::noteOf (40, 0.0, 2.0)});
+    auto& tip = roll.panels.headerTip;
+    const auto area = roll.getGeometry ().noteArea ();
+    const auto paintWith = [&] (bool panel, bool withTip)
+    {
+        roll.panels.linkPanelOpen = panel;
+        tip = {};
+        if (withTip)
+        {
+            tip.heading = "Snap";
+            tip.body = "Expression points land on the beat grid as you draw and drag them.";
+            tip.anchor = {area.getX () + 260.0f, area.getBottom () - 40.0f, 20.0f, 20.0f};
+            tip.showAt = 0.0;
+        }
+        return paintOnce ();
+    };
+    const auto closedBare = paintWith (false, false);
+    const auto closedTip = paintWith (false, true);
+    const auto tipRect = roll.painter.painted.headerTipRect;
+    ASSERT_FALSE (tipRect.isEmpty ());
+    const auto openBare = paintWith (true, false);
+    const auto panel = roll.link.panelBounds;
+    const auto openTip = paintWith (true, true);
+    roll.panels.linkPanelOpen = false;
+    tip = {};
+    roll.tick.hiResClock = nullptr;
+
+    const auto region = tipRect.expanded (12.0f).toNearestInt ().getIntersection (closedBare.getBounds ());
+    ASSERT_FALSE (panel.isEmpty ());
+    ASSERT_FALSE (panel.intersects (tipRect.expanded (12.0f))) << "the tip lies clear of the panel";
+    int sameUnder = 0, differ = 0;
+    for (int y = region.getY (); y < region.getBottom (); ++y)
+        for (int x = region.getX (); x < region.getRight (); ++x)
+        {
+            sameUnder += closedBare.getPixelAt (x, y) == openBare.getPixelAt (x, y) ? 1 : 0;
+            differ += closedTip.getPixelAt (x, y) != openTip.getPixelAt (x, y) ? 1 : 0;
+        }
+    ASSERT_EQ (sameUnder, region.getWidth () * region.getHeight ()) << "the panel changes nothing under the tip";
+    EXPECT_EQ (differ, 0) << "pixels of the tip and its shadow drawn twice with the panel open";
+}
