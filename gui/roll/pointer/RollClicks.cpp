@@ -211,7 +211,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
             return;
         // The panels lie over the roll, so the stages that act under them wait; but ending an LFO
         // edit acts on nothing hidden, and that is all the first press off the LFO does.
-        if (! inHelpBar && parts.lfoGestures.editOpen ()
+        if (! inHelpBar && inGrid (press.p) && parts.lfoGestures.editOpen ()
             && (rollCalls.scanPanelHolds (press.p, press.mods) || parts.link.panelHolds (press.p)))
         {
             parts.lfoGestures.endEdit ();
@@ -277,8 +277,9 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
                     && parts.gestures.rangeCurvePress (press.p, press.mods))))
             return;
 
-        // The edited LFO's own controls; a press that misses them, wherever it lands, ends the edit.
-        if (parts.lfoGestures.editPress (press.p, press.mods, press.clicks))
+        // The edited LFO's own controls; a press in the grid that misses them ends the edit. (An LFO
+        // only dragged opens the same edit, so a press elsewhere still reaches its own control.)
+        if (inGrid (press.p) && parts.lfoGestures.editPress (press.p, press.mods, press.clicks))
             return;
     }
 

@@ -899,3 +899,19 @@ TEST_F (LfoGestureFixture, UnderTheOpenWindowEveryMoveOfADepthPointDragMeasuresF
         EXPECT_NEAR (lfo ().DP[1].v, m.semitones, 0.03) << m.semitones << " st in " << m.steps << " moves";
     }
 }
+
+// After a drag of an LFO, a press on a tool icon picks the tool: the drag leaves no edit for the
+// press to end there.
+TEST_F (LfoGestureFixture, AfterAnLfoDragAToolIconPressPicksTheTool)
+{
+    roll.rollView.focusedNoteId = id;
+    paintOnce ();
+    const auto from = rateHandle ();
+    pointer.gesture (from, from + juce::Point<float> (24.0f, 0.0f));
+    paintOnce ();
+    roll.rollView.currentTool = 0;
+    const auto icon = roll.toolIconLayout ().button (2).getCentre ();
+    pointer.press (icon);
+    pointer.release (icon);
+    EXPECT_EQ (roll.rollView.currentTool, 2) << "the press only ended an LFO edit the drag had opened";
+}
