@@ -156,9 +156,10 @@ void EditorTick::tick ()
     const bool later = ! firstTick;
     if (later)
         followViewState ();
-    // A video follows the playhead at the tick's full rate while its window exists; with none up
-    // yet, the first tick notes where the host's cursor was when the window opened.
-    videoTick (w);
+    // A video follows the playhead at the tick's full rate while its window exists; the host's
+    // cursor was first read when the window was made.
+    if (later)
+        videoTick (w);
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.tickNoticeFade ();

@@ -208,6 +208,7 @@ private:
     bool firstTick = true;
     double heldPosition = 0.0;
     bool heldPlaying = false;
+    double stoppedPlayheadWritten = std::numeric_limits<double>::quiet_NaN (); // NaN: none yet
     playhead::Smoother smoother;
     int lastPlayheadX = -1;
     int anchorResyncs = 0;

@@ -439,11 +439,14 @@ bool EditorTick::followPlayhead ()
         lastPlayheadX = -1;
         // What reads the playhead while nothing plays (the lane paste, the equation tool, the
         // overview's line) finds it where the transport stands, a stop included. In the song,
-        // the roll's pattern at the song position, when a clip of it is there.
-        if (! song)
-            roll.setPlayheadBeat (position);
-        else if (const auto at = songPatternBeat (position))
-            roll.setPlayheadBeat (*at);
+        // the roll's pattern at the song position, when a clip of it is there. Only a stop or a
+        // move is written: a ruler press or scrub while stopped keeps the playhead it set.
+        const auto standing = song ? songPatternBeat (position) : std::optional<double> (position);
+        if (standing && (stopped || ! (*standing == stoppedPlayheadWritten)))
+        {
+            roll.setPlayheadBeat (*standing);
+            stoppedPlayheadWritten = *standing;
+        }
         if (stopped)
             roll.repaint ();
     }

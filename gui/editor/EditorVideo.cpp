@@ -294,12 +294,10 @@ VideoClock chooseVideoClock (const VideoClockInput& in)
     return c;
 }
 
-bool videoTick (QuirkstaveAudioProcessorEditor& editor)
+std::optional<double> followHostCursor (QuirkstaveAudioProcessorEditor& editor)
 {
     auto& state = editor.videoState ();
     auto& p = editor.getProcessor ();
-    // The host's cursor counts as moved from the window's opening on, whether or not a video
-    // window is up yet.
     std::optional<double> hostPosition;
     if (p.getParts ().getRollHost ().isPlugin ())
         hostPosition = p.getParts ().getRollHost ().hostPositionBeats ();
@@ -309,6 +307,16 @@ bool videoTick (QuirkstaveAudioProcessorEditor& editor)
             state.hostCursorMoved = true;
         state.lastHostPosition = *hostPosition;
     }
+    return hostPosition;
+}
+
+bool videoTick (QuirkstaveAudioProcessorEditor& editor)
+{
+    auto& state = editor.videoState ();
+    auto& p = editor.getProcessor ();
+    // The host's cursor counts as moved from the window's opening on, whether or not a video
+    // window is up yet.
+    const auto hostPosition = followHostCursor (editor);
     if (state.window == nullptr)
         return false;
     auto& w = *state.window;

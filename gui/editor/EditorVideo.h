@@ -53,8 +53,12 @@ VideoWindow::HostCallbacks makeVideoHostCallbacks (QuirkstaveAudioProcessorEdito
 VideoWindow::RememberedVideo readRememberedVideo (QuirkstaveAudioProcessorEditor& editor);
 /** After a sketch state loaded: closes the window or re-applies the sketch's video to it. */
 void pollVideoWindow (QuirkstaveAudioProcessorEditor& editor);
-/** The tick's video step; true while a video window exists (the tick stays quick). Whether the
-    host's cursor moved is followed with or without one. */
+/** Whether the host's cursor moved since the window opened: the window takes the first reading
+    when it is made, the video step the later ones. The host's position in beats (none in the
+    standalone or without one). Message thread. */
+std::optional<double> followHostCursor (QuirkstaveAudioProcessorEditor& editor);
+/** The tick's video step, from the window's second tick on; true while a video window exists
+    (the tick stays quick). Whether the host's cursor moved is followed with or without one. */
 bool videoTick (QuirkstaveAudioProcessorEditor& editor);
 /** Whether the sketch remembers a video or a window exists (the File menu's two entries). */
 bool hasVideo (QuirkstaveAudioProcessorEditor& editor);

@@ -421,6 +421,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     const auto marker = checkedChild (appDataFolder (), ".documents-moved-notice");
     if (marker.existsAsFile () && marker.deleteFile ())
         tick.scheduleFolderMovedNotice (juce::Time::getMillisecondCounter () + 2900);
+    // A move of the host's cursor counts from the window's opening: the video follows it.
+    followHostCursor (*this);
     resized ();
 }
 

@@ -2628,3 +2628,35 @@ TEST (EditorTick, TheFirstTickLeavesThePlaylistToTheSecond)
     }
     settings.playlistOpen = before;
 }
+
+// A ruler press while nothing plays moves the playhead there: the lane paste, the equation tool
+// and the overview's line find it at the press, not where the transport last stopped.
+TEST (EditorTransport, ARulerPressWhileStoppedKeepsThePlayheadWhereItWasPressed)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    auto& tick = editor.getTick ();
+    auto& roll = editor.getPianoRoll ();
+    auto& view = roll.rollView;
+    tick.run ();
+    processor.getTransportAndPreview ().start (6.0);
+    tick.run ();
+    processor.getTransportAndPreview ().stop ();
+    tick.run ();
+    tick.run ();
+
+    using Mods = juce::ModifierKeys;
+    roll.setTool (0, 0);
+    const auto& geo = roll.getGeometry ();
+    const float y = (float) geo.headerHeight - 6.0f;
+    const float x = geo.beatToX (10.0);
+    roll.mouseDown (rollEvent (roll, {x, y}, Mods (Mods::leftButtonModifier)));
+    roll.mouseUp (rollEvent (roll, {x, y}, {}));
+    const double pressed = roll.playheadMarker;
+    ASSERT_GT (pressed, 8.0) << "the press moves the marker";
+    ASSERT_NEAR (view.playheadBeat.load (), pressed, 1e-9);
+    tick.run ();
+    tick.run ();
+    EXPECT_NEAR (view.playheadBeat.load (), pressed, 1e-9) << "the tick took the playhead back to the stop";
+}

@@ -314,6 +314,27 @@ TEST (EditorVideo, AHostCursorMovedBeforeTheVideoWindowOpenedIsFollowed)
     processor.releaseResources ();
 }
 
+// The first tick only brings the window up to date: a video window already up follows the clock
+// from the second.
+TEST (EditorVideo, TheVideoFollowsItsClockFromTheSecondTick)
+{
+    const auto clip = test::numberedFrames ();
+    ASSERT_TRUE (clip.existsAsFile ());
+    QuirkstaveAudioProcessor processor;
+    ASSERT_TRUE (processor.getParts ().getRollHost ().isPlugin ());
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.chooseVideoForTest = [clip] (std::function<void (const juce::File&)> answer) { answer (clip); };
+    editor.getMenus ().handleFileMenuResult (41);
+    auto* window = editor.videoState ().window.get ();
+    ASSERT_NE (window, nullptr);
+    ASSERT_EQ (window->clockLabel, "");
+    auto& tick = editor.getTick ();
+    tick.run ();
+    EXPECT_EQ (window->clockLabel, "") << "the first tick ran the video step";
+    tick.run ();
+    EXPECT_EQ (window->clockLabel, "roll marker");
+}
+
 namespace
 {
 /** A JACK server of its own on the dummy driver, which runs at the pace of a sound card; the
