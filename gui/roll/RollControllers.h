@@ -569,7 +569,7 @@ public:
     RollNavigator navigator{pointerContext, chrome, controllerSeams};
     /** The Stamp tool's chord settings for the roll's life: the palette edits them. */
     ChordPaletteState chordPaletteState;
-    StampSound stampSound{chordBuild, tick, gestures, keyDispatch, tuningStampTickSeams};
+    StampSound stampSound{chordBuild, tick, gestures, tuningStampTickSeams};
     /** What the Stamp's chord functions (gui/roll/RollChordBuild.h) and ghosts are given. */
     ChordBuildParts chordBuild{pointerContext, tuningSnap, stampPalette, chordPaletteState,
                                stampSound,     clicks,     design,       audition};

@@ -275,7 +275,13 @@ void RollStampPalette::chordWheel (const juce::ModifierKeys& mods, const juce::M
         if (palette != nullptr
             && stepChordChoiceByWheel (parts.chords, palette->custom, mods.isShiftDown (), mods.isCommandDown (), step))
         {
-            if (palette->onChordChange)
+            // A play-along chord sounding takes the new chord at once and holds it, not briefly.
+            if (parts.sound.playAlongChordSounds ())
+            {
+                takeChord (false);
+                parts.sound.revoicePlayAlong ();
+            }
+            else if (palette->onChordChange)
                 palette->onChordChange ();
             palette->repaint ();
         }
@@ -401,7 +407,7 @@ void RollStampPalette::syncHeldAudition ()
     audition.heldPreviewSemitones = heldPatternTransposition ();
 }
 
-void RollStampPalette::takeChord ()
+void RollStampPalette::takeChord (bool audition)
 {
     if (palette == nullptr)
         return;
@@ -422,10 +428,10 @@ void RollStampPalette::takeChord ()
         const bool first = soundedChord.isEmpty ();
         soundedChord = chord;
         // With a build target the chord built on it decides (and takes the palette's request).
-        if (! first && palette->isVisible () && ! sound.updateChordGhost ())
+        if (audition && ! first && palette->isVisible () && ! sound.updateChordGhost ())
             sound.reaudition ();
     }
-    else if (chords.chordPaletteChanged && palette->isVisible ())
+    else if (audition && chords.chordPaletteChanged && palette->isVisible ())
         sound.updateChordGhost (); // the chosen chord picked again plays on its target now, not at the next tick
 
     if (ghosts != nullptr)

@@ -117,7 +117,7 @@ private:
     void paintGhosts (juce::Graphics& g);
     void paintPanel (juce::Graphics& g);
 
-    void takeChord ();
+    void takeChord (bool audition = true);
     void takePattern ();
     void saveChord (const CustomChord& chord, int index);
     void previewSwitched ();
