@@ -11,6 +11,7 @@
 #include "gui/roll/StampSound.h"
 #include "gui/roll/TuningSnapModal.h"
 #include "gui/roll/pointer/RollClicks.h"
+#include "gui/roll/pointer/RollGestures.h"
 #include "gui/roll/pointer/RollHitTests.h"
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "gui/tools/harmony/StampPalette.h"
@@ -151,7 +152,8 @@ void updateChordBuildTarget (ChordBuildParts& parts)
     const auto& view = parts.ctx.view;
 
     if (view.currentTool != stampTool || palette == nullptr || palette->tab != 0
-        || parts.stampPalette.editor () != nullptr || parts.clicks.stamp.placementArmed)
+        || parts.stampPalette.editor () != nullptr || parts.clicks.stamp.placementArmed
+        || parts.gestures.is (GestureKind::boxSelect))
         return;
 
     const int primary = view.focusedNoteId;

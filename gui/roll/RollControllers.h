@@ -571,8 +571,8 @@ public:
     ChordPaletteState chordPaletteState;
     StampSound stampSound{chordBuild, tick, gestures, tuningStampTickSeams};
     /** What the Stamp's chord functions (gui/roll/RollChordBuild.h) and ghosts are given. */
-    ChordBuildParts chordBuild{pointerContext, tuningSnap, stampPalette, chordPaletteState,
-                               stampSound,     clicks,     design,       audition};
+    ChordBuildParts chordBuild{pointerContext, tuningSnap, stampPalette, chordPaletteState, stampSound,
+                               clicks,         design,     audition,     gestures};
     RollNoteDesign design{pointerContext, toolWindows, controllerSeams};
     PlayheadHandOver handOver{painter, controllersSurface, controllerSeams};
     RollRowCard rowCard{pointerContext, controllerSeams};

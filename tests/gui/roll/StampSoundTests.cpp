@@ -1650,3 +1650,24 @@ TEST_F (StampFixture, AWheelStepRevoicesTheSoundingPlayAlongChordAtOnce)
                  && lines.contains ("note_on 4 67 100"))
         << "held at velocity 100 on channels 2 up, as the play-along holds them: " << lines.joinIntoString (" | ");
 }
+
+TEST_F (StampFixture, ABoxSelectionUnderWayMakesNoBuildTarget)
+{
+    roll.stampPalette.sync ();
+    const auto& g = roll.getGeometry ();
+    const auto at = [&] (int pitch, double beat)
+    { return juce::Point<float> (g.beatToX (beat) + 3.0f, g.noteNumberToY (pitch) + g.pixelsPerRow () / 2.0f); };
+    const int a = sequence.addNote (noteOf (60, 1.0, 1.0));
+    roll.syncFromModel ();
+    test::PointerDriver pointer (roll);
+    const juce::ModifierKeys box (juce::ModifierKeys::ctrlModifier);
+    pointer.press (at (62, 0.5), box);
+    pointer.dragAlong (at (58, 2.5), 4);
+    roll.timerCallback ();
+    paintOnce ();
+    const auto* palette = roll.stampPalette.get ();
+    ASSERT_NE (palette, nullptr);
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.count (a) > 0) << "the box has taken the note";
+    EXPECT_NE (palette->buildTargetId, a) << "no target while the box is still dragged";
+    pointer.release (at (58, 2.5));
+}
