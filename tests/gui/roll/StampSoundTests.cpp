@@ -1671,3 +1671,15 @@ TEST_F (StampFixture, ABoxSelectionUnderWayMakesNoBuildTarget)
     EXPECT_NE (palette->buildTargetId, a) << "no target while the box is still dragged";
     pointer.release (at (58, 2.5));
 }
+
+TEST_F (StampFixture, ACustomChordSaveThatFailsSaysNothing)
+{
+    const auto file = settingsFolder ().getChildFile ("custom_chords.json");
+    file.deleteFile ();
+    ASSERT_TRUE (file.createDirectory ()) << "a folder where the file would go: the write fails";
+    roll.toolState.customChords = {CustomChord{"Mine", {0, 5, 9}, "Custom", true}};
+    roll.saveCustomChords ();
+    EXPECT_TRUE (roll.notices.toastText ().isEmpty ())
+        << "a failed save is not reported: " << roll.notices.toastText ();
+    file.deleteRecursively ();
+}
