@@ -58,6 +58,10 @@ std::vector<NoteData> buildChordOnNote (const ChordBuildParts& parts, const Note
 std::vector<NoteData> buildChordGhost (const ChordBuildParts& parts, const NoteData& source);
 /** The same for the note under the pointer (its own cache, so the target's is kept meanwhile). */
 std::vector<NoteData> buildHoverChordGhost (const ChordBuildParts& parts, const NoteData& hovered);
+/** The palette's arpeggio of a list of notes, with an expression mode (0 Off for a chord at the
+    pointer, 1 Slice for a chord on a note). Message thread. */
+std::vector<NoteData> arpeggiateChordNotes (const ChordBuildParts& parts, const std::vector<NoteData>& notes,
+                                            int exprMode);
 /** The arpeggio replaces the source note (not when the source is the bass held under it). */
 bool chordOnNoteArpeggiates (const ChordBuildParts& parts);
 /** The chord at the cursor: its notes at root + interval (clamped, scale-snapped; the arpeggio's

@@ -12,7 +12,6 @@
 #include "gui/roll/pointer/RollPointerContext.h"
 #include "model/CurveMath.h"
 #include "processor/RollHost.h"
-#include "tools/generators/Arpeggio.h"
 #include "tools/harmony/ChordTypes.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -102,7 +101,7 @@ void StampSound::send (int status, int channel, int data1, int data2)
                                                      juce::jlimit (0, 127, data1), juce::jlimit (0, 127, data2)));
 }
 
-void StampSound::noteOff (int note, int channel)
+void StampSound::releaseAuditionNote (int note, int channel)
 {
     // A channel or note that was never sent is not ended on a neighbour.
     if (channel < 1 || channel > 16 || note < 0 || note > 127)
@@ -184,19 +183,7 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
     for (const int p : pitches)
         add (p);
 
-    ArpSettings settings;
-    settings.stepBeats = ChordPaletteState::chordArpStepBeats (chords.chordArpRate);
-    settings.noteType = juce::jlimit (0, 2, chords.chordArpFeel);
-    settings.gate = juce::jlimit (0.05, 1.0, std::isfinite (chords.chordArpGate) ? chords.chordArpGate : 0.8);
-    settings.pattern = juce::jlimit (0, 5, chords.chordArpPattern);
-    settings.octaves = juce::jlimit (1, 4, chords.chordArpOctaves);
-    settings.exprMode = 0;
-    settings.glide = 0.35;
-    settings.velocityMode = 0;
-    settings.swing = 0.0;
-    settings.seed = 42;
-
-    for (const auto& n : buildArpeggio (source, settings))
+    for (const auto& n : arpeggiateChordNotes (chordBuild, source, 0))
         out.push_back ({n.nn, n.start, n.len});
 
     // A bass outside the arpeggio holds under the whole chord.
@@ -206,7 +193,7 @@ std::vector<StampSound::Placed> StampSound::chordPlacement (int root, double sta
     return out;
 }
 
-void StampSound::reaudition ()
+void StampSound::reauditionChord ()
 {
     RollSoundHost* host = chordBuild.ctx.host ();
     if (host == nullptr || chordBuild.ctx.view.currentTool != 5)
@@ -293,7 +280,7 @@ bool StampSound::updateChordGhost ()
     chords.chordPaletteChanged = false;
     if (! replay)
         return false;
-    reaudition ();
+    reauditionChord ();
     return true;
 }
 
@@ -313,7 +300,7 @@ void StampSound::selectionChangeAudition ()
         return;
     }
     if (! updateChordGhost ())
-        reaudition ();
+        reauditionChord ();
 }
 
 void StampSound::scheduleAuditionRelease (int generation, int delayMs)
@@ -377,7 +364,7 @@ void StampSound::startBlockChord (int root)
 void StampSound::releaseAuditionNotes ()
 {
     for (size_t i = 0; i < auditionNotes.size (); ++i)
-        noteOff (auditionNotes[i], i < auditionChannels.size () ? auditionChannels[i] : 16);
+        releaseAuditionNote (auditionNotes[i], i < auditionChannels.size () ? auditionChannels[i] : 16);
     auditionNotes.clear ();
     auditionChannels.clear ();
     auditionGhostIndices.clear ();
@@ -500,7 +487,7 @@ void StampSound::sendChordAuditionMidi (const std::vector<NoteData>& notes)
     }
 }
 
-void StampSound::runChordPreview ()
+void StampSound::chordPreviewTick ()
 {
     auto* host = chordBuild.ctx.host ();
     if (! chordPreviewPlaying && ! chordAuditionManual)
@@ -541,7 +528,7 @@ void StampSound::runChordPreview ()
     }
 }
 
-void StampSound::runGhostAudition (double beat)
+void StampSound::playAlongChordOnNote (double beat)
 {
     const auto hash = ghostHash (hoverGhost);
     if (hash != auditionGhostHash || auditionGhostIndices.size () != auditionNotes.size ())
@@ -565,7 +552,7 @@ void StampSound::runGhostAudition (double beat)
             }
             continue;
         }
-        noteOff (auditionNotes[k], auditionChannels[k]);
+        releaseAuditionNote (auditionNotes[k], auditionChannels[k]);
         for (auto* list : {&auditionNotes, &auditionChannels, &auditionGhostIndices, &auditionBends})
             list->erase (list->begin () + (std::ptrdiff_t) k);
     }
@@ -611,7 +598,7 @@ void StampSound::runPlaybackAudition ()
     if (const auto* target = chordBuildTarget (chordBuild))
     {
         hoverGhost = tuneChordNotes (chordBuild, buildChordGhost (chordBuild, *target), target);
-        return runGhostAudition (beat);
+        return playAlongChordOnNote (beat);
     }
 
     const auto& geo = chordBuild.ctx.view.geometry;
@@ -671,7 +658,7 @@ void StampSound::endArpNote ()
     for (size_t k = auditionChannels.size (); k-- > 0;)
         if (auditionChannels[k] == stampArpChannel && k < auditionNotes.size ())
         {
-            noteOff (auditionNotes[k], stampArpChannel);
+            releaseAuditionNote (auditionNotes[k], stampArpChannel);
             auditionNotes.erase (auditionNotes.begin () + (std::ptrdiff_t) k);
             auditionChannels.erase (auditionChannels.begin () + (std::ptrdiff_t) k);
         }
@@ -754,7 +741,7 @@ void StampSound::step ()
             spaceAuditionArmed = false;
     }
 
-    runChordPreview ();
+    chordPreviewTick ();
     runPlaybackAudition ();
 
     if (! auditionNotes.empty () && ! auditionArmed && ! auditionSounding)

@@ -121,7 +121,7 @@ public:
 
     /** After a palette change, with the preview switch on: the chord at the pointer sounds for a
         moment (a held audition key restarts its own audition instead). */
-    void reaudition ();
+    void reauditionChord ();
     /** Follows the chord built on the build target (every tick with the Stamp tool, and before a
         selection change or a palette change plays it): when that chord changed since it was last
         seen, or the palette asked for it, it sounds again. A target that just appeared is only
@@ -165,17 +165,17 @@ private:
     StampSoundCalls& calls;
 
     void send (int status, int channel, int data1, int data2);
-    void noteOff (int note, int channel);
+    void releaseAuditionNote (int note, int channel);
     float pointerYNow () const;
     /** The row a chord at the pointer is built on. */
     int placementRoot () const;
     void sendExpressionDefaults (int channel);
     /** A note's bend on the MPE range; the play-along's stays centred on a single pitch wheel. */
     int bendFor (double semitones, bool playAlong) const noexcept;
-    void runChordPreview ();
+    void chordPreviewTick ();
     void runPlaybackAudition ();
     void startBlockChord (int root);
-    void runGhostAudition (double beat);
+    void playAlongChordOnNote (double beat);
     void runArpAudition (double beat, double start, bool inside, int root);
     void endArpNote ();
     bool anyActive () const noexcept;

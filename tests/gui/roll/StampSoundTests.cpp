@@ -375,9 +375,9 @@ TEST_F (StampFixture, TheAuditionKeyIsPickedOnTheChipAndHeldToHear)
     palette->mouseDown (pressAt (*palette, palette->layOut ().resetButton.getCentre ()));
     EXPECT_TRUE (AppSettings::instance ().stampAuditionKey.isEmpty ());
     EXPECT_EQ (roll.notices.detail (), "Back to the default.");
-    EXPECT_EQ (
-        RollStampPalette::auditionKeyText (juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::altModifier, 0)),
-        "Alt+F5");
+    EXPECT_EQ (RollStampPalette::stampAuditionKeyText (
+                   juce::KeyPress (juce::KeyPress::F5Key, juce::ModifierKeys::altModifier, 0)),
+               "Alt+F5");
 
     // A press on the roll outside the field ends the wait too; the next key is no pick.
     palette->mouseDown (pressAt (*palette, palette->layOut ().keyChip.getCentre ()));
